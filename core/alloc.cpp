@@ -1,0 +1,82 @@
+#include "core/alloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/settings.h"
+
+namespace qv {
+namespace {
+
+thread_local long t_fault_countdown = 0;
+thread_local long t_fault_counted = 0;
+thread_local bool t_fault_fired = false;
+
+// Counts one request and tells whether it is the one armed to fail.
+inline bool fault_now() {
+  if (t_fault_countdown <= 0) return false;
+  ++t_fault_counted;
+  if (--t_fault_countdown == 0) {
+    t_fault_fired = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void fault_injection_arm(long n) {
+  t_fault_countdown = n > 0 ? n : 0;
+  t_fault_counted = 0;
+  t_fault_fired = false;
+}
+long fault_injection_counted() { return t_fault_counted; }
+bool fault_injection_fired() { return t_fault_fired; }
+
+void *hook_alloc(size_t size) {
+  if (size == 0 || fault_now()) return nullptr;
+  QuorvelAllocFunction fn = settings_alloc_hook();
+  return fn ? fn(size) : std::malloc(size);
+}
+
+void hook_free(void *block) {
+  if (!block) return;
+  QuorvelDeallocFunction fn = settings_dealloc_hook();
+  if (fn)
+    fn(block);
+  else
+    std::free(block);
+}
+
+bool hooks_active() { return settings_alloc_hook() != nullptr || settings_dealloc_hook() != nullptr; }
+
+void *rt_alloc(size_t size) {
+  if (fault_now()) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+
+void *rt_calloc(size_t count, size_t size) {
+  if (fault_now()) return nullptr;
+  if (count == 0 || size == 0) return std::calloc(1, 1);
+  return std::calloc(count, size);
+}
+
+void *rt_realloc(void *block, size_t size) {
+  if (fault_now()) return nullptr;
+  return std::realloc(block, size ? size : 1);
+}
+
+void rt_free(void *block) { std::free(block); }
+
+char *rt_strndup(const char *text, size_t length) {
+  if (!text) return nullptr;
+  char *copy = static_cast<char *>(rt_alloc(length + 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char *rt_strdup(const char *text) { return text ? rt_strndup(text, std::strlen(text)) : nullptr; }
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+// Compact links: 32-bit self-relative references between node records, with
+// a per-thread overflow table for targets that do not fit.
+#pragma once
+
+#include <cstdint>
+
+#include "core/node_records.h"
+
+inline constexpr int32_t kLinkOverflow = INT32_MIN;      // 0x80000000
+inline constexpr int32_t kLinkEmptyText = 0x7FFFFFFF;
+inline constexpr int16_t kLink16Overflow = INT16_MIN;    // 0x8000
+
+struct OverflowTable;
+
+struct OverflowEntry {
+  const void *field;
+  void *target;
+  QuorvelDocument *owner;
+  OverflowEntry *next_in_bucket;
+  OverflowEntry *next_in_document;
+};
+
+// Target recorded for a link field holding the overflow marker on this thread.
+void *overflow_lookup(const void *field);
+// The calling thread's table, created on first use (NULL when it cannot be).
+OverflowTable *overflow_table_for_thread();
+int quorvel_compact_overflow_set(OverflowTable *table, const void *field, void *target,
+                                 QuorvelDocument *owner);
+
+int32_t quorvel_compact_int32_encode(const void *holder, const void *target, const void *field);
+int32_t quorvel_compact_int32_encode_doc(const void *holder, const void *target, const void *field,
+                                         QuorvelDocument *owner);
+int16_t quorvel_compact_ptr16_encode(const void *holder, const void *target, int shift, const void *field);
+void quorvel_compact_cleanup();
+void quorvel_compact_cleanup_document(QuorvelDocument *doc);
+
+// Decodes the 32-bit link at `field` of the record `holder`.
+inline void *link_decode(const void *holder, const CompactLink *field) {
+  int32_t v = *field;
+  if (v == 0) return nullptr;
+  if (v == kLinkOverflow) return overflow_lookup(field);
+  return const_cast<char *>(static_cast<const char *>(holder)) + v;
+}
+
+// Stores a link to `target` (NULL clears) in `field` of `holder`.
+inline void link_store(void *holder, CompactLink *field, const void *target) {
+  *field = quorvel_compact_int32_encode(holder, target, field);
+}
+inline void link_store_doc(void *holder, CompactLink *field, const void *target, QuorvelDocument *owner) {
+  *field = quorvel_compact_int32_encode_doc(holder, target, field, owner);
+}
+
+// Decodes a 16-bit attribute link (8-byte units).
+inline void *link16_decode(const void *holder, const int16_t *field) {
+  int16_t v = *field;
+  if (v == 0) return nullptr;
+  if (v == kLink16Overflow) return overflow_lookup(field);
+  return const_cast<char *>(static_cast<const char *>(holder)) + static_cast<intptr_t>(v) * 8;
+}
+
+// Generic sibling and child accessors that dispatch on the node's kind.
+QuorvelNode *quorvel_node_get_next_sibling(const QuorvelNode *node);
+void quorvel_node_set_next_sibling(QuorvelNode *node, QuorvelNode *next);
+QuorvelNode *quorvel_node_first_child_internal(const QuorvelNode *node);

@@ -1,0 +1,131 @@
+// The document record. It lies at the head of its own arena together with its
+// pool, owns every node, name and value of its tree and carries what the rest
+// of the library caches about the tree.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/node_records.h"
+
+struct QuorvelPool;
+struct QuorvelDiagnostic;
+struct OverflowEntry;
+struct RootDocEntry;
+struct AttributeIndex;
+struct ElementIndex;
+struct XPathDocRankTable;
+struct XPathRegistry;
+struct QuorvelAttribute;
+struct DocumentUserFunction;
+
+struct ElementPositionRecord {
+  QuorvelElement *element;
+  uint32_t first_offset;
+  uint32_t second_offset;
+};
+
+struct ChildAppendCacheEntry {
+  QuorvelElement *parent;
+  QuorvelNode *last_child;
+};
+inline constexpr size_t kChildAppendCacheSize = 64;
+
+struct BindingWrapperSlot {
+  const void *node;
+  void *wrapper;
+};
+
+struct QuorvelDocument {
+  QuorvelElement *first_root;                 // 1
+  QuorvelDiagnostic *diagnostics;             // 2
+  int32_t diag_count;
+  int32_t diag_capacity;
+  int32_t exslt_enabled;                      // 3
+  void *transform_state;                      // 4
+  void *key_context;                          // 5
+  char *encoding;                             // 6
+  QuorvelNode *first_top;                     // 7
+  QuorvelNode *last_top;
+  uint64_t use_count;                         // 8
+  QuorvelElement *root;                       // 9
+  QuorvelDocumentNodeRecord *document_node;   // 10
+  QuorvelDocument **attached;                 // 11
+  uint64_t attached_count;
+  uint64_t attached_capacity;
+  QuorvelDocument *owner;                     // 12
+  int32_t borrow_count;                       // 13
+  int32_t owner_released;                     // 14
+  char *version;                              // 15
+  int32_t standalone;                         // 16
+  int32_t encoding_set;                       // 17
+  int32_t declaration_present;                // 18
+  int32_t namespaces_used;                    // 19
+  int32_t byte_order_mark;                    // 20
+  struct {                                    // 21
+    uint32_t stamp;
+    char *text;
+    uint64_t length;
+    uint32_t cached_stamp;
+    uint32_t options[3];
+  } serialization_cache;
+  QuorvelDoctypeRecord *doctype;              // 22
+  QuorvelDtd *dtd;                            // 23
+  QuorvelPool *pool;                          // 24
+  QuorvelAllocFunction alloc_hook;            // 25
+  QuorvelDeallocFunction dealloc_hook;
+  void *pool_data_base;                       // 26
+  OverflowEntry *overflow_entries;            // 27
+  char *source_text;                          // 28
+  uint64_t source_length;
+  int32_t source_owned;
+  char *scan_copy;                            // 29
+  int32_t scan_borrowed;
+  int32_t scan_slack;
+  BindingWrapperSlot *binding_slots;          // 30
+  uint64_t binding_count;
+  uint64_t binding_capacity;
+  int32_t html;                               // 31
+  uint32_t *newline_index;                    // 32
+  struct {                                    // 33
+    ElementPositionRecord *records;
+    uint64_t count;
+    uint64_t capacity;
+    ElementPositionRecord **hash;
+    uint64_t hash_capacity;
+    uint64_t hashed_count;
+  } positions;
+  uint64_t newline_count;                     // 34
+  AttributeIndex *attribute_index;            // 35
+  QuorvelElement *last_set_element;           // 36
+  QuorvelAttribute *last_set_attribute;
+  struct {                                    // 37
+    void *head;
+    char *cursor;
+    char *end;
+  } element_slabs;
+  RootDocEntry *registry_entries;             // 38
+  struct {                                    // 39
+    void *head;
+    char *cursor;
+    char *end;
+  } name_blocks;
+  struct {                                    // 40
+    void *head;
+    char *cursor;
+    uint64_t remaining;
+  } attribute_blocks;
+  int32_t strict;                             // 41
+  ElementIndex *element_index;                // 42
+  int32_t index_requests;                     // 43
+  XPathDocRankTable *rank_table;              // 44
+  uint32_t mutation_counter;                  // 45
+  ChildAppendCacheEntry child_append_cache[kChildAppendCacheSize];  // 46
+  QuorvelDocument *first_absorbed;            // 47
+  QuorvelDocument *last_absorbed;
+  QuorvelDocument *next_absorbed;             // 48
+  DocumentUserFunction *user_functions;       // 49
+  int32_t in_own_arena;                       // 50
+  XPathRegistry *function_registry;           // 51
+  char error_text[256];                       // 52
+};

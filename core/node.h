@@ -1,0 +1,29 @@
+// Generic node helpers: parent and sibling links by kind, owning document,
+// freezing and the node vtables through which the serializer writes
+// non-element children.
+#pragma once
+
+#include "core/node_records.h"
+
+struct OutputBuffer;
+
+// Address of the parent link of a node of kind 0-4 or 10; NULL for kinds
+// without one.
+CompactLink *node_parent_field(QuorvelNode *node);
+// Address of the next-sibling link; NULL for kinds without one.
+CompactLink *node_next_field(QuorvelNode *node);
+QuorvelNode *node_get_parent(const QuorvelNode *node);
+void node_set_parent(QuorvelNode *node, const QuorvelNode *parent);
+// Owning document of any node (elements through the root-document registry).
+QuorvelDocument *node_public_document(const QuorvelNode *node);
+
+void quorvel_node_freeze(QuorvelNode *node);
+void quorvel_node_prepend_child(QuorvelNode *parent, QuorvelNode *child);
+
+struct NodeVtable {
+  void (*serialize)(QuorvelNode *node, OutputBuffer *out);
+  const char *kind_name;
+  int32_t kind;
+};
+// Indexed by kind; NULL for kinds 6, 7 and 8 and out-of-range kinds.
+const NodeVtable *node_vtable(uint32_t kind);

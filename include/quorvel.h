@@ -1,0 +1,210 @@
+/*
+ * quorvel.h - the public interface of libquorvel.
+ *
+ * A flat C interface over opaque handles. Every function accepts NULL
+ * handles and answers with a fixed failure value; constructors return a
+ * handle or NULL, mutators return a QuorvelStatus, getters return NULL, ""
+ * or a caller-supplied default. Strings returned as fresh heap strings are
+ * released with quorvel_free_string.
+ */
+#ifndef QUORVEL_H
+#define QUORVEL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(QUORVEL_BUILDING_LIBRARY)
+#define QUORVEL_API __attribute__((visibility("default")))
+#else
+#define QUORVEL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------
+ * Handles and shared records
+ * ------------------------------------------------------------------------ */
+
+typedef struct QuorvelDocument QuorvelDocument;
+typedef struct QuorvelNode QuorvelNode;
+typedef struct QuorvelElement QuorvelElement;
+typedef struct QuorvelDtd QuorvelDtd;
+typedef struct QuorvelDoctypeRecord QuorvelDoctypeRecord;
+
+/* Status codes returned by mutators and reported by constructors. */
+typedef int QuorvelStatus;
+#define QUORVEL_OK 0
+#define QUORVEL_ERROR_MEMORY (-1)
+#define QUORVEL_ERROR_PARSE (-2)
+#define QUORVEL_ERROR_XPATH (-3)
+#define QUORVEL_ERROR_NULL (-4)
+#define QUORVEL_ERROR_INVALID (-5)
+#define QUORVEL_ERROR_NOT_FOUND (-6)
+#define QUORVEL_ERROR_IO (-7)
+
+/* Node kinds. 6, 7 and 8 are pseudo-nodes of the XPath engine and never
+ * occur in a tree. */
+typedef enum QuorvelNodeKind {
+  QUORVEL_NODE_ELEMENT = 0,
+  QUORVEL_NODE_TEXT = 1,
+  QUORVEL_NODE_COMMENT = 2,
+  QUORVEL_NODE_CDATA = 3,
+  QUORVEL_NODE_PI = 4,
+  QUORVEL_NODE_DOCTYPE = 5,
+  QUORVEL_NODE_ATTRIBUTE = 6,
+  QUORVEL_NODE_NAMESPACE = 7,
+  QUORVEL_NODE_ITEM = 8,
+  QUORVEL_NODE_DOCUMENT = 9,
+  QUORVEL_NODE_ENTITY_REF = 10
+} QuorvelNodeKind;
+
+/* Source position of a node: 1-based line, column, second column. */
+typedef struct QuorvelSourcePosition {
+  uint32_t line;
+  uint32_t column;
+  uint32_t column2;
+} QuorvelSourcePosition;
+
+typedef void *(*QuorvelAllocFunction)(size_t size);
+typedef void (*QuorvelDeallocFunction)(void *block);
+
+/* ------------------------------------------------------------------------
+ * Version, per-thread settings and clean-up
+ * ------------------------------------------------------------------------ */
+
+QUORVEL_API const char *quorvel_version(void);
+QUORVEL_API void quorvel_version_components(int *major, int *minor, int *patch);
+
+/* Allocation hooks of the calling thread; NULL restores the runtime
+ * allocator for that hook. A hook pair must stay in force for as long as
+ * memory obtained under it is alive. */
+QUORVEL_API void quorvel_set_memory_management_functions(QuorvelAllocFunction alloc_fn,
+                                                         QuorvelDeallocFunction dealloc_fn);
+QUORVEL_API QuorvelAllocFunction quorvel_get_memory_allocation_function(void);
+QUORVEL_API QuorvelDeallocFunction quorvel_get_memory_deallocation_function(void);
+QUORVEL_API void *quorvel_alloc_buffer(size_t size);
+
+QUORVEL_API void quorvel_set_max_depth(int depth);
+QUORVEL_API int quorvel_get_max_depth(void);
+QUORVEL_API void quorvel_set_strict_mode(int flag);
+QUORVEL_API int quorvel_get_strict_mode(void);
+
+QUORVEL_API void quorvel_thread_cleanup(void);
+QUORVEL_API void quorvel_explicit_cleanup(void);
+
+/* ------------------------------------------------------------------------
+ * Status and error texts, parse diagnostics
+ * ------------------------------------------------------------------------ */
+
+QUORVEL_API const char *quorvel_status_string(int code);
+QUORVEL_API const char *quorvel_error_message(int code);
+QUORVEL_API const char *quorvel_last_error(void);
+QUORVEL_API void quorvel_last_error_position(int *line, int *column);
+QUORVEL_API const char *quorvel_document_last_error(QuorvelDocument *doc);
+QUORVEL_API long quorvel_document_parse_diag_count(QuorvelDocument *doc);
+QUORVEL_API int quorvel_document_parse_diag(QuorvelDocument *doc, size_t index, int *code,
+                                            char *buffer, size_t size);
+
+QUORVEL_API void quorvel_free_string(char *str);
+
+/* ------------------------------------------------------------------------
+ * Documents
+ * ------------------------------------------------------------------------ */
+
+QUORVEL_API QuorvelDocument *quorvel_document_create(void);
+QUORVEL_API QuorvelDocument *quorvel_document_create_html(void);
+QUORVEL_API void quorvel_document_free(QuorvelDocument *doc);
+QUORVEL_API QuorvelElement *quorvel_document_root(QuorvelDocument *doc);
+QUORVEL_API QuorvelNode *quorvel_document_first_child(QuorvelDocument *doc);
+QUORVEL_API QuorvelNode *quorvel_document_node(QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_document_set_root(QuorvelDocument *doc, QuorvelElement *root);
+QUORVEL_API QuorvelStatus quorvel_document_set_root_ex(QuorvelDocument *doc, QuorvelElement *root,
+                                                       QuorvelElement **out);
+
+/* XML declaration fields. */
+QUORVEL_API const char *quorvel_document_encoding(QuorvelDocument *doc);
+QUORVEL_API const char *quorvel_document_version(QuorvelDocument *doc);
+QUORVEL_API int quorvel_document_standalone(QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_document_set_version(QuorvelDocument *doc, const char *version);
+QUORVEL_API QuorvelStatus quorvel_document_set_encoding(QuorvelDocument *doc, const char *encoding);
+QUORVEL_API QuorvelStatus quorvel_document_set_standalone(QuorvelDocument *doc, int standalone);
+QUORVEL_API QuorvelStatus quorvel_document_clear_declaration(QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_document_set_strict(QuorvelDocument *doc, int strict);
+QUORVEL_API int quorvel_document_get_strict(QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_document_set_allocators(QuorvelDocument *doc,
+                                                          QuorvelAllocFunction alloc_fn,
+                                                          QuorvelDeallocFunction dealloc_fn);
+
+/* Top-level processing instructions and comments. */
+QUORVEL_API long quorvel_document_pi_count(QuorvelDocument *doc);
+QUORVEL_API long quorvel_document_comment_count(QuorvelDocument *doc);
+QUORVEL_API const char *quorvel_document_pi_target(QuorvelDocument *doc, long index);
+QUORVEL_API const char *quorvel_document_pi_data(QuorvelDocument *doc, long index);
+QUORVEL_API const char *quorvel_document_comment_content(QuorvelDocument *doc, long index);
+QUORVEL_API QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const char *target,
+                                                 const char *data);
+QUORVEL_API QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target,
+                                                    const char *data);
+QUORVEL_API QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text);
+QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_document_remove_pi(QuorvelDocument *doc, const char *target,
+                                                    long index);
+
+QUORVEL_API QuorvelDtd *quorvel_document_get_dtd(QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_document_absorb(QuorvelDocument *owner, QuorvelDocument *doc);
+QUORVEL_API void quorvel_document_adopt_child(QuorvelDocument *owner, QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_document_freeze(QuorvelDocument *doc);
+QUORVEL_API int quorvel_document_is_frozen(QuorvelDocument *doc);
+QUORVEL_API int quorvel_document_finalize_strings(QuorvelDocument *doc);
+QUORVEL_API char *quorvel_serialize_document(QuorvelDocument *doc);
+QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len);
+
+/* ------------------------------------------------------------------------
+ * Generic nodes
+ * ------------------------------------------------------------------------ */
+
+typedef int (*QuorvelTraverseCallback)(QuorvelNode *node, void *user_data);
+typedef void (*QuorvelVisitCallback)(void *user_data, QuorvelNode *node, int entering, int depth);
+
+QUORVEL_API int quorvel_node_get_type(QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_node_first_child(QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_node_last_child(QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_node_next_sibling(QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_node_previous_sibling(QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_node_parent(QuorvelNode *node);
+QUORVEL_API int quorvel_node_child_count(QuorvelNode *node);
+QUORVEL_API QuorvelElement *quorvel_node_as_element(QuorvelNode *node);
+QUORVEL_API QuorvelNode *quorvel_element_as_node(QuorvelElement *element);
+QUORVEL_API const char *quorvel_text_node_get_content(QuorvelNode *node);
+QUORVEL_API const char *quorvel_comment_node_get_content(QuorvelNode *node);
+QUORVEL_API const char *quorvel_cdata_node_get_content(QuorvelNode *node);
+QUORVEL_API const char *quorvel_pi_node_get_target(QuorvelNode *node);
+QUORVEL_API const char *quorvel_pi_node_get_data(QuorvelNode *node);
+QUORVEL_API long quorvel_node_byte_offset(QuorvelNode *node);
+QUORVEL_API int quorvel_node_line(QuorvelNode *node);
+QUORVEL_API void quorvel_node_source_position(QuorvelNode *node, QuorvelSourcePosition *out);
+QUORVEL_API QuorvelStatus quorvel_node_unlink(QuorvelNode *node);
+QUORVEL_API void *quorvel_node_get_binding_wrapper(QuorvelNode *node);
+QUORVEL_API void quorvel_node_set_binding_wrapper(QuorvelNode *node, void *wrapper);
+QUORVEL_API int quorvel_node_compare(QuorvelNode *a, QuorvelNode *b);
+QUORVEL_API char *quorvel_node_get_xpath(QuorvelNode *node);
+QUORVEL_API int quorvel_node_traverse(QuorvelNode *node, int mode, QuorvelTraverseCallback callback,
+                                      void *user_data);
+QUORVEL_API void quorvel_node_visit(QuorvelNode *node, QuorvelVisitCallback callback,
+                                    void *user_data);
+QUORVEL_API void quorvel_node_visit_entering(QuorvelNode *node, QuorvelVisitCallback callback,
+                                             void *user_data);
+
+/* ------------------------------------------------------------------------
+ * Elements
+ * ------------------------------------------------------------------------ */
+
+QUORVEL_API int quorvel_element_child_count(QuorvelElement *element);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORVEL_H */

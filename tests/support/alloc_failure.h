@@ -1,0 +1,34 @@
+// Allocation-failure test helper.
+//
+// run_with_alloc_failures(op) runs `op` once with no failure to learn how
+// many allocations it makes, then again for N = 1, 2, ... with the N-th
+// allocation failing, through the library's allocation hooks (pool memory)
+// and its runtime allocation layer (everything else), until a run makes no
+// failing request. `op` receives the failure number (0 = none) and must
+// check that a failure gives NULL or the documented status and leaves
+// nothing half-built; the sanitizer build reports leaks.
+#pragma once
+
+#include <functional>
+
+namespace qvtest {
+
+// Returns the number of failure points exercised.
+long run_with_alloc_failures(const std::function<void(long failing_allocation)> &op);
+
+// True when the allocation armed by the current run actually failed.
+bool alloc_failure_fired();
+
+// RAII: installs counting hooks that defer to malloc/free for a scope, so
+// the hook paths (and cache bypasses) of the library are exercised.
+class ScopedHooks {
+ public:
+  ScopedHooks();
+  ~ScopedHooks();
+  ScopedHooks(const ScopedHooks &) = delete;
+  ScopedHooks &operator=(const ScopedHooks &) = delete;
+  static long allocations();
+  static long frees();
+};
+
+}  // namespace qvtest
