@@ -198,9 +198,44 @@ QUORVEL_API void quorvel_node_visit_entering(QuorvelNode *node, QuorvelVisitCall
                                              void *user_data);
 
 /* ------------------------------------------------------------------------
+ * Leaf nodes and document types
+ * ------------------------------------------------------------------------ */
+
+/* Unattached nodes owned by the document; NULL text reads as "". NULL for a
+ * NULL document, an empty entity name or target, or no memory. */
+QUORVEL_API QuorvelNode *quorvel_text_node_create(QuorvelDocument *doc, const char *text);
+QUORVEL_API QuorvelNode *quorvel_comment_node_create(QuorvelDocument *doc, const char *text);
+QUORVEL_API QuorvelNode *quorvel_cdata_node_create(QuorvelDocument *doc, const char *text);
+QUORVEL_API QuorvelNode *quorvel_entity_ref_node_create(QuorvelDocument *doc, const char *name);
+QUORVEL_API QuorvelNode *quorvel_pi_node_create(QuorvelDocument *doc, const char *target,
+                                                const char *data);
+QUORVEL_API const char *quorvel_entity_ref_node_name(QuorvelNode *node);
+
+/* Content setters: copies into the owning document's pool. -4 NULL node,
+ * -5 wrong kind or no owning document, -1 no memory (old content kept). */
+QUORVEL_API QuorvelStatus quorvel_text_node_set_content(QuorvelNode *node, const char *text);
+QUORVEL_API QuorvelStatus quorvel_cdata_node_set_content(QuorvelNode *node, const char *text);
+QUORVEL_API QuorvelStatus quorvel_comment_node_set_content(QuorvelNode *node, const char *text);
+QUORVEL_API QuorvelStatus quorvel_pi_node_set_target(QuorvelNode *node, const char *target);
+QUORVEL_API QuorvelStatus quorvel_pi_node_set_data(QuorvelNode *node, const char *data);
+
+/* Document type: empty identifiers are stored as NULL. */
+QUORVEL_API QuorvelDoctypeRecord *quorvel_document_set_doctype(QuorvelDocument *doc, const char *name,
+                                                               const char *public_id,
+                                                               const char *system_id);
+QUORVEL_API QuorvelStatus quorvel_document_remove_doctype(QuorvelDocument *doc);
+QUORVEL_API QuorvelDoctypeRecord *quorvel_document_internal_subset(QuorvelDocument *doc);
+QUORVEL_API const char *quorvel_doctype_get_name(QuorvelDoctypeRecord *doctype);
+QUORVEL_API const char *quorvel_doctype_get_root_name(QuorvelDoctypeRecord *doctype);
+QUORVEL_API const char *quorvel_doctype_get_public_id(QuorvelDoctypeRecord *doctype);
+QUORVEL_API const char *quorvel_doctype_get_system_id(QuorvelDoctypeRecord *doctype);
+QUORVEL_API const char *quorvel_doctype_get_internal_subset(QuorvelDoctypeRecord *doctype);
+
+/* ------------------------------------------------------------------------
  * Elements
  * ------------------------------------------------------------------------ */
 
+/* Number of child elements (other kinds not counted); 0 for NULL. */
 QUORVEL_API int quorvel_element_child_count(QuorvelElement *element);
 
 #ifdef __cplusplus

@@ -1,0 +1,132 @@
+// Child lists of elements: the builders' fast append with the document's
+// ChildAppendCache, prepending, the last child and the child-element count.
+#include <climits>
+#include <cstdint>
+
+#include "core/document.h"
+#include "core/element.h"
+#include "core/link_checked.h"
+#include "core/node.h"
+#include "core/root_registry.h"
+
+namespace {
+
+bool is_child_kind(const QuorvelNode *node) {
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_PI:
+    case QUORVEL_NODE_ENTITY_REF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ChildAppendCacheEntry &cache_entry(QuorvelDocument *doc, const QuorvelElement *parent) {
+  auto bits = reinterpret_cast<uintptr_t>(parent) >> 4;
+  return doc->child_append_cache[bits & (kChildAppendCacheSize - 1)];
+}
+
+// A remembered last child is trusted only while it is still a child of the
+// parent and nothing follows it: other operations may have inserted behind
+// it, moved it away, or brought it back at another place.
+bool is_still_last_child(const QuorvelElement *parent, const QuorvelNode *child) {
+  return child && node_get_parent(child) == reinterpret_cast<const QuorvelNode *>(parent) &&
+         quorvel_node_get_next_sibling(child) == nullptr;
+}
+
+// Detaches a node that has a parent; false when that fails.
+bool detach(QuorvelNode *node) {
+  if (!node_get_parent(node)) return true;
+  return quorvel_node_unlink(node) == QUORVEL_OK;
+}
+
+void count_child_element(QuorvelElement *parent, const QuorvelNode *child) {
+  if (child->kind == QUORVEL_NODE_ELEMENT && parent->child_count != UINT32_MAX) ++parent->child_count;
+}
+
+void advance_stamp(QuorvelElement *parent) { parent->header.flags += kElementStampStep; }
+
+bool usable(const QuorvelElement *parent, const QuorvelNode *node) {
+  return parent && node && is_element(&parent->header) && is_child_kind(node) &&
+         node != reinterpret_cast<const QuorvelNode *>(parent);
+}
+
+}  // namespace
+
+QuorvelNode *quorvel_elem_last_child(const QuorvelElement *element) {
+  if (!element) return nullptr;
+  QuorvelNode *last = element_first_child(element);
+  if (!last) return nullptr;
+  while (QuorvelNode *next = quorvel_node_get_next_sibling(last)) last = next;
+  return last;
+}
+
+void quorvel_element_append_child_hint_doc(QuorvelElement *parent, QuorvelNode *node, QuorvelDocument *doc,
+                                           QuorvelNode *hint) {
+  if (!usable(parent, node) || !detach(node)) return;
+
+  QuorvelNode *last = nullptr;
+  if (hint && is_still_last_child(parent, hint)) {
+    last = hint;
+  } else if (doc) {
+    ChildAppendCacheEntry &entry = cache_entry(doc, parent);
+    if (entry.parent == parent && is_still_last_child(parent, entry.last_child)) last = entry.last_child;
+  }
+  if (!last) last = quorvel_elem_last_child(parent);
+
+  // A link that cannot be stored leaves the node detached and the list as
+  // it was.
+  CompactLink *into = last ? node_next_field(last) : &parent->first_child;
+  void *into_holder = last ? static_cast<void *>(last) : static_cast<void *>(parent);
+  CompactLink *up = node_parent_field(node);
+  if (!into || !up) return;
+  if (!link_store_checked(node, up, parent, doc)) return;
+  if (!link_store_checked(into_holder, into, node, doc)) {
+    *up = 0;
+    return;
+  }
+
+  count_child_element(parent, node);
+  if (doc) cache_entry(doc, parent) = ChildAppendCacheEntry{parent, node};
+  advance_stamp(parent);
+}
+
+void quorvel_element_append_child_internal(QuorvelElement *parent, QuorvelNode *node) {
+  if (!parent) return;
+  quorvel_element_append_child_hint_doc(parent, node, quorvel_element_get_document(parent), nullptr);
+}
+
+void quorvel_element_prepend_child_internal(QuorvelElement *parent, QuorvelNode *node) {
+  if (!usable(parent, node) || !detach(node)) return;
+  QuorvelDocument *doc = quorvel_element_get_document(parent);
+  CompactLink *next = node_next_field(node);
+  CompactLink *up = node_parent_field(node);
+  if (!next || !up) return;
+
+  QuorvelNode *first = element_first_child(parent);
+  if (!link_store_checked(node, next, first, doc)) return;
+  if (!link_store_checked(node, up, parent, doc)) {
+    *next = 0;
+    return;
+  }
+  if (!link_store_checked(parent, &parent->first_child, node, doc)) {
+    *next = 0;
+    *up = 0;
+    return;
+  }
+  count_child_element(parent, node);
+  advance_stamp(parent);
+}
+
+extern "C" {
+
+QUORVEL_API int quorvel_element_child_count(QuorvelElement *element) {
+  if (!is_element(reinterpret_cast<QuorvelNode *>(element))) return 0;
+  return element->child_count > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(element->child_count);
+}
+
+}  // extern "C"

@@ -1,0 +1,67 @@
+// Element name, prefix and namespace-URI accessors and setters.
+#include <cstring>
+
+#include "core/document.h"
+#include "core/element.h"
+#include "core/pool.h"
+#include "core/root_registry.h"
+
+const char *quorvel_element_get_name(const QuorvelElement *element) {
+  if (!is_element(reinterpret_cast<const QuorvelNode *>(element))) return nullptr;
+  return element_local_name(element);
+}
+
+const char *quorvel_element_get_prefix(const QuorvelElement *element) {
+  if (!element) return nullptr;
+  const ElementExtension *extension = element_extension_link(element);
+  return extension ? extension->prefix : nullptr;
+}
+
+void quorvel_element_set_prefix(QuorvelElement *element, const char *prefix) {
+  ElementStorage storage = element_storage(element);
+  if (!storage.extension) return;
+  if (!prefix || !*prefix) {
+    storage.extension->prefix = nullptr;
+    return;
+  }
+  if (char *copy = quorvel_pool_strdup(storage.pool, prefix)) storage.extension->prefix = copy;
+}
+
+void quorvel_element_set_namespace_uri_view(QuorvelElement *element, const char *uri, size_t length) {
+  ElementStorage storage = element_storage(element);
+  if (!storage.extension) return;
+  if (!uri || length == 0) {
+    storage.extension->namespace_uri = nullptr;
+    return;
+  }
+  // Always a NUL-terminated copy the element's memory owns: the caller's
+  // bytes are neither terminated nor guaranteed to outlive the call.
+  char *copy = quorvel_pool_strndup(storage.pool, uri, length);
+  if (!copy) return;
+  storage.extension->namespace_uri = copy;
+  if (storage.document) storage.document->namespaces_used = 1;
+}
+
+void quorvel_element_set_namespace_uri(QuorvelElement *element, const char *uri) {
+  quorvel_element_set_namespace_uri_view(element, uri, uri ? std::strlen(uri) : 0);
+}
+
+const char *quorvel_element_get_namespace_uri(QuorvelElement *element) {
+  if (!element) return nullptr;
+  ElementExtension *extension = element_extension_link(element);
+  if (extension && extension->namespace_uri) return extension->namespace_uri;
+
+  const char *found = quorvel_element_lookup_namespace(element, extension ? extension->prefix : nullptr);
+  if (!found || !*found) return nullptr;
+
+  // With a document the resolved URI is cached in the element's extension.
+  // Without one there is no owner for a cached copy; the declaring
+  // element's string lives as long as the tree, so it is returned as is.
+  QuorvelDocument *doc = quorvel_element_get_document(element);
+  if (!doc || !doc->pool) return found;
+  ElementExtension *cache = element_extension_create(element, doc->pool, doc);
+  char *copy = cache ? quorvel_pool_strdup(doc->pool, found) : nullptr;
+  if (!copy) return found;
+  cache->namespace_uri = copy;
+  return copy;
+}

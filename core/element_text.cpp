@@ -1,0 +1,131 @@
+// Text content of elements and document nodes: the text, CDATA and resolved
+// entity references below them, in document order. The walks climb back up
+// through parent links instead of recursing, so depth costs no stack.
+#include <cstdint>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/leaf.h"
+
+namespace {
+
+struct TextPiece {
+  const char *bytes;
+  size_t length;
+};
+
+// What a non-element node contributes; an empty piece for comments,
+// instructions and unresolvable references.
+TextPiece leaf_text(const QuorvelNode *node) {
+  switch (node->kind) {
+    case QUORVEL_NODE_TEXT: {
+      auto *text = reinterpret_cast<const QuorvelTextRecord *>(node);
+      const char *content = quorvel_text_get_content(text);
+      size_t length = (node->flags & kTextFlagLengthValid) ? text->length : std::strlen(content);
+      return {content, length};
+    }
+    case QUORVEL_NODE_CDATA: {
+      const char *content = reinterpret_cast<const QuorvelCdataRecord *>(node)->content;
+      return content ? TextPiece{content, std::strlen(content)} : TextPiece{nullptr, 0};
+    }
+    case QUORVEL_NODE_ENTITY_REF: {
+      const char *replacement = quorvel_entity_ref_resolve(reinterpret_cast<const QuorvelEntityRefRecord *>(node));
+      return replacement ? TextPiece{replacement, std::strlen(replacement)} : TextPiece{nullptr, 0};
+    }
+    default:
+      return {nullptr, 0};
+  }
+}
+
+// Calls visit(piece) for every contribution below `top`, in document order.
+template <typename Visit>
+void walk_element(const QuorvelElement *top, Visit &visit) {
+  const QuorvelElement *parent = top;
+  const QuorvelNode *node = element_first_child(top);
+  while (node) {
+    if (node->kind == QUORVEL_NODE_ELEMENT) {
+      auto *element = reinterpret_cast<const QuorvelElement *>(node);
+      if (const QuorvelNode *child = element_first_child(element)) {
+        parent = element;
+        node = child;
+        continue;
+      }
+    } else {
+      visit(leaf_text(node));
+    }
+    // Next in document order: the next sibling, else that of the nearest
+    // ancestor below `top` that has one.
+    for (;;) {
+      if (const QuorvelNode *next = quorvel_node_get_next_sibling(node)) {
+        node = next;
+        break;
+      }
+      if (parent == top || !parent) return;
+      node = &parent->header;
+      parent = element_parent(parent);
+    }
+  }
+}
+
+template <typename Visit>
+void walk_text(const QuorvelNode *node, Visit &visit) {
+  if (!node) return;
+  if (node->kind == QUORVEL_NODE_ELEMENT) {
+    walk_element(reinterpret_cast<const QuorvelElement *>(node), visit);
+    return;
+  }
+  if (node->kind != QUORVEL_NODE_DOCUMENT) return;
+  const QuorvelDocument *doc = reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
+  if (!doc) return;
+  const QuorvelNode *top = doc->first_top;
+  if (!top) {
+    const QuorvelElement *root = doc->root ? doc->root : doc->first_root;
+    if (root) walk_element(root, visit);
+    return;
+  }
+  for (; top; top = quorvel_node_get_next_sibling(top)) {
+    if (top->kind == QUORVEL_NODE_ELEMENT) {
+      walk_element(reinterpret_cast<const QuorvelElement *>(top), visit);
+    } else {
+      visit(leaf_text(top));
+    }
+  }
+}
+
+// Copies at most `capacity` bytes past *position.
+void copy_text_bounded(QuorvelNode *node, char *buffer, size_t capacity, size_t *position) {
+  auto copy = [&](TextPiece piece) {
+    size_t room = capacity > *position ? capacity - *position : 0;
+    size_t n = piece.length < room ? piece.length : room;
+    if (n) std::memcpy(buffer + *position, piece.bytes, n);
+    *position += n;
+  };
+  walk_text(node, copy);
+}
+
+}  // namespace
+
+size_t calculate_text_length_recursive(QuorvelNode *node) {
+  size_t total = 0;
+  auto add = [&](TextPiece piece) { total += piece.length; };
+  walk_text(node, add);
+  return total;
+}
+
+void copy_text_content_recursive(QuorvelNode *node, char *buffer, size_t *position) {
+  if (!buffer || !position) return;
+  copy_text_bounded(node, buffer, SIZE_MAX, position);
+}
+
+char *quorvel_element_get_text_content(QuorvelNode *node) {
+  if (!node) return nullptr;
+  size_t length = calculate_text_length_recursive(node);
+  auto *text = static_cast<char *>(qv::rt_alloc(length + 1));
+  if (!text) return nullptr;
+  size_t position = 0;
+  copy_text_bounded(node, text, length, &position);
+  text[position] = '\0';
+  return text;
+}
