@@ -2,38 +2,17 @@
 // walkers that do not know which record they hold.
 #include "core/compact_link.h"
 #include "core/document.h"
-
-namespace {
-
-// The next-sibling link of the node's kind; NULL for kinds without one.
-CompactLink *next_sibling_link(QuorvelNode *node) {
-  switch (node->kind) {
-    case QUORVEL_NODE_ELEMENT:
-      return &reinterpret_cast<QuorvelElement *>(node)->next_sibling;
-    case QUORVEL_NODE_TEXT:
-      return &reinterpret_cast<QuorvelTextRecord *>(node)->next_sibling;
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_ENTITY_REF:
-      return &reinterpret_cast<QuorvelCommentRecord *>(node)->next_sibling;
-    case QUORVEL_NODE_PI:
-      return &reinterpret_cast<QuorvelPiRecord *>(node)->next_sibling;
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
+#include "core/node.h"
 
 QuorvelNode *quorvel_node_get_next_sibling(const QuorvelNode *node) {
   if (!node) return nullptr;
-  CompactLink *link = next_sibling_link(const_cast<QuorvelNode *>(node));
+  CompactLink *link = node_next_field(const_cast<QuorvelNode *>(node));
   return link ? static_cast<QuorvelNode *>(link_decode(node, link)) : nullptr;
 }
 
 void quorvel_node_set_next_sibling(QuorvelNode *node, QuorvelNode *next) {
   if (!node) return;
-  if (CompactLink *link = next_sibling_link(node)) link_store(node, link, next);
+  if (CompactLink *link = node_next_field(node)) link_store(node, link, next);
 }
 
 QuorvelNode *quorvel_node_first_child_internal(const QuorvelNode *node) {
@@ -46,7 +25,7 @@ QuorvelNode *quorvel_node_first_child_internal(const QuorvelNode *node) {
     const QuorvelDocument *doc = reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
     if (!doc) return nullptr;
     if (doc->first_top) return doc->first_top;
-    QuorvelElement *root = doc->root ? doc->root : doc->first_root;
+    QuorvelElement *root = document_root_element(doc);
     return root ? &root->header : nullptr;
   }
   return nullptr;
