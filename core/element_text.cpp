@@ -1,13 +1,13 @@
 // Text content of elements and document nodes: the text, CDATA and resolved
-// entity references below them, in document order. The walks climb back up
-// through parent links instead of recursing, so depth costs no stack.
+// entity references below them, in document order. The walks move through
+// parent and sibling links instead of recursing, so depth costs no stack.
 #include <cstdint>
 #include <cstring>
 
 #include "core/alloc.h"
-#include "core/document.h"
 #include "core/element.h"
 #include "core/leaf.h"
+#include "core/tree_walk.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ TextPiece leaf_text(const QuorvelNode *node) {
   switch (node->kind) {
     case QUORVEL_NODE_TEXT: {
       auto *text = reinterpret_cast<const QuorvelTextRecord *>(node);
-      const char *content = quorvel_text_get_content(text);
+      // No content, or the empty marker: nothing, whatever the length field says.
+      const char *content = text_content_decode(text);
+      if (!content || text->content == kLinkEmptyText) return {nullptr, 0};
       size_t length = (node->flags & kTextFlagLengthValid) ? text->length : std::strlen(content);
       return {content, length};
     }
@@ -39,58 +41,13 @@ TextPiece leaf_text(const QuorvelNode *node) {
   }
 }
 
-// Calls visit(piece) for every contribution below `top`, in document order.
+// Calls visit(piece) for every contribution below an element or a document
+// node, in document order.
 template <typename Visit>
-void walk_element(const QuorvelElement *top, Visit &visit) {
-  const QuorvelElement *parent = top;
-  const QuorvelNode *node = element_first_child(top);
-  while (node) {
-    if (node->kind == QUORVEL_NODE_ELEMENT) {
-      auto *element = reinterpret_cast<const QuorvelElement *>(node);
-      if (const QuorvelNode *child = element_first_child(element)) {
-        parent = element;
-        node = child;
-        continue;
-      }
-    } else {
-      visit(leaf_text(node));
-    }
-    // Next in document order: the next sibling, else that of the nearest
-    // ancestor below `top` that has one.
-    for (;;) {
-      if (const QuorvelNode *next = quorvel_node_get_next_sibling(node)) {
-        node = next;
-        break;
-      }
-      if (parent == top || !parent) return;
-      node = &parent->header;
-      parent = element_parent(parent);
-    }
-  }
-}
-
-template <typename Visit>
-void walk_text(const QuorvelNode *node, Visit &visit) {
-  if (!node) return;
-  if (node->kind == QUORVEL_NODE_ELEMENT) {
-    walk_element(reinterpret_cast<const QuorvelElement *>(node), visit);
-    return;
-  }
-  if (node->kind != QUORVEL_NODE_DOCUMENT) return;
-  const QuorvelDocument *doc = reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
-  if (!doc) return;
-  const QuorvelNode *top = doc->first_top;
-  if (!top) {
-    const QuorvelElement *root = doc->root ? doc->root : doc->first_root;
-    if (root) walk_element(root, visit);
-    return;
-  }
-  for (; top; top = quorvel_node_get_next_sibling(top)) {
-    if (top->kind == QUORVEL_NODE_ELEMENT) {
-      walk_element(reinterpret_cast<const QuorvelElement *>(top), visit);
-    } else {
-      visit(leaf_text(top));
-    }
+void walk_text(QuorvelNode *top, Visit &visit) {
+  if (!top || (top->kind != QUORVEL_NODE_ELEMENT && top->kind != QUORVEL_NODE_DOCUMENT)) return;
+  for (QuorvelNode *node = tree_next_preorder(top, top); node; node = tree_next_preorder(node, top)) {
+    if (node->kind != QUORVEL_NODE_ELEMENT) visit(leaf_text(node));
   }
 }
 

@@ -90,6 +90,7 @@ const char *quorvel_entity_ref_resolve(const QuorvelEntityRefRecord *ref) {
   }
   QuorvelDocument *doc = ref->document ? ref->document : node_public_document(&ref->header);
   if (!doc) return nullptr;
-  QuorvelDtd *dtd = quorvel_document_get_dtd(doc);
-  return dtd ? quorvel_dtd_lookup_entity(dtd, ref->content) : nullptr;
+  // The document's DTD is made (empty) on first need.
+  if (!doc->dtd) doc->dtd = quorvel_dtd_create(doc->pool);
+  return doc->dtd ? quorvel_dtd_lookup_entity(doc->dtd, ref->content) : nullptr;
 }

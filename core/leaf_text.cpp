@@ -53,8 +53,7 @@ QuorvelTextRecord *quorvel_text_create_borrowed(const char *bytes, size_t length
 
 const char *quorvel_text_get_content(const QuorvelTextRecord *text) {
   if (!text) return nullptr;
-  if (text->content == 0 || text->content == kLinkEmptyText) return "";
-  const char *content = static_cast<const char *>(link_decode(text, &text->content));
+  const char *content = text_content_decode(text);
   return content ? content : "";
 }
 
