@@ -35,7 +35,9 @@ const char *dtd_lookup_entity_view(const QuorvelDtd *dtd, const char *name, size
   if (!name) return nullptr;
   if (const char *predefined = qv::predefined_entity_replacement(std::string_view(name, name_length)))
     return predefined;
-  if (!dtd || !dtd->entities || name_length == 0) return nullptr;
+  // Parameter entities share the table under '%' + name; a general entity
+  // reference never reaches them.
+  if (!dtd || !dtd->entities || name_length == 0 || name[0] == '%') return nullptr;
   const auto *declaration =
       static_cast<const DtdEntityDeclaration *>(quorvel_hash_table_get(dtd->entities, name, name_length));
   if (!declaration || declaration->kind != 0) return nullptr;
