@@ -10,7 +10,7 @@ inline constexpr int32_t kLinkOverflow = INT32_MIN;      // 0x80000000
 inline constexpr int32_t kLinkEmptyText = 0x7FFFFFFF;
 inline constexpr int16_t kLink16Overflow = INT16_MIN;    // 0x8000
 
-struct OverflowTable;
+struct OverflowTable;  // core/overflow_table.h
 
 struct OverflowEntry {
   const void *field;
@@ -24,14 +24,23 @@ struct OverflowEntry {
 void *overflow_lookup(const void *field);
 // The calling thread's table, created on first use (NULL when it cannot be).
 OverflowTable *overflow_table_for_thread();
+// Records `target` for `field` (overwriting an entry for the same field).
+// 0 on success; -1 for a NULL table or field, or when memory runs out.
 int quorvel_compact_overflow_set(OverflowTable *table, const void *field, void *target,
                                  QuorvelDocument *owner);
 
+// Encoders: the value to store in `field` of the record `holder` for
+// `target`. Distances that do not fit get an overflow entry and the marker;
+// when no entry can be stored the result is 0, so the target is lost rather
+// than pointing anywhere wrong.
 int32_t quorvel_compact_int32_encode(const void *holder, const void *target, const void *field);
 int32_t quorvel_compact_int32_encode_doc(const void *holder, const void *target, const void *field,
                                          QuorvelDocument *owner);
 int16_t quorvel_compact_ptr16_encode(const void *holder, const void *target, int shift, const void *field);
+// Frees the thread's whole table and the thread's slab recycle lists.
 void quorvel_compact_cleanup();
+// Drops the document's entries from the thread's table; frees the table when
+// that leaves it empty.
 void quorvel_compact_cleanup_document(QuorvelDocument *doc);
 
 // Decodes the 32-bit link at `field` of the record `holder`.
@@ -48,6 +57,12 @@ inline void link_store(void *holder, CompactLink *field, const void *target) {
 }
 inline void link_store_doc(void *holder, CompactLink *field, const void *target, QuorvelDocument *owner) {
   *field = quorvel_compact_int32_encode_doc(holder, target, field, owner);
+}
+
+// Content of a text record: NULL when none, "" for the empty-text marker.
+inline const char *text_content_decode(const QuorvelTextRecord *text) {
+  if (text->content == kLinkEmptyText) return "";
+  return static_cast<const char *>(link_decode(text, &text->content));
 }
 
 // Decodes a 16-bit attribute link (8-byte units).

@@ -129,3 +129,14 @@ struct QuorvelDocument {
   XPathRegistry *function_registry;           // 51
   char error_text[256];                       // 52
 };
+
+// Creates an empty document at the head of an arena of n + 128 data bytes.
+QuorvelDocument *quorvel_document_create_with_arena_size(size_t n);
+QuorvelNode *quorvel_document_get_node(QuorvelDocument *doc);
+// Records a change of the children of an element or of the document node:
+// raises the mutation counter and drops the element index.
+void document_record_child_change(QuorvelDocument *doc);
+// Root element: field 9, else field 1.
+inline QuorvelElement *document_root_element(const QuorvelDocument *doc) {
+  return doc->root ? doc->root : doc->first_root;
+}

@@ -1,0 +1,81 @@
+// Parent and sibling links by node kind, and the owning document of a node.
+#include "core/compact_link.h"
+#include "core/document.h"
+#include "core/node.h"
+#include "core/root_registry.h"
+
+CompactLink *node_parent_field(QuorvelNode *node) {
+  if (!node) return nullptr;
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      return &reinterpret_cast<QuorvelElement *>(node)->parent;
+    case QUORVEL_NODE_TEXT:
+      return &reinterpret_cast<QuorvelTextRecord *>(node)->parent;
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_ENTITY_REF:
+      return &reinterpret_cast<QuorvelCommentRecord *>(node)->parent;
+    case QUORVEL_NODE_PI:
+      return &reinterpret_cast<QuorvelPiRecord *>(node)->parent;
+    default:
+      return nullptr;
+  }
+}
+
+CompactLink *node_next_field(QuorvelNode *node) {
+  if (!node) return nullptr;
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      return &reinterpret_cast<QuorvelElement *>(node)->next_sibling;
+    case QUORVEL_NODE_TEXT:
+      return &reinterpret_cast<QuorvelTextRecord *>(node)->next_sibling;
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_ENTITY_REF:
+      return &reinterpret_cast<QuorvelCommentRecord *>(node)->next_sibling;
+    case QUORVEL_NODE_PI:
+      return &reinterpret_cast<QuorvelPiRecord *>(node)->next_sibling;
+    default:
+      return nullptr;
+  }
+}
+
+QuorvelNode *node_get_parent(const QuorvelNode *node) {
+  CompactLink *field = node_parent_field(const_cast<QuorvelNode *>(node));
+  return field ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;
+}
+
+void node_set_parent(QuorvelNode *node, const QuorvelNode *parent) {
+  CompactLink *field = node_parent_field(node);
+  if (field) link_store(node, field, parent);
+}
+
+QuorvelDocument *node_public_document(const QuorvelNode *node) {
+  // Climb to the nearest element: its document answers for every node below it.
+  while (node) {
+    if (node->kind == QUORVEL_NODE_ELEMENT)
+      return quorvel_element_get_document(reinterpret_cast<const QuorvelElement *>(node));
+    if (node->kind == QUORVEL_NODE_DOCUMENT)
+      return reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
+    QuorvelNode *parent = node_get_parent(node);
+    if (parent) {
+      node = parent;
+      continue;
+    }
+    switch (node->kind) {
+      case QUORVEL_NODE_TEXT: {
+        auto *text = reinterpret_cast<const QuorvelTextRecord *>(node);
+        return static_cast<QuorvelDocument *>(link_decode(text, &text->document));
+      }
+      case QUORVEL_NODE_COMMENT:
+      case QUORVEL_NODE_CDATA:
+      case QUORVEL_NODE_ENTITY_REF:
+        return reinterpret_cast<const QuorvelCommentRecord *>(node)->document;
+      case QUORVEL_NODE_PI:
+        return reinterpret_cast<const QuorvelPiRecord *>(node)->document;
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}

@@ -1,0 +1,98 @@
+// Source positions of nodes: byte offset, line and columns, computed from
+// the document's source text through a lazily built newline index.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/node.h"
+
+namespace {
+
+// Builds the array of line-feed offsets of the source text once.
+bool ensure_newline_index(QuorvelDocument *doc) {
+  if (doc->newline_index) return true;
+  size_t capacity = 256, count = 0;
+  auto *index = static_cast<uint32_t *>(qv::rt_alloc(capacity * sizeof(uint32_t)));
+  if (!index) return false;
+  const char *text = doc->source_text;
+  const char *end = text + doc->source_length;
+  for (const char *p = text; p < end;) {
+    const void *hit = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!hit) break;
+    const char *lf = static_cast<const char *>(hit);
+    if (count == capacity) {
+      void *grown = qv::rt_realloc(index, capacity * 2 * sizeof(uint32_t));
+      if (!grown) {
+        qv::rt_free(index);
+        return false;
+      }
+      index = static_cast<uint32_t *>(grown);
+      capacity *= 2;
+    }
+    index[count++] = static_cast<uint32_t>(lf - text);
+    p = lf + 1;
+  }
+  doc->newline_index = index;
+  doc->newline_count = count;
+  return true;
+}
+
+// Number of line feeds before the offset.
+size_t newlines_before(const QuorvelDocument *doc, uint64_t offset) {
+  size_t lo = 0, hi = doc->newline_count;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (doc->newline_index[mid] < offset)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+uint32_t column_of(const QuorvelDocument *doc, uint64_t offset) {
+  size_t before = newlines_before(doc, offset);
+  if (before == 0) return static_cast<uint32_t>(offset + 1);
+  return static_cast<uint32_t>(offset - doc->newline_index[before - 1]);
+}
+
+}  // namespace
+
+extern "C" {
+
+void quorvel_node_source_position(QuorvelNode *node, QuorvelSourcePosition *out) {
+  if (!out) return;
+  *out = {0, 0, 0};
+  if (!node || node->source_offset1 == 0 || node->kind > QUORVEL_NODE_PI) return;
+  QuorvelDocument *doc = nullptr;
+  if (node->kind == QUORVEL_NODE_ELEMENT) {
+    doc = node_public_document(node);
+  } else {
+    QuorvelNode *parent = node_get_parent(node);
+    if (!parent) return;
+    doc = node_public_document(parent);
+  }
+  uint64_t offset = node->source_offset1 - 1;
+  if (!doc || !doc->source_text || offset > doc->source_length) return;
+  if (!ensure_newline_index(doc)) return;
+  out->line = static_cast<uint32_t>(1 + newlines_before(doc, offset));
+  if (node->kind != QUORVEL_NODE_ELEMENT) return;
+  uint32_t first = 0, second = 0;
+  if (!quorvel_elem_pos_lookup(doc, reinterpret_cast<QuorvelElement *>(node), &first, &second)) return;
+  if (first > doc->source_length || second > doc->source_length) return;
+  out->column = column_of(doc, first);
+  if (second != 0) out->column2 = column_of(doc, second);
+}
+
+long quorvel_node_byte_offset(QuorvelNode *node) {
+  return node && node->source_offset1 ? static_cast<long>(node->source_offset1 - 1) : 0;
+}
+
+int quorvel_node_line(QuorvelNode *node) {
+  QuorvelSourcePosition pos;
+  quorvel_node_source_position(node, &pos);
+  return static_cast<int>(pos.line);
+}
+
+}  // extern "C"

@@ -1,0 +1,17 @@
+// The two clean-up calls that release the calling thread's caches.
+#include "core/compact_link.h"
+#include "core/pool.h"
+#include "core/root_registry.h"
+
+extern "C" {
+
+void quorvel_thread_cleanup(void) {
+  root_registry_clear_thread_memo();
+  pool_release_thread_recycle_lists();
+  retain_release_thread_blocks();
+  retain_release_process_blocks();
+}
+
+void quorvel_explicit_cleanup(void) { quorvel_compact_cleanup(); }
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+// Small helpers that build trees through the internal constructors.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "core/document.h"
+#include "core/element.h"
+#include "core/leaf.h"
+#include "core/pool.h"
+#include "core/root_registry.h"
+
+namespace qvtest {
+
+// An element of doc, registered so that it answers doc as its document.
+inline QuorvelElement *make_element(QuorvelDocument *doc, const char *name) {
+  QuorvelElement *e = quorvel_element_create_with_view(name, std::strlen(name), doc->pool);
+  if (e) quorvel_root_doc_register(e, doc);
+  return e;
+}
+
+inline QuorvelElement *add_element(QuorvelDocument *doc, QuorvelElement *parent, const char *name) {
+  QuorvelElement *e = quorvel_element_create_with_view(name, std::strlen(name), doc->pool);
+  if (e) quorvel_element_append_child_hint_doc(parent, &e->header, doc, nullptr);
+  return e;
+}
+
+inline QuorvelNode *add_text(QuorvelDocument *doc, QuorvelElement *parent, const char *text) {
+  QuorvelTextRecord *t = quorvel_text_create(text, std::strlen(text), doc->pool, doc);
+  if (!t) return nullptr;
+  quorvel_element_append_child_hint_doc(parent, &t->header, doc, nullptr);
+  return &t->header;
+}
+
+inline QuorvelNode *add_comment(QuorvelDocument *doc, QuorvelElement *parent, const char *text) {
+  QuorvelCommentRecord *c = quorvel_comment_create(text, std::strlen(text), doc->pool);
+  if (!c) return nullptr;
+  quorvel_element_append_child_hint_doc(parent, &c->header, doc, nullptr);
+  return &c->header;
+}
+
+// A document with a root element of the given name.
+inline QuorvelDocument *make_document(const char *root_name, QuorvelElement **root_out = nullptr) {
+  QuorvelDocument *doc = quorvel_document_create();
+  if (!doc) return nullptr;
+  QuorvelElement *root = make_element(doc, root_name);
+  if (!root || quorvel_document_set_root(doc, root) != QUORVEL_OK) {
+    quorvel_document_free(doc);
+    return nullptr;
+  }
+  if (root_out) *root_out = root;
+  return doc;
+}
+
+inline std::string take_string(char *s) {
+  std::string out = s ? s : "<null>";
+  quorvel_free_string(s);
+  return out;
+}
+
+}  // namespace qvtest
