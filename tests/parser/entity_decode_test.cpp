@@ -21,6 +21,9 @@ class StrictMode {
   ~StrictMode() { quorvel_set_strict_mode(0); }
 };
 
+std::string numbered(std::string name, int number) { return name.append(std::to_string(number)); }
+std::string reference(const std::string &name) { return std::string("&").append(name).append(";"); }
+
 QuorvelStringView view_of(const std::string &text) { return {text.data(), text.size()}; }
 
 // Heap variant; the result is released here.
@@ -154,11 +157,11 @@ class DtdDecode : public ::testing::Test {
   }
   // name0 = leaf, name<i> = `fanout` references to name<i-1>.
   void declare_tree(const std::string &name, const std::string &leaf, int levels, int fanout) {
-    declare(name + "0", leaf);
+    declare(numbered(name, 0), leaf);
     for (int level = 1; level <= levels; ++level) {
       std::string text;
-      for (int i = 0; i < fanout; ++i) text += "&" + name + std::to_string(level - 1) + ";";
-      declare(name + std::to_string(level), text);
+      for (int i = 0; i < fanout; ++i) text += reference(numbered(name, level - 1));
+      declare(numbered(name, level), text);
     }
   }
   Decoded expand(const std::string &text) {
@@ -190,7 +193,7 @@ TEST_F(DtdDecode, SelfReferenceFails) {
 
 TEST_F(DtdDecode, NestingStopsAfterTenLevels) {
   for (int i = 1; i <= 10; ++i) {
-    declare("e" + std::to_string(i), std::to_string(i) + "&e" + std::to_string(i + 1) + ";");
+    declare(numbered("e", i), std::to_string(i).append(reference(numbered("e", i + 1))));
   }
   declare("e11", "[&e12;]");
   declare("e12", "z");
