@@ -54,7 +54,9 @@ struct EntityNameEntry {
 };
 
 // The names of the entities being expanded, innermost last, together with
-// the settings of one expansion. Start with count 0.
+// the settings of one expansion: start with count 0 and fill in strict and
+// limit. At most kEntityNestingLimit names are ever on it, so it needs no
+// heap memory.
 struct EntityNameStack {
   EntityNameEntry entries[kEntityNestingLimit];
   int count;
