@@ -79,9 +79,11 @@ struct QuorvelDocument {
   char *source_text;                          // 28
   uint64_t source_length;
   int32_t source_owned;
+  QuorvelDeallocFunction source_release;      // how the owned source block goes back
   char *scan_copy;                            // 29
   int32_t scan_borrowed;
   int32_t scan_slack;
+  QuorvelDeallocFunction scan_release;
   BindingWrapperSlot *binding_slots;          // 30
   uint64_t binding_count;
   uint64_t binding_capacity;

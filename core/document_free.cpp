@@ -72,8 +72,9 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
   root_registry_release_document(doc);
 
   if (doc->source_text && doc->source_owned)
-    retain_give(doc->source_text, doc->source_length + static_cast<uint64_t>(doc->scan_slack) + 1);
-  if (doc->scan_copy && !doc->scan_borrowed) retain_give(doc->scan_copy, doc->source_length + 65);
+    retain_give(doc->source_text, doc->source_length + static_cast<uint64_t>(doc->scan_slack) + 1,
+                doc->source_release);
+  if (doc->scan_copy && !doc->scan_borrowed) retain_give(doc->scan_copy, doc->source_length + 65, doc->scan_release);
   doc->source_text = doc->scan_copy = nullptr;
 
   qv::rt_free(doc->newline_index);

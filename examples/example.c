@@ -8,8 +8,39 @@ int main(void) {
   quorvel_version_components(&major, &minor, &patch);
   printf("libquorvel %s (%d.%d.%d)\n", quorvel_version(), major, minor, patch);
 
+  /* Per-thread settings. */
   quorvel_set_max_depth(512);
   printf("nesting limit: %d, strict mode: %d\n", quorvel_get_max_depth(), quorvel_get_strict_mode());
-  printf("status -6 reads \"%s\"\n", quorvel_status_string(QUORVEL_ERROR_NOT_FOUND));
+
+  /* A document with an XML declaration and top-level nodes. */
+  QuorvelDocument *doc = quorvel_document_create();
+  if (!doc) {
+    fprintf(stderr, "cannot create a document: %s\n", quorvel_status_string(QUORVEL_ERROR_MEMORY));
+    return 1;
+  }
+  quorvel_document_set_version(doc, "1.0");
+  quorvel_document_set_encoding(doc, "UTF-8");
+  quorvel_document_set_standalone(doc, 1);
+  quorvel_document_add_pi(doc, "xml-stylesheet", "href=\"style.css\"");
+  quorvel_document_add_comment(doc, " generated ");
+  printf("version %s, encoding %s, standalone %d\n", quorvel_document_version(doc), quorvel_document_encoding(doc),
+         quorvel_document_standalone(doc));
+  printf("%ld processing instruction(s), %ld comment(s)\n", quorvel_document_pi_count(doc),
+         quorvel_document_comment_count(doc));
+
+  char *text = quorvel_serialize_document(doc);
+  if (text) {
+    printf("%s\n", text);
+    quorvel_free_string(text);
+  }
+
+  /* Errors come back as status codes with fixed texts. */
+  QuorvelStatus status = quorvel_document_set_version(doc, "");
+  printf("set_version(\"\") -> %d (%s)\n", status, quorvel_status_string(status));
+  status = quorvel_document_absorb(doc, doc);
+  printf("absorb(doc, doc) -> %d (%s)\n", status, quorvel_error_message(status));
+
+  quorvel_document_free(doc);
+  quorvel_thread_cleanup();
   return 0;
 }

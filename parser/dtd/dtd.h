@@ -45,6 +45,8 @@ QuorvelDtd *quorvel_dtd_create(QuorvelPool *pool);
 // Predefined entities first (also without a DTD), then internal general
 // entities declared under exactly that name.
 const char *quorvel_dtd_lookup_entity(const QuorvelDtd *dtd, const char *name);
+// The same lookup for a name given by its bytes (not NUL-terminated).
+const char *dtd_lookup_entity_view(const QuorvelDtd *dtd, const char *name, size_t name_length);
 // Declares an internal general entity (the first declaration wins, as in
 // XML); 0 on success, -1 for NULL arguments or no memory.
 int dtd_add_internal_entity(QuorvelDtd *dtd, const char *name, size_t name_length, const char *text,

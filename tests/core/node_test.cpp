@@ -117,7 +117,11 @@ int record_traverse(QuorvelNode *n, void *ud) {
 }
 
 void record_visit(void *ud, QuorvelNode *n, int entering, int depth) {
-  static_cast<Recorder *>(ud)->calls.push_back((entering ? "+" : "-") + label(n) + "@" + std::to_string(depth));
+  std::string entry(entering ? "+" : "-");
+  entry += label(n);
+  entry += '@';
+  entry += std::to_string(depth);
+  static_cast<Recorder *>(ud)->calls.push_back(entry);
 }
 
 std::string joined(const std::vector<std::string> &v) {
@@ -306,13 +310,18 @@ TEST(Node, ConstructorsUnderAllocationFailure) {
   Fixture f;
   qvtest::run_with_alloc_failures([&](long n) {
     char *path = quorvel_node_get_xpath(&f.d->header);
-    if (path) EXPECT_STREQ(path, "/r/c/d");
-    else EXPECT_NE(n, 0);
+    if (path) {
+      EXPECT_STREQ(path, "/r/c/d");
+    } else {
+      EXPECT_NE(n, 0);
+    }
     quorvel_free_string(path);
     quorvel_node_set_binding_wrapper(f.t1, &f);
     void *bound = quorvel_node_get_binding_wrapper(f.t1);
     EXPECT_TRUE(bound == nullptr || bound == &f);
-    if (n == 0) EXPECT_EQ(bound, &f);
+    if (n == 0) {
+      EXPECT_EQ(bound, &f);
+    }
   });
 }
 

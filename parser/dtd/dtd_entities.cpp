@@ -1,0 +1,69 @@
+// The DTD record and its table of internal general entities.
+#include <cstring>
+#include <string_view>
+
+#include "core/pool.h"
+#include "parser/dtd/dtd.h"
+#include "parser/predefined_entities.h"
+
+namespace {
+
+inline constexpr size_t kEntityBuckets = 128;
+inline constexpr size_t kElementBuckets = 64;
+inline constexpr size_t kNotationBuckets = 32;
+inline constexpr size_t kAttributeBuckets = 128;
+
+}  // namespace
+
+QuorvelDtd *quorvel_dtd_create(QuorvelPool *pool) {
+  if (!pool) return nullptr;
+  auto *dtd = static_cast<QuorvelDtd *>(quorvel_pool_alloc(pool, sizeof(QuorvelDtd)));
+  if (!dtd) return nullptr;
+  std::memset(dtd, 0, sizeof *dtd);
+  dtd->pool = pool;
+  dtd->entities = quorvel_hash_table_create(kEntityBuckets, pool);
+  dtd->elements = quorvel_hash_table_create(kElementBuckets, pool);
+  dtd->notations = quorvel_hash_table_create(kNotationBuckets, pool);
+  dtd->attributes = quorvel_hash_table_create(kAttributeBuckets, pool);
+  // Whatever was carved stays with the pool, which releases it.
+  if (!dtd->entities || !dtd->elements || !dtd->notations || !dtd->attributes) return nullptr;
+  dtd->owns_pool = 0;
+  return dtd;
+}
+
+const char *dtd_lookup_entity_view(const QuorvelDtd *dtd, const char *name, size_t name_length) {
+  if (!name) return nullptr;
+  if (const char *predefined = qv::predefined_entity_replacement(std::string_view(name, name_length)))
+    return predefined;
+  // Parameter entities share the table under '%' + name; a general entity
+  // reference never reaches them.
+  if (!dtd || !dtd->entities || name_length == 0 || name[0] == '%') return nullptr;
+  const auto *declaration =
+      static_cast<const DtdEntityDeclaration *>(quorvel_hash_table_get(dtd->entities, name, name_length));
+  if (!declaration || declaration->kind != 0) return nullptr;
+  return declaration->replacement;
+}
+
+const char *quorvel_dtd_lookup_entity(const QuorvelDtd *dtd, const char *name) {
+  return name ? dtd_lookup_entity_view(dtd, name, std::strlen(name)) : nullptr;
+}
+
+int dtd_add_internal_entity(QuorvelDtd *dtd, const char *name, size_t name_length, const char *text,
+                            size_t text_length) {
+  if (!dtd || !dtd->pool || !dtd->entities || !name || name_length == 0 || !text) return -1;
+  if (quorvel_hash_table_get(dtd->entities, name, name_length)) return 0;  // the first one wins
+  char *stored_name = nullptr;
+  auto *declaration = static_cast<DtdEntityDeclaration *>(quorvel_pool_alloc_node_with_content(
+      dtd->pool, sizeof(DtdEntityDeclaration), name_length, &stored_name));
+  if (!declaration) return -1;
+  auto *replacement = static_cast<char *>(quorvel_pool_alloc(dtd->pool, text_length + 1));
+  if (!replacement) return -1;
+  std::memcpy(stored_name, name, name_length);
+  stored_name[name_length] = '\0';
+  std::memcpy(replacement, text, text_length);
+  replacement[text_length] = '\0';
+  *declaration = {stored_name, 0, replacement, nullptr, nullptr, nullptr};
+  if (!quorvel_hash_table_set(dtd->entities, name, name_length, declaration, dtd->pool)) return -1;
+  ++dtd->entity_count;
+  return 0;
+}

@@ -1,0 +1,74 @@
+// Entity decoding: character data with references into plain UTF-8.
+//
+// Plain decoding replaces the five predefined entities and character
+// references. DTD-aware decoding also expands the general entities a DTD
+// declares, nested up to ten levels deep, and refuses expansions that grow
+// beyond kEntityExpansionMinLimit or kEntityExpansionInputFactor times the
+// input length, whichever is larger.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/node_records.h"
+
+struct QuorvelPool;
+struct QuorvelDtd;
+
+// Decodes `view` into a NUL-terminated copy in `pool`, or into a heap block
+// the caller releases with quorvel_free_string when pool is NULL. A NULL
+// view, NULL data or length 0 give a fresh empty string. NULL when memory
+// runs out or decoding fails (strict mode: unknown entity or character
+// reference without ';'; both modes: a bad digit in a character reference);
+// an empty decoded result also counts as failure.
+char *quorvel_decode_entities_view(const QuorvelStringView *view, QuorvelPool *pool);
+
+// As quorvel_decode_entities_view, with the DTD's internal general entities
+// expanded; a NULL dtd makes it the plain decoder. Also NULL for an entity
+// that refers to itself (directly or through others) and for an expansion
+// beyond the size limit, which leaves "Entity expansion exceeds the limit of
+// N bytes" in the thread's last error.
+char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const QuorvelDtd *dtd,
+                                            QuorvelPool *pool);
+
+// Decodes the NUL-terminated source into destination (at most
+// destination_size - 1 bytes and a NUL). Returns the bytes written, 0 on
+// failure or for an empty result.
+size_t decode_entity(const char *source, char *destination, size_t destination_size);
+
+// Expansion limits: the work of one expansion (bytes read from the text and
+// the replacement texts plus bytes inserted unexpanded, never less than the
+// expanded size) may not exceed the larger of 10 MiB and ten times the
+// input length.
+inline constexpr uint64_t kEntityExpansionMinLimit = uint64_t{10} << 20;
+inline constexpr uint64_t kEntityExpansionInputFactor = 10;
+uint64_t entity_expansion_limit(uint64_t input_length);
+
+// Entities nested deeper than this are inserted as written.
+inline constexpr int kEntityNestingLimit = 10;
+
+struct EntityNameEntry {
+  const char *name;             // not NUL-terminated
+  size_t name_length;
+  const char *resume;           // where the enclosing text continues
+};
+
+// The names of the entities being expanded, innermost last, together with
+// the settings of one expansion: start with count 0 and fill in strict and
+// limit. At most kEntityNestingLimit names are ever on it, so it needs no
+// heap memory.
+struct EntityNameStack {
+  EntityNameEntry entries[kEntityNestingLimit];
+  int count;
+  bool strict;                  // the thread's strict mode, read once
+  uint64_t limit;               // see entity_expansion_limit
+};
+
+// Expands the NUL-terminated text into a heap string (caller frees with
+// quorvel_free_string) and stores its length; NULL on failure or when a
+// non-empty text expands to nothing.
+char *expand_entity_references(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack,
+                               size_t *out_length);
+
+// The length of the expansion of text, 0 on failure.
+uint64_t calculate_expanded_length(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack);

@@ -1,0 +1,174 @@
+// DTD-aware entity expansion.
+//
+// One walk serves both passes: the first only counts, the second writes into
+// a buffer of exactly the counted size. The walk keeps the entities being
+// expanded on an explicit stack of at most kEntityNestingLimit names (deeper
+// replacements are inserted as written), so the nesting never turns into C
+// recursion. Every byte the walk reads or inserts unexpanded is charged
+// against the expansion limit, so nested entities ("billion laughs") stop as
+// soon as the budget is spent instead of taking exponential time.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "core/last_error.h"
+#include "core/pool.h"
+#include "parser/char_reference.h"
+#include "parser/decode_buffers.h"
+#include "parser/dtd/dtd.h"
+#include "parser/entity_decode.h"
+#include "quorvel.h"
+
+namespace {
+
+struct ExpansionSink {
+  char *buffer;                 // NULL while counting
+  uint64_t capacity;            // bytes the buffer holds, NUL excluded
+  uint64_t length;              // bytes produced
+  uint64_t work;                // bytes charged; never above the limit
+};
+
+bool charge(ExpansionSink &sink, const EntityNameStack &stack, uint64_t bytes) {
+  if (bytes > stack.limit - sink.work) {
+    qv::set_last_error_message("Entity expansion exceeds the limit of %llu bytes",
+                               static_cast<unsigned long long>(stack.limit));
+    return false;
+  }
+  sink.work += bytes;
+  return true;
+}
+
+bool emit(ExpansionSink &sink, const char *bytes, uint64_t count) {
+  if (sink.buffer) {
+    if (count > sink.capacity - sink.length) return false;
+    std::memcpy(sink.buffer + sink.length, bytes, count);
+  }
+  sink.length += count;
+  return true;
+}
+
+bool charge_and_emit(ExpansionSink &sink, const EntityNameStack &stack, const char *bytes, uint64_t count) {
+  return charge(sink, stack, count) && emit(sink, bytes, count);
+}
+
+bool stack_holds(const EntityNameStack &stack, std::string_view name) {
+  for (int i = 0; i < stack.count; ++i)
+    if (std::string_view(stack.entries[i].name, stack.entries[i].name_length) == name) return true;
+  return false;
+}
+
+// Walks text and the replacements it refers to, pushing names on top of
+// the caller's entries; false on failure.
+bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, ExpansionSink &sink) {
+  const int base = stack.count;
+  const char *cursor = text;
+  // Set once a search for ';' in the current text failed, so that a text
+  // full of '&' without ';' is not searched again and again.
+  bool no_semicolon_left = false;
+  for (;;) {
+    if (*cursor == '\0') {
+      if (stack.count == base) return true;
+      cursor = stack.entries[--stack.count].resume;
+      no_semicolon_left = false;
+      continue;
+    }
+    if (*cursor != '&') {
+      const size_t run = std::strcspn(cursor, "&");
+      if (!charge_and_emit(sink, stack, cursor, run)) return false;
+      cursor += run;
+      continue;
+    }
+    if (cursor[1] == '#') {
+      // Decoded where it stands; its bytes are not scanned again.
+      qv::CharReference reference;
+      if (!qv::read_char_reference(cursor, stack.strict, &reference)) return false;
+      if (!charge(sink, stack, reference.consumed) || !emit(sink, reference.bytes, reference.length))
+        return false;
+      cursor += reference.consumed;
+      continue;
+    }
+    const char *semicolon = no_semicolon_left ? nullptr : std::strchr(cursor + 1, ';');
+    if (!semicolon) {
+      no_semicolon_left = true;
+      if (!charge_and_emit(sink, stack, cursor, 1)) return false;
+      ++cursor;
+      continue;
+    }
+    const std::string_view name(cursor + 1, static_cast<size_t>(semicolon - cursor - 1));
+    const size_t reference_length = name.size() + 2;
+    if (!charge(sink, stack, reference_length)) return false;
+    if (stack_holds(stack, name)) return false;  // refers to itself
+    const char *replacement = dtd_lookup_entity_view(dtd, name.data(), name.size());
+    if (!replacement) {
+      if (!emit(sink, cursor, reference_length)) return false;
+      cursor = semicolon + 1;
+    } else if (stack.count >= kEntityNestingLimit) {
+      if (!charge_and_emit(sink, stack, replacement, std::strlen(replacement))) return false;
+      cursor = semicolon + 1;
+    } else {
+      stack.entries[stack.count++] = {name.data(), name.size(), semicolon + 1};
+      cursor = replacement;
+      no_semicolon_left = false;
+    }
+  }
+}
+
+bool walk(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack, ExpansionSink &sink) {
+  const int base = stack->count;
+  if (base < 0 || base > kEntityNestingLimit) return false;
+  const bool ok = walk_text(dtd, text, *stack, sink);
+  stack->count = base;
+  return ok;
+}
+
+}  // namespace
+
+uint64_t entity_expansion_limit(uint64_t input_length) {
+  if (input_length > UINT64_MAX / kEntityExpansionInputFactor) return UINT64_MAX;
+  const uint64_t scaled = input_length * kEntityExpansionInputFactor;
+  return scaled > kEntityExpansionMinLimit ? scaled : kEntityExpansionMinLimit;
+}
+
+uint64_t calculate_expanded_length(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack) {
+  if (!text || !stack) return 0;
+  ExpansionSink sink = {};
+  return walk(dtd, text, stack, sink) ? sink.length : 0;
+}
+
+char *expand_entity_references(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack,
+                               size_t *out_length) {
+  if (!text || !stack) return nullptr;
+  const uint64_t total = calculate_expanded_length(dtd, text, stack);
+  if (total == 0 && text[0] != '\0') return nullptr;
+  if (total >= SIZE_MAX) return nullptr;
+  char *buffer = static_cast<char *>(qv::rt_alloc(static_cast<size_t>(total) + 1));
+  if (!buffer) return nullptr;
+  ExpansionSink sink = {buffer, total, 0, 0};
+  if (!walk(dtd, text, stack, sink) || sink.length != total) {
+    qv::rt_free(buffer);
+    return nullptr;
+  }
+  buffer[total] = '\0';
+  if (out_length) *out_length = static_cast<size_t>(total);
+  return buffer;
+}
+
+char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const QuorvelDtd *dtd,
+                                            QuorvelPool *pool) {
+  if (!dtd) return quorvel_decode_entities_view(view, pool);
+  if (qv::decode_view_is_empty(view)) return qv::decode_result_empty(pool);
+  char *text = qv::decode_view_copy(view);
+  if (!text) return nullptr;
+  EntityNameStack stack = {};
+  stack.strict = quorvel_get_strict_mode() != 0;
+  stack.limit = entity_expansion_limit(view->length);
+  size_t length = 0;
+  char *expanded = expand_entity_references(dtd, text, &stack, &length);
+  qv::rt_free(text);
+  if (!expanded || !pool) return expanded;
+  char *result = qv::decode_result_alloc(pool, length + 1);
+  if (result) std::memcpy(result, expanded, length + 1);
+  qv::rt_free(expanded);
+  return result;
+}
