@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "core/pool.h"
 #include "parser/dtd/dtd.h"
+#include "parser/predefined_entities.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ QuorvelCommentRecord *new_content_record(uint32_t kind, const char *bytes, size_
   if (record) record->content = content;
   return record;
 }
-
-struct PredefinedEntity {
-  const char *name;
-  const char *text;
-};
-constexpr PredefinedEntity kPredefinedEntities[] = {
-    {"amp", "&"}, {"gt", ">"}, {"lt", "<"}, {"apos", "'"}, {"quot", "\""},
-};
 
 }  // namespace
 
@@ -85,9 +78,7 @@ QuorvelPiRecord *quorvel_pi_create(const char *target, size_t target_length, con
 
 const char *quorvel_entity_ref_resolve(const QuorvelEntityRefRecord *ref) {
   if (!ref || !ref->content || !*ref->content) return nullptr;
-  for (const PredefinedEntity &entity : kPredefinedEntities) {
-    if (std::strcmp(ref->content, entity.name) == 0) return entity.text;
-  }
+  if (const char *predefined = qv::predefined_entity_replacement(ref->content)) return predefined;
   QuorvelDocument *doc = ref->document ? ref->document : node_public_document(&ref->header);
   if (!doc) return nullptr;
   // The document's DTD is made (empty) on first need.
