@@ -63,7 +63,10 @@ std::string name_of(const QuorvelNode *node) {
 
 std::string child_names(const QuorvelElement *parent) {
   std::string out;
-  for (QuorvelNode *c : children(parent)) out += (out.empty() ? "" : ",") + name_of(c);
+  for (QuorvelNode *c : children(parent)) {
+    if (!out.empty()) out.push_back(',');
+    out.append(name_of(c));
+  }
   return out;
 }
 
@@ -552,7 +555,8 @@ TEST(StringView, EqualsComparesLengthAndBytes) {
       {long_text.c_str(), long_text.size(), differs_late.c_str(), 0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.data ? c.data : "(null)") + " / " + (c.text ? c.text : "(null)"));
+    SCOPED_TRACE(c.data ? c.data : "(null)");
+    SCOPED_TRACE(c.text ? c.text : "(null)");
     EXPECT_EQ(quorvel_sv_equals_cstr(QuorvelStringView{c.data, c.length}, c.text), c.expected);
   }
 }
