@@ -18,22 +18,25 @@ const char *quorvel_element_get_prefix(const QuorvelElement *element) {
 }
 
 void quorvel_element_set_prefix(QuorvelElement *element, const char *prefix) {
-  ElementStorage storage = element_storage(element);
-  if (!storage.extension) return;
+  if (!element) return;
   if (!prefix || !*prefix) {
-    storage.extension->prefix = nullptr;
+    // Clearing needs no new extension record.
+    if (ElementExtension *extension = element_extension_link(element)) extension->prefix = nullptr;
     return;
   }
+  ElementStorage storage = element_storage(element);
+  if (!storage.extension) return;
   if (char *copy = quorvel_pool_strdup(storage.pool, prefix)) storage.extension->prefix = copy;
 }
 
 void quorvel_element_set_namespace_uri_view(QuorvelElement *element, const char *uri, size_t length) {
-  ElementStorage storage = element_storage(element);
-  if (!storage.extension) return;
+  if (!element) return;
   if (!uri || length == 0) {
-    storage.extension->namespace_uri = nullptr;
+    if (ElementExtension *extension = element_extension_link(element)) extension->namespace_uri = nullptr;
     return;
   }
+  ElementStorage storage = element_storage(element);
+  if (!storage.extension) return;
   // Always a NUL-terminated copy the element's memory owns: the caller's
   // bytes are neither terminated nor guaranteed to outlive the call.
   char *copy = quorvel_pool_strndup(storage.pool, uri, length);
