@@ -61,6 +61,9 @@ bool read_char_reference(const char *source, bool strict, CharReference *out) {
     if (value > kMaxCodePoint) value = kMaxCodePoint + 1;
   }
   if (p == digits) return false;
+  // NUL, surrogates and values beyond Unicode are not characters: such a
+  // reference is invalid like one with a bad digit, and nothing is written.
+  if (value == 0 || value > kMaxCodePoint || (value >= 0xD800 && value <= 0xDFFF)) return false;
   if (*p == ';')
     ++p;
   else if (strict)

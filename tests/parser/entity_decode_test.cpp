@@ -60,7 +60,6 @@ const DecodeCase kPlainCases[] = {
     {"&gt;&amp;&apos;&quot;", ">&'\"", ">&'\""},
     {"&#x1F600;", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     {"&#X4a;&#x10FFFF;", "J\xF4\x8F\xBF\xBF", "J\xF4\x8F\xBF\xBF"},
-    {"&#xD800;", "\xED\xA0\x80", "\xED\xA0\x80"},  // surrogates are encoded like any value
     {"&#000000000000000000065;", "A", "A"},
     // Undeclared entities stay as written in lenient mode.
     {"x&foo;y", "x&foo;y", std::nullopt},
@@ -77,10 +76,17 @@ const DecodeCase kPlainCases[] = {
     // A missing ';' is accepted only in lenient mode.
     {"A&#66", "AB", std::nullopt},
     {"&#x43 d", std::nullopt, std::nullopt},
-    // Code points above 0x10FFFF write nothing; an empty result is a failure.
-    {"a&#1114112;b", "ab", "ab"},
-    {"a&#99999999999999999999;b", "ab", "ab"},
-    {"&#1114112;", std::nullopt, std::nullopt},
+    // NUL, surrogates and values beyond Unicode are invalid references:
+    // the decoding fails and the caller keeps the raw text.
+    {"a&#1114112;b", std::nullopt, std::nullopt},
+    {"a&#99999999999999999999;b", std::nullopt, std::nullopt},
+    {"&#x110000;", std::nullopt, std::nullopt},
+    {"a&#0;b", std::nullopt, std::nullopt},
+    {"&#x0000;", std::nullopt, std::nullopt},
+    {"&#xD800;", std::nullopt, std::nullopt},
+    {"&#xDFFF;", std::nullopt, std::nullopt},
+    {"&#55296;", std::nullopt, std::nullopt},
+    {"&#xD7FF;&#xE000;", "\xED\x9F\xBF\xEE\x80\x80", "\xED\x9F\xBF\xEE\x80\x80"},
 };
 
 TEST(EntityDecode, PlainCasesInBothModesAndBothVariants) {
@@ -123,9 +129,8 @@ TEST(EntityDecode, DecodeEntityRespectsDestinationSize) {
   EXPECT_EQ(decode_entity("ab&#x1F600;c", out, 5), 3u);
   EXPECT_STREQ(out, "abc");
   EXPECT_EQ(decode_entity("abc", out, 0), 0u);
-  // Code point 0 is written as a zero byte and counted.
-  EXPECT_EQ(decode_entity("a&#0;b", out, sizeof out), 3u);
-  EXPECT_EQ(std::memcmp(out, "a\0b", 4), 0);
+  // Code point 0 would cut the text short: it is an invalid reference.
+  EXPECT_EQ(decode_entity("a&#0;b", out, sizeof out), 0u);
 }
 
 TEST(EntityDecode, PlainViewUnderAllocationFailures) {

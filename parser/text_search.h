@@ -1,0 +1,21 @@
+// Byte searches for the parsers' inner loops.
+//
+// Each operation goes through a kernel chosen once per process: the AVX2
+// kernels when the processor (and the operating system) support AVX2, the
+// portable kernels otherwise. The searches never read outside buf[0, len).
+#pragma once
+
+#include <cstddef>
+
+// 1 when c occurs among the len bytes at buf, else 0 (0 for len 0).
+int quorvel_text_contains(const char *buf, size_t len, char c);
+
+// Offset of the first position i with buf[i] = a, buf[i + 1] = b and
+// buf[i + 2] = c inside the len bytes; -1 when there is none (always for
+// len <= 2).
+ptrdiff_t quorvel_text_find3(const char *buf, size_t len, char a, char b, char c);
+
+// Counts the occurrences of a, of b and of c among the len bytes and writes
+// them to *count_a, *count_b and *count_c.
+void quorvel_text_count3(const char *buf, size_t len, char a, char b, char c, size_t *count_a,
+                         size_t *count_b, size_t *count_c);

@@ -1,0 +1,26 @@
+// The two kernel families behind the byte searches of text_search.h and the
+// process-wide pointers that select one of them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+using TextContainsFn = int (*)(const char *buf, size_t len, char c);
+using TextFind3Fn = ptrdiff_t (*)(const char *buf, size_t len, char a, char b, char c);
+using TextCountFn = size_t (*)(const char *buf, size_t len, char c);
+
+// Portable kernels.
+int contains_scalar(const char *buf, size_t len, char c);
+ptrdiff_t find3_scalar(const char *buf, size_t len, char a, char b, char c);
+size_t count_scalar(const char *buf, size_t len, char c);
+
+// AVX2 kernels: call them only when the processor supports AVX2.
+int quorvel_text_contains_avx2(const char *buf, size_t len, char c);
+ptrdiff_t quorvel_text_find3_avx2(const char *buf, size_t len, char a, char b, char c);
+size_t quorvel_text_count_char_avx2(const char *buf, size_t len, char c);
+
+// NULL until the selection has run; afterwards all three point into the
+// same family and never change.
+extern std::atomic<TextContainsFn> g_contains_fn;
+extern std::atomic<TextFind3Fn> g_find3_fn;
+extern std::atomic<TextCountFn> g_count_fn;

@@ -1,0 +1,209 @@
+// Byte-search kernels: both families agree with a plain reference for every
+// length and position, never read past the end of the input, and the
+// dispatched searches use one family throughout.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "parser/text_search.h"
+#include "parser/text_search_kernels.h"
+
+namespace {
+
+bool cpu_has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+struct Family {
+  const char *name;
+  TextContainsFn contains;
+  TextFind3Fn find3;
+  TextCountFn count;
+};
+
+// The kernel families this processor can run, the portable one first.
+std::vector<Family> families() {
+  std::vector<Family> out = {{"scalar", contains_scalar, find3_scalar, count_scalar}};
+  if (cpu_has_avx2())
+    out.push_back({"avx2", quorvel_text_contains_avx2, quorvel_text_find3_avx2, quorvel_text_count_char_avx2});
+  return out;
+}
+
+ptrdiff_t ref_find3(const char *buf, size_t len, char a, char b, char c) {
+  for (size_t i = 0; i + 2 < len; ++i)
+    if (buf[i] == a && buf[i + 1] == b && buf[i + 2] == c) return static_cast<ptrdiff_t>(i);
+  return -1;
+}
+
+size_t ref_count(const char *buf, size_t len, char c) {
+  size_t n = 0;
+  for (size_t i = 0; i < len; ++i) n += buf[i] == c;
+  return n;
+}
+
+// Two pages, the second one inaccessible: text placed at the end of the
+// first page faults on any read past its last byte.
+class GuardedText {
+ public:
+  GuardedText() {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    base_ = static_cast<char *>(map);
+    if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
+      munmap(base_, 2 * page_);
+      base_ = nullptr;
+    }
+  }
+  ~GuardedText() {
+    if (base_) munmap(base_, 2 * page_);
+  }
+  GuardedText(const GuardedText &) = delete;
+  GuardedText &operator=(const GuardedText &) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  // Copies text so that its last byte is the last accessible byte.
+  const char *place(const std::string &text) {
+    char *at = base_ + page_ - text.size();
+    std::memcpy(at, text.data(), text.size());
+    return at;
+  }
+
+ private:
+  size_t page_ = 0;
+  char *base_ = nullptr;
+};
+
+class TextSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(guard_.ok()); }
+  GuardedText guard_;
+};
+
+// Every length from 0 to 100 and every position of the needle, with decoys
+// that share the first one or two bytes of the sequence; all reads end at
+// the guard page.
+TEST_F(TextSearchTest, FamiliesMatchReferenceAtEveryLengthAndPosition) {
+  const std::string fillers[] = {"x", "a", "ab", "aab", "abx"};
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    for (const std::string &filler : fillers) {
+      for (size_t len = 0; len <= 100; ++len) {
+        std::string base;
+        while (base.size() < len) base += filler;
+        base.resize(len);
+        // pos == len: nothing planted.
+        for (size_t pos = 0; pos <= len; ++pos) {
+          // The sequence at pos, cut short where it runs into the end.
+          std::string seq = base;
+          for (size_t k = 0; k < 3 && pos + k < len; ++k) seq[pos + k] = "abc"[k];
+          const char *buf = guard_.place(seq);
+          ASSERT_EQ(f.find3(buf, len, 'a', 'b', 'c'), ref_find3(buf, len, 'a', 'b', 'c'))
+              << "filler " << filler << " len " << len << " pos " << pos;
+          ASSERT_EQ(f.count(buf, len, 'a'), ref_count(buf, len, 'a')) << "len " << len << " pos " << pos;
+
+          // One '<' at pos.
+          std::string one = base;
+          if (pos < len) one[pos] = '<';
+          buf = guard_.place(one);
+          ASSERT_EQ(f.contains(buf, len, '<'), pos < len ? 1 : 0) << "len " << len << " pos " << pos;
+          ASSERT_EQ(f.count(buf, len, '<'), pos < len ? 1u : 0u) << "len " << len << " pos " << pos;
+        }
+      }
+    }
+  }
+}
+
+// Bytes above 0x7F are plain bytes to every kernel, not negative numbers.
+TEST_F(TextSearchTest, HighBytes) {
+  std::string text(70, '\x7F');
+  text[40] = '\xE9';
+  text[41] = '\x80';
+  text[42] = '\xFF';
+  text[69] = '\xE9';
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    const char *buf = guard_.place(text);
+    EXPECT_EQ(f.find3(buf, text.size(), '\xE9', '\x80', '\xFF'), 40);
+    EXPECT_EQ(f.contains(buf, text.size(), '\xFF'), 1);
+    EXPECT_EQ(f.contains(buf, text.size(), '\x81'), 0);
+    EXPECT_EQ(f.count(buf, text.size(), '\xE9'), 2u);
+  }
+}
+
+// A sequence at offset 29 of a long input starts in the first 32-byte block
+// of the vector search but ends in the second.
+TEST_F(TextSearchTest, Find3AcrossBlockStep) {
+  for (size_t len : {32u, 33u, 64u, 200u}) {
+    std::string text(len, '-');
+    text.replace(29, 3, "-->");
+    text[28] = 'x';
+    for (const Family &f : families()) {
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(f.find3(guard_.place(text), len, '-', '-', '>'), 29) << "len " << len;
+    }
+  }
+}
+
+TEST_F(TextSearchTest, Find3ShortInputs) {
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.find3(guard_.place("]]>"), 3, ']', ']', '>'), 0);
+    EXPECT_EQ(f.find3(guard_.place("]]"), 2, ']', ']', '>'), -1);
+    EXPECT_EQ(f.find3(guard_.place(""), 0, ']', ']', '>'), -1);
+  }
+}
+
+TEST_F(TextSearchTest, ContainsByteInLastPosition) {
+  for (size_t len : {16u, 17u}) {
+    std::string text(len, ' ');
+    text[len - 1] = '&';
+    for (const Family &f : families()) {
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(f.contains(guard_.place(text), len, '&'), 1) << "len " << len;
+      EXPECT_EQ(f.contains(guard_.place(text), len - 1, '&'), 0) << "len " << len - 1;
+    }
+  }
+}
+
+TEST_F(TextSearchTest, CountEverySeventhByte) {
+  std::string text(1000, 'x');
+  for (size_t i = 0; i < text.size(); i += 7) text[i] = '<';
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.count(guard_.place(text), text.size(), '<'), 143u);
+  }
+}
+
+// The dispatched searches: one family, chosen by the processor, and the
+// three counts of count3 kept apart.
+TEST_F(TextSearchTest, DispatchedSearches) {
+  std::string text = "<a x=\"1\" y='2'><!-- c --></a>";
+  const char *buf = guard_.place(text);
+  size_t lt = 0, dq = 0, sq = 0;
+  quorvel_text_count3(buf, text.size(), '<', '"', '\'', &lt, &dq, &sq);
+  EXPECT_EQ(lt, 3u);
+  EXPECT_EQ(dq, 2u);
+  EXPECT_EQ(sq, 2u);
+  EXPECT_EQ(quorvel_text_find3(buf, text.size(), '-', '-', '>'), 22);
+  EXPECT_EQ(quorvel_text_contains(buf, text.size(), '&'), 0);
+  EXPECT_EQ(quorvel_text_contains(buf, text.size(), '\''), 1);
+
+  // The load-time initialiser has made the choice before any test ran.
+  if (cpu_has_avx2()) {
+    EXPECT_EQ(g_contains_fn.load(), &quorvel_text_contains_avx2);
+    EXPECT_EQ(g_find3_fn.load(), &quorvel_text_find3_avx2);
+    EXPECT_EQ(g_count_fn.load(), &quorvel_text_count_char_avx2);
+  } else {
+    EXPECT_EQ(g_contains_fn.load(), &contains_scalar);
+    EXPECT_EQ(g_find3_fn.load(), &find3_scalar);
+    EXPECT_EQ(g_count_fn.load(), &count_scalar);
+  }
+}
+
+}  // namespace
