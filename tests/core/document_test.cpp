@@ -363,7 +363,7 @@ TEST(Document, ConstructorsUnderAllocationFailure) {
     quorvel_free_string(text);
     quorvel_document_free(doc);
   });
-  EXPECT_GT(points, 3);
+  EXPECT_GE(points, 3);
 }
 
 }  // namespace

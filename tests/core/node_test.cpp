@@ -233,20 +233,22 @@ TEST(Node, SourcePositions) {
   b->header.source_offset1 = 5;
   c->header.source_offset1 = 11;
   x->source_offset1 = 14;
-  quorvel_elem_pos_record(d, c, 14, 18);
-  quorvel_elem_pos_record(d, a, 3, 27);
+  // Offsets just past the start tag and just past the end tag.
+  quorvel_elem_pos_record(d, c, 13, 18);
+  quorvel_elem_pos_record(d, a, 3, 26);
 
   QuorvelSourcePosition pos;
   quorvel_node_source_position(&c->header, &pos);
   EXPECT_EQ(pos.line, 3u);
   EXPECT_EQ(pos.column, 6u);
-  EXPECT_EQ(pos.column2, 10u);
+  EXPECT_EQ(pos.column2, 11u);
   quorvel_node_source_position(x, &pos);
   EXPECT_EQ(pos.line, 3u);
   EXPECT_EQ(pos.column, 0u);
   quorvel_node_source_position(&a->header, &pos);
   EXPECT_EQ(pos.line, 1u);
   EXPECT_EQ(pos.column, 4u);
+  EXPECT_EQ(pos.column2, 19u);
   quorvel_node_source_position(&b->header, &pos);  // no position record: line only
   EXPECT_EQ(pos.line, 2u);
   EXPECT_EQ(pos.column, 0u);
