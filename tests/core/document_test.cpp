@@ -14,10 +14,7 @@ using qvtest::make_document;
 using qvtest::make_element;
 using qvtest::take_string;
 
-struct DocFree {
-  void operator()(QuorvelDocument *d) const { quorvel_document_free(d); }
-};
-using DocPtr = std::unique_ptr<QuorvelDocument, DocFree>;
+using qvtest::DocPtr;
 
 // The kinds and texts of the top-level list, e.g. "pi:a root:r comment:c".
 std::string toplevel(QuorvelDocument *doc) {

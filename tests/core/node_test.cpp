@@ -17,10 +17,7 @@ using qvtest::add_text;
 using qvtest::make_document;
 using qvtest::take_string;
 
-struct DocFree {
-  void operator()(QuorvelDocument *d) const { quorvel_document_free(d); }
-};
-using DocPtr = std::unique_ptr<QuorvelDocument, DocFree>;
+using qvtest::DocPtr;
 
 std::string label(QuorvelNode *n) {
   switch (n->kind) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/document.h"
@@ -11,6 +12,12 @@
 #include "core/root_registry.h"
 
 namespace qvtest {
+
+struct DocFree {
+  void operator()(QuorvelDocument *d) const { quorvel_document_free(d); }
+};
+// Owns a document for the length of a test.
+using DocPtr = std::unique_ptr<QuorvelDocument, DocFree>;
 
 // An element of doc, registered so that it answers doc as its document.
 inline QuorvelElement *make_element(QuorvelDocument *doc, const char *name) {
