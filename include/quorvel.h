@@ -238,6 +238,69 @@ QUORVEL_API const char *quorvel_doctype_get_internal_subset(QuorvelDoctypeRecord
 /* Number of child elements (other kinds not counted); 0 for NULL. */
 QUORVEL_API int quorvel_element_child_count(QuorvelElement *element);
 
+/* ------------------------------------------------------------------------
+ * Document-bound element creation
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Attributes
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Attribute mutation
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Element navigation, text and name accessors
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Namespace declarations
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Splicing and adoption
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Copies
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * Element index
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
+/* ------------------------------------------------------------------------
+ * DTDs
+ * ------------------------------------------------------------------------ */
+
+/* (declarations follow as the family is built) */
+
+
 #ifdef __cplusplus
 }
 #endif
