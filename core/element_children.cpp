@@ -11,20 +11,6 @@
 
 namespace {
 
-bool is_child_kind(const QuorvelNode *node) {
-  switch (node->kind) {
-    case QUORVEL_NODE_ELEMENT:
-    case QUORVEL_NODE_TEXT:
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_PI:
-    case QUORVEL_NODE_ENTITY_REF:
-      return true;
-    default:
-      return false;
-  }
-}
-
 ChildAppendCacheEntry &cache_entry(QuorvelDocument *doc, const QuorvelElement *parent) {
   auto bits = reinterpret_cast<uintptr_t>(parent) >> 4;
   return doc->child_append_cache[bits & (kChildAppendCacheSize - 1)];
@@ -51,7 +37,7 @@ void count_child_element(QuorvelElement *parent, const QuorvelNode *child) {
 void advance_stamp(QuorvelElement *parent) { parent->header.flags += kElementStampStep; }
 
 bool usable(const QuorvelElement *parent, const QuorvelNode *node) {
-  return parent && node && is_element(&parent->header) && is_child_kind(node) &&
+  return parent && node && is_element(&parent->header) && node_can_be_child(node) &&
          node != reinterpret_cast<const QuorvelNode *>(parent);
 }
 

@@ -7,6 +7,22 @@
 
 struct OutputBuffer;
 
+// Kinds that can be the child of an element: element, text, comment, CDATA
+// section, processing instruction, entity reference.
+inline bool node_can_be_child(const QuorvelNode *node) {
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_PI:
+    case QUORVEL_NODE_ENTITY_REF:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Address of the parent link of a node of kind 0-4 or 10; NULL for kinds
 // without one.
 CompactLink *node_parent_field(QuorvelNode *node);

@@ -263,21 +263,144 @@ QUORVEL_API int quorvel_element_child_count(QuorvelElement *element);
  * Element navigation, text and name accessors
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* Functions documented as taking an element or a document node accept the
+ * node of quorvel_document_node passed as an element handle. Navigation
+ * answers NULL for NULL, for nodes that are not elements and where there is
+ * no such element; nodes of other kinds are stepped over. */
+
+/* Local name; "" (never NULL) for NULL, a non-element or no name. */
+QUORVEL_API const char *quorvel_element_name(QuorvelElement *element);
+/* Text of an element or document node: the content of a sole text or
+ * CDATA child itself, else the concatenated descendant text as a copy in
+ * the document's pool (a new copy per call). "" when there is none. */
+QUORVEL_API const char *quorvel_element_text(QuorvelElement *element);
+/* Content of the first leaf reached through first children, when it is a
+ * text or CDATA node; NULL otherwise. */
+QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element);
+/* Typed readings of quorvel_element_text: the default unless the whole text
+ * reads as the type. Integers are decimal or "0x" hexadecimal after leading
+ * blanks; text_bool is 0 for "", blanks, "0", "no", "off" and "false" (any
+ * case), else 1. */
+QUORVEL_API int quorvel_element_text_int(QuorvelElement *element, int default_value);
+QUORVEL_API unsigned quorvel_element_text_uint(QuorvelElement *element, unsigned default_value);
+QUORVEL_API double quorvel_element_text_double(QuorvelElement *element, double default_value);
+QUORVEL_API float quorvel_element_text_float(QuorvelElement *element, float default_value);
+QUORVEL_API int quorvel_element_text_bool(QuorvelElement *element);
+
+/* The index-th child element (from 0). Calls with rising indexes continue
+ * from the previous one, so a loop over all children is linear. */
+QUORVEL_API QuorvelElement *quorvel_element_child(QuorvelElement *element, unsigned index);
+QUORVEL_API QuorvelElement *quorvel_element_parent(QuorvelElement *element);
+/* Topmost ancestor; the element itself when it has no parent. */
+QUORVEL_API QuorvelElement *quorvel_element_root(QuorvelElement *element);
+QUORVEL_API QuorvelElement *quorvel_element_first_child_any(QuorvelElement *element);
+QUORVEL_API QuorvelElement *quorvel_element_last_child_any(QuorvelElement *element);
+QUORVEL_API QuorvelElement *quorvel_element_next_sibling_any(QuorvelElement *element);
+QUORVEL_API QuorvelElement *quorvel_element_previous_sibling_any(QuorvelElement *element);
+/* By local name; a NULL name matches any element. */
+QUORVEL_API QuorvelElement *quorvel_element_first_child(QuorvelElement *element, const char *name);
+QUORVEL_API QuorvelElement *quorvel_element_last_child(QuorvelElement *element, const char *name);
+QUORVEL_API QuorvelElement *quorvel_element_next_sibling(QuorvelElement *element, const char *name);
+QUORVEL_API QuorvelElement *quorvel_element_previous_sibling(QuorvelElement *element, const char *name);
+/* First child element with that local name; NULL for a NULL name. */
+QUORVEL_API QuorvelElement *quorvel_element_find_child(QuorvelElement *element, const char *name);
+
+/* Child elements into out (at most capacity); the number written, 0 for a
+ * NULL array. */
+QUORVEL_API size_t quorvel_element_children(QuorvelElement *element, QuorvelElement **out, size_t capacity);
+/* Child nodes of every kind of an element or document node. With an array:
+ * the number written (at most capacity), with kinds (when given) receiving
+ * each written node's kind; without: the number of children. 0 for other
+ * kinds. */
+QUORVEL_API size_t quorvel_node_children(QuorvelNode *node, QuorvelNode **out, size_t capacity);
+QUORVEL_API size_t quorvel_node_children_ex(QuorvelNode *node, QuorvelNode **out, QuorvelNodeKind *kinds,
+                                            size_t capacity);
+
+/* Namespace name: URI (resolved through the declarations in scope when not
+ * set), prefix, and the three together (local name NULL when missing). */
+QUORVEL_API const char *quorvel_element_namespace(QuorvelElement *element);
+QUORVEL_API const char *quorvel_element_prefix(QuorvelElement *element);
+QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const char **local_name,
+                                               const char **prefix, const char **uri);
+/* URI bound to the prefix (NULL or "" = the default namespace) by the
+ * declaration lists of the element and its ancestors. */
+QUORVEL_API const char *quorvel_element_namespace_for_prefix(QuorvelElement *element, const char *prefix);
+/* A namespace as quorvel_element_namespace hands it out is its URI: the URI
+ * is the namespace itself, and it carries no prefix (always NULL). */
+QUORVEL_API const char *quorvel_namespace_uri(const char *ns);
+QUORVEL_API const char *quorvel_namespace_prefix(const char *ns);
+/* Identity hash: the element's address. */
+QUORVEL_API uintptr_t quorvel_element_hash_value(QuorvelElement *element);
 
 
 /* ------------------------------------------------------------------------
  * Namespace declarations
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* An element's declarations in declaration order: its declaration list,
+ * then its attributes named "xmlns" or "xmlns:<prefix>". A default
+ * declaration has the prefix NULL. Out of range: NULL. */
+QUORVEL_API size_t quorvel_element_namespace_count(QuorvelElement *element);
+QUORVEL_API const char *quorvel_element_namespace_decl_prefix(QuorvelElement *element, size_t index);
+QUORVEL_API const char *quorvel_element_namespace_decl_uri(QuorvelElement *element, size_t index);
+/* Appends a declaration to the element's list (prefix NULL or "" = the
+ * default namespace; no duplicate check). -4 NULL element or URI; -1 no
+ * memory, or an element with neither document nor extension record. */
+QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElement *element, const char *prefix,
+                                                                   const char *uri);
+QUORVEL_API QuorvelStatus quorvel_element_set_default_namespace(QuorvelElement *element, const char *uri);
+/* Binds the element to the URI through a prefix declared for it in scope
+ * (nearest first; a prefix redeclared nearer for another URI does not
+ * count); default declarations never bind. NULL or "" puts the element in
+ * no namespace, undeclaring a non-empty default namespace in scope.
+ * -4 NULL element; -5 no document; -6 no prefix declared for the URI;
+ * -1 no memory (the element unchanged). */
+QUORVEL_API QuorvelStatus quorvel_element_set_namespace(QuorvelElement *element, const char *uri);
+/* Unlinks the first list entry for the prefix (NULL or "" = default); -4
+ * NULL element, -6 none. Declaration attributes are not touched. */
+QUORVEL_API QuorvelStatus quorvel_element_remove_namespace_definition(QuorvelElement *element,
+                                                                      const char *prefix);
+/* The attributes as the source text gave them (parsed elements only). With
+ * both arrays NULL: their number; else at most capacity entries written and
+ * their number returned. */
+QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const char **names,
+                                                  const char **values, size_t capacity);
 
 
 /* ------------------------------------------------------------------------
  * Splicing and adoption
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* A node of another document is never linked in: it is replaced by a copy
+ * in the target document (the original stays where it was). A node moved
+ * within its document leaves its old place. Splices refuse cycles: a node
+ * cannot go next to or below itself or one of its ancestors (-5).
+ * Parent arguments documented as element or document node accept the node
+ * of quorvel_document_node passed as an element handle. */
+
+/* -4 NULL argument; -5 parent not an element, a cycle, or a node of a kind
+ * that cannot be a child; -1 no copy could be made. */
+QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, QuorvelNode *node);
+/* Next to the reference, within its parent's children; at the top level of
+ * a document (comments, instructions and other leaves; elements -5); or, for
+ * a reference with neither, as its sibling only. Codes as prepend_child, and
+ * -5 for a reference of a kind that cannot be a child. */
+QUORVEL_API QuorvelStatus quorvel_element_insert_before(QuorvelNode *reference, QuorvelNode *node);
+QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, QuorvelNode *node);
+/* Parent: element or document node. -4 NULL; -5 another kind of parent or
+ * not one of its children; -1 no memory (nothing changed). The removed node
+ * stays in its document, detached. Removing the root element from the
+ * document node leaves the document without root. */
+QUORVEL_API QuorvelStatus quorvel_element_remove_child(QuorvelElement *parent, QuorvelNode *child);
+QUORVEL_API QuorvelStatus quorvel_element_remove_children(QuorvelElement *node);
+/* New name, split at a prefix colon as at creation (":x" and "p:" stay
+ * whole). -4 NULL element; -5 NULL or empty name, or an element without
+ * document; -1 no memory (the element unchanged). */
+QUORVEL_API QuorvelStatus quorvel_element_set_name(QuorvelElement *element, const char *name);
+/* Replaces the content by one text node holding a copy of the text (NULL
+ * empties the element). -4 NULL; -1 no document or no memory (the content
+ * unchanged). */
+QUORVEL_API QuorvelStatus quorvel_element_set_text(QuorvelElement *element, const char *text);
 
 
 /* ------------------------------------------------------------------------

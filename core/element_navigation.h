@@ -1,0 +1,38 @@
+// Element navigation internals: stepping over child lists by element, the
+// child stamp and the child cursor that keeps index loops linear.
+#pragma once
+
+#include <cstdint>
+
+#include "core/compact_link.h"
+#include "core/element.h"
+
+// The element's child stamp: bits 2 to 31 of its header flags, advanced by
+// kElementStampStep by every change of its children.
+inline uint32_t element_child_stamp(const QuorvelElement *element) {
+  return element->header.flags & ~(kElementStampStep - 1);
+}
+
+// Records on the element that its children changed: the stamp advances
+// and the child cursor is dropped.
+void element_children_changed(QuorvelElement *element);
+
+// The first element among `node` and its following siblings; NULL when none.
+inline QuorvelElement *element_at_or_after(QuorvelNode *node) {
+  while (node && node->kind != QUORVEL_NODE_ELEMENT) node = quorvel_node_get_next_sibling(node);
+  return reinterpret_cast<QuorvelElement *>(node);
+}
+
+inline QuorvelElement *element_first_child_element(const QuorvelElement *element) {
+  return element_at_or_after(element_first_child(element));
+}
+
+inline QuorvelElement *element_next_element(const QuorvelElement *element) {
+  return element_at_or_after(quorvel_node_get_next_sibling(&element->header));
+}
+
+// Local name for comparisons: "" when the element has none.
+inline const char *element_name_or_empty(const QuorvelElement *element) {
+  const char *name = element_local_name(element);
+  return name ? name : "";
+}
