@@ -248,7 +248,7 @@ TEST_F(IndexedChildren, ReflectsRemovalsAndMoves) {
 }
 
 TEST(ElementChild, WithoutCursorRecordWhenNoneCanBeMade) {
-  qvtest::run_with_alloc_failures([](long) {
+  long points = qvtest::run_with_alloc_failures([](long) {
     QuorvelDocument *doc = quorvel_document_create_with_arena_size(0);
     if (!doc) return;
     QuorvelElement *root = qvtest::make_element(doc, "root");
@@ -262,6 +262,7 @@ TEST(ElementChild, WithoutCursorRecordWhenNoneCanBeMade) {
     }
     quorvel_document_free(doc);
   });
+  EXPECT_GT(points, 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,121 @@
+// Namespace declarations on elements: enumeration over the declaration list
+// and the declaration attributes, adding and removing list entries, and the
+// raw attribute list kept from the source.
+#include "core/namespace_declarations.h"
+
+#include <cstring>
+
+#include "core/document.h"
+#include "core/element.h"
+
+namespace {
+
+bool is_default_prefix(const char *prefix) { return !prefix || !*prefix; }
+
+}  // namespace
+
+NamespaceDeclarationCursor::NamespaceDeclarationCursor(const QuorvelElement *element)
+    : element_(element), entry_(nullptr), list_done_(false) {
+  const ElementExtension *extension = element ? element_extension_link(element) : nullptr;
+  entry_ = extension ? extension->namespaces : nullptr;
+}
+
+bool NamespaceDeclarationCursor::next(NamespaceDeclaration *out) {
+  if (!list_done_) {
+    if (entry_) {
+      *out = NamespaceDeclaration{entry_->prefix, entry_->uri, true};
+      entry_ = entry_->next;
+      return true;
+    }
+    list_done_ = true;
+  }
+  return false;
+}
+
+int element_namespace_decl_at(const QuorvelElement *element, size_t index, const char **prefix, const char **uri) {
+  if (!element) return 0;
+  NamespaceDeclarationCursor cursor(element);
+  NamespaceDeclaration declaration{};
+  for (size_t i = 0; cursor.next(&declaration); ++i) {
+    if (i != index) continue;
+    if (prefix) *prefix = declaration.prefix;
+    if (uri) *uri = declaration.uri;
+    return 1;
+  }
+  return 0;
+}
+
+extern "C" {
+
+QUORVEL_API size_t quorvel_element_namespace_count(QuorvelElement *element) {
+  if (!is_element(reinterpret_cast<QuorvelNode *>(element))) return 0;
+  NamespaceDeclarationCursor cursor(element);
+  NamespaceDeclaration declaration{};
+  size_t count = 0;
+  while (cursor.next(&declaration)) ++count;
+  return count;
+}
+
+QUORVEL_API const char *quorvel_element_namespace_decl_prefix(QuorvelElement *element, size_t index) {
+  const char *prefix = nullptr;
+  return element_namespace_decl_at(element, index, &prefix, nullptr) ? prefix : nullptr;
+}
+
+QUORVEL_API const char *quorvel_element_namespace_decl_uri(QuorvelElement *element, size_t index) {
+  const char *uri = nullptr;
+  return element_namespace_decl_at(element, index, nullptr, &uri) ? uri : nullptr;
+}
+
+QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElement *element, const char *prefix,
+                                                                   const char *uri) {
+  if (!element || !uri) return QUORVEL_ERROR_NULL;
+  if (is_default_prefix(prefix)) prefix = nullptr;
+  // The entry goes into the pool the element's own records live in: its
+  // document's, or for an element without document the pool of its
+  // extension record.
+  ElementStorage storage = element_storage(element);
+  if (!storage.pool) return QUORVEL_ERROR_MEMORY;
+  QuorvelNamespace *ns = quorvel_namespace_new_pooled(prefix, uri, storage.pool);
+  if (!ns) return QUORVEL_ERROR_MEMORY;
+  return quorvel_element_add_namespace(element, ns) == 0 ? QUORVEL_OK : QUORVEL_ERROR_MEMORY;
+}
+
+QUORVEL_API QuorvelStatus quorvel_element_set_default_namespace(QuorvelElement *element, const char *uri) {
+  return quorvel_element_add_namespace_definition(element, nullptr, uri);
+}
+
+QUORVEL_API QuorvelStatus quorvel_element_remove_namespace_definition(QuorvelElement *element, const char *prefix) {
+  if (!element) return QUORVEL_ERROR_NULL;
+  ElementExtension *extension = element_extension_link(element);
+  if (!extension) return QUORVEL_ERROR_NOT_FOUND;
+  for (QuorvelNamespace **link = &extension->namespaces; *link; link = &(*link)->next) {
+    QuorvelNamespace *ns = *link;
+    bool match = is_default_prefix(prefix) ? is_default_prefix(ns->prefix)
+                                           : ns->prefix && std::strcmp(ns->prefix, prefix) == 0;
+    if (!match) continue;
+    *link = ns->next;
+    ns->next = nullptr;
+    return QUORVEL_OK;
+  }
+  return QUORVEL_ERROR_NOT_FOUND;
+}
+
+QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const char **names, const char **values,
+                                                  size_t capacity) {
+  if (!is_element(reinterpret_cast<QuorvelNode *>(element))) return 0;
+  const ElementExtension *extension = element_extension_link(element);
+  if (!extension) return 0;
+  auto *entry = static_cast<const ElementRawAttribute *>(extension->raw_attributes);
+  size_t count = 0;
+  if (!names && !values) {
+    for (; entry; entry = entry->next) ++count;
+    return count;
+  }
+  for (; entry && count < capacity; entry = entry->next, ++count) {
+    if (names) names[count] = entry->name;
+    if (values) values[count] = entry->value;
+  }
+  return count;
+}
+
+}  // extern "C"

@@ -1,0 +1,41 @@
+// Namespace declarations of an element as one indexed sequence: first the
+// entries of its declaration list, then its attributes named "xmlns" or
+// "xmlns:<prefix>", each in its own order.
+#pragma once
+
+#include <cstddef>
+
+#include "core/node_records.h"
+
+struct NamespaceDeclaration {
+  const char *prefix;     // NULL for a default declaration
+  const char *uri;        // NULL only for a list entry without URI
+  bool from_list;         // a list entry, not an attribute
+};
+
+// Steps through an element's declarations in declaration order.
+class NamespaceDeclarationCursor {
+ public:
+  explicit NamespaceDeclarationCursor(const QuorvelElement *element);
+  // The next declaration; false at the end.
+  bool next(NamespaceDeclaration *out);
+
+ private:
+  const QuorvelElement *element_;
+  const QuorvelNamespace *entry_;
+  bool list_done_;
+};
+
+// 1 and the index-th declaration's prefix (NULL for a default declaration)
+// and URI; 0 for a NULL element or an index out of range, with the outputs
+// untouched. Either output may be NULL.
+int element_namespace_decl_at(const QuorvelElement *element, size_t index, const char **prefix, const char **uri);
+
+// Entry of the raw attribute list an element's extension record may hold:
+// the attributes as the source text gave them, namespace declarations
+// included.
+struct ElementRawAttribute {
+  const char *name;
+  const char *value;
+  ElementRawAttribute *next;
+};
