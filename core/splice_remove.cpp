@@ -47,7 +47,9 @@ QuorvelStatus remove_from_element(QuorvelElement *parent, QuorvelNode *child) {
 }
 
 QuorvelStatus remove_from_document(QuorvelDocument *doc, QuorvelNode *child) {
-  if (!doc || node_get_parent(child) || splice_toplevel_owner(child) != doc) return QUORVEL_ERROR_INVALID;
+  if (!doc || node_get_parent(child)) return QUORVEL_ERROR_INVALID;
+  bool is_root = document_root_element(doc) == reinterpret_cast<QuorvelElement *>(child);
+  if (!is_root && !document_toplevel_contains(doc, child)) return QUORVEL_ERROR_INVALID;
   if (!keeps_document(child, doc)) return QUORVEL_ERROR_MEMORY;
   splice_toplevel_remove(doc, child);
   splice_remember_document(child, doc);

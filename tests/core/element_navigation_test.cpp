@@ -248,7 +248,7 @@ TEST_F(IndexedChildren, ReflectsRemovalsAndMoves) {
 }
 
 TEST(ElementChild, WithoutCursorRecordWhenNoneCanBeMade) {
-  long points = qvtest::run_with_alloc_failures([](long) {
+  long points = qvtest::run_with_alloc_failures([](long n) {
     QuorvelDocument *doc = quorvel_document_create_with_arena_size(0);
     if (!doc) return;
     QuorvelElement *root = qvtest::make_element(doc, "root");
@@ -259,6 +259,11 @@ TEST(ElementChild, WithoutCursorRecordWhenNoneCanBeMade) {
       EXPECT_EQ(quorvel_element_child(root, 0), a);
       EXPECT_EQ(quorvel_element_child(root, 1), b);
       EXPECT_EQ(quorvel_element_child(root, 2), nullptr);
+      // Mixed text is assembled in the pool: "" when that fails.
+      if (add_text(doc, a, "x") && add_text(doc, b, "y")) {
+        std::string text = quorvel_element_text(root);
+        EXPECT_TRUE(text == "xy" || (n && text.empty())) << text;
+      }
     }
     quorvel_document_free(doc);
   });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "core/document_toplevel.h"
 #include "core/element.h"
 #include "core/leaf.h"
 #include "core/node.h"
@@ -381,6 +382,12 @@ TEST(SpliceTopLevel, RemovingFromTheDocumentNode) {
   ASSERT_EQ(quorvel_element_remove_child(as_element(document_node), comment), QUORVEL_OK);
   EXPECT_EQ(d.doc->mutation_counter, mutations + 1);
   EXPECT_EQ(top_level_of(d.doc.get()), "root");
+  // A top-level node that does not name its document is found in the list.
+  QuorvelCommentRecord *unowned = quorvel_comment_create("u", 1, d.doc->pool);
+  document_toplevel_append(d.doc.get(), &unowned->header);
+  ASSERT_EQ(quorvel_element_remove_child(as_element(document_node), &unowned->header), QUORVEL_OK);
+  EXPECT_EQ(top_level_of(d.doc.get()), "root");
+  EXPECT_EQ(unowned->document, d.doc.get());
 
   ASSERT_EQ(quorvel_element_remove_child(as_element(document_node), &d.root->header), QUORVEL_OK);
   EXPECT_EQ(quorvel_document_root(d.doc.get()), nullptr);
@@ -538,6 +545,13 @@ TEST(SpliceAllocationFailures, RemovingRenamingAndReplacingText) {
     QuorvelStatus replaced = quorvel_element_set_text(s.root, "replaced");
     expect_ok_or_memory(replaced, n);
     EXPECT_EQ(children_of(s.root), replaced == QUORVEL_OK ? "'replaced'" : before);
+
+    QuorvelStatus moved = quorvel_element_prepend_child(s.root, &s.child->header);
+    expect_ok_or_memory(moved, n);
+    before = children_of(s.root);
+    QuorvelStatus cleared = quorvel_element_remove_children(s.root);
+    expect_ok_or_memory(cleared, n);
+    EXPECT_EQ(children_of(s.root), cleared == QUORVEL_OK ? "" : before);
   });
   EXPECT_GT(points, 3);
 }
