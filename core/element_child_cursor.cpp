@@ -1,9 +1,7 @@
 // The n-th child element through the child cursor: the extension record
 // remembers the last child reached by index, so that a loop over indexes
 // 0, 1, 2, ... walks each sibling link once.
-#include "core/document.h"
 #include "core/element_navigation.h"
-#include "core/root_registry.h"
 
 void element_children_changed(QuorvelElement *element) {
   element->header.flags += kElementStampStep;

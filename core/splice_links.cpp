@@ -1,4 +1,4 @@
-// The steps every splice shares: kind and cycle checks, detaching a node,
+// The steps every splice shares: the cycle check, detaching a node,
 // linking it into a child list, and recording the change.
 #include <climits>
 
