@@ -89,6 +89,9 @@ bool attribute_store_value(QuorvelAttribute *attribute, const char *value, Quorv
 // The value with pending references decoded into the document's pool (once;
 // a failed decode leaves the raw value and the mark). "" when empty.
 const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc);
+// The same with the document of `element` (may be NULL), looked up only when
+// the value is pending.
+const char *attribute_value_in(QuorvelAttribute *attribute, const QuorvelElement *element);
 
 // The name hash, computed and stored on first need.
 uint16_t attribute_hash_filled(QuorvelAttribute *attribute);

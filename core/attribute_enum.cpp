@@ -1,6 +1,5 @@
 // Enumerating attributes: by index, along the chain, and into caller arrays.
 #include "core/attribute.h"
-#include "core/root_registry.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ QUORVEL_API const char *quorvel_element_attribute_name_at(QuorvelElement *elemen
 
 QUORVEL_API const char *quorvel_element_attribute_value_at(QuorvelElement *element, size_t index) {
   QuorvelAttribute *a = attribute_at(element, index);
-  return a ? attribute_value(a, quorvel_element_get_document(element)) : nullptr;
+  return a ? attribute_value_in(a, element) : nullptr;
 }
 
 QUORVEL_API QuorvelAttribute *quorvel_element_first_attribute(QuorvelElement *element) { return first_of(element); }
@@ -49,7 +48,7 @@ QUORVEL_API const char *quorvel_attribute_get_name(QuorvelAttribute *attribute) 
 
 QUORVEL_API const char *quorvel_attribute_get_value(QuorvelElement *element, QuorvelAttribute *attribute) {
   if (!attribute) return "";
-  return attribute_value(attribute, element ? quorvel_element_get_document(element) : nullptr);
+  return attribute_value_in(attribute, element);
 }
 
 QUORVEL_API size_t quorvel_element_attribute_pairs(QuorvelElement *element, const char **names,
@@ -61,11 +60,10 @@ QUORVEL_API size_t quorvel_element_attribute_pairs(QuorvelElement *element, cons
     for (; a; a = attribute_next(a)) ++length;
     return length;
   }
-  QuorvelDocument *doc = a ? quorvel_element_get_document(element) : nullptr;
   size_t written = 0;
   for (; a && written < capacity; a = attribute_next(a), ++written) {
     if (names) names[written] = attribute_name(a);
-    if (values) values[written] = attribute_value(a, doc);
+    if (values) values[written] = attribute_value_in(a, element);
     if (attributes) attributes[written] = a;
   }
   return written;

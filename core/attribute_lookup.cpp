@@ -5,7 +5,6 @@
 
 #include "core/attribute.h"
 #include "core/element.h"
-#include "core/root_registry.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ QuorvelAttribute *lookup(const QuorvelElement *element, const char *name) {
 }
 
 const char *value_of(QuorvelElement *element, QuorvelAttribute *attribute) {
-  return attribute ? attribute_value(attribute, quorvel_element_get_document(element)) : nullptr;
+  return attribute ? attribute_value_in(attribute, element) : nullptr;
 }
 
 QuorvelAttribute *lookup_ns(const QuorvelElement *element, const char *uri, const char *local) {

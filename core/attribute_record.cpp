@@ -9,6 +9,7 @@
 #include "core/link_checked.h"
 #include "core/overflow_table.h"
 #include "core/pool.h"
+#include "core/root_registry.h"
 #include "parser/entity_decode.h"
 
 uint16_t attribute_hash_from_fnv(uint32_t fnv) {
@@ -103,6 +104,11 @@ const char *attribute_value(QuorvelAttribute *attribute, QuorvelDocument *doc) {
     }
   }
   return attribute_stored_value(attribute);
+}
+
+const char *attribute_value_in(QuorvelAttribute *attribute, const QuorvelElement *element) {
+  if (!(attribute->hash & kAttributePending) || !element) return attribute_stored_value(attribute);
+  return attribute_value(attribute, quorvel_element_get_document(element));
 }
 
 uint16_t attribute_hash_filled(QuorvelAttribute *attribute) {
