@@ -1,13 +1,15 @@
 // Appending a node to an element through the editing interface: argument
-// and cycle checks, adoption of nodes of other documents (element_adopt.cpp),
+// and cycle checks, adoption of nodes of other documents (core/splice.h),
 // and recording the change.
 #include "core/element_append.h"
 
 #include "core/document.h"
 #include "core/element.h"
+#include "core/element_navigation.h"
 #include "core/element_slabs.h"
 #include "core/node.h"
 #include "core/root_registry.h"
+#include "core/splice.h"
 
 namespace {
 
@@ -36,10 +38,8 @@ QuorvelStatus check_append(const QuorvelElement *parent, QuorvelNode *node) {
 }  // namespace
 
 void element_record_child_change(QuorvelElement *parent, QuorvelDocument *doc) {
-  if (ElementExtension *extension = element_extension_link(parent)) {
-    ++extension->child_stamp;
-    extension->cursor_child = nullptr;
-  }
+  // The fast append has advanced the stamp already.
+  element_cursor_drop(parent);
   document_record_child_change(doc);
 }
 
@@ -51,7 +51,7 @@ QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, Q
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   // Elements just made in this document skip the document lookup.
   if (!doc || !element_in_current_slab(doc, node)) {
-    node = adopt_for_append(node, doc);
+    node = adopt_for_splice(node, doc);
     if (!node) return QUORVEL_ERROR_MEMORY;
   }
   quorvel_element_append_child_hint_doc(parent, node, doc, nullptr);
@@ -71,7 +71,7 @@ QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElemen
   if (QuorvelStatus status = check_append(parent, node); status != QUORVEL_OK) return status;
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   if (node_public_document(node) != doc) {
-    node = adopt_for_append(node, doc);
+    node = adopt_for_splice(node, doc);
     if (!node) return QUORVEL_ERROR_MEMORY;
   }
   QuorvelStatus status = quorvel_element_append_child(parent, node);

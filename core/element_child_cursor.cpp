@@ -3,12 +3,16 @@
 // 0, 1, 2, ... walks each sibling link once.
 #include "core/element_navigation.h"
 
-void element_children_changed(QuorvelElement *element) {
-  element->header.flags += kElementStampStep;
+void element_cursor_drop(QuorvelElement *element) {
   if (ElementExtension *extension = element_extension_link(element)) {
     extension->child_stamp = element_child_stamp(element);
     extension->cursor_child = nullptr;
   }
+}
+
+void element_children_changed(QuorvelElement *element) {
+  element->header.flags += kElementStampStep;
+  element_cursor_drop(element);
 }
 
 namespace {

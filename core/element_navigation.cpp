@@ -100,4 +100,16 @@ QUORVEL_API QuorvelElement *quorvel_element_find_child(QuorvelElement *element, 
   return next_matching(element_first_child_element(element), name);
 }
 
+QUORVEL_API QuorvelElement *quorvel_element_find_child_by_attr(QuorvelElement *element, const char *name,
+                                                                const char *attribute_name,
+                                                                const char *attribute_value) {
+  if (!as_element(element) || !attribute_name || !attribute_value) return nullptr;
+  for (QuorvelElement *c = next_matching(element_first_child_element(element), name); c;
+       c = next_matching(element_next_element(c), name)) {
+    const char *value = quorvel_element_attribute(c, attribute_name);
+    if (value && std::strcmp(value, attribute_value) == 0) return c;
+  }
+  return nullptr;
+}
+
 }  // extern "C"

@@ -13,6 +13,9 @@ inline uint32_t element_child_stamp(const QuorvelElement *element) {
   return element->header.flags & ~(kElementStampStep - 1);
 }
 
+// Drops the element's child cursor after its child stamp moved (the
+// builders' append and prepend and quorvel_node_unlink move it themselves).
+void element_cursor_drop(QuorvelElement *element);
 // Records on the element that its children changed: the stamp advances
 // and the child cursor is dropped.
 void element_children_changed(QuorvelElement *element);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/attribute.h"
 #include "core/document.h"
 #include "core/element.h"
 
@@ -12,12 +13,16 @@ namespace {
 
 bool is_default_prefix(const char *prefix) { return !prefix || !*prefix; }
 
+constexpr size_t kXmlnsLength = 5;
+
 }  // namespace
 
 NamespaceDeclarationCursor::NamespaceDeclarationCursor(const QuorvelElement *element)
-    : element_(element), entry_(nullptr), list_done_(false) {
-  const ElementExtension *extension = element ? element_extension_link(element) : nullptr;
+    : entry_(nullptr), attribute_(nullptr), list_done_(false) {
+  if (!element) return;
+  const ElementExtension *extension = element_extension_link(element);
   entry_ = extension ? extension->namespaces : nullptr;
+  attribute_ = attribute_first(element);
 }
 
 bool NamespaceDeclarationCursor::next(NamespaceDeclaration *out) {
@@ -28,6 +33,18 @@ bool NamespaceDeclarationCursor::next(NamespaceDeclaration *out) {
       return true;
     }
     list_done_ = true;
+  }
+  while (attribute_) {
+    const QuorvelAttribute *attribute = attribute_;
+    attribute_ = attribute_next(attribute);
+    const char *name = attribute_name(attribute);
+    size_t length = std::strlen(name);
+    if (length < kXmlnsLength || std::memcmp(name, "xmlns", kXmlnsLength) != 0) continue;
+    // "xmlns" declares the default namespace; otherwise the prefix is what
+    // follows the sixth byte (the ':' of "xmlns:").
+    const char *prefix = length == kXmlnsLength ? nullptr : name + kXmlnsLength + 1;
+    *out = NamespaceDeclaration{prefix, attribute_stored_value(attribute), false};
+    return true;
   }
   return false;
 }

@@ -7,6 +7,8 @@
 
 #include "core/node_records.h"
 
+struct QuorvelAttribute;
+
 struct NamespaceDeclaration {
   const char *prefix;     // NULL for a default declaration
   const char *uri;        // NULL only for a list entry without URI
@@ -21,8 +23,8 @@ class NamespaceDeclarationCursor {
   bool next(NamespaceDeclaration *out);
 
  private:
-  const QuorvelElement *element_;
   const QuorvelNamespace *entry_;
+  const QuorvelAttribute *attribute_;
   bool list_done_;
 };
 

@@ -421,6 +421,12 @@ QUORVEL_API QuorvelElement *quorvel_element_next_sibling(QuorvelElement *element
 QUORVEL_API QuorvelElement *quorvel_element_previous_sibling(QuorvelElement *element, const char *name);
 /* First child element with that local name; NULL for a NULL name. */
 QUORVEL_API QuorvelElement *quorvel_element_find_child(QuorvelElement *element, const char *name);
+/* First child element (with that local name, unless NULL) whose attribute,
+ * as quorvel_element_attribute reads it, equals the value byte for byte;
+ * NULL for a NULL attribute name or value. */
+QUORVEL_API QuorvelElement *quorvel_element_find_child_by_attr(QuorvelElement *element, const char *name,
+                                                                const char *attribute_name,
+                                                                const char *attribute_value);
 
 /* Child elements into out (at most capacity); the number written, 0 for a
  * NULL array. */

@@ -314,6 +314,21 @@ TEST_F(Family, ByLocalName) {
   EXPECT_EQ(quorvel_element_find_child(d.root, nullptr), nullptr);
 }
 
+TEST_F(Family, ByAttributeValue) {
+  ASSERT_EQ(quorvel_element_set_attribute(a1, "id", "1"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(b1, "id", "2"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(a2, "id", "2"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(b2, "id", "a&amp;b"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, nullptr, "id", "2"), b1);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, "a", "id", "2"), a2);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, "b", "id", "1"), nullptr);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, nullptr, "id", "2 "), nullptr);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, nullptr, "id", quorvel_element_attribute(b2, "id")), b2);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, nullptr, nullptr, "1"), nullptr);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(d.root, nullptr, "id", nullptr), nullptr);
+  EXPECT_EQ(quorvel_element_find_child_by_attr(nullptr, nullptr, "id", "1"), nullptr);
+}
+
 TEST_F(Family, ParentAndRoot) {
   QuorvelElement *deep = add_element(d.doc.get(), add_element(d.doc.get(), b1, "mid"), "deep");
   EXPECT_EQ(quorvel_element_parent(deep)->header.kind, static_cast<uint32_t>(QUORVEL_NODE_ELEMENT));

@@ -65,6 +65,35 @@ TEST(NamespaceDeclarations, ListEntriesInDeclarationOrder) {
   EXPECT_EQ(quorvel_element_namespace_count(nullptr), 0u);
 }
 
+TEST(NamespaceDeclarations, DeclarationAttributesFollowTheListEntries) {
+  Tree t;
+  ASSERT_EQ(quorvel_element_add_namespace_definition(t.leaf, "a", "urn:a"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_default_namespace(t.leaf, "urn:default"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(t.leaf, "plain", "not a declaration"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(t.leaf, "xmlns:b", "urn:b"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_namespace_count(t.leaf), 3u);
+  EXPECT_EQ(describe(t.leaf), "a=urn:a (default)=urn:default b=urn:b ");
+  const char *prefix = nullptr;
+  const char *uri = nullptr;
+  EXPECT_EQ(element_namespace_decl_at(t.leaf, 1, &prefix, &uri), 1);
+  EXPECT_EQ(prefix, nullptr);
+  EXPECT_EQ(element_namespace_decl_at(t.leaf, 3, &prefix, &uri), 0);
+
+  // "xmlns" is a default declaration; "xmlnsx" one with the empty prefix.
+  ASSERT_EQ(quorvel_element_set_attribute(t.mid, "xmlns", "urn:m"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(t.mid, "xmlnsx", "urn:x"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_namespace_decl_prefix(t.mid, 0), nullptr);
+  ASSERT_NE(quorvel_element_namespace_decl_prefix(t.mid, 1), nullptr);
+  EXPECT_STREQ(quorvel_element_namespace_decl_prefix(t.mid, 1), "");
+  EXPECT_STREQ(quorvel_element_namespace_decl_uri(t.mid, 1), "urn:x");
+
+  // Removal touches list entries only.
+  ASSERT_EQ(quorvel_element_remove_namespace_definition(t.leaf, nullptr), QUORVEL_OK);
+  EXPECT_EQ(describe(t.leaf), "a=urn:a b=urn:b ");
+  EXPECT_EQ(quorvel_element_remove_namespace_definition(t.mid, nullptr), QUORVEL_ERROR_NOT_FOUND);
+  EXPECT_EQ(quorvel_element_namespace_count(t.mid), 2u);
+}
+
 TEST(NamespaceDeclarations, AddRefusesMissingArgumentsAndNeedsSomewhereToLive) {
   Tree t;
   EXPECT_EQ(quorvel_element_add_namespace_definition(nullptr, "p", "urn:p"), QUORVEL_ERROR_NULL);
@@ -108,6 +137,18 @@ TEST(SetNamespace, PicksThePrefixDeclaredForTheUriInScope) {
   EXPECT_STREQ(quorvel_element_namespace(t.leaf), "urn:u");
   EXPECT_STREQ(quorvel_element_name(t.leaf), "leaf");
   EXPECT_EQ(t.doc->namespaces_used, 1);
+}
+
+TEST(SetNamespace, DeclarationAttributesBindToo) {
+  Tree t;
+  ASSERT_EQ(quorvel_element_set_attribute(t.root, "xmlns:s", "urn:s"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_set_namespace(t.leaf, "urn:s"), QUORVEL_OK);
+  EXPECT_STREQ(quorvel_element_prefix(t.leaf), "s");
+  EXPECT_STREQ(quorvel_element_namespace(t.leaf), "urn:s");
+  // A default declaration made as an attribute is undeclared like any other.
+  ASSERT_EQ(quorvel_element_set_attribute(t.mid, "xmlns", "urn:d"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_set_namespace(t.leaf, nullptr), QUORVEL_OK);
+  EXPECT_EQ(describe(t.leaf), "(default)= ");
 }
 
 TEST(SetNamespace, RefusesUrisWithoutAUsablePrefix) {

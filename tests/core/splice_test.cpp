@@ -275,28 +275,34 @@ TEST(SpliceAdoption, LeavesOfAnotherDocumentAreCopiedAndOutliveIt) {
       {"instruction", [](QuorvelDocument *s) { return quorvel_pi_node_create(s, "go", "now"); }, "?go"},
       {"top-level comment", [](QuorvelDocument *s) { return quorvel_document_add_comment(s, "top"); }, "#top"},
   };
-  for (const ForeignLeaf &leaf : leaves) {
-    SCOPED_TRACE(leaf.what);
-    Doc target;
-    QuorvelNode *placed = nullptr;
-    {
-      // Under hooks the source's memory is really released when it is
-      // freed, not kept for reuse, so the sanitizer sees any dangling read.
-      qvtest::ScopedHooks hooks;
-      QuorvelDocument *source = make_document("src");
-      QuorvelNode *original = leaf.make(source);
-      ASSERT_NE(original, nullptr);
-      std::string source_content = top_level_of(source) + "|" + children_of(quorvel_document_root(source));
+  // Prepending, and appending through the editing interface, adopt alike.
+  for (bool append : {false, true}) {
+    for (const ForeignLeaf &leaf : leaves) {
+      SCOPED_TRACE(leaf.what);
+      SCOPED_TRACE(append ? "append" : "prepend");
+      Doc target;
+      QuorvelNode *placed = nullptr;
+      {
+        // Under hooks the source's memory is really released when it is
+        // freed, not kept for reuse, so the sanitizer sees any dangling read.
+        qvtest::ScopedHooks hooks;
+        QuorvelDocument *source = make_document("src");
+        QuorvelNode *original = leaf.make(source);
+        ASSERT_NE(original, nullptr);
+        std::string source_content = top_level_of(source) + "|" + children_of(quorvel_document_root(source));
 
-      ASSERT_EQ(quorvel_element_prepend_child(target.root, original), QUORVEL_OK);
-      placed = element_first_child(target.root);
-      EXPECT_NE(placed, original);
-      EXPECT_EQ(top_level_of(source) + "|" + children_of(quorvel_document_root(source)), source_content);
-      quorvel_document_free(source);
+        QuorvelStatus status = append ? quorvel_element_append_child(target.root, original)
+                                      : quorvel_element_prepend_child(target.root, original);
+        ASSERT_EQ(status, QUORVEL_OK);
+        placed = element_first_child(target.root);
+        EXPECT_NE(placed, original);
+        EXPECT_EQ(top_level_of(source) + "|" + children_of(quorvel_document_root(source)), source_content);
+        quorvel_document_free(source);
+      }
+      // Nothing of the freed document is reached.
+      EXPECT_EQ(label(placed), leaf.expected);
+      EXPECT_EQ(node_public_document(placed), target.doc.get());
     }
-    // Nothing of the freed document is reached.
-    EXPECT_EQ(label(placed), leaf.expected);
-    EXPECT_EQ(node_public_document(placed), target.doc.get());
   }
 }
 
