@@ -461,6 +461,13 @@ TEST(SetName, RefusalsAndDetachedElements) {
   QuorvelElement *loose = d.element("loose");
   ASSERT_EQ(quorvel_element_set_name(loose, "renamed"), QUORVEL_OK);
   EXPECT_EQ(quorvel_element_get_document(loose), d.doc.get());
+  // An element whose name carried its document keeps finding it.
+  QuorvelElement *carved = quorvel_element_create(d.doc.get(), "carved");
+  ASSERT_NE(carved->flags2 & kElementNameBackPointer, 0);
+  ASSERT_EQ(quorvel_element_set_name(carved, "p:renamed"), QUORVEL_OK);
+  EXPECT_EQ(carved->flags2 & kElementNameBackPointer, 0);
+  EXPECT_EQ(quorvel_element_get_document(carved), d.doc.get());
+  EXPECT_STREQ(quorvel_element_prefix(carved), "p");
 
   QuorvelPool *pool = quorvel_pool_create_with_page_size(4096);
   EXPECT_EQ(quorvel_element_set_name(quorvel_element_create_with_view("x", 1, pool), "y"), QUORVEL_ERROR_INVALID);
