@@ -6,6 +6,7 @@
 #include "core/element_index.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
+#include "parser/dtd/dtd.h"
 
 namespace {
 
@@ -61,6 +62,9 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
 
   quorvel_element_index_free(doc->element_index);
   doc->element_index = nullptr;
+
+  dtd_release(doc->dtd);  // its defaulted list; its pool too if it has its own
+  doc->dtd = nullptr;
 
   qv::rt_free(doc->serialization_cache.text);
   doc->serialization_cache.text = nullptr;
