@@ -48,6 +48,7 @@ class SubstitutionBuffer {
     while (capacity - length_ < count && capacity <= SIZE_MAX / 2) capacity *= 2;
     void *grown = capacity - length_ >= count ? qv::rt_realloc(data_, capacity) : nullptr;
     if (!grown) {
+      reader_.out_of_memory = true;
       reader_.dtd->malformed = 1;
       return false;
     }

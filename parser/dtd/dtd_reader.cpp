@@ -105,6 +105,10 @@ const char *read_markup_declaration(DtdReader &reader, DtdFrame &frame, const ch
       return after;
     }
     if (reader.stopped) return end;
+    if (reader.out_of_memory) {
+      reader.out_of_memory = false;
+      return after;  // dropped rather than read half substituted
+    }
   }
   QuorvelDtd *dtd = reader.dtd;
   if (starts_with(p, end, "<!ELEMENT")) return dtd_read_element_decl(dtd, p, end);

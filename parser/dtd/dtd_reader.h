@@ -34,6 +34,7 @@ struct DtdReader {
   uint64_t inserted;                    // parameter-entity bytes inserted so far
   uint64_t limit;                       // most bytes that may be inserted
   bool stopped;                         // the limit was hit: reading ends
+  bool out_of_memory;                   // a substitution could not be built
 };
 
 // Charges bytes of parameter-entity text against the reader's limit. On
@@ -51,7 +52,7 @@ void dtd_reader_too_deep(DtdReader &reader);
 // (followed by the unscanned rest, to be substituted when read). Returns a
 // heap block (released with rt_free) of *length bytes, or NULL when no
 // reference was replaced (read the declaration in place), when no memory
-// is left (malformed set) or when the reader stopped.
+// is left (out_of_memory and malformed set) or when the reader stopped.
 char *dtd_substitute_decl_pes(DtdReader &reader, const char *declaration, size_t length, int level,
                               size_t *out_length);
 

@@ -13,6 +13,7 @@
 #include "parser/dtd_test_support.h"
 #include "parser/entity_decode.h"
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 
 namespace {
 
@@ -216,6 +217,24 @@ TEST(DtdParameterEntities, LoadedTextMayReferToMoreEntities) {
   EXPECT_EQ(dtdtest::read_more(dtd.get(), "<!ATTLIST f %ext;>"), 1);
   EXPECT_EQ(log.system_ids.size(), static_cast<size_t>(kDtdParameterEntityNestingLimit));
   EXPECT_EQ(dtd->malformed, 1);
+}
+
+TEST(DtdParameterEntities, LoaderUnderAllocationFailures) {
+  EXPECT_GT(qvtest::run_with_alloc_failures([](long failing) {
+    DtdPtr dtd = parse("<!ENTITY % inner 'a CDATA \"a\"'><!ENTITY % ext SYSTEM 'ext.ent'>");
+    if (!dtd) return;
+    LoaderLog log;
+    log.text = "%inner; b CDATA 'b' c CDATA 'c'";
+    quorvel_dtd_set_pe_loader(dtd.get(), log_loader, &log);
+    EXPECT_EQ(dtdtest::read_more(dtd.get(), "<!ATTLIST e %ext;>"), 1);
+    // Every loaded block goes back (the leak check sees it); the
+    // declarations are all there unless the DTD says it lost some.
+    if (dtd->malformed) {
+      EXPECT_TRUE(failing > 0 && qvtest::alloc_failure_fired());
+    } else {
+      EXPECT_EQ(dtd->defaulted_count, 3u);
+    }
+  }), 0);
 }
 
 // Deallocation hooks that record what the library gives back.
