@@ -54,7 +54,8 @@ const char *read_reference(DtdReader &reader, DtdFrame &frame, const char *p) {
     reader.dtd->malformed = 1;  // refers to itself
   } else {
     const size_t length = std::strlen(entity->replacement);
-    if (dtd_reader_charge(reader, length)) push_frame(reader, entity->replacement, length, nullptr, entity, frame.level + 1);
+    if (dtd_reader_charge(reader, length))
+      push_frame(reader, entity->replacement, length, nullptr, entity, frame.level + 1);
   }
   return name_end + 1;
 }

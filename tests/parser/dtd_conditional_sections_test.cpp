@@ -1,6 +1,8 @@
 // INCLUDE and IGNORE sections.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "parser/dtd/dtd.h"
 #include "parser/dtd_test_support.h"
 
@@ -32,7 +34,8 @@ TEST(DtdConditionalSections, IncludedAndIgnoredNested) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(has_element(dtd.get(), name));
   }
-  for (const char *name : {"ignored-inside", "ignored", "included-in-ignored", "ignored-after-nested", "unknown-keyword"}) {
+  for (const char *name :
+       {"ignored-inside", "ignored", "included-in-ignored", "ignored-after-nested", "unknown-keyword"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(has_element(dtd.get(), name));
   }
