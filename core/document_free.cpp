@@ -1,9 +1,11 @@
 // Releasing a document and everything attached to it, in a fixed order.
 #include "core/alloc.h"
+#include "core/attribute_index.h"
 #include "core/compact_link.h"
 #include "core/diagnostics.h"
 #include "core/document.h"
 #include "core/element_index.h"
+#include "core/element_slabs.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
 #include "parser/dtd/dtd.h"
@@ -86,6 +88,12 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
   qv::rt_free(doc->binding_slots);
   doc->binding_slots = nullptr;
   doc->binding_count = doc->binding_capacity = 0;
+
+  document_blocks_release(doc);
+  attribute_index_free(doc->attribute_index);
+  doc->attribute_index = nullptr;
+  doc->last_set_element = nullptr;
+  doc->last_set_attribute = nullptr;
 
   QuorvelPool *pool = doc->pool;
   bool in_pool = doc->in_own_arena != 0;

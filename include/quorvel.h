@@ -242,21 +242,138 @@ QUORVEL_API int quorvel_element_child_count(QuorvelElement *element);
  * Document-bound element creation
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* Elements owned by the document, carved from its element slabs. A name
+ * "p:x" is split into prefix and local name; names of 255 bytes or more stay
+ * whole. NULL for a NULL document or name, an empty name, or no memory. */
+QUORVEL_API QuorvelElement *quorvel_element_create(QuorvelDocument *doc, const char *name);
+/* An element with `count` attributes set in order; a NULL values array or
+ * value sets "". NULL when creation or any set fails, or for a NULL names
+ * array (or a NULL name) with count above 0. */
+QUORVEL_API QuorvelElement *quorvel_element_new_with_attributes(QuorvelDocument *doc, const char *name,
+                                                                const char *const *names,
+                                                                const char *const *values, size_t count);
+/* A new element appended as the parent's last child; NULL for NULL
+ * arguments, a parent without document, or no memory. */
+QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent, const char *name);
+/* Appends the node as the parent's last child, detaching it from a former
+ * parent; a node of another document is replaced by its copy. -4 NULL
+ * argument; -5 the node is the parent or one of its ancestors, or of a kind
+ * that cannot be a child (document type, document); -1 the copy failed. */
+QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node);
+QUORVEL_API QuorvelStatus quorvel_element_add_child_addr(QuorvelElement *parent, QuorvelNode *node);
+/* As quorvel_element_append_child; *out (when given) receives the node that
+ * was appended: the node itself or its copy. */
+QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElement *parent, QuorvelNode *node,
+                                                                   QuorvelNode **out);
+
 
 
 /* ------------------------------------------------------------------------
  * Attributes
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+typedef struct QuorvelAttribute QuorvelAttribute;
+
+/* Lookup by name: a plain name finds an attribute without prefix; "p:a"
+ * resolves p among the namespace declarations in scope ("xml" is always
+ * bound) and finds the attribute by namespace and local name. "xmlns" and
+ * "xmlns:..." are never found. Values are decoded on first read; a present
+ * empty value reads "". NULL when absent or for NULL arguments. */
+QUORVEL_API const char *quorvel_element_attribute(QuorvelElement *element, const char *name);
+/* A NULL or empty URI selects attributes without prefix. */
+QUORVEL_API const char *quorvel_element_attribute_ns(QuorvelElement *element, const char *uri,
+                                                     const char *local_name);
+QUORVEL_API int quorvel_element_has_attribute(QuorvelElement *element, const char *name);
+QUORVEL_API int quorvel_element_has_attribute_ns(QuorvelElement *element, const char *uri,
+                                                 const char *local_name);
+
+/* Typed getters: the default when the attribute is absent, empty or
+ * malformed. Numbers: base 10 (or a C floating-point form) after leading
+ * white space, only white space behind; white space alone reads 0; the
+ * integer getters keep the low 32 bits. Booleans: "true", "yes", "on" (any
+ * case) or "1" read 1; "false", "no", "off" or "0" read 0. Independent of
+ * the locale. */
+QUORVEL_API const char *quorvel_element_attribute_string(QuorvelElement *element, const char *name,
+                                                         const char *default_value);
+QUORVEL_API int quorvel_element_attribute_int(QuorvelElement *element, const char *name, int default_value);
+QUORVEL_API unsigned quorvel_element_attribute_uint(QuorvelElement *element, const char *name,
+                                                   unsigned default_value);
+QUORVEL_API double quorvel_element_attribute_double(QuorvelElement *element, const char *name,
+                                                    double default_value);
+QUORVEL_API float quorvel_element_attribute_float(QuorvelElement *element, const char *name,
+                                                  float default_value);
+QUORVEL_API int quorvel_element_attribute_bool(QuorvelElement *element, const char *name, int default_value);
+
+/* The record whose full name (prefix included) is exactly the name, without
+ * namespace resolution; NULL when none or for an empty name. */
+QUORVEL_API QuorvelAttribute *quorvel_element_get_attribute_by_name(QuorvelElement *element, const char *name);
+QUORVEL_API QuorvelAttribute *quorvel_dom_attr_find(QuorvelElement *element, const char *bytes, size_t length);
+/* Prefix of a prefixed attribute; its namespace URI as bound in scope of
+ * the element it was created on ("xml" gives the XML namespace). NULL when
+ * none. */
+QUORVEL_API const char *quorvel_attribute_prefix(QuorvelAttribute *attribute);
+QUORVEL_API const char *quorvel_attribute_namespace_uri(QuorvelAttribute *attribute);
+
+/* Enumeration in chain order. */
+QUORVEL_API size_t quorvel_element_attribute_count(QuorvelElement *element);
+QUORVEL_API const char *quorvel_element_attribute_name_at(QuorvelElement *element, size_t index);
+QUORVEL_API const char *quorvel_element_attribute_value_at(QuorvelElement *element, size_t index);
+QUORVEL_API QuorvelAttribute *quorvel_element_first_attribute(QuorvelElement *element);
+QUORVEL_API QuorvelAttribute *quorvel_element_get_first_attribute(QuorvelElement *element);
+QUORVEL_API QuorvelAttribute *quorvel_attribute_next(QuorvelAttribute *attribute);
+/* "" for NULL. */
+QUORVEL_API const char *quorvel_attribute_get_name(QuorvelAttribute *attribute);
+QUORVEL_API const char *quorvel_attribute_get_value(QuorvelElement *element, QuorvelAttribute *attribute);
+
+/* Fills up to `capacity` entries of each given array (name, decoded value,
+ * record) and returns how many it wrote; with all three arrays NULL,
+ * returns the number of attributes instead. */
+QUORVEL_API size_t quorvel_element_attribute_pairs(QuorvelElement *element, const char **names,
+                                                   const char **values, QuorvelAttribute **attributes,
+                                                   size_t capacity);
+/* Copies every name, value, prefix and namespace URI into four caller
+ * buffers, NUL-terminated and packed; offsets[i] of each group receives
+ * the position of attribute i's string (-1 for no prefix or URI) and
+ * offsets[count] the group's total, count being
+ * quorvel_element_attribute_count (so each offsets array holds count + 1
+ * entries). The prefix and URI groups take part when their buffer and
+ * capacity are given. With the names or values buffer or capacity missing,
+ * returns the bytes the largest group needs; -1 when an offsets array of a
+ * taking part group is missing or a capacity is too small; else 0. */
+QUORVEL_API int64_t quorvel_element_attributes_snapshot(QuorvelElement *element, char *names, size_t names_capacity,
+                                                        int64_t *names_offsets, char *values, size_t values_capacity,
+                                                        int64_t *values_offsets, char *prefixes,
+                                                        size_t prefixes_capacity, int64_t *prefixes_offsets,
+                                                        char *uris, size_t uris_capacity, int64_t *uris_offsets);
+
 
 
 /* ------------------------------------------------------------------------
  * Attribute mutation
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* Replaces the value of the attribute with exactly this full name (no
+ * namespace resolution) or appends a new attribute. The value is copied
+ * into the document; NULL sets an empty value. -4 NULL element or name; -5
+ * not an element or an empty name; -1 no document or no memory (nothing
+ * changed). */
+QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element, const char *name,
+                                                        const char *value);
+/* Number texts as "%d", "%u", "%.17g" and "%g" in the C locale; booleans as
+ * "true" or "false". */
+QUORVEL_API QuorvelStatus quorvel_element_set_attribute_int(QuorvelElement *element, const char *name, int value);
+QUORVEL_API QuorvelStatus quorvel_element_set_attribute_uint(QuorvelElement *element, const char *name,
+                                                             unsigned value);
+QUORVEL_API QuorvelStatus quorvel_element_set_attribute_double(QuorvelElement *element, const char *name,
+                                                               double value);
+QUORVEL_API QuorvelStatus quorvel_element_set_attribute_float(QuorvelElement *element, const char *name,
+                                                              float value);
+QUORVEL_API QuorvelStatus quorvel_element_set_attribute_bool(QuorvelElement *element, const char *name, int flag);
+/* -4 NULL argument; -6 no attribute has exactly this full name. */
+QUORVEL_API QuorvelStatus quorvel_element_remove_attribute(QuorvelElement *element, const char *name);
+/* -4 NULL; other node kinds are left unchanged. */
+QUORVEL_API QuorvelStatus quorvel_element_remove_all_attributes(QuorvelElement *element);
+
 
 
 /* ------------------------------------------------------------------------
