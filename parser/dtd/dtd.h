@@ -161,9 +161,11 @@ void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level);
 
 // Gives every element of the document's tree the attributes its DTD
 // declares with a default value (fixed or default kind) that the element
-// does not have yet, matching declarations by the element's local name.
-// Nothing without a DTD, a root element or declared defaults.
-//
-// PENDING: defined once the attribute interface (lookup and set by name)
-// is on the main line; until then nothing calls it.
-void quorvel_dtd_apply_attribute_defaults(QuorvelDocument *document);
+// does not carry yet under that full name. Declarations match by the
+// element's local name; the value is set with its references expanded by
+// the DTD (as written when that fails); defaults for namespace declarations
+// ("xmlns", "xmlns:p") make no attribute. The whole tree is walked,
+// iteratively. QUORVEL_OK, also when there is no DTD, root or default;
+// QUORVEL_ERROR_NULL for a NULL document; QUORVEL_ERROR_MEMORY when an
+// attribute could not be set (the others are set).
+QuorvelStatus quorvel_dtd_apply_attribute_defaults(QuorvelDocument *document);
