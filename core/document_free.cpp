@@ -8,6 +8,7 @@
 #include "core/element_slabs.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
+#include "parser/dtd/dtd.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
 
   quorvel_element_index_free(doc->element_index);
   doc->element_index = nullptr;
+
+  dtd_release(doc->dtd);  // its defaulted list; its pool too if it has its own
+  doc->dtd = nullptr;
 
   qv::rt_free(doc->serialization_cache.text);
   doc->serialization_cache.text = nullptr;

@@ -544,7 +544,29 @@ QUORVEL_API QuorvelStatus quorvel_element_set_text(QuorvelElement *element, cons
  * DTDs
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* Loader of external parameter entities: returns the text named by
+ * system_id as a heap block of *length bytes (no terminator needed), or
+ * NULL. The library releases the block with the thread's deallocation hook,
+ * or with the runtime free when none is set. The user data stays the
+ * caller's. */
+typedef char *(*QuorvelDtdPeLoader)(void *user_data, const char *system_id, size_t *length,
+                                    QuorvelDtd *dtd);
+
+/* Reads DTD text into a new stand-alone DTD. NULL for NULL text, length 0,
+ * no memory, or a declaration that cannot be read. Release with
+ * quorvel_dtd_free. */
+QUORVEL_API QuorvelDtd *quorvel_dtd_parse(const char *text, size_t len);
+/* Reads more declarations (an external subset) into a DTD; earlier
+ * declarations win. 1 when read (a malformed declaration is skipped, not
+ * reported); -1 for a NULL DTD or text, or length 0. */
+QUORVEL_API int quorvel_dtd_parse_external_subset(QuorvelDtd *dtd, const char *text, size_t len);
+/* Sets the loader of external parameter entities and its user data; NULL
+ * loader: none. Nothing for a NULL DTD. The library never reads files or
+ * the network on its own. */
+QUORVEL_API void quorvel_dtd_set_pe_loader(QuorvelDtd *dtd, QuorvelDtdPeLoader loader, void *user_data);
+/* Releases a DTD from quorvel_dtd_parse; NULL is ignored. A document's DTD
+ * goes with its document. */
+QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
 
 
 #ifdef __cplusplus

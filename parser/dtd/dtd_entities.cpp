@@ -1,4 +1,4 @@
-// The DTD record and its table of internal general entities.
+// The DTD record and its entity table.
 #include <cstring>
 #include <string_view>
 
@@ -48,22 +48,43 @@ const char *quorvel_dtd_lookup_entity(const QuorvelDtd *dtd, const char *name) {
   return name ? dtd_lookup_entity_view(dtd, name, std::strlen(name)) : nullptr;
 }
 
+DtdEntityDeclaration *dtd_entity_decl_create_pooled(std::string_view name, bool parameter, QuorvelPool *pool) {
+  if (!pool || name.empty()) return nullptr;
+  const size_t stored_length = name.size() + (parameter ? 1 : 0);
+  char *stored_name = nullptr;
+  auto *declaration = static_cast<DtdEntityDeclaration *>(
+      quorvel_pool_alloc_node_with_content(pool, sizeof(DtdEntityDeclaration), stored_length, &stored_name));
+  if (!declaration) return nullptr;
+  char *cursor = stored_name;
+  if (parameter) *cursor++ = '%';
+  std::memcpy(cursor, name.data(), name.size());
+  stored_name[stored_length] = '\0';
+  *declaration = {stored_name, kDtdEntityInternal, nullptr, nullptr, nullptr, nullptr};
+  return declaration;
+}
+
+DtdEntityDeclaration *dtd_lookup_entity_declaration(const QuorvelDtd *dtd, std::string_view name) {
+  if (!dtd || !dtd->entities) return nullptr;
+  return static_cast<DtdEntityDeclaration *>(quorvel_hash_table_get(dtd->entities, name.data(), name.size()));
+}
+
+int ttdtd_add_entity(QuorvelDtd *dtd, DtdEntityDeclaration *declaration) {
+  if (!dtd || !dtd->pool || !dtd->entities || !declaration || !declaration->name) return 0;
+  const size_t length = std::strlen(declaration->name);
+  if (length == 0 || quorvel_hash_table_get(dtd->entities, declaration->name, length)) return 0;
+  if (!quorvel_hash_table_set(dtd->entities, declaration->name, length, declaration, dtd->pool)) return 0;
+  ++dtd->entity_count;
+  return 1;
+}
+
 int dtd_add_internal_entity(QuorvelDtd *dtd, const char *name, size_t name_length, const char *text,
                             size_t text_length) {
   if (!dtd || !dtd->pool || !dtd->entities || !name || name_length == 0 || !text) return -1;
   if (quorvel_hash_table_get(dtd->entities, name, name_length)) return 0;  // the first one wins
-  char *stored_name = nullptr;
-  auto *declaration = static_cast<DtdEntityDeclaration *>(quorvel_pool_alloc_node_with_content(
-      dtd->pool, sizeof(DtdEntityDeclaration), name_length, &stored_name));
+  DtdEntityDeclaration *declaration =
+      dtd_entity_decl_create_pooled(std::string_view(name, name_length), false, dtd->pool);
   if (!declaration) return -1;
-  auto *replacement = static_cast<char *>(quorvel_pool_alloc(dtd->pool, text_length + 1));
-  if (!replacement) return -1;
-  std::memcpy(stored_name, name, name_length);
-  stored_name[name_length] = '\0';
-  std::memcpy(replacement, text, text_length);
-  replacement[text_length] = '\0';
-  *declaration = {stored_name, 0, replacement, nullptr, nullptr, nullptr};
-  if (!quorvel_hash_table_set(dtd->entities, name, name_length, declaration, dtd->pool)) return -1;
-  ++dtd->entity_count;
-  return 0;
+  declaration->replacement = quorvel_pool_strndup(dtd->pool, text, text_length);
+  if (!declaration->replacement) return -1;
+  return ttdtd_add_entity(dtd, declaration) ? 0 : -1;
 }

@@ -1,0 +1,86 @@
+// Attribute defaults: gives the elements of a document the attributes its
+// DTD declares with a default value and that they do not carry yet.
+//
+// The tree is walked in document order through parent and sibling links,
+// so trees of any width and depth are covered in constant extra memory.
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/tree_walk.h"
+#include "parser/dtd/dtd.h"
+#include "parser/entity_decode.h"
+#include "quorvel.h"
+
+namespace {
+
+// Namespace declarations are not attribute records: a default declared
+// for "xmlns" or "xmlns:p" makes none.
+bool declares_namespace(const char *name) {
+  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0;
+}
+
+// The default values as attributes take them: references expanded with the
+// DTD's entities (a bounded expansion), each value decoded once per walk
+// when there is memory to remember it. A value that cannot be decoded is
+// used as written.
+class DefaultValues {
+ public:
+  explicit DefaultValues(QuorvelDocument *doc) : doc_(doc), dtd_(doc->dtd) {
+    decoded_ = static_cast<const char **>(qv::rt_calloc(dtd_->defaulted_count, sizeof(const char *)));
+  }
+  ~DefaultValues() { qv::rt_free(decoded_); }
+  DefaultValues(const DefaultValues &) = delete;
+  DefaultValues &operator=(const DefaultValues &) = delete;
+
+  const char *value(uint64_t index) {
+    if (decoded_ && decoded_[index]) return decoded_[index];
+    const char *value = dtd_->defaulted[index]->default_value;
+    if (std::strchr(value, '&')) {
+      const QuorvelStringView view = {value, std::strlen(value)};
+      if (const char *expanded = quorvel_decode_entities_view_with_dtd(&view, dtd_, doc_->pool)) value = expanded;
+    }
+    if (decoded_) decoded_[index] = value;
+    return value;
+  }
+
+ private:
+  QuorvelDocument *doc_;
+  const QuorvelDtd *dtd_;
+  const char **decoded_ = nullptr;
+};
+
+// False when an attribute could not be set.
+bool apply_to_element(QuorvelElement *element, const QuorvelDtd *dtd, DefaultValues &values) {
+  const char *local = element_local_name(element);
+  const std::string_view name = local ? local : "";
+  bool complete = true;
+  for (uint64_t i = 0; i < dtd->defaulted_count; ++i) {
+    const DtdAttributeDeclaration *declaration = dtd->defaulted[i];
+    if (name != declaration->element_name || declares_namespace(declaration->attribute_name)) continue;
+    // Looked for by full name, as the setter finds it: a prefixed attribute
+    // the document carries keeps its value even when its prefix is unbound.
+    if (quorvel_element_get_attribute_by_name(element, declaration->attribute_name)) continue;
+    if (quorvel_element_set_attribute(element, declaration->attribute_name, values.value(i)) != QUORVEL_OK)
+      complete = false;
+  }
+  return complete;
+}
+
+}  // namespace
+
+QuorvelStatus quorvel_dtd_apply_attribute_defaults(QuorvelDocument *document) {
+  if (!document) return QUORVEL_ERROR_NULL;
+  QuorvelElement *root = document_root_element(document);
+  if (!document->dtd || document->dtd->defaulted_count == 0 || !root) return QUORVEL_OK;
+  DefaultValues values(document);
+  bool complete = true;
+  QuorvelNode *top = &root->header;
+  for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top))
+    if (node->kind == QUORVEL_NODE_ELEMENT &&
+        !apply_to_element(reinterpret_cast<QuorvelElement *>(node), document->dtd, values))
+      complete = false;
+  return complete ? QUORVEL_OK : QUORVEL_ERROR_MEMORY;
+}

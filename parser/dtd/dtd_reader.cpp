@@ -1,0 +1,155 @@
+// The tolerant declaration reader: walks DTD text declaration by
+// declaration, expands parameter-entity references, honours INCLUDE and
+// IGNORE sections and skips comments, processing instructions and anything
+// it does not know. It never stops at an error: a declaration that cannot
+// be read sets the malformed flag and reading goes on after it.
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "parser/dtd/dtd.h"
+#include "parser/dtd/dtd_lexer.h"
+#include "parser/dtd/dtd_reader.h"
+#include "parser/entity_decode.h"
+
+using namespace qv::dtd;
+
+namespace {
+
+void push_frame(DtdReader &reader, const char *text, size_t length, char *owned, const DtdEntityDeclaration *entity,
+                int level) {
+  reader.frames[reader.frame_count++] = {text, text + length, owned, entity, level, 0};
+}
+
+void pop_frame(DtdReader &reader) {
+  DtdFrame &frame = reader.frames[--reader.frame_count];
+  if (frame.open_sections > 0) reader.dtd->malformed = 1;  // an INCLUDE section never closed
+  qv::rt_free(frame.owned);
+  frame.owned = nullptr;
+}
+
+bool entity_being_read(const DtdReader &reader, const DtdEntityDeclaration *entity) {
+  for (int i = 0; i < reader.frame_count; ++i)
+    if (reader.frames[i].entity == entity) return true;
+  return false;
+}
+
+// "%name;" between declarations: the replacement text of an internal
+// parameter entity is read next, then reading goes on after the reference.
+// References to undeclared or external entities are skipped.
+const char *read_reference(DtdReader &reader, DtdFrame &frame, const char *p) {
+  const char *end = frame.end;
+  const char *name_end = p + 1;
+  while (name_end < end && *name_end != ';' && !is_space(*name_end)) ++name_end;
+  const size_t name_length = static_cast<size_t>(name_end - p - 1);
+  if (name_end == end || *name_end != ';' || name_length == 0 || name_length > kDtdMaxReferenceName) {
+    reader.dtd->malformed = 1;
+    return skip_past(p + 1, end, ';');
+  }
+  const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(reader.dtd, std::string_view(p, name_length + 1));
+  if (!entity || entity->kind != kDtdEntityInternal || !entity->replacement) return name_end + 1;
+  if (frame.level >= kDtdParameterEntityNestingLimit) {
+    dtd_reader_too_deep(reader);
+  } else if (entity_being_read(reader, entity)) {
+    reader.dtd->malformed = 1;  // refers to itself
+  } else {
+    const size_t length = std::strlen(entity->replacement);
+    if (dtd_reader_charge(reader, length))
+      push_frame(reader, entity->replacement, length, nullptr, entity, frame.level + 1);
+  }
+  return name_end + 1;
+}
+
+// "<![keyword[": INCLUDE opens a section whose declarations are read like
+// any others until its "]]>"; IGNORE and every other keyword skip to the
+// matching "]]>", nested sections counted.
+const char *read_conditional_section(DtdReader &reader, DtdFrame &frame, const char *p) {
+  const char *end = frame.end;
+  const char *q = skip_space(p + 3, end);
+  const char *keyword = q;
+  while (q < end && (is_ascii_alnum(*q) || *q == '_')) ++q;
+  const bool include = std::string_view(keyword, static_cast<size_t>(q - keyword)) == "INCLUDE";
+  q = skip_space(q, end);
+  if (q < end && *q == '[') ++q;
+  if (include) {
+    ++frame.open_sections;
+    return q;
+  }
+  int depth = 1;
+  while (q < end) {
+    if (starts_with(q, end, "<![")) {
+      ++depth;
+      q += 3;
+    } else if (starts_with(q, end, "]]>")) {
+      q += 3;
+      if (--depth == 0) return q;
+    } else {
+      ++q;
+    }
+  }
+  reader.dtd->malformed = 1;  // never closed
+  return end;
+}
+
+// ELEMENT, ATTLIST and NOTATION declarations. One holding a parameter-entity
+// reference is substituted and the result read as the next text, one
+// expansion deeper; otherwise it is read where it stands.
+const char *read_markup_declaration(DtdReader &reader, DtdFrame &frame, const char *p) {
+  const char *end = frame.end;
+  const char *close = declaration_end(p, end);
+  const char *after = close < end ? close + 1 : end;
+  if (find_byte(p, close, '%') != close) {
+    size_t length = 0;
+    char *substituted = dtd_substitute_decl_pes(reader, p, static_cast<size_t>(after - p), frame.level, &length);
+    if (substituted) {
+      push_frame(reader, substituted, length, substituted, nullptr, frame.level + 1);
+      return after;
+    }
+    if (reader.stopped) return end;
+    if (reader.out_of_memory) {
+      reader.out_of_memory = false;
+      return after;  // dropped rather than read half substituted
+    }
+  }
+  QuorvelDtd *dtd = reader.dtd;
+  if (starts_with(p, end, "<!ELEMENT")) return dtd_read_element_decl(dtd, p, end);
+  if (starts_with(p, end, "<!ATTLIST")) return dtd_read_attlist_decl(dtd, p, end);
+  return dtd_read_notation_decl(dtd, p, end);
+}
+
+const char *read_next(DtdReader &reader, DtdFrame &frame, const char *p) {
+  const char *end = frame.end;
+  if (starts_with(p, end, "<!--")) return skip_past_text(p + 4, end, "-->");
+  if (starts_with(p, end, "<?")) return skip_past_text(p + 2, end, "?>");
+  if (*p == '%') return read_reference(reader, frame, p);
+  if (starts_with(p, end, "<![")) return read_conditional_section(reader, frame, p);
+  if (frame.open_sections > 0 && starts_with(p, end, "]]>")) {
+    --frame.open_sections;
+    return p + 3;
+  }
+  if (starts_with(p, end, "<!ENTITY")) return dtd_read_entity_decl(reader.dtd, p, end);
+  if (starts_with(p, end, "<!ELEMENT") || starts_with(p, end, "<!ATTLIST") || starts_with(p, end, "<!NOTATION"))
+    return read_markup_declaration(reader, frame, p);
+  return skip_past(p, end, '>');
+}
+
+}  // namespace
+
+void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level) {
+  if (!dtd || !dtd->pool || !text || len == 0) return;
+  DtdReader reader = {};
+  reader.dtd = dtd;
+  reader.limit = entity_expansion_limit(len);
+  if (level < 0) level = 0;
+  if (level > kDtdParameterEntityNestingLimit) level = kDtdParameterEntityNestingLimit;
+  push_frame(reader, text, len, nullptr, nullptr, level);
+  while (reader.frame_count > 0) {
+    DtdFrame &frame = reader.frames[reader.frame_count - 1];
+    const char *p = skip_space(frame.cursor, frame.end);
+    if (p == frame.end || reader.stopped) {
+      pop_frame(reader);
+      continue;
+    }
+    frame.cursor = read_next(reader, frame, p);
+  }
+}
