@@ -6,7 +6,7 @@
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
-PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev
+PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev
 
 .PHONY: all deps configure release asan run test test-release test-asan bench clean
 

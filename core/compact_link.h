@@ -52,11 +52,20 @@ inline void *link_decode(const void *holder, const CompactLink *field) {
 }
 
 // Stores a link to `target` (NULL clears) in `field` of `holder`.
+// The distance from holder to target when it can be stored directly (never
+// 0 nor one of the markers); 0 when the encoder's slow path must decide.
+inline int32_t link_direct_distance(const void *holder, const void *target) {
+  int64_t d = static_cast<int64_t>(reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(holder));
+  return d >= -2147483647 && d <= 2147483646 ? static_cast<int32_t>(d) : 0;
+}
+
 inline void link_store(void *holder, CompactLink *field, const void *target) {
-  *field = quorvel_compact_int32_encode(holder, target, field);
+  int32_t d = target ? link_direct_distance(holder, target) : 0;
+  *field = (d || !target) ? d : quorvel_compact_int32_encode(holder, target, field);
 }
 inline void link_store_doc(void *holder, CompactLink *field, const void *target, QuorvelDocument *owner) {
-  *field = quorvel_compact_int32_encode_doc(holder, target, field, owner);
+  int32_t d = target ? link_direct_distance(holder, target) : 0;
+  *field = (d || !target) ? d : quorvel_compact_int32_encode_doc(holder, target, field, owner);
 }
 
 // Content of a text record: NULL when none, "" for the empty-text marker.

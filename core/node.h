@@ -25,9 +25,42 @@ inline bool node_can_be_child(const QuorvelNode *node) {
 
 // Address of the parent link of a node of kind 0-4 or 10; NULL for kinds
 // without one.
-CompactLink *node_parent_field(QuorvelNode *node);
+inline CompactLink *node_parent_field(QuorvelNode *node) {
+  if (!node) return nullptr;
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      return &reinterpret_cast<QuorvelElement *>(node)->parent;
+    case QUORVEL_NODE_TEXT:
+      return &reinterpret_cast<QuorvelTextRecord *>(node)->parent;
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_ENTITY_REF:
+      return &reinterpret_cast<QuorvelCommentRecord *>(node)->parent;
+    case QUORVEL_NODE_PI:
+      return &reinterpret_cast<QuorvelPiRecord *>(node)->parent;
+    default:
+      return nullptr;
+  }
+}
+
 // Address of the next-sibling link; NULL for kinds without one.
-CompactLink *node_next_field(QuorvelNode *node);
+inline CompactLink *node_next_field(QuorvelNode *node) {
+  if (!node) return nullptr;
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      return &reinterpret_cast<QuorvelElement *>(node)->next_sibling;
+    case QUORVEL_NODE_TEXT:
+      return &reinterpret_cast<QuorvelTextRecord *>(node)->next_sibling;
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_ENTITY_REF:
+      return &reinterpret_cast<QuorvelCommentRecord *>(node)->next_sibling;
+    case QUORVEL_NODE_PI:
+      return &reinterpret_cast<QuorvelPiRecord *>(node)->next_sibling;
+    default:
+      return nullptr;
+  }
+}
 QuorvelNode *node_get_parent(const QuorvelNode *node);
 void node_set_parent(QuorvelNode *node, const QuorvelNode *parent);
 // Owning document of any node (elements through the root-document registry).

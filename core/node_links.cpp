@@ -4,42 +4,6 @@
 #include "core/node.h"
 #include "core/root_registry.h"
 
-CompactLink *node_parent_field(QuorvelNode *node) {
-  if (!node) return nullptr;
-  switch (node->kind) {
-    case QUORVEL_NODE_ELEMENT:
-      return &reinterpret_cast<QuorvelElement *>(node)->parent;
-    case QUORVEL_NODE_TEXT:
-      return &reinterpret_cast<QuorvelTextRecord *>(node)->parent;
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_ENTITY_REF:
-      return &reinterpret_cast<QuorvelCommentRecord *>(node)->parent;
-    case QUORVEL_NODE_PI:
-      return &reinterpret_cast<QuorvelPiRecord *>(node)->parent;
-    default:
-      return nullptr;
-  }
-}
-
-CompactLink *node_next_field(QuorvelNode *node) {
-  if (!node) return nullptr;
-  switch (node->kind) {
-    case QUORVEL_NODE_ELEMENT:
-      return &reinterpret_cast<QuorvelElement *>(node)->next_sibling;
-    case QUORVEL_NODE_TEXT:
-      return &reinterpret_cast<QuorvelTextRecord *>(node)->next_sibling;
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_ENTITY_REF:
-      return &reinterpret_cast<QuorvelCommentRecord *>(node)->next_sibling;
-    case QUORVEL_NODE_PI:
-      return &reinterpret_cast<QuorvelPiRecord *>(node)->next_sibling;
-    default:
-      return nullptr;
-  }
-}
-
 QuorvelNode *node_get_parent(const QuorvelNode *node) {
   CompactLink *field = node_parent_field(const_cast<QuorvelNode *>(node));
   return field ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;

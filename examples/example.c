@@ -1,5 +1,6 @@
 /* A small tour of the public interface, compiled as C11. */
 #include <stdio.h>
+#include <string.h>
 
 #include "quorvel.h"
 
@@ -33,6 +34,23 @@ int main(void) {
     printf("%s\n", text);
     quorvel_free_string(text);
   }
+
+  /* Parsing: a new document per call; failures leave their position. */
+  const char *xml = "<?xml version=\"1.0\"?>\n<catalog><book id=\"b1\">XML &amp; you</book><book id=\"b2\"/></catalog>";
+  int parse_status = 0;
+  QuorvelDocument *parsed = quorvel_parse_string(xml, strlen(xml), &parse_status);
+  if (parsed) {
+    QuorvelElement *root = quorvel_document_root(parsed);
+    printf("parsed: root has %d child elements, first book id=%s\n", quorvel_element_child_count(root),
+           quorvel_element_attribute(quorvel_node_as_element(quorvel_node_first_child(quorvel_element_as_node(root))),
+                                     "id"));
+    quorvel_document_free(parsed);
+  }
+  QuorvelDocument *broken = quorvel_parse_string("<a>\n<b></a>", 11, &parse_status);
+  int line = 0, column = 0;
+  quorvel_last_error_position(&line, &column);
+  printf("broken input -> %p, status %d: %s (line %d, column %d)\n", (void *)broken, parse_status,
+         quorvel_last_error(), line, column);
 
   /* Errors come back as status codes with fixed texts. */
   QuorvelStatus status = quorvel_document_set_version(doc, "");

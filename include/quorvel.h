@@ -162,6 +162,42 @@ QUORVEL_API char *quorvel_serialize_document(QuorvelDocument *doc);
 QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len);
 
 /* ------------------------------------------------------------------------
+ * Parsing
+ * ------------------------------------------------------------------------ */
+
+/* Parse flags. */
+#define QUORVEL_PARSE_DROP_BLANK_TEXT 0x01u   /* whitespace between markup makes no text */
+#define QUORVEL_PARSE_DTD_DEFAULTS 0x02u      /* add declared attribute defaults */
+#define QUORVEL_PARSE_KEEP_ENTITY_REFS 0x04u  /* entity references become nodes */
+#define QUORVEL_PARSE_NO_DUP_ATTR_CHECK 0x08u /* duplicate attributes are not detected */
+#define QUORVEL_PARSE_NO_POSITIONS 0x10u      /* no element position records */
+#define QUORVEL_PARSE_RECOVER 0x20u           /* repair structural errors, report diagnostics */
+
+/* Options of quorvel_parse_string_ex; 16 bytes, four 32-bit fields. */
+typedef struct QuorvelParseOptions {
+  uint32_t flags;    /* QUORVEL_PARSE_* bits */
+  int32_t strict;    /* >= 0: strict mode for the call; negative: unchanged */
+  int32_t max_depth; /* > 0: nesting limit for the call; otherwise unchanged */
+  int32_t recover;   /* non-zero: recover, and a failed parse gives an empty document */
+} QuorvelParseOptions;
+
+/* Each returns a new document owned by the caller, or NULL with the status
+ * in *status and the message, line and column in the last error. */
+QUORVEL_API QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status);
+QUORVEL_API QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len, int *status);
+QUORVEL_API QuorvelDocument *quorvel_parse_string_flags(const char *text, size_t len, unsigned flags, int *status);
+QUORVEL_API QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const QuorvelParseOptions *options,
+                                                     int *status);
+/* buf must have len + 1 writable bytes and outlive the document. */
+QUORVEL_API QuorvelDocument *quorvel_parse_string_inplace(char *buf, size_t len, int *status);
+/* A new "#document-fragment" element of target holding the parsed content. */
+QUORVEL_API QuorvelElement *quorvel_parse_fragment(const char *text, size_t len, QuorvelDocument *target,
+                                                   int *status);
+/* The file's bytes and a NUL in a heap buffer (quorvel_free_string). */
+QUORVEL_API char *quorvel_load_file(const char *path, size_t *len);
+QUORVEL_API QuorvelDocument *quorvel_parse_file(const char *path, int *status);
+
+/* ------------------------------------------------------------------------
  * Generic nodes
  * ------------------------------------------------------------------------ */
 

@@ -31,6 +31,13 @@ char *quorvel_decode_entities_view(const QuorvelStringView *view, QuorvelPool *p
 char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const QuorvelDtd *dtd,
                                             QuorvelPool *pool);
 
+// As quorvel_decode_entities_view_with_dtd, for a parser that bounds the
+// expansions of a whole document: the expansion may use at most *budget
+// bytes of work, which are then taken from *budget. *over_budget is set
+// (and NULL returned) when it would need more.
+char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
+                                            uint64_t *budget, bool *over_budget);
+
 // Decodes the NUL-terminated source into destination (at most
 // destination_size - 1 bytes and a NUL). Returns the bytes written, 0 on
 // failure or for an empty result.
@@ -62,6 +69,8 @@ struct EntityNameStack {
   int count;
   bool strict;                  // the thread's strict mode, read once
   uint64_t limit;               // see entity_expansion_limit
+  mutable bool limit_hit;       // set when an expansion ran past the limit
+  mutable uint64_t work;        // bytes charged by the last complete walk
 };
 
 // Expands the NUL-terminated text into a heap string (caller frees with

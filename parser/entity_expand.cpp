@@ -31,6 +31,7 @@ struct ExpansionSink {
 
 bool charge(ExpansionSink &sink, const EntityNameStack &stack, uint64_t bytes) {
   if (bytes > stack.limit - sink.work) {
+    stack.limit_hit = true;
     qv::set_last_error_message("Entity expansion exceeds the limit of %llu bytes",
                                static_cast<unsigned long long>(stack.limit));
     return false;
@@ -133,7 +134,9 @@ uint64_t entity_expansion_limit(uint64_t input_length) {
 uint64_t calculate_expanded_length(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack) {
   if (!text || !stack) return 0;
   ExpansionSink sink = {};
-  return walk(dtd, text, stack, sink) ? sink.length : 0;
+  bool ok = walk(dtd, text, stack, sink);
+  stack->work = sink.work;
+  return ok ? sink.length : 0;
 }
 
 char *expand_entity_references(const QuorvelDtd *dtd, const char *text, EntityNameStack *stack,
@@ -154,21 +157,48 @@ char *expand_entity_references(const QuorvelDtd *dtd, const char *text, EntityNa
   return buffer;
 }
 
-char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const QuorvelDtd *dtd,
-                                            QuorvelPool *pool) {
-  if (!dtd) return quorvel_decode_entities_view(view, pool);
-  if (qv::decode_view_is_empty(view)) return qv::decode_result_empty(pool);
+namespace {
+
+// The DTD-aware decoding with the given limit; the stack reports the work
+// done and whether the limit was hit.
+char *decode_with_limit(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool, uint64_t limit,
+                        EntityNameStack *stack) {
   char *text = qv::decode_view_copy(view);
   if (!text) return nullptr;
-  EntityNameStack stack = {};
-  stack.strict = quorvel_get_strict_mode() != 0;
-  stack.limit = entity_expansion_limit(view->length);
+  stack->strict = quorvel_get_strict_mode() != 0;
+  stack->limit = limit;
   size_t length = 0;
-  char *expanded = expand_entity_references(dtd, text, &stack, &length);
+  char *expanded = expand_entity_references(dtd, text, stack, &length);
   qv::rt_free(text);
   if (!expanded || !pool) return expanded;
   char *result = qv::decode_result_alloc(pool, length + 1);
   if (result) std::memcpy(result, expanded, length + 1);
   qv::rt_free(expanded);
+  return result;
+}
+
+}  // namespace
+
+char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const QuorvelDtd *dtd,
+                                            QuorvelPool *pool) {
+  if (!dtd) return quorvel_decode_entities_view(view, pool);
+  if (qv::decode_view_is_empty(view)) return qv::decode_result_empty(pool);
+  EntityNameStack stack = {};
+  return decode_with_limit(view, dtd, pool, entity_expansion_limit(view->length), &stack);
+}
+
+char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
+                                            uint64_t *budget, bool *over_budget) {
+  if (!dtd || !budget) return quorvel_decode_entities_view_with_dtd(view, dtd, pool);
+  if (qv::decode_view_is_empty(view)) return qv::decode_result_empty(pool);
+  EntityNameStack stack = {};
+  char *result = decode_with_limit(view, dtd, pool, *budget, &stack);
+  if (stack.limit_hit) {
+    if (over_budget) *over_budget = true;
+    return nullptr;
+  }
+  // The length pass charged the expansion's work once; the fill pass
+  // repeats the same walk.
+  *budget -= stack.work < *budget ? stack.work : *budget;
   return result;
 }

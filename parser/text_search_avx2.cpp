@@ -8,7 +8,7 @@
 
 #include "parser/text_search_kernels.h"
 
-#define QV_AVX2 __attribute__((target("avx2")))
+#define QV_AVX2 __attribute__((target("avx2,popcnt")))
 
 namespace {
 
@@ -80,4 +80,45 @@ QV_AVX2 size_t quorvel_text_count_char_avx2(const char *buf, size_t len, char c)
   }
   for (; i < len; ++i) count += buf[i] == c;
   return count;
+}
+
+namespace {
+
+// Adds the byte lanes of a counter to a 64-bit total.
+QV_AVX2 inline uint64_t lane_sum(__m256i counter) {
+  __m256i sums = _mm256_sad_epu8(counter, _mm256_setzero_si256());
+  return static_cast<uint64_t>(_mm256_extract_epi64(sums, 0)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 1)) +
+         static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
+}
+
+}  // namespace
+
+QV_AVX2 void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char b, char c, size_t *count_a,
+                                      size_t *count_b, size_t *count_c) {
+  const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c);
+  uint64_t ta = 0, tb = 0, tc = 0;
+  size_t i = 0;
+  // Byte-wide counters take at most 255 blocks before they are folded.
+  while (len - i >= 32) {
+    __m256i ca = _mm256_setzero_si256(), cb = _mm256_setzero_si256(), cc = _mm256_setzero_si256();
+    size_t blocks = (len - i) / 32;
+    if (blocks > 255) blocks = 255;
+    for (size_t k = 0; k < blocks; ++k, i += 32) {
+      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + i));
+      ca = _mm256_sub_epi8(ca, _mm256_cmpeq_epi8(v, va));
+      cb = _mm256_sub_epi8(cb, _mm256_cmpeq_epi8(v, vb));
+      cc = _mm256_sub_epi8(cc, _mm256_cmpeq_epi8(v, vc));
+    }
+    ta += lane_sum(ca);
+    tb += lane_sum(cb);
+    tc += lane_sum(cc);
+  }
+  for (; i < len; ++i) {
+    ta += buf[i] == a;
+    tb += buf[i] == b;
+    tc += buf[i] == c;
+  }
+  *count_a = ta;
+  *count_b = tb;
+  *count_c = tc;
 }

@@ -51,6 +51,10 @@ ptrdiff_t quorvel_text_find3(const char *buf, size_t len, char a, char b, char c
 void quorvel_text_count3(const char *buf, size_t len, char a, char b, char c, size_t *count_a,
                          size_t *count_b, size_t *count_c) {
   TextCountFn count = kernel(g_count_fn);
+  if (count == quorvel_text_count_char_avx2) {
+    quorvel_text_count3_avx2(buf, len, a, b, c, count_a, count_b, count_c);
+    return;
+  }
   *count_a = count(buf, len, a);
   *count_b = count(buf, len, b);
   *count_c = count(buf, len, c);

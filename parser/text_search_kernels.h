@@ -18,6 +18,9 @@ size_t count_scalar(const char *buf, size_t len, char c);
 int quorvel_text_contains_avx2(const char *buf, size_t len, char c);
 ptrdiff_t quorvel_text_find3_avx2(const char *buf, size_t len, char a, char b, char c);
 size_t quorvel_text_count_char_avx2(const char *buf, size_t len, char c);
+// The three counts of quorvel_text_count3 in one pass over the bytes.
+void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char b, char c, size_t *count_a, size_t *count_b,
+                              size_t *count_c);
 
 // NULL until the selection has run; afterwards all three point into the
 // same family and never change.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +19,7 @@ class RecordArena {
 
   void *carve(size_t size) {
     size_t words = (size + 7) / 8;
-    if (used_ + words > words_.size()) return nullptr;
+    if (used_ + words > words_.size()) std::abort();  // a test asked for more than it made room for
     void *p = &words_[used_];
     used_ += words;
     return p;

@@ -1,0 +1,16 @@
+// The single-pass parser: reads a whole UTF-8 text once and builds the tree
+// of a new document inline.
+#pragma once
+
+#include <cstddef>
+
+#include "quorvel.h"
+
+// Copy mode keeps a private copy of the input as the document's source text;
+// in-place mode makes the caller's text the source text (it must outlive the
+// document). The tree is built over a private working copy in both modes.
+enum class DirectParseMode { kInPlace = 0, kCopy = 2 };
+
+// `flags` carries QUORVEL_PARSE_NO_DUP_ATTR_CHECK and QUORVEL_PARSE_NO_POSITIONS.
+QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
+                                       bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover);

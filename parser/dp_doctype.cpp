@@ -1,0 +1,162 @@
+// The DOCTYPE declaration and the XML declaration as the single-pass parser
+// meets them.
+#include <string_view>
+
+#include "core/leaf.h"
+#include "parser/dp_state.h"
+#include "parser/dtd/dtd.h"
+
+namespace {
+
+constexpr size_t kDoctypeKeyword = 7;  // "DOCTYPE"
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// Reads a quoted literal at p (which must be a quote); zero-terminates it in
+// place and returns its start, moving *cursor past it. A literal without its
+// closing quote runs to the end of the input.
+char *read_literal(char **cursor, char *end) {
+  char *p = *cursor;
+  if (p >= end || !is_quote(*p)) return nullptr;
+  char quote = *p++;
+  char *start = p;
+  auto *close = static_cast<char *>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+  if (!close) {
+    *cursor = end;
+    return start;
+  }
+  *close = '\0';
+  *cursor = close + 1;
+  return start;
+}
+
+// The closing ']' of an internal subset starting after '[': outside quoted
+// strings and comments.
+char *subset_end(char *p, char *end) {
+  while (p < end) {
+    if (*p == ']') return p;
+    if (is_quote(*p)) {
+      auto *close = static_cast<char *>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
+      if (!close) return end;
+      p = close + 1;
+      continue;
+    }
+    if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+      char *q = p + 4;
+      while (q + 2 < end && !(q[0] == '-' && q[1] == '-' && q[2] == '>')) ++q;
+      if (q + 2 >= end) return end;
+      p = q + 3;
+      continue;
+    }
+    ++p;
+  }
+  return end;
+}
+
+char *find_byte(char *p, char *end, char c) {
+  if (p >= end) return nullptr;
+  return static_cast<char *>(std::memchr(p, c, static_cast<size_t>(end - p)));
+}
+
+}  // namespace
+
+void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd) {
+  char *lt = *cursor;
+  char *p = lt + 2;
+  if (static_cast<size_t>(end - p) < kDoctypeKeyword || std::memcmp(p, "DOCTYPE", kDoctypeKeyword) != 0) {
+    // Another declaration: skipped up to its '>'.
+    char *gt = find_byte(p, end, '>');
+    *cursor = gt ? gt + 1 : end;
+    return;
+  }
+  p = dp_skip_space(p + kDoctypeKeyword);
+  char *name = p;
+  char *name_end = dp_skip_name(p);
+  size_t name_length = static_cast<size_t>(name_end - name);
+
+  // Extent: a '[' before the first '>' opens the internal subset.
+  char *subset = nullptr;
+  char *subset_close = nullptr;
+  char *decl_end = name_end;
+  while (decl_end < end && *decl_end != '>' && *decl_end != '[') {
+    if (is_quote(*decl_end)) {
+      char *close = find_byte(decl_end + 1, end, *decl_end);
+      decl_end = close ? close + 1 : end;
+      continue;
+    }
+    ++decl_end;
+  }
+  if (decl_end < end && *decl_end == '[') {
+    subset = decl_end + 1;
+    subset_close = subset_end(subset, end);
+    char *gt = subset_close < end ? find_byte(subset_close + 1, end, '>') : nullptr;
+    *cursor = gt ? gt + 1 : end;
+  } else {
+    *cursor = decl_end < end ? decl_end + 1 : end;
+  }
+
+  QuorvelDoctypeRecord *record = name_length ? quorvel_doctype_create(name, name_length, pool) : nullptr;
+  if (record) doc->doctype = record;
+
+  // External identifier, read before anything is terminated in place.
+  char *q = dp_skip_space(name_end);
+  char *limit = subset ? subset - 1 : (*cursor > lt ? *cursor - 1 : end);
+  char *public_id = nullptr;
+  char *system_id = nullptr;
+  if (limit - q >= 6 && std::memcmp(q, "SYSTEM", 6) == 0) {
+    q = dp_skip_space(q + 6);
+    system_id = read_literal(&q, limit);
+  } else if (limit - q >= 6 && std::memcmp(q, "PUBLIC", 6) == 0) {
+    q = dp_skip_space(q + 6);
+    public_id = read_literal(&q, limit);
+    q = dp_skip_space(q);
+    system_id = read_literal(&q, limit);
+  }
+  if (record) {
+    quorvel_doctype_set_public_id(record, public_id, pool);
+    quorvel_doctype_set_system_id(record, system_id, pool);
+  }
+
+  if (!subset) return;
+  size_t subset_length = static_cast<size_t>(subset_close - subset);
+  if (subset_close < end) *subset_close = '\0';
+  if (record && subset_length) record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
+  if (subset_length == 0 || *dtd) return;
+  QuorvelDtd *made = quorvel_dtd_create(pool);
+  if (!made) return;
+  dtd_parse_into(made, subset, subset_length, 0);
+  *dtd = made;
+}
+
+void dp_read_xml_declaration(DpState &s, char *data) {
+  s.declaration_seen = true;
+  char *p = data;
+  for (;;) {
+    p = dp_skip_space(p);
+    if (!*p) return;
+    char *name = p;
+    while (*p && *p != '=' && !is_space_byte(static_cast<unsigned char>(*p))) ++p;
+    size_t name_length = static_cast<size_t>(p - name);
+    p = dp_skip_space(p);
+    if (*p != '=') return;
+    p = dp_skip_space(p + 1);
+    if (!is_quote(*p)) return;
+    char quote = *p++;
+    char *value = p;
+    while (*p && *p != quote) ++p;
+    if (!*p) return;
+    *p++ = '\0';
+    std::string_view key(name, name_length);
+    if (key == "version") {
+      s.version = value;
+    } else if (key == "encoding") {
+      s.encoding = value;
+    } else if (key == "standalone") {
+      if (std::strcmp(value, "yes") == 0) {
+        s.standalone = 1;
+      } else if (std::strcmp(value, "no") == 0) {
+        s.standalone = 0;
+      }
+    }
+  }
+}

@@ -1,0 +1,170 @@
+// End tags, comments, CDATA sections, declarations and processing
+// instructions.
+#include <cstdio>
+
+#include "core/diagnostics.h"
+#include "core/leaf.h"
+#include "parser/dp_state.h"
+#include "parser/text_search.h"
+
+namespace {
+
+template <typename Record>
+Record *carve_leaf(DpState &s, uint32_t kind, const char *lt) {
+  auto *record = static_cast<Record *>(dp_carve(s, sizeof(Record)));
+  if (record) {
+    record->header.kind = kind;
+    record->header.flags = kNodeFlagFrozen;
+    record->header.source_offset1 = dp_source_offset1(s, lt);
+  }
+  return record;
+}
+
+// Places a comment or processing instruction: top-level list at depth 0,
+// else the open element.
+void place(DpState &s, QuorvelNode *node, QuorvelDocument **document_field) {
+  if (s.depth == 0) {
+    *document_field = s.doc;
+    dp_append_toplevel(s, node);
+  } else {
+    dp_wire_child(s, node);
+  }
+}
+
+bool names_equal(const char *a, size_t a_length, const char *b, size_t b_length) {
+  return a_length == b_length && std::memcmp(a, b, a_length) == 0;
+}
+
+// Local name length: the stored length below 255, else measured.
+size_t local_length(const QuorvelElement *e, const char *local) {
+  return e->name_length < 255 ? e->name_length : std::strlen(local);
+}
+
+void close_level(DpState &s, int level, const char *past_end) {
+  int32_t index = s.position_index[level];
+  if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
+}
+
+}  // namespace
+
+bool dp_end_tag(DpState &s) {
+  char *lt = s.cur;
+  char *name = lt + 2;
+  char *name_end = dp_skip_name(name);
+  char *gt = dp_skip_space(name_end);
+  if (*gt != '>' || s.depth == 0) return dp_fail(s, lt);
+  // The part after the end tag's first colon is compared with the local
+  // name; prefixes are not compared.
+  char *compared = name;
+  if (auto *colon = static_cast<char *>(std::memchr(name, ':', static_cast<size_t>(name_end - name))))
+    compared = colon + 1;
+  size_t compared_length = static_cast<size_t>(name_end - compared);
+  char *past = gt + 1;
+
+  QuorvelElement *open = s.open[s.depth - 1];
+  const char *local = element_local_name(open);
+  if (names_equal(local, local_length(open, local), compared, compared_length)) {
+    close_level(s, s.depth - 1, past);
+    --s.depth;
+  } else if (!s.recover) {
+    std::snprintf(s.message, sizeof s.message, "Opening and ending tag mismatch: expected </%.*s>, got </%.*s>",
+                  static_cast<int>(std::strlen(local)), local, static_cast<int>(compared_length), compared);
+    return dp_fail(s, lt);
+  } else {
+    int found = -1;
+    for (int level = s.depth - 2; level >= 0 && found < 0; --level) {
+      const char *candidate = element_local_name(s.open[level]);
+      if (names_equal(candidate, local_length(s.open[level], candidate), compared, compared_length)) found = level;
+    }
+    if (found < 0) {
+      quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+                        "Stray close tag </%.*s> dropped", static_cast<int>(compared_length), compared);
+    } else {
+      while (s.depth - 1 > found) {
+        quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+                          "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
+                          static_cast<int>(compared_length), compared);
+        close_level(s, s.depth - 1, past);
+        --s.depth;
+      }
+      close_level(s, s.depth - 1, past);
+      --s.depth;
+    }
+  }
+  *lt = '\0';
+  s.cur = past;
+  return true;
+}
+
+bool dp_bang(DpState &s) {
+  char *lt = s.cur;
+  size_t left = static_cast<size_t>(s.end - lt);
+  if (left >= 4 && lt[2] == '-' && lt[3] == '-') {
+    char *content = lt + 4;
+    ptrdiff_t at = quorvel_text_find3(content, static_cast<size_t>(s.end - content), '-', '-', '>');
+    if (at < 0) return dp_fail(s, lt);
+    char *close = content + at;
+    auto *comment = carve_leaf<QuorvelCommentRecord>(s, QUORVEL_NODE_COMMENT, lt);
+    if (!comment) return dp_fail(s, lt);
+    *close = '\0';
+    *lt = '\0';
+    comment->content = content;
+    place(s, &comment->header, &comment->document);
+    s.cur = close + 3;
+    return true;
+  }
+  if (left >= 9 && std::memcmp(lt + 2, "[CDATA[", 7) == 0) {
+    char *content = lt + 9;
+    ptrdiff_t at = quorvel_text_find3(content, static_cast<size_t>(s.end - content), ']', ']', '>');
+    if (at < 0) return dp_fail(s, lt);
+    char *close = content + at;
+    s.cur = close + 3;
+    *lt = '\0';
+    if (s.depth == 0) return true;
+    auto *cdata = carve_leaf<QuorvelCdataRecord>(s, QUORVEL_NODE_CDATA, lt);
+    if (!cdata) return dp_fail(s, lt);
+    size_t length = static_cast<size_t>(close - content);
+    if (std::memchr(content, '\r', length)) {
+      size_t normalised_length = 0;
+      cdata->content = dp_eol_collapse(s, content, length, &normalised_length);
+      if (!cdata->content) return dp_fail(s, lt);
+    } else {
+      *close = '\0';
+      cdata->content = content;
+    }
+    return dp_wire_child(s, &cdata->header);
+  }
+  char *cursor = lt;
+  dp_parse_doctype(&cursor, s.end, s.pool, s.doc, &s.dtd);
+  *lt = '\0';
+  s.cur = cursor;
+  return true;
+}
+
+bool dp_processing_instruction(DpState &s) {
+  char *lt = s.cur;
+  char *target = lt + 2;
+  if (!is_name_start_byte(static_cast<unsigned char>(*target))) return dp_fail(s, lt);
+  char *target_end = dp_skip_name(target);
+  char *data = target_end;
+  if (*data != '?') {
+    if (data >= s.end) return dp_fail(s, lt);
+    ++data;
+  }
+  auto *question = static_cast<char *>(std::memchr(data, '?', static_cast<size_t>(s.end > data ? s.end - data : 0)));
+  if (!question || question[1] != '>' || question + 1 >= s.end) return dp_fail(s, lt);
+  *target_end = '\0';
+  *question = '\0';
+  *lt = '\0';
+  s.cur = question + 2;
+  if (target_end - target == 3 && std::memcmp(target, "xml", 3) == 0) {
+    dp_read_xml_declaration(s, data);
+    return true;
+  }
+  auto *pi = carve_leaf<QuorvelPiRecord>(s, QUORVEL_NODE_PI, lt);
+  if (!pi) return dp_fail(s, lt);
+  pi->target = target;
+  pi->data = *data ? data : nullptr;
+  place(s, &pi->header, &pi->document);
+  return true;
+}

@@ -1,0 +1,324 @@
+// The single-pass parser's frame: sizing the arena from a census of the
+// input, the working copies, the main loop, the end of input and failure.
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/alloc.h"
+#include "core/compact_link.h"
+#include "core/diagnostics.h"
+#include "core/last_error.h"
+#include "core/leaf.h"
+#include "core/node.h"
+#include "core/root_registry.h"
+#include "parser/direct_parse.h"
+#include "parser/dp_state.h"
+#include "parser/dtd/dtd.h"
+#include "parser/entity_decode.h"
+#include "parser/text_search.h"
+
+namespace {
+
+constexpr int kInlineStack = 256;
+
+size_t clamp_size(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+constexpr size_t kRegionChunk = 65536;
+
+// Elements the census predicts: a start and an end tag per element, so half
+// the '<' count; more elements (empty-element tags) grow the pool.
+size_t expected_elements(size_t lt) { return lt / 2 + 8; }
+
+// Bytes of the first record region: per expected element its record and a
+// text record, and an attribute per pair of quotes.
+size_t region_size(size_t lt, size_t quotes) {
+  return expected_elements(lt) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) + (quotes / 2 + 8) * 40;
+}
+
+// Arena capacity from the census: the working copy and the source copy, the
+// record region, the position records, and room for normalised and decoded
+// values and the records beyond the region (extensions, namespace lists).
+bool arena_capacity(size_t len, size_t lt, size_t quotes, bool copy_mode, size_t *out) {
+  if (len > (SIZE_MAX >> 5)) return false;
+  size_t cap = len + 65 + (copy_mode ? len + 1 : 0) + len / 8 + clamp_size(8 * len, 16384, 65536);
+  cap += region_size(lt, quotes) + expected_elements(lt) * sizeof(ElementPositionRecord);
+  cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
+  *out = cap;
+  return true;
+}
+
+struct StackStorage {
+  QuorvelElement *open[kInlineStack];
+  int32_t position_index[kInlineStack];
+  QuorvelNode *last_child[kInlineStack];
+};
+
+bool init_stacks(DpState &s, StackStorage &inline_storage) {
+  s.limit = quorvel_get_max_depth();
+  s.capacity = s.limit > kInlineStack ? s.limit : kInlineStack;
+  if (s.capacity == kInlineStack) {
+    s.open = inline_storage.open;
+    s.position_index = inline_storage.position_index;
+    s.last_child = inline_storage.last_child;
+    return true;
+  }
+  size_t n = static_cast<size_t>(s.capacity);
+  size_t a = (n * sizeof(QuorvelElement *) + 15) & ~size_t{15};
+  size_t b = (n * sizeof(int32_t) + 15) & ~size_t{15};
+  size_t c = (n * sizeof(QuorvelNode *) + 15) & ~size_t{15};
+  auto *block = static_cast<char *>(qv::rt_alloc(a + b + c));
+  if (!block) return false;
+  s.stack_block = block;
+  s.open = reinterpret_cast<QuorvelElement **>(block);
+  s.position_index = reinterpret_cast<int32_t *>(block + a);
+  s.last_child = reinterpret_cast<QuorvelNode **>(block + a + b);
+  return true;
+}
+
+// Line and column (both 1-based) of an offset, counted in the unmodified
+// source text: the working copy has bytes overwritten by then.
+void line_and_column(const char *text, size_t offset, int *line, int *column) {
+  int l = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++l;
+      line_start = i + 1;
+    }
+  }
+  *line = l;
+  *column = static_cast<int>(offset - line_start + 1);
+}
+
+bool debug_parse_enabled() {
+  static thread_local int memo = -1;
+  if (memo < 0) memo = std::getenv("QUORVEL_DEBUG_PARSE") != nullptr ? 1 : 0;
+  return memo == 1;
+}
+
+// Drops whitespace text nodes at the end of the top-level list.
+void trim_trailing_text(DpState &s) {
+  while (s.top_tail && s.top_tail->kind == QUORVEL_NODE_TEXT) {
+    QuorvelNode *previous = nullptr;
+    for (QuorvelNode *n = s.top_head; n != s.top_tail; n = quorvel_node_get_next_sibling(n)) previous = n;
+    if (previous)
+      quorvel_node_set_next_sibling(previous, nullptr);
+    else
+      s.top_head = nullptr;
+    s.top_tail = previous;
+  }
+}
+
+void close_position(DpState &s, int level, const char *past_end) {
+  int32_t index = s.position_index[level];
+  if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
+}
+
+bool finish(DpState &s) {
+  while (s.depth > 0) {
+    if (!s.recover) return dp_fail(s, s.cur);
+    QuorvelElement *open = s.open[s.depth - 1];
+    quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 11, nullptr,
+                      "Element %s still open at end of document", element_local_name(open));
+    close_position(s, s.depth - 1, s.cur);
+    --s.depth;
+  }
+  if (!s.root) return dp_fail(s, s.cur);
+  QuorvelDocument *doc = s.doc;
+  doc->root = doc->first_root = s.root;
+  quorvel_root_doc_register(s.root, doc);
+  if (s.top_head && !s.root_linked) dp_append_toplevel(s, &s.root->header);
+  trim_trailing_text(s);
+  doc->first_top = s.top_head;
+  doc->last_top = s.top_tail;
+  doc->namespaces_used = s.namespaces_seen ? 1 : 0;
+  doc->dtd = s.dtd;
+  doc->declaration_present = s.declaration_seen ? 1 : 0;
+  doc->standalone = s.standalone;
+  if (s.dtd_defaults && s.dtd && quorvel_dtd_apply_attribute_defaults(doc) != QUORVEL_OK) return dp_fail(s, s.cur);
+  if (s.encoding && !(doc->encoding = qv::rt_strdup(s.encoding))) return dp_fail(s, s.cur);
+  if (s.version && !(doc->version = qv::rt_strdup(s.version))) return dp_fail(s, s.cur);
+  return true;
+}
+
+bool run(DpState &s) {
+  for (;;) {
+    if (s.depth == 0) {
+      char *p = dp_skip_space(s.cur);
+      if (p > s.cur && s.top_tail &&
+          (s.top_tail->kind == QUORVEL_NODE_COMMENT || (s.root_linked && s.top_tail == &s.root->header))) {
+        QuorvelTextRecord *text = dp_text_create_norm(s, s.cur, static_cast<size_t>(p - s.cur), s.cur);
+        if (!text) return dp_fail(s, s.cur);
+        dp_append_toplevel(s, &text->header);
+      }
+      s.cur = p;
+      if (s.cur >= s.end) return finish(s);
+    }
+    if (s.cur >= s.end) return finish(s);
+    if (*s.cur != '<') {
+      if (!dp_char_data(s)) return false;
+      continue;
+    }
+    if (s.cur + 1 >= s.end) return dp_fail(s, s.cur);
+    unsigned char next = static_cast<unsigned char>(s.cur[1]);
+    bool ok;
+    if (is_name_start_byte(next))
+      ok = dp_start_tag(s);
+    else if (next == '/')
+      ok = dp_end_tag(s);
+    else if (next == '!')
+      ok = dp_bang(s);
+    else if (next == '?')
+      ok = dp_processing_instruction(s);
+    else
+      return dp_fail(s, s.cur);
+    if (!ok) return false;
+  }
+}
+
+}  // namespace
+
+bool dp_region_refill(DpState &s, size_t size) {
+  size_t chunk = size > kRegionChunk ? size : kRegionChunk;
+  auto *block = static_cast<char *>(quorvel_pool_alloc(s.pool, chunk));
+  if (!block) return false;
+  s.region = block;
+  s.region_end = block + chunk;
+  return true;
+}
+
+char *dp_decode(DpState &s, const char *bytes, size_t length) {
+  QuorvelStringView view{bytes, length};
+  if (!s.dtd) return quorvel_decode_entities_view(&view, s.pool);
+  return quorvel_decode_entities_view_budgeted(&view, s.dtd, s.pool, &s.entity_budget, &s.entity_over_budget);
+}
+
+bool dp_fail_expansion(DpState &s, const char *p) {
+  std::snprintf(s.message, sizeof s.message, "Entity expansion exceeds the limit of %llu bytes",
+                static_cast<unsigned long long>(entity_expansion_limit(static_cast<uint64_t>(s.end - s.begin))));
+  return dp_fail(s, p);
+}
+
+bool dp_fail(DpState &s, const char *p, const char *message) {
+  s.cur = const_cast<char *>(p);
+  if (message) std::snprintf(s.message, sizeof s.message, "%s", message);
+  return false;
+}
+
+void dp_append_toplevel(DpState &s, QuorvelNode *node) {
+  if (s.root && !s.root_linked && node != &s.root->header) {
+    s.root_linked = true;
+    dp_append_toplevel(s, &s.root->header);
+  }
+  if (s.root && node == &s.root->header) s.root_linked = true;
+  quorvel_node_set_next_sibling(node, nullptr);
+  if (s.top_tail)
+    quorvel_node_set_next_sibling(s.top_tail, node);
+  else
+    s.top_head = node;
+  s.top_tail = node;
+}
+
+QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
+                                       bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover) {
+  if (!text || len == 0) return nullptr;
+  DpState s;
+  s.dup_check = !(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
+  s.offsets = len < 0x7FFFFFFF;
+  s.positions = s.offsets && !(flags & QUORVEL_PARSE_NO_POSITIONS);
+  s.drop_blank = drop_blank;
+  s.dtd_defaults = dtd_defaults;
+  s.keep_entity_refs = keep_entity_refs;
+  s.recover = recover;
+  s.entity_budget = entity_expansion_limit(len);
+  bool copy_mode = mode == DirectParseMode::kCopy;
+
+  size_t lt = 0, dq = 0, sq = 0;
+  quorvel_text_count3(text, len, '<', '"', '\'', &lt, &dq, &sq);
+  size_t cap = 0;
+  if (!arena_capacity(len, lt, dq + sq, copy_mode, &cap)) return nullptr;
+  QuorvelArena *arena = quorvel_arena_create(cap);
+  if (!arena) return nullptr;
+  QuorvelPool *pool = quorvel_pool_create_in_arena(arena, 1);
+  if (!pool) return nullptr;
+  s.pool = pool;
+  s.arena = arena;
+
+  auto *doc = static_cast<QuorvelDocument *>(quorvel_pool_alloc(pool, sizeof(QuorvelDocument)));
+  if (!doc) {
+    quorvel_pool_destroy(pool);
+    return nullptr;
+  }
+  std::memset(doc, 0, sizeof *doc);
+  doc->in_own_arena = 1;
+  doc->strict = quorvel_get_strict_mode();
+  doc->pool = pool;
+  doc->pool_data_base = pool->data_base;
+  doc->use_count = 1;
+  doc->standalone = -1;
+  s.doc = doc;
+
+  StackStorage inline_stacks;
+  char *work = static_cast<char *>(quorvel_pool_alloc(pool, len + 65));
+  char *source = copy_mode ? static_cast<char *>(quorvel_pool_alloc(pool, len + 1)) : const_cast<char *>(text);
+  bool ok = work && source && dp_region_refill(s, region_size(lt, dq + sq)) && init_stacks(s, inline_stacks);
+  if (ok && s.positions) {
+    // Position records for the expected elements, carved once.
+    size_t expected = expected_elements(lt);
+    doc->positions.records =
+        static_cast<ElementPositionRecord *>(quorvel_pool_alloc(pool, expected * sizeof(ElementPositionRecord)));
+    doc->positions.capacity = doc->positions.records ? expected : 0;
+  }
+  if (ok && len > 255) {
+    pool->intern_table = quorvel_hash_table_create(128, pool);
+    ok = pool->intern_table != nullptr;
+  }
+  if (ok) {
+    std::memcpy(work, text, len);
+    std::memset(work + len, 0, 65);
+    if (copy_mode) {
+      std::memcpy(source, text, len);
+      source[len] = '\0';
+    }
+    doc->source_text = source;
+    doc->source_length = len;
+    doc->scan_copy = work;
+    doc->scan_borrowed = 1;
+    s.begin = work;
+    s.end = work + len;
+    s.cur = work;
+    if (len >= 3 && std::memcmp(work, "\xEF\xBB\xBF", 3) == 0) s.cur += 3;
+    ok = run(s);
+  }
+  qv::rt_free(s.dup_slots);
+  qv::rt_free(s.stack_block);
+
+  if (!ok) {
+    size_t offset = s.begin ? dp_offset(s, s.cur) : 0;
+    int line = 1, column = 1;
+    if (s.begin) line_and_column(text, offset, &line, &column);
+    char text_buffer[256];
+    if (s.message[0])
+      std::snprintf(text_buffer, sizeof text_buffer, "XML parse error at byte %ld: %s", static_cast<long>(offset),
+                    s.message);
+    else
+      std::snprintf(text_buffer, sizeof text_buffer, "XML parse error at byte %ld: malformed input",
+                    static_cast<long>(offset));
+    qv::set_last_error(line, column, "%s", text_buffer);
+    if (debug_parse_enabled())
+      std::fprintf(stderr,
+                   "dp fail: pos=%ld off=%ld depth=%d arena_used=%zu arena_cap=%zu elem_idx=%zu attr_idx=%zu lt=%zu "
+                   "q=%zu est=%zu attrcap=%zu\n",
+                   static_cast<long>(offset), static_cast<long>(len - offset), s.depth,
+                   static_cast<size_t>(arena->used), static_cast<size_t>(arena->capacity), s.elements, s.attributes,
+                   lt, dq + sq, lt + 8, (dq + sq) / 2 + 64);
+    // Everything made so far goes with the document.
+    doc->root = doc->first_root = s.root;
+    doc->dtd = s.dtd;
+    quorvel_document_free(doc);
+    return nullptr;
+  }
+  if (debug_parse_enabled())
+    std::fprintf(stderr, "dp ok: arena_used=%zu arena_cap=%zu elem_idx=%zu attr_idx=%zu\n",
+                 static_cast<size_t>(arena->used), static_cast<size_t>(arena->capacity), s.elements, s.attributes);
+  return doc;
+}

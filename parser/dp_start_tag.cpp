@@ -1,0 +1,364 @@
+// Start tags: the element record, its name and prefix, its attributes and
+// namespace declarations, and its place in the tree.
+#include "core/alloc.h"
+#include "core/attribute.h"
+#include "core/compact_link.h"
+#include "core/diagnostics.h"
+#include "parser/dp_state.h"
+#include "parser/dtd/dtd.h"
+#include "parser/entity_decode.h"
+#include "parser/text_search.h"
+
+namespace {
+
+// Stop tables of attribute values: 1 at the closing quote, 2 at '&', 3 at
+// tab, line feed and carriage return.
+constexpr std::array<uint8_t, 256> make_value_stops(char quote) {
+  std::array<uint8_t, 256> t{};
+  t[static_cast<unsigned char>(quote)] = 1;
+  t['&'] = 2;
+  t['\t'] = t['\n'] = t['\r'] = 3;
+  return t;
+}
+constexpr std::array<uint8_t, 256> _dp_val_stop_dq = make_value_stops('"');
+constexpr std::array<uint8_t, 256> _dp_val_stop_sq = make_value_stops('\'');
+
+constexpr size_t kInlineValueScan = 48;
+
+struct Value {
+  char *begin;
+  char *end;  // the closing quote
+  bool has_amp;
+  bool has_control;  // tab, line feed or carriage return
+};
+
+// Finds the end of a quoted value starting after the quote at p.
+bool scan_value(DpState &s, char *p, char quote, Value *out) {
+  const std::array<uint8_t, 256> &stops = quote == '"' ? _dp_val_stop_dq : _dp_val_stop_sq;
+  out->begin = p;
+  out->has_amp = out->has_control = false;
+  char *limit = p + kInlineValueScan;
+  if (limit > s.end) limit = s.end;
+  for (; p < limit; ++p) {
+    uint8_t stop = stops[static_cast<unsigned char>(*p)];
+    if (stop == 0) continue;
+    if (stop == 1) {
+      out->end = p;
+      return true;
+    }
+    if (stop == 2)
+      out->has_amp = true;
+    else
+      out->has_control = true;
+  }
+  if (p >= s.end) return false;
+  auto *close = static_cast<char *>(std::memchr(p, quote, static_cast<size_t>(s.end - p)));
+  if (!close) return false;
+  size_t rest = static_cast<size_t>(close - p);
+  if (!out->has_amp) out->has_amp = quorvel_text_contains(p, rest, '&');
+  if (!out->has_control)
+    out->has_control = quorvel_text_contains(p, rest, '\n') || quorvel_text_contains(p, rest, '\t') ||
+                       quorvel_text_contains(p, rest, '\r');
+  out->end = close;
+  return true;
+}
+
+// Copies a value into the pool with every tab, line feed and carriage return
+// turned into a space (a CR LF pair into one space).
+char *normalise_value(DpState &s, const char *v, size_t length, size_t *out_length) {
+  char *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, length + 1));
+  if (!copy) return nullptr;
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    char c = v[i];
+    if (c == '\r' && i + 1 < length && v[i + 1] == '\n') ++i;
+    copy[n++] = (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+  }
+  copy[n] = '\0';
+  *out_length = n;
+  return copy;
+}
+
+uint32_t fnv1a(const char *p, size_t n) {
+  uint32_t h = 0x811C9DC5u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x01000193u;
+  return h;
+}
+
+struct OpenTag {
+  QuorvelElement *element;
+  ElementExtension *extension = nullptr;
+  QuorvelAttribute *last_attribute = nullptr;
+  QuorvelNamespace *namespace_tail = nullptr;
+  DpRawAttribute *raw_tail = nullptr;
+  uint32_t attribute_count = 0;
+};
+
+ElementExtension *ensure_extension(DpState &s, OpenTag &tag) {
+  if (!tag.extension) tag.extension = element_extension_create(tag.element, s.pool, s.doc);
+  return tag.extension;
+}
+
+bool add_raw(DpState &s, OpenTag &tag, const char *name, const char *value) {
+  ElementExtension *ext = ensure_extension(s, tag);
+  auto *raw = static_cast<DpRawAttribute *>(dp_carve(s, sizeof(DpRawAttribute)));
+  if (!ext || !raw) return false;
+  raw->prefix = name;
+  raw->uri = value;
+  if (tag.raw_tail)
+    tag.raw_tail->next = raw;
+  else
+    ext->raw_attributes = raw;
+  tag.raw_tail = raw;
+  return true;
+}
+
+// xmlns and xmlns:p declarations.
+bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_length, char *value, size_t value_length,
+                   bool has_amp) {
+  const char *prefix = nullptr;
+  if (name_length > 6) prefix = quorvel_pool_strndup(s.pool, name + 6, name_length - 6);
+  if (name_length > 6 && !prefix) return false;
+  const char *uri = value;
+  if (has_amp && s.dtd) {
+    if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
+    if (s.entity_over_budget) return false;
+  }
+  ElementExtension *ext = ensure_extension(s, tag);
+  auto *ns = static_cast<QuorvelNamespace *>(dp_carve(s, sizeof(QuorvelNamespace)));
+  if (!ext || !ns) return false;
+  ns->prefix = prefix;
+  ns->uri = uri;
+  if (tag.namespace_tail)
+    tag.namespace_tail->next = ns;
+  else
+    ext->namespaces = ns;
+  tag.namespace_tail = ns;
+  s.namespaces_seen = true;
+  return add_raw(s, tag, name, value);
+}
+
+// Duplicate check: true when an attribute of this name was already linked.
+bool is_duplicate(DpState &s, OpenTag &tag, uint32_t hash, const char *name, size_t name_length) {
+  if (hash == 0) hash = 1;
+  if (!s.dup_slots) {
+    s.dup_slots = static_cast<uint32_t *>(qv::rt_calloc(16, sizeof(uint32_t)));
+    if (!s.dup_slots) return false;
+    s.dup_mask = 15;
+  }
+  if (8 * (s.dup_entries + 1) >= 7 * (s.dup_mask + 1)) {
+    uint32_t grown_size = (s.dup_mask + 1) * 8;
+    auto *grown = static_cast<uint32_t *>(qv::rt_calloc(grown_size, sizeof(uint32_t)));
+    if (grown) {
+      for (uint32_t i = 0; i <= s.dup_mask; ++i) {
+        uint32_t h = s.dup_slots[i];
+        if (!h) continue;
+        uint32_t j = h & (grown_size - 1);
+        while (grown[j]) j = (j + 1) & (grown_size - 1);
+        grown[j] = h;
+      }
+      qv::rt_free(s.dup_slots);
+      s.dup_slots = grown;
+      s.dup_mask = grown_size - 1;
+    }
+  }
+  uint32_t i = hash & s.dup_mask;
+  while (s.dup_slots[i]) {
+    if (s.dup_slots[i] == hash) {
+      for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
+        if (a->name_length == name_length && std::memcmp(a->name, name, name_length) == 0) return true;
+      return false;
+    }
+    i = (i + 1) & s.dup_mask;
+  }
+  if (s.dup_entries + 1 < s.dup_mask + 1) {
+    s.dup_slots[i] = hash;
+    ++s.dup_entries;
+  }
+  return false;
+}
+
+void clear_duplicates(DpState &s) {
+  if (s.dup_entries) {
+    std::memset(s.dup_slots, 0, (s.dup_mask + 1) * sizeof(uint32_t));
+    s.dup_entries = 0;
+  }
+}
+
+// One attribute: name, '=', quoted value. p points at the name's first byte.
+bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
+  char *name = *cursor;
+  char *name_end = dp_skip_name(name);
+  size_t name_length = static_cast<size_t>(name_end - name);
+  char *p = dp_skip_space(name_end);
+  if (*p != '=') return dp_fail(s, p);
+  *name_end = '\0';
+  p = dp_skip_space(p + 1);
+  if (*p != '"' && *p != '\'') return dp_fail(s, p);
+  Value value;
+  if (!scan_value(s, p + 1, *p, &value)) return dp_fail(s, p);
+  *value.end = '\0';
+  *cursor = value.end + 1;
+  size_t value_length = static_cast<size_t>(value.end - value.begin);
+
+  // "xmlns" and "xmlns:" declare the default namespace, "xmlns:p" a prefix;
+  // other names that merely begin with "xmlns" are ordinary attributes.
+  if (name_length >= 5 && std::memcmp(name, "xmlns", 5) == 0 && (name_length == 5 || name[5] == ':')) {
+    if (!add_namespace(s, tag, name, name_length, value.begin, value_length, value.has_amp))
+      return s.entity_over_budget ? dp_fail_expansion(s, name) : dp_fail(s, name);
+    return true;
+  }
+
+  if (s.dup_check && is_duplicate(s, tag, fnv1a(name, name_length), name, name_length)) {
+    size_t shown = name_length > 129 ? 129 : name_length;
+    quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 9, nullptr,
+                      "Attribute %.*s redefined", static_cast<int>(shown), name);
+    return true;
+  }
+
+  char *stored = value.begin;
+  size_t stored_length = value_length;
+  if (value.has_control) {
+    stored = normalise_value(s, value.begin, value_length, &stored_length);
+    if (!stored) return dp_fail(s, name);
+  }
+  auto *attribute = static_cast<QuorvelAttribute *>(dp_carve(s, sizeof(QuorvelAttribute)));
+  if (!attribute) return dp_fail(s, name);
+  attribute->name = name;
+  attribute->name_length = name_length;
+  bool pending = false;
+  if (value.has_amp && stored_length > 0) {
+    pending = true;
+    if (s.dtd) {
+      if (char *decoded = dp_decode(s, stored, stored_length)) {
+        stored = decoded;
+        stored_length = std::strlen(decoded);
+        pending = false;
+      }
+      if (s.entity_over_budget) return dp_fail_expansion(s, name);
+    }
+  }
+  attribute->value.pointer = stored;
+  attribute->value_length = stored_length;
+  if (pending) attribute->hash |= kAttributePending;
+
+  const char *colon = static_cast<const char *>(memrchr(name, ':', name_length));
+  if (colon) {
+    auto *info = static_cast<AttributePrefixInfo *>(dp_carve(s, sizeof(AttributePrefixInfo)));
+    char *prefix = info ? quorvel_pool_strndup(s.pool, name, static_cast<size_t>(colon - name)) : nullptr;
+    if (!prefix) return dp_fail(s, name);
+    info->prefix = prefix;
+    info->owner = tag.element;
+    link_store_doc(attribute, &attribute->prefix, info, s.doc);
+  }
+
+  bool linked = tag.last_attribute ? attribute_link_next(tag.last_attribute, attribute, s.doc)
+                                   : attribute_link_first(tag.element, attribute, s.doc);
+  if (!linked) return dp_fail(s, name);
+  tag.last_attribute = attribute;
+  ++tag.attribute_count;
+  ++s.attributes;
+  if (!add_raw(s, tag, name, value.begin)) return dp_fail(s, name);
+  return true;
+}
+
+// Scans the element's name from `name`, splits a prefixed name at its last
+// colon and stores the local name, its length and its hash (which restarts
+// after every colon, so it covers the local name only). End tags compare
+// the part after their first colon with the local name.
+bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
+  QuorvelElement *e = tag.element;
+  uint32_t hash = 0x811C;
+  char *last_colon = nullptr;
+  char *p = name;
+  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
+    if (c == ':') {
+      last_colon = p;
+      hash = 0x811C;
+    } else {
+      hash = ((hash ^ c) * 0x193) & 0xFFFF;
+    }
+  }
+  char *name_end = p;
+  *name_end_out = name_end;
+  char *local = name;
+  size_t length = static_cast<size_t>(name_end - name);
+  if (length >= 3 && last_colon) {
+    *last_colon = '\0';
+    ElementExtension *ext = ensure_extension(s, tag);
+    if (!ext) return false;
+    ext->prefix = name;
+    local = last_colon + 1;
+  } else if (last_colon) {
+    hash = element_name_hash(name, length);  // short names are hashed whole
+  }
+  size_t local_length = static_cast<size_t>(name_end - local);
+  link_store_doc(e, &e->local_name, local, s.doc);
+  e->name_length = static_cast<uint8_t>(local_length > 255 ? 255 : local_length);
+  e->name_hash = static_cast<uint16_t>(hash);
+  return true;
+}
+
+}  // namespace
+
+bool dp_start_tag(DpState &s) {
+  char *lt = s.cur;
+  OpenTag tag;
+  tag.element = static_cast<QuorvelElement *>(dp_carve(s, sizeof(QuorvelElement)));
+  if (!tag.element) return dp_fail(s, lt);
+  QuorvelElement *e = tag.element;
+  e->header.kind = QUORVEL_NODE_ELEMENT;
+  e->header.flags = kNodeFlagFrozen;
+  e->header.source_offset1 = dp_source_offset1(s, lt);
+  ++s.elements;
+
+  char *name_end = nullptr;
+  if (!name_element(s, tag, lt + 1, &name_end)) return dp_fail(s, lt);
+
+  if (s.dup_check) clear_duplicates(s);
+  char *p = name_end;
+  bool empty = false;
+  for (;;) {
+    p = dp_skip_space(p);
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (is_name_start_byte(c)) {
+      if (!read_attribute(s, tag, &p)) return false;
+      continue;
+    }
+    if (c == '>') {
+      ++p;
+      break;
+    }
+    if (c == '/' && p[1] == '>') {
+      p += 2;
+      empty = true;
+      break;
+    }
+    return dp_fail(s, p);
+  }
+  if (p > s.end) return dp_fail(s, s.end);
+  e->attribute_count = tag.attribute_count;
+  int32_t position = -1;
+  if (s.positions) {
+    uint32_t past = static_cast<uint32_t>(dp_offset(s, p));
+    position = quorvel_elem_pos_record(s.doc, e, past, empty ? past : 0);
+    if (position < 0) return dp_fail(s, lt);
+  }
+  *name_end = '\0';
+  *lt = '\0';
+
+  if (s.depth == 0) {
+    if (s.root) return dp_fail(s, lt);
+    s.root = e;
+  } else {
+    dp_wire_child(s, &e->header);
+  }
+  s.cur = p;
+  if (empty) return true;
+  if (s.depth >= s.limit) return dp_fail(s, lt);
+  s.open[s.depth] = e;
+  s.position_index[s.depth] = position;
+  s.last_child[s.depth] = nullptr;
+  ++s.depth;
+  return true;
+}

@@ -1,0 +1,147 @@
+// State of one run of the single-pass parser and the helpers its steps share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/document.h"
+#include "core/element.h"
+#include "core/node.h"
+#include "core/pool.h"
+#include "parser/chartype.h"
+
+// Raw-attribute entries have the same three-word layout as namespace
+// declarations: {name, value, next}.
+using DpRawAttribute = QuorvelNamespace;
+
+struct DpState {
+  char *begin = nullptr;  // working copy: the input followed by 65 zero bytes
+  char *end = nullptr;    // end of the input inside the working copy
+  char *cur = nullptr;
+  QuorvelPool *pool = nullptr;
+  QuorvelArena *arena = nullptr;
+  QuorvelDocument *doc = nullptr;
+
+  bool dup_check = true;
+  bool positions = true;       // element position records
+  bool offsets = true;         // source offsets on nodes
+  bool drop_blank = false;
+  bool dtd_defaults = false;
+  bool keep_entity_refs = false;
+  bool recover = false;
+
+  // Depth stacks: open elements, their position-record index, their last child.
+  int depth = 0;
+  int limit = 256;
+  int capacity = 0;
+  QuorvelElement **open = nullptr;
+  int32_t *position_index = nullptr;
+  QuorvelNode **last_child = nullptr;
+  void *stack_block = nullptr;
+
+  QuorvelElement *root = nullptr;
+  bool root_linked = false;
+  QuorvelNode *top_head = nullptr;
+  QuorvelNode *top_tail = nullptr;
+
+  QuorvelDtd *dtd = nullptr;
+  const char *version = nullptr;
+  const char *encoding = nullptr;
+  int standalone = -1;
+  bool declaration_seen = false;
+  bool namespaces_seen = false;
+
+  // Duplicate-attribute table: 32-bit hashes, open addressing.
+  uint32_t *dup_slots = nullptr;
+  uint32_t dup_mask = 0;
+  uint32_t dup_entries = 0;
+
+  // Region carved once from the arena for the records the census predicts;
+  // records come from here by bumping, and from the pool once it is used up.
+  char *region = nullptr;
+  char *region_end = nullptr;
+
+  // Work that entity expansions of the whole document may still do; a
+  // document that runs out fails ("billion laughs").
+  uint64_t entity_budget = 0;
+  bool entity_over_budget = false;
+
+  size_t elements = 0;
+  size_t attributes = 0;
+  char message[192] = {0};
+};
+
+inline size_t dp_offset(const DpState &s, const char *p) { return static_cast<size_t>(p - s.begin); }
+inline uint32_t dp_source_offset1(const DpState &s, const char *p) {
+  return s.offsets ? static_cast<uint32_t>(p - s.begin) + 1 : 0;
+}
+
+inline char *dp_skip_space(char *p) {
+  while (is_space_byte(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+inline char *dp_skip_name(char *p) {
+  while (is_name_byte(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// Gives the region a fresh chunk of at least `size` bytes from the pool.
+bool dp_region_refill(DpState &s, size_t size);
+
+// Zeroed record memory (size a multiple of 8); NULL when memory runs out.
+inline void *dp_carve(DpState &s, size_t size) {
+  if (static_cast<size_t>(s.region_end - s.region) < size && !dp_region_refill(s, size)) return nullptr;
+  void *block = s.region;
+  s.region += size;
+  std::memset(block, 0, size);
+  return block;
+}
+
+// Fails the parse at p: records the message and moves the cursor there.
+// Always returns false so that steps can `return dp_fail(...)`.
+bool dp_fail(DpState &s, const char *p, const char *message = nullptr);
+
+// Decodes references (with the DTD's entities when one has been read);
+// NULL when decoding fails, which keeps the raw text, or when the document's
+// expansion budget runs out (entity_over_budget is then set and the caller
+// fails the parse with dp_fail_expansion).
+char *dp_decode(DpState &s, const char *bytes, size_t length);
+bool dp_fail_expansion(DpState &s, const char *p);
+
+// Appends a node to the open element on top of the stack.
+inline bool dp_wire_child(DpState &s, QuorvelNode *node) {
+  QuorvelElement *parent = s.open[s.depth - 1];
+  link_store_doc(node, node_parent_field(node), parent, s.doc);
+  QuorvelNode *&last = s.last_child[s.depth - 1];
+  if (last)
+    link_store_doc(last, node_next_field(last), node, s.doc);
+  else
+    link_store_doc(parent, &parent->first_child, node, s.doc);
+  last = node;
+  if (node->kind == QUORVEL_NODE_ELEMENT) ++parent->child_count;
+  return true;
+}
+// Appends a node to the top-level list, linking the root first when it
+// exists and is not listed yet.
+void dp_append_toplevel(DpState &s, QuorvelNode *node);
+
+// Text records over the working copy (borrowed) or over a pool copy with
+// carriage returns normalised.
+QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source);
+QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t length, const char *source);
+// Copies the bytes into the pool with CR LF and lone CR turned into LF.
+char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_length);
+
+// Steps of the main loop; each returns false after dp_fail.
+bool dp_start_tag(DpState &s);
+bool dp_end_tag(DpState &s);
+bool dp_char_data(DpState &s);
+bool dp_bang(DpState &s);
+bool dp_processing_instruction(DpState &s);
+
+// The DOCTYPE and other declarations ("<!" not followed by a comment or a
+// CDATA section); never fails.
+void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd);
+// Reads the pseudo-attributes of an XML declaration's data.
+void dp_read_xml_declaration(DpState &s, char *data);

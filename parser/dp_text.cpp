@@ -1,0 +1,180 @@
+// Character data: text records over the working copy, line-end
+// normalisation, entity decoding and entity-reference nodes.
+#include <emmintrin.h>
+
+#include "core/diagnostics.h"
+#include "core/leaf.h"
+#include "parser/dp_state.h"
+#include "parser/entity_decode.h"
+
+namespace {
+
+constexpr size_t kMaxEntityName = 64;
+
+bool all_space(const char *p, const char *end) {
+  for (; p < end; ++p)
+    if (!is_space_byte(static_cast<unsigned char>(*p))) return false;
+  return true;
+}
+
+// Text pieces and entity-reference nodes for a run holding '&'.
+bool split_entity_refs(DpState &s, char *run, char *run_end) {
+  char *piece = run;
+  auto flush = [&](char *upto) -> bool {
+    if (upto == piece) return true;
+    size_t length = static_cast<size_t>(upto - piece);
+    QuorvelTextRecord *text = nullptr;
+    if (std::memchr(piece, '&', length)) {
+      char *decoded = dp_decode(s, piece, length);
+      if (s.entity_over_budget) return false;
+      text = decoded ? dp_text_create(s, decoded, std::strlen(decoded), run) : nullptr;
+    }
+    if (!text) {
+      // A piece is not terminated in the working copy: it gets its own copy.
+      size_t normalised_length = 0;
+      char *normalised = dp_eol_collapse(s, piece, length, &normalised_length);
+      text = normalised ? dp_text_create(s, normalised, normalised_length, run) : nullptr;
+    }
+    return text && dp_wire_child(s, &text->header);
+  };
+  for (char *p = run; p < run_end; ++p) {
+    if (*p != '&') continue;
+    char *name = p + 1;
+    char *name_end = name;
+    while (name_end < run_end && is_name_byte(static_cast<unsigned char>(*name_end)) &&
+           static_cast<size_t>(name_end - name) <= kMaxEntityName)
+      ++name_end;
+    size_t name_length = static_cast<size_t>(name_end - name);
+    if (name_length == 0 || name_length > kMaxEntityName || name_end >= run_end || *name_end != ';') continue;
+    if (!flush(p)) return false;
+    QuorvelEntityRefRecord *ref = quorvel_entity_ref_create(name, name_length, s.pool);
+    if (!ref) return false;
+    ref->header.source_offset1 = dp_source_offset1(s, run);
+    if (!dp_wire_child(s, &ref->header)) return false;
+    piece = name_end + 1;
+    p = name_end;
+  }
+  return flush(run_end);
+}
+
+}  // namespace
+
+char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_length) {
+  char *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, length + 1));
+  if (!copy) return nullptr;
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    char c = bytes[i];
+    if (c == '\r') {
+      if (i + 1 < length && bytes[i + 1] == '\n') ++i;
+      c = '\n';
+    }
+    copy[n++] = c;
+  }
+  copy[n] = '\0';
+  *out_length = n;
+  return copy;
+}
+
+QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source) {
+  auto *text = static_cast<QuorvelTextRecord *>(dp_carve(s, sizeof(QuorvelTextRecord)));
+  if (!text) return nullptr;
+  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, source)};
+  if (length == 0)
+    text->content = kLinkEmptyText;
+  else
+    link_store_doc(text, &text->content, bytes, s.doc);
+  text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+  return text;
+}
+
+QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t length, const char *source) {
+  if (!std::memchr(bytes, '\r', length)) return dp_text_create(s, bytes, length, source);
+  size_t normalised_length = 0;
+  char *normalised = dp_eol_collapse(s, bytes, length, &normalised_length);
+  return normalised ? dp_text_create(s, normalised, normalised_length, source) : nullptr;
+}
+
+// Finds the next '<' from p (or the end), noting '&' and carriage returns
+// on the way. Reads 16 bytes at a time: the working copy's zero padding makes
+// loads up to 64 bytes past the end safe.
+char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (p < end) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    unsigned lt_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
+    unsigned other = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, cr))));
+    if (lt_mask) {
+      unsigned before = (lt_mask & (0u - lt_mask)) - 1;  // bits below the first '<'
+      if (other & before) {
+        for (unsigned bits = other & before; bits; bits &= bits - 1) {
+          char c = p[__builtin_ctz(bits)];
+          *has_amp |= c == '&';
+          *has_cr |= c == '\r';
+        }
+      }
+      char *found = p + __builtin_ctz(lt_mask);
+      return found < end ? found : end;
+    }
+    for (unsigned bits = other; bits; bits &= bits - 1) {
+      if (p + __builtin_ctz(bits) >= end) break;
+      char c = p[__builtin_ctz(bits)];
+      *has_amp |= c == '&';
+      *has_cr |= c == '\r';
+    }
+    p += 16;
+  }
+  return end;
+}
+
+bool dp_char_data(DpState &s) {
+  char *run = s.cur;
+  char *p = run;
+  bool has_amp = false, has_cr = false;
+  for (;;) {
+    p = scan_text_run(p, s.end, &has_amp, &has_cr);
+    if (p >= s.end) {
+      p = s.end;
+      break;
+    }
+    // In recovery a '<' that starts no markup stays text.
+    unsigned char after = static_cast<unsigned char>(p[1]);
+    if (s.recover && p + 1 < s.end && after != '/' && after != '!' && after != '?' && !is_name_start_byte(after)) {
+      quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 12, nullptr,
+                        "Unescaped < not allowed in a text node");
+      ++p;
+      continue;
+    }
+    break;
+  }
+  s.cur = p;
+  size_t length = static_cast<size_t>(p - run);
+  if (s.depth == 0) return all_space(run, p) ? true : dp_fail(s, run);
+  if (s.drop_blank && p < s.end && all_space(run, p)) return true;
+
+  if (has_amp && s.keep_entity_refs) {
+    if (split_entity_refs(s, run, p)) return true;
+    return s.entity_over_budget ? dp_fail_expansion(s, run) : dp_fail(s, run);
+  }
+
+  QuorvelTextRecord *text = nullptr;
+  if (!has_amp) {
+    text = has_cr ? dp_text_create_norm(s, run, length, run) : dp_text_create(s, run, length, run);
+  } else {
+    const char *bytes = run;
+    size_t bytes_length = length;
+    if (has_cr) {
+      bytes = dp_eol_collapse(s, run, length, &bytes_length);
+      if (!bytes) return dp_fail(s, run);
+    }
+    char *decoded = dp_decode(s, bytes, bytes_length);
+    if (s.entity_over_budget) return dp_fail_expansion(s, run);
+    // Text whose decoding fails keeps its (normalised) raw bytes.
+    text = decoded ? dp_text_create(s, decoded, std::strlen(decoded), run) : dp_text_create(s, bytes, bytes_length, run);
+  }
+  if (!text) return dp_fail(s, run);
+  return dp_wire_child(s, &text->header);
+}

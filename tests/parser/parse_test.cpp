@@ -1,0 +1,549 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/attribute.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/leaf.h"
+#include "core/node.h"
+#include "support/alloc_failure.h"
+#include "support/tree_builder.h"
+
+namespace {
+
+using qvtest::DocPtr;
+
+// Compact text form of a subtree: elements as name[attr=value](children),
+// text in quotes, comments as <!c>, PIs as <?t d>, references as &n;.
+std::string dump(QuorvelNode *node) {
+  std::string out;
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT: {
+      auto *e = reinterpret_cast<QuorvelElement *>(node);
+      if (const char *prefix = quorvel_element_get_prefix(e)) out += std::string(prefix) + ":";
+      out += quorvel_element_get_name(e);
+      for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a)) {
+        out += "[";
+        out += a->name;
+        out += "=";
+        out += attribute_value(a, node_public_document(node));
+        out += "]";
+      }
+      QuorvelNode *child = quorvel_node_first_child(node);
+      if (child) {
+        out += "(";
+        for (bool first = true; child; child = quorvel_node_next_sibling(child), first = false) {
+          if (!first) out += ",";
+          out += dump(child);
+        }
+        out += ")";
+      }
+      break;
+    }
+    case QUORVEL_NODE_TEXT:
+      out += "\"";
+      out += quorvel_text_node_get_content(node);
+      out += "\"";
+      break;
+    case QUORVEL_NODE_CDATA:
+      out += "<[";
+      out += quorvel_cdata_node_get_content(node);
+      out += "]>";
+      break;
+    case QUORVEL_NODE_COMMENT:
+      out += "<!";
+      out += quorvel_comment_node_get_content(node);
+      out += ">";
+      break;
+    case QUORVEL_NODE_PI:
+      out += "<?";
+      out += quorvel_pi_node_get_target(node);
+      if (const char *data = quorvel_pi_node_get_data(node)) out += std::string(" ") + data;
+      out += ">";
+      break;
+    case QUORVEL_NODE_ENTITY_REF:
+      out += "&";
+      out += quorvel_entity_ref_node_name(node);
+      out += ";";
+      break;
+    default:
+      out += "?";
+  }
+  return out;
+}
+
+// The document's top-level content, comma-separated.
+std::string dump_document(QuorvelDocument *doc) {
+  std::string out;
+  for (QuorvelNode *n = quorvel_document_first_child(doc); n; n = quorvel_node_next_sibling(n)) {
+    if (!out.empty()) out += ",";
+    out += dump(n);
+  }
+  return out;
+}
+
+DocPtr parse(const std::string &text, int *status = nullptr) {
+  return DocPtr(quorvel_parse_string(text.data(), text.size(), status));
+}
+
+std::string parse_dump(const std::string &text) {
+  int status = 99;
+  DocPtr doc = parse(text, &status);
+  if (!doc) return "ERROR " + std::to_string(status) + ": " + (quorvel_last_error() ? quorvel_last_error() : "");
+  return dump_document(doc.get());
+}
+
+TEST(Parse, TreesOfEveryNodeKind) {
+  const struct {
+    const char *input;
+    const char *tree;
+  } cases[] = {
+      {"<a/>", "a"},
+      {"  \n<a>t</a>", "a(\"t\")"},
+      {"<a x=\"1\" y='two'><b/>text<c>in</c></a>", "a[x=1][y=two](b,\"text\",c(\"in\"))"},
+      {"<r><!--c--><?p d?><![CDATA[<z>]]>&lt;&amp;</r>", "r(<!c>,<?p d>,<[<z>]>,\"<&\")"},
+      {"<r><?p?></r>", "r(<?p>)"},
+      {"<?xml version=\"1.0\"?><a/>", "a"},
+      {"\xEF\xBB\xBF<a/>", "a"},
+      {"<a:b xmlns:a='u'/>", "a:b"},
+      {"<a:/>", "a:"},  // two bytes: never split
+      {"<x:a></y:a>", "x:a"},
+      {"<!--c-->\n<a/>\n", "<!c>,\"\n\",a"},
+      {"<?p1?> <?p2?><a/>", "<?p1>,<?p2>,a"},
+      {"<a/><!--after-->", "a,<!after>"},
+      {"<a>x&#65;&#x42;&unknown;y</a>", "a(\"xAB&unknown;y\")"},
+      {"<a>1\r\n2\r3</a>", "a(\"1\n2\n3\")"},
+      {"<a v=\"1\t2\n3\r\n4\"/>", "a[v=1 2 3 4]"},
+      {"<a><!DOCTYPE x><b/></a>", "a(b)"},
+      {"<!ELEMENT x ANY><a/>", "a"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(parse_dump(c.input), c.tree) << c.input;
+}
+
+TEST(Parse, ErrorsPinOffsetLineAndColumn) {
+  const struct {
+    const char *input;
+    long byte;
+    int line;
+    int column;
+  } cases[] = {
+      {"<a>", 3, 1, 4},
+      {"<!--c-->", 8, 1, 9},           // no root element
+      {"<a/><b/>", 4, 1, 5},           // two roots
+      {"x<a/>", 0, 1, 1},              // text before the root
+      {"<a/>\n x", 6, 2, 2},           // text after the root
+      {"<", 0, 1, 1},
+      {"<a b></a>", 4, 1, 5},          // attribute without '='
+      {"<a b=1></a>", 5, 1, 6},        // unquoted value
+      {"<a></a", 3, 1, 4},
+      {"<a><?p d?x?></a>", 3, 1, 4},   // '?' inside the data
+      {"<a>\n<!-- open</a>", 4, 2, 1},
+      {"<a b='x></a>", 5, 1, 6},
+      {"<a\n>\n</b>", 5, 3, 1},
+      {"<1/>", 0, 1, 1},
+  };
+  for (const auto &c : cases) {
+    int status = 0;
+    DocPtr doc = parse(c.input, &status);
+    EXPECT_EQ(doc, nullptr) << c.input;
+    EXPECT_EQ(status, QUORVEL_ERROR_PARSE) << c.input;
+    std::string prefix = "XML parse error at byte " + std::to_string(c.byte) + ": ";
+    ASSERT_NE(quorvel_last_error(), nullptr);
+    EXPECT_EQ(std::string(quorvel_last_error()).rfind(prefix, 0), 0u) << c.input << " -> " << quorvel_last_error();
+    int line = 0, column = 0;
+    quorvel_last_error_position(&line, &column);
+    EXPECT_EQ(line, c.line) << c.input;
+    EXPECT_EQ(column, c.column) << c.input;
+  }
+  DocPtr doc = parse("<a>");
+  EXPECT_STREQ(quorvel_last_error(), "XML parse error at byte 3: malformed input");
+}
+
+TEST(Parse, TagMismatchNamesBothTags) {
+  int status = 0;
+  DocPtr doc = parse("<a>\n<b>\n</c>\n</a>", &status);
+  EXPECT_EQ(doc, nullptr);
+  std::string message = quorvel_last_error();
+  std::string expected = "Opening and ending tag mismatch: expected </b>, got </c>";
+  EXPECT_EQ(message.substr(message.size() - expected.size()), expected);
+  int line = 0;
+  quorvel_last_error_position(&line, nullptr);
+  EXPECT_EQ(line, 3);
+  // Names with two colons: the element's local name starts after its last
+  // colon, the end tag is compared after its first, so they never match.
+  EXPECT_EQ(parse("<a:b:c></a:b:c>"), nullptr);
+}
+
+TEST(Parse, EmptyAndNullInput) {
+  int status = 0;
+  EXPECT_EQ(quorvel_parse_string(nullptr, 5, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  EXPECT_EQ(quorvel_parse_string("", 0, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  EXPECT_EQ(quorvel_parse_string("   ", 3, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+}
+
+TEST(Parse, DuplicateAttributesKeepTheFirst) {
+  DocPtr doc = parse("<a x='1' y='2' x='3'/>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(dump_document(doc.get()), "a[x=1][y=2]");
+  ASSERT_EQ(quorvel_document_parse_diag_count(doc.get()), 1);
+  int code = 0;
+  char message[64];
+  quorvel_document_parse_diag(doc.get(), 0, &code, message, sizeof message);
+  EXPECT_EQ(code, 9);
+  EXPECT_STREQ(message, "Attribute x redefined");
+  DocPtr unchecked(quorvel_parse_string_flags("<a x='1' x='3'/>", 16, QUORVEL_PARSE_NO_DUP_ATTR_CHECK, nullptr));
+  ASSERT_NE(unchecked, nullptr);
+  EXPECT_EQ(dump_document(unchecked.get()), "a[x=1][x=3]");
+  EXPECT_EQ(quorvel_document_root(unchecked.get())->attribute_count, 2u);
+  // Many attributes: the duplicate table grows and still finds the repeat.
+  std::string many = "<a";
+  for (int i = 0; i < 300; ++i) many += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  many += " n7='again'/>";
+  DocPtr wide = parse(many);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(quorvel_document_root(wide.get())->attribute_count, 300u);
+  EXPECT_EQ(quorvel_document_parse_diag_count(wide.get()), 1);
+}
+
+TEST(Parse, PendingReferencesDecodeOnRead) {
+  DocPtr plain = parse("<a v='x&amp;y'/>");
+  QuorvelAttribute *a = attribute_first(quorvel_document_root(plain.get()));
+  EXPECT_TRUE(a->hash & kAttributePending);
+  EXPECT_STREQ(attribute_value(a, plain.get()), "x&y");
+  DocPtr with_dtd = parse("<!DOCTYPE a [<!ENTITY e 'E'>]><a v='x&amp;&e;'/>");
+  ASSERT_NE(with_dtd, nullptr);
+  a = attribute_first(quorvel_document_root(with_dtd.get()));
+  EXPECT_FALSE(a->hash & kAttributePending);
+  EXPECT_STREQ(attribute_stored_value(a), "x&E");
+}
+
+TEST(Parse, NestingLimit) {
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<e>";
+    for (int i = 0; i < depth; ++i) s += "</e>";
+    return s;
+  };
+  EXPECT_NE(parse(nested(256)), nullptr);
+  EXPECT_EQ(parse(nested(257)), nullptr);
+  quorvel_set_max_depth(1000);
+  EXPECT_NE(parse(nested(1000)), nullptr);
+  EXPECT_EQ(parse(nested(1001)), nullptr);
+  quorvel_set_max_depth(0);
+  // Empty-element tags at the limit do not count as an open level.
+  std::string at_limit;
+  for (int i = 0; i < 256; ++i) at_limit += "<e>";
+  at_limit += "<leaf/>";
+  for (int i = 0; i < 256; ++i) at_limit += "</e>";
+  EXPECT_NE(parse(at_limit), nullptr);
+}
+
+std::vector<std::string> diagnostics(QuorvelDocument *doc) {
+  std::vector<std::string> out;
+  for (long i = 0; i < quorvel_document_parse_diag_count(doc); ++i) {
+    int code = 0;
+    char message[256];
+    quorvel_document_parse_diag(doc, static_cast<size_t>(i), &code, message, sizeof message);
+    out.push_back(std::to_string(code) + " " + message);
+  }
+  return out;
+}
+
+TEST(Parse, RecoveryRepairsAndReports) {
+  QuorvelParseOptions recover = {0, -1, 0, 1};
+  const struct {
+    const char *input;
+    const char *tree;
+    std::vector<std::string> diags;
+  } cases[] = {
+      {"<a><b></a>", "a(b)", {"10 Element b closed implicitly by </a>"}},
+      {"<a></x></a>", "a", {"10 Stray close tag </x> dropped"}},
+      {"<a><b>", "a(b)", {"11 Element b still open at end of document", "11 Element a still open at end of document"}},
+      {"<a>a < b</a>", "a(\"a < b\")", {"12 Unescaped < not allowed in a text node"}},
+  };
+  for (const auto &c : cases) {
+    int status = 99;
+    DocPtr doc(quorvel_parse_string_ex(c.input, std::strlen(c.input), &recover, &status));
+    ASSERT_NE(doc, nullptr) << c.input;
+    EXPECT_EQ(status, QUORVEL_OK) << c.input;
+    EXPECT_EQ(dump_document(doc.get()), c.tree) << c.input;
+    EXPECT_EQ(diagnostics(doc.get()), c.diags) << c.input;
+  }
+  // A '<' at the very start of a run still fails, and a failed recovery
+  // gives an empty document with -2.
+  int status = 0;
+  DocPtr failed(quorvel_parse_string_ex("<a>< b</a>", 10, &recover, &status));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  EXPECT_EQ(quorvel_document_root(failed.get()), nullptr);
+  DocPtr empty(quorvel_parse_string_ex("", 0, &recover, &status));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  QuorvelParseOptions strict_fail = {0, -1, 0, 0};
+  EXPECT_EQ(quorvel_parse_string_ex("", 0, &strict_fail, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  EXPECT_EQ(quorvel_parse_string_ex("<a><b></a>", 10, &strict_fail, &status), nullptr);
+}
+
+TEST(Parse, OptionsApplyForTheCallOnly) {
+  QuorvelParseOptions options = {0, 1, 3, 0};
+  const char *three = "<a><b><c><d/></c></b></a>";
+  const char *four = "<a><b><c><d></d></c></b></a>";
+  DocPtr shallow(quorvel_parse_string_ex(three, std::strlen(three), &options, nullptr));
+  EXPECT_NE(shallow, nullptr);
+  EXPECT_EQ(quorvel_parse_string_ex(four, std::strlen(four), &options, nullptr), nullptr);
+  EXPECT_EQ(quorvel_get_max_depth(), 256);
+  EXPECT_EQ(quorvel_get_strict_mode(), 0);
+}
+
+TEST(Parse, FlagsShapeTheTree) {
+  const char *text = "<a> <b>x&amp;y&foo;z</b> </a>";
+  DocPtr blank(quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_DROP_BLANK_TEXT, nullptr));
+  EXPECT_EQ(dump_document(blank.get()), "a(b(\"x&y&foo;z\"))");
+  DocPtr refs(quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
+  EXPECT_EQ(dump_document(refs.get()), "a(\" \",b(\"x\",&amp;,\"y\",&foo;,\"z\"),\" \")");
+  std::string long_name = "<a>x&" + std::string(65, 'n') + ";y</a>";
+  DocPtr long_ref(
+      quorvel_parse_string_flags(long_name.data(), long_name.size(), QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
+  EXPECT_EQ(dump_document(long_ref.get()), "a(\"x&" + std::string(65, 'n') + ";y\")");
+}
+
+TEST(Parse, DeclarationAndDoctype) {
+  DocPtr doc = parse(
+      "<?xml version='1.0' encoding=\"UTF-8\" standalone='yes'?>"
+      "<!DOCTYPE r PUBLIC \"-//p\" 's.dtd' [<!ENTITY e 'x>y]'><!-- ] -->]><r>&e;</r>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(quorvel_document_version(doc.get()), "1.0");
+  EXPECT_STREQ(quorvel_document_encoding(doc.get()), "UTF-8");
+  EXPECT_EQ(quorvel_document_standalone(doc.get()), 1);
+  QuorvelDoctypeRecord *doctype = quorvel_document_internal_subset(doc.get());
+  ASSERT_NE(doctype, nullptr);
+  EXPECT_STREQ(quorvel_doctype_get_name(doctype), "r");
+  EXPECT_STREQ(quorvel_doctype_get_public_id(doctype), "-//p");
+  EXPECT_STREQ(quorvel_doctype_get_system_id(doctype), "s.dtd");
+  EXPECT_EQ(dump_document(doc.get()), "r(\"x>y]\")");
+  DocPtr odd = parse("<?xml version='1.0' standalone='maybe'?><a/>");
+  EXPECT_EQ(quorvel_document_standalone(odd.get()), -1);
+  DocPtr two = parse("<!DOCTYPE a [<!ENTITY e 'one'>]><!DOCTYPE b [<!ENTITY e 'two'>]><a>&e;</a>");
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(quorvel_doctype_get_name(quorvel_document_internal_subset(two.get())), "b");
+  EXPECT_EQ(dump_document(two.get()), "a(\"one\")");
+}
+
+TEST(Parse, Utf16AndLatin1Inputs) {
+  auto utf16 = [](const std::string &ascii, bool little, bool mark) {
+    std::string out;
+    if (mark) out += little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+      if (little) {
+        out += c;
+        out += '\0';
+      } else {
+        out += '\0';
+        out += c;
+      }
+    }
+    return out;
+  };
+  for (bool little : {true, false}) {
+    for (bool mark : {true, false}) {
+      std::string text = utf16("<doc><item>text</item></doc>", little, mark);
+      int status = 0;
+      DocPtr doc(quorvel_parse_string(text.data(), text.size(), &status));
+      ASSERT_NE(doc, nullptr) << little << mark;
+      EXPECT_STREQ(quorvel_document_encoding(doc.get()), little ? "UTF-16LE" : "UTF-16BE");
+      EXPECT_EQ(dump_document(doc.get()), "doc(item(\"text\"))");
+    }
+  }
+  // An unpaired surrogate truncates the converted text.
+  std::string broken = utf16("<a>x", true, true) + std::string("\x00\xD8", 2) + utf16("</a>", true, false);
+  int status = 0;
+  EXPECT_EQ(quorvel_parse_string(broken.data(), broken.size(), &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+
+  std::string latin = "<?xml version='1.0' encoding=\"latin1\"?><a>caf\xE9</a>";
+  DocPtr latin_doc(quorvel_parse_string_with_encoding(latin.data(), latin.size(), &status));
+  ASSERT_NE(latin_doc, nullptr);
+  EXPECT_STREQ(quorvel_document_encoding(latin_doc.get()), "ISO-8859-1");
+  EXPECT_EQ(dump_document(latin_doc.get()), "a(\"caf\xC3\xA9\")");
+  std::string not_latin = "<?xml version='1.0' encoding=\n\"latin1\"?><a>x</a>";
+  DocPtr utf8_doc(quorvel_parse_string_with_encoding(not_latin.data(), not_latin.size(), &status));
+  ASSERT_NE(utf8_doc, nullptr);
+  EXPECT_STREQ(quorvel_document_encoding(utf8_doc.get()), "latin1");
+}
+
+TEST(Parse, InPlaceMakesTheCallersBufferTheSource) {
+  char buffer[] = "<a>\n<b/></a>X";
+  size_t len = sizeof buffer - 2;  // the tag only
+  int status = 0;
+  DocPtr doc(quorvel_parse_string_inplace(buffer, len, &status));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(buffer[len], '\0');
+  EXPECT_EQ(doc->source_text, buffer);
+  QuorvelNode *newline = quorvel_node_first_child(quorvel_element_as_node(quorvel_document_root(doc.get())));
+  EXPECT_EQ(quorvel_node_line(quorvel_node_next_sibling(newline)), 2);
+}
+
+TEST(Parse, PositionsOfElementsAndText) {
+  DocPtr doc = parse("<r>\n  <item>t</item>\n</r>");
+  QuorvelElement *r = quorvel_document_root(doc.get());
+  QuorvelNode *item = quorvel_node_next_sibling(quorvel_node_first_child(&r->header));
+  QuorvelSourcePosition pos;
+  quorvel_node_source_position(item, &pos);
+  EXPECT_EQ(pos.line, 2u);
+  EXPECT_EQ(pos.column, 9u);   // just past <item>
+  EXPECT_EQ(pos.column2, 17u); // just past </item>
+  EXPECT_EQ(quorvel_node_byte_offset(item), 6);
+  EXPECT_EQ(quorvel_node_line(quorvel_node_first_child(item)), 2);
+  EXPECT_EQ(quorvel_document_is_frozen(doc.get()), 1);
+  DocPtr none(quorvel_parse_string_flags("<r><i/></r>", 11, QUORVEL_PARSE_NO_POSITIONS, nullptr));
+  quorvel_node_source_position(quorvel_node_first_child(quorvel_element_as_node(quorvel_document_root(none.get()))),
+                               &pos);
+  EXPECT_EQ(pos.column, 0u);
+}
+
+TEST(Parse, Files) {
+  int status = 0;
+  EXPECT_EQ(quorvel_parse_file("/nonexistent/dir/file.xml", &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_NOT_FOUND);
+  EXPECT_EQ(quorvel_parse_file(nullptr, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_NULL);
+  char path[] = "/tmp/quorvel_parse_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(quorvel_parse_file(path, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  FILE *f = std::fopen(path, "wb");
+  std::fputs("<doc><x/></doc>", f);
+  std::fclose(f);
+  DocPtr doc(quorvel_parse_file(path, &status));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(dump_document(doc.get()), "doc(x)");
+  size_t len = 99;
+  char *bytes = quorvel_load_file(path, &len);
+  EXPECT_EQ(len, 15u);
+  quorvel_free_string(bytes);
+  std::remove(path);
+  EXPECT_EQ(quorvel_load_file("/nonexistent", &len), nullptr);
+  EXPECT_EQ(len, 0u);
+}
+
+TEST(Parse, CorpusDocumentsParse) {
+  size_t len = 0;
+  char *text = quorvel_load_file(QUORVEL_CORPUS_DIR "/xmark-1mb.xml", &len);
+  if (!text) GTEST_SKIP() << "corpus not present";
+  int status = 0;
+  DocPtr doc(quorvel_parse_string(text, len, &status));
+  quorvel_free_string(text);
+  ASSERT_NE(doc, nullptr) << quorvel_last_error();
+  EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(doc.get())), "site");
+}
+
+TEST(Parse, AllocationFailuresLeaveNothingBehind) {
+  const std::string text =
+      "<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e 'v'>]><!--c--><r a='1' b='x&amp;&e;'>"
+      "<p:x xmlns:p='u'>t&e;<![CDATA[c]]></p:x><?pi d?></r>";
+  qvtest::run_with_alloc_failures([&](long n) {
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), &status);
+    if (n == 0) {
+      ASSERT_NE(doc, nullptr);
+    }
+    if (doc) {
+      // A decoding that runs out of memory keeps the raw text, so only the
+      // run without failures has a fixed outcome.
+      if (n == 0) {
+        EXPECT_EQ(dump_document(doc), "<!c>,r[a=1][b=x&v](p:x(\"tv\",<[c]>),<?pi d>)");
+      }
+      EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(doc)), "r");
+      quorvel_document_free(doc);
+    } else {
+      EXPECT_NE(status, QUORVEL_OK);
+    }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseDtd, InternalSubsetFeedsEntitiesAndDefaults) {
+  const std::string text =
+      "<!DOCTYPE r [\n"
+      "  <!ENTITY % kind 'CDATA'>\n"
+      "  <!ENTITY greeting 'hello &who;'>\n"
+      "  <!ENTITY who 'world'>\n"
+      "  <!ATTLIST r lang %kind; 'en'>\n"
+      "]><r>&greeting;</r>";
+  DocPtr plain(quorvel_parse_string(text.data(), text.size(), nullptr));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(dump_document(plain.get()), "r(\"hello world\")");
+  DocPtr defaults(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_DTD_DEFAULTS, nullptr));
+  ASSERT_NE(defaults, nullptr);
+  EXPECT_EQ(dump_document(defaults.get()), "r[lang=en](\"hello world\")");
+  DocPtr refs(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
+  EXPECT_EQ(dump_document(refs.get()), "r(&greeting;)");
+  // An explicit attribute wins over its declared default.
+  const std::string given = "<!DOCTYPE r [<!ATTLIST r lang CDATA 'en'>]><r lang='fr'/>";
+  DocPtr kept(quorvel_parse_string_flags(given.data(), given.size(), QUORVEL_PARSE_DTD_DEFAULTS, nullptr));
+  EXPECT_EQ(dump_document(kept.get()), "r[lang=fr]");
+}
+
+TEST(ParseDtd, ExternalSubsetsAreNeverFetched) {
+  // A system identifier naming a real file is not read: the entity stays
+  // an unknown reference.
+  char path[] = "/tmp/quorvel_ext_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char decl[] = "<!ENTITY leaked 'secret'>";
+  ASSERT_EQ(write(fd, decl, sizeof decl - 1), static_cast<ssize_t>(sizeof decl - 1));
+  close(fd);
+  const std::string text = std::string("<!DOCTYPE r SYSTEM '") + path + "' [<!ENTITY % ext SYSTEM '" + path +
+                           "'> %ext;]><r>&leaked;</r>";
+  DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(dump_document(doc.get()), "r(\"&leaked;\")");
+  std::remove(path);
+}
+
+// Nested entities that would expand to gigabytes fail the parse with a
+// clear message, both as one huge reference and as many smaller ones.
+TEST(ParseDtd, ExpansionBombsFailTheParse) {
+  std::string dtd = "<!DOCTYPE r [<!ENTITY l0 'lol'>";
+  for (int i = 1; i <= 9; ++i) {
+    dtd += "<!ENTITY l" + std::to_string(i) + " '";
+    for (int k = 0; k < 10; ++k) dtd += "&l" + std::to_string(i - 1) + ";";
+    dtd += "'>";
+  }
+  dtd += "]>";
+  const std::string one = dtd + "<r>&l9;</r>";
+  int status = 0;
+  EXPECT_EQ(quorvel_parse_string(one.data(), one.size(), &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  EXPECT_NE(std::string(quorvel_last_error()).find("Entity expansion exceeds the limit of"), std::string::npos);
+  // Each &l6; stays under the limit of one expansion, together they do not.
+  std::string many = dtd + "<r>";
+  for (int i = 0; i < 100; ++i) many += "<x a='&l5;'>&l6;</x>";
+  many += "</r>";
+  EXPECT_EQ(quorvel_parse_string(many.data(), many.size(), &status), nullptr);
+  EXPECT_NE(std::string(quorvel_last_error()).find("Entity expansion exceeds the limit of"), std::string::npos);
+  // A moderate expansion is fine.
+  const std::string fine = dtd + "<r>&l3;</r>";
+  DocPtr doc(quorvel_parse_string(fine.data(), fine.size(), &status));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(std::strlen(quorvel_text_node_get_content(
+                quorvel_node_first_child(quorvel_element_as_node(quorvel_document_root(doc.get()))))),
+            3000u);
+}
+
+}  // namespace
