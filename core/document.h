@@ -134,6 +134,10 @@ struct QuorvelDocument {
 
 // Creates an empty document at the head of an arena of n + 128 data bytes.
 QuorvelDocument *quorvel_document_create_with_arena_size(size_t n);
+// An empty document at the head of the arena (which it then owns); NULL, with
+// the arena released, when the pool or the record cannot be made.
+struct QuorvelArena;
+QuorvelDocument *document_create_in_arena(QuorvelArena *arena);
 QuorvelNode *quorvel_document_get_node(QuorvelDocument *doc);
 // Records a change of the children of an element or of the document node:
 // raises the mutation counter and drops the element index.

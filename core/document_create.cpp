@@ -17,7 +17,10 @@ constexpr size_t kDefaultArenaSize = 65536;
 QuorvelDocument *quorvel_document_create_with_arena_size(size_t n) {
   if (n > SIZE_MAX - (kArenaHeaderSize + kArenaSlack + 8)) return nullptr;
   QuorvelArena *arena = quorvel_arena_create(n + kArenaSlack);
-  if (!arena) return nullptr;
+  return arena ? document_create_in_arena(arena) : nullptr;
+}
+
+QuorvelDocument *document_create_in_arena(QuorvelArena *arena) {
   QuorvelPool *pool = quorvel_pool_create_in_arena(arena, 1);
   if (!pool) return nullptr;  // the arena went back with the failure
   auto *doc = static_cast<QuorvelDocument *>(quorvel_pool_alloc(pool, sizeof(QuorvelDocument)));

@@ -238,23 +238,11 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   if (!arena_capacity(len, lt, dq + sq, copy_mode, &cap)) return nullptr;
   QuorvelArena *arena = quorvel_arena_create(cap);
   if (!arena) return nullptr;
-  QuorvelPool *pool = quorvel_pool_create_in_arena(arena, 1);
-  if (!pool) return nullptr;
+  QuorvelDocument *doc = document_create_in_arena(arena);
+  if (!doc) return nullptr;
+  QuorvelPool *pool = doc->pool;
   s.pool = pool;
   s.arena = arena;
-
-  auto *doc = static_cast<QuorvelDocument *>(quorvel_pool_alloc(pool, sizeof(QuorvelDocument)));
-  if (!doc) {
-    quorvel_pool_destroy(pool);
-    return nullptr;
-  }
-  std::memset(doc, 0, sizeof *doc);
-  doc->in_own_arena = 1;
-  doc->strict = quorvel_get_strict_mode();
-  doc->pool = pool;
-  doc->pool_data_base = pool->data_base;
-  doc->use_count = 1;
-  doc->standalone = -1;
   s.doc = doc;
 
   StackStorage inline_stacks;
