@@ -2,7 +2,10 @@
 // run of a function in a child process.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,42 +25,47 @@ inline std::string load_corpus(const char *name) {
   return data;
 }
 
-// Counting allocator for peak-memory figures: every library under test is
-// given these functions through its own allocator hooks, so the figure is
-// the peak of live bytes it requested during one parse.
-struct MemoryMeter {
-  static inline size_t live = 0;
-  static inline size_t peak = 0;
-  static void reset() { live = peak = 0; }
-  static void *alloc(size_t size) {
-    auto *block = static_cast<size_t *>(std::malloc(size + 16));
-    if (!block) return nullptr;
-    *block = size;
-    live += size;
-    if (live > peak) peak = live;
-    return block + 2;
+// Peak resident memory of one run, measured in a fresh process so that no
+// cache or free list of an earlier run hides or adds anything: the benchmark
+// program runs itself with `--peak=<case>` and `peak_probe_main` answers by
+// running that case once and printing the growth of its high-water mark.
+inline long status_kb(const char *key) {
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long value = -1;
+  size_t key_length = std::strlen(key);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, key_length) == 0 && line[key_length] == ':') {
+      value = std::atol(line + key_length + 1);
+      break;
+    }
   }
-  static void release(void *p) {
-    if (!p) return;
-    auto *block = static_cast<size_t *>(p) - 2;
-    live -= *block;
-    std::free(block);
-  }
-  static void *resize(void *p, size_t size) {
-    if (!p) return alloc(size);
-    void *q = alloc(size);
-    if (!q) return nullptr;
-    size_t old = *(static_cast<size_t *>(p) - 2);
-    std::memcpy(q, p, old < size ? old : size);
-    release(p);
-    return q;
-  }
-  static char *duplicate(const char *text) {
-    size_t n = std::strlen(text) + 1;
-    auto *copy = static_cast<char *>(alloc(n));
-    if (copy) std::memcpy(copy, text, n);
-    return copy;
-  }
-};
+  std::fclose(f);
+  return value;
+}
+
+// Runs `run` and prints the bytes by which the peak resident size grew.
+inline int peak_probe_main(const std::function<void()> &run) {
+  long before = status_kb("VmRSS");
+  run();
+  long peak = status_kb("VmHWM");
+  std::printf("%ld\n", (peak - before) * 1024);
+  return 0;
+}
+
+inline double peak_in_fresh_process(const std::string &case_name) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return -1;
+  exe[n] = '\0';
+  std::string command = std::string("'") + exe + "' --peak=" + case_name;
+  std::FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  long bytes = -1;
+  if (std::fscanf(pipe, "%ld", &bytes) != 1) bytes = -1;
+  pclose(pipe);
+  return static_cast<double>(bytes);
+}
 
 }  // namespace qvbench

@@ -1,9 +1,12 @@
 // Parsing the XMark documents into trees: throughput (bytes per second) and
-// the peak memory of one parse (as a multiple of the input size), for
-// quorvel_parse_string beside pugixml, libxml2 and expat in the same run.
+// the peak resident memory of one parse as a multiple of the input size,
+// for quorvel_parse_string beside pugixml, libxml2 and expat (no callbacks)
+// in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "bench/corpus.h"
 #include "quorvel.h"
@@ -22,109 +25,97 @@ namespace {
 
 const char *const kFiles[] = {"xmark-1mb.xml", "xmark-12mb.xml"};
 
-// Each library's parse, run once more with its allocations counted, gives
-// the peak memory figure.
-template <typename Parse, typename Meter>
-void run_parse(benchmark::State &state, Parse parse, Meter with_meter) {
-  const std::string text = qvbench::load_corpus(kFiles[state.range(0)]);
-  if (text.empty()) {
-    state.SkipWithError("corpus not found");
-    return;
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(parse(text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-  qvbench::MemoryMeter::reset();
-  with_meter([&] { parse(text); });
-  state.counters["peak_x_input"] = static_cast<double>(qvbench::MemoryMeter::peak) / static_cast<double>(text.size());
-  state.SetLabel(kFiles[state.range(0)]);
+bool parse_quorvel(const std::string &text) {
+  QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
+  bool ok = doc != nullptr;
+  quorvel_document_free(doc);
+  return ok;
 }
-
-using qvbench::MemoryMeter;
-using Run = std::function<void()>;
-
-void BM_Quorvel(benchmark::State &state) {
-  run_parse(
-      state,
-      [](const std::string &text) {
-        QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
-        bool ok = doc != nullptr;
-        quorvel_document_free(doc);
-        return ok;
-      },
-      [](const Run &run) {
-        quorvel_set_memory_management_functions(MemoryMeter::alloc, MemoryMeter::release);
-        run();
-        quorvel_set_memory_management_functions(nullptr, nullptr);
-      });
-}
-BENCHMARK(BM_Quorvel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #if QUORVEL_HAVE_PUGIXML
-void BM_Pugixml(benchmark::State &state) {
-  run_parse(
-      state,
-      [](const std::string &text) {
-        pugi::xml_document doc;
-        return static_cast<bool>(doc.load_buffer(text.data(), text.size()));
-      },
-      [](const Run &run) {
-        auto old_alloc = pugi::get_memory_allocation_function();
-        auto old_free = pugi::get_memory_deallocation_function();
-        pugi::set_memory_management_functions(MemoryMeter::alloc, MemoryMeter::release);
-        run();
-        pugi::set_memory_management_functions(old_alloc, old_free);
-      });
+bool parse_pugixml(const std::string &text) {
+  pugi::xml_document doc;
+  return static_cast<bool>(doc.load_buffer(text.data(), text.size()));
 }
-BENCHMARK(BM_Pugixml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 #if QUORVEL_HAVE_LIBXML2
-void BM_Libxml2(benchmark::State &state) {
-  run_parse(
-      state,
-      [](const std::string &text) {
-        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "in.xml", nullptr, XML_PARSE_NONET);
-        bool ok = doc != nullptr;
-        xmlFreeDoc(doc);
-        return ok;
-      },
-      [](const Run &run) {
-        xmlFreeFunc old_free;
-        xmlMallocFunc old_malloc;
-        xmlReallocFunc old_realloc;
-        xmlStrdupFunc old_strdup;
-        xmlMemGet(&old_free, &old_malloc, &old_realloc, &old_strdup);
-        xmlMemSetup(MemoryMeter::release, MemoryMeter::alloc, MemoryMeter::resize, MemoryMeter::duplicate);
-        run();
-        xmlMemSetup(old_free, old_malloc, old_realloc, old_strdup);
-      });
+bool parse_libxml2(const std::string &text) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "in.xml", nullptr, XML_PARSE_NONET);
+  bool ok = doc != nullptr;
+  xmlFreeDoc(doc);
+  return ok;
 }
-BENCHMARK(BM_Libxml2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 #if QUORVEL_HAVE_EXPAT
-bool expat_parse(const std::string &text, const XML_Memory_Handling_Suite *memory) {
-  XML_Parser parser = XML_ParserCreate_MM(nullptr, memory, nullptr);
+bool parse_expat(const std::string &text) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
   bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(parser);
   return ok;
 }
-
-const XML_Memory_Handling_Suite *g_expat_memory = nullptr;
-
-void BM_Expat(benchmark::State &state) {
-  static const XML_Memory_Handling_Suite counted = {MemoryMeter::alloc, MemoryMeter::resize, MemoryMeter::release};
-  run_parse(
-      state, [](const std::string &text) { return expat_parse(text, g_expat_memory); },
-      [](const Run &run) {
-        g_expat_memory = &counted;
-        run();
-        g_expat_memory = nullptr;
-      });
-}
-BENCHMARK(BM_Expat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
+
+struct Library {
+  const char *name;
+  bool (*parse)(const std::string &);
+};
+
+constexpr Library kLibraries[] = {
+    {"quorvel", parse_quorvel},
+#if QUORVEL_HAVE_PUGIXML
+    {"pugixml", parse_pugixml},
+#endif
+#if QUORVEL_HAVE_LIBXML2
+    {"libxml2", parse_libxml2},
+#endif
+#if QUORVEL_HAVE_EXPAT
+    {"expat", parse_expat},
+#endif
+};
+
+void BM_Parse(benchmark::State &state) {
+  const Library &library = kLibraries[state.range(0)];
+  const char *file = kFiles[state.range(1)];
+  const std::string text = qvbench::load_corpus(file);
+  if (text.empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(library.parse(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  std::string probe = std::string(library.name) + ":" + std::to_string(state.range(1));
+  state.counters["peak_x_input"] = qvbench::peak_in_fresh_process(probe) / static_cast<double>(text.size());
+  state.SetLabel(std::string(library.name) + " " + file);
+}
+
+void register_benchmarks() {
+  for (size_t lib = 0; lib < std::size(kLibraries); ++lib)
+    for (size_t file = 0; file < std::size(kFiles); ++file)
+      benchmark::RegisterBenchmark(kLibraries[lib].name, BM_Parse)
+          ->Args({static_cast<int64_t>(lib), static_cast<int64_t>(file)})
+          ->Unit(benchmark::kMillisecond);
+}
+
+// `--peak=<library>:<file index>`: one parse in this fresh process.
+int probe(const char *argument) {
+  std::string spec(argument);
+  size_t colon = spec.find(':');
+  std::string text = qvbench::load_corpus(kFiles[std::stoi(spec.substr(colon + 1))]);
+  for (const Library &library : kLibraries)
+    if (spec.compare(0, colon, library.name) == 0)
+      return qvbench::peak_probe_main([&] { library.parse(text); });
+  return 1;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  if (argc == 2 && std::strncmp(argv[1], "--peak=", 7) == 0) return probe(argv[1] + 7);
+  register_benchmarks();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

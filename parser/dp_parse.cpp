@@ -24,27 +24,30 @@ size_t clamp_size(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi 
 
 constexpr size_t kRegionChunk = 65536;
 
-// Elements the census predicts: a start and an end tag per element, so half
-// the '<' count; more elements (empty-element tags) grow the pool.
-size_t expected_elements(size_t lt) { return lt / 2 + 8; }
-
-// Bytes of the first record region: per expected element its record and a
-// text record, and an attribute per pair of quotes.
+// Records the census allows at most: every '<' opens at most one element or
+// leaf record and ends at most one text run, every pair of quotes holds at
+// most one attribute (with its prefix record and raw-list entry).
 size_t region_size(size_t lt, size_t quotes) {
-  return expected_elements(lt) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) + (quotes / 2 + 8) * 40;
+  return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) + (quotes / 2 + 8) * (40 + 24 + 24);
 }
 
 // Arena capacity from the census: the working copy and the source copy, the
-// record region, the position records, and room for normalised and decoded
-// values and the records beyond the region (extensions, namespace lists).
+// record region, position and extension records, and room for normalised
+// and decoded values. Records that land outside the arena would sit far from
+// the text they point into and need overflow links, so the arena is sized for
+// the worst case: pages it never touches cost no memory.
 bool arena_capacity(size_t len, size_t lt, size_t quotes, bool copy_mode, size_t *out) {
   if (len > (SIZE_MAX >> 5)) return false;
-  size_t cap = len + 65 + (copy_mode ? len + 1 : 0) + len / 8 + clamp_size(8 * len, 16384, 65536);
-  cap += region_size(lt, quotes) + expected_elements(lt) * sizeof(ElementPositionRecord);
+  size_t cap = len + 65 + (copy_mode ? len + 1 : 0) + len / 2 + clamp_size(8 * len, 16384, 65536);
+  cap += region_size(lt, quotes) + (lt + 8) * (sizeof(ElementPositionRecord) + 64);
   cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
   *out = cap;
   return true;
 }
+
+// Elements the census predicts for presizing the position records: a start
+// and an end tag per element; more grow the array.
+size_t expected_elements(size_t lt) { return lt / 2 + 8; }
 
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
