@@ -31,8 +31,12 @@ void place(DpState &s, QuorvelNode *node, QuorvelDocument **document_field) {
   }
 }
 
+// Names are short: a byte loop beats a call to memcmp.
 bool names_equal(const char *a, size_t a_length, const char *b, size_t b_length) {
-  return a_length == b_length && std::memcmp(a, b, a_length) == 0;
+  if (a_length != b_length) return false;
+  for (size_t i = 0; i < a_length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 // Local name length: the stored length below 255, else measured.

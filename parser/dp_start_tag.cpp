@@ -341,7 +341,14 @@ bool dp_start_tag(DpState &s) {
   int32_t position = -1;
   if (s.positions) {
     uint32_t past = static_cast<uint32_t>(dp_offset(s, p));
-    position = quorvel_elem_pos_record(s.doc, e, past, empty ? past : 0);
+    auto &positions = s.doc->positions;
+    if (positions.count < positions.capacity) {
+      // The records were presized from the census: append in place.
+      positions.records[positions.count] = ElementPositionRecord{e, past, empty ? past : 0};
+      position = static_cast<int32_t>(positions.count++);
+    } else {
+      position = quorvel_elem_pos_record(s.doc, e, past, empty ? past : 0);
+    }
     if (position < 0) return dp_fail(s, lt);
   }
   *name_end = '\0';
