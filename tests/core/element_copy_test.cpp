@@ -284,6 +284,16 @@ TEST(ElementCopy, DetachedCopyBelongsToTheTargetDocument) {
   EXPECT_EQ(quorvel_node_first_child(node(root)), node(copy));
 }
 
+TEST(ElementCopy, AnAncestorCopiedBelowItsOwnDescendantIsCopiedAsItWas) {
+  SourceDoc source;
+  ASSERT_NE(source.item, nullptr);
+  QuorvelElement *child = quorvel_element_last_child_any(source.item);
+  QuorvelElement *copy = quorvel_element_append_copy(child, source.root);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(describe(copy), std::string("root(").append(kItemThroughEntity).append(")"));
+  EXPECT_EQ(quorvel_element_parent(copy), child);
+}
+
 // ---------------------------------------------------------------------------
 // Copies outlive their source
 
