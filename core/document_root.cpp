@@ -35,6 +35,7 @@ void place_in_toplevel(QuorvelDocument *doc, QuorvelElement *e) {
 void detach_from_source(QuorvelDocument *source, QuorvelElement *e) {
   if (source->root == e) source->root = nullptr;
   if (source->first_root == e) source->first_root = nullptr;
+  document_record_child_change(source);
   document_toplevel_unlink(source, &e->header);
   quorvel_node_set_next_sibling(&e->header, nullptr);
 }
@@ -65,6 +66,7 @@ QuorvelStatus quorvel_document_set_root_ex(QuorvelDocument *doc, QuorvelElement 
   }
   doc->root = e;
   doc->first_root = e;
+  document_record_child_change(doc);
   quorvel_root_doc_register(e, doc);
   place_in_toplevel(doc, e);
   if (out) *out = e;

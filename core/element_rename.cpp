@@ -5,6 +5,7 @@
 
 #include "core/document.h"
 #include "core/element.h"
+#include "core/element_index.h"
 #include "core/link_checked.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
@@ -56,6 +57,7 @@ QUORVEL_API QuorvelStatus quorvel_element_set_name(QuorvelElement *element, cons
   size_t local_length = length - (split ? split + 1 : 0);
   element->name_length = static_cast<uint8_t>(local_length < kMaxNameLengthField ? local_length : kMaxNameLengthField);
   element->name_hash = element_name_hash(local, local_length);
+  document_drop_element_index(storage.document);
   return QUORVEL_OK;
 }
 

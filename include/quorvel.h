@@ -566,14 +566,100 @@ QUORVEL_API QuorvelStatus quorvel_element_set_text(QuorvelElement *element, cons
  * Copies
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* A copy never shares memory with its source: names, values, namespace
+ * strings and contents are copied into the target document, so the copy
+ * stays valid after the source document is freed. Copies are named by the
+ * source's local name. */
+
+/* Deep copy appended as the parent's last child: attributes, namespace
+ * information (prefix, namespace URI, declarations), and every child kind
+ * except document types; within each child list, copying stops at the
+ * first entity reference. NULL for NULL arguments, a parent without
+ * document, a source without document or local name, or no memory. */
+QUORVEL_API QuorvelElement *quorvel_element_append_copy(QuorvelElement *parent, QuorvelElement *source);
+/* Deep copy of elements, attributes and text only (no namespace
+ * information, comments, CDATA sections, instructions or entity
+ * references), prepended as the parent's first child. NULL as above. */
+QUORVEL_API QuorvelElement *quorvel_element_prepend_copy(QuorvelElement *parent, QuorvelElement *source);
+/* The same copy inserted after or before the reference within its parent's
+ * children; NULL as above, and for a reference without parent element. */
+QUORVEL_API QuorvelElement *quorvel_element_insert_copy_after(QuorvelElement *reference, QuorvelElement *source);
+QUORVEL_API QuorvelElement *quorvel_element_insert_copy_before(QuorvelElement *reference, QuorvelElement *source);
+/* Detached deep copy of everything but document types, owned by the target
+ * document (its quorvel_element_get_document). NULL for NULL arguments, a
+ * target without pool, or no memory. */
+QUORVEL_API QuorvelElement *quorvel_element_copy(QuorvelElement *source, QuorvelDocument *target);
+/* A new independent document: XML declaration fields, strict flag, the
+ * root element and the top-level instructions and comments in their order.
+ * No document type, DTD, diagnostics, source text or indexes. NULL for
+ * NULL, no memory, or a top-level node of another kind. */
+QUORVEL_API QuorvelDocument *quorvel_document_copy(QuorvelDocument *document);
 
 
 /* ------------------------------------------------------------------------
  * Element index
  * ------------------------------------------------------------------------ */
 
-/* (declarations follow as the family is built) */
+/* A snapshot of the elements below a document's root element, in document
+ * order, with the elements of each local name, of each attribute name and
+ * of each (attribute name, value) pair. It is not updated: any change of
+ * the tree it describes makes it stale (a document drops the index it
+ * holds on every such change). */
+
+/* Elements of one key in document order, with their preorder positions. */
+typedef struct ElementIndexBucket {
+  char *key;                    /* local name, or attribute value */
+  uint64_t key_length;
+  QuorvelElement **elements;
+  uint64_t count;
+  uint64_t capacity;
+  uint64_t *positions;          /* parallel to elements */
+} ElementIndexBucket;
+
+/* Elements carrying one attribute name; value_buckets hold one bucket per
+ * distinct non-empty value. */
+typedef struct ElementIndexAttrBucket {
+  char *name;
+  uint64_t name_length;
+  QuorvelElement **elements;
+  uint64_t count;
+  uint64_t capacity;
+  uint64_t *positions;
+  ElementIndexBucket *value_buckets;
+  uint64_t value_bucket_count;
+  uint64_t value_bucket_capacity;
+} ElementIndexAttrBucket;
+
+typedef struct ElementIndex {
+  QuorvelElement **preorder;    /* root first, document order */
+  uint64_t element_count;
+  uint64_t *subtree_ends;       /* preorder position of each subtree's last element */
+  ElementIndexBucket *name_buckets;
+  uint64_t name_bucket_count;
+  uint64_t name_bucket_capacity;
+  ElementIndexAttrBucket *attr_buckets;
+  uint64_t attr_bucket_count;
+  uint64_t attr_bucket_capacity;
+  uint64_t *address_order;      /* positions by rising element address; NULL
+                                   when the preorder array already rises */
+} ElementIndex;
+
+/* A new index of the document's root element and its descendants (freed
+ * with quorvel_element_index_free). NULL for NULL, a document without root
+ * element, or no memory. */
+QUORVEL_API ElementIndex *quorvel_element_index_build(QuorvelDocument *doc);
+QUORVEL_API void quorvel_element_index_free(ElementIndex *index);
+/* Bucket of a local name, of a full attribute name, and of an exact
+ * attribute value within an attribute bucket; NULL for NULL arguments or
+ * when absent. */
+QUORVEL_API ElementIndexBucket *quorvel_element_index_lookup(ElementIndex *index, const char *local_name);
+QUORVEL_API ElementIndexAttrBucket *quorvel_element_index_lookup_attr(ElementIndex *index, const char *name);
+QUORVEL_API ElementIndexBucket *quorvel_element_index_attr_lookup_value(ElementIndexAttrBucket *bucket,
+                                                                        const char *value);
+/* 1 with the element's preorder position and the position of the last
+ * element of its subtree; 0 when the index does not hold the element. */
+QUORVEL_API int quorvel_element_index_subtree_interval(ElementIndex *index, QuorvelElement *element,
+                                                       uint64_t *position, uint64_t *last);
 
 
 /* ------------------------------------------------------------------------
