@@ -1,10 +1,9 @@
 // Adoption: whether a node can be linked into a document as it is or must
 // be copied into the document's memory first.
-#include <cstring>
-
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/element_copy.h"
+#include "core/element_copy_internal.h"
 #include "core/leaf.h"
 #include "core/node.h"
 #include "core/root_registry.h"
@@ -45,52 +44,6 @@ Owner owner_of(QuorvelNode *node) {
   }
 }
 
-size_t text_length(const QuorvelTextRecord *text, const char *content) {
-  if (!content || text->content == kLinkEmptyText) return 0;
-  return (text->header.flags & kTextFlagLengthValid) ? text->length : std::strlen(content);
-}
-
-QuorvelNode *with_owner(QuorvelCommentRecord *record, QuorvelDocument *doc) {
-  if (!record) return nullptr;
-  record->document = doc;
-  return &record->header;
-}
-
-// A detached copy of a leaf in the target's pool, owned by the target.
-QuorvelNode *copy_leaf(QuorvelNode *node, QuorvelDocument *target) {
-  QuorvelPool *pool = target->pool;
-  switch (node->kind) {
-    case QUORVEL_NODE_TEXT: {
-      auto *text = reinterpret_cast<QuorvelTextRecord *>(node);
-      const char *content = text_content_decode(text);
-      QuorvelTextRecord *copy = quorvel_text_create(content, text_length(text, content), pool, target);
-      if (!copy) return nullptr;
-      copy->header.flags |= node->flags & kTextFlagVerbatim;
-      return &copy->header;
-    }
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_ENTITY_REF: {
-      const char *content = reinterpret_cast<QuorvelCommentRecord *>(node)->content;
-      size_t length = content ? std::strlen(content) : 0;
-      if (node->kind == QUORVEL_NODE_COMMENT) return with_owner(quorvel_comment_create(content, length, pool), target);
-      if (node->kind == QUORVEL_NODE_CDATA) return with_owner(quorvel_cdata_create(content, length, pool), target);
-      return with_owner(quorvel_entity_ref_create(content, length, pool), target);
-    }
-    case QUORVEL_NODE_PI: {
-      auto *pi = reinterpret_cast<QuorvelPiRecord *>(node);
-      const char *data = pi->data;
-      QuorvelPiRecord *copy = quorvel_pi_create(pi->target, std::strlen(pi->target), data, data ? std::strlen(data) : 0,
-                                                pool);
-      if (!copy) return nullptr;
-      copy->document = target;
-      return &copy->header;
-    }
-    default:
-      return nullptr;
-  }
-}
-
 QuorvelNode *copy_element(QuorvelElement *element, QuorvelDocument *target) {
   QuorvelElement *copy = copy_subtree_detached(element, target);
   if (!copy) return nullptr;
@@ -109,5 +62,6 @@ QuorvelNode *adopt_for_splice(QuorvelNode *node, QuorvelDocument *target) {
   }
   if (!target->pool) return nullptr;
   if (node->kind == QUORVEL_NODE_ELEMENT) return copy_element(reinterpret_cast<QuorvelElement *>(node), target);
-  return copy_leaf(node, target);
+  bool skipped = false;
+  return copy_leaf(node, CopyTarget{target->pool, target}, &skipped);
 }

@@ -547,3 +547,43 @@ TEST(ParseDtd, ExpansionBombsFailTheParse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseFragment, ContentBecomesAFragmentOfTheTarget) {
+  DocPtr target(quorvel_document_create());
+  int status = 99;
+  const char *text = "text<b x='1'><c/></b>more<!--n--><?p d?><![CDATA[z]]>";
+  QuorvelElement *fragment = quorvel_parse_fragment(text, std::strlen(text), target.get(), &status);
+  ASSERT_NE(fragment, nullptr);
+  EXPECT_EQ(status, QUORVEL_OK);
+  EXPECT_EQ(dump(&fragment->header), "#document-fragment(\"text\",b[x=1](c),\"more\",<!n>,<?p d>,<[z]>)");
+  EXPECT_EQ(quorvel_node_parent(&fragment->header), nullptr);
+  EXPECT_EQ(quorvel_element_get_document(fragment), target.get());
+
+  EXPECT_EQ(quorvel_parse_fragment("", 0, target.get(), &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_NULL);
+  EXPECT_EQ(quorvel_parse_fragment("x", 1, nullptr, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_NULL);
+  EXPECT_EQ(quorvel_parse_fragment("<open>", 6, target.get(), &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+}
+
+TEST(ParseFragment, SurvivesTheParsedDocumentAndAllocationFailures) {
+  const char *text = "<a k='v'>t<b/></a>tail";
+  qvtest::run_with_alloc_failures([&](long n) {
+    QuorvelDocument *target = quorvel_document_create();
+    if (!target) return;
+    int status = 0;
+    QuorvelElement *fragment = quorvel_parse_fragment(text, std::strlen(text), target, &status);
+    if (fragment) {
+      EXPECT_EQ(dump(&fragment->header), "#document-fragment(a[k=v](\"t\",b),\"tail\")");
+    } else {
+      EXPECT_NE(n, 0);
+      EXPECT_NE(status, QUORVEL_OK);
+    }
+    quorvel_document_free(target);
+  });
+}
+
+}  // namespace
