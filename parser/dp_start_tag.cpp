@@ -178,6 +178,24 @@ bool is_duplicate(DpState &s, OpenTag &tag, uint32_t hash, const char *name, siz
   return false;
 }
 
+// Few attributes are compared directly; from the ninth on the hash table
+// keeps the check linear.
+constexpr uint32_t kDirectDuplicateCheck = 8;
+
+bool is_duplicate_name(DpState &s, OpenTag &tag, const char *name, size_t name_length) {
+  if (tag.attribute_count < kDirectDuplicateCheck) {
+    for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
+      if (a->name_length == name_length && std::memcmp(a->name, name, name_length) == 0) return true;
+    return false;
+  }
+  if (tag.attribute_count == kDirectDuplicateCheck) {
+    // Switching to the table: enter the names seen so far.
+    for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
+      is_duplicate(s, tag, fnv1a(a->name, a->name_length), a->name, a->name_length);
+  }
+  return is_duplicate(s, tag, fnv1a(name, name_length), name, name_length);
+}
+
 void clear_duplicates(DpState &s) {
   if (s.dup_entries) {
     std::memset(s.dup_slots, 0, (s.dup_mask + 1) * sizeof(uint32_t));
@@ -209,7 +227,7 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
     return true;
   }
 
-  if (s.dup_check && is_duplicate(s, tag, fnv1a(name, name_length), name, name_length)) {
+  if (s.dup_check && is_duplicate_name(s, tag, name, name_length)) {
     size_t shown = name_length > 129 ? 129 : name_length;
     quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 9, nullptr,
                       "Attribute %.*s redefined", static_cast<int>(shown), name);
