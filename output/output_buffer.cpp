@@ -64,8 +64,17 @@ char *output_buffer_take(OutputBuffer *buffer, size_t *length) {
   if (length) *length = 0;
   if (!buffer) return nullptr;
   char *text = nullptr;
-  if (!buffer->error && buffer->data) text = qv::rt_strndup(buffer->data, buffer->length);
-  if (text && length) *length = buffer->length;
+  if (!buffer->error && buffer->data) {
+    // The block itself is handed over, trimmed to the text: no copy of a
+    // text that may be many megabytes. A trim the allocator refuses leaves
+    // the larger block, which serves just as well.
+    text = buffer->data;
+    if (buffer->capacity > buffer->length + 1) {
+      if (void *trimmed = qv::rt_realloc(text, buffer->length + 1)) text = static_cast<char *>(trimmed);
+    }
+    buffer->data = nullptr;
+    if (length) *length = buffer->length;
+  }
   output_buffer_destroy(buffer);
   return text;
 }
