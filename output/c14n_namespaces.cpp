@@ -8,7 +8,6 @@
 #include "core/attribute.h"
 #include "core/element.h"
 #include "core/namespace_declarations.h"
-#include "output/serialize_names.h"
 
 namespace {
 
@@ -56,20 +55,6 @@ void sort_bindings(ScratchArray<NamespaceBinding> *bindings) {
 
 bool is_xml_binding(const NamespaceBinding &binding) {
   return binding.prefix == "xml" && binding.uri == kXmlNamespaceUri;
-}
-
-std::string_view namespace_lookup(const QuorvelElement *element, std::string_view prefix) {
-  for (const QuorvelElement *e = element; is_element(&e->header); e = element_parent(e)) {
-    NamespaceDeclarationCursor cursor(e);
-    NamespaceDeclaration declaration{};
-    while (cursor.next(&declaration)) {
-      if (declaration.uri && view_of(declaration.prefix) == prefix) return declaration.uri;
-    }
-    const ElementExtension *extension = element_extension_link(e);
-    if (view_of(extension ? extension->prefix : nullptr) != prefix) continue;
-    if (const char *uri = element_namespace_uncached(e)) return uri;
-  }
-  return {};
 }
 
 const NamespaceBinding *RenderedNamespaces::find(std::string_view prefix) const {

@@ -30,11 +30,6 @@ void sort_bindings(ScratchArray<NamespaceBinding> *bindings);
 // The declaration of the XML namespace's own prefix, never written.
 bool is_xml_binding(const NamespaceBinding &binding);
 
-// URI bound to a prefix at the element: the nearest element (itself or an
-// ancestor) that declares the prefix, or whose own prefix it is, gives it.
-// Empty when none.
-std::string_view namespace_lookup(const QuorvelElement *element, std::string_view prefix);
-
 // The bindings rendered by the open output ancestors, innermost last.
 class RenderedNamespaces {
  public:

@@ -26,6 +26,7 @@ constexpr std::string_view kDefaultToken = "#default";
 struct OpenElement {
   QuorvelElement *element;
   size_t rendered_base;  // rendered bindings of the enclosing elements
+  size_t scope_base;     // bindings in scope at the enclosing elements
 };
 
 class CanonicalWriter {
@@ -36,9 +37,11 @@ class CanonicalWriter {
   bool run(QuorvelElement *top);
 
  private:
-  bool start_tag(QuorvelElement *element, bool top);
+  bool start_tag(QuorvelElement *element, bool top, size_t scope_base);
   bool inclusive_declarations(QuorvelElement *element, bool top);
-  bool exclusive_declarations(QuorvelElement *element, const QualifiedName &name);
+  bool exclusive_declarations(QuorvelElement *element, const QualifiedName &name, bool top, size_t scope_base);
+  std::string_view exclusive_uri(const QuorvelElement *element, const QualifiedName &name, std::string_view prefix,
+                                 size_t scope_base) const;
   bool render(const NamespaceBinding &binding);
   void write_leaf(QuorvelNode *node);
   void write_name(const QualifiedName &name);
@@ -49,6 +52,9 @@ class CanonicalWriter {
   const char *const *inclusive_prefixes_;
   bool comments_;
   RenderedNamespaces rendered_;
+  // Exclusive mode: every binding in scope (declared or rendered), kept
+  // along the walk so that no lookup climbs the ancestors.
+  ScratchArray<NamespaceBinding> in_scope_;
   ScratchArray<OpenElement> open_;
   ScratchArray<NamespaceBinding> bindings_;
   ScratchArray<std::string_view> needed_;
@@ -89,7 +95,40 @@ bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) 
   return true;
 }
 
-bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const QualifiedName &name) {
+// Nearest binding of the prefix among in_scope_[from, to); NULL when none.
+// A prefix (not the default namespace) is bound only to a non-empty URI.
+const NamespaceBinding *nearest_binding(const ScratchArray<NamespaceBinding> &bindings, size_t from, size_t to,
+                                        std::string_view prefix) {
+  for (size_t i = to; i-- > from;) {
+    const NamespaceBinding &b = bindings[i];
+    if (b.prefix == prefix && (prefix.empty() || !b.uri.empty())) return &b;
+  }
+  return nullptr;
+}
+
+// The element's own declarations give the URI, then its own namespace
+// when the prefix is its own, then the enclosing scope.
+std::string_view CanonicalWriter::exclusive_uri(const QuorvelElement *element, const QualifiedName &name,
+                                                std::string_view prefix, size_t scope_base) const {
+  if (const NamespaceBinding *own = nearest_binding(in_scope_, scope_base, in_scope_.size(), prefix)) return own->uri;
+  if (prefix == name.prefix) {
+    const ElementExtension *extension = element_extension_link(element);
+    if (extension && extension->namespace_uri && extension->namespace_uri[0]) return extension->namespace_uri;
+  }
+  const NamespaceBinding *outer = nearest_binding(in_scope_, 0, scope_base, prefix);
+  return outer ? outer->uri : std::string_view();
+}
+
+bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const QualifiedName &name, bool top,
+                                             size_t scope_base) {
+  // The element's declarations join the scope first (the top element's
+  // whole scope).
+  if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_)))
+    return false;
+  for (size_t i = bindings_.size(); i-- > 0;) {
+    if (!in_scope_.push(bindings_[i])) return false;
+  }
+
   // Prefixes visibly used, then the inclusive ones; "" is the default
   // namespace.
   needed_.clear();
@@ -108,26 +147,20 @@ bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const Qual
   std::sort(needed_.begin(), needed_.end());
   const std::string_view *last = std::unique(needed_.begin(), needed_.end());
   for (const std::string_view *p = needed_.begin(); p != last; ++p) {
-    NamespaceBinding binding{*p, {}};
-    if (p->empty() && name.prefix.empty()) {
-      const char *uri = element_namespace_uncached(element);
-      binding.uri = uri ? uri : "";
-    } else {
-      binding.uri = namespace_lookup(element, *p);
-      if (!p->empty() && binding.uri.empty()) continue;  // an unbound prefix declares nothing
-    }
+    const NamespaceBinding binding{*p, exclusive_uri(element, name, *p, scope_base)};
+    if (!p->empty() && binding.uri.empty()) continue;  // an unbound prefix declares nothing
     if (rendered_.already_rendered(binding)) continue;
-    if (!render(binding)) return false;
+    if (!render(binding) || !in_scope_.push(binding)) return false;
   }
   return true;
 }
 
-bool CanonicalWriter::start_tag(QuorvelElement *element, bool top) {
+bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_base) {
   const QualifiedName name = canonical_name(element);
   out_char(out_, '<');
   write_name(name);
   if (!collect_canonical_attributes(element, &attributes_)) return false;
-  const bool declared = mode_ == C14nMode::kExclusive ? exclusive_declarations(element, name)
+  const bool declared = mode_ == C14nMode::kExclusive ? exclusive_declarations(element, name, top, scope_base)
                                                       : inclusive_declarations(element, top);
   if (!declared) return false;
   for (const CanonicalAttribute &attribute : attributes_) {
@@ -175,13 +208,15 @@ bool CanonicalWriter::run(QuorvelElement *top) {
   QuorvelElement *element = top;
   for (;;) {
     const size_t base = rendered_.size();
-    if (!start_tag(element, element == top)) return false;
+    const size_t scope_base = in_scope_.size();
+    if (!start_tag(element, element == top, scope_base)) return false;
     QuorvelNode *next = element_first_child(element);
     if (next) {
-      if (!open_.push(OpenElement{element, base})) return false;
+      if (!open_.push(OpenElement{element, base, scope_base})) return false;
     } else {
       end_tag(element);
       rendered_.truncate(base);
+      in_scope_.truncate(scope_base);
       if (element == top) return !out_->error;
       next = next_sibling_of(&element->header);
     }
@@ -192,6 +227,7 @@ bool CanonicalWriter::run(QuorvelElement *top) {
         open_.truncate(open_.size() - 1);
         end_tag(closed.element);
         rendered_.truncate(closed.rendered_base);
+        in_scope_.truncate(closed.scope_base);
         if (closed.element == top) return !out_->error;
         next = next_sibling_of(&closed.element->header);
         continue;

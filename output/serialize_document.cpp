@@ -41,9 +41,13 @@ void write_declaration(OutputBuffer *out, const char *version, const char *encod
 // unescaped; a line break after comments and instructions when indenting.
 void write_top_level_leaf(OutputBuffer *out, QuorvelNode *node, bool with_text) {
   switch (node->kind) {
-    case QUORVEL_NODE_TEXT:
-      if (with_text) out_text(out, text_record_view(reinterpret_cast<QuorvelTextRecord *>(node)));
+    case QUORVEL_NODE_TEXT: {
+      // Indented output supplies its own line breaks: white space between
+      // top-level nodes would only add blank lines on every round.
+      const std::string_view text = text_record_view(reinterpret_cast<QuorvelTextRecord *>(node));
+      if (with_text && !(out->indent_width > 0 && is_blank(text))) out_text(out, text);
       return;
+    }
     case QUORVEL_NODE_COMMENT:
     case QUORVEL_NODE_PI:
       // The comment writer leaves out a comment without text; at the top

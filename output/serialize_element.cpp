@@ -439,7 +439,12 @@ void ElementWriter::close(SerializerFrame *frame) {
   if (html) {
     newline = html_break_after_elem(element);
   } else {
+    // White space between elements is dropped in indented output, so only
+    // a text that will be written keeps the line break away.
     const QuorvelNode *next = next_sibling_of(&element->header);
+    while (next && next->kind == QUORVEL_NODE_TEXT &&
+           is_blank(text_record_view(reinterpret_cast<const QuorvelTextRecord *>(next))))
+      next = next_sibling_of(next);
     newline = !inline_context && (!next || next->kind != QUORVEL_NODE_TEXT);
   }
   if (newline) out_char(out_, '\n');
