@@ -104,10 +104,9 @@ uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const Qualif
     out_text(out, " xmlns=\"\"");
     state = kDefaultEmpty;
   }
-  if (!declares_any && needs_xhtml_namespace(out, element, name)) {
-    write_declaration(out, nullptr, kXhtmlNamespace);
-    state = kDefaultNonEmpty;
-  }
+  // The XHTML namespace is implied for the whole tree below: descendants
+  // without a namespace of their own belong to it and are not undeclared.
+  if (!declares_any && needs_xhtml_namespace(out, element, name)) write_declaration(out, nullptr, kXhtmlNamespace);
   for (QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) write_attribute(out, a, element);
   return state;
 }
