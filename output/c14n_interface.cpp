@@ -51,6 +51,7 @@ char *canonicalize_document(QuorvelDocument *doc, C14nMode mode, const char *con
   if (!root) return nullptr;
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
+  buffer_reserve_hint(out, doc->source_length + doc->source_length / 8 + 256);
   bool after_root = false;
   bool root_written = false;
   for (QuorvelNode *n = doc->first_top; n; n = next_sibling_of(n)) {

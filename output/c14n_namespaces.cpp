@@ -42,7 +42,7 @@ bool collect_declarations(const QuorvelElement *element, ScratchArray<NamespaceB
 
 bool collect_in_scope(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out) {
   out->clear();
-  for (const QuorvelElement *e = element; is_element(&e->header); e = element_parent(e)) {
+  for (const QuorvelElement *e = element; e && is_element(&e->header); e = element_parent(e)) {
     if (!append_new_declarations(e, out, 0)) return false;
   }
   return true;

@@ -89,6 +89,14 @@ bool buffer_ensure_capacity(OutputBuffer *buffer, size_t count) {
   return buffer && reserve(buffer, count, 0);
 }
 
+void buffer_reserve_hint(OutputBuffer *buffer, size_t size) {
+  if (!buffer || size <= buffer->capacity || size > static_cast<uint64_t>(INT64_MAX)) return;
+  if (void *block = qv::rt_realloc(buffer->data, size)) {
+    buffer->data = static_cast<char *>(block);
+    buffer->capacity = size;
+  }
+}
+
 void buffer_append(OutputBuffer *buffer, const char *text) {
   if (!buffer || !text) return;
   size_t count = std::strlen(text);

@@ -53,6 +53,11 @@ void output_buffer_destroy(OutputBuffer *buffer);
 // room behind `length` themselves must check the result.
 bool buffer_ensure_capacity(OutputBuffer *buffer, size_t count);
 
+// Grows the block ahead of time to hold at least `size` bytes, when a
+// writer can tell how long its text will about be. Only a hint: a block
+// that cannot grow is kept as it is, with `error` untouched.
+void buffer_reserve_hint(OutputBuffer *buffer, size_t size);
+
 // Appends NUL-terminated text; NULL appends nothing. Leaves
 // last_was_newline as it was.
 void buffer_append(OutputBuffer *buffer, const char *text);

@@ -114,6 +114,8 @@ char *document_serialize_with_length(QuorvelDocument *doc, const QuorvelSerializ
   if (!root) {
     write_rootless(out, doc, options);
   } else {
+    // A parsed document's text comes back at about its source length.
+    buffer_reserve_hint(out, doc->source_length + doc->source_length / 8 + 256);
     out->html = doc->html != 0;
     if (settings) {
       serializer_apply_settings(out, *settings, options);

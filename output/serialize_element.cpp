@@ -376,6 +376,14 @@ void ElementWriter::open(QuorvelElement *element, const QualifiedName &name, Ser
 }
 
 void ElementWriter::write_child(SerializerFrame *frame, QuorvelNode *child) {
+  // Text without indentation or line rules, outside CDATA-section and raw
+  // text elements: escaped and written as it stands.
+  if (child->kind == QUORVEL_NODE_TEXT && out_->indent_width <= 0 && !out_->collapse_newlines &&
+      !frame->cdata_element && !frame->raw_text) {
+    cdata_text_flush(frame, out_);
+    serialize_text_internal(child, out_);
+    return;
+  }
   const bool html = out_->html != 0;
   const bool indented = out_->indent_width > 0 && (!html || out_->indent_html);
   if (child->kind == QUORVEL_NODE_TEXT && (indented || out_->collapse_newlines)) {

@@ -113,6 +113,13 @@ inline unsigned special_mask(__m128i v) {
 }
 #endif
 
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+// A block load from `at` stays inside its 4 KiB page, so reading past the
+// end of the text (to fill the block) cannot fault.
+inline bool block_stays_in_page(const char *at) { return (reinterpret_cast<uintptr_t>(at) & 4095) <= 4096 - 16; }
+#define QUORVEL_ESCAPE_SHORT_TAILS 1
+#endif
+
 template <Escape kind>
 char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &table) {
   size_t i = 0;
@@ -132,6 +139,20 @@ char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &t
     p = put_replacement(p, table[static_cast<uint8_t>(bytes[i])]);
     ++i;
   }
+#ifdef QUORVEL_ESCAPE_SHORT_TAILS
+  // The last (or only) bytes short of a block: one block load that reads
+  // past them within the page, its stray bytes masked off.
+  if (count > i && block_stays_in_page(bytes + i)) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    const unsigned valid = static_cast<unsigned>(count - i);
+    const unsigned mask = special_mask<kind>(block) & ((1u << valid) - 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), block);
+    if (mask == 0) return p + valid;
+    const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+    p += plain;
+    i += plain;
+  }
+#endif
 #endif
   for (; i < count; ++i) {
     const Replacement &r = table[static_cast<uint8_t>(bytes[i])];

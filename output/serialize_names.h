@@ -30,7 +30,7 @@ inline char *put_qualified_name(char *p, const QualifiedName &name) {
     p += name.prefix.size();
     *p++ = ':';
   }
-  std::memcpy(p, name.local.data(), name.local.size());
+  if (!name.local.empty()) std::memcpy(p, name.local.data(), name.local.size());
   return p + name.local.size();
 }
 

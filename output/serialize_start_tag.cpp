@@ -4,7 +4,6 @@
 #include "output/serialize_start_tag.h"
 
 #include "core/attribute.h"
-#include "core/namespace_declarations.h"
 #include "output/html_elements.h"
 #include "output/serialize_write.h"
 
@@ -87,18 +86,28 @@ bool needs_xhtml_namespace(const OutputBuffer *out, const QuorvelElement *elemen
 uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited) {
   if (out_room(out, name.size() + 1)) out_commit(out, put_qualified_name(put_bytes(out_end(out), "<", 1), name));
 
+  // Declarations in declaration order: the element's list, then its
+  // attributes named "xmlns" or "xmlns:<prefix>".
   uint8_t state = inherited;
   bool declares_default = false;
   bool declares_any = false;
-  NamespaceDeclarationCursor cursor(element);
-  NamespaceDeclaration declaration{};
-  while (cursor.next(&declaration)) {
+  auto declare = [&](const char *prefix, const char *uri) {
     declares_any = true;
-    write_declaration(out, declaration.prefix, declaration.uri);
-    if (!declaration.prefix || !declaration.prefix[0]) {
+    write_declaration(out, prefix, uri);
+    if (!prefix || !prefix[0]) {
       declares_default = true;
-      state = declaration.uri && declaration.uri[0] ? kDefaultNonEmpty : kDefaultEmpty;
+      state = uri && uri[0] ? kDefaultNonEmpty : kDefaultEmpty;
     }
+  };
+  if (const ElementExtension *extension = element_extension_link(element)) {
+    for (const QuorvelNamespace *ns = extension->namespaces; ns; ns = ns->next) declare(ns->prefix, ns->uri);
+  }
+  QuorvelAttribute *first = attribute_first(element);
+  for (QuorvelAttribute *a = first; a; a = attribute_next(a)) {
+    const std::string_view attribute_name_view(attribute_name(a), a->name ? a->name_length : 0);
+    if (!is_declaration_name(attribute_name_view)) continue;
+    declare(attribute_name_view.size() > kXmlns.size() ? a->name + kXmlns.size() + 1 : nullptr,
+            attribute_stored_value(a));
   }
   if (!declares_default && needs_default_undeclaration(element, name, inherited)) {
     out_text(out, " xmlns=\"\"");
@@ -107,6 +116,6 @@ uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const Qualif
   // The XHTML namespace is implied for the whole tree below: descendants
   // without a namespace of their own belong to it and are not undeclared.
   if (!declares_any && needs_xhtml_namespace(out, element, name)) write_declaration(out, nullptr, kXhtmlNamespace);
-  for (QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) write_attribute(out, a, element);
+  for (QuorvelAttribute *a = first; a; a = attribute_next(a)) write_attribute(out, a, element);
   return state;
 }

@@ -44,7 +44,7 @@ inline void out_commit(OutputBuffer *out, char *end) {
 }
 
 inline char *put_bytes(char *p, const char *bytes, size_t count) {
-  std::memcpy(p, bytes, count);
+  if (count) std::memcpy(p, bytes, count);  // an empty view may have no data
   return p + count;
 }
 

@@ -25,24 +25,19 @@ bool FrameStack::init() {
   return frames_ != nullptr;
 }
 
-SerializerFrame *FrameStack::push() {
-  if (count_ == capacity_) {
-    size_t bytes = 0;
-    if (__builtin_mul_overflow(capacity_ * 2, sizeof(SerializerFrame), &bytes)) return nullptr;
-    void *grown = qv::rt_realloc(frames_, bytes);
-    if (!grown) return nullptr;
-    frames_ = static_cast<SerializerFrame *>(grown);
-    capacity_ *= 2;
-  }
-  SerializerFrame *frame = frames_ + count_++;
-  *frame = SerializerFrame{};
-  return frame;
+bool FrameStack::grow() {
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(capacity_ * 2, sizeof(SerializerFrame), &bytes)) return false;
+  void *grown = qv::rt_realloc(frames_, bytes);
+  if (!grown) return false;
+  frames_ = static_cast<SerializerFrame *>(grown);
+  capacity_ *= 2;
+  return true;
 }
 
-void FrameStack::pop() {
-  if (!count_) return;
-  qv::rt_free(frames_[count_ - 1].cdata_text.bytes);
-  --count_;
+void FrameStack::release_cdata_text(SerializerFrame *frame) {
+  qv::rt_free(frame->cdata_text.bytes);
+  frame->cdata_text = CdataText{};
 }
 
 bool cdata_text_append(SerializerFrame *frame, std::string_view text) {
@@ -65,8 +60,7 @@ bool cdata_text_append(SerializerFrame *frame, std::string_view text) {
   return true;
 }
 
-void cdata_text_flush(SerializerFrame *frame, OutputBuffer *out) {
-  if (!frame->cdata_pending) return;
+void cdata_text_write(SerializerFrame *frame, OutputBuffer *out) {
   write_cdata_section(out, std::string_view(frame->cdata_text.bytes, frame->cdata_text.length));
   frame->cdata_text.length = 0;
   frame->cdata_pending = 0;

@@ -50,13 +50,25 @@ class FrameStack {
   bool init();
   // A zeroed frame on top, doubling the stack when full; NULL when it
   // cannot grow.
-  SerializerFrame *push();
+  SerializerFrame *push() {
+    if (count_ == capacity_ && !grow()) return nullptr;
+    SerializerFrame *frame = frames_ + count_++;
+    *frame = SerializerFrame{};
+    return frame;
+  }
   // Drops the top frame and its collected text.
-  void pop();
+  void pop() {
+    if (!count_) return;
+    if (frames_[count_ - 1].cdata_text.bytes) release_cdata_text(frames_ + count_ - 1);
+    --count_;
+  }
   SerializerFrame *top() const { return count_ ? frames_ + count_ - 1 : nullptr; }
   size_t size() const { return count_; }
 
  private:
+  bool grow();
+  static void release_cdata_text(SerializerFrame *frame);
+
   SerializerFrame *frames_ = nullptr;
   size_t count_ = 0;
   size_t capacity_ = 0;
@@ -65,6 +77,9 @@ class FrameStack {
 // Adds text to the frame's collected CDATA text (first room 128 bytes,
 // doubled until the text and a NUL fit). False without memory.
 bool cdata_text_append(SerializerFrame *frame, std::string_view text);
-// Writes the collected text as a CDATA section, if any is pending, and
-// empties it.
-void cdata_text_flush(SerializerFrame *frame, OutputBuffer *out);
+// Writes the collected text as a CDATA section and empties it.
+void cdata_text_write(SerializerFrame *frame, OutputBuffer *out);
+// The same when text is pending.
+inline void cdata_text_flush(SerializerFrame *frame, OutputBuffer *out) {
+  if (frame->cdata_pending) cdata_text_write(frame, out);
+}
