@@ -198,6 +198,90 @@ QUORVEL_API char *quorvel_load_file(const char *path, size_t *len);
 QUORVEL_API QuorvelDocument *quorvel_parse_file(const char *path, int *status);
 
 /* ------------------------------------------------------------------------
+ * Serialization
+ * ------------------------------------------------------------------------ */
+
+/* Options of every serialization call; 16 bytes. */
+typedef struct QuorvelSerializeOptions {
+  int32_t indent;       /* spaces per level; 0 or less: no indentation, no line breaks */
+  int32_t declaration;  /* documents: non-zero forces the XML declaration; 0 keeps the parsed one */
+  const char *encoding; /* label for the declaration and the XHTML meta element, or NULL */
+} QuorvelSerializeOptions;
+
+/* Output methods of QuorvelSerializeOptionsExt.method. Documents: -1 XML,
+ * 1 HTML, other values the document's own method. Elements: 0 XML, any
+ * other value HTML. */
+#define QUORVEL_SERIALIZE_XML (-1)
+#define QUORVEL_SERIALIZE_DOCUMENT_DEFAULT 0
+#define QUORVEL_SERIALIZE_HTML 1
+
+/* Extension options; the _ext_sized entry points read only the fields the
+ * given size covers (fields beyond it read as 0 or NULL). 32 bytes with the
+ * tail padding; 28 bytes carry fields. */
+typedef struct QuorvelSerializeOptionsExt {
+  int32_t collapse_newlines; /* never a line break right after a line break */
+  const char *indent_string; /* non-empty: one copy per level instead of spaces */
+  int32_t expand_empty;      /* empty elements as start and end tag */
+  int32_t method;            /* see QUORVEL_SERIALIZE_* */
+  int32_t indent_html;       /* indent under the HTML method too */
+} QuorvelSerializeOptionsExt;
+
+/* Texts are fresh strings released with quorvel_free_string. NULL for a
+ * NULL handle, a document with neither root element nor top-level nodes, or
+ * when memory runs out (never a partial text). */
+QUORVEL_API char *quorvel_document_serialize(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
+QUORVEL_API char *quorvel_document_serialize_ext(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
+                                                 const QuorvelSerializeOptionsExt *ext);
+QUORVEL_API char *quorvel_document_serialize_ext_sized(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
+                                                       const QuorvelSerializeOptionsExt *ext, size_t ext_size);
+QUORVEL_API char *quorvel_document_serialize_html(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
+/* The element's subtree; never an XML declaration. Only the indent of the
+ * options is read. */
+QUORVEL_API char *quorvel_element_serialize(QuorvelElement *element, const QuorvelSerializeOptions *options);
+QUORVEL_API char *quorvel_element_serialize_ext(QuorvelElement *element, const QuorvelSerializeOptions *options,
+                                                const QuorvelSerializeOptionsExt *ext);
+QUORVEL_API char *quorvel_element_serialize_ext_sized(QuorvelElement *element,
+                                                      const QuorvelSerializeOptions *options,
+                                                      const QuorvelSerializeOptionsExt *ext, size_t ext_size);
+/* Size query and fill: the text length + 1 (0 when no text could be made).
+ * The text and its NUL are copied only when dest is non-NULL and size is at
+ * least that; *length (when given) receives the text length either way. */
+QUORVEL_API size_t quorvel_document_serialize_into(QuorvelDocument *doc, char *dest, size_t size, uint64_t *length,
+                                                   const QuorvelSerializeOptions *options);
+QUORVEL_API size_t quorvel_element_serialize_into(QuorvelElement *element, char *dest, size_t size,
+                                                  uint64_t *length, const QuorvelSerializeOptions *options);
+/* Writes the serialized text to the file (created or truncated) only once
+ * the whole text has been made. 0; -4 NULL document or path; -1 no text;
+ * -7 the file could not be opened or fully written. */
+QUORVEL_API QuorvelStatus quorvel_document_save_file(QuorvelDocument *doc, const char *path,
+                                                     const QuorvelSerializeOptions *options);
+QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const char *path,
+                                                     const QuorvelSerializeOptions *options);
+
+/* ------------------------------------------------------------------------
+ * Canonical XML
+ * ------------------------------------------------------------------------ */
+
+#define QUORVEL_C14N_INCLUSIVE 0
+#define QUORVEL_C14N_EXCLUSIVE 1
+
+/* Canonical XML 1.0 of a document or subtree, as a fresh string; comments
+ * only while the calling thread's with-comments switch is on (it is off
+ * outside the _ex calls). NULL for a
+ * NULL handle, a document without root element, or no memory. */
+QUORVEL_API char *quorvel_c14n_canonicalize(QuorvelDocument *doc);
+QUORVEL_API char *quorvel_c14n_canonicalize_subtree(QuorvelElement *element);
+/* mode QUORVEL_C14N_EXCLUSIVE selects Exclusive XML Canonicalization with
+ * the NULL-terminated InclusiveNamespaces prefix list; any other mode the
+ * inclusive form. The with-comments switch holds with_comments for the
+ * call and its previous value afterwards. `reserved` is ignored. */
+QUORVEL_API char *quorvel_c14n_canonicalize_ex(QuorvelDocument *doc, void *reserved, int32_t mode,
+                                               const char *const *inclusive_prefixes, int32_t with_comments);
+QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, void *reserved, int32_t mode,
+                                                       const char *const *inclusive_prefixes,
+                                                       int32_t with_comments);
+
+/* ------------------------------------------------------------------------
  * Generic nodes
  * ------------------------------------------------------------------------ */
 

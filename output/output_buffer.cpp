@@ -64,8 +64,17 @@ char *output_buffer_take(OutputBuffer *buffer, size_t *length) {
   if (length) *length = 0;
   if (!buffer) return nullptr;
   char *text = nullptr;
-  if (!buffer->error && buffer->data) text = qv::rt_strndup(buffer->data, buffer->length);
-  if (text && length) *length = buffer->length;
+  if (!buffer->error && buffer->data) {
+    // The block itself is handed over, trimmed to the text: no copy of a
+    // text that may be many megabytes. A trim the allocator refuses leaves
+    // the larger block, which serves just as well.
+    text = buffer->data;
+    if (buffer->capacity > buffer->length + 1) {
+      if (void *trimmed = qv::rt_realloc(text, buffer->length + 1)) text = static_cast<char *>(trimmed);
+    }
+    buffer->data = nullptr;
+    if (length) *length = buffer->length;
+  }
   output_buffer_destroy(buffer);
   return text;
 }
@@ -78,6 +87,14 @@ void output_buffer_destroy(OutputBuffer *buffer) {
 
 bool buffer_ensure_capacity(OutputBuffer *buffer, size_t count) {
   return buffer && reserve(buffer, count, 0);
+}
+
+void buffer_reserve_hint(OutputBuffer *buffer, size_t size) {
+  if (!buffer || size <= buffer->capacity || size > static_cast<uint64_t>(INT64_MAX)) return;
+  if (void *block = qv::rt_realloc(buffer->data, size)) {
+    buffer->data = static_cast<char *>(block);
+    buffer->capacity = size;
+  }
 }
 
 void buffer_append(OutputBuffer *buffer, const char *text) {

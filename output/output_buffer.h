@@ -36,12 +36,12 @@ inline constexpr size_t kOutputBufferInitialCapacity = 1024;
 // and flag 0. NULL when either allocation fails.
 OutputBuffer *output_buffer_create();
 
-// Ends the buffer's life and hands its text over as a fresh heap string of
-// exactly length + 1 bytes (released with quorvel_free_string), with the
-// text length in *length when length is non-NULL. When any growth failed
-// (`error` is set), or the copy cannot be made, the text is incomplete or
-// missing: NULL is returned (and *length set to 0). The buffer is released
-// in every case; NULL gives NULL.
+// Ends the buffer's life and hands its text over as a heap string
+// (released with quorvel_free_string): the buffer's own block, trimmed to
+// length + 1 bytes when the allocator allows, with the text length in
+// *length when length is non-NULL. When any growth failed (`error` is set)
+// the text is incomplete: NULL is returned (and *length set to 0). The
+// buffer is released in every case; NULL gives NULL.
 char *output_buffer_take(OutputBuffer *buffer, size_t *length);
 
 // Releases the buffer and its text; NULL is ignored.
@@ -52,6 +52,11 @@ void output_buffer_destroy(OutputBuffer *buffer);
 // (`error` is then set and nothing else changed). Writers that fill the
 // room behind `length` themselves must check the result.
 bool buffer_ensure_capacity(OutputBuffer *buffer, size_t count);
+
+// Grows the block ahead of time to hold at least `size` bytes, when a
+// writer can tell how long its text will about be. Only a hint: a block
+// that cannot grow is kept as it is, with `error` untouched.
+void buffer_reserve_hint(OutputBuffer *buffer, size_t size);
 
 // Appends NUL-terminated text; NULL appends nothing. Leaves
 // last_was_newline as it was.

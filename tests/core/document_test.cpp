@@ -321,7 +321,7 @@ TEST(Document, SerializesItsTree) {
   quorvel_document_set_version(doc.get(), "1.0");
   quorvel_document_set_encoding(doc.get(), "UTF-8");
   EXPECT_EQ(take_string(quorvel_serialize_document(doc.get())),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?pi data?><r>a&lt;b&amp;c<e/></r><!--end-->");
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?pi data?><r>a&lt;b&amp;c<e/></r><!--end-->");
   EXPECT_EQ(quorvel_serialize_document(nullptr), nullptr);
 }
 

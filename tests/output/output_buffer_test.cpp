@@ -279,8 +279,9 @@ std::string write_sample(OutputBuffer *buf) {
   return expected;
 }
 
-// Any failed allocation, whether making the buffer, growing it or copying
-// the text out, ends in NULL: never a shortened text.
+// Any failed allocation while making or growing the buffer ends in NULL:
+// never a shortened text. A refused trim of the handed-over block still
+// hands over the whole text.
 TEST(OutputBufferAllocFailureTest, FailedGrowthNeverYieldsPartialText) {
   long points = qvtest::run_with_alloc_failures([](long) {
     OutputBuffer *buf = output_buffer_create();
@@ -289,9 +290,10 @@ TEST(OutputBufferAllocFailureTest, FailedGrowthNeverYieldsPartialText) {
       return;
     }
     std::string expected = write_sample(buf);
+    const bool writing_failed = qvtest::alloc_failure_fired();
     size_t length = 0;
     char *out = output_buffer_take(buf, &length);
-    if (qvtest::alloc_failure_fired()) {
+    if (writing_failed) {
       EXPECT_EQ(out, nullptr);
       EXPECT_EQ(length, 0u);
       return;
@@ -300,7 +302,7 @@ TEST(OutputBufferAllocFailureTest, FailedGrowthNeverYieldsPartialText) {
     EXPECT_EQ(std::string(out, length), expected);
     quorvel_free_string(out);
   });
-  // Record, first block, the growths to 16 KiB, and the copy.
+  // Record, first block, the growths to 16 KiB, and the trim.
   EXPECT_EQ(points, 2 + 4 + 1);
 }
 

@@ -1,0 +1,28 @@
+// Attributes of an element in canonical order, written with their values
+// decoded and escaped by the canonical rules.
+#pragma once
+
+#include <string_view>
+
+#include "core/node_records.h"
+#include "output/scratch_array.h"
+
+struct OutputBuffer;
+struct QuorvelAttribute;
+
+struct CanonicalAttribute {
+  QuorvelAttribute *attribute;
+  std::string_view name;   // as stored, prefix included
+  std::string_view local;  // after the first ':'
+  std::string_view uri;    // empty when none
+};
+
+// The element's attributes, namespace declarations left out, sorted by
+// namespace URI and then local name. False without memory.
+bool collect_canonical_attributes(const QuorvelElement *element, ScratchArray<CanonicalAttribute> *out);
+
+// Writes ' ' name '="' value '"'. A value still holding references is
+// decoded into a temporary copy first (with strict mode off when
+// `lenient`); a value the decoder refuses is written as stored. False
+// without memory.
+bool write_canonical_attribute(OutputBuffer *out, const CanonicalAttribute &attribute, bool lenient);

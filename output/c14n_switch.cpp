@@ -1,0 +1,12 @@
+// The canonical writers' with-comments switch: one value per thread.
+#include "output/c14n.h"
+
+namespace {
+
+thread_local int32_t t_with_comments = 0;
+
+}  // namespace
+
+int32_t c14n_with_comments() { return t_with_comments; }
+
+void c14n_set_with_comments(int32_t flag) { t_with_comments = flag; }

@@ -1,0 +1,252 @@
+// The canonical element writers, inclusive and exclusive, walking the
+// subtree iteratively with a stack of open elements.
+//
+// Inclusive: the top element renders every namespace in scope at it (so a
+// subtree stays namespace-well-formed on its own), each descendant the
+// declarations it makes that change what its output ancestors rendered.
+// Exclusive: an element renders the namespaces it visibly uses (its own
+// prefix, or the default namespace when it has none, and the prefixes of
+// its attributes) plus the InclusiveNamespaces prefixes, each only where it
+// differs from what the output ancestors rendered.
+#include <algorithm>
+#include <cstring>
+
+#include "core/element.h"
+#include "output/c14n.h"
+#include "output/c14n_attributes.h"
+#include "output/c14n_namespaces.h"
+#include "output/serialize_names.h"
+#include "output/serialize_nodes.h"
+#include "output/serialize_write.h"
+
+namespace {
+
+constexpr std::string_view kDefaultToken = "#default";
+
+struct OpenElement {
+  QuorvelElement *element;
+  size_t rendered_base;  // rendered bindings of the enclosing elements
+  size_t scope_base;     // bindings in scope at the enclosing elements
+};
+
+class CanonicalWriter {
+ public:
+  CanonicalWriter(OutputBuffer *out, C14nMode mode, const char *const *inclusive_prefixes, bool comments)
+      : out_(out), mode_(mode), inclusive_prefixes_(inclusive_prefixes), comments_(comments) {}
+
+  bool run(QuorvelElement *top);
+
+ private:
+  bool start_tag(QuorvelElement *element, bool top, size_t scope_base);
+  bool inclusive_declarations(QuorvelElement *element, bool top);
+  bool exclusive_declarations(QuorvelElement *element, const QualifiedName &name, bool top, size_t scope_base);
+  std::string_view exclusive_uri(const QuorvelElement *element, const QualifiedName &name, std::string_view prefix,
+                                 size_t scope_base) const;
+  bool render(const NamespaceBinding &binding);
+  void write_leaf(QuorvelNode *node);
+  void write_name(const QualifiedName &name);
+  void end_tag(QuorvelElement *element);
+
+  OutputBuffer *out_;
+  C14nMode mode_;
+  const char *const *inclusive_prefixes_;
+  bool comments_;
+  RenderedNamespaces rendered_;
+  // Exclusive mode: every binding in scope (declared or rendered), kept
+  // along the walk so that no lookup climbs the ancestors.
+  ScratchArray<NamespaceBinding> in_scope_;
+  ScratchArray<OpenElement> open_;
+  ScratchArray<NamespaceBinding> bindings_;
+  ScratchArray<std::string_view> needed_;
+  ScratchArray<CanonicalAttribute> attributes_;
+};
+
+QualifiedName canonical_name(const QuorvelElement *element) {
+  QualifiedName name = element_qualified_name(element);
+  if (name.local.empty()) name = QualifiedName{{}, "element"};
+  return name;
+}
+
+void CanonicalWriter::write_name(const QualifiedName &name) {
+  if (out_room(out_, name.size())) out_commit(out_, put_qualified_name(out_end(out_), name));
+}
+
+bool CanonicalWriter::render(const NamespaceBinding &binding) {
+  if (!out_room_escaped(out_, binding.uri.size(), kAttributeEscapeFactor, binding.prefix.size() + 10)) return false;
+  char *w = put_bytes(out_end(out_), " xmlns", 6);
+  if (!binding.prefix.empty()) {
+    *w++ = ':';
+    w = put_bytes(w, binding.prefix.data(), binding.prefix.size());
+  }
+  w = put_bytes(w, "=\"", 2);
+  w = escape_canonical_attribute(w, binding.uri.data(), binding.uri.size());
+  *w++ = '"';
+  out_commit(out_, w);
+  return rendered_.push(binding);
+}
+
+bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) {
+  if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_))) return false;
+  sort_bindings(&bindings_);
+  for (const NamespaceBinding &binding : bindings_) {
+    if (is_xml_binding(binding) || rendered_.already_rendered(binding)) continue;
+    if (!render(binding)) return false;
+  }
+  return true;
+}
+
+// Nearest binding of the prefix among in_scope_[from, to); NULL when none.
+// A prefix (not the default namespace) is bound only to a non-empty URI.
+const NamespaceBinding *nearest_binding(const ScratchArray<NamespaceBinding> &bindings, size_t from, size_t to,
+                                        std::string_view prefix) {
+  for (size_t i = to; i-- > from;) {
+    const NamespaceBinding &b = bindings[i];
+    if (b.prefix == prefix && (prefix.empty() || !b.uri.empty())) return &b;
+  }
+  return nullptr;
+}
+
+// The element's own declarations give the URI, then its own namespace
+// when the prefix is its own, then the enclosing scope.
+std::string_view CanonicalWriter::exclusive_uri(const QuorvelElement *element, const QualifiedName &name,
+                                                std::string_view prefix, size_t scope_base) const {
+  if (const NamespaceBinding *own = nearest_binding(in_scope_, scope_base, in_scope_.size(), prefix)) return own->uri;
+  if (prefix == name.prefix) {
+    const ElementExtension *extension = element_extension_link(element);
+    if (extension && extension->namespace_uri && extension->namespace_uri[0]) return extension->namespace_uri;
+  }
+  const NamespaceBinding *outer = nearest_binding(in_scope_, 0, scope_base, prefix);
+  return outer ? outer->uri : std::string_view();
+}
+
+bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const QualifiedName &name, bool top,
+                                             size_t scope_base) {
+  // The element's declarations join the scope first (the top element's
+  // whole scope).
+  if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_)))
+    return false;
+  for (size_t i = bindings_.size(); i-- > 0;) {
+    if (!in_scope_.push(bindings_[i])) return false;
+  }
+
+  // Prefixes visibly used, then the inclusive ones; "" is the default
+  // namespace.
+  needed_.clear();
+  if (!needed_.push(name.prefix)) return false;
+  for (const CanonicalAttribute &attribute : attributes_) {
+    const size_t colon = attribute.name.find(':');
+    if (colon == std::string_view::npos || colon == 0) continue;
+    const std::string_view prefix = attribute.name.substr(0, colon);
+    if (prefix != "xml" && !needed_.push(prefix)) return false;
+  }
+  for (const char *const *p = inclusive_prefixes_; p && *p; ++p) {
+    const std::string_view prefix = *p == kDefaultToken ? std::string_view() : std::string_view(*p);
+    if ((prefix.empty() && *p != kDefaultToken) || prefix == "xml") continue;
+    if (!needed_.push(prefix)) return false;
+  }
+  std::sort(needed_.begin(), needed_.end());
+  const std::string_view *last = std::unique(needed_.begin(), needed_.end());
+  for (const std::string_view *p = needed_.begin(); p != last; ++p) {
+    const NamespaceBinding binding{*p, exclusive_uri(element, name, *p, scope_base)};
+    if (!p->empty() && binding.uri.empty()) continue;  // an unbound prefix declares nothing
+    if (rendered_.already_rendered(binding)) continue;
+    if (!render(binding) || !in_scope_.push(binding)) return false;
+  }
+  return true;
+}
+
+bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_base) {
+  const QualifiedName name = canonical_name(element);
+  out_char(out_, '<');
+  write_name(name);
+  if (!collect_canonical_attributes(element, &attributes_)) return false;
+  const bool declared = mode_ == C14nMode::kExclusive ? exclusive_declarations(element, name, top, scope_base)
+                                                      : inclusive_declarations(element, top);
+  if (!declared) return false;
+  for (const CanonicalAttribute &attribute : attributes_) {
+    if (!write_canonical_attribute(out_, attribute, mode_ == C14nMode::kInclusive)) return false;
+  }
+  out_char(out_, '>');
+  return !out_->error;
+}
+
+void CanonicalWriter::end_tag(QuorvelElement *element) {
+  const QualifiedName name = canonical_name(element);
+  out_text(out_, "</");
+  write_name(name);
+  out_char(out_, '>');
+}
+
+void CanonicalWriter::write_leaf(QuorvelNode *node) {
+  switch (node->kind) {
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_CDATA: {
+      std::string_view text;
+      if (node->kind == QUORVEL_NODE_TEXT) {
+        text = text_record_view(reinterpret_cast<QuorvelTextRecord *>(node));
+      } else if (const char *content = reinterpret_cast<QuorvelCdataRecord *>(node)->content) {
+        text = content;
+      }
+      if (text.empty() || !out_room_escaped(out_, text.size(), kTextEscapeFactor, 0)) return;
+      out_commit(out_, escape_canonical_text(out_end(out_), text.data(), text.size()));
+      return;
+    }
+    case QUORVEL_NODE_COMMENT: {
+      const char *content = reinterpret_cast<QuorvelCommentRecord *>(node)->content;
+      if (comments_ && content && content[0]) serialize_comment_internal(node, out_);
+      return;
+    }
+    case QUORVEL_NODE_PI:
+      serialize_pi_internal(node, out_);  // the buffer is never under the HTML method here
+      return;
+    default:
+      return;  // entity references and other kinds write nothing
+  }
+}
+
+bool CanonicalWriter::run(QuorvelElement *top) {
+  QuorvelElement *element = top;
+  for (;;) {
+    const size_t base = rendered_.size();
+    const size_t scope_base = in_scope_.size();
+    if (!start_tag(element, element == top, scope_base)) return false;
+    QuorvelNode *next = element_first_child(element);
+    if (next) {
+      if (!open_.push(OpenElement{element, base, scope_base})) return false;
+    } else {
+      end_tag(element);
+      rendered_.truncate(base);
+      in_scope_.truncate(scope_base);
+      if (element == top) return !out_->error;
+      next = next_sibling_of(&element->header);
+    }
+    for (;;) {
+      if (out_->error) return false;
+      if (!next) {
+        const OpenElement closed = open_[open_.size() - 1];
+        open_.truncate(open_.size() - 1);
+        end_tag(closed.element);
+        rendered_.truncate(closed.rendered_base);
+        in_scope_.truncate(closed.scope_base);
+        if (closed.element == top) return !out_->error;
+        next = next_sibling_of(&closed.element->header);
+        continue;
+      }
+      if (next->kind == QUORVEL_NODE_ELEMENT) {
+        element = reinterpret_cast<QuorvelElement *>(next);
+        break;
+      }
+      write_leaf(next);
+      next = next_sibling_of(next);
+    }
+  }
+}
+
+}  // namespace
+
+bool c14n_write_element(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
+                        const char *const *inclusive_prefixes, bool comments) {
+  if (!out || !element || element->header.kind != QUORVEL_NODE_ELEMENT) return false;
+  CanonicalWriter writer(out, mode, mode == C14nMode::kExclusive ? inclusive_prefixes : nullptr, comments);
+  return writer.run(element);
+}

@@ -1,0 +1,245 @@
+// Escaping of text, attribute values and namespace URIs into reserved room,
+// and CDATA sections with "]]>" split.
+//
+// Every escaper copies runs of plain bytes 16 at a time: a block is stored
+// whole and the output advances only up to its first special byte. The
+// room reserved by the caller (worst case plus 16 bytes) covers the block
+// stores and the fixed 8-byte stores of a replacement.
+#include <array>
+#include <cstring>
+
+#include "output/serialize_write.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+struct Replacement {
+  char text[7];
+  uint8_t length;  // 0: the byte stands for itself
+};
+static_assert(sizeof(Replacement) == 8);
+using EscapeTable = std::array<Replacement, 256>;
+
+constexpr Replacement replacement(std::string_view text) {
+  Replacement r{};
+  for (size_t i = 0; i < text.size(); ++i) r.text[i] = text[i];
+  r.length = static_cast<uint8_t>(text.size());
+  return r;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+enum class Escape { kText, kAttribute, kHtmlAttribute, kLink, kUri, kCanonicalText, kCanonicalAttribute };
+
+constexpr EscapeTable make_table(Escape kind) {
+  EscapeTable table{};
+  table['&'] = replacement("&amp;");
+  table['<'] = replacement("&lt;");
+  if (kind == Escape::kCanonicalAttribute) {
+    table['"'] = replacement("&quot;");
+    table['\t'] = replacement("&#x9;");
+    table['\n'] = replacement("&#xA;");
+    table['\r'] = replacement("&#xD;");
+    return table;
+  }
+  if (kind == Escape::kCanonicalText) {
+    table['>'] = replacement("&gt;");
+    table['\r'] = replacement("&#xD;");
+    return table;
+  }
+  table['>'] = replacement("&gt;");
+  if (kind == Escape::kText) {
+    table['\r'] = replacement("&#13;");
+    return table;
+  }
+  table['"'] = replacement("&quot;");
+  if (kind == Escape::kUri) return table;
+  if (kind == Escape::kLink) {
+    for (int c = 0; c < 256; ++c) {
+      if (c > 0x20 && c < 0x7F) continue;
+      const char hex[3] = {'%', kHexDigits[c >> 4], kHexDigits[c & 15]};
+      table[static_cast<size_t>(c)] = replacement(std::string_view(hex, 3));
+    }
+    return table;
+  }
+  table['\r'] = replacement("&#13;");
+  if (kind == Escape::kAttribute) {
+    table['\t'] = replacement("&#9;");
+    table['\n'] = replacement("&#10;");
+  }
+  return table;
+}
+
+constexpr EscapeTable kTextTable = make_table(Escape::kText);
+constexpr EscapeTable kAttributeTable = make_table(Escape::kAttribute);
+constexpr EscapeTable kHtmlAttributeTable = make_table(Escape::kHtmlAttribute);
+constexpr EscapeTable kLinkTable = make_table(Escape::kLink);
+constexpr EscapeTable kUriTable = make_table(Escape::kUri);
+constexpr EscapeTable kCanonicalTextTable = make_table(Escape::kCanonicalText);
+constexpr EscapeTable kCanonicalAttributeTable = make_table(Escape::kCanonicalAttribute);
+
+inline char *put_replacement(char *p, const Replacement &r) {
+  std::memcpy(p, r.text, sizeof r);
+  return p + r.length;
+}
+
+#ifdef __SSE2__
+inline __m128i eq(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Bit i set when byte i of the block needs a replacement.
+template <Escape kind>
+inline unsigned special_mask(__m128i v) {
+  if constexpr (kind == Escape::kCanonicalAttribute) {
+    const __m128i markup = _mm_or_si128(_mm_or_si128(eq(v, '&'), eq(v, '<')), eq(v, '"'));
+    const __m128i controls = _mm_or_si128(_mm_or_si128(eq(v, '\t'), eq(v, '\n')), eq(v, '\r'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(markup, controls)));
+  }
+  __m128i m = _mm_or_si128(_mm_or_si128(eq(v, '&'), eq(v, '<')), eq(v, '>'));
+  if constexpr (kind == Escape::kText || kind == Escape::kCanonicalText) {
+    m = _mm_or_si128(m, eq(v, '\r'));
+  } else if constexpr (kind == Escape::kUri) {
+    m = _mm_or_si128(m, eq(v, '"'));
+  } else if constexpr (kind == Escape::kLink) {
+    // Signed compare: bytes 0x80-0xFF are negative and count as below 0x21.
+    m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), eq(v, 0x7F))));
+  } else {
+    m = _mm_or_si128(m, _mm_or_si128(eq(v, '"'), eq(v, '\r')));
+    if constexpr (kind == Escape::kAttribute) m = _mm_or_si128(m, _mm_or_si128(eq(v, '\t'), eq(v, '\n')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+// A block load from `at` stays inside its 4 KiB page, so reading past the
+// end of the text (to fill the block) cannot fault.
+inline bool block_stays_in_page(const char *at) { return (reinterpret_cast<uintptr_t>(at) & 4095) <= 4096 - 16; }
+#define QUORVEL_ESCAPE_SHORT_TAILS 1
+#endif
+
+template <Escape kind>
+char *escape_with(char *p, const char *bytes, size_t count, const EscapeTable &table) {
+  size_t i = 0;
+#ifdef __SSE2__
+  while (i + 16 <= count) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    const unsigned mask = special_mask<kind>(block);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), block);
+    if (mask == 0) {
+      i += 16;
+      p += 16;
+      continue;
+    }
+    const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+    p += plain;
+    i += plain;
+    p = put_replacement(p, table[static_cast<uint8_t>(bytes[i])]);
+    ++i;
+  }
+#ifdef QUORVEL_ESCAPE_SHORT_TAILS
+  // The last (or only) bytes short of a block: one block load that reads
+  // past them within the page, its stray bytes masked off.
+  if (count > i && block_stays_in_page(bytes + i)) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    const unsigned valid = static_cast<unsigned>(count - i);
+    const unsigned mask = special_mask<kind>(block) & ((1u << valid) - 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), block);
+    if (mask == 0) return p + valid;
+    const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
+    p += plain;
+    i += plain;
+  }
+#endif
+#endif
+  for (; i < count; ++i) {
+    const Replacement &r = table[static_cast<uint8_t>(bytes[i])];
+    if (r.length)
+      p = put_replacement(p, r);
+    else
+      *p++ = bytes[i];
+  }
+  return p;
+}
+
+// Length of the reference beginning at bytes[0] == '&' (through its ';'),
+// or 0 when the '&' begins none.
+size_t reference_length(const char *bytes, size_t count) {
+  size_t i = 1;
+  while (i < count && i <= 11) {
+    const char c = bytes[i];
+    if (c == ';') return i > 1 ? i + 1 : 0;
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '#';
+    if (!allowed) return 0;
+    ++i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+char *escape_canonical_text(char *p, const char *bytes, size_t count) {
+  return escape_with<Escape::kCanonicalText>(p, bytes, count, kCanonicalTextTable);
+}
+
+char *escape_canonical_attribute(char *p, const char *bytes, size_t count) {
+  return escape_with<Escape::kCanonicalAttribute>(p, bytes, count, kCanonicalAttributeTable);
+}
+
+bool is_blank(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+char *escape_text(char *p, const char *bytes, size_t count) {
+  return escape_with<Escape::kText>(p, bytes, count, kTextTable);
+}
+
+char *escape_attribute(char *p, const char *bytes, size_t count, bool html) {
+  if (html) return escape_with<Escape::kHtmlAttribute>(p, bytes, count, kHtmlAttributeTable);
+  return escape_with<Escape::kAttribute>(p, bytes, count, kAttributeTable);
+}
+
+char *escape_link_attribute(char *p, const char *bytes, size_t count) {
+  return escape_with<Escape::kLink>(p, bytes, count, kLinkTable);
+}
+
+char *escape_namespace_uri(char *p, const char *bytes, size_t count) {
+  return escape_with<Escape::kUri>(p, bytes, count, kUriTable);
+}
+
+char *escape_keeping_references(char *p, const char *bytes, size_t count, bool html) {
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != '&') continue;
+    const size_t reference = reference_length(bytes + i, count - i);
+    if (reference == 0) continue;
+    p = escape_attribute(p, bytes + start, i - start, html);
+    p = put_bytes(p, bytes + i, reference);
+    i += reference - 1;
+    start = i + 1;
+  }
+  return escape_attribute(p, bytes + start, count - start, html);
+}
+
+void write_broken_at(OutputBuffer *out, std::string_view text, std::string_view needle, size_t cut,
+                     std::string_view insert) {
+  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle)) {
+    out_text(out, text.substr(0, at + cut));
+    out_text(out, insert);
+    text.remove_prefix(at + cut);
+  }
+  out_text(out, text);
+}
+
+void write_cdata_section(OutputBuffer *out, std::string_view text) {
+  out_text(out, "<![CDATA[");
+  // Each "]]>" is closed after "]]" and reopened before its '>'.
+  write_broken_at(out, text, "]]>", 2, "]]><![CDATA[");
+  out_text(out, "]]>");
+}

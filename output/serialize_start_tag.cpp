@@ -1,0 +1,121 @@
+// Start tags: namespace declarations, the implied undeclaration and XHTML
+// namespace, and attributes with their values escaped (pending references
+// decoded first).
+#include "output/serialize_start_tag.h"
+
+#include "core/attribute.h"
+#include "output/html_elements.h"
+#include "output/serialize_write.h"
+
+namespace {
+
+constexpr std::string_view kXmlns = "xmlns";
+
+bool is_declaration_name(std::string_view name) {
+  return name.starts_with(kXmlns) && (name.size() == kXmlns.size() || name[kXmlns.size()] == ':');
+}
+
+bool is_link_attribute(std::string_view name) {
+  const size_t colon = name.find(':');
+  if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return name == "src" || name == "href" || name == "name";
+}
+
+void write_declaration(OutputBuffer *out, const char *prefix, const char *uri) {
+  const std::string_view p = prefix ? prefix : "";
+  const std::string_view u = uri ? uri : "";
+  if (!uri && !p.empty()) return;  // a prefix cannot be bound to nothing
+  if (!out_room_escaped(out, u.size(), kAttributeEscapeFactor, p.size() + 10)) return;
+  char *w = put_bytes(out_end(out), " xmlns", 6);
+  if (!p.empty()) {
+    *w++ = ':';
+    w = put_bytes(w, p.data(), p.size());
+  }
+  w = put_bytes(w, "=\"", 2);
+  w = escape_namespace_uri(w, u.data(), u.size());
+  *w++ = '"';
+  out_commit(out, w);
+}
+
+void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const QuorvelElement *owner) {
+  const std::string_view name(attribute_name(attribute), attribute->name ? attribute->name_length : 0);
+  if (is_declaration_name(name)) return;  // written with the declarations
+  // The written name is prefix ':' name, unless the stored name already
+  // begins with that prefix and a colon.
+  std::string_view prefix;
+  if (const AttributePrefixInfo *info = attribute_prefix_info(attribute); info && info->prefix && info->prefix[0]) {
+    prefix = info->prefix;
+    if (name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == ':') prefix = {};
+  }
+  const char *value = (attribute->hash & kAttributePending) ? attribute_value_in(attribute, owner)
+                                                            : attribute_stored_value(attribute);
+  const size_t length = attribute_value_length(attribute);
+  // Still pending: decoding failed, and the stored bytes keep their
+  // references, which are written as they stand.
+  const bool references_kept = (attribute->hash & kAttributePending) != 0;
+  if (!out_room_escaped(out, length, kAttributeEscapeFactor, prefix.size() + name.size() + 5)) return;
+  char *w = out_end(out);
+  *w++ = ' ';
+  if (!prefix.empty()) {
+    w = put_bytes(w, prefix.data(), prefix.size());
+    *w++ = ':';
+  }
+  w = put_bytes(w, name.data(), name.size());
+  w = put_bytes(w, "=\"", 2);
+  const bool html = out->html != 0;
+  if (references_kept)
+    w = escape_keeping_references(w, value, length, html);
+  else if (html && is_link_attribute(name))
+    w = escape_link_attribute(w, value, length);
+  else
+    w = escape_attribute(w, value, length, html);
+  *w++ = '"';
+  out_commit(out, w);
+}
+
+}  // namespace
+
+bool needs_default_undeclaration(const QuorvelElement *element, const QualifiedName &name, uint8_t inherited) {
+  return inherited == kDefaultNonEmpty && name.prefix.empty() && !element_namespace_uncached(element);
+}
+
+bool needs_xhtml_namespace(const OutputBuffer *out, const QuorvelElement *element, const QualifiedName &name) {
+  return out->xhtml && name.prefix.empty() && name.local == "html" && !element_namespace_uncached(element);
+}
+
+uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited) {
+  if (out_room(out, name.size() + 1)) out_commit(out, put_qualified_name(put_bytes(out_end(out), "<", 1), name));
+
+  // Declarations in declaration order: the element's list, then its
+  // attributes named "xmlns" or "xmlns:<prefix>".
+  uint8_t state = inherited;
+  bool declares_default = false;
+  bool declares_any = false;
+  auto declare = [&](const char *prefix, const char *uri) {
+    declares_any = true;
+    write_declaration(out, prefix, uri);
+    if (!prefix || !prefix[0]) {
+      declares_default = true;
+      state = uri && uri[0] ? kDefaultNonEmpty : kDefaultEmpty;
+    }
+  };
+  if (const ElementExtension *extension = element_extension_link(element)) {
+    for (const QuorvelNamespace *ns = extension->namespaces; ns; ns = ns->next) declare(ns->prefix, ns->uri);
+  }
+  QuorvelAttribute *first = attribute_first(element);
+  for (QuorvelAttribute *a = first; a; a = attribute_next(a)) {
+    const std::string_view attribute_name_view(attribute_name(a), a->name ? a->name_length : 0);
+    if (!is_declaration_name(attribute_name_view)) continue;
+    declare(attribute_name_view.size() > kXmlns.size() ? a->name + kXmlns.size() + 1 : nullptr,
+            attribute_stored_value(a));
+  }
+  if (!declares_default && needs_default_undeclaration(element, name, inherited)) {
+    out_text(out, " xmlns=\"\"");
+    state = kDefaultEmpty;
+  }
+  // The XHTML namespace is implied for the whole tree below: descendants
+  // without a namespace of their own belong to it and are not undeclared.
+  if (!declares_any && needs_xhtml_namespace(out, element, name)) write_declaration(out, nullptr, kXhtmlNamespace);
+  for (QuorvelAttribute *a = first; a; a = attribute_next(a)) write_attribute(out, a, element);
+  return state;
+}

@@ -1,0 +1,60 @@
+// The full settings of a serialization call and the library-internal entry
+// points that take them. The public option records fill a zeroed
+// SerializerSettings; the XSLT output declarations fill one directly, which
+// is the only way to switch the XHTML rules on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quorvel.h"
+
+struct OutputBuffer;
+
+// Documents: -1 XML, 1 HTML, anything else the document's own method.
+// Elements: 0 XML, anything else HTML.
+enum SerializeMethod : int32_t {
+  kSerializeXml = QUORVEL_SERIALIZE_XML,
+  kSerializeDefault = QUORVEL_SERIALIZE_DOCUMENT_DEFAULT,
+  kSerializeHtml = QUORVEL_SERIALIZE_HTML,
+};
+
+struct SerializerSettings {
+  const char *const *cdata_elements;  // names of CDATA-section elements
+  uint64_t cdata_element_count;
+  int32_t method;                     // SerializeMethod
+  int32_t collapse_newlines;
+  int32_t expand_empty;
+  int32_t whitespace_text_is_content;
+  int32_t xhtml;
+  const char *indent_string;
+  int32_t indent_html;
+};
+
+// Settings from the extension record, reading only the fields that
+// `size` bytes cover (all of them for a size of sizeof the record).
+SerializerSettings serializer_settings_from_ext(const QuorvelSerializeOptionsExt *ext, size_t size);
+
+// Copies the settings onto the buffer: every flag as 0 or 1, the CDATA
+// names, the indent string, the encoding label (the options' or "UTF-8").
+// The method is left to the caller, whose rule differs for documents and
+// elements.
+void serializer_apply_settings(OutputBuffer *buffer, const SerializerSettings &settings,
+                               const QuorvelSerializeOptions *options);
+
+// A new buffer with the indentation of the options; NULL without memory.
+OutputBuffer *serializer_buffer_create(const QuorvelSerializeOptions *options);
+
+// The document's text, or NULL (NULL document, nothing to write, no
+// memory). Settings may be NULL: the document's own method, no encoding.
+char *quorvel_document_serialize_ex(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
+                                    const SerializerSettings *settings);
+// The subtree's text without XML declaration, or NULL.
+char *quorvel_element_serialize_ex(QuorvelElement *element, const QuorvelSerializeOptions *options,
+                                   const SerializerSettings *settings);
+
+// The same, handing the text's length out as well (0 with NULL).
+char *document_serialize_with_length(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
+                                     const SerializerSettings *settings, size_t *length);
+char *element_serialize_with_length(QuorvelElement *element, const QuorvelSerializeOptions *options,
+                                    const SerializerSettings *settings, size_t *length);
