@@ -120,7 +120,9 @@ bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_lengt
   if (name_length > 6) prefix = quorvel_pool_strndup(s.pool, name + 6, name_length - 6);
   if (name_length > 6 && !prefix) return false;
   const char *uri = value;
-  if (has_amp && s.dtd) {
+  // References in a namespace URI are decoded like those of any attribute
+  // value: kept raw, the URI would grow by one escape on every round trip.
+  if (has_amp) {
     if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
     if (s.entity_over_budget) return false;
   }

@@ -12,6 +12,7 @@
 #include "core/element.h"
 #include "core/leaf.h"
 #include "core/node.h"
+#include "core/overflow_table.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"
 
@@ -178,6 +179,12 @@ TEST(Parse, TagMismatchNamesBothTags) {
   // Names with two colons: the element's local name starts after its last
   // colon, the end tag is compared after its first, so they never match.
   EXPECT_EQ(parse("<a:b:c></a:b:c>"), nullptr);
+}
+
+TEST(Parse, NamespaceUrisAreDecoded) {
+  DocPtr doc = parse("<p:a xmlns:p='urn:a&amp;b&#x2F;c'/>");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(quorvel_element_get_namespace_uri(quorvel_document_root(doc.get())), "urn:a&b/c");
 }
 
 TEST(Parse, EmptyAndNullInput) {
@@ -443,10 +450,16 @@ TEST(Parse, CorpusDocumentsParse) {
   char *text = quorvel_load_file(QUORVEL_CORPUS_DIR "/xmark-1mb.xml", &len);
   if (!text) GTEST_SKIP() << "corpus not present";
   int status = 0;
+  OverflowTable *before = overflow_table_current();
+  uint64_t entries_before = before ? before->entry_count : 0;
   DocPtr doc(quorvel_parse_string(text, len, &status));
   quorvel_free_string(text);
   ASSERT_NE(doc, nullptr) << quorvel_last_error();
   EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(doc.get())), "site");
+  // Every record lies in the document's arena, near the text it points
+  // into: no link needs the (slow) overflow table.
+  OverflowTable *after = overflow_table_current();
+  EXPECT_EQ(after ? after->entry_count : 0, entries_before);
 }
 
 TEST(Parse, AllocationFailuresLeaveNothingBehind) {
