@@ -100,11 +100,11 @@ void register_benchmarks() {
 
 // `--peak=<library>:<file index>`: one parse in this fresh process.
 int probe(const char *argument) {
-  std::string spec(argument);
-  size_t colon = spec.find(':');
-  std::string text = qvbench::load_corpus(kFiles[std::stoi(spec.substr(colon + 1))]);
+  std::string request(argument);
+  size_t colon = request.find(':');
+  std::string text = qvbench::load_corpus(kFiles[std::stoi(request.substr(colon + 1))]);
   for (const Library &library : kLibraries)
-    if (spec.compare(0, colon, library.name) == 0)
+    if (request.compare(0, colon, library.name) == 0)
       return qvbench::peak_probe_main([&] { library.parse(text); });
   return 1;
 }
