@@ -57,11 +57,10 @@ bool dp_end_tag(DpState &s) {
   char *name_end = dp_skip_name(name);
   char *gt = dp_skip_space(name_end);
   if (*gt != '>' || s.depth == 0) return dp_fail(s, lt);
-  // The part after the end tag's first colon is compared with the local
-  // name; prefixes are not compared.
-  char *compared = name;
-  if (auto *colon = static_cast<char *>(std::memchr(name, ':', static_cast<size_t>(name_end - name))))
-    compared = colon + 1;
+  // The end tag's local part is compared with the element's local name;
+  // prefixes are not compared.
+  auto *last_colon = static_cast<const char *>(memrchr(name, ':', static_cast<size_t>(name_end - name)));
+  const char *compared = dp_local_part(name, name_end, last_colon);
   size_t compared_length = static_cast<size_t>(name_end - compared);
   char *past = gt + 1;
 

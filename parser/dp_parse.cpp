@@ -92,6 +92,15 @@ void line_and_column(const char *text, size_t offset, int *line, int *column) {
   *column = static_cast<int>(offset - line_start + 1);
 }
 
+// Leaves "XML parse error at byte N: <message>" (or "malformed input") with
+// its line and column in the thread's last error.
+void report_failure(const char *text, size_t offset, const char *message) {
+  int line = 1, column = 1;
+  line_and_column(text, offset, &line, &column);
+  qv::set_last_error(line, column, "XML parse error at byte %ld: %s", static_cast<long>(offset),
+                     message && message[0] ? message : "malformed input");
+}
+
 bool debug_parse_enabled() {
   static thread_local int memo = -1;
   if (memo < 0) memo = std::getenv("QUORVEL_DEBUG_PARSE") != nullptr ? 1 : 0;
@@ -235,6 +244,12 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   s.entity_budget = entity_expansion_limit(len);
   bool copy_mode = mode == DirectParseMode::kCopy;
 
+  // A zero byte is no XML character, and every name and value of the tree
+  // ends at one: a text holding one is refused rather than cut short.
+  if (const void *zero = std::memchr(text, 0, len)) {
+    report_failure(text, static_cast<size_t>(static_cast<const char *>(zero) - text), nullptr);
+    return nullptr;
+  }
   size_t lt = 0, dq = 0, sq = 0;
   quorvel_text_count3(text, len, '<', '"', '\'', &lt, &dq, &sq);
   size_t cap = 0;
@@ -285,16 +300,7 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
 
   if (!ok) {
     size_t offset = s.begin ? dp_offset(s, s.cur) : 0;
-    int line = 1, column = 1;
-    if (s.begin) line_and_column(text, offset, &line, &column);
-    char text_buffer[256];
-    if (s.message[0])
-      std::snprintf(text_buffer, sizeof text_buffer, "XML parse error at byte %ld: %s", static_cast<long>(offset),
-                    s.message);
-    else
-      std::snprintf(text_buffer, sizeof text_buffer, "XML parse error at byte %ld: malformed input",
-                    static_cast<long>(offset));
-    qv::set_last_error(line, column, "%s", text_buffer);
+    report_failure(text, offset, s.message);
     if (debug_parse_enabled())
       std::fprintf(stderr,
                    "dp fail: pos=%ld off=%ld depth=%d arena_used=%zu arena_cap=%zu elem_idx=%zu attr_idx=%zu lt=%zu "

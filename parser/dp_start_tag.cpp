@@ -283,9 +283,8 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
 }
 
 // Scans the element's name from `name`, splits a prefixed name at its last
-// colon and stores the local name, its length and its hash (which restarts
-// after every colon, so it covers the local name only). End tags compare
-// the part after their first colon with the local name.
+// colon (dp_local_part) and stores the local name, its length and its hash
+// (which restarts after every colon, so it covers the local name only).
 bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
   QuorvelElement *e = tag.element;
   uint32_t hash = 0x811C;
@@ -303,14 +302,14 @@ bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
   *name_end_out = name_end;
   char *local = name;
   size_t length = static_cast<size_t>(name_end - name);
-  if (length >= 3 && last_colon) {
+  if (dp_local_part(name, name_end, last_colon) != name) {
     *last_colon = '\0';
     ElementExtension *ext = ensure_extension(s, tag);
     if (!ext) return false;
     ext->prefix = name;
     local = last_colon + 1;
   } else if (last_colon) {
-    hash = element_name_hash(name, length);  // short names are hashed whole
+    hash = element_name_hash(name, length);  // unsplit names are hashed whole
   }
   size_t local_length = static_cast<size_t>(name_end - local);
   link_store_doc(e, &e->local_name, local, s.doc);

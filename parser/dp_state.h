@@ -86,6 +86,15 @@ inline char *dp_skip_name(char *p) {
   return p;
 }
 
+// The local part of an element name as written in a start or an end tag:
+// after its last colon when the name has at least three bytes and the colon
+// is not its first byte, else the whole name. Start and end tags use the
+// same rule, so every element the parser accepts closes with its own name
+// and reads back as it is written.
+inline const char *dp_local_part(const char *name, const char *name_end, const char *last_colon) {
+  return (name_end - name >= 3 && last_colon && last_colon > name) ? last_colon + 1 : name;
+}
+
 // Gives the region a fresh chunk of at least `size` bytes from the pool.
 bool dp_region_refill(DpState &s, size_t size);
 

@@ -58,10 +58,18 @@ inline const char *skip_past_text(const char *p, const char *end, std::string_vi
   return hit < end ? hit + text.size() : end;
 }
 
-// A name after optional whitespace; *p moves past it. Empty when none.
+// Bytes that may start a name: not a digit, '-' or '.'.
+constexpr bool is_name_start_byte(char c) {
+  return is_name_byte(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.';
+}
+
+// A name after optional whitespace; *p moves past it. Empty when none (also
+// when what follows cannot start a name, as a declared name that no
+// document could carry).
 inline std::string_view scan_name(const char *&p, const char *end) {
   p = skip_space(p, end);
   const char *start = p;
+  if (p == end || !is_name_start_byte(*p)) return std::string_view(start, 0);
   while (p < end && is_name_byte(*p)) ++p;
   return std::string_view(start, static_cast<size_t>(p - start));
 }

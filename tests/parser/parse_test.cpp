@@ -176,9 +176,17 @@ TEST(Parse, TagMismatchNamesBothTags) {
   int line = 0;
   quorvel_last_error_position(&line, nullptr);
   EXPECT_EQ(line, 3);
-  // Names with two colons: the element's local name starts after its last
-  // colon, the end tag is compared after its first, so they never match.
-  EXPECT_EQ(parse("<a:b:c></a:b:c>"), nullptr);
+  // Start and end tags split names by the same rule (at the last colon,
+  // unless it is the first byte), so names with two colons or a leading
+  // colon close with their own end tag.
+  DocPtr two = parse("<a:b:c></a:b:c>");
+  ASSERT_NE(two, nullptr);
+  EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(two.get())), "c");
+  EXPECT_STREQ(quorvel_element_get_prefix(quorvel_document_root(two.get())), "a:b");
+  DocPtr leading = parse("<:ab></:ab>");
+  ASSERT_NE(leading, nullptr);
+  EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(leading.get())), ":ab");
+  EXPECT_EQ(parse("<:ab></ab>"), nullptr);
 }
 
 TEST(Parse, NamespaceUrisAreDecoded) {

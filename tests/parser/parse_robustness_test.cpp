@@ -1,0 +1,89 @@
+// Mutated and truncated inputs: every parse either fails cleanly or gives a
+// document that serializes and frees; the sanitizer build checks that no
+// byte outside the input is read and nothing leaks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "quorvel.h"
+
+namespace {
+
+const char *const kSeeds[] = {
+    "<?xml version='1.0' encoding='UTF-8'?>\n<!DOCTYPE r [<!ENTITY e 'v&#65;'><!ATTLIST r d CDATA 'x'>]>"
+    "<r a='1' b=\"x&amp;y\" xmlns:p='urn:p'><p:c p:k='v'>t&e;<![CDATA[c]]><!--m--><?pi d?></p:c>&lt;<e/></r>",
+    "<a><b x='1'/><b x='2'>text &#x1F600; more</b><c><d/></c></a>",
+    "\xEF\xBB\xBF<root>\r\n  <item id=\"1\">one</item>\r\n</root>\n<!-- tail -->",
+};
+
+const unsigned char kInteresting[] = {'<', '>', '/', '!', '?', '&', ';', '#', 'x', '"', '\'', '=', ':', '[', ']',
+                                      '-', ' ', '\n', '\r', 0, 0x80, 0xC3, 0xFF, 'a'};
+
+std::string mutate(const std::string &seed, std::mt19937 &rng) {
+  std::string s = seed;
+  int edits = 1 + static_cast<int>(rng() % 4);
+  for (int i = 0; i < edits && !s.empty(); ++i) {
+    size_t at = rng() % s.size();
+    switch (rng() % 5) {
+      case 0:
+        s[at] = static_cast<char>(kInteresting[rng() % sizeof kInteresting]);
+        break;
+      case 1:
+        s.erase(at, 1 + rng() % 8);
+        break;
+      case 2:
+        s.insert(at, 1, static_cast<char>(kInteresting[rng() % sizeof kInteresting]));
+        break;
+      case 3:
+        s.resize(at);
+        break;
+      default:
+        s.insert(at, s.substr(rng() % s.size(), 1 + rng() % 16));
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(ParseRobustness, MutatedInputsFailCleanlyOrRoundTrip) {
+  std::mt19937 rng(20261212);
+  int parsed = 0;
+  for (int round = 0; round < 40000; ++round) {
+    const std::string input = mutate(kSeeds[round % std::size(kSeeds)], rng);
+    // Exact-size heap copy, so the sanitizer sees any read past the end.
+    std::unique_ptr<char[]> exact(new char[input.size() ? input.size() : 1]);
+    std::memcpy(exact.get(), input.data(), input.size());
+    const unsigned flags[] = {0u, QUORVEL_PARSE_RECOVER, QUORVEL_PARSE_KEEP_ENTITY_REFS | QUORVEL_PARSE_DTD_DEFAULTS};
+    for (unsigned f : flags) {
+      int status = 0;
+      QuorvelDocument *doc = quorvel_parse_string_flags(exact.get(), input.size(), f, &status);
+      if (!doc) {
+        EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+        continue;
+      }
+      ++parsed;
+      // What the serializer writes of a well-formed input parses again.
+      // (Trees repaired by recovery may hold names whose end tags the
+      // parser's colon rules cannot match, so they are only written.)
+      char *text = quorvel_serialize_document(doc);
+      ASSERT_NE(text, nullptr);
+      if (!(f & QUORVEL_PARSE_RECOVER)) {
+        QuorvelDocument *again = quorvel_parse_string(text, std::strlen(text), &status);
+        EXPECT_NE(again, nullptr) << "input: " << input << "\nwritten: " << text;
+        quorvel_document_free(again);
+      }
+      quorvel_free_string(text);
+      quorvel_document_free(doc);
+    }
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string_with_encoding(exact.get(), input.size(), &status);
+    quorvel_document_free(doc);
+  }
+  EXPECT_GT(parsed, 100);
+}
+
+}  // namespace
