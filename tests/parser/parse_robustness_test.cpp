@@ -87,3 +87,30 @@ TEST(ParseRobustness, MutatedInputsFailCleanlyOrRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mutated DTDs: the reader sets its malformed flag or builds a DTD, and
+// never reads outside the text.
+TEST(ParseRobustness, MutatedDtdsAreReadSafely) {
+  const std::string seed =
+      "<!ENTITY % p 'CDATA'><!ENTITY e \"v&#65;&amp;\"><!ENTITY ext SYSTEM 'x.ent' NDATA gif>"
+      "<!ELEMENT r (a|b)*><!ELEMENT a EMPTY><!ELEMENT b (#PCDATA|a)*><!ATTLIST r id ID #REQUIRED k %p; 'v'"
+      " t (x|y) 'x'><!NOTATION gif SYSTEM 'image/gif'><![INCLUDE[<!ENTITY i 'in'>]]><![IGNORE[<!ENTITY j 'out'>]]>"
+      "<!-- c --><?pi d?>%p;";
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = mutate(seed, rng);
+    std::unique_ptr<char[]> exact(new char[text.size() ? text.size() : 1]);
+    std::memcpy(exact.get(), text.data(), text.size());
+    QuorvelDtd *dtd = quorvel_dtd_parse(exact.get(), text.size());
+    quorvel_dtd_free(dtd);
+    // And as a document's internal subset.
+    const std::string doc_text = "<!DOCTYPE r [" + text + "]><r a='&e;'>&e;&i;</r>";
+    QuorvelDocument *doc =
+        quorvel_parse_string_flags(doc_text.data(), doc_text.size(), QUORVEL_PARSE_DTD_DEFAULTS, nullptr);
+    quorvel_document_free(doc);
+  }
+}
+
+}  // namespace
