@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/attribute.h"
@@ -605,6 +607,37 @@ TEST(ParseFragment, SurvivesTheParsedDocumentAndAllocationFailures) {
     }
     quorvel_document_free(target);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// Threads parse, query and free their own documents at the same time; the
+// shared registry and block cache keep them apart.
+TEST(ParseThreads, IndependentDocumentsOnManyThreads) {
+  std::string text = "<root>";
+  for (int i = 0; i < 2000; ++i) text += "<item n='" + std::to_string(i) + "'>v</item>";
+  text += "</root>";
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < 25; ++round) {
+        QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
+        if (!doc) return;
+        QuorvelElement *root = quorvel_document_root(doc);
+        QuorvelNode *last = quorvel_node_last_child(quorvel_element_as_node(root));
+        bool ok = quorvel_element_get_document(root) == doc && last &&
+                  std::string(quorvel_element_attribute(quorvel_node_as_element(last), "n")) == "1999";
+        quorvel_document_free(doc);
+        if (ok) ++good;
+      }
+      quorvel_thread_cleanup();
+    });
+  }
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 100);
 }
 
 }  // namespace
