@@ -44,6 +44,16 @@ int main(void) {
     printf("parsed: root has %d child elements, first book id=%s\n", quorvel_element_child_count(root),
            quorvel_element_attribute(quorvel_node_as_element(quorvel_node_first_child(quorvel_element_as_node(root))),
                                      "id"));
+    /* Edit, then write the tree back out with two-space indentation. */
+    QuorvelElement *book = quorvel_element_create_child(root, "book");
+    quorvel_element_set_attribute(book, "id", "b3");
+    quorvel_element_set_text(book, "Trees & <tags>");
+    QuorvelSerializeOptions options = {2, 0, NULL};
+    char *written = quorvel_document_serialize(parsed, &options);
+    if (written) {
+      printf("edited:\n%s\n", written);
+      quorvel_free_string(written);
+    }
     quorvel_document_free(parsed);
   }
   QuorvelDocument *broken = quorvel_parse_string("<a>\n<b></a>", 11, &parse_status);
