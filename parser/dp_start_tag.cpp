@@ -63,22 +63,6 @@ bool scan_value(DpState &s, char *p, char quote, Value *out) {
   return true;
 }
 
-// Copies a value into the pool with every tab, line feed and carriage return
-// turned into a space (a CR LF pair into one space).
-char *normalise_value(DpState &s, const char *v, size_t length, size_t *out_length) {
-  char *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, length + 1));
-  if (!copy) return nullptr;
-  size_t n = 0;
-  for (size_t i = 0; i < length; ++i) {
-    char c = v[i];
-    if (c == '\r' && i + 1 < length && v[i + 1] == '\n') ++i;
-    copy[n++] = (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
-  }
-  copy[n] = '\0';
-  *out_length = n;
-  return copy;
-}
-
 uint32_t fnv1a(const char *p, size_t n) {
   uint32_t h = 0x811C9DC5u;
   for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x01000193u;
@@ -239,7 +223,7 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   char *stored = value.begin;
   size_t stored_length = value_length;
   if (value.has_control) {
-    stored = normalise_value(s, value.begin, value_length, &stored_length);
+    stored = dp_normalise_copy(s, value.begin, value_length, true, &stored_length);
     if (!stored) return dp_fail(s, name);
   }
   auto *attribute = static_cast<QuorvelAttribute *>(dp_carve(s, sizeof(QuorvelAttribute)));

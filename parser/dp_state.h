@@ -139,7 +139,11 @@ void dp_append_toplevel(DpState &s, QuorvelNode *node);
 // carriage returns normalised.
 QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source);
 QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t length, const char *source);
-// Copies the bytes into the pool with CR LF and lone CR turned into LF.
+// Copies the bytes into the pool with each CR LF pair and lone CR made one
+// line feed; with `as_space` every line feed and tab then becomes a space
+// (attribute-value normalisation).
+char *dp_normalise_copy(DpState &s, const char *bytes, size_t length, bool as_space, size_t *out_length);
+// Line-end normalisation of text: dp_normalise_copy without spaces.
 char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_length);
 
 // Steps of the main loop; each returns false after dp_fail.

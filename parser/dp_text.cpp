@@ -59,7 +59,7 @@ bool split_entity_refs(DpState &s, char *run, char *run_end) {
 
 }  // namespace
 
-char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_length) {
+char *dp_normalise_copy(DpState &s, const char *bytes, size_t length, bool as_space, size_t *out_length) {
   char *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, length + 1));
   if (!copy) return nullptr;
   size_t n = 0;
@@ -69,11 +69,16 @@ char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_
       if (i + 1 < length && bytes[i + 1] == '\n') ++i;
       c = '\n';
     }
+    if (as_space && (c == '\n' || c == '\t')) c = ' ';
     copy[n++] = c;
   }
   copy[n] = '\0';
   *out_length = n;
   return copy;
+}
+
+char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_length) {
+  return dp_normalise_copy(s, bytes, length, false, out_length);
 }
 
 QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source) {
