@@ -3,6 +3,8 @@
 // append_child on the same shapes runs beside it.
 #include <benchmark/benchmark.h>
 
+#include "bench/tree_setup.h"
+
 #include "core/document.h"
 #include "core/element.h"
 #include "core/root_registry.h"
@@ -15,14 +17,9 @@
 static void BM_QuorvelAppendChildren(benchmark::State &state) {
   const int64_t children = state.range(0);
   for (auto _ : state) {
-    QuorvelDocument *doc = quorvel_document_create_with_arena_size(static_cast<size_t>(children) * 64);
-    QuorvelElement *root = quorvel_element_create_with_view("root", 4, doc->pool);
-    quorvel_root_doc_register(root, doc);
-    quorvel_document_set_root(doc, root);
-    for (int64_t i = 0; i < children; ++i) {
-      QuorvelElement *child = quorvel_element_create_with_view("item", 4, doc->pool);
-      quorvel_element_append_child_hint_doc(root, &child->header, doc, nullptr);
-    }
+    QuorvelElement *root = nullptr;
+    QuorvelDocument *doc = qvbench::document_with_root(static_cast<size_t>(children) * 64, &root);
+    for (int64_t i = 0; i < children; ++i) qvbench::append_item(doc, root);
     benchmark::DoNotOptimize(root->child_count);
     quorvel_document_free(doc);
   }

@@ -5,6 +5,8 @@
 // beside it on the same shapes.
 #include <benchmark/benchmark.h>
 
+#include "bench/tree_setup.h"
+
 #include "core/document.h"
 #include "core/element.h"
 #include "core/leaf.h"
@@ -19,13 +21,10 @@ namespace {
 
 // A root with `children` child elements, a text node between each two.
 QuorvelDocument *wide_document(int64_t children, QuorvelElement **root_out) {
-  QuorvelDocument *doc = quorvel_document_create_with_arena_size(static_cast<size_t>(children) * 96);
-  QuorvelElement *root = quorvel_element_create_with_view("root", 4, doc->pool);
-  quorvel_root_doc_register(root, doc);
-  quorvel_document_set_root(doc, root);
+  QuorvelElement *root = nullptr;
+  QuorvelDocument *doc = qvbench::document_with_root(static_cast<size_t>(children) * 96, &root);
   for (int64_t i = 0; i < children; ++i) {
-    QuorvelElement *child = quorvel_element_create_with_view("item", 4, doc->pool);
-    quorvel_element_append_child_hint_doc(root, &child->header, doc, nullptr);
+    qvbench::append_item(doc, root);
     QuorvelTextRecord *text = quorvel_text_create(" ", 1, doc->pool, doc);
     quorvel_element_append_child_hint_doc(root, &text->header, doc, nullptr);
   }

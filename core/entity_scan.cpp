@@ -1,11 +1,11 @@
 // Detection of entity references other than the predefined ones.
 #include <string_view>
 
+#include "parser/predefined_entities.h"
 #include "quorvel.h"
 
 namespace {
 
-constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
 constexpr size_t kMaxEntityName = 64;
 
 }  // namespace
@@ -18,9 +18,7 @@ extern "C" int quorvel_str_has_nonstandard_entity(const char *text, size_t len) 
     if (end == std::string_view::npos || s[end] != ';') continue;
     std::string_view name = s.substr(amp + 1, end - amp - 1);
     if (name.empty() || name.size() > kMaxEntityName || name[0] == '#') continue;
-    bool predefined = false;
-    for (std::string_view p : kPredefined) predefined |= name == p;
-    if (!predefined) return 1;
+    if (!qv::predefined_entity_replacement(name)) return 1;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Parent and sibling links by node kind, and the owning document of a node.
 #include "core/compact_link.h"
 #include "core/document.h"
+#include "core/element.h"
 #include "core/node.h"
 #include "core/root_registry.h"
 
@@ -42,4 +43,9 @@ QuorvelDocument *node_public_document(const QuorvelNode *node) {
     }
   }
   return nullptr;
+}
+
+void quorvel_node_prepend_child(QuorvelNode *parent, QuorvelNode *child) {
+  if (!parent || !child || parent->kind != QUORVEL_NODE_ELEMENT || child->kind != QUORVEL_NODE_ELEMENT) return;
+  quorvel_element_prepend_child_internal(reinterpret_cast<QuorvelElement *>(parent), child);
 }

@@ -44,11 +44,6 @@ size_t local_length(const QuorvelElement *e, const char *local) {
   return e->name_length < 255 ? e->name_length : std::strlen(local);
 }
 
-void close_level(DpState &s, int level, const char *past_end) {
-  int32_t index = s.position_index[level];
-  if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
-}
-
 }  // namespace
 
 bool dp_end_tag(DpState &s) {
@@ -67,7 +62,7 @@ bool dp_end_tag(DpState &s) {
   QuorvelElement *open = s.open[s.depth - 1];
   const char *local = element_local_name(open);
   if (names_equal(local, local_length(open, local), compared, compared_length)) {
-    close_level(s, s.depth - 1, past);
+    dp_close_position(s, s.depth - 1, past);
     --s.depth;
   } else if (!s.recover) {
     std::snprintf(s.message, sizeof s.message, "Opening and ending tag mismatch: expected </%.*s>, got </%.*s>",
@@ -87,10 +82,10 @@ bool dp_end_tag(DpState &s) {
         quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
                           "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
                           static_cast<int>(compared_length), compared);
-        close_level(s, s.depth - 1, past);
+        dp_close_position(s, s.depth - 1, past);
         --s.depth;
       }
-      close_level(s, s.depth - 1, past);
+      dp_close_position(s, s.depth - 1, past);
       --s.depth;
     }
   }

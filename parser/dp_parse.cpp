@@ -120,18 +120,13 @@ void trim_trailing_text(DpState &s) {
   }
 }
 
-void close_position(DpState &s, int level, const char *past_end) {
-  int32_t index = s.position_index[level];
-  if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
-}
-
 bool finish(DpState &s) {
   while (s.depth > 0) {
     if (!s.recover) return dp_fail(s, s.cur);
     QuorvelElement *open = s.open[s.depth - 1];
     quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 11, nullptr,
                       "Element %s still open at end of document", element_local_name(open));
-    close_position(s, s.depth - 1, s.cur);
+    dp_close_position(s, s.depth - 1, s.cur);
     --s.depth;
   }
   if (!s.root) return dp_fail(s, s.cur);

@@ -118,6 +118,13 @@ bool dp_fail(DpState &s, const char *p, const char *message = nullptr);
 char *dp_decode(DpState &s, const char *bytes, size_t length);
 bool dp_fail_expansion(DpState &s, const char *p);
 
+// Stores the end offset (just past the end tag) in the position record of
+// the open element at `level`, when it has one.
+inline void dp_close_position(DpState &s, int level, const char *past_end) {
+  int32_t index = s.position_index[level];
+  if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
+}
+
 // Appends a node to the open element on top of the stack.
 inline bool dp_wire_child(DpState &s, QuorvelNode *node) {
   QuorvelElement *parent = s.open[s.depth - 1];

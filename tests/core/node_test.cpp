@@ -325,3 +325,30 @@ TEST(Node, ConstructorsUnderAllocationFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Prepending an element makes it the first child, keeps every existing
+// child after it, counts it and moves the parent's child-list stamp; other
+// kinds are left alone.
+TEST(Node, PrependChildPutsTheElementFirst) {
+  QuorvelElement *root = nullptr;
+  qvtest::DocPtr doc(qvtest::make_document("r", &root));
+  QuorvelNode *text = qvtest::add_text(doc.get(), root, "t");
+  QuorvelElement *b = qvtest::add_element(doc.get(), root, "b");
+  QuorvelElement *a = qvtest::make_element(doc.get(), "a");
+  uint32_t stamp = root->header.flags & ~3u;
+  quorvel_node_prepend_child(&root->header, &a->header);
+  EXPECT_EQ(quorvel_node_first_child(&root->header), &a->header);
+  EXPECT_EQ(quorvel_node_next_sibling(&a->header), text);
+  EXPECT_EQ(quorvel_node_next_sibling(text), &b->header);
+  EXPECT_EQ(quorvel_node_parent(&a->header), &root->header);
+  EXPECT_EQ(quorvel_node_child_count(&root->header), 2);
+  EXPECT_NE(root->header.flags & ~3u, stamp);
+  QuorvelNode *loose = &quorvel_comment_create("c", 1, doc->pool)->header;
+  quorvel_node_prepend_child(&root->header, loose);
+  EXPECT_EQ(quorvel_node_first_child(&root->header), &a->header);
+  quorvel_node_prepend_child(nullptr, &a->header);
+}
+
+}  // namespace
