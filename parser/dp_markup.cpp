@@ -151,6 +151,7 @@ bool dp_processing_instruction(DpState &s) {
   }
   auto *question = static_cast<char *>(std::memchr(data, '?', static_cast<size_t>(s.end > data ? s.end - data : 0)));
   if (!question || question[1] != '>' || question + 1 >= s.end) return dp_fail(s, lt);
+  if (!dp_keep_newline(s, target_end)) return dp_fail(s, lt);
   *target_end = '\0';
   *question = '\0';
   *lt = '\0';

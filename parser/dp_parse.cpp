@@ -31,14 +31,14 @@ size_t region_size(size_t lt, size_t quotes) {
   return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) + (quotes / 2 + 8) * (40 + 24 + 24);
 }
 
-// Arena capacity from the census: the working copy and the source copy, the
+// Arena capacity from the census: the working copy, the
 // record region, position and extension records, and room for normalised
 // and decoded values. Records that land outside the arena would sit far from
 // the text they point into and need overflow links, so the arena is sized for
 // the worst case: pages it never touches cost no memory.
-bool arena_capacity(size_t len, size_t lt, size_t quotes, bool copy_mode, size_t *out) {
+bool arena_capacity(size_t len, size_t lt, size_t quotes, size_t *out) {
   if (len > (SIZE_MAX >> 5)) return false;
-  size_t cap = len + 65 + (copy_mode ? len + 1 : 0) + len / 2 + clamp_size(8 * len, 16384, 65536);
+  size_t cap = len + 65 + len / 2 + clamp_size(8 * len, 16384, 65536);
   cap += region_size(lt, quotes) + (lt + 8) * (sizeof(ElementPositionRecord) + 64);
   cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
   *out = cap;
@@ -193,6 +193,19 @@ bool dp_region_refill(DpState &s, size_t size) {
   return true;
 }
 
+bool dp_note_newline(DpState &s, const char *p) {
+  QuorvelDocument *doc = s.doc;
+  if (doc->overwritten_newline_count == s.newline_capacity) {
+    size_t capacity = s.newline_capacity ? s.newline_capacity * 2 : 64;
+    void *grown = qv::rt_realloc(doc->overwritten_newlines, capacity * sizeof(uint32_t));
+    if (!grown) return false;
+    doc->overwritten_newlines = static_cast<uint32_t *>(grown);
+    s.newline_capacity = capacity;
+  }
+  doc->overwritten_newlines[doc->overwritten_newline_count++] = static_cast<uint32_t>(dp_offset(s, p));
+  return true;
+}
+
 char *dp_decode(DpState &s, const char *bytes, size_t length) {
   QuorvelStringView view{bytes, length};
   if (!s.dtd) return quorvel_decode_entities_view(&view, s.pool);
@@ -248,7 +261,7 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   size_t lt = 0, dq = 0, sq = 0;
   quorvel_text_count3(text, len, '<', '"', '\'', &lt, &dq, &sq);
   size_t cap = 0;
-  if (!arena_capacity(len, lt, dq + sq, copy_mode, &cap)) return nullptr;
+  if (!arena_capacity(len, lt, dq + sq, &cap)) return nullptr;
   QuorvelArena *arena = quorvel_arena_create(cap);
   if (!arena) return nullptr;
   QuorvelDocument *doc = document_create_in_arena(arena);
@@ -260,8 +273,11 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
 
   StackStorage inline_stacks;
   char *work = static_cast<char *>(quorvel_pool_alloc(pool, len + 65));
-  char *source = copy_mode ? static_cast<char *>(quorvel_pool_alloc(pool, len + 1)) : const_cast<char *>(text);
-  bool ok = work && source && dp_region_refill(s, region_size(lt, dq + sq)) && init_stacks(s, inline_stacks);
+  // In copy mode the working copy serves as the source text as well: the
+  // parser overwrites no byte there but markup and the line feeds it notes.
+  char *source = copy_mode ? work : const_cast<char *>(text);
+  s.note_newlines = copy_mode && s.offsets;
+  bool ok = work && dp_region_refill(s, region_size(lt, dq + sq)) && init_stacks(s, inline_stacks);
   if (ok && s.positions) {
     // Position records for the expected elements, carved once.
     size_t expected = expected_elements(lt);
@@ -276,10 +292,6 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   if (ok) {
     std::memcpy(work, text, len);
     std::memset(work + len, 0, 65);
-    if (copy_mode) {
-      std::memcpy(source, text, len);
-      source[len] = '\0';
-    }
     doc->source_text = source;
     doc->source_length = len;
     doc->scan_copy = work;

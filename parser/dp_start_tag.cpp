@@ -196,6 +196,7 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   size_t name_length = static_cast<size_t>(name_end - name);
   char *p = dp_skip_space(name_end);
   if (*p != '=') return dp_fail(s, p);
+  if (!dp_keep_newline(s, name_end)) return dp_fail(s, name);
   *name_end = '\0';
   p = dp_skip_space(p + 1);
   if (*p != '"' && *p != '\'') return dp_fail(s, p);
@@ -316,7 +317,7 @@ bool dp_start_tag(DpState &s) {
   ++s.elements;
 
   char *name_end = nullptr;
-  if (!name_element(s, tag, lt + 1, &name_end)) return dp_fail(s, lt);
+  if (!name_element(s, tag, lt + 1, &name_end) || !dp_keep_newline(s, name_end)) return dp_fail(s, lt);
 
   if (s.dup_check) clear_duplicates(s);
   char *p = name_end;

@@ -30,6 +30,10 @@ struct DpState {
   bool dtd_defaults = false;
   bool keep_entity_refs = false;
   bool recover = false;
+  // Copy mode: the working copy is also the source text, so line feeds that
+  // name terminators overwrite are noted for the line index.
+  bool note_newlines = false;
+  size_t newline_capacity = 0;
 
   // Depth stacks: open elements, their position-record index, their last child.
   int depth = 0;
@@ -93,6 +97,14 @@ inline char *dp_skip_name(char *p) {
 // and reads back as it is written.
 inline const char *dp_local_part(const char *name, const char *name_end, const char *last_colon) {
   return (name_end - name >= 3 && last_colon && last_colon > name) ? last_colon + 1 : name;
+}
+
+// Notes the offset of the line feed at p, which a name terminator is about
+// to overwrite, in the document's list; false when memory runs out.
+bool dp_note_newline(DpState &s, const char *p);
+// Keeps the line data of the byte at p before it is overwritten.
+inline bool dp_keep_newline(DpState &s, const char *p) {
+  return *p != '\n' || !s.note_newlines || dp_note_newline(s, p);
 }
 
 // Gives the region a fresh chunk of at least `size` bytes from the pool.
