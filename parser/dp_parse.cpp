@@ -45,9 +45,10 @@ bool arena_capacity(size_t len, size_t lt, size_t quotes, size_t *out) {
   return true;
 }
 
-// Elements the census predicts for presizing the position records: a start
-// and an end tag per element; more grow the array.
-size_t expected_elements(size_t lt) { return lt / 2 + 8; }
+// Position records for every element the census allows (each '<' opens at
+// most one), carved at once so that the array never grows; pages that stay
+// unused cost no memory.
+size_t expected_elements(size_t lt) { return lt + 8; }
 
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
@@ -252,14 +253,16 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   s.entity_budget = entity_expansion_limit(len);
   bool copy_mode = mode == DirectParseMode::kCopy;
 
-  // A zero byte is no XML character, and every name and value of the tree
-  // ends at one: a text holding one is refused rather than cut short.
-  if (const void *zero = std::memchr(text, 0, len)) {
-    report_failure(text, static_cast<size_t>(static_cast<const char *>(zero) - text), nullptr);
+  // One pass takes the census and finds zero bytes: a zero byte is no XML
+  // character, and every name and value of the tree ends at one, so a text
+  // holding one is refused rather than cut short.
+  TextCensus census;
+  quorvel_text_census(text, len, &census);
+  if (census.first_zero < len) {
+    report_failure(text, census.first_zero, nullptr);
     return nullptr;
   }
-  size_t lt = 0, dq = 0, sq = 0;
-  quorvel_text_count3(text, len, '<', '"', '\'', &lt, &dq, &sq);
+  size_t lt = census.lt, dq = census.dq, sq = census.sq;
   size_t cap = 0;
   if (!arena_capacity(len, lt, dq + sq, &cap)) return nullptr;
   QuorvelArena *arena = quorvel_arena_create(cap);
