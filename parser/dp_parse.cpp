@@ -26,9 +26,11 @@ constexpr size_t kRegionChunk = 65536;
 
 // Records the census allows at most: every '<' opens at most one element or
 // leaf record and ends at most one text run, every pair of quotes holds at
-// most one attribute (with its prefix record and raw-list entry).
+// most one attribute (with its prefix record, raw-list entry and a share of
+// an extension record).
 size_t region_size(size_t lt, size_t quotes) {
-  return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) + (quotes / 2 + 8) * (40 + 24 + 24);
+  return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) +
+         (quotes / 2 + 8) * (40 + 24 + 24 + sizeof(ElementExtensionBlock));
 }
 
 // Arena capacity from the census: the working copy, the
@@ -54,6 +56,7 @@ struct StackStorage {
   QuorvelElement *open[kInlineStack];
   int32_t position_index[kInlineStack];
   QuorvelNode *last_child[kInlineStack];
+  DpOpenName open_name[kInlineStack];
 };
 
 bool init_stacks(DpState &s, StackStorage &inline_storage) {
@@ -63,18 +66,21 @@ bool init_stacks(DpState &s, StackStorage &inline_storage) {
     s.open = inline_storage.open;
     s.position_index = inline_storage.position_index;
     s.last_child = inline_storage.last_child;
+    s.open_name = inline_storage.open_name;
     return true;
   }
   size_t n = static_cast<size_t>(s.capacity);
   size_t a = (n * sizeof(QuorvelElement *) + 15) & ~size_t{15};
   size_t b = (n * sizeof(int32_t) + 15) & ~size_t{15};
   size_t c = (n * sizeof(QuorvelNode *) + 15) & ~size_t{15};
-  auto *block = static_cast<char *>(qv::rt_alloc(a + b + c));
+  size_t d = (n * sizeof(DpOpenName) + 15) & ~size_t{15};
+  auto *block = static_cast<char *>(qv::rt_alloc(a + b + c + d));
   if (!block) return false;
   s.stack_block = block;
   s.open = reinterpret_cast<QuorvelElement **>(block);
   s.position_index = reinterpret_cast<int32_t *>(block + a);
   s.last_child = reinterpret_cast<QuorvelNode **>(block + a + b);
+  s.open_name = reinterpret_cast<DpOpenName *>(block + a + b + c);
   return true;
 }
 

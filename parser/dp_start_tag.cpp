@@ -76,10 +76,17 @@ struct OpenTag {
   QuorvelNamespace *namespace_tail = nullptr;
   DpRawAttribute *raw_tail = nullptr;
   uint32_t attribute_count = 0;
+  const char *local = nullptr;
+  size_t local_length = 0;
 };
 
+// The extension record is carved from the record region, next to the
+// element's attributes.
 ElementExtension *ensure_extension(DpState &s, OpenTag &tag) {
-  if (!tag.extension) tag.extension = element_extension_create(tag.element, s.pool, s.doc);
+  if (!tag.extension) {
+    auto *block = static_cast<ElementExtensionBlock *>(dp_carve(s, sizeof(ElementExtensionBlock)));
+    if (block) tag.extension = element_extension_place(tag.element, block, s.pool, s.doc);
+  }
   return tag.extension;
 }
 
@@ -297,6 +304,8 @@ bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
     hash = element_name_hash(name, length);  // unsplit names are hashed whole
   }
   size_t local_length = static_cast<size_t>(name_end - local);
+  tag.local = local;
+  tag.local_length = local_length;
   link_store_doc(e, &e->local_name, local, s.doc);
   e->name_length = static_cast<uint8_t>(local_length > 255 ? 255 : local_length);
   e->name_hash = static_cast<uint16_t>(hash);
@@ -370,6 +379,7 @@ bool dp_start_tag(DpState &s) {
   s.open[s.depth] = e;
   s.position_index[s.depth] = position;
   s.last_child[s.depth] = nullptr;
+  s.open_name[s.depth] = dp_open_name(tag.local, tag.local_length);
   ++s.depth;
   return true;
 }

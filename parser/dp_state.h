@@ -11,6 +11,26 @@
 #include "core/pool.h"
 #include "parser/chartype.h"
 
+// The local name of an open element as end tags compare it: its first
+// eight bytes (zero beyond its end), its full length and the name itself.
+struct DpOpenName {
+  uint64_t head;
+  const char *name;
+  size_t length;
+};
+
+// The working copy's padding makes eight bytes readable from any name.
+inline uint64_t dp_load8(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Of eight bytes, the first n (all for n >= 8).
+inline uint64_t dp_first_bytes(uint64_t v, size_t n) { return n >= 8 ? v : v & ((uint64_t{1} << (8 * n)) - 1); }
+inline DpOpenName dp_open_name(const char *name, size_t length) {
+  return DpOpenName{dp_first_bytes(dp_load8(name), length), name, length};
+}
+
 // Raw-attribute entries have the same three-word layout as namespace
 // declarations: {name, value, next}.
 using DpRawAttribute = QuorvelNamespace;
@@ -35,13 +55,15 @@ struct DpState {
   bool note_newlines = false;
   size_t newline_capacity = 0;
 
-  // Depth stacks: open elements, their position-record index, their last child.
+  // Depth stacks: open elements, their position-record index, their last
+  // child, their local name.
   int depth = 0;
   int limit = 256;
   int capacity = 0;
   QuorvelElement **open = nullptr;
   int32_t *position_index = nullptr;
   QuorvelNode **last_child = nullptr;
+  DpOpenName *open_name = nullptr;
   void *stack_block = nullptr;
 
   QuorvelElement *root = nullptr;
@@ -156,7 +178,17 @@ void dp_append_toplevel(DpState &s, QuorvelNode *node);
 
 // Text records over the working copy (borrowed) or over a pool copy with
 // carriage returns normalised.
-QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source);
+inline QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source) {
+  auto *text = static_cast<QuorvelTextRecord *>(dp_carve(s, sizeof(QuorvelTextRecord)));
+  if (!text) return nullptr;
+  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, source)};
+  if (length == 0)
+    text->content = kLinkEmptyText;
+  else
+    link_store_doc(text, &text->content, bytes, s.doc);
+  text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+  return text;
+}
 QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t length, const char *source);
 // Copies the bytes into the pool with each CR LF pair and lone CR made one
 // line feed; with `as_space` every line feed and tab then becomes a space
