@@ -76,6 +76,9 @@ struct OpenTag {
   QuorvelNamespace *namespace_tail = nullptr;
   DpRawAttribute *raw_tail = nullptr;
   uint32_t attribute_count = 0;
+  // The raw attribute list is kept as a list of its own: some attribute
+  // differs from what the source gave (see core/raw_attributes.h).
+  bool raw_listed = false;
   const char *local = nullptr;
   size_t local_length = 0;
 };
@@ -104,6 +107,16 @@ bool add_raw(DpState &s, OpenTag &tag, const char *name, const char *value) {
   return true;
 }
 
+// Starts keeping the raw list as a list of its own, with an entry for each
+// attribute linked so far: until now each stood as the source gave it.
+bool list_raw(DpState &s, OpenTag &tag) {
+  if (tag.raw_listed) return true;
+  tag.raw_listed = true;
+  for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
+    if (!add_raw(s, tag, a->name, a->value.pointer)) return false;
+  return true;
+}
+
 // xmlns and xmlns:p declarations.
 bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_length, char *value, size_t value_length,
                    bool has_amp) {
@@ -117,6 +130,7 @@ bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_lengt
     if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
     if (s.entity_over_budget) return false;
   }
+  if (!list_raw(s, tag)) return false;
   ElementExtension *ext = ensure_extension(s, tag);
   auto *ns = static_cast<QuorvelNamespace *>(dp_carve(s, sizeof(QuorvelNamespace)));
   if (!ext || !ns) return false;
@@ -264,13 +278,16 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
     link_store_doc(attribute, &attribute->prefix, info, s.doc);
   }
 
+  // A value stored otherwise than the source gave it needs the list, with
+  // the attributes before this one entered first.
+  if ((value.has_amp || value.has_control) && !list_raw(s, tag)) return dp_fail(s, name);
   bool linked = tag.last_attribute ? attribute_link_next(tag.last_attribute, attribute, s.doc)
                                    : attribute_link_first(tag.element, attribute, s.doc);
   if (!linked) return dp_fail(s, name);
   tag.last_attribute = attribute;
   ++tag.attribute_count;
   ++s.attributes;
-  if (!add_raw(s, tag, name, value.begin)) return dp_fail(s, name);
+  if (tag.raw_listed && !add_raw(s, tag, name, value.begin)) return dp_fail(s, name);
   return true;
 }
 
@@ -351,6 +368,7 @@ bool dp_start_tag(DpState &s) {
   }
   if (p > s.end) return dp_fail(s, s.end);
   e->attribute_count = tag.attribute_count;
+  if (tag.attribute_count && !tag.raw_listed) e->flags2 |= kElementRawIsAttributes;
   int32_t position = -1;
   if (s.positions) {
     uint32_t past = static_cast<uint32_t>(dp_offset(s, p));
