@@ -27,11 +27,13 @@ void counting_free(void *block) {
   std::free(block);
 }
 
-// Far blocks: each in its own mapping at the next of kFarSlots addresses
-// kFarSpacing bytes apart, with its mapping size in a 16-byte header.
-constexpr uintptr_t kFarBase = uintptr_t{0x2000} << 32;
-constexpr uintptr_t kFarSpacing = uintptr_t{8} << 30;
-constexpr unsigned kFarSlots = 1024;
+// Far blocks: each in its own mapping at the next free one of kFarSlots
+// addresses kFarSpacing bytes apart (from 16 TiB up to 80 TiB, clear of the
+// program, its heap and the sanitizer's regions), with its mapping size in
+// a 16-byte header.
+constexpr uintptr_t kFarBase = uintptr_t{0x1000} << 32;
+constexpr uintptr_t kFarSpacing = uintptr_t{4} << 30;
+constexpr unsigned kFarSlots = 16384;
 constexpr size_t kFarHeader = 16;
 thread_local unsigned t_far_next = 0;
 
