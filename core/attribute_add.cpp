@@ -8,7 +8,7 @@
 #include "core/pool.h"
 #include "core/raw_attributes.h"
 #include "core/root_registry.h"
-#include "parser/entity_decode.h"
+#include "core/entity_decode.h"
 
 namespace {
 

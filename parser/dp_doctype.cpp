@@ -60,14 +60,14 @@ char *find_byte(char *p, char *end, char c) {
 
 }  // namespace
 
-void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd) {
+bool dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd) {
   char *lt = *cursor;
   char *p = lt + 2;
   if (static_cast<size_t>(end - p) < kDoctypeKeyword || std::memcmp(p, "DOCTYPE", kDoctypeKeyword) != 0) {
     // Another declaration: skipped up to its '>'.
     char *gt = find_byte(p, end, '>');
     *cursor = gt ? gt + 1 : end;
-    return;
+    return true;
   }
   p = dp_skip_space(p + kDoctypeKeyword);
   char *name = p;
@@ -96,6 +96,7 @@ void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocume
   }
 
   QuorvelDoctypeRecord *record = name_length ? quorvel_doctype_create(name, name_length, pool) : nullptr;
+  if (name_length && !record) return false;
   if (record) doc->doctype = record;
 
   // External identifier, read before anything is terminated in place.
@@ -115,17 +116,22 @@ void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocume
   if (record) {
     quorvel_doctype_set_public_id(record, public_id, pool);
     quorvel_doctype_set_system_id(record, system_id, pool);
+    if ((public_id && !record->public_id) || (system_id && !record->system_id)) return false;
   }
 
-  if (!subset) return;
+  if (!subset) return true;
   size_t subset_length = static_cast<size_t>(subset_close - subset);
   if (subset_close < end) *subset_close = '\0';
-  if (record && subset_length) record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
-  if (subset_length == 0 || *dtd) return;
+  if (record && subset_length) {
+    record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
+    if (!record->internal_subset) return false;
+  }
+  if (subset_length == 0 || *dtd) return true;
   QuorvelDtd *made = quorvel_dtd_create(pool);
-  if (!made) return;
+  if (!made) return false;
   dtd_parse_into(made, subset, subset_length, 0);
   *dtd = made;
+  return !made->out_of_memory;
 }
 
 void dp_read_xml_declaration(DpState &s, char *data) {

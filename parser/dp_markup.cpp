@@ -22,13 +22,12 @@ Record *carve_leaf(DpState &s, uint32_t kind, const char *lt) {
 
 // Places a comment or processing instruction: top-level list at depth 0,
 // else the open element.
-void place(DpState &s, QuorvelNode *node, QuorvelDocument **document_field) {
+bool place(DpState &s, QuorvelNode *node, QuorvelDocument **document_field) {
   if (s.depth == 0) {
     *document_field = s.doc;
-    dp_append_toplevel(s, node);
-  } else {
-    dp_wire_child(s, node);
+    return dp_append_toplevel(s, node);
   }
+  return dp_wire_child(s, node);
 }
 
 // Names are short: a byte loop beats a call to memcmp.
@@ -99,13 +98,15 @@ bool dp_end_tag(DpState &s) {
       if (names_equal(candidate, local_length(s.open[level], candidate), compared, compared_length)) found = level;
     }
     if (found < 0) {
-      quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
-                        "Stray close tag </%.*s> dropped", static_cast<int>(compared_length), compared);
+      if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+                             "Stray close tag </%.*s> dropped", static_cast<int>(compared_length), compared))
+        return dp_fail(s, lt);
     } else {
       while (s.depth - 1 > found) {
-        quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
-                          "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
-                          static_cast<int>(compared_length), compared);
+        if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+                               "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
+                               static_cast<int>(compared_length), compared))
+          return dp_fail(s, lt);
         dp_close_position(s, s.depth - 1, past);
         --s.depth;
       }
@@ -131,7 +132,7 @@ bool dp_bang(DpState &s) {
     *close = '\0';
     *lt = '\0';
     comment->content = content;
-    place(s, &comment->header, &comment->document);
+    if (!place(s, &comment->header, &comment->document)) return dp_fail(s, lt);
     s.cur = close + 3;
     return true;
   }
@@ -157,7 +158,7 @@ bool dp_bang(DpState &s) {
     return dp_wire_child(s, &cdata->header);
   }
   char *cursor = lt;
-  dp_parse_doctype(&cursor, s.end, s.pool, s.doc, &s.dtd);
+  if (!dp_parse_doctype(&cursor, s.end, s.pool, s.doc, &s.dtd)) return dp_fail(s, lt);
   *lt = '\0';
   s.cur = cursor;
   return true;
@@ -188,6 +189,6 @@ bool dp_processing_instruction(DpState &s) {
   if (!pi) return dp_fail(s, lt);
   pi->target = target;
   pi->data = *data ? data : nullptr;
-  place(s, &pi->header, &pi->document);
+  if (!place(s, &pi->header, &pi->document)) return dp_fail(s, lt);
   return true;
 }
