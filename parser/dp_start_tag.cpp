@@ -213,7 +213,11 @@ void clear_duplicates(DpState &s) {
 // One attribute: name, '=', quoted value. p points at the name's first byte.
 bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   char *name = *cursor;
-  char *name_end = dp_skip_name(name);
+  // The last colon is noted on the way: it splits off the prefix.
+  char *name_end = name;
+  const char *colon = nullptr;
+  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*name_end)); ++name_end)
+    if (c == ':') colon = name_end;
   size_t name_length = static_cast<size_t>(name_end - name);
   char *p = dp_skip_space(name_end);
   if (*p != '=') return dp_fail(s, p);
@@ -271,7 +275,6 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   attribute->value_length = stored_length;
   if (pending) attribute->hash |= kAttributePending;
 
-  const char *colon = static_cast<const char *>(memrchr(name, ':', name_length));
   if (colon) {
     auto *info = static_cast<AttributePrefixInfo *>(dp_carve(s, sizeof(AttributePrefixInfo)));
     char *prefix = info ? quorvel_pool_strndup(s.pool, name, static_cast<size_t>(colon - name)) : nullptr;
@@ -302,14 +305,17 @@ bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
   uint32_t hash = 0x811C;
   char *last_colon = nullptr;
   char *p = name;
+  // The low 16 bits of each step depend only on the low 16 bits before it,
+  // so the hash is cut to 16 bits once, at the end.
   for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
     if (c == ':') {
       last_colon = p;
       hash = 0x811C;
     } else {
-      hash = ((hash ^ c) * 0x193) & 0xFFFF;
+      hash = (hash ^ c) * 0x193;
     }
   }
+  hash &= 0xFFFF;
   char *name_end = p;
   *name_end_out = name_end;
   char *local = name;
