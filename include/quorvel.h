@@ -624,10 +624,11 @@ QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const
 /* -4 NULL argument; -5 parent not an element, a cycle, or a node of a kind
  * that cannot be a child; -1 no copy could be made. */
 QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, QuorvelNode *node);
-/* Next to the reference, within its parent's children; at the top level of
- * a document (comments, instructions and other leaves; elements -5); or, for
- * a reference with neither, as its sibling only. Codes as prepend_child, and
- * -5 for a reference of a kind that cannot be a child. */
+/* Next to the reference, within its parent's children, or at the top level
+ * of a document (comments, instructions and other leaves; elements -5).
+ * Codes as prepend_child, and -5 for a reference of a kind that cannot be a
+ * child or a reference with neither a parent nor a place at a document's
+ * top level (nothing is changed). */
 QUORVEL_API QuorvelStatus quorvel_element_insert_before(QuorvelNode *reference, QuorvelNode *node);
 QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, QuorvelNode *node);
 /* Parent: element or document node. -4 NULL; -5 another kind of parent or
