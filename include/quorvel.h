@@ -376,7 +376,9 @@ QUORVEL_API QuorvelElement *quorvel_element_new_with_attributes(QuorvelDocument 
  * arguments, a parent without document, or no memory. */
 QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent, const char *name);
 /* Appends the node as the parent's last child, detaching it from a former
- * parent; a node of another document is replaced by its copy. -4 NULL
+ * parent or from its document's top level (a root element moved so stops
+ * being its document's root); a node of another document is replaced by
+ * its copy. -4 NULL
  * argument; -5 the node is the parent or one of its ancestors, or of a kind
  * that cannot be a child (document type, document); -1 the copy failed. */
 QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node);

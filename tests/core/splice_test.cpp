@@ -433,7 +433,7 @@ TEST(SpliceTopLevel, ReferenceWithoutParentOrDocumentPlaceIsRefused) {
   // loop and no child lacking its parent link.
   QuorvelElement *a = d.element("a");
   QuorvelElement *e = d.element("e");
-  EXPECT_EQ(quorvel_element_insert_after(&a->header, &e->header), QUORVEL_ERROR_INVALID);
+  ASSERT_EQ(quorvel_element_insert_after(&a->header, &e->header), QUORVEL_ERROR_INVALID);
   ASSERT_EQ(quorvel_element_append_child(e, &a->header), QUORVEL_OK);
   EXPECT_STREQ(quorvel_element_text(e), "");
   ASSERT_EQ(quorvel_element_append_child(d.root, &a->header), QUORVEL_OK);
