@@ -30,6 +30,7 @@ class RenderedNamespaces {
   // nearest rendered binding of its prefix has the same URI (for the
   // default namespace, no rendered binding counts as the empty URI).
   bool already_rendered(const NamespaceBinding &binding) const;
+  bool reserve(size_t more) { return bindings_.reserve(more); }
   bool push(const NamespaceBinding &binding) { return bindings_.push(binding); }
   size_t size() const { return bindings_.size(); }
   void truncate(size_t size) { bindings_.truncate(size); }

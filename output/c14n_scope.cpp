@@ -22,11 +22,14 @@ NamespaceScope::Slot *NamespaceScope::find_slot(std::string_view prefix) const {
   }
 }
 
-// Room for one more prefix with the table at most half full; false without
-// memory, the table unchanged.
-bool NamespaceScope::reserve_slot() {
-  if ((used_ + 1) * 2 <= slot_count_) return true;
-  const size_t count = slot_count_ ? slot_count_ * 2 : kFirstSlotCount;
+// Room for `more` new prefixes with the table at most half full; false
+// without memory, the table unchanged.
+bool NamespaceScope::reserve_slots(size_t more) {
+  if (more > SIZE_MAX / 4 - used_) return false;
+  const size_t needed = (used_ + more) * 2;
+  if (needed <= slot_count_) return true;
+  size_t count = slot_count_ ? slot_count_ : kFirstSlotCount;
+  while (count < needed) count *= 2;
   auto *grown = static_cast<Slot *>(qv::rt_calloc(count, sizeof(Slot)));
   if (!grown) return false;
   Slot *old = slots_;
@@ -40,8 +43,10 @@ bool NamespaceScope::reserve_slot() {
   return true;
 }
 
+bool NamespaceScope::reserve(size_t more) { return entries_.reserve(more) && reserve_slots(more); }
+
 bool NamespaceScope::push(const NamespaceBinding &binding) {
-  if (!reserve_slot()) return false;
+  if (!reserve_slots(1)) return false;
   Slot *slot = find_slot(binding.prefix);
   const size_t older = slot->used ? slot->newest : kNone;
   if (!entries_.push(Entry{binding, older})) return false;

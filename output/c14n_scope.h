@@ -29,6 +29,9 @@ class NamespaceScope {
   NamespaceScope &operator=(const NamespaceScope &) = delete;
   ~NamespaceScope();
 
+  // Room for `more` bindings of new prefixes, so that pushing a large batch
+  // grows the stack and the table once. False without memory.
+  bool reserve(size_t more);
   // False without memory (the scope is then unchanged).
   bool push(const NamespaceBinding &binding);
   size_t size() const { return entries_.size(); }
@@ -54,7 +57,7 @@ class NamespaceScope {
   };
 
   Slot *find_slot(std::string_view prefix) const;
-  bool reserve_slot();
+  bool reserve_slots(size_t more);
 
   ScratchArray<Entry> entries_;
   Slot *slots_ = nullptr;

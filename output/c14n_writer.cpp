@@ -87,6 +87,7 @@ bool CanonicalWriter::render(const NamespaceBinding &binding) {
 
 bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) {
   if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_))) return false;
+  if (!rendered_.reserve(bindings_.size())) return false;
   for (const NamespaceBinding &binding : bindings_) {
     if (is_xml_binding(binding) || rendered_.already_rendered(binding)) continue;
     if (!render(binding)) return false;
@@ -124,6 +125,7 @@ bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const Qual
   // whole scope).
   if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_)))
     return false;
+  if (!in_scope_.reserve(bindings_.size())) return false;
   for (size_t i = bindings_.size(); i-- > 0;) {
     if (!in_scope_.push(bindings_[i])) return false;
   }
