@@ -125,8 +125,9 @@ TEST_F(TextSearchTest, FamiliesMatchReferenceAtEveryLengthAndPosition) {
 // tail), every alignment, a zero byte at several positions or none; reads end
 // at the guard page.
 TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
+  const std::string markup = "<a x=\"1\" y='\xE9'>t</a>\n";
   std::string pattern;
-  for (size_t i = 0; i < 300; ++i) pattern += "<a x=\"1\" y='\xE9'>t</a>\n"[(i * 5 + i / 7) % 24];
+  for (size_t i = 0; i < 300; ++i) pattern += markup[(i * 5 + i / 7) % markup.size()];
   for (const Family &f : families()) {
     SCOPED_TRACE(f.name);
     for (size_t len = 0; len <= 200; ++len) {
