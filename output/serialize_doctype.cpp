@@ -2,7 +2,7 @@
 // with one declaration per line.
 #include <algorithm>
 
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 #include "output/serialize_write.h"
 
 namespace {
