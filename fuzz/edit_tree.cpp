@@ -17,6 +17,8 @@ namespace {
 
 constexpr size_t kMaxSteps = 256;
 constexpr size_t kMaxNodes = 64;
+// Each copy of a subtree into itself doubles it; a few keep trees small.
+constexpr int kMaxCopies = 6;
 
 const char *const kNames[] = {"a", "b", "c", "item", "x-y.z", "n_0", "r"};
 const char *const kPrefixes[] = {"p", "q", "", "xml2"};
@@ -151,10 +153,15 @@ class Editor {
       case 17: quorvel_element_set_text(pick_element(), text(kTextAlphabet)); break;
       case 18: {
         QuorvelElement *parent = pick_element();
-        add(quorvel_element_as_node(quorvel_element_append_copy(parent, pick_element())), false);
+        QuorvelElement *source = pick_element();
+        if (copies_left_-- > 0) add(quorvel_element_as_node(quorvel_element_append_copy(parent, source)), false);
         break;
       }
-      case 19: add(quorvel_element_as_node(quorvel_element_copy(pick_element(), doc_)), false); break;
+      case 19: {
+        QuorvelElement *source = pick_element();
+        if (copies_left_-- > 0) add(quorvel_element_as_node(quorvel_element_copy(source, doc_)), false);
+        break;
+      }
       case 20: add(quorvel_document_add_comment(doc_, text(kCommentAlphabet)), true); break;
       case 21: {
         const char *target = kTargets[in_.byte() % std::size(kTargets)];
@@ -170,6 +177,7 @@ class Editor {
   QuorvelDocument *doc_ = nullptr;
   std::vector<Handle> nodes_;
   std::string text_;
+  int copies_left_ = kMaxCopies;
 };
 
 }  // namespace

@@ -57,6 +57,22 @@ TEST(SerializeXml, StoredTextIsEscapedWhole) {
   EXPECT_STREQ(quorvel_element_text(quorvel_document_root(again.get())), "&lt;");
 }
 
+// Long texts and values live in heap blocks of their own exact size. The
+// escapers' last bytes short of a 16-byte block are read one by one in
+// sanitizer builds (a clang AddressSanitizer build reports any read past
+// the block), and in every build they come out whole.
+TEST(SerializeXml, LongTextsEndingShortOfABlock) {
+  for (size_t length : {size_t{70001}, size_t{100003}}) {
+    QuorvelElement *root = nullptr;
+    DocPtr doc(qvtest::make_document("r", &root));
+    const std::string text = std::string(length - 2, 'a') + "<b";
+    ASSERT_EQ(quorvel_element_set_text(root, text.c_str()), QUORVEL_OK);
+    ASSERT_EQ(quorvel_element_set_attribute(root, "v", text.c_str()), QUORVEL_OK);
+    const std::string escaped = std::string(length - 2, 'a') + "&lt;b";
+    EXPECT_TRUE(serialized(doc.get()) == "<r v=\"" + escaped + "\">" + escaped + "</r>") << length;
+  }
+}
+
 TEST(SerializeXml, VerbatimTextIsWrittenUnchanged) {
   QuorvelElement *root = nullptr;
   DocPtr doc(qvtest::make_document("r", &root));
