@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kMaxSteps = 256;
 constexpr size_t kMaxNodes = 64;
+constexpr int kOperations = 25;
 // Each copy of a subtree into itself doubles it; a few keep trees small.
 constexpr int kMaxCopies = 6;
 
@@ -38,7 +39,7 @@ class Editor {
     if (!doc_) return false;
     QuorvelElement *root = quorvel_element_create(doc_, "r");
     if (!root || quorvel_document_set_root(doc_, root) != QUORVEL_OK) return false;
-    add(quorvel_element_as_node(root), true);
+    add(quorvel_element_as_node(root));
     return true;
   }
 
@@ -49,8 +50,8 @@ class Editor {
   void check() {
     qvfuzz::check_round_trip(doc_, 0);
     qvfuzz::check_copy(doc_);
-    for (const Handle &h : nodes_)
-      if (QuorvelElement *e = quorvel_node_as_element(h.node)) {
+    for (QuorvelNode *node : nodes_)
+      if (QuorvelElement *e = quorvel_node_as_element(node)) {
         quorvel_free_string(quorvel_element_serialize(e, nullptr));
         quorvel_free_string(quorvel_c14n_canonicalize_subtree(e));
         (void)quorvel_element_text(e);
@@ -60,16 +61,11 @@ class Editor {
   ~Editor() { quorvel_document_free(doc_); }
 
  private:
-  struct Handle {
-    QuorvelNode *node;
-    bool top_level;  // the root element, or made by the document's comment/instruction calls
-  };
-
-  void add(QuorvelNode *node, bool top_level) {
-    if (node && nodes_.size() < kMaxNodes) nodes_.push_back({node, top_level});
+  void add(QuorvelNode *node) {
+    if (node && nodes_.size() < kMaxNodes) nodes_.push_back(node);
   }
-  Handle &pick() { return nodes_[in_.byte() % nodes_.size()]; }
-  QuorvelElement *pick_element() { return quorvel_node_as_element(pick().node); }
+  QuorvelNode *pick() { return nodes_[in_.byte() % nodes_.size()]; }
+  QuorvelElement *pick_element() { return quorvel_node_as_element(pick()); }
   const char *name() { return kNames[in_.byte() % std::size(kNames)]; }
   const char *prefix() { return kPrefixes[in_.byte() % std::size(kPrefixes)]; }
   const char *uri() { return kUris[in_.byte() % std::size(kUris)]; }
@@ -79,62 +75,58 @@ class Editor {
     return text_.c_str();
   }
 
-  // A node that may be linked under an element. The root element and the
-  // top-level comments and instructions are left out until moving them
-  // out of the document's top-level list unlinks them there.
-  QuorvelNode *movable() {
-    Handle &h = pick();
-    return h.top_level ? nullptr : h.node;
+  bool at_top_level(QuorvelNode *node) {
+    for (QuorvelNode *n = quorvel_document_first_child(doc_); n; n = quorvel_node_next_sibling(n))
+      if (n == node) return true;
+    return false;
   }
-  // A reference with an element parent. Inserting beside a node without
-  // parent, or at the document's top level, is left out until such inserts
-  // are refused or tracked.
-  QuorvelNode *insert_reference() {
-    QuorvelNode *node = pick().node;
-    QuorvelNode *parent = quorvel_node_parent(node);
-    return parent && quorvel_node_get_type(parent) == QUORVEL_NODE_ELEMENT ? node : nullptr;
+  static bool top_level_kind(QuorvelNode *node) {
+    const int kind = quorvel_node_get_type(node);
+    return kind == QUORVEL_NODE_COMMENT || kind == QUORVEL_NODE_PI;
   }
 
   void apply(uint8_t op) {
-    switch (op % 24) {
-      case 0: add(quorvel_element_as_node(quorvel_element_create(doc_, name())), false); break;
-      case 1: add(quorvel_element_as_node(quorvel_element_create_child(pick_element(), name())), false); break;
-      case 2: add(quorvel_text_node_create(doc_, text(kTextAlphabet)), false); break;
-      case 3: add(quorvel_comment_node_create(doc_, text(kCommentAlphabet)), false); break;
-      case 4: add(quorvel_cdata_node_create(doc_, text(kTextAlphabet)), false); break;
+    switch (op % kOperations) {
+      case 0: add(quorvel_element_as_node(quorvel_element_create(doc_, name()))); break;
+      case 1: add(quorvel_element_as_node(quorvel_element_create_child(pick_element(), name()))); break;
+      case 2: add(quorvel_text_node_create(doc_, text(kTextAlphabet))); break;
+      case 3: add(quorvel_comment_node_create(doc_, text(kCommentAlphabet))); break;
+      case 4: add(quorvel_cdata_node_create(doc_, text(kTextAlphabet))); break;
       case 5: {
         const char *target = kTargets[in_.byte() % std::size(kTargets)];
-        add(quorvel_pi_node_create(doc_, target, text(kPiAlphabet)), false);
+        add(quorvel_pi_node_create(doc_, target, text(kPiAlphabet)));
         break;
       }
       case 6: {
         QuorvelElement *parent = pick_element();
-        if (QuorvelNode *node = movable()) quorvel_element_append_child(parent, node);
+        quorvel_element_append_child(parent, pick());
         break;
       }
       case 7: {
         QuorvelElement *parent = pick_element();
-        if (QuorvelNode *node = movable()) quorvel_element_prepend_child(parent, node);
+        quorvel_element_prepend_child(parent, pick());
         break;
       }
       case 8:
       case 9: {
-        QuorvelNode *reference = insert_reference();
-        QuorvelNode *node = movable();
-        if (!reference || !node) break;
-        if (op % 24 == 8)
+        QuorvelNode *reference = pick();
+        QuorvelNode *node = pick();
+        // Text beside a top-level node is allowed and written as it stands,
+        // which no parser reads back; such trees are not built here.
+        if (at_top_level(reference) && !top_level_kind(node)) break;
+        if (op % kOperations == 8)
           quorvel_element_insert_before(reference, node);
         else
           quorvel_element_insert_after(reference, node);
         break;
       }
       case 10: {
-        QuorvelNode *node = pick().node;
+        QuorvelNode *node = pick();
         if (QuorvelNode *parent = quorvel_node_parent(node))
           quorvel_element_remove_child(reinterpret_cast<QuorvelElement *>(parent), node);
         break;
       }
-      case 11: quorvel_node_unlink(movable()); break;
+      case 11: quorvel_node_unlink(pick()); break;
       case 12: {
         QuorvelElement *e = pick_element();
         const char *n = name();
@@ -154,28 +146,29 @@ class Editor {
       case 18: {
         QuorvelElement *parent = pick_element();
         QuorvelElement *source = pick_element();
-        if (copies_left_-- > 0) add(quorvel_element_as_node(quorvel_element_append_copy(parent, source)), false);
+        if (copies_left_-- > 0) add(quorvel_element_as_node(quorvel_element_append_copy(parent, source)));
         break;
       }
       case 19: {
         QuorvelElement *source = pick_element();
-        if (copies_left_-- > 0) add(quorvel_element_as_node(quorvel_element_copy(source, doc_)), false);
+        if (copies_left_-- > 0) add(quorvel_element_as_node(quorvel_element_copy(source, doc_)));
         break;
       }
-      case 20: add(quorvel_document_add_comment(doc_, text(kCommentAlphabet)), true); break;
+      case 20: add(quorvel_document_add_comment(doc_, text(kCommentAlphabet))); break;
       case 21: {
         const char *target = kTargets[in_.byte() % std::size(kTargets)];
-        add(quorvel_document_append_pi(doc_, target, text(kPiAlphabet)), true);
+        add(quorvel_document_append_pi(doc_, target, text(kPiAlphabet)));
         break;
       }
       case 22: quorvel_element_remove_children(pick_element()); break;
       case 23: quorvel_element_remove_namespace_definition(pick_element(), prefix()); break;
+      case 24: quorvel_document_set_root(doc_, pick_element()); break;
     }
   }
 
   qvfuzz::Input &in_;
   QuorvelDocument *doc_ = nullptr;
-  std::vector<Handle> nodes_;
+  std::vector<QuorvelNode *> nodes_;
   std::string text_;
   int copies_left_ = kMaxCopies;
 };

@@ -45,10 +45,7 @@ Outcome parse_and_serialize(const char *bytes, size_t size, unsigned flags) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvfuzz::Input in(data, size);
   const long n = 1 + (static_cast<long>(in.byte()) << 8 | in.byte());
-  // Recovery is left out until it fails the parse on an allocation failure
-  // instead of returning what it kept; so are attribute defaults, whose
-  // failed additions are still skipped silently.
-  const unsigned flags = in.byte() & 0x1Fu & ~QUORVEL_PARSE_DTD_DEFAULTS;
+  const unsigned flags = in.byte() & 0x3Fu;
   const std::string_view text = in.rest();
   char *bytes = static_cast<char *>(std::malloc(text.size() + 1));
   if (!bytes) return 0;
@@ -60,11 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::free(bytes);
 
   if (failed.parsed && !expected.parsed) qvfuzz::fail("parses only when an allocation fails");
-  // A reference decoded while memory runs out is still kept raw; the text
-  // is compared only for inputs without references until that fails the
-  // parse as it should.
-  const bool has_reference = text.find('&') != std::string_view::npos;
-  if (failed.serialized && expected.serialized && failed.text != expected.text && !has_reference)
+  if (failed.serialized && expected.serialized && failed.text != expected.text)
     qvfuzz::fail("an allocation failure changed the document", expected.text + "\n---\n" + failed.text);
   return 0;
 }
