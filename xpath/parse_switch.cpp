@@ -106,7 +106,10 @@ XPathAstNode *parse_typeswitch_expr(XPathParseState *state) {
   PackedText text;
   bool first = true;
   while (node && word_at(state, 0, "case")) {
-    if (!parse_typeswitch_case(state, node, text, first)) break;
+    if (!parse_typeswitch_case(state, node, text, first)) {
+      ast_node_free(node);
+      return nullptr;
+    }
     first = false;
   }
   if (node && !first && word_at(state, 0, "default") && word_at(state, 1, "return")) {

@@ -38,35 +38,42 @@ inline std::string printable(const char *text) {
 
 inline std::string dump(const XPathAstNode *node) {
   if (!node) return "NULL";
-  std::string head;
+  std::string out;
   switch (node->kind) {
-    case XPATH_AST_PATH: head = "path"; break;
-    case XPATH_AST_ABSOLUTE_PATH: head = "abs"; break;
-    case XPATH_AST_RELATIVE_PATH: head = "rel"; break;
-    case XPATH_AST_STEP: head = std::string(node->text ? node->text : "?") + ":" + std::to_string(node->axis); break;
-    case XPATH_AST_FILTER: head = "filter"; break;
-    case XPATH_AST_FUNCTION_CALL: head = std::string("call ") + node->text; break;
     case XPATH_AST_NUMBER: {
       char value[64];
       std::snprintf(value, sizeof value, "%g", node->number);
-      return std::string(value) + (node->text ? std::string(":") + node->text : "");
+      out.append(value);
+      if (node->text) out.append(":").append(node->text);
+      return out;
     }
-    case XPATH_AST_STRING: return "'" + printable(node->text) + "'";
-    case XPATH_AST_VARIABLE: return std::string("$") + node->text;
+    case XPATH_AST_STRING: return out.append("'").append(printable(node->text)).append("'");
+    case XPATH_AST_VARIABLE: return out.append("$").append(node->text);
     case XPATH_AST_NAME_TEST:
-      return std::string(node->text) + (node->prefix ? std::string("{") + node->prefix + "|" + node->second_text + "}" : "");
+      out.append(node->text);
+      if (node->prefix) out.append("{").append(node->prefix).append("|").append(node->second_text).append("}");
+      return out;
     case XPATH_AST_NODE_TYPE_TEST:
-      return std::string(node->text) + "(" + (node->second_text ? node->second_text : "") + ")";
-    case XPATH_AST_WILDCARD: return node->prefix ? std::string(node->prefix) + ":*" : "*";
-    case XPATH_AST_OPERATOR:
-      head = operator_name(static_cast<uint32_t>(node->number));
-      if (node->text) head += " \"" + printable(node->text) + "\"";
-      break;
-    default: head = "kind" + std::to_string(node->kind);
+      return out.append(node->text).append("(").append(node->second_text ? node->second_text : "").append(")");
+    case XPATH_AST_WILDCARD: return node->prefix ? out.append(node->prefix).append(":*") : out.append("*");
+    default: break;
   }
-  std::string out = "(" + head;
-  for (uint64_t i = 0; i < node->child_count; ++i) out += " " + dump(node->children[i]);
-  return out + ")";
+  out.append("(");
+  switch (node->kind) {
+    case XPATH_AST_PATH: out.append("path"); break;
+    case XPATH_AST_ABSOLUTE_PATH: out.append("abs"); break;
+    case XPATH_AST_RELATIVE_PATH: out.append("rel"); break;
+    case XPATH_AST_STEP: out.append(node->text ? node->text : "?").append(":").append(std::to_string(node->axis)); break;
+    case XPATH_AST_FILTER: out.append("filter"); break;
+    case XPATH_AST_FUNCTION_CALL: out.append("call ").append(node->text); break;
+    case XPATH_AST_OPERATOR:
+      out.append(operator_name(static_cast<uint32_t>(node->number)));
+      if (node->text) out.append(" \"").append(printable(node->text)).append("\"");
+      break;
+    default: out.append("kind").append(std::to_string(node->kind));
+  }
+  for (uint64_t i = 0; i < node->child_count; ++i) out.append(" ").append(dump(node->children[i]));
+  return out.append(")");
 }
 
 struct Parsed {
@@ -87,7 +94,7 @@ inline Parsed parse(const std::string &text) {
 // The tree's dump, or "ERROR: <state message>".
 inline std::string shape(const std::string &text) {
   Parsed parsed = parse(text);
-  std::string out = parsed.tree ? dump(parsed.tree) : "ERROR: " + parsed.state_error;
+  std::string out = parsed.tree ? dump(parsed.tree) : std::string("ERROR: ").append(parsed.state_error);
   ast_node_free(parsed.tree);
   return out;
 }
