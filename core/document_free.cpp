@@ -8,7 +8,7 @@
 #include "core/element_slabs.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
-#include "parser/dtd/dtd.h"
+#include "core/document_dtd.h"
 
 namespace {
 
