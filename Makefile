@@ -1,6 +1,7 @@
 # Top-level driver. `make run` builds and runs the example program,
 # `make test` builds and runs the whole suite in a release build and in an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, `make bench` builds
+# AddressSanitizer + UndefinedBehaviorSanitizer build, plus the concurrent
+# expression-cache test in a small ThreadSanitizer build, `make bench` builds
 # and runs the benchmarks (built with the release build, never run by the
 # tests), `make fuzz` builds the fuzz targets with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs each for
@@ -13,7 +14,7 @@ FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))
 
-.PHONY: all deps fuzz-deps configure release asan run test test-release test-asan bench fuzz clean
+.PHONY: all deps fuzz-deps configure release asan tsan run test test-release test-asan test-tsan bench fuzz clean
 
 all: release
 
@@ -43,11 +44,17 @@ $(BUILD_DIR)/fuzz/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
 	  -DQUORVEL_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
+$(BUILD_DIR)/tsan/build.ninja:
+	cmake -S . -B $(BUILD_DIR)/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN_CACHE=ON
+
 release: deps $(BUILD_DIR)/release/build.ninja
 	cmake --build $(BUILD_DIR)/release -j $(JOBS)
 
 asan: deps $(BUILD_DIR)/asan/build.ninja
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
+
+tsan: deps $(BUILD_DIR)/tsan/build.ninja
+	cmake --build $(BUILD_DIR)/tsan -j $(JOBS)
 
 run: release
 	$(BUILD_DIR)/release/quorvel_example
@@ -58,7 +65,10 @@ test-release: release
 test-asan: asan
 	cd $(BUILD_DIR)/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+test-tsan: tsan
+	cd $(BUILD_DIR)/tsan && ctest --output-on-failure -j $(JOBS)
+
+test: test-release test-asan test-tsan
 
 bench: release
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
