@@ -778,6 +778,53 @@ QUORVEL_API void quorvel_dtd_set_pe_loader(QuorvelDtd *dtd, QuorvelDtdPeLoader l
 QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
 
 
+/* ------------------------------------------------------------------------
+ * Structural digest and tree diff
+ * ------------------------------------------------------------------------ */
+
+/* Digest flags. */
+#define QUORVEL_DIGEST_SKIP_BLANK_TEXT 0x01u /* whitespace-only text children are left out */
+#define QUORVEL_DIGEST_KEEP_ATTR_ORDER 0x02u /* attributes in document order, not sorted */
+
+/* A 64-bit FNV-1a digest of the node and its subtree: kind, names,
+ * namespace, declarations, attributes (decoded values; sorted by expanded
+ * name unless attribute order is kept), text and the children's digests.
+ * While the environment variable QUORVEL_DIGEST_ATTR_ORDER is set to a
+ * value not starting with '0', attribute order is kept on every call.
+ * 0 for NULL, document types, documents and entity references. */
+QUORVEL_API uint64_t quorvel_node_digest(QuorvelNode *node, unsigned flags);
+
+typedef struct QuorvelDiff QuorvelDiff;
+
+/* Operation types. */
+#define QUORVEL_DIFF_INSERT 1    /* node inserted */
+#define QUORVEL_DIFF_DELETE 2    /* node deleted */
+#define QUORVEL_DIFF_TEXT 3      /* text changed */
+#define QUORVEL_DIFF_ATTRIBUTE 4 /* attribute or namespace declaration changed */
+
+/* The operations that turn the old document's root element into the new
+ * one's (flags: QUORVEL_DIGEST_SKIP_BLANK_TEXT). NULL with -4 for a NULL
+ * document, -1 when the diff cannot be allocated; release with
+ * quorvel_diff_free. */
+QUORVEL_API QuorvelDiff *quorvel_diff(QuorvelDocument *old_doc, QuorvelDocument *new_doc, unsigned flags,
+                                      int *status);
+QUORVEL_API void quorvel_diff_free(QuorvelDiff *diff);
+QUORVEL_API size_t quorvel_diff_op_count(QuorvelDiff *diff);
+/* 0 for NULL or an index out of range; the strings belong to the diff
+ * (NULL for NULL or an index out of range). */
+QUORVEL_API int quorvel_diff_op_type(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_path(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_name(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_before(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_after(QuorvelDiff *diff, size_t index);
+/* One line per operation: "+ path <name>", "x path <name>",
+ * "~ path \"before\" -> \"after\"", "- path @name \"before\" -> \"after\"".
+ * Inside the quotes a backslash, quotation mark, line feed, carriage return
+ * and tab are written \\, \", \n, \r and \t. "" for NULL or no operations;
+ * NULL when memory runs out. Release with quorvel_free_string. */
+QUORVEL_API char *quorvel_diff_serialize(QuorvelDiff *diff);
+
+
 #ifdef __cplusplus
 }
 #endif
