@@ -135,8 +135,9 @@ class DiffWalk {
     }
     while (frame.cursor > frame.run_start) {
       const DiffEdit edit = frame.edits[--frame.cursor];
+      if (edit.kind != kDiffEditDelete) continue;
       DiffChild &old_child = frame.olds[edit.index];
-      if (edit.kind != kDiffEditDelete || !is_element(old_child) || old_child.paired) continue;
+      if (!is_element(old_child) || old_child.paired) continue;
       DiffChild *partner = first_unpaired(frame, kDiffEditInsert, [&old_child](const DiffChild &c) {
         return is_element(c) && std::strcmp(diff_child_name(c), diff_child_name(old_child)) == 0;
       });
@@ -182,8 +183,9 @@ class DiffWalk {
     }
     for (size_t k = end; k > start;) {
       const DiffEdit &edit = frame.edits[--k];
+      if (edit.kind != kDiffEditDelete) continue;
       const DiffChild &child = frame.olds[edit.index];
-      if (edit.kind != kDiffEditDelete || child.paired || !is_text(child)) continue;
+      if (child.paired || !is_text(child)) continue;
       if (!d_push(diff_, kDiffText, path_.text, "", text_of(child), "")) return false;
     }
     for (uint8_t kind : {kDiffEditDelete, kDiffEditInsert}) {

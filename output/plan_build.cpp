@@ -43,6 +43,7 @@ void free_element_row(QuorvelPlanElementRow *row) {
     for (uint32_t i = 0; i < row->child_row_count; ++i) {
       free_string(children[i].name);
       free_string(children[i].namespace_uri);
+      free_string(children[i].output_prefix);
       free_predicates(children[i].predicates, children[i].predicate_count);
     }
     qv::rt_free(children);
