@@ -9,6 +9,7 @@
 #include "output/deep_tree.h"
 #include "output/serialize_support.h"
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 
 namespace {
 
@@ -166,6 +167,23 @@ TEST(Digest, AttributesWithUnboundPrefixCount) {
   EXPECT_NE(one, two);
   // An unbound u:x is not the same as a bound one.
   EXPECT_NE(two, digest_of("<r u:x='2' xmlns:u='n'/>"));
+}
+
+// Memory for the walk or for many attribute rows may run out: the digest
+// is then 0, never a value that could pass for another tree's.
+TEST(Digest, AllocationFailures) {
+  std::string text = "<r";
+  for (int i = 0; i < 40; ++i) text += " a" + std::to_string(i) + "='v'";
+  text += "><e><f><g/></f></e></r>";
+  DocPtr doc = parse_text(text);
+  ASSERT_TRUE(doc);
+  const uint64_t expected = quorvel_node_digest(root_node(doc.get()), 0);
+  ASSERT_NE(expected, 0u);
+  long points = qvtest::run_with_alloc_failures([&](long n) {
+    const uint64_t got = quorvel_node_digest(root_node(doc.get()), 0);
+    EXPECT_TRUE(got == expected || (n != 0 && got == 0)) << "failure " << n;
+  });
+  EXPECT_GT(points, 0);
 }
 
 // A chain far deeper than any thread stack could recurse through.
