@@ -779,6 +779,237 @@ QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
 
 
 /* ------------------------------------------------------------------------
+ * Structural digest and tree diff
+ * ------------------------------------------------------------------------ */
+
+/* Digest flags. */
+#define QUORVEL_DIGEST_SKIP_BLANK_TEXT 0x01u /* whitespace-only text children are left out */
+#define QUORVEL_DIGEST_KEEP_ATTR_ORDER 0x02u /* attributes in document order, not sorted */
+
+/* A 64-bit FNV-1a digest of the node and its subtree: kind, names,
+ * namespace, declarations, attributes (decoded values; sorted by expanded
+ * name unless attribute order is kept), text and the children's digests.
+ * While the environment variable QUORVEL_DIGEST_ATTR_ORDER is set to a
+ * value not starting with '0', attribute order is kept on every call.
+ * 0 for NULL, document types, documents and entity references. */
+QUORVEL_API uint64_t quorvel_node_digest(QuorvelNode *node, unsigned flags);
+
+typedef struct QuorvelDiff QuorvelDiff;
+
+/* Operation types. */
+#define QUORVEL_DIFF_INSERT 1    /* node inserted */
+#define QUORVEL_DIFF_DELETE 2    /* node deleted */
+#define QUORVEL_DIFF_TEXT 3      /* text changed */
+#define QUORVEL_DIFF_ATTRIBUTE 4 /* attribute or namespace declaration changed */
+
+/* The operations that turn the old document's root element into the new
+ * one's (flags: QUORVEL_DIGEST_SKIP_BLANK_TEXT). NULL with -4 for a NULL
+ * document, -1 when the diff cannot be allocated; release with
+ * quorvel_diff_free. */
+QUORVEL_API QuorvelDiff *quorvel_diff(QuorvelDocument *old_doc, QuorvelDocument *new_doc, unsigned flags,
+                                      int *status);
+QUORVEL_API void quorvel_diff_free(QuorvelDiff *diff);
+QUORVEL_API size_t quorvel_diff_op_count(QuorvelDiff *diff);
+/* 0 for NULL or an index out of range; the strings belong to the diff
+ * (NULL for NULL or an index out of range). */
+QUORVEL_API int quorvel_diff_op_type(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_path(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_name(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_before(QuorvelDiff *diff, size_t index);
+QUORVEL_API const char *quorvel_diff_op_after(QuorvelDiff *diff, size_t index);
+/* One line per operation: "+ path <name>", "x path <name>",
+ * "~ path \"before\" -> \"after\"", "- path @name \"before\" -> \"after\"".
+ * Inside the quotes a backslash, quotation mark, line feed, carriage return
+ * and tab are written \\, \", \n, \r and \t. "" for NULL or no operations;
+ * NULL when memory runs out. Release with quorvel_free_string. */
+QUORVEL_API char *quorvel_diff_serialize(QuorvelDiff *diff);
+
+
+/* ------------------------------------------------------------------------
+ * Binding plans
+ * ------------------------------------------------------------------------ */
+
+/* Rows describing how a document maps onto typed records (row interface
+ * version 1). The caller keeps the rows until quorvel_plan_build returns,
+ * except the attribute rows' output prefixes, which the plan borrows for
+ * its whole life. Strings are NUL-terminated UTF-8. */
+typedef struct QuorvelPlanPredicateRow {
+  const char *name;  /* attribute name */
+  const char *value; /* required value, compared exactly */
+} QuorvelPlanPredicateRow;
+
+typedef struct QuorvelPlanAttrRow {
+  const char *name;                          /* local name; NULL captures nothing */
+  uint8_t reserved0[2];
+  uint16_t predicate_count;
+  uint8_t reserved1[4];
+  const QuorvelPlanPredicateRow *predicates; /* copied, not used */
+  uint8_t namespace_mode;                    /* 0 by name, 1 in namespace_uri, other: any namespace */
+  uint8_t reserved2[7];
+  const char *namespace_uri;                 /* required for mode 1 */
+  const char *output_prefix;                 /* borrowed; the capture is keyed prefix:name */
+} QuorvelPlanAttrRow;
+
+/* Child row kinds. */
+#define QUORVEL_PLAN_CHILD_GROUP 2      /* group of text values */
+#define QUORVEL_PLAN_CHILD_RECORD 3     /* nested record */
+#define QUORVEL_PLAN_CHILD_XML 4        /* serialized child element */
+#define QUORVEL_PLAN_CHILD_OWN_TEXT 5   /* the element's own text */
+#define QUORVEL_PLAN_CHILD_CONVERTER 6  /* child text for the caller's converter */
+#define QUORVEL_PLAN_CHILD_REMAINING 7  /* the child elements no other row took */
+
+/* Type tags. */
+#define QUORVEL_PLAN_TYPE_NONE 0
+#define QUORVEL_PLAN_TYPE_INT 1
+#define QUORVEL_PLAN_TYPE_FLOAT 2
+#define QUORVEL_PLAN_TYPE_BOOL 3
+
+typedef struct QuorvelPlanChildRow {
+  const char *name;           /* "p:x" needs prefix p; "x" matches x under any prefix */
+  uint8_t kind;               /* QUORVEL_PLAN_CHILD_*; other values: one text value per child */
+  uint8_t type_tag;           /* QUORVEL_PLAN_TYPE_* */
+  uint8_t reserved0[2];
+  int32_t element_row;        /* kind 3: the row of the nested record; kind 7: a row or -1 */
+  uint8_t namespace_mode;     /* 0 no namespace and no prefix, 1 namespace_uri, 3 no prefix, other: any */
+  uint8_t namespace_test;     /* kind 7: non-zero applies the namespace test */
+  uint8_t reserved1[6];
+  const char *namespace_uri;
+  uint16_t predicate_count;
+  uint8_t reserved2[6];
+  const QuorvelPlanPredicateRow *predicates;
+  const char *output_prefix;
+} QuorvelPlanChildRow;
+
+/* Element row flags. */
+#define QUORVEL_PLAN_OWN_TEXT 1          /* kind-5 rows collect the element's text */
+#define QUORVEL_PLAN_OWN_CDATA 4         /* ... and its CDATA sections */
+#define QUORVEL_PLAN_LENIENT_NAMESPACE 8 /* skip mode-0 and mode-1 tests as a nested record */
+#define QUORVEL_PLAN_ALL_TEXT 16         /* every text child as a value after all rows */
+
+typedef struct QuorvelPlanElementRow {
+  const char *name;
+  uint8_t namespace_mode;
+  uint8_t reserved0[7];
+  const char *namespace_uri;
+  uint32_t attr_row_count;
+  uint32_t child_row_count;
+  const QuorvelPlanAttrRow *attr_rows;
+  const QuorvelPlanChildRow *child_rows;
+  int16_t flags;              /* QUORVEL_PLAN_OWN_TEXT ... */
+  uint8_t reserved1[6];
+  const char *prefix;         /* with mode 1: records declare this prefix for namespace_uri */
+} QuorvelPlanElementRow;
+
+typedef struct QuorvelPlanSpec {
+  uint32_t abi_version;       /* 1 */
+  uint32_t element_row_count;
+  const QuorvelPlanElementRow *element_rows; /* row 0: the element a walk starts at */
+} QuorvelPlanSpec;
+
+/* Items of quorvel_plan_result_build. */
+#define QUORVEL_PLAN_ITEM_TEXT 0
+#define QUORVEL_PLAN_ITEM_OPEN 1
+#define QUORVEL_PLAN_ITEM_ATTRIBUTE 2
+#define QUORVEL_PLAN_ITEM_CLOSE 3
+
+typedef struct QuorvelPlanItem {
+  uint32_t type;              /* QUORVEL_PLAN_ITEM_*; other values are ignored */
+  uint32_t element_row;
+  uint32_t child_row;         /* 0xFFFFFFFF: none */
+  uint32_t reserved;
+  const char *name;           /* attribute name */
+  const char *bytes;          /* text or attribute value; NULL reads as empty */
+  uint64_t length;
+} QuorvelPlanItem;
+
+typedef struct QuorvelPlanSerializeOptions {
+  int32_t indent_width;
+  uint32_t reserved;
+  const char *indent_string;  /* one copy per level instead of spaces, when non-NULL */
+} QuorvelPlanSerializeOptions;
+
+typedef struct QuorvelPlan QuorvelPlan;
+typedef struct QuorvelPlanValue QuorvelPlanValue;
+
+/* Value kinds. */
+#define QUORVEL_PLAN_VALUE_RECORD 0
+#define QUORVEL_PLAN_VALUE_TEXT 1
+#define QUORVEL_PLAN_VALUE_GROUP 2
+#define QUORVEL_PLAN_VALUE_XML 3
+#define QUORVEL_PLAN_VALUE_CONVERTER 4
+
+QUORVEL_API uint32_t quorvel_plan_abi_version(void);
+QUORVEL_API size_t quorvel_plan_spec_struct_size(void);
+QUORVEL_API size_t quorvel_plan_element_row_size(void);
+QUORVEL_API size_t quorvel_plan_child_row_size(void);
+QUORVEL_API size_t quorvel_plan_attr_row_size(void);
+QUORVEL_API size_t quorvel_plan_predicate_row_size(void);
+
+/* A private copy of the rows. NULL with -4 (NULL spec or rows, no rows),
+ * -5 (version not 1, a count with a NULL array, an element-row index out of
+ * range, a mode-1 attribute row without URI) or -1 (no memory, or a
+ * predicate count with a NULL array). */
+QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *spec, int *status);
+QUORVEL_API void quorvel_plan_free(QuorvelPlan *plan);
+/* The record of `element` by element row 0; NULL with -4 or -1. Released
+ * with quorvel_plan_result_free. */
+QUORVEL_API QuorvelPlanValue *quorvel_plan_walk(QuorvelDocument *doc, QuorvelElement *element,
+                                                const QuorvelPlan *plan, int *status);
+/* Parses the text and walks its root element; NULL with -4, the parse
+ * status, -5 (no root element) or -1. */
+QUORVEL_API QuorvelPlanValue *quorvel_plan_materialize(const char *text, size_t len, const QuorvelPlan *plan,
+                                                       int *status);
+/* Releases a whole result when given its root; other values: nothing. */
+QUORVEL_API void quorvel_plan_result_free(QuorvelPlanValue *value);
+
+QUORVEL_API int quorvel_plan_value_kind(const QuorvelPlanValue *value);
+QUORVEL_API const char *quorvel_plan_value_name(const QuorvelPlanValue *value);
+QUORVEL_API int quorvel_plan_value_type_tag(const QuorvelPlanValue *value);
+QUORVEL_API const char *quorvel_plan_value_string(const QuorvelPlanValue *value);
+QUORVEL_API size_t quorvel_plan_value_length(const QuorvelPlanValue *value);
+QUORVEL_API uint64_t quorvel_plan_value_position(const QuorvelPlanValue *value);
+QUORVEL_API int quorvel_plan_value_node_kind(const QuorvelPlanValue *value);
+QUORVEL_API int32_t quorvel_plan_value_order_index(const QuorvelPlanValue *value);
+QUORVEL_API size_t quorvel_plan_value_count(const QuorvelPlanValue *value);
+QUORVEL_API const QuorvelPlanValue *quorvel_plan_value_at(const QuorvelPlanValue *value, size_t index);
+QUORVEL_API const char *quorvel_plan_value_attribute(const QuorvelPlanValue *value, const char *key);
+QUORVEL_API size_t quorvel_plan_value_attribute_count(const QuorvelPlanValue *value);
+/* 0 with the typed value; 1 when the value is not typed so (or NULL). */
+QUORVEL_API int quorvel_plan_value_int(const QuorvelPlanValue *value, int64_t *out);
+QUORVEL_API int quorvel_plan_value_float(const QuorvelPlanValue *value, double *out);
+QUORVEL_API int quorvel_plan_value_bool(const QuorvelPlanValue *value, int32_t *out);
+/* Names (each with its NUL, packed; offset -1 for a child without name),
+ * count + 1 offsets, one type-tag byte and one pointer per child. 0 when
+ * filled; the bytes needed when a buffer is NULL or too small; 0 for NULL. */
+QUORVEL_API int64_t quorvel_plan_value_children_snapshot(const QuorvelPlanValue *value, char *names,
+                                                         size_t names_size, int64_t *name_offsets,
+                                                         uint8_t *type_tags, const QuorvelPlanValue **children);
+/* Keys and values packed with their NULs and count + 1 offsets each. 0 when
+ * filled; the larger byte count needed when a buffer is NULL or a size 0;
+ * -1 for a NULL offsets array or a buffer too small; 0 for NULL. */
+QUORVEL_API int64_t quorvel_plan_value_attributes_snapshot(const QuorvelPlanValue *value, char *names,
+                                                           size_t names_size, int64_t *name_offsets,
+                                                           char *values, size_t values_size,
+                                                           int64_t *value_offsets);
+
+/* A result from a flat item list (open, attribute, text, close). NULL with
+ * -5 (NULL plan or items, count 0, malformed list) or -1. */
+QUORVEL_API QuorvelPlanValue *quorvel_plan_result_build(const QuorvelPlan *plan, const QuorvelPlanItem *items,
+                                                        size_t count, int *status);
+/* XML text of a value tree ("" when nothing is written; quorvel_free_string).
+ * NULL with -5 (NULL plan or value, options smaller than 16 bytes) or -1. */
+QUORVEL_API char *quorvel_plan_serialize(const QuorvelPlan *plan, const QuorvelPlanValue *value, int *status);
+QUORVEL_API char *quorvel_plan_serialize_ext(const QuorvelPlan *plan, const QuorvelPlanValue *value,
+                                             const QuorvelPlanSerializeOptions *options, size_t options_size,
+                                             int *status);
+/* A new document whose root element is made from the record. NULL with -5
+ * (NULL plan or value, not a record) or -1. */
+QUORVEL_API QuorvelDocument *quorvel_document_from_plan_result(const QuorvelPlan *plan,
+                                                               const QuorvelPlanValue *value, int *status);
+
+/* ------------------ end of digest, diff and binding plans ------------------ */
+
+/* ------------------------------------------------------------------------
  * XPath: compiled expressions
  * ------------------------------------------------------------------------ */
 
