@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
+#include "xpath/carrier_text.h"
 #include "xpath/operators.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"
@@ -15,7 +16,9 @@ QuorvelXPathResult *number_literal(const XPathAstNode *node) {
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NUMBER);
   if (result == nullptr) return nullptr;
   result->value.number = node->number;
-  result->type_name = node->text;
+  // The library's own copy of the type name: the tree may be freed (an
+  // evicted cache entry) while the caller still holds the result.
+  result->type_name = node->text != nullptr ? xq_atomic_type_stable(node->text) : nullptr;
   return result;
 }
 
