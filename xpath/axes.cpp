@@ -7,8 +7,8 @@
 #include "core/element_navigation.h"
 #include "core/node.h"
 #include "core/root_registry.h"
-#include "core/tree_walk.h"
 #include "xpath/axes.h"
+#include "xpath/tree_cursor.h"
 #include "xpath/node_array.h"
 
 namespace {
@@ -47,8 +47,9 @@ bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
 }
 
 bool child_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set, const XPathAstNode *test) {
-  for (QuorvelNode *c = element_first_child(element); c != nullptr; c = quorvel_node_get_next_sibling(c))
-    if (!add_if_passes(ctx, set, c, test)) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *c = element_first_child(element); c != nullptr; c = walk_next_sibling(c))
+    if (names.may_pass(c) && !add_if_passes(ctx, set, c, test)) return false;
   return true;
 }
 
@@ -87,9 +88,10 @@ bool add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node
 bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                          const XPathAstNode *test) {
   if (node == nullptr) return true;
+  NamePrefilter names(test);
   for (QuorvelNode *cursor = quorvel_node_first_child_internal(node); cursor != nullptr;
-       cursor = tree_next_preorder(cursor, node))
-    if (!add_if_passes(ctx, set, cursor, test)) return false;
+       cursor = walk_next_preorder(cursor, node))
+    if (names.may_pass(cursor) && !add_if_passes(ctx, set, cursor, test)) return false;
   return true;
 }
 
