@@ -32,16 +32,18 @@ QuorvelNode *sibling_list_head(QuorvelNode *node) {
 bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
   if (sibling_list_head(node) == nullptr) return true;
-  for (QuorvelNode *s = quorvel_node_get_next_sibling(node); s != nullptr; s = quorvel_node_get_next_sibling(s))
-    if (!add_if_passes(ctx, set, s, test)) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *s = walk_next_sibling(node); s != nullptr; s = walk_next_sibling(s))
+    if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   return true;
 }
 
 bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
   uint64_t start = set->count;
-  for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = quorvel_node_get_next_sibling(s))
-    if (!add_if_passes(ctx, set, s, test)) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = walk_next_sibling(s))
+    if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   nodeset_reverse_from(set, start);
   return true;
 }
@@ -56,9 +58,10 @@ bool child_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *
 bool ancestor_axis(XPathEvalContext *ctx, QuorvelNode *node, bool or_self, XPathNodeArray *set,
                    const XPathAstNode *test) {
   uint64_t start = set->count;
+  NamePrefilter names(test);
   if (or_self && !add_if_passes(ctx, set, node, test)) return false;
   for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
-    if (!add_if_passes(ctx, set, &a->header, test)) return false;
+    if (names.may_pass(&a->header) && !add_if_passes(ctx, set, &a->header, test)) return false;
   // ancestor-or-self is kept root first, the context node last.
   if (or_self) nodeset_reverse_from(set, start);
   return true;
