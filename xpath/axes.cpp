@@ -1,0 +1,168 @@
+// The tree axes from one node: child, descendant, parent, ancestor,
+// siblings and self, and the choice of axis for a step.
+#include <cstring>
+
+#include "core/element.h"
+#include "core/element_navigation.h"
+#include "core/node.h"
+#include "core/root_registry.h"
+#include "core/tree_walk.h"
+#include "xpath/axes.h"
+#include "xpath/values.h"
+
+namespace {
+
+void add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node, const XPathAstNode *test) {
+  if (matches_node_test(ctx, node, test)) xpath_nodeset_add(set, node);
+}
+
+QuorvelElement *parent_element(const QuorvelNode *node) {
+  QuorvelNode *parent = node_get_parent(node);
+  return is_element(parent) ? reinterpret_cast<QuorvelElement *>(parent) : nullptr;
+}
+
+// First node of the list the node's siblings are taken from: its parent's
+// children, or the document's top-level list for a root element. NULL when
+// the node has no sibling list.
+QuorvelNode *sibling_list_head(QuorvelNode *node) {
+  if (QuorvelElement *parent = parent_element(node)) return element_first_child(parent);
+  if (node->kind != QUORVEL_NODE_ELEMENT) return nullptr;
+  QuorvelDocument *doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(node));
+  if (doc != nullptr && doc->first_top != nullptr) return doc->first_top;
+  return node;
+}
+
+void following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                        const XPathAstNode *test) {
+  if (sibling_list_head(node) == nullptr) return;
+  for (QuorvelNode *s = quorvel_node_get_next_sibling(node); s != nullptr; s = quorvel_node_get_next_sibling(s))
+    add_if_passes(ctx, set, s, test);
+}
+
+void preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                        const XPathAstNode *test) {
+  uint64_t start = set->count;
+  for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = quorvel_node_get_next_sibling(s))
+    add_if_passes(ctx, set, s, test);
+  nodeset_reverse_from(set, start);
+}
+
+XPathAxis axis_of(const char *axis_name, const XPathAstNode *test) {
+  if (test != nullptr && test->axis != XPATH_AXIS_CHILD) return static_cast<XPathAxis>(test->axis);
+  if (axis_name == nullptr || axis_name[0] == '\0') return XPATH_AXIS_CHILD;
+  return xpath_axis_from_name(axis_name);
+}
+
+}  // namespace
+
+void nodeset_reverse_from(XPathNodeArray *set, uint64_t from) {
+  for (uint64_t i = from, j = set->count; i + 1 < j; ++i, --j) {
+    auto *tmp = set->items[i];
+    set->items[i] = set->items[j - 1];
+    set->items[j - 1] = tmp;
+  }
+}
+
+
+void collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                         const XPathAstNode *test) {
+  if (node == nullptr) return;
+  QuorvelNode *cursor = quorvel_node_first_child_internal(node);
+  while (cursor != nullptr) {
+    add_if_passes(ctx, set, cursor, test);
+    cursor = tree_next_preorder(cursor, node);
+  }
+}
+
+void collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                                 const XPathAstNode *test) {
+  if (node == nullptr) return;
+  add_if_passes(ctx, set, node, test);
+  collect_descendants(ctx, node, set, test);
+}
+
+XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char *axis_name,
+                           const XPathAstNode *test) {
+  XPathNodeArray *set = xpath_nodeset_new();
+  if (set == nullptr || node == nullptr) return set;
+  XPathAxis axis = axis_of(axis_name, test);
+  bool element = node->kind == QUORVEL_NODE_ELEMENT;
+  auto *as_element = reinterpret_cast<QuorvelElement *>(node);
+  switch (axis) {
+    case XPATH_AXIS_CHILD:
+      if (element)
+        for (QuorvelNode *c = element_first_child(as_element); c != nullptr; c = quorvel_node_get_next_sibling(c))
+          add_if_passes(ctx, set, c, test);
+      break;
+    case XPATH_AXIS_DESCENDANT:
+      if (element) collect_descendants(ctx, node, set, test);
+      break;
+    case XPATH_AXIS_DESCENDANT_OR_SELF:
+      if (element) collect_descendants_or_self(ctx, node, set, test);
+      break;
+    case XPATH_AXIS_PARENT:
+      if (QuorvelElement *parent = parent_element(node)) add_if_passes(ctx, set, &parent->header, test);
+      break;
+    case XPATH_AXIS_ANCESTOR_OR_SELF:
+      add_if_passes(ctx, set, node, test);
+      [[fallthrough]];
+    case XPATH_AXIS_ANCESTOR:
+      for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
+        add_if_passes(ctx, set, &a->header, test);
+      // ancestor-or-self is kept root first, the context node last.
+      if (axis == XPATH_AXIS_ANCESTOR_OR_SELF) nodeset_reverse_from(set, 0);
+      break;
+    case XPATH_AXIS_FOLLOWING_SIBLING:
+      following_siblings(ctx, node, set, test);
+      break;
+    case XPATH_AXIS_PRECEDING_SIBLING:
+      preceding_siblings(ctx, node, set, test);
+      break;
+    case XPATH_AXIS_FOLLOWING:
+    case XPATH_AXIS_PRECEDING:
+      if (element) {
+        xpath_nodeset_free(set);
+        return axis == XPATH_AXIS_FOLLOWING ? axis_following(ctx, as_element, test)
+                                            : axis_preceding(ctx, as_element, test);
+      }
+      break;
+    case XPATH_AXIS_ATTRIBUTE:
+      if (element) attribute_axis(ctx, as_element, set, test);
+      break;
+    case XPATH_AXIS_NAMESPACE:
+      if (element) namespace_axis(ctx, as_element, set, test);
+      break;
+    case XPATH_AXIS_SELF:
+      add_if_passes(ctx, set, node, test);
+      break;
+  }
+  return set;
+}
+
+XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test) {
+  XPathNodeArray *set = xpath_nodeset_new();
+  if (set == nullptr) return nullptr;
+  // Level by level upward; the siblings of the root element (top-level
+  // nodes) are not part of the axis.
+  for (QuorvelElement *level = element; level != nullptr && element_parent(level) != nullptr;
+       level = element_parent(level)) {
+    for (QuorvelElement *s = element_next_element(level); s != nullptr; s = element_next_element(s))
+      collect_descendants_or_self(ctx, &s->header, set, test);
+  }
+  return set;
+}
+
+XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test) {
+  XPathNodeArray *set = xpath_nodeset_new();
+  if (set == nullptr) return nullptr;
+  // The element's own level first, then its parent's, and so on upward;
+  // each level in document order.
+  for (QuorvelElement *level = element; level != nullptr; level = element_parent(level)) {
+    QuorvelElement *parent = element_parent(level);
+    if (parent == nullptr) break;
+    for (QuorvelElement *s = element_first_child_element(parent); s != nullptr && s != level;
+         s = element_next_element(s))
+      collect_descendants_or_self(ctx, &s->header, set, test);
+  }
+  return set;
+}
