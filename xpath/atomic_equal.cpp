@@ -73,8 +73,14 @@ int numbers_equal(char fa, const char *pa, char fb, const char *pb, int nan_equa
   double b = xpath_read_double(pb, &used);
   if (!used) b = NAN;
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) ? nan_equal != 0 : 0;
-  if (fa == kCarrierFloat || fb == kCarrierFloat) return static_cast<float>(a) == static_cast<float>(b);
-  return a == b;
+  // A float side is compared in single precision, and so is a decimal
+  // compared with a float; a double keeps its full precision.
+  bool single = fa == kCarrierFloat || fb == kCarrierFloat;
+  auto narrow = [single](char family, double v) {
+    return single && (family == kCarrierFloat || family == kCarrierDecimal) ? static_cast<double>(static_cast<float>(v))
+                                                                            : v;
+  };
+  return narrow(fa, a) == narrow(fb, b);
 }
 
 bool durations_equal(const char *a, const char *b) {

@@ -5,7 +5,8 @@
 #include "core/alloc.h"
 #include "core/attribute.h"
 #include "xpath/axes.h"
-#include "xpath/values.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -28,29 +29,29 @@ bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const 
   return std::strcmp(name, test->text) == 0;
 }
 
-XPathAttributeNode *make_attribute_node(QuorvelElement *element, QuorvelAttribute *attribute) {
-  auto *node = static_cast<XPathAttributeNode *>(qv::rt_calloc(1, sizeof(XPathAttributeNode)));
-  if (node == nullptr) return nullptr;
-  node->kind = QUORVEL_NODE_ATTRIBUTE;
-  node->name = qv::rt_strdup(attribute_name(attribute));
-  node->value = qv::rt_strdup(attribute_value_in(attribute, element));
+// New attribute pseudo-node; NULL when memory runs out.
+QuorvelNode *make_attribute_node(QuorvelElement *element, QuorvelAttribute *attribute) {
   AttributePrefixInfo *info = attribute_prefix_info(attribute);
-  if (info != nullptr && info->namespace_uri != nullptr) node->namespace_uri = qv::rt_strdup(info->namespace_uri);
-  node->owner = element;
-  return node;
+  return xpath_attribute_node_new(attribute_name(attribute), attribute_value_in(attribute, element),
+                                  info != nullptr ? info->namespace_uri : nullptr, element);
 }
 
 }  // namespace
 
-void attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
+bool attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
                     const XPathAstNode *test) {
   set->owns_attributes = 1;
   // The record's 32-bit count bounds the walk of the chain.
   uint32_t remaining = element->attribute_count;
-  for (QuorvelAttribute *a = attribute_first(element); a != nullptr && remaining > 0; a = attribute_next(a), --remaining) {
-    if (reinterpret_cast<uintptr_t>(a) <= 4095) continue;
-    if (!attribute_passes(ctx, a, test)) continue;
-    XPathAttributeNode *node = make_attribute_node(element, a);
-    if (node != nullptr) xpath_nodeset_add(set, node);
+  for (QuorvelAttribute *a = attribute_first(element); a != nullptr && remaining > 0;
+       a = attribute_next(a), --remaining) {
+    if (xpath_item_is_marker(a) || !attribute_passes(ctx, a, test)) continue;
+    QuorvelNode *node = make_attribute_node(element, a);
+    if (node == nullptr) return false;
+    if (xpath_nodeset_add(set, node) != QUORVEL_OK) {
+      xpath_nodeset_dispose_node(node);
+      return false;
+    }
   }
+  return true;
 }

@@ -2,19 +2,16 @@
 // siblings and self, and the choice of axis for a step.
 #include <cstring>
 
+#include "core/document.h"
 #include "core/element.h"
 #include "core/element_navigation.h"
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "core/tree_walk.h"
 #include "xpath/axes.h"
-#include "xpath/values.h"
+#include "xpath/node_array.h"
 
 namespace {
-
-void add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node, const XPathAstNode *test) {
-  if (matches_node_test(ctx, node, test)) xpath_nodeset_add(set, node);
-}
 
 QuorvelElement *parent_element(const QuorvelNode *node) {
   QuorvelNode *parent = node_get_parent(node);
@@ -32,19 +29,38 @@ QuorvelNode *sibling_list_head(QuorvelNode *node) {
   return node;
 }
 
-void following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
-  if (sibling_list_head(node) == nullptr) return;
+  if (sibling_list_head(node) == nullptr) return true;
   for (QuorvelNode *s = quorvel_node_get_next_sibling(node); s != nullptr; s = quorvel_node_get_next_sibling(s))
-    add_if_passes(ctx, set, s, test);
+    if (!add_if_passes(ctx, set, s, test)) return false;
+  return true;
 }
 
-void preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
   uint64_t start = set->count;
   for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = quorvel_node_get_next_sibling(s))
-    add_if_passes(ctx, set, s, test);
+    if (!add_if_passes(ctx, set, s, test)) return false;
   nodeset_reverse_from(set, start);
+  return true;
+}
+
+bool child_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set, const XPathAstNode *test) {
+  for (QuorvelNode *c = element_first_child(element); c != nullptr; c = quorvel_node_get_next_sibling(c))
+    if (!add_if_passes(ctx, set, c, test)) return false;
+  return true;
+}
+
+bool ancestor_axis(XPathEvalContext *ctx, QuorvelNode *node, bool or_self, XPathNodeArray *set,
+                   const XPathAstNode *test) {
+  uint64_t start = set->count;
+  if (or_self && !add_if_passes(ctx, set, node, test)) return false;
+  for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
+    if (!add_if_passes(ctx, set, &a->header, test)) return false;
+  // ancestor-or-self is kept root first, the context node last.
+  if (or_self) nodeset_reverse_from(set, start);
+  return true;
 }
 
 XPathAxis axis_of(const char *axis_name, const XPathAstNode *test) {
@@ -64,21 +80,23 @@ void nodeset_reverse_from(XPathNodeArray *set, uint64_t from) {
 }
 
 
-void collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
-                         const XPathAstNode *test) {
-  if (node == nullptr) return;
-  QuorvelNode *cursor = quorvel_node_first_child_internal(node);
-  while (cursor != nullptr) {
-    add_if_passes(ctx, set, cursor, test);
-    cursor = tree_next_preorder(cursor, node);
-  }
+bool add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node, const XPathAstNode *test) {
+  return !matches_node_test(ctx, node, test) || xpath_nodeset_add(set, node) == QUORVEL_OK;
 }
 
-void collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                         const XPathAstNode *test) {
+  if (node == nullptr) return true;
+  for (QuorvelNode *cursor = quorvel_node_first_child_internal(node); cursor != nullptr;
+       cursor = tree_next_preorder(cursor, node))
+    if (!add_if_passes(ctx, set, cursor, test)) return false;
+  return true;
+}
+
+bool collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                                  const XPathAstNode *test) {
-  if (node == nullptr) return;
-  add_if_passes(ctx, set, node, test);
-  collect_descendants(ctx, node, set, test);
+  if (node == nullptr) return true;
+  return add_if_passes(ctx, set, node, test) && collect_descendants(ctx, node, set, test);
 }
 
 XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char *axis_name,
@@ -88,35 +106,29 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
   XPathAxis axis = axis_of(axis_name, test);
   bool element = node->kind == QUORVEL_NODE_ELEMENT;
   auto *as_element = reinterpret_cast<QuorvelElement *>(node);
+  bool ok = true;
   switch (axis) {
     case XPATH_AXIS_CHILD:
-      if (element)
-        for (QuorvelNode *c = element_first_child(as_element); c != nullptr; c = quorvel_node_get_next_sibling(c))
-          add_if_passes(ctx, set, c, test);
+      ok = !element || child_axis(ctx, as_element, set, test);
       break;
     case XPATH_AXIS_DESCENDANT:
-      if (element) collect_descendants(ctx, node, set, test);
+      ok = !element || collect_descendants(ctx, node, set, test);
       break;
     case XPATH_AXIS_DESCENDANT_OR_SELF:
-      if (element) collect_descendants_or_self(ctx, node, set, test);
+      ok = !element || collect_descendants_or_self(ctx, node, set, test);
       break;
     case XPATH_AXIS_PARENT:
-      if (QuorvelElement *parent = parent_element(node)) add_if_passes(ctx, set, &parent->header, test);
+      if (QuorvelElement *parent = parent_element(node)) ok = add_if_passes(ctx, set, &parent->header, test);
       break;
-    case XPATH_AXIS_ANCESTOR_OR_SELF:
-      add_if_passes(ctx, set, node, test);
-      [[fallthrough]];
     case XPATH_AXIS_ANCESTOR:
-      for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
-        add_if_passes(ctx, set, &a->header, test);
-      // ancestor-or-self is kept root first, the context node last.
-      if (axis == XPATH_AXIS_ANCESTOR_OR_SELF) nodeset_reverse_from(set, 0);
+    case XPATH_AXIS_ANCESTOR_OR_SELF:
+      ok = ancestor_axis(ctx, node, axis == XPATH_AXIS_ANCESTOR_OR_SELF, set, test);
       break;
     case XPATH_AXIS_FOLLOWING_SIBLING:
-      following_siblings(ctx, node, set, test);
+      ok = following_siblings(ctx, node, set, test);
       break;
     case XPATH_AXIS_PRECEDING_SIBLING:
-      preceding_siblings(ctx, node, set, test);
+      ok = preceding_siblings(ctx, node, set, test);
       break;
     case XPATH_AXIS_FOLLOWING:
     case XPATH_AXIS_PRECEDING:
@@ -127,14 +139,18 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
       }
       break;
     case XPATH_AXIS_ATTRIBUTE:
-      if (element) attribute_axis(ctx, as_element, set, test);
+      ok = !element || attribute_axis(ctx, as_element, set, test);
       break;
     case XPATH_AXIS_NAMESPACE:
-      if (element) namespace_axis(ctx, as_element, set, test);
+      ok = !element || namespace_axis(ctx, as_element, set, test);
       break;
     case XPATH_AXIS_SELF:
-      add_if_passes(ctx, set, node, test);
+      ok = add_if_passes(ctx, set, node, test);
       break;
+  }
+  if (!ok) {
+    xpath_nodeset_free(set);
+    return nullptr;
   }
   return set;
 }
@@ -147,7 +163,10 @@ XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, c
   for (QuorvelElement *level = element; level != nullptr && element_parent(level) != nullptr;
        level = element_parent(level)) {
     for (QuorvelElement *s = element_next_element(level); s != nullptr; s = element_next_element(s))
-      collect_descendants_or_self(ctx, &s->header, set, test);
+      if (!collect_descendants_or_self(ctx, &s->header, set, test)) {
+        xpath_nodeset_free(set);
+        return nullptr;
+      }
   }
   return set;
 }
@@ -162,7 +181,10 @@ XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, c
     if (parent == nullptr) break;
     for (QuorvelElement *s = element_first_child_element(parent); s != nullptr && s != level;
          s = element_next_element(s))
-      collect_descendants_or_self(ctx, &s->header, set, test);
+      if (!collect_descendants_or_self(ctx, &s->header, set, test)) {
+        xpath_nodeset_free(set);
+        return nullptr;
+      }
   }
   return set;
 }

@@ -30,22 +30,25 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
 XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test);
 XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test);
 // Appends the descendants of `node` that pass, in preorder (iteratively).
-void collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+// These collectors return false when the set cannot grow: the caller then
+// fails rather than go on with a truncated set.
+bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                          const XPathAstNode *test);
-void collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+bool collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                                  const XPathAstNode *test);
 // The attribute and namespace axes of an element.
-void attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
+bool attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
                     const XPathAstNode *test);
-void namespace_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
+bool namespace_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
                     const XPathAstNode *test);
 
 // Filters the set in place with each predicate in turn; returns the set.
 XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set,
                                  XPathAstNode *const *predicates, size_t count);
 // Applies the step's predicates to one node's axis result, moves the
-// survivors and their ownership into the output and releases the per-node set.
-void merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
+// survivors and their ownership into the output and releases the per-node
+// set; false when the output cannot grow.
+bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
                             const char *axis_name, const XPathAstNode *step);
 // One step over every node of the input set: a new node-set result, or NULL.
 QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step,
@@ -53,5 +56,7 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
 // A whole path (kinds 0, 1 and 2): a new node-set result, or NULL.
 QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAstNode *path);
 
+// Adds the node when it passes the test; false when the set cannot grow.
+bool add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node, const XPathAstNode *test);
 // Reverses the items from index `from` to the end, in place.
 void nodeset_reverse_from(XPathNodeArray *set, uint64_t from);

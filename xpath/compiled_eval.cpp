@@ -36,10 +36,7 @@ extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_nodeset(QuorvelDocume
     }
   }
   if (all->count >= 2) {
-    XPathEvalContext ctx{};
-    ctx.document = doc;
-    xpath_nodeset_sort_doc_order(&ctx, all, 0);
-    xpath_context_cleanup(&ctx);
+    xpath_nodeset_sort_doc_order(doc, all, 0);
   }
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) {

@@ -1,5 +1,4 @@
 // Exact comparison of decimal lexical forms, digit by digit.
-#include <charconv>
 #include <cstring>
 
 #include "xpath/operators.h"
@@ -40,13 +39,6 @@ bool all_zero(const char *digits, size_t length) {
   return true;
 }
 
-double read_double(const char *text) {
-  while (*text == ' ' || *text == '+') ++text;
-  double value = 0;
-  std::from_chars(text, text + std::strlen(text), value);
-  return value;
-}
-
 int magnitude_order(const DecimalParts &a, const DecimalParts &b) {
   if (a.integer_length != b.integer_length) return a.integer_length < b.integer_length ? -1 : 1;
   int order = std::memcmp(a.integer, b.integer, a.integer_length);
@@ -66,7 +58,7 @@ int xq_dec_str_cmp(const char *a, const char *b) {
   if (a == nullptr) a = "";
   if (b == nullptr) b = "";
   if (std::strpbrk(a, "eE") != nullptr || std::strpbrk(b, "eE") != nullptr) {
-    double da = read_double(a), db = read_double(b);
+    double da = xpath_leading_number(a), db = xpath_leading_number(b);
     return da < db ? -1 : (da > db ? 1 : 0);
   }
   DecimalParts pa = split(a), pb = split(b);

@@ -5,8 +5,10 @@
 #include "core/alloc.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
+#include "xpath/carrier_text.h"
 #include "xpath/operators.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
 
 namespace {
 
@@ -14,7 +16,9 @@ QuorvelXPathResult *number_literal(const XPathAstNode *node) {
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NUMBER);
   if (result == nullptr) return nullptr;
   result->value.number = node->number;
-  result->type_name = node->text;
+  // The library's own copy of the type name: the tree may be freed (an
+  // evicted cache entry) while the caller still holds the result.
+  result->type_name = node->text != nullptr ? xq_atomic_type_stable(node->text) : nullptr;
   return result;
 }
 
@@ -71,8 +75,8 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
       break;
     case XPATH_VAR_NODESET:
       if ((result = xpath_result_new(QUORVEL_XPATH_NODESET))) {
-        result->value.nodeset = copy_variable_set(entry->value.nodes);
-        if (result->value.nodeset == nullptr) {
+        result->value.nodes = copy_variable_set(entry->value.nodes);
+        if (result->value.nodes == nullptr) {
           xpath_result_free(result);
           result = nullptr;
         }
@@ -112,12 +116,12 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
       xpath_result_free(value);
       QuorvelXPathResult *empty = xpath_result_new(QUORVEL_XPATH_NODESET);
       if (empty == nullptr) return nullptr;
-      empty->value.nodeset = xpath_nodeset_new();
-      if (empty->value.nodeset == nullptr) {
+      empty->value.nodes = xpath_nodeset_new();
+      if (empty->value.nodes == nullptr) {
         xpath_result_free(empty);
         return nullptr;
       }
-      empty->value.nodeset->sequence = 1;
+      empty->value.nodes->sequence = 1;
       return empty;
     }
   }
@@ -128,8 +132,8 @@ QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return nullptr;
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
   if (value == nullptr) return nullptr;
-  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodeset != nullptr) {
-    apply_predicates(ctx, value->value.nodeset, node->children + 1, node->child_count - 1);
+  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
+    apply_predicates(ctx, value->value.nodes, node->children + 1, node->child_count - 1);
     return value;
   }
   return filter_single_value(ctx, node, value);

@@ -8,7 +8,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
 #include "xpath/function_registry.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
 
 namespace {
 

@@ -3,11 +3,15 @@
 // Steps replace the working set one after another.
 #include <cstring>
 
+#include "core/document.h"
+#include "core/element.h"
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "xpath/axes.h"
+#include "xpath/map_over.h"
 #include "xpath/step_fusion.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
 
 namespace {
 
@@ -18,8 +22,8 @@ bool run_step(XPathEvalContext *ctx, XPathNodeArray **working, const XPathAstNod
   xpath_nodeset_free(*working);
   *working = nullptr;
   if (result == nullptr) return false;
-  *working = result->value.nodeset;
-  result->value.nodeset = nullptr;
+  *working = result->value.nodes;
+  result->value.nodes = nullptr;
   xpath_result_free(result);
   if (*working == nullptr) *working = xpath_nodeset_new();
   return *working != nullptr;
@@ -132,7 +136,7 @@ QuorvelXPathResult *nodeset_result(XPathNodeArray *set) {
     xpath_nodeset_free(set);
     return nullptr;
   }
-  result->value.nodeset = set;
+  result->value.nodes = set;
   return result;
 }
 
@@ -145,7 +149,7 @@ QuorvelXPathResult *primary_start(XPathEvalContext *ctx, const XPathAstNode *pri
     xpath_result_free(value);
     return xpath_result_new(QUORVEL_XPATH_NODESET);
   }
-  XPathNodeArray *source = value->value.nodeset;
+  XPathNodeArray *source = value->value.nodes;
   if (source == nullptr) {
     *working = xpath_nodeset_new();
   } else if (source->owns_attributes || source->owns_namespaces || source->owns_carriers) {

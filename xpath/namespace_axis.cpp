@@ -6,7 +6,8 @@
 #include "core/attribute.h"
 #include "core/element.h"
 #include "xpath/axes.h"
-#include "xpath/values.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -43,31 +44,27 @@ bool namespace_passes(const char *prefix, const XPathAstNode *test) {
          std::strcmp(prefix, test->text) == 0;
 }
 
-XPathNamespaceNode *make_namespace_node(const char *prefix, const char *uri, QuorvelElement *owner) {
-  auto *node = static_cast<XPathNamespaceNode *>(qv::rt_calloc(1, sizeof(XPathNamespaceNode)));
-  if (node == nullptr) return nullptr;
-  node->kind = QUORVEL_NODE_NAMESPACE;
-  node->prefix = prefix ? qv::rt_strdup(prefix) : nullptr;
-  node->uri = qv::rt_strdup(uri);
-  node->owner = owner;
-  return node;
-}
-
 // Adds one declaration unless its prefix was seen; a declaration without
 // URI is ignored, an empty URI still hides outer declarations of its prefix.
-void ns_axis_push(XPathNodeArray *set, SeenPrefixes &seen, const char *prefix, const char *uri,
+// False when memory runs out.
+bool ns_axis_push(XPathNodeArray *set, SeenPrefixes &seen, const char *prefix, const char *uri,
                   QuorvelElement *owner, const XPathAstNode *test) {
   if (prefix != nullptr && prefix[0] == '\0') prefix = nullptr;
-  if (uri == nullptr || already_seen(seen, prefix)) return;
-  if (!remember(seen, prefix)) return;
-  if (!namespace_passes(prefix, test)) return;
-  XPathNamespaceNode *node = make_namespace_node(prefix, uri, owner);
-  if (node != nullptr) xpath_nodeset_add(set, node);
+  if (uri == nullptr || already_seen(seen, prefix)) return true;
+  if (!remember(seen, prefix)) return false;
+  if (!namespace_passes(prefix, test)) return true;
+  QuorvelNode *node = xpath_namespace_node_new(prefix, uri, owner);
+  if (node == nullptr) return false;
+  if (xpath_nodeset_add(set, node) != QUORVEL_OK) {
+    xpath_nodeset_dispose_node(node);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void namespace_axis(XPathEvalContext *, QuorvelElement *element, XPathNodeArray *set, const XPathAstNode *test) {
+bool namespace_axis(XPathEvalContext *, QuorvelElement *element, XPathNodeArray *set, const XPathAstNode *test) {
   set->owns_namespaces = 1;
   uint64_t start = set->count;
   SeenPrefixes seen;
@@ -75,10 +72,11 @@ void namespace_axis(XPathEvalContext *, QuorvelElement *element, XPathNodeArray 
     ElementExtension *ext = element_extension_link(e);
     if (ext == nullptr) continue;
     for (QuorvelNamespace *ns = ext->namespaces; ns != nullptr; ns = ns->next)
-      ns_axis_push(set, seen, ns->prefix, ns->uri, e, test);
+      if (!ns_axis_push(set, seen, ns->prefix, ns->uri, e, test)) return false;
   }
-  ns_axis_push(set, seen, "xml", kXmlNamespaceUri, element, test);
+  if (!ns_axis_push(set, seen, "xml", kXmlNamespaceUri, element, test)) return false;
   // Collected nearest first; the axis gives the xml binding first and the
   // element's own declarations last.
   nodeset_reverse_from(set, start);
+  return true;
 }

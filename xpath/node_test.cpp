@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/document.h"
 #include "core/element.h"
 #include "xpath/axes.h"
 

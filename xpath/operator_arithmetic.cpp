@@ -9,7 +9,9 @@
 #include "core/alloc.h"
 #include "xpath/date_services.h"
 #include "xpath/operators.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/conversions.h"
+#include "xpath/duration_time.h"
 
 namespace {
 

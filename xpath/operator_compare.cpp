@@ -7,7 +7,12 @@
 
 #include "core/alloc.h"
 #include "xpath/operators.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/conversions.h"
+#include "xpath/duration_time.h"
+#include "xpath/atomic_equal.h"
+#include "xpath/carrier_text.h"
 
 namespace {
 

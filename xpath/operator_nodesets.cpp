@@ -6,7 +6,10 @@
 
 #include "core/alloc.h"
 #include "xpath/operators.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/carrier_text.h"
+#include "xpath/doc_order.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ QuorvelXPathResult *set_union(XPathEvalContext *ctx, QuorvelXPathResult *left, Q
     return nullptr;
   }
   xpath_result_free(right);
-  if (left->value.nodes->count > 1) xpath_nodeset_sort_doc_order(ctx, left->value.nodes, 0);
+  if (left->value.nodes->count > 1) xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0);
   return left;
 }
 
@@ -102,7 +105,7 @@ int node_comparison(XPathEvalContext *ctx, XPathOperatorKind code, const Quorvel
   if (pair == nullptr) return -1;
   xpath_nodeset_add(pair, a);
   xpath_nodeset_add(pair, b);
-  if (pair->count != 2 || xpath_nodeset_sort_doc_order(ctx, pair, 0) != 0) {
+  if (pair->count != 2 || xpath_nodeset_sort_doc_order(ctx->document, pair, 0) != 0) {
     xpath_nodeset_free(pair);
     return -1;
   }

@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "xpath/operators.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/conversions.h"
 
 namespace {
 

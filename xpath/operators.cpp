@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/conversions.h"
 
 namespace {
 

@@ -29,6 +29,6 @@ QuorvelXPathResult *xpath_number_result(double value);
 // Takes over the heap string (NULL counts as no memory and gives NULL).
 QuorvelXPathResult *xpath_string_result_take(char *text);
 
-// The number a text begins with ("12abc" gives 12), 0 when it begins with
-// none; leading white space is skipped. Independent of the locale.
+// The number a text begins with, read as strtod reads it in the "C" locale
+// ("12abc" gives 12); 0 when it begins with none.
 double xpath_leading_number(const char *text);

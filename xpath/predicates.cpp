@@ -3,14 +3,17 @@
 #include <cstdlib>
 
 #include "xpath/axes.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/conversions.h"
 
 namespace {
 
 // The number a one-item set holding a D, F or N carrier stands for.
 bool carrier_number(const QuorvelXPathResult *value, double *number) {
   if (value->kind != QUORVEL_XPATH_NODESET) return false;
-  const XPathNodeArray *set = value->value.nodeset;
+  const XPathNodeArray *set = value->value.nodes;
   if (set == nullptr || set->count != 1) return false;
   auto *item = static_cast<const QuorvelNode *>(set->items[0]);
   if (reinterpret_cast<uintptr_t>(item) <= 4095 || item->kind != QUORVEL_NODE_ITEM) return false;

@@ -2,12 +2,20 @@
 // the prefix "xmlns" for the default namespace in scope at the context node.
 #include <cstring>
 
+#include "core/document.h"
 #include "core/element.h"
+#include "core/node.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
-#include "xpath/pseudo_node_owner.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
+
+QuorvelElement *pseudo_node_owner(QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) return as_attribute_node(node)->owner;
+  if (node->kind == QUORVEL_NODE_NAMESPACE) return as_namespace_node(node)->owner;
+  return nullptr;
+}
 
 // The element whose scope a name test sees: the element itself, the parent
 // element of other tree nodes, the owner of an attribute or namespace item,
@@ -22,13 +30,13 @@ QuorvelElement *scope_element(XPathEvalContext *ctx) {
       QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
       return doc ? document_root_element(doc) : nullptr;
     }
-    default: {
-      QuorvelElement *owner = pseudo_node_owner(node);
-      if (owner != nullptr) return owner;
-      QuorvelNode *parent = node_get_parent(node);
-      return is_element(parent) ? reinterpret_cast<QuorvelElement *>(parent) : nullptr;
-    }
+    default:
+      break;
   }
+  QuorvelElement *owner = pseudo_node_owner(node);
+  if (owner != nullptr) return owner;
+  QuorvelNode *parent = node_get_parent(node);
+  return is_element(parent) ? reinterpret_cast<QuorvelElement *>(parent) : nullptr;
 }
 
 }  // namespace

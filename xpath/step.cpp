@@ -3,10 +3,13 @@
 // into document order when several context nodes contributed.
 #include <cstring>
 
+#include "core/compact_link.h"
 #include "core/node.h"
 #include "xpath/axes.h"
-#include "xpath/pseudo_node_copy.h"
-#include "xpath/values.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/doc_order.h"
 
 namespace {
 
@@ -20,32 +23,27 @@ bool is_reverse_axis(XPathAxis axis) {
          axis == XPATH_AXIS_PRECEDING_SIBLING;
 }
 
-void add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node, const XPathAstNode *test) {
-  if (matches_node_test(ctx, node, test)) xpath_nodeset_add(set, node);
-}
-
 // The self axis over a pseudo-node: the set gets its own copy, so that every
 // item a set holds is owned by it, whatever happens to the input set.
-void add_own_copy_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node,
+bool add_own_copy_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node,
                             const XPathAstNode *test) {
-  if (!matches_node_test(ctx, node, test)) return;
+  if (!matches_node_test(ctx, node, test)) return true;
   QuorvelNode *copy = xpath_pseudo_node_copy(node);
-  if (copy == nullptr) return;
+  if (copy == nullptr) return false;
   if (node->kind == QUORVEL_NODE_ATTRIBUTE) set->owns_attributes = 1;
   else if (node->kind == QUORVEL_NODE_NAMESPACE) set->owns_namespaces = 1;
   else set->owns_carriers = 1;
-  xpath_nodeset_add(set, copy);
+  if (xpath_nodeset_add(set, copy) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(copy);
+  return false;
 }
 
 // Appends every item of `from` (a fresh axis result) to `to`, then frees it.
 bool append_axis(XPathNodeArray *to, XPathNodeArray *from) {
   if (from == nullptr) return false;
-  for (uint64_t i = 0; i < from->count; ++i) xpath_nodeset_add(to, from->items[i]);
-  to->owns_attributes |= from->owns_attributes;
-  to->owns_namespaces |= from->owns_namespaces;
-  from->owns_attributes = from->owns_namespaces = from->owns_carriers = 0;
+  bool ok = xpath_nodeset_move_items(to, from) == QUORVEL_OK;
   xpath_nodeset_free(from);
-  return true;
+  return ok;
 }
 
 // Attribute and namespace items: parent, self and the ancestors of their owner.
@@ -56,14 +54,12 @@ bool pseudo_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, 
                               : reinterpret_cast<XPathNamespaceNode *>(item)->owner;
   switch (axis) {
     case XPATH_AXIS_PARENT:
-      if (owner != nullptr) add_if_passes(ctx, out, &owner->header, test);
-      return true;
+      return owner == nullptr || add_if_passes(ctx, out, &owner->header, test);
     case XPATH_AXIS_SELF:
-      add_own_copy_if_passes(ctx, out, item, test);
-      return true;
+      return add_own_copy_if_passes(ctx, out, item, test);
     case XPATH_AXIS_ANCESTOR:
       if (owner == nullptr) return true;
-      add_if_passes(ctx, out, &owner->header, test);
+      if (!add_if_passes(ctx, out, &owner->header, test)) return false;
       return append_axis(out, apply_axis(ctx, &owner->header, "ancestor", test));
     case XPATH_AXIS_ANCESTOR_OR_SELF:
       if (owner == nullptr) return true;
@@ -78,21 +74,17 @@ bool document_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis
   switch (axis) {
     case XPATH_AXIS_CHILD:
       for (QuorvelNode *c = quorvel_node_first_child_internal(item); c != nullptr; c = quorvel_node_get_next_sibling(c))
-        add_if_passes(ctx, out, c, test);
-      break;
+        if (!add_if_passes(ctx, out, c, test)) return false;
+      return true;
     case XPATH_AXIS_SELF:
-      add_if_passes(ctx, out, item, test);
-      break;
+      return add_if_passes(ctx, out, item, test);
     case XPATH_AXIS_DESCENDANT:
-      collect_descendants(ctx, item, out, test);
-      break;
+      return collect_descendants(ctx, item, out, test);
     case XPATH_AXIS_DESCENDANT_OR_SELF:
-      collect_descendants_or_self(ctx, item, out, test);
-      break;
+      return collect_descendants_or_self(ctx, item, out, test);
     default:
-      break;
+      return true;
   }
-  return true;
 }
 
 // Text, comments, CDATA sections, processing instructions, document types,
@@ -101,15 +93,12 @@ bool leaf_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const c
                const XPathAstNode *test, XPathNodeArray *out) {
   switch (axis) {
     case XPATH_AXIS_SELF:
-      if (item->kind == QUORVEL_NODE_ITEM) add_own_copy_if_passes(ctx, out, item, test);
-      else add_if_passes(ctx, out, item, test);
-      return true;
-    case XPATH_AXIS_PARENT:
-      if (item->kind != QUORVEL_NODE_ITEM) {
-        QuorvelNode *parent = node_get_parent(item);
-        if (parent != nullptr) add_if_passes(ctx, out, parent, test);
-      }
-      return true;
+      if (item->kind == QUORVEL_NODE_ITEM) return add_own_copy_if_passes(ctx, out, item, test);
+      return add_if_passes(ctx, out, item, test);
+    case XPATH_AXIS_PARENT: {
+      QuorvelNode *parent = item->kind == QUORVEL_NODE_ITEM ? nullptr : node_get_parent(item);
+      return parent == nullptr || add_if_passes(ctx, out, parent, test);
+    }
     case XPATH_AXIS_ANCESTOR:
     case XPATH_AXIS_ANCESTOR_OR_SELF:
     case XPATH_AXIS_PRECEDING_SIBLING:
@@ -151,18 +140,16 @@ XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAx
 
 }  // namespace
 
-void merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
+bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
                             const char *axis_name, const XPathAstNode *step) {
   if (step != nullptr && step->child_count > 1)
     apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1);
   if (axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0) output->owns_attributes = 1;
   if (axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0) output->owns_namespaces = 1;
-  output->owns_attributes |= axis_result->owns_attributes;
-  output->owns_namespaces |= axis_result->owns_namespaces;
-  output->owns_carriers |= axis_result->owns_carriers;
-  for (uint64_t i = 0; i < axis_result->count; ++i) xpath_nodeset_add(output, axis_result->items[i]);
-  axis_result->owns_attributes = axis_result->owns_namespaces = axis_result->owns_carriers = 0;
+  // The survivors move with their ownership; the per-node set then owns nothing.
+  bool ok = xpath_nodeset_move_items(output, axis_result) == QUORVEL_OK;
   xpath_nodeset_free(axis_result);
+  return ok;
 }
 
 QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step, const XPathNodeArray *input) {
@@ -180,15 +167,18 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
       xpath_nodeset_free(output);
       return nullptr;
     }
-    merge_step_axis_result(ctx, output, per_item, axis_name, step);
+    if (!merge_step_axis_result(ctx, output, per_item, axis_name, step)) {
+      xpath_nodeset_free(output);
+      return nullptr;
+    }
   }
   if (input->count >= 2 && output->count >= 2)
-    xpath_nodeset_sort_doc_order(ctx, output, is_reverse_axis(axis) ? 1 : 0);
+    xpath_nodeset_sort_doc_order(ctx->document, output, is_reverse_axis(axis) ? 1 : 0);
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) {
     xpath_nodeset_free(output);
     return nullptr;
   }
-  result->value.nodeset = output;
+  result->value.nodes = output;
   return result;
 }
