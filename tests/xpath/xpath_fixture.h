@@ -57,7 +57,9 @@ inline QuorvelNode *node_of(QuorvelElement *e) { return quorvel_element_as_node(
 inline ResultPtr node_set(const std::vector<QuorvelNode *> &items, bool owns_carriers = false,
                           bool owns_attributes = false) {
   QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_NODESET);
+  if (!r) return nullptr;
   r->value.nodes = xpath_nodeset_new();
+  if (!r->value.nodes) return ResultPtr(r);
   r->value.nodes->owns_carriers = owns_carriers;
   r->value.nodes->owns_attributes = owns_attributes;
   for (QuorvelNode *n : items) xpath_nodeset_add_fast(r->value.nodes, n);
