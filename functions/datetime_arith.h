@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "xpath/date_services.h"
+
 struct XPathDateTimeParts {
   int32_t year;
   int32_t month;
@@ -29,14 +31,9 @@ int h_dt_parse_parts(const char *text, XPathDateTimeParts *parts);
 int64_t h_days_from_civil(int64_t year, int64_t month, int64_t day);
 void h_civil_from_days(int64_t days, int64_t *year, int64_t *month, int64_t *day);
 
-// Writes the value shifted by `seconds` (dates move by whole days, times
-// wrap at midnight, the timezone stays). 1 on success; 0 when the text does
-// not parse or the shift is not a finite count within 2^53 seconds.
-int quorvel_dt_shift(const char *lexical, char *out, size_t out_size, double seconds);
-// Writes the date or dateTime shifted by whole months, the day clamped to
-// the target month's length. 0 when the text does not parse, holds no '-',
-// or the count is not finite.
-int quorvel_dt_shift_months(const char *lexical, char *out, size_t out_size, double months);
-// The xs:yearMonthDuration text of a month count; returns the length of
-// the whole text (also when out_size cut it).
-int quorvel_dur_format_months(char *out, size_t out_size, double months);
+// The shifts and the month-count text the engine's operators call are
+// declared with the engine (xpath/date_services.h). Beyond what is said
+// there: quorvel_dt_shift also answers 0 for a shift that is not a finite
+// count within 2^53 seconds, quorvel_dt_shift_months for a month count that
+// is not finite, and quorvel_dur_format_months writes "" and answers 0 for
+// a count that is not finite; a shifted time keeps its own fraction.

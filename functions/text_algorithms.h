@@ -38,14 +38,6 @@ bool xpath_starts_with_fold(const char *s, const char *t);
 bool xpath_ends_with_fold(const char *s, const char *t);
 bool xpath_contains_fold(const char *s, const char *t);
 
-// The text rule of number(): leading white space skipped, an empty
-// remainder is NaN, then a number as the C library's strtod reads it in the
-// C locale (sign, decimal or hexadecimal forms, exponents, "inf",
-// "infinity", "nan" in any case), followed by nothing but white space.
-double xpath_text_to_number(const char *text);
-// strtod-style prefix read without skipping white space first: the value
-// and the number of bytes consumed (0 when no number starts there).
-size_t xpath_read_double(const char *text, double *value);
 // strtoll-style base-10 read: optional leading white space, sign, digits.
 // Returns bytes consumed (0 when none); *range_error on overflow.
 size_t xpath_read_int64(const char *text, int64_t *value, bool *range_error);

@@ -92,25 +92,6 @@ TEST(TextAlgorithms, NormalizeSpaceAndCase) {
   EXPECT_FALSE(xpath_ends_with_fold("a", "abc"));
 }
 
-TEST(TextAlgorithms, TextToNumberTable) {
-  const struct {
-    const char *text;
-    double expected;  // NaN: expect NaN
-  } cases[] = {
-      {"  12  ", 12}, {"12a", NAN}, {"", NAN}, {"   ", NAN}, {"1e3", 1000}, {"0x10", 16},
-      {"+5", 5}, {"-2.5", -2.5}, {".5", 0.5}, {"5.", 5}, {"INF", INFINITY}, {"-Infinity", -INFINITY},
-      {"nan", NAN}, {"1e400", INFINITY}, {"1e-400", 0}, {"--5", NAN}, {"+-5", NAN}, {"0x", NAN},
-      {"0x1p4", 16}, {"1,5", NAN},
-  };
-  for (const auto &c : cases) {
-    double v = xpath_text_to_number(c.text);
-    if (std::isnan(c.expected))
-      EXPECT_TRUE(std::isnan(v)) << c.text << " gave " << v;
-    else
-      EXPECT_EQ(v, c.expected) << c.text;
-  }
-}
-
 TEST(TextAlgorithms, ReadInt64) {
   int64_t v = 0;
   bool range = false;
