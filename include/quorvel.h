@@ -831,6 +831,7 @@ QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
 
 /* ---------------------- end of XPath results ---------------------------- */
 
+
 /* ------------------------------------------------------------------------
  * XPath: compiled expressions
  * ------------------------------------------------------------------------ */
@@ -891,6 +892,18 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_nodeset(QuorvelDocum
 
 /* ---- end of XPath evaluation ---- */
 
+
+
+/* ------------------------------------------------------------------------
+ * XPath function library
+ * ------------------------------------------------------------------------ */
+
+/* 1 when the name is one of the XPath 1.0 core functions listed by
+ * quorvel_xpath_supported_functions, else 0 (also for NULL). */
+QUORVEL_API int quorvel_xpath_function_supported(const char *name);
+/* The fixed list of supported XPath 1.0 core function names, "last" first
+ * and "name" last, ended by NULL. Owned by the library; never changes. */
+QUORVEL_API const char *const *quorvel_xpath_supported_functions(void);
 
 #ifdef __cplusplus
 }

@@ -33,7 +33,7 @@ bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const 
 QuorvelNode *make_attribute_node(QuorvelElement *element, QuorvelAttribute *attribute) {
   AttributePrefixInfo *info = attribute_prefix_info(attribute);
   return xpath_attribute_node_new(attribute_name(attribute), attribute_value_in(attribute, element),
-                                  info != nullptr ? info->namespace_uri : nullptr, element);
+                                  info != nullptr ? attribute_namespace(attribute) : nullptr, element);
 }
 
 }  // namespace

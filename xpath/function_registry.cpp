@@ -56,13 +56,20 @@ void xpath_function_registry_free(XPathRegistry *registry) {
   qv::rt_free(registry);
 }
 
+XPathRegistry *xpath_function_registry_build_standard() {
+  auto *registry = static_cast<XPathRegistry *>(qv::rt_calloc(1, sizeof(XPathRegistry)));
+  if (registry == nullptr) return nullptr;
+  xpath_function_registry_init_standard(registry);
+  if (registry->count < kXPathStandardFunctionCount) {  // a row found no room
+    xpath_function_registry_free(registry);
+    return nullptr;
+  }
+  return registry;
+}
+
 XPathRegistry *xpath_function_registry_get_standard() {
   std::lock_guard<std::mutex> hold(g_standard_registry_mutex);
-  if (g_standard_registry == nullptr) {
-    auto *registry = static_cast<XPathRegistry *>(qv::rt_calloc(1, sizeof(XPathRegistry)));
-    if (registry == nullptr) return nullptr;
-    xpath_function_registry_init_standard(registry);
-    g_standard_registry = registry;
-  }
+  // An incomplete build is never stored, so the next call builds again.
+  if (g_standard_registry == nullptr) g_standard_registry = xpath_function_registry_build_standard();
   return g_standard_registry;
 }

@@ -56,5 +56,11 @@ void xpath_function_registry_free(XPathRegistry *registry);
 XPathRegistry *xpath_function_registry_get_standard();
 
 // Fills a zeroed registry with the standard functions by find-or-append.
-// Defined by the function library; NULL is ignored.
+// Defined by the function library; NULL is ignored. A row whose growth
+// fails is skipped.
 void xpath_function_registry_init_standard(XPathRegistry *registry);
+// Number of rows of the standard table (defined by the function library).
+extern const uint64_t kXPathStandardFunctionCount;
+// A new registry holding the whole standard table, or NULL (nothing kept)
+// when memory runs out, so that a registry missing rows is never shared.
+XPathRegistry *xpath_function_registry_build_standard();
