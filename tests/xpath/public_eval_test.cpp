@@ -267,6 +267,15 @@ TEST(XPathEval, AllocationFailures) {
       quorvel_xpath_result_free(r);
     });
   }
+  ResultPtr as(quorvel_xpath_eval(doc.get(), nullptr, "//a"));
+  QuorvelNode *nodes[2] = {quorvel_xpath_result_get_node(as.get(), 0), quorvel_xpath_result_get_node(as.get(), 1)};
+  qvtest::run_with_alloc_failures([&](long failing) {
+    QuorvelXPathResult *r = quorvel_xpath_eval_nodeset(doc.get(), nodes, 2, "@id | ..");
+    if (failing == 0) {
+      EXPECT_EQ(quorvel_xpath_result_count(r), 3u);
+    }
+    quorvel_xpath_result_free(r);
+  });
 }
 
 }  // namespace
