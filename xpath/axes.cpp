@@ -7,8 +7,8 @@
 #include "core/element_navigation.h"
 #include "core/node.h"
 #include "core/root_registry.h"
-#include "core/tree_walk.h"
 #include "xpath/axes.h"
+#include "xpath/tree_cursor.h"
 #include "xpath/node_array.h"
 
 namespace {
@@ -32,32 +32,36 @@ QuorvelNode *sibling_list_head(QuorvelNode *node) {
 bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
   if (sibling_list_head(node) == nullptr) return true;
-  for (QuorvelNode *s = quorvel_node_get_next_sibling(node); s != nullptr; s = quorvel_node_get_next_sibling(s))
-    if (!add_if_passes(ctx, set, s, test)) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *s = walk_next_sibling(node); s != nullptr; s = walk_next_sibling(s))
+    if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   return true;
 }
 
 bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
   uint64_t start = set->count;
-  for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = quorvel_node_get_next_sibling(s))
-    if (!add_if_passes(ctx, set, s, test)) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = walk_next_sibling(s))
+    if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   nodeset_reverse_from(set, start);
   return true;
 }
 
 bool child_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set, const XPathAstNode *test) {
-  for (QuorvelNode *c = element_first_child(element); c != nullptr; c = quorvel_node_get_next_sibling(c))
-    if (!add_if_passes(ctx, set, c, test)) return false;
+  NamePrefilter names(test);
+  for (QuorvelNode *c = element_first_child(element); c != nullptr; c = walk_next_sibling(c))
+    if (names.may_pass(c) && !add_if_passes(ctx, set, c, test)) return false;
   return true;
 }
 
 bool ancestor_axis(XPathEvalContext *ctx, QuorvelNode *node, bool or_self, XPathNodeArray *set,
                    const XPathAstNode *test) {
   uint64_t start = set->count;
+  NamePrefilter names(test);
   if (or_self && !add_if_passes(ctx, set, node, test)) return false;
   for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
-    if (!add_if_passes(ctx, set, &a->header, test)) return false;
+    if (names.may_pass(&a->header) && !add_if_passes(ctx, set, &a->header, test)) return false;
   // ancestor-or-self is kept root first, the context node last.
   if (or_self) nodeset_reverse_from(set, start);
   return true;
@@ -87,9 +91,10 @@ bool add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node
 bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                          const XPathAstNode *test) {
   if (node == nullptr) return true;
+  NamePrefilter names(test);
   for (QuorvelNode *cursor = quorvel_node_first_child_internal(node); cursor != nullptr;
-       cursor = tree_next_preorder(cursor, node))
-    if (!add_if_passes(ctx, set, cursor, test)) return false;
+       cursor = walk_next_preorder(cursor, node))
+    if (names.may_pass(cursor) && !add_if_passes(ctx, set, cursor, test)) return false;
   return true;
 }
 

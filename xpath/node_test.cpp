@@ -55,7 +55,9 @@ int matches_node_test(XPathEvalContext *ctx, const QuorvelNode *node, const XPat
       return test->prefix == nullptr || prefix_passes(ctx, element, test->prefix);
     case XPATH_AST_NAME_TEST: {
       const char *local = test->second_text ? test->second_text : test->text;
-      if (!equal(element_local_name(element), local)) return 0;
+      const char *name = element_local_name(element);
+      // The first bytes settle most mismatches without a call.
+      if (name == nullptr || local == nullptr || name[0] != local[0] || std::strcmp(name, local) != 0) return 0;
       if (test->prefix != nullptr) return prefix_passes(ctx, element, test->prefix);
       return unprefixed_name_passes(ctx, element);
     }
