@@ -7,7 +7,7 @@
 #include "core/document.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
-#include "parser/entity_decode.h"
+#include "core/entity_decode.h"
 
 namespace {
 

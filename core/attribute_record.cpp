@@ -10,7 +10,7 @@
 #include "core/overflow_table.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
-#include "parser/entity_decode.h"
+#include "core/entity_decode.h"
 
 uint16_t attribute_hash_from_fnv(uint32_t fnv) {
   uint32_t b = (fnv ^ (fnv >> 16)) * 0x7FEB352Du;

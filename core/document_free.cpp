@@ -8,8 +8,8 @@
 #include "core/element_slabs.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
+#include "core/document_dtd.h"
 #include "core/xpath_caches.h"
-#include "parser/dtd/dtd.h"
 
 namespace {
 

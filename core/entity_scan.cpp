@@ -1,7 +1,7 @@
 // Detection of entity references other than the predefined ones.
 #include <string_view>
 
-#include "parser/predefined_entities.h"
+#include "core/predefined_entities.h"
 #include "quorvel.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "core/leaf.h"
 #include "core/node.h"
 #include "core/pool.h"
-#include "parser/dtd/dtd.h"
-#include "parser/predefined_entities.h"
+#include "core/document_dtd.h"
+#include "core/predefined_entities.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Per-kind records through which the serializer writes nodes: the write
 // function, the kind's name and its number, indexed by kind.
 #include "core/node.h"
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 
 namespace {
 

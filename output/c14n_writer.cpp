@@ -16,7 +16,7 @@
 #include "output/c14n_attributes.h"
 #include "output/c14n_namespaces.h"
 #include "output/serialize_names.h"
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 #include "output/serialize_write.h"
 
 namespace {

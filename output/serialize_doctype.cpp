@@ -1,6 +1,6 @@
 // The document type declaration: name, identifiers and the internal subset
 // with one declaration per line.
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 #include "output/serialize_write.h"
 
 namespace {

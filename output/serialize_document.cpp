@@ -4,7 +4,7 @@
 
 #include "core/document.h"
 #include "core/element.h"
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 #include "output/serialize_write.h"
 #include "output/serializer_settings.h"
 

@@ -7,7 +7,7 @@
 #include "core/attribute.h"
 #include "core/element.h"
 #include "output/html_elements.h"
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 #include "output/serialize_start_tag.h"
 #include "output/serialize_write.h"
 #include "output/serializer_frames.h"

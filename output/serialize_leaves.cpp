@@ -2,7 +2,7 @@
 // instructions and entity references.
 #include <cstring>
 
-#include "output/serialize_nodes.h"
+#include "core/node_writers.h"
 #include "output/serialize_write.h"
 
 void serialize_text_internal(QuorvelNode *node, OutputBuffer *out) {

@@ -1,27 +1,17 @@
-// Entity decoding: character data with references into plain UTF-8.
-//
-// Plain decoding replaces the five predefined entities and character
-// references. DTD-aware decoding also expands the general entities a DTD
-// declares, nested up to ten levels deep, and refuses expansions that grow
-// beyond kEntityExpansionMinLimit or kEntityExpansionInputFactor times the
-// input length, whichever is larger.
+// DTD-aware entity decoding: plain decoding (core/entity_decode.h) that
+// also expands the general entities a DTD declares, nested up to ten levels
+// deep, and refuses expansions that grow beyond kEntityExpansionMinLimit or
+// kEntityExpansionInputFactor times the input length, whichever is larger.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/entity_decode.h"
 #include "core/node_records.h"
 
 struct QuorvelPool;
 struct QuorvelDtd;
-
-// Decodes `view` into a NUL-terminated copy in `pool`, or into a heap block
-// the caller releases with quorvel_free_string when pool is NULL. A NULL
-// view, NULL data or length 0 give a fresh empty string. NULL when memory
-// runs out or decoding fails (strict mode: unknown entity or character
-// reference without ';'; both modes: a bad digit in a character reference);
-// an empty decoded result also counts as failure.
-char *quorvel_decode_entities_view(const QuorvelStringView *view, QuorvelPool *pool);
 
 // As quorvel_decode_entities_view, with the DTD's internal general entities
 // expanded; a NULL dtd makes it the plain decoder. Also NULL for an entity
@@ -37,11 +27,6 @@ char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const
 // (and NULL returned) when it would need more.
 char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
                                             uint64_t *budget, bool *over_budget);
-
-// Decodes the NUL-terminated source into destination (at most
-// destination_size - 1 bytes and a NUL). Returns the bytes written, 0 on
-// failure or for an empty result.
-size_t decode_entity(const char *source, char *destination, size_t destination_size);
 
 // Expansion limits: the work of one expansion (bytes read from the text and
 // the replacement texts plus bytes inserted unexpanded, never less than the

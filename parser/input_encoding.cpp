@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "parser/char_reference.h"
+#include "core/char_reference.h"
 
 namespace qv {
 namespace {

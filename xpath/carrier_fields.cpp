@@ -83,43 +83,68 @@ size_t count_fields(const char *text) {
 
 char **new_items(size_t n) { return static_cast<char **>(qv::rt_calloc(n ? n : 1, sizeof(char *))); }
 
+// Decodes the n fields of a map or sequence text into `values` (and the
+// keys into `keys` when given), each at its array position with
+// `by_position`. On failure every string made and `values` are freed (the
+// caller frees `keys`).
+bool decode_fields(const char *text, char **keys, char **values, size_t n, bool by_position) {
+  if (n == 0) return true;
+  CarrierFieldReader reader{};
+  carrier_fields_begin(text, &reader);
+  std::string_view k, v;
+  bool malformed = false;
+  for (size_t i = 0; carrier_fields_next(&reader, &k, &v); ++i) {
+    size_t slot = by_position ? key_position(k, n) - 1 : i;
+    if (keys && !(keys[slot] = xpath_carrier_field_decode(k, &malformed))) break;
+    if (!(values[slot] = xpath_carrier_field_decode(v, &malformed))) break;
+    if (i + 1 == n) return true;
+  }
+  if (keys)
+    for (size_t i = 0; i < n; ++i) qv::rt_free(keys[i]);
+  free_items(values, n);
+  return false;
+}
+
 }  // namespace
 
-char *xpath_carrier_map_encode(const std::string_view *keys, const std::string_view *values, size_t count) {
+namespace {
+
+// Writes a prefix and one field per value; `key_of(i, digits)` gives the key
+// of entry i (keys are escaped unless they are positions), or nothing for a
+// sequence.
+template <typename KeyOf>
+char *encode_fields(std::string_view prefix, const std::string_view *values, size_t count, KeyOf key_of) {
   TextBuilder b;
-  b.bytes(kCarrierMapPrefix);
+  b.bytes(prefix);
+  char digits[24];
   for (size_t i = 0; i < count; ++i) {
     b.byte(kCarrierEntryStart);
-    b.escaped(keys[i]);
-    b.byte(kCarrierKeyEnd);
+    if (key_of(i, digits, b)) b.byte(kCarrierKeyEnd);
     b.escaped(values[i]);
   }
   return b.take();
 }
 
+}  // namespace
+
+char *xpath_carrier_map_encode(const std::string_view *keys, const std::string_view *values, size_t count) {
+  return encode_fields(kCarrierMapPrefix, values, count, [keys](size_t i, char *, TextBuilder &b) {
+    b.escaped(keys[i]);
+    return true;
+  });
+}
+
 char *xpath_carrier_array_encode(const std::string_view *members, size_t count) {
-  TextBuilder b;
-  b.bytes(kCarrierMapPrefix);
-  char digits[24];
-  for (size_t i = 0; i < count; ++i) {
+  return encode_fields(kCarrierMapPrefix, members, count, [](size_t i, char *digits, TextBuilder &b) {
     std::string_view key;
     position_key(i + 1, digits, &key);
-    b.byte(kCarrierEntryStart);
     b.bytes(key);
-    b.byte(kCarrierKeyEnd);
-    b.escaped(members[i]);
-  }
-  return b.take();
+    return true;
+  });
 }
 
 char *xpath_carrier_sequence_encode(const std::string_view *items, size_t count) {
-  TextBuilder b;
-  b.bytes(kCarrierSequencePrefix);
-  for (size_t i = 0; i < count; ++i) {
-    b.byte(kCarrierEntryStart);
-    b.escaped(items[i]);
-  }
-  return b.take();
+  return encode_fields(kCarrierSequencePrefix, items, count, [](size_t, char *, TextBuilder &) { return false; });
 }
 
 bool xpath_carrier_is_map(const char *text) {
@@ -203,51 +228,29 @@ bool xpath_carrier_is_array(const char *text) {
   return array;
 }
 
-int xpath_carrier_array_members(const char *text, char ***members, size_t *count) {
-  *members = nullptr;
+namespace {
+
+// The members of an array or the items of a sequence, decoded.
+int decode_list(const char *text, bool array, char ***out, size_t *count) {
+  *out = nullptr;
   *count = 0;
-  if (!xpath_carrier_is_array(text)) return 0;
+  if (array ? !xpath_carrier_is_array(text) : !xpath_carrier_is_sequence(text)) return 0;
   size_t n = count_fields(text);
-  char **out = new_items(n);
-  if (!out) return 0;
-  CarrierFieldReader reader{};
-  carrier_fields_begin(text, &reader);
-  std::string_view k, v;
-  bool malformed = false;
-  while (carrier_fields_next(&reader, &k, &v)) {
-    size_t slot = key_position(k, n) - 1;
-    out[slot] = xpath_carrier_field_decode(v, &malformed);
-    if (!out[slot]) {
-      free_items(out, n);
-      return 0;
-    }
-  }
-  *members = out;
+  char **items = new_items(n);
+  if (!items || !decode_fields(text, nullptr, items, n, array)) return 0;
+  *out = items;
   *count = n;
   return 1;
 }
 
+}  // namespace
+
+int xpath_carrier_array_members(const char *text, char ***members, size_t *count) {
+  return decode_list(text, true, members, count);
+}
+
 int xpath_carrier_sequence_items(const char *text, char ***items, size_t *count) {
-  *items = nullptr;
-  *count = 0;
-  if (!xpath_carrier_is_sequence(text)) return 0;
-  size_t n = count_fields(text);
-  char **out = new_items(n);
-  if (!out) return 0;
-  CarrierFieldReader reader{};
-  carrier_fields_begin(text, &reader);
-  std::string_view k, v;
-  bool malformed = false;
-  for (size_t i = 0; carrier_fields_next(&reader, &k, &v); ++i) {
-    out[i] = xpath_carrier_field_decode(v, &malformed);
-    if (!out[i]) {
-      free_items(out, n);
-      return 0;
-    }
-  }
-  *items = out;
-  *count = n;
-  return 1;
+  return decode_list(text, false, items, count);
 }
 
 int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, size_t *count) {
@@ -261,18 +264,9 @@ int xpath_carrier_map_entries(const char *text, char ***keys, char ***values, si
     qv::rt_free(vs);
     return 0;
   }
-  CarrierFieldReader reader{};
-  carrier_fields_begin(text, &reader);
-  std::string_view k, v;
-  bool malformed = false;
-  for (size_t i = 0; carrier_fields_next(&reader, &k, &v); ++i) {
-    ks[i] = xpath_carrier_field_decode(k, &malformed);
-    vs[i] = ks[i] ? xpath_carrier_field_decode(v, &malformed) : nullptr;
-    if (!vs[i]) {
-      free_items(ks, n);
-      free_items(vs, n);
-      return 0;
-    }
+  if (!decode_fields(text, ks, vs, n, false)) {
+    qv::rt_free(ks);
+    return 0;
   }
   *keys = ks;
   *values = vs;

@@ -20,7 +20,7 @@ bool true_number(double v) { return v != 0 && !std::isnan(v); }
 // The first item of a node-set result, NULL when there is none (or it is a
 // marker).
 const QuorvelNode *first_item(const QuorvelXPathResult *r) {
-  const XPathNodeArray *a = r->value.nodes;
+  const XPathNodeArray *a = r->kind == QUORVEL_XPATH_NODESET ? r->value.nodes : nullptr;
   if (!a || a->count == 0 || xpath_item_is_marker(a->items[0])) return nullptr;
   return a->items[0];
 }
@@ -48,6 +48,28 @@ int xpath_item_text_boolean(const char *text, bool sequence) {
   }
 }
 
+namespace {
+
+// The number value of the first item of a node set (NaN for none, a marker
+// or an empty text).
+double first_item_number(const QuorvelXPathResult *r, bool trailing_space) {
+  const QuorvelNode *item = first_item(r);
+  if (!item) return std::numeric_limits<double>::quiet_NaN();
+  char *text = get_node_text(item);
+  double v = text && text[0] ? xpath_text_to_number(text, trailing_space) : std::numeric_limits<double>::quiet_NaN();
+  qv::rt_free(text);
+  return v;
+}
+
+}  // namespace
+
+char *xpath_number_result_text(const QuorvelXPathResult *r) {
+  if (!r->integer_flag) return xpath_number_to_string(r->value.number);
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(r->exact_integer)).ptr;
+  return qv::rt_strndup(buffer, static_cast<size_t>(end - buffer));
+}
+
 int xpath_to_boolean(const QuorvelXPathResult *r) {
   if (!r) return 0;
   switch (r->kind) {
@@ -71,25 +93,20 @@ int xpath_to_boolean(const QuorvelXPathResult *r) {
   }
 }
 
-double xpath_to_number(const QuorvelXPathResult *r) {
+double xpath_to_number(const QuorvelXPathResult *r) { return xpath_number_value(r, true); }
+
+double xpath_number_value(const QuorvelXPathResult *r, bool trailing_space) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   if (!r) return nan;
   switch (r->kind) {
-    case QUORVEL_XPATH_NODESET: {
-      const QuorvelNode *item = first_item(r);
-      if (!item) return nan;
-      char *text = get_node_text(item);
-      if (!text) return nan;
-      double v = xpath_text_to_number(text, true);
-      qv::rt_free(text);
-      return v;
-    }
+    case QUORVEL_XPATH_NODESET:
+      return first_item_number(r, trailing_space);
     case QUORVEL_XPATH_BOOLEAN:
       return r->value.boolean ? 1 : 0;
     case QUORVEL_XPATH_NUMBER:
       return r->value.number;
     case QUORVEL_XPATH_STRING:
-      return r->value.string ? xpath_text_to_number(r->value.string, true) : nan;
+      return r->value.string ? xpath_text_to_number(r->value.string, trailing_space) : nan;
     default:
       return nan;
   }
@@ -104,12 +121,8 @@ char *xpath_to_string(const QuorvelXPathResult *r) {
     }
     case QUORVEL_XPATH_BOOLEAN:
       return qv::rt_strdup(r->value.boolean ? "true" : "false");
-    case QUORVEL_XPATH_NUMBER: {
-      if (!r->integer_flag) return xpath_number_to_string(r->value.number);
-      char buffer[32];
-      auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(r->exact_integer)).ptr;
-      return qv::rt_strndup(buffer, static_cast<size_t>(end - buffer));
-    }
+    case QUORVEL_XPATH_NUMBER:
+      return xpath_number_result_text(r);
     case QUORVEL_XPATH_STRING:
       return qv::rt_strdup(r->value.string ? r->value.string : "");
     default:

@@ -1,6 +1,4 @@
 // Result accessors for the boolean, number and string value of a result.
-#include <charconv>
-#include <limits>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -41,12 +39,7 @@ char *number_string(const QuorvelXPathResult *r) {
     bool single = r->type_name && std::string_view(r->type_name) == "xs:float";
     if (char *text = xpath_number_to_string_xq_typed(single, r->value.number)) return text;
   }
-  if (r->integer_flag) {
-    char buffer[32];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(r->exact_integer)).ptr;
-    return qv::rt_strndup(buffer, static_cast<size_t>(end - buffer));
-  }
-  return xpath_number_to_string(r->value.number);
+  return xpath_number_result_text(r);
 }
 
 }  // namespace
@@ -56,26 +49,9 @@ extern "C" {
 int quorvel_xpath_result_boolean(const QuorvelXPathResult *r) { return xpath_to_boolean(r); }
 
 double quorvel_xpath_result_number(const QuorvelXPathResult *r) {
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  if (!r) return nan;
-  switch (r->kind) {
-    case QUORVEL_XPATH_NODESET: {
-      const QuorvelNode *item = result_item_at(r, 0);
-      if (!item) return nan;
-      char *text = get_node_text(item);
-      double v = text && text[0] ? xpath_text_to_number(text, false) : nan;
-      qv::rt_free(text);
-      return v;
-    }
-    case QUORVEL_XPATH_BOOLEAN:
-      return r->value.boolean ? 1 : 0;
-    case QUORVEL_XPATH_NUMBER:
-      return r->value.number;
-    case QUORVEL_XPATH_STRING:
-      return r->value.string && r->value.string[0] ? xpath_text_to_number(r->value.string, false) : nan;
-    default:
-      return nan;
-  }
+  // Stricter than the number value inside expressions: nothing may follow
+  // the number, not even white space.
+  return xpath_number_value(r, false);
 }
 
 char *quorvel_xpath_result_string(const QuorvelXPathResult *r) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/document_dtd.h"
 #include "quorvel.h"
 
 struct QuorvelPool;
@@ -87,10 +88,7 @@ struct DtdAttributeDeclaration {
 };
 
 // ---- Tables ---------------------------------------------------------------
-
-// New empty DTD in the pool (owns_pool 0); NULL for a NULL pool or when a
-// table cannot be made.
-QuorvelDtd *quorvel_dtd_create(QuorvelPool *pool);
+// (creating, entity lookup and release: core/document_dtd.h)
 
 // A pool record for an entity named by the bytes (with '%' in front for a
 // parameter entity), every other field zero; NULL for an empty name or no
@@ -124,19 +122,12 @@ DtdElementDeclaration *dtd_lookup_element(const QuorvelDtd *dtd, std::string_vie
 DtdNotationDeclaration *dtd_lookup_notation(const QuorvelDtd *dtd, std::string_view name);
 DtdEntityDeclaration *dtd_lookup_entity_declaration(const QuorvelDtd *dtd, std::string_view name);
 
-// Predefined entities first (also without a DTD), then internal general
-// entities declared under exactly that name.
-const char *quorvel_dtd_lookup_entity(const QuorvelDtd *dtd, const char *name);
 // The same lookup for a name given by its bytes (not NUL-terminated).
 const char *dtd_lookup_entity_view(const QuorvelDtd *dtd, const char *name, size_t name_length);
 // Declares an internal general entity (the first declaration wins, as in
 // XML); 0 on success, -1 for NULL arguments or no memory.
 int dtd_add_internal_entity(QuorvelDtd *dtd, const char *name, size_t name_length, const char *text,
                             size_t text_length);
-
-// Releases what the DTD holds outside its pool (the defaulted list) and,
-// when the DTD owns its pool, the pool with the DTD in it. NULL is ignored.
-void dtd_release(QuorvelDtd *dtd);
 
 // ---- Reading declarations -------------------------------------------------
 

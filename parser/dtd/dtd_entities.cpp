@@ -4,7 +4,7 @@
 
 #include "core/pool.h"
 #include "parser/dtd/dtd.h"
-#include "parser/predefined_entities.h"
+#include "core/predefined_entities.h"
 
 namespace {
 

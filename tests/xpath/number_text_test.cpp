@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "support/comma_locale.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
 #include "xpath_fixture.h"
@@ -110,15 +111,7 @@ TEST(NumberText, ResultConversions) {
 }
 
 TEST(NumberText, NoConversionDependsOnTheLocale) {
-  const char *comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"};
-  const char *chosen = nullptr;
-  for (const char *name : comma_locales) {
-    if (std::setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  }
-  if (!chosen) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (!qvtest::enter_comma_locale()) GTEST_SKIP() << "no locale with a decimal comma is installed";
   check_forms(true);
   EXPECT_TRUE(std::isnan(xpath_text_to_number("2,5", true)));
   std::setlocale(LC_ALL, "C");

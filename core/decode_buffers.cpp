@@ -1,4 +1,4 @@
-#include "parser/decode_buffers.h"
+#include "core/decode_buffers.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "parser/char_reference.h"
+#include "core/char_reference.h"
 
 namespace qv {
 namespace {

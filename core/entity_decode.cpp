@@ -1,12 +1,12 @@
 // Plain entity decoding: predefined entities and character references.
-#include "parser/entity_decode.h"
+#include "core/entity_decode.h"
 
 #include <cstring>
 
 #include "core/alloc.h"
-#include "parser/char_reference.h"
-#include "parser/decode_buffers.h"
-#include "parser/predefined_entities.h"
+#include "core/char_reference.h"
+#include "core/decode_buffers.h"
+#include "core/predefined_entities.h"
 #include "quorvel.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The node writers: one per node kind, each appending the node's markup to
 // an output buffer under the buffer's settings. The node-kind table of the
-// document model points at them.
+// document model points at them; the serializer (output/) defines them.
 #pragma once
 
 #include "core/node_records.h"
