@@ -62,17 +62,26 @@ size_t decode_entity(const char *source, char *destination, size_t destination_s
   return written;
 }
 
-char *quorvel_decode_entities_view(const QuorvelStringView *view, QuorvelPool *pool) {
-  if (qv::decode_view_is_empty(view)) return qv::decode_result_empty(pool);
-  char *source = qv::decode_view_copy(view);
-  if (!source) return nullptr;
-  // The decoded text is never longer than its source.
-  const size_t size = static_cast<size_t>(view->length) + 1;
-  char *result = qv::decode_result_alloc(pool, size);
-  if (result && decode_entity(source, result, size) == 0) {
-    qv::decode_result_discard(pool, result);
-    result = nullptr;
+char *decode_entities_view_checked(const QuorvelStringView *view, QuorvelPool *pool, bool *out_of_memory) {
+  char *result = nullptr;
+  char *source = nullptr;
+  if (qv::decode_view_is_empty(view)) {
+    result = qv::decode_result_empty(pool);
+  } else if ((source = qv::decode_view_copy(view))) {
+    // The decoded text is never longer than its source.
+    const size_t size = static_cast<size_t>(view->length) + 1;
+    result = qv::decode_result_alloc(pool, size);
+    if (result && decode_entity(source, result, size) == 0) {
+      qv::decode_result_discard(pool, result);
+      qv::rt_free(source);
+      return nullptr;  // the text's fault, not memory's
+    }
+    qv::rt_free(source);
   }
-  qv::rt_free(source);
+  if (!result && out_of_memory) *out_of_memory = true;
   return result;
+}
+
+char *quorvel_decode_entities_view(const QuorvelStringView *view, QuorvelPool *pool) {
+  return decode_entities_view_checked(view, pool, nullptr);
 }

@@ -18,6 +18,12 @@ struct QuorvelPool;
 // an empty decoded result also counts as failure.
 char *quorvel_decode_entities_view(const QuorvelStringView *view, QuorvelPool *pool);
 
+// As quorvel_decode_entities_view, and sets *out_of_memory (when given)
+// when the NULL comes from a failed allocation rather than from the text:
+// a parser keeps the raw text of a malformed reference but fails on the
+// other.
+char *decode_entities_view_checked(const QuorvelStringView *view, QuorvelPool *pool, bool *out_of_memory);
+
 // Decodes the NUL-terminated source into destination (at most
 // destination_size - 1 bytes and a NUL). Returns the bytes written, 0 on
 // failure or for an empty result.

@@ -376,7 +376,9 @@ QUORVEL_API QuorvelElement *quorvel_element_new_with_attributes(QuorvelDocument 
  * arguments, a parent without document, or no memory. */
 QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent, const char *name);
 /* Appends the node as the parent's last child, detaching it from a former
- * parent; a node of another document is replaced by its copy. -4 NULL
+ * parent or from its document's top level (a root element moved so stops
+ * being its document's root); a node of another document is replaced by
+ * its copy. -4 NULL
  * argument; -5 the node is the parent or one of its ancestors, or of a kind
  * that cannot be a child (document type, document); -1 the copy failed. */
 QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node);
@@ -624,10 +626,11 @@ QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const
 /* -4 NULL argument; -5 parent not an element, a cycle, or a node of a kind
  * that cannot be a child; -1 no copy could be made. */
 QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, QuorvelNode *node);
-/* Next to the reference, within its parent's children; at the top level of
- * a document (comments, instructions and other leaves; elements -5); or, for
- * a reference with neither, as its sibling only. Codes as prepend_child, and
- * -5 for a reference of a kind that cannot be a child. */
+/* Next to the reference, within its parent's children, or at the top level
+ * of a document (comments, instructions and other leaves; elements -5).
+ * Codes as prepend_child, and -5 for a reference of a kind that cannot be a
+ * child or a reference with neither a parent nor a place at a document's
+ * top level (nothing is changed). */
 QUORVEL_API QuorvelStatus quorvel_element_insert_before(QuorvelNode *reference, QuorvelNode *node);
 QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, QuorvelNode *node);
 /* Parent: element or document node. -4 NULL; -5 another kind of parent or

@@ -5,6 +5,7 @@
 #include "core/leaf.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
+#include "parser/dtd/dtd_lexer.h"
 
 namespace {
 
@@ -30,11 +31,20 @@ char *read_literal(char **cursor, char *end) {
   return start;
 }
 
+// Just past the first occurrence of the text at or after p, or end.
+char *skip_past_text(char *p, char *end, std::string_view text) {
+  return const_cast<char *>(qv::dtd::skip_past_text(p, end, text));
+}
+
 // The closing ']' of an internal subset starting after '[': outside quoted
-// strings and comments.
+// strings, comments and processing instructions.
 char *subset_end(char *p, char *end) {
   while (p < end) {
     if (*p == ']') return p;
+    if (end - p >= 2 && p[0] == '<' && p[1] == '?') {
+      p = skip_past_text(p + 2, end, "?>");
+      continue;
+    }
     if (is_quote(*p)) {
       auto *close = static_cast<char *>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
       if (!close) return end;
@@ -42,10 +52,7 @@ char *subset_end(char *p, char *end) {
       continue;
     }
     if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-      char *q = p + 4;
-      while (q + 2 < end && !(q[0] == '-' && q[1] == '-' && q[2] == '>')) ++q;
-      if (q + 2 >= end) return end;
-      p = q + 3;
+      p = skip_past_text(p + 4, end, "-->");
       continue;
     }
     ++p;
@@ -60,14 +67,14 @@ char *find_byte(char *p, char *end, char c) {
 
 }  // namespace
 
-void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd) {
+bool dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd) {
   char *lt = *cursor;
   char *p = lt + 2;
   if (static_cast<size_t>(end - p) < kDoctypeKeyword || std::memcmp(p, "DOCTYPE", kDoctypeKeyword) != 0) {
     // Another declaration: skipped up to its '>'.
     char *gt = find_byte(p, end, '>');
     *cursor = gt ? gt + 1 : end;
-    return;
+    return true;
   }
   p = dp_skip_space(p + kDoctypeKeyword);
   char *name = p;
@@ -96,6 +103,7 @@ void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocume
   }
 
   QuorvelDoctypeRecord *record = name_length ? quorvel_doctype_create(name, name_length, pool) : nullptr;
+  if (name_length && !record) return false;
   if (record) doc->doctype = record;
 
   // External identifier, read before anything is terminated in place.
@@ -115,17 +123,22 @@ void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocume
   if (record) {
     quorvel_doctype_set_public_id(record, public_id, pool);
     quorvel_doctype_set_system_id(record, system_id, pool);
+    if ((public_id && !record->public_id) || (system_id && !record->system_id)) return false;
   }
 
-  if (!subset) return;
+  if (!subset) return true;
   size_t subset_length = static_cast<size_t>(subset_close - subset);
   if (subset_close < end) *subset_close = '\0';
-  if (record && subset_length) record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
-  if (subset_length == 0 || *dtd) return;
+  if (record && subset_length) {
+    record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
+    if (!record->internal_subset) return false;
+  }
+  if (subset_length == 0 || *dtd) return true;
   QuorvelDtd *made = quorvel_dtd_create(pool);
-  if (!made) return;
+  if (!made) return false;
   dtd_parse_into(made, subset, subset_length, 0);
   *dtd = made;
+  return !made->out_of_memory;
 }
 
 void dp_read_xml_declaration(DpState &s, char *data) {

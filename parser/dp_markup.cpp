@@ -22,13 +22,12 @@ Record *carve_leaf(DpState &s, uint32_t kind, const char *lt) {
 
 // Places a comment or processing instruction: top-level list at depth 0,
 // else the open element.
-void place(DpState &s, QuorvelNode *node, QuorvelDocument **document_field) {
+bool place(DpState &s, QuorvelNode *node, QuorvelDocument **document_field) {
   if (s.depth == 0) {
     *document_field = s.doc;
-    dp_append_toplevel(s, node);
-  } else {
-    dp_wire_child(s, node);
+    return dp_append_toplevel(s, node);
   }
+  return dp_wire_child(s, node);
 }
 
 // Names are short: a byte loop beats a call to memcmp.
@@ -75,13 +74,15 @@ bool dp_end_tag(DpState &s) {
       if (names_equal(candidate, local_length(s.open[level], candidate), compared, compared_length)) found = level;
     }
     if (found < 0) {
-      quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
-                        "Stray close tag </%.*s> dropped", static_cast<int>(compared_length), compared);
+      if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+                             "Stray close tag </%.*s> dropped", static_cast<int>(compared_length), compared))
+        return dp_fail(s, lt);
     } else {
       while (s.depth - 1 > found) {
-        quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
-                          "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
-                          static_cast<int>(compared_length), compared);
+        if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+                               "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
+                               static_cast<int>(compared_length), compared))
+          return dp_fail(s, lt);
         dp_close_position(s, s.depth - 1, past);
         --s.depth;
       }
@@ -107,7 +108,7 @@ bool dp_bang(DpState &s) {
     *close = '\0';
     *lt = '\0';
     comment->content = content;
-    place(s, &comment->header, &comment->document);
+    if (!place(s, &comment->header, &comment->document)) return dp_fail(s, lt);
     s.cur = close + 3;
     return true;
   }
@@ -133,11 +134,27 @@ bool dp_bang(DpState &s) {
     return dp_wire_child(s, &cdata->header);
   }
   char *cursor = lt;
-  dp_parse_doctype(&cursor, s.end, s.pool, s.doc, &s.dtd);
+  if (!dp_parse_doctype(&cursor, s.end, s.pool, s.doc, &s.dtd)) return dp_fail(s, lt);
   *lt = '\0';
   s.cur = cursor;
   return true;
 }
+
+namespace {
+
+// The first "?>" at or after p (its '?'), or NULL: the data of an
+// instruction may hold '?' and '>' apart.
+char *find_pi_close(char *p, char *end) {
+  while (p < end) {
+    auto *question = static_cast<char *>(std::memchr(p, '?', static_cast<size_t>(end - p)));
+    if (!question || question + 1 >= end) return nullptr;
+    if (question[1] == '>') return question;
+    p = question + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool dp_processing_instruction(DpState &s) {
   char *lt = s.cur;
@@ -149,8 +166,8 @@ bool dp_processing_instruction(DpState &s) {
     if (data >= s.end) return dp_fail(s, lt);
     ++data;
   }
-  auto *question = static_cast<char *>(std::memchr(data, '?', static_cast<size_t>(s.end > data ? s.end - data : 0)));
-  if (!question || question[1] != '>' || question + 1 >= s.end) return dp_fail(s, lt);
+  char *question = find_pi_close(data, s.end);
+  if (!question) return dp_fail(s, lt);
   *target_end = '\0';
   *question = '\0';
   *lt = '\0';
@@ -163,6 +180,6 @@ bool dp_processing_instruction(DpState &s) {
   if (!pi) return dp_fail(s, lt);
   pi->target = target;
   pi->data = *data ? data : nullptr;
-  place(s, &pi->header, &pi->document);
+  if (!place(s, &pi->header, &pi->document)) return dp_fail(s, lt);
   return true;
 }

@@ -124,8 +124,9 @@ bool finish(DpState &s) {
   while (s.depth > 0) {
     if (!s.recover) return dp_fail(s, s.cur);
     QuorvelElement *open = s.open[s.depth - 1];
-    quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 11, nullptr,
-                      "Element %s still open at end of document", element_local_name(open));
+    if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 11, nullptr,
+                           "Element %s still open at end of document", element_local_name(open)))
+      return dp_fail(s, s.cur);
     dp_close_position(s, s.depth - 1, s.cur);
     --s.depth;
   }
@@ -133,7 +134,7 @@ bool finish(DpState &s) {
   QuorvelDocument *doc = s.doc;
   doc->root = doc->first_root = s.root;
   quorvel_root_doc_register(s.root, doc);
-  if (s.top_head && !s.root_linked) dp_append_toplevel(s, &s.root->header);
+  if (s.top_head && !s.root_linked && !dp_append_toplevel(s, &s.root->header)) return dp_fail(s, s.cur);
   trim_trailing_text(s);
   doc->first_top = s.top_head;
   doc->last_top = s.top_tail;
@@ -154,8 +155,7 @@ bool run(DpState &s) {
       if (p > s.cur && s.top_tail &&
           (s.top_tail->kind == QUORVEL_NODE_COMMENT || (s.root_linked && s.top_tail == &s.root->header))) {
         QuorvelTextRecord *text = dp_text_create_norm(s, s.cur, static_cast<size_t>(p - s.cur), s.cur);
-        if (!text) return dp_fail(s, s.cur);
-        dp_append_toplevel(s, &text->header);
+        if (!text || !dp_append_toplevel(s, &text->header)) return dp_fail(s, s.cur);
       }
       s.cur = p;
       if (s.cur >= s.end) return finish(s);
@@ -195,11 +195,13 @@ bool dp_region_refill(DpState &s, size_t size) {
 
 char *dp_decode(DpState &s, const char *bytes, size_t length) {
   QuorvelStringView view{bytes, length};
-  if (!s.dtd) return quorvel_decode_entities_view(&view, s.pool);
-  return quorvel_decode_entities_view_budgeted(&view, s.dtd, s.pool, &s.entity_budget, &s.entity_over_budget);
+  if (!s.dtd) return decode_entities_view_checked(&view, s.pool, &s.decode_out_of_memory);
+  return quorvel_decode_entities_view_budgeted(&view, s.dtd, s.pool, &s.entity_budget, &s.entity_over_budget,
+                                               &s.decode_out_of_memory);
 }
 
 bool dp_fail_expansion(DpState &s, const char *p) {
+  if (!s.entity_over_budget) return dp_fail(s, p, "out of memory while decoding references");
   std::snprintf(s.message, sizeof s.message, "Entity expansion exceeds the limit of %llu bytes",
                 static_cast<unsigned long long>(entity_expansion_limit(static_cast<uint64_t>(s.end - s.begin))));
   return dp_fail(s, p);
@@ -211,18 +213,17 @@ bool dp_fail(DpState &s, const char *p, const char *message) {
   return false;
 }
 
-void dp_append_toplevel(DpState &s, QuorvelNode *node) {
+bool dp_append_toplevel(DpState &s, QuorvelNode *node) {
   if (s.root && !s.root_linked && node != &s.root->header) {
     s.root_linked = true;
-    dp_append_toplevel(s, &s.root->header);
+    if (!dp_append_toplevel(s, &s.root->header)) return false;
   }
   if (s.root && node == &s.root->header) s.root_linked = true;
-  quorvel_node_set_next_sibling(node, nullptr);
-  if (s.top_tail)
-    quorvel_node_set_next_sibling(s.top_tail, node);
-  else
-    s.top_head = node;
+  if (CompactLink *next = node_next_field(node)) *next = 0;
+  if (s.top_tail && !dp_link(s, s.top_tail, node_next_field(s.top_tail), node)) return false;
+  if (!s.top_tail) s.top_head = node;
   s.top_tail = node;
+  return true;
 }
 
 QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,

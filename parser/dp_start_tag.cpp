@@ -108,7 +108,7 @@ bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_lengt
   // value: kept raw, the URI would grow by one escape on every round trip.
   if (has_amp) {
     if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
-    if (s.entity_over_budget) return false;
+    if (dp_decode_fatal(s)) return false;
   }
   ElementExtension *ext = ensure_extension(s, tag);
   auto *ns = static_cast<QuorvelNamespace *>(dp_carve(s, sizeof(QuorvelNamespace)));
@@ -209,14 +209,17 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   // other names that merely begin with "xmlns" are ordinary attributes.
   if (name_length >= 5 && std::memcmp(name, "xmlns", 5) == 0 && (name_length == 5 || name[5] == ':')) {
     if (!add_namespace(s, tag, name, name_length, value.begin, value_length, value.has_amp))
-      return s.entity_over_budget ? dp_fail_expansion(s, name) : dp_fail(s, name);
+      return dp_decode_fatal(s) ? dp_fail_expansion(s, name) : dp_fail(s, name);
     return true;
   }
 
   if (s.dup_check && is_duplicate_name(s, tag, name, name_length)) {
     size_t shown = name_length > 129 ? 129 : name_length;
-    quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 9, nullptr,
-                      "Attribute %.*s redefined", static_cast<int>(shown), name);
+    // A diagnostic that cannot be recorded fails the parse like any other
+    // allocation: the document would hide what was repaired.
+    if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 9, nullptr,
+                           "Attribute %.*s redefined", static_cast<int>(shown), name))
+      return dp_fail(s, name);
     return true;
   }
 
@@ -239,7 +242,7 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
         stored_length = std::strlen(decoded);
         pending = false;
       }
-      if (s.entity_over_budget) return dp_fail_expansion(s, name);
+      if (dp_decode_fatal(s)) return dp_fail_expansion(s, name);
     }
   }
   attribute->value.pointer = stored;
@@ -253,7 +256,7 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
     if (!prefix) return dp_fail(s, name);
     info->prefix = prefix;
     info->owner = tag.element;
-    link_store_doc(attribute, &attribute->prefix, info, s.doc);
+    if (!dp_link(s, attribute, &attribute->prefix, info)) return dp_fail(s, name);
   }
 
   bool linked = tag.last_attribute ? attribute_link_next(tag.last_attribute, attribute, s.doc)
@@ -296,7 +299,7 @@ bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
     hash = element_name_hash(name, length);  // unsplit names are hashed whole
   }
   size_t local_length = static_cast<size_t>(name_end - local);
-  link_store_doc(e, &e->local_name, local, s.doc);
+  if (!dp_link(s, e, &e->local_name, local)) return false;
   e->name_length = static_cast<uint8_t>(local_length > 255 ? 255 : local_length);
   e->name_hash = static_cast<uint16_t>(hash);
   return true;
@@ -361,7 +364,7 @@ bool dp_start_tag(DpState &s) {
     if (s.root) return dp_fail(s, lt);
     s.root = e;
   } else {
-    dp_wire_child(s, &e->header);
+    if (!dp_wire_child(s, &e->header)) return dp_fail(s, lt);
   }
   s.cur = p;
   if (empty) return true;

@@ -66,6 +66,9 @@ struct DpState {
   // document that runs out fails ("billion laughs").
   uint64_t entity_budget = 0;
   bool entity_over_budget = false;
+  // Set when a decoding failed for want of memory: unlike a malformed
+  // reference, whose raw text is kept, that fails the parse.
+  bool decode_out_of_memory = false;
 
   size_t elements = 0;
   size_t attributes = 0;
@@ -113,9 +116,10 @@ bool dp_fail(DpState &s, const char *p, const char *message = nullptr);
 
 // Decodes references (with the DTD's entities when one has been read);
 // NULL when decoding fails, which keeps the raw text, or when the document's
-// expansion budget runs out (entity_over_budget is then set and the caller
-// fails the parse with dp_fail_expansion).
+// expansion budget runs out or memory does (dp_decode_fatal then holds and
+// the caller fails the parse with dp_fail_expansion).
 char *dp_decode(DpState &s, const char *bytes, size_t length);
+inline bool dp_decode_fatal(const DpState &s) { return s.entity_over_budget || s.decode_out_of_memory; }
 bool dp_fail_expansion(DpState &s, const char *p);
 
 // Stores the end offset (just past the end tag) in the position record of
@@ -125,22 +129,29 @@ inline void dp_close_position(DpState &s, int level, const char *past_end) {
   if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
 }
 
-// Appends a node to the open element on top of the stack.
+// Stores a link to a non-NULL target; false when the link needed an entry
+// in the overflow table and none could be made, which fails the parse: a
+// record is never left with a link that lost its target.
+inline bool dp_link(DpState &s, void *holder, CompactLink *field, const void *target) {
+  link_store_doc(holder, field, target, s.doc);
+  return *field != 0;
+}
+
+// Appends a node to the open element on top of the stack; false when a link
+// cannot be stored.
 inline bool dp_wire_child(DpState &s, QuorvelNode *node) {
   QuorvelElement *parent = s.open[s.depth - 1];
-  link_store_doc(node, node_parent_field(node), parent, s.doc);
+  if (!dp_link(s, node, node_parent_field(node), parent)) return false;
   QuorvelNode *&last = s.last_child[s.depth - 1];
-  if (last)
-    link_store_doc(last, node_next_field(last), node, s.doc);
-  else
-    link_store_doc(parent, &parent->first_child, node, s.doc);
+  bool linked = last ? dp_link(s, last, node_next_field(last), node) : dp_link(s, parent, &parent->first_child, node);
+  if (!linked) return false;
   last = node;
   if (node->kind == QUORVEL_NODE_ELEMENT) ++parent->child_count;
   return true;
 }
 // Appends a node to the top-level list, linking the root first when it
-// exists and is not listed yet.
-void dp_append_toplevel(DpState &s, QuorvelNode *node);
+// exists and is not listed yet; false when a link cannot be stored.
+bool dp_append_toplevel(DpState &s, QuorvelNode *node);
 
 // Text records over the working copy (borrowed) or over a pool copy with
 // carriage returns normalised.
@@ -161,7 +172,9 @@ bool dp_bang(DpState &s);
 bool dp_processing_instruction(DpState &s);
 
 // The DOCTYPE and other declarations ("<!" not followed by a comment or a
-// CDATA section); never fails.
-void dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd);
+// CDATA section). Malformed declarations are skipped; false only when
+// memory ran out, which fails the parse (a DTD read in part would change
+// what the document's references mean).
+bool dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd);
 // Reads the pseudo-attributes of an XML declaration's data.
 void dp_read_xml_declaration(DpState &s, char *data);

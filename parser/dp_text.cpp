@@ -26,7 +26,7 @@ bool split_entity_refs(DpState &s, char *run, char *run_end) {
     QuorvelTextRecord *text = nullptr;
     if (std::memchr(piece, '&', length)) {
       char *decoded = dp_decode(s, piece, length);
-      if (s.entity_over_budget) return false;
+      if (dp_decode_fatal(s)) return false;
       text = decoded ? dp_text_create(s, decoded, std::strlen(decoded), run) : nullptr;
     }
     if (!text) {
@@ -87,8 +87,8 @@ QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, 
   text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, source)};
   if (length == 0)
     text->content = kLinkEmptyText;
-  else
-    link_store_doc(text, &text->content, bytes, s.doc);
+  else if (!dp_link(s, text, &text->content, bytes))
+    return nullptr;
   text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
   return text;
 }
@@ -148,8 +148,9 @@ bool dp_char_data(DpState &s) {
     // In recovery a '<' that starts no markup stays text.
     unsigned char after = static_cast<unsigned char>(p[1]);
     if (s.recover && p + 1 < s.end && after != '/' && after != '!' && after != '?' && !is_name_start_byte(after)) {
-      quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 12, nullptr,
-                        "Unescaped < not allowed in a text node");
+      if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 12, nullptr,
+                             "Unescaped < not allowed in a text node"))
+        return dp_fail(s, p);
       ++p;
       continue;
     }
@@ -162,7 +163,7 @@ bool dp_char_data(DpState &s) {
 
   if (has_amp && s.keep_entity_refs) {
     if (split_entity_refs(s, run, p)) return true;
-    return s.entity_over_budget ? dp_fail_expansion(s, run) : dp_fail(s, run);
+    return dp_decode_fatal(s) ? dp_fail_expansion(s, run) : dp_fail(s, run);
   }
 
   QuorvelTextRecord *text = nullptr;
@@ -176,7 +177,7 @@ bool dp_char_data(DpState &s) {
       if (!bytes) return dp_fail(s, run);
     }
     char *decoded = dp_decode(s, bytes, bytes_length);
-    if (s.entity_over_budget) return dp_fail_expansion(s, run);
+    if (dp_decode_fatal(s)) return dp_fail_expansion(s, run);
     // Text whose decoding fails keeps its (normalised) raw bytes.
     text = decoded ? dp_text_create(s, decoded, std::strlen(decoded), run) : dp_text_create(s, bytes, bytes_length, run);
   }

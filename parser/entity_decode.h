@@ -24,9 +24,10 @@ char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const
 // As quorvel_decode_entities_view_with_dtd, for a parser that bounds the
 // expansions of a whole document: the expansion may use at most *budget
 // bytes of work, which are then taken from *budget. *over_budget is set
-// (and NULL returned) when it would need more.
+// (and NULL returned) when it would need more; *out_of_memory (when given)
+// is set when the NULL comes from a failed allocation.
 char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
-                                            uint64_t *budget, bool *over_budget);
+                                            uint64_t *budget, bool *over_budget, bool *out_of_memory);
 
 // Expansion limits: the work of one expansion (bytes read from the text and
 // the replacement texts plus bytes inserted unexpanded, never less than the
@@ -55,6 +56,7 @@ struct EntityNameStack {
   bool strict;                  // the thread's strict mode, read once
   uint64_t limit;               // see entity_expansion_limit
   mutable bool limit_hit;       // set when an expansion ran past the limit
+  mutable bool out_of_memory;   // set when an expansion failed for want of memory
   mutable uint64_t work;        // bytes charged by the last complete walk
 };
 

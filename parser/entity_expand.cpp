@@ -146,7 +146,10 @@ char *expand_entity_references(const QuorvelDtd *dtd, const char *text, EntityNa
   if (total == 0 && text[0] != '\0') return nullptr;
   if (total >= SIZE_MAX) return nullptr;
   char *buffer = static_cast<char *>(qv::rt_alloc(static_cast<size_t>(total) + 1));
-  if (!buffer) return nullptr;
+  if (!buffer) {
+    stack->out_of_memory = true;
+    return nullptr;
+  }
   ExpansionSink sink = {buffer, total, 0, 0};
   if (!walk(dtd, text, stack, sink) || sink.length != total) {
     qv::rt_free(buffer);
@@ -160,11 +163,14 @@ char *expand_entity_references(const QuorvelDtd *dtd, const char *text, EntityNa
 namespace {
 
 // The DTD-aware decoding with the given limit; the stack reports the work
-// done and whether the limit was hit.
+// done, whether the limit was hit and whether memory ran out.
 char *decode_with_limit(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool, uint64_t limit,
                         EntityNameStack *stack) {
   char *text = qv::decode_view_copy(view);
-  if (!text) return nullptr;
+  if (!text) {
+    stack->out_of_memory = true;
+    return nullptr;
+  }
   stack->strict = quorvel_get_strict_mode() != 0;
   stack->limit = limit;
   size_t length = 0;
@@ -172,7 +178,10 @@ char *decode_with_limit(const QuorvelStringView *view, const QuorvelDtd *dtd, Qu
   qv::rt_free(text);
   if (!expanded || !pool) return expanded;
   char *result = qv::decode_result_alloc(pool, length + 1);
-  if (result) std::memcpy(result, expanded, length + 1);
+  if (result)
+    std::memcpy(result, expanded, length + 1);
+  else
+    stack->out_of_memory = true;
   qv::rt_free(expanded);
   return result;
 }
@@ -188,15 +197,16 @@ char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const
 }
 
 char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
-                                            uint64_t *budget, bool *over_budget) {
-  if (!dtd || !budget) return quorvel_decode_entities_view_with_dtd(view, dtd, pool);
-  if (qv::decode_view_is_empty(view)) return qv::decode_result_empty(pool);
+                                            uint64_t *budget, bool *over_budget, bool *out_of_memory) {
+  if (!dtd || qv::decode_view_is_empty(view)) return decode_entities_view_checked(view, pool, out_of_memory);
+  if (!budget) return quorvel_decode_entities_view_with_dtd(view, dtd, pool);
   EntityNameStack stack = {};
   char *result = decode_with_limit(view, dtd, pool, *budget, &stack);
   if (stack.limit_hit) {
     if (over_budget) *over_budget = true;
     return nullptr;
   }
+  if (stack.out_of_memory && out_of_memory) *out_of_memory = true;
   // The length pass charged the expansion's work once; the fill pass
   // repeats the same walk.
   *budget -= stack.work < *budget ? stack.work : *budget;

@@ -58,14 +58,19 @@ void scan_name_chars(XPathLexer *lexer) {
   while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kNameChar)) advance(lexer);
 }
 
+bool colon_joins(char after) {
+  unsigned char byte = static_cast<unsigned char>(after);
+  return has(byte, kNameStart | kSpace) || after == '*';
+}
+
 XPathToken scan_name(XPathLexer *lexer, XPathToken token) {
   scan_name_chars(lexer);
   const char *name_end = lexer->cursor;
   size_t name_length = static_cast<size_t>(name_end - token.text);
-  // A colon directly after the name: a prefixed name when a name follows it.
-  // Before ':' (an axis separator) and '=' (an assignment) it is left alone.
-  if (lexer->cursor + 1 < lexer->end && *lexer->cursor == ':' && lexer->cursor[1] != ':' &&
-      lexer->cursor[1] != '=') {
+  // A colon directly after the name: a prefixed name when a name follows it;
+  // before `*` or white space it is dropped (`p:*`, `xs: integer`). Before
+  // anything else (`::`, `:=`, a map entry's `$k:1`) it stays a token of its own.
+  if (lexer->cursor + 1 < lexer->end && *lexer->cursor == ':' && colon_joins(lexer->cursor[1])) {
     advance(lexer);
     if (has(static_cast<unsigned char>(*lexer->cursor), kNameStart)) {
       scan_name_chars(lexer);

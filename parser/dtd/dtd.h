@@ -34,7 +34,15 @@ struct QuorvelDtd {
   QuorvelDtdPeLoader pe_loader;
   void *pe_loader_data;
   uint64_t defaulted_capacity;  // slots of the defaulted array
+  int32_t out_of_memory;        // a declaration was lost for want of memory (malformed is set too)
 };
+
+// Marks the DTD as having lost a declaration for want of memory: a document
+// parser fails rather than go on without it.
+inline void dtd_mark_out_of_memory(QuorvelDtd *dtd) {
+  dtd->malformed = 1;
+  dtd->out_of_memory = 1;
+}
 
 inline constexpr int32_t kDtdEntityInternal = 0;
 inline constexpr int32_t kDtdEntityExternal = 1;

@@ -25,7 +25,7 @@ bool declares_namespace(const char *name) {
 // The default values as attributes take them: references expanded with the
 // DTD's entities (a bounded expansion), each value decoded once per walk
 // when there is memory to remember it. A value that cannot be decoded is
-// used as written.
+// used as written; NULL when its decoding ran out of memory.
 class DefaultValues {
  public:
   explicit DefaultValues(QuorvelDocument *doc) : doc_(doc), dtd_(doc->dtd) {
@@ -40,7 +40,12 @@ class DefaultValues {
     const char *value = dtd_->defaulted[index]->default_value;
     if (std::strchr(value, '&')) {
       const QuorvelStringView view = {value, std::strlen(value)};
-      if (const char *expanded = quorvel_decode_entities_view_with_dtd(&view, dtd_, doc_->pool)) value = expanded;
+      uint64_t budget = entity_expansion_limit(view.length);
+      bool over_budget = false, out_of_memory = false;
+      const char *expanded =
+          quorvel_decode_entities_view_budgeted(&view, dtd_, doc_->pool, &budget, &over_budget, &out_of_memory);
+      if (out_of_memory) return nullptr;
+      if (expanded) value = expanded;
     }
     if (decoded_) decoded_[index] = value;
     return value;
@@ -63,7 +68,8 @@ bool apply_to_element(QuorvelElement *element, const QuorvelDtd *dtd, DefaultVal
     // Looked for by full name, as the setter finds it: a prefixed attribute
     // the document carries keeps its value even when its prefix is unbound.
     if (quorvel_element_get_attribute_by_name(element, declaration->attribute_name)) continue;
-    if (quorvel_element_set_attribute(element, declaration->attribute_name, values.value(i)) != QUORVEL_OK)
+    const char *value = values.value(i);
+    if (!value || quorvel_element_set_attribute(element, declaration->attribute_name, value) != QUORVEL_OK)
       complete = false;
   }
   return complete;

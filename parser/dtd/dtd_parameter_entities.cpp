@@ -49,7 +49,7 @@ class SubstitutionBuffer {
     void *grown = capacity - length_ >= count ? qv::rt_realloc(data_, capacity) : nullptr;
     if (!grown) {
       reader_.out_of_memory = true;
-      reader_.dtd->malformed = 1;
+      dtd_mark_out_of_memory(reader_.dtd);
       return false;
     }
     data_ = static_cast<char *>(grown);

@@ -72,14 +72,14 @@ void add_attribute(QuorvelDtd *dtd, std::string_view element, std::string_view a
                    const AttributeSyntax &syntax) {
   DtdAttributeDeclaration *declaration = dtd_attribute_decl_create_pooled(element, attribute, dtd->pool);
   if (!declaration) {
-    dtd->malformed = 1;
+    dtd_mark_out_of_memory(dtd);
     return;
   }
   if (!syntax.type.empty() && !(declaration->type = dtd_pool_copy(dtd, syntax.type))) return;
   declaration->default_kind = syntax.default_kind;
   if (syntax.has_value && !(declaration->default_value = dtd_pool_copy(dtd, syntax.value))) return;
   if (!ttdtd_add_attribute(dtd, declaration) && !dtd_lookup_attribute_view(dtd, element, attribute))
-    dtd->malformed = 1;
+    dtd_mark_out_of_memory(dtd);
 }
 
 }  // namespace

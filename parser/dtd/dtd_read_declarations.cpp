@@ -38,10 +38,10 @@ bool copy_optional(QuorvelDtd *dtd, bool present, std::string_view text, char **
 }
 
 // Adds a finished record; a failure other than an earlier declaration of
-// the same name loses the declaration and marks the DTD malformed.
+// the same name means memory ran out and loses the declaration.
 template <typename Record>
 void add_or_mark(QuorvelDtd *dtd, Record *record, int (*add)(QuorvelDtd *, Record *), bool already_declared) {
-  if (!add(dtd, record) && !already_declared) dtd->malformed = 1;
+  if (!add(dtd, record) && !already_declared) dtd_mark_out_of_memory(dtd);
 }
 
 // Just past the ')' that closes the '(' at p, nested groups counted and
@@ -65,7 +65,7 @@ const char *matching_parenthesis(const char *p, const char *end) {
 
 char *dtd_pool_copy(QuorvelDtd *dtd, std::string_view text) {
   char *copy = quorvel_pool_strndup(dtd->pool, text.data(), text.size());
-  if (!copy) dtd->malformed = 1;
+  if (!copy) dtd_mark_out_of_memory(dtd);
   return copy;
 }
 
@@ -91,7 +91,7 @@ const char *dtd_read_entity_decl(QuorvelDtd *dtd, const char *p, const char *end
   }
   DtdEntityDeclaration *record = dtd_entity_decl_create_pooled(name, parameter, dtd->pool);
   if (!record) {
-    dtd->malformed = 1;
+    dtd_mark_out_of_memory(dtd);
     return close + 1;
   }
   record->kind = external ? kDtdEntityExternal : kDtdEntityInternal;
@@ -133,7 +133,7 @@ const char *dtd_read_element_decl(QuorvelDtd *dtd, const char *p, const char *en
   }
   auto *record = static_cast<DtdElementDeclaration *>(quorvel_pool_alloc(dtd->pool, sizeof(DtdElementDeclaration)));
   if (!record) {
-    dtd->malformed = 1;
+    dtd_mark_out_of_memory(dtd);
     return close + 1;
   }
   record->content_kind = kind;
@@ -157,7 +157,7 @@ const char *dtd_read_notation_decl(QuorvelDtd *dtd, const char *p, const char *e
   auto *record =
       static_cast<DtdNotationDeclaration *>(quorvel_pool_alloc(dtd->pool, sizeof(DtdNotationDeclaration)));
   if (!record) {
-    dtd->malformed = 1;
+    dtd_mark_out_of_memory(dtd);
     return p + 1;
   }
   record->name = dtd_pool_copy(dtd, name);

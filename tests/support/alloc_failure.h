@@ -10,6 +10,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace qvtest {
 
@@ -30,5 +32,28 @@ class ScopedHooks {
   static long allocations();
   static long frees();
 };
+
+// RAII: installs hooks that give every hook allocation (arenas, pool
+// blocks) its own mapping, each gigabytes away from the last, so that links
+// between records of different blocks need the thread's overflow table.
+class ScopedFarHooks {
+ public:
+  ScopedFarHooks();
+  ~ScopedFarHooks();
+  ScopedFarHooks(const ScopedFarHooks &) = delete;
+  ScopedFarHooks &operator=(const ScopedFarHooks &) = delete;
+};
+
+// The serialization of `text` parsed with quorvel_parse_string_flags under
+// `flags` and ScopedFarHooks followed by a line per parse diagnostic, or
+// "<parse failed>" / "<serialize failed>".
+std::string parse_and_serialize_far(std::string_view text, unsigned flags);
+
+// Parses `text` as parse_and_serialize_far does, first without failures,
+// then with the N-th allocation request of the parse failing, for every N
+// until a parse makes no failing request. After each N either the parse
+// failed (NULL, status -2) or the document serializes exactly as the
+// failure-free one and carries the same diagnostics. Returns the number of failure points exercised.
+long check_parse_under_alloc_failures(std::string_view text, unsigned flags);
 
 }  // namespace qvtest

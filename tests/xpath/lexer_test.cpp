@@ -70,8 +70,12 @@ TEST(XPathLexer, TokenSequences) {
       // `:=` directly after a name is the assignment token, as with a blank.
       {"$a:=1", "DOLLAR($) NCNAME(a) #51(:=) NUMBER(1)"},
       {"$a := 1", "DOLLAR($) NCNAME(a) #51(:=) NUMBER(1)"},
-      // A colon before a non-name is consumed and belongs to no token.
+      // A colon before white space is consumed and belongs to no token;
+      // before other punctuation, digits, quotes and `$` it is a token.
       {"a: b", "NCNAME(a) NCNAME(b)"},
+      {"$k:1", "DOLLAR($) NCNAME(k) #11(:) NUMBER(1)"},
+      {"$k:$v", "DOLLAR($) NCNAME(k) #11(:) DOLLAR($) NCNAME(v)"},
+      {"k:'v'", "NCNAME(k) #11(:) STRING('v')"},
       {"a:", "NCNAME(a) #11(:)"},
       {"self::x ancestor-or-self::y", "SELF(self) DOUBLE_COLON(::) NCNAME(x) ANCESTOR_OR_SELF(ancestor-or-self) DOUBLE_COLON(::) NCNAME(y)"},
       {"processing-instruction('t')", "PROCESSING_INSTRUCTION(processing-instruction) LPAREN(() STRING('t') RPAREN())"},

@@ -106,6 +106,7 @@ TEST(XPathParser, BindingFormsAndConstructors) {
       {"concat#3", "(ref \"concat#3\")"},
       {"map { 'a': 1, 'b': 2 }", "(map 'a' 1 'b' 2)"},
       {"map {}", "(map)"},
+      {"map{$k:1, 'b':$v}", "(map $k 1 'b' $v)"},
       {"[1, 2]?2", "(lookup \"2\" (array 1 2))"},
       {"[]", "(array)"},
       {"array { 1, 2 }", "(carray 1 2)"},
