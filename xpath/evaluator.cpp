@@ -25,8 +25,12 @@ QuorvelXPathResult *number_literal(const XPathAstNode *node) {
 QuorvelXPathResult *string_literal(const XPathAstNode *node) {
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_STRING);
   if (result == nullptr) return nullptr;
-  // A failed copy leaves the string empty rather than failing the call.
+  // A failed copy fails the call: an empty string would be a wrong value.
   result->value.string = qv::rt_strdup(node->text ? node->text : "");
+  if (result->value.string == nullptr) {
+    xpath_result_free(result);
+    return nullptr;
+  }
   return result;
 }
 

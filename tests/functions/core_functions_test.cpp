@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 #include "xpath_eval_fixture.h"
 
 namespace {
@@ -233,6 +234,41 @@ TEST(BooleanFunctions, Table) {
   EXPECT_EQ(d.num("fn:count(5)"), 1);
   EXPECT_EQ(d.num("fn:count(/r/b)"), 0);
   EXPECT_EQ(d.num("fn:count(/r/*)"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every handler, run with each of its allocations failing in turn, either
+// fails or gives the right answer.
+TEST(CoreFunctions, UnderAllocationFailure) {
+  EvalDoc d("<r><a id=\"x\" xml:lang=\"en\">1</a><a id=\"y\">2</a><d>P1Y</d><d>P2M</d></r>");
+  const TextCase cases[] = {
+      {"fn:concat('a', 'b', 1)", "ab1"},
+      {"fn:translate('abcabc', 'abc', 'xy')", "xyxy"},
+      {"fn:substring('12345', 2, 3)", "234"},
+      {"fn:normalize-space('  a  b ')", "a b"},
+      {"fn:string-join(/r/a, '+')", "1+2"},
+      {"fn:name(/r/a)", "a"},
+      {"fn:count(fn:id('y x'))", "2"},
+      {"fn:sum(/r/a)", "3"},
+      {"fn:sum(/r/d)", "P1Y2M"},
+      {"fn:substring-after('abc', 'b')", "c"},
+      {"fn:upper-case('ab')", "AB"},
+  };
+  for (const auto &c : cases) {
+    qvtest::run_with_alloc_failures([&](long) {
+      QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, c.expr);
+      if (!r) return;
+      char *text = quorvel_xpath_result_string(r);
+      if (text) {
+        EXPECT_STREQ(text, c.expected) << c.expr;
+      }
+      quorvel_free_string(text);
+      quorvel_xpath_result_free(r);
+    });
+  }
 }
 
 }  // namespace
