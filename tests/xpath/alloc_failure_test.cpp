@@ -42,6 +42,7 @@ TEST(XPathValuesAllocFailure, ResultsArraysAndPseudoNodes) {
           xpath_nodeset_free(copy);
         }
         if (XPathNodeArray *other = xpath_nodeset_new()) {
+          other->owns_carriers = 1;
           xpath_nodeset_add(other, as_segment_node("z", 1));
           if (xpath_nodeset_move_items(other, a) == QUORVEL_OK) {
             EXPECT_EQ(a->count, 0u);
@@ -65,7 +66,12 @@ TEST(XPathValuesAllocFailure, ResultsArraysAndPseudoNodes) {
 }
 
 TEST(XPathValuesAllocFailure, CarrierTextsAndConversions) {
-  long points = run_with_alloc_failures([](long) {
+  // The document is parsed once, outside the failure runs; each run starts
+  // without a rank table so that the sort builds one.
+  xptest::DocPtr doc = xptest::parse("<r>a<b>c</b></r>");
+  ASSERT_NE(doc, nullptr);
+  long points = run_with_alloc_failures([&doc](long) {
+    xpath_document_release_rank_table(doc.get());
     std::string_view keys[] = {"k\x01", "2"};
     std::string_view values[] = {"\x03MAP\x02" "a\x01" "1", "v"};
     if (char *map = xpath_carrier_map_encode(keys, values, 2)) {
@@ -95,8 +101,6 @@ TEST(XPathValuesAllocFailure, CarrierTextsAndConversions) {
     qv::rt_free(xpath_carrier_plain_text("\x03P"));
     qv::rt_free(xpath_number_to_string(1.0 / 3));
     qv::rt_free(xpath_number_to_string_xq_typed(0, 1e20));
-    xptest::DocPtr doc = xptest::parse("<r>a<b>c</b></r>");
-    if (!doc) return;
     QuorvelNode *root = xptest::node_of(quorvel_document_root(doc.get()));
     if (char *text = get_node_text(root)) {
       EXPECT_STREQ(text, "ac");

@@ -152,17 +152,21 @@ TEST(DocumentOrder, DocumentWithoutRootLeavesTheSetAlone) {
 }
 
 TEST(DocumentOrder, DeepTreesAreRankedWithoutRecursion) {
+  // The chain is built from the bottom up so that no append walks a long
+  // line of ancestors.
   DocPtr doc = xptest::parse("<d0/>");
-  QuorvelElement *e = quorvel_document_root(doc.get());
-  QuorvelElement *first_child = nullptr;
+  QuorvelElement *deepest = quorvel_element_create(doc.get(), "d");
+  QuorvelElement *top = deepest;
   for (int i = 0; i < 200000; ++i) {
-    e = quorvel_element_create_child(e, "d");
-    ASSERT_NE(e, nullptr);
-    if (!first_child) first_child = e;
+    QuorvelElement *parent = quorvel_element_create(doc.get(), "d");
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(quorvel_element_append_child(parent, node_of(top)), QUORVEL_OK);
+    top = parent;
   }
-  SetPtr set = set_of({node_of(e), node_of(first_child)});
+  ASSERT_EQ(quorvel_element_append_child(quorvel_document_root(doc.get()), node_of(top)), QUORVEL_OK);
+  SetPtr set = set_of({node_of(deepest), node_of(top)});
   ASSERT_EQ(xpath_nodeset_sort_doc_order(doc.get(), set.get(), 0), 0);
-  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(first_child), node_of(e)}));
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(top), node_of(deepest)}));
   EXPECT_GT(doc->rank_table->count, 200000u);
 }
 

@@ -223,3 +223,20 @@ TEST(ResultAccessors, EffectiveBooleanValueOfOneItem) {
 }
 
 }  // namespace
+
+#include "xpath/member_markup.h"
+
+namespace {
+
+TEST(MemberMarkup, ElementsSerializedOtherNodesByValue) {
+  xptest::DocPtr doc = xptest::parse("<r><a k='v'>x<b/></a>tail</r>");
+  QuorvelElement *a = xptest::element_named(doc.get(), "a");
+  EXPECT_EQ(str(ctor_member_markup(node_of(a))), "<a k=\"v\">x<b/></a>");
+  EXPECT_EQ(str(ctor_member_markup(quorvel_node_next_sibling(node_of(a)))), "tail");
+  QuorvelNode *attribute = xpath_attribute_node_new("k", "v", nullptr, a);
+  EXPECT_EQ(str(ctor_member_markup(attribute)), "v");
+  xpath_nodeset_dispose_node(attribute);
+  EXPECT_EQ(str(ctor_member_markup(nullptr)), "");
+}
+
+}  // namespace
