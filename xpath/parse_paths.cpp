@@ -15,7 +15,7 @@ bool call_follows_slash(const XPathParseState *state) {
          kind_at(state, 2) == XPATH_TOKEN_LPAREN;
 }
 
-// Reads predicates onto a step or filter target; false (step freed) on failure.
+// Reads predicates onto a step; false (the step freed) on failure.
 bool parse_predicates(XPathParseState *state, XPathAstNode *step) {
   while (kind_at(state) == XPATH_TOKEN_LBRACKET) {
     advance_token(state);
@@ -31,8 +31,8 @@ bool parse_predicates(XPathParseState *state, XPathAstNode *step) {
   return true;
 }
 
-// Appends the steps after a separator: `//` first adds a descendant-or-self
-// step. The current token is the separator.
+// Appends the step after a separator (the current token); `//` first adds
+// a descendant-or-self step.
 bool append_separated_step(XPathParseState *state, XPathAstNode *path) {
   bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
   advance_token(state);
@@ -40,13 +40,14 @@ bool append_separated_step(XPathParseState *state, XPathAstNode *path) {
   return ast_node_append(path, parse_step(state));
 }
 
-// A relative path of steps; with `calls`, `/name(` ends it in a simple map.
-XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path) {
+// Appends a step, then one more after each `/` or `//`. With
+// `stop_at_call`, a `/name(` ends the path there.
+XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path, bool stop_at_call) {
   if (!path || !ast_node_append(path, parse_step(state))) {
     ast_node_free(path);
     return nullptr;
   }
-  while (is_slash(kind_at(state)) && !call_follows_slash(state)) {
+  while (is_slash(kind_at(state)) && !(stop_at_call && call_follows_slash(state))) {
     if (!append_separated_step(state, path)) {
       ast_node_free(path);
       return nullptr;
@@ -55,8 +56,8 @@ XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path) {
   return path;
 }
 
-// Relative path started by a separator (the current token): `//` begins with
-// a descendant-or-self step.
+// A relative path started by a separator (the current token), in which
+// function calls are not steps.
 XPathAstNode *parse_separated_path(XPathParseState *state) {
   XPathAstNode *path = ast_node_new(XPATH_AST_RELATIVE_PATH);
   bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
@@ -65,17 +66,7 @@ XPathAstNode *parse_separated_path(XPathParseState *state) {
     ast_node_free(path);
     return nullptr;
   }
-  if (!path || !ast_node_append(path, parse_step(state))) {
-    ast_node_free(path);
-    return nullptr;
-  }
-  while (is_slash(kind_at(state))) {
-    if (!append_separated_step(state, path)) {
-      ast_node_free(path);
-      return nullptr;
-    }
-  }
-  return path;
+  return parse_steps(state, path, false);
 }
 
 // `/name(...)` after an expression: a simple map over the expression and the
@@ -251,7 +242,7 @@ XPathAstNode *parse_location_path(XPathParseState *state) {
 }
 
 XPathAstNode *parse_relative_location_path(XPathParseState *state) {
-  XPathAstNode *path = parse_steps(state, ast_node_new(XPATH_AST_RELATIVE_PATH));
+  XPathAstNode *path = parse_steps(state, ast_node_new(XPATH_AST_RELATIVE_PATH), true);
   if (path && call_follows_slash(state)) return join_call_step(state, path);
   return path;
 }

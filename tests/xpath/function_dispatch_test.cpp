@@ -4,6 +4,7 @@
 // tests; and the context's cleanup.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +34,8 @@ QuorvelXPathResult *echo(XPathEvalContext *ctx, XPathAstNode **args, size_t narg
   r->value.string = qv::rt_strdup((std::string(mine ? mine : "-") + "(" + seen + ")").c_str());
   return r;
 }
+
+QuorvelXPathResult *silent(XPathEvalContext *, XPathAstNode **, size_t, void *, int, int) { return nullptr; }
 
 QuorvelXPathResult *failing(XPathEvalContext *ctx, XPathAstNode **, size_t, void *, int, int) {
   xpath_context_error(ctx, "handler failed");
@@ -180,6 +183,27 @@ TEST(ContextCleanup, FreesWhatTheContextOwnsOnly) {
   EXPECT_EQ(ctx.registry, nullptr);
   EXPECT_NE(xpath_function_registry_get(&reg.registry, "open"), nullptr);
   xpath_context_cleanup(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EvaluationFailures, AlwaysLeaveAMessageOfTheirOwn) {
+  evaltest::DocPtr doc = xptest::parse("<r/>");
+  Registry reg;
+  xpath_function_registry_register_ud(&reg.registry, "silent", silent, 0, 0, nullptr);
+  XPathEvalContext ctx;
+  ASSERT_TRUE(xpath_context_build(&ctx, doc.get(), nullptr));
+  ctx.registry = &reg.registry;
+  ctx.registry_borrowed = 1;
+  std::snprintf(doc->error_text, sizeof doc->error_text, "%s", "an earlier message");
+  evaltest::TreePtr tree = evaltest::parse_expr("silent()");
+  EXPECT_EQ(xpath_context_run(&ctx, tree.get()), nullptr);
+  EXPECT_STREQ(doc->error_text, "XPath evaluation error");
+  EXPECT_EQ(xpath_context_run(&ctx, nullptr), nullptr);
+  EXPECT_STREQ(doc->error_text, "NULL AST node");
+  xpath_context_cleanup(&ctx);
 }
 
 }  // namespace

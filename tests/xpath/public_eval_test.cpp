@@ -86,6 +86,8 @@ TEST(XPathEval, ErrorsLandInTheDocument) {
       {"1 +", "Unexpected EOF in primary expression"},
       {"foo()", "Unknown function: foo"},
       {"$v", "Variable 'v' not found (no variable set provided)"},
+      {"position(1)", "Function position expects 0-0 arguments, got 1"},
+      {"count(1 | 2)", "Operands of union must be node sets"},
       {"1 | 2", "Operands of union must be node sets"},
   };
   for (const Case &c : cases) {
@@ -199,16 +201,42 @@ TEST(XPathEval, CompiledEvaluationAtSeveralNodes) {
   EXPECT_STREQ(quorvel_xpath_result_node_name(value.get(), 0), "r");
 }
 
+TEST(XPathEval, FunctionsAndDateArithmetic) {
+  DocPtr doc = parse(kDoc);
+  struct Case {
+    const char *expr;
+    const char *value;
+  } cases[] = {
+      {"count(//a)", "2"},
+      {"count(//a/@id | //a/@id)", "4"},
+      {"count(//a/@id/self::node())", "2"},
+      {"sum(//a/@id)", "3"},
+      {"fn:count(//a)", "2"},
+      {"string(//a[last()])", "y"},
+      {"'P1Y' + 'P2M'", "P1Y2M"},
+      {"'P1Y' * 1.5", "P1Y6M"},
+      {"'P1Y' div 2", "P6M"},
+      {"'2024-01-31' + 'P1M'", "2024-02-29"},
+      {"'2024-03-01' - 'P1D'", "2024-02-29"},
+      {"'10:00:00' + 'PT90M'", "11:30:00"},
+      {"count(1 to 5)", "5"},
+  };
+  for (const Case &c : cases) {
+    ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expr));
+    EXPECT_EQ(string_of(r.get()), c.value) << c.expr << ": " << quorvel_document_last_error(doc.get());
+  }
+}
+
 TEST(XPathEval, RepeatedTextsAreParsedOnce) {
   DocPtr doc = parse(kDoc);
-  const char *text = "//a[@id = '2']";
+  const char *text = "count(//a)";
   ResultPtr first(quorvel_xpath_eval(doc.get(), nullptr, text));
   XPathCacheLookup hit{};
   ASSERT_EQ(xpath_ast_cache_get(text, std::strlen(text), &hit), 1);
   XPathAstNode *tree = hit.tree;
   EXPECT_EQ(xpath_ast_cache_references(tree), 1);
   ResultPtr second(quorvel_xpath_eval(doc.get(), nullptr, text));
-  EXPECT_EQ(string_of(second.get()), "y");
+  EXPECT_EQ(string_of(second.get()), "2");
   ASSERT_EQ(xpath_ast_cache_get(text, std::strlen(text), &hit), 1);
   EXPECT_EQ(hit.tree, tree);
   EXPECT_EQ(xpath_ast_cache_references(tree), 2);
@@ -239,6 +267,15 @@ TEST(XPathEval, AllocationFailures) {
       quorvel_xpath_result_free(r);
     });
   }
+  ResultPtr as(quorvel_xpath_eval(doc.get(), nullptr, "//a"));
+  QuorvelNode *nodes[2] = {quorvel_xpath_result_get_node(as.get(), 0), quorvel_xpath_result_get_node(as.get(), 1)};
+  qvtest::run_with_alloc_failures([&](long failing) {
+    QuorvelXPathResult *r = quorvel_xpath_eval_nodeset(doc.get(), nodes, 2, "@id | ..");
+    if (failing == 0) {
+      EXPECT_EQ(quorvel_xpath_result_count(r), 3u);
+    }
+    quorvel_xpath_result_free(r);
+  });
 }
 
 }  // namespace
