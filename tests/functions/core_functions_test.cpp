@@ -170,6 +170,13 @@ TEST(NodeFunctions, IdTokenOrder) {
   EXPECT_EQ(d.num("fn:count(fn:id(' x\tnone\n'))"), 1);
   EXPECT_EQ(d.num("fn:count(fn:id('none'))"), 0);
   EXPECT_EQ(d.num("fn:count(fn:id(''))"), 0);
+  QuorvelDocument *empty = quorvel_document_create();
+  QuorvelXPathResult *none = quorvel_xpath_eval(empty, nullptr, "fn:id('a')");
+  ASSERT_NE(none, nullptr) << quorvel_document_last_error(empty);
+  EXPECT_EQ(quorvel_xpath_result_type(none), 0);
+  EXPECT_EQ(quorvel_xpath_result_count(none), 0u);
+  quorvel_xpath_result_free(none);
+  quorvel_document_free(empty);
 }
 
 // id() walks the tree without recursion: a very deep document is searched
