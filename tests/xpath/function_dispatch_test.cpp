@@ -51,6 +51,12 @@ struct Registry {
     xpath_function_registry_register_ud(&registry, "bad", failing, 0, 0, nullptr);
   }
   ~Registry() { std::free(registry.entries); }
+  // Builds a context on the document that uses this registry.
+  void attach(XPathEvalContext *ctx, QuorvelDocument *doc) {
+    ASSERT_TRUE(xpath_context_build(ctx, doc, nullptr));
+    ctx->registry = &registry;
+    ctx->registry_borrowed = 1;
+  }
   XPathRegistry registry{};
 };
 
@@ -167,9 +173,7 @@ TEST(ContextCleanup, FreesWhatTheContextOwnsOnly) {
   Registry reg;
   xpath_function_registry_register_ud(&reg.registry, "open", opens_documents, 0, 0, nullptr);
   XPathEvalContext ctx;
-  ASSERT_TRUE(xpath_context_build(&ctx, doc.get(), nullptr));
-  ctx.registry = &reg.registry;
-  ctx.registry_borrowed = 1;
+  reg.attach(&ctx, doc.get());
   evaltest::TreePtr tree = evaltest::parse_expr("open()");
   xptest::ResultPtr r(evaluate_expr(&ctx, tree.get()));
   EXPECT_EQ(ctx.opened_count, 2u);
@@ -185,18 +189,12 @@ TEST(ContextCleanup, FreesWhatTheContextOwnsOnly) {
   xpath_context_cleanup(nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(EvaluationFailures, AlwaysLeaveAMessageOfTheirOwn) {
   evaltest::DocPtr doc = xptest::parse("<r/>");
   Registry reg;
   xpath_function_registry_register_ud(&reg.registry, "silent", silent, 0, 0, nullptr);
   XPathEvalContext ctx;
-  ASSERT_TRUE(xpath_context_build(&ctx, doc.get(), nullptr));
-  ctx.registry = &reg.registry;
-  ctx.registry_borrowed = 1;
+  reg.attach(&ctx, doc.get());
   std::snprintf(doc->error_text, sizeof doc->error_text, "%s", "an earlier message");
   evaltest::TreePtr tree = evaltest::parse_expr("silent()");
   EXPECT_EQ(xpath_context_run(&ctx, tree.get()), nullptr);
