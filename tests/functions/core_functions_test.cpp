@@ -105,7 +105,8 @@ TEST(NumberFunctions, Table) {
       {"fn:number('12a')", NAN},  {"fn:number('')", NAN},        {"fn:number('1e3')", 1000},
       {"fn:number('0x10')", 16},  {"fn:number()", 12},           {"fn:number(/r)", 12},
       {"fn:sum('5')", 5},         {"fn:sum(/nothing)", 0},       {"fn:sum(/nothing, 0)", 0},
-      {"fn:sum(fn:true())", NAN},
+      {"fn:sum(fn:true())", NAN}, {"fn:number('--5')", NAN},     {"fn:number('+-5')", NAN},
+      {"fn:number('-5')", -5},
   };
   for (const auto &c : cases) {
     double v = d.num(c.expr);
@@ -169,6 +170,13 @@ TEST(NodeFunctions, IdTokenOrder) {
   EXPECT_EQ(d.num("fn:count(fn:id(' x\tnone\n'))"), 1);
   EXPECT_EQ(d.num("fn:count(fn:id('none'))"), 0);
   EXPECT_EQ(d.num("fn:count(fn:id(''))"), 0);
+  QuorvelDocument *empty = quorvel_document_create();
+  QuorvelXPathResult *none = quorvel_xpath_eval(empty, nullptr, "fn:id('a')");
+  ASSERT_NE(none, nullptr) << quorvel_document_last_error(empty);
+  EXPECT_EQ(quorvel_xpath_result_type(none), 0);
+  EXPECT_EQ(quorvel_xpath_result_count(none), 0u);
+  quorvel_xpath_result_free(none);
+  quorvel_document_free(empty);
 }
 
 // id() walks the tree without recursion: a very deep document is searched
@@ -186,6 +194,30 @@ TEST(NodeFunctions, IdOnDeepTree) {
     EXPECT_EQ(d.num("fn:count(fn:id('deep'))"), 1);
   }
   quorvel_set_max_depth(0);
+}
+
+TEST(NodeFunctions, IdDeclaredInTheDtd) {
+  EvalDoc d("<!DOCTYPE r [<!ATTLIST a key ID #IMPLIED>]><r><a key=\"k\"/><b key=\"k\"/><a other=\"k\"/></r>");
+  ASSERT_NE(d.doc(), nullptr);
+  EXPECT_EQ(d.num("fn:count(fn:id('k'))"), 1);
+  EXPECT_EQ(d.str("fn:name(fn:id('k'))"), "a");
+}
+
+// With an attribute as context node, lang() has no element to start from
+// and namespace-uri() gives the empty string, while the same attribute as
+// argument gives its namespace URI.
+TEST(NodeFunctions, AttributeAsContextNode) {
+  EvalDoc d("<r xmlns:p=\"urn:p\" xml:lang=\"en\"><x p:a=\"1\"/></r>");
+  QuorvelXPathResult *attrs = quorvel_xpath_eval(d.doc(), nullptr, "/r/x/@*");
+  ASSERT_NE(attrs, nullptr) << d.error();
+  QuorvelNode *attribute = quorvel_xpath_result_get_node(attrs, 0);
+  ASSERT_NE(attribute, nullptr);
+  EXPECT_EQ(d.boolean("fn:lang('en')", attribute), 0);
+  EXPECT_EQ(d.str("fn:namespace-uri()", attribute), "");
+  EXPECT_EQ(d.str("fn:name()", attribute), "p:a");
+  EXPECT_EQ(d.str("fn:local-name()", attribute), "a");
+  EXPECT_EQ(d.str("fn:namespace-uri(.)", attribute), "urn:p");
+  quorvel_xpath_result_free(attrs);
 }
 
 TEST(NodeFunctions, LangAndNames) {
