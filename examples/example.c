@@ -44,6 +44,26 @@ int main(void) {
     printf("parsed: root has %d child elements, first book id=%s\n", quorvel_element_child_count(root),
            quorvel_element_attribute(quorvel_node_as_element(quorvel_node_first_child(quorvel_element_as_node(root))),
                                      "id"));
+    /* XPath: select the books that have an id, then read one value. */
+    QuorvelXPathResult *books = quorvel_xpath_eval(parsed, NULL, "/catalog/book[@id]");
+    if (books) {
+      size_t count = quorvel_xpath_result_count(books);
+      printf("xpath /catalog/book[@id]: %zu node(s)", count);
+      if (count > 0) {
+        char *first = quorvel_xpath_result_string(books);
+        printf(", first reads \"%s\"", first ? first : "");
+        quorvel_free_string(first);
+      }
+      printf("\n");
+      quorvel_xpath_result_free(books);
+    }
+    QuorvelXPathResult *id = quorvel_xpath_eval(parsed, NULL, "//book[2]/@id");
+    if (id) {
+      printf("xpath //book[2]/@id: %s\n", quorvel_xpath_result_node_value(id, 0));
+      quorvel_xpath_result_free(id);
+    }
+    if (!quorvel_xpath_eval(parsed, NULL, "//book[")) printf("xpath //book[: %s\n", quorvel_document_last_error(parsed));
+
     /* Edit, then write the tree back out with two-space indentation. */
     QuorvelElement *book = quorvel_element_create_child(root, "book");
     quorvel_element_set_attribute(book, "id", "b3");

@@ -1090,6 +1090,55 @@ QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
 /* ---------------------- end of XPath results ---------------------------- */
 
 
+/* ------------------------------------------------------------------------
+ * XPath evaluation
+ * ------------------------------------------------------------------------ */
+
+/* Evaluates an expression (XPath 1.0 to 3.1 syntax) at a context node, or at
+ * the document node when the context is NULL. Returns a new result owned by
+ * the caller (quorvel_xpath_result_free), or NULL: for a NULL document or
+ * text, when memory runs out, or on a syntax or evaluation error, whose
+ * message is left in quorvel_document_last_error(doc). Repeated texts are
+ * parsed once per process. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval(QuorvelDocument *doc, QuorvelNode *context,
+                                                   const char *expression);
+/* As quorvel_xpath_eval with a language version: 3 is quorvel_xpath_eval;
+ * 1 first rejects XPath 3.x syntax (status -5, "XPath 3.x syntax rejected in
+ * QUORVEL_XPATH_10 mode" in quorvel_last_error()). The status (when not
+ * NULL) is 0, -4 for a NULL document or text, -5 for another version or a
+ * rejected text, -3 when the evaluation fails. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc, QuorvelNode *context,
+                                                             const char *expression, int version, int *status);
+/* Evaluates at each non-NULL node of the array and returns the union of the
+ * node-set results in document order (other results contribute nothing,
+ * failed evaluations are skipped). NULL for NULL arguments, a count of 0 or
+ * a syntax error (in quorvel_last_error()). */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_nodeset(QuorvelDocument *doc, QuorvelNode **nodes, size_t count,
+                                                           const char *expression);
+/* Evaluates a compiled expression at a context node (the document node when
+ * NULL), with position and size 1. Failures as for quorvel_xpath_eval. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval(const QuorvelXPathCompiled *compiled,
+                                                            QuorvelDocument *doc, QuorvelNode *context);
+/* quorvel_xpath_eval_nodeset for a compiled expression. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_nodeset(QuorvelDocument *doc, QuorvelNode **nodes,
+                                                                    size_t count,
+                                                                    const QuorvelXPathCompiled *compiled);
+
+/* ---- end of XPath evaluation ---- */
+
+
+
+/* ------------------------------------------------------------------------
+ * XPath function library
+ * ------------------------------------------------------------------------ */
+
+/* 1 when the name is one of the XPath 1.0 core functions listed by
+ * quorvel_xpath_supported_functions, else 0 (also for NULL). */
+QUORVEL_API int quorvel_xpath_function_supported(const char *name);
+/* The fixed list of supported XPath 1.0 core function names, "last" first
+ * and "name" last, ended by NULL. Owned by the library; never changes. */
+QUORVEL_API const char *const *quorvel_xpath_supported_functions(void);
+
 #ifdef __cplusplus
 }
 #endif

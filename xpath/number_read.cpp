@@ -19,6 +19,8 @@ double xpath_read_double(std::string_view text, size_t *consumed) {
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
   std::string_view body = text.substr(at);
+  // One sign only: std::from_chars would take a second '-' itself.
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) return std::numeric_limits<double>::quiet_NaN();
   double value = 0;
   std::from_chars_result r{};
   if (starts_hex(body)) {

@@ -1,0 +1,193 @@
+// XPath on the 12 MB XMark document: the first evaluation of an expression
+// (parsing it included) and its repeated evaluation (parsed once), beside
+// libxml2 (xmlXPathEvalExpression, and a compiled expression for the
+// repeats) and pugixml (xpath_query) in the same run. Each library parses
+// the document once, outside the timed loops. The counter "items" is the
+// size of the node set, or the number, that each library answers.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/corpus.h"
+#include "quorvel.h"
+
+#if QUORVEL_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+#if QUORVEL_HAVE_LIBXML2
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#endif
+
+namespace {
+
+const char *const kExpressions[] = {
+    "count(//item)",
+    "//item[@id='item2001']/name",
+    "//person[profile/@income > 50000]/name",
+    "//keyword/ancestor::listitem",
+    "sum(//closed_auction/price)",
+};
+constexpr int kExpressionCount = sizeof kExpressions / sizeof kExpressions[0];
+
+const std::string &corpus() {
+  static const std::string text = qvbench::load_corpus("xmark-12mb.xml");
+  return text;
+}
+
+bool start(benchmark::State &state) {
+  state.SetLabel(kExpressions[state.range(0)]);
+  if (corpus().empty()) {
+    state.SkipWithError("corpus not found");
+    return false;
+  }
+  return true;
+}
+
+// --- quorvel ---------------------------------------------------------------
+
+QuorvelDocument *quorvel_doc() {
+  static QuorvelDocument *doc = quorvel_parse_string(corpus().data(), corpus().size(), nullptr);
+  return doc;
+}
+
+double quorvel_size(const QuorvelXPathResult *r) {
+  if (quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET) return static_cast<double>(quorvel_xpath_result_count(r));
+  return quorvel_xpath_result_number(r);
+}
+
+void BM_QuorvelFirst(benchmark::State &state) {
+  if (!start(state) || !quorvel_doc()) return;
+  const char *text = kExpressions[state.range(0)];
+  double items = 0;
+  for (auto _ : state) {
+    // A fresh compilation parses the text again, whatever the cache holds.
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+    QuorvelXPathResult *r = quorvel_xpath_compiled_eval(compiled, quorvel_doc(), nullptr);
+    if (!r) {
+      state.SkipWithError(quorvel_document_last_error(quorvel_doc()));
+      quorvel_xpath_compiled_free(compiled);
+      return;
+    }
+    items = quorvel_size(r);
+    quorvel_xpath_result_free(r);
+    quorvel_xpath_compiled_free(compiled);
+  }
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_QuorvelFirst)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_QuorvelRepeated(benchmark::State &state) {
+  if (!start(state) || !quorvel_doc()) return;
+  const char *text = kExpressions[state.range(0)];
+  quorvel_xpath_result_free(quorvel_xpath_eval(quorvel_doc(), nullptr, text));
+  double items = 0;
+  for (auto _ : state) {
+    QuorvelXPathResult *r = quorvel_xpath_eval(quorvel_doc(), nullptr, text);
+    if (!r) {
+      state.SkipWithError(quorvel_document_last_error(quorvel_doc()));
+      return;
+    }
+    items = quorvel_size(r);
+    quorvel_xpath_result_free(r);
+  }
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_QuorvelRepeated)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+// --- libxml2 ---------------------------------------------------------------
+
+#if QUORVEL_HAVE_LIBXML2
+xmlDocPtr libxml2_doc() {
+  static xmlDocPtr doc = xmlReadMemory(corpus().data(), static_cast<int>(corpus().size()), "xmark.xml", nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_HUGE);
+  return doc;
+}
+
+double libxml2_size(const xmlXPathObject *r) {
+  if (r->type == XPATH_NODESET) return r->nodesetval ? r->nodesetval->nodeNr : 0;
+  return r->floatval;
+}
+
+void BM_Libxml2First(benchmark::State &state) {
+  if (!start(state) || !libxml2_doc()) return;
+  const auto *text = reinterpret_cast<const xmlChar *>(kExpressions[state.range(0)]);
+  xmlXPathContextPtr ctx = xmlXPathNewContext(libxml2_doc());
+  double items = 0;
+  for (auto _ : state) {
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(text, ctx);
+    if (!r) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+    items = libxml2_size(r);
+    xmlXPathFreeObject(r);
+  }
+  xmlXPathFreeContext(ctx);
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_Libxml2First)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_Libxml2Repeated(benchmark::State &state) {
+  if (!start(state) || !libxml2_doc()) return;
+  const auto *text = reinterpret_cast<const xmlChar *>(kExpressions[state.range(0)]);
+  xmlXPathContextPtr ctx = xmlXPathNewContext(libxml2_doc());
+  xmlXPathCompExprPtr compiled = xmlXPathCompile(text);
+  double items = 0;
+  for (auto _ : state) {
+    xmlXPathObjectPtr r = xmlXPathCompiledEval(compiled, ctx);
+    if (!r) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+    items = libxml2_size(r);
+    xmlXPathFreeObject(r);
+  }
+  xmlXPathFreeCompExpr(compiled);
+  xmlXPathFreeContext(ctx);
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_Libxml2Repeated)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- pugixml ---------------------------------------------------------------
+
+#if QUORVEL_HAVE_PUGIXML
+const pugi::xml_document *pugixml_doc() {
+  static pugi::xml_document doc;
+  static bool loaded = doc.load_buffer(corpus().data(), corpus().size());
+  return loaded ? &doc : nullptr;
+}
+
+double pugixml_size(const pugi::xpath_query &query) {
+  if (query.return_type() == pugi::xpath_type_node_set)
+    return static_cast<double>(query.evaluate_node_set(*pugixml_doc()).size());
+  return query.evaluate_number(*pugixml_doc());
+}
+
+void BM_PugixmlFirst(benchmark::State &state) {
+  if (!start(state) || !pugixml_doc()) return;
+  const char *text = kExpressions[state.range(0)];
+  double items = 0;
+  for (auto _ : state) {
+    pugi::xpath_query query(text);
+    items = pugixml_size(query);
+  }
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_PugixmlFirst)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_PugixmlRepeated(benchmark::State &state) {
+  if (!start(state) || !pugixml_doc()) return;
+  pugi::xpath_query query(kExpressions[state.range(0)]);
+  double items = 0;
+  for (auto _ : state) items = pugixml_size(query);
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_PugixmlRepeated)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

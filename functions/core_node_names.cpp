@@ -1,0 +1,104 @@
+// local-name, name and namespace-uri of the context node or of the first
+// node of the argument.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "functions/core_functions.h"
+#include "functions/handler_support.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+enum class NamePart { Local, Qualified, NamespaceUri };
+
+const char *after_last_colon(const char *name) {
+  const char *colon = name ? std::strrchr(name, ':') : nullptr;
+  return colon ? colon + 1 : (name ? name : "");
+}
+
+char *element_part(QuorvelElement *element, NamePart part) {
+  const char *local = quorvel_element_name(element);
+  switch (part) {
+    case NamePart::Local:
+      return qv::rt_strdup(after_last_colon(local));
+    case NamePart::Qualified: {
+      const char *prefix = quorvel_element_get_prefix(element);
+      if (!prefix || !*prefix) return qv::rt_strdup(local);
+      size_t lp = std::strlen(prefix), ll = std::strlen(local);
+      char *out = static_cast<char *>(qv::rt_alloc(lp + ll + 2));
+      if (!out) return nullptr;
+      std::memcpy(out, prefix, lp);
+      out[lp] = ':';
+      std::memcpy(out + lp + 1, local, ll + 1);
+      return out;
+    }
+    case NamePart::NamespaceUri: {
+      const char *uri = quorvel_element_get_namespace_uri(element);
+      return qv::rt_strdup(uri ? uri : "");
+    }
+  }
+  return nullptr;
+}
+
+// The part for a node; `is_context` tells the context node from an
+// argument's node, which differ for processing instructions and for the
+// namespace URI of pseudo-nodes.
+char *node_part(QuorvelNode *node, NamePart part, bool is_context) {
+  if (!node) return qv::rt_strdup("");
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      return element_part(reinterpret_cast<QuorvelElement *>(node), part);
+    case QUORVEL_NODE_PI: {
+      if (!is_context || part == NamePart::NamespaceUri) break;
+      const char *target = quorvel_pi_node_get_target(node);
+      return qv::rt_strdup(part == NamePart::Local ? after_last_colon(target) : (target ? target : ""));
+    }
+    case QUORVEL_NODE_ATTRIBUTE: {
+      const XPathAttributeNode *attribute = as_attribute_node(node);
+      if (part == NamePart::NamespaceUri)
+        return qv::rt_strdup(!is_context && attribute->namespace_uri ? attribute->namespace_uri : "");
+      return qv::rt_strdup(part == NamePart::Local ? after_last_colon(attribute->name)
+                                                   : (attribute->name ? attribute->name : ""));
+    }
+    case QUORVEL_NODE_NAMESPACE: {
+      const XPathNamespaceNode *ns = as_namespace_node(node);
+      if (part == NamePart::NamespaceUri) return qv::rt_strdup(!is_context && ns->uri ? ns->uri : "");
+      return qv::rt_strdup(ns->prefix ? ns->prefix : "");
+    }
+    default:
+      break;
+  }
+  return qv::rt_strdup("");
+}
+
+QuorvelXPathResult *name_function(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, NamePart part,
+                                  const char *arity_message) {
+  if (nargs > 1) {
+    xpath_context_error(ctx, "%s", arity_message);
+    return nullptr;
+  }
+  if (nargs == 0) return fn_string_result(node_part(ctx->context_node, part, true));
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!r) return nullptr;
+  char *text = node_part(fn_first_item(r), part, false);
+  xpath_result_free(r);
+  return fn_string_result(text);
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(xpath_func_local_name) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return name_function(ctx, args, nargs, NamePart::Local, "local-name() requires 0 or 1 argument");
+}
+
+XPATH_CORE_HANDLER(xpath_func_name) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return name_function(ctx, args, nargs, NamePart::Qualified, "name() requires 0 or 1 argument");
+}
+
+XPATH_CORE_HANDLER(xpath_func_namespace_uri) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return name_function(ctx, args, nargs, NamePart::NamespaceUri, "namespace-uri() requires 0 or 1 argument");
+}

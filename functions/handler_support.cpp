@@ -1,0 +1,130 @@
+// Argument evaluation, result construction and the string and number
+// values of results, shared by every handler.
+#include "functions/handler_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/text_algorithms.h"
+#include "xpath/node_array.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "xpath/number_text.h"
+
+QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
+  if (!args || index >= nargs || !args[index]) {
+    xpath_context_error(ctx, "NULL AST node");
+    return nullptr;
+  }
+  return evaluate_expr(ctx, args[index]);
+}
+
+QuorvelXPathResult *fn_boolean_result(bool value) {
+  QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_BOOLEAN);
+  if (r) r->value.boolean = value ? 1 : 0;
+  return r;
+}
+
+QuorvelXPathResult *fn_number_result(double value) {
+  QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_NUMBER);
+  if (r) r->value.number = value;
+  return r;
+}
+
+QuorvelXPathResult *fn_string_result(char *owned_text) {
+  if (!owned_text) return nullptr;
+  QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_STRING);
+  if (!r) {
+    qv::rt_free(owned_text);
+    return nullptr;
+  }
+  r->value.string = owned_text;
+  return r;
+}
+
+QuorvelXPathResult *fn_string_result_copy(const char *text) { return fn_string_result(qv::rt_strdup(text)); }
+
+QuorvelXPathResult *fn_nodeset_result(XPathNodeArray *array) {
+  QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_NODESET);
+  if (!r) {
+    xpath_nodeset_free(array);
+    return nullptr;
+  }
+  r->value.nodes = array;
+  return r;
+}
+
+bool fn_is_empty_nodeset(const QuorvelXPathResult *result) {
+  return result->kind == QUORVEL_XPATH_NODESET && (!result->value.nodes || result->value.nodes->count == 0);
+}
+
+QuorvelNode *fn_first_item(const QuorvelXPathResult *result) {
+  if (result->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(result)) return nullptr;
+  return result->value.nodes->items[0];
+}
+
+char *result_to_string(const QuorvelXPathResult *result) {
+  switch (result->kind) {
+    case QUORVEL_XPATH_NODESET: {
+      QuorvelNode *first = fn_first_item(result);
+      return first ? get_node_text(first) : qv::rt_strdup("");
+    }
+    case QUORVEL_XPATH_BOOLEAN:
+      return qv::rt_strdup(result->value.boolean ? "true" : "false");
+    case QUORVEL_XPATH_NUMBER:
+      if (result->integer_flag) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(result->exact_integer));
+        return qv::rt_strdup(buf);
+      }
+      return xpath_number_to_string(result->value.number);
+    case QUORVEL_XPATH_STRING:
+      return qv::rt_strdup(result->value.string ? result->value.string : "");
+    default:
+      return qv::rt_strdup("");
+  }
+}
+
+double result_to_number(const QuorvelXPathResult *result) {
+  switch (result->kind) {
+    case QUORVEL_XPATH_NODESET: {
+      QuorvelNode *first = fn_first_item(result);
+      if (!first) return NAN;
+      char *text = get_node_text(first);
+      double value = xpath_text_to_number(text ? text : "", true);
+      qv::rt_free(text);
+      return value;
+    }
+    case QUORVEL_XPATH_BOOLEAN:
+      return result->value.boolean ? 1 : 0;
+    case QUORVEL_XPATH_NUMBER:
+      return result->value.number;
+    case QUORVEL_XPATH_STRING:
+      return result->value.string ? xpath_text_to_number(result->value.string, true) : NAN;
+    default:
+      return NAN;
+  }
+}
+
+bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  *out = nullptr;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  *out = result_to_string(r);
+  xpath_result_free(r);
+  return *out != nullptr;
+}
+
+bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out) {
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  *out = result_to_number(r);
+  xpath_result_free(r);
+  return true;
+}
+
+char *fn_context_string(XPathEvalContext *ctx) {
+  return ctx->context_node ? get_node_text(ctx->context_node) : qv::rt_strdup("");
+}

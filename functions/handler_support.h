@@ -1,0 +1,51 @@
+// The conventions every function handler shares: evaluating an argument
+// node, failing with a message, making results, and the XPath string and
+// number values of a result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "xpath/eval_context.h"
+#include "xpath/function_registry.h"
+#include "xpath/result.h"
+
+struct XPathAstNode;
+
+// Evaluates argument `index`. A missing node fails with "NULL AST node"; a
+// failed evaluation returns NULL with the evaluator's message in place. The
+// caller must then fail too: an argument error is never an ordinary value.
+QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index);
+
+// New results; NULL when memory runs out (a string result takes the text
+// and frees it on failure; a NULL text gives NULL).
+QuorvelXPathResult *fn_boolean_result(bool value);
+QuorvelXPathResult *fn_number_result(double value);
+QuorvelXPathResult *fn_string_result(char *owned_text);
+QuorvelXPathResult *fn_string_result_copy(const char *text);
+// A node-set result owning `array` (NULL for an empty set without array);
+// frees the array when the record cannot be had.
+QuorvelXPathResult *fn_nodeset_result(XPathNodeArray *array);
+
+// The XPath string value of a result: a new text (qv::rt_free), NULL only
+// when memory runs out. Node set: its first item's string value, "" when
+// empty; boolean "true"/"false"; number "%lld" for an exact integer, else
+// the XPath 1.0 number form; string a copy.
+char *result_to_string(const QuorvelXPathResult *result);
+// The XPath number value of a result (number()'s rule for texts).
+double result_to_number(const QuorvelXPathResult *result);
+
+// Evaluates an argument and takes its string value. False when the call
+// must fail (evaluation failed, or memory ran out); *out is then NULL.
+bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
+// Evaluates an argument and takes its number value; false when it failed.
+bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out);
+
+// The string value of the context node ("" without one); NULL when memory
+// runs out.
+char *fn_context_string(XPathEvalContext *ctx);
+
+// True for a node-set result without items (or without an array).
+bool fn_is_empty_nodeset(const QuorvelXPathResult *result);
+// The first item of a node-set result, or NULL.
+QuorvelNode *fn_first_item(const QuorvelXPathResult *result);

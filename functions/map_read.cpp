@@ -1,0 +1,99 @@
+// Reading maps: entries into a builder, a value by key, the maps among an
+// argument's items and the members of an array argument.
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/text_algorithms.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+bool map_entries_decode(XPathMapBuilder *builder, const char *map_text) {
+  char **keys = nullptr, **values = nullptr;
+  size_t count = 0;
+  if (!xpath_carrier_map_entries(map_text, &keys, &values, &count)) return false;
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; ++i)
+    ok = map_entries_push(builder, keys[i], std::strlen(keys[i]), values[i], std::strlen(values[i]));
+  free_items(keys, count);
+  free_items(values, count);
+  return ok;
+}
+
+namespace {
+
+// The text of a map carrier, or NULL for any other item.
+const char *map_text_of(QuorvelNode *item) {
+  if (!item || xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return xpath_carrier_is_map(text) ? text : nullptr;
+}
+
+}  // namespace
+
+char *xpath_map_lookup_result(const QuorvelXPathResult *result, const char *key) {
+  if (!result || !key) return nullptr;
+  const char *text = map_text_of(fn_first_item(result));
+  CarrierFieldReader reader{};
+  if (!text || !carrier_fields_begin(text, &reader)) return nullptr;
+  std::string_view k, v;
+  bool malformed = false;
+  while (carrier_fields_next(&reader, &k, &v)) {
+    char *decoded = xpath_carrier_field_decode(k, &malformed);
+    if (!decoded) return nullptr;
+    bool match = std::strcmp(decoded, key) == 0;
+    qv::rt_free(decoded);
+    if (match) return xpath_carrier_field_decode(v, &malformed);
+  }
+  return nullptr;
+}
+
+bool map_entries_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                     XPathMapBuilder *builder) {
+  if (!ctx) return false;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  bool ok = true;
+  if (r->kind == QUORVEL_XPATH_NODESET && r->value.nodes) {
+    const XPathNodeArray *items = r->value.nodes;
+    for (uint64_t i = 0; i < items->count && ok; ++i)
+      if (const char *text = map_text_of(items->items[i])) ok = map_entries_decode(builder, text);
+  }
+  xpath_result_free(r);
+  return ok;
+}
+
+char **array_members_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t *count, bool *failed) {
+  *count = 0;
+  *failed = false;
+  XPathMapBuilder entries{};
+  if (!map_entries_arg(ctx, args, nargs, 0, &entries) || entries.failed) {
+    *failed = true;
+    map_entries_free(&entries);
+    return nullptr;
+  }
+  size_t n = entries.count;
+  char **slots = n ? static_cast<char **>(qv::rt_calloc(n, sizeof(char *))) : nullptr;
+  if (n && !slots) *failed = true;
+  for (size_t i = 0; slots && i < n; ++i) {
+    // The key's integer prefix; out-of-range and repeated positions are ignored.
+    int64_t position = 0;
+    bool range_error = false;
+    if (!xpath_read_int64(entries.keys[i], &position, &range_error) || range_error) continue;
+    if (position < 1 || static_cast<uint64_t>(position) > n || slots[position - 1]) continue;
+    slots[position - 1] = entries.values[i];
+    entries.values[i] = nullptr;
+  }
+  map_entries_free(&entries);
+  size_t kept = 0;
+  for (size_t i = 0; slots && i < n; ++i)
+    if (slots[i]) slots[kept++] = slots[i];
+  if (kept == 0) {
+    qv::rt_free(slots);
+    return nullptr;
+  }
+  *count = kept;
+  return slots;
+}

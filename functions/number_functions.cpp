@@ -1,0 +1,128 @@
+// number, floor, ceiling and round. floor, ceiling and round keep the
+// numeric type of their argument (exact integers, xs:float) and, in XQuery
+// mode, map the empty sequence to the empty sequence.
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/core_functions.h"
+#include "functions/handler_support.h"
+#include "functions/text_algorithms.h"
+#include "xpath/node_array.h"
+#include "xpath/number_text.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+constexpr const char *kFloatType = "xs:float";
+
+bool is_single_precision(const QuorvelXPathResult *r) {
+  if (r->kind != QUORVEL_XPATH_NODESET) return r->type_name && std::strcmp(r->type_name, kFloatType) == 0;
+  if (!r->value.nodes || r->value.nodes->count != 1) return false;
+  QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
+  const char *text = as_carrier(item)->text;
+  return text && text[0] == '\x03' && text[1] == 'F';
+}
+
+QuorvelXPathResult *empty_sequence() { return fn_nodeset_result(nullptr); }
+
+QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool floor) {
+  if (nargs != 1) {
+    xpath_context_error(ctx, floor ? "floor() requires exactly 1 argument" : "ceiling() requires exactly 1 argument");
+    return nullptr;
+  }
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (!arg) return nullptr;
+  if (ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
+    xpath_result_free(arg);
+    return empty_sequence();
+  }
+  bool exact = arg->integer_flag != 0;
+  int64_t integer = arg->exact_integer;
+  int32_t typed = arg->typed_flag;
+  bool single = is_single_precision(arg);
+  double x = result_to_number(arg);
+  xpath_result_free(arg);
+  x = floor ? std::floor(x) : std::ceil(x);
+  QuorvelXPathResult *r = fn_number_result(x);
+  if (!r) return nullptr;
+  if (exact) {
+    r->integer_flag = 1;
+    r->exact_integer = integer;
+    return r;
+  }
+  if (single) {
+    r->value.number = static_cast<double>(static_cast<float>(x));
+    r->type_name = kFloatType;
+  }
+  r->typed_flag = typed;
+  return r;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(xpath_func_number) {
+  (void)user_data, (void)min_args, (void)max_args;
+  if (nargs > 1) {
+    xpath_context_error(ctx, "number() takes 0 or 1 argument");
+    return nullptr;
+  }
+  if (nargs == 0) {
+    char *text = fn_context_string(ctx);
+    if (!text) return nullptr;
+    double value = xpath_text_to_number(text, true);
+    qv::rt_free(text);
+    return fn_number_result(value);
+  }
+  double value = 0;
+  if (!fn_eval_number(ctx, args, nargs, 0, &value)) return nullptr;
+  return fn_number_result(value);
+}
+
+XPATH_CORE_HANDLER(xpath_func_floor) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return floor_or_ceiling(ctx, args, nargs, true);
+}
+
+XPATH_CORE_HANDLER(xpath_func_ceiling) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return floor_or_ceiling(ctx, args, nargs, false);
+}
+
+XPATH_CORE_HANDLER(xpath_func_round) {
+  (void)user_data, (void)min_args, (void)max_args;
+  if (nargs != 1 && nargs != 2) {
+    xpath_context_error(ctx, "round() requires 1 or 2 arguments");
+    return nullptr;
+  }
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (!arg) return nullptr;
+  if (arg->kind == QUORVEL_XPATH_NODESET && ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
+    xpath_result_free(arg);
+    return empty_sequence();
+  }
+  bool single = is_single_precision(arg);
+  bool exact = arg->integer_flag != 0;
+  int64_t integer = arg->exact_integer;
+  double x = result_to_number(arg);
+  xpath_result_free(arg);
+  double scale = 1;
+  if (nargs == 2) {
+    double p = 0;
+    if (!fn_eval_number(ctx, args, nargs, 1, &p)) return nullptr;
+    if (!(std::fabs(p) <= 100)) {
+      xpath_context_error(ctx, "round(): precision out of range");
+      return nullptr;
+    }
+    scale = std::pow(10.0, p);
+  }
+  QuorvelXPathResult *r = fn_number_result(xpath_round_scaled(x, scale));
+  if (!r) return nullptr;
+  if (exact && scale == 1) {
+    r->integer_flag = 1;
+    r->exact_integer = integer;
+  }
+  if (single) r->type_name = kFloatType;
+  return r;
+}

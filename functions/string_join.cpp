@@ -1,0 +1,74 @@
+// string-join: the string values of the items of the first argument with a
+// separator between neighbours.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/core_functions.h"
+#include "functions/handler_support.h"
+#include "xpath/node_array.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "xpath/number_text.h"
+
+namespace {
+
+struct JoinBuffer {
+  char *data = nullptr;
+  size_t length = 0;
+  size_t capacity = 0;
+  bool full = false;  // could not grow: the join stops with what it has
+
+  void append(const char *text) {
+    size_t n = std::strlen(text);
+    if (full) return;
+    if (length + n + 1 > capacity) {
+      size_t grown = capacity ? capacity : 64;
+      while (length + n + 1 > grown) grown *= 2;
+      auto *bigger = static_cast<char *>(qv::rt_realloc(data, grown));
+      if (!bigger) {
+        full = true;
+        return;
+      }
+      data = bigger;
+      capacity = grown;
+    }
+    std::memcpy(data + length, text, n);
+    length += n;
+    data[length] = '\0';
+  }
+};
+
+}  // namespace
+
+XPATH_CORE_HANDLER(xpath_func_string_join) {
+  (void)user_data, (void)min_args, (void)max_args;
+  QuorvelXPathResult *items = fn_eval_arg(ctx, args, nargs, 0);
+  if (!items) return nullptr;
+  char *separator = nullptr;
+  if (nargs >= 2 && !fn_eval_string(ctx, args, nargs, 1, &separator)) {
+    xpath_result_free(items);
+    return nullptr;
+  }
+  JoinBuffer out;
+  out.append("");
+  if (items->kind == QUORVEL_XPATH_NODESET && items->value.nodes) {
+    const XPathNodeArray *array = items->value.nodes;
+    for (uint64_t i = 0; i < array->count && !out.full; ++i) {
+      char *text = get_node_text(array->items[i]);
+      if (!text) {
+        out.full = true;
+        break;
+      }
+      if (i > 0 && separator) out.append(separator);
+      out.append(text);
+      qv::rt_free(text);
+    }
+  } else {
+    char *text = result_to_string(items);
+    if (text) out.append(text);
+    qv::rt_free(text);
+  }
+  xpath_result_free(items);
+  qv::rt_free(separator);
+  return fn_string_result(out.data);
+}

@@ -1,0 +1,152 @@
+// fn:substring, fn:translate and fn:normalize-space on UTF-8 texts, and the
+// ASCII case operations.
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/text_algorithms.h"
+
+double xpath_round_half_up(double value) {
+  if (value == 0 || std::isinf(value) || std::isnan(value)) return value;
+  double low = std::floor(value);
+  // Compare the fraction rather than floor(value + 0.5), which rounds the
+  // largest double below one half up to 1.
+  return value - low >= 0.5 ? low + 1 : low;
+}
+
+char *xpath_substring(const char *text, double start, bool has_length, double length) {
+  size_t len = std::strlen(text);
+  char *out = static_cast<char *>(qv::rt_alloc(len + 1));
+  if (!out) return nullptr;
+  out[0] = '\0';
+  if (std::isnan(start) || (has_length && std::isnan(length))) return out;
+  start = xpath_round_half_up(start);
+  double end = has_length ? start + xpath_round_half_up(length) : INFINITY;
+  size_t n = 0;
+  double position = 1;
+  for (const char *p = text; *p;) {
+    size_t bytes = xpath_utf8_char_bytes(p);
+    if (position >= start && position < end) {
+      std::memcpy(out + n, p, bytes);
+      n += bytes;
+    }
+    p += bytes;
+    position += 1;
+  }
+  out[n] = '\0';
+  return out;
+}
+
+namespace {
+
+struct TranslateRule {
+  uint32_t code_point;
+  const char *replacement;  // NULL: remove the character
+  size_t replacement_bytes;
+};
+
+}  // namespace
+
+char *xpath_translate(const char *text, const char *from, const char *to) {
+  size_t from_chars = xpath_utf8_length(from);
+  auto *rules = static_cast<TranslateRule *>(qv::rt_alloc((from_chars + 1) * sizeof(TranslateRule)));
+  if (!rules) return nullptr;
+  size_t rule_count = 0;
+  const char *t = to;
+  for (const char *f = from; *f;) {
+    size_t bytes = xpath_utf8_char_bytes(f);
+    uint32_t cp = xpath_utf8_code_point(f, bytes);
+    const char *replacement = nullptr;
+    size_t replacement_bytes = 0;
+    if (*t) {
+      replacement = t;
+      replacement_bytes = xpath_utf8_char_bytes(t);
+      t += replacement_bytes;
+    }
+    bool known = false;
+    for (size_t i = 0; i < rule_count && !known; ++i) known = rules[i].code_point == cp;
+    if (!known) rules[rule_count++] = {cp, replacement, replacement_bytes};
+    f += bytes;
+  }
+  // Every character becomes at most one character of four bytes.
+  size_t len = std::strlen(text);
+  char *out = static_cast<char *>(qv::rt_alloc(4 * len + 4));
+  if (!out) {
+    qv::rt_free(rules);
+    return nullptr;
+  }
+  size_t n = 0;
+  for (const char *p = text; *p;) {
+    size_t bytes = xpath_utf8_char_bytes(p);
+    uint32_t cp = xpath_utf8_code_point(p, bytes);
+    const TranslateRule *rule = nullptr;
+    for (size_t i = 0; i < rule_count && !rule; ++i)
+      if (rules[i].code_point == cp) rule = &rules[i];
+    if (!rule) {
+      std::memcpy(out + n, p, bytes);
+      n += bytes;
+    } else if (rule->replacement) {
+      std::memcpy(out + n, rule->replacement, rule->replacement_bytes);
+      n += rule->replacement_bytes;
+    }
+    p += bytes;
+  }
+  out[n] = '\0';
+  qv::rt_free(rules);
+  return out;
+}
+
+char *xpath_normalize_space(const char *text) {
+  char *out = static_cast<char *>(qv::rt_alloc(std::strlen(text) + 1));
+  if (!out) return nullptr;
+  size_t n = 0;
+  bool pending_space = false;
+  for (const char *p = text; *p; ++p) {
+    if (xpath_is_space(static_cast<unsigned char>(*p))) {
+      pending_space = n > 0;
+      continue;
+    }
+    if (pending_space) out[n++] = ' ';
+    pending_space = false;
+    out[n++] = *p;
+  }
+  out[n] = '\0';
+  return out;
+}
+
+void xpath_ascii_upper(char *text) {
+  for (char *p = text; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+void xpath_ascii_lower(char *text) {
+  for (char *p = text; *p; ++p)
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+}
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when t is a prefix of s ignoring ASCII case.
+bool prefix_fold(const char *s, const char *t) {
+  for (; *t; ++s, ++t)
+    if (!*s || fold(*s) != fold(*t)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool xpath_starts_with_fold(const char *s, const char *t) { return prefix_fold(s, t); }
+
+bool xpath_ends_with_fold(const char *s, const char *t) {
+  size_t ls = std::strlen(s), lt = std::strlen(t);
+  return lt <= ls && prefix_fold(s + (ls - lt), t);
+}
+
+bool xpath_contains_fold(const char *s, const char *t) {
+  if (!*t) return true;
+  for (; *s; ++s)
+    if (prefix_fold(s, t)) return true;
+  return false;
+}

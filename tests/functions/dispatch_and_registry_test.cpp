@@ -1,0 +1,106 @@
+// The standard table, the supported-function list, and the dispatcher's
+// answers for unknown names, arity and prefixes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/alloc.h"
+#include "functions/standard_table.h"
+#include "quorvel.h"
+#include "support/alloc_failure.h"
+#include "xpath_eval_fixture.h"
+#include "xpath/function_registry.h"
+
+namespace {
+
+TEST(SupportedFunctions, ListAndCheck) {
+  EXPECT_EQ(quorvel_xpath_function_supported("translate"), 1);
+  EXPECT_EQ(quorvel_xpath_function_supported("name"), 1);
+  EXPECT_EQ(quorvel_xpath_function_supported("ends-with"), 0);
+  EXPECT_EQ(quorvel_xpath_function_supported("deep-equal"), 0);
+  EXPECT_EQ(quorvel_xpath_function_supported("fn:concat"), 0);
+  EXPECT_EQ(quorvel_xpath_function_supported(nullptr), 0);
+  const char *const *names = quorvel_xpath_supported_functions();
+  size_t n = 0;
+  while (names[n]) ++n;
+  EXPECT_EQ(n, 30u);
+  EXPECT_STREQ(names[0], "last");
+  EXPECT_STREQ(names[29], "name");
+  EXPECT_EQ(names[30], nullptr);
+}
+
+TEST(StandardTable, RowsInOrder) {
+  XPathRegistry *standard = xpath_function_registry_get_standard();
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard, xpath_function_registry_get_standard());
+  ASSERT_EQ(standard->count, 213u);
+  EXPECT_EQ(kXPathStandardFunctionCount, 213u);
+  const struct {
+    size_t index;
+    const char *name;
+    int min, max;
+  } rows[] = {{0, "last", 0, 0},     {3, "concat", 2, -1},       {28, "id", 1, 1},
+              {29, "exists", 1, 1},  {58, "sort", 1, 3},         {168, "format-dateTime", 2, 5},
+              {193, "tokenize", 1, 3}, {152, "xs:QName", 1, 2},  {209, "serialize", 1, 2},
+              {210, "local-name", 0, 1}, {212, "name", 0, 1}};
+  for (const auto &row : rows) {
+    const XPathFunctionEntry &e = standard->entries[row.index];
+    EXPECT_STREQ(e.name, row.name) << row.index;
+    EXPECT_EQ(e.min_args, row.min) << row.name;
+    EXPECT_EQ(e.max_args, row.max) << row.name;
+  }
+  for (uint64_t i = 0; i < standard->count; ++i) {
+    EXPECT_EQ(standard->entries[i].user_data, nullptr);
+    EXPECT_EQ(xpath_function_registry_get(standard, standard->entries[i].name), &standard->entries[i])
+        << "name registered twice: " << standard->entries[i].name;
+  }
+}
+
+// A build that runs out of memory part-way is never handed out with rows
+// missing: it fails whole, and the next attempt builds the full table.
+TEST(StandardTable, BuildIsAllOrNothing) {
+  qvtest::run_with_alloc_failures([](long) {
+    XPathRegistry *r = xpath_function_registry_build_standard();
+    if (r) {
+      EXPECT_EQ(r->count, 213u);
+      xpath_function_registry_free(r);
+    }
+  });
+}
+
+TEST(StandardTable, InitIsFindOrAppend) {
+  XPathRegistry registry{};
+  auto handler = [](XPathEvalContext *, XPathAstNode **, size_t, void *, int, int) -> QuorvelXPathResult * {
+    return nullptr;
+  };
+  int data = 0;
+  xpath_function_registry_register_ud(&registry, "concat", handler, 9, 9, &data);
+  xpath_function_registry_init_standard(&registry);
+  ASSERT_EQ(registry.count, 213u);
+  EXPECT_STREQ(registry.entries[0].name, "concat");  // kept its place
+  EXPECT_NE(registry.entries[0].handler, handler);
+  EXPECT_EQ(registry.entries[0].min_args, 2);
+  EXPECT_EQ(registry.entries[0].user_data, nullptr);
+  xpath_function_registry_init_standard(nullptr);
+  qv::rt_free(registry.entries);
+}
+
+TEST(Dispatcher, MessagesAndPrefixes) {
+  qvtest::EvalDoc d("<r/>");
+  const struct {
+    const char *expr;
+    const char *message;
+  } failures[] = {
+      {"concat('a')", "Function concat expects 2--1 arguments, got 1"},
+      {"true(1)", "Function true expects 0-0 arguments, got 1"},
+      {"nosuch()", "Unknown function: nosuch"},
+      {"err:foo()", "Unknown function: err:foo"},
+      {"fn:deep-equal(1, 1)", "not implemented"},
+  };
+  for (const auto &f : failures) EXPECT_EQ(d.failure(f.expr), f.message) << f.expr;
+  EXPECT_EQ(d.str("fn:concat('a','b')"), "ab");
+  EXPECT_EQ(d.str("fn:concat('a', 1, fn:true())"), "a1true");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// A parsed document and helpers that evaluate an expression through the
+// public interface and read the result back as text, number or failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "quorvel.h"
+
+namespace qvtest {
+
+class EvalDoc {
+ public:
+  explicit EvalDoc(const char *xml) {
+    int status = 0;
+    doc_ = quorvel_parse_string(xml, std::strlen(xml), &status);
+  }
+  ~EvalDoc() { quorvel_document_free(doc_); }
+  EvalDoc(const EvalDoc &) = delete;
+  EvalDoc &operator=(const EvalDoc &) = delete;
+
+  QuorvelDocument *doc() const { return doc_; }
+  QuorvelElement *root() const { return quorvel_document_root(doc_); }
+
+  // The string value of the result; "<null: message>" when it failed.
+  std::string str(const char *expr, QuorvelNode *context = nullptr) const {
+    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    if (!r) return std::string("<null: ") + error() + ">";
+    char *text = quorvel_xpath_result_string(r);
+    std::string s = text ? text : "<no memory>";
+    quorvel_free_string(text);
+    quorvel_xpath_result_free(r);
+    return s;
+  }
+  double num(const char *expr, QuorvelNode *context = nullptr) const {
+    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    EXPECT_NE(r, nullptr) << expr << ": " << error();
+    double v = quorvel_xpath_result_number(r);
+    quorvel_xpath_result_free(r);
+    return v;
+  }
+  // -1 when the evaluation failed.
+  int boolean(const char *expr, QuorvelNode *context = nullptr) const {
+    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    if (!r) return -1;
+    int v = quorvel_xpath_result_boolean(r);
+    quorvel_xpath_result_free(r);
+    return v;
+  }
+  // The failure message, or "<succeeded>".
+  std::string failure(const char *expr, QuorvelNode *context = nullptr) const {
+    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    if (r) {
+      quorvel_xpath_result_free(r);
+      return "<succeeded>";
+    }
+    return error();
+  }
+  std::string error() const {
+    const char *e = quorvel_document_last_error(doc_);
+    return e ? e : "";
+  }
+
+ private:
+  QuorvelDocument *doc_ = nullptr;
+};
+
+}  // namespace qvtest

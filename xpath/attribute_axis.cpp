@@ -1,0 +1,57 @@
+// The attribute axis: every attribute of the element's chain that passes
+// the attribute test becomes an attribute pseudo-node owned by the set.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/attribute.h"
+#include "xpath/axes.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+bool equal(const char *a, const char *b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
+
+bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const XPathAstNode *test) {
+  if (test == nullptr || test->kind == XPATH_AST_WILDCARD) return true;
+  if (test->kind != XPATH_AST_NAME_TEST || test->text == nullptr) return false;
+  const char *name = attribute_name(attribute);
+  const char *colon = std::strchr(test->text, ':');
+  if (colon != nullptr && ctx->namespaces != nullptr) {
+    const char *uri = xpath_expr_prefix_uri(ctx, test->text, static_cast<size_t>(colon - test->text));
+    if (uri != nullptr) {
+      const char *own_colon = std::strchr(name, ':');
+      if (own_colon != nullptr && std::strcmp(own_colon + 1, colon + 1) == 0 &&
+          equal(quorvel_attribute_namespace_uri(attribute), uri))
+        return true;
+    }
+  }
+  return std::strcmp(name, test->text) == 0;
+}
+
+// New attribute pseudo-node; NULL when memory runs out.
+QuorvelNode *make_attribute_node(QuorvelElement *element, QuorvelAttribute *attribute) {
+  AttributePrefixInfo *info = attribute_prefix_info(attribute);
+  return xpath_attribute_node_new(attribute_name(attribute), attribute_value_in(attribute, element),
+                                  info != nullptr ? attribute_namespace(attribute) : nullptr, element);
+}
+
+}  // namespace
+
+bool attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
+                    const XPathAstNode *test) {
+  set->owns_attributes = 1;
+  // The record's 32-bit count bounds the walk of the chain.
+  uint32_t remaining = element->attribute_count;
+  for (QuorvelAttribute *a = attribute_first(element); a != nullptr && remaining > 0;
+       a = attribute_next(a), --remaining) {
+    if (xpath_item_is_marker(a) || !attribute_passes(ctx, a, test)) continue;
+    QuorvelNode *node = make_attribute_node(element, a);
+    if (node == nullptr) return false;
+    if (xpath_nodeset_add(set, node) != QUORVEL_OK) {
+      xpath_nodeset_dispose_node(node);
+      return false;
+    }
+  }
+  return true;
+}

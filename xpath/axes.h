@@ -1,0 +1,62 @@
+// Axes, node tests, predicates, steps and location paths of the
+// tree-walking evaluator. Results are node arrays from the per-thread pools;
+// pseudo-nodes made by the attribute and namespace axes belong to the array
+// that holds them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "xpath/ast.h"
+#include "xpath/eval_context.h"
+
+struct XPathNodeArray;
+
+// Whether a predicate's value keeps the item at the 1-based position: a
+// number (or a one-item set holding a D, F or N number carrier) equal to
+// the position, otherwise the effective boolean value.
+bool xpath_predicate_accepts(const QuorvelXPathResult *value, uint64_t position);
+
+// 1 when the node passes the test; a NULL node or NULL test passes.
+int matches_node_test(XPathEvalContext *ctx, const QuorvelNode *node, const XPathAstNode *test);
+// Splits «p:l» at the first colon into two fresh copies; *prefix is NULL
+// without a colon. The caller frees both (with qv::rt_free).
+void parse_node_test_name(const char *name, char **prefix, char **local);
+
+// Nodes of one axis from one node that pass the test, in axis order; a
+// fresh array, NULL when memory runs out.
+XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char *axis_name,
+                           const XPathAstNode *test);
+XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test);
+XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test);
+// Appends the descendants of `node` that pass, in preorder (iteratively).
+// These collectors return false when the set cannot grow: the caller then
+// fails rather than go on with a truncated set.
+bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                         const XPathAstNode *test);
+bool collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
+                                 const XPathAstNode *test);
+// The attribute and namespace axes of an element.
+bool attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
+                    const XPathAstNode *test);
+bool namespace_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
+                    const XPathAstNode *test);
+
+// Filters the set in place with each predicate in turn; returns the set.
+XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set,
+                                 XPathAstNode *const *predicates, size_t count);
+// Applies the step's predicates to one node's axis result, moves the
+// survivors and their ownership into the output and releases the per-node
+// set; false when the output cannot grow.
+bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
+                            const char *axis_name, const XPathAstNode *step);
+// One step over every node of the input set: a new node-set result, or NULL.
+QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step,
+                                  const XPathNodeArray *input);
+// A whole path (kinds 0, 1 and 2): a new node-set result, or NULL.
+QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAstNode *path);
+
+// Adds the node when it passes the test; false when the set cannot grow.
+bool add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node, const XPathAstNode *test);
+// Reverses the items from index `from` to the end, in place.
+void nodeset_reverse_from(XPathNodeArray *set, uint64_t from);

@@ -1,0 +1,44 @@
+// Messages written into an evaluation context, and its cleanup.
+#include "xpath/eval_context.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/alloc.h"
+#include "xpath/function_registry.h"
+
+void xpath_context_error(XPathEvalContext *ctx, const char *format, ...) {
+  if (ctx == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(ctx->message, sizeof ctx->message, format, args);
+  va_end(args);
+}
+
+void xpath_context_cleanup(XPathEvalContext *ctx) {
+  if (ctx == nullptr) return;
+  for (uint64_t i = 0; i < ctx->query_namespace_count; ++i) {
+    qv::rt_free(ctx->query_namespaces[i].prefix);
+    qv::rt_free(ctx->query_namespaces[i].uri);
+  }
+  qv::rt_free(ctx->query_namespaces);
+  ctx->query_namespaces = nullptr;
+  ctx->query_namespace_count = ctx->query_namespace_capacity = 0;
+  ctx->query_namespaces_present = 0;
+
+  if (ctx->registry != nullptr && !ctx->registry_borrowed &&
+      ctx->registry != xpath_function_registry_get_standard())
+    xpath_function_registry_free(ctx->registry);
+  ctx->registry = nullptr;
+  ctx->registry_borrowed = 0;
+
+  for (uint64_t i = 0; i < ctx->opened_count; ++i) quorvel_document_free(ctx->opened_documents[i]);
+  qv::rt_free(ctx->opened_documents);
+  ctx->opened_documents = nullptr;
+  ctx->opened_count = ctx->opened_capacity = 0;
+
+  for (uint64_t i = 0; i < ctx->constructor_count; ++i) qv::rt_free(ctx->constructor_cache[i].markup);
+  qv::rt_free(ctx->constructor_cache);
+  ctx->constructor_cache = nullptr;
+  ctx->constructor_count = ctx->constructor_capacity = 0;
+}

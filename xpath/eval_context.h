@@ -1,0 +1,79 @@
+// The evaluation context: everything an evaluation needs besides the syntax
+// tree. Builders (the public entry points, the XSLT and XQuery processors)
+// keep it on their stack, zero every field they do not set, and release what
+// accumulated in it with xpath_context_cleanup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/node_records.h"
+
+struct XPathRegistry;
+struct XPathAstNode;
+struct QuorvelXPathResult;
+struct QuorvelXPathVariableSet;
+struct QuorvelXPathNamespaceSet;
+
+struct XPathQueryNamespace {
+  char *prefix;  // heap
+  char *uri;     // heap
+};
+
+struct XPathConstructorCacheEntry {
+  const XPathAstNode *node;
+  char *markup;  // heap copy
+  QuorvelDocument *document;
+  QuorvelElement *element;
+};
+
+struct XPathEvalContext {
+  QuorvelDocument *document;
+  QuorvelNode *context_node;  // node or pseudo-node
+  uint64_t position;          // 1-based
+  uint64_t size;
+  XPathRegistry *registry;
+  char message[256];          // empty: no error
+  void *context_item;
+  XPathQueryNamespace *query_namespaces;
+  uint64_t query_namespace_count;
+  uint64_t query_namespace_capacity;
+  int32_t query_namespaces_present;
+  QuorvelXPathVariableSet *variables;    // borrowed
+  QuorvelXPathNamespaceSet *namespaces;  // borrowed
+  void *function_data;                   // the running handler's user data
+  char error_code[32];                   // W3C code of 8 letters, or empty
+  int32_t registry_borrowed;
+  QuorvelDocument **opened_documents;
+  uint64_t opened_count;
+  uint64_t opened_capacity;
+  XPathConstructorCacheEntry *constructor_cache;
+  uint64_t constructor_count;
+  uint64_t constructor_capacity;
+  const char *default_element_namespace;  // borrowed
+  int32_t xquery_mode;
+  // Nesting of evaluate_expr calls on this context; bounded so that deeply
+  // nested expressions fail with a message instead of exhausting the stack.
+  uint32_t depth;
+};
+
+// Most nested evaluate_expr calls one evaluation may make.
+inline constexpr uint32_t kXPathMaxEvalDepth = 400;
+
+// Writes a bounded formatted message (at most 255 characters) into the
+// context's message.
+void xpath_context_error(XPathEvalContext *ctx, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Resolves a function-call node (kind 7) against the context's registry,
+// checks its arity and calls the handler with the unevaluated arguments.
+QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node);
+// Namespace URI bound to the prefix (borrowed), or NULL when unbound.
+const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length);
+// Releases what the context owns: query namespace pairs, a registry of its
+// own, opened documents and the constructor cache.
+void xpath_context_cleanup(XPathEvalContext *ctx);
+
+// The tree-walking evaluator: a new result owned by the caller, or NULL with
+// the reason in the context's message.
+QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node);

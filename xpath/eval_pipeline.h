@@ -1,0 +1,16 @@
+// The evaluation pipeline behind the public entry points: building the
+// context on the caller's stack and running the evaluator on a cached tree.
+#pragma once
+
+#include "xpath/eval_context.h"
+
+// Fills a zeroed context for the document: the context node (the document
+// node when NULL), position and size 1, and the registry. False when the
+// document has no pool and no context node is given, or no registry can be had.
+bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNode *node);
+// Runs the evaluator on the tree. On failure the document's error text gets
+// the context's message, or "NULL AST node" for a missing tree, or a
+// message of its own when the failure left none.
+QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode *tree);
+// Writes the document's error text (at most 255 characters).
+void xpath_document_error(QuorvelDocument *doc, const char *message);

@@ -1,0 +1,193 @@
+// The tree-walking evaluator: dispatch by node kind, literals, variable
+// references, filters over values and steps standing on their own.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/axes.h"
+#include "xpath/binding_sets.h"
+#include "xpath/carrier_text.h"
+#include "xpath/operators.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+
+namespace {
+
+QuorvelXPathResult *number_literal(const XPathAstNode *node) {
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NUMBER);
+  if (result == nullptr) return nullptr;
+  result->value.number = node->number;
+  // The library's own copy of the type name: the tree may be freed (an
+  // evicted cache entry) while the caller still holds the result.
+  result->type_name = node->text != nullptr ? xq_atomic_type_stable(node->text) : nullptr;
+  return result;
+}
+
+QuorvelXPathResult *string_literal(const XPathAstNode *node) {
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_STRING);
+  if (result == nullptr) return nullptr;
+  // A failed copy fails the call: an empty string would be a wrong value.
+  result->value.string = qv::rt_strdup(node->text ? node->text : "");
+  if (result->value.string == nullptr) {
+    xpath_result_free(result);
+    return nullptr;
+  }
+  return result;
+}
+
+XPathNodeArray *copy_variable_set(const XPathNodeArray *stored) {
+  if (stored == nullptr || stored->count == 0) return xpath_nodeset_new();
+  if (stored->owns_attributes || stored->owns_namespaces || stored->owns_carriers)
+    return xpath_nodeset_deep_copy(stored);
+  XPathNodeArray *copy = xpath_nodeset_new_with_capacity(stored->count);
+  if (copy != nullptr)
+    for (uint64_t i = 0; i < stored->count; ++i) xpath_nodeset_add(copy, stored->items[i]);
+  return copy;
+}
+
+QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *node) {
+  const char *name = node->text ? node->text : "";
+  if (ctx->variables == nullptr) {
+    xpath_context_error(ctx, "Variable '%s' not found (no variable set provided)", name);
+    return nullptr;
+  }
+  const XPathVariableEntry *entry = nullptr;
+  if (node->text != nullptr)
+    for (uint64_t i = 0; i < ctx->variables->count && entry == nullptr; ++i) {
+      const XPathVariableEntry *e = ctx->variables->entries[i];
+      if (e != nullptr && e->name != nullptr && std::strcmp(e->name, node->text) == 0) entry = e;
+    }
+  if (entry == nullptr) {
+    xpath_context_error(ctx, "Undefined variable: %s", name);
+    return nullptr;
+  }
+  QuorvelXPathResult *result = nullptr;
+  switch (entry->kind) {
+    case XPATH_VAR_BOOLEAN:
+      if ((result = xpath_result_new(QUORVEL_XPATH_BOOLEAN))) result->value.boolean = entry->value.boolean;
+      break;
+    case XPATH_VAR_NUMBER:
+      if ((result = xpath_result_new(QUORVEL_XPATH_NUMBER))) result->value.number = entry->value.number;
+      break;
+    case XPATH_VAR_STRING:
+      if ((result = xpath_result_new(QUORVEL_XPATH_STRING))) {
+        result->value.string = qv::rt_strdup(entry->value.string ? entry->value.string : "");
+        if (result->value.string == nullptr) {
+          xpath_result_free(result);
+          result = nullptr;
+        }
+      }
+      break;
+    case XPATH_VAR_NODESET:
+      if ((result = xpath_result_new(QUORVEL_XPATH_NODESET))) {
+        result->value.nodes = copy_variable_set(entry->value.nodes);
+        if (result->value.nodes == nullptr) {
+          xpath_result_free(result);
+          result = nullptr;
+        }
+      }
+      break;
+    default:
+      xpath_context_error(ctx, "Unsupported variable type for: %s", name);
+      break;
+  }
+  return result;
+}
+
+// A filter over a value that is not a node array: the value is a sequence
+// of one item, which each predicate keeps or drops.
+QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult *value) {
+  for (uint64_t p = 1; p < node->child_count; ++p) {
+    const XPathAstNode *predicate = node->children[p];
+    bool keep;
+    if (predicate != nullptr && predicate->kind == XPATH_AST_NUMBER) {
+      keep = predicate->number == 1.0;
+    } else {
+      QuorvelNode *saved_node = ctx->context_node;
+      uint64_t saved_position = ctx->position;
+      uint64_t saved_size = ctx->size;
+      void *saved_item = ctx->context_item;
+      ctx->position = 1;
+      ctx->size = 1;
+      QuorvelXPathResult *verdict = evaluate_expr(ctx, predicate);
+      ctx->context_node = saved_node;
+      ctx->position = saved_position;
+      ctx->size = saved_size;
+      ctx->context_item = saved_item;
+      keep = verdict != nullptr && xpath_predicate_accepts(verdict, 1);
+      xpath_result_free(verdict);
+    }
+    if (!keep) {
+      xpath_result_free(value);
+      QuorvelXPathResult *empty = xpath_result_new(QUORVEL_XPATH_NODESET);
+      if (empty == nullptr) return nullptr;
+      empty->value.nodes = xpath_nodeset_new();
+      if (empty->value.nodes == nullptr) {
+        xpath_result_free(empty);
+        return nullptr;
+      }
+      empty->value.nodes->sequence = 1;
+      return empty;
+    }
+  }
+  return value;
+}
+
+QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0) return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
+  if (value == nullptr) return nullptr;
+  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
+    apply_predicates(ctx, value->value.nodes, node->children + 1, node->child_count - 1);
+    return value;
+  }
+  return filter_single_value(ctx, node, value);
+}
+
+QuorvelXPathResult *lone_step(XPathEvalContext *ctx, const XPathAstNode *node) {
+  XPathNodeArray *input = xpath_nodeset_new();
+  if (input == nullptr) return nullptr;
+  if (ctx->context_node != nullptr) xpath_nodeset_add(input, ctx->context_node);
+  QuorvelXPathResult *result = evaluate_step(ctx, node, input);
+  xpath_nodeset_free(input);
+  return result;
+}
+
+QuorvelXPathResult *dispatch(XPathEvalContext *ctx, const XPathAstNode *node) {
+  switch (node->kind) {
+    case XPATH_AST_PATH:
+    case XPATH_AST_ABSOLUTE_PATH:
+    case XPATH_AST_RELATIVE_PATH:
+      return evaluate_location_path(ctx, node);
+    case XPATH_AST_STEP:
+      return lone_step(ctx, node);
+    case XPATH_AST_FILTER:
+      return filter(ctx, node);
+    case XPATH_AST_FUNCTION_CALL:
+      return evaluate_function_call_impl(ctx, node);
+    case XPATH_AST_NUMBER:
+      return number_literal(node);
+    case XPATH_AST_STRING:
+      return string_literal(node);
+    case XPATH_AST_VARIABLE:
+      return variable_value(ctx, node);
+    case XPATH_AST_OPERATOR:
+      return evaluate_operator(ctx, node);
+    default:
+      xpath_context_error(ctx, "Unsupported AST node type: %d", static_cast<int>(node->kind));
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (ctx == nullptr || node == nullptr) return nullptr;
+  if (ctx->depth >= kXPathMaxEvalDepth) {
+    xpath_context_error(ctx, "XPath expression nested too deeply (more than %u levels)", kXPathMaxEvalDepth);
+    return nullptr;
+  }
+  ++ctx->depth;
+  QuorvelXPathResult *result = dispatch(ctx, node);
+  --ctx->depth;
+  return result;
+}

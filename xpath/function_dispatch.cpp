@@ -1,0 +1,129 @@
+// Function-call dispatch: position() and last() from the context, then the
+// registry by the name as written, then by the local part when the prefix is
+// bound to one of the namespaces whose functions the registry holds.
+#include <cstring>
+#include <string_view>
+
+#include "xpath/ast.h"
+#include "xpath/binding_sets.h"
+#include "xpath/eval_context.h"
+#include "xpath/function_registry.h"
+#include "xpath/result.h"
+
+namespace {
+
+constexpr std::string_view kFunctionsNs = "http://www.w3.org/2005/xpath-functions";
+constexpr std::string_view kSchemaNs = "http://www.w3.org/2001/XMLSchema";
+constexpr std::string_view kMathNs = "http://www.w3.org/2005/xpath-functions/math";
+constexpr std::string_view kMapNs = "http://www.w3.org/2005/xpath-functions/map";
+constexpr std::string_view kArrayNs = "http://www.w3.org/2005/xpath-functions/array";
+constexpr std::string_view kErrorsNs = "http://www.w3.org/2005/xqt-errors";
+
+struct PreboundPrefix {
+  std::string_view prefix;
+  std::string_view uri;
+};
+constexpr PreboundPrefix kPrebound[] = {
+    {"fn", kFunctionsNs}, {"xs", kSchemaNs},     {"math", kMathNs},
+    {"map", kMapNs},      {"array", kArrayNs}, {"err", kErrorsNs},
+};
+
+// Namespaces whose functions are registered under their local names.
+constexpr std::string_view kAcceptedNs[] = {
+    kFunctionsNs,
+    kMathNs,
+    kMapNs,
+    kArrayNs,
+    kSchemaNs,
+    "http://exslt.org/common",
+    "http://exslt.org/sets",
+    "http://exslt.org/strings",
+    "http://exslt.org/math",
+    "http://exslt.org/dates-and-times",
+    "http://exslt.org/regular-expressions",
+    "http://exslt.org/dynamic",
+    "http://www.w3.org/1999/XSL/Transform",
+    "http://xmlsoft.org/XSLT/namespace",
+};
+
+const char *resolve_call_prefix(XPathEvalContext *ctx, std::string_view prefix) {
+  const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, prefix.data(), prefix.size());
+  if (uri != nullptr) return uri;
+  for (const PreboundPrefix &p : kPrebound)
+    if (p.prefix == prefix) return p.uri.data();
+  return nullptr;
+}
+
+bool accepted_namespace(const char *uri) {
+  for (std::string_view ns : kAcceptedNs)
+    if (ns == uri) return true;
+  return false;
+}
+
+// The entry for a prefixed name whose prefix is bound to an accepted
+// namespace, looked up by its local part (cut to 127 bytes).
+const XPathFunctionEntry *find_by_namespace(XPathEvalContext *ctx, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr || colon[1] == '\0') return nullptr;
+  const char *uri = resolve_call_prefix(ctx, std::string_view(name, colon - name));
+  if (uri == nullptr || !accepted_namespace(uri)) return nullptr;
+  char local[128];
+  size_t length = std::strlen(colon + 1);
+  if (length >= sizeof local) length = sizeof local - 1;
+  std::memcpy(local, colon + 1, length);
+  local[length] = '\0';
+  return xpath_function_registry_get(ctx->registry, local);
+}
+
+QuorvelXPathResult *number_result(double value) {
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NUMBER);
+  if (result != nullptr) result->value.number = value;
+  return result;
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (ctx == nullptr) return nullptr;
+  if (node == nullptr || node->kind != XPATH_AST_FUNCTION_CALL) {
+    xpath_context_error(ctx, "Invalid function call node");
+    return nullptr;
+  }
+  const char *name = node->text;
+  if (name == nullptr) {
+    xpath_context_error(ctx, "Function call missing name");
+    return nullptr;
+  }
+  if (node->child_count == 0) {
+    if (std::strcmp(name, "position") == 0) return number_result(static_cast<double>(ctx->position));
+    if (std::strcmp(name, "last") == 0) return number_result(static_cast<double>(ctx->size));
+  }
+  if (ctx->registry == nullptr) {
+    xpath_context_error(ctx, "Function registry not initialized");
+    return nullptr;
+  }
+  const XPathFunctionEntry *entry = xpath_function_registry_get(ctx->registry, name);
+  if (entry == nullptr) entry = find_by_namespace(ctx, name);
+  if (entry == nullptr) {
+    xpath_context_error(ctx, "Unknown function: %s", name);
+    return nullptr;
+  }
+  size_t count = node->child_count;
+  if (count < static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) ||
+      (entry->max_args >= 0 && count > static_cast<size_t>(entry->max_args))) {
+    xpath_context_error(ctx, "Function %s expects %d-%d arguments, got %zu", name, entry->min_args,
+                        entry->max_args, count);
+    return nullptr;
+  }
+  // The entry may move if the handler registers functions; keep what the
+  // call needs.
+  XPathFunctionHandler handler = entry->handler;
+  void *user_data = entry->user_data;
+  int min_args = entry->min_args;
+  int max_args = entry->max_args;
+  void *saved = ctx->function_data;
+  ctx->function_data = user_data;
+  QuorvelXPathResult *result = handler(ctx, node->children, count, user_data, min_args, max_args);
+  ctx->function_data = saved;
+  return result;
+}

@@ -1,0 +1,75 @@
+// Registry operations: find-or-append registration, lookup, release and the
+// lazily built standard registry.
+#include "xpath/function_registry.h"
+
+#include <cstring>
+
+#include "core/alloc.h"
+
+std::mutex g_standard_registry_mutex;
+
+namespace {
+
+XPathRegistry *g_standard_registry = nullptr;
+
+XPathFunctionEntry *find_entry(const XPathRegistry *registry, const char *name) {
+  for (uint64_t i = 0; i < registry->count; ++i) {
+    const char *entry_name = registry->entries[i].name;
+    if (entry_name != nullptr && std::strcmp(entry_name, name) == 0) return &registry->entries[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void xpath_function_registry_register_ud(XPathRegistry *registry, const char *name,
+                                         XPathFunctionHandler handler, int min, int max,
+                                         void *user_data) {
+  if (registry == nullptr || name == nullptr || handler == nullptr) return;
+  XPathFunctionEntry *entry = find_entry(registry, name);
+  if (entry == nullptr) {
+    if (registry->count == registry->capacity) {
+      uint64_t capacity = registry->capacity == 0 ? 8 : registry->capacity * 2;
+      void *grown = qv::rt_realloc(registry->entries, capacity * sizeof(XPathFunctionEntry));
+      if (grown == nullptr) return;
+      registry->entries = static_cast<XPathFunctionEntry *>(grown);
+      registry->capacity = capacity;
+    }
+    entry = &registry->entries[registry->count++];
+    entry->name = name;
+  }
+  entry->handler = handler;
+  entry->min_args = min;
+  entry->max_args = max;
+  entry->user_data = user_data;
+}
+
+const XPathFunctionEntry *xpath_function_registry_get(const XPathRegistry *registry,
+                                                      const char *name) {
+  if (registry == nullptr || name == nullptr) return nullptr;
+  return find_entry(registry, name);
+}
+
+void xpath_function_registry_free(XPathRegistry *registry) {
+  if (registry == nullptr) return;
+  qv::rt_free(registry->entries);
+  qv::rt_free(registry);
+}
+
+XPathRegistry *xpath_function_registry_build_standard() {
+  auto *registry = static_cast<XPathRegistry *>(qv::rt_calloc(1, sizeof(XPathRegistry)));
+  if (registry == nullptr) return nullptr;
+  xpath_function_registry_init_standard(registry);
+  if (registry->count < kXPathStandardFunctionCount) {  // a row found no room
+    xpath_function_registry_free(registry);
+    return nullptr;
+  }
+  return registry;
+}
+
+XPathRegistry *xpath_function_registry_get_standard() {
+  std::lock_guard<std::mutex> hold(g_standard_registry_mutex);
+  // An incomplete build is never stored, so the next call builds again.
+  if (g_standard_registry == nullptr) g_standard_registry = xpath_function_registry_build_standard();
+  return g_standard_registry;
+}

@@ -1,0 +1,66 @@
+// The function registry: the table through which the XPath engine calls
+// every function. The evaluator resolves a call by name, checks its arity and
+// hands the handler the argument expressions unevaluated; the handler
+// evaluates the ones it needs on the same context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+struct XPathEvalContext;
+struct XPathAstNode;
+struct QuorvelXPathResult;
+
+// handler(context, argument nodes, argument count, entry's user data,
+// minimum arity, maximum arity) -> a new result owned by the caller, or NULL
+// with a message (at most 255 characters) in the context.
+typedef QuorvelXPathResult *(*XPathFunctionHandler)(XPathEvalContext *ctx, XPathAstNode **args,
+                                                    size_t nargs, void *user_data, int min_args,
+                                                    int max_args);
+
+struct XPathFunctionEntry {
+  const char *name;  // not owned
+  XPathFunctionHandler handler;
+  int32_t min_args;
+  int32_t max_args;  // negative: unbounded
+  void *user_data;   // not owned
+};
+
+// A zeroed record is an empty registry. The entry array grows to 8 at the
+// first registration and doubles after that.
+struct XPathRegistry {
+  XPathFunctionEntry *entries;
+  uint64_t count;
+  uint64_t capacity;
+};
+
+// Guards the lazy creation of the process-wide standard registry.
+extern std::mutex g_standard_registry_mutex;
+
+// Replaces the handler, arity range and user data of the entry with an equal
+// name in place, or appends one. NULL registry, name or handler does nothing;
+// a registration that finds no room is dropped.
+void xpath_function_registry_register_ud(XPathRegistry *registry, const char *name,
+                                         XPathFunctionHandler handler, int min, int max,
+                                         void *user_data);
+// First entry whose name equals `name` byte for byte; NULL when none (or for
+// NULL arguments). Valid until the registry changes or is freed.
+const XPathFunctionEntry *xpath_function_registry_get(const XPathRegistry *registry,
+                                                      const char *name);
+// Frees the entry array and the record (names and user data are borrowed).
+void xpath_function_registry_free(XPathRegistry *registry);
+// The process-wide standard registry, created and filled on first call under
+// g_standard_registry_mutex and never changed afterwards; NULL only when its
+// record cannot be allocated.
+XPathRegistry *xpath_function_registry_get_standard();
+
+// Fills a zeroed registry with the standard functions by find-or-append.
+// Defined by the function library; NULL is ignored. A row whose growth
+// fails is skipped.
+void xpath_function_registry_init_standard(XPathRegistry *registry);
+// Number of rows of the standard table (defined by the function library).
+extern const uint64_t kXPathStandardFunctionCount;
+// A new registry holding the whole standard table, or NULL (nothing kept)
+// when memory runs out, so that a registry missing rows is never shared.
+XPathRegistry *xpath_function_registry_build_standard();

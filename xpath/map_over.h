@@ -1,0 +1,14 @@
+// Mapping an expression over the items of a set, for a function call that
+// stands as a step of a path («a/count(b)»).
+#pragma once
+
+#include "xpath/eval_context.h"
+
+struct XPathNodeArray;
+
+// Evaluates the expression once per item (the item as context node, its
+// 1-based index as position, the item count as size) and returns the
+// string values as carriers, in a sequence that owns them; NULL when an
+// evaluation fails (its message stays) or memory runs out. The context's
+// node, position and size are restored. A NULL source gives an empty result.
+XPathNodeArray *xpath_map_fn_over(XPathEvalContext *ctx, const XPathNodeArray *source, const XPathAstNode *expr);

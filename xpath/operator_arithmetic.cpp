@@ -1,0 +1,146 @@
+// Arithmetic: year-month and day-time durations and their use on dates
+// first, then IEEE arithmetic on numbers. idiv truncates both operands and
+// never traps, whatever their values.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/date_services.h"
+#include "xpath/operators.h"
+#include "xpath/result.h"
+#include "xpath/conversions.h"
+#include "xpath/duration_time.h"
+
+namespace {
+
+enum class DurationKind { kNone, kSeconds, kMonths };
+
+struct Operand {
+  const QuorvelXPathResult *result;
+  DurationKind duration = DurationKind::kNone;
+  double amount = 0;  // seconds or months
+  const char *text = nullptr;
+};
+
+Operand classify(const QuorvelXPathResult *result) {
+  Operand operand{result};
+  if (result->kind != QUORVEL_XPATH_STRING) return operand;
+  operand.text = result->value.string ? result->value.string : "";
+  if (quorvel_dur_try_seconds(operand.text, &operand.amount))
+    operand.duration = DurationKind::kSeconds;
+  else if (quorvel_dur_try_months(operand.text, &operand.amount))
+    operand.duration = DurationKind::kMonths;
+  return operand;
+}
+
+bool starts_with_digit(const Operand &o) { return o.text != nullptr && o.text[0] >= '0' && o.text[0] <= '9'; }
+
+QuorvelXPathResult *string_copy_result(const char *text) { return xpath_string_result_take(qv::rt_strdup(text)); }
+
+QuorvelXPathResult *months_result(double months) {
+  char text[40];
+  quorvel_dur_format_months(text, sizeof text, months);
+  return string_copy_result(text);
+}
+
+// NULL (no message) for seconds that are not finite or beyond 8e22.
+QuorvelXPathResult *seconds_result(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 8e22) return nullptr;
+  if (seconds == 0) seconds = 0;  // -0 is written as 0
+  char text[96];
+  quorvel_dur_format(text, sizeof text, seconds);
+  return string_copy_result(text);
+}
+
+struct Outcome {
+  bool decided = false;
+  QuorvelXPathResult *result = nullptr;
+};
+Outcome decided(QuorvelXPathResult *result) { return Outcome{true, result}; }
+
+// A date shifted by a duration; undecided when the shift fails.
+Outcome shifted_date(const Operand &date, const Operand &duration, bool subtract) {
+  char out[64];
+  double amount = subtract ? -duration.amount : duration.amount;
+  int ok = duration.duration == DurationKind::kMonths ? quorvel_dt_shift_months(date.text, out, sizeof out, amount)
+                                                      : quorvel_dt_shift(date.text, out, sizeof out, amount);
+  if (!ok) return {};
+  return decided(string_copy_result(out));
+}
+
+Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Operand &b) {
+  bool a_dur = a.duration != DurationKind::kNone, b_dur = b.duration != DurationKind::kNone;
+  if (!a_dur && !b_dur) return {};
+  const Operand &dur = a_dur ? a : b;
+  const Operand &other = a_dur ? b : a;
+  bool months = dur.duration == DurationKind::kMonths;
+  bool same_kind = a_dur && b_dur && a.duration == b.duration;
+  switch (code) {
+    case XPATH_OP_PLUS:
+    case XPATH_OP_MINUS:
+      if (same_kind) {
+        double sum = code == XPATH_OP_PLUS ? a.amount + b.amount : a.amount - b.amount;
+        return decided(months ? months_result(sum) : seconds_result(sum));
+      }
+      if (starts_with_digit(other) && other.duration == DurationKind::kNone)
+        return shifted_date(other, dur, code == XPATH_OP_MINUS);
+      return {};
+    case XPATH_OP_MULTIPLY:
+      if (a_dur && b_dur) return {};
+      if (months) return decided(months_result(std::nearbyint(dur.amount * xpath_to_number(other.result))));
+      return decided(seconds_result(dur.amount * xpath_to_number(other.result)));
+    case XPATH_OP_DIV:
+      if (same_kind) return decided(xpath_number_result(a.amount / b.amount));
+      if (!a_dur || b_dur) return {};
+      if (months) return decided(months_result(std::nearbyint(a.amount / xpath_to_number(b.result))));
+      return decided(seconds_result(a.amount / xpath_to_number(b.result)));
+    default:
+      return {};
+  }
+}
+
+// Truncating integer division that never traps: 0 for a divisor that
+// truncates to zero, NaN for a NaN operand, exact 64-bit division when both
+// operands fit, and the truncated double quotient otherwise (infinities and
+// values beyond the 64-bit range, the most negative integer over -1).
+double integer_divide(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return NAN;
+  double ta = std::trunc(a), tb = std::trunc(b);
+  if (tb == 0) return 0;
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  bool fits = ta >= -kLimit && ta < kLimit && tb >= -kLimit && tb < kLimit;
+  if (fits) {
+    auto ia = static_cast<int64_t>(ta), ib = static_cast<int64_t>(tb);
+    if (!(ia == INT64_MIN && ib == -1)) return static_cast<double>(ia / ib);
+  }
+  return std::trunc(ta / tb);
+}
+
+double number_arithmetic(XPathOperatorKind code, double a, double b) {
+  switch (code) {
+    case XPATH_OP_PLUS: return a + b;
+    case XPATH_OP_MINUS: return a - b;
+    case XPATH_OP_MULTIPLY: return a * b;
+    case XPATH_OP_DIV: return a / b;
+    case XPATH_OP_MOD: return std::fmod(a, b);
+    default: return integer_divide(a, b);
+  }
+}
+
+}  // namespace
+
+QuorvelXPathResult *operator_arithmetic(XPathEvalContext *, XPathOperatorKind code, QuorvelXPathResult *left,
+                                        QuorvelXPathResult *right) {
+  Operand a = classify(left), b = classify(right);
+  Outcome outcome = duration_arithmetic(code, a, b);
+  QuorvelXPathResult *result;
+  if (outcome.decided)
+    result = outcome.result;
+  else
+    result = xpath_number_result(number_arithmetic(code, xpath_to_number(left), xpath_to_number(right)));
+  xpath_result_free(left);
+  xpath_result_free(right);
+  return result;
+}

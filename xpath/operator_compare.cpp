@@ -1,0 +1,226 @@
+// Comparisons: general and value comparisons share the codes. Strings that
+// read as durations, times or dates compare as such; node sets compare item
+// by item; everything else compares as numbers.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/operators.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/conversions.h"
+#include "xpath/duration_time.h"
+#include "xpath/atomic_equal.h"
+#include "xpath/carrier_text.h"
+
+namespace {
+
+bool is_ordering(XPathOperatorKind code) { return code >= XPATH_OP_LT; }
+
+// The operator applied to a three-way outcome (-1, 0, 1).
+bool holds(XPathOperatorKind code, int order) {
+  switch (code) {
+    case XPATH_OP_EQ: return order == 0;
+    case XPATH_OP_NE: return order != 0;
+    case XPATH_OP_LT: return order < 0;
+    case XPATH_OP_LE: return order <= 0;
+    case XPATH_OP_GT: return order > 0;
+    case XPATH_OP_GE: return order >= 0;
+    default: return false;
+  }
+}
+
+// Doubles under the operator; NaN is false under every operator but !=.
+bool holds_numbers(XPathOperatorKind code, double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return code == XPATH_OP_NE;
+  return holds(code, a < b ? -1 : (a > b ? 1 : 0));
+}
+
+int sign_of(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+bool looks_like_date_or_time(const char *s) {
+  if (!(s[0] >= '0' && s[0] <= '9')) return false;
+  if (std::strchr(s, ':') != nullptr) return true;
+  return std::strlen(s) > 7 && s[4] == '-' && s[7] == '-';
+}
+
+// Texts compared bytewise, "24:" read as "00:".
+int compare_date_texts(const char *a, const char *b) {
+  bool a24 = std::strncmp(a, "24:", 3) == 0, b24 = std::strncmp(b, "24:", 3) == 0;
+  if (!a24 && !b24) return sign_of(std::strcmp(a, b));
+  char *ca = qv::rt_strdup(a);
+  char *cb = qv::rt_strdup(b);
+  int order = 0;
+  if (ca != nullptr && cb != nullptr) {
+    if (a24) ca[0] = ca[1] = '0';
+    if (b24) cb[0] = cb[1] = '0';
+    order = sign_of(std::strcmp(ca, cb));
+  }
+  qv::rt_free(ca);
+  qv::rt_free(cb);
+  return order;
+}
+
+enum class Decision { kTrue, kFalse, kUndecided };
+Decision decide(bool value) { return value ? Decision::kTrue : Decision::kFalse; }
+
+// Two strings: durations, then dates and times, then (for = and !=, and
+// for ordering in XQuery mode) bytewise.
+Decision compare_strings(XPathEvalContext *ctx, XPathOperatorKind code, const char *a, const char *b) {
+  double sa, sb, ma, mb;
+  bool a_seconds = quorvel_dur_try_seconds(a, &sa), b_seconds = quorvel_dur_try_seconds(b, &sb);
+  bool a_months = quorvel_dur_try_months(a, &ma), b_months = quorvel_dur_try_months(b, &mb);
+  if (a_seconds && b_seconds) return decide(holds_numbers(code, sa, sb));
+  if (a_months && b_months) return decide(holds_numbers(code, ma, mb));
+  bool a_duration = a_seconds || a_months, b_duration = b_seconds || b_months;
+  if (a_duration && b_duration) {
+    bool a_zero = a_seconds ? sa == 0 : ma == 0;
+    bool b_zero = b_seconds ? sb == 0 : mb == 0;
+    if (a_zero && b_zero) return decide(holds(code, 0));
+    if (code == XPATH_OP_EQ) return Decision::kFalse;
+    if (code == XPATH_OP_NE) return Decision::kTrue;
+  }
+  if (looks_like_date_or_time(a) && looks_like_date_or_time(b)) {
+    double wa, wb, ua, ub;
+    if (std::strchr(a, ':') && std::strchr(b, ':') && quorvel_time_norm_seconds(a, &wa, &ua) &&
+        quorvel_time_norm_seconds(b, &wb, &ub)) {
+      if (!is_ordering(code)) return decide(holds_numbers(code, wa, wb));
+      return decide(holds_numbers(code, ua, ub));
+    }
+    return decide(holds(code, compare_date_texts(a, b)));
+  }
+  if (!is_ordering(code) || ctx->xquery_mode) return decide(holds(code, sign_of(std::strcmp(a, b))));
+  return Decision::kUndecided;
+}
+
+// The operator with its operands swapped: a < b is b > a.
+XPathOperatorKind mirrored(XPathOperatorKind code) {
+  switch (code) {
+    case XPATH_OP_LT: return XPATH_OP_GT;
+    case XPATH_OP_LE: return XPATH_OP_GE;
+    case XPATH_OP_GT: return XPATH_OP_LT;
+    case XPATH_OP_GE: return XPATH_OP_LE;
+    default: return code;
+  }
+}
+
+QuorvelNode *item_at(const XPathNodeArray *set, uint64_t i) { return set->items[i]; }
+uint64_t item_count(const QuorvelXPathResult *r) { return r->value.nodes ? r->value.nodes->count : 0; }
+
+// A node set (on the left, `code` already mirrored when it stood on the
+// right) against a value that is no node set. -1 when memory runs out.
+int nodeset_against_value(XPathOperatorKind code, const QuorvelXPathResult *set, const QuorvelXPathResult *other) {
+  if (other->kind == QUORVEL_XPATH_BOOLEAN && !is_ordering(code)) {
+    bool a = xpath_to_boolean(set) != 0, b = xpath_to_boolean(other) != 0;
+    return (code == XPATH_OP_EQ) == (a == b);
+  }
+  uint64_t count = item_count(set);
+  if (count == 0) return 0;
+  if (is_ordering(code)) {
+    double number = xpath_to_number(other);
+    for (uint64_t i = 0; i < count; ++i) {
+      char *text = get_node_text(item_at(set->value.nodes, i));
+      if (text == nullptr) return -1;
+      double item = xpath_leading_number(text);
+      qv::rt_free(text);
+      if (holds_numbers(code, item, number)) return 1;
+    }
+    return 0;
+  }
+  char *wanted = xpath_to_string(other);
+  if (wanted == nullptr) return -1;
+  int found = 0;
+  for (uint64_t i = 0; i < count && !found; ++i) {
+    char *text = get_node_text(item_at(set->value.nodes, i));
+    if (text == nullptr) {
+      found = -1;
+      break;
+    }
+    bool same = std::strcmp(text, wanted) == 0;
+    qv::rt_free(text);
+    if (same == (code == XPATH_OP_EQ)) found = 1;
+  }
+  qv::rt_free(wanted);
+  return found;
+}
+
+// Two node sets: some pair of items satisfies the operator. -1 when memory
+// runs out.
+int nodeset_against_nodeset(XPathOperatorKind code, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+  uint64_t nl = item_count(left), nr = item_count(right);
+  if (nl == 0 || nr == 0) return 0;
+  bool ordering = is_ordering(code);
+  char **texts = static_cast<char **>(qv::rt_calloc(nr, sizeof(char *)));
+  if (texts == nullptr) return -1;
+  int found = 0;
+  for (uint64_t j = 0; j < nr && found == 0; ++j) {
+    QuorvelNode *item = item_at(right->value.nodes, j);
+    texts[j] = ordering ? get_node_text(item) : op_node_raw_text(item);
+    if (texts[j] == nullptr) found = -1;
+  }
+  for (uint64_t i = 0; i < nl && found == 0; ++i) {
+    QuorvelNode *item = item_at(left->value.nodes, i);
+    char *text = ordering ? get_node_text(item) : op_node_raw_text(item);
+    if (text == nullptr) {
+      found = -1;
+      break;
+    }
+    for (uint64_t j = 0; j < nr && found == 0; ++j) {
+      bool hit;
+      if (ordering)
+        hit = holds_numbers(code, xpath_leading_number(text), xpath_leading_number(texts[j]));
+      else
+        hit = (quorvel_atom_seq_eq_n(text, texts[j], 0) != 0) == (code == XPATH_OP_EQ);
+      if (hit) found = 1;
+    }
+    qv::rt_free(text);
+  }
+  for (uint64_t j = 0; j < nr; ++j) qv::rt_free(texts[j]);
+  qv::rt_free(texts);
+  return found;
+}
+
+bool compare_numbers(XPathOperatorKind code, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+  double a = xpath_to_number(left), b = xpath_to_number(right);
+  if (left->kind == QUORVEL_XPATH_NUMBER && right->kind == QUORVEL_XPATH_NUMBER && !std::isnan(a) &&
+      !std::isnan(b)) {
+    if (left->lexical != nullptr && right->lexical != nullptr)
+      return holds(code, xq_dec_str_cmp(left->lexical, right->lexical));
+    if ((left->lexical != nullptr) != (right->lexical != nullptr)) {
+      const QuorvelXPathResult *plain = left->lexical != nullptr ? right : left;
+      if (plain->type_name != nullptr && std::strcmp(plain->type_name, "xs:float") == 0) {
+        a = static_cast<float>(a);
+        b = static_cast<float>(b);
+      }
+    }
+  }
+  return holds_numbers(code, a, b);
+}
+
+}  // namespace
+
+QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                                     QuorvelXPathResult *right) {
+  int verdict = -2;  // undecided
+  if (left->kind == QUORVEL_XPATH_STRING && right->kind == QUORVEL_XPATH_STRING) {
+    Decision d = compare_strings(ctx, code, left->value.string ? left->value.string : "",
+                                 right->value.string ? right->value.string : "");
+    if (d != Decision::kUndecided) verdict = d == Decision::kTrue;
+  }
+  if (verdict == -2) {
+    bool left_set = left->kind == QUORVEL_XPATH_NODESET, right_set = right->kind == QUORVEL_XPATH_NODESET;
+    if (left_set && right_set)
+      verdict = nodeset_against_nodeset(code, left, right);
+    else if (left_set)
+      verdict = nodeset_against_value(code, left, right);
+    else if (right_set)
+      verdict = nodeset_against_value(mirrored(code), right, left);
+    else
+      verdict = compare_numbers(code, left, right);
+  }
+  xpath_result_free(left);
+  xpath_result_free(right);
+  if (verdict < 0) return nullptr;
+  return xpath_boolean_result(verdict == 1);
+}

@@ -1,0 +1,89 @@
+// Predicates over a node set: each filters the set in place, with the
+// position and size of the items that survived the previous predicate.
+#include <cstdlib>
+
+#include "xpath/axes.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/conversions.h"
+
+namespace {
+
+// The number a one-item set holding a D, F or N carrier stands for.
+bool carrier_number(const QuorvelXPathResult *value, double *number) {
+  if (value->kind != QUORVEL_XPATH_NODESET) return false;
+  const XPathNodeArray *set = value->value.nodes;
+  if (set == nullptr || set->count != 1) return false;
+  auto *item = static_cast<const QuorvelNode *>(set->items[0]);
+  if (reinterpret_cast<uintptr_t>(item) <= 4095 || item->kind != QUORVEL_NODE_ITEM) return false;
+  const char *text = reinterpret_cast<const XPathItemCarrier *>(item)->text;
+  if (text == nullptr || text[0] != '\x03' || (text[1] != 'D' && text[1] != 'F' && text[1] != 'N')) return false;
+  if (text[1] == 'F' && (text[2] == 'R' || (text[2] == 'N' && text[3] == '\x02'))) return false;
+  *number = std::strtod(text + 2, nullptr);
+  return true;
+}
+
+// Frees a dropped item when the set owns items of its kind.
+void drop_item(XPathNodeArray *set, QuorvelNode *item) {
+  if (reinterpret_cast<uintptr_t>(item) <= 4095) return;
+  bool owned = (item->kind == QUORVEL_NODE_ATTRIBUTE && set->owns_attributes) ||
+               (item->kind == QUORVEL_NODE_NAMESPACE && set->owns_namespaces) ||
+               (item->kind == QUORVEL_NODE_ITEM && set->owns_carriers);
+  if (owned) xpath_nodeset_dispose_node(item);
+}
+
+bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *item, uint64_t position,
+           uint64_t size) {
+  if (predicate->kind == XPATH_AST_NUMBER) return predicate->number == static_cast<double>(position);
+  QuorvelNode *saved_node = ctx->context_node;
+  uint64_t saved_position = ctx->position;
+  uint64_t saved_size = ctx->size;
+  void *saved_item = ctx->context_item;
+  ctx->context_node = item;
+  ctx->context_item = item;
+  ctx->position = position;
+  ctx->size = size;
+  QuorvelXPathResult *value = evaluate_expr(ctx, predicate);
+  ctx->context_node = saved_node;
+  ctx->position = saved_position;
+  ctx->size = saved_size;
+  ctx->context_item = saved_item;
+  if (value == nullptr) return false;
+  bool kept = xpath_predicate_accepts(value, position);
+  xpath_result_free(value);
+  return kept;
+}
+
+}  // namespace
+
+bool xpath_predicate_accepts(const QuorvelXPathResult *value, uint64_t position) {
+  double number;
+  if (value->kind == QUORVEL_XPATH_NUMBER) return value->value.number == static_cast<double>(position);
+  if (carrier_number(value, &number)) return number == static_cast<double>(position);
+  return xpath_to_boolean(value) != 0;
+}
+
+XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPathAstNode *const *predicates,
+                                 size_t count) {
+  if (set == nullptr) return set;
+  for (size_t p = 0; p < count; ++p) {
+    uint64_t n = set->count;
+    if (n == 0) break;
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+      auto *item = static_cast<QuorvelNode *>(set->items[i]);
+      bool keep = reinterpret_cast<uintptr_t>(item) > 4095;
+      if (keep && item->kind == QUORVEL_NODE_ATTRIBUTE &&
+          reinterpret_cast<XPathAttributeNode *>(item)->owner == nullptr)
+        keep = false;
+      if (keep) keep = keeps(ctx, predicates[p], item, i + 1, n);
+      if (keep)
+        set->items[kept++] = item;
+      else
+        drop_item(set, item);
+    }
+    set->count = kept;
+  }
+  return set;
+}

@@ -1,0 +1,184 @@
+// One location step over a set of context nodes: the axis from each node,
+// the step's predicates per node, the union of the survivors, and the sort
+// into document order when several context nodes contributed.
+#include <cstring>
+
+#include "core/compact_link.h"
+#include "core/node.h"
+#include "xpath/axes.h"
+#include "xpath/result.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/doc_order.h"
+
+namespace {
+
+XPathAxis step_axis(const char *axis_name, const XPathAstNode *test) {
+  if (test != nullptr && test->axis != XPATH_AXIS_CHILD) return static_cast<XPathAxis>(test->axis);
+  return xpath_axis_from_name(axis_name);
+}
+
+bool is_reverse_axis(XPathAxis axis) {
+  return axis == XPATH_AXIS_ANCESTOR || axis == XPATH_AXIS_ANCESTOR_OR_SELF || axis == XPATH_AXIS_PRECEDING ||
+         axis == XPATH_AXIS_PRECEDING_SIBLING;
+}
+
+// The self axis over a pseudo-node: the set gets its own copy, so that every
+// item a set holds is owned by it, whatever happens to the input set.
+bool add_own_copy_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node,
+                            const XPathAstNode *test) {
+  if (!matches_node_test(ctx, node, test)) return true;
+  QuorvelNode *copy = xpath_pseudo_node_copy(node);
+  if (copy == nullptr) return false;
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) set->owns_attributes = 1;
+  else if (node->kind == QUORVEL_NODE_NAMESPACE) set->owns_namespaces = 1;
+  else set->owns_carriers = 1;
+  if (xpath_nodeset_add(set, copy) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(copy);
+  return false;
+}
+
+// Appends every item of `from` (a fresh axis result) to `to`, then frees it.
+bool append_axis(XPathNodeArray *to, XPathNodeArray *from) {
+  if (from == nullptr) return false;
+  bool ok = xpath_nodeset_move_items(to, from) == QUORVEL_OK;
+  xpath_nodeset_free(from);
+  return ok;
+}
+
+// Attribute and namespace items: parent, self and the ancestors of their owner.
+bool pseudo_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const XPathAstNode *test,
+                      XPathNodeArray *out) {
+  QuorvelElement *owner = item->kind == QUORVEL_NODE_ATTRIBUTE
+                              ? reinterpret_cast<XPathAttributeNode *>(item)->owner
+                              : reinterpret_cast<XPathNamespaceNode *>(item)->owner;
+  switch (axis) {
+    case XPATH_AXIS_PARENT:
+      return owner == nullptr || add_if_passes(ctx, out, &owner->header, test);
+    case XPATH_AXIS_SELF:
+      return add_own_copy_if_passes(ctx, out, item, test);
+    case XPATH_AXIS_ANCESTOR:
+      if (owner == nullptr) return true;
+      if (!add_if_passes(ctx, out, &owner->header, test)) return false;
+      return append_axis(out, apply_axis(ctx, &owner->header, "ancestor", test));
+    case XPATH_AXIS_ANCESTOR_OR_SELF:
+      if (owner == nullptr) return true;
+      return append_axis(out, apply_axis(ctx, &owner->header, "ancestor-or-self", test));
+    default:
+      return true;
+  }
+}
+
+bool document_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const XPathAstNode *test,
+                        XPathNodeArray *out) {
+  switch (axis) {
+    case XPATH_AXIS_CHILD:
+      for (QuorvelNode *c = quorvel_node_first_child_internal(item); c != nullptr; c = quorvel_node_get_next_sibling(c))
+        if (!add_if_passes(ctx, out, c, test)) return false;
+      return true;
+    case XPATH_AXIS_SELF:
+      return add_if_passes(ctx, out, item, test);
+    case XPATH_AXIS_DESCENDANT:
+      return collect_descendants(ctx, item, out, test);
+    case XPATH_AXIS_DESCENDANT_OR_SELF:
+      return collect_descendants_or_self(ctx, item, out, test);
+    default:
+      return true;
+  }
+}
+
+// Text, comments, CDATA sections, processing instructions, document types,
+// entity references and item carriers.
+bool leaf_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const char *axis_name,
+               const XPathAstNode *test, XPathNodeArray *out) {
+  switch (axis) {
+    case XPATH_AXIS_SELF:
+      if (item->kind == QUORVEL_NODE_ITEM) return add_own_copy_if_passes(ctx, out, item, test);
+      return add_if_passes(ctx, out, item, test);
+    case XPATH_AXIS_PARENT: {
+      QuorvelNode *parent = item->kind == QUORVEL_NODE_ITEM ? nullptr : node_get_parent(item);
+      return parent == nullptr || add_if_passes(ctx, out, parent, test);
+    }
+    case XPATH_AXIS_ANCESTOR:
+    case XPATH_AXIS_ANCESTOR_OR_SELF:
+    case XPATH_AXIS_PRECEDING_SIBLING:
+    case XPATH_AXIS_FOLLOWING_SIBLING:
+    case XPATH_AXIS_PRECEDING:
+    case XPATH_AXIS_FOLLOWING:
+      if (item->kind == QUORVEL_NODE_ITEM) return true;
+      return append_axis(out, apply_axis(ctx, item, axis_name, test));
+    default:
+      return true;
+  }
+}
+
+// The axis result of one context node; NULL when memory runs out.
+XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const char *axis_name,
+                               const XPathAstNode *test) {
+  if (item->kind == QUORVEL_NODE_ELEMENT) return apply_axis(ctx, item, axis_name, test);
+  XPathNodeArray *out = xpath_nodeset_new();
+  if (out == nullptr) return nullptr;
+  bool ok;
+  switch (item->kind) {
+    case QUORVEL_NODE_ATTRIBUTE:
+    case QUORVEL_NODE_NAMESPACE:
+      ok = pseudo_node_axis(ctx, item, axis, test, out);
+      break;
+    case QUORVEL_NODE_DOCUMENT:
+      ok = document_node_axis(ctx, item, axis, test, out);
+      break;
+    default:
+      ok = leaf_axis(ctx, item, axis, axis_name, test, out);
+      break;
+  }
+  if (!ok) {
+    xpath_nodeset_free(out);
+    return nullptr;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
+                            const char *axis_name, const XPathAstNode *step) {
+  if (step != nullptr && step->child_count > 1)
+    apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1);
+  if (axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0) output->owns_attributes = 1;
+  if (axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0) output->owns_namespaces = 1;
+  // The survivors move with their ownership; the per-node set then owns nothing.
+  bool ok = xpath_nodeset_move_items(output, axis_result) == QUORVEL_OK;
+  xpath_nodeset_free(axis_result);
+  return ok;
+}
+
+QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step, const XPathNodeArray *input) {
+  if (step == nullptr || step->kind != XPATH_AST_STEP || input == nullptr) return nullptr;
+  XPathNodeArray *output = xpath_nodeset_new();
+  if (output == nullptr) return nullptr;
+  const char *axis_name = step->text ? step->text : "child";
+  const XPathAstNode *test = step->child_count > 0 ? step->children[0] : nullptr;
+  XPathAxis axis = step_axis(axis_name, test);
+  for (uint64_t i = 0; i < input->count; ++i) {
+    auto *item = static_cast<QuorvelNode *>(input->items[i]);
+    if (reinterpret_cast<uintptr_t>(item) <= 4095) continue;
+    XPathNodeArray *per_item = axis_from_item(ctx, item, axis, axis_name, test);
+    if (per_item == nullptr) {
+      xpath_nodeset_free(output);
+      return nullptr;
+    }
+    if (!merge_step_axis_result(ctx, output, per_item, axis_name, step)) {
+      xpath_nodeset_free(output);
+      return nullptr;
+    }
+  }
+  if (input->count >= 2 && output->count >= 2)
+    xpath_nodeset_sort_doc_order(ctx->document, output, is_reverse_axis(axis) ? 1 : 0);
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
+  if (result == nullptr) {
+    xpath_nodeset_free(output);
+    return nullptr;
+  }
+  result->value.nodes = output;
+  return result;
+}

@@ -1,0 +1,56 @@
+// Inline steps of the evaluator's walks over the tree: siblings, parents and
+// preorder through the compact links, without a call per node.
+#pragma once
+
+#include <cstring>
+
+#include "core/compact_link.h"
+#include "core/element.h"
+#include "core/node.h"
+#include "xpath/ast.h"
+
+inline QuorvelNode *walk_next_sibling(const QuorvelNode *node) {
+  CompactLink *field = node_next_field(const_cast<QuorvelNode *>(node));
+  return field != nullptr ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;
+}
+
+inline QuorvelNode *walk_parent(const QuorvelNode *node) {
+  CompactLink *field = node_parent_field(const_cast<QuorvelNode *>(node));
+  return field != nullptr ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;
+}
+
+// The node after `node` in document order within the subtree of `top` (top
+// itself excluded); NULL at the end. Iterative: any depth.
+inline QuorvelNode *walk_next_preorder(QuorvelNode *node, const QuorvelNode *top) {
+  if (node->kind == QUORVEL_NODE_ELEMENT) {
+    QuorvelNode *child = element_first_child(reinterpret_cast<const QuorvelElement *>(node));
+    if (child != nullptr) return child;
+  }
+  while (node != nullptr && node != top) {
+    QuorvelNode *next = walk_next_sibling(node);
+    if (next != nullptr) return next;
+    node = walk_parent(node);
+  }
+  return nullptr;
+}
+
+// Turns away most nodes a name test rejects before the full test runs: a
+// name test passes only elements whose local-name hash is the test's.
+class NamePrefilter {
+ public:
+  explicit NamePrefilter(const XPathAstNode *test) {
+    if (test == nullptr || test->kind != XPATH_AST_NAME_TEST) return;
+    const char *local = test->second_text != nullptr ? test->second_text : test->text;
+    if (local == nullptr) return;
+    active_ = true;
+    hash_ = element_name_hash(local, std::strlen(local));
+  }
+  bool may_pass(const QuorvelNode *node) const {
+    return !active_ || (node->kind == QUORVEL_NODE_ELEMENT &&
+                        reinterpret_cast<const QuorvelElement *>(node)->name_hash == hash_);
+  }
+
+ private:
+  bool active_ = false;
+  uint16_t hash_ = 0;
+};
