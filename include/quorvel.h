@@ -779,6 +779,30 @@ QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
 
 
 /* ------------------------------------------------------------------------
+ * XPath: compiled expressions
+ * ------------------------------------------------------------------------ */
+
+/* A compiled XPath expression: a copy of its text and the syntax tree it
+ * shares with the process-wide expression cache. Owned by the caller and
+ * released with quorvel_xpath_compiled_free; it stays valid however many
+ * other expressions are compiled meanwhile, and may be used from several
+ * threads at once. */
+typedef struct QuorvelXPathCompiled QuorvelXPathCompiled;
+
+/* Parses an expression (XPath 1.0 to 3.1 syntax). NULL for a NULL or empty
+ * text, when memory runs out, or on a syntax error, whose message (with
+ * line and column where known, or "XPath syntax error") is left in the
+ * thread's last-error text. */
+QUORVEL_API QuorvelXPathCompiled *quorvel_xpath_compile(const char *expression);
+/* The expression's text, borrowed from the handle; NULL for NULL. */
+QUORVEL_API const char *quorvel_xpath_compiled_text(const QuorvelXPathCompiled *compiled);
+/* Releases a compiled expression; NULL is ignored. */
+QUORVEL_API void quorvel_xpath_compiled_free(QuorvelXPathCompiled *compiled);
+
+/* ---- end of XPath: compiled expressions ---- */
+
+
+/* ------------------------------------------------------------------------
  * XPath results and their accessors
  * ------------------------------------------------------------------------ */
 
@@ -833,30 +857,6 @@ QUORVEL_API char *quorvel_xpath_result_string(const QuorvelXPathResult *result);
 QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
 
 /* ---------------------- end of XPath results ---------------------------- */
-
-
-/* ------------------------------------------------------------------------
- * XPath: compiled expressions
- * ------------------------------------------------------------------------ */
-
-/* A compiled XPath expression: a copy of its text and the syntax tree it
- * shares with the process-wide expression cache. Owned by the caller and
- * released with quorvel_xpath_compiled_free; it stays valid however many
- * other expressions are compiled meanwhile, and may be used from several
- * threads at once. */
-typedef struct QuorvelXPathCompiled QuorvelXPathCompiled;
-
-/* Parses an expression (XPath 1.0 to 3.1 syntax). NULL for a NULL or empty
- * text, when memory runs out, or on a syntax error, whose message (with
- * line and column where known, or "XPath syntax error") is left in the
- * thread's last-error text. */
-QUORVEL_API QuorvelXPathCompiled *quorvel_xpath_compile(const char *expression);
-/* The expression's text, borrowed from the handle; NULL for NULL. */
-QUORVEL_API const char *quorvel_xpath_compiled_text(const QuorvelXPathCompiled *compiled);
-/* Releases a compiled expression; NULL is ignored. */
-QUORVEL_API void quorvel_xpath_compiled_free(QuorvelXPathCompiled *compiled);
-
-/* ---- end of XPath: compiled expressions ---- */
 
 
 /* ------------------------------------------------------------------------
