@@ -49,3 +49,16 @@ inline bool pull_queue_empty(const QuorvelPull *p) { return p->head == p->tail; 
 // the last event there will be. Other error events are reports the
 // tokenizer went on after (a redefined attribute).
 inline bool pull_error_is_fatal(const QuorvelPull *p) { return p->error && pull_queue_empty(p); }
+
+static_assert(sizeof(QuorvelPullEvent) == 56, "QuorvelPullEvent is read by layout");
+static_assert(offsetof(QuorvelPullEvent, kind) == 0);
+static_assert(offsetof(QuorvelPullEvent, name) == 8);
+static_assert(offsetof(QuorvelPullEvent, value) == 16);
+static_assert(offsetof(QuorvelPullEvent, value_len) == 24);
+static_assert(offsetof(QuorvelPullEvent, attrs) == 32);
+static_assert(offsetof(QuorvelPullEvent, attr_count) == 40);
+static_assert(offsetof(QuorvelPullEvent, borrowed) == 48);
+static_assert(sizeof(QuorvelPullBatchItem) == 32, "QuorvelPullBatchItem is read by layout");
+static_assert(offsetof(QuorvelPullBatchItem, name) == 8);
+static_assert(offsetof(QuorvelPullBatchItem, value) == 16);
+static_assert(offsetof(QuorvelPullBatchItem, value_len) == 24);

@@ -157,3 +157,9 @@ void *sxs_grow_block(void *block, size_t used, size_t new_size);
 // The XML declaration at the cursor, skipped without an event.
 bool sxs_at_xml_declaration(const QuorvelSaxParser *p);
 SxsStep sxs_skip_xml_declaration(QuorvelSaxParser *p);
+
+// The handler table is filled by callers slot by slot, in this order.
+static_assert(sizeof(QuorvelSaxHandlers) == 11 * sizeof(void (*)()), "eleven handler slots");
+static_assert(offsetof(QuorvelSaxHandlers, start_document) == 0);
+static_assert(offsetof(QuorvelSaxHandlers, characters) == 4 * sizeof(void (*)()));
+static_assert(offsetof(QuorvelSaxHandlers, error) == 10 * sizeof(void (*)()));
