@@ -9,15 +9,30 @@ namespace {
 
 const char *const kNoAttributes[1] = {nullptr};
 
+bool is_declaration(const char *name) {
+  return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+
+// Once start_element has been reported the array is needed only for the
+// end of the element's prefix mappings: the other pairs are dropped, so
+// that only declarations hold on to scratch strings.
+void keep_declarations_only(SxsFrame &frame) {
+  size_t kept = 0;
+  for (size_t i = 0; i < frame.pair_count; ++i) {
+    if (!is_declaration(frame.attrs[2 * i])) continue;
+    frame.attrs[2 * kept] = frame.attrs[2 * i];
+    frame.attrs[2 * kept + 1] = frame.attrs[2 * i + 1];
+    ++kept;
+  }
+  frame.pair_count = kept;
+  frame.attrs[2 * kept] = nullptr;
+}
+
 template <typename Fn>
 void for_each_declaration(const SxsFrame &frame, Fn fn) {
   for (size_t i = 0; i < frame.pair_count; ++i) {
     const char *name = frame.attrs[2 * i];
-    if (std::strncmp(name, "xmlns", 5) != 0) continue;
-    if (name[5] == '\0')
-      fn("", frame.attrs[2 * i + 1]);
-    else if (name[5] == ':')
-      fn(name + 6, frame.attrs[2 * i + 1]);
+    if (is_declaration(name)) fn(name[5] ? name + 6 : "", frame.attrs[2 * i + 1]);
   }
 }
 
@@ -82,14 +97,14 @@ bool sxs_frame_add_pair(SxsFrame *frame, const char *name, const char *value) {
 void sxs_emit_start_element(QuorvelSaxParser *p) {
   const SxsFrame &frame = p->frames[p->depth - 1];
   const QuorvelSaxHandlers *h = p->handlers;
-  if (!h) return;
-  if (h->start_prefix_mapping)
+  if (h && h->start_prefix_mapping)
     for_each_declaration(frame, [&](const char *prefix, const char *uri) {
       h->start_prefix_mapping(p->user_data, prefix, uri);
     });
-  if (h->start_element)
+  if (h && h->start_element)
     h->start_element(p->user_data, frame.name,
                      frame.pair_count ? frame.attrs : const_cast<const char **>(kNoAttributes));
+  keep_declarations_only(p->frames[p->depth - 1]);
 }
 
 void sxs_close_element(QuorvelSaxParser *p) {

@@ -52,16 +52,42 @@ void sxs_scratch_recycle(QuorvelSaxParser *p) {
   // until the tag ends; one-shot frames name their elements from scratch.
   if (p->one_shot || p->pending_name) return;
   if (p->state >= SXS_ELEMENT_NAME && p->state <= SXS_ATTR_VALUE) return;
-  SxsScratchChunk *keep = p->scratch_tail;
-  if (!keep) return;
+  if (!p->scratch_head) return;
+  // The namespace declarations of the open elements are still needed (for
+  // the end of their prefix mappings): they move to a fresh chunk.
+  size_t live = 0;
+  for (size_t f = 0; f < p->depth; ++f)
+    for (size_t i = 0; i < 2 * p->frames[f].pair_count; ++i) live += std::strlen(p->frames[f].attrs[i]) + 1;
+  SxsScratchChunk *keep = nullptr;
+  if (live == 0) {
+    keep = p->scratch_tail;
+  } else {
+    const size_t capacity = live > kFirstChunk ? live : kFirstChunk;
+    keep = static_cast<SxsScratchChunk *>(qv::hook_alloc(sizeof(SxsScratchChunk) + capacity));
+    if (!keep) return;  // nothing is recycled this time
+    keep->next = nullptr;
+    keep->capacity = capacity;
+    keep->used = 0;
+    for (size_t f = 0; f < p->depth; ++f) {
+      SxsFrame &frame = p->frames[f];
+      for (size_t i = 0; i < 2 * frame.pair_count; ++i) {
+        const size_t size = std::strlen(frame.attrs[i]) + 1;
+        char *copy = keep->bytes + keep->used;
+        std::memcpy(copy, frame.attrs[i], size);
+        keep->used += size;
+        frame.attrs[i] = copy;
+      }
+    }
+  }
   SxsScratchChunk *chunk = p->scratch_head;
-  while (chunk != keep) {
+  while (chunk) {
     SxsScratchChunk *next = chunk->next;
-    qv::hook_free(chunk);
+    if (chunk != keep) qv::hook_free(chunk);
     chunk = next;
   }
-  keep->used = 0;
-  p->scratch_head = keep;
+  if (live == 0) keep->used = 0;
+  keep->next = nullptr;
+  p->scratch_head = p->scratch_tail = keep;
 }
 
 void *sxs_grow_block(void *block, size_t used, size_t new_size) {

@@ -43,11 +43,12 @@ size_t write_document(const std::string &path) {
   if (!out) return 0;
   const std::string text(4000, 't');
   size_t written = 0, items = 0;
-  written += std::fwrite("<root>", 1, 6, out);
+  const std::string root = "<root xmlns:p=\"urn:p\">";
+  written += std::fwrite(root.data(), 1, root.size(), out);
   while (written < kTarget) {
     const std::string n = std::to_string(items++);
     std::string item = "<item id=\"" + n + "\" first=\"value-of-the-first-" + n + "\" second=\"value-of-the-second-" +
-                       n + "\" third=\"value-of-the-third-" + n + "\"><name>n" + n + "</name><text>" + text +
+                       n + "\" third=\"value-of-the-third-" + n + "\"><p:name>n" + n + "</p:name><text>" + text +
                        "</text></item>\n";
     written += std::fwrite(item.data(), 1, item.size(), out);
   }
@@ -75,7 +76,7 @@ TEST(IterparseMemory, ModeZeroStaysFlatOverAHundredMegabytes) {
     all_items = all_items && std::string(quorvel_element_name(e)) == "item";
     if (++items == 100) peak_after_first = t_peak;
   }
-  EXPECT_EQ(quorvel_iterparse_error(it), nullptr);
+  EXPECT_STREQ(quorvel_iterparse_error(it), nullptr);
   quorvel_iterparse_free(it);
   const size_t peak = t_peak;
   quorvel_set_memory_management_functions(nullptr, nullptr);

@@ -98,10 +98,14 @@ TEST(Pull, RedefinedAttributeIsReportedAndTheEventsGoOn) {
 }
 
 TEST(Pull, FileInputIsReadInPiecesAndOwnsItsStrings) {
-  std::string text = "<root>";
+  // The root's declaration outlives many pieces: its end is still reported.
+  std::string text = "<root xmlns:p='urn:p'>";
   for (int i = 0; i < 200; ++i) text += "<item n='" + std::to_string(i) + "'>v" + std::to_string(i) + "</item>";
   text += "</root>";
-  EXPECT_EQ(merged(pull_file(text)), pull_buffer(text));
+  const std::vector<std::string> from_file = merged(pull_file(text));
+  EXPECT_EQ(from_file, pull_buffer(text));
+  ASSERT_GE(from_file.size(), 2u);
+  EXPECT_EQ(from_file[from_file.size() - 2], "9 p");
 
   const std::string path = temp_file(text);
   QuorvelPull *p = quorvel_pull_new_file(path.c_str());
