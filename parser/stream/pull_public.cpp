@@ -86,7 +86,7 @@ QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p) {
   pull_event_release(&p->current);
   p->current = p->ring[p->head];
   std::memset(static_cast<void *>(&p->ring[p->head]), 0, sizeof(QuorvelPullEvent));
-  p->head = (p->head + 1) % p->capacity;
+  p->head = (p->head + 1) & (p->capacity - 1);
   return &p->current;
 }
 

@@ -15,24 +15,39 @@ QuorvelPull &pull_of(void *user) { return *static_cast<QuorvelPull *>(user); }
 bool borrowing(const QuorvelPull &p) { return p.parser && p.parser->one_shot; }
 
 // A slot at the tail, zeroed; NULL (the event is dropped) when the ring is
-// full and cannot grow.
+// full and cannot grow. Capacities are powers of two.
 QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
-  const size_t count = (p.tail + p.capacity - p.head) % (p.capacity ? p.capacity : 1);
-  if (!p.capacity || count == p.capacity - 1) {
+  const size_t mask = p.capacity - 1;
+  const size_t count = p.capacity ? (p.tail - p.head) & mask : 0;
+  if (!p.capacity || count == mask) {
     const size_t capacity = p.capacity ? p.capacity * 2 : kFirstRing;
-    auto *ring = static_cast<QuorvelPullEvent *>(qv::rt_alloc(capacity * sizeof(QuorvelPullEvent)));
-    if (!ring) return nullptr;
-    for (size_t i = 0; i < count; ++i) ring[i] = p.ring[(p.head + i) % p.capacity];
-    qv::rt_free(p.ring);
-    p.ring = ring;
+    if (p.head + count <= p.capacity) {
+      // Not wrapped (always so while a buffer's single feed fills the
+      // ring): the block grows in place or is moved by the allocator, and
+      // the events keep their slots.
+      void *grown = qv::rt_realloc(p.ring, capacity * sizeof(QuorvelPullEvent));
+      if (!grown) return nullptr;
+      p.ring = static_cast<QuorvelPullEvent *>(grown);
+      p.tail = p.head + count;
+    } else {
+      auto *ring = static_cast<QuorvelPullEvent *>(qv::rt_alloc(capacity * sizeof(QuorvelPullEvent)));
+      if (!ring) return nullptr;
+      // The queued events in order: from the head to the end of the old
+      // ring, then what wrapped around to its start.
+      const size_t first = p.capacity - p.head;
+      std::memcpy(static_cast<void *>(ring), p.ring + p.head, first * sizeof(QuorvelPullEvent));
+      std::memcpy(static_cast<void *>(ring + first), p.ring, (count - first) * sizeof(QuorvelPullEvent));
+      qv::rt_free(p.ring);
+      p.ring = ring;
+      p.head = 0;
+      p.tail = count;
+    }
     p.capacity = capacity;
-    p.head = 0;
-    p.tail = count;
   }
   QuorvelPullEvent *event = &p.ring[p.tail];
-  std::memset(static_cast<void *>(event), 0, sizeof *event);
+  *event = QuorvelPullEvent{};
   event->kind = kind;
-  p.tail = (p.tail + 1) % p.capacity;
+  p.tail = (p.tail + 1) & (p.capacity - 1);
   return event;
 }
 

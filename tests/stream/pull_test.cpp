@@ -107,6 +107,13 @@ TEST(Pull, FileInputIsReadInPiecesAndOwnsItsStrings) {
   ASSERT_GE(from_file.size(), 2u);
   EXPECT_EQ(from_file[from_file.size() - 2], "9 p");
 
+  // Pieces that each raise more events than the queue holds, while earlier
+  // events are still queued: the ring grows wrapped around.
+  std::string many = "<r>" + std::string(600, 'x');
+  for (int i = 0; i < 600; ++i) many += i % 7 ? "<b/>" : "<c>x</c>";
+  many += "</r>";
+  EXPECT_EQ(merged(pull_file(many)), pull_buffer(many));
+
   const std::string path = temp_file(text);
   QuorvelPull *p = quorvel_pull_new_file(path.c_str());
   const QuorvelPullEvent *e = quorvel_pull_next(p);
