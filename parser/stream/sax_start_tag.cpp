@@ -16,6 +16,14 @@ void skip_tag_space(QuorvelSaxParser *p) {
   if (p->cursor != start) sxs_count(p, start, static_cast<size_t>(p->cursor - start));
 }
 
+// Consumes length bytes of a start tag, counting them, and moves on.
+SxsStep consume_counted(QuorvelSaxParser *p, size_t length, uint32_t next_state) {
+  sxs_count(p, p->cursor, length);
+  p->cursor += length;
+  p->state = next_state;
+  return SxsStep::kNext;
+}
+
 // A NUL-terminated scratch copy of the value, with its references decoded
 // (the raw bytes when a reference cannot be decoded); NULL when memory
 // runs out.
@@ -50,10 +58,7 @@ SxsStep sxs_step_element_name(QuorvelSaxParser *p) {
   if (const SxsStep step = sxs_read_name(p, "Expected element name", &length); step != SxsStep::kNext) return step;
   if (p->depth >= kSxsMaxDepth) return sxs_fail(p, "Element nesting too deep");
   if (!sxs_push_frame(p, p->cursor, length)) return SxsStep::kFail;
-  sxs_count(p, p->cursor, length);
-  p->cursor += length;
-  p->state = SXS_IN_TAG;
-  return SxsStep::kNext;
+  return consume_counted(p, length, SXS_IN_TAG);
 }
 
 SxsStep sxs_step_in_tag(QuorvelSaxParser *p) {
@@ -87,10 +92,7 @@ SxsStep sxs_step_attr_name(QuorvelSaxParser *p) {
   const char *name = sxs_scratch_append(p, p->cursor, length);
   if (!name) return SxsStep::kFail;
   p->pending_name = name;
-  sxs_count(p, p->cursor, length);
-  p->cursor += length;
-  p->state = SXS_AFTER_ATTR_NAME;
-  return SxsStep::kNext;
+  return consume_counted(p, length, SXS_AFTER_ATTR_NAME);
 }
 
 SxsStep sxs_step_after_attr_name(QuorvelSaxParser *p) {
@@ -107,10 +109,7 @@ SxsStep sxs_step_before_attr_value(QuorvelSaxParser *p) {
   if (p->cursor == p->end) return sxs_wait_or_fail(p, "Expected attribute value");
   if (*p->cursor != '"' && *p->cursor != '\'') return sxs_fail(p, "Expected quote for attribute value");
   p->quote = *p->cursor;
-  sxs_count(p, p->cursor, 1);
-  ++p->cursor;
-  p->state = SXS_ATTR_VALUE;
-  return SxsStep::kNext;
+  return consume_counted(p, 1, SXS_ATTR_VALUE);
 }
 
 SxsStep sxs_step_attr_value(QuorvelSaxParser *p) {

@@ -191,6 +191,15 @@ TEST(Pull, AllocationFailures) {
     EXPECT_LE(count, expected.size());
     quorvel_pull_free(p);
   });
+  const std::string path = temp_file(text);
+  qvtest::run_with_alloc_failures([&](long) {
+    QuorvelPull *p = quorvel_pull_new_file(path.c_str());
+    if (!p) return;
+    while (quorvel_pull_next(p)) {
+    }
+    quorvel_pull_free(p);
+  });
+  std::remove(path.c_str());
 }
 
 }  // namespace
