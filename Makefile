@@ -1,6 +1,7 @@
 # Top-level driver. `make run` builds and runs the example program,
 # `make test` builds and runs the whole suite in a release build and in an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, `make bench` builds
+# AddressSanitizer + UndefinedBehaviorSanitizer build, plus the concurrent
+# expression-cache test in a small ThreadSanitizer build, `make bench` builds
 # and runs the benchmarks (built with the release build, never run by the
 # tests). Each first installs the Debian packages it needs.
 
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev
 
-.PHONY: all deps configure release asan run test test-release test-asan bench clean
+.PHONY: all deps configure release asan tsan run test test-release test-asan test-tsan bench clean
 
 all: release
 
@@ -26,11 +27,17 @@ $(BUILD_DIR)/release/build.ninja:
 $(BUILD_DIR)/asan/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON
 
+$(BUILD_DIR)/tsan/build.ninja:
+	cmake -S . -B $(BUILD_DIR)/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN_CACHE=ON
+
 release: deps $(BUILD_DIR)/release/build.ninja
 	cmake --build $(BUILD_DIR)/release -j $(JOBS)
 
 asan: deps $(BUILD_DIR)/asan/build.ninja
 	cmake --build $(BUILD_DIR)/asan -j $(JOBS)
+
+tsan: deps $(BUILD_DIR)/tsan/build.ninja
+	cmake --build $(BUILD_DIR)/tsan -j $(JOBS)
 
 run: release
 	$(BUILD_DIR)/release/quorvel_example
@@ -41,7 +48,10 @@ test-release: release
 test-asan: asan
 	cd $(BUILD_DIR)/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+test-tsan: tsan
+	cd $(BUILD_DIR)/tsan && ctest --output-on-failure -j $(JOBS)
+
+test: test-release test-asan test-tsan
 
 bench: release
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done

@@ -54,6 +54,9 @@ QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, Q
     node = adopt_for_splice(node, doc);
     if (!node) return QUORVEL_ERROR_MEMORY;
   }
+  // Out of its old place first: a parent's children, or a document's top
+  // level (the fast append below knows parents only).
+  splice_detach(node);
   quorvel_element_append_child_hint_doc(parent, node, doc, nullptr);
   if (node_get_parent(node) != &parent->header) return QUORVEL_ERROR_MEMORY;
   element_record_child_change(parent, doc);

@@ -45,29 +45,6 @@ QuorvelStatus insert_at_top(QuorvelDocument *doc, QuorvelNode *reference, Quorve
   return QUORVEL_OK;
 }
 
-// A reference without parent outside any document's top level: the node
-// becomes its sibling only.
-QuorvelStatus insert_as_sibling(QuorvelNode *reference, QuorvelNode *node, bool after) {
-  QuorvelNode *placed = take_for(node, node_public_document(reference));
-  if (!placed) return QUORVEL_ERROR_MEMORY;
-  // A parentless chain has no owner that could have unlinked the node:
-  // take it out of the chain behind the reference, or the new links would
-  // close a loop.
-  for (QuorvelNode *n = reference, *next = quorvel_node_get_next_sibling(n); next;
-       n = next, next = quorvel_node_get_next_sibling(n)) {
-    if (next != placed) continue;
-    quorvel_node_set_next_sibling(n, quorvel_node_get_next_sibling(placed));
-    break;
-  }
-  if (after) {
-    quorvel_node_set_next_sibling(placed, quorvel_node_get_next_sibling(reference));
-    quorvel_node_set_next_sibling(reference, placed);
-  } else {
-    quorvel_node_set_next_sibling(placed, reference);
-  }
-  return QUORVEL_OK;
-}
-
 QuorvelStatus insert_next_to(QuorvelNode *reference, QuorvelNode *node, bool after) {
   if (!reference || !node) return QUORVEL_ERROR_NULL;
   if (!node_can_be_child(node) || !node_can_be_child(reference) || splice_creates_cycle(node, reference))
@@ -80,7 +57,10 @@ QuorvelStatus insert_next_to(QuorvelNode *reference, QuorvelNode *node, bool aft
                                reference, node);
   }
   if (QuorvelDocument *doc = splice_toplevel_owner(reference)) return insert_at_top(doc, reference, node, after);
-  return insert_as_sibling(reference, node, after);
+  // A detached reference has no list to insert into: sibling links without
+  // a parent would leave a node that no parent counts, and later moves of
+  // either node could close a loop.
+  return QUORVEL_ERROR_INVALID;
 }
 
 }  // namespace

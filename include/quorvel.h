@@ -376,7 +376,9 @@ QUORVEL_API QuorvelElement *quorvel_element_new_with_attributes(QuorvelDocument 
  * arguments, a parent without document, or no memory. */
 QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent, const char *name);
 /* Appends the node as the parent's last child, detaching it from a former
- * parent; a node of another document is replaced by its copy. -4 NULL
+ * parent or from its document's top level (a root element moved so stops
+ * being its document's root); a node of another document is replaced by
+ * its copy. -4 NULL
  * argument; -5 the node is the parent or one of its ancestors, or of a kind
  * that cannot be a child (document type, document); -1 the copy failed. */
 QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node);
@@ -624,10 +626,11 @@ QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const
 /* -4 NULL argument; -5 parent not an element, a cycle, or a node of a kind
  * that cannot be a child; -1 no copy could be made. */
 QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, QuorvelNode *node);
-/* Next to the reference, within its parent's children; at the top level of
- * a document (comments, instructions and other leaves; elements -5); or, for
- * a reference with neither, as its sibling only. Codes as prepend_child, and
- * -5 for a reference of a kind that cannot be a child. */
+/* Next to the reference, within its parent's children, or at the top level
+ * of a document (comments, instructions and other leaves; elements -5).
+ * Codes as prepend_child, and -5 for a reference of a kind that cannot be a
+ * child or a reference with neither a parent nor a place at a document's
+ * top level (nothing is changed). */
 QUORVEL_API QuorvelStatus quorvel_element_insert_before(QuorvelNode *reference, QuorvelNode *node);
 QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, QuorvelNode *node);
 /* Parent: element or document node. -4 NULL; -5 another kind of parent or
@@ -910,6 +913,28 @@ QUORVEL_API const QuorvelSaxRecord *quorvel_sax_recorder_records(QuorvelSaxRecor
 QUORVEL_API const char *quorvel_sax_recorder_arena(QuorvelSaxRecorder *rec, size_t *len);
 QUORVEL_API void quorvel_sax_recorder_free(QuorvelSaxRecorder *rec);
 
+/* ------------------------------------------------------------------------
+ * XPath: compiled expressions
+ * ------------------------------------------------------------------------ */
+
+/* A compiled XPath expression: a copy of its text and the syntax tree it
+ * shares with the process-wide expression cache. Owned by the caller and
+ * released with quorvel_xpath_compiled_free; it stays valid however many
+ * other expressions are compiled meanwhile, and may be used from several
+ * threads at once. */
+typedef struct QuorvelXPathCompiled QuorvelXPathCompiled;
+
+/* Parses an expression (XPath 1.0 to 3.1 syntax). NULL for a NULL or empty
+ * text, when memory runs out, or on a syntax error, whose message (with
+ * line and column where known, or "XPath syntax error") is left in the
+ * thread's last-error text. */
+QUORVEL_API QuorvelXPathCompiled *quorvel_xpath_compile(const char *expression);
+/* The expression's text, borrowed from the handle; NULL for NULL. */
+QUORVEL_API const char *quorvel_xpath_compiled_text(const QuorvelXPathCompiled *compiled);
+/* Releases a compiled expression; NULL is ignored. */
+QUORVEL_API void quorvel_xpath_compiled_free(QuorvelXPathCompiled *compiled);
+
+/* ---- end of XPath: compiled expressions ---- */
 
 #ifdef __cplusplus
 }

@@ -13,44 +13,46 @@ namespace {
 
 std::string_view view_of(const char *text) { return text ? std::string_view(text) : std::string_view(); }
 
-bool contains_prefix(const ScratchArray<NamespaceBinding> &bindings, size_t from, std::string_view prefix) {
-  for (size_t i = from; i < bindings.size(); ++i) {
-    if (bindings[i].prefix == prefix) return true;
-  }
-  return false;
-}
-
-// Appends the element's declarations whose prefix is not yet among the
-// entries from index `from` on.
-bool append_new_declarations(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out, size_t from) {
+// Appends every declaration of the element, numbered on from the entries
+// already there.
+bool append_declarations(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out) {
   NamespaceDeclarationCursor cursor(element);
   NamespaceDeclaration declaration{};
   while (cursor.next(&declaration)) {
-    const NamespaceBinding binding{view_of(declaration.prefix), view_of(declaration.uri)};
-    if (contains_prefix(*out, from, binding.prefix)) continue;
-    if (!out->push(binding)) return false;
+    if (!out->push(NamespaceBinding{view_of(declaration.prefix), view_of(declaration.uri), out->size()})) return false;
   }
   return true;
+}
+
+// Sorts by prefix and keeps the first collected binding of each: one sort
+// per element, however many declarations it carries.
+void sort_keeping_first(ScratchArray<NamespaceBinding> *bindings) {
+  std::sort(bindings->begin(), bindings->end(), [](const NamespaceBinding &a, const NamespaceBinding &b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : a.order < b.order;
+  });
+  const NamespaceBinding *last = std::unique(
+      bindings->begin(), bindings->end(),
+      [](const NamespaceBinding &a, const NamespaceBinding &b) { return a.prefix == b.prefix; });
+  bindings->truncate(static_cast<size_t>(last - bindings->begin()));
 }
 
 }  // namespace
 
 bool collect_declarations(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out) {
   out->clear();
-  return append_new_declarations(element, out, 0);
+  if (!append_declarations(element, out)) return false;
+  sort_keeping_first(out);
+  return true;
 }
 
 bool collect_in_scope(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out) {
   out->clear();
+  // Innermost first, so the nearest declaration of a prefix comes first.
   for (const QuorvelElement *e = element; e && is_element(&e->header); e = element_parent(e)) {
-    if (!append_new_declarations(e, out, 0)) return false;
+    if (!append_declarations(e, out)) return false;
   }
+  sort_keeping_first(out);
   return true;
-}
-
-void sort_bindings(ScratchArray<NamespaceBinding> *bindings) {
-  std::sort(bindings->begin(), bindings->end(),
-            [](const NamespaceBinding &a, const NamespaceBinding &b) { return a.prefix < b.prefix; });
 }
 
 bool is_xml_binding(const NamespaceBinding &binding) {
@@ -58,10 +60,8 @@ bool is_xml_binding(const NamespaceBinding &binding) {
 }
 
 const NamespaceBinding *RenderedNamespaces::find(std::string_view prefix) const {
-  for (size_t i = bindings_.size(); i-- > 0;) {
-    if (bindings_[i].prefix == prefix) return &bindings_[i];
-  }
-  return nullptr;
+  const size_t index = bindings_.newest(prefix);
+  return index == NamespaceScope::kNone ? nullptr : &bindings_[index];
 }
 
 bool RenderedNamespaces::already_rendered(const NamespaceBinding &binding) const {

@@ -6,26 +6,17 @@
 #include <string_view>
 
 #include "core/node_records.h"
+#include "output/c14n_scope.h"
 #include "output/scratch_array.h"
 
-// A prefix bound to a URI; the empty prefix stands for the default
-// namespace, the empty URI for none.
-struct NamespaceBinding {
-  std::string_view prefix;
-  std::string_view uri;
-};
-
-// The element's declarations in declaration order, the first one of each
-// prefix only. False without memory.
+// The element's declarations, the first one of each prefix only, sorted:
+// default namespace first, then by prefix, bytewise. False without memory.
 bool collect_declarations(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out);
 
 // Every namespace in scope at the element: its own declarations and its
-// ancestors', the nearest declaration of each prefix winning. False without
-// memory.
+// ancestors', the nearest declaration of each prefix winning; sorted as
+// above. False without memory.
 bool collect_in_scope(const QuorvelElement *element, ScratchArray<NamespaceBinding> *out);
-
-// Default namespace first, then by prefix, bytewise.
-void sort_bindings(ScratchArray<NamespaceBinding> *bindings);
 
 // The declaration of the XML namespace's own prefix, never written.
 bool is_xml_binding(const NamespaceBinding &binding);
@@ -39,10 +30,11 @@ class RenderedNamespaces {
   // nearest rendered binding of its prefix has the same URI (for the
   // default namespace, no rendered binding counts as the empty URI).
   bool already_rendered(const NamespaceBinding &binding) const;
+  bool reserve(size_t more) { return bindings_.reserve(more); }
   bool push(const NamespaceBinding &binding) { return bindings_.push(binding); }
   size_t size() const { return bindings_.size(); }
   void truncate(size_t size) { bindings_.truncate(size); }
 
  private:
-  ScratchArray<NamespaceBinding> bindings_;
+  NamespaceScope bindings_;
 };

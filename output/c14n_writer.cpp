@@ -54,7 +54,7 @@ class CanonicalWriter {
   RenderedNamespaces rendered_;
   // Exclusive mode: every binding in scope (declared or rendered), kept
   // along the walk so that no lookup climbs the ancestors.
-  ScratchArray<NamespaceBinding> in_scope_;
+  NamespaceScope in_scope_;
   ScratchArray<OpenElement> open_;
   ScratchArray<NamespaceBinding> bindings_;
   ScratchArray<std::string_view> needed_;
@@ -87,7 +87,7 @@ bool CanonicalWriter::render(const NamespaceBinding &binding) {
 
 bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) {
   if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_))) return false;
-  sort_bindings(&bindings_);
+  if (!rendered_.reserve(bindings_.size())) return false;
   for (const NamespaceBinding &binding : bindings_) {
     if (is_xml_binding(binding) || rendered_.already_rendered(binding)) continue;
     if (!render(binding)) return false;
@@ -95,13 +95,13 @@ bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) 
   return true;
 }
 
-// Nearest binding of the prefix among in_scope_[from, to); NULL when none.
+// Nearest binding of the prefix among scope[from, to); NULL when none.
 // A prefix (not the default namespace) is bound only to a non-empty URI.
-const NamespaceBinding *nearest_binding(const ScratchArray<NamespaceBinding> &bindings, size_t from, size_t to,
+const NamespaceBinding *nearest_binding(const NamespaceScope &scope, size_t from, size_t to,
                                         std::string_view prefix) {
-  for (size_t i = to; i-- > from;) {
-    const NamespaceBinding &b = bindings[i];
-    if (b.prefix == prefix && (prefix.empty() || !b.uri.empty())) return &b;
+  for (size_t i = scope.newest(prefix); i != NamespaceScope::kNone && i >= from; i = scope.older(i)) {
+    const NamespaceBinding &b = scope[i];
+    if (i < to && (prefix.empty() || !b.uri.empty())) return &b;
   }
   return nullptr;
 }
@@ -125,6 +125,7 @@ bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const Qual
   // whole scope).
   if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_)))
     return false;
+  if (!in_scope_.reserve(bindings_.size())) return false;
   for (size_t i = bindings_.size(); i-- > 0;) {
     if (!in_scope_.push(bindings_[i])) return false;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "core/alloc.h"
@@ -20,17 +21,15 @@ class ScratchArray {
 
   // Appends; false when the array cannot grow.
   bool push(const T &item) {
-    if (count_ == capacity_) {
-      const size_t capacity = capacity_ ? capacity_ * 2 : 16;
-      size_t bytes = 0;
-      if (__builtin_mul_overflow(capacity, sizeof(T), &bytes)) return false;
-      void *grown = qv::rt_realloc(items_, bytes);
-      if (!grown) return false;
-      items_ = static_cast<T *>(grown);
-      capacity_ = capacity;
-    }
+    if (count_ == capacity_ && !grow_to(capacity_ ? capacity_ * 2 : 16)) return false;
     items_[count_++] = item;
     return true;
+  }
+  // Room for `more` items beyond the current ones in one step; false when
+  // the array cannot grow (it is then unchanged).
+  bool reserve(size_t more) {
+    if (more <= capacity_ - count_) return true;
+    return more <= SIZE_MAX - count_ && grow_to(count_ + more);
   }
   void truncate(size_t count) {
     if (count < count_) count_ = count;
@@ -47,6 +46,16 @@ class ScratchArray {
   const T *end() const { return items_ + count_; }
 
  private:
+  bool grow_to(size_t capacity) {
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(capacity, sizeof(T), &bytes)) return false;
+    void *grown = qv::rt_realloc(items_, bytes);
+    if (!grown) return false;
+    items_ = static_cast<T *>(grown);
+    capacity_ = capacity;
+    return true;
+  }
+
   T *items_ = nullptr;
   size_t count_ = 0;
   size_t capacity_ = 0;

@@ -5,6 +5,7 @@
 #include "core/leaf.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
+#include "parser/dtd/dtd_lexer.h"
 
 namespace {
 
@@ -30,11 +31,20 @@ char *read_literal(char **cursor, char *end) {
   return start;
 }
 
+// Just past the first occurrence of the text at or after p, or end.
+char *skip_past_text(char *p, char *end, std::string_view text) {
+  return const_cast<char *>(qv::dtd::skip_past_text(p, end, text));
+}
+
 // The closing ']' of an internal subset starting after '[': outside quoted
-// strings and comments.
+// strings, comments and processing instructions.
 char *subset_end(char *p, char *end) {
   while (p < end) {
     if (*p == ']') return p;
+    if (end - p >= 2 && p[0] == '<' && p[1] == '?') {
+      p = skip_past_text(p + 2, end, "?>");
+      continue;
+    }
     if (is_quote(*p)) {
       auto *close = static_cast<char *>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
       if (!close) return end;
@@ -42,10 +52,7 @@ char *subset_end(char *p, char *end) {
       continue;
     }
     if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-      char *q = p + 4;
-      while (q + 2 < end && !(q[0] == '-' && q[1] == '-' && q[2] == '>')) ++q;
-      if (q + 2 >= end) return end;
-      p = q + 3;
+      p = skip_past_text(p + 4, end, "-->");
       continue;
     }
     ++p;

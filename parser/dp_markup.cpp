@@ -140,6 +140,22 @@ bool dp_bang(DpState &s) {
   return true;
 }
 
+namespace {
+
+// The first "?>" at or after p (its '?'), or NULL: the data of an
+// instruction may hold '?' and '>' apart.
+char *find_pi_close(char *p, char *end) {
+  while (p < end) {
+    auto *question = static_cast<char *>(std::memchr(p, '?', static_cast<size_t>(end - p)));
+    if (!question || question + 1 >= end) return nullptr;
+    if (question[1] == '>') return question;
+    p = question + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool dp_processing_instruction(DpState &s) {
   char *lt = s.cur;
   char *target = lt + 2;
@@ -150,8 +166,8 @@ bool dp_processing_instruction(DpState &s) {
     if (data >= s.end) return dp_fail(s, lt);
     ++data;
   }
-  auto *question = static_cast<char *>(std::memchr(data, '?', static_cast<size_t>(s.end > data ? s.end - data : 0)));
-  if (!question || question[1] != '>' || question + 1 >= s.end) return dp_fail(s, lt);
+  char *question = find_pi_close(data, s.end);
+  if (!question) return dp_fail(s, lt);
   *target_end = '\0';
   *question = '\0';
   *lt = '\0';

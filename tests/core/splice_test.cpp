@@ -411,19 +411,110 @@ TEST(SpliceTopLevel, RemoveChildrenEmptiesTheDocument) {
   EXPECT_EQ(d.doc->last_top, nullptr);
 }
 
-TEST(SpliceTopLevel, ReferenceWithoutParentOrDocumentPlaceGetsSiblingsOnly) {
+TEST(SpliceTopLevel, ReferenceWithoutParentOrDocumentPlaceIsRefused) {
   Doc d;
   QuorvelElement *loose = d.element("loose");
-  QuorvelNode *before = d.text("before");
-  QuorvelNode *after = d.text("after");
-  ASSERT_EQ(quorvel_element_insert_before(&loose->header, before), QUORVEL_OK);
-  ASSERT_EQ(quorvel_element_insert_after(&loose->header, after), QUORVEL_OK);
-  EXPECT_EQ(labels(before), "'before' loose 'after'");
-  EXPECT_EQ(node_get_parent(before), nullptr);
-  // Moving a node of the chain in front of the reference closes no loop.
-  ASSERT_EQ(quorvel_element_insert_before(&loose->header, after), QUORVEL_OK);
-  EXPECT_EQ(labels(after), "'after' loose");
+  QuorvelElement *holder = add_element(d.doc.get(), d.root, "holder");
+  QuorvelNode *child = add_text(d.doc.get(), holder, "child");
+  QuorvelNode *bare = d.text("bare");
+  for (QuorvelNode *node : {bare, child}) {
+    SCOPED_TRACE(label(node));
+    EXPECT_EQ(quorvel_element_insert_before(&loose->header, node), QUORVEL_ERROR_INVALID);
+    EXPECT_EQ(quorvel_element_insert_after(&loose->header, node), QUORVEL_ERROR_INVALID);
+  }
+  // Nothing moved: the child stays where it was, the others stay alone.
+  EXPECT_EQ(children_of(holder), "'child'");
+  EXPECT_EQ(quorvel_node_get_next_sibling(&loose->header), nullptr);
+  EXPECT_EQ(quorvel_node_get_next_sibling(bare), nullptr);
+  EXPECT_EQ(node_get_parent(bare), nullptr);
   EXPECT_EQ(top_level_of(d.doc.get()), "root");
+
+  // The refused insert leaves both free to nest either way round, with no
+  // loop and no child lacking its parent link.
+  QuorvelElement *a = d.element("a");
+  QuorvelElement *e = d.element("e");
+  ASSERT_EQ(quorvel_element_insert_after(&a->header, &e->header), QUORVEL_ERROR_INVALID);
+  ASSERT_EQ(quorvel_element_append_child(e, &a->header), QUORVEL_OK);
+  EXPECT_STREQ(quorvel_element_text(e), "");
+  ASSERT_EQ(quorvel_element_append_child(d.root, &a->header), QUORVEL_OK);
+  EXPECT_EQ(children_of(d.root), "holder a");
+  EXPECT_EQ(element_parent(a), d.root);
+  EXPECT_EQ(element_first_child(e), nullptr);
+  QuorvelElement *copy = quorvel_element_copy(d.root, d.doc.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(children_of(copy), "holder a");
+}
+
+// Every way of linking a node somewhere takes it out of the document's top
+// level first; a node left in both places would be a child of the document
+// and of an element at once, and walks of either would loop.
+struct LinkPath {
+  const char *what;
+  bool lands_first;  // before the holder's existing child "x"
+  QuorvelStatus (*link)(QuorvelElement *holder, QuorvelNode *x, QuorvelNode *node);
+};
+
+const LinkPath kLinkPaths[] = {
+    {"append_child", false, [](QuorvelElement *h, QuorvelNode *, QuorvelNode *n) { return quorvel_element_append_child(h, n); }},
+    {"add_child_addr", false, [](QuorvelElement *h, QuorvelNode *, QuorvelNode *n) { return quorvel_element_add_child_addr(h, n); }},
+    {"add_child_addr_installed", false,
+     [](QuorvelElement *h, QuorvelNode *, QuorvelNode *n) { return quorvel_element_add_child_addr_installed(h, n, nullptr); }},
+    {"prepend_child", true, [](QuorvelElement *h, QuorvelNode *, QuorvelNode *n) { return quorvel_element_prepend_child(h, n); }},
+    {"insert_before", true, [](QuorvelElement *, QuorvelNode *x, QuorvelNode *n) { return quorvel_element_insert_before(x, n); }},
+    {"insert_after", false, [](QuorvelElement *, QuorvelNode *x, QuorvelNode *n) { return quorvel_element_insert_after(x, n); }},
+};
+
+struct TopLevelSource {
+  const char *what;
+  QuorvelNode *(*make)(QuorvelDocument *doc);
+};
+
+const TopLevelSource kTopLevelSources[] = {
+    {"add_comment", [](QuorvelDocument *doc) { return quorvel_document_add_comment(doc, "m"); }},
+    {"append_pi", [](QuorvelDocument *doc) { return quorvel_document_append_pi(doc, "m", "data"); }},
+    {"add_pi", [](QuorvelDocument *doc) { return quorvel_document_add_pi(doc, "m", nullptr); }},
+};
+
+TEST(SpliceTopLevel, EveryLinkTakesTheNodeOffTheTopLevel) {
+  for (const LinkPath &path : kLinkPaths) {
+    for (const TopLevelSource &source : kTopLevelSources) {
+      SCOPED_TRACE(std::string(path.what) + " of " + source.what);
+      Doc d;
+      QuorvelElement *holder = add_element(d.doc.get(), d.root, "holder");
+      QuorvelNode *x = &add_element(d.doc.get(), holder, "x")->header;
+      quorvel_document_add_comment(d.doc.get(), "stays");
+      QuorvelNode *node = source.make(d.doc.get());
+      ASSERT_NE(node, nullptr);
+      ASSERT_EQ(path.link(holder, x, node), QUORVEL_OK);
+      const std::string moved = label(node);
+      EXPECT_EQ(children_of(holder), path.lands_first ? moved + " x" : "x " + moved);
+      ASSERT_EQ(top_level_of(d.doc.get()), "root #stays");
+      EXPECT_EQ(label(d.doc->last_top), "#stays");
+      ASSERT_EQ(quorvel_document_set_root(d.doc.get(), d.root), QUORVEL_OK);
+      ASSERT_EQ(top_level_of(d.doc.get()), "root #stays");
+      EXPECT_EQ(node_get_parent(node), &holder->header);
+      char *text = quorvel_document_serialize(d.doc.get(), nullptr);
+      ASSERT_NE(text, nullptr);
+      const std::string xml = text;
+      quorvel_free_string(text);
+      EXPECT_EQ(xml.find("<!--stays-->"), xml.rfind("<!--stays-->"));
+      EXPECT_NE(xml.find("<holder>"), std::string::npos);
+    }
+  }
+}
+
+TEST(SpliceTopLevel, TheRootLinkedUnderAnElementStopsBeingTheRoot) {
+  for (const LinkPath &path : kLinkPaths) {
+    SCOPED_TRACE(path.what);
+    Doc d;
+    quorvel_document_add_comment(d.doc.get(), "c");
+    QuorvelElement *holder = d.element("holder");
+    QuorvelNode *x = &add_element(d.doc.get(), holder, "x")->header;
+    ASSERT_EQ(path.link(holder, x, &d.root->header), QUORVEL_OK);
+    EXPECT_EQ(quorvel_document_root(d.doc.get()), nullptr);
+    EXPECT_EQ(top_level_of(d.doc.get()), "#c");
+    EXPECT_EQ(element_parent(d.root), holder);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "output/c14n.h"
+#include "output/c14n_scope.h"
 #include "serialize_support.h"
 
 namespace {
@@ -96,6 +98,65 @@ TEST(Canonical, ExclusiveRendersOnlyWhatIsUsed) {
             "<p:d xmlns:p=\"urn:other\"></p:d><e xmlns=\"\"></e></p:a>");
   EXPECT_EQ(take_string(quorvel_c14n_canonicalize_ex(doc.get(), nullptr, QUORVEL_C14N_EXCLUSIVE, nullptr, 0)),
             exclusive(r));
+}
+
+// Many declarations on one element, given out of order: written sorted,
+// once each, and a child writes only those it changes; the element's own
+// duplicate keeps its first declaration.
+TEST(Canonical, ManyDeclarationsAreSortedOnceAndRenderedWhereTheyChange) {
+  constexpr int kCount = 2000;
+  auto prefix = [](int i) {  // p0007: bytewise order is numeric order
+    std::string name = std::to_string(10000 + i);
+    name[0] = 'p';
+    return name;
+  };
+  std::string text = "<r";
+  for (int k = 0; k < kCount; ++k) {
+    const int i = (k * 7919) % kCount;  // every index once, scattered
+    text += " xmlns:" + prefix(i) + "='urn:" + std::to_string(i) + "'";
+  }
+  text += "><c";
+  for (int i = 0; i < kCount; i += 2) text += " xmlns:" + prefix(i) + "='urn:" + std::to_string(i + (i % 4 == 0)) + "'";
+  text += "/></r>";
+  DocPtr doc = parse_text(text);
+  ASSERT_NE(doc, nullptr);
+
+  std::string expected = "<r";
+  for (int i = 0; i < kCount; ++i) expected += " xmlns:" + prefix(i) + "=\"urn:" + std::to_string(i) + "\"";
+  expected += "><c";
+  for (int i = 0; i < kCount; i += 4) expected += " xmlns:" + prefix(i) + "=\"urn:" + std::to_string(i + 1) + "\"";
+  expected += "></c></r>";
+  EXPECT_EQ(inclusive(doc.get()), expected);
+
+  // A second declaration of a prefix on the same element is not written.
+  QuorvelElement *root = quorvel_document_root(doc.get());
+  ASSERT_EQ(quorvel_element_add_namespace_definition(root, "p0001", "urn:second"), QUORVEL_OK);
+  EXPECT_EQ(inclusive(doc.get()), expected);
+}
+
+// The scope answers the newest binding of a prefix and gives the older ones
+// back when it is cut to an earlier size.
+TEST(CanonicalScope, NewestBindingAcrossPushesAndCuts) {
+  NamespaceScope scope;
+  EXPECT_EQ(scope.newest("p"), NamespaceScope::kNone);
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 100; ++i) prefixes.push_back(std::to_string(i).insert(0, 1, 'p'));
+  for (const std::string &p : prefixes) ASSERT_TRUE(scope.push({p, "outer"}));
+  ASSERT_TRUE(scope.push({"", "default"}));
+  const size_t mark = scope.size();
+  ASSERT_TRUE(scope.push({prefixes[7], "inner"}));
+  ASSERT_TRUE(scope.push({prefixes[7], "innermost"}));
+  EXPECT_EQ(scope[scope.newest("p7")].uri, "innermost");
+  EXPECT_EQ(scope[scope.older(scope.newest("p7"))].uri, "inner");
+  EXPECT_EQ(scope[scope.newest("")].uri, "default");
+  scope.truncate(mark);
+  EXPECT_EQ(scope[scope.newest("p7")].uri, "outer");
+  EXPECT_EQ(scope.older(scope.newest("p7")), NamespaceScope::kNone);
+  scope.truncate(0);
+  for (const std::string &p : prefixes) EXPECT_EQ(scope.newest(p), NamespaceScope::kNone) << p;
+  EXPECT_EQ(scope.newest(""), NamespaceScope::kNone);
+  ASSERT_TRUE(scope.push({"p3", "again"}));
+  EXPECT_EQ(scope[scope.newest("p3")].uri, "again");
 }
 
 TEST(Canonical, UrisAreEscapedAsAttributeValues) {

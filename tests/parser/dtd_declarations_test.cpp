@@ -191,12 +191,14 @@ TEST(DtdDeclarations, CommentsInstructionsAndUnknownTextAreSkipped) {
   DtdPtr dtd = parse(R"(
     <!-- <!ELEMENT commented EMPTY> -->
     <?tool option="a>b"?>
+    <?tool ? <!ELEMENT in-instruction EMPTY> ?>
     <!UNKNOWN thing>
     stray words>
     <!ELEMENT kept EMPTY>
   )");
   ASSERT_NE(dtd, nullptr);
   EXPECT_FALSE(dtdtest::has_element(dtd.get(), "commented"));
+  EXPECT_FALSE(dtdtest::has_element(dtd.get(), "in-instruction"));
   EXPECT_TRUE(dtdtest::has_element(dtd.get(), "kept"));
   EXPECT_EQ(dtd->element_count, 1u);
 }

@@ -129,6 +129,27 @@ TEST(Parse, TreesOfEveryNodeKind) {
   for (const auto &c : cases) EXPECT_EQ(parse_dump(c.input), c.tree) << c.input;
 }
 
+// The data of a processing instruction runs to the first "?>", whatever
+// '?' and '>' it holds apart; the same inside an internal DTD subset.
+TEST(Parse, ProcessingInstructionDataRunsToTheFirstClose) {
+  const struct {
+    const char *input;
+    const char *tree;
+  } cases[] = {
+      {"<?pi some data ? > <?\?><r/>", "<?pi some data ? > <?>,r"},
+      {"<r><?MyInstruct AVOID ? BEFORE > IN PI ?></r>", "r(<?MyInstruct AVOID ? BEFORE > IN PI >)"},
+      {"<r><?p a?b?\?></r>", "r(<?p a?b?>)"},
+      {"<r/><?p ?x?>", "r,<?p ?x>"},
+      {"<!DOCTYPE r [<?pi it's ] ? > \"?><!ENTITY e 'v'>]><r>&e;</r>", "r(\"v\")"},
+      {"<r><?p a ? ></r>", "ERROR -2"},
+      {"<r/><?p a?", "ERROR -2"},
+  };
+  for (const auto &c : cases) {
+    const std::string got = parse_dump(c.input);
+    EXPECT_EQ(got.substr(0, std::string(c.tree).size()), c.tree) << c.input;
+  }
+}
+
 TEST(Parse, ErrorsPinOffsetLineAndColumn) {
   const struct {
     const char *input;
@@ -145,7 +166,7 @@ TEST(Parse, ErrorsPinOffsetLineAndColumn) {
       {"<a b></a>", 4, 1, 5},          // attribute without '='
       {"<a b=1></a>", 5, 1, 6},        // unquoted value
       {"<a></a", 3, 1, 4},
-      {"<a><?p d?x?></a>", 3, 1, 4},   // '?' inside the data
+      {"<a><?p d?x ?</a>", 3, 1, 4},   // instruction never closed
       {"<a>\n<!-- open</a>", 4, 2, 1},
       {"<a b='x></a>", 5, 1, 6},
       {"<a\n>\n</b>", 5, 3, 1},

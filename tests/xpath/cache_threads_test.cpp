@@ -1,0 +1,87 @@
+// Several threads compile, evaluate-style hold, store programs in and free
+// expressions of one shared cache at once, with more texts than slots so
+// entries are evicted while other threads hold them. Built also with
+// ThreadSanitizer (make test-tsan), which reports any data race.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cache_support.h"
+#include "quorvel.h"
+#include "xpath/compiled.h"
+
+namespace {
+
+using namespace xpathtest;
+
+// Walks a tree without recursion, counting its nodes: a reader of the
+// tree's every field while other threads evict and free entries.
+size_t count_nodes(const XPathAstNode *root) {
+  std::vector<const XPathAstNode *> pending{root};
+  size_t count = 0;
+  while (!pending.empty()) {
+    const XPathAstNode *node = pending.back();
+    pending.pop_back();
+    ++count;
+    for (uint64_t i = 0; i < node->child_count; ++i) pending.push_back(node->children[i]);
+  }
+  return count;
+}
+
+TEST(ExpressionCacheThreads, ConcurrentCompileFreeAndEviction) {
+  constexpr int kTexts = 40;  // well over the 16 slots
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 400;
+  std::vector<std::string> texts;
+  std::vector<size_t> sizes;
+  for (int i = 0; i < kTexts; ++i) {
+    texts.push_back("threads_" + std::to_string(i) + "/a[@b = " + std::to_string(i) + "] | c");
+    XPathAstNode *tree = tree_for(texts.back());
+    ASSERT_NE(tree, nullptr);
+    sizes.push_back(count_nodes(tree));
+    ast_node_free(tree);
+  }
+
+  std::vector<int> failures(kThreads, 0);
+  auto worker = [&](int id) {
+    // Each thread keeps a few handles alive across rounds, so evicted
+    // entries are still held while others compile.
+    QuorvelXPathCompiled *held[3] = {nullptr, nullptr, nullptr};
+    for (int round = 0; round < kRounds; ++round) {
+      int which = (round * 7 + id * 13) % kTexts;
+      QuorvelXPathCompiled *compiled = quorvel_xpath_compile(texts[which].c_str());
+      if (!compiled || texts[which] != quorvel_xpath_compiled_text(compiled) ||
+          count_nodes(compiled->tree) != sizes[which]) {
+        ++failures[id];
+        quorvel_xpath_compiled_free(compiled);
+        continue;
+      }
+      // A run: use the program stored with the tree, or store one.
+      XPathProgram *program = xpath_ast_cache_acquire_bc(compiled->tree);
+      if (program) {
+        if (*reinterpret_cast<int *>(program) != 7) ++failures[id];
+        xpath_ast_cache_release(compiled->tree);
+      } else {
+        xpath_ast_cache_store_bc(compiled->tree, new_program(), release_program);
+      }
+      // One-shot style: a lookup's reference, held while the tree is read.
+      XPathCacheLookup found{};
+      if (xpath_ast_cache_get(texts[which].data(), texts[which].size(), &found)) {
+        if (count_nodes(found.tree) != sizes[which]) ++failures[id];
+        xpath_ast_cache_release(found.tree);
+      }
+      QuorvelXPathCompiled *&slot = held[round % 3];
+      quorvel_xpath_compiled_free(slot);
+      slot = compiled;
+    }
+    for (QuorvelXPathCompiled *compiled : held) quorvel_xpath_compiled_free(compiled);
+  };
+  std::vector<std::thread> threads;
+  for (int id = 0; id < kThreads; ++id) threads.emplace_back(worker, id);
+  for (std::thread &thread : threads) thread.join();
+  for (int id = 0; id < kThreads; ++id) EXPECT_EQ(failures[id], 0) << "thread " << id;
+}
+
+}  // namespace

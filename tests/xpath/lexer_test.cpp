@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "quorvel.h"
+#include "xpath/lexer.h"
+
+namespace {
+
+// Tokens as "NAME(text)" separated by spaces; kinds without a printed name
+// show their number. The final kind-0 token is left out.
+std::string tokens(const std::string &text, XPathLexer *out = nullptr) {
+  XPathLexer lexer;
+  xpath_lexer_init(&lexer, text.data(), text.size());
+  std::string result;
+  for (;;) {
+    XPathToken token = xpath_lexer_next_token(&lexer);
+    if (token.kind == XPATH_TOKEN_EOF) break;
+    if (!result.empty()) result += ' ';
+    std::string name = xpath_token_type_name(token.kind);
+    if (name == "UNKNOWN") {
+      result += '#';
+      result += std::to_string(token.kind);
+    } else {
+      result += name;
+    }
+    result += '(';
+    result.append(token.text, token.length);
+    result += ')';
+  }
+  if (out) *out = lexer;
+  return result;
+}
+
+TEST(XPathLexer, TokenSequences) {
+  const struct {
+    const char *text;
+    const char *expected;
+  } cases[] = {
+      {"child::a", "CHILD(child) DOUBLE_COLON(::) NCNAME(a)"},
+      {"child ::a", "NCNAME(child) DOUBLE_COLON(::) NCNAME(a)"},
+      {"descendant-or-self::node()", "DESCENDANT_OR_SELF(descendant-or-self) DOUBLE_COLON(::) NODE(node) LPAREN(() RPAREN())"},
+      {"text()", "TEXT(text) LPAREN(() RPAREN())"},
+      {"text ()", "NCNAME(text) LPAREN(() RPAREN())"},
+      {"a div b", "NCNAME(a) DIV(div) NCNAME(b)"},
+      {"div", "DIV(div)"},
+      {"and(", "AND(and) LPAREN(()"},
+      {"or(", "OR(or) LPAREN(()"},
+      {"a-b", "NCNAME(a-b)"},
+      {"a - b", "NCNAME(a) MINUS(-) NCNAME(b)"},
+      {"p:local", "QNAME(p:local)"},
+      {"p:*", "NCNAME(p) STAR(*)"},
+      {"a::b", "NCNAME(a) DOUBLE_COLON(::) NCNAME(b)"},
+      {"'it''s'", "STRING('it''s')"},
+      {"\"a'b\"", "STRING(\"a'b\")"},
+      {"1.5e3", "NUMBER(1.5e3)"},
+      {"1e", "NUMBER(1) NCNAME(e)"},
+      {"1e-2x", "NUMBER(1e-2) NCNAME(x)"},
+      {"1e+", "NUMBER(1) NCNAME(e) PLUS(+)"},
+      {".5", "NUMBER(.5)"},
+      {"1..2", "NUMBER(1..2)"},
+      {"1.2.3", "NUMBER(1.2.3)"},
+      {"..", "DOUBLE_DOT(..)"},
+      {". .", "DOT(.) DOT(.)"},
+      {"// / @", "DOUBLE_SLASH(//) SLASH(/) AT(@)"},
+      {"!= ! => = <= << < >= >> > || |", "NOT_EQUALS(!=) #52(!) #53(=>) EQUALS(=) LE(<=) #57(<<) LT(<) GE(>=) #58(>>) GT(>) #54(||) PIPE(|)"},
+      {"# $ ( ) * + , - ? [ ] { }", "#13(#) DOLLAR($) LPAREN(() RPAREN()) STAR(*) PLUS(+) COMMA(,) MINUS(-) #12(?) LBRACKET([) RBRACKET(]) #55({) #56(})"},
+      {": :: :=", "#11(:) DOUBLE_COLON(::) #51(:=)"},
+      // `:=` directly after a name is the assignment token, as with a blank.
+      {"$a:=1", "DOLLAR($) NCNAME(a) #51(:=) NUMBER(1)"},
+      {"$a := 1", "DOLLAR($) NCNAME(a) #51(:=) NUMBER(1)"},
+      // A colon before white space is consumed and belongs to no token;
+      // before other punctuation, digits, quotes and `$` it is a token.
+      {"a: b", "NCNAME(a) NCNAME(b)"},
+      {"$k:1", "DOLLAR($) NCNAME(k) #11(:) NUMBER(1)"},
+      {"$k:$v", "DOLLAR($) NCNAME(k) #11(:) DOLLAR($) NCNAME(v)"},
+      {"k:'v'", "NCNAME(k) #11(:) STRING('v')"},
+      {"a:", "NCNAME(a) #11(:)"},
+      {"self::x ancestor-or-self::y", "SELF(self) DOUBLE_COLON(::) NCNAME(x) ANCESTOR_OR_SELF(ancestor-or-self) DOUBLE_COLON(::) NCNAME(y)"},
+      {"processing-instruction('t')", "PROCESSING_INSTRUCTION(processing-instruction) LPAREN(() STRING('t') RPAREN())"},
+      {"caf\xC3\xA9", "NCNAME(caf\xC3\xA9)"},
+      {"  \t\r\n", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+}
+
+TEST(XPathLexer, PositionsCountBytes) {
+  std::string text = "a\n  b c\xC3\xA9 d";
+  XPathLexer lexer;
+  xpath_lexer_init(&lexer, text.data(), text.size());
+  const struct {
+    int line, column;
+  } expected[] = {{1, 1}, {2, 3}, {2, 5}, {2, 9}};
+  for (const auto &e : expected) {
+    XPathToken token = xpath_lexer_next_token(&lexer);
+    EXPECT_EQ(token.line, e.line);
+    EXPECT_EQ(token.column, e.column);
+  }
+}
+
+TEST(XPathLexer, ErrorsEndTokenizing) {
+  XPathLexer lexer;
+  EXPECT_EQ(tokens("a & b", &lexer), "NCNAME(a)");
+  EXPECT_STREQ(lexer.error_text, "Invalid character '&' at line 1, column 3");
+  EXPECT_STREQ(quorvel_last_error(), "Invalid character '&' in XPath expression");
+
+  EXPECT_EQ(tokens("x 'abc", &lexer), "NCNAME(x)");
+  EXPECT_STREQ(lexer.error_text, "Unterminated string literal at line 1");
+  EXPECT_STREQ(quorvel_last_error(), "Unterminated string literal");
+
+  EXPECT_EQ(tokens("\n\n'a''", &lexer), "");
+  EXPECT_STREQ(lexer.error_text, "Unterminated string literal at line 3");
+
+  const char *invalid[] = {"`", "~", "%", "^", ";", "\\", "\x01"};
+  for (const char *text : invalid) {
+    tokens(text, &lexer);
+    EXPECT_NE(std::strstr(lexer.error_text, "Invalid character"), nullptr) << text;
+  }
+}
+
+TEST(XPathLexer, NullLexerGivesZeroedToken) {
+  XPathToken token = xpath_lexer_next_token(nullptr);
+  EXPECT_EQ(token.kind, 0u);
+  EXPECT_EQ(token.text, nullptr);
+  EXPECT_EQ(token.length, 0u);
+  EXPECT_EQ(token.line, 0);
+}
+
+TEST(XPathLexer, KeywordsAndNames) {
+  auto kind = [&](const char *name, const char *next) {
+    return check_keyword(name, std::strlen(name), next, next + std::strlen(next));
+  };
+  EXPECT_EQ(kind("child", "::x"), uint32_t{XPATH_TOKEN_CHILD});
+  EXPECT_EQ(kind("child", ":x"), uint32_t{XPATH_TOKEN_NCNAME});
+  EXPECT_EQ(kind("node", "("), uint32_t{XPATH_TOKEN_NODE});
+  EXPECT_EQ(kind("Node", "("), uint32_t{XPATH_TOKEN_NCNAME});
+  EXPECT_EQ(kind("mod", "("), uint32_t{XPATH_TOKEN_MOD});
+  EXPECT_EQ(kind("foo", "("), uint32_t{XPATH_TOKEN_NCNAME});
+  EXPECT_EQ(kind("or", ""), uint32_t{XPATH_TOKEN_OR});
+  EXPECT_EQ(is_ncname_start('_'), 1);
+  EXPECT_EQ(is_ncname_start('-'), 0);
+  EXPECT_EQ(is_ncname_start(0xC3), 1);
+  EXPECT_EQ(is_ncname_char('.'), 1);
+  EXPECT_EQ(is_ncname_char(':'), 0);
+  EXPECT_STREQ(xpath_token_type_name(58), "UNKNOWN");
+  EXPECT_STREQ(xpath_token_type_name(50), "DOLLAR");
+  EXPECT_STREQ(xpath_token_type_name(1000), "UNKNOWN");
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The XPath lexer: one pass over the bytes, no allocation, no copying.
+#include "xpath/lexer.h"
+
+#include <cstdio>
+
+#include "core/last_error.h"
+
+namespace {
+
+enum : unsigned char { kNameStart = 1, kNameChar = 2, kSpace = 4, kDigit = 8 };
+
+constexpr auto kByteClass = [] {
+  struct Table {
+    unsigned char at[256] = {};
+  } table;
+  for (int c = 0; c < 256; ++c) {
+    unsigned char bits = 0;
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool digit = c >= '0' && c <= '9';
+    if (letter || c == '_' || c >= 0x80) bits |= kNameStart | kNameChar;
+    if (digit || c == '-' || c == '.') bits |= kNameChar;
+    if (digit) bits |= kDigit;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') bits |= kSpace;
+    table.at[c] = bits;
+  }
+  return table;
+}();
+
+inline bool has(unsigned char byte, unsigned char bits) { return (kByteClass.at[byte] & bits) != 0; }
+
+// Advances the cursor by one byte, keeping line and column.
+inline void advance(XPathLexer *lexer) {
+  if (*lexer->cursor == '\n') {
+    ++lexer->line;
+    lexer->column = 1;
+  } else {
+    ++lexer->column;
+  }
+  ++lexer->cursor;
+}
+
+inline void advance_by(XPathLexer *lexer, size_t count) {
+  while (count-- > 0) advance(lexer);
+}
+
+inline bool next_is(const XPathLexer *lexer, char byte) {
+  return lexer->cursor + 1 < lexer->end && lexer->cursor[1] == byte;
+}
+
+XPathToken finish(XPathLexer *lexer, XPathToken token, uint32_t kind) {
+  token.kind = kind;
+  token.length = static_cast<uint64_t>(lexer->cursor - token.text);
+  return token;
+}
+
+// Scans over name characters.
+void scan_name_chars(XPathLexer *lexer) {
+  while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kNameChar)) advance(lexer);
+}
+
+bool colon_joins(char after) {
+  unsigned char byte = static_cast<unsigned char>(after);
+  return has(byte, kNameStart | kSpace) || after == '*';
+}
+
+XPathToken scan_name(XPathLexer *lexer, XPathToken token) {
+  scan_name_chars(lexer);
+  const char *name_end = lexer->cursor;
+  size_t name_length = static_cast<size_t>(name_end - token.text);
+  // A colon directly after the name: a prefixed name when a name follows it;
+  // before `*` or white space it is dropped (`p:*`, `xs: integer`). Before
+  // anything else (`::`, `:=`, a map entry's `$k:1`) it stays a token of its own.
+  if (lexer->cursor + 1 < lexer->end && *lexer->cursor == ':' && colon_joins(lexer->cursor[1])) {
+    advance(lexer);
+    if (has(static_cast<unsigned char>(*lexer->cursor), kNameStart)) {
+      scan_name_chars(lexer);
+      return finish(lexer, token, XPATH_TOKEN_QNAME);
+    }
+    // The colon stays consumed: `p:*` reaches the parser as `p` and `*`.
+    XPathToken name = finish(lexer, token, check_keyword(token.text, name_length, lexer->cursor, lexer->end));
+    name.length = name_length;
+    return name;
+  }
+  return finish(lexer, token, check_keyword(token.text, name_length, name_end, lexer->end));
+}
+
+XPathToken scan_number(XPathLexer *lexer, XPathToken token) {
+  while (lexer->cursor < lexer->end &&
+         (has(static_cast<unsigned char>(*lexer->cursor), kDigit) || *lexer->cursor == '.'))
+    advance(lexer);
+  if (lexer->cursor < lexer->end && (*lexer->cursor == 'e' || *lexer->cursor == 'E')) {
+    const char *digit = lexer->cursor + 1;
+    if (digit < lexer->end && (*digit == '+' || *digit == '-')) ++digit;
+    if (digit < lexer->end && has(static_cast<unsigned char>(*digit), kDigit)) {
+      advance_by(lexer, static_cast<size_t>(digit - lexer->cursor));
+      while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kDigit)) advance(lexer);
+    }
+  }
+  return finish(lexer, token, XPATH_TOKEN_NUMBER);
+}
+
+XPathToken scan_string(XPathLexer *lexer, XPathToken token) {
+  char quote = *lexer->cursor;
+  advance(lexer);
+  while (lexer->cursor < lexer->end) {
+    if (*lexer->cursor == quote) {
+      if (next_is(lexer, quote)) {
+        advance_by(lexer, 2);
+        continue;
+      }
+      advance(lexer);
+      return finish(lexer, token, XPATH_TOKEN_STRING);
+    }
+    advance(lexer);
+  }
+  std::snprintf(lexer->error_text, sizeof lexer->error_text, "Unterminated string literal at line %d", token.line);
+  if (lexer->expression_start) qv::set_last_error(token.line, token.column, "Unterminated string literal");
+  token.kind = XPATH_TOKEN_EOF;
+  token.length = 0;
+  return token;
+}
+
+XPathToken invalid_character(XPathLexer *lexer, XPathToken token) {
+  char byte = *lexer->cursor;
+  std::snprintf(lexer->error_text, sizeof lexer->error_text, "Invalid character '%c' at line %d, column %d", byte,
+                lexer->line, lexer->column);
+  if (lexer->expression_start)
+    qv::set_last_error(lexer->line, lexer->column, "Invalid character '%c' in XPath expression", byte);
+  token.kind = XPATH_TOKEN_EOF;
+  token.length = 0;
+  return token;
+}
+
+// One- and two-byte punctuation: the kind, and how many bytes it covers.
+struct Punctuation {
+  uint32_t kind;
+  size_t length;
+};
+
+Punctuation punctuation(const XPathLexer *lexer) {
+  auto pair = [&](char second, uint32_t both, uint32_t single) {
+    return next_is(lexer, second) ? Punctuation{both, 2} : Punctuation{single, 1};
+  };
+  switch (*lexer->cursor) {
+    case '!': return pair('=', XPATH_TOKEN_NOT_EQUALS, XPATH_TOKEN_BANG);
+    case '#': return {XPATH_TOKEN_HASH, 1};
+    case '$': return {XPATH_TOKEN_DOLLAR, 1};
+    case '(': return {XPATH_TOKEN_LPAREN, 1};
+    case ')': return {XPATH_TOKEN_RPAREN, 1};
+    case '*': return {XPATH_TOKEN_STAR, 1};
+    case '+': return {XPATH_TOKEN_PLUS, 1};
+    case ',': return {XPATH_TOKEN_COMMA, 1};
+    case '-': return {XPATH_TOKEN_MINUS, 1};
+    case '?': return {XPATH_TOKEN_QUESTION, 1};
+    case '@': return {XPATH_TOKEN_AT, 1};
+    case '[': return {XPATH_TOKEN_LBRACKET, 1};
+    case ']': return {XPATH_TOKEN_RBRACKET, 1};
+    case '{': return {XPATH_TOKEN_LBRACE, 1};
+    case '}': return {XPATH_TOKEN_RBRACE, 1};
+    case '.': return pair('.', XPATH_TOKEN_DOUBLE_DOT, XPATH_TOKEN_DOT);
+    case '/': return pair('/', XPATH_TOKEN_DOUBLE_SLASH, XPATH_TOKEN_SLASH);
+    case ':':
+      if (next_is(lexer, '=')) return {XPATH_TOKEN_ASSIGN, 2};
+      return pair(':', XPATH_TOKEN_DOUBLE_COLON, XPATH_TOKEN_COLON);
+    case '<':
+      if (next_is(lexer, '=')) return {XPATH_TOKEN_LE, 2};
+      return pair('<', XPATH_TOKEN_PRECEDES, XPATH_TOKEN_LT);
+    case '=': return pair('>', XPATH_TOKEN_ARROW, XPATH_TOKEN_EQUALS);
+    case '>':
+      if (next_is(lexer, '=')) return {XPATH_TOKEN_GE, 2};
+      return pair('>', XPATH_TOKEN_FOLLOWS, XPATH_TOKEN_GT);
+    case '|': return pair('|', XPATH_TOKEN_CONCAT, XPATH_TOKEN_PIPE);
+    default: return {XPATH_TOKEN_EOF, 0};
+  }
+}
+
+}  // namespace
+
+void xpath_lexer_init(XPathLexer *lexer, const char *text, size_t length) {
+  lexer->expression_start = text;
+  lexer->cursor = text;
+  lexer->end = text + length;
+  lexer->line = 1;
+  lexer->column = 1;
+  lexer->error_text[0] = '\0';
+}
+
+int is_ncname_start(unsigned char byte) { return has(byte, kNameStart) ? 1 : 0; }
+int is_ncname_char(unsigned char byte) { return has(byte, kNameChar) ? 1 : 0; }
+
+XPathToken xpath_lexer_next_token(XPathLexer *lexer) {
+  XPathToken token{};
+  if (!lexer) return token;
+  while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kSpace)) advance(lexer);
+  token.text = lexer->cursor;
+  token.line = lexer->line;
+  token.column = lexer->column;
+  if (lexer->cursor >= lexer->end) return token;
+
+  unsigned char byte = static_cast<unsigned char>(*lexer->cursor);
+  if (has(byte, kNameStart)) return scan_name(lexer, token);
+  if (has(byte, kDigit) || (byte == '.' && lexer->cursor + 1 < lexer->end &&
+                            has(static_cast<unsigned char>(lexer->cursor[1]), kDigit)))
+    return scan_number(lexer, token);
+  if (byte == '\'' || byte == '"') return scan_string(lexer, token);
+  Punctuation mark = punctuation(lexer);
+  if (mark.length == 0) return invalid_character(lexer, token);
+  advance_by(lexer, mark.length);
+  return finish(lexer, token, mark.kind);
+}

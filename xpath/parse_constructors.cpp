@@ -1,0 +1,102 @@
+// Computed node constructors and try/catch.
+#include "core/alloc.h"
+#include "xpath/packed_text.h"
+#include "xpath/parser_internal.h"
+
+namespace {
+
+constexpr uint64_t kMaxConstructorName = 127;
+
+// `{ content }` holding one expression, or an empty sequence for `{}`. The
+// current token is the '{'.
+bool parse_single_content(XPathParseState *state, XPathAstNode *node) {
+  advance_token(state);
+  XPathAstNode *content =
+      kind_at(state) == XPATH_TOKEN_RBRACE ? ast_operator_new(XPATH_OP_SEQUENCE) : parse_expr(state);
+  return ast_node_append(node, content) && consume_token(state, XPATH_TOKEN_RBRACE, nullptr);
+}
+
+// A node whose text is the name token's text (at most 127 bytes).
+XPathAstNode *named_constructor(const XPathToken &name, XPathOperatorKind code) {
+  if (name.length == 0 || name.length > kMaxConstructorName) return nullptr;
+  XPathAstNode *node = ast_operator_new(code);
+  if (node && !(node->text = token_to_string(name))) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  return node;
+}
+
+// A catch clause's name test: `*`, or a name optionally followed by a ':'
+// token and `*` or a name.
+bool parse_catch_test(XPathParseState *state, PackedText &tests) {
+  const XPathToken &token = token_at(state);
+  if (token.kind == XPATH_TOKEN_STAR) {
+    advance_token(state);
+    return tests.append('*');
+  }
+  if (!is_name_kind(token.kind) || token.length > kMaxConstructorName) return false;
+  tests.append(token.text, static_cast<size_t>(token.length));
+  advance_token(state);
+  if (kind_at(state) == XPATH_TOKEN_COLON) {
+    const XPathToken &local = token_at(state, 1);
+    if (local.kind != XPATH_TOKEN_STAR && !is_name_kind(local.kind)) return false;
+    tests.append(':');
+    tests.append(local.text, static_cast<size_t>(local.length));
+    advance_token(state, 2);
+  }
+  return !tests.failed();
+}
+
+// `{ expression }` appended to the node.
+bool parse_braced_expr(XPathParseState *state, XPathAstNode *node) {
+  return consume_token(state, XPATH_TOKEN_LBRACE, nullptr) && ast_node_append(node, parse_expr(state)) &&
+         consume_token(state, XPATH_TOKEN_RBRACE, nullptr);
+}
+
+}  // namespace
+
+XPathAstNode *parse_node_constructor(XPathParseState *state) {
+  std::string_view word = token_view(token_at(state));
+  XPathAstNode *node = nullptr;
+  if (word == "text" || word == "comment") {
+    advance_token(state);
+    node = ast_operator_new(word == "text" ? XPATH_OP_TEXT_CONSTRUCTOR : XPATH_OP_COMMENT_CONSTRUCTOR);
+    if (node && parse_single_content(state, node)) return node;
+  } else if (word == "processing-instruction") {
+    node = named_constructor(token_at(state, 1), XPATH_OP_PI_CONSTRUCTOR);
+    advance_token(state, 2);
+    if (node && parse_single_content(state, node)) return node;
+  } else {
+    node = named_constructor(token_at(state, 1),
+                             word == "element" ? XPATH_OP_ELEMENT_CONSTRUCTOR : XPATH_OP_ATTRIBUTE_CONSTRUCTOR);
+    advance_token(state, 3);  // keyword, name and '{'
+    if (!node) return nullptr;
+    return parse_member_list(state, node, XPATH_TOKEN_RBRACE, nullptr) ? node : nullptr;
+  }
+  ast_node_free(node);
+  return nullptr;
+}
+
+XPathAstNode *parse_try_catch_expr(XPathParseState *state) {
+  advance_token(state);  // `try`
+  XPathAstNode *node = ast_operator_new(XPATH_OP_TRY);
+  if (!node || !parse_braced_expr(state, node) || !word_at(state, 0, "catch")) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  PackedText tests;
+  while (word_at(state, 0, "catch")) {
+    advance_token(state);
+    if (tests.size()) tests.append('\x01');
+    if (!parse_catch_test(state, tests) || !parse_braced_expr(state, node)) {
+      ast_node_free(node);
+      return nullptr;
+    }
+  }
+  if (!(node->text = tests.release())) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  return node;
+}

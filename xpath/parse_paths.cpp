@@ -1,0 +1,326 @@
+// Location paths, steps, node tests and the path after a primary expression.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/last_error.h"
+#include "xpath/parser_internal.h"
+
+namespace {
+
+bool is_slash(uint32_t kind) { return kind == XPATH_TOKEN_SLASH || kind == XPATH_TOKEN_DOUBLE_SLASH; }
+
+// `/` followed by a function call: `/name(`.
+bool call_follows_slash(const XPathParseState *state) {
+  return kind_at(state) == XPATH_TOKEN_SLASH && is_name_kind(kind_at(state, 1)) &&
+         kind_at(state, 2) == XPATH_TOKEN_LPAREN;
+}
+
+// Reads predicates onto a step; false (the step freed) on failure.
+bool parse_predicates(XPathParseState *state, XPathAstNode *step) {
+  while (kind_at(state) == XPATH_TOKEN_LBRACKET) {
+    advance_token(state);
+    if (!ast_node_append(step, parse_expr(state))) {
+      ast_node_free(step);
+      return false;
+    }
+    if (!consume_token(state, XPATH_TOKEN_RBRACKET, "Expected ']' to end predicate")) {
+      ast_node_free(step);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appends the step after a separator (the current token); `//` first adds
+// a descendant-or-self step.
+bool append_separated_step(XPathParseState *state, XPathAstNode *path) {
+  bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
+  advance_token(state);
+  if (descendants && !ast_node_append(path, make_descendant_or_self_step())) return false;
+  return ast_node_append(path, parse_step(state));
+}
+
+// Appends a step, then one more after each `/` or `//`. With
+// `stop_at_call`, a `/name(` ends the path there.
+XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path, bool stop_at_call) {
+  if (!path || !ast_node_append(path, parse_step(state))) {
+    ast_node_free(path);
+    return nullptr;
+  }
+  while (is_slash(kind_at(state)) && !(stop_at_call && call_follows_slash(state))) {
+    if (!append_separated_step(state, path)) {
+      ast_node_free(path);
+      return nullptr;
+    }
+  }
+  return path;
+}
+
+// A relative path started by a separator (the current token), in which
+// function calls are not steps.
+XPathAstNode *parse_separated_path(XPathParseState *state) {
+  XPathAstNode *path = ast_node_new(XPATH_AST_RELATIVE_PATH);
+  bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
+  advance_token(state);
+  if (descendants && !ast_node_append(path, make_descendant_or_self_step())) {
+    ast_node_free(path);
+    return nullptr;
+  }
+  return parse_steps(state, path, false);
+}
+
+// `/name(...)` after an expression: a simple map over the expression and the
+// call, and over a following relative path. The current token is the `/`.
+XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
+  advance_token(state);
+  const XPathToken &name = token_at(state);
+  advance_token(state);
+  XPathAstNode *call = parse_function_call(state, name.text, static_cast<size_t>(name.length));
+  if (!call) {
+    ast_node_free(expression);
+    return nullptr;
+  }
+  XPathAstNode *map = make_binary(XPATH_OP_SIMPLE_MAP, expression, call);
+  while (map && is_slash(kind_at(state))) {
+    XPathAstNode *rest = parse_separated_path(state);
+    map = rest ? make_binary(XPATH_OP_SIMPLE_MAP, map, rest) : (ast_node_free(map), nullptr);
+  }
+  return map;
+}
+
+// Puts an absolute path in place of the relative path at the left end of a
+// simple-map chain, taking over its steps, so the chain stays on top.
+XPathAstNode *root_chain(XPathAstNode *absolute, XPathAstNode *chain) {
+  XPathAstNode *parent = chain;
+  while (parent->children[0]->kind == XPATH_AST_OPERATOR && ast_operator(parent->children[0]) == XPATH_OP_SIMPLE_MAP)
+    parent = parent->children[0];
+  XPathAstNode *relative = parent->children[0];
+  for (uint64_t i = 0; i < relative->child_count; ++i) {
+    XPathAstNode *step = relative->children[i];
+    relative->children[i] = nullptr;
+    if (!ast_node_append(absolute, step)) {
+      ast_node_free(absolute);
+      ast_node_free(chain);
+      return nullptr;
+    }
+  }
+  parent->children[0] = absolute;
+  ast_node_free(relative);
+  return chain;
+}
+
+bool is_simple_map(const XPathAstNode *node) {
+  return node->kind == XPATH_AST_OPERATOR && ast_operator(node) == XPATH_OP_SIMPLE_MAP;
+}
+
+// Attaches the relative path after `/` or `//` to an absolute path node.
+XPathAstNode *attach_relative(XPathParseState *state, XPathAstNode *absolute) {
+  XPathAstNode *relative = parse_relative_location_path(state);
+  if (!relative) {
+    ast_node_free(absolute);
+    return nullptr;
+  }
+  if (is_simple_map(relative)) return root_chain(absolute, relative);
+  return ast_node_append(absolute, relative) ? absolute : (ast_node_free(absolute), nullptr);
+}
+
+XPathAstNode *parse_descendant_path(XPathParseState *state) {
+  advance_token(state);
+  XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
+  if (!absolute) return nullptr;
+  if (kind_at(state) == XPATH_TOKEN_STAR) {
+    // `//*`: one descendant-or-self step with a wildcard, which takes the
+    // predicates written after the `*`.
+    advance_token(state);
+    XPathAstNode *step =
+        make_step("descendant-or-self", XPATH_AXIS_DESCENDANT_OR_SELF, ast_node_new(XPATH_AST_WILDCARD));
+    if (!step || !parse_predicates(state, step) || !ast_node_append(absolute, step)) {
+      ast_node_free(absolute);
+      return nullptr;
+    }
+    return parse_path_continuation(state, absolute);
+  }
+  if (!ast_node_append(absolute, make_descendant_or_self_step())) {
+    ast_node_free(absolute);
+    return nullptr;
+  }
+  return attach_relative(state, absolute);
+}
+
+XPathAstNode *parse_root_path(XPathParseState *state) {
+  advance_token(state);
+  XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
+  if (!absolute) return nullptr;
+  switch (kind_at(state)) {
+    case XPATH_TOKEN_EOF:
+    case XPATH_TOKEN_RPAREN:
+    case XPATH_TOKEN_RBRACKET:
+    case XPATH_TOKEN_PIPE:
+      return absolute;  // the root alone
+    default:
+      return attach_relative(state, absolute);
+  }
+}
+
+// The text of a string-literal token without its quotes, undecoded.
+char *unquoted(const XPathToken &token) {
+  if (token.length >= 2 && token.text[0] == token.text[token.length - 1])
+    return qv::rt_strndup(token.text + 1, static_cast<size_t>(token.length - 2));
+  return qv::rt_strndup(token.text, static_cast<size_t>(token.length));
+}
+
+XPathAstNode *parse_node_type_test(XPathParseState *state) {
+  const XPathToken &keyword = token_at(state);
+  XPathAstNode *test = make_named(XPATH_AST_NODE_TYPE_TEST, keyword.text, static_cast<size_t>(keyword.length));
+  if (!test) return nullptr;
+  advance_token(state, 2);  // the keyword and its '('
+  if (kind_at(state) == XPATH_TOKEN_STRING) {
+    test->second_text = unquoted(token_at(state));
+    advance_token(state);
+    if (!test->second_text) {
+      ast_node_free(test);
+      return nullptr;
+    }
+  }
+  if (!consume_token(state, XPATH_TOKEN_RPAREN, "Expected ')' after node type")) {
+    ast_node_free(test);
+    return nullptr;
+  }
+  return test;
+}
+
+// `p:*`: the lexer drops the colon, so the name is followed by `*` with only
+// a colon and white space between them in the text.
+bool prefix_wildcard_follows(const XPathParseState *state) {
+  const XPathToken &name = token_at(state);
+  const XPathToken &star = token_at(state, 1);
+  if (name.kind != XPATH_TOKEN_NCNAME || star.kind != XPATH_TOKEN_STAR) return false;
+  const char *cursor = name.text + name.length;
+  if (cursor >= star.text || *cursor != ':') return false;
+  for (++cursor; cursor < star.text; ++cursor)
+    if (*cursor != ' ' && *cursor != '\t' && *cursor != '\n' && *cursor != '\r' && *cursor != '\v' && *cursor != '\f')
+      return false;
+  return true;
+}
+
+XPathAstNode *make_name_test(const XPathToken &token) {
+  XPathAstNode *test = make_named(XPATH_AST_NAME_TEST, token.text, static_cast<size_t>(token.length));
+  if (!test) return nullptr;
+  const char *colon = token.kind == XPATH_TOKEN_QNAME
+                          ? static_cast<const char *>(std::memchr(token.text, ':', static_cast<size_t>(token.length)))
+                          : nullptr;
+  if (colon) {
+    test->prefix = qv::rt_strndup(token.text, static_cast<size_t>(colon - token.text));
+    size_t local = static_cast<size_t>(colon + 1 - token.text);
+    test->second_text = qv::rt_strdup(test->text + local);
+  } else {
+    test->second_text = qv::rt_strdup(test->text);
+  }
+  if ((colon && !test->prefix) || !test->second_text) {
+    ast_node_free(test);
+    return nullptr;
+  }
+  return test;
+}
+
+}  // namespace
+
+XPathAstNode *parse_location_path(XPathParseState *state) {
+  switch (kind_at(state)) {
+    case XPATH_TOKEN_DOUBLE_SLASH: return parse_descendant_path(state);
+    case XPATH_TOKEN_SLASH: return parse_root_path(state);
+    default: break;
+  }
+  XPathAstNode *path = parse_relative_location_path(state);
+  if (path && path->kind == XPATH_AST_RELATIVE_PATH && path->child_count == 1) {
+    XPathAstNode *step = path->children[0];
+    path->child_count = 0;
+    ast_node_free(path);
+    return step;
+  }
+  return path;
+}
+
+XPathAstNode *parse_relative_location_path(XPathParseState *state) {
+  XPathAstNode *path = parse_steps(state, ast_node_new(XPATH_AST_RELATIVE_PATH), true);
+  if (path && call_follows_slash(state)) return join_call_step(state, path);
+  return path;
+}
+
+XPathAstNode *parse_step(XPathParseState *state) {
+  const XPathToken &token = token_at(state);
+  switch (token.kind) {
+    case XPATH_TOKEN_DOUBLE_DOT:
+      advance_token(state);
+      return make_step("parent", XPATH_AXIS_PARENT, ast_node_new(XPATH_AST_WILDCARD));
+    case XPATH_TOKEN_DOT:
+      advance_token(state);
+      return make_step("self", XPATH_AXIS_SELF, make_node_type_test("node"));
+    default: break;
+  }
+  XPathAstNode *step = nullptr;
+  if (token.kind == XPATH_TOKEN_AT) {
+    advance_token(state);
+    XPathAstNode *test = parse_node_test(state);
+    step = make_step("attribute", XPATH_AXIS_ATTRIBUTE, test);
+  } else if (is_axis_kind(token.kind)) {
+    char *axis_name = token_to_string(token);
+    if (!axis_name) return nullptr;
+    advance_token(state, 2);  // the axis name and its "::"
+    step = make_step(axis_name, xpath_axis_from_name(axis_name), parse_node_test(state));
+    qv::rt_free(axis_name);
+  } else {
+    step = make_step("child", XPATH_AXIS_CHILD, parse_node_test(state));
+  }
+  if (!step || !parse_predicates(state, step)) return nullptr;
+  return step;
+}
+
+XPathAstNode *parse_node_test(XPathParseState *state) {
+  const XPathToken &token = token_at(state);
+  if (token.kind == XPATH_TOKEN_EOF) {
+    qv::set_last_error(token.line, token.column, "Expected node test, got end of expression");
+    set_state_error(state, "Expected node test at EOF");
+    return nullptr;
+  }
+  if (is_node_type_kind(token.kind)) return parse_node_type_test(state);
+  if (prefix_wildcard_follows(state)) {
+    XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
+    if (wildcard && !(wildcard->prefix = token_to_string(token))) {
+      ast_node_free(wildcard);
+      wildcard = nullptr;
+    }
+    advance_token(state, 2);
+    return wildcard;
+  }
+  if (token.kind == XPATH_TOKEN_STAR) {
+    advance_token(state);
+    return ast_node_new(XPATH_AST_WILDCARD);
+  }
+  if (is_name_kind(token.kind) || (token.kind >= XPATH_TOKEN_AND && token.kind <= XPATH_TOKEN_MOD)) {
+    advance_token(state);
+    return make_name_test(token);
+  }
+  if (token.length > 0) qv::set_last_error(token.line, token.column, "Expected node test");
+  set_state_error(state, "Expected node test at line %d, column %d", token.line, token.column);
+  return nullptr;
+}
+
+XPathAstNode *parse_path_continuation(XPathParseState *state, XPathAstNode *expression) {
+  if (!expression) return nullptr;
+  if (call_follows_slash(state)) return join_call_step(state, expression);
+  if (!is_slash(kind_at(state))) return expression;
+  XPathAstNode *path = ast_node_new(XPATH_AST_PATH);
+  bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
+  advance_token(state);
+  if (!ast_node_append(path, expression)) return nullptr;
+  if (descendants && !ast_node_append(path, make_descendant_or_self_step())) {
+    ast_node_free(path);
+    return nullptr;
+  }
+  if (!ast_node_append(path, parse_relative_location_path(state))) {
+    ast_node_free(path);
+    return nullptr;
+  }
+  return path;
+}

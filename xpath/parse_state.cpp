@@ -1,0 +1,156 @@
+// Parse state: tokenizing, the top level of a parse, and error reporting.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/last_error.h"
+#include "quorvel.h"
+#include "xpath/parser_internal.h"
+
+namespace {
+
+// The parser recurses once per nested expression; however high a thread
+// sets its nesting limit, the expression depth stays within what a thread's
+// stack holds comfortably.
+constexpr int32_t kNestingCeiling = 1024;
+
+bool push_token(XPathParseState *state, const XPathToken &token, uint64_t &capacity) {
+  if (state->token_count == capacity) {
+    uint64_t grown_capacity = capacity * 2;
+    auto *grown = static_cast<XPathToken *>(
+        qv::rt_realloc(state->tokens, static_cast<size_t>(grown_capacity) * sizeof(XPathToken)));
+    if (!grown) return false;
+    state->tokens = grown;
+    capacity = grown_capacity;
+  }
+  state->tokens[state->token_count++] = token;
+  return true;
+}
+
+}  // namespace
+
+XPathParseState *xpath_parser_new(const char *text, size_t length) {
+  if (!text) return nullptr;
+  auto *state = static_cast<XPathParseState *>(qv::rt_calloc(1, sizeof(XPathParseState)));
+  if (!state) return nullptr;
+  state->lexer = static_cast<XPathLexer *>(qv::rt_alloc(sizeof(XPathLexer)));
+  uint64_t capacity = 16;
+  state->tokens = static_cast<XPathToken *>(qv::rt_alloc(static_cast<size_t>(capacity) * sizeof(XPathToken)));
+  if (!state->lexer || !state->tokens) {
+    xpath_parser_free(state);
+    return nullptr;
+  }
+  xpath_lexer_init(state->lexer, text, length);
+  int limit = quorvel_get_max_depth();
+  state->max_depth = limit < kNestingCeiling ? limit : kNestingCeiling;
+  for (;;) {
+    XPathToken token = xpath_lexer_next_token(state->lexer);
+    if (!push_token(state, token, capacity)) {
+      xpath_parser_free(state);
+      return nullptr;
+    }
+    if (token.kind == XPATH_TOKEN_EOF) break;
+  }
+  return state;
+}
+
+void xpath_parser_free(XPathParseState *state) {
+  if (!state) return;
+  qv::rt_free(state->tokens);
+  qv::rt_free(state->lexer);
+  qv::rt_free(state);
+}
+
+XPathAstNode *xpath_parse(XPathParseState *state) {
+  if (!state || !state->tokens || state->token_count == 0) return nullptr;
+  if (state->lexer && state->lexer->error_text[0]) {
+    std::snprintf(state->error_text, sizeof state->error_text, "%s", state->lexer->error_text);
+    return nullptr;
+  }
+  XPathAstNode *tree = parse_expr(state);
+  if (!tree) return nullptr;
+  if (kind_at(state) == XPATH_TOKEN_COMMA) {
+    XPathAstNode *sequence = ast_operator_new(XPATH_OP_SEQUENCE);
+    if (!ast_node_append(sequence, tree)) {
+      ast_node_free(sequence);
+      return nullptr;
+    }
+    tree = sequence;
+    while (kind_at(state) == XPATH_TOKEN_COMMA) {
+      advance_token(state);
+      if (!ast_node_append(sequence, parse_expr(state))) {
+        ast_node_free(sequence);
+        return nullptr;
+      }
+    }
+  }
+  const XPathToken &token = token_at(state);
+  if (token.kind != XPATH_TOKEN_EOF) {
+    ast_node_free(tree);
+    const char *name = xpath_token_type_name(token.kind);
+    qv::set_last_error(token.line, token.column, "Unexpected token after expression: %s", name);
+    set_state_error(state, "Unexpected token after expression: %s at line %d, column %d", name, token.line,
+                    token.column);
+    return nullptr;
+  }
+  return tree;
+}
+
+XPathAstNode *xpath_parse_text(const char *text, size_t length, char *message, size_t message_size,
+                               bool *out_of_memory) {
+  if (out_of_memory) *out_of_memory = false;
+  XPathParseState *state = xpath_parser_new(text, length);
+  if (!state) {
+    if (out_of_memory) *out_of_memory = text != nullptr;
+    return nullptr;
+  }
+  XPathAstNode *tree = xpath_parse(state);
+  if (!tree && message && message_size)
+    std::snprintf(message, message_size, "%s", state->error_text[0] ? state->error_text : "XPath syntax error");
+  xpath_parser_free(state);
+  return tree;
+}
+
+char *token_to_string(const XPathToken &token) {
+  if (!token.text || token.length == 0) return nullptr;
+  return qv::rt_strndup(token.text, static_cast<size_t>(token.length));
+}
+
+void set_state_error(XPathParseState *state, const char *format, ...) {
+  if (state->error_text[0]) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(state->error_text, sizeof state->error_text, format, args);
+  va_end(args);
+}
+
+void report_expected(XPathParseState *state, const char *message) {
+  const XPathToken &token = token_at(state);
+  if (token.kind == XPATH_TOKEN_EOF) {
+    qv::set_last_error(token.line, token.column, "%s", message);
+    set_state_error(state, "%s at EOF", message);
+    return;
+  }
+  const char *name = xpath_token_type_name(token.kind);
+  qv::set_last_error(token.line, token.column, "%s (got %s)", message, name);
+  set_state_error(state, "%s at line %d, column %d (got %s)", message, token.line, token.column, name);
+}
+
+int consume_token(XPathParseState *state, uint32_t kind, const char *message) {
+  if (kind_at(state) == kind) {
+    advance_token(state);
+    return 1;
+  }
+  if (message) report_expected(state, message);
+  return 0;
+}
+
+int consume_word(XPathParseState *state, std::string_view word, const char *message) {
+  if (word_at(state, 0, word)) {
+    advance_token(state);
+    return 1;
+  }
+  if (message) report_expected(state, message);
+  return 0;
+}
