@@ -3,13 +3,18 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build, plus the concurrent
 # expression-cache test in a small ThreadSanitizer build, `make bench` builds
 # and runs the benchmarks (built with the release build, never run by the
-# tests). Each first installs the Debian packages it needs.
+# tests), `make fuzz` builds the fuzz targets with clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs each for
+# FUZZ_SECONDS. Each first installs the Debian packages it needs.
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))
 
-.PHONY: all deps configure release asan tsan run test test-release test-asan test-tsan bench clean
+.PHONY: all deps fuzz-deps configure release asan tsan run test test-release test-asan test-tsan bench fuzz clean
 
 all: release
 
@@ -21,11 +26,23 @@ deps:
 	  apt-get update -q && apt-get install -y -q $$missing; \
 	fi
 
+fuzz-deps: deps
+	@missing=""; for p in $(FUZZ_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  apt-get update -q && apt-get install -y -q $$missing; \
+	fi
+
 $(BUILD_DIR)/release/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_BENCH=ON
 
 $(BUILD_DIR)/asan/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON
+
+$(BUILD_DIR)/fuzz/build.ninja:
+	cmake -S . -B $(BUILD_DIR)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
+	  -DQUORVEL_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 $(BUILD_DIR)/tsan/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN_CACHE=ON
@@ -55,6 +72,21 @@ test: test-release test-asan test-tsan
 
 bench: release
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Each target starts from its seeds (fuzz/corpus/<target>) and keeps what
+# it finds in $(BUILD_DIR)/fuzz/corpus/<target>; a failing input is written
+# to $(BUILD_DIR)/fuzz/crash-<target>-*. Every target runs even when one
+# fails; the run fails when any did.
+fuzz: fuzz-deps $(BUILD_DIR)/fuzz/build.ninja
+	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  mkdir -p $(BUILD_DIR)/fuzz/corpus/$$t; \
+	  $(BUILD_DIR)/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD_DIR)/fuzz/crash-$$t- $(BUILD_DIR)/fuzz/corpus/$$t fuzz/corpus/$$t \
+	    || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -9,6 +9,7 @@
 #include "core/pool.h"
 #include "core/root_registry.h"
 #include "core/document_dtd.h"
+#include "core/xpath_caches.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
 
   quorvel_element_index_free(doc->element_index);
   doc->element_index = nullptr;
+  xpath_document_release_rank_table(doc);
 
   dtd_release(doc->dtd);  // its defaulted list; its pool too if it has its own
   doc->dtd = nullptr;

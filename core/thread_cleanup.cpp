@@ -2,10 +2,12 @@
 #include "core/compact_link.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
+#include "core/xpath_caches.h"
 
 extern "C" {
 
 void quorvel_thread_cleanup(void) {
+  xpath_thread_release_pools();
   root_registry_clear_thread_memo();
   pool_release_thread_recycle_lists();
   retain_release_thread_blocks();

@@ -936,6 +936,64 @@ QUORVEL_API void quorvel_xpath_compiled_free(QuorvelXPathCompiled *compiled);
 
 /* ---- end of XPath: compiled expressions ---- */
 
+
+/* ------------------------------------------------------------------------
+ * XPath results and their accessors
+ * ------------------------------------------------------------------------ */
+
+/* The value of an XPath evaluation; owned by the caller and released with
+ * quorvel_xpath_result_free. */
+typedef struct QuorvelXPathResult QuorvelXPathResult;
+
+/* Result kinds. quorvel_xpath_result_type also reports a node set holding
+ * exactly one function item as QUORVEL_XPATH_FUNCTION. */
+typedef enum QuorvelXPathResultKind {
+  QUORVEL_XPATH_NODESET = 0,
+  QUORVEL_XPATH_BOOLEAN = 1,
+  QUORVEL_XPATH_NUMBER = 2,
+  QUORVEL_XPATH_STRING = 3,
+  QUORVEL_XPATH_FUNCTION = 4
+} QuorvelXPathResultKind;
+
+/* Public kinds of the items of a node set. */
+#define QUORVEL_XPATH_ITEM_ELEMENT 0
+#define QUORVEL_XPATH_ITEM_ATTRIBUTE 1
+#define QUORVEL_XPATH_ITEM_TEXT 2
+#define QUORVEL_XPATH_ITEM_OTHER 3
+
+/* 0 node set, 1 boolean, 2 number, 3 string, 4 function item; 3 for NULL. */
+QUORVEL_API int quorvel_xpath_result_type(const QuorvelXPathResult *result);
+/* Items of a node-set result; 0 for other kinds and NULL. */
+QUORVEL_API size_t quorvel_xpath_result_count(const QuorvelXPathResult *result);
+/* The item at the index when it is an element, else NULL. */
+QUORVEL_API QuorvelElement *quorvel_xpath_result_get(const QuorvelXPathResult *result, size_t index);
+/* The item at the index whatever its kind; NULL out of range. */
+QUORVEL_API QuorvelNode *quorvel_xpath_result_get_node(const QuorvelXPathResult *result, size_t index);
+/* Copies the elements of a node set, in order, up to the capacity; returns
+ * how many were copied. */
+QUORVEL_API size_t quorvel_xpath_result_get_nodes(const QuorvelXPathResult *result, QuorvelElement **elements,
+                                                  size_t capacity);
+/* Items (either array may be NULL) and their public kinds, up to the
+ * capacity; returns the number of entries. With both arrays NULL and
+ * capacity (size_t)-1 it counts the items. */
+QUORVEL_API size_t quorvel_xpath_result_get_nodes_ex(const QuorvelXPathResult *result, QuorvelNode **items,
+                                                     int *kinds, size_t capacity);
+/* Public kind of the item at the index; 3 when there is none. */
+QUORVEL_API int quorvel_xpath_result_node_kind(const QuorvelXPathResult *result, size_t index);
+/* Borrowed name of an element, attribute or namespace item; NULL otherwise. */
+QUORVEL_API const char *quorvel_xpath_result_node_name(const QuorvelXPathResult *result, size_t index);
+/* Borrowed value text of the item at the index; NULL when it has none. */
+QUORVEL_API const char *quorvel_xpath_result_node_value(const QuorvelXPathResult *result, size_t index);
+QUORVEL_API int quorvel_xpath_result_boolean(const QuorvelXPathResult *result);
+QUORVEL_API double quorvel_xpath_result_number(const QuorvelXPathResult *result);
+/* New string, released with quorvel_free_string; "" rather than NULL for
+ * every input; NULL only when memory runs out. */
+QUORVEL_API char *quorvel_xpath_result_string(const QuorvelXPathResult *result);
+QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
+
+/* ---------------------- end of XPath results ---------------------------- */
+
+
 #ifdef __cplusplus
 }
 #endif

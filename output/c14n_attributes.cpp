@@ -16,7 +16,8 @@ bool is_declaration_name(std::string_view name) {
 
 bool canonical_order(const CanonicalAttribute &a, const CanonicalAttribute &b) {
   if (a.uri != b.uri) return a.uri < b.uri;
-  return a.local < b.local;
+  if (a.local != b.local) return a.local < b.local;
+  return a.order < b.order;
 }
 
 // The thread's strict mode held off for a scope.
@@ -46,10 +47,13 @@ bool collect_canonical_attributes(const QuorvelElement *element, ScratchArray<Ca
     const size_t colon = name.find(':');
     const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     const char *uri = attribute_namespace(a);
-    if (!out->push(CanonicalAttribute{a, name, local, uri ? std::string_view(uri) : std::string_view()}))
+    if (!out->push(CanonicalAttribute{a, name, local, uri ? std::string_view(uri) : std::string_view(), out->size()}))
       return false;
   }
-  if (out->size() > 1) std::stable_sort(out->begin(), out->end(), canonical_order);
+  // std::sort, not std::stable_sort: the latter takes a scratch buffer
+  // from operator new, outside the allocation hooks. The position on the
+  // element breaks ties instead.
+  if (out->size() > 1) std::sort(out->begin(), out->end(), canonical_order);
   return true;
 }
 

@@ -15,6 +15,7 @@ struct CanonicalAttribute {
   std::string_view name;   // as stored, prefix included
   std::string_view local;  // after the first ':'
   std::string_view uri;    // empty when none
+  size_t order;            // position on the element, to keep ties stable
 };
 
 // The element's attributes, namespace declarations left out, sorted by

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "attr_fixture.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -130,15 +131,7 @@ void expect_setter_texts() {
 TEST(AttributeTyped, SettersWriteTheCFormatTexts) { expect_setter_texts(); }
 
 TEST(AttributeTyped, NumberTextsDoNotFollowTheLocale) {
-  const char *comma_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"};
-  const char *chosen = nullptr;
-  for (const char *name : comma_locales) {
-    if (std::setlocale(LC_ALL, name)) {
-      chosen = name;
-      break;
-    }
-  }
-  if (!chosen) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (!qvtest::enter_comma_locale()) GTEST_SKIP() << "no locale with a decimal comma is installed";
   expect_setter_texts();
   AttrDoc t;
   quorvel_element_set_attribute(t.element, "x", "2.5");

@@ -57,6 +57,22 @@ TEST(SerializeXml, StoredTextIsEscapedWhole) {
   EXPECT_STREQ(quorvel_element_text(quorvel_document_root(again.get())), "&lt;");
 }
 
+// Long texts and values live in heap blocks of their own exact size. The
+// escapers' last bytes short of a 16-byte block are read one by one in
+// sanitizer builds (a clang AddressSanitizer build reports any read past
+// the block), and in every build they come out whole.
+TEST(SerializeXml, LongTextsEndingShortOfABlock) {
+  for (size_t length : {size_t{70001}, size_t{100003}}) {
+    QuorvelElement *root = nullptr;
+    DocPtr doc(qvtest::make_document("r", &root));
+    const std::string text = std::string(length - 2, 'a') + "<b";
+    ASSERT_EQ(quorvel_element_set_text(root, text.c_str()), QUORVEL_OK);
+    ASSERT_EQ(quorvel_element_set_attribute(root, "v", text.c_str()), QUORVEL_OK);
+    const std::string escaped = std::string(length - 2, 'a') + "&lt;b";
+    EXPECT_TRUE(serialized(doc.get()) == "<r v=\"" + escaped + "\">" + escaped + "</r>") << length;
+  }
+}
+
 TEST(SerializeXml, VerbatimTextIsWrittenUnchanged) {
   QuorvelElement *root = nullptr;
   DocPtr doc(qvtest::make_document("r", &root));
@@ -181,6 +197,12 @@ TEST(SerializeXml, NamespacesAndDocumentType) {
       "<!DOCTYPE r PUBLIC \"-//p\" \"s.dtd\" [ <!ENTITY e 'v'><!ELEMENT r ANY> ]><r>&e;</r>";
   EXPECT_EQ(reserialized(with_doctype),
             "<!DOCTYPE r PUBLIC \"-//p\" \"s.dtd\" [\n<!ENTITY e 'v'>\n<!ELEMENT r ANY>\n]><r>v</r>");
+  // Line breaks go only between declarations: "><" inside a literal, a
+  // comment or an instruction is written as it stands, so an entity value
+  // reads back unchanged.
+  EXPECT_EQ(reserialized("<!DOCTYPE r [<!ENTITY e \"<a></a>\"><!-- x><y' --><?p a><b?><!ENTITY f 'x><y'>]><r>&e;</r>"),
+            "<!DOCTYPE r [\n<!ENTITY e \"<a></a>\">\n<!-- x><y' -->\n<?p a><b?>\n<!ENTITY f 'x><y'>\n]>"
+            "<r>&lt;a&gt;&lt;/a&gt;</r>");
   DocPtr refs(quorvel_parse_string_flags(with_doctype.data(), with_doctype.size(), QUORVEL_PARSE_KEEP_ENTITY_REFS,
                                          nullptr));
   EXPECT_EQ(serialized(quorvel_document_root(refs.get())), "<r>&e;</r>");

@@ -135,24 +135,23 @@ long ScopedHooks::frees() { return t_hook_frees; }
 
 bool alloc_failure_fired() { return qv::fault_injection_fired(); }
 
+bool run_with_alloc_failure_at(long n, const std::function<void(long)> &op) {
+  ScopedHooks hooks;
+  qv::fault_injection_arm(n);
+  op(n);
+  const bool fired = qv::fault_injection_fired();
+  qv::fault_injection_arm(0);
+  return fired;
+}
+
 long run_with_alloc_failures(const std::function<void(long)> &op) {
   long points = 0;
   for (long n = 1; n < 100000; ++n) {
-    {
-      ScopedHooks hooks;
-    qv::fault_injection_arm(n);
-      op(n);
-      bool fired = qv::fault_injection_fired();
-      qv::fault_injection_arm(0);
-      if (!fired) break;
-      ++points;
-    }
+    if (!run_with_alloc_failure_at(n, op)) break;
+    ++points;
     if (::testing::Test::HasFatalFailure()) break;
   }
-  {
-    ScopedHooks hooks;
-    op(0);
-  }
+  run_with_alloc_failure_at(0, op);
   return points;
 }
 

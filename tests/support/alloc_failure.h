@@ -18,6 +18,11 @@ namespace qvtest {
 // Returns the number of failure points exercised.
 long run_with_alloc_failures(const std::function<void(long failing_allocation)> &op);
 
+// One run of `op` with the n-th allocation failing (0 = none), under the
+// same hooks. Returns whether that allocation was reached and failed; a
+// fuzz target picks n from its input.
+bool run_with_alloc_failure_at(long n, const std::function<void(long failing_allocation)> &op);
+
 // True when the allocation armed by the current run actually failed.
 bool alloc_failure_fired();
 

@@ -1,0 +1,198 @@
+// Document order: the rank table and the sort, across edits and documents.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/document.h"
+#include "xpath/carrier_text.h"
+#include "xpath/doc_order.h"
+#include "xpath/doc_rank.h"
+#include "xpath/pseudo_node.h"
+#include "xpath_fixture.h"
+
+namespace {
+
+using xptest::DocPtr;
+using xptest::element_named;
+using xptest::node_of;
+
+struct SetFree {
+  void operator()(XPathNodeArray *a) const { xpath_nodeset_free(a); }
+};
+using SetPtr = std::unique_ptr<XPathNodeArray, SetFree>;
+
+SetPtr set_of(const std::vector<QuorvelNode *> &items) {
+  SetPtr a(xpath_nodeset_new());
+  for (QuorvelNode *n : items) xpath_nodeset_add_fast(a.get(), n);
+  return a;
+}
+
+std::vector<QuorvelNode *> items_of(const XPathNodeArray *a) { return {a->items, a->items + a->count}; }
+
+// <?pi?><!--c0--><r><a x y><b/>t</a><c/></r><!--after-->
+struct Fixture {
+  DocPtr doc = xptest::parse("<?pi data?><!--c0--><r><a x='1' y='2'><b/>t</a><c/></r><!--after-->");
+  QuorvelNode *pi, *c0, *after;
+  QuorvelElement *r, *a, *b, *c;
+  QuorvelNode *text;
+  Fixture() {
+    r = quorvel_document_root(doc.get());
+    a = element_named(doc.get(), "a");
+    b = element_named(doc.get(), "b");
+    c = element_named(doc.get(), "c");
+    text = quorvel_node_next_sibling(node_of(b));
+    pi = doc->first_top;
+    c0 = quorvel_node_next_sibling(pi);
+    after = quorvel_node_next_sibling(node_of(r));
+  }
+};
+
+TEST(DocumentOrder, EveryKindOfItemFindsItsPlace) {
+  Fixture f;
+  ASSERT_NE(f.after, nullptr);
+  ASSERT_EQ(f.text->kind, static_cast<uint32_t>(QUORVEL_NODE_TEXT));
+  QuorvelNode *attr_y = xpath_attribute_node_new("y", "2", nullptr, f.a);
+  QuorvelNode *attr_x = xpath_attribute_node_new("x", "1", nullptr, f.a);
+  QuorvelNode *ns = xpath_namespace_node_new("p", "urn:p", f.a);
+  QuorvelNode *carrier = xpath_carrier_plain_new("anchored");
+  as_carrier(carrier)->anchor = node_of(f.a);
+  QuorvelNode *loose = xpath_carrier_plain_new("no anchor");
+  QuorvelNode *document_node = quorvel_document_get_node(f.doc.get());
+  SetPtr set = set_of({loose, node_of(f.c), attr_y, node_of(f.b), f.after, node_of(f.r), carrier, node_of(f.a),
+                       attr_x, f.text, ns, f.c0, node_of(f.b), f.pi, document_node});
+  set->owns_attributes = set->owns_namespaces = set->owns_carriers = 1;
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
+  std::vector<QuorvelNode *> expected = {document_node, f.pi, f.c0, node_of(f.r), node_of(f.a), ns, attr_y, attr_x,
+                                         carrier, node_of(f.b), f.text, node_of(f.c), f.after, loose};
+  EXPECT_EQ(items_of(set.get()), expected);
+
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 1), 0);
+  // Reverse order; the equal-keyed attributes reverse too.
+  std::vector<QuorvelNode *> reversed(expected.rbegin(), expected.rend());
+  EXPECT_EQ(items_of(set.get()), reversed);
+}
+
+TEST(DocumentOrder, RepeatedItemsAreKeptOnce) {
+  Fixture f;
+  QuorvelNode *attr = xpath_attribute_node_new("x", "1", nullptr, f.a);
+  QuorvelNode *other = xpath_attribute_node_new("y", "2", nullptr, f.a);
+  // The repeats are not adjacent after sorting: two attributes share a key.
+  SetPtr set = set_of({attr, node_of(f.b), other, attr, node_of(f.b), node_of(f.b)});
+  set->owns_attributes = 1;
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
+  std::vector<QuorvelNode *> expected = {attr, other, node_of(f.b)};
+  // The repeated pointer is stored only once, so freeing it once is right.
+  EXPECT_EQ(items_of(set.get()), expected);
+}
+
+TEST(DocumentOrder, RanksFollowEditsOfTheTree) {
+  Fixture f;
+  SetPtr first = set_of({node_of(f.c), node_of(f.a)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), first.get(), 0), 0);
+  XPathDocRankTable *before = f.doc->rank_table;
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->stamp, f.doc->mutation_counter);
+
+  // A new element made later (at a higher address) goes first in the tree.
+  QuorvelElement *fresh = quorvel_element_create(f.doc.get(), "fresh");
+  ASSERT_EQ(quorvel_element_prepend_child(f.r, node_of(fresh)), QUORVEL_OK);
+  EXPECT_NE(f.doc->rank_table->stamp, f.doc->mutation_counter);
+  SetPtr second = set_of({node_of(f.c), node_of(f.a), node_of(fresh)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), second.get(), 0), 0);
+  std::vector<QuorvelNode *> expected = {node_of(fresh), node_of(f.a), node_of(f.c)};
+  EXPECT_EQ(items_of(second.get()), expected);
+  EXPECT_EQ(f.doc->rank_table->stamp, f.doc->mutation_counter);
+
+  // A node taken out of the tree sorts after the tree's nodes.
+  ASSERT_EQ(quorvel_element_remove_child(f.r, node_of(f.a)), QUORVEL_OK);
+  SetPtr third = set_of({node_of(f.a), node_of(f.c)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), third.get(), 0), 0);
+  EXPECT_EQ(items_of(third.get()), (std::vector<QuorvelNode *>{node_of(f.c), node_of(f.a)}));
+}
+
+// A document whose elements are made in reverse of their order in the
+// tree, so that address order and document order disagree.
+DocPtr reversed_document(std::vector<QuorvelElement *> *in_order, int n) {
+  DocPtr doc = xptest::parse("<top/>");
+  QuorvelElement *top = quorvel_document_root(doc.get());
+  in_order->assign(n, nullptr);
+  for (int i = n - 1; i >= 0; --i) {
+    QuorvelElement *e = quorvel_element_create(doc.get(), "e");
+    quorvel_element_prepend_child(top, node_of(e));
+    (*in_order)[i] = e;
+  }
+  return doc;
+}
+
+TEST(DocumentOrder, OtherDocumentsFollowInTheirOwnOrder) {
+  Fixture f;
+  std::vector<QuorvelElement *> second, third;
+  DocPtr doc2 = reversed_document(&second, 3);
+  DocPtr doc3 = reversed_document(&third, 2);
+  ASSERT_LT(node_of(second[2]), node_of(second[0]));
+  SetPtr set = set_of({node_of(third[1]), node_of(second[2]), node_of(f.c), node_of(second[0]), node_of(third[0]),
+                       node_of(f.a), node_of(second[1])});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
+  // The context document's nodes first, then each other document (in the
+  // order it first appears in the set) in its own document order.
+  std::vector<QuorvelNode *> expected = {node_of(f.a),      node_of(f.c),      node_of(third[0]), node_of(third[1]),
+                                         node_of(second[0]), node_of(second[1]), node_of(second[2])};
+  EXPECT_EQ(items_of(set.get()), expected);
+}
+
+TEST(DocumentOrder, DocumentWithoutRootLeavesTheSetAlone) {
+  Fixture f;
+  DocPtr empty(quorvel_document_create());
+  SetPtr set = set_of({node_of(f.c), node_of(f.a)});
+  EXPECT_EQ(xpath_nodeset_sort_doc_order(empty.get(), set.get(), 0), 0);
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(f.c), node_of(f.a)}));
+  EXPECT_EQ(xpath_nodeset_sort_doc_order(nullptr, set.get(), 0), 0);
+  EXPECT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), nullptr, 0), 0);
+}
+
+TEST(DocumentOrder, DeepTreesAreRankedWithoutRecursion) {
+  // The chain is built from the bottom up so that no append walks a long
+  // line of ancestors.
+  DocPtr doc = xptest::parse("<d0/>");
+  QuorvelElement *deepest = quorvel_element_create(doc.get(), "d");
+  QuorvelElement *top = deepest;
+  for (int i = 0; i < 200000; ++i) {
+    QuorvelElement *parent = quorvel_element_create(doc.get(), "d");
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(quorvel_element_append_child(parent, node_of(top)), QUORVEL_OK);
+    top = parent;
+  }
+  ASSERT_EQ(quorvel_element_append_child(quorvel_document_root(doc.get()), node_of(top)), QUORVEL_OK);
+  SetPtr set = set_of({node_of(deepest), node_of(top)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(doc.get(), set.get(), 0), 0);
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(top), node_of(deepest)}));
+  EXPECT_GT(doc->rank_table->count, 200000u);
+}
+
+TEST(NodeReferences, OnlyLiveNodesAreDesignated) {
+  Fixture f;
+  char text[19];
+  xpath_node_ref_format(node_of(f.b), text);
+  EXPECT_EQ(std::string(text).size(), 18u);
+  EXPECT_EQ(xpath_carrier_node_of(f.doc.get(), text), node_of(f.b));
+  // Any other address, a malformed text or a node of another document
+  // designates nothing.
+  const char *others[] = {"\x03P0000000000001000", "\x03P00000000000010", "\x03P000000000000100G",
+                          "\x03P00000000000010000", "\x0F\x03P0000000000001000"};
+  for (const char *other : others) EXPECT_EQ(xpath_carrier_node_of(f.doc.get(), other), nullptr);
+  std::vector<QuorvelElement *> elsewhere;
+  DocPtr doc2 = reversed_document(&elsewhere, 1);
+  xpath_node_ref_format(node_of(elsewhere[0]), text);
+  EXPECT_EQ(xpath_carrier_node_of(f.doc.get(), text), nullptr);
+  EXPECT_EQ(xpath_carrier_node_of(doc2.get(), text), node_of(elsewhere[0]));
+
+  QuorvelNode *ref = xpath_carrier_node_ref_new(node_of(f.b));
+  EXPECT_EQ(xpath_carrier_anchored_node(ref), node_of(f.b));
+  // A carrier whose text was changed no longer designates its anchor.
+  as_carrier(ref)->text[17] = as_carrier(ref)->text[17] == '0' ? '1' : '0';
+  EXPECT_EQ(xpath_carrier_anchored_node(ref), nullptr);
+  xpath_nodeset_dispose_node(ref);
+}
+
+}  // namespace

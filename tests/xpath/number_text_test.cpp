@@ -1,0 +1,120 @@
+// Number forms: the XPath 1.0 form, the canonical XSD form and reading
+// numbers, also under a locale whose decimal separator is a comma.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "support/comma_locale.h"
+#include "xpath/conversions.h"
+#include "xpath/number_text.h"
+#include "xpath_fixture.h"
+
+namespace {
+
+using xptest::take;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct FormCase {
+  double value;
+  const char *text;
+};
+
+const FormCase kXPathForms[] = {
+    {1, "1"}, {-0.0, "0"}, {0, "0"}, {-7, "-7"}, {1.0 / 3, "0.333333333333333"},
+    {3000000000.0, "3e+09"}, {2147483647.0, "2.147483647e+09"}, {-2147483648.0, "-2.147483648e+09"},
+    {1e-6, "1e-06"}, {1.5e-7, "1.5e-07"}, {0.5, "0.5"}, {0.1, "0.1"}, {123.456, "123.456"}, {2.5, "2.5"},
+    {-0.25, "-0.25"}, {1e9, "1000000000"}, {kInf, "Infinity"}, {-kInf, "-Infinity"}, {kNaN, "NaN"},
+    {1e300, "1e+300"}, {2.0 / 3 * 100, "66.6666666666667"},
+};
+
+const FormCase kCanonicalDoubles[] = {
+    {1e300, "1E300"}, {-0.0, "-0"}, {0, "0"}, {123.0, "123"}, {0.1, "0.1"}, {1e20, "1E20"},
+    {1.5e-20, "1.5E-20"}, {1e18, "1000000000000000000"}, {kInf, "INF"}, {-kInf, "-INF"}, {kNaN, "NaN"},
+    {-2.5, "-2.5"}, {1.0 / 3, "0.3333333333333333"}, {12345678901234567.0, "12345678901234568"},
+};
+
+void check_forms(bool comma_locale) {
+  for (const FormCase &c : kXPathForms) EXPECT_EQ(xptest::take(xpath_number_to_string(c.value)), c.text) << c.text;
+  for (const FormCase &c : kCanonicalDoubles)
+    EXPECT_EQ(take(xpath_number_to_string_xq_typed(0, c.value)), c.text) << c.text;
+  EXPECT_EQ(take(xpath_number_to_string_xq_typed(1, 0.1)), "0.1");
+  EXPECT_EQ(take(xpath_number_to_string_xq_typed(1, 1.0 / 3)), "0.33333334");
+  EXPECT_EQ(take(xpath_number_to_string_xq_typed(1, 1e20)), "1E20");
+  EXPECT_EQ(xpath_text_to_number("2.5", true), 2.5) << (comma_locale ? "comma locale" : "C locale");
+}
+
+TEST(NumberText, FormsInTheCLocale) { check_forms(false); }
+
+TEST(NumberText, ReadingTexts) {
+  struct Case {
+    const char *text;
+    double loose;   // white space allowed on both sides
+    double strict;  // leading white space only
+  } cases[] = {
+      {" 12 ", 12, kNaN}, {"12a", kNaN, kNaN}, {"", kNaN, kNaN}, {"  ", kNaN, kNaN}, {"\t\n\v\f\r 42", 42, 42},
+      {"42 ", 42, kNaN}, {"-1.5e3", -1500, -1500}, {"+3", 3, 3}, {".5", 0.5, 0.5}, {"5.", 5, 5},
+      {"inf", kInf, kInf}, {"-Infinity", -kInf, -kInf}, {"0x10", 16, 16}, {"0x1p4", 16, 16},
+      {"1e400", kInf, kInf}, {"1e-400", 0, 0}, {"1,5", kNaN, kNaN}, {"1e", kNaN, kNaN}, {"- 1", kNaN, kNaN},
+  };
+  for (const Case &c : cases) {
+    double loose = xpath_text_to_number(c.text, true);
+    double strict = xpath_text_to_number(c.text, false);
+    EXPECT_EQ(std::isnan(loose), std::isnan(c.loose)) << c.text;
+    EXPECT_EQ(std::isnan(strict), std::isnan(c.strict)) << c.text;
+    if (!std::isnan(c.loose)) {
+      EXPECT_EQ(loose, c.loose) << c.text;
+    }
+    if (!std::isnan(c.strict)) {
+      EXPECT_EQ(strict, c.strict) << c.text;
+    }
+  }
+  EXPECT_TRUE(std::isnan(xpath_text_to_number("nan", true)));
+}
+
+TEST(NumberText, ResultConversions) {
+  auto number = [](double v, bool integer = false) {
+    QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_NUMBER);
+    r->value.number = v;
+    r->integer_flag = integer;
+    r->exact_integer = static_cast<int64_t>(v);
+    return xptest::ResultPtr(r);
+  };
+  auto string = [](const char *s) {
+    QuorvelXPathResult *r = xpath_result_new(QUORVEL_XPATH_STRING);
+    r->value.string = s ? qv::rt_strdup(s) : nullptr;
+    return xptest::ResultPtr(r);
+  };
+  EXPECT_EQ(xpath_to_number(string(" 12 ").get()), 12);
+  EXPECT_TRUE(std::isnan(xpath_to_number(string("12a").get())));
+  EXPECT_TRUE(std::isnan(xpath_to_number(string(nullptr).get())));
+  QuorvelXPathResult *t = xpath_result_new(QUORVEL_XPATH_BOOLEAN);
+  t->value.boolean = 1;
+  xptest::ResultPtr truth(t);
+  EXPECT_EQ(xpath_to_number(truth.get()), 1);
+  EXPECT_EQ(take(xpath_to_string(truth.get())), "true");
+  EXPECT_EQ(take(xpath_to_string(number(9007199254740993.0, true).get())), "9007199254740992");
+  EXPECT_EQ(take(xpath_to_string(number(0.5).get())), "0.5");
+  EXPECT_EQ(take(xpath_to_string(string(nullptr).get())), "");
+  EXPECT_EQ(take(xpath_to_string(nullptr)), "");
+  EXPECT_TRUE(std::isnan(xpath_to_number(nullptr)));
+  EXPECT_EQ(xpath_to_boolean(number(kNaN).get()), 0);
+  EXPECT_EQ(xpath_to_boolean(number(-0.0).get()), 0);
+  EXPECT_EQ(xpath_to_boolean(number(0.1).get()), 1);
+  EXPECT_EQ(xpath_to_boolean(string("").get()), 0);
+  EXPECT_EQ(xpath_to_boolean(string("0").get()), 1);
+  EXPECT_EQ(xpath_to_boolean(nullptr), 0);
+}
+
+TEST(NumberText, NoConversionDependsOnTheLocale) {
+  if (!qvtest::enter_comma_locale()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  check_forms(true);
+  EXPECT_TRUE(std::isnan(xpath_text_to_number("2,5", true)));
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace

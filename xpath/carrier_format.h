@@ -1,0 +1,69 @@
+// The item-carrier text: how non-node items travel inside node sets and
+// between the engine, the function library, XSLT and XQuery.
+//
+//   plain text      an untyped text item; a text that would begin with
+//                   0x03 or 0x0F is written with a leading 0x0F, which
+//                   readers drop, so no plain text reads as a typed item
+//   0x03 L payload  a typed item of kind letter L (ItemCarrierKind)
+//
+// Composite items hold further item texts as fields:
+//   map        "\x03MAP" then per entry 0x02 key 0x01 value
+//   array      a map keyed "1".."n" in member order
+//   sequence   "\x03SEQ" then per item 0x02 item
+// Inside a key, value or item the bytes 0x01, 0x02 and 0x0E are written as
+// 0x0E followed by '1', '2' or 'E', so that a field may itself be a map, an
+// array or a sequence and reads back whole at any depth.
+#pragma once
+
+#include <string_view>
+
+inline constexpr char kCarrierMark = '\x03';
+inline constexpr char kCarrierPlainMark = '\x0F';
+inline constexpr char kCarrierFieldEscape = '\x0E';
+inline constexpr char kCarrierEntryStart = '\x02';
+inline constexpr char kCarrierKeyEnd = '\x01';
+
+enum ItemCarrierKind : char {
+  kCarrierBoolean = 'B',
+  kCarrierNumber = 'N',
+  kCarrierDecimal = 'D',
+  kCarrierFloat = 'F',
+  kCarrierDouble = 'O',
+  kCarrierDate = 'E',          // without payload: the empty sequence
+  kCarrierDateTime = 'T',
+  kCarrierTime = 't',
+  kCarrierGYear = 'Y',
+  kCarrierGYearMonth = 'J',
+  kCarrierGMonthDay = 'K',
+  kCarrierGDay = 'Q',
+  kCarrierGMonth = 'H',
+  kCarrierHexBinary = 'X',
+  kCarrierBase64Binary = 'W',
+  kCarrierQName = 'Z',
+  kCarrierDuration = 'd',
+  kCarrierUntypedAtomic = 'U',
+  kCarrierNodeRef = 'P',
+  kCarrierMap = 'M',
+  kCarrierAttribute = 'A',
+  kCarrierSequence = 'S',
+};
+
+// Booleans have one written form; readers take any payload starting with
+// 't' as true.
+inline constexpr std::string_view kCarrierTrue = "\x03" "Btrue";
+inline constexpr std::string_view kCarrierFalse = "\x03" "Bfalse";
+inline constexpr std::string_view kCarrierEmptySequence = "\x03" "E";
+inline constexpr std::string_view kCarrierMapPrefix = "\x03" "MAP";
+inline constexpr std::string_view kCarrierSequencePrefix = "\x03" "SEQ";
+// Node references: "\x03P" and 16 lower-case hexadecimal digits.
+inline constexpr size_t kCarrierNodeRefLength = 18;
+
+// The kind letter of a typed carrier text, 0 for a plain text.
+inline char carrier_letter(const char *text) { return text && text[0] == kCarrierMark ? text[1] : 0; }
+
+// Function items: F followed by R (named reference) or by N and 0x02
+// (inline function).
+inline bool carrier_is_function(const char *text) {
+  return carrier_letter(text) == kCarrierFloat &&
+         (text[2] == 'R' || (text[2] == 'N' && text[3] == kCarrierEntryStart));
+}

@@ -1,0 +1,44 @@
+// Reading and writing single item texts: string values of nodes and
+// carriers, the plain-text escape, atomic type families and node
+// references.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "quorvel.h"
+
+// The value an item text stands for, as a NUL-terminated suffix of the text
+// or a static text ("true", "false", ""); never NULL for a non-NULL text.
+const char *carrier_text_value(const char *text);
+// The item text of an untyped text: the text itself, or with a leading 0x0F
+// when it begins with 0x03 or 0x0F. New heap string; NULL without memory.
+char *xpath_carrier_plain_text(std::string_view text);
+// New carrier holding the item text of an untyped text.
+QuorvelNode *xpath_carrier_plain_new(std::string_view text);
+
+// String value of any node or pseudo-node as a new heap string; "" for NULL;
+// NULL only when memory runs out.
+char *get_node_text(const QuorvelNode *node);
+// A carrier's whole text, letter included; other nodes as get_node_text.
+char *op_node_raw_text(const QuorvelNode *node);
+
+// Kind letter of an XSD type name of an atomic family, 0 when none.
+char xq_atomic_family_mark(const char *type_name);
+// The library's own copy of a known XSD type name, or NULL.
+const char *xq_atomic_type_stable(const char *type_name);
+// The number letter for a number result's XSD type name (N when none).
+char xq_number_mark(const char *type_name);
+
+// Node references. The text names a node by its address, but it is only
+// ever turned back into a node after the address has been found among the
+// live nodes of a document (its rank table), never by trusting the text.
+void xpath_node_ref_format(const QuorvelNode *node, char out[19]);
+// New carrier holding the reference, anchored on the node itself.
+QuorvelNode *xpath_carrier_node_ref_new(QuorvelNode *node);
+// The node a reference text designates, when it is a node of the document
+// or of a document attached to it; NULL for anything else.
+QuorvelNode *xpath_carrier_node_of(QuorvelDocument *doc, const char *text);
+// The node a reference carrier designates: its anchor, when the text names
+// exactly that anchor; NULL otherwise.
+QuorvelNode *xpath_carrier_anchored_node(const QuorvelNode *carrier);

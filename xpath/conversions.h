@@ -1,0 +1,20 @@
+// The boolean, number and string values of a result.
+#pragma once
+
+#include "xpath/result.h"
+
+// Effective boolean value: 0 or 1.
+int xpath_to_boolean(const QuorvelXPathResult *result);
+// Number value; NaN when none can be read.
+double xpath_to_number(const QuorvelXPathResult *result);
+// The same, with trailing white space after a number in a text allowed or
+// not.
+double xpath_number_value(const QuorvelXPathResult *result, bool trailing_space);
+// String value as a new heap string ("" for NULL and empty sets); NULL only
+// when memory runs out.
+char *xpath_to_string(const QuorvelXPathResult *result);
+// The text of a number result without the typed form: the exact integer
+// when the integer flag is set, else the XPath 1.0 form.
+char *xpath_number_result_text(const QuorvelXPathResult *result);
+// The effective boolean value of a one-item set holding this item text.
+int xpath_item_text_boolean(const char *text, bool sequence);

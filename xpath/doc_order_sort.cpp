@@ -1,0 +1,191 @@
+// Document-order sort: every item gets a key (document slot, rank) from the
+// rank tables, then a stable bottom-up merge sort orders the items by key.
+#include <climits>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/node.h"
+#include "xpath/doc_order.h"
+#include "xpath/doc_rank.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+struct SortKey {
+  uint32_t document;           // 0 = the context document, UINT32_MAX = none
+  int64_t rank;
+};
+
+bool key_less(const SortKey &a, const SortKey &b) {
+  return a.document != b.document ? a.document < b.document : a.rank < b.rank;
+}
+
+constexpr SortKey kNoDocument{UINT32_MAX, INT64_MAX};
+
+// Documents met while keying, slot 0 being the context document.
+struct DocumentSlots {
+  QuorvelDocument **docs = nullptr;
+  XPathDocRankTable **tables = nullptr;
+  uint32_t count = 0, capacity = 0;
+  bool failed = false;
+
+  ~DocumentSlots() {
+    qv::rt_free(docs);
+    qv::rt_free(tables);
+  }
+
+  // Slot of a document, adding it with its current table.
+  uint32_t slot(QuorvelDocument *doc) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (docs[i] == doc) return i;
+    if (count == capacity) {
+      uint32_t grown = capacity ? capacity * 2 : 4;
+      auto *d = static_cast<QuorvelDocument **>(qv::rt_realloc(docs, grown * sizeof(*docs)));
+      if (d) docs = d;
+      auto *t = d ? static_cast<XPathDocRankTable **>(qv::rt_realloc(tables, grown * sizeof(*tables))) : nullptr;
+      if (t) tables = t;
+      if (!d || !t) {
+        failed = true;
+        return UINT32_MAX;
+      }
+      capacity = grown;
+    }
+    docs[count] = doc;
+    // A document with a root element whose table cannot be built fails the
+    // sort; a document without one only has unranked nodes.
+    tables[count] = doc_rank_table_current(doc);
+    if (!tables[count] && document_root_element(doc)) failed = true;
+    return count++;
+  }
+};
+
+// The document a node or pseudo-node belongs to (through its owner or anchor
+// for pseudo-nodes), NULL when none; *base receives the node that holds the
+// rank and *offset what is added to it.
+QuorvelDocument *home_of(QuorvelNode *item, const void **base, int64_t *offset) {
+  *base = item;
+  *offset = 0;
+  switch (item->kind) {
+    case QUORVEL_NODE_NAMESPACE:
+      *base = as_namespace_node(item)->owner;
+      *offset = 1;
+      break;
+    case QUORVEL_NODE_ATTRIBUTE:
+      *base = as_attribute_node(item)->owner;
+      *offset = 2;
+      break;
+    case QUORVEL_NODE_ITEM:
+      *base = as_carrier(item)->anchor;
+      *offset = 3;
+      break;
+    default:
+      break;
+  }
+  auto *node = static_cast<const QuorvelNode *>(*base);
+  if (!node || xpath_item_is_marker(node)) return nullptr;
+  if (node->kind == QUORVEL_NODE_DOCUMENT) return reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
+  if (xpath_is_pseudo_node(node)) return nullptr;
+  return node_public_document(node);
+}
+
+SortKey key_of(QuorvelNode *item, DocumentSlots &slots) {
+  if (xpath_item_is_marker(item)) return kNoDocument;
+  const void *base;
+  int64_t offset;
+  QuorvelDocument *doc = home_of(item, &base, &offset);
+  if (!doc) return kNoDocument;
+  uint32_t slot = slots.slot(doc);
+  if (slot == UINT32_MAX) return kNoDocument;
+  if (static_cast<const QuorvelNode *>(base)->kind == QUORVEL_NODE_DOCUMENT) return {slot, -4 + offset};
+  int64_t rank;
+  if (doc_rank_lookup(slots.tables[slot], base, &rank)) return {slot, rank + offset};
+  return {slot, INT64_MAX};  // detached from its document's tree
+}
+
+// Stable bottom-up merge sort of the index array by key.
+void merge_sort(uint64_t *index, uint64_t *buffer, const SortKey *keys, uint64_t n) {
+  uint64_t *from = index, *to = buffer;
+  for (uint64_t width = 1; width < n; width *= 2) {
+    for (uint64_t lo = 0; lo < n; lo += 2 * width) {
+      uint64_t mid = lo + width < n ? lo + width : n;
+      uint64_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+      uint64_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) to[k++] = key_less(keys[from[j]], keys[from[i]]) ? from[j++] : from[i++];
+      while (i < mid) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
+    }
+    uint64_t *swap = from;
+    from = to;
+    to = swap;
+  }
+  if (from != index) std::memcpy(index, from, n * sizeof(uint64_t));
+}
+
+// Drops every repeated pointer, keeping its first place. Equal keys need not
+// mean adjacent duplicates (two attributes of one element share a key), so
+// a set of pointers seen is kept in an open-addressing table.
+bool drop_duplicates(QuorvelNode **items, uint64_t *count) {
+  uint64_t slots = 16;
+  while (slots < *count * 2) slots *= 2;
+  auto *seen = static_cast<QuorvelNode **>(qv::rt_calloc(slots, sizeof(QuorvelNode *)));
+  if (!seen) return false;
+  uint64_t kept = 0;
+  for (uint64_t i = 0; i < *count; ++i) {
+    QuorvelNode *item = items[i];
+    uint64_t h = (reinterpret_cast<uintptr_t>(item) >> 4) * 0x9E3779B97F4A7C15ull;
+    uint64_t s = (h >> 20) & (slots - 1);
+    bool repeated = false;
+    for (; seen[s]; s = (s + 1) & (slots - 1)) {
+      if (seen[s] == item) {
+        repeated = true;
+        break;
+      }
+    }
+    if (repeated) continue;
+    // NULL and markers are not entered (they would read as empty slots)
+    // and are never merged.
+    if (!xpath_item_is_marker(item)) seen[s] = item;
+    items[kept++] = item;
+  }
+  qv::rt_free(seen);
+  *count = kept;
+  return true;
+}
+
+}  // namespace
+
+int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int reverse) {
+  if (!doc || !set || set->count < 2 || !document_root_element(doc)) return 0;
+  uint64_t n = set->count;
+  if (n > SIZE_MAX / sizeof(SortKey)) return -1;
+  auto *keys = static_cast<SortKey *>(qv::rt_alloc(n * sizeof(SortKey)));
+  auto *index = static_cast<uint64_t *>(qv::rt_alloc(n * sizeof(uint64_t)));
+  auto *buffer = static_cast<uint64_t *>(qv::rt_alloc(n * sizeof(uint64_t)));
+  auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(n * sizeof(QuorvelNode *)));
+  DocumentSlots slots;
+  slots.slot(doc);
+  int status = -1;
+  if (keys && index && buffer && sorted && !slots.failed) {
+    for (uint64_t i = 0; i < n && !slots.failed; ++i) {
+      keys[i] = key_of(set->items[i], slots);
+      index[i] = i;
+    }
+    if (!slots.failed) {
+      merge_sort(index, buffer, keys, n);
+      for (uint64_t i = 0; i < n; ++i) sorted[i] = set->items[index[reverse ? n - 1 - i : i]];
+      uint64_t kept = n;
+      if (drop_duplicates(sorted, &kept)) {
+        std::memcpy(set->items, sorted, kept * sizeof(QuorvelNode *));
+        set->count = kept;
+        status = 0;
+      }
+    }
+  }
+  qv::rt_free(keys);
+  qv::rt_free(index);
+  qv::rt_free(buffer);
+  qv::rt_free(sorted);
+  return status;
+}

@@ -1,0 +1,32 @@
+// The per-document rank table: every node of the tree mapped to its place
+// in document order, rebuilt when the document's mutation counter moves.
+#pragma once
+
+#include <cstdint>
+
+#include "quorvel.h"
+
+struct XPathDocRankTable {
+  const void **keys;           // open addressing by address, NULL = empty
+  int64_t *ranks;
+  uint64_t count;
+  uint64_t mask;               // slots - 1
+  uint32_t stamp;              // the document's mutation counter at build time
+};
+
+inline constexpr uint64_t kRankTableInitialSlots = 512;
+
+// Inserts a node (a node present already keeps its first rank); grows at a
+// load of 0.7. false when the table cannot grow (the node is not entered).
+bool doc_rank_table_put(XPathDocRankTable *table, const void *node, int64_t rank);
+// Ranks the subtree of an element in preorder, each node at 4 x *counter,
+// advancing the counter; false when a node could not be entered. Iterative:
+// any depth.
+bool doc_rank_walk(XPathDocRankTable *table, QuorvelElement *element, int64_t *counter);
+// True with the rank when the node is in the table.
+bool doc_rank_lookup(const XPathDocRankTable *table, const void *node, int64_t *rank);
+// The document's table, rebuilt when its stamp is not the mutation counter;
+// NULL for a document without a root element or when memory runs out
+// (the document then keeps no table).
+XPathDocRankTable *doc_rank_table_current(QuorvelDocument *doc);
+void doc_rank_table_free(XPathDocRankTable *table);

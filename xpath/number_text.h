@@ -1,0 +1,27 @@
+// Numbers as text: the XPath 1.0 form, the canonical XSD form and reading
+// numbers, all independent of the process locale.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Reads a number at the start of the text as strtod does in the "C" locale
+// (sign, decimal or hexadecimal digits, exponent, "inf", "infinity", "nan");
+// *consumed is 0 when no number starts there.
+double xpath_read_double(std::string_view text, size_t *consumed);
+// Reads a whole text: white space around the number is allowed (leading
+// only with `trailing_space` false); NaN when anything else is there.
+double xpath_text_to_number(std::string_view text, bool trailing_space);
+
+// The XPath 1.0 form ("NaN", "Infinity", "0", integers, 15 significant
+// digits, exponent form outside 1e-5..1e9). New heap string or NULL.
+char *xpath_number_to_string(double value);
+// The canonical XSD form of xs:double, or of xs:float with `float_flag`
+// ("INF", "-0", shortest digits that read back, "1E20"). New heap string
+// or NULL.
+char *xpath_number_to_string_xq_typed(int float_flag, double value);
+
+// The same two forms written into a caller's buffer (at least 64 bytes);
+// they return the length.
+size_t xpath_number_format(double value, char *out);
+size_t xpath_number_format_typed(bool float_flag, double value, char *out);

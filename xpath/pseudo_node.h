@@ -1,0 +1,60 @@
+// Pseudo-nodes: attribute and namespace nodes made by the axes, and item
+// carriers that hold non-node items inside node sets. Each starts with the
+// node kind so that code switching on a node pointer's kind sees them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/node_records.h"
+
+struct XPathAttributeNode {
+  uint32_t kind;               // QUORVEL_NODE_ATTRIBUTE
+  char *name;                  // owned qualified name
+  char *value;                 // owned
+  char *namespace_uri;         // owned, may be NULL
+  QuorvelElement *owner;       // borrowed, may be NULL
+};
+
+struct XPathNamespaceNode {
+  uint32_t kind;               // QUORVEL_NODE_NAMESPACE
+  char *prefix;                // owned, NULL for the default namespace
+  char *uri;                   // owned
+  QuorvelElement *owner;       // borrowed
+};
+
+struct XPathItemCarrier {
+  uint32_t kind;               // QUORVEL_NODE_ITEM
+  char *text;                  // owned, NUL-terminated
+  QuorvelNode *anchor;         // borrowed; sorts just after it
+};
+
+static_assert(offsetof(XPathAttributeNode, name) == 8 && sizeof(XPathAttributeNode) == 40);
+static_assert(offsetof(XPathNamespaceNode, prefix) == 8 && sizeof(XPathNamespaceNode) == 32);
+static_assert(offsetof(XPathItemCarrier, text) == 8 && sizeof(XPathItemCarrier) == 24);
+
+inline XPathAttributeNode *as_attribute_node(QuorvelNode *n) { return reinterpret_cast<XPathAttributeNode *>(n); }
+inline XPathNamespaceNode *as_namespace_node(QuorvelNode *n) { return reinterpret_cast<XPathNamespaceNode *>(n); }
+inline XPathItemCarrier *as_carrier(QuorvelNode *n) { return reinterpret_cast<XPathItemCarrier *>(n); }
+inline const XPathItemCarrier *as_carrier(const QuorvelNode *n) {
+  return reinterpret_cast<const XPathItemCarrier *>(n);
+}
+
+// New carrier owning a NUL-terminated copy of the bytes, no anchor; NULL
+// when memory runs out. The bytes are stored as given: they are either a
+// carrier text made by a carrier writer or an untyped text already passed
+// through xpath_carrier_plain_text.
+QuorvelNode *as_segment_node(const char *bytes, size_t length);
+// New attribute and namespace pseudo-nodes with copies of their strings;
+// NULL when memory runs out.
+QuorvelNode *xpath_attribute_node_new(const char *name, const char *value, const char *namespace_uri,
+                                      QuorvelElement *owner);
+QuorvelNode *xpath_namespace_node_new(const char *prefix, const char *uri, QuorvelElement *owner);
+// A copy of a pseudo-node with its strings (same owner or anchor); NULL for
+// other kinds or when memory runs out.
+QuorvelNode *xpath_pseudo_node_copy(const QuorvelNode *node);
+// True for kinds 6, 7 and 8.
+inline bool xpath_is_pseudo_node(const QuorvelNode *node) {
+  return node->kind == QUORVEL_NODE_ATTRIBUTE || node->kind == QUORVEL_NODE_NAMESPACE ||
+         node->kind == QUORVEL_NODE_ITEM;
+}
