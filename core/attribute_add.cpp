@@ -6,6 +6,7 @@
 #include "core/attribute_index.h"
 #include "core/document.h"
 #include "core/pool.h"
+#include "core/raw_attributes.h"
 #include "core/root_registry.h"
 #include "core/entity_decode.h"
 
@@ -37,6 +38,7 @@ QuorvelStatus quorvel_element_add_attribute(QuorvelElement *element, const char 
   if (!element || element->header.kind != QUORVEL_NODE_ELEMENT || !name || name_length == 0 || !pool)
     return QUORVEL_ERROR_MEMORY;
   if (element->attribute_count == UINT32_MAX) return QUORVEL_ERROR_MEMORY;
+  if (!element_raw_attributes_keep(element)) return QUORVEL_ERROR_MEMORY;
   auto *attribute = static_cast<QuorvelAttribute *>(quorvel_pool_alloc(pool, sizeof(QuorvelAttribute)));
   if (!attribute) return QUORVEL_ERROR_MEMORY;
   std::memset(attribute, 0, sizeof *attribute);

@@ -6,6 +6,7 @@
 #include "core/attribute.h"
 #include "core/attribute_index.h"
 #include "core/document.h"
+#include "core/raw_attributes.h"
 #include "core/root_registry.h"
 
 extern "C" {
@@ -20,6 +21,7 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_attribute(QuorvelElement *eleme
     match = attribute_next(match);
   }
   if (!match) return QUORVEL_ERROR_NOT_FOUND;
+  if (!element_raw_attributes_keep(element)) return QUORVEL_ERROR_MEMORY;
 
   QuorvelDocument *doc = quorvel_element_get_document(element);
   QuorvelAttribute *successor = attribute_next(match);
@@ -40,6 +42,7 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_attribute(QuorvelElement *eleme
 QUORVEL_API QuorvelStatus quorvel_element_remove_all_attributes(QuorvelElement *element) {
   if (!element) return QUORVEL_ERROR_NULL;
   if (element->header.kind != QUORVEL_NODE_ELEMENT) return QUORVEL_OK;
+  if (!element_raw_attributes_keep(element)) return QUORVEL_ERROR_MEMORY;
   QuorvelDocument *doc = quorvel_element_get_document(element);
   if (doc && (element->flags2 & kElementInAttrIndex)) {
     for (QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a))

@@ -9,6 +9,7 @@
 #include "core/element.h"
 #include "core/element_slabs.h"
 #include "core/pool.h"
+#include "core/raw_attributes.h"
 #include "core/root_registry.h"
 
 namespace {
@@ -83,6 +84,7 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element,
   bool indexed = use_index && attribute_index_find(doc, element, name, length, &found);
   if (!indexed) found = attribute_find_full_name(element, name, length);
 
+  if (!element_raw_attributes_keep(element)) return QUORVEL_ERROR_MEMORY;
   QuorvelStatus status = QUORVEL_OK;
   if (found) {
     // The value is always copied: the caller's string need not outlive the call.

@@ -89,6 +89,11 @@ struct QuorvelDocument {
   uint64_t binding_capacity;
   int32_t html;                               // 31
   uint32_t *newline_index;                    // 32
+  // Line feeds of the source text that the parser overwrote in place (name
+  // terminators), ascending; the newline index adds them back to the ones
+  // still in the text. Heap array, NULL when there are none.
+  uint32_t *overwritten_newlines;
+  uint64_t overwritten_newline_count;
   struct {                                    // 33
     ElementPositionRecord *records;
     uint64_t count;

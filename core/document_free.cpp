@@ -87,6 +87,9 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
 
   qv::rt_free(doc->newline_index);
   doc->newline_index = nullptr;
+  qv::rt_free(doc->overwritten_newlines);
+  doc->overwritten_newlines = nullptr;
+  doc->overwritten_newline_count = 0;
   qv::rt_free(doc->binding_slots);
   doc->binding_slots = nullptr;
   doc->binding_count = doc->binding_capacity = 0;

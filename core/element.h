@@ -88,6 +88,11 @@ struct ElementExtensionBlock {
 // Creates the element's extension record in `pool` (links with overflow
 // entries owned by `doc`, which may be NULL); the existing one when present.
 ElementExtension *element_extension_create(QuorvelElement *element, QuorvelPool *pool, QuorvelDocument *doc);
+// Makes the zero-filled block, memory of `pool`, the extension record of an
+// element that has none and links it; NULL when the link cannot be stored.
+// For builders that carve their records themselves.
+ElementExtension *element_extension_place(QuorvelElement *element, ElementExtensionBlock *block, QuorvelPool *pool,
+                                          QuorvelDocument *doc);
 
 inline QuorvelPool *element_extension_pool(const ElementExtension *extension) {
   return reinterpret_cast<const ElementExtensionBlock *>(extension)->pool;

@@ -41,6 +41,11 @@ ElementExtension *element_extension_create(QuorvelElement *element, QuorvelPool 
   auto *block = static_cast<ElementExtensionBlock *>(quorvel_pool_alloc(pool, sizeof(ElementExtensionBlock)));
   if (!block) return nullptr;
   std::memset(block, 0, sizeof *block);
+  return element_extension_place(element, block, pool, doc);
+}
+
+ElementExtension *element_extension_place(QuorvelElement *element, ElementExtensionBlock *block, QuorvelPool *pool,
+                                          QuorvelDocument *doc) {
   block->pool = pool;
   if (!link_store_checked(element, &element->extension, &block->extension, doc)) return nullptr;
   return &block->extension;

@@ -9,6 +9,11 @@
 // owned by `owner` (may be NULL). False, with the field untouched, when the
 // link could not be encoded.
 inline bool link_store_checked(void *holder, CompactLink *field, const void *target, QuorvelDocument *owner) {
+  // The common case, a target close enough for the link itself.
+  if (int32_t direct = target ? link_direct_distance(holder, target) : 0) {
+    *field = direct;
+    return true;
+  }
   int32_t value = owner ? quorvel_compact_int32_encode_doc(holder, target, field, owner)
                         : quorvel_compact_int32_encode(holder, target, field);
   if (target && value == 0) return false;

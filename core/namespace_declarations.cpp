@@ -1,6 +1,5 @@
 // Namespace declarations on elements: enumeration over the declaration list
-// and the declaration attributes, adding and removing list entries, and the
-// raw attribute list kept from the source.
+// and the declaration attributes, adding and removing list entries.
 #include "core/namespace_declarations.h"
 
 #include <cstring>
@@ -115,24 +114,6 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_namespace_definition(QuorvelEle
     return QUORVEL_OK;
   }
   return QUORVEL_ERROR_NOT_FOUND;
-}
-
-QUORVEL_API size_t quorvel_element_attributes_raw(QuorvelElement *element, const char **names, const char **values,
-                                                  size_t capacity) {
-  if (!is_element(reinterpret_cast<QuorvelNode *>(element))) return 0;
-  const ElementExtension *extension = element_extension_link(element);
-  if (!extension) return 0;
-  auto *entry = static_cast<const ElementRawAttribute *>(extension->raw_attributes);
-  size_t count = 0;
-  if (!names && !values) {
-    for (; entry; entry = entry->next) ++count;
-    return count;
-  }
-  for (; entry && count < capacity; entry = entry->next, ++count) {
-    if (names) names[count] = entry->name;
-    if (values) values[count] = entry->value;
-  }
-  return count;
 }
 
 }  // extern "C"

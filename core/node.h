@@ -3,6 +3,10 @@
 // non-element children.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 #include "core/node_records.h"
 
 struct OutputBuffer;
@@ -23,43 +27,43 @@ inline bool node_can_be_child(const QuorvelNode *node) {
   }
 }
 
+// Byte offsets of the parent and next-sibling links in the record of each
+// kind that can be a child (0 for the other kinds), so that finding a link
+// is one table read instead of a switch.
+struct NodeLinkOffsets {
+  uint8_t parent;
+  uint8_t next;
+};
+inline constexpr NodeLinkOffsets kNodeLinkOffsets[11] = {
+    {offsetof(QuorvelElement, parent), offsetof(QuorvelElement, next_sibling)},
+    {offsetof(QuorvelTextRecord, parent), offsetof(QuorvelTextRecord, next_sibling)},
+    {offsetof(QuorvelCommentRecord, parent), offsetof(QuorvelCommentRecord, next_sibling)},
+    {offsetof(QuorvelCdataRecord, parent), offsetof(QuorvelCdataRecord, next_sibling)},
+    {offsetof(QuorvelPiRecord, parent), offsetof(QuorvelPiRecord, next_sibling)},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {0, 0},
+    {offsetof(QuorvelEntityRefRecord, parent), offsetof(QuorvelEntityRefRecord, next_sibling)},
+};
+
+// The link at `offset` in the node's record; NULL for offset 0.
+inline CompactLink *node_link_at(QuorvelNode *node, uint8_t offset) {
+  return offset ? reinterpret_cast<CompactLink *>(reinterpret_cast<char *>(node) + offset) : nullptr;
+}
+
 // Address of the parent link of a node of kind 0-4 or 10; NULL for kinds
 // without one.
 inline CompactLink *node_parent_field(QuorvelNode *node) {
-  if (!node) return nullptr;
-  switch (node->kind) {
-    case QUORVEL_NODE_ELEMENT:
-      return &reinterpret_cast<QuorvelElement *>(node)->parent;
-    case QUORVEL_NODE_TEXT:
-      return &reinterpret_cast<QuorvelTextRecord *>(node)->parent;
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_ENTITY_REF:
-      return &reinterpret_cast<QuorvelCommentRecord *>(node)->parent;
-    case QUORVEL_NODE_PI:
-      return &reinterpret_cast<QuorvelPiRecord *>(node)->parent;
-    default:
-      return nullptr;
-  }
+  if (!node || node->kind >= std::size(kNodeLinkOffsets)) return nullptr;
+  return node_link_at(node, kNodeLinkOffsets[node->kind].parent);
 }
 
 // Address of the next-sibling link; NULL for kinds without one.
 inline CompactLink *node_next_field(QuorvelNode *node) {
-  if (!node) return nullptr;
-  switch (node->kind) {
-    case QUORVEL_NODE_ELEMENT:
-      return &reinterpret_cast<QuorvelElement *>(node)->next_sibling;
-    case QUORVEL_NODE_TEXT:
-      return &reinterpret_cast<QuorvelTextRecord *>(node)->next_sibling;
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_ENTITY_REF:
-      return &reinterpret_cast<QuorvelCommentRecord *>(node)->next_sibling;
-    case QUORVEL_NODE_PI:
-      return &reinterpret_cast<QuorvelPiRecord *>(node)->next_sibling;
-    default:
-      return nullptr;
-  }
+  if (!node || node->kind >= std::size(kNodeLinkOffsets)) return nullptr;
+  return node_link_at(node, kNodeLinkOffsets[node->kind].next);
 }
 QuorvelNode *node_get_parent(const QuorvelNode *node);
 void node_set_parent(QuorvelNode *node, const QuorvelNode *parent);

@@ -9,7 +9,21 @@
 
 namespace {
 
-// Builds the array of line-feed offsets of the source text once.
+// Appends an offset to the growing index; false when it cannot grow.
+bool index_push(uint32_t *&index, size_t &count, size_t &capacity, uint32_t offset) {
+  if (count == capacity) {
+    void *grown = qv::rt_realloc(index, capacity * 2 * sizeof(uint32_t));
+    if (!grown) return false;
+    index = static_cast<uint32_t *>(grown);
+    capacity *= 2;
+  }
+  index[count++] = offset;
+  return true;
+}
+
+// Builds the array of line-feed offsets of the source text once: the line
+// feeds still in the text, merged in order with those the parser overwrote
+// while terminating names in place.
 bool ensure_newline_index(QuorvelDocument *doc) {
   if (doc->newline_index) return true;
   size_t capacity = 256, count = 0;
@@ -17,21 +31,23 @@ bool ensure_newline_index(QuorvelDocument *doc) {
   if (!index) return false;
   const char *text = doc->source_text;
   const char *end = text + doc->source_length;
-  for (const char *p = text; p < end;) {
+  const uint32_t *overwritten = doc->overwritten_newlines;
+  const uint32_t *overwritten_end = overwritten + (overwritten ? doc->overwritten_newline_count : 0);
+  bool ok = true;
+  for (const char *p = text; ok && p < end;) {
     const void *hit = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    if (!hit) break;
-    const char *lf = static_cast<const char *>(hit);
-    if (count == capacity) {
-      void *grown = qv::rt_realloc(index, capacity * 2 * sizeof(uint32_t));
-      if (!grown) {
-        qv::rt_free(index);
-        return false;
-      }
-      index = static_cast<uint32_t *>(grown);
-      capacity *= 2;
-    }
-    index[count++] = static_cast<uint32_t>(lf - text);
+    const char *lf = hit ? static_cast<const char *>(hit) : end;
+    auto offset = static_cast<uint32_t>(lf - text);
+    for (; ok && overwritten < overwritten_end && *overwritten < offset; ++overwritten)
+      ok = index_push(index, count, capacity, *overwritten);
+    if (!hit || !ok) break;
+    ok = index_push(index, count, capacity, offset);
     p = lf + 1;
+  }
+  for (; ok && overwritten < overwritten_end; ++overwritten) ok = index_push(index, count, capacity, *overwritten);
+  if (!ok) {
+    qv::rt_free(index);
+    return false;
   }
   doc->newline_index = index;
   doc->newline_count = count;

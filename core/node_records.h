@@ -28,6 +28,7 @@ inline constexpr uint32_t kElementStampStep = 4;        // child-list stamp in b
 inline constexpr uint8_t kElementRegistered = 0x80;     // holds a RootDocumentRegistry entry
 inline constexpr uint8_t kElementNameBackPointer = 0x40;// 8 bytes before the name: document
 inline constexpr uint8_t kElementInAttrIndex = 0x20;    // entered in the AttributeIndex
+inline constexpr uint8_t kElementRawIsAttributes = 0x10;// raw attribute list = the attribute records
 
 struct QuorvelElement {
   QuorvelNode header;

@@ -26,33 +26,37 @@ constexpr size_t kRegionChunk = 65536;
 
 // Records the census allows at most: every '<' opens at most one element or
 // leaf record and ends at most one text run, every pair of quotes holds at
-// most one attribute (with its prefix record and raw-list entry).
+// most one attribute (with its prefix record, raw-list entry and a share of
+// an extension record).
 size_t region_size(size_t lt, size_t quotes) {
-  return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) + (quotes / 2 + 8) * (40 + 24 + 24);
+  return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) +
+         (quotes / 2 + 8) * (40 + 24 + 24 + sizeof(ElementExtensionBlock));
 }
 
-// Arena capacity from the census: the working copy and the source copy, the
+// Arena capacity from the census: the working copy, the
 // record region, position and extension records, and room for normalised
 // and decoded values. Records that land outside the arena would sit far from
 // the text they point into and need overflow links, so the arena is sized for
 // the worst case: pages it never touches cost no memory.
-bool arena_capacity(size_t len, size_t lt, size_t quotes, bool copy_mode, size_t *out) {
+bool arena_capacity(size_t len, size_t lt, size_t quotes, size_t *out) {
   if (len > (SIZE_MAX >> 5)) return false;
-  size_t cap = len + 65 + (copy_mode ? len + 1 : 0) + len / 2 + clamp_size(8 * len, 16384, 65536);
+  size_t cap = len + 65 + len / 2 + clamp_size(8 * len, 16384, 65536);
   cap += region_size(lt, quotes) + (lt + 8) * (sizeof(ElementPositionRecord) + 64);
   cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
   *out = cap;
   return true;
 }
 
-// Elements the census predicts for presizing the position records: a start
-// and an end tag per element; more grow the array.
-size_t expected_elements(size_t lt) { return lt / 2 + 8; }
+// Position records for every element the census allows (each '<' opens at
+// most one), carved at once so that the array never grows; pages that stay
+// unused cost no memory.
+size_t expected_elements(size_t lt) { return lt + 8; }
 
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
   int32_t position_index[kInlineStack];
   QuorvelNode *last_child[kInlineStack];
+  DpOpenName open_name[kInlineStack];
 };
 
 bool init_stacks(DpState &s, StackStorage &inline_storage) {
@@ -62,18 +66,21 @@ bool init_stacks(DpState &s, StackStorage &inline_storage) {
     s.open = inline_storage.open;
     s.position_index = inline_storage.position_index;
     s.last_child = inline_storage.last_child;
+    s.open_name = inline_storage.open_name;
     return true;
   }
   size_t n = static_cast<size_t>(s.capacity);
   size_t a = (n * sizeof(QuorvelElement *) + 15) & ~size_t{15};
   size_t b = (n * sizeof(int32_t) + 15) & ~size_t{15};
   size_t c = (n * sizeof(QuorvelNode *) + 15) & ~size_t{15};
-  auto *block = static_cast<char *>(qv::rt_alloc(a + b + c));
+  size_t d = (n * sizeof(DpOpenName) + 15) & ~size_t{15};
+  auto *block = static_cast<char *>(qv::rt_alloc(a + b + c + d));
   if (!block) return false;
   s.stack_block = block;
   s.open = reinterpret_cast<QuorvelElement **>(block);
   s.position_index = reinterpret_cast<int32_t *>(block + a);
   s.last_child = reinterpret_cast<QuorvelNode **>(block + a + b);
+  s.open_name = reinterpret_cast<DpOpenName *>(block + a + b + c);
   return true;
 }
 
@@ -193,6 +200,19 @@ bool dp_region_refill(DpState &s, size_t size) {
   return true;
 }
 
+bool dp_note_newline(DpState &s, const char *p) {
+  QuorvelDocument *doc = s.doc;
+  if (doc->overwritten_newline_count == s.newline_capacity) {
+    size_t capacity = s.newline_capacity ? s.newline_capacity * 2 : 64;
+    void *grown = qv::rt_realloc(doc->overwritten_newlines, capacity * sizeof(uint32_t));
+    if (!grown) return false;
+    doc->overwritten_newlines = static_cast<uint32_t *>(grown);
+    s.newline_capacity = capacity;
+  }
+  doc->overwritten_newlines[doc->overwritten_newline_count++] = static_cast<uint32_t>(dp_offset(s, p));
+  return true;
+}
+
 char *dp_decode(DpState &s, const char *bytes, size_t length) {
   QuorvelStringView view{bytes, length};
   if (!s.dtd) return decode_entities_view_checked(&view, s.pool, &s.decode_out_of_memory);
@@ -240,16 +260,18 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   s.entity_budget = entity_expansion_limit(len);
   bool copy_mode = mode == DirectParseMode::kCopy;
 
-  // A zero byte is no XML character, and every name and value of the tree
-  // ends at one: a text holding one is refused rather than cut short.
-  if (const void *zero = std::memchr(text, 0, len)) {
-    report_failure(text, static_cast<size_t>(static_cast<const char *>(zero) - text), nullptr);
+  // One pass takes the census and finds zero bytes: a zero byte is no XML
+  // character, and every name and value of the tree ends at one, so a text
+  // holding one is refused rather than cut short.
+  TextCensus census;
+  quorvel_text_census(text, len, &census);
+  if (census.first_zero < len) {
+    report_failure(text, census.first_zero, nullptr);
     return nullptr;
   }
-  size_t lt = 0, dq = 0, sq = 0;
-  quorvel_text_count3(text, len, '<', '"', '\'', &lt, &dq, &sq);
+  size_t lt = census.lt, dq = census.dq, sq = census.sq;
   size_t cap = 0;
-  if (!arena_capacity(len, lt, dq + sq, copy_mode, &cap)) return nullptr;
+  if (!arena_capacity(len, lt, dq + sq, &cap)) return nullptr;
   QuorvelArena *arena = quorvel_arena_create(cap);
   if (!arena) return nullptr;
   QuorvelDocument *doc = document_create_in_arena(arena);
@@ -261,8 +283,11 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
 
   StackStorage inline_stacks;
   char *work = static_cast<char *>(quorvel_pool_alloc(pool, len + 65));
-  char *source = copy_mode ? static_cast<char *>(quorvel_pool_alloc(pool, len + 1)) : const_cast<char *>(text);
-  bool ok = work && source && dp_region_refill(s, region_size(lt, dq + sq)) && init_stacks(s, inline_stacks);
+  // In copy mode the working copy serves as the source text as well: the
+  // parser overwrites no byte there but markup and the line feeds it notes.
+  char *source = copy_mode ? work : const_cast<char *>(text);
+  s.note_newlines = copy_mode && s.offsets;
+  bool ok = work && dp_region_refill(s, region_size(lt, dq + sq)) && init_stacks(s, inline_stacks);
   if (ok && s.positions) {
     // Position records for the expected elements, carved once.
     size_t expected = expected_elements(lt);
@@ -277,10 +302,6 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
   if (ok) {
     std::memcpy(work, text, len);
     std::memset(work + len, 0, 65);
-    if (copy_mode) {
-      std::memcpy(source, text, len);
-      source[len] = '\0';
-    }
     doc->source_text = source;
     doc->source_length = len;
     doc->scan_copy = work;

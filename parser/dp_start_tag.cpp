@@ -76,10 +76,20 @@ struct OpenTag {
   QuorvelNamespace *namespace_tail = nullptr;
   DpRawAttribute *raw_tail = nullptr;
   uint32_t attribute_count = 0;
+  // The raw attribute list is kept as a list of its own: some attribute
+  // differs from what the source gave (see core/raw_attributes.h).
+  bool raw_listed = false;
+  const char *local = nullptr;
+  size_t local_length = 0;
 };
 
+// The extension record is carved from the record region, next to the
+// element's attributes.
 ElementExtension *ensure_extension(DpState &s, OpenTag &tag) {
-  if (!tag.extension) tag.extension = element_extension_create(tag.element, s.pool, s.doc);
+  if (!tag.extension) {
+    auto *block = static_cast<ElementExtensionBlock *>(dp_carve(s, sizeof(ElementExtensionBlock)));
+    if (block) tag.extension = element_extension_place(tag.element, block, s.pool, s.doc);
+  }
   return tag.extension;
 }
 
@@ -97,6 +107,16 @@ bool add_raw(DpState &s, OpenTag &tag, const char *name, const char *value) {
   return true;
 }
 
+// Starts keeping the raw list as a list of its own, with an entry for each
+// attribute linked so far: until now each stood as the source gave it.
+bool list_raw(DpState &s, OpenTag &tag) {
+  if (tag.raw_listed) return true;
+  tag.raw_listed = true;
+  for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
+    if (!add_raw(s, tag, a->name, a->value.pointer)) return false;
+  return true;
+}
+
 // xmlns and xmlns:p declarations.
 bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_length, char *value, size_t value_length,
                    bool has_amp) {
@@ -110,6 +130,7 @@ bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_lengt
     if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
     if (dp_decode_fatal(s)) return false;
   }
+  if (!list_raw(s, tag)) return false;
   ElementExtension *ext = ensure_extension(s, tag);
   auto *ns = static_cast<QuorvelNamespace *>(dp_carve(s, sizeof(QuorvelNamespace)));
   if (!ext || !ns) return false;
@@ -192,10 +213,15 @@ void clear_duplicates(DpState &s) {
 // One attribute: name, '=', quoted value. p points at the name's first byte.
 bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   char *name = *cursor;
-  char *name_end = dp_skip_name(name);
+  // The last colon is noted on the way: it splits off the prefix.
+  char *name_end = name;
+  const char *colon = nullptr;
+  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*name_end)); ++name_end)
+    if (c == ':') colon = name_end;
   size_t name_length = static_cast<size_t>(name_end - name);
   char *p = dp_skip_space(name_end);
   if (*p != '=') return dp_fail(s, p);
+  if (!dp_keep_newline(s, name_end)) return dp_fail(s, name);
   *name_end = '\0';
   p = dp_skip_space(p + 1);
   if (*p != '"' && *p != '\'') return dp_fail(s, p);
@@ -249,7 +275,6 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
   attribute->value_length = stored_length;
   if (pending) attribute->hash |= kAttributePending;
 
-  const char *colon = static_cast<const char *>(memrchr(name, ':', name_length));
   if (colon) {
     auto *info = static_cast<AttributePrefixInfo *>(dp_carve(s, sizeof(AttributePrefixInfo)));
     char *prefix = info ? quorvel_pool_strndup(s.pool, name, static_cast<size_t>(colon - name)) : nullptr;
@@ -259,13 +284,16 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
     if (!dp_link(s, attribute, &attribute->prefix, info)) return dp_fail(s, name);
   }
 
+  // A value stored otherwise than the source gave it needs the list, with
+  // the attributes before this one entered first.
+  if ((value.has_amp || value.has_control) && !list_raw(s, tag)) return dp_fail(s, name);
   bool linked = tag.last_attribute ? attribute_link_next(tag.last_attribute, attribute, s.doc)
                                    : attribute_link_first(tag.element, attribute, s.doc);
   if (!linked) return dp_fail(s, name);
   tag.last_attribute = attribute;
   ++tag.attribute_count;
   ++s.attributes;
-  if (!add_raw(s, tag, name, value.begin)) return dp_fail(s, name);
+  if (tag.raw_listed && !add_raw(s, tag, name, value.begin)) return dp_fail(s, name);
   return true;
 }
 
@@ -277,14 +305,17 @@ bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
   uint32_t hash = 0x811C;
   char *last_colon = nullptr;
   char *p = name;
+  // The low 16 bits of each step depend only on the low 16 bits before it,
+  // so the hash is cut to 16 bits once, at the end.
   for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
     if (c == ':') {
       last_colon = p;
       hash = 0x811C;
     } else {
-      hash = ((hash ^ c) * 0x193) & 0xFFFF;
+      hash = (hash ^ c) * 0x193;
     }
   }
+  hash &= 0xFFFF;
   char *name_end = p;
   *name_end_out = name_end;
   char *local = name;
@@ -299,6 +330,8 @@ bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
     hash = element_name_hash(name, length);  // unsplit names are hashed whole
   }
   size_t local_length = static_cast<size_t>(name_end - local);
+  tag.local = local;
+  tag.local_length = local_length;
   if (!dp_link(s, e, &e->local_name, local)) return false;
   e->name_length = static_cast<uint8_t>(local_length > 255 ? 255 : local_length);
   e->name_hash = static_cast<uint16_t>(hash);
@@ -319,7 +352,7 @@ bool dp_start_tag(DpState &s) {
   ++s.elements;
 
   char *name_end = nullptr;
-  if (!name_element(s, tag, lt + 1, &name_end)) return dp_fail(s, lt);
+  if (!name_element(s, tag, lt + 1, &name_end) || !dp_keep_newline(s, name_end)) return dp_fail(s, lt);
 
   if (s.dup_check) clear_duplicates(s);
   char *p = name_end;
@@ -344,6 +377,7 @@ bool dp_start_tag(DpState &s) {
   }
   if (p > s.end) return dp_fail(s, s.end);
   e->attribute_count = tag.attribute_count;
+  if (tag.attribute_count && !tag.raw_listed) e->flags2 |= kElementRawIsAttributes;
   int32_t position = -1;
   if (s.positions) {
     uint32_t past = static_cast<uint32_t>(dp_offset(s, p));
@@ -372,6 +406,7 @@ bool dp_start_tag(DpState &s) {
   s.open[s.depth] = e;
   s.position_index[s.depth] = position;
   s.last_child[s.depth] = nullptr;
+  s.open_name[s.depth] = dp_open_name(tag.local, tag.local_length);
   ++s.depth;
   return true;
 }

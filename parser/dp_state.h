@@ -11,6 +11,26 @@
 #include "core/pool.h"
 #include "parser/chartype.h"
 
+// The local name of an open element as end tags compare it: its first
+// eight bytes (zero beyond its end), its full length and the name itself.
+struct DpOpenName {
+  uint64_t head;
+  const char *name;
+  size_t length;
+};
+
+// The working copy's padding makes eight bytes readable from any name.
+inline uint64_t dp_load8(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// Of eight bytes, the first n (all for n >= 8).
+inline uint64_t dp_first_bytes(uint64_t v, size_t n) { return n >= 8 ? v : v & ((uint64_t{1} << (8 * n)) - 1); }
+inline DpOpenName dp_open_name(const char *name, size_t length) {
+  return DpOpenName{dp_first_bytes(dp_load8(name), length), name, length};
+}
+
 // Raw-attribute entries have the same three-word layout as namespace
 // declarations: {name, value, next}.
 using DpRawAttribute = QuorvelNamespace;
@@ -30,14 +50,20 @@ struct DpState {
   bool dtd_defaults = false;
   bool keep_entity_refs = false;
   bool recover = false;
+  // Copy mode: the working copy is also the source text, so line feeds that
+  // name terminators overwrite are noted for the line index.
+  bool note_newlines = false;
+  size_t newline_capacity = 0;
 
-  // Depth stacks: open elements, their position-record index, their last child.
+  // Depth stacks: open elements, their position-record index, their last
+  // child, their local name.
   int depth = 0;
   int limit = 256;
   int capacity = 0;
   QuorvelElement **open = nullptr;
   int32_t *position_index = nullptr;
   QuorvelNode **last_child = nullptr;
+  DpOpenName *open_name = nullptr;
   void *stack_block = nullptr;
 
   QuorvelElement *root = nullptr;
@@ -98,6 +124,14 @@ inline const char *dp_local_part(const char *name, const char *name_end, const c
   return (name_end - name >= 3 && last_colon && last_colon > name) ? last_colon + 1 : name;
 }
 
+// Notes the offset of the line feed at p, which a name terminator is about
+// to overwrite, in the document's list; false when memory runs out.
+bool dp_note_newline(DpState &s, const char *p);
+// Keeps the line data of the byte at p before it is overwritten.
+inline bool dp_keep_newline(DpState &s, const char *p) {
+  return *p != '\n' || !s.note_newlines || dp_note_newline(s, p);
+}
+
 // Gives the region a fresh chunk of at least `size` bytes from the pool.
 bool dp_region_refill(DpState &s, size_t size);
 
@@ -155,7 +189,17 @@ bool dp_append_toplevel(DpState &s, QuorvelNode *node);
 
 // Text records over the working copy (borrowed) or over a pool copy with
 // carriage returns normalised.
-QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source);
+inline QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source) {
+  auto *text = static_cast<QuorvelTextRecord *>(dp_carve(s, sizeof(QuorvelTextRecord)));
+  if (!text) return nullptr;
+  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, source)};
+  if (length == 0)
+    text->content = kLinkEmptyText;
+  else if (!dp_link(s, text, &text->content, bytes))
+    return nullptr;
+  text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+  return text;
+}
 QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t length, const char *source);
 // Copies the bytes into the pool with each CR LF pair and lone CR made one
 // line feed; with `as_space` every line feed and tab then becomes a space

@@ -81,18 +81,6 @@ char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_
   return dp_normalise_copy(s, bytes, length, false, out_length);
 }
 
-QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source) {
-  auto *text = static_cast<QuorvelTextRecord *>(dp_carve(s, sizeof(QuorvelTextRecord)));
-  if (!text) return nullptr;
-  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, source)};
-  if (length == 0)
-    text->content = kLinkEmptyText;
-  else if (!dp_link(s, text, &text->content, bytes))
-    return nullptr;
-  text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
-  return text;
-}
-
 QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t length, const char *source) {
   if (!std::memchr(bytes, '\r', length)) return dp_text_create(s, bytes, length, source);
   size_t normalised_length = 0;
@@ -100,10 +88,12 @@ QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t len
   return normalised ? dp_text_create(s, normalised, normalised_length, source) : nullptr;
 }
 
+namespace {
+
 // Finds the next '<' from p (or the end), noting '&' and carriage returns
 // on the way. Reads 16 bytes at a time: the working copy's zero padding makes
 // loads up to 64 bytes past the end safe.
-char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
+inline char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i cr = _mm_set1_epi8('\r');
@@ -134,6 +124,8 @@ char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
   }
   return end;
 }
+
+}  // namespace
 
 bool dp_char_data(DpState &s) {
   char *run = s.cur;

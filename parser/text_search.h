@@ -17,5 +17,16 @@ ptrdiff_t quorvel_text_find3(const char *buf, size_t len, char a, char b, char c
 
 // Counts the occurrences of a, of b and of c among the len bytes and writes
 // them to *count_a, *count_b and *count_c.
+// What the parser's census learns of its input.
+struct TextCensus {
+  size_t lt;          // '<' bytes
+  size_t dq;          // '"' bytes
+  size_t sq;          // '\'' bytes
+  size_t first_zero;  // offset of the first zero byte; len when there is none
+};
+
+// The census of the len bytes at buf, in one pass over them.
+void quorvel_text_census(const char *buf, size_t len, TextCensus *out);
+
 void quorvel_text_count3(const char *buf, size_t len, char a, char b, char c, size_t *count_a,
                          size_t *count_b, size_t *count_c);

@@ -13,6 +13,7 @@
 std::atomic<TextContainsFn> g_contains_fn{nullptr};
 std::atomic<TextFind3Fn> g_find3_fn{nullptr};
 std::atomic<TextCountFn> g_count_fn{nullptr};
+std::atomic<TextCensusFn> g_census_fn{nullptr};
 
 namespace {
 
@@ -26,6 +27,7 @@ void select_kernels() {
   g_contains_fn.store(avx2 ? quorvel_text_contains_avx2 : contains_scalar, std::memory_order_release);
   g_find3_fn.store(avx2 ? quorvel_text_find3_avx2 : find3_scalar, std::memory_order_release);
   g_count_fn.store(avx2 ? quorvel_text_count_char_avx2 : count_scalar, std::memory_order_release);
+  g_census_fn.store(avx2 ? quorvel_text_census_avx2 : census_scalar, std::memory_order_release);
 }
 
 void ensure_kernels() { pthread_once(&g_kernels_once, select_kernels); }
@@ -59,3 +61,5 @@ void quorvel_text_count3(const char *buf, size_t len, char a, char b, char c, si
   *count_b = count(buf, len, b);
   *count_c = count(buf, len, c);
 }
+
+void quorvel_text_census(const char *buf, size_t len, TextCensus *out) { kernel(g_census_fn)(buf, len, out); }

@@ -8,22 +8,27 @@
 using TextContainsFn = int (*)(const char *buf, size_t len, char c);
 using TextFind3Fn = ptrdiff_t (*)(const char *buf, size_t len, char a, char b, char c);
 using TextCountFn = size_t (*)(const char *buf, size_t len, char c);
+struct TextCensus;
+using TextCensusFn = void (*)(const char *buf, size_t len, TextCensus *out);
 
 // Portable kernels.
 int contains_scalar(const char *buf, size_t len, char c);
 ptrdiff_t find3_scalar(const char *buf, size_t len, char a, char b, char c);
 size_t count_scalar(const char *buf, size_t len, char c);
+void census_scalar(const char *buf, size_t len, TextCensus *out);
 
 // AVX2 kernels: call them only when the processor supports AVX2.
 int quorvel_text_contains_avx2(const char *buf, size_t len, char c);
 ptrdiff_t quorvel_text_find3_avx2(const char *buf, size_t len, char a, char b, char c);
 size_t quorvel_text_count_char_avx2(const char *buf, size_t len, char c);
+void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *out);
 // The three counts of quorvel_text_count3 in one pass over the bytes.
 void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char b, char c, size_t *count_a, size_t *count_b,
                               size_t *count_c);
 
-// NULL until the selection has run; afterwards all three point into the
+// NULL until the selection has run; afterwards all four point into the
 // same family and never change.
 extern std::atomic<TextContainsFn> g_contains_fn;
 extern std::atomic<TextFind3Fn> g_find3_fn;
 extern std::atomic<TextCountFn> g_count_fn;
+extern std::atomic<TextCensusFn> g_census_fn;

@@ -2,6 +2,7 @@
 // search.
 #include <cstring>
 
+#include "parser/text_search.h"
 #include "parser/text_search_kernels.h"
 
 int contains_scalar(const char *buf, size_t len, char c) {
@@ -40,4 +41,16 @@ size_t count_scalar(const char *buf, size_t len, char c) {
     p = static_cast<const char *>(hit) + 1;
   }
   return count;
+}
+
+void census_scalar(const char *src, size_t len, TextCensus *out) {
+  size_t lt = 0, dq = 0, sq = 0;
+  for (size_t i = 0; i < len; ++i) {
+    char c = src[i];
+    lt += c == '<';
+    dq += c == '"';
+    sq += c == '\'';
+  }
+  const void *zero = std::memchr(src, 0, len);
+  *out = TextCensus{lt, dq, sq, zero ? static_cast<size_t>(static_cast<const char *>(zero) - src) : len};
 }

@@ -24,13 +24,15 @@ struct Family {
   TextContainsFn contains;
   TextFind3Fn find3;
   TextCountFn count;
+  TextCensusFn census;
 };
 
 // The kernel families this processor can run, the portable one first.
 std::vector<Family> families() {
-  std::vector<Family> out = {{"scalar", contains_scalar, find3_scalar, count_scalar}};
+  std::vector<Family> out = {{"scalar", contains_scalar, find3_scalar, count_scalar, census_scalar}};
   if (cpu_has_avx2())
-    out.push_back({"avx2", quorvel_text_contains_avx2, quorvel_text_find3_avx2, quorvel_text_count_char_avx2});
+    out.push_back({"avx2", quorvel_text_contains_avx2, quorvel_text_find3_avx2, quorvel_text_count_char_avx2,
+                   quorvel_text_census_avx2});
   return out;
 }
 
@@ -116,6 +118,58 @@ TEST_F(TextSearchTest, FamiliesMatchReferenceAtEveryLengthAndPosition) {
         }
       }
     }
+  }
+}
+
+// The census: every length up to 200 (across the vector blocks and their
+// tail), every alignment, a zero byte at several positions or none; reads end
+// at the guard page.
+TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
+  const std::string markup = "<a x=\"1\" y='\xE9'>t</a>\n";
+  std::string pattern;
+  for (size_t i = 0; i < 300; ++i) pattern += markup[(i * 5 + i / 7) % markup.size()];
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    for (size_t len = 0; len <= 200; ++len) {
+      for (size_t shift = 0; shift < 32; ++shift) {
+        for (size_t zero_at : {len, size_t{0}, len / 2, len ? len - 1 : 0, shift}) {
+          std::string text = pattern.substr(shift, len);
+          if (zero_at < len) text[zero_at] = '\0';
+          // Ends at the guard page: the length sets the alignment of the
+          // start, the shift the content.
+          const char *buf = guard_.place(text);
+          TextCensus census{9, 9, 9, 9};
+          f.census(buf, len, &census);
+          ASSERT_EQ(census.lt, ref_count(buf, len, '<')) << "len " << len << " shift " << shift;
+          ASSERT_EQ(census.dq, ref_count(buf, len, '"')) << "len " << len << " shift " << shift;
+          ASSERT_EQ(census.sq, ref_count(buf, len, '\'')) << "len " << len << " shift " << shift;
+          ASSERT_EQ(census.first_zero, text.find('\0') == std::string::npos ? len : text.find('\0'))
+              << "len " << len << " shift " << shift << " zero " << zero_at;
+        }
+      }
+    }
+  }
+}
+
+// Long inputs fold the vector kernel's byte counters every 255 blocks.
+TEST_F(TextSearchTest, CensusOfLongInputs) {
+  std::string text;
+  for (size_t i = 0; i < 20000; ++i) text += "<\"'x"[(i * 7 + i / 3) % 4];
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    for (size_t len : {8160u, 8161u, 8192u, 16320u, 20000u}) {
+      TextCensus census{};
+      f.census(text.data(), len, &census);
+      EXPECT_EQ(census.lt, ref_count(text.data(), len, '<')) << len;
+      EXPECT_EQ(census.dq, ref_count(text.data(), len, '"')) << len;
+      EXPECT_EQ(census.sq, ref_count(text.data(), len, '\'')) << len;
+      EXPECT_EQ(census.first_zero, len);
+    }
+    text[17000] = '\0';
+    TextCensus census{};
+    f.census(text.data(), text.size(), &census);
+    EXPECT_EQ(census.first_zero, 17000u);
+    text[17000] = 'x';
   }
 }
 
@@ -217,10 +271,12 @@ TEST_F(TextSearchTest, DispatchedSearches) {
     EXPECT_EQ(g_contains_fn.load(), &quorvel_text_contains_avx2);
     EXPECT_EQ(g_find3_fn.load(), &quorvel_text_find3_avx2);
     EXPECT_EQ(g_count_fn.load(), &quorvel_text_count_char_avx2);
+    EXPECT_EQ(g_census_fn.load(), &quorvel_text_census_avx2);
   } else {
     EXPECT_EQ(g_contains_fn.load(), &contains_scalar);
     EXPECT_EQ(g_find3_fn.load(), &find3_scalar);
     EXPECT_EQ(g_count_fn.load(), &count_scalar);
+    EXPECT_EQ(g_census_fn.load(), &census_scalar);
   }
 }
 
