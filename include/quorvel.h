@@ -1009,6 +1009,142 @@ QUORVEL_API QuorvelDocument *quorvel_document_from_plan_result(const QuorvelPlan
 
 /* ------------------ end of digest, diff and binding plans ------------------ */
 
+
+/* ------------------------------------------------------------------------
+ * Streaming: push SAX, pull parser, iterparse, SAX recorder
+ *
+ * None of them builds a tree (iterparse builds one element at a time).
+ * They read only two parse flags, as skip flags:
+ * QUORVEL_PARSE_NO_DUP_ATTR_CHECK (no "Attribute %s redefined" report) and
+ * QUORVEL_PARSE_NO_POSITIONS (no line and column counting).
+ * ------------------------------------------------------------------------ */
+
+/* Handler table of the push parser; a NULL slot is skipped. Element names
+ * are reported as written, prefixes included; namespace declarations are
+ * reported through the prefix-mapping handlers and stay in the attribute
+ * array (NULL-terminated: name0, value0, name1, value1, ..., NULL). */
+typedef struct QuorvelSaxHandlers {
+  void (*start_document)(void *user_data);
+  void (*end_document)(void *user_data);
+  void (*start_element)(void *user_data, const char *name, const char **attributes);
+  void (*end_element)(void *user_data, const char *name);
+  /* text is not NUL-terminated in general and valid during the call only */
+  void (*characters)(void *user_data, const char *text, uint64_t length);
+  void (*comment)(void *user_data, const char *text);
+  void (*cdata)(void *user_data, const char *text);
+  void (*processing_instruction)(void *user_data, const char *target, const char *data);
+  void (*start_prefix_mapping)(void *user_data, const char *prefix, const char *uri);
+  void (*end_prefix_mapping)(void *user_data, const char *prefix);
+  void (*error)(void *user_data, const char *message, int32_t line, int32_t column);
+} QuorvelSaxHandlers;
+
+typedef struct QuorvelSaxParser QuorvelSaxParser;
+
+/* Parses a whole document: 0 when it was read without a fatal error, -1
+ * for NULL text or handlers, length 0 (no handler is called), no memory or
+ * a fatal error (reported through the error handler). */
+QUORVEL_API int quorvel_sax_parse(const char *text, size_t len, const QuorvelSaxHandlers *handlers,
+                                  void *user_data);
+/* A resumable parser; the handler table must outlive it. */
+QUORVEL_API QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers *handlers, void *user_data);
+/* Feeds the next piece (pieces may split the input anywhere); the last
+ * piece has is_final set. 0, or -1 for NULL arguments and fatal errors. */
+QUORVEL_API int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final);
+QUORVEL_API void quorvel_sax_parser_free(QuorvelSaxParser *p);
+QUORVEL_API int quorvel_sax_parser_set_streaming(QuorvelSaxParser *p, int on);
+/* One-shot mode: only for a parser given the whole document in one final
+ * feed; element names then live until the parser is freed. */
+QUORVEL_API void quorvel_sax_parser_set_one_shot(QuorvelSaxParser *p, int on);
+QUORVEL_API void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned flags);
+
+/* Pull events. Kinds: 0 start element, 1 end element, 2 characters,
+ * 3 comment, 4 CDATA section, 5 processing instruction, 6 end document,
+ * 7 error, 8 start prefix mapping, 9 end prefix mapping. 56 bytes. */
+typedef struct QuorvelPullEvent {
+  int32_t kind;
+  const char *name;
+  const char *value;
+  size_t value_len;
+  const char **attrs;
+  size_t attr_count;
+  int32_t borrowed;
+} QuorvelPullEvent;
+
+/* One event of a batch; 32 bytes. */
+typedef struct QuorvelPullBatchItem {
+  int32_t kind;
+  const char *name;
+  const char *value;
+  size_t value_len;
+} QuorvelPullBatchItem;
+
+typedef struct QuorvelPull QuorvelPull;
+
+/* Pull over a caller's buffer, which must stay valid until the first
+ * quorvel_pull_next. NULL for NULL text, length 0 or no memory. */
+QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
+QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
+/* Pull over a file read piece by piece. NULL for a NULL or empty path, a
+ * file that cannot be opened, or no memory. */
+QUORVEL_API QuorvelPull *quorvel_pull_new_file(const char *path);
+QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags);
+/* The next event, valid until the next call on p; NULL when none is left. */
+QUORVEL_API QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p);
+/* Up to max next events; their strings stay valid until the next batch. */
+QUORVEL_API size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *items, size_t max);
+QUORVEL_API size_t quorvel_pull_attr_count(QuorvelPull *p);
+QUORVEL_API const char *quorvel_pull_attr_name(QuorvelPull *p, size_t i);
+QUORVEL_API const char *quorvel_pull_attr_value(QuorvelPull *p, size_t i);
+QUORVEL_API size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t max);
+QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
+
+/* Iterparse: mode 0 returns each child of the root as the root of a
+ * short-lived document (valid until the next call); mode 1 builds the
+ * whole document and returns every element as it closes (valid until the
+ * iterator is freed). */
+typedef struct QuorvelIterparse QuorvelIterparse;
+
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new(const char *text, size_t len);
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex(const char *text, size_t len, int mode);
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex_flags(const char *text, size_t len, int mode,
+                                                             unsigned skip_flags);
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file(const char *path);
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file_ex(const char *path, int mode);
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file_ex_flags(const char *path, int mode, unsigned skip_flags);
+QUORVEL_API QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it);
+QUORVEL_API const char *quorvel_iterparse_ns_uri(QuorvelIterparse *it, const char *prefix);
+QUORVEL_API size_t quorvel_iterparse_ns_count(QuorvelIterparse *it);
+QUORVEL_API const char *quorvel_iterparse_error(QuorvelIterparse *it);
+QUORVEL_API void quorvel_iterparse_free(QuorvelIterparse *it);
+
+/* SAX recorder: a push parser that stores the events of each feed as
+ * records over one string arena (every string followed by a NUL). Kinds
+ * are the handler slots: 0 start document ... 10 error. 40 bytes. */
+typedef struct QuorvelSaxRecord {
+  uint8_t kind;
+  uint8_t reserved[7];
+  uint32_t name_offset;
+  int32_t name_length;
+  uint32_t value_offset;
+  int32_t value_length;
+  uint32_t attr_offset; /* block of name NUL value NUL pairs */
+  int32_t attr_count;
+  int32_t line;
+  int32_t column;
+} QuorvelSaxRecord;
+
+typedef struct QuorvelSaxRecorder QuorvelSaxRecorder;
+
+QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new(void);
+QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new_flags(unsigned skip_flags);
+/* Clears the table and the arena, then feeds; the events of this feed
+ * become the table. 0, or -1 for NULL arguments and parse errors. */
+QUORVEL_API int quorvel_sax_recorder_feed(QuorvelSaxRecorder *rec, const char *data, size_t len, int is_final);
+QUORVEL_API int quorvel_sax_recorder_reset(QuorvelSaxRecorder *rec);
+QUORVEL_API const QuorvelSaxRecord *quorvel_sax_recorder_records(QuorvelSaxRecorder *rec, size_t *count);
+QUORVEL_API const char *quorvel_sax_recorder_arena(QuorvelSaxRecorder *rec, size_t *len);
+QUORVEL_API void quorvel_sax_recorder_free(QuorvelSaxRecorder *rec);
+
 /* ------------------------------------------------------------------------
  * XPath: compiled expressions
  * ------------------------------------------------------------------------ */

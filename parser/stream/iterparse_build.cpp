@@ -1,0 +1,127 @@
+// Iterparse: building elements and text from pull events.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "parser/stream/iterparse.h"
+
+namespace {
+
+constexpr size_t kFirstText = 128;
+constexpr size_t kMaxPrefix = 127;
+constexpr size_t kShortDocumentArena = 16384;
+constexpr size_t kWholeDocumentArena = 65536;
+
+const IterparseNamespace *newest(const QuorvelIterparse *it, const char *prefix) {
+  for (const IterparseNamespace *ns = it->namespaces; ns; ns = ns->next)
+    if (std::strcmp(ns->prefix, prefix) == 0) return ns;
+  return nullptr;
+}
+
+// The document an element or text at the current depth goes into.
+QuorvelDocument *target_document(const QuorvelIterparse *it) {
+  return it->mode == 1 || it->depth == 0 ? it->doc : it->short_doc;
+}
+
+bool add_namespaces(QuorvelIterparse *it, QuorvelElement *element, const char *prefix) {
+  const uint32_t own = it->depth + 1;
+  // The binding of the element's own prefix, declared further out.
+  const IterparseNamespace *inherited = newest(it, prefix);
+  if (inherited && inherited->depth != own && inherited->uri[0] &&
+      quorvel_element_add_namespace_definition(element, prefix[0] ? prefix : nullptr, inherited->uri) != QUORVEL_OK)
+    return false;
+  // Its own declarations, oldest first as written.
+  size_t count = 0;
+  for (const IterparseNamespace *ns = it->namespaces; ns && ns->depth == own; ns = ns->next) ++count;
+  for (size_t i = count; i > 0; --i) {
+    const IterparseNamespace *ns = it->namespaces;
+    for (size_t k = 1; k < i; ++k) ns = ns->next;
+    if (quorvel_element_add_namespace_definition(element, ns->prefix[0] ? ns->prefix : nullptr, ns->uri) !=
+        QUORVEL_OK)
+      return false;
+  }
+  return true;
+}
+
+bool is_declaration(const char *name) {
+  return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+
+bool add_attributes(QuorvelIterparse *it, QuorvelElement *element, const QuorvelPullEvent *event) {
+  for (size_t i = 0; event->attrs && i < event->attr_count; ++i) {
+    const char *name = event->attrs[2 * i];
+    const char *value = event->attrs[2 * i + 1];
+    // Declarations are already on the element as namespace definitions;
+    // as attributes too they would be written out twice.
+    if (!name || is_declaration(name)) continue;
+    if (it->keep_first && quorvel_element_attribute(element, name)) continue;
+    if (quorvel_element_set_attribute(element, name, value ? value : "") != QUORVEL_OK) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool iterparse_start_element(QuorvelIterparse *it, const QuorvelPullEvent *event) {
+  if (it->depth == 0) {
+    if (it->mode == 0) {
+      it->depth = 1;  // the root itself is not built
+      return true;
+    }
+    if (!it->doc && !(it->doc = quorvel_document_create_with_arena_size(kWholeDocumentArena))) return false;
+  } else if (it->depth == 1 && it->mode == 0 && !it->short_doc) {
+    if (!(it->short_doc = quorvel_document_create_with_arena_size(kShortDocumentArena))) return false;
+  }
+  QuorvelDocument *doc = target_document(it);
+  const char *name = event->name ? event->name : "";
+  char prefix[kMaxPrefix + 1] = "";
+  const char *local = name;
+  if (const char *colon = std::strchr(name, ':')) {
+    size_t length = static_cast<size_t>(colon - name);
+    if (length > kMaxPrefix) length = kMaxPrefix;
+    std::memcpy(prefix, name, length);
+    prefix[length] = '\0';
+    local = colon + 1;
+  }
+  QuorvelElement *element = quorvel_element_create(doc, local);
+  if (!element) return false;
+  if (prefix[0]) quorvel_element_set_prefix(element, prefix);
+  if (!add_namespaces(it, element, prefix) || !add_attributes(it, element, event)) return false;
+  QuorvelStatus status;
+  if (it->depth == 0 || (it->depth == 1 && it->mode == 0))
+    status = quorvel_document_set_root_ex(doc, element, nullptr);
+  else
+    status = quorvel_element_append_child(it->stack[it->depth - 1], reinterpret_cast<QuorvelNode *>(element));
+  if (status != QUORVEL_OK) return false;
+  if (it->depth < kIterparseStack) it->stack[it->depth] = element;
+  ++it->depth;
+  return true;
+}
+
+bool iterparse_add_text(QuorvelIterparse *it, const char *text, size_t length) {
+  if (!text || !length) return true;
+  const size_t needed = it->text_length + length + 1;
+  if (needed > it->text_capacity) {
+    size_t capacity = it->text_capacity ? it->text_capacity : kFirstText;
+    while (capacity < needed) capacity *= 2;
+    void *grown = qv::rt_realloc(it->text, capacity);
+    if (!grown) return false;
+    it->text = static_cast<char *>(grown);
+    it->text_capacity = capacity;
+  }
+  std::memcpy(it->text + it->text_length, text, length);
+  it->text_length += length;
+  return true;
+}
+
+void iterparse_flush_text(QuorvelIterparse *it) {
+  if (!it->text_length) return;
+  QuorvelDocument *doc = it->depth >= 1 ? (it->mode == 1 || it->depth == 1 ? it->doc : it->short_doc) : nullptr;
+  if (doc && it->depth <= kIterparseStack) {
+    it->text[it->text_length] = '\0';
+    if (QuorvelNode *node = quorvel_text_node_create(doc, it->text))
+      quorvel_element_append_child(it->stack[it->depth - 1], node);
+  }
+  it->text_length = 0;
+}

@@ -1,0 +1,159 @@
+// The iterparse interface: iterators over buffers and files, the next
+// finished element, the namespace table and the error.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/root_registry.h"
+#include "parser/stream/iterparse.h"
+#include "parser/stream/pull.h"
+
+namespace {
+
+QuorvelIterparse *make_iterparse(QuorvelPull *pull, int mode, unsigned skip_flags) {
+  if (!pull) return nullptr;
+  auto *it = static_cast<QuorvelIterparse *>(qv::rt_calloc(1, sizeof(QuorvelIterparse)));
+  if (!it) {
+    quorvel_pull_free(pull);
+    return nullptr;
+  }
+  it->pull = pull;
+  it->mode = mode == 1 ? 1 : 0;
+  it->keep_first = (skip_flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK) ? 1 : 0;
+  return it;
+}
+
+void hold_error(QuorvelIterparse *it, const char *message) {
+  if (!it->error) it->error = qv::rt_strdup(message);
+}
+
+QuorvelElement *finish(QuorvelIterparse *it) {
+  it->finished = 1;
+  return nullptr;
+}
+
+// An end-element event: the element handed out, or NULL to read on.
+QuorvelElement *close_element(QuorvelIterparse *it) {
+  iterparse_flush_text(it);
+  if (it->depth == 0) return nullptr;
+  if (it->depth == 1 && it->mode == 0) {
+    it->depth = 0;  // the root, which was never built
+    return nullptr;
+  }
+  const uint32_t closing = it->depth;
+  QuorvelElement *element = closing <= kIterparseStack ? it->stack[closing - 1] : nullptr;
+  iterparse_rebuild_bindings(it);
+  --it->depth;
+  iterparse_pop_namespaces(it, closing);
+  if (!element || (closing != 2 && it->mode != 1)) return nullptr;
+  it->returned = element;
+  it->returned_depth = closing;
+  if (it->short_doc) quorvel_root_doc_memo_prime(element, it->short_doc);
+  return element;
+}
+
+}  // namespace
+
+extern "C" {
+
+QuorvelIterparse *quorvel_iterparse_new_ex_flags(const char *text, size_t len, int mode, unsigned skip_flags) {
+  if (!text || len == 0) return nullptr;
+  return make_iterparse(quorvel_pull_new_flags(text, len, skip_flags), mode, skip_flags);
+}
+
+QuorvelIterparse *quorvel_iterparse_new_ex(const char *text, size_t len, int mode) {
+  return quorvel_iterparse_new_ex_flags(text, len, mode, 0);
+}
+
+QuorvelIterparse *quorvel_iterparse_new(const char *text, size_t len) {
+  return quorvel_iterparse_new_ex_flags(text, len, 0, 0);
+}
+
+QuorvelIterparse *quorvel_iterparse_new_file_ex_flags(const char *path, int mode, unsigned skip_flags) {
+  return make_iterparse(quorvel_pull_new_file_flags(path, skip_flags), mode, skip_flags);
+}
+
+QuorvelIterparse *quorvel_iterparse_new_file_ex(const char *path, int mode) {
+  return quorvel_iterparse_new_file_ex_flags(path, mode, 0);
+}
+
+QuorvelIterparse *quorvel_iterparse_new_file(const char *path) { return quorvel_iterparse_new_file_ex_flags(path, 0, 0); }
+
+QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it) {
+  if (!it || it->finished) return nullptr;
+  if (it->returned) {
+    it->returned = nullptr;
+    if (it->mode == 0) {
+      // The short-lived document of the element handed out last goes.
+      quorvel_document_free(it->short_doc);
+      it->short_doc = nullptr;
+      it->depth = 1;
+    }
+  }
+  while (const QuorvelPullEvent *event = quorvel_pull_next(it->pull)) {
+    switch (event->kind) {
+      case 2:
+      case 4:
+        if (!iterparse_add_text(it, event->value, event->value_len)) {
+          hold_error(it, "out of memory");
+          return finish(it);
+        }
+        break;
+      case 0:
+        iterparse_flush_text(it);
+        if (!iterparse_start_element(it, event)) return finish(it);
+        break;
+      case 8:
+        if (!iterparse_push_namespace(it, event->name, event->value)) {
+          hold_error(it, "out of memory");
+          return finish(it);
+        }
+        break;
+      case 1:
+        if (QuorvelElement *element = close_element(it)) return element;
+        break;
+      case 3:
+      case 5:
+        iterparse_flush_text(it);
+        break;
+      case 6:
+        it->finished = 1;
+        break;
+      case 7:
+        // Only a fatal error ends the iteration; a redefined attribute is
+        // a report the parser went on after.
+        if (!pull_error_is_fatal(it->pull)) break;
+        hold_error(it, event->value ? event->value : "parse error");
+        return finish(it);
+      default:
+        break;
+    }
+    if (it->finished) break;
+  }
+  if (!it->error && it->depth > 0) hold_error(it, "truncated XML document");
+  return finish(it);
+}
+
+const char *quorvel_iterparse_ns_uri(QuorvelIterparse *it, const char *prefix) {
+  if (!it) return nullptr;
+  if (!prefix) prefix = "";
+  for (size_t i = 0; i < it->binding_count; ++i)
+    if (std::strcmp(it->bindings[i].prefix, prefix) == 0) return it->bindings[i].uri;
+  return nullptr;
+}
+
+size_t quorvel_iterparse_ns_count(QuorvelIterparse *it) { return it ? it->binding_count : 0; }
+
+const char *quorvel_iterparse_error(QuorvelIterparse *it) { return it ? it->error : nullptr; }
+
+void quorvel_iterparse_free(QuorvelIterparse *it) {
+  if (!it) return;
+  quorvel_pull_free(it->pull);
+  quorvel_document_free(it->short_doc);
+  quorvel_document_free(it->doc);
+  qv::rt_free(it->text);
+  qv::rt_free(it->error);
+  iterparse_free_namespaces(it);
+  qv::rt_free(it);
+}
+
+}  // extern "C"

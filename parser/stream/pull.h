@@ -1,0 +1,64 @@
+// The pull parser: the push tokenizer turned inside out, with a queue of
+// events filled by its handlers and drained by quorvel_pull_next.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "quorvel.h"
+
+struct PullBatchChunk {
+  PullBatchChunk *next;
+  size_t capacity;
+  size_t used;
+  char bytes[];
+};
+
+inline constexpr size_t kPullReadSize = 256;
+
+struct QuorvelPull {
+  QuorvelSaxParser *parser;
+  QuorvelSaxHandlers handlers;
+  const char *text;             // buffer input (the caller's)
+  size_t length;
+  size_t consumed;
+  FILE *file;                   // file input, else NULL
+  char read_buffer[kPullReadSize];
+  uint32_t exhausted;
+  uint32_t error;               // a fatal tokenizer error stopped the feeding
+  QuorvelPullEvent *ring;
+  size_t head;
+  size_t tail;
+  size_t capacity;
+  QuorvelPullEvent current;
+  PullBatchChunk *batch_chunks;
+  uint32_t current_from_batch;
+  const char **batch_attrs;
+  size_t batch_pair_count;
+  size_t batch_attr_capacity;
+};
+
+// Fills the embedded handler table with the queueing handlers.
+void pull_install_handlers(QuorvelPull *p);
+// Frees the strings and attribute array an event owns.
+void pull_event_release(QuorvelPullEvent *event);
+// True when the queue holds no event.
+inline bool pull_queue_empty(const QuorvelPull *p) { return p->head == p->tail; }
+// A kind 7 event just taken is fatal when the feeding stopped on it: it is
+// the last event there will be. Other error events are reports the
+// tokenizer went on after (a redefined attribute).
+inline bool pull_error_is_fatal(const QuorvelPull *p) { return p->error && pull_queue_empty(p); }
+
+static_assert(sizeof(QuorvelPullEvent) == 56, "QuorvelPullEvent is read by layout");
+static_assert(offsetof(QuorvelPullEvent, kind) == 0);
+static_assert(offsetof(QuorvelPullEvent, name) == 8);
+static_assert(offsetof(QuorvelPullEvent, value) == 16);
+static_assert(offsetof(QuorvelPullEvent, value_len) == 24);
+static_assert(offsetof(QuorvelPullEvent, attrs) == 32);
+static_assert(offsetof(QuorvelPullEvent, attr_count) == 40);
+static_assert(offsetof(QuorvelPullEvent, borrowed) == 48);
+static_assert(sizeof(QuorvelPullBatchItem) == 32, "QuorvelPullBatchItem is read by layout");
+static_assert(offsetof(QuorvelPullBatchItem, name) == 8);
+static_assert(offsetof(QuorvelPullBatchItem, value) == 16);
+static_assert(offsetof(QuorvelPullBatchItem, value_len) == 24);

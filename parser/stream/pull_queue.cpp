@@ -1,0 +1,158 @@
+// The queueing handlers of the pull parser: each tokenizer event becomes a
+// QuorvelPullEvent at the tail of a ring that grows by doubling.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "parser/stream/pull.h"
+#include "parser/stream/sax_parser.h"
+
+namespace {
+
+constexpr size_t kFirstRing = 32;
+
+QuorvelPull &pull_of(void *user) { return *static_cast<QuorvelPull *>(user); }
+
+bool borrowing(const QuorvelPull &p) { return p.parser && p.parser->one_shot; }
+
+// A slot at the tail, zeroed; NULL (the event is dropped) when the ring is
+// full and cannot grow. Capacities are powers of two.
+QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
+  const size_t mask = p.capacity - 1;
+  const size_t count = p.capacity ? (p.tail - p.head) & mask : 0;
+  if (!p.capacity || count == mask) {
+    const size_t capacity = p.capacity ? p.capacity * 2 : kFirstRing;
+    if (p.head + count <= p.capacity) {
+      // Not wrapped (always so while a buffer's single feed fills the
+      // ring): the block grows in place or is moved by the allocator, and
+      // the events keep their slots.
+      void *grown = qv::rt_realloc(p.ring, capacity * sizeof(QuorvelPullEvent));
+      if (!grown) return nullptr;
+      p.ring = static_cast<QuorvelPullEvent *>(grown);
+      p.tail = p.head + count;
+    } else {
+      auto *ring = static_cast<QuorvelPullEvent *>(qv::rt_alloc(capacity * sizeof(QuorvelPullEvent)));
+      if (!ring) return nullptr;
+      // The queued events in order: from the head to the end of the old
+      // ring, then what wrapped around to its start.
+      const size_t first = p.capacity - p.head;
+      std::memcpy(static_cast<void *>(ring), p.ring + p.head, first * sizeof(QuorvelPullEvent));
+      std::memcpy(static_cast<void *>(ring + first), p.ring, (count - first) * sizeof(QuorvelPullEvent));
+      qv::rt_free(p.ring);
+      p.ring = ring;
+      p.head = 0;
+      p.tail = count;
+    }
+    p.capacity = capacity;
+  }
+  QuorvelPullEvent *event = &p.ring[p.tail];
+  *event = QuorvelPullEvent{};
+  event->kind = kind;
+  p.tail = (p.tail + 1) & (p.capacity - 1);
+  return event;
+}
+
+// A string of a borrowing event is the tokenizer's; otherwise a heap copy
+// (NULL when memory runs out).
+const char *take(const QuorvelPullEvent *event, const char *text) {
+  return event->borrowed ? text : qv::rt_strdup(text);
+}
+
+QuorvelPullEvent *push_named(QuorvelPull &p, int32_t kind, const char *name) {
+  QuorvelPullEvent *event = push(p, kind);
+  if (!event) return nullptr;
+  event->borrowed = borrowing(p) ? 1 : 0;
+  event->name = take(event, name);
+  return event;
+}
+
+void set_value(QuorvelPullEvent *event, const char *value) {
+  event->value = take(event, value);
+  event->value_len = event->value ? std::strlen(event->value) : 0;
+}
+
+void on_start_element(void *user, const char *name, const char **attrs) {
+  QuorvelPull &p = pull_of(user);
+  QuorvelPullEvent *event = push_named(p, 0, name);
+  if (!event) return;
+  size_t pairs = 0;
+  while (attrs && attrs[2 * pairs]) ++pairs;
+  auto *array = static_cast<const char **>(qv::rt_alloc((2 * pairs + 1) * sizeof(const char *)));
+  if (!array) return;
+  for (size_t i = 0; i < 2 * pairs; ++i) array[i] = take(event, attrs[i] ? attrs[i] : "");
+  array[2 * pairs] = nullptr;
+  event->attrs = array;
+  event->attr_count = pairs;
+}
+
+void on_end_element(void *user, const char *name) { push_named(pull_of(user), 1, name); }
+
+void on_characters(void *user, const char *text, uint64_t length) {
+  QuorvelPullEvent *event = push(pull_of(user), 2);
+  if (!event) return;
+  event->value = qv::rt_strndup(text, static_cast<size_t>(length));
+  event->value_len = event->value ? static_cast<size_t>(length) : 0;
+}
+
+void on_text_construct(void *user, int32_t kind, const char *text) {
+  QuorvelPull &p = pull_of(user);
+  QuorvelPullEvent *event = push(p, kind);
+  if (!event) return;
+  event->borrowed = borrowing(p) ? 1 : 0;
+  set_value(event, text);
+}
+
+void on_pi(void *user, const char *target, const char *data) {
+  QuorvelPull &p = pull_of(user);
+  QuorvelPullEvent *event = push_named(p, 5, target);
+  if (event && data) set_value(event, data);
+}
+
+void on_start_prefix(void *user, const char *prefix, const char *uri) {
+  QuorvelPull &p = pull_of(user);
+  QuorvelPullEvent *event = push_named(p, 8, prefix ? prefix : "");
+  if (event) set_value(event, uri ? uri : "");
+}
+
+void on_end_prefix(void *user, const char *prefix) { push_named(pull_of(user), 9, prefix ? prefix : ""); }
+
+void on_end_document(void *user) { push(pull_of(user), 6); }
+
+void on_error(void *user, const char *message, int32_t, int32_t) {
+  QuorvelPull &p = pull_of(user);
+  // A fatal error stops the feeding; a report the tokenizer goes on after
+  // (a redefined attribute) is only queued.
+  if (p.parser && p.parser->error_flag) p.error = 1;
+  QuorvelPullEvent *event = push(p, 7);
+  if (!event) return;
+  event->value = qv::rt_strdup(message);
+  event->value_len = event->value ? std::strlen(event->value) : 0;
+}
+
+}  // namespace
+
+void pull_install_handlers(QuorvelPull *p) {
+  p->handlers = QuorvelSaxHandlers{
+      nullptr,
+      on_end_document,
+      on_start_element,
+      on_end_element,
+      on_characters,
+      [](void *user, const char *text) { on_text_construct(user, 3, text); },
+      [](void *user, const char *text) { on_text_construct(user, 4, text); },
+      on_pi,
+      on_start_prefix,
+      on_end_prefix,
+      on_error,
+  };
+}
+
+void pull_event_release(QuorvelPullEvent *event) {
+  if (!event->borrowed) {
+    qv::rt_free(const_cast<char *>(event->name));
+    for (size_t i = 0; event->attrs && i < 2 * event->attr_count; ++i) qv::rt_free(const_cast<char *>(event->attrs[i]));
+  }
+  // Characters and error texts are the event's own even when it borrows.
+  if (!event->borrowed || event->kind == 2 || event->kind == 7) qv::rt_free(const_cast<char *>(event->value));
+  qv::rt_free(static_cast<void *>(event->attrs));
+  std::memset(static_cast<void *>(event), 0, sizeof *event);
+}

@@ -1,0 +1,174 @@
+// The feed step and the dispatcher of the push tokenizer, with the helpers
+// every state uses: errors, waiting, position counting and names.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "parser/chartype.h"
+#include "parser/stream/sax_parser.h"
+
+namespace {
+
+constexpr size_t kFirstInput = 256;
+
+SxsStep run_step(QuorvelSaxParser *p) {
+  switch (p->state) {
+    case SXS_PROLOG: return sxs_step_prolog(p);
+    case SXS_ELEMENT_NAME: return sxs_step_element_name(p);
+    case SXS_IN_TAG: return sxs_step_in_tag(p);
+    case SXS_ATTR_NAME: return sxs_step_attr_name(p);
+    case SXS_AFTER_ATTR_NAME: return sxs_step_after_attr_name(p);
+    case SXS_BEFORE_ATTR_VALUE: return sxs_step_before_attr_value(p);
+    case SXS_ATTR_VALUE: return sxs_step_attr_value(p);
+    case SXS_CONTENT: return sxs_step_content(p);
+    case SXS_TEXT: return sxs_step_text(p);
+    case SXS_CLOSING_TAG_NAME: return sxs_step_closing_tag_name(p);
+    case SXS_CLOSING_TAG_END: return sxs_step_closing_tag_end(p);
+    case SXS_COMMENT: return sxs_step_comment(p);
+    case SXS_CDATA: return sxs_step_cdata(p);
+    case SXS_PI: return sxs_step_pi(p);
+    default: return SxsStep::kFail;
+  }
+}
+
+// Keeps [from, from + length) as the retained input (it may already lie in it).
+bool retain(QuorvelSaxParser *p, const char *from, size_t length) {
+  if (length > p->input_capacity) {
+    size_t capacity = p->input_capacity ? p->input_capacity : kFirstInput;
+    while (capacity < length) {
+      if (capacity > SIZE_MAX / 4) return false;
+      capacity *= 2;
+    }
+    char *grown = static_cast<char *>(qv::hook_alloc(capacity));
+    if (!grown) return false;
+    std::memcpy(grown, from, length);
+    qv::hook_free(p->input);
+    p->input = grown;
+    p->input_capacity = capacity;
+  } else if (length) {
+    std::memmove(p->input, from, length);
+  }
+  p->input_length = length;
+  return true;
+}
+
+// Appends a piece to the retained input.
+bool append_input(QuorvelSaxParser *p, const char *data, size_t length) {
+  const size_t total = p->input_length + length;
+  if (total < p->input_length) return false;
+  if (total > p->input_capacity) {
+    size_t capacity = p->input_capacity ? p->input_capacity : kFirstInput;
+    while (capacity < total) {
+      if (capacity > SIZE_MAX / 4) return false;
+      capacity *= 2;
+    }
+    void *grown = sxs_grow_block(p->input, p->input_length, capacity);
+    if (!grown) return false;
+    p->input = static_cast<char *>(grown);
+    p->input_capacity = capacity;
+  }
+  if (length) std::memcpy(p->input + p->input_length, data, length);
+  p->input_length = total;
+  return true;
+}
+
+}  // namespace
+
+void sxs_set_error(QuorvelSaxParser *p, const char *message) {
+  std::snprintf(p->error_text, sizeof p->error_text, "%s", message);
+  p->error_flag = 1;
+  p->state = SXS_ERROR;
+  if (p->handlers && p->handlers->error)
+    p->handlers->error(p->user_data, p->error_text, static_cast<int32_t>(p->line), static_cast<int32_t>(p->column));
+}
+
+SxsStep sxs_fail(QuorvelSaxParser *p, const char *message) {
+  sxs_set_error(p, message);
+  return SxsStep::kFail;
+}
+
+SxsStep sxs_wait_or_fail(QuorvelSaxParser *p, const char *message) {
+  return p->is_final ? sxs_fail(p, message) : SxsStep::kWait;
+}
+
+void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length) {
+  if (p->skip_flags & kSxsSkipPositions) return;
+  const char *end = bytes + length;
+  while (const char *lf = static_cast<const char *>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)))) {
+    ++p->line;
+    p->column = 1;
+    bytes = lf + 1;
+  }
+  p->column += static_cast<uint32_t>(end - bytes);
+}
+
+SxsStep sxs_read_name(QuorvelSaxParser *p, const char *message, size_t *length) {
+  const char *start = p->cursor;
+  if (start == p->end) return sxs_wait_or_fail(p, message);
+  if (!is_name_start_byte(static_cast<unsigned char>(*start))) return sxs_fail(p, message);
+  const char *q = start + (p->scan_resume ? p->scan_resume : 1);
+  while (q < p->end && is_name_byte(static_cast<unsigned char>(*q))) ++q;
+  *length = static_cast<size_t>(q - start);
+  if (q == p->end && !p->is_final) {
+    p->scan_resume = *length;
+    p->scan_resume_set = 1;
+    return SxsStep::kWait;
+  }
+  return SxsStep::kNext;
+}
+
+int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
+  p->is_final = is_final ? 1 : 0;
+  for (;;) {
+    if (p->state == SXS_PROLOG && p->depth == 0 && p->cursor == p->end && p->is_final) {
+      if (!p->ended) {
+        p->ended = 1;
+        if (p->handlers && p->handlers->end_document) p->handlers->end_document(p->user_data);
+      }
+      p->state = SXS_DONE;
+      return 0;
+    }
+    if (p->state == SXS_DONE) return 0;
+    if (p->state == SXS_ERROR) return -1;
+    const char *before = p->cursor;
+    const uint32_t state = p->state;
+    p->scan_resume_set = 0;
+    const SxsStep step = run_step(p);
+    if (step == SxsStep::kFail) {
+      if (p->state != SXS_ERROR) sxs_set_error(p, "out of memory");
+      return -1;
+    }
+    if (!p->scan_resume_set && (p->cursor != before || p->state != state)) p->scan_resume = 0;
+    if (step == SxsStep::kWait) return 0;
+  }
+}
+
+int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
+  if (!p->started) {
+    p->started = 1;
+    if (p->handlers && p->handlers->start_document) p->handlers->start_document(p->user_data);
+  }
+  if (p->state == SXS_ERROR) return -1;
+  if (p->state == SXS_DONE) return 0;
+  // With nothing retained the piece is read where it lies; only what the
+  // dispatcher leaves unconsumed is copied.
+  if (p->input_length == 0) {
+    p->cursor = data;
+    p->end = data + length;
+  } else {
+    if (!append_input(p, data, length)) {
+      sxs_set_error(p, "out of memory");
+      return -1;
+    }
+    p->cursor = p->input;
+    p->end = p->input + p->input_length;
+  }
+  const int result = sxs_dispatch(p, is_final);
+  const size_t left = p->state == SXS_ERROR || p->state == SXS_DONE ? 0 : static_cast<size_t>(p->end - p->cursor);
+  if (!retain(p, p->cursor, left)) {
+    sxs_set_error(p, "out of memory");
+    return -1;
+  }
+  p->cursor = p->end = nullptr;
+  return result;
+}

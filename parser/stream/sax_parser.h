@@ -1,0 +1,165 @@
+// The resumable push tokenizer under the SAX, pull, iterparse and recorder
+// interfaces: its record, its states and the steps shared between files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quorvel.h"
+
+enum SxsState : uint32_t {
+  SXS_PROLOG = 0,
+  SXS_ELEMENT_NAME = 1,
+  SXS_IN_TAG = 2,
+  SXS_ATTR_NAME = 3,
+  SXS_AFTER_ATTR_NAME = 4,
+  SXS_BEFORE_ATTR_VALUE = 5,
+  SXS_ATTR_VALUE = 6,
+  SXS_CONTENT = 7,
+  SXS_TEXT = 8,
+  SXS_CLOSING_TAG_NAME = 9,
+  SXS_COMMENT = 10,
+  SXS_CDATA = 11,
+  SXS_PI = 12,
+  SXS_DONE = 13,
+  SXS_ERROR = 14,
+  // An end tag whose name matched, waiting for its '>'.
+  SXS_CLOSING_TAG_END = 15,
+};
+
+inline constexpr size_t kSxsMaxDepth = 256;
+inline constexpr size_t kSxsInlineName = 48;
+inline constexpr size_t kSxsInlineSlots = 12;
+inline constexpr uint32_t kSxsSkipDupCheck = 0x08;
+inline constexpr uint32_t kSxsSkipPositions = 0x10;
+
+struct SxsScratchChunk {
+  SxsScratchChunk *next;
+  size_t capacity;
+  size_t used;
+  char bytes[];
+};
+
+// One open element.
+struct SxsFrame {
+  char inline_name[kSxsInlineName];
+  char *heap_name;              // names longer than 47 bytes, else NULL
+  const char *name;             // inline_name, heap_name or a scratch copy
+  size_t name_length;
+  const char *inline_attrs[kSxsInlineSlots];
+  const char **heap_attrs;      // NULL until the inline slots overflow
+  const char **attrs;           // inline_attrs or heap_attrs; NULL-terminated
+  size_t pair_count;
+  size_t slot_capacity;         // slots usable for pairs (the terminator apart)
+};
+
+struct QuorvelSaxParser {
+  const QuorvelSaxHandlers *handlers;
+  void *user_data;
+  const char *cursor;
+  const char *end;
+  uint32_t line;
+  uint32_t column;
+  uint32_t error_flag;
+  char error_text[256];
+  uint32_t skip_flags;
+  SxsScratchChunk *scratch_head;
+  SxsScratchChunk *scratch_tail;
+  char *input;                  // retained input: bytes not yet consumed
+  size_t input_length;
+  size_t input_capacity;
+  uint32_t state;
+  SxsFrame frames[kSxsMaxDepth];
+  size_t depth;
+  // Bytes past the cursor already searched in vain by a step that waited
+  // for more input; the step resumes its search there.
+  size_t scan_resume;
+  uint32_t scan_resume_set;     // the running step set scan_resume
+  const char *pending_name;     // attribute name read, value not yet
+  uint32_t pending_line;
+  uint32_t pending_column;
+  char quote;                   // opening quote of the value being read
+  uint32_t streaming;
+  uint32_t one_shot;
+  uint32_t started;
+  uint32_t ended;
+  uint32_t is_final;            // the piece being dispatched is the last
+};
+
+// Result of one step of the state machine.
+enum class SxsStep { kNext, kWait, kFail };
+
+// Library-internal entry points shared with the pull parser and recorder.
+int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final);
+int sxs_dispatch(QuorvelSaxParser *p, int is_final);
+void sxs_set_error(QuorvelSaxParser *p, const char *message);
+// Drops every scratch string once the caller has copied what it needs: a
+// no-op while a start tag is being read (its strings are still pending).
+void sxs_scratch_recycle(QuorvelSaxParser *p);
+
+// Scratch strings (NUL-terminated copies that live until the parser is
+// freed or recycled); NULL when memory runs out.
+char *sxs_scratch_append(QuorvelSaxParser *p, const char *bytes, size_t length);
+void sxs_scratch_free(QuorvelSaxParser *p);
+
+// Frames.
+bool sxs_push_frame(QuorvelSaxParser *p, const char *name, size_t length);
+bool sxs_frame_add_pair(SxsFrame *frame, const char *name, const char *value);
+void sxs_emit_start_element(QuorvelSaxParser *p);
+// Reports end_element and the end of the frame's prefix mappings, pops it.
+void sxs_close_element(QuorvelSaxParser *p);
+void sxs_release_frames(QuorvelSaxParser *p);
+
+// Position counting over consumed bytes (nothing with skip flag 0x10).
+void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length);
+// Called when a construct ends: content when elements are open, else prolog.
+inline uint32_t sxs_state_after_markup(const QuorvelSaxParser *p) { return p->depth ? SXS_CONTENT : SXS_PROLOG; }
+
+// States (one file per family).
+SxsStep sxs_step_prolog(QuorvelSaxParser *p);
+SxsStep sxs_step_element_name(QuorvelSaxParser *p);
+SxsStep sxs_step_in_tag(QuorvelSaxParser *p);
+SxsStep sxs_step_attr_name(QuorvelSaxParser *p);
+SxsStep sxs_step_after_attr_name(QuorvelSaxParser *p);
+SxsStep sxs_step_before_attr_value(QuorvelSaxParser *p);
+SxsStep sxs_step_attr_value(QuorvelSaxParser *p);
+SxsStep sxs_step_content(QuorvelSaxParser *p);
+SxsStep sxs_step_text(QuorvelSaxParser *p);
+SxsStep sxs_step_closing_tag_name(QuorvelSaxParser *p);
+SxsStep sxs_step_closing_tag_end(QuorvelSaxParser *p);
+SxsStep sxs_step_comment(QuorvelSaxParser *p);
+SxsStep sxs_step_cdata(QuorvelSaxParser *p);
+SxsStep sxs_step_pi(QuorvelSaxParser *p);
+
+// Markup bodies shared by the prolog and content states. Each reads the
+// construct whose body starts at `body` (the cursor is at its opener),
+// reports it, and moves the cursor past it; kWait when the terminator is
+// not there yet (the search resumes after the next feed).
+SxsStep sxs_read_comment(QuorvelSaxParser *p, const char *body);
+SxsStep sxs_read_cdata(QuorvelSaxParser *p, const char *body);
+SxsStep sxs_read_pi(QuorvelSaxParser *p, const char *body);
+// The document type declaration starting at the cursor ("<!DOCTYPE").
+SxsStep sxs_skip_doctype(QuorvelSaxParser *p);
+
+// Waits for more input, or fails with `message` at the end of the last piece.
+SxsStep sxs_wait_or_fail(QuorvelSaxParser *p, const char *message);
+// Fails with `message`.
+SxsStep sxs_fail(QuorvelSaxParser *p, const char *message);
+// Reads a name at the cursor into *length without consuming it: kNext
+// when it is complete, kWait when it may go on in the next piece, kFail
+// with `message` when no name starts there.
+SxsStep sxs_read_name(QuorvelSaxParser *p, const char *message, size_t *length);
+
+// Grows a hook-family block, keeping the first `used` bytes; NULL (the old
+// block kept) when memory runs out.
+void *sxs_grow_block(void *block, size_t used, size_t new_size);
+
+// The XML declaration at the cursor, skipped without an event.
+bool sxs_at_xml_declaration(const QuorvelSaxParser *p);
+SxsStep sxs_skip_xml_declaration(QuorvelSaxParser *p);
+
+// The handler table is filled by callers slot by slot, in this order.
+static_assert(sizeof(QuorvelSaxHandlers) == 11 * sizeof(void (*)()), "eleven handler slots");
+static_assert(offsetof(QuorvelSaxHandlers, start_document) == 0);
+static_assert(offsetof(QuorvelSaxHandlers, characters) == 4 * sizeof(void (*)()));
+static_assert(offsetof(QuorvelSaxHandlers, error) == 10 * sizeof(void (*)()));

@@ -1,0 +1,143 @@
+// Push SAX parser fed in pieces: every split gives the events of the whole
+// document (text may arrive in more calls), references split across pieces
+// are decoded once, and the parser's life around its end and errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quorvel.h"
+#include "stream/sax_event_log.h"
+#include "support/alloc_failure.h"
+
+namespace {
+
+using qvtest::SaxLog;
+using qvtest::sax_feed_pieces;
+using qvtest::sax_log_handlers;
+
+const char *const kDocuments[] = {
+    "<?xml version=\"1.0\" encoding='UTF-8'?>\n<!DOCTYPE r [<!ENTITY e 'v>]'><!-- ] -->]>\n"
+    "<r xmlns=\"urn:r\" xmlns:p='urn:p'>\n  <p:e a=\"1\" b='&lt;&amp;&#x41;'>text &amp; more&#65;</p:e>\n"
+    "  <![CDATA[raw <markup> ]] ]]>\n  <!-- comment -- here -->\n  <?target some data?>\n"
+    "  <empty/><long-element-name-that-does-not-fit-the-inline-buffer-of-a-frame x='y'/>\n"
+    "  <many a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' a9='9' a10='10' a11='11' a12='12' a13='13'/>\n"
+    "</r >\n<!-- after -->\n",
+    "<a>x&am" "p;y</a>",
+    "<\xC3\xA9 \xC3\xA0='\xE2\x82\xAC'>\xE2\x82\xAC&#x20AC;</\xC3\xA9>",
+    "<a>&unknown; &amp &#65;&#66</a>",
+    "<a><?xml inside?><b/><!----><![CDATA[]]></a>",
+};
+
+std::vector<size_t> every_byte(size_t length) {
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < length; ++i) cuts.push_back(i);
+  return cuts;
+}
+
+TEST(SaxPieces, EverySplitGivesTheSameEvents) {
+  for (const char *document : kDocuments) {
+    SCOPED_TRACE(document);
+    const std::string text = document;
+    int whole_result = -2;
+    const SaxLog whole = sax_feed_pieces(text, {}, &whole_result);
+    EXPECT_EQ(whole_result, 0);
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      int result = -2;
+      const SaxLog split = sax_feed_pieces(text, {cut}, &result);
+      EXPECT_EQ(result, 0) << "cut at " << cut;
+      EXPECT_EQ(split.merged(), whole.merged()) << "cut at " << cut;
+    }
+    int result = -2;
+    EXPECT_EQ(sax_feed_pieces(text, every_byte(text.size()), &result).merged(), whole.merged());
+    EXPECT_EQ(result, 0);
+  }
+}
+
+TEST(SaxPieces, ErrorsDoNotDependOnTheSplit) {
+  const char *const bad[] = {"<a></b>", "<a><!x></a>", "<a b='1' c></a>", "<a>t", "<!DOCTYPE a [<!ENTITY", "<a/>x"};
+  for (const char *document : bad) {
+    SCOPED_TRACE(document);
+    const std::string text = document;
+    int whole_result = 0;
+    const SaxLog whole = sax_feed_pieces(text, {}, &whole_result);
+    EXPECT_EQ(whole_result, -1);
+    int result = 0;
+    const SaxLog split = sax_feed_pieces(text, every_byte(text.size()), &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(split.merged(), whole.merged());
+  }
+}
+
+TEST(SaxPieces, ReferenceSplitAcrossPiecesIsDecodedOnce) {
+  const SaxLog log = sax_feed_pieces("<a>x&amp;y</a>", {6});
+  const std::vector<std::string> expected = {"start-document", "start a []", "text x", "text &y", "end a",
+                                             "end-document"};
+  EXPECT_EQ(log.events, expected);
+  // Text without references is handed over as it arrives.
+  const SaxLog plain = sax_feed_pieces("<a>abcdef</a>", {6});
+  EXPECT_EQ(plain.events[2], "text abc");
+  EXPECT_EQ(plain.events[3], "text def");
+}
+
+TEST(SaxPieces, EndTagSplitBeforeItsBracket) {
+  const SaxLog log = sax_feed_pieces("<a></a  >", {7});
+  EXPECT_EQ(log.events.back(), "end-document");
+}
+
+TEST(SaxPieces, LifeAroundTheEnd) {
+  SaxLog log;
+  QuorvelSaxParser *p = quorvel_sax_parser_create(&sax_log_handlers(), &log);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(quorvel_sax_parser_feed(p, "", 0, 1), 0);
+  const std::vector<std::string> empty = {"start-document", "end-document"};
+  EXPECT_EQ(log.events, empty);
+  EXPECT_EQ(quorvel_sax_parser_feed(p, "<a/>", 4, 1), 0);  // after the end: nothing more
+  EXPECT_EQ(log.events, empty);
+  EXPECT_EQ(quorvel_sax_parser_feed(p, nullptr, 0, 1), -1);
+  quorvel_sax_parser_free(p);
+
+  SaxLog failed;
+  p = quorvel_sax_parser_create(&sax_log_handlers(), &failed);
+  EXPECT_EQ(quorvel_sax_parser_feed(p, "<a></b>", 7, 0), -1);
+  EXPECT_EQ(quorvel_sax_parser_feed(p, "<c/>", 4, 1), -1);
+  EXPECT_EQ(failed.events.back(), "error Mismatched closing tag @1:3");
+  quorvel_sax_parser_free(p);
+}
+
+TEST(SaxPieces, OneShotModeReadsTheSameEvents) {
+  const std::string text = kDocuments[0];
+  SaxLog one_shot;
+  QuorvelSaxParser *p = quorvel_sax_parser_create(&sax_log_handlers(), &one_shot);
+  quorvel_sax_parser_set_one_shot(p, 1);
+  EXPECT_EQ(quorvel_sax_parser_feed(p, text.data(), text.size(), 1), 0);
+  quorvel_sax_parser_free(p);
+  EXPECT_EQ(one_shot.events, sax_feed_pieces(text, {}).events);
+}
+
+TEST(SaxPieces, AllocationFailuresFailTheFeedCleanly) {
+  const std::string text = kDocuments[0];
+  const SaxLog expected = sax_feed_pieces(text, {10, 50, 200});
+  qvtest::run_with_alloc_failures([&](long failing) {
+    SaxLog log;
+    QuorvelSaxParser *p = quorvel_sax_parser_create(&sax_log_handlers(), &log);
+    if (!p) {
+      EXPECT_GT(failing, 0);
+      return;
+    }
+    int result = 0;
+    size_t at = 0;
+    for (size_t cut : {10, 50, 200}) {
+      if (result == 0) result = quorvel_sax_parser_feed(p, text.data() + at, cut - at, 0);
+      at = cut;
+    }
+    if (result == 0) result = quorvel_sax_parser_feed(p, text.data() + at, text.size() - at, 1);
+    quorvel_sax_parser_free(p);
+    if (result == 0)
+      EXPECT_EQ(log.merged(), expected.merged());
+    else
+      EXPECT_EQ(log.events.back().rfind("error out of memory", 0), 0u);
+  });
+}
+
+}  // namespace
