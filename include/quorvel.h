@@ -945,11 +945,11 @@ QUORVEL_API size_t quorvel_plan_child_row_size(void);
 QUORVEL_API size_t quorvel_plan_attr_row_size(void);
 QUORVEL_API size_t quorvel_plan_predicate_row_size(void);
 
-/* A private copy of the rows. NULL with -4 (NULL spec or rows, no rows),
+/* A private copy of the rows. NULL with -4 (NULL plan_spec or rows, no rows),
  * -5 (version not 1, a count with a NULL array, an element-row index out of
  * range, a mode-1 attribute row without URI) or -1 (no memory, or a
  * predicate count with a NULL array). */
-QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *spec, int *status);
+QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *plan_spec, int *status);
 QUORVEL_API void quorvel_plan_free(QuorvelPlan *plan);
 /* The record of `element` by element row 0; NULL with -4 or -1. Released
  * with quorvel_plan_result_free. */

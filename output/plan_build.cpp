@@ -132,13 +132,13 @@ void free_plan(QuorvelPlan *plan) {
 }
 
 // The element rows' own fields, then each row's attribute and child rows.
-int copy_rows(QuorvelPlan *plan, const QuorvelPlanSpec *spec) {
-  const uint32_t count = spec->element_row_count;
+int copy_rows(QuorvelPlan *plan, const QuorvelPlanSpec *plan_spec) {
+  const uint32_t count = plan_spec->element_row_count;
   plan->rows = static_cast<QuorvelPlanElementRow *>(qv::rt_calloc(count, sizeof(QuorvelPlanElementRow)));
   if (!plan->rows) return QUORVEL_ERROR_MEMORY;
   plan->element_row_count = count;
   for (uint32_t i = 0; i < count; ++i) {
-    const QuorvelPlanElementRow &in = spec->element_rows[i];
+    const QuorvelPlanElementRow &in = plan_spec->element_rows[i];
     QuorvelPlanElementRow &out = plan->rows[i];
     if ((in.attr_row_count && !in.attr_rows) || (in.child_row_count && !in.child_rows)) return QUORVEL_ERROR_INVALID;
     out.namespace_mode = in.namespace_mode;
@@ -149,7 +149,7 @@ int copy_rows(QuorvelPlan *plan, const QuorvelPlanSpec *spec) {
     }
   }
   for (uint32_t i = 0; i < count; ++i) {
-    const QuorvelPlanElementRow &in = spec->element_rows[i];
+    const QuorvelPlanElementRow &in = plan_spec->element_rows[i];
     QuorvelPlanElementRow &out = plan->rows[i];
     out.attr_row_count = in.attr_row_count;
     if (out.attr_row_count) {
@@ -174,18 +174,18 @@ const QuorvelPlanChildRow *plan_child_row(const QuorvelPlan *plan, int64_t row, 
 
 extern "C" {
 
-QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *spec, int *status) {
+QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *plan_spec, int *status) {
   plan_set_status(status, QUORVEL_OK);
-  if (!spec || !spec->element_rows || spec->element_row_count == 0) {
+  if (!plan_spec || !plan_spec->element_rows || plan_spec->element_row_count == 0) {
     plan_set_status(status, QUORVEL_ERROR_NULL);
     return nullptr;
   }
-  if (spec->abi_version != 1) {
+  if (plan_spec->abi_version != 1) {
     plan_set_status(status, QUORVEL_ERROR_INVALID);
     return nullptr;
   }
   auto *plan = static_cast<QuorvelPlan *>(qv::rt_calloc(1, sizeof(QuorvelPlan)));
-  int result = plan ? copy_rows(plan, spec) : QUORVEL_ERROR_MEMORY;
+  int result = plan ? copy_rows(plan, plan_spec) : QUORVEL_ERROR_MEMORY;
   if (result != QUORVEL_OK) {
     free_plan(plan);
     plan_set_status(status, result);

@@ -1,5 +1,5 @@
 // Building plan specifications for tests: rows held in vectors that stay
-// put while the spec points at them.
+// put while the plan_spec points at them.
 #pragma once
 
 #include <deque>
@@ -61,7 +61,7 @@ struct PlanSpecBuilder {
     row.predicates = predicates.back().data();
     row.predicate_count = 1;
   }
-  QuorvelPlanSpec spec() {
+  QuorvelPlanSpec plan_spec() {
     for (size_t i = 0; i < rows.size(); ++i) {
       rows[i].attr_row_count = static_cast<uint32_t>(attrs[i].size());
       rows[i].attr_rows = attrs[i].empty() ? nullptr : attrs[i].data();
@@ -71,7 +71,7 @@ struct PlanSpecBuilder {
     return {1, static_cast<uint32_t>(rows.size()), rows.data()};
   }
   PlanPtr build(int *status = nullptr) {
-    QuorvelPlanSpec s = spec();
+    QuorvelPlanSpec s = plan_spec();
     return PlanPtr(quorvel_plan_build(&s, status));
   }
 };

@@ -156,17 +156,17 @@ TEST(PlanAllocFailure, EveryConstructor) {
   b.child(0, "v", 0, QUORVEL_PLAN_TYPE_INT);
   b.child(0, "rest", QUORVEL_PLAN_CHILD_REMAINING, 0, -1);
   b.child(1, "x", QUORVEL_PLAN_CHILD_XML);
-  QuorvelPlanSpec spec = b.spec();
+  QuorvelPlanSpec plan_spec = b.plan_spec();
   const std::string text = "<r id='1'>t<s k='1' xmlns:q='urn:p' q:k='2'><x>y</x></s><v>5</v><w/></r>";
   qvtest::run_with_alloc_failures([&](long) {
     int status = 99;
-    PlanPtr plan(quorvel_plan_build(&spec, &status));
+    PlanPtr plan(quorvel_plan_build(&plan_spec, &status));
     EXPECT_EQ(plan != nullptr, status == QUORVEL_OK);
     if (!plan) {
       EXPECT_EQ(status, QUORVEL_ERROR_MEMORY);
     }
   });
-  PlanPtr plan(quorvel_plan_build(&spec, nullptr));
+  PlanPtr plan(quorvel_plan_build(&plan_spec, nullptr));
   ASSERT_TRUE(plan);
   ResultPtr full = qvtest::materialize(plan.get(), text);
   ASSERT_TRUE(full);

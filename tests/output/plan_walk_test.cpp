@@ -61,10 +61,10 @@ TEST(PlanBuild, ChecksAndStatuses) {
     b.attr(0, "id");
     b.child(0, "s", QUORVEL_PLAN_CHILD_RECORD, 0, 1);
     b.child(0, "rest", QUORVEL_PLAN_CHILD_REMAINING, 0, 1);
-    QuorvelPlanSpec spec = b.spec();
-    c.edit(b, spec);
+    QuorvelPlanSpec plan_spec = b.plan_spec();
+    c.edit(b, plan_spec);
     status = 99;
-    PlanPtr plan(quorvel_plan_build(&spec, &status));
+    PlanPtr plan(quorvel_plan_build(&plan_spec, &status));
     EXPECT_EQ(status, c.expected) << c.label;
     EXPECT_EQ(plan != nullptr, c.expected == QUORVEL_OK) << c.label;
   }
