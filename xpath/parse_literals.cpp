@@ -4,36 +4,12 @@
 #include <limits>
 
 #include "core/alloc.h"
+#include "core/char_reference.h"
+#include "core/predefined_entities.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 
 namespace {
-
-// Appends a code point as UTF-8.
-void append_utf8(PackedText &out, uint32_t code) {
-  char bytes[4];
-  size_t length;
-  if (code < 0x80) {
-    bytes[0] = static_cast<char>(code);
-    length = 1;
-  } else if (code < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (code >> 6));
-    bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
-    length = 2;
-  } else if (code < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (code >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
-    length = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (code >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
-    length = 4;
-  }
-  out.append(bytes, length);
-}
 
 int digit_value(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -51,16 +27,9 @@ bool xml_char(uint32_t code) {
 // The replacement of a reference `&name;` (the bytes between '&' and ';'),
 // appended to out; false when it is none of the recognised ones.
 bool append_reference(PackedText &out, std::string_view name) {
-  struct Named {
-    std::string_view name;
-    char value;
-  };
-  constexpr Named kNamed[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-  for (const Named &entity : kNamed) {
-    if (entity.name == name) {
-      out.append(entity.value);
-      return true;
-    }
+  if (const char *replacement = qv::predefined_entity_replacement(name)) {
+    out.append(replacement);
+    return true;
   }
   if (name.size() < 2 || name[0] != '#') return false;
   bool hex = name[1] == 'x' || name[1] == 'X';
@@ -74,7 +43,8 @@ bool append_reference(PackedText &out, std::string_view name) {
     if (code > 0x110000) code = 0x110001;  // saturates above the last code point
   }
   if (!xml_char(code)) return false;
-  append_utf8(out, code);
+  char bytes[4];
+  out.append(bytes, qv::encode_utf8(code, bytes));
   return true;
 }
 
