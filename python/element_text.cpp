@@ -48,11 +48,11 @@ class NodeStack {
 
 }  // namespace
 
-PyObject *text_run_after(QuorvelNode *node, QuorvelNode **after) {
-  PyObject *first = node_content(node, fns.quorvel_node_get_type(node));
+PyObject *text_run_after(QuorvelNode *node, int kind, QuorvelNode **after) {
+  PyObject *first = node_content(node, kind);
   if (first == nullptr) return nullptr;
   QuorvelNode *next = fns.quorvel_node_next_sibling(node);
-  int kind = next != nullptr ? fns.quorvel_node_get_type(next) : -1;
+  kind = next != nullptr ? fns.quorvel_node_get_type(next) : -1;
   if (!is_text_kind(kind)) {
     *after = next;
     return first;
@@ -83,9 +83,10 @@ PyObject *text_run_after(QuorvelNode *node, QuorvelNode **after) {
 }
 
 PyObject *text_run_or_none(QuorvelNode *node) {
-  if (node == nullptr || !is_text_kind(fns.quorvel_node_get_type(node))) Py_RETURN_NONE;
+  int kind = node != nullptr ? fns.quorvel_node_get_type(node) : -1;
+  if (!is_text_kind(kind)) Py_RETURN_NONE;
   QuorvelNode *after = nullptr;
-  return text_run_after(node, &after);
+  return text_run_after(node, kind, &after);
 }
 
 PyObject *itertext_walk(QuorvelElement *element) {
@@ -101,7 +102,7 @@ PyObject *itertext_walk(QuorvelElement *element) {
     int kind = fns.quorvel_node_get_type(node);
     if (is_text_kind(kind)) {
       QuorvelNode *after = nullptr;
-      PyObject *run = text_run_after(node, &after);
+      PyObject *run = text_run_after(node, kind, &after);
       if (run == nullptr || PyList_Append(runs, run) < 0) {
         Py_XDECREF(run);
         Py_DECREF(runs);

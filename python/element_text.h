@@ -8,9 +8,10 @@ namespace qv_accel {
 inline bool is_text_kind(int kind) { return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA; }
 
 // The run of text and CDATA siblings that starts at `node` (which must be
-// one of them), as a str; *after receives the first node after the run.
-// Null with the error set when a content is not UTF-8 or memory runs out.
-PyObject *text_run_after(QuorvelNode *node, QuorvelNode **after);
+// one of them, of kind `kind`), as a str; *after receives the first node
+// after the run. Null with the error set when a content is not UTF-8 or
+// memory runs out.
+PyObject *text_run_after(QuorvelNode *node, int kind, QuorvelNode **after);
 
 // The run that starts at `node`, or None when `node` is null or not text.
 PyObject *text_run_or_none(QuorvelNode *node);

@@ -205,6 +205,20 @@ class Making(unittest.TestCase):
         self.assertEqual([e._raw for e in listed], [POISON, POISON])
         self.assertEqual(made._raw, POISON)
 
+    def test_materialize_survives_a_registry_lookup_that_changes_the_lists(self):
+        ptrs = ["p0", "p1", "p2"]
+        addresses = [1, 2, 3]
+        capsule = acc.new_registry()
+
+        class Document:
+            @property
+            def _accel_registry(self):
+                del ptrs[1:]  # runs during the lookup made for each item
+                return capsule
+        with self.assertRaises(RuntimeError):
+            acc.materialize(ptrs, Document(), addresses)
+        acc.invalidate(capsule)
+
     def test_handle_attributes(self):
         e = acc.Element()
         for value, expected in ((5, 5), (-1, POISON), (2 ** 63, 2 ** 63), (None, None), (-2 ** 63, 2 ** 63)):

@@ -2,6 +2,7 @@
 bind() and the rules for calls made before bind()."""
 
 import ctypes
+import gc
 import os
 import subprocess
 import sys
@@ -73,6 +74,7 @@ class ModuleSurface(unittest.TestCase):
         class Sub(acc.Element):
             pass
         self.assertIsInstance(Sub(), acc.Element)
+        self.assertFalse(gc.is_tracked(acc.Element()))  # holds no references the collector must see
 
     def test_exports_only_the_init_function(self):
         path = acc.__file__
