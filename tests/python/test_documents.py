@@ -27,8 +27,14 @@ class MallInfo2(ctypes.Structure):
 
 
 def malloc_in_use():
-    """Bytes the C allocator has handed out (0 where it does not say)."""
-    info = ctypes.CDLL(None).mallinfo2
+    """Bytes of C heap in use: the sanitizer's count where its allocator
+    runs, else malloc's own figures."""
+    process = ctypes.CDLL(None)
+    if hasattr(process, "__sanitizer_get_current_allocated_bytes"):
+        count = process.__sanitizer_get_current_allocated_bytes
+        count.restype = ctypes.c_size_t
+        return count()
+    info = process.mallinfo2
     info.restype = MallInfo2
     figures = info()
     return figures.uordblks + figures.hblkhd
@@ -137,8 +143,7 @@ class Parse(unittest.TestCase):
         # turn: some land in the module's own work after the parse (the
         # tuple, the registry, its capsule). The library's memory is not
         # the interpreter's, so a document left behind shows in malloc's
-        # figures (a big input makes it stand out); the sanitizer build
-        # finds it as a leak instead.
+        # figures (a big input makes it stand out).
         import _testcapi
         data = b"<r>" + b"<a>some text</a>" * 50000 + b"</r>"
         failures = 0
@@ -159,8 +164,7 @@ class Parse(unittest.TestCase):
                 acc.close_document(result[0])
         gc.collect()
         self.assertGreater(failures, 0)
-        if before:
-            self.assertLess(malloc_in_use() - before, 256 * 1024)
+        self.assertLess(malloc_in_use() - before, 256 * 1024)
 
     def test_close_and_root(self):
         acc.close_document(0)
