@@ -60,7 +60,7 @@ PyObject *wrap_element(uint64_t address, PyObject *document, ElementRegistry *re
 // modulo 2^64. False with OverflowError set outside those ranges.
 bool address_from_int(PyObject *value, uint64_t *address);
 
-// Creates the Element type from its specification.
+// Creates the Element type (a heap type made from its slot table).
 PyTypeObject *make_element_type();
 
 }  // namespace qv_accel
