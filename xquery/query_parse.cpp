@@ -34,6 +34,7 @@ extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, siz
   XqBuffer unwrapped;
   std::string_view wrapper;
   if (wrapper_prescan(text, length, unwrapped, wrapper)) {
+    unsigned long failures_before = qv::failed_allocations();
     if (unwrapped.failed) return nullptr;
     if (QuorvelXQuery *query = compile_query(unwrapped.bytes, unwrapped.length)) {
       query->wrapper_name = qv::rt_strndup(wrapper.data(), wrapper.size());
@@ -41,6 +42,9 @@ extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, siz
       xq_free(query);
       return nullptr;
     }
+    // Only a query the reader rejects is tried again without the wrapper:
+    // one that ran out of memory would come back as a different query.
+    if (qv::failed_allocations() != failures_before) return nullptr;
   }
   return compile_query(text, length);
 }

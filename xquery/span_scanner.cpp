@@ -67,6 +67,9 @@ void scan_expr_segment(XqCursor &cursor, XqSpanRules rules) {
       p = word_end;
       seen = true;
     } else {
+      // Any other byte but white space counts as seen too: after a number
+      // literal (`let $b := 2 for ...`) a "for" starts the next clause.
+      if (!is_space(c)) seen = true;
       ++p;
     }
   }
