@@ -114,19 +114,19 @@ bool read_group_key(XqCursor &cursor, QuorvelXQuery *query) {
 // The keys of one `order by` clause.
 bool read_order_keys(XqCursor &cursor, QuorvelXQuery *query, uint64_t ordinal) {
   do {
-    XQueryOrderSpec spec{};
-    spec.clause_ordinal = ordinal;
-    spec.key = read_span(cursor, kBindingSpan);
-    bool ok = spec.key != nullptr;
-    if (ok && !take_word(cursor, "ascending")) spec.descending = take_word(cursor, "descending");
+    XQueryOrderSpec order_key{};
+    order_key.clause_ordinal = ordinal;
+    order_key.key = read_span(cursor, kBindingSpan);
+    bool ok = order_key.key != nullptr;
+    if (ok && !take_word(cursor, "ascending")) order_key.descending = take_word(cursor, "descending");
     if (ok && take_word(cursor, "empty")) {
-      spec.empty_least = take_word(cursor, "least");
-      ok = spec.empty_least || take_word(cursor, "greatest");
+      order_key.empty_least = take_word(cursor, "least");
+      ok = order_key.empty_least || take_word(cursor, "greatest");
     }
     std::string_view collation;
     if (ok && take_word(cursor, "collation")) ok = read_string_literal(cursor, collation);
-    if (!ok || !xq_append_order_key(query, spec)) {
-      ast_node_free(spec.key);
+    if (!ok || !xq_append_order_key(query, order_key)) {
+      ast_node_free(order_key.key);
       return false;
     }
   } while (take_text(cursor, ","));
