@@ -33,11 +33,12 @@ void xq_translate_content(const char *start, const char *end, XqBuffer &out, XqN
   XqNestingLevel level(nesting);
   if (!level.ok()) return;
   Content content{out, nesting, items};
+  XqPiCommentScan pi_comments(end);
   const char *p = start;
   while (p < end && !nesting.failed && !out.failed) {
     char c = *p;
     if (c == '<' && p + 1 < end && (p[1] == '!' || p[1] == '?')) {
-      if (const char *after = xq_pi_comment_end(p, end)) {
+      if (const char *after = pi_comments.find(p)) {
         content.flush(p);
         begin_item(out, items);
         xq_translate_pi_comment(p, end, out);

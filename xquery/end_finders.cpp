@@ -132,3 +132,14 @@ const char *xq_pi_comment_end(const char *p, const char *end) {
   }
   return nullptr;
 }
+
+const char *XqPiCommentScan::find(const char *p) {
+  bool comment = starts_with(p, end_, "<!--");
+  bool &exhausted = comment ? no_comment_end_ : no_pi_end_;
+  if (exhausted) return nullptr;
+  const char *after = xq_pi_comment_end(p, end_);
+  // Only an opening that was searched for and not closed says anything
+  // about later ones.
+  if (!after && (comment || (starts_with(p, end_, "<?") && p + 2 < end_ && is_name_start(p[2])))) exhausted = true;
+  return after;
+}

@@ -26,6 +26,20 @@ const char *xq_elem_ctor_end(const char *p, const char *end, XqNesting &nesting)
 // `p` at '<': position after a complete `<!--...-->` or `<?target ...?>`.
 const char *xq_pi_comment_end(const char *p, const char *end);
 
+// xq_pi_comment_end over one text, remembering when a terminator is
+// missing: no later opening of that kind can be complete either, so a text
+// full of unterminated `<!--` or `<?` openings is searched once per kind.
+class XqPiCommentScan {
+ public:
+  explicit XqPiCommentScan(const char *end) : end_(end) {}
+  const char *find(const char *p);
+
+ private:
+  const char *end_;
+  bool no_comment_end_ = false;
+  bool no_pi_end_ = false;
+};
+
 // ---- Writers ---------------------------------------------------------------
 
 // Appends the string literal for the bytes: '' when empty, apostrophes or

@@ -50,22 +50,13 @@ void rewrite_ordered_braces(std::string_view text, XqBuffer &out) {
   if (open_kinds.failed) out.failed = true;
 }
 
-// The text holds something the constructor rewrite would change. Once a
-// search for a comment's or processing instruction's terminator fails, no
-// later one of that kind can succeed, so each is searched for at most once.
+// The text holds something the constructor rewrite would change.
 bool has_direct_constructor(std::string_view text) {
   const char *end = text.data() + text.size();
-  bool comment_possible = true;
-  bool pi_possible = true;
+  XqPiCommentScan pi_comments(end);
   for (const char *p = text.data(); p + 1 < end; ++p) {
     if (*p != '<') continue;
-    if (is_name_start(p[1])) return true;
-    bool comment = starts_with(p, end, "<!--");
-    bool pi = starts_with(p, end, "<?") && p + 2 < end && is_name_start(p[2]);
-    if ((comment && comment_possible) || (pi && pi_possible)) {
-      if (xq_pi_comment_end(p, end)) return true;
-      (comment ? comment_possible : pi_possible) = false;
-    }
+    if (is_name_start(p[1]) || pi_comments.find(p)) return true;
   }
   return false;
 }

@@ -35,6 +35,7 @@ void xq_splice_into(const char *start, const char *end, XqBuffer &out, XqNesting
   // Constructors separated only by white space form a sequence: a ", " goes
   // before the second.
   bool after_constructor = false;
+  XqPiCommentScan pi_comments(end);
   const char *p = start;
   while (p < end && !nesting.failed && !out.failed) {
     char c = *p;
@@ -47,7 +48,7 @@ void xq_splice_into(const char *start, const char *end, XqBuffer &out, XqNesting
       continue;
     }
     if (c == '<' && p + 1 < end) {
-      const char *after = (p[1] == '?' || p[1] == '!') ? xq_pi_comment_end(p, end) : nullptr;
+      const char *after = (p[1] == '?' || p[1] == '!') ? pi_comments.find(p) : nullptr;
       if (after || is_name_start(p[1])) {
         if (after_constructor) buf_str(out, ", ");
         buf_byte(out, '(');
