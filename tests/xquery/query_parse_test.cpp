@@ -39,6 +39,9 @@ TEST(XQueryParse, AcceptedAndRejectedTexts) {
       "for tumbling window $w in (1, 2) return $w",
       "for $x in (1) order by $x empty 1 return $x",
       "for $x in (1) return 1 +",
+      "$a<b",
+      "<a><b></a>",
+      "``[x]``",
   };
   for (const char *text : rejected) EXPECT_EQ(compile(text), nullptr) << text;
   const char *accepted[] = {
@@ -62,6 +65,9 @@ TEST(XQueryParse, AcceptedAndRejectedTexts) {
       "let $x as xs:integer? := 1 return $x",
       "for tumbling window $w in (1, 2, 3) start at $s when true() end at $e when $e - $s = 1 return $w",
       "for $x in //a order by $x collation 'c' return $x",
+      "$a < b",
+      "<a><a/></a>",
+      "let $b := 2 for $z in (1) return $z",
   };
   for (const char *text : accepted) EXPECT_NE(compile(text), nullptr) << text;
 }
