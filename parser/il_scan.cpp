@@ -17,10 +17,13 @@ constexpr size_t kInlineScan = 48;
 constexpr uint32_t kMaxScannedAttributes = 64;
 
 template <typename T>
-bool grow(T *&array, size_t &capacity, size_t first) {
+bool grow(T *&array, size_t &capacity, size_t first, bool &out_of_memory) {
   size_t grown = capacity ? capacity * 2 : first;
   auto *block = static_cast<T *>(qv::rt_realloc(array, grown * sizeof(T)));
-  if (!block) return false;
+  if (!block) {
+    out_of_memory = true;
+    return false;
+  }
   array = block;
   capacity = grown;
   return true;
@@ -48,7 +51,7 @@ struct Scanner {
 
   // Appends a record linked after the last one at the current depth.
   IlRecord *append(uint8_t kind) {
-    if (tape.count == tape.capacity && !grow(tape.records, tape.capacity, 256)) return nullptr;
+    if (tape.count == tape.capacity && !grow(tape.records, tape.capacity, 256, tape.out_of_memory)) return nullptr;
     auto index = static_cast<uint32_t>(tape.count++);
     IlRecord *r = &tape.records[index];
     std::memset(r, 0, sizeof *r);
@@ -125,7 +128,7 @@ struct Scanner {
       const char *close = value(q + 1, *q, &normalise);
       if (!close || duplicate(first_attribute, attribute, attribute_length)) return nullptr;
       if (tape.attribute_count == tape.attribute_capacity &&
-          !grow(tape.attributes, tape.attribute_capacity, 128))
+          !grow(tape.attributes, tape.attribute_capacity, 128, tape.out_of_memory))
         return nullptr;
       tape.attributes[tape.attribute_count++] =
           IlAttrRecord{offset(attribute), static_cast<uint32_t>(attribute_length), offset(q + 1),
@@ -271,6 +274,7 @@ void il_tape_release(IlTape *tape) {
 int quorvel_il_scan(const char *copy, size_t len, int drop_blank, IlTape *tape, uint32_t *root, size_t *end_offset,
                     size_t *trailing_whitespace) {
   if (!copy || !tape || len == 0 || len > 0x7FFFFFFE) return 0;
+  tape->out_of_memory = false;
   // A zero byte is no XML character: the single-pass parser refuses the text.
   if (std::memchr(copy, '\0', len)) return 0;
   int limit = quorvel_get_max_depth();
@@ -283,7 +287,10 @@ int quorvel_il_scan(const char *copy, size_t len, int drop_blank, IlTape *tape, 
   } else {
     size_t n = static_cast<size_t>(limit) + 1;
     auto *block = static_cast<uint32_t *>(qv::rt_alloc(2 * n * sizeof(uint32_t)));
-    if (!block) return 0;
+    if (!block) {
+      tape->out_of_memory = true;
+      return 0;
+    }
     tape->heap_stacks = block;
     tape->open = block;
     tape->last = block + n;
@@ -307,12 +314,18 @@ int quorvel_il_scan(const char *copy, size_t len, int drop_blank, IlTape *tape, 
 
 int quorvel_il_run(const char *text, size_t len, int drop_blank, IlTape *tape, char **copy_out, uint32_t *root) {
   *copy_out = nullptr;
+  tape->out_of_memory = false;
   if (!text || len == 0 || len > 0x7FFFFFFE) return 0;
   auto *copy = static_cast<char *>(qv::rt_alloc(len + 65));
-  if (!copy) return 0;
+  if (!copy) {
+    tape->out_of_memory = true;
+    return 0;
+  }
   std::memcpy(copy, text, len);
   std::memset(copy + len, 0, 65);
-  if (!il_tape_reserve(tape, len) || !quorvel_il_scan(copy, len, drop_blank, tape, root, nullptr, nullptr)) {
+  bool reserved = il_tape_reserve(tape, len);
+  if (!reserved) tape->out_of_memory = true;
+  if (!reserved || !quorvel_il_scan(copy, len, drop_blank, tape, root, nullptr, nullptr)) {
     il_tape_release(tape);
     qv::rt_free(copy);
     return 0;

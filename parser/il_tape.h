@@ -65,6 +65,9 @@ struct IlTape {
   void *heap_stacks = nullptr;
   uint32_t depth = 0;
   uint32_t max_depth = 0;  // deepest nesting of open elements seen
+  // Set when a scan or a run failed for want of memory rather than
+  // declining the text; kept until the next scan.
+  bool out_of_memory = false;
 };
 
 // Presizes the arrays for a text of len bytes; false when memory runs out.
