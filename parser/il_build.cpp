@@ -15,13 +15,12 @@
 
 namespace {
 
-// Arena room for everything the build makes: the working copy, position
-// records, element and text records with their extension records,
+// Arena room for everything the build makes: position records, element and text records with their extension records,
 // attributes with their prefix records and raw-list entries, prefix and
 // normalised-value strings (bounded by the text). Pages never touched cost
 // no memory.
 size_t arena_capacity(size_t len, size_t records, size_t attributes) {
-  return (len + 80) + records * (sizeof(ElementPositionRecord) + 48 + sizeof(ElementExtensionBlock)) +
+  return records * (sizeof(ElementPositionRecord) + 48 + sizeof(ElementExtensionBlock)) +
          attributes * (sizeof(QuorvelAttribute) + sizeof(AttributePrefixInfo) + sizeof(DpRawAttribute) +
                        sizeof(ElementExtensionBlock) + 16) +
          len + 73856;
@@ -44,11 +43,12 @@ QuorvelElement *build_element(DpState &s, const IlTape &tape, const IlRecord &r)
   e->header.source_offset1 = r.source_offset1;
   ++s.elements;
   char *name_end = nullptr;
-  if (!dp_name_element(s, tag, s.begin + r.name_offset, &name_end)) return nullptr;
+  if (!dp_name_element(s, tag, s.begin + r.name_offset, &name_end) || !dp_keep_newline(s, name_end)) return nullptr;
   for (uint32_t k = 0; k < r.attribute_count; ++k) {
     const IlAttrRecord &a = tape.attributes[r.first_attribute + k];
     char *name = s.begin + a.name_offset;
     char *value = s.begin + a.value_offset;
+    if (!dp_keep_newline(s, name + a.name_length)) return nullptr;
     name[a.name_length] = '\0';
     value[a.value_length] = '\0';
     auto *colon = static_cast<const char *>(memrchr(name, ':', a.name_length));
@@ -81,7 +81,8 @@ bool build_records(DpState &s, const IlTape &tape, uint32_t *open_records) {
       if (level == 0) return false;
       char *run = s.begin + r.name_offset;
       run[r.name_length] = '\0';
-      QuorvelTextRecord *text = dp_text_create_norm(s, run, r.name_length, run);
+      QuorvelTextRecord *text =
+          r.flag ? dp_text_create_norm(s, run, r.name_length, run) : dp_text_create(s, run, r.name_length, run);
       if (!text || !dp_wire_child(s, &text->header)) return false;
       continue;
     }
@@ -125,14 +126,17 @@ QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease 
   s.doc = doc;
   s.drop_blank = drop_blank;
   s.positions = positions;
-  char *work = static_cast<char *>(quorvel_pool_alloc(s.pool, len + 65));
+  // The copy is both the source text and the working copy, as in the
+  // single-pass parser: names and values are terminated in place, and the
+  // line feeds that terminators overwrite are noted for the line index.
+  char *work = copy;
+  s.note_newlines = true;
   size_t levels = static_cast<size_t>(tape.max_depth) + 1;
   auto *open = static_cast<QuorvelElement **>(qv::rt_alloc(levels * sizeof(QuorvelElement *)));
   auto *last = static_cast<QuorvelNode **>(qv::rt_alloc(levels * sizeof(QuorvelNode *)));
   auto *open_records = static_cast<uint32_t *>(qv::rt_alloc(levels * sizeof(uint32_t)));
-  bool ok = work && open && last && open_records && dp_region_refill(s, region_size(tape.count, tape.attribute_count));
+  bool ok = open && last && open_records && dp_region_refill(s, region_size(tape.count, tape.attribute_count));
   if (ok) {
-    std::memcpy(work, copy, len + 65);
     doc->scan_copy = work;
     doc->scan_borrowed = 1;
     s.begin = s.cur = work;
@@ -163,6 +167,17 @@ QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease 
   return doc;
 }
 
+// Whether the text can start as the scan requires (after a byte-order mark
+// and whitespace, '<' and a name start): most texts the scan declines are
+// turned away here, before the input is copied.
+bool plausible_start(const char *text, size_t len) {
+  const char *p = text;
+  const char *end = text + len;
+  if (len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  while (p < end && is_space_byte(static_cast<unsigned char>(*p))) ++p;
+  return end - p >= 2 && *p == '<' && is_name_start_byte(static_cast<unsigned char>(p[1]));
+}
+
 bool stats_enabled() {
   const char *value = std::getenv("QUORVEL_IL_STATS");
   return value && value[0] != '\0';
@@ -174,7 +189,7 @@ QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool k
                            bool no_positions) {
   if (!text || len == 0 || len > 0x7FFFFFFE || keep_entity_refs || dtd_defaults) return nullptr;
   const IlSettings &settings = il_settings();
-  if (!settings.enabled || len < settings.min_length) return nullptr;
+  if (!settings.enabled || len < settings.min_length || !plausible_start(text, len)) return nullptr;
   BlockRelease release = nullptr;
   auto *copy = static_cast<char *>(pool_block_obtain(len + 65, &release));
   if (!copy) return nullptr;

@@ -1,5 +1,7 @@
 // The structural scan of the tape parser: one pass over the text that
 // records offsets only, declining whatever it does not handle.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "core/alloc.h"
@@ -10,8 +12,6 @@
 
 namespace {
 
-// Bytes examined one by one before a value or a text run is searched.
-constexpr size_t kInlineScan = 48;
 // Attributes of one start tag compared pairwise for duplicates; a tag with
 // more is left to the single-pass parser, whose check stays linear.
 constexpr uint32_t kMaxScannedAttributes = 64;
@@ -29,7 +29,6 @@ bool grow(T *&array, size_t &capacity, size_t first, bool &out_of_memory) {
   return true;
 }
 
-bool is_control(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 struct Scanner {
   const char *begin;
@@ -66,23 +65,26 @@ struct Scanner {
     return r;
   }
 
-  // A quoted value from p (after the quote): its end, or NULL to decline.
+  // A quoted value from p (after the quote): its end, or NULL to decline
+  // ('&', a zero byte, or no closing quote before the end). Reads 16 bytes
+  // at a time: the copy's 65 zero bytes make that safe up to its end.
   const char *value(const char *p, char quote, uint32_t *normalise) const {
-    const char *limit_inline = p + kInlineScan < end ? p + kInlineScan : end;
-    for (; p < limit_inline; ++p) {
-      if (*p == quote) return p;
-      if (*p == '&') return nullptr;
-      if (is_control(*p)) *normalise = 1;
+    const __m128i q = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), zero = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (;; p += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, q), _mm_cmpeq_epi8(block, amp)), _mm_cmpeq_epi8(block, zero))));
+      unsigned control = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf)), _mm_cmpeq_epi8(block, cr))));
+      if (stop) {
+        unsigned first = static_cast<unsigned>(__builtin_ctz(stop));
+        if (control & ((1u << first) - 1)) *normalise = 1;
+        const char *hit = p + first;
+        return *hit == quote && hit < end ? hit : nullptr;
+      }
+      if (control) *normalise = 1;
     }
-    if (p >= end) return nullptr;
-    auto *close = static_cast<const char *>(std::memchr(p, quote, static_cast<size_t>(end - p)));
-    if (!close) return nullptr;
-    size_t rest = static_cast<size_t>(close - p);
-    if (quorvel_text_contains(p, rest, '&')) return nullptr;
-    if (!*normalise)
-      *normalise = quorvel_text_contains(p, rest, '\t') || quorvel_text_contains(p, rest, '\n') ||
-                   quorvel_text_contains(p, rest, '\r');
-    return close;
   }
 
   bool duplicate(size_t first, const char *name, size_t length) const {
@@ -147,7 +149,7 @@ struct Scanner {
     if (attributes) r->first_attribute = static_cast<uint32_t>(first_attribute);
     r->attribute_count = attributes;
     r->empty = *empty ? 1 : 0;
-    r->prefixed = name_length >= 3 && std::memchr(name, ':', name_length) ? 1 : 0;
+    r->flag = name_length >= 3 && std::memchr(name, ':', name_length) ? 1 : 0;
     return q;
   }
 
@@ -174,18 +176,28 @@ struct Scanner {
     return gt + 1;
   }
 
-  // Character data from p up to the next '<' (returned), or NULL to decline.
+  // Character data from p up to the next '<' (returned), or NULL to decline
+  // ('&', a zero byte, or the end before a '<'). Reads 16 bytes at a time,
+  // noting carriage returns for the build.
   const char *text(const char *p) {
     const char *run = p;
-    const char *limit_inline = p + kInlineScan < end ? p + kInlineScan : end;
-    for (; p < limit_inline && *p != '<'; ++p)
-      if (*p == '&') return nullptr;
-    if (p >= end) return nullptr;
-    if (*p != '<') {
-      auto *lt = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-      if (!lt || quorvel_text_contains(p, static_cast<size_t>(lt - p), '&')) return nullptr;
-      p = lt;
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    bool has_cr = false;
+    for (;; p += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lt), _mm_cmpeq_epi8(block, amp)), _mm_cmpeq_epi8(block, zero))));
+      unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+      if (stop) {
+        unsigned first = static_cast<unsigned>(__builtin_ctz(stop));
+        has_cr = has_cr || (returns & ((1u << first) - 1));
+        p += first;
+        break;
+      }
+      has_cr = has_cr || returns;
     }
+    if (*p != '<' || p >= end) return nullptr;
     if (p == run) return p;
     if (drop_blank && skip_space(run) >= p) return p;
     IlRecord *r = append(kIlText);
@@ -193,6 +205,7 @@ struct Scanner {
     r->name_offset = offset(run);
     r->name_length = static_cast<uint32_t>(p - run);
     r->source_offset1 = offset(run) + 1;
+    r->flag = has_cr ? 1 : 0;
     return p;
   }
 
@@ -275,8 +288,6 @@ int quorvel_il_scan(const char *copy, size_t len, int drop_blank, IlTape *tape, 
                     size_t *trailing_whitespace) {
   if (!copy || !tape || len == 0 || len > 0x7FFFFFFE) return 0;
   tape->out_of_memory = false;
-  // A zero byte is no XML character: the single-pass parser refuses the text.
-  if (std::memchr(copy, '\0', len)) return 0;
   int limit = quorvel_get_max_depth();
   if (limit <= 0) limit = kIlInlineDepth;
   qv::rt_free(tape->heap_stacks);

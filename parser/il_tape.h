@@ -31,12 +31,14 @@ struct IlRecord {
   uint32_t attribute_count;
   uint8_t kind;              // kIlElement or kIlText
   uint8_t empty;             // written as an empty-element tag
-  uint8_t prefixed;          // name of three bytes or more holding ':'
+  uint8_t flag;              // element: name of three bytes or more holding ':';
+                             // text: the run holds a carriage return
   uint8_t has_parent;
 };
 static_assert(sizeof(IlRecord) == 40);
 static_assert(offsetof(IlRecord, first_attribute) == 28);
 static_assert(offsetof(IlRecord, kind) == 36);
+static_assert(offsetof(IlRecord, flag) == 38);
 
 struct IlAttrRecord {
   uint32_t name_offset;

@@ -1,6 +1,7 @@
 // The content-model matcher: mixed content by its list of names, element
 // content by greedy descent over the model text. Groups nest only as deep
 // as kContentModelNestingLimit, so the descent is bounded whatever the DTD.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -30,10 +31,12 @@ struct Matcher {
   bool too_deep = false;  // ends the whole match
   int depth = 0;
 
-  template <typename... Args>
-  void say(const char *format, Args... args) {
+  __attribute__((format(printf, 2, 3))) void say(const char *format, ...) {
     if (size == 0) return;
-    std::snprintf(message, size, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, size, format, args);
+    va_end(args);
     written = true;
   }
 

@@ -1,6 +1,7 @@
 // quorvel_dtd_validate: a document's tree checked against a DTD in two
 // iterative passes over its elements (content, required and typed
 // attributes; then IDREF and IDREFS), stopping at the first violation.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -115,9 +116,11 @@ struct Validator {
   Validator(QuorvelDocument *document, QuorvelDtd *declarations) : doc(document), dtd(declarations) {}
   ~Validator() { qv::rt_free(required); }
 
-  template <typename... Args>
-  bool fail(const QuorvelElement *e, const char *format, Args... args) {
-    std::snprintf(message, sizeof message, format, args...);
+  __attribute__((format(printf, 3, 4))) bool fail(const QuorvelElement *e, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
     failed_element = element_name_or_empty(e);
     return false;
   }
