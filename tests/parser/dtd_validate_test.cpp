@@ -85,6 +85,13 @@ TEST(DtdValidate, ContentModels) {
       // any depth, by local name.
       {"<!ELEMENT b (c)>", "<r><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
   };
+  // Names are compared whole, however long.
+  const std::string long_name(70, 'n');
+  const std::string long_dtd = "<!ELEMENT r (" + long_name + "+)>";
+  const std::string long_xml = "<r><" + long_name + "/><" + long_name + "/></r>";
+  Outcome long_outcome = validate(long_dtd, long_xml);
+  EXPECT_EQ(long_outcome.result, 1) << long_outcome.message;
+  EXPECT_EQ(validate(long_dtd, "<r><" + long_name + "x/></r>").result, 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.dtd) + " " + c.xml);
     Outcome outcome = validate(c.dtd, c.xml);

@@ -123,6 +123,15 @@ TEST(TapeDifferential, DeclinedDocumentsFallBackSilently) {
       "<1a/>",
       "<:ab></ab>",
   };
+  // A start tag with very many attributes is left to the single-pass
+  // parser, whose duplicate check stays linear.
+  std::string crowded = "<a";
+  for (int i = 0; i < 100; ++i) crowded += " n" + std::to_string(i) + "='v'";
+  crowded += "/>";
+  EXPECT_EQ(tape(crowded), nullptr);
+  DocPtr crowded_doc(quorvel_parse_string(crowded.data(), crowded.size(), nullptr));
+  ASSERT_NE(crowded_doc, nullptr);
+  EXPECT_EQ(quorvel_document_root(crowded_doc.get())->attribute_count, 100u);
   for (const char *text : declined) {
     SCOPED_TRACE(text);
     EXPECT_EQ(tape(text), nullptr);
