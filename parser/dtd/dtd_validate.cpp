@@ -2,6 +2,7 @@
 // iterative passes over its elements (content, required and typed
 // attributes; then IDREF and IDREFS), stopping at the first violation.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -16,6 +17,12 @@
 #include "core/tree_walk.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_validate.h"
+
+// The error record crosses the interface.
+static_assert(sizeof(QuorvelDtdError) == 24);
+static_assert(offsetof(QuorvelDtdError, message) == 0);
+static_assert(offsetof(QuorvelDtdError, element) == 8);
+static_assert(offsetof(QuorvelDtdError, reserved) == 16);
 
 namespace {
 
