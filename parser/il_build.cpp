@@ -15,12 +15,13 @@
 
 namespace {
 
-// Arena room for everything the build makes: position records, element and text records with their extension records,
+// Arena room for everything the build makes: the working copy, position
+// records, element and text records with their extension records,
 // attributes with their prefix records and raw-list entries, prefix and
 // normalised-value strings (bounded by the text). Pages never touched cost
 // no memory.
 size_t arena_capacity(size_t len, size_t records, size_t attributes) {
-  return records * (sizeof(ElementPositionRecord) + 48 + sizeof(ElementExtensionBlock)) +
+  return (len + 80) + records * (sizeof(ElementPositionRecord) + 48 + sizeof(ElementExtensionBlock)) +
          attributes * (sizeof(QuorvelAttribute) + sizeof(AttributePrefixInfo) + sizeof(DpRawAttribute) +
                        sizeof(ElementExtensionBlock) + 16) +
          len + 73856;
@@ -43,12 +44,11 @@ QuorvelElement *build_element(DpState &s, const IlTape &tape, const IlRecord &r)
   e->header.source_offset1 = r.source_offset1;
   ++s.elements;
   char *name_end = nullptr;
-  if (!dp_name_element(s, tag, s.begin + r.name_offset, &name_end) || !dp_keep_newline(s, name_end)) return nullptr;
+  if (!dp_name_element(s, tag, s.begin + r.name_offset, &name_end)) return nullptr;
   for (uint32_t k = 0; k < r.attribute_count; ++k) {
     const IlAttrRecord &a = tape.attributes[r.first_attribute + k];
     char *name = s.begin + a.name_offset;
     char *value = s.begin + a.value_offset;
-    if (!dp_keep_newline(s, name + a.name_length)) return nullptr;
     name[a.name_length] = '\0';
     value[a.value_length] = '\0';
     auto *colon = static_cast<const char *>(memrchr(name, ':', a.name_length));
@@ -126,17 +126,17 @@ QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease 
   s.doc = doc;
   s.drop_blank = drop_blank;
   s.positions = positions;
-  // The copy is both the source text and the working copy, as in the
-  // single-pass parser: names and values are terminated in place, and the
-  // line feeds that terminators overwrite are noted for the line index.
-  char *work = copy;
-  s.note_newlines = true;
+  // The working copy lies in the arena, next to the records that point
+  // into it (a text far away would need overflow links); names and values
+  // are terminated there, and the copy stays untouched as source text.
+  char *work = static_cast<char *>(quorvel_pool_alloc(s.pool, len + 65));
   size_t levels = static_cast<size_t>(tape.max_depth) + 1;
   auto *open = static_cast<QuorvelElement **>(qv::rt_alloc(levels * sizeof(QuorvelElement *)));
   auto *last = static_cast<QuorvelNode **>(qv::rt_alloc(levels * sizeof(QuorvelNode *)));
   auto *open_records = static_cast<uint32_t *>(qv::rt_alloc(levels * sizeof(uint32_t)));
-  bool ok = open && last && open_records && dp_region_refill(s, region_size(tape.count, tape.attribute_count));
+  bool ok = work && open && last && open_records && dp_region_refill(s, region_size(tape.count, tape.attribute_count));
   if (ok) {
+    std::memcpy(work, copy, len + 65);
     doc->scan_copy = work;
     doc->scan_borrowed = 1;
     s.begin = s.cur = work;
