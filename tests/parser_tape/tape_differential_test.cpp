@@ -255,6 +255,9 @@ TEST(TapeDifferential, SharedCorpus) {
     std::string plain = without_declaration(text);
     DocPtr fast = tape(plain);
     ASSERT_NE(fast, nullptr);
+    // Records and the text they point into share one arena: no link needs
+    // an entry in the overflow table.
+    EXPECT_EQ(fast->overflow_entries, nullptr);
     EXPECT_EQ(qvtest::compare_trees(fast.get(), single_pass(plain).get()), "");
     ++files;
   }
