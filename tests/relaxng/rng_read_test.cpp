@@ -193,6 +193,25 @@ TEST_F(RngFiles, ExternalRefTakesTheReferencedStart) {
   EXPECT_EQ(rngtest::validate(rng.get(), "<list><item>x</item></list>").valid, 0);
 }
 
+TEST_F(RngFiles, ReadingFilesUnderAllocationFailures) {
+  write("g.rng", grammar("<start><element name='r'><ref name='item'/></element></start>"
+                         "<define name='item'><element name='a'><empty/></element></define>"));
+  write("ext.rng", start("<element name='e'><text/></element>"));
+  std::string path = write("main.rng", grammar("<include href='g.rng'><define name='item' combine='choice'>"
+                                               "<externalRef href='ext.rng'/></define></include>"));
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+    int status = 99;
+    QuorvelRng *rng = quorvel_rng_parse_file(path.c_str(), &status);
+    if (failing == 0 || !qvtest::alloc_failure_fired()) {
+      EXPECT_EQ(status, 0) << quorvel_last_error();
+      EXPECT_NE(rng, nullptr);
+    } else if (rng == nullptr) {
+      EXPECT_EQ(status, -2);
+    }
+    quorvel_rng_free(rng);
+  }), 0);
+}
+
 TEST(RngRead, AllocationFailures) {
   const std::string text =
       start("<element name='r'><ref name='d'/><attribute name='x'><choice><value>1</value><value>2</value></choice>"

@@ -219,7 +219,11 @@ TEST(RngValidate, LongListTokens) {
   std::string digits(600, '7');
   EXPECT_EQ(validate(integers.get(), "<n>1 " + digits + "</n>").valid, 1);
   EXPECT_EQ(validate(integers.get(), "<n>1 " + digits + "z</n>").valid, 0);
-  EXPECT_EQ(validate(integers.get(), "<n>" + std::string(600, ' ') + "1 " + digits + "z</n>").valid, 0);
+  // Past the first 511 bytes of the text the diagnostics still see every token.
+  rngtest::Outcome far = validate(integers.get(), "<n>" + std::string(600, ' ') + "1 12z</n>");
+  EXPECT_EQ(far.valid, 0);
+  ASSERT_EQ(far.messages.size(), 1u);
+  EXPECT_EQ(far.messages[0], "character content of element \"n\" invalid; token \"12z\" invalid; must be an integer");
 }
 
 // When the diagnostic pass finds nothing to record, the matcher's own
