@@ -97,8 +97,12 @@ long match_ref(RngValidateContext &context, const RngPattern *ref, QuorvelElemen
     return -1;
   }
   if (context.reference_depth > kRngMaxReferenceDepth) {
-    if (++context.depth_overflows > kRngMaxDepthOverflows) context.abandoned = true;
     rng_diag(context, kRngErrorInvalid, nullptr, "reference \"%s\" recursion too deep", ref->name);
+    if (context.abandon_summary[0] == '\0') {
+      std::snprintf(context.abandon_summary, sizeof context.abandon_summary,
+                    "0:0: error: reference \"%s\" recursion too deep", ref->name);
+    }
+    if (++context.depth_overflows > kRngMaxDepthOverflows) rng_abandon(context);
     return -1;
   }
   ++context.reference_depth;

@@ -97,12 +97,21 @@ bool rng_enter(RngValidateContext &context, QuorvelElement *element) {
   if (context.nesting >= kRngMaxNesting) {
     if (!context.nesting_reported) {
       context.nesting_reported = true;
+      rng_clear_latch(context);
       rng_diag(context, kRngErrorInvalid, element, "document or grammar nested too deeply to validate");
+      rng_abandon(context);
     }
     return false;
   }
   ++context.nesting;
   return true;
+}
+
+void rng_abandon(RngValidateContext &context) {
+  if (!context.abandoned && context.abandon_summary[0] == '\0') {
+    std::memcpy(context.abandon_summary, context.summary, sizeof context.abandon_summary);
+  }
+  context.abandoned = true;
 }
 
 const RngPattern *rng_resolve(const RngValidateContext &context, const char *name) {
@@ -163,6 +172,8 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
     set_text(handle, text);
   } else if (context.latch) {
     set_text(handle, context.summary);
+  } else if (context.abandon_summary[0] != '\0') {
+    set_text(handle, context.abandon_summary);
   } else if (quiet_summary[0] != '\0') {
     set_text(handle, quiet_summary);
   }

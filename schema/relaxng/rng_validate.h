@@ -31,6 +31,9 @@ struct RngValidateContext {
   // without end.
   int32_t depth_overflows;
   bool abandoned;
+  // Why the matcher gave up or hit a limit, kept apart from the summary,
+  // which choices and repetitions clear.
+  char abandon_summary[512];
   // Steps left to the grammar searches of the element being checked.
   mutable int64_t walk_budget;
   RngScratchBlock *scratch;
@@ -56,6 +59,9 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document);
 void rng_diag(RngValidateContext &context, int32_t kind, QuorvelElement *node, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
 void rng_clear_latch(RngValidateContext &context);
+// Makes every further match fail at once, keeping `summary` (the text of a
+// message just made) as the reason.
+void rng_abandon(RngValidateContext &context);
 
 // Counts one more nested call; false (with a message, once) when the
 // document or grammar nests too deeply to be walked.

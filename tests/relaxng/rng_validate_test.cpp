@@ -271,6 +271,29 @@ TEST(RngValidate, BranchingReferenceCycles) {
   }
 }
 
+// Deep documents validate; documents nested deeper than the references
+// may recurse fail with a message instead of exhausting the machine stack.
+TEST(RngValidate, DeeplyNestedDocuments) {
+  rngtest::RngPtr rng = rngtest::parse(start(
+      "<ref name='e'/>", "<define name='e'><element name='e'><optional><ref name='e'/></optional></element></define>"));
+  auto nested = [](int depth, const char *innermost) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<e>";
+    text += innermost;
+    for (int i = 0; i < depth; ++i) text += "</e>";
+    return text;
+  };
+  EXPECT_EQ(validate(rng.get(), nested(200, "")).valid, 1);
+  EXPECT_EQ(validate(rng.get(), nested(200, "<x/>")).valid, 0);
+
+  const int saved = quorvel_get_max_depth();
+  quorvel_set_max_depth(100000);
+  rngtest::Outcome deep = validate(rng.get(), nested(20000, ""));
+  quorvel_set_max_depth(saved);
+  EXPECT_EQ(deep.valid, 0);
+  EXPECT_EQ(deep.summary, "0:0: error: reference \"e\" recursion too deep");
+}
+
 TEST(RngValidate, UndefinedStartReference) {
   rngtest::RngPtr rng = rngtest::parse(start("<ref name='missing'/>"));
   ASSERT_NE(rng, nullptr);
