@@ -1275,6 +1275,20 @@ QUORVEL_API int quorvel_xpath_function_supported(const char *name);
  * and "name" last, ended by NULL. Owned by the library; never changes. */
 QUORVEL_API const char *const *quorvel_xpath_supported_functions(void);
 
+/* ------------------------------------------------------------------------
+ * HTML parsing
+ * ------------------------------------------------------------------------ */
+
+/* Parse HTML bytes into a new document: quorvel_parse_html_string by the
+ * HTML5 tree-construction rules, quorvel_parse_html4_string in the simpler
+ * HTML4 mode. Bytes are taken as they are (no encoding detection); malformed
+ * markup is repaired, ignored or kept as text, never reported. The status,
+ * when given, is 0, -4 for NULL bytes or -1 when memory runs out (NULL is
+ * returned then). The document is marked as HTML, so serializing it writes
+ * HTML; free it with quorvel_document_free. */
+QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
+QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,72 @@
+// The finishing steps after the last byte: the html root and the
+// document's top-level node list.
+#include <cstring>
+
+#include "core/compact_link.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/root_registry.h"
+#include "html/bytes.h"
+#include "html/tree_rules.h"
+
+namespace {
+
+bool is_html_element(const QuorvelNode *n) {
+  return n->kind == QUORVEL_NODE_ELEMENT &&
+         h_ieq_raw(element_local_name(reinterpret_cast<const QuorvelElement *>(n)), "html");
+}
+
+QuorvelElement *first_element(QuorvelNode *n) {
+  for (; n; n = quorvel_node_get_next_sibling(n))
+    if (n->kind == QUORVEL_NODE_ELEMENT) return reinterpret_cast<QuorvelElement *>(n);
+  return nullptr;
+}
+
+// The root: the first top-level element when an html element is among the
+// top-level nodes; otherwise a new html element that takes the whole
+// top-level list as the chain of the head/body pass.
+bool make_root(HtmlParserContext *ctx) {
+  bool has_html = false;
+  for (QuorvelNode *n = ctx->top_first; n && !has_html; n = quorvel_node_get_next_sibling(n))
+    has_html = is_html_element(n);
+  if (has_html) {
+    ctx->root = first_element(ctx->top_first);
+    QuorvelNode *first = element_first_child(ctx->root);
+    if (ctx->html5_structure && is_html_element(&ctx->root->header) && first)
+      h_split_head_body(ctx, ctx->root, first);
+    return true;
+  }
+  QuorvelElement *html = quorvel_element_create_with_view("html", 4, ctx->pool);
+  if (!html) return false;
+  quorvel_root_doc_register(html, ctx->document);
+  ctx->depth = 0;
+  // The old list is detached first: html becomes the only top-level node,
+  // and the pass then moves the old nodes into it.
+  QuorvelNode *chain = ctx->top_first;
+  ctx->top_first = ctx->top_last = &html->header;
+  ctx->root = html;
+  h_split_head_body(ctx, html, chain);
+  return true;
+}
+
+}  // namespace
+
+bool h_finish(HtmlParserContext *ctx) {
+  if (!make_root(ctx)) return false;
+  QuorvelDocument *doc = ctx->document;
+  doc->root = doc->first_root = ctx->root;
+  quorvel_root_doc_register(ctx->root, doc);
+  if (ctx->pre_root_first) {
+    quorvel_node_set_next_sibling(ctx->pre_root_last, ctx->top_first);
+    doc->first_top = ctx->pre_root_first;
+  } else {
+    doc->first_top = ctx->top_first;
+  }
+  doc->last_top = ctx->top_last;
+  if (ctx->post_root_first && ctx->root) {
+    QuorvelNode *after = ctx->top_last ? ctx->top_last : &ctx->root->header;
+    quorvel_node_set_next_sibling(after, ctx->post_root_first);
+    doc->last_top = ctx->post_root_last;
+  }
+  return true;
+}
