@@ -74,7 +74,17 @@ void read_identifiers(HtmlParserContext *ctx, QuorvelDoctypeRecord *doctype, cha
       char *close = find_byte(p + 1, end, static_cast<char>(c));
       char *id_end = close ? close : end;
       size_t length = static_cast<size_t>(id_end - (p + 1));
-      if (length <= kMaxIdentifier) {
+      // An identifier too long to keep is dropped, but still takes its
+      // place: the one after a dropped public identifier is the system one.
+      if (length > kMaxIdentifier) {
+        if (expect == kPublic && !have_public) {
+          have_public = true;
+          expect = kSystem;
+        } else if (!have_system) {
+          have_system = true;
+          expect = kNone;
+        }
+      } else {
         char id[kMaxIdentifier + 1];
         std::memcpy(id, p + 1, length);
         id[length] = '\0';

@@ -64,6 +64,9 @@ void h_flush_text(HtmlScan &s, char *upto) {
   char *from = s.text_start;
   s.text_start = upto;
   if (from >= upto) return;
+  // Text that is not whitespace starts the content (a later DOCTYPE is
+  // then skipped); HTML5 insertion notes it itself.
+  if (!s.ctx->content_started && !h_all_space_or_nul(from, upto)) s.ctx->content_started = 1;
   if (QuorvelNode *node = h_text_node(s.ctx, from, upto)) h_append(s.ctx, node);
 }
 
