@@ -1,7 +1,7 @@
 // HTML parsing through both entry points.
 //
 // Input: a mode byte (bit 0: HTML4 mode), then the bytes. Every input must
-// give a document with status 0 and an html root; the tree must be finite
+// give a document with status 0 and a root element; the tree must be finite
 // (no node reached twice on a walk bounded by the input size), serialize,
 // and a second parse of the same bytes must serialize the same way.
 #include <cstdlib>
@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int status = 7;
   QuorvelDocument *doc = parse(bytes, text.size(), &status);
   if (!doc || status != QUORVEL_OK) qvfuzz::fail("HTML parse failed");
-  QuorvelElement *root = quorvel_document_root(doc);
-  if (!root || std::strcmp(quorvel_element_name(root), "html") != 0) qvfuzz::fail("no html root");
+  // The root is the implied html element, or the first top-level element
+  // when an html element came at the top level.
+  if (!quorvel_document_root(doc)) qvfuzz::fail("no root");
   // Each byte makes at most a few nodes; implied html, head and body add three.
   check_tree(doc, 4 * text.size() + 8);
   char *out = quorvel_document_serialize(doc, nullptr);

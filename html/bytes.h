@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <string_view>
 
 // TAB, LF, FF, CR, SPACE.
 inline bool h_is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -27,4 +29,11 @@ inline bool h_ieq_n(const char *text, const char *lower_name, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (h_lower(text[i]) != lower_name[i]) return false;
   return true;
+}
+
+// Whether the name is one of the listed ones.
+inline bool h_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (name == n) return true;
+  return false;
 }

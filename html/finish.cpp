@@ -7,6 +7,7 @@
 #include "core/element.h"
 #include "core/root_registry.h"
 #include "html/bytes.h"
+#include "html/insertion.h"
 #include "html/tree_rules.h"
 
 namespace {
@@ -49,10 +50,58 @@ bool make_root(HtmlParserContext *ctx) {
   return true;
 }
 
+bool element_named(const QuorvelNode *n, const char *name) {
+  return n->kind == QUORVEL_NODE_ELEMENT &&
+         std::strcmp(element_local_name(reinterpret_cast<const QuorvelElement *>(n)), name) == 0;
+}
+
+// HTML5 structure: the root gets a body (or frameset) and a head when it
+// has none.
+void add_head_and_body(HtmlParserContext *ctx, QuorvelElement *root) {
+  bool has_head = false, has_body = false;
+  for (QuorvelNode *n = element_first_child(root); n; n = quorvel_node_get_next_sibling(n)) {
+    has_head = has_head || element_named(n, "head");
+    has_body = has_body || element_named(n, "body") || element_named(n, "frameset");
+  }
+  if (!has_body) h_new_child(ctx, root, ctx->frameset_mode ? "frameset" : "body");
+  if (has_head) return;
+  QuorvelElement *head = quorvel_element_create_with_view("head", 4, ctx->pool);
+  if (!head) return;
+  QuorvelNode *before = nullptr;  // the last non-element child in front of the first element
+  QuorvelNode *first = element_first_child(root);
+  for (QuorvelNode *n = first; n && n->kind != QUORVEL_NODE_ELEMENT; n = quorvel_node_get_next_sibling(n))
+    before = n;
+  QuorvelNode *after = before ? quorvel_node_get_next_sibling(before) : first;
+  quorvel_node_set_next_sibling(&head->header, after);
+  if (before)
+    quorvel_node_set_next_sibling(before, &head->header);
+  else
+    link_store_doc(root, &root->first_child, &head->header, ctx->document);
+  quorvel_element_set_parent(head, &root->header);
+  ++root->child_count;
+  root->header.flags += kElementStampStep;
+}
+
+// HTML5 mode: the attributes of repeated html, head and body start tags.
+void apply_stashes(HtmlParserContext *ctx, QuorvelElement *root) {
+  if (ctx->html_attr_count) h_apply_attrs(ctx, root, ctx->html_attrs, ctx->html_attr_count);
+  for (QuorvelNode *n = element_first_child(root); n; n = quorvel_node_get_next_sibling(n)) {
+    auto *e = reinterpret_cast<QuorvelElement *>(n);
+    if (element_named(n, "head") && ctx->head_attr_count)
+      h_apply_attrs(ctx, e, ctx->head_attrs, ctx->head_attr_count);
+    else if ((element_named(n, "body") || element_named(n, "frameset")) && ctx->body_attr_count)
+      h_apply_attrs(ctx, e, ctx->body_attrs, ctx->body_attr_count);
+  }
+}
+
 }  // namespace
 
 bool h_finish(HtmlParserContext *ctx) {
   if (!make_root(ctx)) return false;
+  if (element_named(&ctx->root->header, "html")) {
+    if (ctx->html5_structure) add_head_and_body(ctx, ctx->root);
+    if (ctx->html5_mode) apply_stashes(ctx, ctx->root);
+  }
   QuorvelDocument *doc = ctx->document;
   doc->root = doc->first_root = ctx->root;
   quorvel_root_doc_register(ctx->root, doc);

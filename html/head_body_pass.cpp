@@ -218,7 +218,7 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
     return;
   }
 
-  NodeList leading, head_run, between_space, between_comments, after_root, body_part;
+  NodeList leading, head_run, between_space, between_comments, body_part;
   QuorvelNode *explicit_head = nullptr;
   if (all_body) {
     body_part.first = first;

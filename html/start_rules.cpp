@@ -45,15 +45,10 @@ HtmlStartAction html4_rules(HtmlScan &s, HtmlStartTag &tag) {
   return HtmlStartAction::kCreate;
 }
 
-HtmlStartAction html5_rules(HtmlScan &s, HtmlStartTag &tag) {
-  h_flush_text(s, tag.lt);
-  return HtmlStartAction::kCreate;
-}
-
 }  // namespace
 
 HtmlStartAction h_start_tag_rules(HtmlScan &s, HtmlStartTag &tag) {
-  return s.ctx->html5_mode ? html5_rules(s, tag) : html4_rules(s, tag);
+  return s.ctx->html5_mode ? h_start_tag_rules_html5(s, tag) : html4_rules(s, tag);
 }
 
 void h_after_create(HtmlParserContext *ctx, QuorvelElement *, uint8_t id) {

@@ -23,6 +23,8 @@ enum class HtmlStartAction {
 
 // Runs the start-tag rules of the parse's mode; they flush the pending text.
 HtmlStartAction h_start_tag_rules(HtmlScan &s, HtmlStartTag &tag);
+// The rules of each mode.
+HtmlStartAction h_start_tag_rules_html5(HtmlScan &s, HtmlStartTag &tag);
 // Right after the element of a start tag is made.
 void h_after_create(HtmlParserContext *ctx, QuorvelElement *element, uint8_t id);
 // Runs the end-tag rules: raw name of n bytes and its lower-cased form.

@@ -86,7 +86,7 @@ TEST(HtmlCharRefs, ValuesAreDecodedOnceEndToEnd) {
   EXPECT_EQ(qvtest::html_parse_dump("<a title=\"&amp;lt;\">", false),
             "| <html>\n|   <body>\n|     <a>\n|       title=\"&lt;\"\n");
   EXPECT_EQ(qvtest::html_parse_dump("<p>&notit; &copyx<a t=&copyx>", true),
-            "| <html>\n|   <body>\n|     <p>\n|       \"\xC2\xAC" "it; \xC2\xA9x\"\n|       <a>\n"
+            "| <html>\n|   <head>\n|   <body>\n|     <p>\n|       \"\xC2\xAC" "it; \xC2\xA9x\"\n|       <a>\n"
             "|         t=\"&copyx\"\n");
 }
 

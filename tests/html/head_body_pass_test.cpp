@@ -64,7 +64,7 @@ TEST(HtmlHeadBodyPass, AnExplicitBodyLeavesTheChainAsItIs) {
   f.chain(f.element("title"));
   f.chain(f.comment("c"));
   f.chain(f.element("body", "x"));
-  EXPECT_EQ(f.finish(), "| <html>\n|   <title>\n|   <!-- c -->\n|   <body>\n|     \"x\"\n");
+  EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <title>\n|   <!-- c -->\n|   <body>\n|     \"x\"\n");
 }
 
 TEST(HtmlHeadBodyPass, CommentsAfterTheBodyAndAfterTheHtmlEnd) {
@@ -73,14 +73,14 @@ TEST(HtmlHeadBodyPass, CommentsAfterTheBodyAndAfterTheHtmlEnd) {
     f.ctx().html_ended = f.ctx().body_ended = f.ctx().head_ended = 1;
     f.chain(f.comment("after html"));
     f.chain(f.element("p"));
-    EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <p>\n| <!-- after html -->\n");
+    EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <p>\n| <!-- after html -->\n");
   }
   {
     HtmlContextFixture f(true);
     f.ctx().body_ended = 1;
     f.chain(f.element("p"));
     f.chain(f.comment("after body"));
-    EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <p>\n|   <!-- after body -->\n");
+    EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <p>\n|   <!-- after body -->\n");
   }
   {
     // Text after the body end keeps the comments inside the body.
@@ -89,7 +89,7 @@ TEST(HtmlHeadBodyPass, CommentsAfterTheBodyAndAfterTheHtmlEnd) {
     f.ctx().text_after_body = 1;
     f.chain(f.element("p"));
     f.chain(f.comment("c"));
-    EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <p>\n|     <!-- c -->\n");
+    EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <p>\n|     <!-- c -->\n");
   }
 }
 
@@ -106,7 +106,7 @@ TEST(HtmlHeadBodyPass, EverythingIsBodyWhenBodyContentCameFirst) {
   f.ctx().body_start_seen = 1;
   f.chain(f.element("title"));
   f.chain(f.element("p"));
-  EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <title>\n|     <p>\n");
+  EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <title>\n|     <p>\n");
 }
 
 TEST(HtmlHeadBodyPass, WithoutHtml5StructureOnlyFourNamesGoToTheHead) {
@@ -128,7 +128,8 @@ TEST(HtmlHeadBodyPass, ImpliedHtmlTakesTheOldTopLevelList) {
   for (bool html5 : {true, false}) {
     HtmlContextFixture f(html5);
     f.chain(f.element("p", "x"));
-    EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <p>\n|       \"x\"\n");
+    EXPECT_EQ(f.finish(), html5 ? "| <html>\n|   <head>\n|   <body>\n|     <p>\n|       \"x\"\n"
+                                : "| <html>\n|   <body>\n|     <p>\n|       \"x\"\n");
     QuorvelDocument *doc = f.ctx().document;
     QuorvelNode *first = quorvel_document_first_child(doc);
     EXPECT_EQ(first, &quorvel_document_root(doc)->header);

@@ -19,7 +19,7 @@ TEST(HtmlInsertion, TextBetweenTableAndRowIsFosteredWhitespaceStays) {
   f.open("tr");
   f.append(f.text("y"));
   EXPECT_EQ(f.finish(),
-            "| <html>\n|   <body>\n|     \"x\"\n|     \"y\"\n|     <table>\n|       \" \"\n|       <tr>\n");
+            "| <html>\n|   <head>\n|   <body>\n|     \"x\"\n|     \"y\"\n|     <table>\n|       \" \"\n|       <tr>\n");
 }
 
 TEST(HtmlInsertion, FosteringInsideAnElementAndWithoutAnOpenTable) {
@@ -29,7 +29,7 @@ TEST(HtmlInsertion, FosteringInsideAnElementAndWithoutAnOpenTable) {
   f.open("tbody");
   f.append(f.text("x"));
   f.append(f.element("span"));
-  EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <div>\n|       \"x\"\n|       <span>\n|       <table>\n"
+  EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <div>\n|       \"x\"\n|       <span>\n|       <table>\n"
                         "|         <tbody>\n");
   // A row without a table: the text goes after the run of table parts
   // that follows it, and the row is closed.
@@ -40,7 +40,7 @@ TEST(HtmlInsertion, FosteringInsideAnElementAndWithoutAnOpenTable) {
   g.open("tbody");
   g.append(g.text("y"));
   EXPECT_EQ(g.ctx().depth, 1u);
-  EXPECT_EQ(g.finish(), "| <html>\n|   <body>\n|     <div>\n|       <tr>\n|       <tbody>\n|       \"y\"\n");
+  EXPECT_EQ(g.finish(), "| <html>\n|   <head>\n|   <body>\n|     <div>\n|       <tr>\n|       <tbody>\n|       \"y\"\n");
 }
 
 TEST(HtmlInsertion, ColumnGroupKeepsLeadingSpacesAndFostersTheRest) {
@@ -49,7 +49,7 @@ TEST(HtmlInsertion, ColumnGroupKeepsLeadingSpacesAndFostersTheRest) {
   f.open("colgroup");
   f.append(f.text("  x"));
   EXPECT_EQ(f.ctx().depth, 1u);  // the colgroup is closed, the table stays open
-  EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     \"x\"\n|     <table>\n|       <colgroup>\n|         \"  \"\n");
+  EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     \"x\"\n|     <table>\n|       <colgroup>\n|         \"  \"\n");
 }
 
 TEST(HtmlInsertion, FramesetKeepsOnlyWhitespace) {
@@ -57,15 +57,15 @@ TEST(HtmlInsertion, FramesetKeepsOnlyWhitespace) {
   f.open("frameset");
   f.append(f.text(" a b "));
   f.append(f.text("cd"));
-  EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     <frameset>\n|       \"   \"\n");
+  EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <frameset>\n|       \"   \"\n");
 }
 
 TEST(HtmlInsertion, LeadingWhitespaceOfTheDocumentIsDropped) {
   HtmlContextFixture f(true);
   f.append(f.text(" \n\t"));
   f.append(f.text("  x "));
-  EXPECT_EQ(f.finish(), "| <html>\n|   <body>\n|     \"x \"\n");
-  EXPECT_EQ(qvtest::html_parse_dump(" \n \t ", true), "| <html>\n");
+  EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     \"x \"\n");
+  EXPECT_EQ(qvtest::html_parse_dump(" \n \t ", true), "| <html>\n|   <head>\n|   <body>\n");
   EXPECT_EQ(qvtest::html_parse_dump(" \n x", false), "| <html>\n|   <body>\n|     \" \n x\"\n");
 }
 
@@ -128,6 +128,12 @@ TEST(HtmlInsertion, Html4InsertsTextAsItComes) {
             "| <html>\n|   <body>\n|     <table>\n|       \"  x\"\n|       <colgroup>\n|         \" y\"\n");
 }
 
+QuorvelElement *body_of(QuorvelDocument *doc) {
+  QuorvelElement *e = quorvel_element_first_child_any(quorvel_document_root(doc));
+  while (e && std::string(quorvel_element_name(e)) != "body") e = quorvel_element_next_sibling_any(e);
+  return e;
+}
+
 std::string nested_divs(int n) {
   std::string input;
   for (int i = 0; i < n; ++i) input += "<div>";
@@ -141,8 +147,8 @@ TEST(HtmlInsertion, ElementsBeyondTheStackLimitGoUnderThe256th) {
     QuorvelDocument *doc = html5 ? quorvel_parse_html_string(input.data(), input.size(), &status)
                                  : quorvel_parse_html4_string(input.data(), input.size(), &status);
     ASSERT_NE(doc, nullptr);
-    QuorvelElement *body = quorvel_element_first_child_any(quorvel_document_root(doc));
-    ASSERT_STREQ(quorvel_element_name(body), "body");
+    QuorvelElement *body = body_of(doc);
+    ASSERT_NE(body, nullptr);
     QuorvelElement *e = quorvel_element_first_child_any(body);
     for (int depth = 1; depth < 256; ++depth) e = quorvel_element_first_child_any(e);
     ASSERT_NE(e, nullptr);
@@ -164,7 +170,7 @@ TEST(HtmlInsertion, NulBytesVanishFromTextAndStayInComments) {
     QuorvelDocument *doc = html5 ? quorvel_parse_html_string(input.data(), input.size(), &status)
                                  : quorvel_parse_html4_string(input.data(), input.size(), &status);
     ASSERT_NE(doc, nullptr);
-    QuorvelElement *p = quorvel_element_first_child_any(quorvel_element_first_child_any(quorvel_document_root(doc)));
+    QuorvelElement *p = quorvel_element_first_child_any(body_of(doc));
     ASSERT_STREQ(quorvel_element_name(p), "p");
     QuorvelNode *text = quorvel_node_first_child(quorvel_element_as_node(p));
     EXPECT_STREQ(quorvel_text_node_get_content(text), "ab&c");
