@@ -212,6 +212,29 @@ void BM_HtmlParse(benchmark::State &state) {
   state.SetLabel(std::string(library.name) + " " + std::to_string(text.size() >> 20) + " MB page");
 }
 
+// Pages whose cost must grow linearly with their size: many top-level
+// paragraphs without html or body tags, and one table of many rows with
+// omitted end tags.
+std::string scaling_page(int64_t kind, int64_t count) {
+  std::string out;
+  if (kind == 0) {
+    for (int64_t i = 0; i < count; ++i) out += "<p>paragraph " + std::to_string(i) + "</p>\n";
+  } else {
+    out += "<table>\n";
+    for (int64_t i = 0; i < count; ++i) out += "<tr><td>" + std::to_string(i) + "<td>cell\n";
+    out += "</table>\n";
+  }
+  return out;
+}
+
+void BM_HtmlScaling(benchmark::State &state) {
+  const std::string text = scaling_page(state.range(0), state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(parse_quorvel_html5(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetLabel(std::string(state.range(0) == 0 ? "top-level p elements: " : "table rows: ") +
+                 std::to_string(state.range(1)));
+}
+
 // `--peak=<library>`: one parse in this fresh process.
 int probe(const char *name) {
   const std::string &text = page();
@@ -228,6 +251,11 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark(kLibraries[lib].name, BM_HtmlParse)
         ->Arg(static_cast<int64_t>(lib))
         ->Unit(benchmark::kMillisecond);
+  for (int64_t kind : {0, 1})
+    for (int64_t count : {25000, 50000, 100000})
+      benchmark::RegisterBenchmark("quorvel_html5_scaling", BM_HtmlScaling)
+          ->Args({kind, count})
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

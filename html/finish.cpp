@@ -104,7 +104,12 @@ bool h_finish(HtmlParserContext *ctx) {
   }
   QuorvelDocument *doc = ctx->document;
   doc->root = doc->first_root = ctx->root;
-  quorvel_root_doc_register(ctx->root, doc);
+  // Elements inside the tree find their document through their ancestors;
+  // the elements of the top level are entered in the registry, once the
+  // tree has its final shape (a top-level list that the head/body pass
+  // moves into html costs nothing).
+  for (QuorvelNode *n = ctx->top_first; n; n = quorvel_node_get_next_sibling(n))
+    if (n->kind == QUORVEL_NODE_ELEMENT) quorvel_root_doc_register(reinterpret_cast<QuorvelElement *>(n), doc);
   if (ctx->pre_root_first) {
     quorvel_node_set_next_sibling(ctx->pre_root_last, ctx->top_first);
     doc->first_top = ctx->pre_root_first;

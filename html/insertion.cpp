@@ -14,7 +14,6 @@
 #include "core/link_checked.h"
 #include "core/node.h"
 #include "core/pool.h"
-#include "core/root_registry.h"
 #include "html/bytes.h"
 #include "html/char_refs.h"
 #include "html/foreign_points.h"
@@ -262,9 +261,6 @@ QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name
   element->name_hash = element_name_hash(name, length);
   ctx->content_started = 1;
   h_append(ctx, &element->header);
-  // Elements inside the tree find their document through their ancestors;
-  // those left without a parent are entered in the registry.
-  if (!element_parent(element)) quorvel_root_doc_register(element, ctx->document);
   if (ctx->depth == 0 && !ctx->root) ctx->root = element;
   if (ctx->depth < kHtmlStackLimit) {
     size_t at = ctx->depth++;
@@ -296,7 +292,6 @@ QuorvelElement *h_new_child(HtmlParserContext *ctx, QuorvelElement *parent, cons
   }
   quorvel_element_append_child_hint_doc(parent, &element->header, ctx->document, hint);
   if (entry < ctx->depth) ctx->last_child[entry] = &element->header;
-  if (!element_parent(element)) quorvel_root_doc_register(element, ctx->document);
   return element;
 }
 

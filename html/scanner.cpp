@@ -23,6 +23,22 @@ void set_up(HtmlParserContext *ctx, QuorvelDocument *doc, int mode) {
   ctx->html5_mode = ctx->html5_structure = ctx->foster_enabled = ctx->formatting_enabled = mode ? 1 : 0;
 }
 
+// The arena of the new document holds the whole parse in one block: the
+// input copy and decoded texts (a few times the input), and per '<' and per
+// '=' the records they can give rise to (an element with up to two implied
+// ones and a text node; an attribute with its name). Only the pages that
+// are used are ever touched. 0 when the size does not fit.
+uint64_t arena_size_for(const char *bytes, uint64_t length) {
+  constexpr uint64_t kBase = 262144, kPerByte = 4, kPerTag = 192, kPerAttribute = 64;
+  uint64_t tags = 0, attributes = 0;
+  for (uint64_t i = 0; i < length; ++i) {
+    tags += bytes[i] == '<';
+    attributes += bytes[i] == '=';
+  }
+  if (length > (UINT64_MAX / 2 - kBase) / (kPerByte + kPerTag + kPerAttribute)) return 0;
+  return kBase + length * kPerByte + tags * kPerTag + attributes * kPerAttribute;
+}
+
 void scan(HtmlScan &s) {
   while (!s.stopped) {
     auto *lt = static_cast<char *>(std::memchr(s.pos, '<', static_cast<size_t>(s.end - s.pos)));
@@ -76,11 +92,8 @@ QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *stat
     if (status) *status = QUORVEL_ERROR_NULL;
     return nullptr;
   }
-  if (length > (UINT64_MAX - 262144) / 10) {
-    if (status) *status = QUORVEL_ERROR_MEMORY;
-    return nullptr;
-  }
-  QuorvelDocument *doc = quorvel_document_create_with_arena_size(length * 10 + 262144);
+  uint64_t arena_size = arena_size_for(bytes, length);
+  QuorvelDocument *doc = arena_size ? quorvel_document_create_with_arena_size(arena_size) : nullptr;
   if (!doc) {
     if (status) *status = QUORVEL_ERROR_MEMORY;
     return nullptr;
