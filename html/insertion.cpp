@@ -273,8 +273,19 @@ QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name
   return element;
 }
 
+const char *h_pooled_tag_name(HtmlParserContext *ctx, const char *lowered, size_t length, uint8_t id) {
+  if (id != kHtmlUnknownTag && ctx->tag_name[id]) return ctx->tag_name[id];
+  const char *pooled = h_pooled_lower(ctx->pool, lowered, length);
+  if (pooled && id != kHtmlUnknownTag) ctx->tag_name[id] = pooled;
+  return pooled;
+}
+
 QuorvelElement *h_open_element(HtmlParserContext *ctx, const char *name) {
-  return h_open_element_borrowed(ctx, name, h_tag_lookup(name, std::strlen(name)));
+  size_t length = std::strlen(name);
+  uint8_t id = h_tag_lookup(name, length);
+  // Elements borrow their names, so the name must live in the pool.
+  const char *pooled = h_pooled_tag_name(ctx, name, length, id);
+  return pooled ? h_open_element_borrowed(ctx, pooled, id) : nullptr;
 }
 
 QuorvelElement *h_new_child(HtmlParserContext *ctx, QuorvelElement *parent, const char *name) {

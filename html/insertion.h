@@ -7,11 +7,15 @@
 
 #include "html/context.h"
 
-// Opens an element named by a lower-case pool string: inserts it at the
-// current insertion point and pushes it (at 256 open entries it is inserted
-// but not pushed). NULL when it cannot be made.
+// Opens an element named by a lower-case name: inserts it at the current
+// insertion point and pushes it (at 256 open entries it is inserted but not
+// pushed). NULL when it cannot be made. The borrowed form takes a name that
+// lives in the document's pool and is kept by reference.
 QuorvelElement *h_open_element(HtmlParserContext *ctx, const char *name);
 QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name, uint8_t id);
+// The pool string of a lower-case element name: one copy per known name and
+// parse, a fresh one for other names. NULL when the copy cannot be made.
+const char *h_pooled_tag_name(HtmlParserContext *ctx, const char *lowered, size_t length, uint8_t id);
 // Creates an element with a copied name and appends it to `parent`; not
 // pushed. NULL when it cannot be made.
 QuorvelElement *h_new_child(HtmlParserContext *ctx, QuorvelElement *parent, const char *name);

@@ -54,15 +54,6 @@ char *lower_name(HtmlParserContext *ctx, const char *name, size_t length, char (
   return buffer;
 }
 
-// The element name as a pool string: known names are copied once per parse.
-const char *pooled_name(HtmlParserContext *ctx, const char *lowered, size_t length, uint8_t id) {
-  if (id != kHtmlUnknownTag && ctx->tag_name[id]) return ctx->tag_name[id];
-  const char *pooled = lowered;
-  if (length < kNameBuffer) pooled = h_pooled_lower(ctx->pool, lowered, length);
-  if (pooled && id != kHtmlUnknownTag) ctx->tag_name[id] = pooled;
-  return pooled;
-}
-
 bool is_raw_text_name(const HtmlParserContext *ctx, std::string_view name) {
   if (name == "script" || name == "style") return true;
   if (!ctx->html5_mode) return false;
@@ -208,7 +199,8 @@ char *h_scan_start_tag(HtmlScan &s, char *lt) {
     length = 3;
   }
   uint8_t id = h_tag_lookup(lowered, length);
-  const char *name = pooled_name(ctx, lowered, length, id);
+  // A long name was lowered into the pool already.
+  const char *name = length < kNameBuffer ? h_pooled_tag_name(ctx, lowered, length, id) : lowered;
   if (!name) return stop(s);
   ctx->input_hidden = ctx->html5_mode && id == h_id_input && h_input_type_hidden(name_end, s.end);
   if (ctx->html5_mode && ctx->frameset_ok && id != kHtmlUnknownTag && (h_tag_infos[id].content_class & 2) &&

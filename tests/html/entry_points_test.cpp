@@ -132,4 +132,20 @@ TEST(HtmlEntryPoints, ParsesOnEightThreadsAgree) {
   for (int t = 0; t < 8; ++t) EXPECT_TRUE(agree[t]) << "thread " << t;
 }
 
+// Every link of the tree resolves without the parsing thread's overflow
+// table: implied elements (tbody, tr, head, body) included.
+TEST(HtmlEntryPoints, ADocumentReadsTheSameOnAnotherThread) {
+  const char input[] = "<table><td>x</table><p>a</br><select><option>b";
+  for (ParseFn parse : kEntryPoints) {
+    QuorvelDocument *doc = parse(input, sizeof input - 1, nullptr);
+    ASSERT_NE(doc, nullptr);
+    std::string here = qvtest::html_tree_dump(doc);
+    std::string there;
+    std::thread reader([&] { there = qvtest::html_tree_dump(doc); });
+    reader.join();
+    EXPECT_EQ(there, here);
+    quorvel_document_free(doc);
+  }
+}
+
 }  // namespace
