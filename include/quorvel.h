@@ -1409,6 +1409,19 @@ QUORVEL_API int quorvel_rng_error_column(QuorvelRng *rng, uint64_t index);
 QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow **rows);
 
 /* ---- end of RELAX NG ---- */
+/* ------------------------------------------------------------------------
+ * HTML parsing
+ * ------------------------------------------------------------------------ */
+
+/* Parse HTML bytes into a new document: quorvel_parse_html_string by the
+ * HTML5 tree-construction rules, quorvel_parse_html4_string in the simpler
+ * HTML4 mode. Bytes are taken as they are (no encoding detection); malformed
+ * markup is repaired, ignored or kept as text, never reported. The status,
+ * when given, is 0, -4 for NULL bytes or -1 when memory runs out (NULL is
+ * returned then). The document is marked as HTML, so serializing it writes
+ * HTML; free it with quorvel_document_free. */
+QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
+QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
 
 #ifdef __cplusplus
 }
