@@ -257,7 +257,10 @@ bool valid_base64(const unsigned char *p) {
   size_t n = std::strlen(reinterpret_cast<const char *>(p));
   size_t i = 0;
   for (; n - i >= 4; i += 4) {
-    if (!base64_byte(p[i]) || !base64_byte(p[i + 1]) || !base64_byte(p[i + 2])) return false;
+    if (!base64_byte(p[i]) || !base64_byte(p[i + 1])) return false;
+    // Padding: the third byte may be '=' when the fourth is too ("QQ==").
+    bool padded = p[i + 2] == '=' && p[i + 3] == '=';
+    if (!base64_byte(p[i + 2]) && !padded) return false;
     if (!base64_byte(p[i + 3]) && p[i + 3] != '=') return false;
   }
   for (; i < n; ++i)
