@@ -37,8 +37,8 @@ int all_valid(const XsdParticle *root, const char *const *names, size_t count) {
 
 // The automaton's transitions grouped by source state.
 struct Graph {
-  XsdVec<int32_t> offsets;  // state -> first transition, one extra at the end
-  XsdVec<XsdTransition> edges;
+  qv::GrowableArray<int32_t, 8> offsets;  // state -> first transition, one extra at the end
+  qv::GrowableArray<XsdTransition, 8> edges;
   bool build(XsdContentAutomaton &a) {
     int32_t states = a.next_state;
     for (int32_t i = 0; i <= states; ++i)
@@ -47,7 +47,7 @@ struct Graph {
     for (int32_t i = 0; i < states; ++i) offsets[static_cast<size_t>(i) + 1] += offsets[static_cast<size_t>(i)];
     for (size_t i = 0; i < a.transitions.size(); ++i)
       if (!edges.push({})) return false;
-    XsdVec<int32_t> fill;
+    qv::GrowableArray<int32_t, 8> fill;
     for (int32_t i = 0; i < states; ++i)
       if (!fill.push(offsets[static_cast<size_t>(i)])) return false;
     for (size_t i = 0; i < a.transitions.size(); ++i)
@@ -59,12 +59,12 @@ struct Graph {
 // A set of states without duplicates; `mark` holds the generation that
 // last added each state.
 struct StateSet {
-  XsdVec<int32_t> states;
+  qv::GrowableArray<int32_t, 8> states;
 };
 
 struct Simulation {
   Graph graph;
-  XsdVec<uint32_t> mark;
+  qv::GrowableArray<uint32_t, 8> mark;
   uint32_t generation = 0;
 
   bool add(StateSet &set, int32_t s) {

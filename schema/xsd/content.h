@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "schema/xsd/model.h"
-#include "schema/xsd/vec.h"
+#include "schema/growable_array.h"
 
 // 1 fits, 0 does not; -1 for a NULL root. A root `all` is checked by
 // counting; any other model by simulating its automaton.
@@ -23,7 +23,7 @@ struct XsdTransition {
 // The automaton of one check: start state 0, accepting state 1.
 struct XsdContentAutomaton {
   int32_t next_state = 2;
-  XsdVec<XsdTransition> transitions;
+  qv::GrowableArray<XsdTransition, 8> transitions;
   const QuorvelXsd *xsd = nullptr;
   bool failed = false;  // memory or the size limit ran out
 };

@@ -20,7 +20,7 @@ struct Work {
 struct Builder {
   XsdContentAutomaton *a;
   int32_t usable;
-  XsdVec<Work> work;
+  qv::GrowableArray<Work, 8> work;
 
   bool room() {
     if (a->failed) return false;
@@ -108,7 +108,8 @@ void Builder::body(const Work &w) {
 void Builder::run(const XsdParticle *root) {
   later(root, 0, 1, true, 0);
   while (!work.empty() && !a->failed) {
-    Work w = work.pop();
+    Work w = work.back();
+    work.pop();
     if (w.occurrence)
       occurrence(w);
     else

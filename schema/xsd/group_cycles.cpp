@@ -4,24 +4,26 @@
 
 #include "schema/xsd/name_set.h"
 #include "schema/xsd/support.h"
-#include "schema/xsd/vec.h"
+#include "schema/growable_array.h"
 
 namespace {
 
 // The groups that group references resolve to (the first of each name),
 // with the positions of the groups each one refers to.
 struct GroupGraph {
-  XsdVec<XsdModelGroup *> groups;
-  XsdVec<size_t> edge_start;  // per group, into edges; one extra at the end
-  XsdVec<size_t> edges;
+  qv::GrowableArray<XsdModelGroup *, 8> groups;
+  qv::GrowableArray<size_t, 8> edge_start;  // per group, into edges; one extra at the end
+  qv::GrowableArray<size_t, 8> edges;
   XsdNameSet index;
 };
 
 bool collect_edges(GroupGraph *graph, const XsdModelGroup *group) {
-  XsdVec<const XsdParticle *> pending;
+  qv::GrowableArray<const XsdParticle *, 8> pending;
   if (group->content && !pending.push(group->content)) return false;
   while (!pending.empty()) {
-    for (const XsdParticle *p = pending.pop(); p; p = p->next_sibling) {
+    const XsdParticle *list = pending.back();
+    pending.pop();
+    for (const XsdParticle *p = list; p; p = p->next_sibling) {
       if (p->kind == kParticleGroupRef && p->name) {
         long target = graph->index.value("", p->name);
         if (target >= 0 && !graph->edges.push(static_cast<size_t>(target))) return false;
@@ -55,7 +57,7 @@ int xsd_check_group_cycles(QuorvelXsd *xsd) {
   }
   size_t n = graph.groups.size();
   // Iterative depth-first search: 0 unvisited, 1 on the current path, 2 done.
-  XsdVec<unsigned char> state;
+  qv::GrowableArray<unsigned char, 8> state;
   for (size_t i = 0; i < n; ++i)
     if (!state.push(0)) {
       xsd->alloc_failed = true;
@@ -65,7 +67,7 @@ int xsd_check_group_cycles(QuorvelXsd *xsd) {
     size_t group;
     size_t next_edge;
   };
-  XsdVec<Frame> stack;
+  qv::GrowableArray<Frame, 8> stack;
   for (size_t start = 0; start < n; ++start) {
     if (state[start]) continue;
     if (!stack.push({start, graph.edge_start[start]})) {

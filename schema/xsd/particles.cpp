@@ -3,7 +3,7 @@
 
 #include "core/alloc.h"
 #include "schema/xsd/support.h"
-#include "schema/xsd/vec.h"
+#include "schema/growable_array.h"
 #include "schema/xsd/xquery_tests.h"
 
 void xsd_assertions_free(XsdAssertion *list) {
@@ -82,10 +82,11 @@ XsdParticle *xsd_cm_copy_list(QuorvelXsd *xsd, const XsdParticle *list) {
     XsdParticle **target;
   };
   XsdParticle *head = nullptr;
-  XsdVec<Pending> pending;
+  qv::GrowableArray<Pending, 8> pending;
   bool failed = list && !pending.push({list, &head});
   while (!pending.empty() && !failed) {
-    Pending item = pending.pop();
+    Pending item = pending.back();
+    pending.pop();
     XsdParticle **link = item.target;
     for (const XsdParticle *p = item.source; p && !failed; p = p->next_sibling) {
       XsdParticle *c = copy_one(xsd, p);

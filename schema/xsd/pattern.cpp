@@ -1,11 +1,34 @@
-// Pattern facets: waiting for the schema regular-expression engine; until
-// then no pattern compiles and a patterned type accepts no value.
+// Pattern facets on the schema regular-expression engine.
 #include "schema/xsd/pattern.h"
 
-SchemaPattern *xsd_pattern_compile(const char *, bool *) { return nullptr; }
+#include <cstring>
 
-void xsd_pattern_free(SchemaPattern *) {}
+#include "core/alloc.h"
+#include "schema/regex/schema_regex.h"
 
-int xsd_pattern_matches(const SchemaPattern *, const char *) { return 0; }
+struct SchemaPattern {
+  qv::SchemaRegexNode *tree;
+};
 
-int xsd_pattern_matches_text(const char *, const char *) { return 0; }
+SchemaPattern *xsd_pattern_compile(const char *pattern, bool *out_of_memory) {
+  qv::SchemaRegexNode *tree = qv::schema_regex_compile(pattern, out_of_memory);
+  if (!tree) return nullptr;
+  auto *compiled = static_cast<SchemaPattern *>(qv::rt_alloc(sizeof(SchemaPattern)));
+  if (!compiled) {
+    qv::node_free(tree);
+    *out_of_memory = true;
+    return nullptr;
+  }
+  compiled->tree = tree;
+  return compiled;
+}
+
+void xsd_pattern_free(SchemaPattern *pattern) {
+  if (!pattern) return;
+  qv::node_free(pattern->tree);
+  qv::rt_free(pattern);
+}
+
+int xsd_pattern_matches(const SchemaPattern *pattern, const char *value) {
+  return qv::schema_regex_matches_whole(pattern->tree, value, std::strlen(value)) == 1 ? 1 : 0;
+}

@@ -9,8 +9,5 @@ struct SchemaPattern;
 // (*out_of_memory tells the second case apart).
 SchemaPattern *xsd_pattern_compile(const char *pattern, bool *out_of_memory);
 void xsd_pattern_free(SchemaPattern *pattern);
-// 1 when the whole value matches, else 0.
+// 1 when the whole value matches, else 0 (also when memory runs out).
 int xsd_pattern_matches(const SchemaPattern *pattern, const char *value);
-// Compiles, matches and releases in one call: 0 for a pattern that does not
-// compile.
-int xsd_pattern_matches_text(const char *pattern, const char *value);

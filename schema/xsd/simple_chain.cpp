@@ -6,7 +6,7 @@
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
-#include "schema/xsd/vec.h"
+#include "schema/growable_array.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct ChainMemo {
     int depth;
     int verdict;
   };
-  XsdVec<Entry> entries;
+  qv::GrowableArray<Entry, 8> entries;
   int find(const XsdSimpleType *t, int depth) const {
     for (size_t i = 0; i < entries.size(); ++i)
       if (entries[i].type == t && entries[i].depth == depth) return entries[i].verdict;

@@ -176,3 +176,29 @@ TEST(XsdSimple, NestedUnionsOfFailingMembersStayCheap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdSimple, PatternFacets) {
+  auto r = compile(schema(
+      "<xs:simpleType name='code'><xs:restriction base='xs:string'><xs:pattern value='[A-Z]{2}\\d{3}'/>"
+      "</xs:restriction></xs:simpleType>"
+      "<xs:simpleType name='last'><xs:restriction base='xs:string'><xs:pattern value='a+'/>"
+      "<xs:pattern value='b+'/></xs:restriction></xs:simpleType>"
+      "<xs:simpleType name='broken'><xs:restriction base='xs:string'><xs:pattern value='a**'/></xs:restriction>"
+      "</xs:simpleType>"
+      "<xs:simpleType name='codes'><xs:restriction><xs:pattern value='\\d( \\d)*'/></xs:restriction>"
+      "<xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:simpleType name='derivedCode'><xs:restriction base='code'><xs:pattern value='A.*'/></xs:restriction>"
+      "</xs:simpleType>"));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  const Case cases[] = {
+      {"code", "AB123", 1},  {"code", "AB1234", 0},   {"code", "ab123", 0},       {"last", "bbb", 1},
+      {"last", "aaa", 0},    {"broken", "a", 0},      {"broken", "", 0},          {"codes", "1 2 3", 1},
+      {"codes", "1  2", 0},  {"derivedCode", "AB123", 1}, {"derivedCode", "BB123", 0}, {"derivedCode", "A1", 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), c.type, c.value), c.expected) << c.type << " '" << c.value << "'";
+}
+
+}  // namespace
