@@ -12,17 +12,10 @@
 
 namespace {
 
+using xsdtest::cat;
 using xsdtest::compile_file;
 using xsdtest::schema;
 using xsdtest::ScratchDir;
-
-// Concatenation by appending (avoids a false -Wrestrict of g++ 12 on chains
-// of operator+ with temporaries).
-std::string cat(std::initializer_list<std::string> parts) {
-  std::string out;
-  for (const std::string &p : parts) out.append(p);
-  return out;
-}
 
 std::string normalized(const char *path) {
   char out[kXsdPathSize];

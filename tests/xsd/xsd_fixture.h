@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,14 @@ struct XsdFree {
   void operator()(QuorvelXsd *x) const { quorvel_xsd_free(x); }
 };
 using XsdPtr = std::unique_ptr<QuorvelXsd, XsdFree>;
+
+// Concatenation by appending (g++ 12 reports a false -Wrestrict on some
+// chains of operator+ over temporaries).
+inline std::string cat(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string &p : parts) out.append(p);
+  return out;
+}
 
 inline const char *kXs = "http://www.w3.org/2001/XMLSchema";
 
