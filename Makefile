@@ -9,7 +9,7 @@
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
-PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev
+PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev docbook5-xml
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))

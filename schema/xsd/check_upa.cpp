@@ -133,9 +133,13 @@ int check_sets(const Upa &upa, QuorvelElement *e, QuorvelElement **children, con
   }
   for (int i = 0; i + 1 < n; ++i) {
     if (!optional_or_repeating(children[i])) continue;
+    // What can follow: the later children up to the first one that must
+    // occur (a required particle stands between the rest and this one).
     FirstSet later;
-    for (int j = i + 1; j < n; ++j)
+    for (int j = i + 1; j < n; ++j) {
       for (int k = 0; k < sets[j].count; ++k) later.add(sets[j].entries[k]);
+      if (!upa.nullable(children[j], 0)) break;
+    }
     if (upa.overlap(sets[i], later)) {
       xsd_set_error(upa.xsd, 512,
                     "upa: the content model is not deterministic: an optional or repeating particle overlaps a "

@@ -83,6 +83,11 @@ TEST(XsdCompile, ConstraintMessages) {
        "</xs:sequence></xs:complexType>",
        "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
        "particle"},
+      // an optional particle between them does not separate the two
+      {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0'/>"
+       "<xs:element name='b' minOccurs='0'/><xs:element name='a'/></xs:sequence></xs:complexType>",
+       "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
+       "particle"},
       {"<xs:complexType name='t'><xs:choice><xs:any/><xs:any/></xs:choice></xs:complexType>",
        "upa: the content model is not deterministic: ambiguous choice branches"},
       {"<xs:complexType name='b'><xs:sequence/></xs:complexType>"
@@ -132,6 +137,10 @@ TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
       // the namespace list holds urn:ab, which is not the target namespace urn:a
       "<xs:complexType name='t'><xs:choice><xs:element name='a'/><xs:any namespace='urn:ab urn:c'/></xs:choice>"
       "</xs:complexType>",
+      // a required particle separates a repeated particle from a later one
+      // of the same name
+      "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0' maxOccurs='unbounded'/>"
+      "<xs:element name='b'/><xs:element name='a' minOccurs='0'/></xs:sequence></xs:complexType>",
       // a group used twice is not circular
       "<xs:group name='g'><xs:sequence><xs:element name='x'/></xs:sequence></xs:group>"
       "<xs:complexType name='t'><xs:sequence><xs:group ref='g'/><xs:group ref='g'/></xs:sequence></xs:complexType>",
