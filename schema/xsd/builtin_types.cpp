@@ -334,16 +334,65 @@ constexpr NamedRule kRules[] = {
     {"xs:base64Binary", valid_base64},
 };
 
+// Names are found through a hash table built at compile time: one hash and
+// one comparison per check instead of a walk over every name.
+constexpr size_t kIntegerRows = sizeof k_numerics / sizeof k_numerics[0];
+constexpr size_t kRuleRows = sizeof kRules / sizeof kRules[0];
+constexpr size_t kSlots = 128;
+static_assert(kIntegerRows + kRuleRows < kSlots / 2, "the table keeps half of its slots free");
+
+constexpr uint32_t name_hash(const char *name) {
+  uint32_t h = 2166136261u;
+  for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+  return h;
+}
+
+constexpr const char *row_name(size_t row) {
+  return row < kIntegerRows ? k_numerics[row].name : kRules[row - kIntegerRows].name;
+}
+
+struct SlotTable {
+  int8_t slot[kSlots];
+};
+
+constexpr SlotTable make_slots() {
+  SlotTable table{};
+  for (size_t i = 0; i < kSlots; ++i) table.slot[i] = -1;
+  for (size_t row = 0; row < kIntegerRows + kRuleRows; ++row) {
+    size_t at = name_hash(row_name(row)) & (kSlots - 1);
+    while (table.slot[at] != -1) at = (at + 1) & (kSlots - 1);
+    table.slot[at] = static_cast<int8_t>(row);
+  }
+  return table;
+}
+
+constexpr SlotTable kSlotTable = make_slots();
+
+// The row of a built-in name, or -1.
+int find_row(const char *name) {
+  for (size_t at = name_hash(name) & (kSlots - 1); kSlotTable.slot[at] != -1; at = (at + 1) & (kSlots - 1)) {
+    int row = kSlotTable.slot[at];
+    if (std::strcmp(row_name(static_cast<size_t>(row)), name) == 0) return row;
+  }
+  return -1;
+}
+
 }  // namespace
+
+int xsd_builtin_row(const char *name) { return name ? find_row(name) : -1; }
+
+int xsd_builtin_valid_row(int row, const char *value) {
+  if (static_cast<size_t>(row) < kIntegerRows) {
+    const IntegerRow &r = k_numerics[row];
+    return value_in_range(value, r.min, r.max) ? 1 : 0;
+  }
+  return kRules[static_cast<size_t>(row) - kIntegerRows].rule(bytes(value)) ? 1 : 0;
+}
 
 int xsd_builtin_valid(const char *name, const char *value) {
   if (!name || !value) return 0;
-  if (!xsd_is_builtin_name(name)) return -1;
-  for (const IntegerRow &row : k_numerics)
-    if (std::strcmp(name, row.name) == 0) return value_in_range(value, row.min, row.max) ? 1 : 0;
-  for (const NamedRule &r : kRules)
-    if (std::strcmp(name, r.name) == 0) return r.rule(bytes(value)) ? 1 : 0;
-  return -1;
+  int row = find_row(name);
+  return row < 0 ? -1 : xsd_builtin_valid_row(row, value);
 }
 
 extern "C" QUORVEL_API int quorvel_xsd_builtin_valid(const char *name, const char *value) {

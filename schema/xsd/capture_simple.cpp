@@ -4,6 +4,7 @@
 #include "core/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/pattern.h"
+#include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 #include "schema/xsd/xquery_tests.h"
@@ -154,6 +155,7 @@ XsdSimpleType *xsd_capture_simple(QuorvelXsd *xsd, QuorvelElement *element) {
       }
     }
   }
+  t->base_builtin = xsd_is_builtin_name(t->base) ? xsd_builtin_row(t->base) + 1 : 0;
   if (t->pattern) {
     bool out_of_memory = false;
     t->compiled_pattern = xsd_pattern_compile(t->pattern, &out_of_memory);

@@ -29,7 +29,8 @@ struct XsdSimpleType {
   char *name;
   char *target_namespace;
   char *base;
-  int32_t variety;  // 0 restriction (atomic), 1 list, 2 union
+  int32_t base_builtin;      // 1 + the built-in base's row in the lookup table; 0 none
+  int32_t variety;           // 0 restriction (atomic), 1 list, 2 union
   char *item_type;
   XsdSimpleType *inline_item;
   char **member_names;

@@ -64,7 +64,8 @@ int xsd_pattern_facet_valid(const XsdSimpleType *t, const char *value) {
 
 int xsd_simple_valid(const XsdSimpleType *t, const char *value, const char *root) {
   if (!t || !value) return 0;
-  if (t->base && xsd_is_builtin_name(t->base) && xsd_builtin_valid(t->base, value) == 0) return 0;
+  // An unknown built-in name (row -1) passes, as every non-zero verdict does.
+  if (t->base_builtin > 0 && xsd_builtin_valid_row(t->base_builtin - 1, value) == 0) return 0;
   if (!xsd_pattern_facet_valid(t, value)) return 0;
   if (t->enumeration) {
     bool found = false;

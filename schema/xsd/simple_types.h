@@ -7,6 +7,10 @@
 // 1 valid; 0 invalid (also for NULL arguments); -1 for a name that is not
 // a built-in datatype written with the "xs:" prefix.
 int xsd_builtin_valid(const char *name, const char *value);
+// The row of a built-in name in the lookup table, -1 for an unknown name;
+// the check of a value against a row (1 or 0).
+int xsd_builtin_row(const char *name);
+int xsd_builtin_valid_row(int row, const char *value);
 // The facets of one type, given the built-in type at the root of its
 // derivation chain (or NULL): 1 or 0.
 int xsd_simple_valid(const XsdSimpleType *type, const char *value, const char *builtin_root);
