@@ -5,8 +5,9 @@
 
 namespace {
 
-// Transitions one automaton may hold; a model that needs more is refused.
-constexpr size_t kMaxTransitions = size_t{1} << 22;
+// Transitions one automaton may hold (some 50 MB with its index); a check
+// whose model needs more answers "does not fit".
+constexpr size_t kMaxTransitions = size_t{1} << 20;
 constexpr int kMaxGroupDepth = 64;
 
 struct Work {

@@ -66,6 +66,11 @@ TEST(XsdFile, IncludeOfAnotherTargetNamespaceIsRefused) {
             "src-include.1: the target namespace 'urn:b' of the included/redefined schema 'b.xsd' differs from "
             "'urn:a' of the including schema");
 
+  // An absolute location is checked as it stands.
+  std::string absolute = dir.write(
+      "abs.xsd", schema(cat({"<xs:include schemaLocation='", dir.path(), "/b.xsd'/>"}), "targetNamespace='urn:a'"));
+  EXPECT_NE(compile_file(absolute).error().find("differs from 'urn:a'"), std::string::npos);
+
   std::string none = dir.write("none.xsd", schema("<xs:redefine schemaLocation='b.xsd'/>"));
   auto n = compile_file(none);
   EXPECT_EQ(n.error(),
@@ -115,7 +120,9 @@ TEST(XsdFile, LeadingParentStepsAndAbsoluteLocationsResolveWhereTheyPoint) {
                                                     "<xs:include schemaLocation='x.xsd'/>"
                                                     "<xs:include schemaLocation='../lib/one.xsd'/>"
                                                     "<xs:include schemaLocation='" +
-                                                    dir.path() + "/abs.xsd'/>"));
+                                                    dir.path() + "/abs.xsd'/><xs:complexType name='t'>"
+                                                    "<xs:sequence><xs:element ref='absolute'/><xs:element ref='outer'/>"
+                                                    "<xs:element ref='two'/></xs:sequence></xs:complexType>"));
   auto r = compile_file(main);
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   for (const char *name : {"outer", "inner", "two", "absolute"})
