@@ -198,3 +198,24 @@ TEST(XsdContent, DefaultOpenContentApplies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdContent, ModelsTooLargeToBuildDoNotFit) {
+  // g0 holds g1 twice, g1 holds g2 twice, ...: 2^40 element particles.
+  std::string body = "<xs:group name='g40'><xs:sequence><xs:element name='a' minOccurs='0'/></xs:sequence>"
+                     "</xs:group>";
+  for (int i = 0; i < 40; ++i) {
+    std::string next = xsdtest::cat({"g", std::to_string(i + 1)});
+    body += xsdtest::cat({"<xs:group name='g", std::to_string(i), "'><xs:sequence><xs:group ref='", next,
+                          "'/><xs:group ref='", next, "'/></xs:sequence></xs:group>"});
+  }
+  body += "<xs:element name='e'><xs:complexType><xs:sequence><xs:group ref='g0'/></xs:sequence></xs:complexType>"
+          "</xs:element>";
+  auto r = xsdtest::compile(xsdtest::schema(body));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  const char *names[] = {"a"};
+  EXPECT_EQ(quorvel_xsd_content_valid(r.xsd.get(), "e", names, nullptr, 1), 0);
+}
+
+}  // namespace
