@@ -1263,6 +1263,26 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_nodeset(QuorvelDocum
 /* ---- end of XPath evaluation ---- */
 
 
+/* ------------------------------------------------------------------------
+ * XQuery: compiled queries
+ * ------------------------------------------------------------------------ */
+
+/* A compiled XQuery query: a prolog (namespace, variable and function
+ * declarations) and one FLWOR expression or one plain expression. Owned by
+ * the caller and released with quorvel_xquery_free; read-only once made. */
+typedef struct QuorvelXQuery QuorvelXQuery;
+
+/* Compiles the `length` bytes at `text`. NULL for a NULL text, a length of
+ * 0, a construct the query reader does not accept, an expression the XPath
+ * parser rejects (its message stays in the thread's last-error text), a
+ * nesting deeper than the thread's nesting limit, or when memory runs out. */
+QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length);
+/* Releases a query; NULL is ignored. */
+QUORVEL_API void quorvel_xquery_free(QuorvelXQuery *query);
+
+/* ---- end of XQuery: compiled queries ---- */
+
+
 
 /* ------------------------------------------------------------------------
  * XPath function library
@@ -1274,6 +1294,49 @@ QUORVEL_API int quorvel_xpath_function_supported(const char *name);
 /* The fixed list of supported XPath 1.0 core function names, "last" first
  * and "name" last, ended by NULL. Owned by the library; never changes. */
 QUORVEL_API const char *const *quorvel_xpath_supported_functions(void);
+
+
+/* ------------------------------------------------------------------------
+ * RELAX NG
+ * ------------------------------------------------------------------------ */
+
+/* A RELAX NG grammar read from its XML syntax. Owned by the caller, released
+ * with quorvel_rng_free; one thread at a time (each validation writes its
+ * results into the handle). */
+typedef struct QuorvelRng QuorvelRng;
+
+/* One row of quorvel_rng_error_report. The texts belong to the handle and
+ * live until the next validation or free. */
+typedef struct RngErrorRow {
+  const char *kind;    /* "not-allowed-anywhere", "incomplete", ..., "invalid" */
+  const char *message;
+  const char *element; /* local name of the element concerned, or NULL */
+  int32_t line;
+  int32_t column;
+} RngErrorRow;
+
+/* Reads a grammar from text. Status 0; -4 NULL text; the parser's status
+ * for text that is not well-formed; -1 when no handle can be made; -2 for
+ * a grammar error (its message in quorvel_last_error()). include and
+ * externalRef need quorvel_rng_parse_file. */
+QUORVEL_API QuorvelRng *quorvel_rng_parse(const char *text, size_t length, int *status);
+/* Reads a grammar file; include and externalRef are read relative to its
+ * directory. Status 0, -4 NULL path, -2 for every other failure. */
+QUORVEL_API QuorvelRng *quorvel_rng_parse_file(const char *path, int *status);
+QUORVEL_API void quorvel_rng_free(QuorvelRng *rng);
+/* 1 valid; 0 invalid or a NULL argument. Clears the previous results. */
+QUORVEL_API int quorvel_rng_validate(QuorvelRng *rng, QuorvelDocument *doc);
+/* "L:C: error: message" of the last failed validation, else NULL. */
+QUORVEL_API const char *quorvel_rng_error(QuorvelRng *rng);
+QUORVEL_API uint64_t quorvel_rng_error_count(QuorvelRng *rng);
+QUORVEL_API const char *quorvel_rng_error_message(QuorvelRng *rng, uint64_t index);
+QUORVEL_API int quorvel_rng_error_line(QuorvelRng *rng, uint64_t index);
+QUORVEL_API int quorvel_rng_error_column(QuorvelRng *rng, uint64_t index);
+/* Builds one row per diagnostic (replacing earlier rows), stores the array's
+ * address through rows and returns the number of rows. */
+QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow **rows);
+
+/* ---- end of RELAX NG ---- */
 
 /* ------------------------------------------------------------------------
  * XML Schema

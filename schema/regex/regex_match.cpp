@@ -12,26 +12,41 @@
 // Each iteration is matched on its own: when it reaches the end of its
 // chain, every choice made inside it is dropped (it commits to its first
 // way of matching), exactly as if the operand had been matched alone.
+//
+// Going on with a chain that ends the whole match (it passes through no
+// iteration end) from a given position either succeeds, ending the match,
+// or fails whatever came before; such failures are remembered, so that
+// adjacent repeats such as `\c*\c*x` cost polynomial rather than
+// exponential time.
 #include <cstring>
 
 #include "schema/growable_array.h"
 #include "schema/regex/regex_byte_sets.h"
+#include "schema/regex/regex_memo.h"
 #include "schema/regex/schema_regex.h"
 
 namespace qv {
 namespace {
 
 constexpr int32_t kNoLink = -1;
+// Failures are remembered once this many repeat continuations were resumed.
+constexpr uint64_t kResumesBeforeMemo = 4096;
+
+// Chain numbers of links: not yet known, or a chain through an iteration end.
+constexpr uint32_t kUnknownChain = 0;
+constexpr uint32_t kIterationChain = UINT32_MAX;
 
 struct Link {
   const SchemaRegexNode *node;  // null: the end of an iteration
   int32_t next;
+  uint32_t number;  // canonical chain number, computed on demand
 };
 
 enum ChoiceKind : uint8_t {
   kTryNode,        // match `node` at `position` with `chain`
   kResume,         // go on with `chain` at `position`
-  kIterationStart  // the innermost repeat's current iteration failed
+  kIterationStart,  // the innermost repeat's current iteration failed
+  kGoingOn          // going on with `chain` at `position` failed
 };
 
 struct Choice {
@@ -39,6 +54,7 @@ struct Choice {
   const char *position;
   int32_t chain;
   uint32_t link_mark;
+  uint32_t number;  // kResume, kGoingOn: the chain's number (or kIterationChain)
   ChoiceKind kind;
 };
 
@@ -59,7 +75,7 @@ struct MatchState {
 
 class Matcher {
  public:
-  explicit Matcher(const char *end) : end_(end) {}
+  Matcher(const char *begin, const char *end) : begin_(begin), end_(end) {}
 
   // Prepends the caller's continuation links; false when memory runs out.
   bool push_chain(const SchemaRegexContinuation *continuation, int32_t *chain) {
@@ -86,13 +102,35 @@ class Matcher {
  private:
   bool push_link(const SchemaRegexNode *node, int32_t next, int32_t *index) {
     *index = static_cast<int32_t>(links_.size());
-    if (links_.size() >= INT32_MAX || !links_.push(Link{node, next})) return oom();
+    if (links_.size() >= INT32_MAX || !links_.push(Link{node, next, kUnknownChain})) return oom();
     return true;
   }
   bool push_choice(ChoiceKind kind, const SchemaRegexNode *node, const char *position, int32_t chain,
-                   size_t link_mark) {
-    if (!choices_.push(Choice{node, position, chain, static_cast<uint32_t>(link_mark), kind})) return oom();
+                   size_t link_mark, uint32_t number = kIterationChain) {
+    if (!choices_.push(Choice{node, position, chain, static_cast<uint32_t>(link_mark), number, kind})) return oom();
     return true;
+  }
+
+  // The canonical number of a chain, or kIterationChain for one that passes
+  // through an iteration end; 0 when memory runs out.
+  uint32_t chain_number(int32_t chain) {
+    if (chain == kNoLink) return RegexMemo::kEmptyChain;
+    pending_.clear();
+    for (int32_t at = chain; at != kNoLink && links_[static_cast<size_t>(at)].number == kUnknownChain;
+         at = links_[static_cast<size_t>(at)].next) {
+      if (!pending_.push(at)) return kUnknownChain;
+    }
+    for (size_t i = pending_.size(); i-- > 0;) {
+      Link &link = links_[static_cast<size_t>(pending_[i])];
+      const uint32_t next = link.next == kNoLink ? RegexMemo::kEmptyChain : links_[static_cast<size_t>(link.next)].number;
+      if (link.node == nullptr || next == kIterationChain) {
+        link.number = kIterationChain;
+      } else {
+        link.number = memo_.chain_number(link.node, next);
+        if (link.number == kUnknownChain) return kUnknownChain;
+      }
+    }
+    return links_[static_cast<size_t>(chain)].number;
   }
   bool oom() {
     out_of_memory_ = true;
@@ -190,9 +228,11 @@ class Matcher {
     const int64_t min = repeat.node->min;
     bool enough = repeat.count >= min;
     if (enough) {
+      const uint32_t number = repeat.count > min ? chain_number(repeat.outer_chain) : kIterationChain;
+      if (number == kUnknownChain) return oom();
       for (int64_t k = min; k < repeat.count; ++k) {
         if (!push_choice(kResume, nullptr, positions_[repeat.position_base + static_cast<size_t>(k)],
-                         repeat.outer_chain, links_.size())) {
+                         repeat.outer_chain, links_.size(), number)) {
           return false;
         }
       }
@@ -214,8 +254,20 @@ class Matcher {
           state = MatchState{choice.node, choice.position, choice.chain};
           return true;
         case kResume:
+          // Remembering costs more than it saves until backtracking has
+          // gone on for a while.
+          if (choice.number != kIterationChain && ++resumes_ > kResumesBeforeMemo) {
+            const auto offset = static_cast<size_t>(choice.position - begin_);
+            if (memo_.known_failure(choice.number, offset)) break;
+            if (!push_choice(kGoingOn, nullptr, choice.position, choice.chain, links_.size(), choice.number)) {
+              return false;
+            }
+          }
           state = MatchState{nullptr, choice.position, choice.chain};
           return true;
+        case kGoingOn:
+          memo_.add_failure(choice.number, static_cast<size_t>(choice.position - begin_));
+          break;
         case kIterationStart:
           if (finish_repeat(state)) return true;
           if (out_of_memory_) return false;
@@ -225,8 +277,12 @@ class Matcher {
     return false;
   }
 
+  const char *begin_;
   const char *end_;
   bool out_of_memory_ = false;
+  RegexMemo memo_;
+  GrowableArray<int32_t, 16> pending_;
+  uint64_t resumes_ = 0;
   GrowableArray<Link, 32> links_;
   GrowableArray<Choice, 32> choices_;
   GrowableArray<RepeatState, 8> repeats_;
@@ -236,7 +292,7 @@ class Matcher {
 const char *match_range(const SchemaRegexNode *node, const char *subject, const char *end,
                         const SchemaRegexContinuation *continuation) {
   if (node == nullptr || subject == nullptr) return nullptr;
-  Matcher matcher(end);
+  Matcher matcher(subject, end);
   int32_t chain = kNoLink;
   if (!matcher.push_chain(continuation, &chain)) return nullptr;
   return matcher.run(MatchState{node, subject, chain});

@@ -163,12 +163,25 @@ TEST(XsdCapture, Version11ConstructsAreCapturedOnlyIn11Schemas) {
   auto v11 = compile(schema(body, "version='1.1'"));
   ASSERT_EQ(v11.status, QUORVEL_OK) << v11.error();
   std::string tests;
-  for (XsdAssertion *a = xsd_find_complex(v11.xsd.get(), "t")->assertions; a; a = a->next) tests += a->test;
+  for (XsdAssertion *a = xsd_find_complex(v11.xsd.get(), "t")->assertions; a; a = a->next) {
+    tests += a->test;
+    EXPECT_NE(a->compiled_test, nullptr) << a->test;
+  }
   EXPECT_EQ(tests, "123");
   XsdTypeAlternative *alt = xsd_find_element(v11.xsd.get(), "e")->alternatives;
   ASSERT_NE(alt, nullptr);
   EXPECT_STREQ(alt->test, "@a");
+  EXPECT_NE(alt->compiled_test, nullptr);
   EXPECT_EQ(alt->next, nullptr);
+
+  // A test that does not compile is kept without its compiled form.
+  auto broken = compile(schema("<xs:complexType name='t'><xs:sequence/><xs:assert test='1 +'/></xs:complexType>",
+                               "version='1.1'"));
+  ASSERT_EQ(broken.status, QUORVEL_OK) << broken.error();
+  XsdAssertion *kept = xsd_find_complex(broken.xsd.get(), "t")->assertions;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_STREQ(kept->test, "1 +");
+  EXPECT_EQ(kept->compiled_test, nullptr);
 
   auto v10 = compile(schema(body));
   ASSERT_EQ(v10.status, QUORVEL_OK) << v10.error();
