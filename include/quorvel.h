@@ -1423,6 +1423,51 @@ QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
 QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
 
+/* ------------------------------------------------------------------------
+ * XML Schema
+ * ------------------------------------------------------------------------ */
+
+/* A compiled XML Schema (1.0 with a part of 1.1). Compiling runs the
+ * constraint checks (structure, derivation, references, unique particle
+ * attribution, included target namespaces) and captures every top-level
+ * component. Status: 0 success; -2 with NULL for NULL or empty text or a
+ * file that cannot be read; -1 with NULL when memory runs out; -2 with the
+ * handle returned when the schema is rejected: quorvel_xsd_error tells why
+ * and the caller still frees the handle. A handle is used by one thread at a
+ * time; distinct handles on distinct threads at once. */
+typedef struct QuorvelXsd QuorvelXsd;
+
+/* No schemaLocation is followed (there is no base directory). */
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status);
+/* Locations of include, import and redefine are resolved against the file's
+ * directory; an absolute location is taken as it stands. Each document is
+ * read once, and includes are followed 16 levels deep. */
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
+QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
+/* Top-level components counted while compiling (includes and imports among
+ * them, also those not followed); 0 for NULL. */
+QUORVEL_API uint64_t quorvel_xsd_declaration_count(const QuorvelXsd *xsd);
+/* The compile error owned by the schema; NULL after success and for NULL. */
+QUORVEL_API const char *quorvel_xsd_error(const QuorvelXsd *xsd);
+
+/* A value against a built-in datatype named with the "xs:" prefix: 1 valid,
+ * 0 invalid (also for NULL), -1 for an unknown name. Values are checked as
+ * given (whiteSpace is never applied); integers are held in 64 bits, so
+ * xs:unsignedLong ends at 2^63-1. */
+QUORVEL_API int quorvel_xsd_builtin_valid(const char *type_name, const char *value);
+/* A value against the first simple type of that name (any namespace), with
+ * its derivation, list, union and facets: 1 or 0 (0 for a NULL argument),
+ * -1 when no simple type has that name. */
+QUORVEL_API int quorvel_xsd_simple_valid(const QuorvelXsd *xsd, const char *type_name, const char *value);
+/* Child local names (and namespace URIs, the array or an entry may be NULL)
+ * against the content model of the first global element of that name: 1
+ * fits, 0 does not, -1 for NULL arguments or an undeclared element. */
+QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *element_name,
+                                          const char *const *child_names, const char *const *child_namespaces,
+                                          size_t count);
+
+/* ---- end of XML Schema ---- */
+
 #ifdef __cplusplus
 }
 #endif
