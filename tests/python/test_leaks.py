@@ -138,9 +138,10 @@ class LeakLoop(unittest.TestCase):
         doc.close()
         folder.cleanup()
 
-    def assert_flat(self, calls, watched):
+    def assert_flat(self, calls, watched, slack=100):
         """Runs every call ROUNDS times after a warm-up: the interpreter's
-        blocks, the C heap and the watched reference counts stay flat."""
+        blocks (within `slack`; a call that leaks one object leaves ROUNDS),
+        the C heap and the watched reference counts stay flat."""
         def run(rounds):
             for _ in range(rounds):
                 for call in calls:
@@ -152,7 +153,7 @@ class LeakLoop(unittest.TestCase):
         heap = heap_in_use()
         blocks = sys.getallocatedblocks()
         run(ROUNDS)
-        self.assertLess(sys.getallocatedblocks() - blocks, 100)
+        self.assertLess(sys.getallocatedblocks() - blocks, slack)
         self.assertLess(heap_in_use() - heap, 256 * 1024)
         self.assertEqual([sys.getrefcount(o) for o in watched], refcounts)
 
@@ -210,7 +211,9 @@ class LeakLoop(unittest.TestCase):
             lambda: expect(ValueError, acc.plan_shape_build, [([key], [(key, 1, -1, 0), (key, 3, 4, 0)])], callback),
             lambda: log.clear(),
         ]
-        self.assert_flat(calls, [handler, key, callback, sentinel, described, data, result])
+        # ctypes stubs called from C make the interpreter's block count step
+        # now and then by a few dozen blocks
+        self.assert_flat(calls, [handler, key, callback, sentinel, described, data, result], slack=ROUNDS // 8)
         plan_rows.free_result(result)
         plan.free()
         doc.close()

@@ -35,10 +35,16 @@ TABLE_STUB = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p, SIZE_P)
 
 
 def logging_handler(log, **overrides):
-    """A handler object whose every method appends (name, args) to log;
-    overrides replace methods (None included), or drop them when given as
-    the string "missing"."""
-    methods = {name: (lambda *args, name=name: log.append((name,) + args)) for name in METHODS}
+    """A handler object whose every method appends (name, args) to log and
+    returns it; overrides replace methods (None included), or drop them
+    when given as the string "missing"."""
+    def method(name):
+        def call(*args):
+            event = (name,) + args
+            log.append(event)
+            return event  # a fresh object, which the drain must release
+        return call
+    methods = {name: method(name) for name in METHODS}
     methods.update(overrides)
     return types.SimpleNamespace(**{k: v for k, v in methods.items() if not (isinstance(v, str) and v == "missing")})
 
