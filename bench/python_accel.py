@@ -159,7 +159,7 @@ PERSON_PLAN = [
 
 def person_results(doc):
     """Plan results of every person element, walked once up front."""
-    people = next(e for e in doc.root() if e.tag == "people")
+    people = next(e for e in doc.root()[:] if e.tag == "people")[:]
     plan = plan_rows.Plan(PERSON_PLAN)
     return plan, [plan.walk(doc.address, person._raw) for person in people]
 

@@ -254,9 +254,18 @@ class Convert(unittest.TestCase):
         stub = StubResult(tree)
         with self.assertRaises(Stop):
             stub.convert(shape([], [("c", 6, -1, 0)], callback=raising))
-        stub.slots["slot_78"] = bad_snapshot
-        with self.assertRaises(MemoryError):
-            stub.convert(shape(["a"], []))
+        def offsets_past_the_buffer(v, names, names_size, name_offsets, values, values_size, value_offsets):
+            if not names:
+                return 4
+            name_offsets[0] = value_offsets[0] = 1 << 40
+            return 0
+
+        snapshot_type = ctypes.CFUNCTYPE(ctypes.c_int64, VOID, VOID, SIZE, ctypes.POINTER(ctypes.c_int64), VOID, SIZE,
+                                         ctypes.POINTER(ctypes.c_int64))
+        for snapshot in (bad_snapshot, snapshot_type(offsets_past_the_buffer)):
+            stub.slots["slot_78"] = snapshot
+            with self.assertRaises(MemoryError):
+                stub.convert(shape(["a"], []))
         registry = acc.new_registry()
         for capsule in (registry, CAPSULE(1, b"other", None), 5):
             self.assertRaises(ValueError, acc.plan_convert, 1, capsule)
