@@ -1263,6 +1263,26 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_nodeset(QuorvelDocum
 /* ---- end of XPath evaluation ---- */
 
 
+/* ------------------------------------------------------------------------
+ * XQuery: compiled queries
+ * ------------------------------------------------------------------------ */
+
+/* A compiled XQuery query: a prolog (namespace, variable and function
+ * declarations) and one FLWOR expression or one plain expression. Owned by
+ * the caller and released with quorvel_xquery_free; read-only once made. */
+typedef struct QuorvelXQuery QuorvelXQuery;
+
+/* Compiles the `length` bytes at `text`. NULL for a NULL text, a length of
+ * 0, a construct the query reader does not accept, an expression the XPath
+ * parser rejects (its message stays in the thread's last-error text), a
+ * nesting deeper than the thread's nesting limit, or when memory runs out. */
+QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length);
+/* Releases a query; NULL is ignored. */
+QUORVEL_API void quorvel_xquery_free(QuorvelXQuery *query);
+
+/* ---- end of XQuery: compiled queries ---- */
+
+
 
 /* ------------------------------------------------------------------------
  * XPath function library
