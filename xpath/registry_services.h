@@ -1,0 +1,31 @@
+// What registry assembly calls in the layers above the engine: the EXSLT
+// registration of the function library, the XSLT processor's bridge of its
+// functions, and Schematron's key function. The engine declares them; the
+// layers that own them define them.
+#pragma once
+
+#include <cstddef>
+
+struct XPathRegistry;
+struct XPathEvalContext;
+struct XPathAstNode;
+struct QuorvelXPathResult;
+struct XsltTransformState;  // a running transformation; never looked into here
+struct SchematronKeyContext;  // a running Schematron validation; likewise
+
+// Registers the EXSLT functions by find-or-append; NULL is ignored.
+void quorvel_exslt_register(XPathRegistry *registry);
+
+// Registers the XSLT functions (and the EXSLT set) by find-or-append, each
+// with the given user data; NULL registry does nothing.
+void xslt_register_bridge_static(XPathRegistry *registry, void *user_data);
+// The same with the transform state as user data, then the running
+// stylesheet's own functions.
+void xslt_register_bridge_handlers(XPathRegistry *registry, XsltTransformState *state);
+// Registers the functions the running stylesheet declares.
+void xslt_register_ufn_handlers(XPathRegistry *registry, XsltTransformState *state);
+
+// Schematron's "key" (arity 2), with the document's key context as user
+// data: the nodes the named key maps the value to.
+QuorvelXPathResult *sch_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
+                               int min_args, int max_args);

@@ -1,0 +1,17 @@
+// Routing of the special forms of the operator dispatch.
+#include "xpath/special_forms.h"
+
+bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult **result) {
+  switch (ast_operator(node)) {
+    case XPATH_OP_IF: *result = evaluate_if(ctx, node); return true;
+    case XPATH_OP_FOR: *result = evaluate_for(ctx, node); return true;
+    case XPATH_OP_LET: *result = evaluate_let(ctx, node); return true;
+    case XPATH_OP_SOME: *result = evaluate_quantified(ctx, node, false); return true;
+    case XPATH_OP_EVERY: *result = evaluate_quantified(ctx, node, true); return true;
+    case XPATH_OP_BINDING: *result = nullptr; return true;  // only inside some and every
+    case XPATH_OP_SWITCH: *result = evaluate_switch(ctx, node); return true;
+    case XPATH_OP_SIMPLE_MAP: *result = evaluate_simple_map(ctx, node); return true;
+    case XPATH_OP_SEQUENCE: *result = evaluate_sequence(ctx, node); return true;
+    default: return false;
+  }
+}
