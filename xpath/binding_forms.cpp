@@ -69,16 +69,8 @@ bool bind_item(QuorvelXPathVariableSet *set, const char *name, QuorvelNode *item
 bool bind_position(QuorvelXPathVariableSet *set, const char *name, uint64_t position, XPathHiddenVariable *hidden) {
   char text[32] = {kCarrierMark, kCarrierNumber};
   int length = std::snprintf(text + 2, sizeof text - 2, "%llu", static_cast<unsigned long long>(position));
-  XPathNodeArray *nodes = xpath_nodeset_new();
-  QuorvelNode *carrier = nodes != nullptr ? as_segment_node(text, static_cast<size_t>(length) + 2) : nullptr;
-  if (carrier == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
-    xpath_nodeset_dispose_node(carrier);
-    xpath_nodeset_free(nodes);
-    return false;
-  }
-  nodes->owns_carriers = 1;
-  nodes->sequence = 1;
-  return xpath_bind_nodes(set, name, nodes, hidden);
+  XPathNodeArray *nodes = xpath_single_carrier_set(text, static_cast<size_t>(length) + 2);
+  return nodes != nullptr && xpath_bind_nodes(set, name, nodes, hidden);
 }
 
 // ---- ordering keys of for ----

@@ -29,3 +29,9 @@ void xslt_register_ufn_handlers(XPathRegistry *registry, XsltTransformState *sta
 // data: the nodes the named key maps the value to.
 QuorvelXPathResult *sch_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
                                int min_args, int max_args);
+
+struct QuorvelDocument;
+// Attaches a document made during evaluation to the context's document,
+// which then frees it. 0; -1 when there is no context document or no
+// memory, the document having been freed already. (Function library.)
+int xq_anchor_on_source(XPathEvalContext *ctx, QuorvelDocument *doc);

@@ -12,6 +12,16 @@ bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, Quorvel
     case XPATH_OP_SWITCH: *result = evaluate_switch(ctx, node); return true;
     case XPATH_OP_SIMPLE_MAP: *result = evaluate_simple_map(ctx, node); return true;
     case XPATH_OP_SEQUENCE: *result = evaluate_sequence(ctx, node); return true;
+    case XPATH_OP_MAP: *result = evaluate_map(ctx, node); return true;
+    case XPATH_OP_SQUARE_ARRAY: *result = evaluate_square_array(ctx, node); return true;
+    case XPATH_OP_CURLY_ARRAY: *result = evaluate_curly_array(ctx, node); return true;
+    case XPATH_OP_LOOKUP: *result = evaluate_lookup(ctx, node); return true;
+    case XPATH_OP_ELEMENT_CONSTRUCTOR:
+    case XPATH_OP_ATTRIBUTE_CONSTRUCTOR:
+    case XPATH_OP_TEXT_CONSTRUCTOR:
+    case XPATH_OP_DOCUMENT_CONSTRUCTOR:
+    case XPATH_OP_PI_CONSTRUCTOR:
+    case XPATH_OP_COMMENT_CONSTRUCTOR: *result = evaluate_constructor(ctx, node); return true;
     default: return false;
   }
 }

@@ -100,3 +100,20 @@ QuorvelXPathResult *xpath_empty_sequence() {
   if (nodes != nullptr) nodes->sequence = 1;
   return xpath_nodeset_result(nodes);
 }
+
+XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length) {
+  QuorvelNode *carrier = as_segment_node(bytes, length);
+  XPathNodeArray *nodes = carrier != nullptr ? xpath_nodeset_new() : nullptr;
+  if (nodes == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
+    xpath_nodeset_dispose_node(carrier);
+    xpath_nodeset_free(nodes);
+    return nullptr;
+  }
+  nodes->owns_carriers = 1;
+  nodes->sequence = 1;
+  return nodes;
+}
+
+QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length) {
+  return xpath_nodeset_result(xpath_single_carrier_set(bytes, length));
+}

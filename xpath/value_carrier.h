@@ -2,6 +2,8 @@
 // into items of another set.
 #pragma once
 
+#include <cstddef>
+
 #include "xpath/eval_context.h"
 
 struct XPathNodeArray;
@@ -21,6 +23,10 @@ QuorvelNode *xpath_binding_carrier(const QuorvelXPathResult *value);
 // Appends an item: a pseudo-node as a copy that `to` then owns, a node
 // shared. False when memory runs out (nothing added).
 bool xpath_nodeset_add_item_copy(XPathNodeArray *to, QuorvelNode *item);
+// A sequence owning one new carrier with a copy of the bytes, as a set or
+// as a result; NULL when memory runs out.
+XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length);
+QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length);
 // A new result holding a set (taken over; NULL gives NULL).
 QuorvelXPathResult *xpath_nodeset_result(XPathNodeArray *nodes);
 // A new empty set with the sequence flag; NULL when memory runs out.
