@@ -22,6 +22,15 @@ bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, Quorvel
     case XPATH_OP_DOCUMENT_CONSTRUCTOR:
     case XPATH_OP_PI_CONSTRUCTOR:
     case XPATH_OP_COMMENT_CONSTRUCTOR: *result = evaluate_constructor(ctx, node); return true;
+    case XPATH_OP_INSTANCE_OF:
+    case XPATH_OP_CASTABLE_AS:
+    case XPATH_OP_CAST_AS:
+    case XPATH_OP_TREAT_AS: *result = evaluate_type_operator(ctx, node); return true;
+    case XPATH_OP_TYPESWITCH: *result = evaluate_typeswitch(ctx, node); return true;
+    case XPATH_OP_TRY: *result = evaluate_try(ctx, node); return true;
+    case XPATH_OP_INLINE_FUNCTION:
+    case XPATH_OP_NAMED_FUNCTION_REF: *result = evaluate_function_item(ctx, node); return true;
+    case XPATH_OP_DYNAMIC_CALL: *result = evaluate_dynamic_call(ctx, node); return true;
     default: return false;
   }
 }

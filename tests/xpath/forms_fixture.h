@@ -19,7 +19,13 @@ namespace formstest {
 // shown with its whole text, so types are visible: "\x03N2" reads "N2"),
 // any other result as its string value; "NULL: message" on failure.
 inline std::string show(QuorvelDocument *doc, QuorvelXPathResult *result) {
-  if (result == nullptr) return std::string("NULL: ") + quorvel_document_last_error(doc);
+  if (result == nullptr) {
+    // Evaluation errors are in the document, syntax errors of the one-shot
+    // entries with bindings in the thread's last error.
+    const char *message = quorvel_document_last_error(doc);
+    if (message == nullptr || message[0] == '\0') message = quorvel_last_error();
+    return std::string("NULL: ") + (message != nullptr ? message : "");
+  }
   std::string out;
   if (result->kind == QUORVEL_XPATH_NODESET) {
     const XPathNodeArray *nodes = result->value.nodes;
