@@ -177,14 +177,15 @@ struct OrderedList {
 };
 
 // The string values of the keys under the current bindings ("" for a key
-// that fails); NULL when memory runs out.
+// whose evaluation error is absorbed); NULL when memory runs out.
 char **key_texts(XPathEvalContext *ctx, OrderKeys &keys, bool first) {
   auto **texts = static_cast<char **>(qv::rt_calloc(keys.count, sizeof(char *)));
   if (texts == nullptr) return nullptr;
   for (uint64_t k = 0; k < keys.count; ++k) {
-    QuorvelXPathResult *value = evaluate_expr(ctx, keys.pairs[2 * k]);
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, keys.pairs[2 * k], &hard);
     if (first) keys.string_typed[k] = value != nullptr && value->kind == QUORVEL_XPATH_STRING;
-    texts[k] = value != nullptr ? xpath_to_string(value) : qv::rt_strdup("");
+    texts[k] = value != nullptr ? xpath_to_string(value) : hard ? nullptr : qv::rt_strdup("");
     xpath_result_free(value);
     if (texts[k] == nullptr) {
       for (uint64_t j = 0; j < k; ++j) qv::rt_free(texts[j]);
@@ -278,8 +279,10 @@ QuorvelXPathResult *evaluate_for(XPathEvalContext *ctx, const XPathAstNode *node
     ok = bind_item(set, name, domain.items->items[i], &hidden) &&
          (position_name[0] == '\0' || bind_position(set, position_name, i + 1, &hidden_position));
     if (ok) {
+      // A failing return expression fails the whole for, rather than
+      // dropping its item from the answer.
       QuorvelXPathResult *value = evaluate_expr(ctx, node->children[1]);
-      if (value != nullptr) ok = contribute(ctx, value, out, &ordered, keys, ordered.count == 0);
+      ok = value != nullptr && contribute(ctx, value, out, &ordered, keys, ordered.count == 0);
       xpath_result_free(value);
     }
     xpath_unbind(set, position_name, &hidden_position);
@@ -372,8 +375,9 @@ QuorvelXPathResult *evaluate_quantified(XPathEvalContext *ctx, const XPathAstNod
   for (uint64_t i = 0; i < n; ++i) new (&domains[i]) Domain();
   bool failed = false, empty = false, memory = false;
   for (uint64_t i = 0; i < n && !failed && !empty; ++i) {
-    QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i]->children[0]);
-    if (value == nullptr) failed = true;
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i]->children[0], &hard);
+    if (value == nullptr) failed = true, memory = hard;
     else if (!domains[i].load(value)) memory = true, failed = true;
     else empty = domains[i].count() == 0;
   }
@@ -387,9 +391,11 @@ QuorvelXPathResult *evaluate_quantified(XPathEvalContext *ctx, const XPathAstNod
       for (; made < n; ++made)
         if (!bind_item(set, node->children[made]->text, domains[made].items->items[at[made]], &hidden[made])) break;
       if (made == n) {
-        QuorvelXPathResult *test = evaluate_expr(ctx, node->children[n]);
+        bool hard = false;
+        QuorvelXPathResult *test = xpath_evaluate_absorbing(ctx, node->children[n], &hard);
         verdict = test != nullptr && xpath_to_boolean(test) != 0;
         xpath_result_free(test);
+        memory = hard;
       } else {
         memory = true;
       }

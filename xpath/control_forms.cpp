@@ -13,14 +13,16 @@ namespace {
 
 bool strings_equal(const char *a, const char *b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
-// Whether a case value matches the operand's string and number values.
-bool case_matches(const QuorvelXPathResult *value, const char *text, double number) {
+// Whether a case value matches the operand's string and number values;
+// *memory is set when its string value cannot be had.
+bool case_matches(const QuorvelXPathResult *value, const char *text, double number, bool *memory) {
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count >= 2) {
     for (size_t i = 0; i < value->value.nodes->count; ++i)
       if (strings_equal(quorvel_xpath_result_node_value(value, i), text)) return true;
     return false;
   }
   char *case_text = quorvel_xpath_result_string(value);
+  *memory = case_text == nullptr;
   bool match = strings_equal(case_text, text) ||
                (case_text != nullptr && quorvel_xpath_result_number(value) == number && std::strcmp(text, "NaN") != 0);
   qv::rt_free(case_text);
@@ -56,10 +58,15 @@ QuorvelXPathResult *evaluate_switch(XPathEvalContext *ctx, const XPathAstNode *n
       qv::rt_free(text);
       return nullptr;
     }
-    bool match = case_matches(value, text, number);
+    bool hard = false;
+    bool match = case_matches(value, text, number, &hard);
     xpath_result_free(value);
-    // A matching branch that fails lets the later cases try.
-    if (match && (result = evaluate_expr(ctx, node->children[i + 1])) != nullptr) break;
+    // A matching branch that fails with an error lets the later cases try.
+    if (!hard && match && (result = xpath_evaluate_absorbing(ctx, node->children[i + 1], &hard)) != nullptr) break;
+    if (hard) {
+      qv::rt_free(text);
+      return nullptr;
+    }
   }
   qv::rt_free(text);
   if (result != nullptr) return result;

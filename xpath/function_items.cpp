@@ -100,8 +100,9 @@ struct Parameters {
   ~Parameters() { qv::rt_free(copy); }
 };
 
-// Binds the parameters to argument texts (produced by `argument`, which
-// returns a new heap text or NULL for none), runs the body and restores.
+// Binds the parameters to argument texts (produced by `argument(i, &text)`:
+// false when the call must fail, else a new heap text or NULL for no
+// items), runs the body and restores.
 template <typename Argument>
 QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item, Argument argument) {
   const XPathAstNode *body = body_of(function_item);
@@ -112,10 +113,11 @@ QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item
   size_t slots = params.count > 0 ? params.count : 1;
   auto *texts = static_cast<char **>(qv::rt_calloc(slots, sizeof(char *)));
   auto *hidden = static_cast<XPathHiddenVariable *>(qv::rt_calloc(slots, sizeof(XPathHiddenVariable)));
-  for (size_t i = 0; texts != nullptr && i < params.count; ++i) texts[i] = argument(i);
+  bool ok = texts != nullptr && hidden != nullptr;
+  for (size_t i = 0; ok && i < params.count; ++i) ok = argument(i, &texts[i]);
   XPathScope scope;
   size_t bound = 0;
-  bool ok = texts != nullptr && hidden != nullptr && xpath_scope_open(&scope, ctx);
+  ok = ok && xpath_scope_open(&scope, ctx);
   for (; ok && bound < params.count; ++bound) {
     XPathNodeArray *set = xpath_nodeset_new();
     if (set == nullptr) {
@@ -254,14 +256,13 @@ QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstN
     char name[kMaxNameBytes + 1];
     if (reference_name(item, name)) result = call_named(ctx, name, node->children + 1, node->child_count - 1);
   } else if (item != nullptr) {
-    result = call_inline(ctx, item, [&](size_t i) -> char * {
-      // A missing or failing argument, or one that cannot be written, is
-      // one empty item.
-      if (i + 1 >= node->child_count) return qv::rt_strdup("");
+    result = call_inline(ctx, item, [&](size_t i, char **text) {
+      // A missing argument is one empty item; a failing one fails the call.
+      if (i + 1 >= node->child_count) return (*text = qv::rt_strdup("")) != nullptr;
       QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i + 1]);
-      char *text = value != nullptr ? fn_item_arg_string(value) : nullptr;
+      *text = value != nullptr ? fn_item_arg_string(value) : nullptr;
       xpath_result_free(value);
-      return text != nullptr ? text : qv::rt_strdup("");
+      return *text != nullptr;
     });
   }
   xpath_result_free(function);
@@ -272,8 +273,9 @@ QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *
                                              size_t count) {
   if (ctx == nullptr || function_item == nullptr || !carrier_is_function(function_item)) return nullptr;
   if (starts_with(function_item, kInlinePrefix))
-    return call_inline(ctx, function_item, [&](size_t i) -> char * {
-      return i < count && argument_texts[i] != nullptr ? qv::rt_strdup(argument_texts[i]) : nullptr;
+    return call_inline(ctx, function_item, [&](size_t i, char **text) {
+      if (i >= count || argument_texts[i] == nullptr) return true;  // no items
+      return (*text = qv::rt_strdup(argument_texts[i])) != nullptr;
     });
   char name[kMaxNameBytes + 1];
   if (!reference_name(function_item, name)) return nullptr;

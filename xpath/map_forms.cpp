@@ -116,12 +116,14 @@ QuorvelXPathResult *finish_array(const TextList &members) {
 QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node) {
   uint64_t pairs = node->child_count / 2;
   TextList keys, values;
+  // A key or value whose evaluation fails with an error reads "".
   for (uint64_t i = 0; i < pairs; ++i) {
-    QuorvelXPathResult *key = evaluate_expr(ctx, node->children[2 * i]);
-    keys.push(key != nullptr ? xpath_to_string(key) : qv::rt_strdup(""));
+    bool hard = false;
+    QuorvelXPathResult *key = xpath_evaluate_absorbing(ctx, node->children[2 * i], &hard);
+    keys.push(key != nullptr ? xpath_to_string(key) : hard ? nullptr : qv::rt_strdup(""));
     xpath_result_free(key);
-    QuorvelXPathResult *value = evaluate_expr(ctx, node->children[2 * i + 1]);
-    values.push(member_text(value, true));
+    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[2 * i + 1], &hard);
+    values.push(value != nullptr || !hard ? member_text(value, true) : nullptr);
     xpath_result_free(value);
   }
   if (keys.failed || values.failed) return nullptr;
@@ -145,8 +147,9 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
 QuorvelXPathResult *evaluate_square_array(XPathEvalContext *ctx, const XPathAstNode *node) {
   TextList members;
   for (uint64_t i = 0; i < node->child_count; ++i) {
-    QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i]);
-    members.push(member_text(value, false));
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i], &hard);
+    members.push(value != nullptr || !hard ? member_text(value, false) : nullptr);
     xpath_result_free(value);
   }
   return finish_array(members);
@@ -155,8 +158,10 @@ QuorvelXPathResult *evaluate_square_array(XPathEvalContext *ctx, const XPathAstN
 QuorvelXPathResult *evaluate_curly_array(XPathEvalContext *ctx, const XPathAstNode *node) {
   TextList members;
   for (uint64_t i = 0; i < node->child_count; ++i) {
-    QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i]);
-    if (value == nullptr) continue;  // a failing child adds nothing
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i], &hard);
+    if (hard) return nullptr;
+    if (value == nullptr) continue;  // a child failing with an error adds nothing
     if (value->kind != QUORVEL_XPATH_NODESET) {
       members.push(string_item(value));
     } else if (value->value.nodes != nullptr) {
@@ -187,11 +192,15 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
   char *found = nullptr;
   bool memory = false;
   if (map != nullptr && node->text != nullptr) {
+    // The engine writes well-formed maps only, so a map that cannot be read
+    // means memory ran out, not that the key is missing.
     if (xpath_carrier_map_entries(map, &keys, &values, &count)) {
       for (size_t i = 0; i < count && found == nullptr; ++i)
         if (std::strcmp(keys[i], node->text) == 0) memory = (found = qv::rt_strdup(values[i])) == nullptr;
       free_items(keys, count);
       free_items(values, count);
+    } else {
+      memory = true;
     }
   }
   xpath_result_free(operand);

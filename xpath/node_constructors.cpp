@@ -69,11 +69,12 @@ bool append_owned_escaped(PackedText &out, char *text) {
 
 // The value of an attribute or text constructor: "" without a child or when
 // it fails, the node values of two or more items joined by blanks, else the
-// string value. NULL only when memory runs out.
+// string value. NULL when memory runs out.
 char *constructor_value(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return qv::rt_strdup("");
-  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
-  if (value == nullptr) return qv::rt_strdup("");
+  bool hard = false;
+  QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[0], &hard);
+  if (value == nullptr) return hard ? nullptr : qv::rt_strdup("");
   char *text = nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count >= 2) {
     PackedText joined;
@@ -125,8 +126,9 @@ bool append_comment_or_pi(XPathEvalContext *ctx, PackedText &out, const XPathAst
 bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *child) {
   if (is_op(child, XPATH_OP_COMMENT_CONSTRUCTOR) || is_op(child, XPATH_OP_PI_CONSTRUCTOR))
     return append_comment_or_pi(ctx, out, child);
-  QuorvelXPathResult *value = evaluate_expr(ctx, child);
-  if (value == nullptr) return true;
+  bool hard = false;
+  QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, child, &hard);
+  if (value == nullptr) return !hard;
   bool ok = true;
   if (value->kind == QUORVEL_XPATH_NODESET) {
     for (size_t i = 0; ok && value->value.nodes != nullptr && i < value->value.nodes->count; ++i) {

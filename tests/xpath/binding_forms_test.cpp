@@ -87,8 +87,8 @@ TEST(BindingForms, AFailingBodyStillRestores) {
   xptest::DocPtr doc = xptest::parse(kDoc);
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "x", 4), 0);
-  // A failing return of for contributes nothing.
-  EXPECT_EQ(eval(doc.get(), "for $x in (1, 2) return $x + $missing", vars), "");
+  // A failing return fails the for instead of dropping items silently.
+  EXPECT_EQ(eval(doc.get(), "for $x in (1, 2) return $x + $missing", vars), "NULL: Undefined variable: missing");
   EXPECT_EQ(quorvel_xpath_eval_with_vars(doc.get(), "let $x := 1 return $missing", vars), nullptr);
   EXPECT_EQ(eval(doc.get(), "$x", vars), "4");
   quorvel_xpath_variable_set_free(vars);
