@@ -11,6 +11,13 @@ namespace {
 thread_local long t_fault_countdown = 0;
 thread_local long t_fault_counted = 0;
 thread_local bool t_fault_fired = false;
+thread_local unsigned long t_failed_allocations = 0;
+
+// Counts a request that found no memory.
+inline void *counted(void *block) {
+  if (!block) ++t_failed_allocations;
+  return block;
+}
 
 // Counts one request and tells whether it is the one armed to fail.
 inline bool fault_now() {
@@ -32,11 +39,13 @@ void fault_injection_arm(long n) {
 }
 long fault_injection_counted() { return t_fault_counted; }
 bool fault_injection_fired() { return t_fault_fired; }
+unsigned long failed_allocations() { return t_failed_allocations; }
 
 void *hook_alloc(size_t size) {
-  if (size == 0 || fault_now()) return nullptr;
+  if (size == 0) return nullptr;
+  if (fault_now()) return counted(nullptr);
   QuorvelAllocFunction fn = settings_alloc_hook();
-  return fn ? fn(size) : std::malloc(size);
+  return counted(fn ? fn(size) : std::malloc(size));
 }
 
 void hook_free(void *block) {
@@ -51,19 +60,19 @@ void hook_free(void *block) {
 bool hooks_active() { return settings_alloc_hook() != nullptr || settings_dealloc_hook() != nullptr; }
 
 void *rt_alloc(size_t size) {
-  if (fault_now()) return nullptr;
-  return std::malloc(size ? size : 1);
+  if (fault_now()) return counted(nullptr);
+  return counted(std::malloc(size ? size : 1));
 }
 
 void *rt_calloc(size_t count, size_t size) {
-  if (fault_now()) return nullptr;
-  if (count == 0 || size == 0) return std::calloc(1, 1);
-  return std::calloc(count, size);
+  if (fault_now()) return counted(nullptr);
+  if (count == 0 || size == 0) return counted(std::calloc(1, 1));
+  return counted(std::calloc(count, size));
 }
 
 void *rt_realloc(void *block, size_t size) {
-  if (fault_now()) return nullptr;
-  return std::realloc(block, size ? size : 1);
+  if (fault_now()) return counted(nullptr);
+  return counted(std::realloc(block, size ? size : 1));
 }
 
 void rt_free(void *block) { std::free(block); }

@@ -26,6 +26,11 @@ void rt_free(void *block);
 char *rt_strdup(const char *text);
 char *rt_strndup(const char *text, size_t length);
 
+// How many allocation requests (either family) on this thread have found
+// no memory so far. A caller that must tell exhausted memory apart from
+// its other failures compares the count before and after an operation.
+unsigned long failed_allocations();
+
 // Fault injection for tests: with n > 0 the n-th allocation request made on
 // this thread from now on (either family) fails; 0 disables. Returns how many
 // requests were counted since the last call to fault_injection_arm.

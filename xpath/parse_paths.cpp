@@ -313,7 +313,10 @@ XPathAstNode *parse_path_continuation(XPathParseState *state, XPathAstNode *expr
   XPathAstNode *path = ast_node_new(XPATH_AST_PATH);
   bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
   advance_token(state);
-  if (!ast_node_append(path, expression)) return nullptr;
+  if (!ast_node_append(path, expression)) {
+    ast_node_free(path);
+    return nullptr;
+  }
   if (descendants && !ast_node_append(path, make_descendant_or_self_step())) {
     ast_node_free(path);
     return nullptr;

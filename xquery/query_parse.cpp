@@ -1,0 +1,50 @@
+// Compiling a query: the public entry.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xquery/front_end.h"
+#include "xquery/span.h"
+
+namespace {
+
+QuorvelXQuery *compile_query(const char *text, size_t length) {
+  auto *query = static_cast<QuorvelXQuery *>(qv::rt_calloc(1, sizeof(QuorvelXQuery)));
+  if (!query) return nullptr;
+  XqCursor cursor{text, text + length};
+  scan_ws(cursor);
+  bool ok = read_prolog(cursor, query);
+  if (ok) {
+    std::string_view word = peek_word(cursor);
+    if (word == "for" || word == "let") {
+      ok = read_clauses(cursor, query);
+    } else {
+      query->return_expression = parse_expr_span(cursor.p, cursor.end);
+      ok = query->return_expression != nullptr;
+    }
+  }
+  if (ok) return query;
+  xq_free(query);
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length) {
+  if (!text || length == 0) return nullptr;
+  XqBuffer unwrapped;
+  std::string_view wrapper;
+  if (wrapper_prescan(text, length, unwrapped, wrapper)) {
+    unsigned long failures_before = qv::failed_allocations();
+    if (unwrapped.failed) return nullptr;
+    if (QuorvelXQuery *query = compile_query(unwrapped.bytes, unwrapped.length)) {
+      query->wrapper_name = qv::rt_strndup(wrapper.data(), wrapper.size());
+      if (query->wrapper_name) return query;
+      xq_free(query);
+      return nullptr;
+    }
+    // Only a query the reader rejects is tried again without the wrapper:
+    // one that ran out of memory would come back as a different query.
+    if (qv::failed_allocations() != failures_before) return nullptr;
+  }
+  return compile_query(text, length);
+}
