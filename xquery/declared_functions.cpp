@@ -43,7 +43,7 @@ QuorvelXPathResult *declared_function_thunk(XPathEvalContext *ctx, XPathAstNode 
   bool ok = texts != nullptr;
   for (size_t i = 0; ok && i < nargs; ++i) {
     bool hard = false;
-    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, args[i], &hard);
+    QuorvelXPathResult *value = xq_evaluate_soft(ctx, args[i], &hard);
     // A failing argument is passed as "" unless memory ran out.
     texts[i] = value != nullptr ? argument_text(value) : hard ? nullptr : qv::rt_strdup("");
     ok = texts[i] != nullptr;

@@ -72,7 +72,7 @@ const XPathNodeArray *items_of(const QuorvelXPathResult *value) {
 // A window condition: a failure counts as false. -1 when memory ran out.
 int condition_holds(XqEvaluation *ev, const XPathAstNode *condition) {
   bool hard = false;
-  QuorvelXPathResult *verdict = xq_evaluate_soft(ev, condition, &hard);
+  QuorvelXPathResult *verdict = xq_evaluate_soft(&ev->ctx, condition, &hard);
   if (hard) return -1;
   int holds = verdict != nullptr && xpath_to_boolean(verdict);
   xpath_result_free(verdict);
@@ -134,7 +134,7 @@ int next_window(XqEvaluation *ev, const XQueryClause &clause, Frame &frame) {
 bool open_frame(XqEvaluation *ev, const XQueryClause &clause, Frame &frame) {
   frame = Frame{};
   const XPathAstNode *expression = clause.kind == XQ_CLAUSE_WINDOW ? clause.input : clause.expression;
-  frame.input = evaluate_expr(&ev->ctx, expression);
+  frame.input = xq_evaluate(&ev->ctx, expression);
   if (frame.input == nullptr) return false;
   // A node set without an array is an empty sequence: no tuples.
   frame.whole = clause.kind == XQ_CLAUSE_LET || frame.input->kind != QUORVEL_XPATH_NODESET;

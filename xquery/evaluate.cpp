@@ -107,7 +107,7 @@ bool run_prolog(XqEvaluation &ev, const char *const *names, const char *const *v
       const XPathAstNode *expression =
           decl.external ? external_value(ev, decl, names, values, count, &failed) : decl.expression;
       if (failed || expression == nullptr) return false;
-      QuorvelXPathResult *value = evaluate_expr(&ev.ctx, expression);
+      QuorvelXPathResult *value = xq_evaluate(&ev.ctx, expression);
       if (value == nullptr || !xq_bind(&ev.ctx, decl.name, value)) return false;
     }
   }
@@ -153,7 +153,7 @@ QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *do
   ev.query = query;
   QuorvelXPathResult *result = nullptr;
   if (set_up(ev, document, context) && run_prolog(ev, names, values, count)) {
-    result = query->clause_count == 0 ? evaluate_expr(&ev.ctx, query->return_expression) : xq_tuple_stream(&ev);
+    result = query->clause_count == 0 ? xq_evaluate(&ev.ctx, query->return_expression) : xq_tuple_stream(&ev);
   }
   tear_down(ev);
   if (result == nullptr) return nullptr;

@@ -47,6 +47,16 @@ bool xq_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeArra
 // array into the variable, any other value becomes one typed item.
 bool xq_bind(XPathEvalContext *ctx, const char *name, QuorvelXPathResult *value);
 
+// Evaluates an expression; NULL when it fails or when memory ran out
+// during the evaluation, whatever it returned: a step that lost an item for
+// want of memory must not pass for a complete answer.
+QuorvelXPathResult *xq_evaluate(XPathEvalContext *ctx, const XPathAstNode *expression);
+// Evaluates an expression whose failure counts as false, empty or nothing:
+// NULL with *hard false for such a failure, *hard true when memory ran out
+// during the evaluation (whatever it returned), which fails the whole
+// query rather than give a wrong answer.
+QuorvelXPathResult *xq_evaluate_soft(XPathEvalContext *ctx, const XPathAstNode *expression, bool *hard);
+
 // Registers the query's declared functions in a registry of the evaluation
 // (the standard functions plus the declared ones); false when memory runs
 // out. A query without declarations keeps the context's registry.

@@ -122,7 +122,7 @@ bool key_strings(XqEvaluation *ev, char **values, XqBuffer &key) {
   const QuorvelXQuery *query = ev->query;
   for (uint64_t k = 0; k < query->group_key_count; ++k) {
     bool hard = false;
-    QuorvelXPathResult *value = xq_evaluate_soft(ev, query->group_keys[k], &hard);
+    QuorvelXPathResult *value = xq_evaluate_soft(&ev->ctx, query->group_keys[k], &hard);
     if (hard) return false;
     values[k] = value != nullptr ? xpath_to_string(value) : qv::rt_strdup("");
     xpath_result_free(value);

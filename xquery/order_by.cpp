@@ -40,7 +40,7 @@ bool tuple_keys(XqEvaluation *ev, XqTuple *tuple, bool *string_keys, bool first)
   tuple->key_count = static_cast<uint32_t>(query->order_key_count);
   for (uint64_t k = 0; k < query->order_key_count; ++k) {
     bool hard = false;
-    QuorvelXPathResult *value = xq_evaluate_soft(ev, query->order_keys[k].key, &hard);
+    QuorvelXPathResult *value = xq_evaluate_soft(&ev->ctx, query->order_keys[k].key, &hard);
     if (hard) return false;
     if (first) string_keys[k] = value != nullptr && value->kind == QUORVEL_XPATH_STRING;
     bool empty = is_empty_value(value);

@@ -13,8 +13,23 @@
 #include "xpath/result.h"
 #include "xpath/value_carrier.h"
 
-QuorvelXPathResult *xq_evaluate_soft(XqEvaluation *ev, const XPathAstNode *expression, bool *hard) {
-  return xpath_evaluate_absorbing(&ev->ctx, expression, hard);
+QuorvelXPathResult *xq_evaluate(XPathEvalContext *ctx, const XPathAstNode *expression) {
+  unsigned long failures = qv::failed_allocations();
+  QuorvelXPathResult *result = evaluate_expr(ctx, expression);
+  if (qv::failed_allocations() == failures) return result;
+  xpath_result_free(result);
+  return nullptr;
+}
+
+QuorvelXPathResult *xq_evaluate_soft(XPathEvalContext *ctx, const XPathAstNode *expression, bool *hard) {
+  unsigned long failures = qv::failed_allocations();
+  QuorvelXPathResult *result = xpath_evaluate_absorbing(ctx, expression, hard);
+  if (qv::failed_allocations() != failures) {
+    *hard = true;
+    xpath_result_free(result);
+    result = nullptr;
+  }
+  return result;
 }
 
 XqCollector::~XqCollector() {
@@ -102,7 +117,7 @@ namespace {
 // nothing unless memory ran out.
 bool return_value(XqEvaluation *ev, XqCollector &collector) {
   bool hard = false;
-  QuorvelXPathResult *value = xq_evaluate_soft(ev, ev->query->return_expression, &hard);
+  QuorvelXPathResult *value = xq_evaluate_soft(&ev->ctx, ev->query->return_expression, &hard);
   return !hard && collector.add(value);
 }
 
@@ -121,7 +136,7 @@ bool keep_after_group(XqEvaluation *ev, const XqClauseNames &names, XqTupleList 
     XqTuple *tuple = tuples.items[t];
     bool hard = false;
     QuorvelXPathResult *verdict = nullptr;
-    if (xq_rebind(ev, names, tuple)) verdict = xq_evaluate_soft(ev, where, &hard);
+    if (xq_rebind(ev, names, tuple)) verdict = xq_evaluate_soft(&ev->ctx, where, &hard);
     else hard = true;
     bool holds = verdict != nullptr && xpath_to_boolean(verdict);
     xpath_result_free(verdict);

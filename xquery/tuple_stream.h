@@ -22,11 +22,6 @@ bool xq_group(XqEvaluation *ev, const XqClauseNames &names, XqTupleList &tuples)
 // first in rank. False when memory runs out.
 bool xq_order(XqEvaluation *ev, const XqClauseNames &names, XqTupleList &tuples);
 
-// Evaluates an expression whose failure counts as false, empty or nothing:
-// NULL with *hard false for such a failure, NULL with *hard true when
-// memory ran out (the evaluation must then fail).
-QuorvelXPathResult *xq_evaluate_soft(XqEvaluation *ev, const XPathAstNode *expression, bool *hard);
-
 // Collects return values into the query's result.
 class XqCollector {
  public:
