@@ -9,7 +9,8 @@
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
-PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev
+PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev \
+  python3-dev python3-lxml
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))
@@ -72,6 +73,7 @@ test: test-release test-asan test-tsan
 
 bench: release
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== bench/python_accel.py"; /usr/bin/python3 bench/python_accel.py $(BUILD_DIR)/release
 
 # Each target starts from its seeds (fuzz/corpus/<target>) and keeps what
 # it finds in $(BUILD_DIR)/fuzz/corpus/<target>; a failing input is written

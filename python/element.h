@@ -1,0 +1,66 @@
+// The Element wrapper object and the per-document list of live wrappers.
+#pragma once
+
+#include <cstdint>
+
+#include "python/fns.h"
+
+namespace qv_accel {
+
+struct ElementRegistry;
+
+// A wrapper of one library element. It never owns the element; it holds
+// the package's handle and document object and, while registered, sits in
+// its document's registry list.
+struct ElementObject {
+  PyObject_HEAD
+  uint64_t raw;            // element address; 0 none; kPoison after the document closed
+  PyObject *ptr;           // owned or null: the package's handle, exposed as _ptr
+  PyObject *document;      // owned or null: the Python document object
+  ElementRegistry *registry;  // borrowed; the list this wrapper is linked into
+  ElementObject *prev;     // borrowed neighbours in that list
+  ElementObject *next;
+  PyObject *tag_cache;     // owned or null: the Clark-notation tag, filled once
+  PyObject *attrib_cache;  // owned or null: the attribute mapping, filled once
+};
+
+// The live wrappers of one document, linked through prev/next; allocated
+// from the interpreter's allocator and owned by a "quorvel.registry" capsule.
+struct ElementRegistry {
+  ElementObject *first;
+  ElementObject *last;
+};
+
+inline constexpr uint64_t kPoison = ~uint64_t{0};
+inline constexpr const char *kRegistryCapsuleName = "quorvel.registry";
+
+inline bool is_poisoned(const ElementObject *self) { return self->raw == kPoison; }
+// An inert wrapper answers neutrally without calling the library.
+inline bool is_inert(const ElementObject *self) { return self->raw == 0 || !state.bound; }
+inline QuorvelElement *element_of(const ElementObject *self) {
+  return reinterpret_cast<QuorvelElement *>(static_cast<uintptr_t>(self->raw));
+}
+
+// Appends the wrapper at the tail of the registry.
+void registry_link(ElementRegistry *registry, ElementObject *wrapper);
+// Takes the wrapper out of its registry, if it is in one.
+void registry_unlink(ElementObject *wrapper);
+// The registry held by the document object's _accel_registry capsule, or
+// null. Never fails: errors on the way are cleared.
+ElementRegistry *registry_of(PyObject *document);
+// A new capsule holding an empty registry, or null with the error set.
+PyObject *new_registry_capsule();
+
+// A new wrapper of exactly the Element type with `ptr` None, the given
+// document (None when null) and linked into `registry` when given; null
+// with the error set when it cannot be allocated.
+PyObject *wrap_element(uint64_t address, PyObject *document, ElementRegistry *registry);
+
+// The address an int stands for: 0 to 2^64-1 as is, -2^63 to -1 wrapped
+// modulo 2^64. False with OverflowError set outside those ranges.
+bool address_from_int(PyObject *value, uint64_t *address);
+
+// Creates the Element type (a heap type made from its slot table).
+PyTypeObject *make_element_type();
+
+}  // namespace qv_accel

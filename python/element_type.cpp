@@ -1,0 +1,286 @@
+// The Element type: attributes, navigation, length, subscripting and
+// deallocation.
+#include <cstring>
+
+#include "python/element.h"
+#include "python/element_text.h"
+
+namespace qv_accel {
+namespace {
+
+ElementObject *as_element(PyObject *self) { return reinterpret_cast<ElementObject *>(self); }
+
+PyObject *closed_document() { return raise_module_error(kClosedDocument); }
+
+QuorvelNode *node_of(const ElementObject *self) { return fns.quorvel_element_as_node(element_of(self)); }
+
+PyObject *decode_or_none(const char *text) {
+  if (text == nullptr) Py_RETURN_NONE;
+  return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "strict");
+}
+
+// A wrapper derived from `source` for another element: it takes the
+// source's document and joins the source's registry.
+PyObject *derived(const ElementObject *source, QuorvelElement *element) {
+  if (element == nullptr) Py_RETURN_NONE;
+  return wrap_element(reinterpret_cast<uintptr_t>(element), source->document, source->registry);
+}
+
+// ---- handle attributes: readable and writable in every state ----
+
+// Stores a new value (null when deleted) into an owned field.
+int store_field(PyObject **field, PyObject *value) {
+  Py_XSETREF(*field, Py_XNewRef(value));
+  return 0;
+}
+
+PyObject *field_or_none(PyObject *field) { return Py_NewRef(field != nullptr ? field : Py_None); }
+
+PyObject *get_ptr(PyObject *self, void *) { return field_or_none(as_element(self)->ptr); }
+int set_ptr(PyObject *self, PyObject *value, void *) { return store_field(&as_element(self)->ptr, value); }
+PyObject *get_document(PyObject *self, void *) { return field_or_none(as_element(self)->document); }
+int set_document(PyObject *self, PyObject *value, void *) { return store_field(&as_element(self)->document, value); }
+
+PyObject *get_raw(PyObject *self, void *) {
+  uint64_t raw = as_element(self)->raw;
+  if (raw == 0) Py_RETURN_NONE;
+  return PyLong_FromUnsignedLongLong(raw);
+}
+
+int set_raw(PyObject *self, PyObject *value, void *) {
+  if (value == nullptr || value == Py_None) {
+    as_element(self)->raw = 0;
+    return 0;
+  }
+  if (!PyLong_Check(value)) {
+    PyErr_SetString(PyExc_TypeError, "_raw must be an address int");
+    return -1;
+  }
+  uint64_t address = 0;
+  if (!address_from_int(value, &address)) return -1;
+  as_element(self)->raw = address;
+  return 0;
+}
+
+// ---- element attributes ----
+
+PyObject *get_tag(PyObject *self, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (element->tag_cache != nullptr) return Py_NewRef(element->tag_cache);
+  if (is_inert(element)) Py_RETURN_NONE;
+  const char *local = fns.quorvel_element_name(element_of(element));
+  if (local == nullptr) local = "";
+  const char *uri = fns.quorvel_element_namespace(element_of(element));
+  PyObject *tag = uri != nullptr ? PyUnicode_FromFormat("{%s}%s", uri, local)
+                                 : PyUnicode_DecodeUTF8(local, static_cast<Py_ssize_t>(std::strlen(local)), "strict");
+  if (tag == nullptr) return nullptr;
+  element->tag_cache = Py_NewRef(tag);
+  return tag;
+}
+
+PyObject *get_text(PyObject *self, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (is_inert(element)) Py_RETURN_NONE;
+  return text_run_or_none(fns.quorvel_node_first_child(node_of(element)));
+}
+
+int set_text(PyObject *self, PyObject *value, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) {
+    closed_document();
+    return -1;
+  }
+  if (value == nullptr) {
+    PyErr_SetString(PyExc_NotImplementedError, "deleting text");
+    return -1;
+  }
+  if (!state.bound) {
+    raise_module_error(kNotBound);
+    return -1;
+  }
+  Py_ssize_t length = 0;
+  const char *text = PyUnicode_AsUTF8AndSize(value, &length);
+  if (text == nullptr) return -1;
+  // The library takes a NUL-terminated text: a NUL inside would silently
+  // cut the new content.
+  if (std::strlen(text) != static_cast<size_t>(length)) {
+    PyErr_SetString(PyExc_ValueError, "embedded null character");
+    return -1;
+  }
+  if (fns.quorvel_element_set_text(element_of(element), text) != 0) {
+    raise_module_error("set_text failed");
+    return -1;
+  }
+  return 0;
+}
+
+PyObject *get_tail(PyObject *self, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (is_inert(element)) Py_RETURN_NONE;
+  return text_run_or_none(fns.quorvel_node_next_sibling(node_of(element)));
+}
+
+// namespace and prefix: a string of the element, or None.
+template <auto Fns::*Slot>
+PyObject *get_name_part(PyObject *self, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (is_inert(element)) Py_RETURN_NONE;
+  return decode_or_none((fns.*Slot)(element_of(element)));
+}
+
+PyObject *get_sourceline(PyObject *self, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (is_inert(element)) Py_RETURN_NONE;
+  return PyLong_FromLong(static_cast<int32_t>(fns.quorvel_node_line(node_of(element))));
+}
+
+PyGetSetDef element_getsets[] = {
+    {"_ptr", get_ptr, set_ptr, "cffi handle for the wrapped QuorvelElement.", nullptr},
+    {"_raw", get_raw, set_raw, "Raw element pointer as an int (internal).", nullptr},
+    {"_document", get_document, set_document, "Owning Document.", nullptr},
+    {"tag", get_tag, nullptr, "Element name (Clark notation).", nullptr},
+    {"text", get_text, set_text, "First-run text content (settable; libquorvel 1.9.216+).", nullptr},
+    {"tail", get_tail, nullptr, "Trailing text run.", nullptr},
+    {"namespace", get_name_part<&Fns::quorvel_element_namespace>, nullptr, "Namespace URI.", nullptr},
+    {"prefix", get_name_part<&Fns::quorvel_element_prefix>, nullptr, "Namespace prefix.", nullptr},
+    {"sourceline", get_sourceline, nullptr, "Source line.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// ---- methods ----
+
+template <auto Fns::*Slot>
+PyObject *relative(PyObject *self, PyObject *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (is_inert(element)) Py_RETURN_NONE;
+  return derived(element, (fns.*Slot)(element_of(element)));
+}
+
+PyObject *itertext(PyObject *self, PyObject *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) return closed_document();
+  if (is_inert(element)) return PyList_New(0);
+  return itertext_walk(element_of(element));
+}
+
+PyMethodDef element_methods[] = {
+    {"getparent", relative<&Fns::quorvel_element_parent>, METH_NOARGS, "Parent element or None."},
+    {"getnext", relative<&Fns::quorvel_element_next_sibling_any>, METH_NOARGS, "Next element sibling or None."},
+    {"getprevious", relative<&Fns::quorvel_element_previous_sibling_any>, METH_NOARGS,
+     "Previous element sibling or None."},
+    {"itertext", itertext, METH_NOARGS, "Merged text runs of the subtree, document order."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// ---- protocols ----
+
+Py_ssize_t element_length(PyObject *self) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) {
+    closed_document();
+    return -1;
+  }
+  if (is_inert(element)) return 0;
+  return fns.quorvel_element_child_count(element_of(element));
+}
+
+PyObject *child_at(ElementObject *element, long long index) {
+  long long count = fns.quorvel_element_child_count(element_of(element));
+  if (index < 0) index += count;
+  QuorvelElement *child = nullptr;
+  if (index >= 0 && index < count) child = fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+  if (child == nullptr) {
+    PyErr_SetString(PyExc_IndexError, "child index out of range");
+    return nullptr;
+  }
+  return derived(element, child);
+}
+
+PyObject *children_in_slice(ElementObject *element, PyObject *slice) {
+  Py_ssize_t start = 0;
+  Py_ssize_t stop = 0;
+  Py_ssize_t step = 0;
+  if (PySlice_Unpack(slice, &start, &stop, &step) < 0) return nullptr;
+  Py_ssize_t count = PySlice_AdjustIndices(fns.quorvel_element_child_count(element_of(element)), &start, &stop, step);
+  PyObject *list = PyList_New(count);
+  if (list == nullptr) return nullptr;
+  for (Py_ssize_t i = 0, index = start; i < count; ++i, index += step) {
+    QuorvelElement *child = fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+    PyObject *wrapper = child != nullptr ? derived(element, child) : Py_NewRef(Py_None);
+    if (wrapper == nullptr) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, i, wrapper);
+  }
+  return list;
+}
+
+// Keys the type does not answer itself go to the package's hook.
+PyObject *package_getitem(PyObject *self, PyObject *key) {
+  PyObject *hook = PyObject_GetAttrString(reinterpret_cast<PyObject *>(Py_TYPE(self)), "_py_getitem");
+  if (hook == nullptr) return nullptr;
+  PyObject *result = PyObject_CallFunctionObjArgs(hook, self, key, nullptr);
+  Py_DECREF(hook);
+  return result;
+}
+
+PyObject *element_subscript(PyObject *self, PyObject *key) {
+  ElementObject *element = as_element(self);
+  if (!state.bound || element->raw == 0) return package_getitem(self, key);
+  if (PyLong_Check(key)) {
+    int overflow = 0;
+    long long index = PyLong_AsLongLongAndOverflow(key, &overflow);
+    if (index == -1 && PyErr_Occurred()) return nullptr;
+    if (overflow != 0) return package_getitem(self, key);
+    if (is_poisoned(element)) return closed_document();
+    return child_at(element, index);
+  }
+  if (PySlice_Check(key)) {
+    if (is_poisoned(element)) return closed_document();
+    return children_in_slice(element, key);
+  }
+  return package_getitem(self, key);
+}
+
+void element_dealloc(PyObject *self) {
+  ElementObject *element = as_element(self);
+  registry_unlink(element);
+  Py_CLEAR(element->ptr);
+  Py_CLEAR(element->document);
+  Py_CLEAR(element->tag_cache);
+  Py_CLEAR(element->attrib_cache);
+  PyTypeObject *type = Py_TYPE(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyType_Slot element_slots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void *>(element_dealloc)},
+    {Py_tp_getset, element_getsets},
+    {Py_tp_methods, element_methods},
+    {Py_sq_length, reinterpret_cast<void *>(element_length)},
+    {Py_mp_subscript, reinterpret_cast<void *>(element_subscript)},
+    {Py_tp_doc, const_cast<char *>("Accelerated Element base type.")},
+    {0, nullptr},
+};
+
+PyType_Spec element_spec = {
+    "quorvel._quorvelaccel.Element",
+    sizeof(ElementObject),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE,
+    element_slots,
+};
+
+}  // namespace
+
+PyTypeObject *make_element_type() { return reinterpret_cast<PyTypeObject *>(PyType_FromSpec(&element_spec)); }
+
+}  // namespace qv_accel

@@ -1,0 +1,45 @@
+// The bound library entry points and the module's process-wide state.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "py_compat.h"
+#include "python/fns_list.h"
+
+namespace qv_accel {
+
+// One typed function pointer per slot, named after its library function;
+// null until bind() stores an address there.
+struct Fns {
+#define QV_ACCEL_FIELD(slot, name) decltype(&::name) name;
+#define QV_ACCEL_PENDING_FIELD(slot, name, type) std::type_identity_t<type> name;
+#define QV_ACCEL_NONE_FIELD(slot) void *unused_##slot;
+  QV_ACCEL_FNS(QV_ACCEL_FIELD, QV_ACCEL_PENDING_FIELD, QV_ACCEL_NONE_FIELD)
+#undef QV_ACCEL_FIELD
+#undef QV_ACCEL_PENDING_FIELD
+#undef QV_ACCEL_NONE_FIELD
+};
+
+extern Fns fns;
+
+// Stores an address as the function pointer of slot `slot` (0 to 79).
+void set_slot(int slot, void *address);
+
+// Process-wide state; the interpreter's global lock guards all of it.
+struct ModuleState {
+  bool bound = false;              // set by the first completed bind(), never cleared
+  PyObject *error_class = nullptr; // owned; the class last handed to bind()
+  PyTypeObject *element_type = nullptr;
+};
+
+extern ModuleState state;
+
+// Raises the module's error: the kept error class, RuntimeError while none
+// is kept. Returns nullptr for use in return statements.
+PyObject *raise_module_error(const char *message);
+
+inline constexpr const char *kNotBound = "accelerator is not bound";
+inline constexpr const char *kClosedDocument = "operation on a closed document";
+
+}  // namespace qv_accel

@@ -1,0 +1,104 @@
+// Registry lists, the capsule that owns them, and their invalidation.
+#include "python/element.h"
+#include "python/module_functions.h"
+
+namespace qv_accel {
+
+void registry_link(ElementRegistry *registry, ElementObject *wrapper) {
+  wrapper->registry = registry;
+  wrapper->prev = registry->last;
+  wrapper->next = nullptr;
+  if (registry->last != nullptr) {
+    registry->last->next = wrapper;
+  } else {
+    registry->first = wrapper;
+  }
+  registry->last = wrapper;
+}
+
+void registry_unlink(ElementObject *wrapper) {
+  ElementRegistry *registry = wrapper->registry;
+  if (registry == nullptr) return;
+  if (wrapper->prev != nullptr) {
+    wrapper->prev->next = wrapper->next;
+  } else {
+    registry->first = wrapper->next;
+  }
+  if (wrapper->next != nullptr) {
+    wrapper->next->prev = wrapper->prev;
+  } else {
+    registry->last = wrapper->prev;
+  }
+  wrapper->registry = nullptr;
+  wrapper->prev = nullptr;
+  wrapper->next = nullptr;
+}
+
+ElementRegistry *registry_of(PyObject *document) {
+  if (document == nullptr || document == Py_None) return nullptr;
+  PyObject *capsule = PyObject_GetAttrString(document, "_accel_registry");
+  if (capsule == nullptr) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  ElementRegistry *registry = nullptr;
+  if (PyCapsule_CheckExact(capsule) && PyCapsule_IsValid(capsule, kRegistryCapsuleName)) {
+    registry = static_cast<ElementRegistry *>(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+  }
+  Py_DECREF(capsule);
+  PyErr_Clear();
+  return registry;
+}
+
+// The capsule's destructor frees the record only; wrappers still linked
+// keep their document object, and with it this capsule, alive.
+static void registry_capsule_free(PyObject *capsule) {
+  PyMem_Free(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+}
+
+PyObject *new_registry_capsule() {
+  auto *registry = static_cast<ElementRegistry *>(PyMem_Malloc(sizeof(ElementRegistry)));
+  if (registry == nullptr) return PyErr_NoMemory();
+  registry->first = nullptr;
+  registry->last = nullptr;
+  PyObject *capsule = PyCapsule_New(registry, kRegistryCapsuleName, registry_capsule_free);
+  if (capsule == nullptr) PyMem_Free(registry);
+  return capsule;
+}
+
+PyObject *accel_new_registry(PyObject *, PyObject *) { return new_registry_capsule(); }
+
+// Two passes. The first poisons every wrapper and holds a reference to it,
+// so the wrappers stay alive and chained through `next` while the second
+// pass releases their handles: releasing a handle can run any code, even
+// code that drops the last reference to another wrapper of the list.
+PyObject *accel_invalidate(PyObject *, PyObject *capsule) {
+  if (!PyCapsule_CheckExact(capsule)) {
+    PyErr_SetString(PyExc_TypeError, "expected a registry capsule");
+    return nullptr;
+  }
+  auto *registry = static_cast<ElementRegistry *>(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+  if (registry == nullptr) return nullptr;
+  ElementObject *head = registry->first;
+  registry->first = nullptr;
+  registry->last = nullptr;
+  for (ElementObject *wrapper = head; wrapper != nullptr; wrapper = wrapper->next) {
+    Py_INCREF(wrapper);
+    wrapper->raw = kPoison;
+    wrapper->registry = nullptr;
+    wrapper->prev = nullptr;
+  }
+  ElementObject *wrapper = head;
+  while (wrapper != nullptr) {
+    ElementObject *following = wrapper->next;
+    wrapper->next = nullptr;
+    PyObject *old = wrapper->ptr;
+    wrapper->ptr = Py_NewRef(Py_None);
+    Py_XDECREF(old);
+    Py_DECREF(wrapper);
+    wrapper = following;
+  }
+  Py_RETURN_NONE;
+}
+
+}  // namespace qv_accel
