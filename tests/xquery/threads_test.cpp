@@ -33,7 +33,12 @@ TEST(XQueryThreads, OneQueryOnSeveralThreads) {
         QuorvelXPathResult *result = quorvel_xquery_eval(query.get(), doc.get(), nullptr);
         std::string described = xqtest::describe_result(result);
         quorvel_xpath_result_free(result);
-        if (round == 0 || described != got[t]) got[t] = described;
+        if (round == 0) {
+          got[t] = described;
+        } else if (described != got[t]) {
+          got[t] = "round " + std::to_string(round) + " differs: " + described;
+          break;
+        }
       }
     });
   }
