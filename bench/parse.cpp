@@ -1,7 +1,10 @@
 // Parsing the XMark documents into trees: throughput (bytes per second) and
 // the peak resident memory of one parse as a multiple of the input size,
 // for quorvel_parse_string beside pugixml, libxml2 and expat (no callbacks)
-// in the same run.
+// in the same run. Each document is also parsed without its XML
+// declaration ("plain"), the form the two-phase tape parser takes; the
+// rows "quorvel-tape" and "quorvel-single" run that parser and the
+// single-pass parser directly, the tape parser on and off.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +12,8 @@
 #include <string>
 
 #include "bench/corpus.h"
+#include "parser/direct_parse.h"
+#include "parser/il_tape.h"
 #include "quorvel.h"
 
 #if QUORVEL_HAVE_PUGIXML
@@ -23,7 +28,34 @@
 
 namespace {
 
-const char *const kFiles[] = {"xmark-1mb.xml", "xmark-12mb.xml"};
+struct Input {
+  const char *file;
+  bool plain;  // without the XML declaration
+};
+const Input kInputs[] = {
+    {"xmark-1mb.xml", false}, {"xmark-12mb.xml", false}, {"xmark-1mb.xml", true}, {"xmark-12mb.xml", true}};
+
+std::string load(const Input &input) {
+  std::string text = qvbench::load_corpus(input.file);
+  if (input.plain && text.compare(0, 5, "<?xml") == 0) text.erase(0, text.find("?>") + 2);
+  return text;
+}
+
+// The tape parser alone; NULL when it declines.
+bool parse_tape(const std::string &text) {
+  QuorvelDocument *doc = dp_il_try(text.data(), text.size(), false, false, false);
+  bool ok = doc != nullptr;
+  quorvel_document_free(doc);
+  return ok;
+}
+
+bool parse_single_pass(const std::string &text) {
+  QuorvelDocument *doc =
+      direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, false, false, false, false);
+  bool ok = doc != nullptr;
+  quorvel_document_free(doc);
+  return ok;
+}
 
 bool parse_quorvel(const std::string &text) {
   QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
@@ -64,6 +96,8 @@ struct Library {
 
 constexpr Library kLibraries[] = {
     {"quorvel", parse_quorvel},
+    {"quorvel-tape", parse_tape},
+    {"quorvel-single", parse_single_pass},
 #if QUORVEL_HAVE_PUGIXML
     {"pugixml", parse_pugixml},
 #endif
@@ -77,22 +111,26 @@ constexpr Library kLibraries[] = {
 
 void BM_Parse(benchmark::State &state) {
   const Library &library = kLibraries[state.range(0)];
-  const char *file = kFiles[state.range(1)];
-  const std::string text = qvbench::load_corpus(file);
+  const Input &input = kInputs[state.range(1)];
+  const std::string text = load(input);
   if (text.empty()) {
     state.SkipWithError("corpus not found");
+    return;
+  }
+  if (!library.parse(text)) {
+    state.SkipWithError("not parsed (the tape parser declines documents with declarations)");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(library.parse(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
   std::string probe = std::string(library.name) + ":" + std::to_string(state.range(1));
   state.counters["peak_x_input"] = qvbench::peak_in_fresh_process(probe) / static_cast<double>(text.size());
-  state.SetLabel(std::string(library.name) + " " + file);
+  state.SetLabel(std::string(library.name) + " " + input.file + (input.plain ? " plain" : ""));
 }
 
 void register_benchmarks() {
   for (size_t lib = 0; lib < std::size(kLibraries); ++lib)
-    for (size_t file = 0; file < std::size(kFiles); ++file)
+    for (size_t file = 0; file < std::size(kInputs); ++file)
       benchmark::RegisterBenchmark(kLibraries[lib].name, BM_Parse)
           ->Args({static_cast<int64_t>(lib), static_cast<int64_t>(file)})
           ->Unit(benchmark::kMillisecond);
@@ -102,7 +140,7 @@ void register_benchmarks() {
 int probe(const char *argument) {
   std::string request(argument);
   size_t colon = request.find(':');
-  std::string text = qvbench::load_corpus(kFiles[std::stoi(request.substr(colon + 1))]);
+  std::string text = load(kInputs[std::stoi(request.substr(colon + 1))]);
   for (const Library &library : kLibraries)
     if (request.compare(0, colon, library.name) == 0)
       return qvbench::peak_probe_main([&] { library.parse(text); });
@@ -112,6 +150,9 @@ int probe(const char *argument) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The tape parser runs only where the environment enables it; the
+  // "quorvel" rows try it too (it declines documents with a declaration).
+  setenv("QUORVEL_INTERLEAVED", "1", 0);
   if (argc == 2 && std::strncmp(argv[1], "--peak=", 7) == 0) return probe(argv[1] + 7);
   register_benchmarks();
   benchmark::Initialize(&argc, argv);

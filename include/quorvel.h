@@ -777,6 +777,29 @@ QUORVEL_API void quorvel_dtd_set_pe_loader(QuorvelDtd *dtd, QuorvelDtdPeLoader l
  * goes with its document. */
 QUORVEL_API void quorvel_dtd_free(QuorvelDtd *dtd);
 
+/* ------------------------------------------------------------------------
+ * DTD validation
+ * ------------------------------------------------------------------------ */
+
+/* Where validation failed. Caller-owned; clear it before the first call and
+ * release its strings with quorvel_dtd_error_free. */
+typedef struct QuorvelDtdError {
+  char *message;  /* heap string, NULL when none */
+  char *element;  /* local name of the failing element; NULL for argument and
+                     allocation failures */
+  int64_t reserved; /* always 0 */
+} QuorvelDtdError;
+
+/* Validates the document's tree against the DTD: content models, required
+ * and fixed attributes, ID, IDREF(S), NMTOKEN(S), enumerations,
+ * ENTITY/ENTITIES. Stops at the first violation. 1 valid; 0 invalid, with
+ * error filled (when given); -1 for a NULL document or DTD or no memory.
+ * Undeclared elements and attributes are accepted. The record is written
+ * only on failure, without freeing what it held. */
+QUORVEL_API int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, QuorvelDtdError *error);
+/* Frees the record's strings and clears it; NULL is ignored. */
+QUORVEL_API void quorvel_dtd_error_free(QuorvelDtdError *error);
+
 
 /* ------------------------------------------------------------------------
  * Structural digest and tree diff
@@ -1144,6 +1167,55 @@ QUORVEL_API int quorvel_sax_recorder_reset(QuorvelSaxRecorder *rec);
 QUORVEL_API const QuorvelSaxRecord *quorvel_sax_recorder_records(QuorvelSaxRecorder *rec, size_t *count);
 QUORVEL_API const char *quorvel_sax_recorder_arena(QuorvelSaxRecorder *rec, size_t *len);
 QUORVEL_API void quorvel_sax_recorder_free(QuorvelSaxRecorder *rec);
+
+/* ------------------------------------------------------------------------
+ * Record tapes: the structural scan of a whole plain document exported as
+ * fixed-size element and attribute records over a NUL-punctuated copy of
+ * the text. Offsets count from the start of the input.
+ * ------------------------------------------------------------------------ */
+
+/* One element or text node, in document order. 44 bytes. */
+typedef struct QuorvelSaxRecordsEntry {
+  uint32_t kind;            /* 0 element, 1 text */
+  uint32_t parent;          /* parent entry; 0xFFFFFFFF for the root */
+  int32_t next;             /* next entry with the same parent; -1 for the last */
+  uint32_t name_offset;     /* element: qualified name; text: first byte */
+  uint32_t name_length;     /* element: name length; text: bytes */
+  uint32_t source_offset1;  /* offset of the '<' (a text's first byte) plus one */
+  uint32_t start_tag_end;   /* just after the start tag; 0 for text */
+  uint32_t element_end;     /* just after the end tag, or start_tag_end for an
+                               empty-element tag; 0 for text */
+  uint32_t first_attr;      /* first attribute record; 0xFFFFFFFF for none */
+  uint32_t attr_count;
+  uint8_t empty_element;    /* 1 when written as an empty-element tag */
+  uint8_t padding[3];
+} QuorvelSaxRecordsEntry;
+
+/* One attribute; an element's attributes are consecutive. 20 bytes. */
+typedef struct QuorvelSaxRecordsAttr {
+  uint32_t name_offset;
+  uint32_t name_length;
+  uint32_t value_offset;    /* first byte after the opening quote */
+  uint32_t value_length;    /* raw, before any decoding */
+  uint8_t needs_normalising;/* 1 when the value holds a tab, line feed or carriage return */
+  uint8_t padding[3];
+} QuorvelSaxRecordsAttr;
+
+typedef struct QuorvelSaxRecords QuorvelSaxRecords;
+
+/* Scans the whole text into a new tape (*out). flags may hold only 0x08 and
+ * 0x10, which change nothing. 0 ok; -4 NULL out or text (*out is set to NULL
+ * first whenever out is given); -5 other flag bits; -9 the scan declines
+ * (declarations, comments, processing instructions, CDATA sections,
+ * references, namespace declarations, malformed markup); -1 no memory. */
+QUORVEL_API int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, QuorvelSaxRecords **out);
+QUORVEL_API void quorvel_sax_records_free(QuorvelSaxRecords *records);
+QUORVEL_API size_t quorvel_sax_records_count(QuorvelSaxRecords *records);
+QUORVEL_API const QuorvelSaxRecordsEntry *quorvel_sax_records_data(QuorvelSaxRecords *records);
+QUORVEL_API const QuorvelSaxRecordsAttr *quorvel_sax_records_attrs(QuorvelSaxRecords *records, size_t *count);
+/* The text copy, with a NUL after every name, text, attribute name and
+ * value; its length is the input length. */
+QUORVEL_API const char *quorvel_sax_records_buffer(QuorvelSaxRecords *records);
 
 /* ------------------------------------------------------------------------
  * XPath: compiled expressions

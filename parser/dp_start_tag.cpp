@@ -4,6 +4,7 @@
 #include "core/attribute.h"
 #include "core/compact_link.h"
 #include "core/diagnostics.h"
+#include "parser/dp_element.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
@@ -69,56 +70,8 @@ uint32_t fnv1a(const char *p, size_t n) {
   return h;
 }
 
-struct OpenTag {
-  QuorvelElement *element;
-  ElementExtension *extension = nullptr;
-  QuorvelAttribute *last_attribute = nullptr;
-  QuorvelNamespace *namespace_tail = nullptr;
-  DpRawAttribute *raw_tail = nullptr;
-  uint32_t attribute_count = 0;
-  // The raw attribute list is kept as a list of its own: some attribute
-  // differs from what the source gave (see core/raw_attributes.h).
-  bool raw_listed = false;
-  const char *local = nullptr;
-  size_t local_length = 0;
-};
-
-// The extension record is carved from the record region, next to the
-// element's attributes.
-ElementExtension *ensure_extension(DpState &s, OpenTag &tag) {
-  if (!tag.extension) {
-    auto *block = static_cast<ElementExtensionBlock *>(dp_carve(s, sizeof(ElementExtensionBlock)));
-    if (block) tag.extension = element_extension_place(tag.element, block, s.pool, s.doc);
-  }
-  return tag.extension;
-}
-
-bool add_raw(DpState &s, OpenTag &tag, const char *name, const char *value) {
-  ElementExtension *ext = ensure_extension(s, tag);
-  auto *raw = static_cast<DpRawAttribute *>(dp_carve(s, sizeof(DpRawAttribute)));
-  if (!ext || !raw) return false;
-  raw->prefix = name;
-  raw->uri = value;
-  if (tag.raw_tail)
-    tag.raw_tail->next = raw;
-  else
-    ext->raw_attributes = raw;
-  tag.raw_tail = raw;
-  return true;
-}
-
-// Starts keeping the raw list as a list of its own, with an entry for each
-// attribute linked so far: until now each stood as the source gave it.
-bool list_raw(DpState &s, OpenTag &tag) {
-  if (tag.raw_listed) return true;
-  tag.raw_listed = true;
-  for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
-    if (!add_raw(s, tag, a->name, a->value.pointer)) return false;
-  return true;
-}
-
 // xmlns and xmlns:p declarations.
-bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_length, char *value, size_t value_length,
+bool add_namespace(DpState &s, DpOpenTag &tag, const char *name, size_t name_length, char *value, size_t value_length,
                    bool has_amp) {
   const char *prefix = nullptr;
   if (name_length > 6) prefix = quorvel_pool_strndup(s.pool, name + 6, name_length - 6);
@@ -130,8 +83,8 @@ bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_lengt
     if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
     if (dp_decode_fatal(s)) return false;
   }
-  if (!list_raw(s, tag)) return false;
-  ElementExtension *ext = ensure_extension(s, tag);
+  if (!dp_list_raw(s, tag)) return false;
+  ElementExtension *ext = dp_ensure_extension(s, tag);
   auto *ns = static_cast<QuorvelNamespace *>(dp_carve(s, sizeof(QuorvelNamespace)));
   if (!ext || !ns) return false;
   ns->prefix = prefix;
@@ -142,11 +95,11 @@ bool add_namespace(DpState &s, OpenTag &tag, const char *name, size_t name_lengt
     ext->namespaces = ns;
   tag.namespace_tail = ns;
   s.namespaces_seen = true;
-  return add_raw(s, tag, name, value);
+  return dp_add_raw(s, tag, name, value);
 }
 
 // Duplicate check: true when an attribute of this name was already linked.
-bool is_duplicate(DpState &s, OpenTag &tag, uint32_t hash, const char *name, size_t name_length) {
+bool is_duplicate(DpState &s, DpOpenTag &tag, uint32_t hash, const char *name, size_t name_length) {
   if (hash == 0) hash = 1;
   if (!s.dup_slots) {
     s.dup_slots = static_cast<uint32_t *>(qv::rt_calloc(16, sizeof(uint32_t)));
@@ -189,7 +142,7 @@ bool is_duplicate(DpState &s, OpenTag &tag, uint32_t hash, const char *name, siz
 // keeps the check linear.
 constexpr uint32_t kDirectDuplicateCheck = 8;
 
-bool is_duplicate_name(DpState &s, OpenTag &tag, const char *name, size_t name_length) {
+bool is_duplicate_name(DpState &s, DpOpenTag &tag, const char *name, size_t name_length) {
   if (tag.attribute_count < kDirectDuplicateCheck) {
     for (QuorvelAttribute *a = attribute_first(tag.element); a; a = attribute_next(a))
       if (a->name_length == name_length && std::memcmp(a->name, name, name_length) == 0) return true;
@@ -211,7 +164,7 @@ void clear_duplicates(DpState &s) {
 }
 
 // One attribute: name, '=', quoted value. p points at the name's first byte.
-bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
+bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
   char *name = *cursor;
   // The last colon is noted on the way: it splits off the prefix.
   char *name_end = name;
@@ -249,100 +202,15 @@ bool read_attribute(DpState &s, OpenTag &tag, char **cursor) {
     return true;
   }
 
-  char *stored = value.begin;
-  size_t stored_length = value_length;
-  if (value.has_control) {
-    stored = dp_normalise_copy(s, value.begin, value_length, true, &stored_length);
-    if (!stored) return dp_fail(s, name);
-  }
-  auto *attribute = static_cast<QuorvelAttribute *>(dp_carve(s, sizeof(QuorvelAttribute)));
-  if (!attribute) return dp_fail(s, name);
-  attribute->name = name;
-  attribute->name_length = name_length;
-  bool pending = false;
-  if (value.has_amp && stored_length > 0) {
-    pending = true;
-    if (s.dtd) {
-      if (char *decoded = dp_decode(s, stored, stored_length)) {
-        stored = decoded;
-        stored_length = std::strlen(decoded);
-        pending = false;
-      }
-      if (dp_decode_fatal(s)) return dp_fail_expansion(s, name);
-    }
-  }
-  attribute->value.pointer = stored;
-  attribute->value_length = stored_length;
-  if (pending) attribute->hash |= kAttributePending;
-
-  if (colon) {
-    auto *info = static_cast<AttributePrefixInfo *>(dp_carve(s, sizeof(AttributePrefixInfo)));
-    char *prefix = info ? quorvel_pool_strndup(s.pool, name, static_cast<size_t>(colon - name)) : nullptr;
-    if (!prefix) return dp_fail(s, name);
-    info->prefix = prefix;
-    info->owner = tag.element;
-    if (!dp_link(s, attribute, &attribute->prefix, info)) return dp_fail(s, name);
-  }
-
-  // A value stored otherwise than the source gave it needs the list, with
-  // the attributes before this one entered first.
-  if ((value.has_amp || value.has_control) && !list_raw(s, tag)) return dp_fail(s, name);
-  bool linked = tag.last_attribute ? attribute_link_next(tag.last_attribute, attribute, s.doc)
-                                   : attribute_link_first(tag.element, attribute, s.doc);
-  if (!linked) return dp_fail(s, name);
-  tag.last_attribute = attribute;
-  ++tag.attribute_count;
-  ++s.attributes;
-  if (tag.raw_listed && !add_raw(s, tag, name, value.begin)) return dp_fail(s, name);
-  return true;
-}
-
-// Scans the element's name from `name`, splits a prefixed name at its last
-// colon (dp_local_part) and stores the local name, its length and its hash
-// (which restarts after every colon, so it covers the local name only).
-bool name_element(DpState &s, OpenTag &tag, char *name, char **name_end_out) {
-  QuorvelElement *e = tag.element;
-  uint32_t hash = 0x811C;
-  char *last_colon = nullptr;
-  char *p = name;
-  // The low 16 bits of each step depend only on the low 16 bits before it,
-  // so the hash is cut to 16 bits once, at the end.
-  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
-    if (c == ':') {
-      last_colon = p;
-      hash = 0x811C;
-    } else {
-      hash = (hash ^ c) * 0x193;
-    }
-  }
-  hash &= 0xFFFF;
-  char *name_end = p;
-  *name_end_out = name_end;
-  char *local = name;
-  size_t length = static_cast<size_t>(name_end - name);
-  if (dp_local_part(name, name_end, last_colon) != name) {
-    *last_colon = '\0';
-    ElementExtension *ext = ensure_extension(s, tag);
-    if (!ext) return false;
-    ext->prefix = name;
-    local = last_colon + 1;
-  } else if (last_colon) {
-    hash = element_name_hash(name, length);  // unsplit names are hashed whole
-  }
-  size_t local_length = static_cast<size_t>(name_end - local);
-  tag.local = local;
-  tag.local_length = local_length;
-  if (!dp_link(s, e, &e->local_name, local)) return false;
-  e->name_length = static_cast<uint8_t>(local_length > 255 ? 255 : local_length);
-  e->name_hash = static_cast<uint16_t>(hash);
-  return true;
+  return dp_attribute_store(s, tag, name, name_length, colon, value.begin, value_length, value.has_amp,
+                            value.has_control);
 }
 
 }  // namespace
 
 bool dp_start_tag(DpState &s) {
   char *lt = s.cur;
-  OpenTag tag;
+  DpOpenTag tag;
   tag.element = static_cast<QuorvelElement *>(dp_carve(s, sizeof(QuorvelElement)));
   if (!tag.element) return dp_fail(s, lt);
   QuorvelElement *e = tag.element;
@@ -352,7 +220,7 @@ bool dp_start_tag(DpState &s) {
   ++s.elements;
 
   char *name_end = nullptr;
-  if (!name_element(s, tag, lt + 1, &name_end) || !dp_keep_newline(s, name_end)) return dp_fail(s, lt);
+  if (!dp_name_element(s, tag, lt + 1, &name_end) || !dp_keep_newline(s, name_end)) return dp_fail(s, lt);
 
   if (s.dup_check) clear_duplicates(s);
   char *p = name_end;

@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "parser/direct_parse.h"
+#include "parser/il_tape.h"
 #include "parser/input_encoding.h"
 
 namespace {
@@ -14,8 +15,15 @@ void set_status(int *status, int value) {
 }
 
 // The parsers on UTF-8 text. The two-phase parser is tried first where it
-// applies; it declines by returning NULL.
+// applies (never in recovery); it declines by returning NULL, and the
+// single-pass parser then reads the same text.
 QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags) {
+  if (!(flags & QUORVEL_PARSE_RECOVER)) {
+    if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
+                                         flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,
+                                         flags & QUORVEL_PARSE_NO_POSITIONS))
+      return doc;
+  }
   return direct_parse_internal(text, len, flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS),
                                DirectParseMode::kCopy, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                flags & QUORVEL_PARSE_DTD_DEFAULTS, flags & QUORVEL_PARSE_KEEP_ENTITY_REFS,

@@ -1,0 +1,389 @@
+// quorvel_dtd_validate: a document's tree checked against a DTD in two
+// iterative passes over its elements (content, required and typed
+// attributes; then IDREF and IDREFS), stopping at the first violation.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "core/attribute.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/element_navigation.h"
+#include "core/leaf.h"
+#include "core/pool.h"
+#include "core/tree_walk.h"
+#include "parser/dtd/dtd.h"
+#include "parser/dtd/dtd_validate.h"
+
+// The error record crosses the interface.
+static_assert(sizeof(QuorvelDtdError) == 24);
+static_assert(offsetof(QuorvelDtdError, message) == 0);
+static_assert(offsetof(QuorvelDtdError, element) == 8);
+static_assert(offsetof(QuorvelDtdError, reserved) == 16);
+
+namespace {
+
+constexpr size_t kMessageSize = 256;
+constexpr size_t kCacheEntries = 64;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+uint32_t fnv1a(const char *bytes, size_t length) {
+  uint32_t h = 0x811C9DC5u;
+  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+  return h;
+}
+
+// Verdicts of the matcher for (model, sequence of child names). A hit
+// compares the names themselves: equal hashes alone may belong to another
+// sequence.
+struct MatchCache {
+  struct Entry {
+    const char *model = nullptr;
+    size_t count = 0;
+    uint32_t hash = 0;
+    int result = 0;
+    char message[kMessageSize] = {0};
+    char *names = nullptr;  // the child names, each followed by ','
+    size_t names_length = 0;
+    bool used = false;
+  };
+  Entry entries[kCacheEntries];
+  size_t next = 0;
+
+  ~MatchCache() {
+    for (Entry &e : entries) qv::rt_free(e.names);
+  }
+  const Entry *find(const char *model, size_t count, uint32_t hash, std::string_view names) const {
+    for (const Entry &e : entries)
+      if (e.used && e.model == model && e.count == count && e.hash == hash &&
+          std::string_view(e.names, e.names_length) == names)
+        return &e;
+    return nullptr;
+  }
+  // Keeps a verdict; nothing is kept when the names cannot be copied.
+  void store(const char *model, size_t count, uint32_t hash, std::string_view names, int result,
+             const char *message) {
+    char *copy = static_cast<char *>(qv::rt_alloc(names.size() + 1));
+    if (!copy) return;
+    std::memcpy(copy, names.data(), names.size());
+    Entry &e = entries[next];
+    next = (next + 1) % kCacheEntries;
+    qv::rt_free(e.names);
+    e.model = model;
+    e.count = count;
+    e.hash = hash;
+    e.result = result;
+    std::snprintf(e.message, sizeof e.message, "%s", message);
+    e.names = copy;
+    e.names_length = names.size();
+    e.used = true;
+  }
+};
+
+// Growable heap buffers reused from element to element.
+struct Scratch {
+  const char **children = nullptr;
+  size_t child_capacity = 0;
+  char *names = nullptr;
+  size_t names_capacity = 0;
+  ~Scratch() {
+    qv::rt_free(children);
+    qv::rt_free(names);
+  }
+  template <typename T>
+  static bool reserve(T *&block, size_t &capacity, size_t needed) {
+    if (needed <= capacity) return true;
+    size_t grown = capacity ? capacity : 16;
+    while (grown < needed) grown *= 2;
+    auto *bigger = static_cast<T *>(qv::rt_realloc(block, grown * sizeof(T)));
+    if (!bigger) return false;
+    block = bigger;
+    capacity = grown;
+    return true;
+  }
+};
+
+struct Validator {
+  QuorvelDocument *doc;
+  QuorvelDtd *dtd;
+  PoolHashTable *ids = nullptr;
+  bool out_of_memory = false;
+  MatchCache cache;
+  Scratch scratch;
+  // Declarations of required attributes, gathered once per call.
+  DtdAttributeDeclaration **required = nullptr;
+  size_t required_count = 0;
+  char message[kMessageSize] = {0};
+  const char *failed_element = nullptr;
+
+  Validator(QuorvelDocument *document, QuorvelDtd *declarations) : doc(document), dtd(declarations) {}
+  ~Validator() { qv::rt_free(required); }
+
+  __attribute__((format(printf, 3, 4))) bool fail(const QuorvelElement *e, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    failed_element = element_name_or_empty(e);
+    return false;
+  }
+
+  bool gather_required() {
+    PoolHashTable *table = dtd->attributes;
+    if (!table) return true;
+    size_t capacity = 0;
+    for (uint64_t b = 0; b < table->bucket_count; ++b)
+      for (PoolHashEntry *entry = table->buckets[b]; entry; entry = entry->next)
+        for (auto *d = static_cast<DtdAttributeDeclaration *>(entry->value); d; d = d->same_key) {
+          if (d->default_kind != kDtdDefaultRequired || !d->element_name || !d->attribute_name) continue;
+          size_t length = std::strlen(d->attribute_name);
+          if (length == 0 || length > 255) continue;
+          if (!Scratch::reserve(required, capacity, required_count + 1)) return false;
+          required[required_count++] = d;
+        }
+    return true;
+  }
+
+  static bool has_char_content(const QuorvelElement *e) {
+    for (QuorvelNode *n = element_first_child(e); n; n = quorvel_node_get_next_sibling(n)) {
+      const char *text = nullptr;
+      if (n->kind == QUORVEL_NODE_TEXT)
+        text = quorvel_text_node_get_content(n);
+      else if (n->kind == QUORVEL_NODE_CDATA)
+        text = quorvel_cdata_node_get_content(n);
+      for (; text && *text; ++text)
+        if (!is_space(*text)) return true;
+    }
+    return false;
+  }
+
+  bool check_content(QuorvelElement *e, const DtdElementDeclaration *decl) {
+    const char *name = element_name_or_empty(e);
+    switch (decl->content_kind) {
+      case kDtdContentEmpty:
+        if (element_first_child_element(e)) return fail(e, "Element declared EMPTY has element children");
+        if (has_char_content(e)) return fail(e, "Element declared EMPTY has character content");
+        return true;
+      case kDtdContentAny:
+        return true;
+      case kDtdContentElements:
+        if (has_char_content(e)) return fail(e, "Element content model does not allow character data");
+        break;
+      default:
+        break;
+    }
+    if (!decl->content_model || !decl->content_model[0]) return true;
+    // The child names and their key: each name followed by ','. Memory
+    // running out here skips the check of this element.
+    size_t count = 0, key_length = 0;
+    for (QuorvelElement *c = element_first_child_element(e); c; c = element_next_element(c)) {
+      const char *child = element_name_or_empty(c);
+      size_t length = std::strlen(child);
+      if (!Scratch::reserve(scratch.children, scratch.child_capacity, count + 1) ||
+          !Scratch::reserve(scratch.names, scratch.names_capacity, key_length + length + 1))
+        return true;
+      scratch.children[count++] = child;
+      std::memcpy(scratch.names + key_length, child, length);
+      scratch.names[key_length + length] = ',';
+      key_length += length + 1;
+    }
+    std::string_view key(scratch.names ? scratch.names : "", key_length);
+    uint32_t hash = fnv1a(key.data(), key.size());
+    int result;
+    if (const MatchCache::Entry *hit = cache.find(decl->content_model, count, hash, key)) {
+      result = hit->result;
+      std::snprintf(message, sizeof message, "%s", hit->message);
+    } else {
+      result = quorvel_content_model_match(decl->content_model, name, scratch.children, count, message,
+                                           sizeof message);
+      cache.store(decl->content_model, count, hash, key, result, message);
+    }
+    if (result) return true;
+    failed_element = name;
+    return false;
+  }
+
+  bool check_required(QuorvelElement *e) {
+    const char *name = element_name_or_empty(e);
+    for (size_t i = 0; i < required_count; ++i) {
+      const DtdAttributeDeclaration *d = required[i];
+      if (std::strcmp(d->element_name, name) != 0) continue;
+      if (!quorvel_element_attribute(e, d->attribute_name))
+        return fail(e, "Element '%s' missing #REQUIRED attribute '%s'", name, d->attribute_name);
+    }
+    return true;
+  }
+
+  static bool is_nmtoken_byte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 || c == '-' ||
+           c == '.' || c == ':' || c == '_';
+  }
+
+  // Calls f(token) for each whitespace-separated token; stops at false.
+  template <typename F>
+  static bool each_token(const char *value, F f) {
+    const char *p = value;
+    for (;;) {
+      while (*p && is_space(*p)) ++p;
+      if (!*p) return true;
+      const char *start = p;
+      while (*p && !is_space(*p)) ++p;
+      if (!f(std::string_view(start, static_cast<size_t>(p - start)))) return false;
+    }
+  }
+
+  static bool in_enumeration(const char *type, const char *value) {
+    std::string_view alternatives(type);
+    std::string_view wanted(value);
+    for (size_t start = 0;;) {
+      size_t bar = alternatives.find('|', start);
+      if (alternatives.substr(start, bar == std::string_view::npos ? bar : bar - start) == wanted) return true;
+      if (bar == std::string_view::npos) return false;
+      start = bar + 1;
+    }
+  }
+
+  bool check_entity_token(QuorvelElement *e, const char *attribute, std::string_view token) {
+    if (token.size() > 255) return fail(e, "ENTITY name too long in attribute '%s'", attribute);
+    int shown = static_cast<int>(token.size());
+    DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(dtd, token);
+    if (!entity)
+      return fail(e, "Attribute '%s' references undeclared entity '%.*s'", attribute, shown, token.data());
+    if (!entity->notation)
+      return fail(e, "Attribute '%s' references parsed entity '%.*s' (must be unparsed / have NDATA)", attribute,
+                  shown, token.data());
+    if (!dtd_lookup_notation(dtd, entity->notation))
+      return fail(e, "Entity '%.*s' references undeclared notation '%s'", shown, token.data(), entity->notation);
+    return true;
+  }
+
+  bool check_attribute(QuorvelElement *e, QuorvelAttribute *a) {
+    const char *value = attribute_value(a, doc);
+    if (!value) value = "";
+    const char *attribute = attribute_name(a);
+    const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, element_name_or_empty(e), attribute);
+    if (!d || !d->type) return true;
+    const char *type = d->type;
+    if (d->default_kind == kDtdDefaultFixed && d->default_value && std::strcmp(value, d->default_value) != 0)
+      return fail(e, "Attribute '%s' has #FIXED value '%s' but document has '%s'", attribute, d->default_value,
+                  value);
+    if (std::strcmp(type, "ID") == 0) {
+      size_t length = std::strlen(value);
+      if (length == 0) return true;
+      if (quorvel_hash_table_get(ids, value, length)) return fail(e, "Duplicate ID value '%s'", value);
+      if (!quorvel_hash_table_set(ids, value, length, reinterpret_cast<void *>(1), dtd->pool)) {
+        out_of_memory = true;
+        return false;
+      }
+      return true;
+    }
+    if (std::strcmp(type, "NMTOKEN") == 0) {
+      bool valid = *value != '\0';
+      for (const char *p = value; *p && valid; ++p) valid = is_nmtoken_byte(static_cast<unsigned char>(*p));
+      return valid ? true : fail(e, "Attribute '%s' is not a valid NMTOKEN", attribute);
+    }
+    if (std::strcmp(type, "NMTOKENS") == 0) {
+      bool valid = each_token(value, [](std::string_view token) {
+        for (char c : token)
+          if (!is_nmtoken_byte(static_cast<unsigned char>(c))) return false;
+        return true;
+      });
+      return valid ? true : fail(e, "Attribute '%s' contains an invalid NMTOKENS token", attribute);
+    }
+    if (std::strchr(type, '|')) {
+      if (in_enumeration(type, value)) return true;
+      return fail(e, "Attribute '%s' value '%s' is not in enumerated type %s", attribute, value, type);
+    }
+    if (std::strcmp(type, "ENTITY") == 0 || std::strcmp(type, "ENTITIES") == 0)
+      return each_token(value, [&](std::string_view token) { return check_entity_token(e, attribute, token); });
+    return true;
+  }
+
+  bool first_pass(QuorvelElement *e) {
+    if (const DtdElementDeclaration *decl = dtd_lookup_element(dtd, element_name_or_empty(e)))
+      if (!check_content(e, decl)) return false;
+    if (!check_required(e)) return false;
+    for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a))
+      if (!check_attribute(e, a)) return false;
+    return true;
+  }
+
+  bool second_pass(QuorvelElement *e) {
+    const char *name = element_name_or_empty(e);
+    for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a)) {
+      const char *value = attribute_value(a, doc);
+      if (!value) value = "";
+      const DtdAttributeDeclaration *d = ttdtd_lookup_attribute(dtd, name, attribute_name(a));
+      if (!d || !d->type) continue;
+      if (std::strcmp(d->type, "IDREF") == 0) {
+        if (!*value || !quorvel_hash_table_get(ids, value, std::strlen(value)))
+          return fail(e, "IDREF '%s' does not resolve to any ID", value);
+      } else if (std::strcmp(d->type, "IDREFS") == 0) {
+        bool resolved = each_token(value, [&](std::string_view token) {
+          if (quorvel_hash_table_get(ids, token.data(), token.size())) return true;
+          int shown = static_cast<int>(token.size() > 127 ? 127 : token.size());
+          return fail(e, "IDREFS token '%.*s' does not resolve to any ID", shown, token.data());
+        });
+        if (!resolved) return false;
+      }
+    }
+    return true;
+  }
+
+  // Both passes walk the elements in document order, iteratively.
+  template <bool (Validator::*Check)(QuorvelElement *)>
+  bool walk(QuorvelElement *root) {
+    for (QuorvelNode *n = &root->header; n; n = tree_next_preorder(n, &root->header))
+      if (n->kind == QUORVEL_NODE_ELEMENT && !(this->*Check)(reinterpret_cast<QuorvelElement *>(n))) return false;
+    return true;
+  }
+};
+
+void report(QuorvelDtdError *error, const char *message, const char *element) {
+  if (!error) return;
+  error->message = qv::rt_strdup(message);
+  error->element = element ? qv::rt_strdup(element) : nullptr;
+  error->reserved = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, QuorvelDtdError *error) {
+  if (!doc || !dtd) {
+    report(error, "NULL document or DTD passed to quorvel_dtd_validate", nullptr);
+    return -1;
+  }
+  QuorvelElement *root = quorvel_document_root(doc);
+  if (!root) return 1;
+  Validator v(doc, dtd);
+  v.ids = dtd->pool ? quorvel_hash_table_create(16, dtd->pool) : nullptr;
+  if (!v.ids || !v.gather_required()) {
+    report(error, "Failed to allocate ID table", nullptr);
+    return -1;
+  }
+  bool valid = v.walk<&Validator::first_pass>(root) && v.walk<&Validator::second_pass>(root);
+  if (v.out_of_memory) {
+    report(error, "Failed to allocate ID table", nullptr);
+    return -1;
+  }
+  if (valid) return 1;
+  report(error, v.message, v.failed_element);
+  return 0;
+}
+
+void quorvel_dtd_error_free(QuorvelDtdError *error) {
+  if (!error) return;
+  qv::rt_free(error->message);
+  qv::rt_free(error->element);
+  error->message = nullptr;
+  error->element = nullptr;
+  error->reserved = 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,211 @@
+// The build pass of the tape parser: turns an accepted tape into a document
+// with the same records the single-pass parser makes for the same text.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/attribute.h"
+#include "core/element.h"
+#include "core/pool.h"
+#include "core/root_registry.h"
+#include "parser/dp_element.h"
+#include "parser/dp_state.h"
+#include "parser/il_tape.h"
+
+namespace {
+
+// Arena room for everything the build makes: the working copy, position
+// records, element and text records with their extension records,
+// attributes with their prefix records and raw-list entries, prefix and
+// normalised-value strings (bounded by the text). Pages never touched cost
+// no memory.
+size_t arena_capacity(size_t len, size_t records, size_t attributes) {
+  return (len + 80) + records * (sizeof(ElementPositionRecord) + 48 + sizeof(ElementExtensionBlock)) +
+         attributes * (sizeof(QuorvelAttribute) + sizeof(AttributePrefixInfo) + sizeof(DpRawAttribute) +
+                       sizeof(ElementExtensionBlock) + 16) +
+         len + 73856;
+}
+
+size_t region_size(size_t records, size_t attributes) {
+  return records * (48 + sizeof(ElementExtensionBlock)) +
+         attributes * (sizeof(QuorvelAttribute) + sizeof(AttributePrefixInfo) + sizeof(DpRawAttribute) +
+                       sizeof(ElementExtensionBlock));
+}
+
+// The element of one element record: name, attributes, position record.
+QuorvelElement *build_element(DpState &s, const IlTape &tape, const IlRecord &r) {
+  DpOpenTag tag;
+  tag.element = static_cast<QuorvelElement *>(dp_carve(s, sizeof(QuorvelElement)));
+  if (!tag.element) return nullptr;
+  QuorvelElement *e = tag.element;
+  e->header.kind = QUORVEL_NODE_ELEMENT;
+  e->header.flags = kNodeFlagFrozen;
+  e->header.source_offset1 = r.source_offset1;
+  ++s.elements;
+  char *name_end = nullptr;
+  if (!dp_name_element(s, tag, s.begin + r.name_offset, &name_end)) return nullptr;
+  for (uint32_t k = 0; k < r.attribute_count; ++k) {
+    const IlAttrRecord &a = tape.attributes[r.first_attribute + k];
+    char *name = s.begin + a.name_offset;
+    char *value = s.begin + a.value_offset;
+    name[a.name_length] = '\0';
+    value[a.value_length] = '\0';
+    auto *colon = static_cast<const char *>(memrchr(name, ':', a.name_length));
+    if (!dp_attribute_store(s, tag, name, a.name_length, colon, value, a.value_length, false, a.normalise != 0))
+      return nullptr;
+  }
+  e->attribute_count = tag.attribute_count;
+  if (tag.attribute_count && !tag.raw_listed) e->flags2 |= kElementRawIsAttributes;
+  auto &positions = s.doc->positions;
+  if (s.positions) {
+    if (positions.count < positions.capacity)
+      positions.records[positions.count++] = ElementPositionRecord{e, r.start_end, r.end};
+    else if (quorvel_elem_pos_record(s.doc, e, r.start_end, r.end) < 0)
+      return nullptr;
+  }
+  *name_end = '\0';
+  return e;
+}
+
+// Builds the records in document order. The open-element stack of the
+// single-pass parser is kept alongside the index of each open record, so
+// that children are wired exactly as that parser wires them.
+bool build_records(DpState &s, const IlTape &tape, uint32_t *open_records) {
+  int level = 0;
+  for (size_t i = 0; i < tape.count; ++i) {
+    const IlRecord &r = tape.records[i];
+    while (level > 0 && open_records[level - 1] != r.parent) --level;
+    s.depth = level;
+    if (r.kind == kIlText) {
+      if (level == 0) return false;
+      char *run = s.begin + r.name_offset;
+      run[r.name_length] = '\0';
+      QuorvelTextRecord *text =
+          r.flag ? dp_text_create_norm(s, run, r.name_length, run) : dp_text_create(s, run, r.name_length, run);
+      if (!text || !dp_wire_child(s, &text->header)) return false;
+      continue;
+    }
+    QuorvelElement *e = build_element(s, tape, r);
+    if (!e) return false;
+    if (level == 0) {
+      if (s.root) return false;
+      s.root = e;
+    } else if (!dp_wire_child(s, &e->header)) {
+      return false;
+    }
+    if (r.empty) continue;
+    s.open[level] = e;
+    s.last_child[level] = nullptr;
+    open_records[level] = static_cast<uint32_t>(i);
+    ++level;
+  }
+  return s.root != nullptr;
+}
+
+// The document for an accepted tape over `copy` (len bytes and 65 zero
+// bytes, from pool_block_obtain with `release`), which becomes the
+// document's source text; NULL when memory runs out, with the copy freed.
+QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease release, bool drop_blank,
+                       bool positions) {
+  QuorvelArena *arena = quorvel_arena_create(arena_capacity(len, tape.count, tape.attribute_count));
+  QuorvelDocument *doc = arena ? document_create_in_arena(arena) : nullptr;
+  if (!doc) {
+    pool_block_release(copy, release);
+    return nullptr;
+  }
+  doc->source_text = copy;
+  doc->source_length = len;
+  doc->source_owned = 1;
+  doc->source_release = release;
+  doc->scan_slack = 64;  // the copy's padding goes back with it
+
+  DpState s;
+  s.pool = doc->pool;
+  s.arena = arena;
+  s.doc = doc;
+  s.drop_blank = drop_blank;
+  s.positions = positions;
+  // The working copy lies in the arena, next to the records that point
+  // into it (a text far away would need overflow links); names and values
+  // are terminated there, and the copy stays untouched as source text.
+  char *work = static_cast<char *>(quorvel_pool_alloc(s.pool, len + 65));
+  size_t levels = static_cast<size_t>(tape.max_depth) + 1;
+  auto *open = static_cast<QuorvelElement **>(qv::rt_alloc(levels * sizeof(QuorvelElement *)));
+  auto *last = static_cast<QuorvelNode **>(qv::rt_alloc(levels * sizeof(QuorvelNode *)));
+  auto *open_records = static_cast<uint32_t *>(qv::rt_alloc(levels * sizeof(uint32_t)));
+  bool ok = work && open && last && open_records && dp_region_refill(s, region_size(tape.count, tape.attribute_count));
+  if (ok) {
+    std::memcpy(work, copy, len + 65);
+    doc->scan_copy = work;
+    doc->scan_borrowed = 1;
+    s.begin = s.cur = work;
+    s.end = work + len;
+    s.open = open;
+    s.last_child = last;
+    s.limit = static_cast<int>(levels);
+  }
+  if (ok && positions) {
+    doc->positions.records = static_cast<ElementPositionRecord *>(
+        quorvel_pool_alloc(s.pool, tape.count * sizeof(ElementPositionRecord)));
+    doc->positions.capacity = doc->positions.records ? tape.count : 0;
+  }
+  if (ok && len > 255) {
+    s.pool->intern_table = quorvel_hash_table_create(128, s.pool);
+    ok = s.pool->intern_table != nullptr;
+  }
+  ok = ok && build_records(s, tape, open_records);
+  qv::rt_free(open);
+  qv::rt_free(last);
+  qv::rt_free(open_records);
+  doc->root = doc->first_root = s.root;
+  if (!ok) {
+    quorvel_document_free(doc);
+    return nullptr;
+  }
+  quorvel_root_doc_register(s.root, doc);
+  return doc;
+}
+
+// Whether the text can start as the scan requires (after a byte-order mark
+// and whitespace, '<' and a name start): most texts the scan declines are
+// turned away here, before the input is copied.
+bool plausible_start(const char *text, size_t len) {
+  const char *p = text;
+  const char *end = text + len;
+  if (len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  while (p < end && is_space_byte(static_cast<unsigned char>(*p))) ++p;
+  return end - p >= 2 && *p == '<' && is_name_start_byte(static_cast<unsigned char>(p[1]));
+}
+
+bool stats_enabled() {
+  const char *value = std::getenv("QUORVEL_IL_STATS");
+  return value && value[0] != '\0';
+}
+
+}  // namespace
+
+QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool keep_entity_refs, bool dtd_defaults,
+                           bool no_positions) {
+  if (!text || len == 0 || len > 0x7FFFFFFE || keep_entity_refs || dtd_defaults) return nullptr;
+  const IlSettings &settings = il_settings();
+  if (!settings.enabled || len < settings.min_length || !plausible_start(text, len)) return nullptr;
+  BlockRelease release = nullptr;
+  auto *copy = static_cast<char *>(pool_block_obtain(len + 65, &release));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text, len);
+  std::memset(copy + len, 0, 65);
+  IlTape tape;
+  uint32_t root = kIlNone;
+  bool accepted = il_tape_reserve(&tape, len) &&
+                  quorvel_il_scan(copy, len, drop_blank ? 1 : 0, &tape, &root, nullptr, nullptr);
+  if (tape.records && stats_enabled())
+    std::fprintf(stderr, "il: records=%zu attrs=%zu\n", tape.count, tape.attribute_count);
+  QuorvelDocument *doc = nullptr;
+  if (accepted)
+    doc = build(tape, copy, len, release, drop_blank, !no_positions);
+  else
+    pool_block_release(copy, release);
+  il_tape_release(&tape);
+  return doc;
+}

@@ -1,0 +1,268 @@
+// The tape parser against the single-pass parser. This program runs with
+// QUORVEL_INTERLEAVED=1 and QUORVEL_IL_MIN=1 (read once per process), so
+// every parse entry point tries the tape parser first; it also runs the
+// parser's own tests in that setting.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/direct_parse.h"
+#include "parser/il_tape.h"
+#include "support/alloc_failure.h"
+#include "support/tree_builder.h"
+#include "support/tree_compare.h"
+
+namespace {
+
+using qvtest::DocPtr;
+
+// The settings when the program is started by hand rather than by CTest.
+const bool kEnvironment = [] {
+  setenv("QUORVEL_INTERLEAVED", "1", 0);
+  setenv("QUORVEL_IL_MIN", "1", 0);
+  return true;
+}();
+
+DocPtr single_pass(const std::string &text, bool drop_blank = false) {
+  return DocPtr(direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, drop_blank, false, false,
+                                      false));
+}
+DocPtr tape(const std::string &text, bool drop_blank = false) {
+  return DocPtr(dp_il_try(text.data(), text.size(), drop_blank, false, false));
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The text without its XML declaration: the plain document the tape
+// parser takes.
+std::string without_declaration(const std::string &text) {
+  if (text.compare(0, 5, "<?xml") != 0) return text;
+  size_t end = text.find("?>");
+  return end == std::string::npos ? text : text.substr(end + 2);
+}
+
+const std::string kLongText(200, 'x');
+
+// Documents the tape parser accepts; each must give the single-pass tree.
+const char *const kAccepted[] = {
+    "<a/>",
+    "  \n<a/>\n\t ",
+    "\xEF\xBB\xBF<a>bom</a>",
+    "<a><b/></a>",
+    "<r>\n  <item>t</item>\n</r>",
+    "<a x='1' y=\"2\"><b z='3'/>text<c/>more</a>",
+    "<a  x = '1'\n y='two words' ></a >",
+    "<a x='tab\there' y='line\nend' z='cr\r\nlf\rend'/>",
+    "<a>cr\r\nlf\rlone</a>",
+    "<p:a xmlnx='1'><p:b/></p:a>",
+    "<p:q:r a:b:c='1' :d='2' e:='3'></s:r>",
+    "<a:b:c></a:b:c>",
+    "<:ab></:ab>",
+    "<a>\xC3\xA9t\xC3\xA9 <\xC3\xA9l\xC3\xA9ment/></a>",
+    "<a><b><c><d><e/></d></c></b><b>x</b></a>",
+    "<a> <b/> <c> </c> </a>",
+    "<a>1 > 2 and ]]> stay text</a>",
+};
+
+TEST(TapeDifferential, AcceptedDocumentsGiveTheSinglePassTree) {
+  std::vector<std::string> documents(std::begin(kAccepted), std::end(kAccepted));
+  documents.push_back("<a v='" + kLongText + "\t" + kLongText + "'>" + kLongText + "\r\n" + kLongText + "</a>");
+  documents.push_back("<a v='" + std::string(47, 'y') + "\n'>" + std::string(47, 'z') + "\r</a>");
+  std::string wide = "<a";
+  for (int i = 0; i < 40; ++i) wide += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  documents.push_back(wide + "/>");
+  for (const std::string &text : documents) {
+    for (bool drop_blank : {false, true}) {
+      SCOPED_TRACE(text + (drop_blank ? " (drop blank)" : ""));
+      DocPtr fast = tape(text, drop_blank);
+      ASSERT_NE(fast, nullptr);
+      DocPtr reference = single_pass(text, drop_blank);
+      ASSERT_NE(reference, nullptr);
+      EXPECT_EQ(qvtest::compare_trees(fast.get(), reference.get()), "");
+    }
+  }
+}
+
+// Documents it declines; the entry points fall back silently and give
+// what the single-pass parser gives (a tree or the same failure).
+TEST(TapeDifferential, DeclinedDocumentsFallBackSilently) {
+  const char *const declined[] = {
+      "<?xml version='1.0'?><a/>",
+      "<!DOCTYPE a><a/>",
+      "<a><!-- c --></a>",
+      "<a><?pi data?></a>",
+      "<a><![CDATA[x]]></a>",
+      "<a>&amp;</a>",
+      "<a>&#65;</a>",
+      "<a x='&lt;'/>",
+      "<a xmlns='urn:x'/>",
+      "<a xmlnsx='1'/>",
+      "<a xmlns:p='urn:p'><p:b/></a>",
+      "<a x='1' x='2'/>",
+      "<a></b>",
+      "<a><b></a>",
+      "<a>",
+      "<a/>junk",
+      "<a/><b/>",
+      "<a/><!-- after -->",
+      "text<a/>",
+      "<a x=1/>",
+      "<a x='1/>",
+      "<a>x",
+      "</a>",
+      "<1a/>",
+      "<:ab></ab>",
+  };
+  // A start tag with very many attributes is left to the single-pass
+  // parser, whose duplicate check stays linear.
+  std::string crowded = "<a";
+  for (int i = 0; i < 100; ++i) crowded += " n" + std::to_string(i) + "='v'";
+  crowded += "/>";
+  EXPECT_EQ(tape(crowded), nullptr);
+  DocPtr crowded_doc(quorvel_parse_string(crowded.data(), crowded.size(), nullptr));
+  ASSERT_NE(crowded_doc, nullptr);
+  EXPECT_EQ(quorvel_document_root(crowded_doc.get())->attribute_count, 100u);
+  for (const char *text : declined) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(tape(text), nullptr);
+    int status = 0;
+    DocPtr doc(quorvel_parse_string(text, std::strlen(text), &status));
+    DocPtr reference = single_pass(text);
+    EXPECT_EQ(doc == nullptr, reference == nullptr);
+    EXPECT_EQ(qvtest::compare_trees(doc.get(), reference.get()), "");
+    EXPECT_EQ(status, doc ? QUORVEL_OK : QUORVEL_ERROR_PARSE);
+  }
+}
+
+TEST(TapeDifferential, ZeroBytesDecline) {
+  for (std::string text : {std::string("<a>x\0y</a>", 10), std::string("<a v='\0'/>", 10), std::string("<a/>\0 ", 6),
+                           std::string("<a/> \0<b/>", 10)}) {
+    EXPECT_EQ(tape(text), nullptr);
+    EXPECT_EQ(DocPtr(quorvel_parse_string(text.data(), text.size(), nullptr)), nullptr);
+  }
+}
+
+// The entry points use the tape parser when the flags allow it, and the
+// tree is the one the single-pass parser makes with the same flags.
+TEST(TapeDifferential, EntryPointsAndFlags) {
+  const std::string text = "<r>\n  <a x='1'>t</a>\n  <b/>\n</r>";
+  for (unsigned flags : {0u, QUORVEL_PARSE_DROP_BLANK_TEXT, QUORVEL_PARSE_NO_POSITIONS,
+                         QUORVEL_PARSE_NO_DUP_ATTR_CHECK, QUORVEL_PARSE_KEEP_ENTITY_REFS, QUORVEL_PARSE_DTD_DEFAULTS,
+                         QUORVEL_PARSE_RECOVER}) {
+    SCOPED_TRACE(flags);
+    DocPtr doc(quorvel_parse_string_flags(text.data(), text.size(), flags, nullptr));
+    DocPtr reference(direct_parse_internal(
+        text.data(), text.size(), flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS),
+        DirectParseMode::kCopy, flags & QUORVEL_PARSE_DROP_BLANK_TEXT, flags & QUORVEL_PARSE_DTD_DEFAULTS,
+        flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_RECOVER));
+    EXPECT_EQ(qvtest::compare_trees(doc.get(), reference.get()), "");
+  }
+  QuorvelDocument *target = quorvel_document_create();
+  QuorvelElement *fragment = quorvel_parse_fragment("t<b x='1'/>more", 15, target, nullptr);
+  ASSERT_NE(fragment, nullptr);
+  EXPECT_EQ(quorvel_element_child_count(fragment), 1);
+  quorvel_document_free(target);
+}
+
+TEST(TapeDifferential, StatisticsLine) {
+  setenv("QUORVEL_IL_STATS", "1", 1);
+  testing::internal::CaptureStderr();
+  DocPtr doc = tape("<a x='1'><b/>t</a>");
+  std::string printed = testing::internal::GetCapturedStderr();
+  unsetenv("QUORVEL_IL_STATS");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(printed, "il: records=3 attrs=1\n");
+  testing::internal::CaptureStderr();
+  doc = tape("<a/>");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+std::string nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<e>";
+  for (int i = 0; i < depth; ++i) text += "</e>";
+  return text;
+}
+
+TEST(TapeDifferential, NestingLimit) {
+  int saved = quorvel_get_max_depth();
+  for (int limit : {0, 40, 1000}) {
+    quorvel_set_max_depth(limit);
+    int effective = limit > 0 ? limit : 256;
+    SCOPED_TRACE(effective);
+    DocPtr at_limit = tape(nested(effective));
+    ASSERT_NE(at_limit, nullptr);
+    EXPECT_EQ(qvtest::compare_trees(at_limit.get(), single_pass(nested(effective)).get()), "");
+    EXPECT_EQ(tape(nested(effective + 1)), nullptr);
+    EXPECT_EQ(single_pass(nested(effective + 1)), nullptr);
+  }
+  quorvel_set_max_depth(saved);
+}
+
+// Every allocation failure inside the tape parser declines (NULL) or
+// leaves the same tree as without failures.
+TEST(TapeDifferential, AllocationFailures) {
+  const std::string text = "<r a='1' p:b='x\ty'><p:c>t\r\n</p:c><d/>" + kLongText + "</r>";
+  DocPtr reference = single_pass(text);
+  // Compared once the failures are over: the comparison allocates too.
+  std::vector<DocPtr> built;
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    if (DocPtr doc = tape(text)) built.push_back(std::move(doc));
+  });
+  EXPECT_GT(points, 5);
+  for (DocPtr &doc : built) EXPECT_EQ(qvtest::compare_trees(doc.get(), reference.get()), "");
+  qvtest::ScopedFarHooks far;
+  DocPtr doc = tape(text);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(qvtest::compare_trees(doc.get(), reference.get()), "");
+}
+
+TEST(TapeDifferential, SettingsReading) {
+  EXPECT_TRUE(il_settings().enabled);
+  EXPECT_EQ(il_settings().min_length, 1u);
+  struct Case {
+    const char *value;
+    size_t expected;
+  } cases[] = {{"1", 1}, {"65536", 65536}, {"+7", 7}, {"0", 0}, {"-5", 0}, {"abc", 0}, {"12abc", 12},
+               {"99999999999999999999999", SIZE_MAX}};
+  for (const Case &c : cases) EXPECT_EQ(il_parse_min_length(c.value), c.expected) << c.value;
+}
+
+// The shared corpus: as given (declined for its XML declaration, parsed by
+// the single-pass parser) and without its declaration (taken by the tape
+// parser); both must give the single-pass tree.
+TEST(TapeDifferential, SharedCorpus) {
+  DIR *dir = opendir(QUORVEL_CORPUS_DIR);
+  ASSERT_NE(dir, nullptr);
+  int files = 0;
+  while (dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+    SCOPED_TRACE(name);
+    std::string text = read_file(std::string(QUORVEL_CORPUS_DIR) + "/" + name);
+    DocPtr given(quorvel_parse_string(text.data(), text.size(), nullptr));
+    EXPECT_EQ(qvtest::compare_trees(given.get(), single_pass(text).get()), "");
+    std::string plain = without_declaration(text);
+    DocPtr fast = tape(plain);
+    ASSERT_NE(fast, nullptr);
+    // Records and the text they point into share one arena: no link needs
+    // an entry in the overflow table.
+    EXPECT_EQ(fast->overflow_entries, nullptr);
+    EXPECT_EQ(qvtest::compare_trees(fast.get(), single_pass(plain).get()), "");
+    ++files;
+  }
+  closedir(dir);
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
