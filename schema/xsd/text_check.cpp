@@ -35,11 +35,18 @@ const QuorvelXQuery *compiled_facet(const QuorvelXsd *xsd, XsdSimpleType *type) 
   if (!xsd->version_11) return nullptr;
   size_t test_length = std::strlen(type->assertion);
   auto *text = static_cast<char *>(qv::rt_alloc(kValueDeclaration.size() + test_length + 1));
-  if (!text) return nullptr;
+  if (!text) {
+    type->assertion_compiled = 0;
+    return nullptr;
+  }
   std::memcpy(text, kValueDeclaration.data(), kValueDeclaration.size());
   std::memcpy(text + kValueDeclaration.size(), type->assertion, test_length + 1);
+  unsigned long failures_before = qv::failed_allocations();
   type->compiled_assertion = xsd_xquery_compile(text);
   qv::rt_free(text);
+  // A test that failed for want of memory is tried again on the next use
+  // rather than passing every value from now on.
+  if (!type->compiled_assertion && qv::failed_allocations() != failures_before) type->assertion_compiled = 0;
   return type->compiled_assertion;
 }
 
