@@ -68,13 +68,12 @@ bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t)
   return false;
 }
 
-// Checks the attributes of `element` against the attribute record of the
-// type `type_name` (nothing when the type has none).
-void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const char *type_name) {
-  const char *element_ns = quorvel_element_namespace(element);
-  const XsdComplexTypeAttrs *record = xsd_find_type_attrs_ns(run->xsd, type_name, element_ns);
-  if (!record) record = xsd_find_type_attrs_ns(run->xsd, type_name, nullptr);
-  if (!record) return;
+const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const char *type_name, const char *ns) {
+  const XsdComplexTypeAttrs *record = xsd_find_type_attrs_ns(xsd, type_name, ns);
+  return record ? record : xsd_find_type_attrs_ns(xsd, type_name, nullptr);
+}
+
+void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record) {
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
     const char *value = row_value(element, row->name);
     if (!value) {

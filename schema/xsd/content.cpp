@@ -92,7 +92,8 @@ struct Simulation {
 bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local) {
   if (!particle->name || !local) return false;
   if (std::strcmp(particle->name, local) == 0) return true;
-  const XsdElementDecl *decl = xsd ? xsd_find_element(xsd, local) : nullptr;
+  if (!xsd || !xsd->substitution_heads) return false;
+  const XsdElementDecl *decl = xsd_find_element(xsd, local);
   for (int i = 0; decl && decl->substitution_head && i < kMaxSubstitutionHeads; ++i) {
     if (std::strcmp(decl->substitution_head, particle->name) == 0) return true;
     decl = xsd_find_element(xsd, decl->substitution_head);

@@ -191,6 +191,7 @@ struct QuorvelXsd {
   XsdGlobalAttribute *global_attributes;
   XsdComplexTypeAttrs *type_attrs;
   XsdIdentityConstraintSet *identity_sets;
+  uint32_t substitution_heads;  // declarations that name a substitution-group head
   char *target_namespace;
   uint32_t version_11;
   char *base_directory;

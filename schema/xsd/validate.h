@@ -32,9 +32,11 @@ void xsd_report(XsdRun *run, const char *word, const char *name, const char *tex
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
                     const char *name, QuorvelElement *element);
 
-// Checks the element's attributes against the attribute record of the
-// type (nothing when the type has no record).
-void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const char *type_name);
+// The attribute record of a type: the one of the element's namespace, else
+// the first with the type name; NULL when the type has none.
+const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const char *type_name, const char *ns);
+// Checks the element's attributes against the attribute record.
+void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record);
 
 // The attribute wildcard rule: is an attribute of namespace `ns` (NULL:
 // none) admitted by the list `w` with target namespace `t`?

@@ -18,6 +18,44 @@ namespace {
 constexpr size_t kLocalSearchLists = 64;
 constexpr size_t kDiagnosisMembers = 256;
 
+// Answers of the lookups by name during one run, keyed by the name and
+// namespace texts: each lookup walks a list of the schema, so repeated
+// names are answered from here.
+template <typename Record>
+class LookupMemo {
+ public:
+  template <typename Find>
+  Record *find(const char *name, const char *ns, Find lookup) {
+    if (!name) return lookup();
+    uint64_t h = 1469598103934665603ULL;
+    for (const char *p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
+    if (ns)
+      for (const char *p = ns; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
+    Slot &slot = slots_[h % kSlots];
+    if (!slot.used || slot.hash != h || !same(slot.name, name) || !same(slot.ns, ns))
+      slot = Slot{h, name, ns, lookup(), true};
+    return slot.record;
+  }
+
+ private:
+  static bool same(const char *a, const char *b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+  static constexpr size_t kSlots = 256;
+  struct Slot {
+    uint64_t hash = 0;
+    const char *name = nullptr;  // borrowed from the document or the schema
+    const char *ns = nullptr;
+    Record *record = nullptr;
+    bool used = false;
+  };
+  Slot slots_[kSlots];
+};
+
+struct Lookups {
+  LookupMemo<XsdElementDecl> elements;
+  LookupMemo<XsdComplexType> complex_types;
+  LookupMemo<const XsdComplexTypeAttrs> attribute_records;
+};
+
 // An element whose children are being walked.
 struct Open {
   QuorvelElement *element;
@@ -68,11 +106,15 @@ void check_content(XsdRun *run, QuorvelElement *element, const XsdComplexType *t
 
 // Attributes and content model of an element checked against a type name;
 // returns the open element whose children are to be walked next.
-Open begin_local(XsdRun *run, QuorvelElement *element, const char *type_name) {
+Open begin_local(XsdRun *run, Lookups &lookups, QuorvelElement *element, const char *type_name) {
   Open open{element, nullptr, type_name, nullptr};
-  open.type = xsd_ladder_complex(run->xsd, type_name, quorvel_element_namespace(element), true);
+  const char *ns = quorvel_element_namespace(element);
+  open.type = lookups.complex_types.find(type_name, ns,
+                                         [&] { return xsd_ladder_complex(run->xsd, type_name, ns, true); });
   if (!open.type) return open;
-  xsd_check_attributes(run, element, type_name);
+  if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
+          type_name, ns, [&] { return xsd_attribute_record(run->xsd, type_name, ns); }))
+    xsd_check_attributes(run, element, record);
   if (!open.type->first_child) return open;
   QuorvelElement *first = quorvel_element_first_child_any(element);
   if (!first) return open;
@@ -90,9 +132,15 @@ Open begin_local(XsdRun *run, QuorvelElement *element, const char *type_name) {
 // The declaration-level steps of a global element: declaration, type
 // alternatives, fixed value. The type name to check the element against,
 // or NULL when nothing more is checked.
-const char *begin_global(XsdRun *run, QuorvelElement *element) {
+const XsdElementDecl *global_declaration(XsdRun *run, Lookups &lookups, QuorvelElement *element) {
   const char *local = quorvel_element_name(element);
-  const XsdElementDecl *decl = xsd_find_element_ns(run->xsd, local, quorvel_element_namespace(element));
+  const char *ns = quorvel_element_namespace(element);
+  return lookups.elements.find(local, ns, [&] { return xsd_find_element_ns(run->xsd, local, ns); });
+}
+
+const char *begin_global(XsdRun *run, Lookups &lookups, QuorvelElement *element) {
+  const char *local = quorvel_element_name(element);
+  const XsdElementDecl *decl = global_declaration(run, lookups, element);
   if (!decl) {
     xsd_report_at(run, element, "element", local, "not declared (strict)");
     return nullptr;
@@ -168,13 +216,14 @@ void finish(XsdRun *run, const Open &open) {
 
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   qv::GrowableArray<Open, 32> stack;
+  Lookups lookups;
   auto enter = [&](QuorvelElement *element, const char *type_name) {
-    Open open = begin_local(run, element, type_name);
+    Open open = begin_local(run, lookups, element, type_name);
     // Without room on the stack the element is finished at once, its
     // children unexamined (the run reports exhausted memory).
     if (!stack.push(open)) finish(run, open);
   };
-  if (const char *type_name = begin_global(run, root)) enter(root, type_name);
+  if (const char *type_name = begin_global(run, lookups, root)) enter(root, type_name);
   while (!stack.empty()) {
     Open &top = stack.back();
     QuorvelElement *child = top.next_child;
@@ -187,8 +236,8 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     top.next_child = quorvel_element_next_sibling_any(child);
     const XsdComplexType *parent_type = top.type;
     const char *local = quorvel_element_name(child);
-    if (xsd_find_element_ns(run->xsd, local, quorvel_element_namespace(child))) {
-      if (const char *type_name = begin_global(run, child)) enter(child, type_name);
+    if (global_declaration(run, lookups, child)) {
+      if (const char *type_name = begin_global(run, lookups, child)) enter(child, type_name);
     } else if (const char *type_name = local_type(run->xsd, parent_type, local)) {
       enter(child, type_name);
     }
