@@ -54,6 +54,7 @@ struct Lookups {
   LookupMemo<XsdElementDecl> elements;
   LookupMemo<XsdComplexType> complex_types;
   LookupMemo<const XsdComplexTypeAttrs> attribute_records;
+  XsdContentCache *content = nullptr;  // NULL: graphs built per check
 };
 
 // An element whose children are being walked.
@@ -86,11 +87,11 @@ const char *offending_child(const XsdParticle *sequence, const Children &names) 
   return nullptr;
 }
 
-void check_content(XsdRun *run, QuorvelElement *element, const XsdComplexType *type, const Children &names,
-                   const Children &namespaces) {
+void check_content(XsdRun *run, XsdContentCache *cache, QuorvelElement *element, const XsdComplexType *type,
+                   const Children &names, const Children &namespaces) {
   const XsdParticle *root = type->first_child;
-  if (xsd_content_valid(run->xsd, root, run->xsd->target_namespace, names.size() ? &names[0] : nullptr,
-                        namespaces.size() ? &namespaces[0] : nullptr, names.size()) == 1)
+  if (xsd_content_valid_cached(cache, run->xsd, root, run->xsd->target_namespace, names.size() ? &names[0] : nullptr,
+                               namespaces.size() ? &namespaces[0] : nullptr, names.size()) == 1)
     return;
   const char *culprit = root->kind == kParticleSequence ? offending_child(root, names) : nullptr;
   if (!culprit) {
@@ -124,7 +125,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, QuorvelElement *element, const c
     // examined (the run reports exhausted memory).
     if (!names.push(quorvel_element_name(c)) || !namespaces.push(quorvel_element_namespace(c))) return open;
   }
-  check_content(run, element, open.type, names, namespaces);
+  check_content(run, lookups.content, element, open.type, names, namespaces);
   open.next_child = first;
   return open;
 }
@@ -217,6 +218,7 @@ void finish(XsdRun *run, const Open &open) {
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   qv::GrowableArray<Open, 32> stack;
   Lookups lookups;
+  lookups.content = xsd_content_cache_new();
   auto enter = [&](QuorvelElement *element, const char *type_name) {
     Open open = begin_local(run, lookups, element, type_name);
     // Without room on the stack the element is finished at once, its
@@ -242,4 +244,5 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
       enter(child, type_name);
     }
   }
+  xsd_content_cache_free(lookups.content);
 }

@@ -170,6 +170,29 @@ TEST(XsdValidate, ContentModels) {
   }
 }
 
+TEST(XsdValidate, ContentModelsOfManyLengthsInOneDocument) {
+  // One model checked for child lists shorter and longer than any before,
+  // in one run: each verdict as if the model were checked on its own.
+  const std::string s = schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='g'><xs:complexType><xs:sequence><xs:element name='a' minOccurs='3' maxOccurs='10'/>"
+      "</xs:sequence></xs:complexType></xs:element>");
+  std::string document = "<r>";
+  Lines expected;
+  for (int n : {3, 2, 12, 10, 11, 4, 30, 9}) {
+    document += "<g>";
+    for (int i = 0; i < n; ++i) document += "<a/>";
+    document += "</g>";
+    // Too few: the second a finds no member left; too many: likewise.
+    if (n < 3 || n > 10)
+      expected.push_back("element 'g' @L:C: element 'g': children do not match the content model (at 'a')");
+  }
+  document += "</r>";
+  auto outcome = validate(s, document);
+  EXPECT_EQ(outcome.messages, expected);
+}
+
 TEST(XsdValidate, Text) {
   const std::string s = schema(
       "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/></xs:restriction>"
