@@ -2,7 +2,6 @@
 // together, with the messages read back and source positions masked.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,10 +23,17 @@ inline std::vector<std::string> messages(const QuorvelXsd *xsd) {
 }
 
 // "@line:column" becomes "@L:C", so tables need not spell out columns.
+inline std::string mask_position(const std::string &message) {
+  size_t at = message.find(" @");
+  if (at == std::string::npos) return message;
+  size_t end = message.find(": ", at);
+  if (end == std::string::npos) return message;
+  return message.substr(0, at) + " @L:C" + message.substr(end);
+}
+
 inline std::vector<std::string> masked(const QuorvelXsd *xsd) {
-  static const std::regex position("@[0-9]+:[0-9]+");
   std::vector<std::string> out;
-  for (const std::string &m : messages(xsd)) out.push_back(std::regex_replace(m, position, "@L:C"));
+  for (const std::string &m : messages(xsd)) out.push_back(mask_position(m));
   return out;
 }
 
