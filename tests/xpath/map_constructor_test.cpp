@@ -4,7 +4,10 @@
 #include <string>
 
 #include "forms_fixture.h"
+#include "core/alloc.h"
 #include "support/alloc_failure.h"
+#include "xpath/ast.h"
+#include "xpath/eval_pipeline.h"
 
 namespace {
 
@@ -84,6 +87,35 @@ TEST(Constructors, Table) {
 TEST(Constructors, NamesMustBeNames) {
   xptest::DocPtr doc = xptest::parse(kDoc);
   EXPECT_EQ(quorvel_xpath_eval(doc.get(), nullptr, "element x {attribute {'1'}}"), nullptr);  // syntax
+  // The parser reads names as name tokens; trees made by other producers
+  // (the XQuery rewriting) may carry anything and are refused.
+  struct Refused {
+    XPathOperatorKind code;
+    const char *element;
+    const char *attribute;
+    const char *message;
+  } refused[] = {
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "x y", nullptr, "Invalid element name in constructor: 'x y'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "1x", nullptr, "Invalid element name in constructor: '1x'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "x></x><y", nullptr, "Invalid element name in constructor: 'x></x><y'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "x", "a=\"\" b", "Invalid attribute name in constructor: 'a=\"\" b'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "p:x:y", nullptr, "Invalid element name in constructor: 'p:x:y'"},
+  };
+  for (const Refused &r : refused) {
+    XPathAstNode *element = ast_operator_new(r.code);
+    element->text = qv::rt_strdup(r.element);
+    if (r.attribute != nullptr) {
+      XPathAstNode *attribute = ast_operator_new(XPATH_OP_ATTRIBUTE_CONSTRUCTOR);
+      attribute->text = qv::rt_strdup(r.attribute);
+      ast_node_add_child(element, attribute);
+    }
+    XPathEvalContext ctx;
+    ASSERT_TRUE(xpath_context_build(&ctx, doc.get(), nullptr));
+    EXPECT_EQ(evaluate_expr(&ctx, element), nullptr) << r.element;
+    EXPECT_STREQ(ctx.message, r.message);
+    xpath_context_cleanup(&ctx);
+    ast_node_free(element);
+  }
   const Case cases[] = {
       {"attribute a {'v'}", "Aa\x01v"},
       {"text {'1<2'}", "1<2"},
@@ -92,6 +124,9 @@ TEST(Constructors, NamesMustBeNames) {
       {"count(document {element d {'x'}}/d)", "1"},
       {"string(document {element d {'x'}})", "x"},
       {"document {'just text'}", "just text"},
+      // Values keep their white space and markup characters through parsing.
+      {"string((element x {attribute y {'a\n\tb&lt;'}})/@y)", "a\n\tb<"},
+      {"string(element x {'a\r\nb'})", "a\r\nb"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
 }
