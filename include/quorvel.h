@@ -1566,6 +1566,23 @@ QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *ele
                                           const char *const *child_names, const char *const *child_namespaces,
                                           size_t count);
 
+/* Validates a document against the schema and keeps the messages in the
+ * handle, replacing those of the previous validation: 1 valid, 0 invalid,
+ * -1 for a NULL argument, a document without a root element (the old
+ * messages are dropped all the same) or when memory ran out during the run
+ * (the messages found so far are kept). Attributes of the XML Schema
+ * instance namespace have no special meaning, children matched by a
+ * wildcard are checked only through a global declaration, and elements
+ * without child elements are not checked against their content model.
+ * Identity constraints are evaluated with XPath, assertions and type
+ * alternatives (XML Schema 1.1) with XQuery. */
+QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc);
+/* Number of messages of the last validation; 0 before any and for NULL. */
+QUORVEL_API uint64_t quorvel_xsd_error_count(const QuorvelXsd *xsd);
+/* The index-th message (from 0), owned by the schema until the next
+ * validation or free; NULL out of range, before any validation, for NULL. */
+QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t index);
+
 /* ---- end of XML Schema ---- */
 
 #ifdef __cplusplus

@@ -113,6 +113,7 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
     if (head) {
       const char *colon = std::strchr(head, ':');
       decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
+      ++xsd->substitution_heads;
     }
   }
   decl->next = xsd->elements;

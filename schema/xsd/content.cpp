@@ -3,6 +3,7 @@
 #include "schema/xsd/content.h"
 
 #include <cstring>
+#include <new>
 
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
@@ -63,7 +64,7 @@ struct StateSet {
 };
 
 struct Simulation {
-  Graph graph;
+  const Graph &graph;
   qv::GrowableArray<uint32_t, 8> mark;
   uint32_t generation = 0;
 
@@ -92,7 +93,8 @@ struct Simulation {
 bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local) {
   if (!particle->name || !local) return false;
   if (std::strcmp(particle->name, local) == 0) return true;
-  const XsdElementDecl *decl = xsd ? xsd_find_element(xsd, local) : nullptr;
+  if (!xsd || !xsd->substitution_heads) return false;
+  const XsdElementDecl *decl = xsd_find_element(xsd, local);
   for (int i = 0; decl && decl->substitution_head && i < kMaxSubstitutionHeads; ++i) {
     if (std::strcmp(decl->substitution_head, particle->name) == 0) return true;
     decl = xsd_find_element(xsd, decl->substitution_head);
@@ -122,31 +124,26 @@ bool xsd_wildcard_matches(const XsdParticle *wildcard, const char *ns, const cha
   return false;
 }
 
-int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
-                      const char *const *names, const char *const *namespaces, size_t count) {
-  if (!root) return -1;
-  if (root->kind == kParticleAll && root->first_child) return all_valid(root, names, count);
-  XsdContentAutomaton automaton;
-  automaton.xsd = xsd;
-  int32_t usable = count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1;
-  xsd_build_automaton(&automaton, root, usable);
-  if (automaton.failed) return 0;
-  Simulation sim;
-  if (!sim.graph.build(automaton)) return 0;
-  for (int32_t i = 0; i < automaton.next_state; ++i)
+namespace {
+
+// Runs the children through the automaton's graph.
+int simulate(const QuorvelXsd *xsd, const Graph &graph, int32_t states, bool has_transitions, const char *default_tns,
+             const char *const *names, const char *const *namespaces, size_t count) {
+  Simulation sim{graph, {}, 0};
+  for (int32_t i = 0; i < states; ++i)
     if (!sim.mark.push(0)) return 0;
   StateSet current, next;
   sim.generation = 1;
   if (!sim.add(current, 0) || !sim.closure(current)) return 0;
   for (size_t c = 0; c < count; ++c) {
-    if (automaton.transitions.size() == 0) return 0;
+    if (!has_transitions) return 0;
     const char *ns = namespaces ? namespaces[c] : nullptr;
     ++sim.generation;
     next.states.clear();
     for (size_t i = 0; i < current.states.size(); ++i) {
       int32_t s = current.states[i];
-      for (int32_t e = sim.graph.offsets[static_cast<size_t>(s)]; e < sim.graph.offsets[static_cast<size_t>(s) + 1]; ++e) {
-        const XsdTransition &t = sim.graph.edges[static_cast<size_t>(e)];
+      for (int32_t e = graph.offsets[static_cast<size_t>(s)]; e < graph.offsets[static_cast<size_t>(s) + 1]; ++e) {
+        const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
         if (t.label != 0) continue;
         bool match = t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
                                                           : xsd_element_matches(xsd, t.particle, names[c]);
@@ -161,6 +158,88 @@ int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char
       if (!current.states.push(next.states[i])) return 0;
   }
   return sim.contains_accepting(current) ? 1 : 0;
+}
+
+int32_t usable_for(size_t count) { return count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1; }
+
+}  // namespace
+
+// One content model's graph, built for at most `usable` - 1 children.
+struct XsdContentCacheEntry {
+  const XsdParticle *root;
+  int32_t usable;
+  int32_t states;
+  bool has_transitions;
+  Graph graph;
+  XsdContentCacheEntry *next;
+};
+
+struct XsdContentCache {
+  static constexpr size_t kBuckets = 128;
+  XsdContentCacheEntry *buckets[kBuckets];
+};
+
+XsdContentCache *xsd_content_cache_new() {
+  return static_cast<XsdContentCache *>(qv::rt_calloc(1, sizeof(XsdContentCache)));
+}
+
+void xsd_content_cache_free(XsdContentCache *cache) {
+  if (!cache) return;
+  for (XsdContentCacheEntry *e : cache->buckets) {
+    while (e) {
+      XsdContentCacheEntry *next = e->next;
+      e->~XsdContentCacheEntry();
+      qv::rt_free(e);
+      e = next;
+    }
+  }
+  qv::rt_free(cache);
+}
+
+int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
+                      const char *const *names, const char *const *namespaces, size_t count) {
+  return xsd_content_valid_cached(nullptr, xsd, root, default_tns, names, namespaces, count);
+}
+
+int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, const XsdParticle *root,
+                             const char *default_tns, const char *const *names, const char *const *namespaces,
+                             size_t count) {
+  if (!root) return -1;
+  if (root->kind == kParticleAll && root->first_child) return all_valid(root, names, count);
+  int32_t usable = usable_for(count);
+  XsdContentCacheEntry **bucket = nullptr;
+  if (cache) {
+    bucket = &cache->buckets[(reinterpret_cast<uintptr_t>(root) >> 4) % XsdContentCache::kBuckets];
+    for (XsdContentCacheEntry *e = *bucket; e; e = e->next)
+      if (e->root == root && e->usable >= usable)
+        return simulate(xsd, e->graph, e->states, e->has_transitions, default_tns, names, namespaces, count);
+    // Room for more children than this list, so that slightly longer
+    // lists reuse the graph; occurrence bounds above it are never used.
+    usable = usable < INT32_MAX / 2 && usable < 8 ? 8 : usable;
+  }
+  XsdContentAutomaton automaton;
+  automaton.xsd = xsd;
+  xsd_build_automaton(&automaton, root, usable);
+  if (automaton.failed) return 0;
+  void *block = cache ? qv::rt_alloc(sizeof(XsdContentCacheEntry)) : nullptr;
+  if (!block) {
+    Graph graph;
+    if (!graph.build(automaton)) return 0;
+    return simulate(xsd, graph, automaton.next_state, automaton.transitions.size() != 0, default_tns, names,
+                    namespaces, count);
+  }
+  auto *entry = new (block) XsdContentCacheEntry{root, usable, automaton.next_state,
+                                                  automaton.transitions.size() != 0, {}, nullptr};
+  if (!entry->graph.build(automaton)) {
+    entry->~XsdContentCacheEntry();
+    qv::rt_free(entry);
+    return 0;
+  }
+  // The newest graph of a model comes first, so it is found before the
+  // smaller ones it replaces.
+  entry->next = *bucket;
+  *bucket = entry;
+  return simulate(xsd, entry->graph, entry->states, entry->has_transitions, default_tns, names, namespaces, count);
 }
 
 extern "C" QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *element_name,

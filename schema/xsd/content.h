@@ -13,6 +13,18 @@
 int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
                       const char *const *names, const char *const *namespaces, size_t count);
 
+// Graphs of content models kept for the length of one validation run, so a
+// model's automaton is built once and not per element. Verdicts are those
+// of xsd_content_valid.
+struct XsdContentCache;
+XsdContentCache *xsd_content_cache_new();  // NULL when memory runs out
+void xsd_content_cache_free(XsdContentCache *cache);
+// As xsd_content_valid; with a NULL cache the graph is built for this check
+// alone.
+int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, const XsdParticle *root,
+                             const char *default_tns, const char *const *names, const char *const *namespaces,
+                             size_t count);
+
 struct XsdTransition {
   int32_t from;
   int32_t label;  // -1 epsilon, 0 particle

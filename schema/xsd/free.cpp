@@ -3,6 +3,7 @@
 #include "schema/xsd/capture.h"
 #include "schema/xsd/free.h"
 #include "schema/xsd/particles.h"
+#include "schema/xsd/validate.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void xsd_free_all(QuorvelXsd *xsd) {
   qv::rt_free(xsd->loaded_locations);
   qv::rt_free(xsd->target_namespace);
   qv::rt_free(xsd->base_directory);
+  xsd_errors_clear(&xsd->errors);
   qv::rt_free(xsd->compile_error);
   qv::rt_free(xsd);
 }

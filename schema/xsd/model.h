@@ -171,6 +171,14 @@ struct XsdIdentityConstraintSet {
   XsdIdentityConstraintSet *next;
 };
 
+// The messages of the last validation, in the order they were found; each
+// text is a heap string owned by the list.
+struct XsdErrorList {
+  char **texts;
+  uint64_t count;
+  uint64_t capacity;
+};
+
 struct QuorvelXsd {
   uint64_t component_count;
   XsdSimpleType *simple_types;
@@ -183,6 +191,7 @@ struct QuorvelXsd {
   XsdGlobalAttribute *global_attributes;
   XsdComplexTypeAttrs *type_attrs;
   XsdIdentityConstraintSet *identity_sets;
+  uint32_t substitution_heads;  // declarations that name a substitution-group head
   char *target_namespace;
   uint32_t version_11;
   char *base_directory;
@@ -190,6 +199,7 @@ struct QuorvelXsd {
   char **loaded_locations;
   uint64_t loaded_count;
   uint64_t loaded_capacity;
+  XsdErrorList errors;  // messages of the last quorvel_xsd_validate
   char *compile_error;
   // Set when an allocation failed while compiling: the result would be
   // incomplete, so compilation reports exhausted memory instead.

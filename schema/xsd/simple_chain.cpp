@@ -32,15 +32,6 @@ struct ChainMemo {
 
 int chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo);
 
-const char *builtin_root(const QuorvelXsd *xsd, const XsdSimpleType *t) {
-  for (int step = 0; t && step < kMaxChain; ++step) {
-    if (!t->base) return nullptr;
-    if (xsd_is_builtin_name(t->base)) return t->base;
-    t = xsd_find_simple(xsd, t->base);
-  }
-  return nullptr;
-}
-
 int fresh_chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth) {
   ChainMemo memo;
   return chain(xsd, t, value, depth, &memo);
@@ -102,7 +93,7 @@ int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *va
     case 2:
       return union_valid(xsd, t, value, depth, memo);
     default:
-      return xsd_simple_valid(t, value, builtin_root(xsd, t));
+      return xsd_simple_valid(t, value, xsd_builtin_root(xsd, t));
   }
 }
 
@@ -119,6 +110,15 @@ int chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int 
 }
 
 }  // namespace
+
+const char *xsd_builtin_root(const QuorvelXsd *xsd, const XsdSimpleType *t) {
+  for (int step = 0; t && step < kMaxChain; ++step) {
+    if (!t->base) return nullptr;
+    if (xsd_is_builtin_name(t->base)) return t->base;
+    t = xsd_find_simple(xsd, t->base);
+  }
+  return nullptr;
+}
 
 int xsd_valid_chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth) {
   ChainMemo memo;

@@ -19,3 +19,7 @@ int xsd_valid_chain(const QuorvelXsd *xsd, const XsdSimpleType *type, const char
 // The pattern facet of one type: 1 when it has none or the whole value
 // matches it.
 int xsd_pattern_facet_valid(const XsdSimpleType *type, const char *value);
+// The built-in type at the root of a restriction chain, following user base
+// names (the first simple type of each name) at most 32 steps; NULL when a
+// base is missing or not found.
+const char *xsd_builtin_root(const QuorvelXsd *xsd, const XsdSimpleType *type);

@@ -100,3 +100,58 @@ TEST(XsdAllocFailure, CompileFromFileWithIncludes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Validation under allocation failures: every run gives -1 (memory ran
+// out) or exactly the verdict and messages of a run without failures, and a
+// failed run does not spoil the next (the assertion facet compiled on first
+// use is tried again).
+TEST(XsdAllocFailure, Validate) {
+  const std::string text = schema(
+      "<xs:simpleType name='even'><xs:restriction base='xs:integer'><xs:assertion test='$value mod 2 = 0'/>"
+      "</xs:restriction></xs:simpleType>"
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='item' type='even' "
+      "maxOccurs='unbounded'/><xs:element name='ref' type='xs:string' minOccurs='0' maxOccurs='unbounded'/>"
+      "</xs:sequence><xs:attribute name='id' type='xs:int' use='required'/><xs:assert test='count(item) &gt; 5'/>"
+      "</xs:complexType><xs:key name='k'><xs:selector xpath='item'/><xs:field xpath='.'/></xs:key>"
+      "<xs:keyref name='kr' refer='k'><xs:selector xpath='ref'/><xs:field xpath='.'/></xs:keyref></xs:element>",
+      "version='1.1'");
+  const std::string document =
+      "<r id='x'><item>2</item><item>2</item><item>3</item><item>x</item><ref>2</ref><ref>4</ref><z/></r>";
+  int status = 99;
+  XsdPtr xsd(quorvel_xsd_compile(text.data(), text.size(), &status));
+  ASSERT_EQ(status, QUORVEL_OK);
+  QuorvelDocument *doc = quorvel_parse_string(document.data(), document.size(), nullptr);
+  ASSERT_TRUE(doc);
+  auto answers = [](const QuorvelXsd *x, int result) {
+    std::string out = std::to_string(result);
+    for (uint64_t i = 0; i < quorvel_xsd_error_count(x); ++i) out += std::string("|") + quorvel_xsd_error_at(x, i);
+    return out;
+  };
+  const std::string expected = answers(xsd.get(), quorvel_xsd_validate(xsd.get(), doc));
+  ASSERT_EQ(expected.substr(0, 2), "0|");
+  EXPECT_NE(expected.find("assertion failed"), std::string::npos);
+  // Each failure point on a fresh schema, whose facet is compiled during
+  // the failing run; the run after it must answer in full.
+  long n = 1;
+  for (;; ++n) {
+    XsdPtr fresh(quorvel_xsd_compile(text.data(), text.size(), &status));
+    bool fired = qvtest::run_with_alloc_failure_at(n, [&](long) {
+      int first = quorvel_xsd_validate(fresh.get(), doc);
+      if (first != -1) {
+        EXPECT_EQ(answers(fresh.get(), first), expected) << "failure " << n;
+      }
+      bool in_first = qvtest::alloc_failure_fired();
+      int second = quorvel_xsd_validate(fresh.get(), doc);
+      if (in_first || second != -1) {
+        EXPECT_EQ(answers(fresh.get(), second), expected) << "after failure " << n;
+      }
+    });
+    if (!fired) break;
+  }
+  EXPECT_GT(n, 50);
+  quorvel_document_free(doc);
+}
+
+}  // namespace

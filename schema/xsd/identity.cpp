@@ -1,0 +1,247 @@
+// Identity constraints over the whole document: key and unique tuples are
+// gathered into tables named by the constraint, keyref tuples into tables
+// named by the key they refer to, and every keyref tuple must then be
+// found among its key's tuples. Tables are shared by the whole document.
+// Each table keeps a hash index of its tuples, so lookups cost constant
+// time while the messages and their order stay those of a linear search.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/validate.h"
+
+namespace {
+
+struct Tuple {
+  char *fields[kXsdMaxFields];
+  size_t count;
+  uint64_t hash;
+};
+
+struct Table {
+  const char *name;  // borrowed from the schema
+  Tuple *tuples;
+  size_t count;
+  size_t capacity;
+  uint32_t *slots;  // tuple index + 1, 0 empty
+  size_t slot_count;
+};
+
+struct Tables {
+  Table *items = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+};
+
+uint64_t tuple_hash(const Tuple &t) {
+  uint64_t h = 1469598103934665603ULL ^ t.count;
+  for (size_t i = 0; i < t.count; ++i) {
+    for (const char *p = t.fields[i]; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
+    h = (h ^ 0x1F) * 1099511628211ULL;  // field separator
+  }
+  return h;
+}
+
+bool tuple_equal(const Tuple &a, const Tuple &b) {
+  if (a.hash != b.hash || a.count != b.count) return false;
+  for (size_t i = 0; i < a.count; ++i)
+    if (std::strcmp(a.fields[i], b.fields[i]) != 0) return false;
+  return true;
+}
+
+void tuple_free(Tuple &t) {
+  for (size_t i = 0; i < t.count; ++i) qv::rt_free(t.fields[i]);
+  t.count = 0;
+}
+
+Table *find_table(Tables &tables, const char *name) {
+  for (size_t i = 0; i < tables.count; ++i)
+    if (std::strcmp(tables.items[i].name, name) == 0) return &tables.items[i];
+  return nullptr;
+}
+
+Table *table_named(Tables &tables, const char *name) {
+  if (Table *t = find_table(tables, name)) return t;
+  if (tables.count == tables.capacity) {
+    size_t capacity = tables.capacity ? tables.capacity * 2 : 4;
+    auto *grown = static_cast<Table *>(qv::rt_realloc(tables.items, capacity * sizeof(Table)));
+    if (!grown) return nullptr;
+    tables.items = grown;
+    tables.capacity = capacity;
+  }
+  Table *t = &tables.items[tables.count++];
+  *t = Table{};
+  t->name = name;
+  return t;
+}
+
+bool contains(const Table &table, const Tuple &tuple) {
+  if (!table.slot_count) return false;
+  size_t mask = table.slot_count - 1;
+  for (size_t i = tuple.hash & mask; table.slots[i]; i = (i + 1) & mask)
+    if (tuple_equal(table.tuples[table.slots[i] - 1], tuple)) return true;
+  return false;
+}
+
+void index_tuple(Table &table, size_t index) {
+  size_t mask = table.slot_count - 1;
+  size_t i = table.tuples[index].hash & mask;
+  while (table.slots[i]) i = (i + 1) & mask;
+  table.slots[i] = static_cast<uint32_t>(index + 1);
+}
+
+// Appends the tuple (the table takes over its strings); false when memory
+// runs out (the tuple is then released).
+bool add_tuple(Table &table, Tuple &tuple) {
+  if (table.count >= UINT32_MAX - 1) {
+    tuple_free(tuple);
+    return false;
+  }
+  if (table.count == table.capacity) {
+    size_t capacity = table.capacity ? table.capacity * 2 : 16;
+    auto *grown = static_cast<Tuple *>(qv::rt_realloc(table.tuples, capacity * sizeof(Tuple)));
+    if (!grown) {
+      tuple_free(tuple);
+      return false;
+    }
+    table.tuples = grown;
+    table.capacity = capacity;
+  }
+  if ((table.count + 1) * 2 > table.slot_count) {
+    size_t slot_count = table.slot_count ? table.slot_count * 2 : 32;
+    auto *slots = static_cast<uint32_t *>(qv::rt_calloc(slot_count, sizeof(uint32_t)));
+    if (!slots) {
+      tuple_free(tuple);
+      return false;
+    }
+    qv::rt_free(table.slots);
+    table.slots = slots;
+    table.slot_count = slot_count;
+    for (size_t i = 0; i < table.count; ++i) index_tuple(table, i);
+  }
+  table.tuples[table.count] = tuple;
+  index_tuple(table, table.count++);
+  return true;
+}
+
+void tables_free(Tables &tables) {
+  for (size_t i = 0; i < tables.count; ++i) {
+    Table &t = tables.items[i];
+    for (size_t j = 0; j < t.count; ++j) tuple_free(t.tuples[j]);
+    qv::rt_free(t.tuples);
+    qv::rt_free(t.slots);
+  }
+  qv::rt_free(tables.items);
+  tables = Tables{};
+}
+
+struct IdentityRun {
+  XsdRun *run;
+  Tables keys;     // key and unique, by constraint name
+  Tables keyrefs;  // keyref, by the name referred to
+};
+
+// Evaluates the fields with the selected element as context. True when
+// every field is present (its value a non-empty string value of a
+// non-empty node set); false leaves the tuple empty.
+bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c, Tuple *tuple) {
+  *tuple = Tuple{};
+  for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
+    QuorvelXPathResult *r = quorvel_xpath_eval(doc, quorvel_element_as_node(selected), c->fields[i]);
+    char *value = nullptr;
+    if (r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET && quorvel_xpath_result_count(r) > 0)
+      value = quorvel_xpath_result_string(r);
+    quorvel_xpath_result_free(r);
+    if (value && !*value) {
+      qv::rt_free(value);
+      value = nullptr;
+    }
+    if (!value) {
+      tuple_free(*tuple);
+      return false;
+    }
+    tuple->fields[tuple->count++] = value;
+  }
+  tuple->hash = tuple_hash(*tuple);
+  return true;
+}
+
+void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint *c, bool keyref_pass) {
+  QuorvelDocument *doc = ir.run->doc;
+  QuorvelXPathResult *selected = quorvel_xpath_eval(doc, quorvel_element_as_node(element), c->selector);
+  if (!selected) return;
+  if (quorvel_xpath_result_type(selected) != QUORVEL_XPATH_NODESET) {
+    quorvel_xpath_result_free(selected);
+    return;
+  }
+  const char *word = c->kind == 0 ? "key" : "unique";
+  size_t count = quorvel_xpath_result_count(selected);
+  for (size_t i = 0; i < count; ++i) {
+    QuorvelElement *item = quorvel_xpath_result_get(selected, i);
+    if (!item) continue;
+    Tuple tuple;
+    if (!make_tuple(doc, item, c, &tuple)) {
+      if (c->kind == 0) xsd_report(ir.run, "key", c->name, "a selected node is missing a field value");
+      continue;
+    }
+    if (keyref_pass) {
+      if (Table *t = table_named(ir.keyrefs, c->refer ? c->refer : ""))
+        add_tuple(*t, tuple);
+      else
+        tuple_free(tuple);
+      continue;
+    }
+    Table *t = table_named(ir.keys, c->name);
+    if (!t) {
+      tuple_free(tuple);
+      continue;
+    }
+    if (contains(*t, tuple)) xsd_report(ir.run, word, c->name, "duplicate key tuple");
+    add_tuple(*t, tuple);
+  }
+  quorvel_xpath_result_free(selected);
+}
+
+const XsdIdentityConstraintSet *set_for(const QuorvelXsd *xsd, const char *local) {
+  for (const XsdIdentityConstraintSet *s = xsd->identity_sets; s; s = s->next)
+    if (s->element_name && std::strcmp(s->element_name, local) == 0) return s;
+  return nullptr;
+}
+
+// The next element after `e` in document order within the subtree of
+// `root`, NULL at the end.
+QuorvelElement *next_in_document(QuorvelElement *e, QuorvelElement *root) {
+  if (QuorvelElement *child = quorvel_element_first_child_any(e)) return child;
+  for (; e && e != root; e = quorvel_element_parent(e))
+    if (QuorvelElement *sibling = quorvel_element_next_sibling_any(e)) return sibling;
+  return nullptr;
+}
+
+void walk(IdentityRun &ir, QuorvelElement *root, bool keyref_pass) {
+  for (QuorvelElement *e = root; e; e = next_in_document(e, root)) {
+    const XsdIdentityConstraintSet *set = set_for(ir.run->xsd, quorvel_element_name(e));
+    if (!set) continue;
+    for (const XsdIdentityConstraint *c = set->constraints; c; c = c->next) {
+      if (!c->name || !c->selector) continue;
+      if ((c->kind == 2) == keyref_pass) apply(ir, e, c, keyref_pass);
+    }
+  }
+}
+
+}  // namespace
+
+void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
+  if (!run->xsd->identity_sets) return;
+  IdentityRun ir{run, {}, {}};
+  walk(ir, root, false);
+  walk(ir, root, true);
+  // Newest keyref table first.
+  for (size_t i = ir.keyrefs.count; i-- > 0;) {
+    const Table &refs = ir.keyrefs.items[i];
+    const Table *keys = find_table(ir.keys, refs.name);
+    if (!keys) continue;
+    for (size_t j = 0; j < refs.count; ++j)
+      if (!contains(*keys, refs.tuples[j])) xsd_report(run, "keyref", refs.name, "reference does not resolve to any key");
+  }
+  tables_free(ir.keys);
+  tables_free(ir.keyrefs);
+}

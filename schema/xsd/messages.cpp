@@ -1,0 +1,78 @@
+// The message list of a validation and the two message forms.
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/alloc.h"
+#include "schema/xsd/validate.h"
+
+namespace {
+
+constexpr size_t kLongMessage = 320;
+constexpr size_t kShortMessage = 256;
+
+const char *or_unknown(const char *text) { return text ? text : "?"; }
+const char *or_invalid(const char *text) { return text ? text : "invalid"; }
+
+// Formats into `capacity` bytes; a text that does not fit is cut before the
+// character that would straddle the end, so no message ends in half a
+// UTF-8 sequence.
+void format_cut(char *out, size_t capacity, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void format_cut(char *out, size_t capacity, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int written = std::vsnprintf(out, capacity, format, args);
+  va_end(args);
+  if (written < 0) {
+    out[0] = '\0';
+    return;
+  }
+  if (static_cast<size_t>(written) < capacity) return;
+  // The text kept is out[0, end); find where its last character starts.
+  size_t end = capacity - 1;
+  size_t lead = end - 1;
+  while (lead > 0 && (static_cast<unsigned char>(out[lead]) & 0xC0) == 0x80) --lead;
+  unsigned char first = static_cast<unsigned char>(out[lead]);
+  size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  if (lead + length > end) end = lead;
+  out[end] = '\0';
+}
+
+}  // namespace
+
+void xsd_errors_push(XsdErrorList *list, const char *text) {
+  if (list->count == list->capacity) {
+    uint64_t capacity = list->capacity ? list->capacity * 2 : 8;
+    auto *grown = static_cast<char **>(qv::rt_realloc(list->texts, capacity * sizeof(char *)));
+    if (!grown) return;
+    list->texts = grown;
+    list->capacity = capacity;
+  }
+  char *copy = qv::rt_strdup(text);
+  if (copy) list->texts[list->count++] = copy;
+}
+
+void xsd_errors_clear(XsdErrorList *list) {
+  for (uint64_t i = 0; i < list->count; ++i) qv::rt_free(list->texts[i]);
+  qv::rt_free(list->texts);
+  *list = XsdErrorList{};
+}
+
+void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const char *name, const char *text) {
+  QuorvelSourcePosition position{};
+  quorvel_node_source_position(quorvel_element_as_node(element), &position);
+  const char *local = element ? quorvel_element_name(element) : nullptr;
+  char message[kLongMessage];
+  if (position.line > 0)
+    format_cut(message, sizeof message, "element '%s' @%u:%u: %s '%s': %s", or_unknown(local), position.line,
+               position.column, word, or_unknown(name), or_invalid(text));
+  else
+    format_cut(message, sizeof message, "element '%s': %s '%s': %s", or_unknown(local), word, or_unknown(name),
+               or_invalid(text));
+  xsd_errors_push(&run->errors, message);
+}
+
+void xsd_report(XsdRun *run, const char *word, const char *name, const char *text) {
+  char message[kShortMessage];
+  format_cut(message, sizeof message, "%s '%s': %s", word, or_unknown(name), or_invalid(text));
+  xsd_errors_push(&run->errors, message);
+}

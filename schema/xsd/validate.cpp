@@ -1,0 +1,32 @@
+// The public validation entry and the message accessors.
+#include "core/alloc.h"
+#include "schema/xsd/validate.h"
+
+extern "C" {
+
+QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc) {
+  if (!xsd || !doc) return -1;
+  XsdRun run{xsd, doc, {}};
+  unsigned long failures_before = qv::failed_allocations();
+  QuorvelElement *root = quorvel_document_root(doc);
+  if (root) {
+    xsd_validate_tree(&run, root);
+    xsd_check_identity(&run, root);
+  }
+  xsd_errors_clear(&xsd->errors);
+  xsd->errors = run.errors;
+  if (!root) return -1;
+  // A message, a child list or a tuple lost for want of memory could make
+  // an invalid document pass: no verdict then.
+  if (qv::failed_allocations() != failures_before) return -1;
+  return xsd->errors.count == 0 ? 1 : 0;
+}
+
+QUORVEL_API uint64_t quorvel_xsd_error_count(const QuorvelXsd *xsd) { return xsd ? xsd->errors.count : 0; }
+
+QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t index) {
+  if (!xsd || index >= xsd->errors.count) return nullptr;
+  return xsd->errors.texts[index];
+}
+
+}  // extern "C"

@@ -1,0 +1,49 @@
+// Validating an instance document against a compiled schema: the state of
+// one run and the steps that share it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "schema/xsd/model.h"
+
+// One validation run. Messages go into `errors`, which replaces the
+// schema's list when the run ends.
+struct XsdRun {
+  QuorvelXsd *xsd;
+  QuorvelDocument *doc;
+  XsdErrorList errors;
+};
+
+// Appends a copy of the text; a copy that cannot be made is dropped (the
+// run then reports exhausted memory through the thread's failure count).
+void xsd_errors_push(XsdErrorList *list, const char *text);
+void xsd_errors_clear(XsdErrorList *list);
+
+// "element 'E' @L:C: WORD 'NAME': TEXT" (without position when the element
+// has none), cut to 319 bytes at a character boundary.
+void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const char *name, const char *text);
+// "WORD 'NAME': TEXT", cut to 255 bytes at a character boundary.
+void xsd_report(XsdRun *run, const char *word, const char *name, const char *text);
+
+// Checks a value against a type name (built-in or a simple type found with
+// the namespace), reporting under `word` and `name`; nothing for a NULL
+// type name.
+void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
+                    const char *name, QuorvelElement *element);
+
+// The attribute record of a type: the one of the element's namespace, else
+// the first with the type name; NULL when the type has none.
+const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const char *type_name, const char *ns);
+// Checks the element's attributes against the attribute record.
+void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record);
+
+// The attribute wildcard rule: is an attribute of namespace `ns` (NULL:
+// none) admitted by the list `w` with target namespace `t`?
+bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t);
+
+// Walks the document from its root element: declarations, attributes,
+// content models, children, assertions and text.
+void xsd_validate_tree(XsdRun *run, QuorvelElement *root);
+// Key, unique and keyref over the whole document.
+void xsd_check_identity(XsdRun *run, QuorvelElement *root);

@@ -1,0 +1,135 @@
+// XML Schema 1.1 during validation: assert on complex types, assertion
+// facets with $value bound to the whole value, and type alternatives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsd/validate_fixture.h"
+
+namespace {
+
+using xsdtest::Lines;
+using xsdtest::validate;
+
+std::string schema11(const std::string &body) { return xsdtest::schema(body, "version='1.1'"); }
+
+std::string facet_type(const std::string &name, const std::string &base, const std::string &test) {
+  return "<xs:simpleType name='" + name + "'><xs:restriction base='" + base + "'><xs:assertion test=\"" + test +
+         "\"/></xs:restriction></xs:simpleType>";
+}
+
+TEST(XsdAssertions, AssertOnComplexTypes) {
+  const std::string s = schema11(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int' "
+      "maxOccurs='unbounded'/></xs:sequence><xs:attribute name='n' type='xs:int' use='required'/>"
+      "<xs:assert test='count(a) = @n'/><xs:assert test='a[last()] &lt; 5'/></xs:complexType></xs:element>");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<r n='2'><a>1</a><a>2</a></r>", {}},
+      {"<r n='1'><a>1</a><a>2</a></r>", {"assertion 'r': count(a) = @n"}},
+      {"<r n='1'><a>7</a></r>", {"assertion 'r': a[last()] < 5"}},
+      // Attributes, content (the second a finds no member left), descendants,
+      // then assertions.
+      {"<r><a>x</a><a>9</a><b/></r>",
+       {"element 'r' @L:C: attribute 'n': required but absent",
+        "element 'r' @L:C: element 'r': children do not match the content model (at 'a')",
+        "element 'a' @L:C: element 'a': lexical value does not match its type", "assertion 'r': count(a) = @n",
+        "assertion 'r': a[last()] < 5"}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+    EXPECT_EQ(outcome.result, c.messages.empty() ? 1 : 0) << c.document;
+  }
+}
+
+TEST(XsdAssertions, FacetsBindTheValue) {
+  // Numeric roots bind numbers, every other value a string literal; each
+  // test tells the two apart.
+  const std::string s = schema11(
+      facet_type("even", "xs:integer", "$value mod 2 = 0") + facet_type("num", "xs:integer", "$value + 1 = 13") +
+      facet_type("inf", "xs:double", "$value = 'INF'") + facet_type("quoted", "xs:string", "$value = &quot;it's&quot;") +
+      facet_type("derived", "num", "$value &gt; 0") +
+      "<xs:element name='e' type='even'/><xs:element name='v' type='num'/><xs:element name='d' type='inf'/>"
+      "<xs:element name='q' type='quoted'/><xs:element name='w' type='derived'/>"
+      "<xs:element name='r'><xs:complexType><xs:attribute name='a' type='even'/></xs:complexType></xs:element>");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<e>4</e>", {}},
+      {"<e>3</e>", {"element 'e': assertion failed"}},
+      {"<v>12</v>", {}},
+      {"<v>13</v>", {"element 'v': assertion failed"}},
+      {"<d>INF</d>", {}},
+      {"<d>1</d>", {"element 'd': assertion failed"}},
+      {"<q>it's</q>", {}},
+      {"<w>12</w>", {}},
+      {"<r a='3'/>", {"attribute 'a': assertion failed"}},
+      // An invalid value is reported once, without evaluating the facet.
+      {"<e>x</e>", {"element 'e' @L:C: element 'e': lexical value does not match its type"}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+  }
+}
+
+TEST(XsdAssertions, FacetsSeeTheWholeValueAndTheWholeTest) {
+  // A test longer than a kilobyte still compiles and judges; values longer
+  // than a few hundred bytes (numbers, and strings of two-byte characters)
+  // are bound whole.
+  const std::string long_test = "$value &gt; 10 and string-length('" + std::string(1100, 'x') + "') = 1100";
+  std::string long_number = "0." + std::string(300, '0') + "1";
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += "\xC3\xA9";
+  const std::string s = schema11(
+      facet_type("big", "xs:integer", long_test) + facet_type("positive", "xs:decimal", "$value &gt; 0") +
+      facet_type("count", "xs:string", "string-length($value) = 200") +
+      "<xs:element name='b' type='big'/><xs:element name='p' type='positive'/><xs:element name='c' type='count'/>");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<b>11</b>", {}},
+      {"<b>5</b>", {"element 'b': assertion failed"}},
+      {"<p>" + long_number + "</p>", {}},
+      {"<p>-" + long_number + "</p>", {"element 'p': assertion failed"}},
+      {"<c>" + long_text + "</c>", {}},
+      {"<c>" + long_text + "e</c>", {"element 'c': assertion failed"}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document.substr(0, 40);
+  }
+}
+
+TEST(XsdAssertions, FacetsNeedVersion11) {
+  auto outcome = validate(xsdtest::schema(facet_type("even", "xs:integer", "$value mod 2 = 0") +
+                                          "<xs:element name='e' type='even'/>"),
+                          "<e>3</e>");
+  EXPECT_EQ(outcome.result, 1);
+}
+
+TEST(XsdAssertions, TypeAlternatives) {
+  const std::string s = schema11(
+      "<xs:element name='m' type='xs:string'>"
+      "<xs:alternative test=\"@kind = 'int'\" type='xs:int'/>"
+      "<xs:alternative test=\"@kind = 'int' or @kind = 'bool'\" type='xs:boolean'/>"
+      "</xs:element>");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<m kind='int'>5</m>", {}},
+      {"<m kind='int'>true</m>", {"element 'm' @L:C: element 'm': lexical value does not match its type"}},
+      {"<m kind='bool'>true</m>", {}},
+      {"<m kind='bool'>5</m>", {"element 'm' @L:C: element 'm': lexical value does not match its type"}},
+      {"<m>anything</m>", {}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Identity constraints during validation: keys, uniques and keyrefs over
+// document-wide tables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsd/validate_fixture.h"
+
+namespace {
+
+using xsdtest::Lines;
+using xsdtest::schema;
+using xsdtest::validate;
+
+// `constraints` go inside the declaration of g; r holds g elements and a
+// refs element whose ref children point at items.
+std::string identity_schema(const std::string &constraints) {
+  return schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
+      "<xs:element ref='refs' minOccurs='0'/></xs:sequence></xs:complexType>"
+      "<xs:keyref name='kr' refer='k'><xs:selector xpath='refs/ref'/><xs:field xpath='@to'/></xs:keyref>"
+      "</xs:element>"
+      "<xs:element name='g'><xs:complexType><xs:sequence><xs:element name='item' minOccurs='0' "
+      "maxOccurs='unbounded'><xs:complexType><xs:attribute name='id'/><xs:attribute name='n'/></xs:complexType>"
+      "</xs:element></xs:sequence></xs:complexType>" +
+      constraints +
+      "</xs:element>"
+      "<xs:element name='refs'><xs:complexType><xs:sequence><xs:element name='ref' maxOccurs='unbounded'>"
+      "<xs:complexType><xs:attribute name='to'/></xs:complexType></xs:element></xs:sequence></xs:complexType>"
+      "</xs:element>");
+}
+
+const char *kKey = "<xs:key name='k'><xs:selector xpath='item'/><xs:field xpath='@id'/></xs:key>";
+const char *kUnique = "<xs:unique name='k'><xs:selector xpath='item'/><xs:field xpath='@id'/></xs:unique>";
+const char *kPair =
+    "<xs:key name='k'><xs:selector xpath='item'/><xs:field xpath='@id'/><xs:field xpath='@n'/></xs:key>";
+
+TEST(XsdIdentity, KeysUniquesAndReferences) {
+  struct Case {
+    const char *constraints;
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {kKey, "<r><g><item id='1'/><item id='2'/></g><refs><ref to='2'/></refs></r>", {}},
+      {kKey, "<r><g><item id=''/></g></r>", {"key 'k': a selected node is missing a field value"}},
+      {kKey, "<r><g><item/></g></r>", {"key 'k': a selected node is missing a field value"}},
+      {kUnique, "<r><g><item id=''/><item/></g></r>", {}},
+      {kKey, "<r><g><item id='1'/><item id='1'/><item id='1'/></g></r>",
+       {"key 'k': duplicate key tuple", "key 'k': duplicate key tuple"}},
+      {kUnique, "<r><g><item id='1'/><item id='1'/></g></r>", {"unique 'k': duplicate key tuple"}},
+      // Tables are document-wide: equal values under two parents collide.
+      {kKey, "<r><g><item id='1'/></g><g><item id='1'/></g></r>", {"key 'k': duplicate key tuple"}},
+      // Tuples compare field by field.
+      {kPair, "<r><g><item id='1' n='a'/><item id='1' n='b'/><item id='1a' n=''/></g></r>",
+       {"key 'k': a selected node is missing a field value"}},
+      {kPair, "<r><g><item id='1' n='ab'/><item id='1a' n='b'/><item id='1' n='ab'/></g></r>",
+       {"key 'k': duplicate key tuple"}},
+      {kKey, "<r><g><item id='1'/></g><refs><ref to='1'/><ref to='3'/><ref/><ref to='4'/></refs></r>",
+       {"keyref 'k': reference does not resolve to any key", "keyref 'k': reference does not resolve to any key"}},
+      // A key that selected nothing has no table: nothing to resolve against.
+      {kKey, "<r><g/><refs><ref to='3'/></refs></r>", {}},
+      {"", "<r><g><item id='1'/></g><refs><ref to='3'/></refs></r>", {}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(identity_schema(c.constraints), c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.constraints << " " << c.document;
+    EXPECT_EQ(outcome.result, c.messages.empty() ? 1 : 0) << c.document;
+  }
+}
+
+TEST(XsdIdentity, ManyTuples) {
+  // Enough tuples to grow the tables several times; one duplicate at the end.
+  std::string document = "<r><g>";
+  for (int i = 0; i < 3000; ++i) document += "<item id='" + std::to_string(i) + "'/>";
+  document += "<item id='1234'/></g><refs>";
+  for (int i = 0; i < 3000; i += 7) document += "<ref to='" + std::to_string(i) + "'/>";
+  document += "<ref to='x'/></refs></r>";
+  auto outcome = validate(identity_schema(kKey), document);
+  EXPECT_EQ(outcome.messages,
+            (Lines{"key 'k': duplicate key tuple", "keyref 'k': reference does not resolve to any key"}));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Instance validation: the interface, attributes, content models, text and
+// the order of the messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsd/validate_fixture.h"
+
+namespace {
+
+using xsdtest::DocPtr;
+using xsdtest::Lines;
+using xsdtest::parse;
+using xsdtest::schema;
+using xsdtest::validate;
+
+TEST(XsdValidate, Interface) {
+  auto c = xsdtest::compile(schema("<xs:element name='r' type='xs:string'/>"));
+  QuorvelXsd *xsd = c.xsd.get();
+  DocPtr valid = parse("<r>text</r>");
+  DocPtr undeclared = parse("<a>\n  <x/></a>");
+  DocPtr empty(quorvel_document_create());
+  EXPECT_EQ(quorvel_xsd_error_count(xsd), 0u);
+  EXPECT_EQ(quorvel_xsd_error_at(xsd, 0), nullptr);
+  EXPECT_EQ(quorvel_xsd_validate(nullptr, valid.get()), -1);
+  EXPECT_EQ(quorvel_xsd_validate(xsd, nullptr), -1);
+  EXPECT_EQ(quorvel_xsd_error_count(nullptr), 0u);
+  EXPECT_EQ(quorvel_xsd_error_at(nullptr, 0), nullptr);
+
+  // The undeclared root: one message at the root's own position.
+  QuorvelSourcePosition at{};
+  quorvel_node_source_position(quorvel_element_as_node(quorvel_document_root(undeclared.get())), &at);
+  EXPECT_EQ(quorvel_xsd_validate(xsd, undeclared.get()), 0);
+  ASSERT_EQ(quorvel_xsd_error_count(xsd), 1u);
+  EXPECT_EQ(std::string(quorvel_xsd_error_at(xsd, 0)),
+            "element 'a' @1:" + std::to_string(at.column) + ": element 'a': not declared (strict)");
+  EXPECT_EQ(quorvel_xsd_error_at(xsd, 1), nullptr);
+
+  // A second run drops the first one's messages, also when it cannot run.
+  EXPECT_EQ(quorvel_xsd_validate(xsd, empty.get()), -1);
+  EXPECT_EQ(quorvel_xsd_error_count(xsd), 0u);
+  EXPECT_EQ(quorvel_xsd_validate(xsd, undeclared.get()), 0);
+  EXPECT_EQ(quorvel_xsd_validate(xsd, valid.get()), 1);
+  EXPECT_EQ(quorvel_xsd_error_count(xsd), 0u);
+  EXPECT_EQ(quorvel_xsd_error_at(xsd, 0), nullptr);
+}
+
+TEST(XsdValidate, MessagesWithoutSourcePosition) {
+  auto c = xsdtest::compile(schema("<xs:element name='r' type='xs:int'/>"));
+  DocPtr doc(quorvel_document_create());
+  QuorvelElement *root = quorvel_element_create(doc.get(), "r");
+  ASSERT_EQ(quorvel_document_set_root(doc.get(), root), 0);
+  ASSERT_EQ(quorvel_element_set_text(root, "x"), 0);
+  EXPECT_EQ(quorvel_xsd_validate(c.xsd.get(), doc.get()), 0);
+  EXPECT_EQ(xsdtest::messages(c.xsd.get()), Lines{"element 'r': element 'r': lexical value does not match its type"});
+}
+
+TEST(XsdValidate, LongMessagesAreCutAtCharacterBoundaries) {
+  // Names of two-byte characters: the 320-byte message is cut before a
+  // character that would straddle its end.
+  std::string name = "e";
+  for (int i = 0; i < 200; ++i) name += "\xC3\xA9";
+  auto c = xsdtest::compile(schema("<xs:element name='r' type='xs:string'/>"));
+  DocPtr doc = parse("<" + name + "/>");
+  EXPECT_EQ(quorvel_xsd_validate(c.xsd.get(), doc.get()), 0);
+  std::string message = quorvel_xsd_error_at(c.xsd.get(), 0);
+  EXPECT_LE(message.size(), 319u);
+  EXPECT_GE(message.size(), 318u);
+  EXPECT_NE(static_cast<unsigned char>(message.back()), 0xC3);
+}
+
+const char *kAttributeSchema =
+    "<xs:complexType name='T'><xs:attribute name='id' type='xs:int' use='required'/>"
+    "<xs:attribute name='f' fixed='a'/></xs:complexType>"
+    "<xs:complexType name='P'><xs:sequence><xs:element name='s' minOccurs='0'/></xs:sequence></xs:complexType>"
+    "<xs:complexType name='Other'><xs:anyAttribute namespace='##other'/></xs:complexType>"
+    "<xs:complexType name='Listed'><xs:anyAttribute namespace='##local\turn:q'/></xs:complexType>"
+    "<xs:complexType name='Any'><xs:attribute name='k'/><xs:anyAttribute/></xs:complexType>"
+    "<xs:element name='r' type='T'/><xs:element name='p' type='P'/><xs:element name='o' type='Other'/>"
+    "<xs:element name='l' type='Listed'/><xs:element name='y' type='Any'/>";
+
+TEST(XsdValidate, Attributes) {
+  const std::string xsi = " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:schemaLocation='u v'";
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<r id='1' f='a'/>", {}},
+      {"<r f='a'/>", {"element 'r' @L:C: attribute 'id': required but absent"}},
+      {"<r id='1' f='b'/>", {"element 'r' @L:C: attribute 'f': value does not match the fixed value"}},
+      {"<r id='1' x='2'/>", {"element 'r' @L:C: attribute 'x': not declared (strict)"}},
+      {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type"}},
+      // Found by local part when the exact name is absent.
+      {"<r xmlns:q='urn:q' q:id='1'/>", {}},
+      // Instance attributes have no special meaning.
+      {"<r id='1'" + xsi + "/>", {"element 'r' @L:C: attribute 'schemaLocation': not declared (strict)"}},
+      {"<p" + xsi + "/>", {}},
+      // "##other" without a target namespace admits no attribute at all.
+      {"<o xmlns:q='urn:q' q:a='1' b='2'/>",
+       {"element 'o' @L:C: attribute 'a': not declared (strict)",
+        "element 'o' @L:C: attribute 'b': not declared (strict)"}},
+      {"<l xmlns:q='urn:q' xmlns:z='urn:z' q:a='1' b='2' z:c='3'/>",
+       {"element 'l' @L:C: attribute 'c': not declared (strict)"}},
+      {"<y xmlns:q='urn:q' q:a='1' b='2' k='3'/>", {}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(schema(kAttributeSchema), c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+    EXPECT_EQ(outcome.result, c.messages.empty() ? 1 : 0) << c.document;
+  }
+}
+
+TEST(XsdValidate, AttributeWildcardsInATargetNamespace) {
+  const std::string s = schema(
+      "<xs:complexType name='O'><xs:anyAttribute namespace='##other'/></xs:complexType>"
+      "<xs:complexType name='N'><xs:anyAttribute namespace='##targetNamespace'/></xs:complexType>"
+      "<xs:element name='o' type='t:O'/><xs:element name='n' type='t:N'/>",
+      "targetNamespace='urn:t' xmlns:t='urn:t'");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<o xmlns='urn:t' xmlns:q='urn:q' q:a='1'/>", {}},
+      {"<o xmlns='urn:t' xmlns:t='urn:t' t:a='1'/>", {"element 'o' @L:C: attribute 'a': not declared (strict)"}},
+      {"<n xmlns='urn:t' xmlns:t='urn:t' t:a='1'/>", {}},
+      {"<n xmlns='urn:t' b='1'/>", {"element 'n' @L:C: attribute 'b': not declared (strict)"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;
+}
+
+TEST(XsdValidate, ContentModels) {
+  const std::string s = schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int'/>"
+      "<xs:element name='b' type='xs:int'/></xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='c'><xs:complexType><xs:choice><xs:element name='a' type='xs:int'/>"
+      "<xs:element name='b' type='xs:int'/></xs:choice></xs:complexType></xs:element>"
+      "<xs:group name='g'><xs:sequence><xs:element name='deep' type='xs:int'/></xs:sequence></xs:group>"
+      "<xs:element name='n'><xs:complexType><xs:sequence><xs:element name='m'><xs:complexType><xs:choice>"
+      "<xs:group ref='g'/></xs:choice></xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='w'><xs:complexType><xs:sequence><xs:any namespace='##other' processContents='lax' "
+      "maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='g' type='xs:int'/>");
+  const std::string mismatch = "element 'r' @L:C: element 'r': children do not match the content model";
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<r><a>1</a><b>2</b></r>", {}},
+      {"<r><a>1</a><c/><b>2</b></r>", {mismatch + " (at 'c')"}},
+      {"<r><b>2</b></r>", {mismatch + " (at 'b')"}},
+      {"<r><a>1</a><b>2</b><b>3</b></r>", {mismatch + " (at 'b')"}},
+      // A required child missing from an element without children: not checked.
+      {"<r/>", {}},
+      {"<r>text only</r>", {}},
+      {"<c><a>1</a><b>2</b></c>", {"element 'c' @L:C: element 'c': children do not match the content model"}},
+      // Children are checked after a failed content check, in document order.
+      {"<r><b>x</b><a>y</a></r>",
+       {mismatch + " (at 'b')", "element 'b' @L:C: element 'b': lexical value does not match its type",
+        "element 'a' @L:C: element 'a': lexical value does not match its type"}},
+      // A local declaration found through a compositor and a group reference.
+      {"<n><m><deep>z</deep></m></n>", {"element 'deep' @L:C: element 'deep': lexical value does not match its type"}},
+      // Wildcard children: checked only through a global declaration.
+      {"<w xmlns:q='urn:q'><q:u>z</q:u><q:g>z</q:g></w>",
+       {"element 'g' @L:C: element 'g': lexical value does not match its type"}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+    EXPECT_EQ(outcome.result, c.messages.empty() ? 1 : 0) << c.document;
+  }
+}
+
+TEST(XsdValidate, ContentModelsOfManyLengthsInOneDocument) {
+  // One model checked for child lists shorter and longer than any before,
+  // in one run: each verdict as if the model were checked on its own.
+  const std::string s = schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='g'><xs:complexType><xs:sequence><xs:element name='a' minOccurs='3' maxOccurs='10'/>"
+      "</xs:sequence></xs:complexType></xs:element>");
+  std::string document = "<r>";
+  Lines expected;
+  for (int n : {3, 2, 12, 10, 11, 4, 30, 9}) {
+    document += "<g>";
+    for (int i = 0; i < n; ++i) document += "<a/>";
+    document += "</g>";
+    // Too few: the second a finds no member left; too many: likewise.
+    if (n < 3 || n > 10)
+      expected.push_back("element 'g' @L:C: element 'g': children do not match the content model (at 'a')");
+  }
+  document += "</r>";
+  auto outcome = validate(s, document);
+  EXPECT_EQ(outcome.messages, expected);
+}
+
+TEST(XsdValidate, Text) {
+  const std::string s = schema(
+      "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/></xs:restriction>"
+      "</xs:simpleType>"
+      "<xs:complexType name='priced'><xs:simpleContent><xs:extension base='small'>"
+      "<xs:attribute name='cur'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:element name='i' type='xs:int'/><xs:element name='s' type='small'/>"
+      "<xs:element name='p' type='priced'/><xs:element name='f' type='xs:string' fixed='a'/>");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<i>12</i>", {}},
+      {"<i>12a</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type"}},
+      // White space is never collapsed.
+      {"<i> 5</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type"}},
+      {"<i/>", {}},
+      {"<s>7</s>", {}},
+      {"<s>10</s>", {"element 's' @L:C: element 's': lexical value does not match its type"}},
+      {"<p cur='e'>3</p>", {}},
+      {"<p>30</p>", {"element 'p' @L:C: element 'p': lexical value does not match its type"}},
+      {"<f>a</f>", {}},
+      {"<f/>", {}},
+      {"<f>b</f>", {"element 'f': content does not match the fixed value"}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+    EXPECT_EQ(outcome.result, c.messages.empty() ? 1 : 0) << c.document;
+  }
+}
+
+TEST(XsdValidate, UnknownSimpleTypeName) {
+  // A local element whose type name names nothing in the schema.
+  auto c = xsdtest::compile(schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='e' type='nosuch'/></xs:sequence>"
+      "</xs:complexType></xs:element>"));
+  if (c.status != QUORVEL_OK) GTEST_SKIP() << "the compiler refuses the reference: " << c.error();
+  DocPtr doc = parse("<r><e/></r>");
+  EXPECT_EQ(quorvel_xsd_validate(c.xsd.get(), doc.get()), 0);
+  EXPECT_EQ(xsdtest::masked(c.xsd.get()), Lines{"element 'e' @L:C: element 'e': type not found in the schema"});
+}
+
+TEST(XsdValidate, DeepDocumentsAreWalkedIteratively) {
+  const int depth = 5000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<d>";
+  text += "<d>x</d>";
+  for (int i = 0; i < depth; ++i) text += "</d>";
+  int saved = quorvel_get_max_depth();
+  quorvel_set_max_depth(depth + 10);
+  auto outcome = validate(schema("<xs:complexType name='D'><xs:sequence><xs:element ref='d' minOccurs='0'/>"
+                                 "</xs:sequence></xs:complexType><xs:element name='d' type='D'/>"),
+                          text);
+  quorvel_set_max_depth(saved);
+  EXPECT_EQ(outcome.result, 1);
+}
+
+}  // namespace
