@@ -54,6 +54,8 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
   qv::rt_free(doc->version);
   doc->encoding = doc->version = nullptr;
 
+  xpath_document_release_functions(doc);
+
   for (uint64_t i = 0; i < doc->attached_count; ++i) {
     QuorvelDocument *attached = doc->attached[i];
     doc->attached[i] = nullptr;

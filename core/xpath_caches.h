@@ -7,5 +7,8 @@ struct QuorvelDocument;
 
 // Frees the document's document-order rank table and clears its slot.
 void xpath_document_release_rank_table(QuorvelDocument *doc);
+// Frees the document's own function registry, then its list of
+// caller-registered functions, and clears both fields.
+void xpath_document_release_functions(QuorvelDocument *doc);
 // Frees the calling thread's pooled XPath results and node arrays.
 void xpath_thread_release_pools();

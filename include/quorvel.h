@@ -1334,6 +1334,83 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_nodeset(QuorvelDocum
 
 /* ---- end of XPath evaluation ---- */
 
+/* ------------------------------------------------------------------------
+ * XPath: variable sets, namespace sets and caller-registered functions
+ * ------------------------------------------------------------------------ */
+
+/* Variables an evaluation reads as $name: booleans, numbers and strings,
+ * bound by exact name (a prefix included). Owned by the caller; an
+ * evaluation only borrows the set and leaves it as it found it. */
+typedef struct QuorvelXPathVariableSet QuorvelXPathVariableSet;
+/* Prefix to namespace-URI bindings for names in expressions. Owned by the
+ * caller. */
+typedef struct QuorvelXPathNamespaceSet QuorvelXPathNamespaceSet;
+
+/* NULL when memory runs out. */
+QUORVEL_API QuorvelXPathVariableSet *quorvel_xpath_variable_set_new(void);
+/* NULL is ignored. */
+QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
+/* The setters create the variable or update it when it exists with the same
+ * kind. 0; -4 for a NULL set or name; -1 for an empty name, a variable of
+ * that name of another kind (which is left as it was) or no memory. */
+QUORVEL_API int quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
+QUORVEL_API int quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
+/* Stores a copy of the text; NULL stores "". */
+QUORVEL_API int quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
+                                                  const char *value);
+
+/* NULL when memory runs out. */
+QUORVEL_API QuorvelXPathNamespaceSet *quorvel_xpath_ns_set_new(void);
+/* NULL is ignored. */
+QUORVEL_API void quorvel_xpath_ns_set_free(QuorvelXPathNamespaceSet *set);
+/* Binds the prefix (a second binding replaces the URI). 0; -4 for a NULL
+ * set, a NULL or empty prefix or URI; -1 when memory runs out (the set is
+ * unchanged). */
+QUORVEL_API int quorvel_xpath_ns_set_add(QuorvelXPathNamespaceSet *set, const char *prefix, const char *uri);
+/* A set of the n pairs {prefix, URI, prefix, URI, ...}; NULL when n is 0,
+ * the array is NULL, a string is NULL or empty, or memory runs out. */
+QUORVEL_API QuorvelXPathNamespaceSet *quorvel_xpath_ns_set_new_from_pairs(const char *const *pairs, size_t n);
+
+/* A caller's XPath function: receives the string values of its evaluated
+ * arguments and returns a new string allocated with malloc, which the
+ * library takes over; NULL makes the call fail. */
+typedef char *(*QuorvelXPathUserFunction)(char **args, unsigned int count, void *user_data);
+/* Makes the function callable as name(...) in every evaluation on the
+ * document, with 0 to 32 arguments; it takes precedence over a built-in
+ * function of the same name on that document only. When one name is
+ * registered twice, the first registration stays in effect. 0; -4 for a
+ * NULL document, name or callback; -1 when memory runs out. */
+QUORVEL_API int quorvel_xpath_register_function(QuorvelDocument *doc, const char *name,
+                                                QuorvelXPathUserFunction callback, void *user_data);
+/* Makes the EXSLT functions available to evaluations on the document.
+ * 0, or -4 for NULL. */
+QUORVEL_API int quorvel_exslt_enable(QuorvelDocument *doc);
+
+/* Evaluation with bindings. A syntax error leaves its message in the
+ * thread's last-error text (quorvel_last_error()), an evaluation error in
+ * the document's error text; either gives NULL. A NULL set means none. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
+                                                      const char *expression, QuorvelXPathNamespaceSet *ns);
+/* At the document node. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars(QuorvelDocument *doc, const char *expression,
+                                                             QuorvelXPathVariableSet *vars);
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars_context(QuorvelDocument *doc, QuorvelNode *context,
+                                                                     const char *expression,
+                                                                     QuorvelXPathVariableSet *vars);
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
+                                                               QuorvelDocument *doc, QuorvelNode *context,
+                                                               QuorvelXPathNamespaceSet *ns);
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
+                                                                 QuorvelDocument *doc, QuorvelNode *context,
+                                                                 QuorvelXPathVariableSet *vars);
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
+                                                                    QuorvelDocument *doc, QuorvelNode *context,
+                                                                    QuorvelXPathNamespaceSet *ns,
+                                                                    QuorvelXPathVariableSet *vars);
+
+/* ---- end of XPath: variable sets, namespace sets and caller-registered functions ---- */
+
+
 
 /* ------------------------------------------------------------------------
  * XQuery: compiled queries

@@ -39,6 +39,33 @@ struct QuorvelXPathNamespaceSet {
   uint64_t capacity;
 };
 
+// Variable entries and sets. Names are heap copies compared bytewise,
+// prefix included; a set's array starts at 8 and doubles.
+// A new entry with the default value of its kind (false, NaN, "", no nodes);
+// NULL for kind 0 or an unknown kind, a NULL or empty name, or no memory.
+XPathVariableEntry *xpath_variable_new(const char *name, int32_t kind);
+// Frees the name, an owned string or node array, and the entry.
+void xpath_variable_free(XPathVariableEntry *entry);
+// 1 when the entry is a string variable and now holds a copy of the text
+// ("" for NULL); 0 otherwise or when the copy fails (the old text stays).
+int xpath_variable_set_string(XPathVariableEntry *entry, const char *text);
+QuorvelXPathVariableSet *xpath_variable_set_new();
+void xpath_variable_set_free(QuorvelXPathVariableSet *set);
+// The entry of that name when it has that kind; NULL when it has another
+// kind; otherwise a new entry appended. NULL for a NULL set, NULL or empty
+// name, kind 0 or no memory.
+XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const char *name, int32_t kind);
+// The first entry of that name, or NULL.
+XPathVariableEntry *xpath_variable_set_get(const QuorvelXPathVariableSet *set, const char *name);
+// 1 when an entry was removed and freed (later entries keep their order).
+int xpath_variable_set_remove(QuorvelXPathVariableSet *set, const char *name);
+// Takes the first entry of that name out of the set without freeing it;
+// NULL when there is none.
+XPathVariableEntry *xpath_variable_set_detach(QuorvelXPathVariableSet *set, const char *name);
+// Appends an entry the set then owns; false (entry untouched) when the
+// array cannot grow.
+bool xpath_variable_set_attach(QuorvelXPathVariableSet *set, XPathVariableEntry *entry);
+
 // URI of the first prefix of that length and bytes; NULL for a NULL set or
 // prefix, a length of 0 or no match.
 const char *quorvel_xpath_ns_lookup(const QuorvelXPathNamespaceSet *set, const char *prefix,

@@ -13,3 +13,21 @@ struct QuorvelXPathCompiled {
   // the handle's whole life, so it outlives an eviction of its entry.
   XPathAstNode *tree;
 };
+
+struct XPathEvalContext;
+struct QuorvelXPathNamespaceSet;
+struct QuorvelXPathVariableSet;
+
+// The evaluation of a compiled expression with bindings, at a position and
+// size (0 read as 1). NULL for a NULL handle or document.
+QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
+                                          QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
+                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size);
+// The XSLT processor's entry: the position passed through, size 0 read as 1,
+// bindings when given.
+QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
+                                                    QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
+                                                    QuorvelXPathVariableSet *vars, uint64_t position,
+                                                    uint64_t size);
+// Evaluates on a context the caller prepared (not cleaned up here).
+QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx);

@@ -42,3 +42,10 @@ void xpath_context_cleanup(XPathEvalContext *ctx) {
   ctx->constructor_cache = nullptr;
   ctx->constructor_count = ctx->constructor_capacity = 0;
 }
+
+QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard) {
+  ctx->message[0] = '\0';
+  QuorvelXPathResult *result = evaluate_expr(ctx, node);
+  *hard = result == nullptr && ctx->message[0] == '\0';
+  return result;
+}

@@ -77,3 +77,9 @@ void xpath_context_cleanup(XPathEvalContext *ctx);
 // The tree-walking evaluator: a new result owned by the caller, or NULL with
 // the reason in the context's message.
 QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node);
+
+// Evaluates an expression whose failure the calling form absorbs (treats as
+// false, empty or not matching). A failure that leaves no message, such as
+// running out of memory, cannot be told from a wrong answer and is not
+// absorbed: *hard is then set and the form must fail too.
+QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard);

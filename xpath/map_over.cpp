@@ -9,16 +9,22 @@
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
-// The text a value contributes: numbers of XQuery mode without an exact
-// integer in the canonical XSD form, everything else its string value.
-char *mapped_text(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
-  if (ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
-    return xpath_number_to_string_xq_typed(0, value->value.number);
-  return xpath_to_string(value);
-}
+struct SavedFocus {
+  explicit SavedFocus(XPathEvalContext *c) : ctx(c), node(c->context_node), position(c->position), size(c->size) {}
+  ~SavedFocus() {
+    ctx->context_node = node;
+    ctx->position = position;
+    ctx->size = size;
+  }
+  XPathEvalContext *ctx;
+  QuorvelNode *node;
+  uint64_t position;
+  uint64_t size;
+};
 
 }  // namespace
 
@@ -41,7 +47,7 @@ XPathNodeArray *xpath_map_fn_over(XPathEvalContext *ctx, const XPathNodeArray *s
       ok = false;
       break;
     }
-    char *text = mapped_text(ctx, value);
+    char *text = xpath_value_text(ctx, value);
     xpath_result_free(value);
     QuorvelNode *carrier = text != nullptr ? xpath_carrier_plain_new(text) : nullptr;
     qv::rt_free(text);
@@ -54,4 +60,35 @@ XPathNodeArray *xpath_map_fn_over(XPathEvalContext *ctx, const XPathNodeArray *s
   if (ok) return out;
   xpath_nodeset_free(out);
   return nullptr;
+}
+
+XPathNodeArray *xpath_map_items_over(XPathEvalContext *ctx, const XPathNodeArray *source, const XPathAstNode *expr) {
+  XPathNodeArray *out = xpath_nodeset_new();
+  if (out == nullptr) return nullptr;
+  out->owns_carriers = 1;
+  out->sequence = 1;
+  if (source == nullptr) return out;
+  SavedFocus focus(ctx);
+  for (uint64_t i = 0; i < source->count; ++i) {
+    ctx->context_node = source->items[i];
+    ctx->position = i + 1;
+    ctx->size = source->count;
+    QuorvelXPathResult *value = evaluate_expr(ctx, expr);
+    bool ok = value != nullptr;
+    if (ok && value->kind == QUORVEL_XPATH_NODESET) {
+      ok = value->value.nodes == nullptr || xpath_nodeset_move_items(out, value->value.nodes) == QUORVEL_OK;
+    } else if (ok) {
+      char *text = xpath_to_string(value);
+      QuorvelNode *carrier = text != nullptr ? xpath_carrier_plain_new(text) : nullptr;
+      qv::rt_free(text);
+      ok = carrier != nullptr && xpath_nodeset_add(out, carrier) == QUORVEL_OK;
+      if (!ok) xpath_nodeset_dispose_node(carrier);
+    }
+    xpath_result_free(value);
+    if (!ok) {
+      xpath_nodeset_free(out);
+      return nullptr;
+    }
+  }
+  return out;
 }

@@ -12,3 +12,9 @@ struct XPathNodeArray;
 // evaluation fails (its message stays) or memory runs out. The context's
 // node, position and size are restored. A NULL source gives an empty result.
 XPathNodeArray *xpath_map_fn_over(XPathEvalContext *ctx, const XPathNodeArray *source, const XPathAstNode *expr);
+// Evaluates the expression once per item (focus as above) and concatenates
+// the results: a node set gives all its items (its pseudo-nodes move with
+// their ownership), any other value one carrier of its string value. NULL
+// when an evaluation fails (its message stays) or memory runs out; the
+// context's focus is restored.
+XPathNodeArray *xpath_map_items_over(XPathEvalContext *ctx, const XPathNodeArray *source, const XPathAstNode *expr);

@@ -8,6 +8,8 @@
 #include "xpath/result.h"
 #include "xpath/node_array.h"
 #include "xpath/conversions.h"
+#include "xpath/special_forms.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -16,18 +18,6 @@ bool is_arithmetic(XPathOperatorKind code) { return code >= XPATH_OP_PLUS && cod
 bool is_nodeset_operator(XPathOperatorKind code) {
   return code == XPATH_OP_UNION || code == XPATH_OP_INTERSECT || code == XPATH_OP_EXCEPT || code == XPATH_OP_IS ||
          code == XPATH_OP_PRECEDES || code == XPATH_OP_FOLLOWS;
-}
-
-QuorvelXPathResult *empty_sequence() {
-  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
-  if (result == nullptr) return nullptr;
-  result->value.nodes = xpath_nodeset_new();
-  if (result->value.nodes == nullptr) {
-    xpath_result_free(result);
-    return nullptr;
-  }
-  result->value.nodes->sequence = 1;
-  return result;
 }
 
 QuorvelXPathResult *logical(XPathEvalContext *ctx, XPathOperatorKind code, const XPathAstNode *node) {
@@ -105,9 +95,11 @@ QuorvelXPathResult *xpath_string_result_take(char *text) {
 QuorvelXPathResult *evaluate_operator(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node == nullptr) return nullptr;
   XPathOperatorKind code = ast_operator(node);
+  QuorvelXPathResult *special = nullptr;
+  if (xpath_special_form(ctx, node, &special)) return special;
   if (code == XPATH_OP_NAMED_FUNCTION_REF) return unsupported(ctx, code);
   if (node->child_count == 0) {
-    if (code == XPATH_OP_SEQUENCE) return empty_sequence();
+    if (code == XPATH_OP_SEQUENCE) return xpath_empty_sequence();
     if (code == XPATH_OP_DOCUMENT_CONSTRUCTOR) return xpath_string_result_take(qv::rt_strdup(""));
     if (code == XPATH_OP_MAP || code == XPATH_OP_SQUARE_ARRAY || code == XPATH_OP_ELEMENT_CONSTRUCTOR ||
         code == XPATH_OP_ATTRIBUTE_CONSTRUCTOR || code == XPATH_OP_TEXT_CONSTRUCTOR)

@@ -1,0 +1,164 @@
+// Variable sets, namespace sets and the evaluation entries that take them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/document.h"
+#include "forms_fixture.h"
+#include "support/alloc_failure.h"
+#include "xpath/binding_sets.h"
+#include "xpath/compiled.h"
+
+namespace {
+
+using formstest::show;
+
+TEST(VariableSets, SettersAndKinds) {
+  QuorvelXPathVariableSet *set = quorvel_xpath_variable_set_new();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(quorvel_xpath_variable_set_number(set, "x", 2.5), 0);
+  EXPECT_EQ(quorvel_xpath_variable_set_boolean(set, "x", 1), -1);  // another kind: refused
+  EXPECT_EQ(xpath_variable_set_get(set, "x")->kind, XPATH_VAR_NUMBER);
+  EXPECT_EQ(xpath_variable_set_get(set, "x")->value.number, 2.5);
+  EXPECT_EQ(quorvel_xpath_variable_set_number(set, "x", 3), 0);  // same kind: updated
+  EXPECT_EQ(xpath_variable_set_get(set, "x")->value.number, 3);
+  EXPECT_EQ(quorvel_xpath_variable_set_string(set, "s", nullptr), 0);
+  EXPECT_STREQ(xpath_variable_set_get(set, "s")->value.string, "");
+  EXPECT_EQ(quorvel_xpath_variable_set_boolean(set, "b", 42), 0);
+  EXPECT_EQ(xpath_variable_set_get(set, "b")->value.boolean, 1);
+  EXPECT_EQ(quorvel_xpath_variable_set_boolean(set, "", 1), -1);
+  EXPECT_EQ(quorvel_xpath_variable_set_boolean(nullptr, "a", 1), -4);
+  EXPECT_EQ(quorvel_xpath_variable_set_string(set, nullptr, "v"), -4);
+  // Names are exact, prefix included.
+  EXPECT_EQ(quorvel_xpath_variable_set_string(set, "p:s", "q"), 0);
+  EXPECT_EQ(xpath_variable_set_get(set, "s")->value.string[0], '\0');
+  quorvel_xpath_variable_set_free(set);
+  quorvel_xpath_variable_set_free(nullptr);
+}
+
+TEST(VariableSets, InternalEntries) {
+  XPathVariableEntry *fresh = xpath_variable_new("n", XPATH_VAR_NUMBER);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(std::isnan(fresh->value.number));
+  EXPECT_EQ(xpath_variable_set_string(fresh, "x"), 0);  // not a string variable
+  xpath_variable_free(fresh);
+  EXPECT_EQ(xpath_variable_new("n", 0), nullptr);
+  EXPECT_EQ(xpath_variable_new("", XPATH_VAR_STRING), nullptr);
+
+  QuorvelXPathVariableSet *set = xpath_variable_set_new();
+  for (const char *name : {"a", "b", "c"}) ASSERT_NE(xpath_variable_set_add(set, name, XPATH_VAR_STRING), nullptr);
+  EXPECT_EQ(xpath_variable_set_add(set, "b", XPATH_VAR_NUMBER), nullptr);
+  EXPECT_EQ(xpath_variable_set_remove(set, "b"), 1);
+  EXPECT_EQ(xpath_variable_set_remove(set, "b"), 0);
+  ASSERT_EQ(set->count, 2u);
+  EXPECT_STREQ(set->entries[0]->name, "a");
+  EXPECT_STREQ(set->entries[1]->name, "c");
+  // Growth past the first eight entries.
+  char name[8];
+  for (int i = 0; i < 20; ++i) {
+    std::snprintf(name, sizeof name, "v%d", i);
+    ASSERT_NE(xpath_variable_set_add(set, name, XPATH_VAR_NODESET), nullptr);
+  }
+  EXPECT_EQ(set->count, 22u);
+  EXPECT_NE(xpath_variable_set_get(set, "v19"), nullptr);
+  xpath_variable_set_free(set);
+}
+
+TEST(NamespaceSets, AddLookupAndPairs) {
+  QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new();
+  ASSERT_NE(ns, nullptr);
+  EXPECT_EQ(quorvel_xpath_ns_set_add(ns, "", "urn:x"), -4);
+  EXPECT_EQ(quorvel_xpath_ns_set_add(ns, "p", ""), -4);
+  EXPECT_EQ(quorvel_xpath_ns_set_add(ns, "p", nullptr), -4);
+  EXPECT_EQ(quorvel_xpath_ns_set_add(nullptr, "p", "urn:x"), -4);
+  EXPECT_EQ(quorvel_xpath_ns_set_add(ns, "p", "urn:one"), 0);
+  EXPECT_EQ(quorvel_xpath_ns_set_add(ns, "p", "urn:two"), 0);
+  EXPECT_EQ(ns->count, 1u);
+  EXPECT_STREQ(quorvel_xpath_ns_lookup(ns, "p", 1), "urn:two");
+  EXPECT_EQ(quorvel_xpath_ns_lookup(ns, "pq", 1), quorvel_xpath_ns_lookup(ns, "p", 1));  // by length
+  EXPECT_EQ(quorvel_xpath_ns_lookup(ns, "p", 0), nullptr);
+  quorvel_xpath_ns_set_free(ns);
+
+  const char *good[] = {"a", "urn:a", "b", "urn:b"};
+  QuorvelXPathNamespaceSet *pairs = quorvel_xpath_ns_set_new_from_pairs(good, 2);
+  ASSERT_NE(pairs, nullptr);
+  EXPECT_STREQ(quorvel_xpath_ns_lookup(pairs, "b", 1), "urn:b");
+  quorvel_xpath_ns_set_free(pairs);
+  const char *empty_uri[] = {"a", "urn:a", "b", ""};
+  EXPECT_EQ(quorvel_xpath_ns_set_new_from_pairs(empty_uri, 2), nullptr);
+  EXPECT_EQ(quorvel_xpath_ns_set_new_from_pairs(good, 0), nullptr);
+  EXPECT_EQ(quorvel_xpath_ns_set_new_from_pairs(nullptr, 1), nullptr);
+}
+
+const char *kNsDoc = "<r xmlns:q='urn:x'><q:a>1</q:a><q:a>2</q:a><a>3</a></r>";
+
+TEST(EvaluationWithBindings, EveryEntryPoint) {
+  xptest::DocPtr doc = xptest::parse(kNsDoc);
+  const char *pairs[] = {"z", "urn:x"};
+  QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new_from_pairs(pairs, 1);
+  QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+  ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "n", 2), 0);
+  QuorvelElement *root = xptest::element_named(doc.get(), "r");
+  QuorvelNode *r = xptest::node_of(root);
+
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_ns(doc.get(), nullptr, "count(//z:a)", ns)), "2");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_ns(doc.get(), r, "count(z:a)", ns)), "2");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_with_vars(doc.get(), "$n * 3", vars)), "6");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_with_vars_context(doc.get(), r, "string(a[1]) + $n", vars)), "5");
+
+  QuorvelXPathCompiled *c = quorvel_xpath_compile("count(z:a) + $n");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_compiled_eval_ns_vars(c, doc.get(), r, ns, vars)), "4");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_compiled_eval_vars(c, doc.get(), r, vars)), "2");  // z:a matches nothing
+  EXPECT_EQ(quorvel_xpath_compiled_eval_ns(c, doc.get(), r, ns), nullptr);      // $n unbound
+  EXPECT_NE(std::strstr(quorvel_document_last_error(doc.get()), "n"), nullptr);
+  EXPECT_EQ(quorvel_xpath_compiled_eval_ns_vars(nullptr, doc.get(), r, ns, vars), nullptr);
+  EXPECT_EQ(quorvel_xpath_compiled_eval_ns_vars(c, nullptr, r, ns, vars), nullptr);
+  quorvel_xpath_compiled_free(c);
+
+  // The processor entry: position passed through, size 0 read as 1.
+  QuorvelXPathCompiled *pos = quorvel_xpath_compile("position() * 10 + last()");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_compiled_eval_ctx(pos, doc.get(), r, nullptr, nullptr, 3, 0)), "31");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_compiled_eval_ctx(pos, doc.get(), r, ns, vars, 2, 5)), "25");
+  quorvel_xpath_compiled_free(pos);
+
+  // A syntax error of a one-shot entry goes to the thread's last-error text.
+  std::strcpy(doc->error_text, "before");
+  EXPECT_EQ(quorvel_xpath_eval_with_vars(doc.get(), "1 +", vars), nullptr);
+  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "before");
+  EXPECT_NE(std::strlen(quorvel_last_error()), 0u);
+  EXPECT_EQ(quorvel_xpath_eval_ns(nullptr, nullptr, "1", ns), nullptr);
+  EXPECT_EQ(quorvel_xpath_eval_with_vars(doc.get(), nullptr, vars), nullptr);
+
+  quorvel_xpath_variable_set_free(vars);
+  quorvel_xpath_ns_set_free(ns);
+}
+
+TEST(BindingSetsAllocFailure, EveryConstructorAndSetter) {
+  long points = qvtest::run_with_alloc_failures([](long) {
+    QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+    if (vars != nullptr) {
+      for (int i = 0; i < 10; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "v%d", i);
+        int status = quorvel_xpath_variable_set_string(vars, name, "text");
+        EXPECT_TRUE(status == 0 || status == -1);
+      }
+      quorvel_xpath_variable_set_free(vars);
+    }
+    const char *pairs[] = {"a", "urn:a", "b", "urn:b"};
+    quorvel_xpath_ns_set_free(quorvel_xpath_ns_set_new_from_pairs(pairs, 2));
+    if (QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new()) {
+      int first = quorvel_xpath_ns_set_add(ns, "p", "urn:1");
+      int second = quorvel_xpath_ns_set_add(ns, "p", "urn:2");
+      if (first == 0) {
+        EXPECT_STREQ(quorvel_xpath_ns_lookup(ns, "p", 1), second == 0 ? "urn:2" : "urn:1");
+      }
+      quorvel_xpath_ns_set_free(ns);
+    }
+  });
+  EXPECT_GT(points, 10);
+}
+
+}  // namespace

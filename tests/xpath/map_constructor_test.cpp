@@ -1,0 +1,171 @@
+// Maps, arrays, lookups and node constructors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms_fixture.h"
+#include "core/alloc.h"
+#include "support/alloc_failure.h"
+#include "xpath/ast.h"
+#include "xpath/eval_pipeline.h"
+
+namespace {
+
+using formstest::Case;
+using formstest::eval;
+
+const char *kDoc = "<r><a>1</a><a>2</a><b y='q'/></r>";
+
+// The carrier text of the single item of a result.
+std::string carrier_of(QuorvelDocument *doc, const char *expression) {
+  QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, expression);
+  std::string text = "NULL";
+  if (r != nullptr && quorvel_xpath_result_count(r) == 1) text = xptest::take(op_node_raw_text(r->value.nodes->items[0]));
+  quorvel_xpath_result_free(r);
+  return text;
+}
+
+std::string serialized(QuorvelDocument *doc, const char *expression) {
+  QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, expression);
+  std::string text = "NULL";
+  if (r != nullptr) {
+    QuorvelElement *e = quorvel_xpath_result_get(r, 0);
+    text = e != nullptr ? xptest::take(quorvel_element_serialize(e, nullptr)) : "not an element";
+  }
+  quorvel_xpath_result_free(r);
+  return text;
+}
+
+TEST(Maps, CarrierTexts) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  EXPECT_EQ(carrier_of(doc.get(), "map{\"b\": 1, \"a\": 2}"), std::string("\x03MAP\x02" "a\x01" "2\x02" "b\x01" "1"));
+  EXPECT_EQ(carrier_of(doc.get(), "map{}"), "\x03MAP");
+  EXPECT_EQ(carrier_of(doc.get(), "map{'ab': 1, 'a': 2, 'a': 3}"),
+            std::string("\x03MAP\x02" "a\x01" "2\x02" "a\x01" "3\x02" "ab\x01" "1"));
+  EXPECT_EQ(carrier_of(doc.get(), "[1, 'x', ()]"), std::string("\x03MAP\x02" "1\x01" "1\x02" "2\x01" "x\x02" "3\x01"));
+  EXPECT_EQ(carrier_of(doc.get(), "array{(1, 2), 3}"),
+            std::string("\x03MAP\x02" "1\x01" "1\x02" "2\x01" "2\x02" "3\x01" "3"));
+}
+
+TEST(Maps, Lookups) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  const Case cases[] = {
+      {"[1, 'x', ()]?2", "x"},
+      {"[1, 'x', ()]?3", ""},
+      {"[1, 'x', ()]?9", ""},
+      {"map{'a': 1}?b", ""},
+      {"map{'a': 1, 'b': //b/@y}?b", "q"},
+      {"map{'k': map{'in': 'deep'}}?k?in", "deep"},
+      {"[[1, 2], [3, 4]]?2?1", "3"},
+      {"map{'e': //b}?e", "<b y=\"q\"/>"},
+      {"'text'?a", ""},
+      {"$missing?a", "NULL: Variable 'missing' not found (no variable set provided)"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
+  // A nested map comes back as the map it was.
+  EXPECT_EQ(carrier_of(doc.get(), "map{'k': map{'x': 1, 'y': 2}}?k"), carrier_of(doc.get(), "map{'x': 1, 'y': 2}"));
+}
+
+TEST(Constructors, Table) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  const Case cases[] = {
+      {"element x {attribute y {'a\"b'}, text {'1<2'}}", "<x y=\"a&quot;b\">1&lt;2</x>"},
+      // Content from any expression is text, never markup.
+      {"element x {\"</x><y/>\"}", "<x>&lt;/x&gt;&lt;y/&gt;</x>"},
+      {"element x {attribute y {'\"/><z a=\"'}}", "<x y=\"&quot;/&gt;&lt;z a=&quot;\"/>"},
+      {"element x {//a}", "<x><a>1</a><a>2</a></x>"},
+      {"element x {element y {'&'}, 'tail'}", "<x><y>&amp;</y>tail</x>"},
+      {"element x {()}", "<x/>"},
+      {"element x {comment {'c'}, processing-instruction p {'d'}}", "<x><!--c--><?p d?></x>"},
+      {"element x {comment {'a--b'}}", "<x>&lt;!--a--b--&gt;</x>"},
+      {"element x {attribute n {(//a/text())}}", "<x n=\"1 2\"/>"},
+      {"element x {$missing}", "<x/>"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(serialized(doc.get(), c.expression), c.expected) << c.expression;
+}
+
+TEST(Constructors, NamesMustBeNames) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  EXPECT_EQ(quorvel_xpath_eval(doc.get(), nullptr, "element x {attribute {'1'}}"), nullptr);  // syntax
+  // The parser reads names as name tokens; trees made by other producers
+  // (the XQuery rewriting) may carry anything and are refused.
+  struct Refused {
+    XPathOperatorKind code;
+    const char *element;
+    const char *attribute;
+    const char *message;
+  } refused[] = {
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "x y", nullptr, "Invalid element name in constructor: 'x y'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "1x", nullptr, "Invalid element name in constructor: '1x'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "x></x><y", nullptr, "Invalid element name in constructor: 'x></x><y'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "x", "a=\"\" b", "Invalid attribute name in constructor: 'a=\"\" b'"},
+      {XPATH_OP_ELEMENT_CONSTRUCTOR, "p:x:y", nullptr, "Invalid element name in constructor: 'p:x:y'"},
+  };
+  for (const Refused &r : refused) {
+    XPathAstNode *element = ast_operator_new(r.code);
+    element->text = qv::rt_strdup(r.element);
+    if (r.attribute != nullptr) {
+      XPathAstNode *attribute = ast_operator_new(XPATH_OP_ATTRIBUTE_CONSTRUCTOR);
+      attribute->text = qv::rt_strdup(r.attribute);
+      ast_node_add_child(element, attribute);
+    }
+    XPathEvalContext ctx;
+    ASSERT_TRUE(xpath_context_build(&ctx, doc.get(), nullptr));
+    EXPECT_EQ(evaluate_expr(&ctx, element), nullptr) << r.element;
+    EXPECT_STREQ(ctx.message, r.message);
+    xpath_context_cleanup(&ctx);
+    ast_node_free(element);
+  }
+  const Case cases[] = {
+      {"attribute a {'v'}", "Aa\x01v"},
+      {"text {'1<2'}", "1<2"},
+      {"comment {'c'}", "<!--c-->"},
+      {"processing-instruction t {''}", "<?t?>"},
+      {"count(document {element d {'x'}}/d)", "1"},
+      {"string(document {element d {'x'}})", "x"},
+      {"document {'just text'}", "just text"},
+      // Values keep their white space and markup characters through parsing.
+      {"string((element x {attribute y {'a\n\tb&lt;'}})/@y)", "a\n\tb<"},
+      {"string(element x {'a\r\nb'})", "a\r\nb"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
+}
+
+TEST(Constructors, SameConstructorSameMarkupSameElement) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  EXPECT_EQ(eval(doc.get(), "count(for $i in (1, 1, 2) return element x {$i})"), "3");
+  QuorvelXPathResult *r = quorvel_xpath_eval(doc.get(), nullptr, "for $i in (1, 1) return element x {'same'}");
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(quorvel_xpath_result_count(r), 2u);
+  EXPECT_EQ(quorvel_xpath_result_get(r, 0), quorvel_xpath_result_get(r, 1));
+  quorvel_xpath_result_free(r);
+}
+
+// The document a document constructor builds outlives the evaluation: it
+// belongs to the context document, like a constructed element's.
+TEST(Constructors, DocumentNodeOutlivesTheEvaluation) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  QuorvelXPathResult *r = quorvel_xpath_eval(doc.get(), nullptr, "document {element d {'x'}}");
+  ASSERT_NE(r, nullptr);
+  QuorvelNode *node = quorvel_xpath_result_get_node(r, 0);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->kind, QUORVEL_NODE_DOCUMENT);
+  EXPECT_EQ(xptest::take(get_node_text(node)), "x");  // read after the evaluation ended
+  quorvel_xpath_result_free(r);
+}
+
+TEST(ConstructorsAllocFailure, MapsArraysAndElements) {
+  long points = qvtest::run_with_alloc_failures([](long) {
+    QuorvelDocument *doc = quorvel_parse_string(kDoc, std::strlen(kDoc), nullptr);
+    if (doc == nullptr) return;
+    for (const char *text : {"map{'b': 1, 'a': [1, 2]}?a?2", "element x {attribute y {'v'}, //a, 't'}",
+                             "document {element d {}}", "array{(1, 2)}"}) {
+      QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, text);
+      quorvel_xpath_result_free(r);
+    }
+    quorvel_document_free(doc);
+  });
+  EXPECT_GT(points, 20);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Evaluation with namespace and variable sets: the context path of compiled
+// expressions, and the one-shot entries that compile, evaluate and release.
+#include "core/document.h"
+#include "xpath/compiled.h"
+#include "xpath/eval_pipeline.h"
+
+namespace {
+
+// Compiles the text (a syntax error goes to the thread's last-error text),
+// evaluates it at position and size 1 with the bindings, and releases it.
+QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const char *expression,
+                              QuorvelXPathNamespaceSet *ns, QuorvelXPathVariableSet *vars) {
+  if (doc == nullptr || expression == nullptr) return nullptr;
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);
+  if (compiled == nullptr) return nullptr;
+  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, vars, 1, 1);
+  quorvel_xpath_compiled_free(compiled);
+  return result;
+}
+
+}  // namespace
+
+QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx) {
+  if (compiled == nullptr || ctx == nullptr || ctx->document == nullptr) return nullptr;
+  return xpath_context_run(ctx, compiled->tree);
+}
+
+QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
+                                          QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
+                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size) {
+  if (compiled == nullptr || doc == nullptr) return nullptr;
+  XPathEvalContext ctx;
+  QuorvelXPathResult *result = nullptr;
+  if (xpath_context_build(&ctx, doc, context)) {
+    ctx.namespaces = ns;
+    ctx.variables = vars;
+    ctx.position = position;
+    ctx.size = size == 0 ? 1 : size;
+    result = xpath_context_run(&ctx, compiled->tree);
+  }
+  xpath_context_cleanup(&ctx);
+  return result;
+}
+
+QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
+                                                    QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
+                                                    QuorvelXPathVariableSet *vars, uint64_t position,
+                                                    uint64_t size) {
+  if (compiled == nullptr || doc == nullptr) return nullptr;
+  if (ns != nullptr || vars != nullptr) return compiled_eval_context(compiled, doc, context, ns, vars, position, size);
+  XPathEvalContext ctx;
+  QuorvelXPathResult *result = nullptr;
+  if (xpath_context_build(&ctx, doc, context)) {
+    ctx.position = position;
+    ctx.size = size == 0 ? 1 : size;
+    result = quorvel_xpath_compiled_eval_in(compiled, &ctx);
+  }
+  xpath_context_cleanup(&ctx);
+  return result;
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
+                                                              QuorvelDocument *doc, QuorvelNode *context,
+                                                              QuorvelXPathNamespaceSet *ns) {
+  return compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
+                                                                QuorvelDocument *doc, QuorvelNode *context,
+                                                                QuorvelXPathVariableSet *vars) {
+  return compiled_eval_context(compiled, doc, context, nullptr, vars, 1, 1);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
+                                                                   QuorvelDocument *doc, QuorvelNode *context,
+                                                                   QuorvelXPathNamespaceSet *ns,
+                                                                   QuorvelXPathVariableSet *vars) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, 1, 1);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
+                                                     const char *expression, QuorvelXPathNamespaceSet *ns) {
+  return eval_once(doc, context, expression, ns, nullptr);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_with_vars(QuorvelDocument *doc, const char *expression,
+                                                            QuorvelXPathVariableSet *vars) {
+  return eval_once(doc, nullptr, expression, nullptr, vars);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_with_vars_context(QuorvelDocument *doc, QuorvelNode *context,
+                                                                    const char *expression,
+                                                                    QuorvelXPathVariableSet *vars) {
+  return eval_once(doc, context, expression, nullptr, vars);
+}

@@ -1,0 +1,290 @@
+// Function items: building inline functions and named function references
+// as carrier texts, and calling them. An inline function carries no
+// closure: its parameters are bound in the context's variable set for the
+// call (hiding, then restoring, variables of the same names, whatever their
+// kind), and it refers to its body by the address of the body's syntax
+// node, so it is valid while the syntax tree holding it lives.
+#include "xpath/function_items.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/ast.h"
+#include "xpath/carrier_fields.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
+#include "xpath/packed_text.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/registry_services.h"
+#include "xpath/result.h"
+#include "xpath/special_forms.h"
+#include "xpath/value_carrier.h"
+#include "xpath/variable_scope.h"
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 127;
+constexpr size_t kMaxReferenceText = 187;
+constexpr size_t kMaxReferenceArguments = 16;
+constexpr const char kInlinePrefix[] = "\x03" "FN\x02";
+constexpr const char kReferencePrefix[] = "\x03" "FR";
+
+bool starts_with(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// Where the parameter names end: the 0x02 before the address.
+const char *address_mark(const char *params) { return std::strrchr(params, kCarrierEntryStart); }
+
+const XPathAstNode *body_of(const char *function_item) {
+  const char *params = function_item + std::strlen(kInlinePrefix);
+  const char *mark = address_mark(params);
+  if (mark == nullptr || std::strlen(mark + 1) != 16) return nullptr;
+  uint64_t address = 0;
+  auto parsed = std::from_chars(mark + 1, mark + 17, address, 16);
+  if (parsed.ec != std::errc() || parsed.ptr != mark + 17 || address == 0) return nullptr;
+  return reinterpret_cast<const XPathAstNode *>(static_cast<uintptr_t>(address));
+}
+
+// The items an argument text stands for, added to the set.
+bool add_argument_items(XPathEvalContext *ctx, XPathNodeArray *set, const char *text) {
+  auto add_text = [&](const char *item) {
+    if (std::strncmp(item, "\x03P", 2) == 0 && std::strlen(item) == kCarrierNodeRefLength)
+      if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, item))
+        return xpath_nodeset_add(set, node) == QUORVEL_OK;
+    QuorvelNode *carrier = as_segment_node(item, std::strlen(item));
+    if (carrier != nullptr && xpath_nodeset_add(set, carrier) == QUORVEL_OK) return true;
+    xpath_nodeset_dispose_node(carrier);
+    return false;
+  };
+  if (std::strcmp(text, "\x03" "E") == 0) return true;
+  char **members = nullptr;
+  size_t count = 0;
+  // An array gives its members, a sequence of several items its items.
+  bool several = xpath_carrier_is_map(text) ? xpath_array_members_of(text, &members, &count) == 1
+                                            : xpath_carrier_is_sequence(text) &&
+                                                  xpath_carrier_sequence_items(text, &members, &count) == 1;
+  if (several) {
+    bool ok = true;
+    for (size_t i = 0; ok && i < count; ++i) ok = add_text(members[i]);
+    free_items(members, count);
+    return ok;
+  }
+  return add_text(text);
+}
+
+// Parameter names of an inline function, as one writable copy whose names
+// are NUL-terminated in place.
+struct Parameters {
+  char *copy = nullptr;
+  const char *names[128];  // the parser keeps parameter texts under 256 bytes
+  size_t count = 0;
+  bool load(const char *function_item) {
+    const char *params = function_item + std::strlen(kInlinePrefix);
+    const char *mark = address_mark(params);
+    if (mark == nullptr) return false;
+    copy = qv::rt_strndup(params, static_cast<size_t>(mark - params));
+    if (copy == nullptr) return false;
+    for (char *p = copy; *p != '\0' && count < sizeof names / sizeof names[0];) {
+      char *end = std::strchr(p, '\x01');
+      if (end != nullptr) *end = '\0';
+      if (std::strlen(p) > kMaxNameBytes) p[kMaxNameBytes] = '\0';
+      names[count++] = p;
+      if (end == nullptr) break;
+      p = end + 1;
+    }
+    return true;
+  }
+  ~Parameters() { qv::rt_free(copy); }
+};
+
+// Binds the parameters to argument texts (produced by `argument(i, &text)`:
+// false when the call must fail, else a new heap text or NULL for no
+// items), runs the body and restores.
+template <typename Argument>
+QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item, Argument argument) {
+  const XPathAstNode *body = body_of(function_item);
+  Parameters params;
+  if (body == nullptr || !params.load(function_item)) return nullptr;
+  // Every argument is evaluated in the caller's bindings before any
+  // parameter is bound.
+  size_t slots = params.count > 0 ? params.count : 1;
+  auto *texts = static_cast<char **>(qv::rt_calloc(slots, sizeof(char *)));
+  auto *hidden = static_cast<XPathHiddenVariable *>(qv::rt_calloc(slots, sizeof(XPathHiddenVariable)));
+  bool ok = texts != nullptr && hidden != nullptr;
+  for (size_t i = 0; ok && i < params.count; ++i) ok = argument(i, &texts[i]);
+  XPathScope scope;
+  size_t bound = 0;
+  ok = ok && xpath_scope_open(&scope, ctx);
+  for (; ok && bound < params.count; ++bound) {
+    XPathNodeArray *set = xpath_nodeset_new();
+    if (set == nullptr) {
+      ok = false;
+      break;
+    }
+    set->owns_carriers = 1;
+    set->sequence = 1;
+    if (texts[bound] != nullptr && !add_argument_items(ctx, set, texts[bound])) {
+      xpath_nodeset_free(set);
+      ok = false;
+      break;
+    }
+    ok = xpath_bind_nodes(ctx->variables, params.names[bound], set, &hidden[bound]);
+  }
+  QuorvelXPathResult *result = ok ? evaluate_expr(ctx, body) : nullptr;
+  for (size_t i = bound; i-- > 0;) xpath_unbind(ctx->variables, params.names[i], &hidden[i]);
+  qv::rt_free(hidden);
+  if (texts != nullptr) free_items(texts, params.count);
+  xpath_scope_close(&scope);
+  return result;
+}
+
+// The name of a named reference ("\x03FRname#arity"), cut at '#'.
+bool reference_name(const char *function_item, char name[kMaxNameBytes + 1]) {
+  const char *start = function_item + std::strlen(kReferencePrefix);
+  const char *hash = std::strchr(start, '#');
+  size_t length = hash != nullptr ? static_cast<size_t>(hash - start) : std::strlen(start);
+  if (length > kMaxNameBytes) length = kMaxNameBytes;
+  std::memcpy(name, start, length);
+  name[length] = '\0';
+  return length > 0;
+}
+
+QuorvelXPathResult *call_named(XPathEvalContext *ctx, const char *name, XPathAstNode **args, size_t count) {
+  XPathAstNode call{};
+  call.kind = XPATH_AST_FUNCTION_CALL;
+  call.text = const_cast<char *>(name);
+  call.children = args;
+  call.child_count = count;
+  call.child_capacity = count;
+  return evaluate_function_call_impl(ctx, &call);
+}
+
+// The string a member or argument text passes to a named function.
+const char *literal_text(XPathEvalContext *ctx, const char *text, char **owned) {
+  *owned = nullptr;
+  if (text[0] != kCarrierMark) return text[0] == kCarrierPlainMark ? text + 1 : text;
+  char letter = text[1];
+  if (std::strcmp(text, "\x03" "E") == 0) return "";
+  if (letter == kCarrierBoolean) return text[2] == 't' ? "true" : "false";
+  if (letter == kCarrierNodeRef) {
+    QuorvelNode *node = xpath_carrier_node_of(ctx->document, text);
+    if (node == nullptr) return std::strlen(text) == kCarrierNodeRefLength ? text : text + 2;
+    *owned = get_node_text(node);
+    return *owned != nullptr ? *owned : "";
+  }
+  if (letter == kCarrierAttribute || letter == kCarrierMap || letter == '\0') return text;
+  return text + 2;
+}
+
+XPathAstNode *string_literal(const char *text) {
+  XPathAstNode *node = ast_node_new(XPATH_AST_STRING);
+  if (node != nullptr && (node->text = qv::rt_strdup(text)) == nullptr) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  return node;
+}
+
+// The syntax node an argument text becomes: a sequence of string literals
+// for an array with members, else one string literal.
+XPathAstNode *argument_node(XPathEvalContext *ctx, const char *text) {
+  char **members = nullptr;
+  size_t count = 0;
+  if (xpath_carrier_is_map(text) && xpath_array_members_of(text, &members, &count) == 1 && count > 0) {
+    XPathAstNode *sequence = ast_operator_new(XPATH_OP_SEQUENCE);
+    bool ok = sequence != nullptr;
+    for (size_t i = 0; ok && i < count; ++i) {
+      char *owned = nullptr;
+      const char *value = literal_text(ctx, members[i], &owned);
+      ok = ast_node_append(sequence, string_literal(value));
+      qv::rt_free(owned);
+    }
+    free_items(members, count);
+    if (ok) return sequence;
+    ast_node_free(sequence);
+    return nullptr;
+  }
+  char *owned = nullptr;
+  const char *value = literal_text(ctx, text, &owned);
+  XPathAstNode *node = string_literal(value);
+  qv::rt_free(owned);
+  return node;
+}
+
+// The function item a value holds as its first item, or NULL.
+const char *function_item_of(const QuorvelXPathResult *value) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
+      value->value.nodes->count == 0)
+    return nullptr;
+  const QuorvelNode *item = value->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return carrier_is_function(text) ? text : nullptr;
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_function_item(XPathEvalContext *, const XPathAstNode *node) {
+  PackedText text;
+  if (ast_operator(node) == XPATH_OP_NAMED_FUNCTION_REF) {
+    const char *name = node->text != nullptr ? node->text : "";
+    if (std::strlen(name) > kMaxReferenceText) return nullptr;
+    text.append(kReferencePrefix);
+    text.append(name);
+  } else {
+    if (node->child_count == 0) return nullptr;
+    char address[17];
+    std::snprintf(address, sizeof address, "%016" PRIx64,
+                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node->children[0])));
+    text.append(kInlinePrefix);
+    text.append(node->text != nullptr ? node->text : "");
+    text.append(kCarrierEntryStart);
+    text.append(address);
+  }
+  return text.failed() ? nullptr : xpath_single_carrier_result(text.data(), text.size());
+}
+
+QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0) return nullptr;
+  QuorvelXPathResult *function = evaluate_expr(ctx, node->children[0]);
+  const char *item = function_item_of(function);
+  QuorvelXPathResult *result = nullptr;
+  if (item != nullptr && starts_with(item, kReferencePrefix)) {
+    char name[kMaxNameBytes + 1];
+    if (reference_name(item, name)) result = call_named(ctx, name, node->children + 1, node->child_count - 1);
+  } else if (item != nullptr) {
+    result = call_inline(ctx, item, [&](size_t i, char **text) {
+      // A missing argument is one empty item; a failing one fails the call.
+      if (i + 1 >= node->child_count) return (*text = qv::rt_strdup("")) != nullptr;
+      QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i + 1]);
+      *text = value != nullptr ? fn_item_arg_string(value) : nullptr;
+      xpath_result_free(value);
+      return *text != nullptr;
+    });
+  }
+  xpath_result_free(function);
+  return result;
+}
+
+QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *function_item, char **argument_texts,
+                                             size_t count) {
+  if (ctx == nullptr || function_item == nullptr || !carrier_is_function(function_item)) return nullptr;
+  if (starts_with(function_item, kInlinePrefix))
+    return call_inline(ctx, function_item, [&](size_t i, char **text) {
+      if (i >= count || argument_texts[i] == nullptr) return true;  // no items
+      return (*text = qv::rt_strdup(argument_texts[i])) != nullptr;
+    });
+  char name[kMaxNameBytes + 1];
+  if (!reference_name(function_item, name)) return nullptr;
+  if (count > kMaxReferenceArguments) count = kMaxReferenceArguments;
+  XPathAstNode *args[kMaxReferenceArguments] = {};
+  bool ok = true;
+  for (size_t i = 0; ok && i < count; ++i)
+    ok = (args[i] = argument_node(ctx, argument_texts[i] != nullptr ? argument_texts[i] : "")) != nullptr;
+  QuorvelXPathResult *result = ok ? call_named(ctx, name, args, count) : nullptr;
+  for (size_t i = 0; i < count; ++i) ast_node_free(args[i]);
+  return result;
+}

@@ -1,0 +1,14 @@
+// Applying function items (inline functions and named function
+// references) to argument values, for the higher-order functions of the
+// function library and the XQuery processor.
+#pragma once
+
+#include <cstddef>
+
+#include "xpath/eval_context.h"
+
+// Applies the function item to arguments given as item texts. The result
+// is owned by the caller; NULL when the text is not a function item (no
+// message) or the call fails (its message).
+QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *function_item, char **argument_texts,
+                                             size_t count);

@@ -1,0 +1,357 @@
+// Type operators: instance of, castable as, cast as, treat as and
+// typeswitch, over types named by their lexical names.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "xpath/duration_time.h"
+#include "xpath/lexical_checks.h"
+#include "xpath/node_array.h"
+#include "xpath/number_text.h"
+#include "xpath/operators.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/result.h"
+#include "xpath/special_forms.h"
+#include "xpath/value_carrier.h"
+#include "xpath/variable_scope.h"
+
+namespace {
+
+using std::string_view;
+
+// A sequence type: the type name and its occurrence indicator (0 for none).
+struct SeqType {
+  char name[80];
+  char occurrence;
+};
+
+SeqType read_type(const char *text, size_t length) {
+  SeqType t{};
+  if (length > 0 && (text[length - 1] == '?' || text[length - 1] == '*' || text[length - 1] == '+'))
+    t.occurrence = text[--length];
+  if (length >= sizeof t.name) length = sizeof t.name - 1;
+  std::memcpy(t.name, text, length);
+  t.name[length] = '\0';
+  return t;
+}
+
+bool in(string_view name, std::initializer_list<string_view> names) {
+  for (string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+bool string_like(string_view t) { return in(t, {"xs:string", "xs:anyURI", "xs:date", "xs:time", "xs:duration"}); }
+
+bool integer_like_instance(string_view t) {
+  return in(t, {"xs:integer", "xs:int", "xs:long", "xs:short", "xs:byte", "xs:negativeInteger", "xs:positiveInteger",
+                "xs:nonNegativeInteger", "xs:nonPositiveInteger", "xs:unsignedLong", "xs:unsignedInt",
+                "xs:unsignedShort", "xs:unsignedByte"});
+}
+
+bool integer_like_cast(string_view t) {
+  return in(t, {"xs:integer", "xs:long", "xs:int", "xs:short", "xs:byte", "xs:unsignedLong"}) ||
+         t.find("Integer") != string_view::npos;
+}
+
+bool numeric_cast(string_view t) { return integer_like_cast(t) || in(t, {"xs:double", "xs:decimal", "xs:float"}); }
+
+bool kind_test(string_view t) {
+  return in(t, {"item()", "node()", "element()", "attribute()", "text()", "comment()", "processing-instruction()"}) ||
+         t.substr(0, 8) == "element(";
+}
+
+bool four_number_types(string_view t) { return in(t, {"xs:integer", "xs:decimal", "xs:float", "xs:double"}); }
+
+// A typed-number carrier: letters N, O, D, or F when it is not a function item.
+bool typed_number(const char *text) {
+  char letter = carrier_letter(text);
+  return letter == kCarrierNumber || letter == kCarrierDouble || letter == kCarrierDecimal ||
+         (letter == kCarrierFloat && !carrier_is_function(text));
+}
+
+// Whether a number result matches a type that is not a kind test.
+bool number_matches(const QuorvelXPathResult *number, string_view type) {
+  const char *own = number->type_name;
+  if (own != nullptr && four_number_types(own) && four_number_types(type) && type != own &&
+      !(string_view(own) == "xs:integer" && type == "xs:decimal"))
+    return false;
+  return true;
+}
+
+bool integral(double v) { return !std::isnan(v) && v == std::floor(v); }
+
+// Whether one node-set item passes the type (instance of and typeswitch).
+bool item_passes(const QuorvelNode *item, string_view type) {
+  if (xpath_item_is_marker(item)) return false;
+  uint32_t kind = item->kind;
+  if (type == "item()") return true;
+  if (type == "node()") return kind <= QUORVEL_NODE_NAMESPACE || kind == QUORVEL_NODE_DOCUMENT;
+  if (type == "element()" || type == "element(*)") return kind == QUORVEL_NODE_ELEMENT;
+  if (type.substr(0, 8) == "element(" && type.back() == ')') {
+    if (kind != QUORVEL_NODE_ELEMENT) return false;
+    string_view wanted = type.substr(8, type.size() - 9);
+    const char *local = quorvel_element_name(
+        const_cast<QuorvelElement *>(reinterpret_cast<const QuorvelElement *>(item)));
+    return local != nullptr && wanted == local;
+  }
+  if (type == "attribute()") return kind == QUORVEL_NODE_ATTRIBUTE;
+  if (type == "text()") return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
+  if (type == "comment()") return kind == QUORVEL_NODE_COMMENT;
+  if (type == "processing-instruction()") return kind == QUORVEL_NODE_PI;
+  if (kind != QUORVEL_NODE_ITEM) return false;
+  const char *text = as_carrier(item)->text;
+  if (string_like(type)) return !typed_number(text);
+  if (type == "xs:boolean") return carrier_letter(text) == kCarrierBoolean;
+  double amount;
+  if (type == "xs:yearMonthDuration")
+    return carrier_letter(text) == kCarrierDuration && quorvel_dur_try_months(text + 2, &amount);
+  if (type == "xs:dayTimeDuration")
+    return carrier_letter(text) == kCarrierDuration && quorvel_dur_try_seconds(text + 2, &amount) &&
+           !quorvel_dur_try_months(text + 2, &amount);
+  if (!typed_number(text)) return false;
+  if (!integer_like_instance(type)) return true;
+  size_t consumed = 0;
+  return integral(xpath_read_double(text + 2, &consumed));
+}
+
+bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
+  if (type == "item()") return true;
+  if (string_like(type)) return value->kind == QUORVEL_XPATH_STRING;
+  if (type == "xs:boolean") return value->kind == QUORVEL_XPATH_BOOLEAN;
+  if (type == "xs:yearMonthDuration" || type == "xs:dayTimeDuration")
+    return value->kind == QUORVEL_XPATH_STRING && value->type_name != nullptr && type == value->type_name;
+  if (kind_test(type) || value->kind != QUORVEL_XPATH_NUMBER) return false;
+  if (!number_matches(value, type)) return false;
+  return !integer_like_instance(type) || value->integer_flag || integral(value->value.number);
+}
+
+bool instance_of(const QuorvelXPathResult *value, const SeqType &t) {
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    uint64_t n = value->value.nodes != nullptr ? value->value.nodes->count : 0;
+    if ((t.occurrence == '?' && n > 1) || (t.occurrence == '+' && n < 1) || (t.occurrence == 0 && n != 1))
+      return false;
+    if (n == 0) return t.occurrence == '?' || t.occurrence == '*';
+    for (uint64_t i = 0; i < n; ++i)
+      if (!item_passes(value->value.nodes->items[i], t.name)) return false;
+    return true;
+  }
+  return atomic_passes(value, t.name);
+}
+
+bool name_part(string_view part) {
+  if (part.empty()) return false;
+  for (char c : part)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+          c == '_'))
+      return false;
+  return true;
+}
+
+// A whole floating-point text, trailing blanks allowed.
+bool numeric_text(const char *s) {
+  size_t length = std::strlen(s);
+  while (length > 0 && (s[length - 1] == ' ' || s[length - 1] == '\t' || s[length - 1] == '\n' || s[length - 1] == '\r'))
+    --length;
+  size_t consumed = 0;
+  xpath_read_double(string_view(s, length), &consumed);
+  return length > 0 && consumed == length;
+}
+
+bool castable_text(const QuorvelXPathResult *value, const char *s, string_view type) {
+  if (numeric_cast(type)) {
+    if (!numeric_text(s)) return false;
+    if (!integer_like_cast(type) || value->kind != QUORVEL_XPATH_STRING) return true;
+    const char *p = s + (s[0] == '-');
+    if (*p == '\0') return false;
+    for (; *p != '\0'; ++p)
+      if (*p < '0' || *p > '9') return false;
+    return true;
+  }
+  if (type == "xs:boolean") return in(s, {"true", "false", "0", "1"});
+  if (type == "xs:QName") {
+    string_view text(s);
+    size_t colon = text.find(':');
+    return colon != string_view::npos && colon > 0 && text.find(':', colon + 1) == string_view::npos &&
+           name_part(text.substr(0, colon)) && name_part(text.substr(colon + 1));
+  }
+  if (type == "xs:gYear") return xq_valid_gyear(s);
+  if (type == "xs:gYearMonth") return xq_valid_gyearmonth(s);
+  if (type == "xs:gMonthDay") return xq_valid_gmonthday(s);
+  if (type == "xs:gDay") return xq_valid_gday(s);
+  if (type == "xs:gMonth") return xq_valid_gmonth(s);
+  if (type == "xs:hexBinary") return xq_valid_hex(s);
+  if (type == "xs:base64Binary") return xq_valid_base64(s);
+  if (type == "xs:dateTime") return xq_valid_datetime(s);
+  if (type == "xs:date") return xq_valid_date(s);
+  double amount;
+  if (type == "xs:time") return quorvel_time_norm_seconds(s, &amount, nullptr);
+  if (type == "xs:yearMonthDuration") return quorvel_dur_try_months(s, &amount);
+  if (type == "xs:dayTimeDuration") return quorvel_dur_try_seconds(s, &amount);
+  if (type == "xs:duration") return quorvel_dur_try_months(s, &amount) || quorvel_dur_try_seconds(s, &amount);
+  return true;
+}
+
+QuorvelXPathResult *typed_string(char *text, const char *type_name) {
+  QuorvelXPathResult *result = xpath_string_result_take(text);
+  if (result != nullptr) result->type_name = type_name;
+  return result;
+}
+
+QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view type) {
+  char *s = xpath_to_string(value);
+  if (s == nullptr) return nullptr;
+  if (type == "xs:string" || type == "xs:anyURI") return xpath_string_result_take(s);
+  if (type == "xs:untypedAtomic") {
+    if (xq_numeric_lexical(s)) {
+      bool single = value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0;
+      qv::rt_free(s);
+      s = xpath_number_to_string_xq_typed(single, xpath_to_number(value));
+    }
+    return typed_string(s, xq_atomic_type_stable("xs:untypedAtomic"));
+  }
+  char name[80];
+  std::snprintf(name, sizeof name, "%.*s", static_cast<int>(type.size()), type.data());
+  if (xq_atomic_family_mark(name) != 0 ||
+      in(type, {"xs:normalizedString", "xs:token", "xs:language", "xs:NMTOKEN", "xs:Name", "xs:NCName", "xs:ID",
+                "xs:IDREF", "xs:ENTITY", "xs:yearMonthDuration", "xs:dayTimeDuration"}))
+    return typed_string(s, xq_atomic_type_stable(name));
+  if (type == "xs:boolean") {
+    bool truth = std::strcmp(s, "true") == 0 || std::strcmp(s, "1") == 0;
+    qv::rt_free(s);
+    return xpath_boolean_result(truth);
+  }
+  if (value->kind == QUORVEL_XPATH_STRING && !xq_numeric_lexical(s)) {
+    xpath_context_error(ctx, "Cannot cast '%s' to %s", s, name);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+    qv::rt_free(s);
+    return nullptr;
+  }
+  qv::rt_free(s);
+  double number = xpath_to_number(value);
+  if (integer_like_cast(type)) number = std::trunc(number);
+  if (type == "xs:float") number = static_cast<double>(static_cast<float>(number));
+  QuorvelXPathResult *result = xpath_number_result(number);
+  if (result == nullptr) return nullptr;
+  if (type == "xs:float") result->type_name = xq_atomic_type_stable("xs:float");
+  if (type == "xs:decimal") {
+    result->type_name = xq_atomic_type_stable("xs:decimal");
+    result->lexical = xpath_number_to_string_xq_typed(0, number);
+    if (result->lexical == nullptr) {
+      xpath_result_free(result);
+      return nullptr;
+    }
+  }
+  return result;
+}
+
+// ---- typeswitch ----
+
+bool clause_matches(const QuorvelXPathResult *value, string_view type) {
+  if (value->kind != QUORVEL_XPATH_NODESET) {
+    if (in(type, {"xs:string", "xs:anyURI", "xs:date", "xs:time", "xs:duration"}))
+      return value->kind == QUORVEL_XPATH_STRING;
+    if (type == "xs:boolean") return value->kind == QUORVEL_XPATH_BOOLEAN;
+    if (type == "item()") return true;
+    return !kind_test(type) && value->kind == QUORVEL_XPATH_NUMBER && number_matches(value, type);
+  }
+  uint64_t n = value->value.nodes != nullptr ? value->value.nodes->count : 0;
+  if (n == 0) return true;
+  for (uint64_t i = 0; i < n; ++i)
+    if (!item_passes(value->value.nodes->items[i], type)) return false;
+  return true;
+}
+
+// The items a typeswitch variable is bound to.
+XPathNodeArray *clause_value(const QuorvelXPathResult *value) {
+  XPathNodeArray *nodes = xpath_nodeset_new();
+  if (nodes == nullptr) return nullptr;
+  nodes->sequence = 1;
+  bool ok = true;
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    for (uint64_t i = 0; ok && value->value.nodes != nullptr && i < value->value.nodes->count; ++i)
+      ok = xpath_nodeset_add_item_copy(nodes, value->value.nodes->items[i]);
+  } else {
+    QuorvelNode *carrier = xpath_value_carrier(nullptr, value);
+    ok = carrier != nullptr && xpath_nodeset_add(nodes, carrier) == QUORVEL_OK;
+    if (ok) nodes->owns_carriers = 1;
+    else xpath_nodeset_dispose_node(carrier);
+  }
+  if (ok) return nodes;
+  xpath_nodeset_free(nodes);
+  return nullptr;
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0 || node->text == nullptr) return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
+  if (value == nullptr) return nullptr;
+  XPathOperatorKind code = ast_operator(node);
+  if (code == XPATH_OP_TREAT_AS) return value;
+  SeqType type = read_type(node->text, std::strlen(node->text));
+  QuorvelXPathResult *result = nullptr;
+  if (code == XPATH_OP_INSTANCE_OF) {
+    result = xpath_boolean_result(instance_of(value, type));
+  } else if (code == XPATH_OP_CASTABLE_AS) {
+    char *s = xpath_to_string(value);
+    result = xpath_boolean_result(s != nullptr && castable_text(value, s, type.name));
+    qv::rt_free(s);
+  } else {
+    result = cast_as(ctx, value, type.name);
+  }
+  xpath_result_free(value);
+  return result;
+}
+
+QuorvelXPathResult *evaluate_typeswitch(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count < 2) return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
+  if (value == nullptr) return nullptr;
+  uint64_t cases = node->child_count - 2;
+  uint64_t chosen = node->child_count - 1;  // the default
+  char variable[96] = "";
+  bool too_long = false;
+  const char *cursor = node->text != nullptr ? node->text : "";
+  for (uint64_t i = 0; i < cases; ++i) {
+    const char *end = std::strchr(cursor, '\x01');
+    size_t length = end != nullptr ? static_cast<size_t>(end - cursor) : std::strlen(cursor);
+    string_view clause(cursor, length);
+    size_t mark = clause.find('\x02');
+    string_view type_text = mark == string_view::npos ? clause : clause.substr(mark + 1);
+    SeqType type = read_type(type_text.data(), type_text.size());
+    if (clause_matches(value, type.name)) {
+      chosen = i + 1;
+      if (mark != string_view::npos) {
+        too_long = mark >= sizeof variable;
+        if (!too_long) {
+          std::memcpy(variable, cursor, mark);
+          variable[mark] = '\0';
+        }
+      }
+      break;
+    }
+    if (end == nullptr) break;
+    cursor = end + 1;
+  }
+  QuorvelXPathResult *result = nullptr;
+  if (variable[0] == '\0' || too_long) {
+    result = evaluate_expr(ctx, node->children[chosen]);
+  } else {
+    XPathScope scope;
+    XPathHiddenVariable hidden;
+    if (xpath_scope_open(&scope, ctx) && xpath_bind_nodes(ctx->variables, variable, clause_value(value), &hidden)) {
+      result = evaluate_expr(ctx, node->children[chosen]);
+      xpath_unbind(ctx->variables, variable, &hidden);
+    }
+    xpath_scope_close(&scope);
+  }
+  xpath_result_free(value);
+  return result;
+}

@@ -1,0 +1,119 @@
+// Carriers of non-node values and moving items between sets.
+#include "xpath/value_carrier.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/alloc.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "xpath/node_array.h"
+#include "xpath/number_text.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/result.h"
+
+namespace {
+
+QuorvelNode *typed_carrier(char letter, const char *text) {
+  size_t length = std::strlen(text);
+  char *bytes = static_cast<char *>(qv::rt_alloc(length + 3));
+  if (bytes == nullptr) return nullptr;
+  bytes[0] = kCarrierMark;
+  bytes[1] = letter;
+  std::memcpy(bytes + 2, text, length + 1);
+  QuorvelNode *carrier = as_segment_node(bytes, length + 2);
+  qv::rt_free(bytes);
+  return carrier;
+}
+
+}  // namespace
+
+char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+  if (ctx != nullptr && ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+    return xpath_number_to_string_xq_typed(0, value->value.number);
+  return xpath_to_string(value);
+}
+
+QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+  if (value->kind == QUORVEL_XPATH_BOOLEAN) {
+    std::string_view text = value->value.boolean ? kCarrierTrue : kCarrierFalse;
+    return as_segment_node(text.data(), text.size());
+  }
+  char *lexical = nullptr;
+  if (value->lexical != nullptr)
+    lexical = qv::rt_strdup(value->lexical);
+  else if (ctx != nullptr && ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+    lexical = xpath_number_to_string_xq_typed(
+        value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
+  else
+    lexical = xpath_to_string(value);
+  if (lexical == nullptr) return nullptr;
+  QuorvelNode *carrier = nullptr;
+  char letter = value->kind == QUORVEL_XPATH_NUMBER ? xq_number_mark(value->type_name)
+                                                    : xq_atomic_family_mark(value->type_name);
+  if (letter != 0)
+    carrier = typed_carrier(letter, lexical);
+  else
+    carrier = xpath_carrier_plain_new(lexical);
+  qv::rt_free(lexical);
+  return carrier;
+}
+
+QuorvelNode *xpath_binding_carrier(const QuorvelXPathResult *value) {
+  char *text = xpath_to_string(value);
+  if (text == nullptr) return nullptr;
+  QuorvelNode *carrier =
+      value->kind == QUORVEL_XPATH_NUMBER ? typed_carrier(kCarrierNumber, text) : xpath_carrier_plain_new(text);
+  qv::rt_free(text);
+  return carrier;
+}
+
+bool xpath_nodeset_add_item_copy(XPathNodeArray *to, QuorvelNode *item) {
+  if (xpath_item_is_marker(item)) return true;
+  // Pseudo-nodes are always copied, so that `to` owns every one of a kind
+  // or none.
+  if (!xpath_is_pseudo_node(item)) return xpath_nodeset_add(to, item) == QUORVEL_OK;
+  QuorvelNode *copy = xpath_pseudo_node_copy(item);
+  if (copy == nullptr) return false;
+  if (item->kind == QUORVEL_NODE_ATTRIBUTE) to->owns_attributes = 1;
+  if (item->kind == QUORVEL_NODE_NAMESPACE) to->owns_namespaces = 1;
+  if (item->kind == QUORVEL_NODE_ITEM) to->owns_carriers = 1;
+  if (xpath_nodeset_add(to, copy) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(copy);
+  return false;
+}
+
+QuorvelXPathResult *xpath_nodeset_result(XPathNodeArray *nodes) {
+  if (nodes == nullptr) return nullptr;
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
+  if (result == nullptr) {
+    xpath_nodeset_free(nodes);
+    return nullptr;
+  }
+  result->value.nodes = nodes;
+  return result;
+}
+
+QuorvelXPathResult *xpath_empty_sequence() {
+  XPathNodeArray *nodes = xpath_nodeset_new();
+  if (nodes != nullptr) nodes->sequence = 1;
+  return xpath_nodeset_result(nodes);
+}
+
+XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length) {
+  QuorvelNode *carrier = as_segment_node(bytes, length);
+  XPathNodeArray *nodes = carrier != nullptr ? xpath_nodeset_new() : nullptr;
+  if (nodes == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
+    xpath_nodeset_dispose_node(carrier);
+    xpath_nodeset_free(nodes);
+    return nullptr;
+  }
+  nodes->owns_carriers = 1;
+  nodes->sequence = 1;
+  return nodes;
+}
+
+QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length) {
+  return xpath_nodeset_result(xpath_single_carrier_set(bytes, length));
+}

@@ -1,0 +1,122 @@
+// Temporary bindings that hide and restore variables of any kind.
+#include "xpath/variable_scope.h"
+
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/conversions.h"
+#include "xpath/node_array.h"
+#include "xpath/result.h"
+
+namespace {
+
+void hide(QuorvelXPathVariableSet *set, const char *name, XPathHiddenVariable *hidden) {
+  hidden->entry = nullptr;
+  hidden->bound = false;
+  for (uint64_t i = 0; i < set->count; ++i) {
+    XPathVariableEntry *e = set->entries[i];
+    if (e != nullptr && e->name != nullptr && std::strcmp(e->name, name) == 0) {
+      hidden->index = i;
+      hidden->entry = xpath_variable_set_detach(set, name);
+      return;
+    }
+  }
+}
+
+// Puts the hidden entry back at its index. The set never needs to grow here:
+// its binding was removed first, and bindings are undone in reverse order.
+void put_back(QuorvelXPathVariableSet *set, XPathHiddenVariable *hidden) {
+  XPathVariableEntry *entry = hidden->entry;
+  hidden->entry = nullptr;
+  if (entry == nullptr) return;
+  if (!xpath_variable_set_attach(set, entry)) {
+    xpath_variable_free(entry);
+    return;
+  }
+  uint64_t index = hidden->index < set->count ? hidden->index : set->count - 1;
+  std::memmove(set->entries + index + 1, set->entries + index, (set->count - 1 - index) * sizeof *set->entries);
+  set->entries[index] = entry;
+}
+
+// Binds a fresh entry of the kind; the caller fills its value.
+XPathVariableEntry *bind_entry(QuorvelXPathVariableSet *set, const char *name, int32_t kind,
+                               XPathHiddenVariable *hidden) {
+  if (set == nullptr || name == nullptr || name[0] == '\0') return nullptr;
+  hide(set, name, hidden);
+  XPathVariableEntry *entry = xpath_variable_new(name, kind);
+  if (entry != nullptr && xpath_variable_set_attach(set, entry)) {
+    hidden->bound = true;
+    return entry;
+  }
+  xpath_variable_free(entry);
+  put_back(set, hidden);
+  return nullptr;
+}
+
+}  // namespace
+
+bool xpath_scope_open(XPathScope *scope, XPathEvalContext *ctx) {
+  scope->ctx = ctx;
+  scope->temporary = nullptr;
+  if (ctx->variables != nullptr) return true;
+  scope->temporary = xpath_variable_set_new();
+  ctx->variables = scope->temporary;
+  return scope->temporary != nullptr;
+}
+
+void xpath_scope_close(XPathScope *scope) {
+  if (scope->temporary == nullptr) return;
+  if (scope->ctx->variables == scope->temporary) scope->ctx->variables = nullptr;
+  xpath_variable_set_free(scope->temporary);
+  scope->temporary = nullptr;
+}
+
+bool xpath_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeArray *nodes,
+                      XPathHiddenVariable *hidden) {
+  XPathVariableEntry *entry = nodes != nullptr ? bind_entry(set, name, XPATH_VAR_NODESET, hidden) : nullptr;
+  if (entry == nullptr) {
+    xpath_nodeset_free(nodes);
+    return false;
+  }
+  entry->value.nodes = nodes;
+  return true;
+}
+
+bool xpath_bind_result(QuorvelXPathVariableSet *set, const char *name, QuorvelXPathResult *value,
+                       XPathHiddenVariable *hidden) {
+  if (value == nullptr) return false;
+  bool ok = false;
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    XPathNodeArray *nodes = value->value.nodes != nullptr ? value->value.nodes : xpath_nodeset_new();
+    value->value.nodes = nullptr;
+    ok = xpath_bind_nodes(set, name, nodes, hidden);
+  } else if (value->kind == QUORVEL_XPATH_BOOLEAN || value->kind == QUORVEL_XPATH_NUMBER) {
+    bool boolean = value->kind == QUORVEL_XPATH_BOOLEAN;
+    if (XPathVariableEntry *e = bind_entry(set, name, boolean ? XPATH_VAR_BOOLEAN : XPATH_VAR_NUMBER, hidden)) {
+      if (boolean)
+        e->value.boolean = value->value.boolean;
+      else
+        e->value.number = value->value.number;
+      ok = true;
+    }
+  } else {
+    char *text = xpath_to_string(value);
+    XPathVariableEntry *e = text != nullptr ? bind_entry(set, name, XPATH_VAR_STRING, hidden) : nullptr;
+    if (e != nullptr) {
+      qv::rt_free(e->value.string);
+      e->value.string = text;
+      ok = true;
+    } else {
+      qv::rt_free(text);
+    }
+  }
+  xpath_result_free(value);
+  return ok;
+}
+
+void xpath_unbind(QuorvelXPathVariableSet *set, const char *name, XPathHiddenVariable *hidden) {
+  if (set == nullptr || !hidden->bound) return;
+  xpath_variable_set_remove(set, name);
+  hidden->bound = false;
+  put_back(set, hidden);
+}

@@ -1,0 +1,164 @@
+// Variable sets: growable arrays of named, typed entries searched by exact
+// name, and the exported setters callers use to fill them.
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "quorvel.h"
+#include "xpath/binding_sets.h"
+#include "xpath/node_array.h"
+
+namespace {
+
+constexpr uint64_t kInitialCapacity = 8;
+
+bool valid_kind(int32_t kind) { return kind >= XPATH_VAR_BOOLEAN && kind <= XPATH_VAR_NODESET; }
+
+uint64_t index_of(const QuorvelXPathVariableSet *set, const char *name) {
+  for (uint64_t i = 0; i < set->count; ++i) {
+    const XPathVariableEntry *e = set->entries[i];
+    if (e != nullptr && e->name != nullptr && std::strcmp(e->name, name) == 0) return i;
+  }
+  return set->count;
+}
+
+// Takes the entry at the index out of the array, keeping the order.
+XPathVariableEntry *take_at(QuorvelXPathVariableSet *set, uint64_t index) {
+  XPathVariableEntry *entry = set->entries[index];
+  std::memmove(set->entries + index, set->entries + index + 1, (set->count - index - 1) * sizeof *set->entries);
+  --set->count;
+  return entry;
+}
+
+// The entry a public setter writes: -4 for NULL arguments, -1 for an empty
+// name, a clash of kinds or no memory (through *status).
+XPathVariableEntry *setter_entry(QuorvelXPathVariableSet *set, const char *name, int32_t kind, int *status) {
+  if (set == nullptr || name == nullptr) {
+    *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  XPathVariableEntry *entry = xpath_variable_set_add(set, name, kind);
+  *status = entry != nullptr ? QUORVEL_OK : QUORVEL_ERROR_MEMORY;
+  return entry;
+}
+
+}  // namespace
+
+XPathVariableEntry *xpath_variable_new(const char *name, int32_t kind) {
+  if (name == nullptr || name[0] == '\0' || !valid_kind(kind)) return nullptr;
+  auto *entry = static_cast<XPathVariableEntry *>(qv::rt_calloc(1, sizeof(XPathVariableEntry)));
+  if (entry == nullptr) return nullptr;
+  entry->kind = kind;
+  entry->name = qv::rt_strdup(name);
+  if (kind == XPATH_VAR_NUMBER) entry->value.number = std::nan("");
+  if (kind == XPATH_VAR_STRING) entry->value.string = qv::rt_strdup("");
+  if (entry->name == nullptr || (kind == XPATH_VAR_STRING && entry->value.string == nullptr)) {
+    xpath_variable_free(entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+void xpath_variable_free(XPathVariableEntry *entry) {
+  if (entry == nullptr) return;
+  if (entry->kind == XPATH_VAR_STRING) qv::rt_free(entry->value.string);
+  if (entry->kind == XPATH_VAR_NODESET && entry->value.nodes != nullptr) xpath_nodeset_free(entry->value.nodes);
+  qv::rt_free(entry->name);
+  qv::rt_free(entry);
+}
+
+int xpath_variable_set_string(XPathVariableEntry *entry, const char *text) {
+  if (entry == nullptr || entry->kind != XPATH_VAR_STRING) return 0;
+  char *copy = qv::rt_strdup(text != nullptr ? text : "");
+  if (copy == nullptr) return 0;
+  qv::rt_free(entry->value.string);
+  entry->value.string = copy;
+  return 1;
+}
+
+QuorvelXPathVariableSet *xpath_variable_set_new() {
+  auto *set = static_cast<QuorvelXPathVariableSet *>(qv::rt_calloc(1, sizeof(QuorvelXPathVariableSet)));
+  if (set == nullptr) return nullptr;
+  set->entries = static_cast<XPathVariableEntry **>(qv::rt_calloc(kInitialCapacity, sizeof(XPathVariableEntry *)));
+  if (set->entries == nullptr) {
+    qv::rt_free(set);
+    return nullptr;
+  }
+  set->capacity = kInitialCapacity;
+  return set;
+}
+
+void xpath_variable_set_free(QuorvelXPathVariableSet *set) {
+  if (set == nullptr) return;
+  for (uint64_t i = 0; i < set->count; ++i) xpath_variable_free(set->entries[i]);
+  qv::rt_free(set->entries);
+  qv::rt_free(set);
+}
+
+bool xpath_variable_set_attach(QuorvelXPathVariableSet *set, XPathVariableEntry *entry) {
+  if (set == nullptr || entry == nullptr) return false;
+  if (set->count == set->capacity) {
+    uint64_t capacity = set->capacity == 0 ? kInitialCapacity : set->capacity * 2;
+    void *grown = qv::rt_realloc(set->entries, capacity * sizeof(XPathVariableEntry *));
+    if (grown == nullptr) return false;
+    set->entries = static_cast<XPathVariableEntry **>(grown);
+    set->capacity = capacity;
+  }
+  set->entries[set->count++] = entry;
+  return true;
+}
+
+XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const char *name, int32_t kind) {
+  if (set == nullptr || name == nullptr || name[0] == '\0' || !valid_kind(kind)) return nullptr;
+  if (XPathVariableEntry *existing = xpath_variable_set_get(set, name))
+    return existing->kind == kind ? existing : nullptr;
+  XPathVariableEntry *entry = xpath_variable_new(name, kind);
+  if (entry != nullptr && !xpath_variable_set_attach(set, entry)) {
+    xpath_variable_free(entry);
+    return nullptr;
+  }
+  return entry;
+}
+
+XPathVariableEntry *xpath_variable_set_get(const QuorvelXPathVariableSet *set, const char *name) {
+  if (set == nullptr || name == nullptr) return nullptr;
+  uint64_t i = index_of(set, name);
+  return i < set->count ? set->entries[i] : nullptr;
+}
+
+XPathVariableEntry *xpath_variable_set_detach(QuorvelXPathVariableSet *set, const char *name) {
+  if (set == nullptr || name == nullptr) return nullptr;
+  uint64_t i = index_of(set, name);
+  return i < set->count ? take_at(set, i) : nullptr;
+}
+
+int xpath_variable_set_remove(QuorvelXPathVariableSet *set, const char *name) {
+  XPathVariableEntry *entry = xpath_variable_set_detach(set, name);
+  if (entry == nullptr) return 0;
+  xpath_variable_free(entry);
+  return 1;
+}
+
+extern "C" QuorvelXPathVariableSet *quorvel_xpath_variable_set_new(void) { return xpath_variable_set_new(); }
+
+extern "C" void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set) { xpath_variable_set_free(set); }
+
+extern "C" int quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value) {
+  int status;
+  if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_BOOLEAN, &status))
+    entry->value.boolean = value != 0 ? 1 : 0;
+  return status;
+}
+
+extern "C" int quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value) {
+  int status;
+  if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_NUMBER, &status)) entry->value.number = value;
+  return status;
+}
+
+extern "C" int quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name, const char *text) {
+  int status;
+  XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_STRING, &status);
+  if (entry != nullptr && !xpath_variable_set_string(entry, text)) return QUORVEL_ERROR_MEMORY;
+  return status;
+}
