@@ -1398,10 +1398,10 @@ QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
 /* The setters create the variable or update it when it exists with the same
  * kind. 0; -4 for a NULL set or name; -1 for an empty name, a variable of
  * that name of another kind (which is left as it was) or no memory. */
-QUORVEL_API int quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
-QUORVEL_API int quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
+QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
+QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
 /* Stores a copy of the text; NULL stores "". */
-QUORVEL_API int quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
+QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
                                                   const char *value);
 
 /* NULL when memory runs out. */
@@ -1411,7 +1411,7 @@ QUORVEL_API void quorvel_xpath_ns_set_free(QuorvelXPathNamespaceSet *set);
 /* Binds the prefix (a second binding replaces the URI). 0; -4 for a NULL
  * set, a NULL or empty prefix or URI; -1 when memory runs out (the set is
  * unchanged). */
-QUORVEL_API int quorvel_xpath_ns_set_add(QuorvelXPathNamespaceSet *set, const char *prefix, const char *uri);
+QUORVEL_API QuorvelStatus quorvel_xpath_ns_set_add(QuorvelXPathNamespaceSet *set, const char *prefix, const char *uri);
 /* A set of the n pairs {prefix, URI, prefix, URI, ...}; NULL when n is 0,
  * the array is NULL, a string is NULL or empty, or memory runs out. */
 QUORVEL_API QuorvelXPathNamespaceSet *quorvel_xpath_ns_set_new_from_pairs(const char *const *pairs, size_t n);
@@ -1425,11 +1425,11 @@ typedef char *(*QuorvelXPathUserFunction)(char **args, unsigned int count, void 
  * function of the same name on that document only. When one name is
  * registered twice, the first registration stays in effect. 0; -4 for a
  * NULL document, name or callback; -1 when memory runs out. */
-QUORVEL_API int quorvel_xpath_register_function(QuorvelDocument *doc, const char *name,
+QUORVEL_API QuorvelStatus quorvel_xpath_register_function(QuorvelDocument *doc, const char *name,
                                                 QuorvelXPathUserFunction callback, void *user_data);
 /* Makes the EXSLT functions available to evaluations on the document.
  * 0, or -4 for NULL. */
-QUORVEL_API int quorvel_exslt_enable(QuorvelDocument *doc);
+QUORVEL_API QuorvelStatus quorvel_exslt_enable(QuorvelDocument *doc);
 
 /* Evaluation with bindings. A syntax error leaves its message in the
  * thread's last-error text (quorvel_last_error()), an evaluation error in

@@ -37,7 +37,7 @@ extern "C" void quorvel_xpath_ns_set_free(QuorvelXPathNamespaceSet *set) {
   qv::rt_free(set);
 }
 
-extern "C" int quorvel_xpath_ns_set_add(QuorvelXPathNamespaceSet *set, const char *prefix, const char *uri) {
+extern "C" QuorvelStatus quorvel_xpath_ns_set_add(QuorvelXPathNamespaceSet *set, const char *prefix, const char *uri) {
   if (set == nullptr || prefix == nullptr || uri == nullptr || prefix[0] == '\0' || uri[0] == '\0')
     return QUORVEL_ERROR_NULL;
   char *uri_copy = qv::rt_strdup(uri);

@@ -43,7 +43,7 @@ void xpath_document_release_functions(QuorvelDocument *doc) {
   }
 }
 
-extern "C" int quorvel_xpath_register_function(QuorvelDocument *doc, const char *name,
+extern "C" QuorvelStatus quorvel_xpath_register_function(QuorvelDocument *doc, const char *name,
                                                QuorvelXPathUserFunction callback, void *user_data) {
   if (doc == nullptr || name == nullptr || callback == nullptr) return QUORVEL_ERROR_NULL;
   auto *node = static_cast<DocumentUserFunction *>(qv::rt_calloc(1, sizeof(DocumentUserFunction)));
@@ -66,7 +66,7 @@ extern "C" int quorvel_xpath_register_function(QuorvelDocument *doc, const char 
   return QUORVEL_OK;
 }
 
-extern "C" int quorvel_exslt_enable(QuorvelDocument *doc) {
+extern "C" QuorvelStatus quorvel_exslt_enable(QuorvelDocument *doc) {
   if (doc == nullptr) return QUORVEL_ERROR_NULL;
   doc->exslt_enabled = 1;
   xpath_document_drop_registry(doc);

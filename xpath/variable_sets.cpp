@@ -143,20 +143,20 @@ extern "C" QuorvelXPathVariableSet *quorvel_xpath_variable_set_new(void) { retur
 
 extern "C" void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set) { xpath_variable_set_free(set); }
 
-extern "C" int quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value) {
+extern "C" QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value) {
   int status;
   if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_BOOLEAN, &status))
     entry->value.boolean = value != 0 ? 1 : 0;
   return status;
 }
 
-extern "C" int quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value) {
+extern "C" QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value) {
   int status;
   if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_NUMBER, &status)) entry->value.number = value;
   return status;
 }
 
-extern "C" int quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name, const char *text) {
+extern "C" QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name, const char *text) {
   int status;
   XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_STRING, &status);
   if (entry != nullptr && !xpath_variable_set_string(entry, text)) return QUORVEL_ERROR_MEMORY;
