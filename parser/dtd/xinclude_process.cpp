@@ -125,7 +125,7 @@ char *load_resource(const QuorvelXIncludeOptions &options, const char *uri, size
       *length = size;
       return content;
     }
-    std::free(content);  // a loader that declined may still have set it
+    // A loader that declined keeps whatever it left in `content`.
   }
   return quorvel_load_file(uri, length);
 }

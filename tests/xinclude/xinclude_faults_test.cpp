@@ -41,6 +41,27 @@ TEST_F(XIncludeFaults, ARepeatOnTheInclusionChainTakesTheFallback) {
             expected("<leaf/><leaf/>"));
 }
 
+TEST_F(XIncludeFaults, NestingStopsAfterThirtyTwoDocuments) {
+  // n1 includes n2, which includes n3, and so on: documents past the 32nd
+  // level keep their include elements.
+  for (int i = 1; i <= 40; ++i)
+    write("n" + std::to_string(i) + ".xml",
+          "<n " + kXiDecl + "><xi:include href=\"n" + std::to_string(i + 1) + ".xml\"/></n>");
+  QuorvelDocument *doc = xitest::parse(host("<xi:include href=\"n1.xml\"/>"));
+  ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), 0);
+  QuorvelXPathResult *levels = quorvel_xpath_eval(doc, nullptr, "count(//n)");
+  QuorvelXPathResult *left = quorvel_xpath_eval(doc, nullptr, "string(//*[local-name()='include']/@href)");
+  ASSERT_NE(levels, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(quorvel_xpath_result_number(levels), 33.0);
+  char *href = quorvel_xpath_result_string(left);
+  EXPECT_STREQ(href, "n34.xml");
+  quorvel_free_string(href);
+  quorvel_xpath_result_free(levels);
+  quorvel_xpath_result_free(left);
+  quorvel_document_free(doc);
+}
+
 TEST_F(XIncludeFaults, IncludedNodesHangBelowTheIncludeElementsParent) {
   write("t.xml", "<t><a><deep>x</deep></a><b/></t>");
   QuorvelDocument *doc = xitest::parse(host("<p><xi:include href=\"t.xml\"/><xi:include href=\"t.xml\" "
