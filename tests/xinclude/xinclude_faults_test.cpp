@@ -44,19 +44,22 @@ TEST_F(XIncludeFaults, ARepeatOnTheInclusionChainTakesTheFallback) {
 TEST_F(XIncludeFaults, NestingStopsAfterThirtyTwoDocuments) {
   // n1 includes n2, which includes n3, and so on: documents past the 32nd
   // level keep their include elements.
-  for (int i = 1; i <= 40; ++i)
-    write("n" + std::to_string(i) + ".xml",
-          "<n " + kXiDecl + "><xi:include href=\"n" + std::to_string(i + 1) + ".xml\"/></n>");
+  for (int i = 1; i <= 40; ++i) {
+    std::string text = "<n ";
+    text.append(kXiDecl).append("><xi:include href=\"n").append(std::to_string(i + 1)).append(".xml\"/></n>");
+    std::string name = "n";
+    name.append(std::to_string(i)).append(".xml");
+    write(name, text);
+  }
   QuorvelDocument *doc = xitest::parse(host("<xi:include href=\"n1.xml\"/>"));
   ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), 0);
   QuorvelXPathResult *levels = quorvel_xpath_eval(doc, nullptr, "count(//n)");
-  QuorvelXPathResult *left = quorvel_xpath_eval(doc, nullptr, "string(//*[local-name()='include']/@href)");
+  QuorvelXPathResult *left = quorvel_xpath_eval(doc, nullptr, "//*[local-name()='include']");
   ASSERT_NE(levels, nullptr);
   ASSERT_NE(left, nullptr);
   EXPECT_EQ(quorvel_xpath_result_number(levels), 33.0);
-  char *href = quorvel_xpath_result_string(left);
-  EXPECT_STREQ(href, "n34.xml");
-  quorvel_free_string(href);
+  ASSERT_EQ(quorvel_xpath_result_count(left), 1u);
+  EXPECT_STREQ(quorvel_xinclude_get_href(quorvel_xpath_result_get(left, 0)), "n34.xml");
   quorvel_xpath_result_free(levels);
   quorvel_xpath_result_free(left);
   quorvel_document_free(doc);
