@@ -126,3 +126,13 @@ void attribute_change_recorded(QuorvelDocument *doc);
 // NULL element or name, an empty name, no pool or no memory.
 QuorvelStatus quorvel_element_add_attribute(QuorvelElement *element, const char *name, size_t name_length,
                                             const char *value, size_t value_length, QuorvelPool *pool);
+
+// The same, with the value stored exactly as given: no decoding of '&'
+// (for builders whose values are already decoded). Name and value are
+// copied. `last` may name the element's current last attribute, which saves
+// the walk along the chain. The new attribute, or NULL for a NULL element or
+// name, an empty name, no pool or no memory (the element is then unchanged).
+QuorvelAttribute *quorvel_element_add_attribute_as_given(QuorvelElement *element, const char *name,
+                                                         size_t name_length, const char *value,
+                                                         size_t value_length, QuorvelPool *pool,
+                                                         QuorvelDocument *doc, QuorvelAttribute *last);

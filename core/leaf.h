@@ -17,6 +17,12 @@ QuorvelTextRecord *quorvel_text_create(const char *bytes, size_t length, Quorvel
 // content, length 0 the empty-text marker.
 QuorvelTextRecord *quorvel_text_create_borrowed(const char *bytes, size_t length, QuorvelPool *pool,
                                                 QuorvelDocument *doc);
+// Points the text's content link at the bytes (borrowed: they must live as
+// long as the document); length 0 stores the empty-text marker. The length
+// field is left to the caller. When a far target needs an overflow entry
+// that cannot be made the link becomes 0 (no content).
+void quorvel_textnode_set_content_ptr_doc(QuorvelTextRecord *text, const char *bytes, size_t length,
+                                          QuorvelDocument *doc);
 // Content of a text record; "" for none or empty; NULL for NULL.
 const char *quorvel_text_get_content(const QuorvelTextRecord *text);
 // Points the text at a fresh pool copy of the bytes; the old content stays

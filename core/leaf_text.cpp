@@ -51,6 +51,16 @@ QuorvelTextRecord *quorvel_text_create_borrowed(const char *bytes, size_t length
   return store_content(text, bytes, length, doc) ? text : nullptr;
 }
 
+void quorvel_textnode_set_content_ptr_doc(QuorvelTextRecord *text, const char *bytes, size_t length,
+                                          QuorvelDocument *doc) {
+  if (!text) return;
+  if (length == 0) {
+    text->content = kLinkEmptyText;
+  } else if (!link_store_checked(text, &text->content, bytes, doc)) {
+    text->content = 0;
+  }
+}
+
 const char *quorvel_text_get_content(const QuorvelTextRecord *text) {
   if (!text) return nullptr;
   const char *content = text_content_decode(text);

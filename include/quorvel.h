@@ -1489,6 +1489,107 @@ QUORVEL_API int quorvel_xpath_function_supported(const char *name);
  * and "name" last, ended by NULL. Owned by the library; never changes. */
 QUORVEL_API const char *const *quorvel_xpath_supported_functions(void);
 
+
+/* ------------------------------------------------------------------------
+ * RELAX NG
+ * ------------------------------------------------------------------------ */
+
+/* A RELAX NG grammar read from its XML syntax. Owned by the caller, released
+ * with quorvel_rng_free; one thread at a time (each validation writes its
+ * results into the handle). */
+typedef struct QuorvelRng QuorvelRng;
+
+/* One row of quorvel_rng_error_report. The texts belong to the handle and
+ * live until the next validation or free. */
+typedef struct RngErrorRow {
+  const char *kind;    /* "not-allowed-anywhere", "incomplete", ..., "invalid" */
+  const char *message;
+  const char *element; /* local name of the element concerned, or NULL */
+  int32_t line;
+  int32_t column;
+} RngErrorRow;
+
+/* Reads a grammar from text. Status 0; -4 NULL text; the parser's status
+ * for text that is not well-formed; -1 when no handle can be made; -2 for
+ * a grammar error (its message in quorvel_last_error()). include and
+ * externalRef need quorvel_rng_parse_file. */
+QUORVEL_API QuorvelRng *quorvel_rng_parse(const char *text, size_t length, int *status);
+/* Reads a grammar file; include and externalRef are read relative to its
+ * directory. Status 0, -4 NULL path, -2 for every other failure. */
+QUORVEL_API QuorvelRng *quorvel_rng_parse_file(const char *path, int *status);
+QUORVEL_API void quorvel_rng_free(QuorvelRng *rng);
+/* 1 valid; 0 invalid or a NULL argument. Clears the previous results. */
+QUORVEL_API int quorvel_rng_validate(QuorvelRng *rng, QuorvelDocument *doc);
+/* "L:C: error: message" of the last failed validation, else NULL. */
+QUORVEL_API const char *quorvel_rng_error(QuorvelRng *rng);
+QUORVEL_API uint64_t quorvel_rng_error_count(QuorvelRng *rng);
+QUORVEL_API const char *quorvel_rng_error_message(QuorvelRng *rng, uint64_t index);
+QUORVEL_API int quorvel_rng_error_line(QuorvelRng *rng, uint64_t index);
+QUORVEL_API int quorvel_rng_error_column(QuorvelRng *rng, uint64_t index);
+/* Builds one row per diagnostic (replacing earlier rows), stores the array's
+ * address through rows and returns the number of rows. */
+QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow **rows);
+
+/* ---- end of RELAX NG ---- */
+/* ------------------------------------------------------------------------
+ * HTML parsing
+ * ------------------------------------------------------------------------ */
+
+/* Parse HTML bytes into a new document: quorvel_parse_html_string by the
+ * HTML5 tree-construction rules, quorvel_parse_html4_string in the simpler
+ * HTML4 mode. Bytes are taken as they are (no encoding detection); malformed
+ * markup is repaired, ignored or kept as text, never reported. The status,
+ * when given, is 0, -4 for NULL bytes or -1 when memory runs out (NULL is
+ * returned then). The document is marked as HTML, so serializing it writes
+ * HTML; free it with quorvel_document_free. */
+QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
+QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
+
+/* ------------------------------------------------------------------------
+ * XML Schema
+ * ------------------------------------------------------------------------ */
+
+/* A compiled XML Schema (1.0 with a part of 1.1). Compiling runs the
+ * constraint checks (structure, derivation, references, unique particle
+ * attribution, included target namespaces) and captures every top-level
+ * component. Status: 0 success; -2 with NULL for NULL or empty text or a
+ * file that cannot be read; -1 with NULL when memory runs out; -2 with the
+ * handle returned when the schema is rejected: quorvel_xsd_error tells why
+ * and the caller still frees the handle. A handle is used by one thread at a
+ * time; distinct handles on distinct threads at once. */
+typedef struct QuorvelXsd QuorvelXsd;
+
+/* No schemaLocation is followed (there is no base directory). */
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status);
+/* Locations of include, import and redefine are resolved against the file's
+ * directory; an absolute location is taken as it stands. Each document is
+ * read once, and includes are followed 16 levels deep. */
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
+QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
+/* Top-level components counted while compiling (includes and imports among
+ * them, also those not followed); 0 for NULL. */
+QUORVEL_API uint64_t quorvel_xsd_declaration_count(const QuorvelXsd *xsd);
+/* The compile error owned by the schema; NULL after success and for NULL. */
+QUORVEL_API const char *quorvel_xsd_error(const QuorvelXsd *xsd);
+
+/* A value against a built-in datatype named with the "xs:" prefix: 1 valid,
+ * 0 invalid (also for NULL), -1 for an unknown name. Values are checked as
+ * given (whiteSpace is never applied); integers are held in 64 bits, so
+ * xs:unsignedLong ends at 2^63-1. */
+QUORVEL_API int quorvel_xsd_builtin_valid(const char *type_name, const char *value);
+/* A value against the first simple type of that name (any namespace), with
+ * its derivation, list, union and facets: 1 or 0 (0 for a NULL argument),
+ * -1 when no simple type has that name. */
+QUORVEL_API int quorvel_xsd_simple_valid(const QuorvelXsd *xsd, const char *type_name, const char *value);
+/* Child local names (and namespace URIs, the array or an entry may be NULL)
+ * against the content model of the first global element of that name: 1
+ * fits, 0 does not, -1 for NULL arguments or an undeclared element. */
+QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *element_name,
+                                          const char *const *child_names, const char *const *child_namespaces,
+                                          size_t count);
+
+/* ---- end of XML Schema ---- */
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 // element as it was, and leaks nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,31 @@ TEST(AttributeAllocFailure, AddingAnAttributeForABuilder) {
         // The decode may have failed on its own: then the raw text is pending.
         EXPECT_STREQ(quorvel_attribute_get_value(e, a), "x&y");
       });
+}
+
+// The constructor that stores values as given: '&' stays as it is, short
+// and long values alike, with or without the last-attribute hint.
+TEST(AttributeAllocFailure, AddingAnAttributeAsGiven) {
+  for (const char *value : {"&amp;", "x&amp;y and a longer value"}) {
+    for (bool hinted : {false, true}) {
+      each_failure_keeps_the_chain(
+          2,
+          [&](QuorvelElement *e) {
+            QuorvelDocument *doc = quorvel_element_get_document(e);
+            QuorvelAttribute *last = hinted ? attribute_last(e) : nullptr;
+            return quorvel_element_add_attribute_as_given(e, "q:b", 3, value, std::strlen(value), doc->pool, doc,
+                                                          last)
+                       ? QUORVEL_OK
+                       : QUORVEL_ERROR_MEMORY;
+          },
+          [&](QuorvelElement *e, Names names) {
+            names.push_back("q:b");
+            EXPECT_EQ(chain_names(e), names);
+            QuorvelAttribute *a = quorvel_element_get_attribute_by_name(e, "q:b");
+            EXPECT_STREQ(quorvel_attribute_get_value(e, a), value);
+          });
+    }
+  }
 }
 
 TEST(AttributeAllocFailure, DecodingOnReadAndFinalizing) {

@@ -59,6 +59,19 @@ TEST(LeafCreate, TextCopiesBorrowsOrMarksEmpty) {
   EXPECT_EQ(quorvel_text_get_content(nullptr), nullptr);
 }
 
+TEST(LeafCreate, TextContentPointerMovesWithinTheBytes) {
+  DocFixture f;
+  char source[] = "   trimmed";
+  QuorvelTextRecord *text = quorvel_text_create_borrowed(source, 10, f.doc->pool, f.doc);
+  quorvel_textnode_set_content_ptr_doc(text, source + 3, 7, f.doc);
+  EXPECT_EQ(quorvel_text_get_content(text), source + 3);
+  EXPECT_EQ(text->length, 10u);  // the length is the caller's to set
+  quorvel_textnode_set_content_ptr_doc(text, source, 0, f.doc);
+  EXPECT_EQ(text->content, kLinkEmptyText);
+  EXPECT_STREQ(quorvel_text_get_content(text), "");
+  quorvel_textnode_set_content_ptr_doc(nullptr, source, 3, f.doc);  // ignored
+}
+
 TEST(LeafCreate, CommentCdataInstructionReferenceAndDoctype) {
   DocFixture f;
   QuorvelPool *pool = f.doc->pool;

@@ -1,0 +1,14 @@
+// The public HTML entry points.
+#include "html/scanner.h"
+
+extern "C" {
+
+QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status) {
+  return html_parse_shared(bytes, length, status, 1);
+}
+
+QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status) {
+  return html_parse_shared(bytes, length, status, 0);
+}
+
+}  // extern "C"

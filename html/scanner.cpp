@@ -1,0 +1,125 @@
+// The driver of an HTML parse: document set-up, the scanning loop, text
+// flushing and the end of input.
+#include "html/scanner.h"
+
+#include <cstring>
+
+#include "core/document.h"
+#include "core/leaf.h"
+#include "core/pool.h"
+#include "html/bytes.h"
+#include "html/insertion.h"
+#include "html/tree_rules.h"
+
+namespace {
+
+inline bool starts_tag(unsigned char c) { return h_is_alpha(c) || h_is_digit(c) || c == '_' || c == ':'; }
+
+void set_up(HtmlParserContext *ctx, QuorvelDocument *doc, int mode) {
+  std::memset(static_cast<void *>(ctx), 0, sizeof *ctx);
+  ctx->frameset_ok = 1;
+  ctx->document = doc;
+  ctx->pool = doc->pool;
+  ctx->html5_mode = ctx->html5_structure = ctx->foster_enabled = ctx->formatting_enabled = mode ? 1 : 0;
+}
+
+// The arena of the new document holds the whole parse in one block: the
+// input copy and decoded texts (a few times the input), and per '<' and per
+// '=' the records they can give rise to (an element with up to two implied
+// ones and a text node; an attribute with its name). Only the pages that
+// are used are ever touched. 0 when the size does not fit.
+uint64_t arena_size_for(const char *bytes, uint64_t length) {
+  constexpr uint64_t kBase = 262144, kPerByte = 4, kPerTag = 192, kPerAttribute = 64;
+  uint64_t tags = 0, attributes = 0;
+  for (uint64_t i = 0; i < length; ++i) {
+    tags += bytes[i] == '<';
+    attributes += bytes[i] == '=';
+  }
+  if (length > (UINT64_MAX / 2 - kBase) / (kPerByte + kPerTag + kPerAttribute)) return 0;
+  return kBase + length * kPerByte + tags * kPerTag + attributes * kPerAttribute;
+}
+
+void scan(HtmlScan &s) {
+  while (!s.stopped) {
+    auto *lt = static_cast<char *>(std::memchr(s.pos, '<', static_cast<size_t>(s.end - s.pos)));
+    if (!lt || lt + 1 >= s.end) return;
+    unsigned char next = static_cast<unsigned char>(lt[1]);
+    char *after;
+    if (next == '?') {
+      after = h_scan_processing_instruction(s, lt);
+    } else if (next == '/') {
+      after = h_scan_end_tag(s, lt);
+    } else if (next == '!') {
+      after = lt[2] == '-' && lt[3] == '-' ? h_scan_comment(s, lt) : h_scan_declaration(s, lt);
+    } else if (starts_tag(next)) {
+      after = h_scan_start_tag(s, lt);
+    } else {
+      s.pos = lt + 1;
+      continue;
+    }
+    if (s.stopped) return;
+    s.pos = s.text_start = after;
+  }
+}
+
+void end_of_input(HtmlScan &s) {
+  HtmlParserContext *ctx = s.ctx;
+  QuorvelNode *node = h_text_node(ctx, s.text_start, s.end);
+  s.text_start = s.end;
+  if (!node) return;
+  if (ctx->html5_mode && ctx->html_ended && ctx->frameset_mode) {
+    const char *content = quorvel_text_get_content(reinterpret_cast<QuorvelTextRecord *>(node));
+    if (!h_all_plain_space(content, content + std::strlen(content))) return;
+  }
+  h_append(ctx, node);
+}
+
+}  // namespace
+
+void h_flush_text(HtmlScan &s, char *upto) {
+  char *from = s.text_start;
+  s.text_start = upto;
+  if (from >= upto) return;
+  // Text that is not whitespace starts the content (a later DOCTYPE is
+  // then skipped); HTML5 insertion notes it itself.
+  if (!s.ctx->content_started && !h_all_space_or_nul(from, upto)) s.ctx->content_started = 1;
+  if (QuorvelNode *node = h_text_node(s.ctx, from, upto)) h_append(s.ctx, node);
+}
+
+QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode) {
+  if (status) *status = QUORVEL_OK;
+  if (!bytes) {
+    if (status) *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  uint64_t arena_size = arena_size_for(bytes, length);
+  QuorvelDocument *doc = arena_size ? quorvel_document_create_with_arena_size(arena_size) : nullptr;
+  if (!doc) {
+    if (status) *status = QUORVEL_ERROR_MEMORY;
+    return nullptr;
+  }
+  doc->html = 1;
+  HtmlParserContext context;
+  HtmlParserContext *ctx = &context;
+  auto *copy = static_cast<char *>(quorvel_pool_alloc(doc->pool, length + 1));
+  if (!copy) {
+    quorvel_document_free(doc);
+    if (status) *status = QUORVEL_ERROR_MEMORY;
+    return nullptr;
+  }
+  set_up(ctx, doc, mode);
+  std::memcpy(copy, bytes, length);
+  copy[length] = '\0';
+  ctx->input_copy = copy;
+  h_id_luts_init();
+
+  HtmlScan s{ctx, copy, copy + length, copy, copy, false};
+  if (length != 0) scan(s);
+  end_of_input(s);
+  if (!h_finish(ctx)) {
+    quorvel_document_free(doc);
+    if (status) *status = QUORVEL_ERROR_MEMORY;
+    return nullptr;
+  }
+  return doc;
+}

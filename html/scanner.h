@@ -1,0 +1,50 @@
+// The HTML scanner: one pass over the input copy that finds each '<',
+// classifies the markup behind it and hands it to the tree rules at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "html/context.h"
+#include "html/text_copies.h"
+
+struct QuorvelPool;
+
+// The common driver of both entry points; mode 1 HTML5, 0 HTML4.
+QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode);
+
+// Positions of the scan: the scan position and the start of the pending
+// text (bytes not yet handed on as text), both into the input copy.
+struct HtmlScan {
+  HtmlParserContext *ctx;
+  char *begin;
+  char *end;          // the input copy's terminating NUL
+  char *pos;
+  char *text_start;
+  bool stopped;       // no more markup is read; the end of input follows
+};
+
+// Hands the pending text [text_start, upto) on as a text node, at most once:
+// afterwards the pending text starts at `upto`.
+void h_flush_text(HtmlScan &s, char *upto);
+// The same, dropping the pending text instead.
+inline void h_drop_text(HtmlScan &s, char *upto) { s.text_start = upto; }
+
+// Scanner constructs, each starting at the '<' and returning the byte after
+// the construct (or setting s.stopped).
+char *h_scan_comment(HtmlScan &s, char *lt);
+char *h_scan_declaration(HtmlScan &s, char *lt);
+char *h_scan_processing_instruction(HtmlScan &s, char *lt);
+char *h_scan_end_tag(HtmlScan &s, char *lt);
+char *h_scan_start_tag(HtmlScan &s, char *lt);
+
+// 1 when the attributes in [position, end) carry type=hidden (first "type"
+// only, any letter case).
+int h_input_type_hidden(const char *position, const char *end);
+// Reads the attributes of a tag into a stash of (name, value) slots, at
+// most 16 pairs, first value of a name kept.
+void h_stash_attrs(HtmlParserContext *ctx, const char *position, const char *end, char **slots, int32_t *count);
+int h_is_raw(const char *name);
+// The '<' of the end tag that closes script data starting at `position`, or
+// `end`.
+const char *h_script_scan(const char *position, const char *end);

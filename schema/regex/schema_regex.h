@@ -1,0 +1,121 @@
+// The schema regular-expression engine: a subset of the XML Schema
+// regular-expression syntax over bytes, compiled into a tree of byte-level
+// nodes and matched against a whole subject by a backtracking matcher.
+//
+// Shared by XML Schema pattern facets and RELAX NG `pattern` parameters.
+// Everything here works on bytes: a multi-byte UTF-8 character counts as
+// several bytes for `.`, classes and repetition counts. Nothing is kept
+// between calls; all functions may run on any number of threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+enum SchemaRegexNodeKind : uint32_t {
+  kRegexEnd = 0,          // only at the end of the subject (made by callers)
+  kRegexLiteral = 1,      // one byte equal to `literal`
+  kRegexClass = 2,        // one byte whose bit in `set` differs from `negate`
+  kRegexAny = 3,          // any one byte
+  kRegexConcat = 4,       // `left` followed by `right`
+  kRegexAlternation = 5,  // `left`, or else `right`
+  kRegexRepeat = 6,       // `left` between `min` and `max` (-1: unbounded) times
+};
+
+// One heap record per node, zero-initialised on creation. Concatenations
+// and alternations nest to the right: `abc` is concat(a, concat(b, c)).
+struct SchemaRegexNode {
+  uint32_t kind;
+  SchemaRegexNode *left;
+  SchemaRegexNode *right;
+  uint8_t literal;
+  uint8_t set[32];  // bit (b & 7) of byte (b >> 3) for byte value b
+  uint32_t negate;
+  int32_t min;
+  int32_t max;
+};
+
+// Compile state: the caller sets it up on its own stack on the pattern.
+struct SchemaRegexCursor {
+  const char *position;
+  int32_t open_groups;
+  uint32_t error;
+};
+
+// One link of a continuation chain: the node still to be matched and the
+// next link (null at the end).
+struct SchemaRegexContinuation {
+  const SchemaRegexNode *node;
+  const SchemaRegexContinuation *next;
+};
+
+// Reads a whole pattern from the cursor. The result is accepted only when it
+// is not null, the error flag is clear and the cursor stands on the
+// terminating NUL; otherwise the caller frees what it got with node_free.
+// A syntax error sets the error flag; exhausted memory yields null without it.
+SchemaRegexNode *parse_alt(SchemaRegexCursor &cursor);
+
+// Releases a tree (null is accepted). Runs in constant stack space.
+void node_free(SchemaRegexNode *node);
+
+// Matches `node` followed by every link of `continuation` from the start of
+// the NUL-terminated `subject`; returns the position just after the last
+// link, or null. For a whole-string match pass one link holding a node of
+// kind end. Exhausted memory makes the match fail.
+const char *rre_match(const SchemaRegexNode *node, const char *subject,
+                      const SchemaRegexContinuation *continuation);
+
+// Compiles `pattern` (NUL-terminated) and returns the tree, or null when the
+// pattern is null, empty, malformed or memory runs out; `out_of_memory`, when
+// given, tells the last case apart. The caller releases the tree with
+// node_free.
+SchemaRegexNode *schema_regex_compile(const char *pattern, bool *out_of_memory = nullptr);
+
+// 1 when `tree` matches the whole of the `length` bytes at `subject`, else 0
+// (also for a null tree or subject, and when memory runs out).
+int schema_regex_matches_whole(const SchemaRegexNode *tree, const char *subject, size_t length);
+
+// 1 when `pattern` is not null, not empty and compiles; otherwise 0.
+int rng_regex_supported(const char *pattern);
+
+// Compiles, matches the whole subject and frees: 1 for a match, 0 for no
+// match, for a pattern that does not compile and for null arguments.
+int rng_regex_matches(const char *pattern, const char *subject);
+
+// Owns one compiled tree; for callers that compile a pattern once and test
+// many values against it.
+class SchemaRegex {
+ public:
+  SchemaRegex() = default;
+  explicit SchemaRegex(SchemaRegexNode *tree) : tree_(tree) {}
+  ~SchemaRegex() { node_free(tree_); }
+  SchemaRegex(const SchemaRegex &) = delete;
+  SchemaRegex &operator=(const SchemaRegex &) = delete;
+  SchemaRegex(SchemaRegex &&other) noexcept : tree_(other.tree_) { other.tree_ = nullptr; }
+  SchemaRegex &operator=(SchemaRegex &&other) noexcept {
+    if (this != &other) {
+      node_free(tree_);
+      tree_ = other.tree_;
+      other.tree_ = nullptr;
+    }
+    return *this;
+  }
+
+  // False when the pattern does not compile (or memory ran out).
+  bool compile(const char *pattern) {
+    node_free(tree_);
+    tree_ = schema_regex_compile(pattern);
+    return tree_ != nullptr;
+  }
+  bool compiled() const { return tree_ != nullptr; }
+  const SchemaRegexNode *tree() const { return tree_; }
+  bool matches(const char *subject, size_t length) const {
+    return schema_regex_matches_whole(tree_, subject, length) == 1;
+  }
+
+ private:
+  SchemaRegexNode *tree_ = nullptr;
+};
+
+}  // namespace qv

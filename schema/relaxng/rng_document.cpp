@@ -1,0 +1,69 @@
+// Reading a whole grammar document: a `grammar` or a bare `element` root.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/relaxng/rng_reader.h"
+
+namespace qv {
+namespace {
+
+bool resolve_all(RngGrammarDef *grammar, const char *base, int depth, RngMessage &message) {
+  if (!rng_resolve_external_refs(grammar, grammar->start, base, depth, message)) return false;
+  // Definitions appended by a resolution are already resolved; only those
+  // present before it are walked.
+  RngDefine *stop = nullptr;
+  for (RngDefine *define = grammar->definitions; define != nullptr; define = define->next) stop = define;
+  for (RngDefine *define = grammar->definitions; define != nullptr; define = define->next) {
+    if (!rng_resolve_external_refs(grammar, define->pattern, base, depth, message)) return false;
+    if (define == stop) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+RngGrammarDef *rng_parse_doc(QuorvelDocument *document, const char *base, int depth, RngMessage &message,
+                             bool *no_root) {
+  *no_root = false;
+  QuorvelElement *root = quorvel_document_root(document);
+  if (root == nullptr) {
+    *no_root = true;
+    return nullptr;
+  }
+  auto *grammar = static_cast<RngGrammarDef *>(rt_calloc(1, sizeof(RngGrammarDef)));
+  if (grammar == nullptr) {
+    message.set_out_of_memory();
+    return nullptr;
+  }
+  bool ok = false;
+  if (rng_is(root, "element")) {
+    RngPattern *start = rng_parse_pattern(root, message, 0);
+    if (start != nullptr && message.empty()) {
+      grammar->start = start;
+      ok = resolve_all(grammar, base, depth, message);
+      if (!ok && message.empty()) message.set("externalRef failed");
+    } else {
+      rng_pattern_free(start);
+    }
+  } else if (rng_is(root, "grammar")) {
+    if (!rng_parse_grammar_body(grammar, root, base, 0, message)) {
+      if (message.empty()) message.set("grammar parse failed");
+    } else if (!resolve_all(grammar, base, depth, message)) {
+      if (message.empty()) message.set("externalRef failed");
+    } else if (grammar->start == nullptr) {
+      message.set("grammar: no <start>");
+    } else {
+      ok = true;
+    }
+  } else {
+    message.set("root element is not in the RELAX NG namespace");
+  }
+  if (!ok) {
+    if (message.empty()) message.set("grammar parse failed");
+    rng_grammar_free(grammar);
+    return nullptr;
+  }
+  return grammar;
+}
+
+}  // namespace qv

@@ -1,0 +1,213 @@
+// Capturing a complex type: its content particles (with extension of a
+// base's content), simple content, attribute rows and wildcards, XSD 1.1
+// open content and assertions.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/capture.h"
+#include "schema/xsd/lookup.h"
+#include "schema/xsd/particles.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+XsdAttributeUse *copy_rows_of_type(QuorvelXsd *xsd, const char *type_name);
+
+// What the walk over a complexType's children gathers.
+struct ComplexParts {
+  XsdParticle *content = nullptr;
+  XsdAttributeUse *rows = nullptr;
+  char *own_wildcard = nullptr;
+  char *own_wildcard_tns = nullptr;
+  char *inherited_wildcard = nullptr;
+  char *inherited_wildcard_tns = nullptr;
+  bool rows_found = false;
+  bool own_wildcard_set = false;
+};
+
+XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
+  if (!list) return tail;
+  XsdAttributeUse *last = list;
+  while (last->next) last = last->next;
+  last->next = tail;
+  return list;
+}
+
+void set_own_wildcard(QuorvelXsd *xsd, ComplexParts *parts, QuorvelElement *holder) {
+  qv::rt_free(parts->own_wildcard);
+  qv::rt_free(parts->own_wildcard_tns);
+  parts->own_wildcard = xsd_capture_any_attr_ns(xsd, holder);
+  parts->own_wildcard_tns = parts->own_wildcard ? xsd_capture_unit_tns(xsd, holder) : nullptr;
+  parts->own_wildcard_set = true;
+}
+
+void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts, QuorvelElement *derivation) {
+  char *base = xsd_normalized_copy(xsd, xsd_attr(derivation, "base"));
+  XsdParticle *own = xsd_cm_parse(xsd, derivation);
+  XsdParticle *content = own;
+  XsdAttributeUse *rows = nullptr;
+  if (base && !xsd_is_builtin_name(base)) {
+    XsdComplexType *found = xsd_ladder_complex(xsd, base, xsd->target_namespace, false);
+    if (found && !found->pending_extension_base) {
+      content = xsd_particles_append(xsd_cm_copy_list(xsd, found->first_child), own);
+      rows = copy_rows_of_type(xsd, base);
+      XsdComplexTypeAttrs *attrs = nullptr;
+      for (XsdComplexTypeAttrs *a = xsd->type_attrs; a && !attrs; a = a->next)
+        if (xsd_eq(a->type_name, base)) attrs = a;
+      if (attrs && attrs->own_wildcard && !parts->inherited_wildcard) {
+        parts->inherited_wildcard = xsd_strdup(xsd, attrs->own_wildcard);
+        parts->inherited_wildcard_tns = xsd_strdup(xsd, attrs->own_wildcard_tns);
+      }
+    } else {
+      qv::rt_free(type->pending_extension_base);
+      type->pending_extension_base = base;
+      base = nullptr;
+    }
+  }
+  qv::rt_free(base);
+  parts->content = xsd_particles_append(parts->content, content);
+  parts->rows = append_rows(parts->rows, append_rows(rows, xsd_capture_attr_rows(xsd, derivation)));
+  parts->rows_found = parts->rows_found || parts->rows;
+}
+
+void capture_complex_content(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts, QuorvelElement *content) {
+  for (QuorvelElement *d = xsd_first(content); d; d = xsd_next(d)) {
+    const char *local = xsd_local(d);
+    bool extension = std::strcmp(local, "extension") == 0;
+    if (!extension && std::strcmp(local, "restriction") != 0) continue;
+    if (extension) {
+      capture_extension(xsd, type, parts, d);
+    } else {
+      parts->content = xsd_particles_append(parts->content, xsd_cm_parse(xsd, d));
+      parts->rows = append_rows(parts->rows, xsd_capture_attr_rows(xsd, d));
+      parts->rows_found = parts->rows_found || parts->rows;
+    }
+    if (xsd->version_11) xsd_capture_assert_children(xsd, d, type);
+    set_own_wildcard(xsd, parts, d);
+  }
+}
+
+bool has_non_facet_child(QuorvelElement *derivation) {
+  for (QuorvelElement *c = xsd_first(derivation); c; c = xsd_next(c)) {
+    const char *local = xsd_local(c);
+    if (std::strcmp(local, "facet") != 0 && std::strcmp(local, "simpleType") != 0) return true;
+  }
+  return false;
+}
+
+void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *name, ComplexParts *parts,
+                            QuorvelElement *content) {
+  for (QuorvelElement *d = xsd_first(content); d; d = xsd_next(d)) {
+    const char *local = xsd_local(d);
+    if (std::strcmp(local, "extension") != 0 && std::strcmp(local, "restriction") != 0) continue;
+    char *base = xsd_normalized_copy(xsd, xsd_attr(d, "base"));
+    char *simple = nullptr;
+    if (base && !xsd_is_builtin_name(base) && has_non_facet_child(d)) {
+      simple = xsd_capture_simple_named(xsd, d, "complex:", name);
+      qv::rt_free(base);
+    } else {
+      simple = base;
+    }
+    qv::rt_free(type->simple_content_type);
+    type->simple_content_type = simple;
+    parts->rows = append_rows(parts->rows, xsd_capture_attr_rows(xsd, d));
+    parts->rows_found = parts->rows_found || parts->rows;
+  }
+}
+
+XsdAttributeUse *copy_rows_of_type(QuorvelXsd *xsd, const char *type_name) {
+  for (XsdComplexTypeAttrs *a = xsd->type_attrs; a; a = a->next)
+    if (xsd_eq(a->type_name, type_name)) return xsd_copy_attr_rows(xsd, a->rows);
+  return nullptr;
+}
+
+void capture_open_content(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement *element) {
+  for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
+    if (std::strcmp(xsd_local(c), "openContent") != 0) continue;
+    if (!type->open_content) {
+      if (QuorvelElement *any = xsd_find_child_any_ns(c, "any")) {
+        type->open_content = xsd_capture_any(xsd, any);
+        type->owns_open_content = type->open_content != nullptr;
+      }
+    }
+    const char *mode = xsd_attr(c, "mode");
+    type->open_content_mode = xsd_eq(mode, "suffix") ? 1 : xsd_eq(mode, "interleave") ? 2 : 0;
+  }
+}
+
+void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts) {
+  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard) return;
+  auto *attrs = xsd_new<XsdComplexTypeAttrs>(xsd);
+  if (!attrs) {
+    xsd_attr_rows_free(parts->rows);
+    parts->rows = nullptr;
+    return;
+  }
+  attrs->type_name = xsd_strdup(xsd, type->name);
+  attrs->target_namespace = xsd_strdup(xsd, type->ns);
+  attrs->own_wildcard = parts->own_wildcard;
+  attrs->inherited_wildcard = parts->inherited_wildcard;
+  attrs->own_wildcard_tns = parts->own_wildcard_tns;
+  attrs->inherited_wildcard_tns = parts->inherited_wildcard_tns;
+  attrs->rows = parts->rows;
+  parts->own_wildcard = parts->inherited_wildcard = parts->own_wildcard_tns = parts->inherited_wildcard_tns = nullptr;
+  parts->rows = nullptr;
+  attrs->next = xsd->type_attrs;
+  xsd->type_attrs = attrs;
+}
+
+}  // namespace
+
+XsdComplexType *xsd_capture_complex_model(QuorvelXsd *xsd, QuorvelElement *element, const char *name) {
+  auto *type = xsd_new<XsdComplexType>(xsd);
+  if (!type) return nullptr;
+  type->kind = kParticleSequence;
+  type->min_occurs = 1;
+  type->max_occurs = 1;
+  ComplexParts parts;
+  for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c)) continue;
+    if (std::strcmp(xsd_local(c), "complexContent") == 0) capture_complex_content(xsd, type, &parts, c);
+    if (std::strcmp(xsd_local(c), "simpleContent") == 0) capture_simple_content(xsd, type, name, &parts, c);
+  }
+  if (!parts.content && !type->simple_content_type) {
+    parts.content = xsd_cm_parse(xsd, element);
+    if (!parts.rows_found) parts.rows = xsd_capture_attr_rows(xsd, element);
+    if (!parts.own_wildcard_set) set_own_wildcard(xsd, &parts, element);
+  }
+  if (xsd->version_11) capture_open_content(xsd, type, element);
+  if (type->open_content_mode == 2 && !type->open_content) {
+    type->open_content = xsd->default_open_content;
+    type->owns_open_content = 0;
+  } else if (type->open_content_mode == 0 && xsd->default_open_content &&
+             (parts.content || xsd->default_open_applies_to_empty)) {
+    if (type->owns_open_content) xsd_particles_free(type->open_content);
+    type->open_content_mode = 2;
+    type->open_content = xsd->default_open_content;
+    type->owns_open_content = 0;
+  }
+  if (xsd->version_11) xsd_capture_assert_children(xsd, element, type);
+  XsdParticle *root = xsd_wrap_sequence(xsd, parts.content);
+  if (root) {
+    root->open_content = type->open_content;
+    root->open_content_mode = type->open_content_mode;
+    root->owns_open_content = type->owns_open_content;
+  } else if (type->owns_open_content) {
+    xsd_particles_free(type->open_content);
+  }
+  type->open_content = nullptr;
+  type->open_content_mode = 0;
+  type->owns_open_content = 0;
+  type->first_child = root;
+  type->name = xsd_strdup(xsd, name);
+  type->ns = xsd_strdup(xsd, xsd->target_namespace);
+  type->next_sibling = xsd->complex_types;
+  xsd->complex_types = type;
+  push_type_attrs(xsd, type, &parts);
+  qv::rt_free(parts.own_wildcard);
+  qv::rt_free(parts.own_wildcard_tns);
+  qv::rt_free(parts.inherited_wildcard);
+  qv::rt_free(parts.inherited_wildcard_tns);
+  return type;
+}

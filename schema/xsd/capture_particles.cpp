@@ -1,0 +1,159 @@
+// Capturing content particles, attribute rows and inline anonymous types.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/capture.h"
+#include "schema/xsd/lookup.h"
+#include "schema/xsd/particles.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+void read_occurrence(XsdParticle *p, QuorvelElement *e) {
+  p->min_occurs = p->max_occurs = 1;
+  if (const char *min = xsd_attr(e, "minOccurs")) p->min_occurs = xsd_eq(min, "unbounded") ? 0 : xsd_read_int32(min);
+  if (const char *max = xsd_attr(e, "maxOccurs")) p->max_occurs = xsd_eq(max, "unbounded") ? -1 : xsd_read_int32(max);
+}
+
+XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *local = xsd_local(c);
+  uint32_t kind;
+  if (std::strcmp(local, "sequence") == 0) kind = kParticleSequence;
+  else if (std::strcmp(local, "choice") == 0) kind = kParticleChoice;
+  else if (std::strcmp(local, "all") == 0) kind = kParticleAll;
+  else if (std::strcmp(local, "element") == 0) kind = kParticleElement;
+  else if (std::strcmp(local, "group") == 0) kind = kParticleGroupRef;
+  else if (std::strcmp(local, "any") == 0) kind = kParticleWildcard;
+  else return nullptr;
+  if (kind == kParticleWildcard) {
+    XsdParticle *p = xsd_capture_any(xsd, c);
+    if (p) read_occurrence(p, c);
+    return p;
+  }
+  auto *p = xsd_new<XsdParticle>(xsd);
+  if (!p) return nullptr;
+  p->kind = kind;
+  if (kind == kParticleElement) {
+    const char *name = xsd_attr(c, "name");
+    p->name = name ? xsd_strdup(xsd, name) : xsd_normalized_copy(xsd, xsd_attr(c, "ref"));
+    const char *type = xsd_attr(c, "type");
+    if (type) {
+      p->type_name = xsd_normalized_copy(xsd, type);
+    } else if (p->name) {
+      char generated[kXsdNameScratch];
+      xsd_generated_name(generated, "element:", p->name);
+      if (xsd_capture_inline(xsd, c, generated)) p->type_name = xsd_strdup(xsd, generated);
+    }
+  } else if (kind == kParticleGroupRef) {
+    p->name = xsd_normalized_copy(xsd, xsd_attr(c, "ref"));
+  } else {
+    p->first_child = xsd_cm_parse(xsd, c);
+  }
+  read_occurrence(p, c);
+  return p;
+}
+
+XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *name = xsd_attr(c, "name");
+  const char *use = xsd_attr(c, "use");
+  if (name) {
+    auto *row = xsd_new<XsdAttributeUse>(xsd);
+    if (!row) return nullptr;
+    row->name = xsd_strdup(xsd, name);
+    if (const char *type = xsd_attr(c, "type")) {
+      row->type_name = xsd_normalized_copy(xsd, type);
+    } else if (QuorvelElement *inline_type = xsd_find_child_any_ns(c, "simpleType")) {
+      row->type_name = xsd_capture_simple_named(xsd, inline_type, "attribute:", name);
+    }
+    row->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
+    row->required = xsd_eq(use, "required");
+    return row;
+  }
+  const char *ref = xsd_attr(c, "ref");
+  if (!ref) return nullptr;
+  char scratch[kXsdNameScratch];
+  XsdGlobalAttribute *global = xsd_find_global_attribute(xsd, xsd_normalize_name(ref, scratch));
+  if (!global) return nullptr;
+  auto *row = xsd_new<XsdAttributeUse>(xsd);
+  if (!row) return nullptr;
+  row->name = xsd_strdup(xsd, global->name);
+  row->type_name = xsd_strdup(xsd, global->type_name);
+  row->fixed = xsd_strdup(xsd, global->fixed);
+  row->required = use ? xsd_eq(use, "required") : global->required;
+  return row;
+}
+
+}  // namespace
+
+XsdParticle *xsd_cm_parse(QuorvelXsd *xsd, QuorvelElement *element) {
+  XsdParticle *head = nullptr, **link = &head;
+  for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
+    if (!xsd_xs_or_none(c)) continue;
+    if (XsdParticle *p = parse_one(xsd, c)) {
+      *link = p;
+      link = &p->next_sibling;
+    }
+  }
+  return head;
+}
+
+int xsd_capture_inline(QuorvelXsd *xsd, QuorvelElement *element, const char *generated_name) {
+  for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
+    if (xsd_is(c, "complexType")) return xsd_capture_complex_model(xsd, c, generated_name) ? 1 : 0;
+    if (xsd_is(c, "simpleType")) {
+      char *name = xsd_capture_simple_named(xsd, c, "", generated_name);
+      int captured = name ? 1 : 0;
+      qv::rt_free(name);
+      return captured;
+    }
+  }
+  return 0;
+}
+
+XsdAttributeUse *xsd_capture_attr_rows(QuorvelXsd *xsd, QuorvelElement *element) {
+  XsdAttributeUse *head = nullptr, **link = &head;
+  auto append = [&link](XsdAttributeUse *rows) {
+    *link = rows;
+    while (*link) link = &(*link)->next;
+  };
+  for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
+    if (!xsd_xs_or_none(c)) continue;
+    const char *local = xsd_local(c);
+    if (std::strcmp(local, "attribute") == 0) {
+      append(row_from_attribute(xsd, c));
+    } else if (std::strcmp(local, "attributeGroup") == 0) {
+      char scratch[kXsdNameScratch];
+      const char *ref = xsd_normalize_name(xsd_attr(c, "ref"), scratch);
+      if (XsdAttributeGroup *group = ref ? xsd_find_attribute_group(xsd, ref) : nullptr)
+        append(xsd_copy_attr_rows(xsd, group->rows));
+    }
+  }
+  return head;
+}
+
+XsdAttributeUse *xsd_copy_attr_rows(QuorvelXsd *xsd, const XsdAttributeUse *rows) {
+  XsdAttributeUse *head = nullptr, **link = &head;
+  for (const XsdAttributeUse *r = rows; r; r = r->next) {
+    auto *copy = xsd_new<XsdAttributeUse>(xsd);
+    if (!copy) break;
+    copy->name = xsd_strdup(xsd, r->name);
+    copy->type_name = xsd_strdup(xsd, r->type_name);
+    copy->fixed = xsd_strdup(xsd, r->fixed);
+    copy->required = r->required;
+    *link = copy;
+    link = &copy->next;
+  }
+  return head;
+}
+
+void xsd_attr_rows_free(XsdAttributeUse *rows) {
+  while (rows) {
+    XsdAttributeUse *next = rows->next;
+    qv::rt_free(rows->name);
+    qv::rt_free(rows->type_name);
+    qv::rt_free(rows->fixed);
+    qv::rt_free(rows);
+    rows = next;
+  }
+}

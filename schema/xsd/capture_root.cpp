@@ -1,0 +1,199 @@
+// Capturing a schema document: its top-level components and the documents
+// named by its includes, imports and redefines.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/capture.h"
+#include "schema/xsd/checks.h"
+#include "schema/xsd/paths.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+constexpr const char *kComponents[] = {"element", "attribute",          "simpleType", "complexType",
+                                       "group",   "attributeGroup",     "notation",   "include",
+                                       "import",  "defaultOpenContent", "redefine"};
+
+bool is_component(const char *local) {
+  for (const char *name : kComponents)
+    if (std::strcmp(local, name) == 0) return true;
+  return false;
+}
+
+// Adds the location to the loaded list; false when it was there already
+// or memory ran out.
+bool remember_location(QuorvelXsd *xsd, const char *key) {
+  for (uint64_t i = 0; i < xsd->loaded_count; ++i)
+    if (std::strcmp(xsd->loaded_locations[i], key) == 0) return false;
+  if (xsd->loaded_count == xsd->loaded_capacity) {
+    uint64_t capacity = xsd->loaded_capacity ? xsd->loaded_capacity * 2 : 8;
+    auto *grown = static_cast<char **>(qv::rt_realloc(xsd->loaded_locations, capacity * sizeof(char *)));
+    if (!grown) {
+      xsd->alloc_failed = true;
+      return false;
+    }
+    xsd->loaded_locations = grown;
+    xsd->loaded_capacity = capacity;
+  }
+  char *copy = xsd_strdup(xsd, key);
+  if (!copy) return false;
+  xsd->loaded_locations[xsd->loaded_count++] = copy;
+  return true;
+}
+
+void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
+  const char *location = xsd_attr(child, "schemaLocation");
+  if (!location || !xsd->base_directory || xsd->include_depth >= kXsdMaxIncludeDepth) return;
+  char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
+  if (!xsd_path_join(xsd->base_directory, location, file)) return;
+  xsd_path_normalize(file, key);
+  if (!remember_location(xsd, key)) return;
+  bool out_of_memory = false;
+  QuorvelDocument *doc = xsd_load_document(file, &out_of_memory);
+  if (out_of_memory) xsd->alloc_failed = true;
+  QuorvelElement *root = quorvel_document_root(doc);
+  if (!root) {
+    quorvel_document_free(doc);
+    return;
+  }
+  const char *loaded_tns = xsd_attr(root, "targetNamespace");
+  if (loaded_tns && include && xsd->target_namespace && std::strcmp(xsd->target_namespace, loaded_tns) != 0) {
+    quorvel_document_free(doc);
+    return;
+  }
+  char *saved_base = xsd->base_directory;
+  char *saved_tns = xsd->target_namespace;
+  char *nested_base = xsd_path_directory(key, false, directory) ? xsd_strdup(xsd, directory) : nullptr;
+  char *nested_tns = loaded_tns ? xsd_strdup(xsd, loaded_tns) : nullptr;
+  bool ready = (!loaded_tns || nested_tns) && (nested_base || !std::strchr(key, '/'));
+  if (ready) {
+    if (nested_base) xsd->base_directory = nested_base;
+    if (nested_tns) xsd->target_namespace = nested_tns;
+    ++xsd->include_depth;
+    xsd_capture_root(xsd, root);
+    --xsd->include_depth;
+    xsd->base_directory = saved_base;
+    xsd->target_namespace = saved_tns;
+  }
+  qv::rt_free(nested_base);
+  qv::rt_free(nested_tns);
+  quorvel_document_free(doc);
+}
+
+void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *name = xsd_attr(c, "name");
+  if (!name) return;
+  const char *type = xsd_attr(c, "type");
+  char *type_name = nullptr;
+  XsdTypeAlternative *alternatives = nullptr;
+  if (type) {
+    type_name = xsd_normalized_copy(xsd, type);
+    if (xsd->version_11) alternatives = xsd_capture_alternatives(xsd, c);
+  } else {
+    xsd_capture_ics(xsd, c, name);
+    char generated[kXsdNameScratch];
+    xsd_generated_name(generated, "element:", name);
+    if (!xsd_capture_inline(xsd, c, generated)) return;
+    type_name = xsd_strdup(xsd, generated);
+  }
+  auto *decl = xsd_new<XsdElementDecl>(xsd);
+  if (!decl) {
+    qv::rt_free(type_name);
+    return;
+  }
+  decl->name = xsd_strdup(xsd, name);
+  decl->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
+  decl->type_name = type_name;
+  decl->alternatives = alternatives;
+  if (type) {
+    decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
+    const char *head = xsd_attr(c, "substitutionGroup");
+    if (head) {
+      const char *colon = std::strchr(head, ':');
+      decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
+    }
+  }
+  decl->next = xsd->elements;
+  xsd->elements = decl;
+  if (type) xsd_capture_ics(xsd, c, name);
+}
+
+void capture_global_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *name = xsd_attr(c, "name");
+  if (!name) return;
+  auto *a = xsd_new<XsdGlobalAttribute>(xsd);
+  if (!a) return;
+  a->name = xsd_strdup(xsd, name);
+  a->type_name = xsd_normalized_copy(xsd, xsd_attr(c, "type"));
+  a->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
+  a->required = xsd_eq(xsd_attr(c, "use"), "required");
+  a->next = xsd->global_attributes;
+  xsd->global_attributes = a;
+}
+
+void capture_attribute_group(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *name = xsd_attr(c, "name");
+  if (!name) return;
+  auto *g = xsd_new<XsdAttributeGroup>(xsd);
+  if (!g) return;
+  g->name = xsd_strdup(xsd, name);
+  g->rows = xsd_capture_attr_rows(xsd, c);
+  g->next = xsd->attribute_groups;
+  xsd->attribute_groups = g;
+}
+
+void capture_group(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *name = xsd_attr(c, "name");
+  if (!name) return;
+  auto *g = xsd_new<XsdModelGroup>(xsd);
+  if (!g) return;
+  g->name = xsd_strdup(xsd, name);
+  g->content = xsd_cm_parse(xsd, c);
+  g->next = xsd->groups;
+  xsd->groups = g;
+}
+
+void capture_simple_type(QuorvelXsd *xsd, QuorvelElement *c) {
+  // Every lookup compares names, so an anonymous top-level simple type
+  // (not valid XML Schema) is skipped.
+  if (!xsd_attr(c, "name")) return;
+  if (XsdSimpleType *type = xsd_capture_simple(xsd, c)) xsd_push_simple(xsd, type);
+}
+
+}  // namespace
+
+void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
+  for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
+    if (!xsd_xs_or_none(c)) continue;
+    const char *local = xsd_local(c);
+    if (!is_component(local)) continue;
+    ++xsd->component_count;
+    bool include = std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0;
+    if (include || std::strcmp(local, "import") == 0) {
+      follow_location(xsd, c, include);
+      continue;
+    }
+    if (!xsd_in_xs(c)) continue;
+    if (std::strcmp(local, "element") == 0) {
+      capture_element(xsd, c);
+    } else if (std::strcmp(local, "complexType") == 0) {
+      if (const char *name = xsd_attr(c, "name")) xsd_capture_complex_model(xsd, c, name);
+    } else if (std::strcmp(local, "simpleType") == 0) {
+      capture_simple_type(xsd, c);
+    } else if (std::strcmp(local, "attribute") == 0) {
+      capture_global_attribute(xsd, c);
+    } else if (std::strcmp(local, "attributeGroup") == 0) {
+      capture_attribute_group(xsd, c);
+    } else if (std::strcmp(local, "group") == 0) {
+      capture_group(xsd, c);
+    } else if (std::strcmp(local, "defaultOpenContent") == 0) {
+      if (xsd->version_11) xsd_capture_default_open_content(xsd, c);
+    }
+  }
+}
+
+void xsd_generated_name(char *out, const char *prefix, const char *owner) {
+  std::snprintf(out, kXsdNameScratch, "%s%s", prefix, owner ? owner : "");
+}

@@ -1,0 +1,208 @@
+// Capturing simple types: list, union and restriction with its facets.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/capture.h"
+#include "schema/xsd/pattern.h"
+#include "schema/xsd/simple_types.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+#include "schema/xsd/xquery_tests.h"
+
+namespace {
+
+XsdSimpleType *new_simple(QuorvelXsd *xsd) {
+  auto *t = xsd_new<XsdSimpleType>(xsd);
+  if (!t) return nullptr;
+  t->length = t->min_length = t->max_length = t->total_digits = t->fraction_digits = -1;
+  return t;
+}
+
+void replace(QuorvelXsd *xsd, char **field, const char *value) {
+  qv::rt_free(*field);
+  *field = xsd_strdup(xsd, value);
+}
+
+int64_t facet_number(QuorvelElement *facet) {
+  const char *value = xsd_attr(facet, "value");
+  if (!value) return -1;
+  int64_t v = 0;
+  xsd_read_long(value, &v);
+  return v;
+}
+
+void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restriction) {
+  t->variety = 0;
+  replace(xsd, &t->base, nullptr);
+  t->base = xsd_normalized_copy(xsd, xsd_attr(restriction, "base"));
+  struct NumberFacet {
+    const char *name;
+    int64_t XsdSimpleType::*field;
+  };
+  static constexpr NumberFacet kNumbers[] = {
+      {"length", &XsdSimpleType::length},
+      {"minLength", &XsdSimpleType::min_length},
+      {"maxLength", &XsdSimpleType::max_length},
+      {"totalDigits", &XsdSimpleType::total_digits},
+      {"fractionDigits", &XsdSimpleType::fraction_digits},
+  };
+  struct TextFacet {
+    const char *name;
+    char *XsdSimpleType::*field;
+    const char *attribute;
+  };
+  static constexpr TextFacet kTexts[] = {
+      {"pattern", &XsdSimpleType::pattern, "value"},
+      {"minInclusive", &XsdSimpleType::min_inclusive, "value"},
+      {"minExclusive", &XsdSimpleType::min_exclusive, "value"},
+      {"maxInclusive", &XsdSimpleType::max_inclusive, "value"},
+      {"maxExclusive", &XsdSimpleType::max_exclusive, "value"},
+      {"whiteSpace", &XsdSimpleType::white_space, "value"},
+      {"assertion", &XsdSimpleType::assertion, "test"},
+  };
+  for (QuorvelElement *f = xsd_first(restriction); f; f = xsd_next(f)) {
+    if (!xsd_xs_or_none(f)) continue;
+    const char *local = xsd_local(f);
+    if (std::strcmp(local, "enumeration") == 0) {
+      auto *e = xsd_new<XsdEnumValue>(xsd);
+      if (!e) continue;
+      e->value = xsd_strdup(xsd, xsd_attr(f, "value"));
+      if (!e->value) e->value = xsd_strdup(xsd, "");
+      e->next = t->enumeration;
+      t->enumeration = e;
+      ++t->enumeration_count;
+      continue;
+    }
+    for (const NumberFacet &n : kNumbers)
+      if (std::strcmp(local, n.name) == 0) t->*n.field = facet_number(f);
+    for (const TextFacet &x : kTexts)
+      if (std::strcmp(local, x.name) == 0) replace(xsd, &(t->*x.field), xsd_attr(f, x.attribute));
+  }
+}
+
+void clear_members(XsdSimpleType *t) {
+  for (size_t i = 0; i < t->member_count; ++i) qv::rt_free(t->member_names[i]);
+  qv::rt_free(t->member_names);
+  for (size_t i = 0; i < t->inline_member_count; ++i) xsd_simple_type_free(t->inline_members[i]);
+  qv::rt_free(t->inline_members);
+  t->member_names = nullptr;
+  t->inline_members = nullptr;
+  t->member_count = t->inline_member_count = 0;
+}
+
+void capture_union(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *u) {
+  t->variety = 2;
+  clear_members(t);
+  if (const char *members = xsd_attr(u, "memberTypes")) {
+    size_t count = 0;
+    for (const char *p = members; *p;) {
+      while (*p && xsd_space(static_cast<unsigned char>(*p))) ++p;
+      if (!*p) break;
+      ++count;
+      while (*p && !xsd_space(static_cast<unsigned char>(*p))) ++p;
+    }
+    t->member_names = static_cast<char **>(xsd_calloc(xsd, (count ? count : 1) * sizeof(char *)));
+    for (const char *p = members; t->member_names && *p;) {
+      while (*p && xsd_space(static_cast<unsigned char>(*p))) ++p;
+      if (!*p) break;
+      const char *start = p;
+      while (*p && !xsd_space(static_cast<unsigned char>(*p))) ++p;
+      char *name = qv::rt_strndup(start, static_cast<size_t>(p - start));
+      if (!name) xsd->alloc_failed = true;
+      if (name) t->member_names[t->member_count++] = name;
+    }
+  }
+  size_t inline_count = 0;
+  for (QuorvelElement *c = xsd_first(u); c; c = xsd_next(c))
+    if (std::strcmp(xsd_local(c), "simpleType") == 0) ++inline_count;
+  if (!inline_count) return;
+  t->inline_members = static_cast<XsdSimpleType **>(xsd_calloc(xsd, inline_count * sizeof(XsdSimpleType *)));
+  if (!t->inline_members) return;
+  for (QuorvelElement *c = xsd_first(u); c; c = xsd_next(c)) {
+    if (std::strcmp(xsd_local(c), "simpleType") != 0) continue;
+    if (XsdSimpleType *member = xsd_capture_simple(xsd, c)) t->inline_members[t->inline_member_count++] = member;
+  }
+}
+
+}  // namespace
+
+XsdSimpleType *xsd_capture_simple(QuorvelXsd *xsd, QuorvelElement *element) {
+  XsdSimpleType *t = new_simple(xsd);
+  if (!t) return nullptr;
+  t->name = xsd_strdup(xsd, xsd_attr(element, "name"));
+  const char *own = xsd_local(element);
+  if (std::strcmp(own, "restriction") == 0 || std::strcmp(own, "extension") == 0) {
+    // A simpleContent derivation: the element itself restricts its base.
+    capture_facets(xsd, t, element);
+  } else {
+    for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
+      if (!xsd_xs_or_none(c)) continue;
+      const char *local = xsd_local(c);
+      if (std::strcmp(local, "list") == 0) {
+        t->variety = 1;
+        const char *item = xsd_attr(c, "itemType");
+        if (xsd_nonempty(item)) {
+          replace(xsd, &t->item_type, nullptr);
+          t->item_type = xsd_normalized_copy(xsd, item);
+        } else if (QuorvelElement *inline_item = xsd_find_child_any_ns(c, "simpleType")) {
+          xsd_simple_type_free(t->inline_item);
+          t->inline_item = xsd_capture_simple(xsd, inline_item);
+        }
+      } else if (std::strcmp(local, "union") == 0) {
+        capture_union(xsd, t, c);
+      } else if (std::strcmp(local, "restriction") == 0) {
+        capture_facets(xsd, t, c);
+      }
+    }
+  }
+  t->base_builtin = xsd_is_builtin_name(t->base) ? xsd_builtin_row(t->base) + 1 : 0;
+  if (t->pattern) {
+    bool out_of_memory = false;
+    t->compiled_pattern = xsd_pattern_compile(t->pattern, &out_of_memory);
+    if (out_of_memory) xsd->alloc_failed = true;
+  }
+  return t;
+}
+
+char *xsd_capture_simple_named(QuorvelXsd *xsd, QuorvelElement *element, const char *prefix, const char *owner) {
+  char generated[kXsdNameScratch];
+  xsd_generated_name(generated, prefix, owner);
+  XsdSimpleType *t = xsd_capture_simple(xsd, element);
+  if (!t) return nullptr;
+  qv::rt_free(t->name);
+  t->name = xsd_strdup(xsd, generated);
+  xsd_push_simple(xsd, t);
+  return xsd_strdup(xsd, generated);
+}
+
+void xsd_push_simple(QuorvelXsd *xsd, XsdSimpleType *type) {
+  type->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
+  type->next = xsd->simple_types;
+  xsd->simple_types = type;
+}
+
+void xsd_simple_type_free(XsdSimpleType *t) {
+  if (!t) return;
+  qv::rt_free(t->name);
+  qv::rt_free(t->target_namespace);
+  qv::rt_free(t->base);
+  qv::rt_free(t->item_type);
+  xsd_simple_type_free(t->inline_item);
+  clear_members(t);
+  qv::rt_free(t->pattern);
+  xsd_pattern_free(t->compiled_pattern);
+  for (XsdEnumValue *e = t->enumeration; e;) {
+    XsdEnumValue *next = e->next;
+    qv::rt_free(e->value);
+    qv::rt_free(e);
+    e = next;
+  }
+  qv::rt_free(t->min_inclusive);
+  qv::rt_free(t->min_exclusive);
+  qv::rt_free(t->max_inclusive);
+  qv::rt_free(t->max_exclusive);
+  qv::rt_free(t->white_space);
+  qv::rt_free(t->assertion);
+  xsd_xquery_free(t->compiled_assertion);
+  qv::rt_free(t);
+}

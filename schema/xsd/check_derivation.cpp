@@ -1,0 +1,92 @@
+// Derivation check: a complex-content extension keeps its base's content
+// kind; a restriction's attribute wildcard is a subset of its base's.
+#include <cstring>
+
+#include "schema/xsd/checks.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+#include "schema/xsd/wildcard_tokens.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 512;
+
+const char *schema_tns(QuorvelElement *type) {
+  const char *tns = xsd_attr(quorvel_element_parent(type), "targetNamespace");
+  return tns ? tns : "";
+}
+
+QuorvelElement *find_base(QuorvelElement *root, const char *local, const char *ns) {
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (xsd_is(c, "complexType") && xsd_eq(xsd_attr(c, "name"), local) && std::strcmp(schema_tns(c), ns) == 0)
+      return c;
+  }
+  return nullptr;
+}
+
+const char *wildcard_value(QuorvelElement *any) {
+  const char *ns = xsd_attr(any, "namespace");
+  return xsd_nonempty(ns) ? ns : "##any";
+}
+
+// Every space-separated token of `derived` is a token of `base`.
+bool token_subset(const char *derived, const char *base) {
+  for (WildcardTokens t(derived, false); t.next();)
+    if (!wildcard_has_token(base, t.token(), t.length(), false)) return false;
+  return true;
+}
+
+int check_extension(QuorvelXsd *xsd, QuorvelElement *type, QuorvelElement *base) {
+  bool derived_mixed = xsd_mixed_flag(type);
+  bool clash = xsd_find_child(base, "complexContent") ? derived_mixed != xsd_mixed_flag(base)
+                                                      : xsd_find_child(base, "simpleContent") || derived_mixed;
+  if (!clash) return 0;
+  xsd_set_error(xsd, kMessageSize,
+                "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or "
+                "'element-only'");
+  return -1;
+}
+
+int check_restriction(QuorvelXsd *xsd, QuorvelElement *derivation, QuorvelElement *base, const char *base_name) {
+  QuorvelElement *derived_any = xsd_find_any_attribute(derivation);
+  if (!derived_any) return 0;
+  QuorvelElement *base_any = xsd_find_any_attribute(base);
+  if (!base_any) {
+    xsd_set_error(xsd, kMessageSize,
+                  "derivation-ok-restriction-4.1: the complex type definition has an attribute wildcard, but the "
+                  "base complex type definition '%s' does not have one",
+                  base_name);
+    return -1;
+  }
+  const char *d = wildcard_value(derived_any), *b = wildcard_value(base_any);
+  if (std::strcmp(d, "##any") == 0 || std::strcmp(b, "##any") == 0 || std::strcmp(d, b) == 0) return 0;
+  if (token_subset(d, b)) return 0;
+  xsd_set_error(xsd, kMessageSize,
+                "derivation-ok-restriction-4.1: the attribute wildcard is not a valid subset of the wildcard in "
+                "the base complex type definition '%s'",
+                base_name);
+  return -1;
+}
+
+}  // namespace
+
+int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
+  for (QuorvelElement *type = xsd_first(root); type; type = xsd_next(type)) {
+    if (!xsd_is(type, "complexType")) continue;
+    QuorvelElement *content = xsd_find_child(type, "complexContent");
+    if (!content) continue;
+    QuorvelElement *derivation = xsd_find_child(content, "extension");
+    bool extension = derivation != nullptr;
+    if (!derivation) derivation = xsd_find_child(content, "restriction");
+    const char *base_name = derivation ? xsd_attr(derivation, "base") : nullptr;
+    if (!xsd_nonempty(base_name)) continue;
+    char ns[kXsdNsSize], local[kXsdLocalSize];
+    xsd_resolve_qname(type, base_name, ns, local);
+    if (!local[0] || std::strcmp(ns, kXsdNamespace) == 0) continue;
+    QuorvelElement *base = find_base(root, local, ns);
+    if (!base) continue;
+    int result = extension ? check_extension(xsd, type, base) : check_restriction(xsd, derivation, base, local);
+    if (result != 0) return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+// Include target-namespace pass: an included or redefined document has the
+// including document's target namespace or none. Each document is read
+// once per pass; every include of it is still checked.
+#include <cstring>
+
+#include "schema/xsd/checks.h"
+#include "schema/xsd/doc_cache.h"
+#include "schema/xsd/paths.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 512;
+
+struct IncludePass {
+  QuorvelXsd *xsd;
+  XsdDocCache docs;
+  XsdNameSet visited;  // path -> shallowest depth its own locations were followed from
+  bool out_of_memory = false;
+
+  int run(QuorvelElement *root, const char *tns, const char *base, int depth);
+};
+
+int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, int depth) {
+  if (!base || depth >= kXsdMaxIncludeDepth) return 0;
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c)) continue;
+    const char *local = xsd_local(c);
+    bool include = std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0;
+    if (!include && std::strcmp(local, "import") != 0) continue;
+    const char *location = xsd_attr(c, "schemaLocation");
+    if (!location) continue;
+    char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
+    if (!xsd_path_join(base, location, file)) continue;
+    xsd_path_normalize(file, key);
+    QuorvelElement *loaded = docs.root(key, file, &out_of_memory);
+    if (out_of_memory) return -1;
+    if (!loaded) continue;
+    const char *r = xsd_attr(loaded, "targetNamespace");
+    if (include && xsd_nonempty(r)) {
+      if (xsd_nonempty(tns) && std::strcmp(tns, r) != 0) {
+        xsd_set_error(xsd, kMessageSize,
+                      "src-include.1: the target namespace '%s' of the included/redefined schema '%s' differs from "
+                      "'%s' of the including schema",
+                      r, location, tns);
+        return -1;
+      }
+      if (!xsd_nonempty(tns)) {
+        xsd_set_error(xsd, kMessageSize,
+                      "src-include.1: the target namespace '%s' of the included/redefined schema '%s' has to be "
+                      "absent, since the including schema has no target namespace",
+                      r, location);
+        return -1;
+      }
+    }
+    long seen = visited.value("", key);
+    if (seen >= 0 && seen <= depth + 1) continue;
+    if (!visited.set_value("", key, depth + 1)) {
+      out_of_memory = true;
+      return -1;
+    }
+    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
+    if (run(loaded, r, nested, depth + 1) != 0) return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
+                               const char *base_directory, int depth) {
+  IncludePass pass{xsd, {}, {}, false};
+  int result = pass.run(root, target_namespace, base_directory, depth);
+  if (pass.out_of_memory) xsd->alloc_failed = true;
+  return result;
+}

@@ -1,0 +1,106 @@
+// Reference check: every ref of an element, attribute, group or attribute
+// group names a top-level declaration of this document or of the documents
+// it includes, imports or redefines (read once each, as deep as capture).
+#include <cstring>
+
+#include "schema/xsd/checks.h"
+#include "schema/xsd/doc_cache.h"
+#include "schema/xsd/name_set.h"
+#include "schema/xsd/paths.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 512;
+
+bool declares_names(const char *local) {
+  return std::strcmp(local, "element") == 0 || std::strcmp(local, "attribute") == 0 ||
+         std::strcmp(local, "group") == 0 || std::strcmp(local, "attributeGroup") == 0;
+}
+
+bool names_location(const char *local) {
+  return std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0 ||
+         std::strcmp(local, "import") == 0;
+}
+
+struct Collector {
+  XsdNameSet names;
+  XsdNameSet imported;
+  XsdNameSet visited;  // (namespace collected under, path) -> shallowest depth
+  XsdDocCache docs;
+  bool out_of_memory = false;
+
+  void collect(QuorvelElement *root, const char *tns, const char *base, int depth);
+};
+
+void Collector::collect(QuorvelElement *root, const char *tns, const char *base, int depth) {
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c) || !declares_names(xsd_local(c))) continue;
+    const char *name = xsd_attr(c, "name");
+    if (xsd_nonempty(name) && !names.add(tns, name)) out_of_memory = true;
+  }
+  if (!base || depth >= kXsdMaxIncludeDepth) return;
+  for (QuorvelElement *c = xsd_first(root); c && !out_of_memory; c = xsd_next(c)) {
+    if (!xsd_in_xs(c) || !names_location(xsd_local(c))) continue;
+    const char *location = xsd_attr(c, "schemaLocation");
+    if (!location) continue;
+    bool import = std::strcmp(xsd_local(c), "import") == 0;
+    if (import) {
+      const char *ns = xsd_attr(c, "namespace");
+      if (imported.contains("", ns ? ns : "")) continue;
+      if (!imported.add("", ns ? ns : "")) out_of_memory = true;
+    }
+    char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
+    if (!xsd_path_join(base, location, file)) continue;
+    xsd_path_normalize(file, key);
+    QuorvelElement *loaded = docs.root(key, file, &out_of_memory);
+    if (!loaded) continue;
+    const char *own = xsd_attr(loaded, "targetNamespace");
+    const char *effective = own ? own : (import ? "" : tns);
+    long seen = visited.value(effective, key);
+    if (seen >= 0 && seen <= depth + 1) continue;
+    if (!visited.set_value(effective, key, depth + 1)) {
+      out_of_memory = true;
+      return;
+    }
+    const char *nested = xsd_path_directory(file, true, directory) ? directory : base;
+    collect(loaded, effective, nested, depth + 1);
+  }
+}
+
+bool builtin_xml_attribute(const char *ns, const char *local) {
+  return std::strcmp(ns, kXmlNamespace) == 0 &&
+         (std::strcmp(local, "lang") == 0 || std::strcmp(local, "space") == 0 || std::strcmp(local, "base") == 0 ||
+          std::strcmp(local, "id") == 0);
+}
+
+}  // namespace
+
+int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root) {
+  Collector collector;
+  const char *tns = xsd_attr(root, "targetNamespace");
+  collector.collect(root, tns ? tns : "", xsd->base_directory, 0);
+  if (collector.out_of_memory) {
+    xsd->alloc_failed = true;
+    return -1;
+  }
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e;) {
+    bool xs = xsd_in_xs(e);
+    const char *local = xsd_local(e);
+    const char *ref = xs && declares_names(local) ? xsd_attr(e, "ref") : nullptr;
+    if (xsd_nonempty(ref)) {
+      char ns[kXsdNsSize], name[kXsdLocalSize];
+      xsd_resolve_qname(e, ref, ns, name);
+      bool found = builtin_xml_attribute(ns, name) || (name[0] && collector.names.contains(ns, name));
+      if (!found) {
+        xsd_set_error(xsd, kMessageSize, "src-element.2: The QName value '{%s}%s' does not resolve to a(n) %s declaration",
+                      ns, name, std::strcmp(local, "attribute") == 0 ? "attribute" : "element");
+        return -1;
+      }
+    }
+    e = xsd_walk_next(e, root, xs, &level);
+  }
+  return 0;
+}

@@ -1,0 +1,189 @@
+// Unique particle attribution: no two branches of a choice or all, and no
+// optional or repeating particle of a sequence and what follows it, may
+// start with the same element or overlapping wildcards.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/checks.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+#include "schema/xsd/wildcard_tokens.h"
+
+namespace {
+
+constexpr int kMaxDepth = 25;
+constexpr int kMaxEntries = 64;
+
+struct FirstEntry {
+  const char *local;     // element entry: its local name
+  const char *ns;        // element entry: t, or "" when unqualified
+  const char *wildcard;  // wildcard entry: its namespace list
+};
+
+struct FirstSet {
+  FirstEntry entries[kMaxEntries];
+  int count = 0;
+  void add(const FirstEntry &e) {
+    if (count < kMaxEntries) entries[count++] = e;
+  }
+};
+
+struct Upa {
+  QuorvelXsd *xsd;
+  const char *t;  // target namespace of the main schema, "" when none
+  void first(QuorvelElement *e, int depth, FirstSet *set) const;
+  bool nullable(QuorvelElement *e, int depth) const;
+  bool covers(const char *w, const char *ns) const;
+  bool overlap(const FirstEntry &a, const FirstEntry &b) const;
+  bool overlap(const FirstSet &a, const FirstSet &b) const;
+  int check(QuorvelElement *e, int depth) const;
+};
+
+const char *after_last_colon(const char *name) {
+  const char *colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
+  if (depth >= kMaxDepth || set->count >= kMaxEntries || !xsd_in_xs(e)) return;
+  const char *local = xsd_local(e);
+  if (std::strcmp(local, "element") == 0) {
+    const char *ref = xsd_attr(e, "ref");
+    const char *name = xsd_nonempty(ref) ? ref : xsd_attr(e, "name");
+    if (!name) return;
+    set->add({after_last_colon(name), xsd_eq(xsd_attr(e, "form"), "unqualified") ? "" : t, nullptr});
+  } else if (std::strcmp(local, "any") == 0) {
+    const char *ns = xsd_attr(e, "namespace");
+    set->add({nullptr, nullptr, xsd_nonempty(ns) ? ns : "##any"});
+  } else if (std::strcmp(local, "sequence") == 0 || std::strcmp(local, "group") == 0) {
+    for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c)) {
+      first(c, depth + 1, set);
+      if (!nullable(c, depth + 1)) break;
+    }
+  } else if (std::strcmp(local, "choice") == 0 || std::strcmp(local, "all") == 0) {
+    for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c)) first(c, depth + 1, set);
+  }
+}
+
+bool Upa::nullable(QuorvelElement *e, int depth) const {
+  if (depth >= kMaxDepth || !xsd_in_xs(e)) return false;
+  if (xsd_eq(xsd_attr(e, "minOccurs"), "0")) return true;
+  const char *local = xsd_local(e);
+  if (std::strcmp(local, "choice") == 0) {
+    for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c))
+      if (nullable(c, depth + 1)) return true;
+    return false;
+  }
+  if (std::strcmp(local, "sequence") == 0) {
+    for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c))
+      if (!nullable(c, depth + 1)) return false;
+    return true;
+  }
+  return false;
+}
+
+// Whether the wildcard list admits an element of namespace ns.
+bool Upa::covers(const char *w, const char *ns) const {
+  if (std::strcmp(w, "##any") == 0) return true;
+  if (std::strcmp(w, "##other") == 0) return *ns && (!*t || std::strcmp(t, ns) != 0);
+  if (std::strcmp(w, "##targetNamespace") == 0) return *t && *ns && std::strcmp(t, ns) == 0;
+  if (std::strcmp(w, "##local") == 0) return !*ns;
+  return *ns && wildcard_has_token(w, ns, std::strlen(ns), true);
+}
+
+bool Upa::overlap(const FirstEntry &a, const FirstEntry &b) const {
+  if (a.wildcard && b.wildcard)
+    return std::strcmp(a.wildcard, "##any") == 0 || std::strcmp(b.wildcard, "##any") == 0 ||
+           std::strcmp(a.wildcard, b.wildcard) == 0;
+  if (a.wildcard) return covers(a.wildcard, b.ns);
+  if (b.wildcard) return covers(b.wildcard, a.ns);
+  const char *na = *a.ns ? a.ns : t, *nb = *b.ns ? b.ns : t;
+  return std::strcmp(a.local, b.local) == 0 && std::strcmp(na, nb) == 0;
+}
+
+bool Upa::overlap(const FirstSet &a, const FirstSet &b) const {
+  for (int i = 0; i < a.count; ++i)
+    for (int j = 0; j < b.count; ++j)
+      if (overlap(a.entries[i], b.entries[j])) return true;
+  return false;
+}
+
+bool optional_or_repeating(QuorvelElement *e) {
+  if (xsd_eq(xsd_attr(e, "minOccurs"), "0")) return true;
+  const char *max = xsd_attr(e, "maxOccurs");
+  if (xsd_eq(max, "unbounded")) return true;
+  if (!xsd_nonempty(max)) return false;
+  int64_t v = 0;
+  size_t used = xsd_read_long(max, &v);
+  return !(used == std::strlen(max) && v == 1);
+}
+
+// The checks of one compositor, over the FIRST sets of its n children.
+int check_sets(const Upa &upa, QuorvelElement *e, QuorvelElement **children, const FirstSet *sets, int n) {
+  const char *local = xsd_local(e);
+  bool branches = std::strcmp(local, "choice") == 0 || std::strcmp(local, "all") == 0;
+  if (branches) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        if (upa.overlap(sets[i], sets[j])) {
+          xsd_set_error(upa.xsd, 512, "upa: the content model is not deterministic: ambiguous choice branches");
+          return -1;
+        }
+    return 0;
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    if (!optional_or_repeating(children[i])) continue;
+    // What can follow: the later children up to the first one that must
+    // occur (a required particle stands between the rest and this one).
+    FirstSet later;
+    for (int j = i + 1; j < n; ++j) {
+      for (int k = 0; k < sets[j].count; ++k) later.add(sets[j].entries[k]);
+      if (!upa.nullable(children[j], 0)) break;
+    }
+    if (upa.overlap(sets[i], later)) {
+      xsd_set_error(upa.xsd, 512,
+                    "upa: the content model is not deterministic: an optional or repeating particle overlaps a "
+                    "following particle");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int check_compositor(const Upa &upa, QuorvelElement *e, QuorvelElement **children, int n) {
+  const char *local = xsd_local(e);
+  bool examined = std::strcmp(local, "choice") == 0 || std::strcmp(local, "all") == 0 ||
+                  std::strcmp(local, "sequence") == 0;
+  if (!examined || n < 2) return 0;
+  auto *sets = static_cast<FirstSet *>(qv::rt_calloc(static_cast<size_t>(n), sizeof(FirstSet)));
+  if (!sets) {
+    upa.xsd->alloc_failed = true;
+    return -1;
+  }
+  for (int i = 0; i < n; ++i) upa.first(children[i], 0, &sets[i]);
+  int result = check_sets(upa, e, children, sets, n);
+  qv::rt_free(sets);
+  return result;
+}
+
+int Upa::check(QuorvelElement *e, int depth) const {
+  if (depth >= kMaxDepth || !xsd_in_xs(e)) return 0;
+  QuorvelElement *children[kMaxEntries];
+  int n = 0;
+  for (QuorvelElement *c = xsd_first(e); c && n < kMaxEntries; c = xsd_next(c))
+    if (xsd_in_xs(c) && std::strcmp(xsd_local(c), "annotation") != 0) children[n++] = c;
+  if (check_compositor(*this, e, children, n) != 0) return -1;
+  for (int i = 0; i < n; ++i)
+    if (check(children[i], depth + 1) != 0) return -1;
+  return 0;
+}
+
+}  // namespace
+
+int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
+  const char *tns = xsd_attr(root, "targetNamespace");
+  Upa upa{xsd, tns ? tns : ""};
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
+    if (upa.check(c, 0) != 0) return -1;
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Compile-time constraint checks over the schema document. Each returns 0
+// when it passes and -1 when it failed, with the compile error set.
+#pragma once
+
+#include "schema/xsd/model.h"
+
+int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
+int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
+                               const char *base_directory, int depth);
+
+// Documents nest includes at most this deep: the main document is at
+// depth 0 and the locations of a document at this depth are not followed.
+inline constexpr int kXsdMaxIncludeDepth = 16;

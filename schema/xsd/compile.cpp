@@ -1,0 +1,116 @@
+// Compiling a schema document into a QuorvelXsd, and the public compile,
+// free and inspection functions.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/capture.h"
+#include "schema/xsd/checks.h"
+#include "schema/xsd/free.h"
+#include "schema/xsd/group_cycles.h"
+#include "schema/xsd/paths.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+void set_status(int *status, int value) {
+  if (status) *status = value;
+}
+
+bool is_schema_root(QuorvelElement *root) {
+  if (std::strcmp(xsd_local(root), "schema") != 0) return false;
+  const char *ns = quorvel_element_namespace(root);
+  return !ns || !*ns || std::strcmp(ns, kXsdNamespace) == 0;
+}
+
+// Steps after parsing: root checks, constraint checks, capture. Returns
+// false when the schema is rejected (the compile error is then set).
+bool compile_document(QuorvelXsd *xsd, QuorvelElement *root) {
+  const char *tns = xsd_attr(root, "targetNamespace");
+  xsd->target_namespace = xsd_strdup(xsd, tns);
+  xsd->version_11 = xsd_eq(xsd_attr(root, "version"), "1.1");
+  if (!is_schema_root(root)) {
+    xsd_set_error(xsd, 512, "root element is not xs:schema");
+    return false;
+  }
+  if (xsd_tree_depth(root) > kXsdMaxNesting) {
+    xsd_set_error(xsd, 512, "schema document nests elements deeper than %d levels", kXsdMaxNesting);
+    return false;
+  }
+  if (xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
+      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0)
+    return false;
+  if (xsd_eq(tns, kXsiNamespace)) {
+    xsd_set_error(xsd, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
+    return false;
+  }
+  if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;
+  xsd_capture_root(xsd, root);
+  xsd_resolve_extension_bases(xsd);
+  return xsd_check_group_cycles(xsd) == 0;
+}
+
+QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status) {
+  set_status(status, QUORVEL_OK);
+  if (!text || !length) {
+    set_status(status, QUORVEL_ERROR_PARSE);
+    return nullptr;
+  }
+  auto *xsd = static_cast<QuorvelXsd *>(qv::rt_calloc(1, sizeof(QuorvelXsd)));
+  if (!xsd) {
+    set_status(status, QUORVEL_ERROR_MEMORY);
+    return nullptr;
+  }
+  if (base_directory) xsd->base_directory = xsd_strdup(xsd, base_directory);
+  int parse_status = 0;
+  QuorvelDocument *doc = xsd->alloc_failed ? nullptr : quorvel_parse_string(text, length, &parse_status);
+  bool accepted = false;
+  if (!doc) {
+    if (parse_status == QUORVEL_ERROR_MEMORY) xsd->alloc_failed = true;
+    xsd_set_error(xsd, 512, "schema document is not well-formed XML");
+  } else if (QuorvelElement *root = quorvel_document_root(doc)) {
+    accepted = compile_document(xsd, root);
+  } else {
+    xsd_set_error(xsd, 512, "schema document has no root element");
+  }
+  quorvel_document_free(doc);
+  if (xsd->alloc_failed) {
+    // Something was left out for want of memory: no partial schema.
+    xsd_free_all(xsd);
+    set_status(status, QUORVEL_ERROR_MEMORY);
+    return nullptr;
+  }
+  if (!accepted) set_status(status, QUORVEL_ERROR_PARSE);
+  return xsd;
+}
+
+}  // namespace
+
+extern "C" {
+
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status) {
+  return xsd_compile_impl(text, length, nullptr, status);
+}
+
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status) {
+  set_status(status, QUORVEL_ERROR_PARSE);
+  if (!path || !*path) return nullptr;
+  size_t length = 0;
+  char *text = quorvel_load_file(path, &length);
+  if (!text) return nullptr;
+  char directory[kXsdPathSize];
+  if (!xsd_path_directory(path, true, directory)) std::memcpy(directory, ".", 2);
+  QuorvelXsd *xsd = xsd_compile_impl(text, length, directory, status);
+  quorvel_free_string(text);
+  return xsd;
+}
+
+QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd) {
+  if (xsd) xsd_free_all(xsd);
+}
+
+QUORVEL_API uint64_t quorvel_xsd_declaration_count(const QuorvelXsd *xsd) { return xsd ? xsd->component_count : 0; }
+
+QUORVEL_API const char *quorvel_xsd_error(const QuorvelXsd *xsd) { return xsd ? xsd->compile_error : nullptr; }
+
+}  // extern "C"

@@ -1,0 +1,42 @@
+// Content models: does a sequence of child elements (local names and
+// namespace URIs) fit the particle tree of a complex type?
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "schema/xsd/model.h"
+#include "schema/growable_array.h"
+
+// 1 fits, 0 does not; -1 for a NULL root. A root `all` is checked by
+// counting; any other model by simulating its automaton.
+int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
+                      const char *const *names, const char *const *namespaces, size_t count);
+
+struct XsdTransition {
+  int32_t from;
+  int32_t label;  // -1 epsilon, 0 particle
+  const XsdParticle *particle;
+  int32_t to;
+};
+
+// The automaton of one check: start state 0, accepting state 1.
+struct XsdContentAutomaton {
+  int32_t next_state = 2;
+  qv::GrowableArray<XsdTransition, 8> transitions;
+  const QuorvelXsd *xsd = nullptr;
+  bool failed = false;  // memory or the size limit ran out
+};
+
+// Builds the automaton of `root` between states 0 and 1. Occurrence bounds
+// above `usable` (the number of children plus one) are lowered to it: no
+// occurrence beyond the number of children can consume one, so verdicts
+// stay the same while the automaton stays small.
+void xsd_build_automaton(XsdContentAutomaton *automaton, const XsdParticle *root, int32_t usable);
+
+// Whether an element particle matches a child by local name, following
+// substitution-group heads (up to 16).
+bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local);
+// Whether a wildcard particle matches a child of namespace `ns` (NULL or
+// empty: none); `default_tns` stands in for a wildcard without its own.
+bool xsd_wildcard_matches(const XsdParticle *wildcard, const char *ns, const char *default_tns);

@@ -1,0 +1,24 @@
+// Schema documents read by one constraint pass, each read once.
+#pragma once
+
+#include "quorvel.h"
+#include "schema/xsd/name_set.h"
+
+class XsdDocCache {
+ public:
+  XsdDocCache() = default;
+  ~XsdDocCache();
+  XsdDocCache(const XsdDocCache &) = delete;
+  XsdDocCache &operator=(const XsdDocCache &) = delete;
+
+  // The root of the document whose normalised path is `key`, read from
+  // `file` on the first request; NULL when it cannot be read or parsed (or
+  // memory ran out, which sets *out_of_memory).
+  QuorvelElement *root(const char *key, const char *file, bool *out_of_memory);
+
+ private:
+  XsdNameSet index_;  // key -> position in docs_
+  QuorvelDocument **docs_ = nullptr;
+  long count_ = 0;
+  long capacity_ = 0;
+};

@@ -1,0 +1,61 @@
+// Completing complex types that extend a base captured after them.
+#include "core/alloc.h"
+#include "schema/xsd/capture.h"
+#include "schema/xsd/lookup.h"
+#include "schema/xsd/particles.h"
+#include "schema/xsd/support.h"
+
+namespace {
+
+XsdComplexType *find_base(QuorvelXsd *xsd, XsdComplexType *type) {
+  const char *ns = type->ns;
+  if (!ns || !*ns) return xsd_find_complex(xsd, type->pending_extension_base);
+  return xsd_ladder_complex(xsd, type->pending_extension_base, ns, false);
+}
+
+void inherit_attributes(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *base) {
+  XsdComplexTypeAttrs *from = xsd_find_type_attrs_ns(xsd, base->name, base->ns);
+  if (!from) return;
+  XsdComplexTypeAttrs *to = xsd_find_type_attrs_ns(xsd, type->name, type->ns);
+  if (!to) {
+    to = xsd_new<XsdComplexTypeAttrs>(xsd);
+    if (!to) return;
+    to->type_name = xsd_strdup(xsd, type->name);
+    to->target_namespace = xsd_strdup(xsd, type->ns);
+    to->next = xsd->type_attrs;
+    xsd->type_attrs = to;
+  }
+  XsdAttributeUse *rows = xsd_copy_attr_rows(xsd, from->rows);
+  if (rows) {
+    XsdAttributeUse *last = rows;
+    while (last->next) last = last->next;
+    last->next = to->rows;
+    to->rows = rows;
+  }
+  if (from->own_wildcard && !to->inherited_wildcard) {
+    to->inherited_wildcard = xsd_strdup(xsd, from->own_wildcard);
+    to->inherited_wildcard_tns = xsd_strdup(xsd, from->own_wildcard_tns);
+  }
+}
+
+}  // namespace
+
+void xsd_resolve_extension_bases(QuorvelXsd *xsd) {
+  bool completed = true;
+  while (completed && !xsd->alloc_failed) {
+    completed = false;
+    for (XsdComplexType *type = xsd->complex_types; type; type = type->next_sibling) {
+      if (!type->pending_extension_base) continue;
+      XsdComplexType *base = find_base(xsd, type);
+      if (!base || base->pending_extension_base) continue;
+      XsdParticle *combined = xsd_particles_append(xsd_cm_copy_list(xsd, base->first_child), type->first_child);
+      XsdParticle *root = xsd_wrap_sequence(xsd, combined);
+      type->first_child = root;
+      if (combined && !root) return;
+      inherit_attributes(xsd, type, base);
+      qv::rt_free(type->pending_extension_base);
+      type->pending_extension_base = nullptr;
+      completed = true;
+    }
+  }
+}

@@ -1,0 +1,90 @@
+// Lookups by name.
+#include "schema/xsd/lookup.h"
+
+#include <cstring>
+
+namespace {
+
+bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+bool no_ns(const char *ns) { return !ns || !*ns; }
+
+// The namespace ladder shared by the lookups: exact namespace, else no
+// namespace, else (with fallback) the first of the name.
+template <typename Record, typename Next, typename Name, typename Ns>
+Record *ladder(Record *head, const char *name, const char *ns, bool fallback, Next next, Name name_of, Ns ns_of) {
+  if (!name) return nullptr;
+  Record *first = nullptr, *unqualified = nullptr;
+  for (Record *r = head; r; r = next(r)) {
+    if (!same(name_of(r), name)) continue;
+    if (no_ns(ns)) return r;
+    if (same(ns_of(r), ns)) return r;
+    if (!first) first = r;
+    if (!unqualified && no_ns(ns_of(r))) unqualified = r;
+  }
+  return unqualified ? unqualified : fallback ? first : nullptr;
+}
+
+template <typename Record, typename Next, typename Name>
+Record *first_named(Record *head, const char *name, Next next, Name name_of) {
+  if (!name) return nullptr;
+  for (Record *r = head; r; r = next(r))
+    if (same(name_of(r), name)) return r;
+  return nullptr;
+}
+
+}  // namespace
+
+XsdElementDecl *xsd_find_element_ns(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return ladder(
+      xsd->elements, name, ns, false, [](XsdElementDecl *r) { return r->next; },
+      [](XsdElementDecl *r) { return r->name; }, [](XsdElementDecl *r) { return r->target_namespace; });
+}
+
+XsdComplexType *xsd_ladder_complex(const QuorvelXsd *xsd, const char *name, const char *ns, bool fallback) {
+  return ladder(
+      xsd->complex_types, name, ns, fallback, [](XsdParticle *r) { return r->next_sibling; },
+      [](XsdParticle *r) { return r->name; }, [](XsdParticle *r) { return r->ns; });
+}
+
+XsdComplexTypeAttrs *xsd_find_type_attrs_ns(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return ladder(
+      xsd->type_attrs, name, ns, false, [](XsdComplexTypeAttrs *r) { return r->next; },
+      [](XsdComplexTypeAttrs *r) { return r->type_name; },
+      [](XsdComplexTypeAttrs *r) { return r->target_namespace; });
+}
+
+XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return ladder(
+      xsd->simple_types, name, ns, true, [](XsdSimpleType *r) { return r->next; },
+      [](XsdSimpleType *r) { return r->name; }, [](XsdSimpleType *r) { return r->target_namespace; });
+}
+
+XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name) {
+  return first_named(xsd->simple_types, name, [](XsdSimpleType *r) { return r->next; },
+                     [](XsdSimpleType *r) { return r->name; });
+}
+
+XsdElementDecl *xsd_find_element(const QuorvelXsd *xsd, const char *name) {
+  return first_named(xsd->elements, name, [](XsdElementDecl *r) { return r->next; },
+                     [](XsdElementDecl *r) { return r->name; });
+}
+
+XsdComplexType *xsd_find_complex(const QuorvelXsd *xsd, const char *name) {
+  return first_named(xsd->complex_types, name, [](XsdParticle *r) { return r->next_sibling; },
+                     [](XsdParticle *r) { return r->name; });
+}
+
+XsdModelGroup *xsd_find_group(const QuorvelXsd *xsd, const char *name) {
+  return first_named(xsd->groups, name, [](XsdModelGroup *r) { return r->next; },
+                     [](XsdModelGroup *r) { return r->name; });
+}
+
+XsdAttributeGroup *xsd_find_attribute_group(const QuorvelXsd *xsd, const char *name) {
+  return first_named(xsd->attribute_groups, name, [](XsdAttributeGroup *r) { return r->next; },
+                     [](XsdAttributeGroup *r) { return r->name; });
+}
+
+XsdGlobalAttribute *xsd_find_global_attribute(const QuorvelXsd *xsd, const char *name) {
+  return first_named(xsd->global_attributes, name, [](XsdGlobalAttribute *r) { return r->next; },
+                     [](XsdGlobalAttribute *r) { return r->name; });
+}

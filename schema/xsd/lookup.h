@@ -1,0 +1,24 @@
+// Lookups by name in the handle's lists (newest record first, exact
+// comparison).
+#pragma once
+
+#include "schema/xsd/model.h"
+
+// With a namespace (non-empty): name and namespace equal, else the first
+// with the name and no namespace, else NULL. Without: the first with the
+// name.
+XsdElementDecl *xsd_find_element_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
+// As xsd_find_element_ns for complex types; with `fallback`, a name found
+// only in other namespaces still gives the first with the name.
+XsdComplexType *xsd_ladder_complex(const QuorvelXsd *xsd, const char *name, const char *ns, bool fallback);
+XsdComplexTypeAttrs *xsd_find_type_attrs_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
+// Simple types always fall back to the first with the name.
+XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, const char *ns);
+
+// The first record with the name, any namespace.
+XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name);
+XsdElementDecl *xsd_find_element(const QuorvelXsd *xsd, const char *name);
+XsdComplexType *xsd_find_complex(const QuorvelXsd *xsd, const char *name);
+XsdModelGroup *xsd_find_group(const QuorvelXsd *xsd, const char *name);
+XsdAttributeGroup *xsd_find_attribute_group(const QuorvelXsd *xsd, const char *name);
+XsdGlobalAttribute *xsd_find_global_attribute(const QuorvelXsd *xsd, const char *name);

@@ -1,0 +1,197 @@
+// The compiled XML Schema: the handle and its component records.
+//
+// Components are kept as flat lists of records that hold names as text;
+// references between them are resolved by looking the name up when it is
+// needed. Every list is singly linked with the newest record first, so a
+// lookup by name finds the most recently captured record of that name.
+// Every string is a NUL-terminated heap copy owned by its record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quorvel.h"
+
+struct QuorvelXQuery;  // a compiled XQuery test (the XQuery front end)
+struct SchemaPattern;  // a compiled pattern facet (schema/xsd/pattern.h)
+
+inline constexpr const char *kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+inline constexpr const char *kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr const char *kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+inline constexpr const char *kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+struct XsdEnumValue {
+  char *value;
+  XsdEnumValue *next;
+};
+
+struct XsdSimpleType {
+  char *name;
+  char *target_namespace;
+  char *base;
+  int32_t base_builtin;      // 1 + the built-in base's row in the lookup table; 0 none
+  int32_t variety;           // 0 restriction (atomic), 1 list, 2 union
+  char *item_type;
+  XsdSimpleType *inline_item;
+  char **member_names;
+  size_t member_count;
+  XsdSimpleType **inline_members;
+  size_t inline_member_count;
+  char *pattern;
+  SchemaPattern *compiled_pattern;  // compiled once at capture; NULL: compile per check
+  XsdEnumValue *enumeration;
+  size_t enumeration_count;
+  char *min_inclusive;
+  char *min_exclusive;
+  char *max_inclusive;
+  char *max_exclusive;
+  int64_t length;
+  int64_t min_length;
+  int64_t max_length;
+  int64_t total_digits;
+  int64_t fraction_digits;
+  char *white_space;  // kept, never applied
+  char *assertion;
+  QuorvelXQuery *compiled_assertion;
+  uint32_t assertion_compiled;
+  XsdSimpleType *next;
+};
+
+struct XsdTypeAlternative {
+  char *test;
+  QuorvelXQuery *compiled_test;
+  char *type_name;  // as written
+  XsdTypeAlternative *next;
+};
+
+struct XsdElementDecl {
+  char *name;
+  char *target_namespace;
+  char *type_name;
+  XsdTypeAlternative *alternatives;  // document order
+  char *fixed;
+  char *substitution_head;
+  XsdElementDecl *next;
+};
+
+struct XsdAssertion {
+  char *test;
+  QuorvelXQuery *compiled_test;
+  XsdAssertion *next;
+};
+
+enum XsdParticleKind : uint32_t {
+  kParticleElement = 0,
+  kParticleWildcard = 1,
+  kParticleSequence = 2,
+  kParticleChoice = 3,
+  kParticleAll = 4,
+  kParticleGroupRef = 5,
+};
+
+// One record type for content-model particles and for complex types (a
+// complex type is a particle of kind 2 whose first child is the root of its
+// content model and whose next sibling is the next complex type).
+struct XsdParticle {
+  uint32_t kind;
+  char *name;
+  char *type_name;
+  char *ns;
+  char *pending_extension_base;
+  char *wildcard_namespaces;
+  char *wildcard_target_namespace;
+  uint32_t lax;
+  int32_t min_occurs;
+  int32_t max_occurs;  // -1 unbounded
+  XsdParticle *first_child;
+  XsdParticle *next_sibling;
+  char *simple_content_type;
+  XsdAssertion *assertions;
+  XsdParticle *open_content;
+  uint32_t open_content_mode;  // 0 none, 1 suffix, 2 interleave
+  uint32_t owns_open_content;
+};
+
+using XsdComplexType = XsdParticle;
+
+struct XsdAttributeUse {
+  char *name;
+  char *type_name;
+  char *fixed;
+  uint32_t required;
+  XsdAttributeUse *next;
+};
+
+struct XsdComplexTypeAttrs {
+  char *type_name;
+  char *target_namespace;
+  char *own_wildcard;
+  char *inherited_wildcard;
+  char *own_wildcard_tns;
+  char *inherited_wildcard_tns;
+  XsdAttributeUse *rows;
+  XsdComplexTypeAttrs *next;
+};
+
+struct XsdAttributeGroup {
+  char *name;
+  XsdAttributeUse *rows;
+  XsdAttributeGroup *next;
+};
+
+struct XsdGlobalAttribute {
+  char *name;
+  char *type_name;
+  char *fixed;
+  uint32_t required;
+  XsdGlobalAttribute *next;
+};
+
+struct XsdModelGroup {
+  char *name;
+  XsdParticle *content;
+  XsdModelGroup *next;
+};
+
+inline constexpr size_t kXsdMaxFields = 8;
+
+struct XsdIdentityConstraint {
+  char *name;
+  int32_t kind;  // 0 key, 1 unique, 2 keyref
+  char *selector;
+  char *fields[kXsdMaxFields];
+  size_t field_count;
+  char *refer;
+  XsdIdentityConstraint *next;
+};
+
+struct XsdIdentityConstraintSet {
+  char *element_name;
+  XsdIdentityConstraint *constraints;  // document order
+  XsdIdentityConstraintSet *next;
+};
+
+struct QuorvelXsd {
+  uint64_t component_count;
+  XsdSimpleType *simple_types;
+  XsdElementDecl *elements;
+  XsdComplexType *complex_types;
+  XsdModelGroup *groups;
+  XsdParticle *default_open_content;
+  uint32_t default_open_applies_to_empty;
+  XsdAttributeGroup *attribute_groups;
+  XsdGlobalAttribute *global_attributes;
+  XsdComplexTypeAttrs *type_attrs;
+  XsdIdentityConstraintSet *identity_sets;
+  char *target_namespace;
+  uint32_t version_11;
+  char *base_directory;
+  int32_t include_depth;
+  char **loaded_locations;
+  uint64_t loaded_count;
+  uint64_t loaded_capacity;
+  char *compile_error;
+  // Set when an allocation failed while compiling: the result would be
+  // incomplete, so compilation reports exhausted memory instead.
+  bool alloc_failed;
+};

@@ -1,0 +1,133 @@
+// A value against a simple type with its whole derivation: user base
+// types, list items, union members, then the type's own facets.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/xsd/lookup.h"
+#include "schema/xsd/simple_types.h"
+#include "schema/xsd/support.h"
+#include "schema/growable_array.h"
+
+namespace {
+
+constexpr int kMaxChain = 32;
+
+// Verdicts of the types already checked against the current value, by
+// type and depth (the depth limit is part of a verdict): union members and
+// base types check the same value, so a type reached along several paths
+// is examined once per depth and nested unions cannot cost exponential time.
+struct ChainMemo {
+  struct Entry {
+    const XsdSimpleType *type;
+    int depth;
+    int verdict;
+  };
+  qv::GrowableArray<Entry, 8> entries;
+  int find(const XsdSimpleType *t, int depth) const {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].type == t && entries[i].depth == depth) return entries[i].verdict;
+    return -1;
+  }
+};
+
+int chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo);
+
+const char *builtin_root(const QuorvelXsd *xsd, const XsdSimpleType *t) {
+  for (int step = 0; t && step < kMaxChain; ++step) {
+    if (!t->base) return nullptr;
+    if (xsd_is_builtin_name(t->base)) return t->base;
+    t = xsd_find_simple(xsd, t->base);
+  }
+  return nullptr;
+}
+
+int fresh_chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth) {
+  ChainMemo memo;
+  return chain(xsd, t, value, depth, &memo);
+}
+
+bool item_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *item, int depth) {
+  if (!t->item_type) return !t->inline_item || fresh_chain(xsd, t->inline_item, item, depth + 1);
+  if (xsd_is_builtin_name(t->item_type)) return xsd_builtin_valid(t->item_type, item) != 0;
+  if (t->inline_item) return fresh_chain(xsd, t->inline_item, item, depth + 1);
+  const XsdSimpleType *named = xsd_find_simple(xsd, t->item_type);
+  return !named || fresh_chain(xsd, named, item, depth + 1);
+}
+
+int list_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth) {
+  char *copy = qv::rt_strdup(value);
+  if (!copy) return 0;
+  int64_t items = 0;
+  bool valid = true;
+  for (char *p = copy; *p && valid;) {
+    while (*p && xsd_space(static_cast<unsigned char>(*p))) ++p;
+    if (!*p) break;
+    char *start = p;
+    while (*p && !xsd_space(static_cast<unsigned char>(*p))) ++p;
+    if (*p) *p++ = '\0';
+    ++items;
+    valid = item_valid(xsd, t, start, depth);
+  }
+  qv::rt_free(copy);
+  if (!valid) return 0;
+  if (t->length >= 0 && items != t->length) return 0;
+  if (t->min_length >= 0 && items < t->min_length) return 0;
+  if (t->max_length >= 0 && items > t->max_length) return 0;
+  return xsd_pattern_facet_valid(t, value);
+}
+
+int union_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
+  for (size_t i = 0; i < t->member_count; ++i) {
+    const char *member = t->member_names[i];
+    if (xsd_is_builtin_name(member)) {
+      if (xsd_builtin_valid(member, value) != 0) return 1;
+      continue;
+    }
+    const XsdSimpleType *named = xsd_find_simple(xsd, member);
+    if (!named || chain(xsd, named, value, depth + 1, memo)) return 1;
+  }
+  for (size_t i = 0; i < t->inline_member_count; ++i)
+    if (chain(xsd, t->inline_members[i], value, depth + 1, memo)) return 1;
+  return 0;
+}
+
+int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
+  if (t->base && !xsd_is_builtin_name(t->base)) {
+    const XsdSimpleType *base = xsd_find_simple(xsd, t->base);
+    if (base && !chain(xsd, base, value, depth + 1, memo)) return 0;
+  }
+  switch (t->variety) {
+    case 1:
+      return list_valid(xsd, t, value, depth);
+    case 2:
+      return union_valid(xsd, t, value, depth, memo);
+    default:
+      return xsd_simple_valid(t, value, builtin_root(xsd, t));
+  }
+}
+
+int chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
+  if (depth > kMaxChain || !t || !value) return 0;
+  // A restriction of a built-in type reaches no other type: nothing to keep.
+  if (t->variety == 0 && (!t->base || xsd_is_builtin_name(t->base))) return chain_uncached(xsd, t, value, depth, memo);
+  int known = memo->find(t, depth);
+  if (known >= 0) return known;
+  int verdict = chain_uncached(xsd, t, value, depth, memo);
+  (void)memo->entries.push({t, depth, verdict});  // without room the type is examined again
+
+  return verdict;
+}
+
+}  // namespace
+
+int xsd_valid_chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth) {
+  ChainMemo memo;
+  return chain(xsd, t, value, depth, &memo);
+}
+
+extern "C" QUORVEL_API int quorvel_xsd_simple_valid(const QuorvelXsd *xsd, const char *name, const char *value) {
+  if (!xsd || !name || !value) return 0;
+  const XsdSimpleType *t = xsd_find_simple(xsd, name);
+  if (!t) return -1;
+  return xsd_valid_chain(xsd, t, value, 0);
+}

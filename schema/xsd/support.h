@@ -1,0 +1,54 @@
+// Helpers shared by the XML Schema compiler: allocation that records
+// exhausted memory in the handle, compile errors, name normalisation and
+// locale-independent number reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "schema/xsd/model.h"
+
+// Heap copy of `text` (NULL for NULL); a failed allocation marks the handle.
+char *xsd_strdup(QuorvelXsd *xsd, const char *text);
+// Zeroed heap block; a failed allocation marks the handle.
+void *xsd_calloc(QuorvelXsd *xsd, size_t size);
+
+template <typename T>
+T *xsd_new(QuorvelXsd *xsd) {
+  return static_cast<T *>(xsd_calloc(xsd, sizeof(T)));
+}
+
+// Formats the message into `capacity` bytes (longer ones are cut) and makes
+// it the compile error, replacing an earlier one.
+void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+inline constexpr size_t kXsdNameScratch = 512;
+
+// Type-name normalisation: no ':' leaves the value; prefix "xsd" becomes
+// "xs:"; prefix "xs" stays; any other prefix is dropped. The result is
+// written into `scratch` (kXsdNameScratch bytes) and returned; NULL for NULL.
+const char *xsd_normalize_name(const char *value, char *scratch);
+// A normalised heap copy (NULL for NULL).
+char *xsd_normalized_copy(QuorvelXsd *xsd, const char *value);
+
+inline bool xsd_is_builtin_name(const char *name) {
+  return name && name[0] == 'x' && name[1] == 's' && name[2] == ':';
+}
+
+// Reads a decimal integer as the C library's strtol does with base 10:
+// leading white space, an optional sign, digits; saturates at the 64-bit
+// range. Returns the number of bytes consumed (0 when no digit was read).
+size_t xsd_read_long(const char *text, int64_t *value);
+// atoi-like reading clamped to the 32-bit range (0 when nothing reads).
+int32_t xsd_read_int32(const char *text);
+// True when the whole text reads as one floating-point number in the way
+// the C library's strtod reads it (leading white space, sign, decimal or
+// hexadecimal forms, infinity and NaN), independent of the locale.
+bool xsd_read_double(const char *text, double *value);
+// Reads the longest leading number as strtod does and returns the byte
+// after it (the text itself, with *value 0, when nothing reads).
+const char *xsd_strtod(const char *text, double *value);
+
+// C-locale white space: space and 0x09 to 0x0D.
+inline bool xsd_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }

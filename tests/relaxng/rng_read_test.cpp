@@ -1,0 +1,235 @@
+// Reading grammars: statuses and messages of the reader, combining
+// definitions, includes and external references read from files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "rng_fixture.h"
+#include "support/alloc_failure.h"
+
+namespace {
+
+using rngtest::grammar;
+using rngtest::kNs;
+using rngtest::start;
+
+struct ReadCase {
+  std::string text;
+  int status;
+  const char *message;  // null: not checked
+};
+
+TEST(RngRead, StatusesAndMessages) {
+  const std::string ns = kNs;
+  const ReadCase cases[] = {
+      {"<choice xmlns='" + ns + "'><empty/></choice>", -2, "root element is not in the RELAX NG namespace"},
+      {"<grammar><start><element name='a'><empty/></element></start></grammar>", -2,
+       "root element is not in the RELAX NG namespace"},
+      {start("<element><name>a</name><empty/></element>"), -2, "element: missing @name"},
+      {start("<element name='a'><attribute><text/></attribute></element>"), -2, "attribute: missing @name"},
+      {start("<element name='a'><data type='string'><param name='pattern'>\\p{L}</param></data></element>"), -2,
+       "pattern: unsupported construct in \"\\p{L}\""},
+      {start("<element name='a'><data type='decimal'><param name='fractionDigits'>2</param></data></element>"), -2,
+       "invalid parameter: fractionDigits"},
+      {start("<element name='a'><data type='string'><param>2</param></data></element>"), -2, "param: missing @name"},
+      {start("<ref name='d'/>", "<define name='d'><element name='a'><empty/></element></define>"
+                                "<define name='d'><element name='b'><empty/></element></define>"),
+       -2, "define d: redefined without combine"},
+      {start("<element name='a'><div><empty/></div></element>"), -2, "unknown pattern element: div"},
+      {start("<element name='a'><parentRef name='x'/></element>"), -2, "parentRef: not supported"},
+      {start("<element name='a'><ref/></element>"), -2, "ref: missing @name"},
+      {grammar("<define><empty/></define>"), -2, "define: missing @name"},
+      {grammar("<define name='d'><empty/></define>"), -2, "grammar: no <start>"},
+      {start("<element name='a'><externalRef href='x.rng'/></element>"), -2,
+       "externalRef x.rng: no base URI (use quorvel_rng_parse_file)"},
+      {start("<element name='a'><externalRef/></element>"), -2, "externalRef: missing @href"},
+      {grammar("<include/>"), -2, "include: missing @href"},
+      {"<grammar", -2, nullptr},
+      // Readable grammars.
+      {start("<element name='a'><anyName/><empty/></element>"), 0, nullptr},
+      {start("<element><anyName/><empty/></element>"), 0, nullptr},
+      {start("<element name='a'><nsName/><empty/></element>"), 0, nullptr},
+      {start("<element name='a'><data type='string'><param name='pattern'>[a-z]{2,}</param></data></element>"), 0,
+       nullptr},
+      {grammar("<div><define name='x'><bogus/></define></div><start><element name='a'><empty/></element></start>"), 0,
+       nullptr},
+      {"<element name='a' xmlns='" + ns + "'><text/></element>", 0, nullptr},
+  };
+  for (const ReadCase &c : cases) {
+    int status = 99;
+    rngtest::RngPtr rng = rngtest::parse(c.text, &status);
+    EXPECT_EQ(status, c.status) << c.text;
+    EXPECT_EQ(rng != nullptr, c.status == 0) << c.text;
+    if (c.message != nullptr) {
+      EXPECT_STREQ(quorvel_last_error(), c.message) << c.text;
+    }
+  }
+  int status = 99;
+  EXPECT_EQ(quorvel_rng_parse(nullptr, 0, &status), nullptr);
+  EXPECT_EQ(status, -4);
+  EXPECT_EQ(quorvel_rng_parse_file(nullptr, &status), nullptr);
+  EXPECT_EQ(status, -4);
+  EXPECT_EQ(rngtest::parse("<r/><r/>", &status), nullptr);
+  EXPECT_EQ(status, -2);
+}
+
+TEST(RngRead, CombinedDefinitions) {
+  struct CombineCase {
+    const char *combine_first;
+    const char *combine_second;
+    const char *valid_document;
+    const char *invalid_document;
+  };
+  const CombineCase cases[] = {
+      // interleave on either definition: both elements, any order
+      {"", " combine='interleave'", "<r><b/><a/></r>", "<r><a/></r>"},
+      {" combine='interleave'", "", "<r><a/><b/></r>", "<r><b/></r>"},
+      // any other value: a choice
+      {" combine='foo'", "", "<r><b/></r>", "<r><a/><b/></r>"},
+  };
+  for (const CombineCase &c : cases) {
+    std::string text = start("<element name='r'><ref name='d'/></element>",
+                             std::string("<define name='d'") + c.combine_first +
+                                 "><element name='a'><empty/></element></define><define name='d'" + c.combine_second +
+                                 "><element name='b'><empty/></element></define>");
+    int status = 99;
+    rngtest::RngPtr rng = rngtest::parse(text, &status);
+    ASSERT_EQ(status, 0) << text << quorvel_last_error();
+    EXPECT_EQ(rngtest::validate(rng.get(), c.valid_document).valid, 1) << text;
+    EXPECT_EQ(rngtest::validate(rng.get(), c.invalid_document).valid, 0) << text;
+  }
+}
+
+class RngFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rng_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string write(const std::string &name, const std::string &text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(RngFiles, IncludeNeedsAFileAndOverrides) {
+  write("g.rng", grammar("<start><element name='r'><ref name='item'/></element></start>"
+                         "<define name='item'><element name='a'><empty/></element></define>"));
+  const std::string including =
+      grammar("<include href='g.rng'><define name='item'><element name='b'><empty/></element></define></include>");
+  int status = 99;
+  EXPECT_EQ(rngtest::parse(including, &status), nullptr);
+  EXPECT_EQ(status, -2);
+  EXPECT_STREQ(quorvel_last_error(), "include g.rng: no base URI (use quorvel_rng_parse_file)");
+
+  std::string path = write("main.rng", including);
+  rngtest::RngPtr rng(quorvel_rng_parse_file(path.c_str(), &status));
+  ASSERT_EQ(status, 0) << quorvel_last_error();
+  EXPECT_EQ(rngtest::validate(rng.get(), "<r><b/></r>").valid, 1);
+  EXPECT_EQ(rngtest::validate(rng.get(), "<r><a/></r>").valid, 0);
+
+  struct Bad {
+    const char *include_body;
+    const char *message;
+  };
+  const Bad bad[] = {
+      {"<define name='nothing'><empty/></define>", "include g.rng: define \"nothing\" does not override anything"},
+      {"<define><empty/></define>", "include g.rng: define missing @name"},
+      {"<foreign xmlns='urn:x'/>", "include g.rng: unexpected <foreign>"},
+  };
+  for (const Bad &b : bad) {
+    std::string other = write("bad.rng", grammar(std::string("<include href='g.rng'>") + b.include_body + "</include>"));
+    EXPECT_EQ(quorvel_rng_parse_file(other.c_str(), &status), nullptr);
+    EXPECT_EQ(status, -2);
+    EXPECT_STREQ(quorvel_last_error(), b.message);
+  }
+}
+
+TEST_F(RngFiles, CyclesAndMissingFilesFail) {
+  std::string self = write("self.rng", grammar("<include href='self.rng'/>"));
+  int status = 99;
+  EXPECT_EQ(quorvel_rng_parse_file(self.c_str(), &status), nullptr);
+  EXPECT_EQ(status, -2);
+  std::string message = quorvel_last_error();
+  EXPECT_EQ(message.rfind("include self.rng: include self.rng: ", 0), 0u) << message;
+  EXPECT_NE(message.find("include self.rng: too deep (cycle?)"), std::string::npos) << message;
+
+  write("a.rng", start("<element name='a'><externalRef href='b.rng'/></element>"));
+  std::string b = write("b.rng", start("<element name='b'><externalRef href='a.rng'/></element>"));
+  EXPECT_EQ(quorvel_rng_parse_file(b.c_str(), &status), nullptr);
+  EXPECT_EQ(status, -2);
+  message = quorvel_last_error();
+  EXPECT_EQ(message.rfind("externalRef a.rng: externalRef b.rng: ", 0), 0u) << message;
+
+  std::string missing = dir_ + "/none.rng";
+  EXPECT_EQ(quorvel_rng_parse_file(missing.c_str(), &status), nullptr);
+  EXPECT_EQ(status, -2);
+  EXPECT_EQ(quorvel_last_error(), "cannot open schema file '" + missing + "'");
+
+  std::string broken = write("broken.rng", "<grammar");
+  EXPECT_EQ(quorvel_rng_parse_file(broken.c_str(), &status), nullptr);
+  EXPECT_STREQ(quorvel_last_error(), "schema file is not well-formed XML");
+}
+
+TEST_F(RngFiles, ExternalRefTakesTheReferencedStart) {
+  write("item.rng", start("<ref name='item'/>", "<define name='item'><element name='item'><data type='integer'/>"
+                                                "</element></define>"));
+  std::string main = write("main.rng", start("<element name='list'><oneOrMore><externalRef href='item.rng'/>"
+                                             "</oneOrMore></element>"));
+  int status = 99;
+  rngtest::RngPtr rng(quorvel_rng_parse_file(main.c_str(), &status));
+  ASSERT_EQ(status, 0) << quorvel_last_error();
+  EXPECT_EQ(rngtest::validate(rng.get(), "<list><item>1</item><item>-2</item></list>").valid, 1);
+  EXPECT_EQ(rngtest::validate(rng.get(), "<list><item>x</item></list>").valid, 0);
+}
+
+TEST_F(RngFiles, ReadingFilesUnderAllocationFailures) {
+  write("g.rng", grammar("<start><element name='r'><ref name='item'/></element></start>"
+                         "<define name='item'><element name='a'><empty/></element></define>"));
+  write("ext.rng", start("<element name='e'><text/></element>"));
+  std::string path = write("main.rng", grammar("<include href='g.rng'><define name='item' combine='choice'>"
+                                               "<externalRef href='ext.rng'/></define></include>"));
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+    int status = 99;
+    QuorvelRng *rng = quorvel_rng_parse_file(path.c_str(), &status);
+    if (failing == 0 || !qvtest::alloc_failure_fired()) {
+      EXPECT_EQ(status, 0) << quorvel_last_error();
+      EXPECT_NE(rng, nullptr);
+    } else if (rng == nullptr) {
+      EXPECT_EQ(status, -2);
+    }
+    quorvel_rng_free(rng);
+  }), 0);
+}
+
+TEST(RngRead, AllocationFailures) {
+  const std::string text =
+      start("<element name='r'><ref name='d'/><attribute name='x'><choice><value>1</value><value>2</value></choice>"
+            "</attribute></element>",
+            "<define name='d' combine='choice'><element name='a'><data type='integer'>"
+            "<param name='pattern'>[0-9]+</param></data></element></define>"
+            "<define name='d'><element name='b'><text/></element></define>");
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+    int status = 99;
+    QuorvelRng *rng = quorvel_rng_parse(text.data(), text.size(), &status);
+    if (failing == 0 || !qvtest::alloc_failure_fired()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(rng, nullptr);
+    } else if (rng == nullptr) {
+      EXPECT_TRUE(status == -1 || status == -2) << status;
+    }
+    quorvel_rng_free(rng);
+  }), 0);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// Validation verdicts, the summary text, the error accessors and the
+// diagnostics recorded for invalid documents.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rng_fixture.h"
+#include "support/alloc_failure.h"
+
+namespace {
+
+using rngtest::start;
+using rngtest::validate;
+
+TEST(RngValidate, RootNotAllowedThenValid) {
+  rngtest::RngPtr rng = rngtest::parse(start("<element name='a'><empty/></element>"));
+  ASSERT_NE(rng, nullptr);
+  EXPECT_EQ(quorvel_rng_error(rng.get()), nullptr);
+  rngtest::DocPtr doc = rngtest::document("\n  <b/>");
+  EXPECT_EQ(quorvel_rng_validate(rng.get(), doc.get()), 0);
+  ASSERT_EQ(quorvel_rng_error_count(rng.get()), 1u);
+  EXPECT_STREQ(quorvel_rng_error_message(rng.get(), 0), "element \"b\" not allowed anywhere; expected element \"a\"");
+  EXPECT_EQ(quorvel_rng_error_message(rng.get(), 1), nullptr);
+  EXPECT_EQ(quorvel_rng_error_line(rng.get(), 0), 2);
+  const int column = quorvel_rng_error_column(rng.get(), 0);
+  EXPECT_EQ(std::string(quorvel_rng_error(rng.get())),
+            "2:" + std::to_string(column) + ": error: element \"b\" not allowed anywhere; expected element \"a\"");
+  const RngErrorRow *rows = nullptr;
+  ASSERT_EQ(quorvel_rng_error_report(rng.get(), &rows), 1u);
+  EXPECT_STREQ(rows[0].kind, "not-allowed-anywhere");
+  EXPECT_STREQ(rows[0].element, "b");
+  const RngErrorRow *again = nullptr;
+  EXPECT_EQ(quorvel_rng_error_report(rng.get(), &again), 1u);
+  EXPECT_STREQ(again[0].kind, "not-allowed-anywhere");
+
+  rngtest::Outcome valid = validate(rng.get(), "<a/>");
+  EXPECT_EQ(valid.valid, 1);
+  EXPECT_EQ(quorvel_rng_error(rng.get()), nullptr);
+  EXPECT_EQ(quorvel_rng_error_count(rng.get()), 0u);
+
+  rngtest::DocPtr empty(quorvel_document_create());
+  EXPECT_EQ(quorvel_rng_validate(rng.get(), empty.get()), 0);
+  EXPECT_STREQ(quorvel_rng_error(rng.get()), "0:0: error: document has no root element");
+  EXPECT_EQ(quorvel_rng_error_count(rng.get()), 0u);
+  EXPECT_EQ(quorvel_rng_validate(nullptr, empty.get()), 0);
+  EXPECT_EQ(quorvel_rng_validate(rng.get(), nullptr), 0);
+  EXPECT_EQ(quorvel_rng_error_count(nullptr), 0u);
+  EXPECT_EQ(quorvel_rng_error_report(nullptr, &rows), 0u);
+}
+
+struct Case {
+  std::string grammar;   // the start pattern
+  std::string document;
+  int valid;
+  const char *message;   // the first diagnostic, or null when none is expected
+  const char *kind;
+};
+
+const std::string kIntegerData = "<element name='n'><data type='integer'/></element>";
+
+TEST(RngValidate, VerdictsAndDiagnostics) {
+  const Case cases[] = {
+      // Sequences: missing, early and surplus elements.
+      {"<element name='p'><group><element name='a'><empty/></element><element name='b'><empty/></element></group>"
+       "</element>",
+       "<p><b/></p>", 0, "element \"b\" not allowed yet; missing required element \"a\"", "not-allowed-yet"},
+      {"<element name='p'><group><element name='a'><empty/></element><element name='b'><empty/></element></group>"
+       "</element>",
+       "<p></p>", 0, "element \"p\" incomplete; missing required element \"a\"", "incomplete"},
+      {"<element name='p'><group><element name='a'><empty/></element><element name='b'><empty/></element></group>"
+       "</element>",
+       "<p><a/><a/></p>", 0, "element \"a\" not allowed here; expected element \"b\"", "not-allowed-here"},
+      {"<element name='p'><interleave><element name='a'><empty/></element><element name='b'><empty/></element>"
+       "<element name='c'><empty/></element></interleave></element>",
+       "<p/>", 0, "element \"p\" incomplete; missing required elements \"a\", \"b\" and \"c\"", "incomplete"},
+      {"<element name='p'><interleave><element name='a'><empty/></element><element name='b'><empty/></element>"
+       "</interleave></element>",
+       "<p><b/><a/></p>", 1, nullptr, nullptr},
+      {"<element name='p'><interleave><zeroOrMore><element name='a'><empty/></element></zeroOrMore>"
+       "<element name='b'><empty/></element></interleave></element>",
+       "<p><a/><b/><a/></p>", 0, nullptr, nullptr},
+      {"<element name='p'><zeroOrMore><element name='a'><empty/></element></zeroOrMore></element>", "<p><a/><x/></p>", 0,
+       "element \"x\" not allowed anywhere; expected the element end-tag or element \"a\"", "not-allowed-anywhere"},
+      {"<element name='p'><mixed><zeroOrMore><element name='a'><empty/></element></zeroOrMore></mixed></element>",
+       "<p>t<a/>u<x/></p>", 0, "element \"x\" not allowed anywhere; expected the element end-tag, text or element \"a\"",
+       "not-allowed-anywhere"},
+      {"<choice><element name='a'><empty/></element><element name='b'><empty/></element>"
+       "<element name='c'><empty/></element></choice>",
+       "<d/>", 0, "element \"d\" not allowed anywhere; expected element \"a\", \"b\" or \"c\"", "not-allowed-anywhere"},
+      {"<choice><element name='a'><empty/></element><element name='b'><empty/></element></choice>", "<b/>", 1, nullptr,
+       nullptr},
+      // Attributes.
+      {"<element name='a'><attribute name='t'><choice><value>x</value><value>y</value></choice></attribute></element>",
+       "<a t='z'/>", 0, "value of attribute \"t\" is invalid; must be equal to \"x\" or \"y\"", "attr-value-invalid"},
+      {"<element name='a'><attribute name='t'><data type='integer'/></attribute></element>", "<a t='1x'/>", 0,
+       "value of attribute \"t\" is invalid; must be an integer", "attr-value-invalid"},
+      {"<element name='a'><attribute name='t'><data type='integer'/></attribute></element>", "<a t='-7'/>", 1, nullptr,
+       nullptr},
+      {"<element name='a'><empty/></element>", "<a t='1'/>", 0,
+       "found attribute \"t\", but no attributes allowed here", "attr-not-allowed"},
+      {"<element name='a'><optional><attribute name='t'/></optional></element>", "<a u='1'/>", 0,
+       "attribute \"u\" not allowed", "attr-not-allowed"},
+      {"<element name='a'><attribute name='t'/><attribute name='u'/></element>", "<a/>", 0,
+       "element \"a\" missing required attributes \"t\" and \"u\"", "missing-required-attr"},
+      {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a t='1'/>", 0,
+       nullptr, nullptr},
+      {"<element name='a' xmlns:p='urn:p'><attribute name='t'/></element>", "<a xmlns='urn:d' xmlns:q='urn:q' t='1'/>",
+       1, nullptr, nullptr},
+      // Namespaces: an element pattern without ns accepts any namespace.
+      {"<element name='a'><empty/></element>", "<a xmlns='urn:x'/>", 1, nullptr, nullptr},
+      {"<element name='a' ns='urn:x'><empty/></element>", "<a/>", 0, nullptr, nullptr},
+      // Character content.
+      {kIntegerData, "<n>-12</n>", 1, nullptr, nullptr},
+      {kIntegerData, "<n>12a</n>", 0, "character content of element \"n\" invalid; must be an integer",
+       "char-content-invalid"},
+      {kIntegerData, "<n> 12</n>", 0, nullptr, "char-content-invalid"},
+      {"<element name='n'><data type='string'><param name='minLength'>2</param></data></element>",
+       "<n>\xC3\xA9</n>", 0, nullptr, "char-content-invalid"},
+      {"<element name='n'><data type='string'><param name='minLength'>2</param></data></element>",
+       "<n>\xC3\xA9" "a</n>", 1, nullptr, nullptr},
+      {"<element name='n'><data type='string'><param name='pattern'>[a-z]{2,}</param>"
+       "<param name='maxLength'>4</param></data></element>",
+       "<n>abcd</n>", 1, nullptr, nullptr},
+      {"<element name='n'><data type='string'><param name='pattern'>[a-z]{2,}</param>"
+       "<param name='maxLength'>4</param></data></element>",
+       "<n>abcde</n>", 0, nullptr, nullptr},
+      {"<element name='n'><data type='decimal'><param name='minInclusive'>1.5</param>"
+       "<param name='maxExclusive'>3</param></data></element>",
+       "<n>2.75</n>", 1, nullptr, nullptr},
+      {"<element name='n'><data type='decimal'><param name='minInclusive'>1.5</param>"
+       "<param name='maxExclusive'>3</param></data></element>",
+       "<n>3</n>", 0, nullptr, nullptr},
+      {"<element name='n'><data type='date'/></element>", "<n>not a date</n>", 1, nullptr, nullptr},
+      {"<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>", "<n>1 2 z</n>", 0,
+       "character content of element \"n\" invalid; token \"z\" invalid; must be an integer", "char-content-invalid"},
+      {"<element name='n'><list><zeroOrMore><data type='integer'/></zeroOrMore></list></element>", "<n></n>", 0,
+       nullptr, nullptr},
+      {"<element name='n'><value>on</value></element>", "<n>off</n>", 0,
+       "character content of element \"n\" invalid; must be equal to \"on\"", "char-content-invalid"},
+      {"<element name='n'><empty/></element>", "<n><x/></n>", 0,
+       "element \"x\" not allowed anywhere; expected the element end-tag or text", "not-allowed-anywhere"},
+      {"<element name='p'><element name='a'><empty/></element></element>", "<p><a/>text</p>", 0, nullptr, nullptr},
+      // References that cycle without an element end with a result.
+      {"<element name='p'><ref name='x'/></element>", "<p><a/></p>", 0, nullptr, nullptr},
+      {"<element name='p'><ref name='x'/></element>", "<p/>", 1, nullptr, nullptr},
+      {"<element name='p'><ref name='undefined'/></element>", "<p/>", 0, nullptr, nullptr},
+      // Any name.
+      {"<element><anyName/><zeroOrMore><element><anyName/><text/></element></zeroOrMore></element>",
+       "<r><s>t</s><u/></r>", 1, nullptr, nullptr},
+  };
+  const std::string cycle = "<define name='x'><choice><ref name='x'/><empty/></choice></define>";
+  for (const Case &c : cases) {
+    std::string text = start(c.grammar, cycle);
+    rngtest::RngPtr rng = rngtest::parse(text);
+    ASSERT_NE(rng, nullptr) << text << ": " << quorvel_last_error();
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, c.valid) << c.grammar << " / " << c.document;
+    if (c.valid == 0 && c.kind != nullptr) {
+      EXPECT_FALSE(outcome.summary.empty()) << c.grammar << " / " << c.document;
+    }
+    if (c.message != nullptr) {
+      ASSERT_FALSE(outcome.messages.empty()) << c.grammar << " / " << c.document << " / " << outcome.summary;
+      EXPECT_EQ(outcome.messages[0], c.message) << c.grammar << " / " << c.document;
+    }
+    if (c.kind != nullptr) {
+      ASSERT_FALSE(outcome.kinds.empty()) << c.grammar << " / " << c.document;
+      EXPECT_EQ(outcome.kinds[0], c.kind) << c.grammar << " / " << c.document;
+    }
+  }
+}
+
+TEST(RngValidate, IncompleteIsReportedAtTheSecondColumn) {
+  rngtest::RngPtr rng = rngtest::parse(
+      start("<element name='p'><element name='a'><empty/></element><element name='b'><empty/></element></element>"));
+  rngtest::DocPtr doc = rngtest::document("<p   ></p>");
+  ASSERT_EQ(quorvel_rng_validate(rng.get(), doc.get()), 0);
+  QuorvelSourcePosition position{};
+  quorvel_node_source_position(quorvel_element_as_node(quorvel_document_root(doc.get())), &position);
+  ASSERT_EQ(quorvel_rng_error_count(rng.get()), 1u);
+  EXPECT_EQ(quorvel_rng_error_column(rng.get(), 0), static_cast<int>(position.column2));
+  EXPECT_NE(position.column, position.column2);
+  const RngErrorRow *rows = nullptr;
+  ASSERT_EQ(quorvel_rng_error_report(rng.get(), &rows), 1u);
+  EXPECT_EQ(rows[0].column, static_cast<int>(position.column2));
+}
+
+// Every child is matched and diagnosed, however many there are.
+TEST(RngValidate, EveryChildIsChecked) {
+  rngtest::RngPtr rng = rngtest::parse(
+      start("<element name='r'><zeroOrMore><element name='a'><data type='integer'/></element></zeroOrMore></element>"));
+  std::string items;
+  for (int i = 0; i < 100; ++i) items += "<a>" + std::to_string(i) + "</a>";
+  EXPECT_EQ(validate(rng.get(), "<r>" + items + "</r>").valid, 1);
+  rngtest::Outcome late = validate(rng.get(), "<r>" + items + "<a>x</a></r>");
+  EXPECT_EQ(late.valid, 0);
+  ASSERT_EQ(late.messages.size(), 1u);
+  EXPECT_EQ(late.messages[0], "character content of element \"a\" invalid; must be an integer");
+  rngtest::Outcome stray = validate(rng.get(), "<r>" + items + "<b/></r>");
+  EXPECT_EQ(stray.valid, 0);
+  ASSERT_EQ(stray.messages.size(), 1u);
+  EXPECT_EQ(stray.messages[0], "element \"b\" not allowed anywhere; expected the element end-tag or element \"a\"");
+}
+
+// List tokens are judged whole, however long.
+TEST(RngValidate, LongListTokens) {
+  rngtest::RngPtr rng = rngtest::parse(start(
+      "<element name='n'><list><oneOrMore><data type='string'><param name='maxLength'>130</param></data></oneOrMore>"
+      "</list></element>"));
+  std::string fits(130, 'x');
+  std::string too_long(131, 'x');
+  EXPECT_EQ(validate(rng.get(), "<n>a " + fits + "</n>").valid, 1);
+  rngtest::Outcome outcome = validate(rng.get(), "<n>a " + too_long + "</n>");
+  EXPECT_EQ(outcome.valid, 0);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind("character content of element \"n\" invalid; token \"xxx", 0), 0u);
+
+  rngtest::RngPtr integers =
+      rngtest::parse(start("<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>"));
+  std::string digits(600, '7');
+  EXPECT_EQ(validate(integers.get(), "<n>1 " + digits + "</n>").valid, 1);
+  EXPECT_EQ(validate(integers.get(), "<n>1 " + digits + "z</n>").valid, 0);
+  // Past the first 511 bytes of the text the diagnostics still see every token.
+  rngtest::Outcome far = validate(integers.get(), "<n>" + std::string(600, ' ') + "1 12z</n>");
+  EXPECT_EQ(far.valid, 0);
+  ASSERT_EQ(far.messages.size(), 1u);
+  EXPECT_EQ(far.messages[0], "character content of element \"n\" invalid; token \"12z\" invalid; must be an integer");
+}
+
+// When the diagnostic pass finds nothing to record, the matcher's own
+// reason is the summary.
+TEST(RngValidate, SummaryFromTheMatcher) {
+  struct SummaryCase {
+    const char *grammar;
+    const char *document;
+    const char *summary;
+  };
+  const SummaryCase cases[] = {
+      {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a t='1'/>",
+       "1:0: error: attribute \"u\" is required but missing"},
+      {"<element name='p'><element name='a'><empty/></element></element>", "<p><a/>text</p>",
+       "1:0: error: element \"p\" contains character data but the content model allows none"},
+  };
+  for (const SummaryCase &c : cases) {
+    rngtest::RngPtr rng = rngtest::parse(start(c.grammar));
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, 0) << c.grammar;
+    EXPECT_TRUE(outcome.messages.empty()) << c.grammar;
+    EXPECT_EQ(outcome.summary, c.summary) << c.grammar;
+  }
+}
+
+// References that cycle through choices and interleaves without an element
+// branch at every level; validation still ends, with a result.
+TEST(RngValidate, BranchingReferenceCycles) {
+  const char *definitions[] = {
+      "<define name='y'><choice><ref name='y'/><ref name='y'/></choice></define>",
+      "<define name='y'><interleave><ref name='y'/><ref name='y'/><ref name='y'/></interleave></define>",
+      "<define name='y'><choice><group><ref name='y'/><ref name='y'/></group><ref name='y'/></choice></define>",
+  };
+  for (const char *definition : definitions) {
+    rngtest::RngPtr rng = rngtest::parse(start(
+        "<element name='p'><attribute name='t'><ref name='y'/></attribute><ref name='y'/>"
+        "<list><ref name='y'/></list></element>",
+        definition));
+    ASSERT_NE(rng, nullptr) << definition;
+    for (const char *document : {"<p/>", "<p t='1'><a/>x</p>"}) {
+      rngtest::Outcome outcome = validate(rng.get(), document);
+      EXPECT_EQ(outcome.valid, 0) << definition << " / " << document;
+      EXPECT_FALSE(outcome.summary.empty()) << definition << " / " << document;
+    }
+  }
+}
+
+// Deep documents validate; documents nested deeper than the references
+// may recurse fail with a message instead of exhausting the machine stack.
+TEST(RngValidate, DeeplyNestedDocuments) {
+  rngtest::RngPtr rng = rngtest::parse(start(
+      "<ref name='e'/>", "<define name='e'><element name='e'><optional><ref name='e'/></optional></element></define>"));
+  auto nested = [](int depth, const char *innermost) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<e>";
+    text += innermost;
+    for (int i = 0; i < depth; ++i) text += "</e>";
+    return text;
+  };
+  EXPECT_EQ(validate(rng.get(), nested(200, "")).valid, 1);
+  EXPECT_EQ(validate(rng.get(), nested(200, "<x/>")).valid, 0);
+
+  const int saved = quorvel_get_max_depth();
+  quorvel_set_max_depth(100000);
+  rngtest::Outcome deep = validate(rng.get(), nested(20000, ""));
+  quorvel_set_max_depth(saved);
+  EXPECT_EQ(deep.valid, 0);
+  EXPECT_EQ(deep.summary, "0:0: error: reference \"e\" recursion too deep");
+}
+
+TEST(RngValidate, UndefinedStartReference) {
+  rngtest::RngPtr rng = rngtest::parse(start("<ref name='missing'/>"));
+  ASSERT_NE(rng, nullptr);
+  rngtest::Outcome outcome = validate(rng.get(), "\n<a/>");
+  EXPECT_EQ(outcome.valid, 0);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.kinds[0], "invalid");
+  EXPECT_EQ(outcome.summary, "2:0: error: reference to undefined pattern 'missing'");
+}
+
+TEST(RngValidate, AllocationFailures) {
+  rngtest::RngPtr rng = rngtest::parse(start(
+      "<element name='p'><group><element name='a'><empty/></element><element name='b'><empty/></element></group>"
+      "<attribute name='t'><choice><value>x</value><value>y</value></choice></attribute></element>"));
+  rngtest::DocPtr doc = rngtest::document("<p t='z' u='1'><b/><c/></p>");
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long) {
+    EXPECT_EQ(quorvel_rng_validate(rng.get(), doc.get()), 0);
+    const RngErrorRow *rows = nullptr;
+    quorvel_rng_error_report(rng.get(), &rows);
+  }), 0);
+}
+
+}  // namespace

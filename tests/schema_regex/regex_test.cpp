@@ -1,0 +1,244 @@
+// The schema regular-expression engine: syntax accepted and refused,
+// whole-string matching with committing iterations, byte-wise classes,
+// large counts, very long patterns and subjects, and memory exhaustion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "schema/regex/schema_regex.h"
+#include "support/alloc_failure.h"
+
+namespace {
+
+using qv::rng_regex_matches;
+using qv::rng_regex_supported;
+
+struct MatchCase {
+  const char *pattern;
+  const char *subject;
+  int expected;
+};
+
+// Patterns that compile, with subjects that must match (1) or not (0).
+const MatchCase kMatches[] = {
+    // Iterations commit to their first way of matching.
+    {"(a|ab)*c", "abc", 0},
+    {"(a|ab)(c|bcd)", "abcd", 1},
+    {"(a?){3}", "", 0},
+    {"(a|ab)*c", "aac", 1},
+    // Backtracking over the number of iterations and outer alternatives.
+    {"a*a", "aaa", 1},
+    {"a*ab", "aaab", 1},
+    {"(ab|a)(bc|c)", "abc", 1},
+    {"a{2,}", "aa", 1},
+    {"a{2,}", "aaaaa", 1},
+    {"a{2,}", "a", 0},
+    {"a{0}", "", 1},
+    {"a{0}", "a", 0},
+    {"a{2,3}", "aaaa", 0},
+    {"a{2,3}", "aaa", 1},
+    {"a{1}b{1,1}", "ab", 1},
+    {"a{2,-1}", "aa", 1},
+    {"a{2,-1}", "aaa", 0},
+    {"a{ 2}", "aa", 1},
+    {"a{+2}", "aa", 1},
+    // A brace that is no quantifier is a literal.
+    {"a{3,1}", "a{3,1}", 1},
+    {"a{3,1}", "aaa", 0},
+    {"a{,3}", "a{,3}", 1},
+    {"a{x}", "a{x}", 1},
+    {"a{-1}", "a{-1}", 1},
+    {"a{99999999999}", "a{99999999999}", 1},
+    {"a{2}{", "aa{", 1},
+    // Whole-string matching.
+    {"abc", "abcd", 0},
+    {"abc", "ab", 0},
+    {"a|b|c", "c", 1},
+    {"a|b|c", "", 0},
+    // Classes and subtraction.
+    {"[a-z-[aeiou]]", "b", 1},
+    {"[a-z-[aeiou]]", "a", 0},
+    {"[a-z-[aeiou]]", "[", 0},
+    {"[a-z-[^b]]", "b", 1},
+    {"[a-z-[^b]]", "c", 0},
+    {"[a-[b-[b]]]", "b", 0},
+    {"[a-c-[b-[b]]]", "b", 1},
+    {"[^a-z-[m]]", "m", 1},
+    {"[^a-z-[m]]", "n", 0},
+    {"[]a]", "]", 1},
+    {"[]a]", "a", 1},
+    {"[a-]", "-", 1},
+    {"[-a]", "-", 1},
+    {"[z-a]", "m", 0},
+    {"[\\D]", "a", 1},
+    {"[\\D]", "5", 0},
+    {"[0\\D]", "0", 1},
+    {"[\\p{IsBasicLatin}]+", "abc", 1},
+    {"[\\p{IsBasicLatin}]", "\xC3\xA9", 0},
+    {"[\\p{IsLatin-1Supplement}]{2}", "\xC3\xA9", 1},
+    {"[\\p{Cc}]", "\x7F", 1},
+    {"[\\P]", "P", 1},
+    {"[\\n\\t]+", "\n\t", 1},
+    {"[^a]", "b", 1},
+    {"[^a]", "a", 0},
+    // Escapes.
+    {"\\s+", " \t\n\v\f\r", 1},
+    {"\\S", " ", 0},
+    {"\\w+", "a_Z9", 1},
+    {"\\w", "\xC3", 0},
+    {"\\d\\D", "1x", 1},
+    {"\\i\\c*", "\xC3\xA9t\xC3\xA9-1", 1},
+    {"\\i", "-", 0},
+    {"\\.", ".", 1},
+    {"\\.", "x", 0},
+    {"\\{\\}", "{}", 1},
+    {"a\\", "a\\", 1},
+    {"\\n\\r\\t", "\n\r\t", 1},
+    // Bytes, not characters.
+    {".{1}", "\xC3\xA9", 0},
+    {".{2}", "\xC3\xA9", 1},
+    {".", "\n", 1},
+    {"\xC3\xA9", "\xC3\xA9", 1},
+    {"^x$", "^x$", 1},
+};
+
+TEST(SchemaRegex, MatchesWholeSubjects) {
+  for (const MatchCase &c : kMatches) {
+    EXPECT_EQ(rng_regex_supported(c.pattern), 1) << c.pattern;
+    EXPECT_EQ(rng_regex_matches(c.pattern, c.subject), c.expected) << c.pattern << " on \"" << c.subject << "\"";
+  }
+}
+
+TEST(SchemaRegex, RefusesUnsupportedSyntax) {
+  const char *refused[] = {
+      "", "a|", "|a", "a||b", "()", "(a", "a)", "a**", "a*?", "a+*", "a{2}*", "a{1}+", "*a", "+", "?", "]", ")",
+      "\\p{L}", "\\pL", "\\q", "\\1", "[a", "[a-z-[aeiou]x]", "[\\p{L}]", "[\\p{Cc]", "[\\pC]", "[\\", "[a-z-[a]",
+      "\\p{IsBasicLatin}",
+  };
+  for (const char *pattern : refused) {
+    EXPECT_EQ(rng_regex_supported(pattern), 0) << pattern;
+    EXPECT_EQ(rng_regex_matches(pattern, ""), 0) << pattern;
+    EXPECT_EQ(rng_regex_matches(pattern, "a"), 0) << pattern;
+  }
+  EXPECT_EQ(rng_regex_supported(nullptr), 0);
+  EXPECT_EQ(rng_regex_matches(nullptr, "a"), 0);
+  EXPECT_EQ(rng_regex_matches("a", nullptr), 0);
+}
+
+TEST(SchemaRegex, GroupsNestAtMostThirtyTwoDeep) {
+  auto nested = [](int depth) { return std::string(depth, '(') + "a" + std::string(depth, ')'); };
+  EXPECT_EQ(rng_regex_supported(nested(32).c_str()), 1);
+  EXPECT_EQ(rng_regex_matches(nested(32).c_str(), "a"), 1);
+  EXPECT_EQ(rng_regex_supported(nested(33).c_str()), 0);
+  // Sequential groups do not count against the limit.
+  std::string siblings;
+  for (int i = 0; i < 100; ++i) siblings += "(a)";
+  EXPECT_EQ(rng_regex_matches(siblings.c_str(), std::string(100, 'a').c_str()), 1);
+}
+
+TEST(SchemaRegex, ContinuationChains) {
+  qv::SchemaRegex regex;
+  ASSERT_TRUE(regex.compile("a*"));
+  // Without a chain the repeat takes as many iterations as it can.
+  EXPECT_STREQ(qv::rre_match(regex.tree(), "aab", nullptr), "b");
+  qv::SchemaRegex tail;
+  ASSERT_TRUE(tail.compile("ab"));
+  const qv::SchemaRegexContinuation link{tail.tree(), nullptr};
+  EXPECT_STREQ(qv::rre_match(regex.tree(), "aaabx", &link), "x");
+  EXPECT_EQ(qv::rre_match(regex.tree(), "b", &link), nullptr);
+}
+
+// Large counts grow the position record as iterations are made instead of
+// reserving the upper bound in advance.
+TEST(SchemaRegex, LargeRepeatCounts) {
+  EXPECT_EQ(rng_regex_matches("a{2147483647}", "aaa"), 0);
+  EXPECT_EQ(rng_regex_matches("a{0,2147483647}", "aaa"), 1);
+  EXPECT_EQ(rng_regex_matches("a{0,100000000}", "aaaa"), 1);
+  EXPECT_EQ(rng_regex_matches("a{3,100000000}b", "aaab"), 1);
+}
+
+// Reading, matching and freeing keep the machine stack flat however long the
+// pattern or the subject is.
+TEST(SchemaRegex, VeryLongPatternsAndSubjects) {
+  std::string alternatives;
+  for (int i = 0; i < 50000; ++i) {
+    if (i != 0) alternatives += '|';
+    alternatives += 'b';
+    alternatives += std::to_string(i);
+  }
+  EXPECT_EQ(rng_regex_matches(alternatives.c_str(), "b49999"), 1);
+  EXPECT_EQ(rng_regex_matches(alternatives.c_str(), "b50000"), 0);
+
+  std::string literal(200000, 'x');
+  EXPECT_EQ(rng_regex_matches(literal.c_str(), literal.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches(literal.c_str(), literal.substr(1).c_str()), 0);
+
+  std::string subject(1 << 17, 'a');
+  EXPECT_EQ(rng_regex_matches("a*", subject.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(a|b)*a", subject.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("a*b", subject.c_str()), 0);
+  std::string pairs;
+  for (int i = 0; i < (1 << 16); ++i) pairs += "ab";
+  EXPECT_EQ(rng_regex_matches("(ab)*", pairs.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(a(b))+", pairs.c_str()), 1);
+  std::string classes;
+  for (int i = 0; i < 20000; ++i) classes += "[a-[b-[c]]]";
+  EXPECT_EQ(rng_regex_supported(classes.c_str()), 1);
+}
+
+// Adjacent repeats over the same bytes backtrack over every split of the
+// subject; failures already seen are not tried again, so such patterns
+// finish on long subjects.
+TEST(SchemaRegex, AdjacentRepeatsStayPolynomial) {
+  std::string subject = "a" + std::string(300, '\xFF') + "Sc";
+  EXPECT_EQ(rng_regex_matches("\\i\\c*\\c*\xFF+\\i\\c*\\c*\xFF", subject.c_str()), 0);
+  EXPECT_EQ(rng_regex_matches("a*a*a*a*a*a*b", std::string(400, 'a').c_str()), 0);
+  EXPECT_EQ(rng_regex_matches("a*a*a*a*a*a*b", (std::string(400, 'a') + "b").c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(x|a*a*a*a*)*b", (std::string(60, 'a') + "c").c_str()), 0);
+}
+
+TEST(SchemaRegex, CompiledOnceTestsManyValues) {
+  qv::SchemaRegex regex;
+  EXPECT_FALSE(regex.compile("a|"));
+  EXPECT_FALSE(regex.matches("a", 1));
+  ASSERT_TRUE(regex.compile("[0-9]{3}-[0-9]{4}"));
+  EXPECT_TRUE(regex.matches("555-1234", 8));
+  EXPECT_FALSE(regex.matches("555-1234x", 9));
+  EXPECT_TRUE(regex.matches("555-1234x", 8));  // only the given length counts
+  qv::SchemaRegex moved(std::move(regex));
+  EXPECT_TRUE(moved.matches("000-0000", 8));
+  EXPECT_FALSE(regex.compiled());
+  bool out_of_memory = true;
+  EXPECT_EQ(qv::schema_regex_compile("a**", &out_of_memory), nullptr);
+  EXPECT_FALSE(out_of_memory);
+}
+
+TEST(SchemaRegex, AllocationFailures) {
+  const char *patterns[] = {"(a|ab)*c", "[a-z-[aeiou]]+x{2,5}", "((a)|b(c))*d?", "a{0,100}b*"};
+  for (const char *pattern : patterns) {
+    EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+      bool out_of_memory = false;
+      qv::SchemaRegexNode *tree = qv::schema_regex_compile(pattern, &out_of_memory);
+      if (failing == 0 || !qvtest::alloc_failure_fired()) {
+        ASSERT_NE(tree, nullptr) << pattern;
+      } else {
+        EXPECT_EQ(tree == nullptr, out_of_memory) << pattern;
+      }
+      qv::node_free(tree);
+    }), 0) << pattern;
+  }
+  // A match that runs out of memory reports no match and leaks nothing.
+  std::string subject(5000, 'a');
+  subject += "bc";
+  qv::SchemaRegex regex;
+  ASSERT_TRUE(regex.compile("(a|ab)*(b)c"));
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+    bool matched = regex.matches(subject.data(), subject.size());
+    if (failing == 0 || !qvtest::alloc_failure_fired()) {
+      EXPECT_TRUE(matched);
+    }
+  }), 0);
+}
+
+}  // namespace

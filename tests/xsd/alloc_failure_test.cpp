@@ -1,0 +1,102 @@
+// Compiling under allocation failures: every failing allocation gives
+// either no handle (status -1) or a schema that answers exactly like the
+// one compiled without failures, and nothing leaks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/alloc_failure.h"
+#include "xsd/xsd_fixture.h"
+
+namespace {
+
+using xsdtest::schema;
+using xsdtest::ScratchDir;
+using xsdtest::XsdPtr;
+
+const char *kBody =
+    "<xs:include schemaLocation='inc.xsd'/>"
+    "<xs:simpleType name='code'><xs:restriction base='xs:string'><xs:pattern value='[A-Z]{2}\\d+'/>"
+    "<xs:maxLength value='6'/></xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='codes'><xs:list itemType='code'/></xs:simpleType>"
+    "<xs:simpleType name='either'><xs:union memberTypes='xs:int'><xs:simpleType><xs:restriction "
+    "base='xs:boolean'/></xs:simpleType></xs:union></xs:simpleType>"
+    "<xs:attributeGroup name='ag'><xs:attribute name='x' type='xs:int'/></xs:attributeGroup>"
+    "<xs:group name='g'><xs:sequence><xs:element name='gx'/><xs:element name='gy' minOccurs='0'/></xs:sequence>"
+    "</xs:group>"
+    "<xs:complexType name='base'><xs:sequence><xs:element name='a' type='code'/></xs:sequence>"
+    "<xs:attributeGroup ref='ag'/><xs:anyAttribute namespace='##other'/></xs:complexType>"
+    "<xs:complexType name='derived'><xs:complexContent><xs:extension base='base'><xs:sequence>"
+    "<xs:group ref='g' maxOccurs='3'/><xs:any namespace='##other' minOccurs='0'/></xs:sequence>"
+    "</xs:extension></xs:complexContent></xs:complexType>"
+    "<xs:element name='root' type='derived'><xs:key name='k'><xs:selector xpath='a'/><xs:field xpath='.'/>"
+    "</xs:key></xs:element>"
+    "<xs:element name='inline'><xs:complexType><xs:all><xs:element name='p'/><xs:element name='q' "
+    "minOccurs='0'/></xs:all></xs:complexType></xs:element>"
+    "<xs:element name='sub' type='xs:string' substitutionGroup='gx'/><xs:element name='gx' type='xs:string'/>";
+
+// The answers that tell two compiled schemas apart.
+std::string answers(QuorvelXsd *xsd, int status) {
+  std::string out = std::to_string(status);
+  out += "|";
+  if (!xsd) return out + "null";
+  const char *error = quorvel_xsd_error(xsd);
+  out += error ? error : "-";
+  out += "|";
+  out += std::to_string(quorvel_xsd_declaration_count(xsd));
+  for (const char *value : {"AB12", "ab", "AB1234567"}) out += std::to_string(quorvel_xsd_simple_valid(xsd, "code", value));
+  out += std::to_string(quorvel_xsd_simple_valid(xsd, "codes", "AB1 CD2"));
+  out += std::to_string(quorvel_xsd_simple_valid(xsd, "either", "true"));
+  out += std::to_string(quorvel_xsd_simple_valid(xsd, "included", "x"));
+  const char *children[] = {"a", "gx", "sub", "gy", "gx"};
+  for (size_t n = 0; n <= 5; ++n) out += std::to_string(quorvel_xsd_content_valid(xsd, "root", children, nullptr, n));
+  const char *all[] = {"q", "p"};
+  out += std::to_string(quorvel_xsd_content_valid(xsd, "inline", all, nullptr, 2));
+  return out;
+}
+
+// `alternative` is what the schema answers when its included document
+// cannot be read: the parser reports exhausted memory as a parse failure,
+// which capture cannot tell from a malformed file and passes over.
+void check_under_failures(const std::function<QuorvelXsd *(int *)> &compile, const std::string &alternative = "") {
+  int status = 99;
+  XsdPtr reference(compile(&status));
+  ASSERT_EQ(status, QUORVEL_OK);
+  const std::string expected = answers(reference.get(), status);
+  long points = qvtest::run_with_alloc_failures([&](long n) {
+    int failed_status = 99;
+    XsdPtr xsd(compile(&failed_status));
+    // Only the n-th request fails: when it was made while compiling, the
+    // queries below run without failures.
+    if (n == 0 || !qvtest::alloc_failure_fired()) return;
+    if (!xsd) {
+      // -2: the schema file itself could not be loaded.
+      EXPECT_TRUE(failed_status == QUORVEL_ERROR_MEMORY || failed_status == QUORVEL_ERROR_PARSE)
+          << "failure " << n << ": " << failed_status;
+      return;
+    }
+    std::string got = answers(xsd.get(), failed_status);
+    if (got.rfind("-2|schema document is not well-formed XML|", 0) == 0) return;
+    if (!alternative.empty() && got == alternative) return;
+    EXPECT_EQ(got, expected) << "failure " << n;
+  });
+  EXPECT_GT(points, 50);
+}
+
+TEST(XsdAllocFailure, CompileFromText) {
+  const std::string text = schema(kBody, "targetNamespace='urn:t' xmlns:t='urn:t' xmlns='urn:t'");
+  check_under_failures([&](int *status) { return quorvel_xsd_compile(text.data(), text.size(), status); });
+}
+
+TEST(XsdAllocFailure, CompileFromFileWithIncludes) {
+  ScratchDir dir;
+  std::string path =
+      dir.write("main.xsd", schema(kBody, "targetNamespace='urn:t' xmlns:t='urn:t' xmlns='urn:t'"));
+  int status = 99;
+  XsdPtr without(quorvel_xsd_compile_file(path.c_str(), &status));
+  std::string alternative = answers(without.get(), status);
+  dir.write("inc.xsd", schema("<xs:simpleType name='included'><xs:restriction base='xs:string'/></xs:simpleType>"));
+  check_under_failures([&](int *st) { return quorvel_xsd_compile_file(path.c_str(), st); }, alternative);
+}
+
+}  // namespace

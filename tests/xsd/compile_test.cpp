@@ -1,0 +1,238 @@
+// Compiling schema texts: statuses and errors, the constraint checks with
+// their messages, and what the compiler records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "schema/xsd/lookup.h"
+#include "schema/xsd/model.h"
+#include "xsd/xsd_fixture.h"
+
+namespace {
+
+using xsdtest::compile;
+using xsdtest::schema;
+
+TEST(XsdCompile, NullAndEmptyTextGiveNoHandle) {
+  int status = 99;
+  EXPECT_EQ(quorvel_xsd_compile(nullptr, 10, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  status = 99;
+  EXPECT_EQ(quorvel_xsd_compile("<a/>", 0, &status), nullptr);
+  EXPECT_EQ(status, QUORVEL_ERROR_PARSE);
+  EXPECT_EQ(quorvel_xsd_compile(nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(quorvel_xsd_error(nullptr), nullptr);
+  EXPECT_EQ(quorvel_xsd_declaration_count(nullptr), 0u);
+  quorvel_xsd_free(nullptr);
+}
+
+TEST(XsdCompile, RejectedSchemasReturnTheHandleWithTheError) {
+  struct Case {
+    std::string text;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"<xs:schema", "schema document is not well-formed XML"},
+      {"<xs:element xmlns:xs='http://www.w3.org/2001/XMLSchema' name='a'/>", "root element is not xs:schema"},
+      {"<schema xmlns='urn:other'/>", "root element is not xs:schema"},
+      {schema("", "targetNamespace='http://www.w3.org/2001/XMLSchema-instance'"),
+       "scc-no-xsi: the target namespace must not be 'http://www.w3.org/2001/XMLSchema-instance'"},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(c.text);
+    ASSERT_NE(r.xsd, nullptr) << c.text;
+    EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE) << c.text;
+    EXPECT_EQ(r.error(), c.error) << c.text;
+  }
+}
+
+TEST(XsdCompile, AcceptedSchemasHaveNoError) {
+  for (const std::string &text : {schema(""), std::string("<schema><element name='a' type='string'/></schema>"),
+                                  schema("<xs:element name='a' type='xs:string'/>", "targetNamespace='urn:a'")}) {
+    auto r = compile(text);
+    ASSERT_NE(r.xsd, nullptr) << text;
+    EXPECT_EQ(r.status, QUORVEL_OK) << text;
+    EXPECT_EQ(quorvel_xsd_error(r.xsd.get()), nullptr) << r.error();
+  }
+}
+
+TEST(XsdCompile, ConstraintMessages) {
+  struct Case {
+    std::string body;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"<xs:attribute name='a' use='required'/>", "src-attribute: The attribute 'use' is not allowed on xs:attribute"},
+      {"<xs:element name='a' minOccurs='0'/>", "src-element: The attribute 'minOccurs' is not allowed on xs:element"},
+      {"<xs:annotation source='x'/>", "src-annotation: The attribute 'source' is not allowed on xs:annotation"},
+      {"<xs:element name='a' ref='b'/>", "src-attribute.1: xs:element cannot carry both 'name' and 'ref'"},
+      {"<xs:attribute type='xs:int'/>", "src-attribute.1: xs:attribute requires 'name' or 'ref'"},
+      {"<xs:attribute name='xmlns'/>", "scc-no-xmlns: an attribute declaration must not be named 'xmlns'"},
+      {"<xs:element name='a' default='1' fixed='2'/>", "src-element.1: xs:element cannot carry both 'default' and 'fixed'"},
+      {"<xs:element name='a' type='xs:int'><xs:simpleType/></xs:element>",
+       "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child"},
+      {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='3'/></xs:sequence></xs:complexType>",
+       "occurrence: xs:element minOccurs (3) exceeds maxOccurs (1)"},
+      {"<xs:complexType name='t'><xs:choice minOccurs='4' maxOccurs='2'/></xs:complexType>",
+       "occurrence: xs:choice minOccurs (4) exceeds maxOccurs (2)"},
+      {"<xs:complexType name='t'><xs:sequence><xs:element ref='p:x'/></xs:sequence></xs:complexType>",
+       "src-element.2: The QName value '{}' does not resolve to a(n) element declaration"},
+      {"<xs:complexType name='t'><xs:attribute ref='missing'/></xs:complexType>",
+       "src-element.2: The QName value '{}missing' does not resolve to a(n) attribute declaration"},
+      {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0'/><xs:element name='a'/>"
+       "</xs:sequence></xs:complexType>",
+       "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
+       "particle"},
+      // an optional particle between them does not separate the two
+      {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0'/>"
+       "<xs:element name='b' minOccurs='0'/><xs:element name='a'/></xs:sequence></xs:complexType>",
+       "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
+       "particle"},
+      {"<xs:complexType name='t'><xs:choice><xs:any/><xs:any/></xs:choice></xs:complexType>",
+       "upa: the content model is not deterministic: ambiguous choice branches"},
+      {"<xs:complexType name='b'><xs:sequence/></xs:complexType>"
+       "<xs:complexType name='d' mixed='true'><xs:complexContent><xs:extension base='b'/></xs:complexContent>"
+       "</xs:complexType>",
+       "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or 'element-only'"},
+      {"<xs:complexType name='b'/><xs:complexType name='d'><xs:complexContent><xs:restriction base='b'>"
+       "<xs:anyAttribute/></xs:restriction></xs:complexContent></xs:complexType>",
+       "derivation-ok-restriction-4.1: the complex type definition has an attribute wildcard, but the base complex "
+       "type definition 'b' does not have one"},
+      {"<xs:complexType name='b'><xs:anyAttribute namespace='urn:a'/></xs:complexType>"
+       "<xs:complexType name='d'><xs:complexContent><xs:restriction base='b'>"
+       "<xs:anyAttribute namespace='urn:a urn:b'/></xs:restriction></xs:complexContent></xs:complexType>",
+       "derivation-ok-restriction-4.1: the attribute wildcard is not a valid subset of the wildcard in the base "
+       "complex type definition 'b'"},
+      {"<xs:group name='g'><xs:sequence><xs:group ref='h'/></xs:sequence></xs:group>"
+       "<xs:group name='h'><xs:choice><xs:element name='x'/><xs:group ref='g'/></xs:choice></xs:group>",
+       "mg-props-correct.2: circular group definition 'h'"},
+      {"<xs:group name='self'><xs:sequence><xs:group ref='self'/><xs:group ref='self'/></xs:sequence></xs:group>",
+       "mg-props-correct.2: circular group definition 'self'"},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(c.body));
+    ASSERT_NE(r.xsd, nullptr) << c.body;
+    EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE) << c.body;
+    EXPECT_EQ(r.error(), c.error) << c.body;
+  }
+}
+
+TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
+  const std::string bodies[] = {
+      // use and form are allowed below the top level
+      "<xs:complexType name='t'><xs:attribute name='a' use='required' form='qualified'/></xs:complexType>",
+      "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='3' maxOccurs='unbounded'/>"
+      "</xs:sequence></xs:complexType>",
+      // references into the XML namespace need no declaration; an element
+      // reference may meet a top-level attribute of the same name
+      "<xs:complexType name='t'><xs:attribute ref='xml:lang'/><xs:attribute ref='xml:space'/></xs:complexType>",
+      "<xs:attribute name='same'/><xs:complexType name='t'><xs:sequence><xs:element ref='same'/></xs:sequence>"
+      "</xs:complexType>",
+      // a wildcard for other namespaces next to an element of the target namespace
+      "<xs:complexType name='t'><xs:choice><xs:element name='a'/><xs:any namespace='##other'/></xs:choice>"
+      "</xs:complexType>",
+      // an annotation leaves a branch with no first particles
+      "<xs:complexType name='t'><xs:choice><xs:sequence><xs:annotation/><xs:element name='a'/></xs:sequence>"
+      "<xs:element name='a'/></xs:choice></xs:complexType>",
+      // the namespace list holds urn:ab, which is not the target namespace urn:a
+      "<xs:complexType name='t'><xs:choice><xs:element name='a'/><xs:any namespace='urn:ab urn:c'/></xs:choice>"
+      "</xs:complexType>",
+      // a required particle separates a repeated particle from a later one
+      // of the same name
+      "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0' maxOccurs='unbounded'/>"
+      "<xs:element name='b'/><xs:element name='a' minOccurs='0'/></xs:sequence></xs:complexType>",
+      // a group used twice is not circular
+      "<xs:group name='g'><xs:sequence><xs:element name='x'/></xs:sequence></xs:group>"
+      "<xs:complexType name='t'><xs:sequence><xs:group ref='g'/><xs:group ref='g'/></xs:sequence></xs:complexType>",
+  };
+  for (const std::string &body : bodies) {
+    auto r = compile(schema(body, "targetNamespace='urn:a' xmlns='urn:a'"));
+    ASSERT_NE(r.xsd, nullptr) << body;
+    EXPECT_EQ(r.status, QUORVEL_OK) << body << ": " << r.error();
+  }
+}
+
+TEST(XsdCompile, WildcardNamespaceListsCompareWholeTokens) {
+  auto overlapping = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a'/>"
+                                    "<xs:any namespace='urn:c urn:a'/></xs:choice></xs:complexType>",
+                                    "targetNamespace='urn:a'"));
+  EXPECT_EQ(overlapping.error(), "upa: the content model is not deterministic: ambiguous choice branches");
+  auto prefix_only = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a'/>"
+                                    "<xs:any namespace='urn:ab'/></xs:choice></xs:complexType>",
+                                    "targetNamespace='urn:a'"));
+  EXPECT_EQ(prefix_only.status, QUORVEL_OK) << prefix_only.error();
+}
+
+TEST(XsdCompile, ReferencesResolveAmongManyNames) {
+  // More top-level names than any small fixed table would hold.
+  std::string body;
+  for (int i = 0; i < 1500; ++i) body += "<xs:element name='e" + std::to_string(i) + "' type='xs:string'/>";
+  body += "<xs:complexType name='t'><xs:sequence><xs:element ref='e1499'/><xs:element ref='e0'/></xs:sequence>"
+          "</xs:complexType>";
+  auto r = compile(schema(body));
+  EXPECT_EQ(r.status, QUORVEL_OK) << r.error();
+}
+
+TEST(XsdCompile, IncludesAreCountedButNotFollowedWithoutBaseDirectory) {
+  auto r = compile(schema("<xs:include schemaLocation='missing.xsd'/><xs:import namespace='urn:x'/>"
+                          "<xs:element name='a' type='xs:int'/><xs:notation name='n' public='p'/>"
+                          "<xs:annotation/><other xmlns='urn:o'/>"));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  EXPECT_EQ(quorvel_xsd_declaration_count(r.xsd.get()), 4u);
+  EXPECT_EQ(r.xsd->loaded_count, 0u);
+}
+
+TEST(XsdCompile, TypeNamesAreNormalised) {
+  auto r = compile(schema("<xs:element name='a' type='xsd:int'/><xs:element name='b' type='tns:T'/>"
+                          "<xs:element name='c' type='xs:int'/><xs:element name='d' type='plain'/>"
+                          "<xs:element name='e' type='tns:T' substitutionGroup='p:head'/>"));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  struct Case {
+    const char *element, *type;
+  };
+  for (Case c : {Case{"a", "xs:int"}, Case{"b", "T"}, Case{"c", "xs:int"}, Case{"d", "plain"}}) {
+    XsdElementDecl *decl = xsd_find_element(r.xsd.get(), c.element);
+    ASSERT_NE(decl, nullptr) << c.element;
+    EXPECT_STREQ(decl->type_name, c.type) << c.element;
+  }
+  EXPECT_STREQ(xsd_find_element(r.xsd.get(), "e")->substitution_head, "head");
+}
+
+TEST(XsdCompile, AnonymousTopLevelSimpleTypeIsSkipped) {
+  auto r = compile(schema("<xs:simpleType><xs:restriction base='xs:int'/></xs:simpleType>"
+                          "<xs:simpleType name='named'><xs:restriction base='xs:int'/></xs:simpleType>"));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  ASSERT_NE(r.xsd->simple_types, nullptr);
+  EXPECT_STREQ(r.xsd->simple_types->name, "named");
+  EXPECT_EQ(r.xsd->simple_types->next, nullptr);
+  EXPECT_EQ(quorvel_xsd_declaration_count(r.xsd.get()), 2u);
+}
+
+TEST(XsdCompile, ElementsWithoutTypeAreDeclaredOnlyWithAnInlineType) {
+  auto r = compile(schema("<xs:element name='bare'/><xs:element name='inline'><xs:complexType/></xs:element>"
+                          "<xs:element ref='bare'/>"));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  EXPECT_EQ(xsd_find_element(r.xsd.get(), "bare"), nullptr);
+  ASSERT_NE(xsd_find_element(r.xsd.get(), "inline"), nullptr);
+  EXPECT_STREQ(xsd_find_element(r.xsd.get(), "inline")->type_name, "element:inline");
+  EXPECT_NE(xsd_find_complex(r.xsd.get(), "element:inline"), nullptr);
+}
+
+TEST(XsdCompile, DeeplyNestedSchemaIsRefusedClearly) {
+  std::string open, close;
+  for (int i = 0; i < 300; ++i) {
+    open += "<xs:annotation>";
+    close += "</xs:annotation>";
+  }
+  int saved = quorvel_get_max_depth();
+  quorvel_set_max_depth(100000);
+  auto deep = compile(schema(open + close));
+  quorvel_set_max_depth(saved);
+  ASSERT_NE(deep.xsd, nullptr);
+  EXPECT_EQ(deep.status, QUORVEL_ERROR_PARSE);
+  EXPECT_EQ(deep.error(), "schema document nests elements deeper than 256 levels");
+  auto parser_limit = compile(schema(open + close));
+  EXPECT_EQ(parser_limit.error(), "schema document is not well-formed XML");
+}
+
+}  // namespace
