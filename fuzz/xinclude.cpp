@@ -40,7 +40,7 @@ int loader(const char *uri, void *user_data, char **content, size_t *length) {
   }
   *content = static_cast<char *>(std::malloc(text.size() + 1));
   if (!*content) return 0;
-  std::memcpy(*content, text.data(), text.size());
+  if (!text.empty()) std::memcpy(*content, text.data(), text.size());
   *length = text.size();
   return 1;
 }
