@@ -3,11 +3,18 @@
     python3 bench/python_accel.py [BUILD_DIR]   (default build/release)
 
 Each figure is the best of several runs: parsing the bytes into a document,
-walking every element reading its tag and text, and serializing the whole
-document back to bytes.
+walking every element reading its tag and text, serializing the whole
+document back to bytes, streaming the bytes in 64 KiB pieces into a
+handler class (the library's SAX recorder drained by sax_drain, lxml's
+XMLParser with the same class as target), iterating over every element as
+it closes reading its tag (iterparse_next, etree.iterparse), and
+converting the plan results of every person record into dicts
+(plan_convert; no lxml counterpart).
 """
 
+import ctypes
 import gc
+import io
 import os
 import sys
 import time
@@ -23,7 +30,18 @@ os.environ.setdefault("QUORVEL_ACCEL_DIR", BUILD)
 sys.path.insert(0, os.path.join(REPO, "tests", "python"))
 import accel_support as s  # noqa: E402
 from accel_support import acc  # noqa: E402
+import plan_rows  # noqa: E402
+from accel_support import lib  # noqa: E402
 from lxml import etree  # noqa: E402
+
+PIECE = 64 * 1024
+
+lib.quorvel_sax_recorder_new.restype = ctypes.c_void_p
+lib.quorvel_sax_recorder_feed.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int]
+lib.quorvel_sax_recorder_free.argtypes = [ctypes.c_void_p]
+lib.quorvel_iterparse_new_ex.restype = ctypes.c_void_p
+lib.quorvel_iterparse_new_ex.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int]
+lib.quorvel_iterparse_free.argtypes = [ctypes.c_void_p]
 
 
 def best(action, prepare=None, finish=None):
@@ -60,6 +78,92 @@ def lxml_walk(root):
     return count
 
 
+class Counter:
+    """One handler class for both streams: the recorder's method names and
+    lxml's target names, each counting the event."""
+
+    def __init__(self):
+        self.events = 0
+
+    def start_element(self, name, attrs):
+        self.events += 1
+
+    def end_element(self, name):
+        self.events += 1
+
+    def characters(self, text):
+        self.events += 1
+
+    start, end, data = start_element, end_element, characters
+    start_document = end_document = comment = cdata = processing_instruction = None
+    start_prefix_mapping = end_prefix_mapping = error = None
+
+    def close(self):
+        return self.events
+
+
+def quorvel_stream(data):
+    recorder = lib.quorvel_sax_recorder_new()
+    handler = Counter()
+    view = memoryview(data)
+    for start in range(0, len(data), PIECE):
+        piece = bytes(view[start:start + PIECE])
+        lib.quorvel_sax_recorder_feed(recorder, piece, len(piece), start + PIECE >= len(data))
+        acc.sax_drain(recorder, handler)
+    lib.quorvel_sax_recorder_free(recorder)
+    return handler.events
+
+
+def lxml_stream(data):
+    parser = etree.XMLParser(target=Counter())
+    view = memoryview(data)
+    for start in range(0, len(data), PIECE):
+        parser.feed(bytes(view[start:start + PIECE]))
+    return parser.close()
+
+
+def quorvel_iterparse(data):
+    iterator = lib.quorvel_iterparse_new_ex(data, len(data), 1)  # every element as it closes
+    count = 0
+    sentinel = object()
+    element = acc.iterparse_next(iterator, sentinel)
+    while element is not None:
+        element.tag
+        count += 1
+        element = acc.iterparse_next(iterator, sentinel)
+    lib.quorvel_iterparse_free(iterator)
+    return count
+
+
+def lxml_iterparse(data):
+    count = 0
+    for _, element in etree.iterparse(io.BytesIO(data)):
+        element.tag
+        count += 1
+    return count
+
+
+# A person record: its id, leaves, the address as a nested record, the
+# profile with its income and interests.
+PERSON_PLAN = [
+    ("person", ["id"], [("name", 1, -1, 0), ("emailaddress", 1, -1, 0), ("phone", 1, -1, 0),
+                        ("address", 3, 1, 0), ("homepage", 1, -1, 0), ("creditcard", 1, -1, 0),
+                        ("profile", 3, 2, 0)], 0),
+    ("address", [], [("street", 1, -1, 0), ("city", 1, -1, 0), ("country", 1, -1, 0), ("province", 1, -1, 0),
+                     ("zipcode", 1, -1, 1)], 0),
+    ("profile", ["income"], [("interest", 3, 3, 0), ("education", 1, -1, 0), ("gender", 1, -1, 0),
+                             ("business", 1, -1, 0), ("age", 1, -1, 1)], 0),
+    ("interest", ["category"], [], 0),
+]
+
+
+def person_results(doc):
+    """Plan results of every person element, walked once up front."""
+    people = next(e for e in doc.root()[:] if e.tag == "people")[:]
+    plan = plan_rows.Plan(PERSON_PLAN)
+    return plan, [plan.walk(doc.address, person._raw) for person in people]
+
+
 def main():
     with open(CORPUS, "rb") as corpus:
         data = corpus.read()
@@ -79,11 +183,32 @@ def main():
                  best(lambda _: quorvel_walk(doc.root())), best(lambda _: lxml_walk(tree))))
     rows.append(("serialize document", best(lambda _: acc.serialize_doc(doc.address)),
                  best(lambda _: etree.tostring(tree))))
+    rows.append(("stream: 64 KiB pieces into a handler", best(lambda _: quorvel_stream(data)),
+                 best(lambda _: lxml_stream(data))))
+    rows.append(("iterparse: tag of every element", best(lambda _: quorvel_iterparse(data)),
+                 best(lambda _: lxml_iterparse(data))))
+    events = quorvel_stream(data)
+    print("stream events: quorvel %d, lxml %d; iterparse elements: quorvel %d, lxml %d"
+          % (events, lxml_stream(data), quorvel_iterparse(data), lxml_iterparse(data)))
+
+    plan, results = person_results(doc)
+    shape = acc.plan_shape_build(plan_rows.shape_rows(PERSON_PLAN), None)
+    convert = best(lambda _: [acc.plan_convert(result, shape) for result in results])
+    for result in results:
+        plan_rows.free_result(result)
+    plan.free()
+
     print("corpus %s: %.1f MB, %d elements (quorvel walk), %d nodes (lxml iter)"
           % (os.path.basename(CORPUS), mb, quorvel_walk(doc.root()), lxml_walk(tree)))
     print("%-38s %12s %12s %8s" % ("", "quorvel ms", "lxml ms", "speedup"))
     for name, ours, theirs in rows:
         print("%-38s %12.1f %12.1f %7.2fx" % (name, ours * 1e3, theirs * 1e3, theirs / ours))
+    stream, iterparse = rows[-2][1:], rows[-1][1:]
+    print("stream: %.1f M events/s quorvel, %.1f M events/s lxml" % (events / stream[0] / 1e6, events / stream[1] / 1e6))
+    print("iterparse: %.2f M elements/s quorvel, %.2f M elements/s lxml"
+          % (quorvel_iterparse(data) / iterparse[0] / 1e6, lxml_iterparse(data) / iterparse[1] / 1e6))
+    print("plan_convert: %d person records in %.1f ms, %.0f k records/s"
+          % (len(results), convert * 1e3, len(results) / convert / 1e3))
     doc.close()
 
 

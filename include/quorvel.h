@@ -1476,6 +1476,29 @@ QUORVEL_API void quorvel_xquery_free(QuorvelXQuery *query);
 
 /* ---- end of XQuery: compiled queries ---- */
 
+/* ------------------------------------------------------------------------
+ * XQuery: evaluation
+ * ------------------------------------------------------------------------ */
+
+/* Evaluates a compiled query against the document, with the context node
+ * (the document's root element when NULL). The result is owned by the
+ * caller (quorvel_xpath_result_free). NULL for a NULL query or document, a
+ * document without a root element and no context node, an external
+ * variable without a value or default, and any evaluation failure. A query
+ * may be evaluated on several threads at once over different documents. */
+QUORVEL_API QuorvelXPathResult *quorvel_xquery_eval(QuorvelXQuery *query, QuorvelDocument *document,
+                                                   QuorvelNode *context);
+/* The same with values for external variables: names[i] (without '$')
+ * takes the value of the XQuery expression text values[i], which may use
+ * the variables and namespaces declared before its variable; NULL names
+ * are skipped. NULL when count is not 0 and either array is NULL, or when
+ * a value text does not compile. */
+QUORVEL_API QuorvelXPathResult *quorvel_xquery_eval_params(QuorvelXQuery *query, QuorvelDocument *document,
+                                                          QuorvelNode *context, const char *const *names,
+                                                          const char *const *values, size_t count);
+
+/* ---- end of XQuery: evaluation ---- */
+
 
 
 /* ------------------------------------------------------------------------

@@ -19,14 +19,18 @@ PyMethodDef accel_methods[] = {
     {"parse_file", accel_parse_file, METH_VARARGS, "parse_file(path_bytes) -> (address|None, registry|None, status)"},
     {"close_document", accel_close_document, METH_VARARGS, "close_document(address) -> None"},
     {"document_root", accel_document_root, METH_VARARGS, "document_root(address, document) -> Element | None"},
+    {"iterparse_next", accel_iterparse_next, METH_VARARGS, "iterparse_next(iterator_address, sentinel) -> Element | None"},
     {"serialize_doc", accel_serialize_doc, METH_VARARGS, "serialize_doc(document_address) -> bytes | None"},
     {"new_registry", accel_new_registry, METH_NOARGS,
      "new_registry() -> capsule tracking live elements of a document"},
     {"invalidate", accel_invalidate, METH_O, "invalidate(capsule) -> poison all tracked elements (document closed)"},
+    {"plan_shape_build", accel_plan_shape_build, METH_VARARGS, "plan_shape_build(plans, callback_type) -> capsule"},
+    {"plan_convert", accel_plan_convert, METH_VARARGS, "plan_convert(result_address, shape_capsule) -> dict"},
     {"serialize_doc_opts", accel_serialize_doc_opts, METH_VARARGS,
      "serialize_doc_opts(address, indent, declaration, encoding|None) -> bytes | None"},
     {"serialize_elem_opts", accel_serialize_elem_opts, METH_VARARGS,
      "serialize_elem_opts(address, indent, declaration, encoding|None) -> bytes | None"},
+    {"sax_drain", accel_sax_drain, METH_VARARGS, "sax_drain(recorder_address, handler) -> None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -225,6 +225,17 @@ const char *function_item_of(const QuorvelXPathResult *value) {
   return carrier_is_function(text) ? text : nullptr;
 }
 
+// The text of an inline function: its parameter names (joined by 0x01)
+// and the address of its body.
+void append_inline_function(PackedText &text, const char *parameters, const XPathAstNode *body) {
+  char address[17];
+  std::snprintf(address, sizeof address, "%016" PRIx64, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(body)));
+  text.append(kInlinePrefix);
+  text.append(parameters != nullptr ? parameters : "");
+  text.append(kCarrierEntryStart);
+  text.append(address);
+}
+
 }  // namespace
 
 QuorvelXPathResult *evaluate_function_item(XPathEvalContext *, const XPathAstNode *node) {
@@ -236,15 +247,16 @@ QuorvelXPathResult *evaluate_function_item(XPathEvalContext *, const XPathAstNod
     text.append(name);
   } else {
     if (node->child_count == 0) return nullptr;
-    char address[17];
-    std::snprintf(address, sizeof address, "%016" PRIx64,
-                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node->children[0])));
-    text.append(kInlinePrefix);
-    text.append(node->text != nullptr ? node->text : "");
-    text.append(kCarrierEntryStart);
-    text.append(address);
+    append_inline_function(text, node->text, node->children[0]);
   }
   return text.failed() ? nullptr : xpath_single_carrier_result(text.data(), text.size());
+}
+
+char *xpath_inline_function_text(const char *parameters, const XPathAstNode *body) {
+  PackedText text;
+  append_inline_function(text, parameters, body);
+  if (text.failed()) return nullptr;
+  return qv::rt_strndup(text.data(), text.size());
 }
 
 QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstNode *node) {

@@ -12,3 +12,7 @@
 // message) or the call fails (its message).
 QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *function_item, char **argument_texts,
                                              size_t count);
+// The item text of an inline function with these parameter names (joined
+// by the byte 0x01; NULL for none) and this body, which must outlive every
+// call through the text. New heap string; NULL when memory runs out.
+char *xpath_inline_function_text(const char *parameters, const XPathAstNode *body);

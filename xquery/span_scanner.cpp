@@ -54,7 +54,11 @@ void scan_expr_segment(XqCursor &cursor, XqSpanRules rules) {
     } else if (is_word_start(c)) {
       const char *word_end = skip_word_bytes(p, end);
       std::string_view word(p, static_cast<size_t>(word_end - p));
-      bool stops = depth == 0 && is_stop_word(word) && (word_end == end || is_space(*word_end));
+      // A direction word right before the comma of the next order key
+      // (`order by $a descending, $b`) ends the key too.
+      bool before_comma = rules.comma_stop && word_end < end && *word_end == ',' &&
+                          (word == "ascending" || word == "descending");
+      bool stops = depth == 0 && is_stop_word(word) && (word_end == end || is_space(*word_end) || before_comma);
       if (stops) {
         if (rules.nested_flwor && !seen && (word == "for" || word == "let")) {
           nested = true;

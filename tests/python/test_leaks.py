@@ -9,9 +9,22 @@ import tempfile
 import unittest
 
 import accel_support as s
-from accel_support import acc
+import plan_rows
+from accel_support import acc, lib
+from test_documents import MallInfo2
+from test_plans import StubResult, Value, converter, entry, record
+from test_replay import Recorder, StubTable, logging_handler, rec
 
 ROUNDS = 2000
+
+_mallinfo2 = ctypes.CDLL(None).mallinfo2
+_mallinfo2.restype = MallInfo2
+
+
+def heap_in_use():
+    """Bytes of C heap in use, by malloc's own figures."""
+    figures = _mallinfo2()
+    return figures.uordblks + figures.hblkhd
 
 
 class Hook(acc.Element):
@@ -121,17 +134,87 @@ class LeakLoop(unittest.TestCase):
         ]
         watched = [data, bad, handle, key, text, doc, root, path, s.QuorvelError, foreign, addresses]
 
+        self.assert_flat(calls, watched)
+        doc.close()
+        folder.cleanup()
+
+    def assert_flat(self, calls, watched, slack=100):
+        """Runs every call ROUNDS times after a warm-up: the interpreter's
+        blocks (within `slack`; a call that leaks one object leaves ROUNDS),
+        the C heap and the watched reference counts stay flat."""
         def run(rounds):
             for _ in range(rounds):
                 for call in calls:
                     call()
-            s.bind_library()  # the failed bind above overwrote slots 0-9 with the same addresses
+            s.bind_library()  # calls may leave slots rebound or partly overwritten
 
         run(200)
         refcounts = [sys.getrefcount(o) for o in watched]
+        heap = heap_in_use()
         blocks = sys.getallocatedblocks()
         run(ROUNDS)
-        self.assertLess(sys.getallocatedblocks() - blocks, 100)
+        self.assertLess(sys.getallocatedblocks() - blocks, slack)
+        self.assertLess(heap_in_use() - heap, 256 * 1024)
         self.assertEqual([sys.getrefcount(o) for o in watched], refcounts)
+
+    def test_replay_and_plan_calls_leave_no_blocks_behind(self):
+        recorder = Recorder(b'<?p d?><r xmlns:q="urn:q" a="1"><!--c--><![CDATA[x]]>t<e/></r>')
+        table = StubTable([rec(2, name=(0, 1), attrs=(2, 3)), rec(10, value=(0, 1), line=-1), rec(12)],
+                          b"e\0k\0v\0w\0")
+        log = []
+        handler = logging_handler(log)
+        key = "some key"
+
+        def raising(*args):
+            raise KeyError(key)
+
+        def drains():
+            acc.sax_drain(recorder.address, handler)
+            expect(KeyError, acc.sax_drain, recorder.address, logging_handler(log, characters=raising))
+            expect(AttributeError, acc.sax_drain, recorder.address, logging_handler(log, end_document="missing"))
+            expect(TypeError, acc.sax_drain, recorder.address, logging_handler(log, start_element=None))
+            table.drain(handler)
+            log.clear()
+
+        data = b"<r><a x='1'/><b>t</b></r>"
+        sentinel = object()
+
+        def iterate():
+            iterator = lib.quorvel_iterparse_new(data, len(data))
+            while acc.iterparse_next(iterator, sentinel) is not None:
+                pass
+            lib.quorvel_iterparse_free(iterator)
+
+        doc = s.Doc(b'<r id="7"><v>42</v><v>x</v><s><v>1</v></s></r>')
+        rows = [("r", ["id", "missing"], [("v", 2, -1, 1), ("s", 3, 1, 0)], 0), ("s", [], [("v", 1, -1, 0)], 0)]
+        plan = plan_rows.Plan(rows)
+        result = plan.walk(doc.address, doc.root()._raw)
+        described = plan_rows.shape_rows(rows)
+        stub = StubResult(record(None, Value(4, "c", b"x"), entry("rest", record("x")), attrs=[("a", "1")]))
+        stub_rows = [("c", 6, -1, 0), ("rest", 7, 0, 0)]
+        failing = StubResult(record(None, attrs=[("a", "1")]))
+        failing.slots["slot_78"] = ctypes.CFUNCTYPE(ctypes.c_int64, *[ctypes.c_void_p] * 7)(lambda *args: -1)
+        callback = converter(log)
+
+        calls = [
+            drains,
+            iterate,
+            lambda: acc.plan_convert(result, acc.plan_shape_build(described, callback)),
+            lambda: stub.convert(acc.plan_shape_build([(["a", "b"], stub_rows)], callback)),
+            lambda: expect(KeyError, stub.convert, acc.plan_shape_build([([], stub_rows)], raising)),
+            lambda: expect(MemoryError, failing.convert, acc.plan_shape_build([(["a"], [])], None)),
+            lambda: expect(ValueError, acc.plan_convert, result, acc.new_registry()),
+            lambda: expect(TypeError, acc.plan_shape_build, 5, callback),
+            lambda: expect(TypeError, acc.plan_shape_build, [(["a"], [("v", 1, -1, 0)]), ([key], 5)], callback),
+            lambda: expect(SystemError, acc.plan_shape_build, [(["a"], []), [[], []]], callback),
+            lambda: expect(TypeError, acc.plan_shape_build, [([key, 5], [])], callback),
+            lambda: expect(ValueError, acc.plan_shape_build, [([key], [(key, 1, -1, 0), (key, 3, 4, 0)])], callback),
+            lambda: log.clear(),
+        ]
+        # ctypes stubs called from C make the interpreter's block count step
+        # now and then by a few dozen blocks
+        self.assert_flat(calls, [handler, key, callback, sentinel, described, data, result], slack=ROUNDS // 8)
+        plan_rows.free_result(result)
+        plan.free()
         doc.close()
-        folder.cleanup()
+        recorder.free()

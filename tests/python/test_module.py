@@ -30,6 +30,10 @@ FUNCTION_DOCS = {
     "invalidate": "invalidate(capsule) -> poison all tracked elements (document closed)",
     "serialize_doc_opts": "serialize_doc_opts(address, indent, declaration, encoding|None) -> bytes | None",
     "serialize_elem_opts": "serialize_elem_opts(address, indent, declaration, encoding|None) -> bytes | None",
+    "iterparse_next": "iterparse_next(iterator_address, sentinel) -> Element | None",
+    "plan_shape_build": "plan_shape_build(plans, callback_type) -> capsule",
+    "plan_convert": "plan_convert(result_address, shape_capsule) -> dict",
+    "sax_drain": "sax_drain(recorder_address, handler) -> None",
 }
 
 ELEMENT_DOCS = {
@@ -118,6 +122,22 @@ class BeforeBind(unittest.TestCase):
             "RuntimeError: accelerator is not bound",
             "None 18446744073709551615",
         ])
+
+    def test_replay_and_plans_before_bind(self):
+        result = run_python("""
+            from accel_support import acc
+            class Handler:
+                def __getattr__(self, name):
+                    print("looked up", name)
+            shape = acc.plan_shape_build([(["id"], [("v", 1, -1, 0)])], None)
+            try:
+                acc.plan_convert(1, shape)
+            except Exception as error:
+                print(type(error).__name__, error)
+            print(acc.sax_drain(1, Handler()), acc.iterparse_next(1, object()))
+        """)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines(), ["RuntimeError accelerator not bound", "None None"])
 
     def test_first_bind_without_error_class_raises_runtime_error(self):
         result = run_python("""

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/alloc_failure.h"
+#include "eval_fixture.h"
 #include "query_fixture.h"
 #include "xquery/span.h"
 
@@ -52,6 +53,55 @@ TEST(XQueryAllocFailure, ARewriteThatCannotGrowFails) {
       EXPECT_TRUE(qvtest::alloc_failure_fired()) << failing;
     }
   });
+}
+
+}  // namespace
+
+namespace {
+
+// Evaluating when memory runs out: every failure gives NULL or the same
+// result as without failures (a wrapper element query may also come back
+// unwrapped when its text cannot be made), and the sanitizer build finds
+// nothing leaked.
+TEST(XQueryAllocFailure, EvaluationGivesNullOrTheSameResult) {
+  const char *queries[] = {
+      "declare namespace p = 'u'; declare variable $n := 2; declare variable $v external;\n"
+      "declare function local:f($a, $b) { $a + $b };\n"
+      "for $x at $i in //a let $y := local:f($i, $n) where $y > 0 order by $x/@t descending, $y\n"
+      "return <i k='{$y}'>{ string($x), $v }</i>",
+      "for $x in //a group by $k := $x/@t where count($x) > 0 order by $k return ($k, count($x))",
+      "for sliding window $w in (1, 2, 3) start $s at $p when true() end $e when $e - $s = 1 "
+      "return count($w)",
+      "<r>{ for $x in //a order by $x return ($x, string($x/@t)) }</r>",
+      "for $x in (1) return $x div 4",
+  };
+  auto doc = xqtest::parse("<d><a t='p'>2</a><a t='q'>1</a><a t='p'>3</a></d>");
+  const char *names[] = {"v"};
+  const char *values[] = {"'value'"};
+  for (const char *text : queries) {
+    auto query = xqtest::compile(text);
+    ASSERT_TRUE(query) << text;
+    auto evaluate = [&] {
+      return quorvel_xquery_eval_params(query.get(), doc.get(), nullptr, names, values, 1);
+    };
+    QuorvelXPathResult *reference = evaluate();
+    std::string expected = xqtest::describe_result(reference);
+    quorvel_xpath_result_free(reference);
+    ASSERT_NE(expected, "NULL") << text;
+    bool wrapped = query->wrapper_name != nullptr;
+    // Results are read after the run: reading them allocates too.
+    std::vector<std::pair<long, QuorvelXPathResult *>> results;
+    long points = qvtest::run_with_alloc_failures([&](long failing) {
+      if (QuorvelXPathResult *result = evaluate()) results.emplace_back(failing, result);
+    });
+    for (auto &[failing, result] : results) {
+      std::string got = xqtest::describe_result(result);
+      quorvel_xpath_result_free(result);
+      if (failing == 0 || (wrapped && got[0] == '[')) continue;
+      EXPECT_EQ(got, expected) << failing << " " << text;
+    }
+    EXPECT_GT(points, 10) << text;
+  }
 }
 
 }  // namespace

@@ -216,6 +216,20 @@ TEST(XQueryParse, OrderKeysAndOrdinals) {
   }
 }
 
+TEST(XQueryParse, DirectionWordBeforeTheNextOrderKey) {
+  auto query = compile("for $x in //a order by count($x) descending, $x ascending,$y return $x");
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(query->order_key_count, 3u);
+  EXPECT_EQ(tree(query->order_keys[0].key), xpath_tree("count($x)"));
+  EXPECT_EQ(query->order_keys[0].descending, 1);
+  EXPECT_EQ(tree(query->order_keys[1].key), xpath_tree("$x"));
+  EXPECT_EQ(tree(query->order_keys[2].key), xpath_tree("$y"));
+  // Elsewhere a direction word before a comma stays a name.
+  auto let = compile("let $a := ($x/descending, 1) return $a");
+  ASSERT_NE(let, nullptr);
+  EXPECT_EQ(tree(let->clauses[0].expression), xpath_tree("($x/descending, 1)"));
+}
+
 TEST(XQueryParse, SpansEndAtStopWordsFollowedBySpace) {
   auto query = compile("for $x in //a where $x/start/title = 'end' return $x/end");
   ASSERT_NE(query, nullptr);

@@ -1,0 +1,76 @@
+// XQuery on the 12 MB XMark document, each query beside the XPath engine
+// doing the same work in the same run: a join through a `let` clause
+// against an XPath `for` with the same predicate, and a `group by` with
+// `order by` against an XPath `for` that only reads each item's grouping
+// string. Queries and expressions are compiled once, outside the timed
+// loops; the document is parsed once. The counter "items" is the number of
+// items each answers.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "bench/corpus.h"
+#include "quorvel.h"
+
+namespace {
+
+struct Pair {
+  const char *query;
+  const char *xpath;
+};
+
+const Pair kPairs[] = {
+    {"for $p in /site/people/person let $a := /site/closed_auctions/closed_auction[buyer/@person = $p/@id] "
+     "return count($a)",
+     "for $p in /site/people/person return count(/site/closed_auctions/closed_auction[buyer/@person = $p/@id])"},
+    {"for $i in //item group by $l := string($i/location) order by count($i) descending, $l return count($i)",
+     "for $i in //item return string($i/location)"},
+};
+constexpr int kPairCount = sizeof kPairs / sizeof kPairs[0];
+
+QuorvelDocument *document() {
+  static const std::string text = qvbench::load_corpus("xmark-12mb.xml");
+  static QuorvelDocument *doc = text.empty() ? nullptr : quorvel_parse_string(text.data(), text.size(), nullptr);
+  return doc;
+}
+
+template <typename Evaluate>
+void run(benchmark::State &state, const char *label, Evaluate evaluate) {
+  state.SetLabel(label);
+  if (!document()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  size_t items = 0;
+  for (auto _ : state) {
+    QuorvelXPathResult *result = evaluate();
+    if (!result) {
+      state.SkipWithError("evaluation failed");
+      return;
+    }
+    items = quorvel_xpath_result_count(result);
+    quorvel_xpath_result_free(result);
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+
+void BM_XQuery(benchmark::State &state) {
+  const char *text = kPairs[state.range(0)].query;
+  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
+  run(state, text, [&] { return quorvel_xquery_eval(query, document(), nullptr); });
+  quorvel_xquery_free(query);
+}
+BENCHMARK(BM_XQuery)->DenseRange(0, kPairCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_XPathSameWork(benchmark::State &state) {
+  const char *text = kPairs[state.range(0)].xpath;
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+  run(state, text, [&] { return quorvel_xpath_compiled_eval(compiled, document(), nullptr); });
+  quorvel_xpath_compiled_free(compiled);
+}
+BENCHMARK(BM_XPathSameWork)->DenseRange(0, kPairCount - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
