@@ -800,6 +800,51 @@ QUORVEL_API int quorvel_dtd_validate(QuorvelDocument *doc, QuorvelDtd *dtd, Quor
 /* Frees the record's strings and clears it; NULL is ignored. */
 QUORVEL_API void quorvel_dtd_error_free(QuorvelDtdError *error);
 
+/* ------------------------------------------------------------------------
+ * XInclude
+ * ------------------------------------------------------------------------ */
+
+/* Supplies the resource at uri: returns 1 with *content a buffer from
+ * malloc (the library frees it) holding *length bytes; any other result
+ * makes the library read the file itself. */
+typedef int (*QuorvelXIncludeLoader)(const char *uri, void *user_data, char **content, size_t *length);
+
+/* Options of quorvel_xinclude_process_opts; 32 bytes. */
+typedef struct QuorvelXIncludeOptions {
+  QuorvelXIncludeLoader loader; /* NULL: targets are read from files */
+  void *user_data;              /* passed to the loader */
+  const char *catalog;          /* path of a catalog of <uri name=".." uri=".."/>
+                                   entries; NULL or "" for none */
+  int32_t local_only;           /* non-zero refuses http://, https://, ftp://
+                                   and ftps:// targets */
+  int32_t reserved;             /* 0 */
+} QuorvelXIncludeOptions;
+
+/* Replaces the include elements (namespace
+ * http://www.w3.org/2001/XInclude) of the document by what they point at:
+ * a parsed document, the element a pointer selects in it, or a file's text;
+ * a target that cannot be included takes the include's fallback, and
+ * without one the include element stays. Relative targets resolve against
+ * xml:base and base_uri (NULL = none). A document that includes itself,
+ * directly or through others, takes the fallback at the repeat. 0, or -4
+ * for a NULL document. NULL options: no loader, no catalog, local only. */
+QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_uri);
+QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
+                                              const QuorvelXIncludeOptions *options);
+/* 1 for an element of the XInclude namespace named include (fallback),
+ * else 0. */
+QUORVEL_API int quorvel_xinclude_is_include_element(QuorvelNode *node);
+QUORVEL_API int quorvel_xinclude_is_fallback_element(QuorvelNode *node);
+/* Attributes of an include element as stored; NULL when the element is not
+ * an include element or the attribute is absent. The parse attribute reads
+ * "xml" when absent or empty. */
+QUORVEL_API const char *quorvel_xinclude_get_href(QuorvelElement *element);
+QUORVEL_API const char *quorvel_xinclude_get_parse(QuorvelElement *element);
+QUORVEL_API const char *quorvel_xinclude_get_xpointer(QuorvelElement *element);
+QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
+
+/* ---- end of XInclude ---- */
+
 
 /* ------------------------------------------------------------------------
  * Structural digest and tree diff

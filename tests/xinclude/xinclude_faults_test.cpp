@@ -1,0 +1,118 @@
+// Inclusion loops end at the first repeat, included nodes get the include
+// element's parent and live in the host, and processing holds up when
+// memory runs out.
+#include <string>
+
+#include "core/root_registry.h"
+#include "support/alloc_failure.h"
+#include "xinclude/xinclude_fixture.h"
+
+namespace {
+
+using xitest::expected;
+using xitest::host;
+using xitest::include;
+
+class XIncludeFaults : public xitest::XIncludeFiles {};
+
+const std::string kXiDecl = "xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
+
+TEST_F(XIncludeFaults, ARepeatOnTheInclusionChainTakesTheFallback) {
+  // a.xml includes itself twice: without the chain this would nest 32
+  // levels deep in both places (2^33 inclusions).
+  const std::string self = "<a " + kXiDecl + "><xi:include href=\"a.xml\"><xi:fallback>loop</xi:fallback></xi:include>"
+                           "<xi:include href=\"a.xml\"/></a>";
+  write("a.xml", self);
+  // Processed as a.xml itself: the repeat is seen at once.
+  EXPECT_EQ(include(self, path("a.xml")), "<a " + kXiDecl + ">loop<xi:include href=\"a.xml\"/></a>");
+  // Processed without knowing its own name: one copy, in which the repeat
+  // takes the fallback.
+  const std::string inner = "<a " + kXiDecl + ">loop<xi:include href=\"a.xml\"/></a>";
+  EXPECT_EQ(include(self, path("")), "<a " + kXiDecl + ">" + inner + inner + "</a>");
+
+  // Through another document: b includes c, c includes b.
+  write("b.xml", "<b " + kXiDecl + "><xi:include href=\"c.xml\"/></b>");
+  write("c.xml", "<c " + kXiDecl + "><xi:include href=\"b.xml\"><xi:fallback>cycle</xi:fallback></xi:include></c>");
+  EXPECT_EQ(include(host("<xi:include href=\"b.xml\"/>"), path("h.xml")),
+            expected("<b " + kXiDecl + "><c " + kXiDecl + ">cycle</c></b>"));
+  // The same document twice side by side is no loop.
+  write("leaf.xml", "<leaf/>");
+  EXPECT_EQ(include(host("<xi:include href=\"leaf.xml\"/><xi:include href=\"leaf.xml\"/>"), path("h.xml")),
+            expected("<leaf/><leaf/>"));
+}
+
+TEST_F(XIncludeFaults, NestingStopsAfterThirtyTwoDocuments) {
+  // n1 includes n2, which includes n3, and so on: documents past the 32nd
+  // level keep their include elements.
+  for (int i = 1; i <= 40; ++i) {
+    std::string text = "<n ";
+    text.append(kXiDecl).append("><xi:include href=\"n").append(std::to_string(i + 1)).append(".xml\"/></n>");
+    std::string name = "n";
+    name.append(std::to_string(i)).append(".xml");
+    write(name, text);
+  }
+  QuorvelDocument *doc = xitest::parse(host("<xi:include href=\"n1.xml\"/>"));
+  ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), 0);
+  QuorvelXPathResult *levels = quorvel_xpath_eval(doc, nullptr, "count(//n)");
+  QuorvelXPathResult *left = quorvel_xpath_eval(doc, nullptr, "//*[local-name()='include']");
+  ASSERT_NE(levels, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(quorvel_xpath_result_number(levels), 33.0);
+  ASSERT_EQ(quorvel_xpath_result_count(left), 1u);
+  EXPECT_STREQ(quorvel_xinclude_get_href(quorvel_xpath_result_get(left, 0)), "n34.xml");
+  quorvel_xpath_result_free(levels);
+  quorvel_xpath_result_free(left);
+  quorvel_document_free(doc);
+}
+
+TEST_F(XIncludeFaults, IncludedNodesHangBelowTheIncludeElementsParent) {
+  write("t.xml", "<t><a><deep>x</deep></a><b/></t>");
+  QuorvelDocument *doc = xitest::parse(host("<p><xi:include href=\"t.xml\"/><xi:include href=\"t.xml\" "
+                                            "xpointer=\"element(/1/1)\"/></p>"));
+  ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), 0);
+  QuorvelNode *p = quorvel_node_first_child(quorvel_element_as_node(quorvel_document_root(doc)));
+  QuorvelNode *whole = quorvel_node_first_child(p);
+  ASSERT_NE(whole, nullptr);
+  QuorvelNode *selected = quorvel_node_next_sibling(whole);
+  ASSERT_NE(selected, nullptr);
+  for (QuorvelNode *included : {whole, selected}) {
+    EXPECT_EQ(quorvel_node_parent(included), p);
+    EXPECT_EQ(quorvel_element_get_document(quorvel_node_as_element(included)), doc);
+  }
+  EXPECT_EQ(quorvel_node_previous_sibling(selected), whole);
+  // Paths that climb out of the included content reach the host's tree.
+  QuorvelXPathResult *up = quorvel_xpath_eval(doc, nullptr, "count(//deep[ancestor::p])");
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(quorvel_xpath_result_number(up), 2.0);
+  quorvel_xpath_result_free(up);
+  // The host can be edited around and inside the included nodes.
+  EXPECT_EQ(quorvel_node_unlink(whole), 0);
+  EXPECT_EQ(xitest::root_text(doc), expected("<p><a><deep>x</deep></a></p>"));
+  quorvel_document_free(doc);
+}
+
+TEST_F(XIncludeFaults, ProcessingUnderAllocationFailures) {
+  write("sub/b.xml", "<b " + kXiDecl + " xml:base=\"q/\"><xi:include href=\"../c.txt\" parse=\"text\"/></b>");
+  write("sub/c.txt", "text");
+  write("t.xml", "<t><a id=\"i\"/><b/></t>");
+  const std::string doc = host("<s xml:base=\"sub/\"><xi:include href=\"b.xml\"/></s>"
+                               "<xi:include href=\"t.xml\" xpointer=\"xmlns(p=urn:p) element(i)\"/>"
+                               "<xi:include href=\"none.xml\"><xi:fallback><f/></xi:fallback></xi:include>");
+  const std::string full = expected("<s xml:base=\"sub/\"><b " + kXiDecl + " xml:base=\"q/\">text</b></s><a id=\"i\"/><f/>");
+  ASSERT_EQ(include(doc, path("h.xml")), full);
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    QuorvelDocument *d = xitest::parse(doc);
+    if (!d) return;
+    EXPECT_EQ(quorvel_xinclude_process(d, path("h.xml").c_str()), 0);
+    // Whatever failed, the tree is whole and serializes; a run without
+    // failure gives the full result.
+    std::string text = xitest::root_text(d);
+    if (!qvtest::alloc_failure_fired()) {
+      EXPECT_EQ(text, full);
+    }
+    quorvel_document_free(d);
+  });
+  EXPECT_GT(points, 10);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Pointers into included documents: element(), bare names through id(),
+// xpointer() with xmlns() bindings, and pointers that select nothing.
+#include <string>
+
+#include "parser/dtd/xinclude.h"
+#include "xinclude/xinclude_fixture.h"
+
+namespace {
+
+using xitest::expected;
+using xitest::host;
+using xitest::include;
+
+class XIncludePointer : public xitest::XIncludeFiles {
+ protected:
+  void SetUp() override {
+    XIncludeFiles::SetUp();
+    write("t.xml",
+          "<t><a id='first'><a1/><a2>two</a2></a><b xmlns:q='urn:q'><q:c>in c</q:c></b><d xml:id='dd'/></t>");
+  }
+};
+
+TEST_F(XIncludePointer, PointersSelectOneElement) {
+  struct Case {
+    const char *attributes;
+    const char *result;
+  } cases[] = {
+      {"href='t.xml' xpointer='element(/1/2)'", "<b xmlns:q=\"urn:q\"><q:c>in c</q:c></b>"},
+      {"href='t.xml' xpointer='element(/1/1/2)'", "<a2>two</a2>"},
+      {"href='t.xml' xpointer='element(first/2)'", "<a2>two</a2>"},
+      {"href='t.xml' xpointer='element(dd)'", "<d xml:id=\"dd\"/>"},
+      {"href='t.xml#first'", "<a id=\"first\"><a1/><a2>two</a2></a>"},
+      {"href='t.xml' xpointer='first'", "<a id=\"first\"><a1/><a2>two</a2></a>"},
+      // a copied element keeps the namespaces declared on its old ancestors
+      {"href='t.xml' xpointer='xmlns(p=urn:q) xpointer(//p:c)'", "<q:c xmlns:q=\"urn:q\">in c</q:c>"},
+      // parts are tried in order until one selects an element
+      {"href='t.xml' xpointer='element(/1/9) unknown(x) element(/1/3)'", "<d xml:id=\"dd\"/>"},
+      // a bare name that is not an identifier is an expression
+      {"href='t.xml' xpointer='//a2'", "<a2>two</a2>"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(include(host(std::string("<xi:include ") + c.attributes + "/>"), path("h.xml")), expected(c.result))
+        << c.attributes;
+}
+
+TEST_F(XIncludePointer, APointerThatSelectsNothingIncludesTheWholeDocument) {
+  const std::string whole =
+      "<t><a id=\"first\"><a1/><a2>two</a2></a><b xmlns:q=\"urn:q\"><q:c>in c</q:c></b><d xml:id=\"dd\"/></t>";
+  const char *pointers[] = {"element(/2)", "element(/1/0)", "element(/1/x)", "element(/1/9)", "nosuch",
+                            "xpointer(count(//a))", "xpointer(//p:c)", "xmlns(p=urn:q)", "element(/1/1", "(x)",
+                            "element(no'quote/1)"};
+  for (const char *pointer : pointers)
+    EXPECT_EQ(include(host(std::string("<xi:include href='t.xml' xpointer=\"") + pointer + "\"/>"), path("h.xml")),
+              expected(whole))
+        << pointer;
+}
+
+}  // namespace
