@@ -68,17 +68,17 @@ int compare_texts(const XqOrderKey &a, const XqOrderKey &b, bool string_key) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-int compare_key(const XqOrderKey &a, const XqOrderKey &b, const XQueryOrderSpec &spec, bool string_key) {
+int compare_key(const XqOrderKey &a, const XqOrderKey &b, const XQueryOrderSpec &order_key, bool string_key) {
   int order;
   if (a.text == nullptr && b.text == nullptr)
     order = 0;
   else if (a.text == nullptr)
-    order = spec.empty_least ? -1 : 1;
+    order = order_key.empty_least ? -1 : 1;
   else if (b.text == nullptr)
-    order = spec.empty_least ? 1 : -1;
+    order = order_key.empty_least ? 1 : -1;
   else
     order = compare_texts(a, b, string_key);
-  return spec.descending ? -order : order;
+  return order_key.descending ? -order : order;
 }
 
 struct Ranking {
@@ -89,9 +89,9 @@ struct Ranking {
   // a before b: -1; equal: 0; after: 1.
   int compare(const XqTuple *a, const XqTuple *b) const {
     for (uint64_t k = 0; k < query->order_key_count; ++k) {
-      const XQueryOrderSpec &spec = query->order_keys[k];
-      if (spec.clause_ordinal != ordinal) continue;
-      if (int order = compare_key(a->keys[k], b->keys[k], spec, string_keys[k])) return order;
+      const XQueryOrderSpec &order_key = query->order_keys[k];
+      if (order_key.clause_ordinal != ordinal) continue;
+      if (int order = compare_key(a->keys[k], b->keys[k], order_key, string_keys[k])) return order;
     }
     return 0;
   }

@@ -80,9 +80,9 @@ class Plan:
             row.attr_row_count, row.child_row_count = len(attrs), len(children)
             row.attr_rows, row.child_rows = attr_rows, child_rows
             row.flags = flags
-        spec = PlanSpec(1, len(rows), element_rows)
+        plan_record = PlanSpec(1, len(rows), element_rows)
         status = STATUS(0)
-        self.address = lib.quorvel_plan_build(ctypes.byref(spec), ctypes.byref(status))
+        self.address = lib.quorvel_plan_build(ctypes.byref(plan_record), ctypes.byref(status))
         if not self.address:
             raise ValueError("plan build failed with status %d" % status.value)
 
