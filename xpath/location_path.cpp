@@ -206,7 +206,10 @@ QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAst
     ok = run_path_children(ctx, &working, path->children, path->child_count);
   } else if (path->kind == XPATH_AST_RELATIVE_PATH ||
              (path->kind == XPATH_AST_PATH && path->child_count > 0 && path->children[0] != nullptr &&
-              path->children[0]->kind <= XPATH_AST_STEP)) {
+              (path->children[0]->kind == XPATH_AST_STEP || path->children[0]->kind == XPATH_AST_RELATIVE_PATH))) {
+    // A path headed by steps runs from the context node. A head that is a
+    // path of its own (`(//a)/@href`, the `//*` shortcut followed by more
+    // steps) is a primary expression and goes through primary_start.
     working = context_set(ctx);
     if (working == nullptr) return nullptr;
     ok = run_path_children(ctx, &working, path->children, path->child_count);

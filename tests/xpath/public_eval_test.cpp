@@ -67,6 +67,27 @@ TEST(XPathEval, SelectsNodesAndAttributeItems) {
   EXPECT_STREQ(quorvel_xpath_result_node_name(parent.get(), 0), "r");
 }
 
+// A path whose head is itself a path (a parenthesized path, or the `//*`
+// shortcut followed by more steps) continues from that head's nodes.
+TEST(XPathEval, StepsAfterAPathHead) {
+  DocPtr doc = parse(kDoc);
+  const struct {
+    const char *expression;
+    const char *expected;
+  } cases[] = {
+      {"count((//a)/@id)", "2"},           {"count(//*/@id)", "2"},
+      {"string((/descendant::*)/@id)", "1"}, {"string(//*/@id)", "1"},
+      {"count(//*/text())", "2"},          {"count(//*/.)", "3"},
+      {"count((//a)[2]/@id)", "1"},
+      {"count(//a/@id)", "2"},
+  };
+  for (const auto &c : cases) {
+    ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    ASSERT_NE(r, nullptr) << c.expression;
+    EXPECT_EQ(string_of(r.get()), c.expected) << c.expression;
+  }
+}
+
 TEST(XPathEval, NamespaceAxisGivesTheXmlBindingFirst) {
   DocPtr doc = parse("<a xmlns:p=\"u\"/>");
   QuorvelNode *a = quorvel_element_as_node(quorvel_document_root(doc.get()));
