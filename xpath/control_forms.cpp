@@ -6,7 +6,7 @@
 #include "xpath/map_over.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
-#include "xpath/special_forms.h"
+#include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
-#include "xpath/special_forms.h"
+#include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 
 namespace {

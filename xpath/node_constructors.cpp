@@ -19,7 +19,7 @@
 #include "xpath/pseudo_node.h"
 #include "xpath/registry_services.h"
 #include "xpath/result.h"
-#include "xpath/special_forms.h"
+#include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "xpath/result.h"
 #include "xpath/node_array.h"
 #include "xpath/conversions.h"
-#include "xpath/special_forms.h"
+#include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
-#include "xpath/special_forms.h"
+#include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 #include "xpath/variable_scope.h"
 

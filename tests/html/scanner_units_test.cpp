@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(HtmlScannerParts, InputTypeHidden) {
+TEST(HtmlScannerUnits, InputTypeHidden) {
   struct Case {
     const char *attributes;
     int hidden;
@@ -27,7 +27,7 @@ TEST(HtmlScannerParts, InputTypeHidden) {
         << c.attributes;
 }
 
-TEST(HtmlScannerParts, EndOfScriptData) {
+TEST(HtmlScannerUnits, EndOfScriptData) {
   struct Case {
     const char *content;
     const char *content_kept;
@@ -50,7 +50,7 @@ TEST(HtmlScannerParts, EndOfScriptData) {
   }
 }
 
-TEST(HtmlScannerParts, StashKeepsSixteenPairsFirstValueWins) {
+TEST(HtmlScannerUnits, StashKeepsSixteenPairsFirstValueWins) {
   qvtest::HtmlContextFixture f(true);
   std::string attributes = " id=A Id=b class='x&amp;y' /";
   for (int i = 0; i < 20; ++i) attributes += " n" + std::to_string(i) + "=v";
@@ -94,7 +94,7 @@ Doctype doctype_of(const std::string &input, bool html5) {
   return d;
 }
 
-TEST(HtmlScannerParts, DoctypeNamesAndIdentifiers) {
+TEST(HtmlScannerUnits, DoctypeNamesAndIdentifiers) {
   Doctype d = doctype_of("<!DOCTYPE HTML>", true);
   EXPECT_EQ(d.name, "html");
   EXPECT_EQ(doctype_of("<!DOCTYPE HTML>", false).name, "HTML");

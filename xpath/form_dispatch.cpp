@@ -1,5 +1,5 @@
-// Routing of the special forms of the operator dispatch.
-#include "xpath/special_forms.h"
+// Routing of the binding, value and type forms of the operator dispatch.
+#include "xpath/form_dispatch.h"
 
 bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult **result) {
   switch (ast_operator(node)) {
