@@ -17,6 +17,12 @@
 
 namespace qvtest {
 
+// An expression and the listing it must give.
+struct ItemCase {
+  const char *expr;
+  const char *expected;
+};
+
 inline std::string listing(const QuorvelXPathResult *r) {
   if (r == nullptr) return "<null>";
   if (r->kind != QUORVEL_XPATH_NODESET) {

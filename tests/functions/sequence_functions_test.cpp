@@ -11,10 +11,7 @@ namespace {
 using qvtest::EvalDoc;
 using qvtest::items;
 
-struct Case {
-  const char *expr;
-  const char *expected;
-};
+using Case = qvtest::ItemCase;
 
 constexpr const char *kDoc = "<r><s id='1'>a</s><s id='2'>b</s><t>x</t></r>";
 

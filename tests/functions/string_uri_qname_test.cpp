@@ -9,10 +9,7 @@ namespace {
 using qvtest::EvalDoc;
 using qvtest::items;
 
-struct Case {
-  const char *expr;
-  const char *expected;
-};
+using Case = qvtest::ItemCase;
 
 TEST(StringCodepoints, Table) {
   EvalDoc d("<r><e/></r>");
