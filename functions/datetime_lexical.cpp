@@ -85,7 +85,7 @@ bool format_component(const XPathDateTimeParts &p, const char *component, Out *o
   size_t length = std::strlen(component);
   int width = length > 1 ? static_cast<int>(length - 1) : 1;
   bool named = std::strstr(component, "Nn") != nullptr;
-  int number = 0;
+  long long number = 0;
   switch (letter) {
     case 'Y': number = p.year; break;
     case 'M':
@@ -99,7 +99,12 @@ bool format_component(const XPathDateTimeParts &p, const char *component, Out *o
     case 'H': number = p.hour; break;
     case 'h': number = p.hour % 12 == 0 ? 12 : p.hour % 12; break;
     case 'm': number = p.minute; break;
-    case 's': number = static_cast<int>(std::floor(p.seconds)); break;
+    case 's': {
+      // The seconds field holds whatever number the text had.
+      double whole = std::floor(p.seconds);
+      number = std::fabs(whole) < 1e15 ? static_cast<long long>(whole) : 0;
+      break;
+    }
     case 'Z': {
       char zone[48];
       zone_text(p.tz_offset, zone);
@@ -109,7 +114,7 @@ bool format_component(const XPathDateTimeParts &p, const char *component, Out *o
       std::snprintf(buf, sizeof buf, "[%s]", component);
       return out->add(buf);
   }
-  std::snprintf(buf, sizeof buf, "%0*d", width, number);
+  std::snprintf(buf, sizeof buf, "%0*lld", width, number);
   return out->add(buf);
 }
 

@@ -215,6 +215,7 @@ QuorvelXPathResult *qname_part(XPathEvalContext *ctx, XPathAstNode **args, size_
   xpath_result_free(value);
   if (text == nullptr || !ok) {
     qv::rt_free(carried);
+    qv::rt_free(text);
     return nullptr;
   }
   const char *colon = std::strchr(text, ':');

@@ -29,6 +29,7 @@ TEST(StringCodepoints, Table) {
       {"string-to-codepoints('A\xC3\xA9')", "N:65|N:233"},
       {"string-to-codepoints('\xF0\x9F\x98\x80')", "N:128512"},
       {"string-to-codepoints('')", ""},
+      {"string-to-codepoints('a\xC3')", "N:97|N:195"},
       {"codepoints-to-string((72, 105))", "untyped:Hi"},
       {"codepoints-to-string(128512)", "untyped:\xF0\x9F\x98\x80"},
       {"codepoints-to-string(())", "untyped:"},
