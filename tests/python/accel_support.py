@@ -123,5 +123,14 @@ def rebound(**stubs):
         bind_library()
 
 
+def message(call):
+    """What a call raises, as "Class: text", or "no error"."""
+    try:
+        call()
+    except Exception as error:
+        return type(error).__name__ + ": " + str(error)
+    return "no error"
+
+
 def slot_bound(name):
     return ADDRESSES[FNS.index(name)] != 0
