@@ -99,7 +99,13 @@ PyObject *finish_result(QuorvelXPathResult *result, PyObject *document) {
     case QUORVEL_XPATH_STRING: {
       char *text = fns.quorvel_xpath_result_string(result);
       value = decode_strict(text);
-      if (text != nullptr) fns.quorvel_free_string(text);
+      if (text != nullptr) {
+        // A decoding error stays set across the release.
+        PyObject *type = nullptr, *error = nullptr, *trace = nullptr;
+        PyErr_Fetch(&type, &error, &trace);
+        fns.quorvel_free_string(text);
+        PyErr_Restore(type, error, trace);
+      }
       break;
     }
     default:  // a function item
@@ -202,14 +208,12 @@ bool build_variable_set(PyObject *vars_flat, VariableSet *set) {
     PyErr_NoMemory();
     return false;
   }
-  Py_ssize_t count = PySequence_Fast_GET_SIZE(sequence);
   bool bound = true;
-  for (Py_ssize_t i = 0; bound && i + 1 < count; i += 3) {
-    // A value's float conversion may run code that changes a list passed
-    // in: the size is read again for each triple, and the triple's items
-    // are held while they are bound.
-    count = PySequence_Fast_GET_SIZE(sequence);
-    bound = i + 2 < count;
+  // A value's float conversion may run code that changes a list passed in:
+  // the size is read again for each triple, and the triple's items are held
+  // while they are bound.
+  for (Py_ssize_t i = 0; bound && i + 1 < PySequence_Fast_GET_SIZE(sequence); i += 3) {
+    bound = i + 2 < PySequence_Fast_GET_SIZE(sequence);
     if (!bound) break;
     PyObject *triple[3];
     for (int k = 0; k < 3; ++k) triple[k] = Py_NewRef(PySequence_Fast_GET_ITEM(sequence, i + k));

@@ -9,6 +9,7 @@ import contextlib
 import ctypes
 import os
 import sys
+import unittest
 
 LIBRARY_PATH = os.environ["QUORVEL_LIBRARY"]
 ACCEL_DIR = os.path.abspath(os.environ["QUORVEL_ACCEL_DIR"])
@@ -101,6 +102,21 @@ class Doc:
 
     def __del__(self):
         self.close()
+
+
+class DocumentCase(unittest.TestCase):
+    """Binds the library and opens the class's FIXTURE as self.doc, with its
+    root element as self.root; closes it after each test."""
+
+    FIXTURE = b"<r/>"
+
+    def setUp(self):
+        bind_library()
+        self.doc = Doc(self.FIXTURE)
+        self.root = self.doc.root()
+
+    def tearDown(self):
+        self.doc.close()
 
 
 @contextlib.contextmanager
