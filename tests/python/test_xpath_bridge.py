@@ -108,6 +108,8 @@ class Bridge(s.DocumentCase):
         self.assertEqual(str(caught.exception), "bindings must be a sequence")
         with self.assertRaises(TypeError):
             acc.nodeset_ns(address, None, "1", self.doc, ["p", 5])
+        with self.assertRaises(ValueError):  # a cut URI would bind another namespace
+            acc.nodeset_ns(address, None, "//p:x", self.doc, ["p", "urn:p\0x"])
 
     def test_variables(self):
         compiled = Compiled("$x")
