@@ -14,6 +14,7 @@ struct QuorvelXPathResult;
 struct XPathEvalContext;
 struct XPathAstNode;
 struct QuorvelDocument;
+struct QuorvelNode;
 
 // One map under construction: parallel owned key and value texts in
 // insertion order (keys may repeat). A zero-filled record is an empty
@@ -47,6 +48,8 @@ void map_entries_free(XPathMapBuilder *builder);
 // Appends every entry of a map text. False when the text is no map, an
 // escape is malformed, or memory runs out.
 bool map_entries_decode(XPathMapBuilder *builder, const char *map_text);
+// The text of a map carrier item, or NULL for any other item.
+const char *map_text_of(const QuorvelNode *item);
 // A copy of the value stored under key in the map that is the result's
 // first item; NULL when there is none (or no memory).
 char *xpath_map_lookup_result(const QuorvelXPathResult *result, const char *key);

@@ -22,16 +22,11 @@ bool map_entries_decode(XPathMapBuilder *builder, const char *map_text) {
   return ok;
 }
 
-namespace {
-
-// The text of a map carrier, or NULL for any other item.
-const char *map_text_of(QuorvelNode *item) {
+const char *map_text_of(const QuorvelNode *item) {
   if (!item || xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
   const char *text = as_carrier(item)->text;
   return xpath_carrier_is_map(text) ? text : nullptr;
 }
-
-}  // namespace
 
 char *xpath_map_lookup_result(const QuorvelXPathResult *result, const char *key) {
   if (!result || !key) return nullptr;

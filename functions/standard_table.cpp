@@ -5,6 +5,7 @@
 // known to the dispatcher.
 #include "functions/core_functions.h"
 #include "functions/library_functions.h"
+#include "functions/map_array_functions.h"
 #include "functions/standard_table.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr StandardRow kCoreRows[] = {
     {"concat", xpath_func_concat, 2, -1},
     {"starts-with", xpath_func_starts_with, 2, 3},
     {"ends-with", xpath_func_ends_with, 2, 3},
-    {"deep-equal", fn_not_implemented, 2, 3},
+    {"deep-equal", fn_deep_equal, 2, 3},
     {"contains", xpath_func_contains, 2, 3},
     {"substring", xpath_func_substring, 2, 3},
     {"substring-before", xpath_func_substring_before, 2, 3},
@@ -216,18 +217,18 @@ constexpr StandardRow kLibraryRows[] = {
     {"matches", fn_not_implemented, 2, 3},
     {"replace", fn_not_implemented, 3, 4},
     {"tokenize", fn_not_implemented, 1, 3},
-    {"map:get", fn_not_implemented, 2, 2},
-    {"map:size", fn_not_implemented, 1, 1},
-    {"map:keys", fn_not_implemented, 1, 1},
-    {"map:contains", fn_not_implemented, 2, 2},
-    {"map:put", fn_not_implemented, 3, 3},
-    {"map:remove", fn_not_implemented, 2, 2},
-    {"map:merge", fn_not_implemented, 1, 1},
-    {"array:size", fn_not_implemented, 1, 1},
-    {"array:get", fn_not_implemented, 2, 2},
-    {"array:append", fn_not_implemented, 2, 2},
-    {"array:put", fn_not_implemented, 3, 3},
-    {"array:remove", fn_not_implemented, 2, 2},
+    {"map:get", fn_map_get, 2, 2},
+    {"map:size", fn_map_size, 1, 1},
+    {"map:keys", fn_map_keys, 1, 1},
+    {"map:contains", fn_map_contains, 2, 2},
+    {"map:put", fn_map_put, 3, 3},
+    {"map:remove", fn_map_remove, 2, 2},
+    {"map:merge", fn_map_merge, 1, 1},
+    {"array:size", fn_map_size, 1, 1},
+    {"array:get", fn_array_get, 2, 2},
+    {"array:append", fn_array_append, 2, 2},
+    {"array:put", fn_array_put, 3, 3},
+    {"array:remove", fn_array_remove, 2, 2},
     {"parse-json", fn_not_implemented, 1, 1},
     {"json-to-xml", fn_not_implemented, 1, 1},
     {"xml-to-json", fn_not_implemented, 1, 1},

@@ -96,10 +96,10 @@ TEST(Dispatcher, MessagesAndPrefixes) {
       {"true(1)", "Function true expects 0-0 arguments, got 1"},
       {"nosuch()", "Unknown function: nosuch"},
       {"err:foo()", "Unknown function: err:foo"},
-      {"fn:deep-equal(1, 1)", "not implemented"},
   };
   for (const auto &f : failures) EXPECT_EQ(d.failure(f.expr), f.message) << f.expr;
   EXPECT_EQ(d.str("fn:concat('a','b')"), "ab");
+  EXPECT_EQ(d.str("fn:deep-equal(1, 1)"), "true");
   EXPECT_EQ(d.str("fn:concat('a', 1, fn:true())"), "a1true");
 }
 

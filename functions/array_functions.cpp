@@ -1,0 +1,88 @@
+// array:get, array:append, array:put and array:remove (array:size is
+// map:size). Arrays are maps keyed "1" to "n"; each handler builds a new
+// one. A missing or failing argument fails the call.
+#include <charconv>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "functions/map_array_args.h"
+#include "functions/map_array_functions.h"
+#include "functions/sequence_items.h"
+#include "functions/text_algorithms.h"
+
+namespace {
+
+struct KeyText {
+  char text[24];
+};
+
+KeyText key_of(int64_t position) {
+  KeyText k{};
+  auto end = std::to_chars(k.text, k.text + sizeof k.text - 1, position).ptr;
+  *end = '\0';
+  return k;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_array_get) {
+  FN_UNUSED_EXTRAS;
+  int64_t position = 1;
+  if (!map_position_arg(ctx, args, nargs, 1, &position)) return nullptr;
+  return fn_string_result(map_first_value(ctx, args, nargs, key_of(position).text));
+}
+
+XPATH_CORE_HANDLER(fn_array_append) {
+  FN_UNUSED_EXTRAS;
+  XPathMapBuilder entries{};
+  char *value = nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (map_entries_arg(ctx, args, nargs, 0, &entries) && map_value_arg(ctx, args, nargs, 1, &value)) {
+    KeyText key = key_of(static_cast<int64_t>(entries.count) + 1);
+    map_entries_push(&entries, key.text, std::strlen(key.text), value, std::strlen(value));
+    if (!entries.failed) result = xpath_map_value(&entries);
+  }
+  map_entries_free(&entries);
+  qv::rt_free(value);
+  return result;
+}
+
+XPATH_CORE_HANDLER(fn_array_put) {
+  FN_UNUSED_EXTRAS;
+  int64_t position = 1;
+  XPathMapBuilder entries{};
+  char *value = nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries) &&
+      map_value_arg(ctx, args, nargs, 2, &value))
+    result = map_put_entry(&entries, key_of(position).text, value);
+  map_entries_free(&entries);
+  qv::rt_free(value);
+  return result;
+}
+
+XPATH_CORE_HANDLER(fn_array_remove) {
+  FN_UNUSED_EXTRAS;
+  int64_t position = 1;
+  XPathMapBuilder entries{}, out{};
+  QuorvelXPathResult *result = nullptr;
+  if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries) &&
+      !entries.failed) {
+    int64_t next = 0;
+    for (uint64_t i = 0; i < entries.count && !out.failed; ++i) {
+      int64_t at = 0;
+      bool range_error = false;
+      xpath_read_int64(entries.keys[i], &at, &range_error);
+      if (at == position && !range_error) continue;
+      KeyText key = key_of(++next);
+      map_entries_push(&out, key.text, std::strlen(key.text), entries.values[i], std::strlen(entries.values[i]));
+    }
+    if (!out.failed) result = xpath_map_value(&out);
+  }
+  map_entries_free(&out);
+  map_entries_free(&entries);
+  return result;
+}

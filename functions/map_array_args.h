@@ -1,0 +1,34 @@
+// Reading the arguments of the map: and array: functions: key and value
+// texts, positions and the map that is an argument's first item.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "xpath/eval_context.h"
+#include "xpath/result.h"
+
+struct XPathAstNode;
+struct XPathMapBuilder;
+
+// The text an argument gives as a key or stored value: the string value of
+// a node set's first item (a map or array item its carrier text), else the
+// atomic text. False when the call must fail (missing or failed argument,
+// no memory); *out is then NULL.
+bool map_value_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
+// An argument's number truncated toward zero; NaN and values outside the
+// 64-bit range give INT64_MIN. False when the call must fail.
+bool map_position_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, int64_t *out);
+// Evaluates argument `index`; the result stays with the caller, *map_text
+// points into it (NULL when the first item is no map). NULL when the call
+// must fail.
+QuorvelXPathResult *map_first_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                                  const char **map_text);
+// Stores value under key (in place of the first entry with that key, else
+// appended) and returns the new map; the builder is emptied. NULL when
+// memory runs out.
+QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value);
+// A copy of the value under key in the map that is the first item of
+// argument 0, "" when there is none (no such key, or no map). NULL when the
+// call must fail.
+char *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key);

@@ -1,0 +1,17 @@
+// Handlers of the map: and array: functions and deep-equal.
+#pragma once
+
+#include "functions/core_functions.h"
+
+XPATH_CORE_HANDLER(fn_map_get);
+XPATH_CORE_HANDLER(fn_map_size);
+XPATH_CORE_HANDLER(fn_map_keys);
+XPATH_CORE_HANDLER(fn_map_contains);
+XPATH_CORE_HANDLER(fn_map_put);
+XPATH_CORE_HANDLER(fn_map_remove);
+XPATH_CORE_HANDLER(fn_map_merge);
+XPATH_CORE_HANDLER(fn_array_get);
+XPATH_CORE_HANDLER(fn_array_append);
+XPATH_CORE_HANDLER(fn_array_put);
+XPATH_CORE_HANDLER(fn_array_remove);
+XPATH_CORE_HANDLER(fn_deep_equal);

@@ -1,0 +1,193 @@
+// map:get, map:size, map:keys, map:contains, map:put, map:remove and
+// map:merge. Maps travel as carrier texts; no handler changes a map in
+// place: each builds a new one. A missing or failing argument fails the
+// call rather than read as an empty key or an empty map.
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "functions/map_array_args.h"
+#include "functions/map_array_functions.h"
+#include "functions/sequence_items.h"
+
+namespace {
+
+enum class Found { Yes, No, NoMemory };
+
+// The value stored under `key` in a map text (first match); *value is a new
+// text when found.
+Found lookup(const char *map_text, const char *key, char **value) {
+  *value = nullptr;
+  CarrierFieldReader reader{};
+  if (!map_text || !carrier_fields_begin(map_text, &reader)) return Found::No;
+  std::string_view k, v;
+  bool malformed = false;
+  while (carrier_fields_next(&reader, &k, &v)) {
+    char *decoded = xpath_carrier_field_decode(k, &malformed);
+    if (!decoded) return malformed ? Found::No : Found::NoMemory;
+    bool match = std::strcmp(decoded, key) == 0;
+    qv::rt_free(decoded);
+    if (!match) continue;
+    *value = xpath_carrier_field_decode(v, &malformed);
+    if (*value) return Found::Yes;
+    return malformed ? Found::No : Found::NoMemory;
+  }
+  return Found::No;
+}
+
+QuorvelXPathResult *get_by_key_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+  char *key = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 1, &key)) return nullptr;
+  char *value = map_first_value(ctx, args, nargs, key);
+  qv::rt_free(key);
+  return fn_string_result(value);
+}
+
+// The new map of a builder, which is emptied; NULL when a pair was lost or
+// memory runs out.
+QuorvelXPathResult *finish(XPathMapBuilder *builder) {
+  QuorvelXPathResult *result = builder->failed ? nullptr : xpath_map_value(builder);
+  map_entries_free(builder);
+  return result;
+}
+
+bool push_entry(XPathMapBuilder *out, const char *key, const char *value) {
+  return map_entries_push(out, key, std::strlen(key), value, std::strlen(value));
+}
+
+}  // namespace
+
+// The value text for key in the map that is the first item of argument 0,
+// "" when there is none; NULL when the call must fail.
+char *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key) {
+  const char *map_text = nullptr;
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  if (!r) return nullptr;
+  char *value = nullptr;
+  Found found = lookup(map_text, key, &value);
+  xpath_result_free(r);
+  if (found == Found::NoMemory) return nullptr;
+  return value ? value : qv::rt_strdup("");
+}
+
+QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value) {
+  for (uint64_t i = 0; i < entries->count; ++i) {
+    if (std::strcmp(entries->keys[i], key) != 0) continue;
+    char *copy = qv::rt_strdup(value);
+    if (!copy) {
+      map_entries_free(entries);
+      return nullptr;
+    }
+    qv::rt_free(entries->values[i]);
+    entries->values[i] = copy;
+    return finish(entries);
+  }
+  push_entry(entries, key, value);
+  return finish(entries);
+}
+
+XPATH_CORE_HANDLER(fn_map_get) {
+  FN_UNUSED_EXTRAS;
+  return get_by_key_arg(ctx, args, nargs);
+}
+
+XPATH_CORE_HANDLER(fn_map_contains) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *value = get_by_key_arg(ctx, args, nargs);
+  if (!value) return nullptr;
+  bool present = value->value.string && value->value.string[0] != '\0';
+  xpath_result_free(value);
+  return fn_boolean_result(present);
+}
+
+XPATH_CORE_HANDLER(fn_map_size) {
+  FN_UNUSED_EXTRAS;
+  const char *map_text = nullptr;
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  if (!r) return nullptr;
+  double count = 0;
+  CarrierFieldReader reader{};
+  std::string_view k, v;
+  if (map_text && carrier_fields_begin(map_text, &reader))
+    while (carrier_fields_next(&reader, &k, &v)) ++count;
+  xpath_result_free(r);
+  return fn_number_result(count);
+}
+
+XPATH_CORE_HANDLER(fn_map_keys) {
+  FN_UNUSED_EXTRAS;
+  const char *map_text = nullptr;
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  if (!r) return nullptr;
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  CarrierFieldReader reader{};
+  std::string_view k, v;
+  bool malformed = false;
+  if (ok && map_text && carrier_fields_begin(map_text, &reader)) {
+    while (ok && carrier_fields_next(&reader, &k, &v)) {
+      char *key = xpath_carrier_field_decode(k, &malformed);
+      ok = (key || malformed) && (!key || seq_push_value(seq, key));
+      qv::rt_free(key);
+    }
+  }
+  xpath_result_free(r);
+  if (!ok) {
+    xpath_result_free(seq);
+    return nullptr;
+  }
+  return seq;
+}
+
+XPATH_CORE_HANDLER(fn_map_put) {
+  FN_UNUSED_EXTRAS;
+  char *key = nullptr, *value = nullptr;
+  XPathMapBuilder entries{};
+  QuorvelXPathResult *result = nullptr;
+  if (map_value_arg(ctx, args, nargs, 1, &key) && map_value_arg(ctx, args, nargs, 2, &value) &&
+      map_entries_arg(ctx, args, nargs, 0, &entries))
+    result = map_put_entry(&entries, key, value);
+  map_entries_free(&entries);
+  qv::rt_free(key);
+  qv::rt_free(value);
+  return result;
+}
+
+XPATH_CORE_HANDLER(fn_map_remove) {
+  FN_UNUSED_EXTRAS;
+  char *key = nullptr;
+  XPathMapBuilder entries{}, out{};
+  QuorvelXPathResult *result = nullptr;
+  if (map_value_arg(ctx, args, nargs, 1, &key) && map_entries_arg(ctx, args, nargs, 0, &entries)) {
+    for (uint64_t i = 0; i < entries.count && !out.failed; ++i)
+      if (std::strcmp(entries.keys[i], key) != 0) push_entry(&out, entries.keys[i], entries.values[i]);
+    if (!entries.failed) result = finish(&out);
+  }
+  map_entries_free(&out);
+  map_entries_free(&entries);
+  qv::rt_free(key);
+  return result;
+}
+
+// Keeps, for each key, its last occurrence, in the order of those last
+// occurrences.
+XPATH_CORE_HANDLER(fn_map_merge) {
+  FN_UNUSED_EXTRAS;
+  XPathMapBuilder entries{}, out{};
+  QuorvelXPathResult *result = nullptr;
+  if (map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed) {
+    for (uint64_t i = 0; i < entries.count && !out.failed; ++i) {
+      bool later = false;
+      for (uint64_t j = i + 1; j < entries.count && !later; ++j)
+        later = std::strcmp(entries.keys[i], entries.keys[j]) == 0;
+      if (!later) push_entry(&out, entries.keys[i], entries.values[i]);
+    }
+    result = finish(&out);
+  }
+  map_entries_free(&out);
+  map_entries_free(&entries);
+  return result;
+}

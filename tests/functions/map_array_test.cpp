@@ -1,0 +1,106 @@
+// map: and array: functions through the public evaluation entry point.
+#include <gtest/gtest.h>
+
+#include "item_listing.h"
+
+namespace {
+
+using qvtest::EvalDoc;
+using qvtest::items;
+
+struct TextCase {
+  const char *expr;
+  const char *expected;
+};
+
+TEST(MapArrayFunctions, ValuesTable) {
+  EvalDoc d("<r><v>7</v></r>");
+  const TextCase cases[] = {
+      {"map:get(map{'a':'1'}, 'b')", ""},
+      {"map:get(map{'a':'1'}, 'a')", "1"},
+      {"map:get('text', 'a')", ""},
+      {"map:get(map{'7':'seven'}, /r/v)", "seven"},
+      {"map:contains(map:put(map{}, 'k', ''), 'k')", "false"},
+      {"map:contains(map:put(map{}, 'k', 'v'), 'k')", "true"},
+      {"map:contains(map{'a':1}, 'z')", "false"},
+      {"map:size(map{})", "0"},
+      {"map:size(map{'a':1, 'b':2, 'c':3})", "3"},
+      {"map:size('no map')", "0"},
+      {"array:size(['x', 'y'])", "2"},
+      {"array:size([[1, 2], [3]])", "2"},
+      {"array:get(array:remove(['a', 'b', 'c'], 2), 2)", "c"},
+      {"array:get(array:remove(['a', 'b', 'c'], 2), 1)", "a"},
+      {"array:size(array:remove(['a', 'b', 'c'], 2))", "2"},
+      {"array:size(array:remove(['a', 'b'], 9))", "2"},
+      {"array:get(['a', 'b'], 3)", ""},
+      {"array:get(['a', 'b'], 0)", ""},
+      {"array:get(['a', 'b'], 1.9)", "a"},
+      {"array:get(['a', 'b'], number('NaN'))", ""},
+      {"array:size(array:put(['a', 'b'], 5, 'x'))", "3"},
+      {"array:get(array:put(['a', 'b'], 5, 'x'), 5)", "x"},
+      {"array:get(array:put(['a', 'b'], 1, 'x'), 1)", "x"},
+      {"array:size(array:append('text', 'x'))", "1"},
+      {"array:get(array:append('text', 'x'), 1)", "x"},
+      {"array:get(array:append(['a'], 'b'), 2)", "b"},
+      {"map:get(map:put(map{'a':'1', 'b':'2'}, 'a', 'new'), 'a')", "new"},
+      {"map:get(map:merge((map{'a':1, 'b':2}, map{'a':3})), 'a')", "3"},
+      {"map:size(map:remove((map{'a':1, 'b':2}, map{'a':3}), 'a'))", "1"},
+      {"map:get(map:put(map{}, 'k', true()), 'k')", "true"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+TEST(MapArrayFunctions, KeysKeepStoredOrder) {
+  EvalDoc d("<r/>");
+  const qvtest::ItemCase cases[] = {
+      {"map:keys(map:merge((map{'a':1, 'b':2}, map{'a':3})))", "s:b|s:a"},
+      {"map:keys(map:put(map{'a':1, 'b':2}, 'a', 9))", "s:a|s:b"},
+      {"map:keys(map:put(map{'a':1, 'b':2}, 'c', 9))", "s:a|s:b|s:c"},
+      // A sequence of maps acts as one map holding all their entries.
+      {"map:keys(map:put((map{'a':1}, map{'a':2}), 'z', 1))", "s:a|s:a|s:z"},
+      {"map:keys(array:remove(['a', 'b', 'c'], 1))", "s:1|s:2"},
+      {"map:keys(array:put(['a', 'b'], 5, 'x'))", "s:1|s:2|s:5"},
+      {"map:keys('no map')", ""},
+      {"map:keys(map{})", ""},
+  };
+  for (const auto &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
+}
+
+// An argument whose evaluation fails fails the call, instead of reading as
+// an empty key, an empty map or position 1.
+TEST(MapArrayFunctions, FailedArgumentFailsTheCall) {
+  EvalDoc d("<r/>");
+  const char *const exprs[] = {
+      "map:get(map{'a':'1'}, $missing)",
+      "map:get($missing, 'a')",
+      "map:size($missing)",
+      "map:keys($missing)",
+      "map:contains(map{'a':'1'}, $missing)",
+      "map:put(map{}, 'k', $missing)",
+      "map:put(map{}, $missing, 'v')",
+      "map:put($missing, 'k', 'v')",
+      "map:remove(map{'a':1}, $missing)",
+      "map:merge($missing)",
+      "array:size($missing)",
+      "array:get(['a'], $missing)",
+      "array:append(['a'], $missing)",
+      "array:put(['a'], $missing, 'x')",
+      "array:remove(['a'], $missing)",
+  };
+  for (const char *expr : exprs) EXPECT_NE(d.failure(expr), "<succeeded>") << expr;
+}
+
+TEST(MapArrayFunctions, AllocationFailuresLoseNothing) {
+  EvalDoc d("<r/>");
+  const char *const exprs[] = {
+      "map:keys(map:merge((map{'a':1, 'b':2}, map{'a':3})))",
+      "map:remove(map{'a':1, 'b':2}, 'a')",
+      "array:remove(['a', 'b', 'c'], 2)",
+      "array:put(['a', 'b'], 5, 'x')",
+      "array:append(['a'], 'b')",
+      "map:get(map{'a':'1'}, 'a')",
+  };
+  qvtest::check_items_under_alloc_failures(d, exprs);
+}
+
+}  // namespace
