@@ -5,6 +5,7 @@
 // known to the dispatcher.
 #include "functions/core_functions.h"
 #include "functions/library_functions.h"
+#include "functions/higher_order_functions.h"
 #include "functions/map_array_functions.h"
 #include "functions/standard_table.h"
 
@@ -73,21 +74,21 @@ constexpr StandardRow kLibraryRows[] = {
     {"zero-or-one", fn_zero_or_one, 1, 1},
     {"one-or-more", fn_one_or_more, 1, 1},
     {"exactly-one", fn_exactly_one, 1, 1},
-    {"function-lookup", fn_not_implemented, 2, 2},
-    {"function-name", fn_not_implemented, 1, 1},
-    {"function-arity", fn_not_implemented, 1, 1},
-    {"for-each", fn_not_implemented, 2, 2},
-    {"filter", fn_not_implemented, 2, 2},
-    {"fold-left", fn_not_implemented, 3, 3},
-    {"fold-right", fn_not_implemented, 3, 3},
-    {"for-each-pair", fn_not_implemented, 3, 3},
-    {"sort", fn_not_implemented, 1, 3},
-    {"apply", fn_not_implemented, 2, 2},
-    {"map:for-each", fn_not_implemented, 2, 2},
-    {"array:for-each", fn_not_implemented, 2, 2},
-    {"array:filter", fn_not_implemented, 2, 2},
-    {"array:fold-left", fn_not_implemented, 3, 3},
-    {"array:fold-right", fn_not_implemented, 3, 3},
+    {"function-lookup", fn_function_lookup, 2, 2},
+    {"function-name", fn_function_name, 1, 1},
+    {"function-arity", fn_function_arity, 1, 1},
+    {"for-each", fn_for_each, 2, 2},
+    {"filter", fn_filter, 2, 2},
+    {"fold-left", fn_fold_left, 3, 3},
+    {"fold-right", fn_fold_right, 3, 3},
+    {"for-each-pair", fn_for_each_pair, 3, 3},
+    {"sort", fn_sort_seq, 1, 3},
+    {"apply", fn_apply, 2, 2},
+    {"map:for-each", fn_map_for_each, 2, 2},
+    {"array:for-each", fn_array_for_each, 2, 2},
+    {"array:filter", fn_array_filter, 2, 2},
+    {"array:fold-left", fn_array_fold_left, 3, 3},
+    {"array:fold-right", fn_array_fold_right, 3, 3},
     {"math:sqrt", fn_not_implemented, 1, 1},
     {"innermost", fn_not_implemented, 1, 1},
     {"outermost", fn_not_implemented, 1, 1},

@@ -1,0 +1,155 @@
+// map:for-each, the array: higher-order functions and apply. A function
+// item whose call fails fails the whole call.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/higher_order_functions.h"
+#include "functions/higher_order_support.h"
+#include "functions/library_functions.h"
+#include "functions/sequence_items.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "quorvel.h"
+
+namespace {
+
+// Appends the string value of a call's result.
+bool push_string_value(QuorvelXPathResult *seq, const QuorvelXPathResult *r) {
+  char *text = xpath_to_string(r);
+  bool ok = text && seq_push_value(seq, text);
+  qv::rt_free(text);
+  return ok;
+}
+
+// The members of the array argument 0 and the function of argument 1, then
+// `each` for every member with its call's result.
+template <typename Each>
+QuorvelXPathResult *over_members(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Each each) {
+  size_t count = 0;
+  bool failed = false;
+  char **members = array_members_arg(ctx, args, nargs, &count, &failed);
+  if (failed) return nullptr;
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  char *function = nullptr;
+  if (ok && count > 0) ok = hof_function_arg(ctx, args, nargs, 1, &function);
+  for (size_t i = 0; ok && function && i < count; ++i) {
+    QuorvelXPathResult *r = hof_call(ctx, function, &members[i], 1);
+    ok = r && each(seq, members[i], r);
+    xpath_result_free(r);
+  }
+  qv::rt_free(function);
+  free_items(members, count);
+  return finish_seq(seq, ok);
+}
+
+QuorvelXPathResult *array_fold(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool from_right) {
+  size_t count = 0;
+  bool failed = false;
+  char **members = array_members_arg(ctx, args, nargs, &count, &failed);
+  if (failed) return nullptr;
+  if (count == 0) {
+    xpath_context_error(ctx, "array fold: the first argument holds no array members");
+    return nullptr;
+  }
+  QuorvelXPathResult *r = hof_fold(ctx, args, nargs, members, count, from_right);
+  free_items(members, count);
+  return r;
+}
+
+// An argument of apply as the function sees it: a node reference becomes
+// the element's text, markup the text of its root element.
+char *apply_argument(XPathEvalContext *ctx, char *text) {
+  if (carrier_letter(text) == kCarrierNodeRef && std::strlen(text) == kCarrierNodeRefLength) {
+    QuorvelNode *node = xpath_carrier_node_of(ctx->document, text);
+    QuorvelElement *element = node ? quorvel_node_as_element(node) : nullptr;
+    if (element) {
+      char *copy = qv::rt_strdup(quorvel_element_text(element) ? quorvel_element_text(element) : "");
+      qv::rt_free(text);
+      return copy;
+    }
+    return text;
+  }
+  if (text[0] != '<') return text;
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(text, std::strlen(text), &status);
+  QuorvelElement *root = doc ? quorvel_document_root(doc) : nullptr;
+  if (root) {
+    const char *inner = quorvel_element_text(root);
+    char *copy = qv::rt_strdup(inner ? inner : "");
+    qv::rt_free(text);
+    text = copy;
+  }
+  quorvel_document_free(doc);
+  return text;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_map_for_each) {
+  FN_UNUSED_EXTRAS;
+  XPathMapBuilder entries{};
+  char *function = nullptr;
+  QuorvelXPathResult *seq = nullptr;
+  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed &&
+            hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
+  for (uint64_t i = 0; ok && function && i < entries.count; ++i) {
+    char *pair[2] = {entries.keys[i], entries.values[i]};
+    QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
+    ok = r && push_string_value(seq, r);
+    xpath_result_free(r);
+  }
+  qv::rt_free(function);
+  map_entries_free(&entries);
+  return finish_seq(seq, ok);
+}
+
+XPATH_CORE_HANDLER(fn_array_for_each) {
+  FN_UNUSED_EXTRAS;
+  return over_members(ctx, args, nargs, [](QuorvelXPathResult *seq, const char *, const QuorvelXPathResult *r) {
+    return push_string_value(seq, r);
+  });
+}
+
+XPATH_CORE_HANDLER(fn_array_filter) {
+  FN_UNUSED_EXTRAS;
+  return over_members(ctx, args, nargs, [ctx](QuorvelXPathResult *seq, const char *member, const QuorvelXPathResult *r) {
+    return !hof_truth(r) || seq_push_str(ctx, seq, member);
+  });
+}
+
+XPATH_CORE_HANDLER(fn_array_fold_left) {
+  FN_UNUSED_EXTRAS;
+  return array_fold(ctx, args, nargs, false);
+}
+
+XPATH_CORE_HANDLER(fn_array_fold_right) {
+  FN_UNUSED_EXTRAS;
+  return array_fold(ctx, args, nargs, true);
+}
+
+// apply(function, array): the array's members, by position, are the
+// arguments.
+XPATH_CORE_HANDLER(fn_apply) {
+  FN_UNUSED_EXTRAS;
+  char *function = nullptr;
+  if (!hof_function_arg(ctx, args, nargs, 0, &function)) return nullptr;
+  if (!function) {
+    xpath_context_error(ctx, "apply(): a function item was expected");
+    return nullptr;
+  }
+  size_t count = 0;
+  bool failed = nargs < 2;
+  char **members = failed ? nullptr : array_members_arg(ctx, args + 1, nargs - 1, &count, &failed);
+  for (size_t i = 0; !failed && i < count; ++i) {
+    members[i] = apply_argument(ctx, members[i]);
+    failed = members[i] == nullptr;
+  }
+  QuorvelXPathResult *r = failed ? nullptr : hof_call(ctx, function, members, count);
+  free_items(members, count);
+  qv::rt_free(function);
+  return r;
+}

@@ -1,0 +1,255 @@
+// function-lookup, function-name, function-arity, for-each, filter, the
+// folds, for-each-pair, sort and apply. A function item whose call fails
+// fails the whole call: its message stays in the context, and no partial
+// answer is handed out as if it were complete.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/higher_order_functions.h"
+#include "functions/higher_order_support.h"
+#include "functions/library_functions.h"
+#include "functions/sequence_items.h"
+#include "xpath/carrier_format.h"
+#include "xpath/conversions.h"
+#include "xpath/function_registry.h"
+#include "xpath/operators.h"
+
+namespace {
+
+// Calls the function with each item; `each` sees every result and returns
+// false to fail the call.
+template <typename Each>
+bool for_items(XPathEvalContext *ctx, const char *function, char **items, size_t count, Each each) {
+  for (size_t i = 0; i < count; ++i) {
+    QuorvelXPathResult *r = hof_call(ctx, function, &items[i], 1);
+    if (!r) return false;
+    bool ok = each(items[i], r);
+    xpath_result_free(r);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The fold over items (with the accumulator first from the left, or the
+// item first from the right), starting from argument 1.
+QuorvelXPathResult *fold(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **items, size_t count,
+                         bool from_right) {
+  char *function = nullptr;
+  if (!hof_function_arg(ctx, args, nargs, 2, &function)) return nullptr;
+  QuorvelXPathResult *zero = fn_eval_arg(ctx, args, nargs, 1);
+  char *acc = zero ? fn_item_arg_string(zero) : nullptr;
+  xpath_result_free(zero);
+  for (size_t k = 0; acc && function && k < count; ++k) {
+    char *pair[2];
+    size_t i = from_right ? count - 1 - k : k;
+    pair[from_right ? 1 : 0] = acc;
+    pair[from_right ? 0 : 1] = items[i];
+    QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
+    qv::rt_free(acc);
+    acc = r ? fn_item_arg_string(r) : nullptr;
+    xpath_result_free(r);
+  }
+  qv::rt_free(function);
+  return fold_result_of(ctx, acc);
+}
+
+}  // namespace
+
+QuorvelXPathResult *hof_fold(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **items, size_t count,
+                             bool from_right) {
+  return fold(ctx, args, nargs, items, count, from_right);
+}
+
+XPATH_CORE_HANDLER(fn_function_lookup) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *name_r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!name_r) return nullptr;
+  char *name = scalar_str(name_r);
+  xpath_result_free(name_r);
+  if (!name) {
+    xpath_context_error(ctx, "function-lookup(): the name must be a string");
+    return nullptr;
+  }
+  double arity = 0;
+  if (!fn_eval_number(ctx, args, nargs, 1, &arity)) {
+    qv::rt_free(name);
+    return nullptr;
+  }
+  const char *bare = std::strncmp(name, "fn:", 3) == 0 ? name + 3 : name;
+  QuorvelXPathResult *seq = seq_new();
+  const XPathRegistry *registry = ctx->registry ? ctx->registry : xpath_function_registry_get_standard();
+  bool ok = seq != nullptr;
+  for (uint64_t i = 0; ok && registry && i < registry->count; ++i) {
+    const XPathFunctionEntry &e = registry->entries[i];
+    if (std::strcmp(e.name, bare) != 0) continue;
+    if (!std::isnan(arity) && arity >= e.min_args && (e.max_args < 0 || arity <= e.max_args)) {
+      char text[192];
+      size_t length = std::strlen(bare);
+      if (length + 24 < sizeof text) {
+        std::memcpy(text, "\x03" "FR", 3);
+        std::memcpy(text + 3, bare, length);
+        text[3 + length] = '#';
+        char *end = std::to_chars(text + 4 + length, text + sizeof text - 1, static_cast<long>(arity)).ptr;
+        *end = '\0';
+        ok = seq_push_str(ctx, seq, text);
+      }
+    }
+    break;
+  }
+  qv::rt_free(name);
+  return finish_seq(seq, ok);
+}
+
+XPATH_CORE_HANDLER(fn_function_name) {
+  FN_UNUSED_EXTRAS;
+  char *function = nullptr;
+  if (!hof_function_arg(ctx, args, nargs, 0, &function)) return nullptr;
+  QuorvelXPathResult *r = nullptr;
+  if (function && std::strncmp(function, "\x03" "FR", 3) == 0) {
+    const char *hash = std::strchr(function + 3, '#');
+    r = fn_string_result(qv::rt_strndup(function + 3, hash ? static_cast<size_t>(hash - function - 3)
+                                                         : std::strlen(function + 3)));
+  } else {
+    r = fn_nodeset_result(nullptr);
+  }
+  qv::rt_free(function);
+  return r;
+}
+
+XPATH_CORE_HANDLER(fn_function_arity) {
+  FN_UNUSED_EXTRAS;
+  char *function = nullptr;
+  if (!hof_function_arg(ctx, args, nargs, 0, &function)) return nullptr;
+  if (!function) {
+    xpath_context_error(ctx, "function-arity(): a function item was expected");
+    return nullptr;
+  }
+  double arity = 0;
+  if (std::strncmp(function, "\x03" "FN\x02", 4) == 0) {
+    const char *list = function + 4;
+    const char *close = std::strchr(list, '\x02');
+    if (close && close > list) {
+      arity = 1;
+      for (const char *p = list; p < close; ++p) arity += *p == '\x01';
+    }
+  } else if (std::strncmp(function, "\x03" "FR", 3) == 0) {
+    const char *hash = std::strchr(function + 3, '#');
+    arity = hash ? xpath_leading_number(hash + 1) : 0;
+  }
+  qv::rt_free(function);
+  return fn_number_result(arity);
+}
+
+XPATH_CORE_HANDLER(fn_for_each) {
+  FN_UNUSED_EXTRAS;
+  ItemList items;
+  if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
+  char *function = nullptr;
+  QuorvelXPathResult *seq = nullptr;
+  bool ok = hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
+  if (ok && function)
+    ok = for_items(ctx, function, items.items, items.count,
+                   [&](const char *, QuorvelXPathResult *r) { return seq_push_result(ctx, seq, r); });
+  qv::rt_free(function);
+  item_list_free(&items);
+  return finish_seq(seq, ok);
+}
+
+XPATH_CORE_HANDLER(fn_filter) {
+  FN_UNUSED_EXTRAS;
+  ItemList items;
+  if (!collect_items(ctx, args, nargs, 0, false, false, &items)) return nullptr;
+  char *function = nullptr;
+  QuorvelXPathResult *seq = nullptr;
+  bool ok = hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
+  if (ok && function)
+    ok = for_items(ctx, function, items.items, items.count, [&](const char *item, QuorvelXPathResult *r) {
+      return !hof_truth(r) || seq_push_str(ctx, seq, item);
+    });
+  qv::rt_free(function);
+  item_list_free(&items);
+  return finish_seq(seq, ok);
+}
+
+XPATH_CORE_HANDLER(fn_fold_left) {
+  FN_UNUSED_EXTRAS;
+  ItemList items;
+  if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
+  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, false);
+  item_list_free(&items);
+  return r;
+}
+
+XPATH_CORE_HANDLER(fn_fold_right) {
+  FN_UNUSED_EXTRAS;
+  ItemList items;
+  if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
+  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, true);
+  item_list_free(&items);
+  return r;
+}
+
+XPATH_CORE_HANDLER(fn_for_each_pair) {
+  FN_UNUSED_EXTRAS;
+  ItemList first, second;
+  if (!collect_items_raw(ctx, args, nargs, 0, &first)) return nullptr;
+  bool ok = collect_items_raw(ctx, args, nargs, 1, &second);
+  char *function = nullptr;
+  QuorvelXPathResult *seq = nullptr;
+  ok = ok && hof_function_arg(ctx, args, nargs, 2, &function) && (seq = seq_new()) != nullptr;
+  size_t n = first.count < second.count ? first.count : second.count;
+  for (size_t i = 0; ok && function && i < n; ++i) {
+    char *pair[2] = {first.items[i], second.items[i]};
+    QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
+    ok = r && seq_push_result(ctx, seq, r);
+    xpath_result_free(r);
+  }
+  qv::rt_free(function);
+  item_list_free(&first);
+  item_list_free(&second);
+  return finish_seq(seq, ok);
+}
+
+// Stable insertion sort by byte order of the keys (or of the items).
+XPATH_CORE_HANDLER(fn_sort_seq) {
+  FN_UNUSED_EXTRAS;
+  ItemList items;
+  if (!collect_items(ctx, args, nargs, 0, false, false, &items)) return nullptr;
+  char *function = nullptr;
+  bool ok = nargs < 2 || hof_function_arg(ctx, args, nargs, 1, &function);
+  size_t n = items.count;
+  char **keys = ok ? static_cast<char **>(qv::rt_calloc(n ? n : 1, sizeof(char *))) : nullptr;
+  ok = ok && keys;
+  for (size_t i = 0; ok && i < n; ++i) {
+    if (!function) {
+      keys[i] = qv::rt_strdup(items.items[i] ? items.items[i] : "");
+    } else {
+      QuorvelXPathResult *r = hof_call(ctx, function, &items.items[i], 1);
+      keys[i] = r ? xpath_to_string(r) : nullptr;
+      xpath_result_free(r);
+      if (!r) ok = false;
+    }
+    ok = ok && keys[i];
+  }
+  for (size_t i = 1; ok && i < n; ++i) {
+    char *key = keys[i], *item = items.items[i];
+    size_t j = i;
+    for (; j > 0 && std::strcmp(keys[j - 1], key) > 0; --j) {
+      keys[j] = keys[j - 1];
+      items.items[j] = items.items[j - 1];
+    }
+    keys[j] = key;
+    items.items[j] = item;
+  }
+  QuorvelXPathResult *seq = ok ? seq_new() : nullptr;
+  ok = ok && seq;
+  for (size_t i = 0; ok && i < n; ++i) ok = seq_push_str(ctx, seq, items.items[i]);
+  if (keys) free_items(keys, n);
+  qv::rt_free(function);
+  item_list_free(&items);
+  return finish_seq(seq, ok);
+}

@@ -1,0 +1,175 @@
+// Helpers of the higher-order functions.
+#include "functions/higher_order_support.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/sequence_items.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/function_items.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+bool hof_function_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **function) {
+  *function = nullptr;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  QuorvelNode *first = fn_first_item(r);
+  if (first) *function = op_node_raw_text(first);
+  xpath_result_free(r);
+  return !first || *function;
+}
+
+QuorvelXPathResult *hof_call(XPathEvalContext *ctx, const char *function, char **arguments, size_t count) {
+  ctx->message[0] = '\0';
+  unsigned long failures_before = qv::failed_allocations();
+  QuorvelXPathResult *r = xpath_call_function_item(ctx, function, arguments, count);
+  // A call that lost an allocation on the way may hand back a value built
+  // from what it lacked (an unbound parameter reads as NaN): never use it.
+  if (r && qv::failed_allocations() != failures_before) {
+    xpath_result_free(r);
+    r = nullptr;
+    xpath_context_error(ctx, "out of memory");
+  }
+  if (!r && ctx->message[0] == '\0') xpath_context_error(ctx, "A function item was expected");
+  return r;
+}
+
+bool hof_truth(const QuorvelXPathResult *result) {
+  switch (result->kind) {
+    case QUORVEL_XPATH_NODESET:
+      return !fn_is_empty_nodeset(result);
+    case QUORVEL_XPATH_BOOLEAN:
+      return result->value.boolean != 0;
+    case QUORVEL_XPATH_NUMBER:
+      return result->value.number != 0 && !std::isnan(result->value.number);
+    case QUORVEL_XPATH_STRING:
+      return result->value.string && result->value.string[0] != '\0';
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+bool push_node(XPathNodeArray *array, QuorvelNode *item) {
+  if (item == nullptr) return false;
+  if (xpath_nodeset_add(array, item) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(item);
+  return false;
+}
+
+}  // namespace
+
+bool seq_push_result(XPathEvalContext *ctx, QuorvelXPathResult *seq, const QuorvelXPathResult *result) {
+  XPathNodeArray *out = seq->value.nodes;
+  if (result->kind != QUORVEL_XPATH_NODESET) {
+    char *text = result->kind == QUORVEL_XPATH_STRING ? xpath_carrier_plain_text(result->value.string ? result->value.string : "")
+                                                       : number_or_boolean_carrier(ctx, result);
+    bool ok = text && push_node(out, as_segment_node(text, std::strlen(text)));
+    qv::rt_free(text);
+    return ok;
+  }
+  const XPathNodeArray *items = result->value.nodes;
+  out->owns_attributes = 1;
+  out->owns_namespaces = 1;
+  for (uint64_t i = 0; items && i < items->count; ++i) {
+    QuorvelNode *item = items->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    bool pseudo = item->kind == QUORVEL_NODE_ITEM || item->kind == QUORVEL_NODE_ATTRIBUTE ||
+                  item->kind == QUORVEL_NODE_NAMESPACE;
+    if (pseudo ? !push_node(out, xpath_pseudo_node_copy(item)) : xpath_nodeset_add(out, item) != QUORVEL_OK)
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A one-item sequence holding the text as a carrier (the form of a map or
+// function item result).
+QuorvelXPathResult *one_carrier(const char *text) {
+  QuorvelXPathResult *seq = seq_new();
+  if (seq && !push_node(seq->value.nodes, as_segment_node(text, std::strlen(text)))) {
+    xpath_result_free(seq);
+    return nullptr;
+  }
+  return seq;
+}
+
+// The members of an array accumulator, each a node or a carrier.
+QuorvelXPathResult *array_members_result(XPathEvalContext *ctx, char **members, size_t count) {
+  XPathNodeArray *array = xpath_nodeset_new();
+  if (!array) return nullptr;
+  array->owns_carriers = 1;
+  bool ok = true;
+  for (size_t i = 0; ok && i < count; ++i) {
+    const char *m = members[i];
+    if (carrier_letter(m) == kCarrierNodeRef && std::strlen(m) == kCarrierNodeRefLength) {
+      if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, m)) {
+        ok = xpath_nodeset_add(array, node) == QUORVEL_OK;
+        continue;
+      }
+    }
+    const char *body = (m[0] == kCarrierMark && m[1] != '\0') ? m + 2 : m;
+    ok = push_node(array, xpath_carrier_plain_new(body));
+  }
+  if (!ok) {
+    xpath_nodeset_free(array);
+    return nullptr;
+  }
+  return fn_nodeset_result(array);
+}
+
+QuorvelXPathResult *fold_result_text(XPathEvalContext *ctx, const char *text) {
+  if (text[0] != kCarrierMark) return fn_string_result_copy(text);
+  switch (text[1]) {
+    case kCarrierBoolean:
+      return fn_boolean_result(text[2] == 't');
+    case kCarrierDate:
+      if (text[2] == '\0') return fn_nodeset_result(nullptr);
+      break;
+    case kCarrierNodeRef: {
+      XPathNodeArray *array = xpath_nodeset_new();
+      if (!array) return nullptr;
+      QuorvelNode *node = std::strlen(text) == kCarrierNodeRefLength ? xpath_carrier_node_of(ctx->document, text) : nullptr;
+      if (node && xpath_nodeset_add(array, node) != QUORVEL_OK) {
+        xpath_nodeset_free(array);
+        return nullptr;
+      }
+      return fn_nodeset_result(array);
+    }
+    case kCarrierMap: {
+      char **members = nullptr;
+      size_t count = 0;
+      if (xpath_array_members_of(text, &members, &count) && count > 0) {
+        QuorvelXPathResult *r = array_members_result(ctx, members, count);
+        free_items(members, count);
+        return r;
+      }
+      return one_carrier(text);
+    }
+    default:
+      break;
+  }
+  if (carrier_is_function(text)) return one_carrier(text);
+  return fn_string_result_copy(text[1] ? text + 2 : text + 1);
+}
+
+}  // namespace
+
+QuorvelXPathResult *fold_result_of(XPathEvalContext *ctx, char *text) {
+  QuorvelXPathResult *r = text ? fold_result_text(ctx, text) : nullptr;
+  qv::rt_free(text);
+  return r;
+}
+
+QuorvelXPathResult *finish_seq(QuorvelXPathResult *seq, bool ok) {
+  if (ok) return seq;
+  xpath_result_free(seq);
+  return nullptr;
+}
