@@ -6,6 +6,7 @@
 #include "functions/core_functions.h"
 #include "functions/library_functions.h"
 #include "functions/higher_order_functions.h"
+#include "functions/json_functions.h"
 #include "functions/map_array_functions.h"
 #include "functions/standard_table.h"
 
@@ -230,10 +231,10 @@ constexpr StandardRow kLibraryRows[] = {
     {"array:append", fn_array_append, 2, 2},
     {"array:put", fn_array_put, 3, 3},
     {"array:remove", fn_array_remove, 2, 2},
-    {"parse-json", fn_not_implemented, 1, 1},
-    {"json-to-xml", fn_not_implemented, 1, 1},
-    {"xml-to-json", fn_not_implemented, 1, 1},
-    {"serialize", fn_not_implemented, 1, 2},
+    {"parse-json", fn_parse_json, 1, 1},
+    {"json-to-xml", fn_json_to_xml, 1, 1},
+    {"xml-to-json", fn_xml_to_json, 1, 1},
+    {"serialize", fn_serialize, 1, 2},
 };
 
 // The node-name functions close the table.

@@ -1,0 +1,112 @@
+// The text buffer, value kinds and escapes of the JSON functions.
+#include "functions/json_text.h"
+
+#include <cstring>
+
+#include "core/alloc.h"
+
+TextBuf::~TextBuf() { qv::rt_free(data); }
+
+void TextBuf::add(std::string_view text) {
+  if (failed) return;
+  if (length + text.size() + 1 > capacity) {
+    size_t grown = capacity ? capacity : 64;
+    while (grown < length + text.size() + 1) grown *= 2;
+    char *bigger = static_cast<char *>(qv::rt_realloc(data, grown));
+    if (!bigger) {
+      failed = true;
+      return;
+    }
+    data = bigger;
+    capacity = grown;
+  }
+  if (!text.empty()) std::memcpy(data + length, text.data(), text.size());
+  length += text.size();
+  data[length] = '\0';
+}
+
+char *TextBuf::take() {
+  if (failed) return nullptr;
+  if (!data) add("");
+  char *out = failed ? nullptr : data;
+  data = nullptr;
+  length = capacity = 0;
+  return out;
+}
+
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The JSON number grammar: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+bool is_json_number(std::string_view t) {
+  size_t i = 0, n = t.size();
+  if (i < n && t[i] == '-') ++i;
+  if (i >= n || !digit(t[i])) return false;
+  if (t[i] == '0') ++i;
+  else
+    while (i < n && digit(t[i])) ++i;
+  if (i < n && t[i] == '.') {
+    ++i;
+    if (i >= n || !digit(t[i])) return false;
+    while (i < n && digit(t[i])) ++i;
+  }
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i >= n || !digit(t[i])) return false;
+    while (i < n && digit(t[i])) ++i;
+  }
+  return i == n;
+}
+
+}  // namespace
+
+JsonKind json_kind_of(std::string_view text) {
+  if (text == "true" || text == "false") return JsonKind::Boolean;
+  if (text == "null") return JsonKind::Null;
+  return is_json_number(text) ? JsonKind::Number : JsonKind::String;
+}
+
+void json_escape_into(TextBuf *buf, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    buf->add(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"': buf->add("\\\""); break;
+      case '\\': buf->add("\\\\"); break;
+      case '\n': buf->add("\\n"); break;
+      case '\r': buf->add("\\r"); break;
+      case '\t': buf->add("\\t"); break;
+      case '\b': buf->add("\\b"); break;
+      case '\f': buf->add("\\f"); break;
+      default: {
+        char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        buf->add(std::string_view(u, 6));
+      }
+    }
+  }
+  buf->add(text.substr(run));
+}
+
+void xml_escape_into(TextBuf *buf, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char *entity = nullptr;
+    switch (text[i]) {
+      case '"': entity = "&quot;"; break;
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      default: continue;
+    }
+    buf->add(text.substr(run, i - run));
+    buf->add(entity);
+    run = i + 1;
+  }
+  buf->add(text.substr(run));
+}

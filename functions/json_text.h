@@ -1,0 +1,41 @@
+// JSON for the function library: reading JSON text into maps (objects and
+// arrays as map texts, strings decoded, other tokens as written), the kind
+// a stored value text has when written back, and a growable text buffer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "xpath/result.h"
+
+// Deepest nesting of objects and arrays the reader accepts.
+inline constexpr size_t kJsonMaxDepth = 1000;
+
+enum class JsonRead { Value, Nothing, TooDeep, NoMemory };
+
+// Reads the JSON value at the start of the text (trailing text is
+// ignored): a string result for a string or bare token, a map result for
+// an object or array. A syntax error ends the reading leniently: what was
+// read so far is kept. Nothing when not even a first value can be read.
+JsonRead json_read(const char *text, QuorvelXPathResult **out);
+
+enum class JsonKind { String, Number, Boolean, Null };
+// The kind a stored value text is written as: "true"/"false", "null", a
+// text of the JSON number grammar, else a string.
+JsonKind json_kind_of(std::string_view text);
+
+struct TextBuf {
+  char *data = nullptr;
+  size_t length = 0, capacity = 0;
+  bool failed = false;
+  ~TextBuf();
+  void add(std::string_view text);
+  void add_char(char c) { add(std::string_view(&c, 1)); }
+  // The text, handed over (NULL when an append failed or nothing was added).
+  char *take();
+};
+
+// Appends the text with JSON string escapes (control characters as \uXXXX).
+void json_escape_into(TextBuf *buf, std::string_view text);
+// Appends the text with the XML escapes of ", &, < and >.
+void xml_escape_into(TextBuf *buf, std::string_view text);

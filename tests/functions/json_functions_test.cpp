@@ -1,0 +1,138 @@
+// parse-json, json-to-xml, xml-to-json and serialize.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "item_listing.h"
+
+namespace {
+
+using qvtest::EvalDoc;
+using qvtest::items;
+
+struct TextCase {
+  const char *expr;
+  const char *expected;
+};
+
+TEST(JsonFunctions, ParseJsonTable) {
+  EvalDoc d("<r/>");
+  const TextCase cases[] = {
+      {"map:get(parse-json('{\"a\": 1, \"b\": \"x\"}'), 'a')", "1"},
+      {"map:get(parse-json('{\"a\": 1, \"b\": \"x\"}'), 'b')", "x"},
+      {"map:size(parse-json('{\"a\":1,\"a\":2}'))", "2"},
+      {"map:get(parse-json('{\"a\":1,\"a\":2}'), 'a')", "1"},
+      {"map:get(parse-json('{\"a\" 1}'), 'a')", "1"},
+      {"map:size(parse-json('{\"a\":1 \"b\":2}'))", "1"},
+      {"array:get(parse-json('[10, \"x\"]'), 2)", "x"},
+      {"array:get(parse-json('[10, \"x\"]'), 1)", "10"},
+      {"string-join(map:keys(parse-json('[1,,2]')), ',')", "1,3"},
+      {"parse-json('12.50')", "12.50"},
+      {"parse-json('nonsense')", "nonsense"},
+      {"count(parse-json(''))", "0"},
+      {"count(parse-json(','))", "0"},
+      {"string-length(parse-json('\"a\\tb\"'))", "3"},
+      // \u escapes are decoded, surrogate pairs joined; a lone surrogate
+      // becomes U+FFFD.
+      {"parse-json('\"\\u0041\\u00e9\"')", "A\xC3\xA9"},
+      {"parse-json('\"\\ud83d\\ude00\"')", "\xF0\x9F\x98\x80"},
+      {"parse-json('\"\\ud83d!\"')", "\xEF\xBF\xBD!"},
+      {"parse-json('\"\\u00zz\"')", "u00zz"},
+      // Keys are kept whole, however long.
+      {"map:keys(parse-json('{\"abcdefghijabcdefghijabcdefghijabcdefghij\":1}'))",
+       "abcdefghijabcdefghijabcdefghijabcdefghij"},
+      {"map:get(map:get(parse-json('{\"o\":{\"p\":\"q\"}}'), 'o'), 'p')", ""},
+      {"map:size(parse-json('{\"o\":{\"p\":\"q\"}, \"r\": [1, 2]}'))", "2"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+TEST(JsonFunctions, DeepNestingIsRefusedWithAMessage) {
+  EvalDoc d("<r/>");
+  std::string deep(5000, '[');
+  std::string expr("parse-json('");
+  expr.append(deep).append("')");
+  std::string message = d.failure(expr.c_str());
+  EXPECT_NE(message.find("nested deeper than"), std::string::npos) << message;
+  std::string fine(100, '[');
+  fine.append(100, ']');
+  expr.assign("map:size(parse-json('").append(fine).append("'))");
+  EXPECT_EQ(d.str(expr.c_str()), "1");
+}
+
+TEST(JsonFunctions, JsonToXml) {
+  EvalDoc d("<r/>");
+  const TextCase cases[] = {
+      {"count(json-to-xml('[1]'))", "1"},
+      {"local-name(json-to-xml('[1]'))", "map"},
+      {"local-name(json-to-xml('[1]')/*)", "number"},
+      {"json-to-xml('[1]')/*/@key", "1"},
+      {"namespace-uri(json-to-xml('[1]'))", "http://www.w3.org/2005/xpath-functions"},
+      {"string-join(for $c in json-to-xml('{\"n\":1,\"s\":\"x\",\"t\":true,\"z\":null,\"e\":\"\"}')/* "
+       "return local-name($c), ',')",
+       "number,string,boolean,null,string"},
+      {"json-to-xml('{\"k\":\"a<b\"}')/*", "a<b"},
+      {"local-name(json-to-xml('5'))", "number"},
+      {"local-name(json-to-xml('\"inf\"'))", "string"},
+      {"local-name(json-to-xml('{\"o\":{\"p\":\"q\"}}')/*)", "map"},
+      {"json-to-xml('{\"o\":{\"p\":\"q\"}}')/*/*/@key", "p"},
+      {"count(json-to-xml(''))", "0"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+TEST(JsonFunctions, XmlToJson) {
+  EvalDoc d("<r><map><string key='k'>v</string><string>no key</string>"
+            "<map key='m'><number key='n'>1</number></map></map></r>");
+  const TextCase cases[] = {
+      {"map:size(xml-to-json(/r/map))", "2"},
+      {"map:get(xml-to-json(/r/map), 'k')", "v"},
+      {"count(xml-to-json(/))", "0"},
+      {"serialize(xml-to-json(/r/map), map{'method':'json'})", "{\"k\":\"v\",\"m\":{\"n\":1}}"},
+      {"serialize(xml-to-json(json-to-xml('{\"a\":[1,\"x\"]}')), map{'method':'json'})",
+       "{\"a\":{\"1\":1,\"2\":\"x\"}}"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+TEST(JsonFunctions, SerializeWritesValidJson) {
+  EvalDoc d("<r><e>text</e></r>");
+  const TextCase cases[] = {
+      {"serialize(map{'a':'1','b':'x'}, map{'method':'json'})", "{\"a\":1,\"b\":\"x\"}"},
+      {"serialize(map{}, map{'method':'json'})", "{}"},
+      {"serialize('abc', map{'method':'json'})", "{}"},
+      {"serialize(/r/e)", "text"},
+      {"serialize(map{'a':'inf','b':'0x10','c':'1e5','d':'-0.5','e':'01'}, map{'method':'json'})",
+       "{\"a\":\"inf\",\"b\":\"0x10\",\"c\":1e5,\"d\":-0.5,\"e\":\"01\"}"},
+      {"serialize(map{'t':'true','n':'null','s':''}, map{'method':'json'})", "{\"n\":null,\"s\":\"\",\"t\":true}"},
+      {"serialize(parse-json('{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}'), map{'method':'json'})",
+       "{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+  EXPECT_NE(d.failure("serialize($missing)"), "<succeeded>");
+}
+
+// The element json-to-xml makes stays readable after the evaluation.
+TEST(JsonFunctions, JsonToXmlNodesOutliveTheEvaluation) {
+  EvalDoc d("<r/>");
+  QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "json-to-xml('{\"k\":\"value\"}')/*");
+  ASSERT_NE(r, nullptr) << d.error();
+  QuorvelXPathResult *again = quorvel_xpath_eval(d.doc(), nullptr, "1");  // a second evaluation in between
+  quorvel_xpath_result_free(again);
+  char *text = quorvel_xpath_result_string(r);
+  EXPECT_STREQ(text, "value");
+  quorvel_free_string(text);
+  quorvel_xpath_result_free(r);
+}
+
+TEST(JsonFunctions, AllocationFailuresLoseNothing) {
+  EvalDoc d("<r/>");
+  const char *const exprs[] = {
+      "map:keys(parse-json('{\"a\":1,\"b\":[1,{\"c\":\"\\u00e9\"}]}'))",
+      "serialize(parse-json('{\"a\":1,\"b\":[1,{\"c\":\"x\"}]}'), map{'method':'json'})",
+      "json-to-xml('{\"a\":1,\"b\":[1,{\"c\":\"x\"}]}')/*/@key",
+  };
+  qvtest::check_items_under_alloc_failures(d, exprs);
+}
+
+}  // namespace
