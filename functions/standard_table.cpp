@@ -5,6 +5,7 @@
 // known to the dispatcher.
 #include "functions/core_functions.h"
 #include "functions/library_functions.h"
+#include "functions/document_functions.h"
 #include "functions/higher_order_functions.h"
 #include "functions/json_functions.h"
 #include "functions/map_array_functions.h"
@@ -60,10 +61,10 @@ constexpr StandardRow kLibraryRows[] = {
     {"tail", fn_tail, 1, 1},
     {"reverse", fn_reverse, 1, 1},
     {"unordered", fn_unordered, 1, 1},
-    {"doc", fn_not_implemented, 1, 1},
-    {"parse-xml", fn_not_implemented, 1, 1},
+    {"doc", fn_doc, 1, 1},
+    {"parse-xml", fn_parse_xml, 1, 1},
     {"parse-xml-fragment", fn_not_implemented, 1, 1},
-    {"collection", fn_not_implemented, 0, 1},
+    {"collection", fn_collection, 0, 1},
     {"subsequence", fn_subsequence, 2, 3},
     {"remove", fn_remove, 2, 2},
     {"insert-before", fn_insert_before, 3, 3},
@@ -95,21 +96,21 @@ constexpr StandardRow kLibraryRows[] = {
     {"outermost", fn_not_implemented, 1, 1},
     {"has-children", fn_not_implemented, 0, 1},
     {"nilled", fn_not_implemented, 0, 1},
-    {"path", fn_not_implemented, 0, 1},
+    {"path", fn_path, 0, 1},
     {"base-uri", fn_not_implemented, 0, 1},
     {"document-uri", fn_not_implemented, 0, 1},
     {"static-base-uri", fn_not_implemented, 0, 0},
-    {"doc-available", fn_not_implemented, 1, 1},
-    {"json-doc", fn_not_implemented, 1, 1},
+    {"doc-available", fn_doc_available, 1, 1},
+    {"json-doc", fn_json_doc, 1, 1},
     {"compare", fn_compare, 2, 3},
     {"codepoint-equal", fn_codepoint_equal, 2, 2},
     {"resolve-QName", fn_resolve_qname, 2, 2},
-    {"environment-variable", fn_not_implemented, 1, 1},
-    {"available-environment-variables", fn_not_implemented, 0, 0},
-    {"unparsed-text", fn_not_implemented, 1, 2},
-    {"unparsed-text-lines", fn_not_implemented, 1, 2},
-    {"unparsed-text-available", fn_not_implemented, 1, 2},
-    {"uri-collection", fn_not_implemented, 0, 1},
+    {"environment-variable", fn_environment_variable, 1, 1},
+    {"available-environment-variables", fn_available_env_vars, 0, 0},
+    {"unparsed-text", fn_unparsed_text, 1, 2},
+    {"unparsed-text-lines", fn_unparsed_text_lines, 1, 2},
+    {"unparsed-text-available", fn_unparsed_text_available, 1, 2},
+    {"uri-collection", fn_uri_collection, 0, 1},
     {"random-number-generator", fn_not_implemented, 0, 1},
     {"format-number", fn_not_implemented, 2, 3},
     {"snapshot", fn_not_implemented, 1, 1},

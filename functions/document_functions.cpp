@@ -1,0 +1,209 @@
+// doc, doc-available, parse-xml, collection, uri-collection, json-doc, the
+// unparsed-text functions and the environment functions. Resources are
+// local file paths. Documents these functions make are attached to the
+// context document, so that nodes of a result stay readable after the
+// evaluation returns, until that document is freed.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/document_functions.h"
+#include "functions/handler_support.h"
+#include "functions/json_text.h"
+#include "functions/library_functions.h"
+#include "functions/map_array_args.h"
+#include "functions/sequence_items.h"
+#include "xpath/node_array.h"
+#include "quorvel.h"
+
+extern char **environ;
+
+namespace {
+
+QuorvelXPathResult *fail(XPathEvalContext *ctx, const char *message, const char *code) {
+  xpath_context_error(ctx, "%s", message);
+  std::memcpy(ctx->error_code, code, 9);
+  return nullptr;
+}
+
+// A document result holding the document node of a document now owned by
+// the context document; NULL when memory runs out.
+QuorvelXPathResult *anchored_document(XPathEvalContext *ctx, QuorvelDocument *doc) {
+  if (xq_anchor_on_source(ctx, doc) != 0) return nullptr;
+  QuorvelNode *node = quorvel_document_node(doc);
+  XPathNodeArray *array = node ? xpath_nodeset_new() : nullptr;
+  if (!array) return nullptr;
+  if (xpath_nodeset_add(array, node) != QUORVEL_OK) {
+    xpath_nodeset_free(array);
+    return nullptr;
+  }
+  return fn_nodeset_result(array);
+}
+
+// The document a file holds, or NULL.
+QuorvelDocument *load_document(const char *path) {
+  size_t length = 0;
+  char *bytes = quorvel_load_file(path, &length);
+  if (!bytes) return nullptr;
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(bytes, length, &status);
+  quorvel_free_string(bytes);
+  return doc;
+}
+
+// The file's bytes, or NULL with the message of `function`.
+char *load_text(XPathEvalContext *ctx, const char *path, size_t *length, const char *message) {
+  char *bytes = quorvel_load_file(path, length);
+  if (!bytes) fail(ctx, message, "FODC0002");
+  return bytes;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_doc) {
+  FN_UNUSED_EXTRAS;
+  char *path = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  QuorvelDocument *doc = load_document(path);
+  qv::rt_free(path);
+  if (!doc || !quorvel_document_root(doc)) {
+    quorvel_document_free(doc);
+    return fail(ctx, "doc(): cannot load document", "FODC0002");
+  }
+  return anchored_document(ctx, doc);
+}
+
+XPATH_CORE_HANDLER(fn_doc_available) {
+  FN_UNUSED_EXTRAS;
+  char *path = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &path)) return fn_boolean_result(false);
+  QuorvelDocument *doc = load_document(path);
+  qv::rt_free(path);
+  bool available = doc && quorvel_document_root(doc);
+  quorvel_document_free(doc);
+  return fn_boolean_result(available);
+}
+
+XPATH_CORE_HANDLER(fn_parse_xml) {
+  FN_UNUSED_EXTRAS;
+  char *text = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &text)) return nullptr;
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(text, std::strlen(text), &status);
+  qv::rt_free(text);
+  if (!doc || !quorvel_document_root(doc)) {
+    quorvel_document_free(doc);
+    return fail(ctx, "parse-xml(): invalid XML", "FODC0006");
+  }
+  return anchored_document(ctx, doc);
+}
+
+XPATH_CORE_HANDLER(fn_collection) {
+  FN_UNUSED_EXTRAS;
+  (void)args, (void)nargs;
+  return fail(ctx, "No default collection has been defined", "FODC0002");
+}
+
+XPATH_CORE_HANDLER(fn_uri_collection) {
+  FN_UNUSED_EXTRAS;
+  (void)ctx, (void)args, (void)nargs;
+  return seq_new();
+}
+
+XPATH_CORE_HANDLER(fn_json_doc) {
+  FN_UNUSED_EXTRAS;
+  char *path = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  size_t length = 0;
+  char *bytes = load_text(ctx, path, &length, "json-doc(): cannot load JSON");
+  qv::rt_free(path);
+  if (!bytes) return nullptr;
+  QuorvelXPathResult *r = nullptr;
+  JsonRead read = json_read(bytes, &r);
+  quorvel_free_string(bytes);
+  if (read == JsonRead::Nothing) return fail(ctx, "json-doc(): cannot load JSON", "FODC0002");
+  if (read == JsonRead::TooDeep)
+    xpath_context_error(ctx, "json-doc(): JSON nested deeper than %zu levels", kJsonMaxDepth);
+  return r;
+}
+
+XPATH_CORE_HANDLER(fn_unparsed_text) {
+  FN_UNUSED_EXTRAS;
+  char *path = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  size_t length = 0;
+  char *bytes = load_text(ctx, path, &length, "unparsed-text(): cannot load text");
+  qv::rt_free(path);
+  if (!bytes) return nullptr;
+  QuorvelXPathResult *r = fn_string_result_copy(bytes);
+  quorvel_free_string(bytes);
+  return r;
+}
+
+// Lines end at each line feed; a final line feed adds no empty line.
+// Every line is a plain text, never read as an encoded item.
+XPATH_CORE_HANDLER(fn_unparsed_text_lines) {
+  FN_UNUSED_EXTRAS;
+  char *path = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  size_t length = 0;
+  char *bytes = load_text(ctx, path, &length, "unparsed-text-lines(): cannot load text");
+  qv::rt_free(path);
+  if (!bytes) return nullptr;
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  size_t start = 0;
+  while (ok && start < length) {
+    const void *lf = std::memchr(bytes + start, '\n', length - start);
+    size_t end = lf ? static_cast<size_t>(static_cast<const char *>(lf) - bytes) : length;
+    char *line = qv::rt_strndup(bytes + start, end - start);
+    ok = line && seq_push_value(seq, line);
+    qv::rt_free(line);
+    start = end + 1;
+  }
+  quorvel_free_string(bytes);
+  if (!ok) {
+    xpath_result_free(seq);
+    return nullptr;
+  }
+  return seq;
+}
+
+XPATH_CORE_HANDLER(fn_unparsed_text_available) {
+  FN_UNUSED_EXTRAS;
+  char *path = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &path)) return fn_boolean_result(false);
+  size_t length = 0;
+  char *bytes = quorvel_load_file(path, &length);
+  qv::rt_free(path);
+  quorvel_free_string(bytes);
+  return fn_boolean_result(bytes != nullptr);
+}
+
+XPATH_CORE_HANDLER(fn_environment_variable) {
+  FN_UNUSED_EXTRAS;
+  char *name = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &name)) return nullptr;
+  const char *value = std::getenv(name);
+  qv::rt_free(name);
+  return fn_string_result_copy(value ? value : "");
+}
+
+XPATH_CORE_HANDLER(fn_available_env_vars) {
+  FN_UNUSED_EXTRAS;
+  (void)args, (void)nargs, (void)ctx;
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  for (char **entry = environ; ok && entry && *entry; ++entry) {
+    const char *eq = std::strchr(*entry, '=');
+    if (!eq) continue;
+    char *name = qv::rt_strndup(*entry, static_cast<size_t>(eq - *entry));
+    ok = name && seq_push_value(seq, name);
+    qv::rt_free(name);
+  }
+  if (!ok) {
+    xpath_result_free(seq);
+    return nullptr;
+  }
+  return seq;
+}

@@ -1,0 +1,17 @@
+// Handlers of the document, file, environment and path functions.
+#pragma once
+
+#include "functions/core_functions.h"
+
+XPATH_CORE_HANDLER(fn_doc);
+XPATH_CORE_HANDLER(fn_doc_available);
+XPATH_CORE_HANDLER(fn_parse_xml);
+XPATH_CORE_HANDLER(fn_collection);
+XPATH_CORE_HANDLER(fn_uri_collection);
+XPATH_CORE_HANDLER(fn_json_doc);
+XPATH_CORE_HANDLER(fn_unparsed_text);
+XPATH_CORE_HANDLER(fn_unparsed_text_lines);
+XPATH_CORE_HANDLER(fn_unparsed_text_available);
+XPATH_CORE_HANDLER(fn_environment_variable);
+XPATH_CORE_HANDLER(fn_available_env_vars);
+XPATH_CORE_HANDLER(fn_path);
