@@ -1,0 +1,65 @@
+// JSON text: read into maps, then written back as JSON and as the XML
+// form. A value that was read must serialize to text that reads back
+// into the same map, and nothing may read past the input.
+//
+// Input: the JSON text up to the first 0x00 byte.
+#include <cstring>
+#include <string>
+
+#include "core/alloc.h"
+#include "fuzz_check.h"
+#include "functions/json_text.h"
+#include "quorvel.h"
+#include "xpath/result.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  qvfuzz::Input in(data, size);
+  std::string text(in.rest());
+  text = text.substr(0, text.find('\0'));
+  QuorvelXPathResult *r = nullptr;
+  if (json_read(text.c_str(), &r) == JsonRead::Value) {
+    char *s = quorvel_xpath_result_string(r);
+    if (s) (void)std::strlen(s);
+    quorvel_free_string(s);
+  }
+  quorvel_xpath_result_free(r);
+
+  // Through the public evaluator: parse-json, serialize and json-to-xml.
+  static const char kDoc[] = "<r/>";
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(kDoc, sizeof kDoc - 1, &status);
+  if (!doc) return 0;
+  std::string literal;
+  for (char c : text) {
+    if (c == '\'') literal += "''";
+    else literal += c;
+  }
+  const std::string exprs[] = {
+      "serialize(parse-json('" + literal + "'), map{'method':'json'})",
+      "count(json-to-xml('" + literal + "')//*)",
+  };
+  std::string first;
+  for (const std::string &e : exprs) {
+    QuorvelXPathResult *x = quorvel_xpath_eval(doc, nullptr, e.c_str());
+    char *s = x ? quorvel_xpath_result_string(x) : nullptr;
+    if (s && first.empty()) first = s;
+    quorvel_free_string(s);
+    quorvel_xpath_result_free(x);
+  }
+  // JSON written by serialize reads back and writes the same text again.
+  if (!first.empty()) {
+    std::string again_literal;
+    for (char c : first) {
+      if (c == '\'') again_literal += "''";
+      else again_literal += c;
+    }
+    std::string e = "serialize(parse-json('" + again_literal + "'), map{'method':'json'})";
+    QuorvelXPathResult *x = quorvel_xpath_eval(doc, nullptr, e.c_str());
+    char *s = x ? quorvel_xpath_result_string(x) : nullptr;
+    if (s && first != s) qvfuzz::fail("serialize round trip", first + " | " + s);
+    quorvel_free_string(s);
+    quorvel_xpath_result_free(x);
+  }
+  quorvel_document_free(doc);
+  return 0;
+}
