@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "schema/growable_array.h"
 #include "schema/xsd/validate.h"
 
 namespace {
@@ -216,13 +217,46 @@ QuorvelElement *next_in_document(QuorvelElement *e, QuorvelElement *root) {
   return nullptr;
 }
 
-void walk(IdentityRun &ir, QuorvelElement *root, bool keyref_pass) {
-  for (QuorvelElement *e = root; e; e = next_in_document(e, root)) {
-    const XsdIdentityConstraintSet *set = set_for(ir.run->xsd, quorvel_element_name(e));
-    if (!set) continue;
-    for (const XsdIdentityConstraint *c = set->constraints; c; c = c->next) {
+// The constraint set of each element name, remembered by the name's
+// pointer: documents that share one string per name answer repeated names
+// without comparing bytes; equal pointers always hold equal names.
+class SetMemo {
+ public:
+  const XsdIdentityConstraintSet *find(const QuorvelXsd *xsd, const char *local) {
+    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(local) >> 3) % kSlots];
+    if (slot.name != local) slot = Slot{local, set_for(xsd, local)};
+    return slot.set;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  struct Slot {
+    const char *name = nullptr;  // borrowed from the document
+    const XsdIdentityConstraintSet *set = nullptr;
+  };
+  Slot slots_[kSlots];
+};
+
+struct Owner {
+  QuorvelElement *element;
+  const XsdIdentityConstraintSet *set;
+};
+
+// The elements that own constraints, in document order; false when memory
+// runs out.
+bool owners(const QuorvelXsd *xsd, QuorvelElement *root, qv::GrowableArray<Owner, 16> &out) {
+  SetMemo memo;
+  for (QuorvelElement *e = root; e; e = next_in_document(e, root))
+    if (const XsdIdentityConstraintSet *set = memo.find(xsd, quorvel_element_name(e)))
+      if (!out.push({e, set})) return false;
+  return true;
+}
+
+void walk(IdentityRun &ir, const qv::GrowableArray<Owner, 16> &list, bool keyref_pass) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    for (const XsdIdentityConstraint *c = list[i].set->constraints; c; c = c->next) {
       if (!c->name || !c->selector) continue;
-      if ((c->kind == 2) == keyref_pass) apply(ir, e, c, keyref_pass);
+      if ((c->kind == 2) == keyref_pass) apply(ir, list[i].element, c, keyref_pass);
     }
   }
 }
@@ -231,9 +265,13 @@ void walk(IdentityRun &ir, QuorvelElement *root, bool keyref_pass) {
 
 void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
   if (!run->xsd->identity_sets) return;
+  qv::GrowableArray<Owner, 16> list;
+  // Without room for the list no constraint is checked (the run reports
+  // exhausted memory).
+  if (!owners(run->xsd, root, list)) return;
   IdentityRun ir{run, {}, {}};
-  walk(ir, root, false);
-  walk(ir, root, true);
+  walk(ir, list, false);
+  walk(ir, list, true);
   // Newest keyref table first.
   for (size_t i = ir.keyrefs.count; i-- > 0;) {
     const Table &refs = ir.keyrefs.items[i];
