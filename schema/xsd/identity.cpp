@@ -202,12 +202,6 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
   quorvel_xpath_result_free(selected);
 }
 
-const XsdIdentityConstraintSet *set_for(const QuorvelXsd *xsd, const char *local) {
-  for (const XsdIdentityConstraintSet *s = xsd->identity_sets; s; s = s->next)
-    if (s->element_name && std::strcmp(s->element_name, local) == 0) return s;
-  return nullptr;
-}
-
 // The next element after `e` in document order within the subtree of
 // `root`, NULL at the end.
 QuorvelElement *next_in_document(QuorvelElement *e, QuorvelElement *root) {
@@ -224,7 +218,7 @@ class SetMemo {
  public:
   const XsdIdentityConstraintSet *find(const QuorvelXsd *xsd, const char *local) {
     Slot &slot = slots_[(reinterpret_cast<uintptr_t>(local) >> 3) % kSlots];
-    if (slot.name != local) slot = Slot{local, set_for(xsd, local)};
+    if (slot.name != local) slot = Slot{local, xsd_identity_set(xsd, local)};
     return slot.set;
   }
 
@@ -237,14 +231,9 @@ class SetMemo {
   Slot slots_[kSlots];
 };
 
-struct Owner {
-  QuorvelElement *element;
-  const XsdIdentityConstraintSet *set;
-};
-
 // The elements that own constraints, in document order; false when memory
 // runs out.
-bool owners(const QuorvelXsd *xsd, QuorvelElement *root, qv::GrowableArray<Owner, 16> &out) {
+bool owners(const QuorvelXsd *xsd, QuorvelElement *root, qv::GrowableArray<XsdIdentityOwner, 16> &out) {
   SetMemo memo;
   for (QuorvelElement *e = root; e; e = next_in_document(e, root))
     if (const XsdIdentityConstraintSet *set = memo.find(xsd, quorvel_element_name(e)))
@@ -252,7 +241,7 @@ bool owners(const QuorvelXsd *xsd, QuorvelElement *root, qv::GrowableArray<Owner
   return true;
 }
 
-void walk(IdentityRun &ir, const qv::GrowableArray<Owner, 16> &list, bool keyref_pass) {
+void walk(IdentityRun &ir, const qv::GrowableArray<XsdIdentityOwner, 16> &list, bool keyref_pass) {
   for (size_t i = 0; i < list.size(); ++i) {
     for (const XsdIdentityConstraint *c = list[i].set->constraints; c; c = c->next) {
       if (!c->name || !c->selector) continue;
@@ -263,12 +252,18 @@ void walk(IdentityRun &ir, const qv::GrowableArray<Owner, 16> &list, bool keyref
 
 }  // namespace
 
+const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local) {
+  for (const XsdIdentityConstraintSet *s = xsd->identity_sets; s; s = s->next)
+    if (s->element_name && std::strcmp(s->element_name, local) == 0) return s;
+  return nullptr;
+}
+
 void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
   if (!run->xsd->identity_sets) return;
-  qv::GrowableArray<Owner, 16> list;
-  // Without room for the list no constraint is checked (the run reports
-  // exhausted memory).
-  if (!owners(run->xsd, root, list)) return;
+  // The tree walk's list when it met every element, else a walk of its own.
+  qv::GrowableArray<XsdIdentityOwner, 16> own;
+  if (!run->owners_complete && !owners(run->xsd, root, own)) return;  // no room: memory ran out
+  const qv::GrowableArray<XsdIdentityOwner, 16> &list = run->owners_complete ? run->owners : own;
   IdentityRun ir{run, {}, {}};
   walk(ir, list, false);
   walk(ir, list, true);

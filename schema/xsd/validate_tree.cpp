@@ -12,6 +12,7 @@
 
 #include "schema/growable_array.h"
 #include "schema/xsd/content.h"
+#include "schema/xsd/instance_names.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
@@ -65,9 +66,9 @@ const char *or_empty(const char *ns) { return ns ? ns : ""; }
 
 // The distinct pairs of local name and namespace met in one run (no
 // namespace and the empty one are the same pair), each with the global
-// declaration looked up once. A table keyed by the two pointers answers
-// repeated names of a document that shares its name strings without
-// reading their bytes.
+// declaration and the identity constraints looked up once. Names are
+// hashed with the model's own hash and length of the name, and told apart
+// by their bytes.
 class Symbols {
  public:
   Symbols() = default;
@@ -76,12 +77,27 @@ class Symbols {
   Symbols &operator=(const Symbols &) = delete;
 
   // kNoSymbol when memory runs out.
-  uint32_t id(const char *name, const char *ns) {
-    size_t r = ((reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(ns) >> 3) * 31) % kRecent;
-    if (recent_[r].name == name && recent_[r].ns == ns && recent_[r].id != kNoSymbol) return recent_[r].id;
-    uint32_t found = lookup(name, ns);
-    if (found != kNoSymbol) recent_[r] = Recent{name, ns, found};
-    return found;
+  uint32_t id(const XsdInstanceName &n) {
+    const char *key_ns = or_empty(n.ns);
+    uint64_t h = (static_cast<uint64_t>(n.hash) << 32 | n.length) * 0x9E3779B97F4A7C15ULL;
+    if (*key_ns) h = text_hash(h, key_ns);
+    if (slot_count_) {
+      size_t mask = slot_count_ - 1;
+      for (size_t i = (h >> 20) & mask; slots_[i]; i = (i + 1) & mask) {
+        const Symbol &s = symbols_[slots_[i] - 1];
+        if (s.hash == h && s.length == n.length && std::memcmp(s.name, n.name, n.length) == 0 &&
+            std::strcmp(s.ns, key_ns) == 0)
+          return slots_[i] - 1;
+      }
+    }
+    if (symbols_.size() >= kNoSymbol - 1) return kNoSymbol;
+    if ((symbols_.size() + 1) * 2 > slot_count_ && !grow()) return kNoSymbol;
+    if (!symbols_.push(Symbol{n.name, key_ns, h, n.length, nullptr, nullptr, false, false})) return kNoSymbol;
+    size_t mask = slot_count_ - 1;
+    size_t i = (h >> 20) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(symbols_.size());
+    return static_cast<uint32_t>(symbols_.size() - 1);
   }
 
   const XsdElementDecl *declaration(const QuorvelXsd *xsd, uint32_t id, const char *name, const char *ns) {
@@ -94,47 +110,33 @@ class Symbols {
     return s.declaration;
   }
 
+  const XsdIdentityConstraintSet *identity_set(const QuorvelXsd *xsd, uint32_t id, const char *name) {
+    if (id == kNoSymbol) return xsd_identity_set(xsd, name);
+    Symbol &s = symbols_[id];
+    if (!s.identity_looked_up) {
+      s.identity = xsd_identity_set(xsd, name);
+      s.identity_looked_up = true;
+    }
+    return s.identity;
+  }
+
  private:
   struct Symbol {
     const char *name;  // borrowed from the document
     const char *ns;    // "" for none
     uint64_t hash;
+    uint32_t length;
     const XsdElementDecl *declaration;
+    const XsdIdentityConstraintSet *identity;
     bool looked_up;
+    bool identity_looked_up;
   };
-  struct Recent {
-    const char *name = nullptr;
-    const char *ns = nullptr;
-    uint32_t id = kNoSymbol;
-  };
-  static constexpr size_t kRecent = 1024;
-
-  uint32_t lookup(const char *name, const char *ns) {
-    const char *key_ns = or_empty(ns);
-    uint64_t h = text_hash(text_hash(1469598103934665603ULL, name), key_ns);
-    if (slot_count_) {
-      size_t mask = slot_count_ - 1;
-      for (size_t i = h & mask; slots_[i]; i = (i + 1) & mask) {
-        const Symbol &s = symbols_[slots_[i] - 1];
-        if (s.hash == h && std::strcmp(s.name, name) == 0 && std::strcmp(s.ns, key_ns) == 0) return slots_[i] - 1;
-      }
-    }
-    if (symbols_.size() >= kNoSymbol - 1) return kNoSymbol;
-    if ((symbols_.size() + 1) * 2 > slot_count_ && !grow()) return kNoSymbol;
-    if (!symbols_.push(Symbol{name, key_ns, h, nullptr, false})) return kNoSymbol;
-    size_t mask = slot_count_ - 1;
-    size_t i = h & mask;
-    while (slots_[i]) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(symbols_.size());
-    return static_cast<uint32_t>(symbols_.size() - 1);
-  }
-
   bool grow() {
     size_t slot_count = slot_count_ ? slot_count_ * 2 : 256;
     auto *slots = static_cast<uint32_t *>(qv::rt_calloc(slot_count, sizeof(uint32_t)));
     if (!slots) return false;
     for (size_t s = 0; s < symbols_.size(); ++s) {
-      size_t i = symbols_[s].hash & (slot_count - 1);
+      size_t i = (symbols_[s].hash >> 20) & (slot_count - 1);
       while (slots[i]) i = (i + 1) & (slot_count - 1);
       slots[i] = static_cast<uint32_t>(s + 1);
     }
@@ -147,7 +149,6 @@ class Symbols {
   qv::GrowableArray<Symbol, 64> symbols_;
   uint32_t *slots_ = nullptr;  // symbol index + 1 by hash, 0 empty
   size_t slot_count_ = 0;
-  Recent recent_[kRecent];
 };
 
 // The type a content model gives a child by local name, remembered per
@@ -189,6 +190,7 @@ struct ChildLists {
   qv::GrowableArray<const char *, 64> names;
   qv::GrowableArray<const char *, 64> namespaces;
   qv::GrowableArray<uint32_t, 64> symbols;
+  qv::GrowableArray<const char *, 64> default_namespaces;  // in scope at each child
 
   size_t size() const { return elements.size(); }
   void truncate(size_t size) {
@@ -196,9 +198,11 @@ struct ChildLists {
     names.truncate(size);
     namespaces.truncate(size);
     symbols.truncate(size);
+    default_namespaces.truncate(size);
   }
-  bool push(QuorvelElement *e, const char *name, const char *ns, uint32_t symbol) {
-    return elements.push(e) && names.push(name) && namespaces.push(ns) && symbols.push(symbol);
+  bool push(QuorvelElement *e, const XsdInstanceName &n, uint32_t symbol) {
+    return elements.push(e) && names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
+           default_namespaces.push(n.default_ns);
   }
 };
 
@@ -207,6 +211,7 @@ struct Open {
   QuorvelElement *element;
   const char *name;
   const char *ns;
+  const char *default_ns;  // in scope at the element
   const XsdComplexType *type;  // NULL: checked against a simple type name
   const char *type_name;
   size_t first;       // its first child in the child lists
@@ -255,32 +260,44 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
   xsd_report_at(run, open.element, "element", open.name, text);
 }
 
+// The walk does not descend into this element: the owners of identity
+// constraints it gathers are whole only if the element has no children.
+void unwalked_children(XsdRun *run, QuorvelElement *element) {
+  if (run->owners_complete && quorvel_element_first_child_any(element)) run->owners_complete = false;
+}
+
 // Attributes and content model of an element checked against a type name;
 // lists its children and returns the open element whose children are to be
 // walked next.
 Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelElement *element, const char *name,
-                 const char *ns, const char *type_name) {
+                 const char *ns, const char *default_ns, const char *type_name) {
   size_t first = children.size();
-  Open open{element, name, ns, nullptr, type_name, first, first, first};
+  Open open{element, name, ns, default_ns, nullptr, type_name, first, first, first};
   open.type = lookups.complex_types.find(type_name, ns,
                                          [&] { return xsd_ladder_complex(run->xsd, type_name, ns, true); });
-  if (!open.type) return open;
+  if (!open.type) {
+    unwalked_children(run, element);
+    return open;
+  }
   if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
           type_name, ns, [&] { return xsd_attribute_record(run->xsd, type_name, ns); }))
     xsd_check_attributes(run, element, record);
-  if (!open.type->first_child) return open;
-  QuorvelElement *c = quorvel_element_first_child_any(element);
+  if (!open.type->first_child) {
+    unwalked_children(run, element);
+    return open;
+  }
+  QuorvelElement *c = element_first_child_element(element);
   if (!c) return open;
   bool with_symbols = true;
-  for (; c; c = quorvel_element_next_sibling_any(c)) {
-    const char *child_name = quorvel_element_name(c);
-    const char *child_ns = quorvel_element_namespace(c);
-    uint32_t symbol = lookups.symbols.id(child_name, child_ns);
+  for (; c; c = element_next_element(c)) {
+    XsdInstanceName n = xsd_instance_name(c, default_ns);
+    uint32_t symbol = lookups.symbols.id(n);
     with_symbols = with_symbols && symbol != kNoSymbol;
     // Without room for the list, neither the content nor the children are
     // examined (the run reports exhausted memory).
-    if (!children.push(c, child_name, child_ns, symbol)) {
+    if (!children.push(c, n, symbol)) {
       children.truncate(first);
+      run->owners_complete = false;
       return open;
     }
   }
@@ -367,23 +384,40 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   Lookups lookups;
   ChildLists children;
   lookups.content = xsd_content_cache_new();
-  auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *type_name) {
-    Open open = begin_local(run, lookups, children, element, name, ns, type_name);
+  auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *default_ns,
+                   const char *type_name) {
+    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, type_name);
     // Without room on the stack the element is finished at once, its
     // children unexamined (the run reports exhausted memory).
     if (!stack.push(open)) {
+      if (open.end > open.first) run->owners_complete = false;
       children.truncate(open.first);
       finish(run, open);
     }
   };
-  const char *root_name = quorvel_element_name(root);
-  const char *root_ns = quorvel_element_namespace(root);
-  uint32_t root_symbol = lookups.symbols.id(root_name, root_ns);
+  // Every element the walk meets is noted with its constraint set, when the
+  // schema has constraints.
+  run->owners_complete = run->xsd->identity_sets != nullptr;
+  auto meet = [&](QuorvelElement *element, uint32_t symbol, const char *name) {
+    if (!run->owners_complete) return;
+    if (const XsdIdentityConstraintSet *set = lookups.symbols.identity_set(run->xsd, symbol, name))
+      if (!run->owners.push({element, set})) run->owners_complete = false;
+  };
+  XsdInstanceName at_root = xsd_instance_name_at_top(root);
+  const char *root_name = at_root.name;
+  const char *root_ns = at_root.ns;
+  uint32_t root_symbol = lookups.symbols.id(at_root);
+  meet(root, root_symbol, root_name);
+  const char *root_type = nullptr;
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
-    if (const char *type_name = begin_global(run, root, root_name, decl)) enter(root, root_name, root_ns, type_name);
+    root_type = begin_global(run, root, root_name, decl);
   } else {
     xsd_report_at(run, root, "element", root_name, "not declared (strict)");
   }
+  if (root_type)
+    enter(root, root_name, root_ns, at_root.default_ns, root_type);
+  else
+    unwalked_children(run, root);
   while (!stack.empty()) {
     Open &top = stack.back();
     if (top.next_child == top.end) {
@@ -399,12 +433,16 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     const char *name = children.names[at];
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
-    if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
-      if (const char *type_name = begin_global(run, child, name, decl)) enter(child, name, ns, type_name);
-    } else if (const char *type_name = lookups.local_types.find(
-                   parent_type, symbol, [&] { return local_type(run->xsd, parent_type, name); })) {
-      enter(child, name, ns, type_name);
-    }
+    meet(child, symbol, name);
+    const char *type_name = nullptr;
+    if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
+      type_name = begin_global(run, child, name, decl);
+    else
+      type_name = lookups.local_types.find(parent_type, symbol, [&] { return local_type(run->xsd, parent_type, name); });
+    if (type_name)
+      enter(child, name, ns, children.default_namespaces[at], type_name);
+    else
+      unwalked_children(run, child);
   }
   xsd_content_cache_free(lookups.content);
 }
