@@ -135,19 +135,68 @@ void tables_free(Tables &tables) {
   tables = Tables{};
 }
 
+// The selector and fields of one constraint, compiled once per run. A text
+// that does not compile (NULL) is evaluated from its text each time, with
+// the same outcome as before.
+struct Compiled {
+  const XsdIdentityConstraint *constraint;
+  QuorvelXPathCompiled *selector;
+  QuorvelXPathCompiled *fields[kXsdMaxFields];
+};
+
+class CompiledPaths {
+ public:
+  CompiledPaths() = default;
+  ~CompiledPaths() {
+    for (size_t i = 0; i < list_.size(); ++i) {
+      quorvel_xpath_compiled_free(list_[i].selector);
+      for (QuorvelXPathCompiled *f : list_[i].fields) quorvel_xpath_compiled_free(f);
+    }
+  }
+  CompiledPaths(const CompiledPaths &) = delete;
+  CompiledPaths &operator=(const CompiledPaths &) = delete;
+
+  // The compiled paths of the constraint; NULL when memory runs out.
+  const Compiled *of(const XsdIdentityConstraint *c) {
+    for (size_t i = 0; i < list_.size(); ++i)
+      if (list_[i].constraint == c) return &list_[i];
+    Compiled entry{c, quorvel_xpath_compile(c->selector), {}};
+    for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) entry.fields[i] = quorvel_xpath_compile(c->fields[i]);
+    if (!list_.push(entry)) {
+      quorvel_xpath_compiled_free(entry.selector);
+      for (QuorvelXPathCompiled *f : entry.fields) quorvel_xpath_compiled_free(f);
+      return nullptr;
+    }
+    return &list_.back();
+  }
+
+ private:
+  qv::GrowableArray<Compiled, 8> list_;
+};
+
+// An expression evaluated at a node: compiled when it could be, else from
+// its text.
+QuorvelXPathResult *evaluate(QuorvelDocument *doc, QuorvelElement *at, const QuorvelXPathCompiled *compiled,
+                             const char *text) {
+  QuorvelNode *context = quorvel_element_as_node(at);
+  return compiled ? quorvel_xpath_compiled_eval(compiled, doc, context) : quorvel_xpath_eval(doc, context, text);
+}
+
 struct IdentityRun {
   XsdRun *run;
   Tables keys;     // key and unique, by constraint name
   Tables keyrefs;  // keyref, by the name referred to
+  CompiledPaths paths;
 };
 
 // Evaluates the fields with the selected element as context. True when
 // every field is present (its value a non-empty string value of a
 // non-empty node set); false leaves the tuple empty.
-bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c, Tuple *tuple) {
+bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c, const Compiled &paths,
+                Tuple *tuple) {
   *tuple = Tuple{};
   for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc, quorvel_element_as_node(selected), c->fields[i]);
+    QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i]);
     char *value = nullptr;
     if (r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET && quorvel_xpath_result_count(r) > 0)
       value = quorvel_xpath_result_string(r);
@@ -168,7 +217,9 @@ bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentit
 
 void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint *c, bool keyref_pass) {
   QuorvelDocument *doc = ir.run->doc;
-  QuorvelXPathResult *selected = quorvel_xpath_eval(doc, quorvel_element_as_node(element), c->selector);
+  const Compiled *paths = ir.paths.of(c);
+  if (!paths) return;  // memory ran out: the run reports it
+  QuorvelXPathResult *selected = evaluate(doc, element, paths->selector, c->selector);
   if (!selected) return;
   if (quorvel_xpath_result_type(selected) != QUORVEL_XPATH_NODESET) {
     quorvel_xpath_result_free(selected);
@@ -180,7 +231,7 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
     QuorvelElement *item = quorvel_xpath_result_get(selected, i);
     if (!item) continue;
     Tuple tuple;
-    if (!make_tuple(doc, item, c, &tuple)) {
+    if (!make_tuple(doc, item, c, *paths, &tuple)) {
       if (c->kind == 0) xsd_report(ir.run, "key", c->name, "a selected node is missing a field value");
       continue;
     }
@@ -264,7 +315,7 @@ void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
   qv::GrowableArray<XsdIdentityOwner, 16> own;
   if (!run->owners_complete && !owners(run->xsd, root, own)) return;  // no room: memory ran out
   const qv::GrowableArray<XsdIdentityOwner, 16> &list = run->owners_complete ? run->owners : own;
-  IdentityRun ir{run, {}, {}};
+  IdentityRun ir{run, {}, {}, {}};
   walk(ir, list, false);
   walk(ir, list, true);
   // Newest keyref table first.
