@@ -25,6 +25,13 @@ struct XsdRun {
   // walk met every element of the document, so the list is whole.
   qv::GrowableArray<XsdIdentityOwner, 16> owners;
   bool owners_complete = false;
+  // Rows of built-in type names already looked up, by the name's address
+  // (names come from the schema, one string each).
+  struct BuiltinRow {
+    const char *name = nullptr;
+    int row = -1;
+  };
+  BuiltinRow builtin_rows[64];
 };
 
 // Appends a copy of the text; a copy that cannot be made is dropped (the

@@ -25,20 +25,17 @@ constexpr size_t kDiagnosisMembers = 256;
 
 // Answers of the lookups by name during one run, keyed by the name and
 // namespace texts: each lookup walks a list of the schema, so repeated
-// names are answered from here.
+// names are answered from here. Type names come from the schema, one
+// string each, so a slot is chosen by the name's address; the texts are
+// still compared, so equal names at other addresses are answered alike.
 template <typename Record>
 class LookupMemo {
  public:
   template <typename Find>
   Record *find(const char *name, const char *ns, Find lookup) {
     if (!name) return lookup();
-    uint64_t h = 1469598103934665603ULL;
-    for (const char *p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
-    if (ns)
-      for (const char *p = ns; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
-    Slot &slot = slots_[h % kSlots];
-    if (!slot.used || slot.hash != h || !same(slot.name, name) || !same(slot.ns, ns))
-      slot = Slot{h, name, ns, lookup(), true};
+    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(name) >> 3) % kSlots];
+    if (!slot.used || !same(slot.name, name) || !same(slot.ns, ns)) slot = Slot{name, ns, lookup(), true};
     return slot.record;
   }
 
@@ -46,7 +43,6 @@ class LookupMemo {
   static bool same(const char *a, const char *b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
   static constexpr size_t kSlots = 256;
   struct Slot {
-    uint64_t hash = 0;
     const char *name = nullptr;  // borrowed from the document or the schema
     const char *ns = nullptr;
     Record *record = nullptr;
@@ -63,6 +59,13 @@ uint64_t text_hash(uint64_t h, const char *text) {
 }
 
 const char *or_empty(const char *ns) { return ns ? ns : ""; }
+
+// Names are short: a plain loop beats a call into the C library.
+bool same_bytes(const char *a, const char *b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // The distinct pairs of local name and namespace met in one run (no
 // namespace and the empty one are the same pair), each with the global
@@ -85,8 +88,8 @@ class Symbols {
       size_t mask = slot_count_ - 1;
       for (size_t i = (h >> 20) & mask; slots_[i]; i = (i + 1) & mask) {
         const Symbol &s = symbols_[slots_[i] - 1];
-        if (s.hash == h && s.length == n.length && std::memcmp(s.name, n.name, n.length) == 0 &&
-            std::strcmp(s.ns, key_ns) == 0)
+        if (s.hash == h && s.length == n.length && same_bytes(s.name, n.name, n.length) &&
+            (s.ns == key_ns || std::strcmp(s.ns, key_ns) == 0))
           return slots_[i] - 1;
       }
     }
@@ -289,7 +292,11 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   QuorvelElement *c = element_first_child_element(element);
   if (!c) return open;
   bool with_symbols = true;
-  for (; c; c = element_next_element(c)) {
+  for (QuorvelElement *next = nullptr; c; c = next) {
+    // The following sibling's record is fetched while this child's name is
+    // read: the two loads from memory overlap.
+    QuorvelNode *after = quorvel_node_get_next_sibling(&c->header);
+    if (after) __builtin_prefetch(after);
     XsdInstanceName n = xsd_instance_name(c, default_ns);
     uint32_t symbol = lookups.symbols.id(n);
     with_symbols = with_symbols && symbol != kNoSymbol;
@@ -300,6 +307,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
       run->owners_complete = false;
       return open;
     }
+    next = element_at_or_after(after);
   }
   open.end = children.size();
   check_content(run, lookups.content, open, children, first, open.end - first, with_symbols);
