@@ -224,20 +224,20 @@ class AnalyzeTree {
     doc_ = quorvel_document_create();
     if (doc_ == nullptr) return false;
     root_ = quorvel_element_create(doc_, "fn:analyze-string");
-    if (root_ == nullptr || quorvel_element_add_namespace_definition(root_, "fn", kFunctionsNs) != QUORVEL_OK)
+    if (root_ == nullptr || quorvel_element_add_namespace_definition(root_, "fn", kFunctionsNs) != QUORVEL_OK ||
+        quorvel_element_set_namespace(root_, kFunctionsNs) != QUORVEL_OK)
       return fail();
-    quorvel_element_set_namespace(root_, kFunctionsNs);
     return true;
   }
   // A child element of parent in the functions namespace; NULL (and the
   // tree marked failed) when it cannot be made.
   QuorvelElement *add(QuorvelElement *parent, const char *name) {
     QuorvelElement *e = quorvel_element_create(doc_, name);
-    if (e == nullptr || quorvel_element_append_child(parent, reinterpret_cast<QuorvelNode *>(e)) != QUORVEL_OK) {
+    if (e == nullptr || quorvel_element_append_child(parent, reinterpret_cast<QuorvelNode *>(e)) != QUORVEL_OK ||
+        quorvel_element_set_namespace(e, kFunctionsNs) != QUORVEL_OK) {
       failed_ = true;
       return nullptr;
     }
-    quorvel_element_set_namespace(e, kFunctionsNs);
     return e;
   }
   void text(QuorvelElement *parent, const char *bytes, size_t length) {
