@@ -33,11 +33,63 @@ bool same_node(QuorvelNode *a, QuorvelNode *b) {
   return false;
 }
 
-bool contains(const XPathNodeArray *nodes, uint64_t end, QuorvelNode *node) {
-  for (uint64_t i = 0; i < end; ++i)
-    if (same_node(nodes->items[i], node)) return true;
-  return false;
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
 }
+
+uint64_t text_hash(const char *text) {
+  uint64_t h = 0x14650fb0739d0383ULL;
+  for (const char *p = text != nullptr ? text : ""; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001b3ULL;
+  return h;
+}
+
+// A hash that agrees with same_node.
+uint64_t identity_hash(QuorvelNode *n) {
+  uint64_t h = reinterpret_cast<uintptr_t>(n);
+  if (!xpath_item_is_marker(n) && n->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(n)->owner != nullptr) {
+    XPathAttributeNode *a = as_attribute_node(n);
+    h = mix(mix(reinterpret_cast<uintptr_t>(a->owner), text_hash(a->name)), text_hash(a->namespace_uri));
+  } else if (!xpath_item_is_marker(n) && n->kind == QUORVEL_NODE_NAMESPACE && as_namespace_node(n)->owner != nullptr) {
+    XPathNamespaceNode *x = as_namespace_node(n);
+    h = mix(reinterpret_cast<uintptr_t>(x->owner) ^ 0x5bd1e995, text_hash(x->prefix));
+  }
+  return mix(h, h >> 29);
+}
+
+// Members by identity: an open-addressing table of at least twice as many
+// slots as members, so lookups stay constant-time on large sets.
+class IdentitySet {
+ public:
+  IdentitySet() = default;
+  IdentitySet(const IdentitySet &) = delete;
+  IdentitySet &operator=(const IdentitySet &) = delete;
+  ~IdentitySet() { qv::rt_free(slots_); }
+  bool init(uint64_t members) {
+    size_t size = 16;
+    while (size < 2 * members) size *= 2;
+    slots_ = static_cast<QuorvelNode **>(qv::rt_calloc(size, sizeof(QuorvelNode *)));
+    mask_ = size - 1;
+    return slots_ != nullptr;
+  }
+  // True when the node was new (and is now in the set).
+  bool insert(QuorvelNode *node) {
+    size_t i = static_cast<size_t>(identity_hash(node)) & mask_;
+    for (; slots_[i] != nullptr; i = (i + 1) & mask_)
+      if (same_node(slots_[i], node)) return false;
+    slots_[i] = node;
+    return true;
+  }
+  bool contains(QuorvelNode *node) const {
+    for (size_t i = static_cast<size_t>(identity_hash(node)) & mask_; slots_[i] != nullptr; i = (i + 1) & mask_)
+      if (same_node(slots_[i], node)) return true;
+    return false;
+  }
+
+ private:
+  QuorvelNode **slots_ = nullptr;
+  size_t mask_ = 0;
+};
 
 // The node array of a node-set result, or NULL.
 XPathNodeArray *nodes_of(const QuorvelXPathResult *r) {
@@ -68,13 +120,10 @@ QuorvelXPathResult *keep_members(QuorvelXPathResult *source, const bool *keep) {
     for (uint64_t i = 0; i < from->count && ok; ++i)
       if (keep[i]) ok = xpath_nodeset_add_fast(out, from->items[i]) == QUORVEL_OK;
     if (ok) {
-      for (uint64_t i = 0; i < from->count; ++i) {
-        QuorvelNode *n = from->items[i];
-        if (keep[i] || !owned_by(from, n)) continue;
-        bool kept_elsewhere = false;
-        for (uint64_t j = 0; j < from->count && !kept_elsewhere; ++j) kept_elsewhere = keep[j] && from->items[j] == n;
-        if (!kept_elsewhere) xpath_nodeset_dispose_node(n);
-      }
+      // An array owns each of its pseudo-nodes once, so one left out is
+      // nowhere else in the result.
+      for (uint64_t i = 0; i < from->count; ++i)
+        if (!keep[i] && owned_by(from, from->items[i])) xpath_nodeset_dispose_node(from->items[i]);
       from->owns_attributes = from->owns_namespaces = from->owns_carriers = 0;
     }
   }
@@ -124,8 +173,14 @@ QuorvelXPathResult *exslt_set_combo(XPathEvalContext *ctx, XPathAstNode **args, 
     return empty_set();
   }
   bool *keep = new_flags(x);
-  if (keep != nullptr)
-    for (uint64_t i = 0; i < x->count; ++i) keep[i] = contains(y, y->count, x->items[i]) == keep_common;
+  IdentitySet others;
+  if (keep != nullptr && others.init(y->count)) {
+    for (uint64_t i = 0; i < y->count; ++i) others.insert(y->items[i]);
+    for (uint64_t i = 0; i < x->count; ++i) keep[i] = others.contains(x->items[i]) == keep_common;
+  } else {
+    qv::rt_free(keep);
+    keep = nullptr;
+  }
   xpath_result_free(b);
   QuorvelXPathResult *r = keep != nullptr ? keep_members(a, keep) : nullptr;
   if (keep == nullptr) xpath_result_free(a);
@@ -170,7 +225,13 @@ XPATH_CORE_HANDLER(exslt_set_distinct) {
     xpath_result_free(a);
     return nullptr;
   }
-  for (uint64_t i = 0; i < x->count; ++i) keep[i] = !contains(x, i, x->items[i]);
+  IdentitySet seen;
+  if (!seen.init(x->count)) {
+    qv::rt_free(keep);
+    xpath_result_free(a);
+    return nullptr;
+  }
+  for (uint64_t i = 0; i < x->count; ++i) keep[i] = seen.insert(x->items[i]);
   QuorvelXPathResult *r = keep_members(a, keep);
   qv::rt_free(keep);
   return r;

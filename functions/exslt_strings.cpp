@@ -144,8 +144,9 @@ XPATH_CORE_HANDLER(exslt_str_padding) {
   if (std::isnan(length) || length < 0) length = 0;
   if (length > kExsltPaddingLimit) length = kExsltPaddingLimit;
   size_t count = static_cast<size_t>(length);
-  TextBuffer out{};
-  text_buffer_put(&out, "", 0);
-  for (size_t i = 0; i < count && !out.failed; ++i) text_buffer_put(&out, fill, fill_bytes);
-  return fn_string_result(text_buffer_take(&out));
+  char *out = static_cast<char *>(qv::rt_alloc(count * fill_bytes + 1));
+  if (out == nullptr) return nullptr;
+  for (size_t i = 0; i < count; ++i) std::memcpy(out + i * fill_bytes, fill, fill_bytes);
+  out[count * fill_bytes] = '\0';
+  return fn_string_result(out);
 }

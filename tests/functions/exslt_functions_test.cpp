@@ -93,6 +93,25 @@ TEST(Exslt, Math) {
   EXPECT_EQ(d.num("math:pi()"), 3.141592653589793);
 }
 
+// Attribute nodes made by separate evaluations are the same nodes when they
+// belong to the same element under the same name.
+TEST(Exslt, AttributeIdentityAndLargeSets) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 3000; ++i) xml += "<e id='" + std::to_string(i % 7) + "'/>";
+  xml += "<x id='q'/></r>";
+  EvalDoc d(xml.c_str());
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  const TextCase cases[] = {
+      {"count(set:intersection(//@id, //@id))", "3001"},
+      {"count(set:difference(//@id, //x/@id))", "3000"},
+      {"string(set:difference(//@id, //e/@id))", "q"},
+      {"count(set:distinct((//e, //e, //x)))", "3001"},
+      {"count(set:trailing(//@id, //x/@id))", "0"},
+      {"count(set:leading(//@id, //x/@id))", "3000"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
 // A prefix bound to an EXSLT namespace reaches the EXSLT function, not the
 // standard function of the same local name.
 TEST(Exslt, BoundPrefixReachesTheExsltFunction) {
