@@ -78,13 +78,6 @@ void count_element_child(QuorvelNode *parent, const QuorvelNode *node) {
   }
 }
 
-void top_list_append(HtmlParserContext *ctx, QuorvelNode *node) {
-  if (ctx->top_last)
-    quorvel_node_set_next_sibling(ctx->top_last, node);
-  else
-    ctx->top_first = node;
-  ctx->top_last = node;
-}
 
 void plain_append(HtmlParserContext *ctx, QuorvelNode *node) {
   size_t top = ctx->depth - 1;
@@ -126,27 +119,7 @@ bool foster_after_table_part(HtmlParserContext *ctx, QuorvelNode *node) {
 
 // Foster parenting: in front of the nearest open table.
 void foster(HtmlParserContext *ctx, QuorvelNode *node) {
-  for (size_t i = ctx->depth; i-- > 0;) {
-    if (!h_ieq_raw(element_local_name(ctx->element[i]), "table")) continue;
-    QuorvelNode *table = &ctx->element[i]->header;
-    if (i >= 1) {
-      h_insert_before(ctx, ctx->element[i - 1], table, node);
-      return;
-    }
-    if (ctx->top_first == table) {
-      quorvel_node_set_next_sibling(node, table);
-      ctx->top_first = node;
-      return;
-    }
-    for (QuorvelNode *n = ctx->top_first; n; n = next_of(n)) {
-      if (next_of(n) == table) {
-        quorvel_node_set_next_sibling(node, table);
-        quorvel_node_set_next_sibling(n, node);
-        return;
-      }
-    }
-    return;  // the table is not in the list: the node is dropped
-  }
+  if (h_insert_before_table(ctx, node)) return;
   if (!foster_after_table_part(ctx, node)) plain_append(ctx, node);
 }
 
@@ -161,7 +134,7 @@ bool foster_applies(const HtmlParserContext *ctx, const QuorvelNode *node) {
 
 void insert_at_point(HtmlParserContext *ctx, QuorvelNode *node) {
   if (ctx->depth == 0) {
-    top_list_append(ctx, node);
+    h_top_list_append(ctx, node);
   } else if (foster_applies(ctx, node)) {
     foster(ctx, node);
   } else {
@@ -387,6 +360,41 @@ int h_fosterable(const HtmlParserContext *ctx, const QuorvelNode *node) {
   if (h_id_luts().foster[id]) return 0;
   if (id == h_id_input && ctx->input_hidden) return 0;
   return 1;
+}
+
+void h_top_list_append(HtmlParserContext *ctx, QuorvelNode *node) {
+  if (ctx->top_last)
+    quorvel_node_set_next_sibling(ctx->top_last, node);
+  else
+    ctx->top_first = node;
+  ctx->top_last = node;
+}
+
+void h_top_list_insert_before(HtmlParserContext *ctx, QuorvelNode *reference, QuorvelNode *node) {
+  if (ctx->top_first == reference) {
+    quorvel_node_set_next_sibling(node, reference);
+    ctx->top_first = node;
+    return;
+  }
+  for (QuorvelNode *n = ctx->top_first; n; n = next_of(n)) {
+    if (next_of(n) == reference) {
+      quorvel_node_set_next_sibling(node, reference);
+      quorvel_node_set_next_sibling(n, node);
+      return;
+    }
+  }
+}
+
+bool h_insert_before_table(HtmlParserContext *ctx, QuorvelNode *node) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (!h_ieq_raw(element_local_name(ctx->element[i]), "table")) continue;
+    if (i >= 1)
+      h_insert_before(ctx, ctx->element[i - 1], &ctx->element[i]->header, node);
+    else
+      h_top_list_insert_before(ctx, &ctx->element[i]->header, node);
+    return true;
+  }
+  return false;
 }
 
 void h_insert_before(HtmlParserContext *ctx, QuorvelElement *parent, QuorvelNode *reference, QuorvelNode *node) {

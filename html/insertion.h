@@ -31,6 +31,15 @@ void h_bogus_comment(HtmlParserContext *ctx, const char *bytes, size_t length);
 void h_append(HtmlParserContext *ctx, QuorvelNode *node);
 int h_fosterable(const HtmlParserContext *ctx, const QuorvelNode *node);
 void h_insert_before(HtmlParserContext *ctx, QuorvelElement *parent, QuorvelNode *reference, QuorvelNode *node);
+// The top-level list (nodes placed while no element is open): appending,
+// and inserting in front of a member (nothing happens when the reference
+// is not in the list).
+void h_top_list_append(HtmlParserContext *ctx, QuorvelNode *node);
+void h_top_list_insert_before(HtmlParserContext *ctx, QuorvelNode *reference, QuorvelNode *node);
+// Inserts the node in front of the nearest open table (inside the element
+// below it, or in the top-level list when the table is the bottom entry);
+// false when no table is open.
+bool h_insert_before_table(HtmlParserContext *ctx, QuorvelNode *node);
 int h_in_head_noscript(const HtmlParserContext *ctx);
 // Action for a start tag directly inside a template: 0 and 5 go on, 1
 // ignores the tag, 2 opens tr first, 3 tbody first, 4 tbody and tr first.
