@@ -158,9 +158,10 @@ QuorvelElement *h_open_foreign(HtmlParserContext *ctx, const char *name, int kin
       n = svg;
     }
   }
-  // Adjusted names with capitals, and names not in the table, get no tag id.
-  uint8_t id = h_tag_lookup(n.data(), n.size());
-  QuorvelElement *element = h_open_element_borrowed(ctx, name, id);
+  // A foreign element carries no tag id, even when an HTML element has its
+  // name: the HTML rules test tag ids, and an SVG frameset, select or tr
+  // must not filter, swallow or foster the content that follows it.
+  QuorvelElement *element = h_open_element_borrowed(ctx, name, kHtmlUnknownTag);
   if (!element) return nullptr;
   const char *&uri = ctx->foreign_uri[kind == 1 ? 0 : 1];
   if (!uri) {
