@@ -197,7 +197,8 @@ void h_reconstruct(HtmlParserContext *ctx) {
 
 QuorvelElement *h_afe_clone(HtmlParserContext *ctx, const QuorvelElement *element) {
   const char *name = element_local_name(element);
-  QuorvelElement *clone = quorvel_element_create_with_view(name, std::strlen(name), ctx->pool);
+  // Formatting elements are HTML elements whose names live in the pool.
+  QuorvelElement *clone = h_make_element(ctx, name);
   if (!clone || !copy_attributes(ctx, element, clone)) return nullptr;
   return clone;
 }
@@ -210,14 +211,14 @@ void h_detach(HtmlParserContext *ctx, QuorvelNode *node) {
   if (!c) return;
   QuorvelNode *next = quorvel_node_get_next_sibling(node);
   if (previous) {
-    quorvel_node_set_next_sibling(previous, next);
+    h_set_next(ctx, previous, next);
   } else if (parent) {
     auto *p = reinterpret_cast<QuorvelElement *>(parent);
     link_store_doc(p, &p->first_child, next, ctx->document);
   } else {
     ctx->top_first = next;
   }
-  quorvel_node_set_next_sibling(node, nullptr);
+  h_set_next(ctx, node, nullptr);
   if (parent) {
     node_set_parent(node, nullptr);
     auto *p = reinterpret_cast<QuorvelElement *>(parent);

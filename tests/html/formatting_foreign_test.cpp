@@ -278,12 +278,18 @@ void *deep_parse(void *arg) {
   int status = 7;
   QuorvelDocument *doc = run->html5 ? quorvel_parse_html_string(run->input.data(), run->input.size(), &status)
                                     : quorvel_parse_html4_string(run->input.data(), run->input.size(), &status);
-  if (!doc) return nullptr;
+  if (!doc) {
+    quorvel_thread_cleanup();
+    return nullptr;
+  }
   std::string dump = qvtest::html_tree_dump(doc);
   char *text = quorvel_document_serialize(doc, nullptr);
   run->ok = status == QUORVEL_OK && !dump.empty() && text != nullptr;
   quorvel_free_string(text);
   quorvel_document_free(doc);
+  // Links between pool blocks far apart went to this thread's overflow
+  // table.
+  quorvel_thread_cleanup();
   return nullptr;
 }
 
