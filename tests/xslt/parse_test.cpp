@@ -124,6 +124,23 @@ TEST(XsltParse, AnEmbeddedStylesheetThatFailsGivesNull) {
 
 TEST(XsltParse, FreeIgnoresNull) { quorvel_xslt_free(nullptr); }
 
+TEST(XsltParse, BodiesNestingTooDeeplyFailWithAMessage) {
+  // The parser's nesting limit is raised so that the stylesheet's own
+  // bound is the one met.
+  const int saved = quorvel_get_max_depth();
+  quorvel_set_max_depth(4000);
+  auto nested = [](int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<e>";
+    for (int i = 0; i < depth; ++i) body += "</e>";
+    return "<xsl:template match=\"/\">" + body + "</xsl:template>";
+  };
+  EXPECT_NE(compile(nested(kXsltMaxBodyDepth - 1)), nullptr);
+  EXPECT_EQ(compile(nested(kXsltMaxBodyDepth)), nullptr);
+  EXPECT_STREQ(quorvel_last_error(), "stylesheet elements nest deeper than 1024 levels");
+  quorvel_set_max_depth(saved);
+}
+
 // A temporary directory that the test works in; removed with its files.
 class ModuleFiles : public ::testing::Test {
  protected:
