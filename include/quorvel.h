@@ -1455,6 +1455,32 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const Quorve
 
 /* ---- end of XPath: variable sets, namespace sets and caller-registered functions ---- */
 
+/* ------------------------------------------------------------------------
+ * XSLT: compiled stylesheets
+ * ------------------------------------------------------------------------ */
+
+/* A compiled stylesheet together with the document it was read from.
+ * Owned by the caller and released with quorvel_xslt_free. */
+typedef struct QuorvelXslt QuorvelXslt;
+
+/* Parses the text and compiles its root element as an xsl:stylesheet or
+ * xsl:transform; failing that, a stylesheet embedded in the document and
+ * named by an <?xml-stylesheet type="text/xsl" href="#id"?> instruction
+ * before the root (the element with that id attribute among the top-level
+ * elements and their children). Modules named by xsl:import and
+ * xsl:include are read as file paths, exactly as written. NULL for a NULL
+ * text, a length of 0, text that does not parse, or when no stylesheet is
+ * found or it does not compile (an expression's syntax message is left in
+ * quorvel_last_error()). */
+QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len);
+/* The same for the contents of a file; NULL for a NULL or empty path or a
+ * file that cannot be read. */
+QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path);
+/* Releases the compiled stylesheet and its document; NULL is ignored. */
+QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);
+
+/* ---- end of XSLT: compiled stylesheets ---- */
+
 
 
 /* ------------------------------------------------------------------------
