@@ -168,7 +168,10 @@ QuorvelXPathResult *unite(XPathEvalContext *ctx, QuorvelXPathResult *left, Quorv
     xpath_result_free(left);
     return nullptr;
   }
-  if (left->value.nodes->count > 1) xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0);
+  if (left->value.nodes->count > 1 && xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0) != 0) {
+    xpath_result_free(left);  // an unsorted union would be a wrong answer
+    return nullptr;
+  }
   return left;
 }
 
