@@ -143,8 +143,11 @@ QuorvelXPathResult *vm_apply_axis_attribute(XPathEvalContext *ctx, VmStack *stac
         if (!matches(a)) continue;
         const char *full = attribute_name(a);
         const char *value = attribute_value_in(a, element);
+        // A prefixed attribute keeps its namespace URI, so namespace-uri()
+        // of a node the kernel made is what it is for the walker's nodes.
+        const char *uri = attribute_prefix_info(a) != nullptr ? attribute_namespace(a) : nullptr;
         QuorvelNode *node = xpath_attribute_node_new(full[0] != '\0' ? full : nullptr,
-                                                     value[0] != '\0' ? value : nullptr, nullptr, element);
+                                                     value[0] != '\0' ? value : nullptr, uri, element);
         if (node == nullptr) return false;
         if (!add(out, node)) {
           xpath_nodeset_dispose_node(node);

@@ -241,6 +241,17 @@ TEST(VirtualMachine, AttributesOfOwnersSelectNothingAsElements) {
   EXPECT_EQ(answer(machine(&vm.ctx, "r/a//a[@id]").get()), "");
 }
 
+TEST(VirtualMachine, PrefixedAttributesKeepTheirNamespace) {
+  DocPtr doc = xptest::parse("<r xmlns:p='urn:p'><x p:a='1' b='2'/></r>");
+  Evaluator vm(doc.get());
+  ResultPtr got = machine(&vm.ctx, "r/x/@*");
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->value.nodes->count, 2u);
+  const char *uri = as_attribute_node(got->value.nodes->items[0])->namespace_uri;
+  EXPECT_STREQ(uri != nullptr ? uri : "", "urn:p");
+  EXPECT_EQ(as_attribute_node(got->value.nodes->items[1])->namespace_uri, nullptr);
+}
+
 TEST(VirtualMachine, RunsUnderAllocationFailures) {
   DocPtr doc = xptest::parse(kShop);
   for (const char *expression : {"//item[@id='a7']/name", "shop/item/@id | //name", "//item[price >= 10]",
