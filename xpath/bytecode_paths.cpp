@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "xpath/bytecode_compiler.h"
+#include "xpath/step_fusion.h"
 
 namespace {
 
@@ -148,6 +149,20 @@ void compile_root_first_step(XPathCompiler *compiler, const XPathAstNode *path, 
   else
     emit_op(compiler, op);
   compile_rest(compiler, steps, count, 1);
+}
+
+// `//name[p]` whose predicates have no kernel and cannot see positions:
+// the tree-walker answers it as one descendant step, which is far cheaper
+// than applying the step to every element of the document.
+bool walker_fuses(XPathAstNode *const *steps, uint64_t count) {
+  if (count < 2 || !is_root_double_slash(steps[0])) return false;
+  const XPathAstNode *second = steps[1];
+  if (second->axis != XPATH_AXIS_CHILD || !is_name_test(step_test(second)) || step_predicate_count(second) == 0 ||
+      predicates_are_filters(second))
+    return false;
+  for (uint64_t i = 0; i < step_predicate_count(second); ++i)
+    if (!predicate_is_positionless(step_predicate(second, i))) return false;
+  return true;
 }
 
 }  // namespace
@@ -303,9 +318,13 @@ void compile_absolute_path(XPathCompiler *compiler, const XPathAstNode *path) {
     steps[i] = i < leading ? path->children[i] : relative->children[i - leading];
     if (steps[i] == nullptr || steps[i]->kind != XPATH_AST_STEP) flat = false;
   }
-  if (!flat)
+  if (!flat) {
     emit_op_u16(compiler, XOP_EVAL_NODE, add_const_ast(compiler, path));
-  else if (!compile_root_descendants(compiler, steps, count))
-    compile_root_first_step(compiler, path, steps, count);
+  } else if (!compile_root_descendants(compiler, steps, count)) {
+    if (walker_fuses(steps, count))
+      emit_op_u16(compiler, XOP_EVAL_NODE, add_const_ast(compiler, path));
+    else
+      compile_root_first_step(compiler, path, steps, count);
+  }
   qv::rt_free(steps);
 }
