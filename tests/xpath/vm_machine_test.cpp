@@ -77,7 +77,9 @@ TEST(VirtualMachine, AgreesWithTheTreeWalker) {
            "true() and false()", "true() or false()", "-(3) + 5", "7 idiv 2", "-7 idiv 2", "5 mod -3",
            "10 div 4", "concat('a', 'b')", "substring('hello', 2, 3)", "contains('abc', 'b')",
            "'a' = 'a'", "'a' != 'a'", "//item | //name", "(//name)[1]", "//item[@id='']", "position()", "last()",
-           "//item[@title='A & B']", "//*[@id='a7']/name", "//item/name[1]"}) {
+           "//item[@title='A & B']", "//*[@id='a7']/name", "//item/name[1]", ".//item[@id='a7']/name",
+           ".//item[@id]", "descendant::*[@id='b1']", "descendant-or-self::*[@kind]", ".//name", "descendant::item",
+           "//item[@id='a7']//name", "//box//*", "//item//item[@id]"}) {
     ResultPtr expected(walker.run(expression));
     ResultPtr got = machine(&vm.ctx, expression);
     ASSERT_NE(got, nullptr) << expression << ": " << vm.ctx.message;

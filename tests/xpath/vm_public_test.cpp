@@ -198,6 +198,8 @@ TEST(MachineAnswers, PositionalPredicatesAfterDoubleSlashFollowW3C) {
       {"//*[1][self::c]", "c"},
       {"//*[@none]", ""},
       {"/descendant-or-self::*[1]", "r"},
+      {"/descendant-or-self::*/b", "b"},
+      {"/descendant-or-self::*/r", ""},
       {"(//*)[2]", "a"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
