@@ -1,0 +1,30 @@
+// The Schematron run's internal steps.
+#pragma once
+
+#include <cstring>
+
+#include "schema/growable_array.h"
+#include "schema/schematron/sch_model.h"
+
+namespace qv {
+
+// The documents parsed from the fragments and the elements taken from them
+// into the instance's top-level list.
+struct SchFragmentList {
+  GrowableArray<QuorvelDocument *, 8> documents;
+  GrowableArray<QuorvelNode *, 16> nodes;
+};
+
+// Links the elements of each fragment into the instance's top-level list;
+// false when one could not be linked for lack of memory.
+bool sch_link_fragments(const QuorvelSchematron *schema, QuorvelDocument *instance, SchFragmentList &linked);
+// Unlinks them again and frees their documents.
+void sch_unlink_fragments(QuorvelDocument *instance, SchFragmentList &linked);
+
+// The run: the report, or NULL when it cannot be made. *failed receives the
+// number of failed asserts and *complete whether every firing was recorded
+// and nothing the verdict depends on was lost to memory.
+QuorvelDocument *sch_run(const QuorvelSchematron *schema, QuorvelDocument *instance, uint64_t *failed,
+                         bool *complete);
+
+}  // namespace qv
