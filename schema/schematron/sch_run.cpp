@@ -2,12 +2,16 @@
 // instance, each selected node is checked by the first rule of the pattern
 // that selects it, and each firing is written into an SVRL report.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/document.h"
+#include "core/last_error.h"
 #include "schema/schematron/sch_run.h"
 #include "schema/schematron/sch_run_state.h"
+#include "xpath/compiled.h"
 #include "xpath/conversions.h"
+#include "xpath/eval_pipeline.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xpath/user_functions.h"
@@ -78,6 +82,7 @@ struct RunState {
   QuorvelElement *report_root;
   uint64_t failed;
   bool complete;
+  qv::SchSimpleContexts simple;
 };
 
 QuorvelDocument *new_report(QuorvelElement **root) {
@@ -147,28 +152,95 @@ QuorvelNode *assertion_context(QuorvelDocument *instance, QuorvelNode *node, int
   return document_node != nullptr ? document_node : &document_root_element(instance)->header;
 }
 
+// The rule's tests compiled once for all its nodes, evaluated in one
+// context prepared once and reset for each node. A test that does not
+// compile stays NULL and is evaluated from its text at each node, so that
+// its failure is reported where every failed evaluation is (the document's
+// error text); the thread's last-error text is left as it was.
+class CompiledTests {
+ public:
+  CompiledTests(const SchematronRule &rule, QuorvelDocument *instance) : rule_(rule) {
+    if (rule.assertion_count == 0 || !xpath_context_build(&fresh_, instance, nullptr)) return;
+    tests_ = static_cast<QuorvelXPathCompiled **>(qv::rt_calloc(rule.assertion_count, sizeof(QuorvelXPathCompiled *)));
+    if (tests_ == nullptr) return;
+    char saved[qv::kLastErrorSize];
+    std::snprintf(saved, sizeof saved, "%s", quorvel_last_error());
+    bool refused = false;
+    for (uint64_t a = 0; a < rule.assertion_count; ++a) {
+      tests_[a] = quorvel_xpath_compile(rule.assertions[a].test);
+      refused = refused || tests_[a] == nullptr;
+    }
+    if (refused) qv::set_last_error_message("%s", saved);
+    std::memcpy(static_cast<void *>(&ctx_), &fresh_, sizeof ctx_);
+  }
+  ~CompiledTests() {
+    xpath_context_cleanup(&ctx_);
+    if (tests_ != nullptr)
+      for (uint64_t a = 0; a < rule_.assertion_count; ++a) quorvel_xpath_compiled_free(tests_[a]);
+    qv::rt_free(tests_);
+  }
+  CompiledTests(const CompiledTests &) = delete;
+  CompiledTests &operator=(const CompiledTests &) = delete;
+
+  QuorvelXPathResult *evaluate(QuorvelDocument *instance, QuorvelNode *context, uint64_t index) {
+    if (tests_ == nullptr || tests_[index] == nullptr)
+      return quorvel_xpath_eval(instance, context, rule_.assertions[index].test);
+    // What an evaluation leaves in the context (documents it opened, nodes
+    // it constructed) is released before the next one starts afresh.
+    if (ctx_.opened_count != 0 || ctx_.constructor_count != 0 || ctx_.query_namespace_count != 0)
+      xpath_context_cleanup(&ctx_);
+    std::memcpy(static_cast<void *>(&ctx_), &fresh_, sizeof ctx_);
+    ctx_.context_node = context;
+    return xpath_context_run(&ctx_, tests_[index]->tree);
+  }
+
+ private:
+  const SchematronRule &rule_;
+  QuorvelXPathCompiled **tests_ = nullptr;
+  XPathEvalContext fresh_{};  // as built, owning nothing
+  XPathEvalContext ctx_{};
+};
+
+void check_node(RunState &run, const SchematronRule &rule, CompiledTests &tests, QuorvelNode *node, int kind) {
+  QuorvelNode *context = assertion_context(run.instance, node, kind);
+  for (uint64_t a = 0; a < rule.assertion_count; ++a) {
+    const SchematronAssertion &assertion = rule.assertions[a];
+    QuorvelXPathResult *outcome = tests.evaluate(run.instance, context, a);
+    const bool holds = test_holds(outcome);
+    xpath_result_free(outcome);
+    if (holds == (assertion.kind == 0)) continue;
+    if (assertion.kind == 0) ++run.failed;
+    record_firing(run, assertion, node);
+  }
+}
+
+// A node already taken by an earlier rule of the pattern is passed over;
+// otherwise it is recorded (when `record`) and checked.
+bool take(HandledSet &handled, QuorvelNode *node, bool record) {
+  if (handled.contains(node)) return false;
+  if (record) (void)handled.add(node);
+  return true;
+}
+
 void run_rule(RunState &run, const SchematronRule &rule, HandledSet &handled, bool record) {
+  if (const qv::SchSimpleRule *simple = qv::sch_simple_context_of(run.simple, &rule)) {
+    CompiledTests tests(rule, run.instance);
+    for (uint64_t i = 0; i < simple->count; ++i)
+      if (take(handled, simple->nodes[i], record))
+        check_node(run, rule, tests, simple->nodes[i], QUORVEL_XPATH_ITEM_ELEMENT);
+    return;
+  }
   QuorvelXPathResult *selected = quorvel_xpath_eval(run.instance, nullptr, rule.context);
   if (selected == nullptr || quorvel_xpath_result_type(selected) != QUORVEL_XPATH_NODESET) {
     xpath_result_free(selected);
     return;
   }
+  CompiledTests tests(rule, run.instance);
   const size_t count = quorvel_xpath_result_count(selected);
   for (size_t i = 0; i < count; ++i) {
     QuorvelNode *node = quorvel_xpath_result_get_node(selected, i);
-    if (node == nullptr) continue;
-    if (handled.contains(node)) continue;
-    if (record) (void)handled.add(node);
-    QuorvelNode *context = assertion_context(run.instance, node, quorvel_xpath_result_node_kind(selected, i));
-    for (uint64_t a = 0; a < rule.assertion_count; ++a) {
-      const SchematronAssertion &assertion = rule.assertions[a];
-      QuorvelXPathResult *outcome = quorvel_xpath_eval(run.instance, context, assertion.test);
-      const bool holds = test_holds(outcome);
-      xpath_result_free(outcome);
-      if (holds == (assertion.kind == 0)) continue;
-      if (assertion.kind == 0) ++run.failed;
-      record_firing(run, assertion, node);
-    }
+    if (node != nullptr && take(handled, node, record))
+      check_node(run, rule, tests, node, quorvel_xpath_result_node_kind(selected, i));
   }
   xpath_result_free(selected);
 }
@@ -194,7 +266,7 @@ QuorvelDocument *sch_run(const QuorvelSchematron *schema, QuorvelDocument *insta
                          bool *complete) {
   *failed = 0;
   *complete = false;
-  RunState run{schema, instance, nullptr, 0, true};
+  RunState run{schema, instance, nullptr, 0, true, {}};
   QuorvelDocument *report = new_report(&run.report_root);
   if (report == nullptr) return nullptr;
   const unsigned long failures_before = failed_allocations();
@@ -210,7 +282,9 @@ QuorvelDocument *sch_run(const QuorvelSchematron *schema, QuorvelDocument *insta
       run.complete = false;
     }
   }
+  sch_simple_contexts_collect(schema, instance, run.simple);
   run_patterns(run);
+  sch_simple_contexts_free(run.simple);
   if (keys.tables != nullptr) {
     instance->key_context = nullptr;
     xpath_document_drop_registry(instance);
