@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/pool.h"
+#include "schema/schematron/sch_run.h"
 #include "schema/schematron/sch_run_state.h"
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
@@ -76,23 +77,32 @@ char *argument_string(XPathEvalContext *ctx, const XPathAstNode *arg) {
 
 namespace qv {
 
-SchematronKeyTable *sch_key_table_build(const SchematronKey &key, QuorvelDocument *instance) {
+SchematronKeyTable *sch_key_table_build(const SchematronKey &key, QuorvelDocument *instance,
+                                        const SchSimpleContexts *simple) {
   auto *table = static_cast<SchematronKeyTable *>(rt_calloc(1, sizeof(SchematronKeyTable)));
   if (table == nullptr) return nullptr;
-  QuorvelXPathResult *matched = quorvel_xpath_eval(instance, nullptr, key.match);
-  if (matched == nullptr || matched->kind != QUORVEL_XPATH_NODESET || matched->value.nodes == nullptr) {
-    xpath_result_free(matched);
-    return table;
+  QuorvelNode *const *nodes = nullptr;
+  uint64_t count = 0;
+  QuorvelXPathResult *matched = nullptr;
+  if (const SchSimpleRule *collected = simple != nullptr ? sch_simple_context_of(*simple, &key) : nullptr) {
+    nodes = collected->nodes;
+    count = collected->count;
+  } else {
+    matched = quorvel_xpath_eval(instance, nullptr, key.match);
+    if (matched == nullptr || matched->kind != QUORVEL_XPATH_NODESET || matched->value.nodes == nullptr) {
+      xpath_result_free(matched);
+      return table;
+    }
+    nodes = matched->value.nodes->items;
+    count = matched->value.nodes->count;
   }
-  const XPathNodeArray *nodes = matched->value.nodes;
-  for (uint64_t i = 0; i < nodes->count; ++i) {
-    QuorvelNode *node = nodes->items[i];
+  for (uint64_t i = 0; i < count; ++i) {
+    QuorvelNode *node = nodes[i];
     if (xpath_item_is_marker(node) || node->kind != QUORVEL_NODE_ELEMENT) continue;
-    auto *element = reinterpret_cast<QuorvelElement *>(node);
     QuorvelXPathResult *used = quorvel_xpath_eval(instance, node, key.use);
     char *text = used != nullptr ? xpath_to_string(used) : nullptr;
     xpath_result_free(used);
-    if (text != nullptr) add_tokens(table, text, element);
+    if (text != nullptr) add_tokens(table, text, reinterpret_cast<QuorvelElement *>(node));
     rt_free(text);
   }
   xpath_result_free(matched);
@@ -129,7 +139,7 @@ QuorvelXPathResult *sch_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_
     for (uint64_t i = 0; i < schema->key_count && slot == schema->key_count; ++i)
       if (std::strcmp(schema->keys[i].name, name) == 0) slot = i;
   if (slot < schema->key_count && context->tables[slot] == nullptr)
-    context->tables[slot] = qv::sch_key_table_build(schema->keys[slot], context->instance);
+    context->tables[slot] = qv::sch_key_table_build(schema->keys[slot], context->instance, context->simple);
   const SchematronKeyTable *table = slot < schema->key_count ? context->tables[slot] : nullptr;
   bool failed = false;
   if (table != nullptr && table->bucket_count > 0) {

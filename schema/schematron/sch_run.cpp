@@ -189,8 +189,16 @@ class CompiledTests {
     // it constructed) is released before the next one starts afresh.
     if (ctx_.opened_count != 0 || ctx_.constructor_count != 0 || ctx_.query_namespace_count != 0)
       xpath_context_cleanup(&ctx_);
-    std::memcpy(static_cast<void *>(&ctx_), &fresh_, sizeof ctx_);
+    if (ctx_.registry == nullptr) std::memcpy(static_cast<void *>(&ctx_), &fresh_, sizeof ctx_);
+    // The fields an evaluation reads at its start; it restores the others.
     ctx_.context_node = context;
+    ctx_.position = 1;
+    ctx_.size = 1;
+    ctx_.message[0] = '\0';
+    ctx_.error_code[0] = '\0';
+    ctx_.context_item = nullptr;
+    ctx_.function_data = nullptr;
+    ctx_.depth = 0;
     return xpath_context_run(&ctx_, tests_[index]->tree);
   }
 
@@ -272,7 +280,8 @@ QuorvelDocument *sch_run(const QuorvelSchematron *schema, QuorvelDocument *insta
   const unsigned long failures_before = failed_allocations();
   SchFragmentList fragments;
   if (!sch_link_fragments(schema, instance, fragments)) run.complete = false;
-  SchematronKeyContext keys{schema, instance, nullptr};
+  sch_simple_contexts_collect(schema, instance, run.simple);
+  SchematronKeyContext keys{schema, instance, nullptr, &run.simple};
   if (schema->key_count > 0) {
     keys.tables = static_cast<SchematronKeyTable **>(rt_calloc(schema->key_count, sizeof(SchematronKeyTable *)));
     if (keys.tables != nullptr) {
@@ -282,7 +291,6 @@ QuorvelDocument *sch_run(const QuorvelSchematron *schema, QuorvelDocument *insta
       run.complete = false;
     }
   }
-  sch_simple_contexts_collect(schema, instance, run.simple);
   run_patterns(run);
   sch_simple_contexts_free(run.simple);
   if (keys.tables != nullptr) {

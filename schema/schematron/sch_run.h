@@ -21,9 +21,10 @@ bool sch_link_fragments(const QuorvelSchematron *schema, QuorvelDocument *instan
 // Unlinks them again and frees their documents.
 void sch_unlink_fragments(QuorvelDocument *instance, SchFragmentList &linked);
 
-// A rule whose context is "//name" or "//*", with the nodes it selects.
+// A rule context or key match of the form "//name" or "//*", with the
+// nodes it selects.
 struct SchSimpleRule {
-  const SchematronRule *rule;
+  const void *owner;  // the SchematronRule or SchematronKey
   const char *name;  // "*" or the local name
   QuorvelNode **nodes;
   uint64_t count;
@@ -33,13 +34,14 @@ struct SchSimpleContexts {
   GrowableArray<SchSimpleRule, 8> rules;
 };
 
-// Collects the nodes of every simple context of the active patterns in one
-// walk over the instance (its top-level elements included).
+// Collects the nodes of every simple context of the active patterns and of
+// every simple key match in one walk over the instance (its top-level
+// elements included).
 void sch_simple_contexts_collect(const QuorvelSchematron *schema, QuorvelDocument *instance,
                                  SchSimpleContexts &simple);
 void sch_simple_contexts_free(SchSimpleContexts &simple);
-// The complete node list of the rule, or NULL when it must be evaluated.
-const SchSimpleRule *sch_simple_context_of(const SchSimpleContexts &simple, const SchematronRule *rule);
+// The complete node list of a rule or key, or NULL when it must be evaluated.
+const SchSimpleRule *sch_simple_context_of(const SchSimpleContexts &simple, const void *owner);
 
 // The run: the report, or NULL when it cannot be made. *failed receives the
 // number of failed asserts and *complete whether every firing was recorded

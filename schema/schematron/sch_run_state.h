@@ -20,17 +20,24 @@ struct SchematronKeyTable {
   uint64_t bucket_count;
 };
 
+namespace qv {
+struct SchSimpleContexts;
+}
+
 struct SchematronKeyContext {
   const QuorvelSchematron *schema;
   QuorvelDocument *instance;
   SchematronKeyTable **tables;  // one slot per key, NULL until first used
+  const qv::SchSimpleContexts *simple;  // key matches already collected
 };
 
 namespace qv {
 
-// Builds the table of the key over the instance; NULL when the record
-// cannot be made (an expression that fails gives an empty table).
-SchematronKeyTable *sch_key_table_build(const SchematronKey &key, QuorvelDocument *instance);
+// Builds the table of the key over the instance (from the collected
+// matches when `simple` holds them); NULL when the record cannot be made
+// (an expression that fails gives an empty table).
+SchematronKeyTable *sch_key_table_build(const SchematronKey &key, QuorvelDocument *instance,
+                                        const SchSimpleContexts *simple);
 void sch_key_table_free(SchematronKeyTable *table);
 
 }  // namespace qv

@@ -1,5 +1,5 @@
-// Rule contexts of the forms "//name" and "//*" answered for every such
-// rule of the run in one walk over the instance, instead of one descendant
+// Rule contexts and key matches of the forms "//name" and "//*" answered
+// for every such rule and key of the run in one walk over the instance, instead of one descendant
 // walk per rule. The nodes are those the XPath evaluation selects: the
 // elements of the document in document order, by name those with that
 // local name and no namespace (expressions run without namespace
@@ -28,10 +28,12 @@ const char *simple_name(const char *context) {
   return name;
 }
 
-bool matches(QuorvelDocument *instance, QuorvelElement *element, const char *name) {
+// `element_name` is the element's qualified name; the first byte settles
+// most mismatches without a call.
+bool matches(QuorvelElement *element, const char *element_name, const char *name) {
   if (name[0] == '*' && name[1] == '\0') return true;
-  if (std::strcmp(quorvel_element_name(element), name) != 0) return false;
-  return instance->namespaces_used == 0 || quorvel_element_namespace(element) == nullptr;
+  if (element_name[0] != name[0] || std::strcmp(element_name, name) != 0) return false;
+  return quorvel_element_namespace(element) == nullptr;
 }
 
 }  // namespace
@@ -40,14 +42,18 @@ namespace qv {
 
 void sch_simple_contexts_collect(const QuorvelSchematron *schema, QuorvelDocument *instance,
                                  SchSimpleContexts &simple) {
+  // What is not taken (for lack of memory) is evaluated as usual.
   for (uint64_t p = 0; p < schema->pattern_count; ++p) {
     const SchematronPattern &pattern = schema->patterns[p];
     if (pattern.active == 0) continue;
     for (uint64_t r = 0; r < pattern.rule_count; ++r) {
       const char *name = simple_name(pattern.rules[r].context);
-      if (name != nullptr && !simple.rules.push(SchSimpleRule{&pattern.rules[r], name, nullptr, 0, true}))
-        return;  // the rules not taken are evaluated as usual
+      if (name != nullptr) (void)simple.rules.push(SchSimpleRule{&pattern.rules[r], name, nullptr, 0, true});
     }
+  }
+  for (uint64_t k = 0; k < schema->key_count; ++k) {
+    const char *name = simple_name(schema->keys[k].match);
+    if (name != nullptr) (void)simple.rules.push(SchSimpleRule{&schema->keys[k], name, nullptr, 0, true});
   }
   if (simple.rules.empty()) return;
   // Every element below each top-level node, in document order; the root
@@ -59,9 +65,10 @@ void sch_simple_contexts_collect(const QuorvelSchematron *schema, QuorvelDocumen
     auto *subtree = reinterpret_cast<QuorvelElement *>(top);
     QuorvelElement *element = subtree;
     while (element != nullptr) {
+      const char *element_name = quorvel_element_name(element);
       for (size_t i = 0; i < simple.rules.size(); ++i) {
         SchSimpleRule &rule = simple.rules[i];
-        if (rule.complete && matches(instance, element, rule.name))
+        if (rule.complete && matches(element, element_name, rule.name))
           rule.complete = sch_append(rule.nodes, rule.count, &element->header);
       }
       // Next in document order within the subtree.
@@ -80,9 +87,9 @@ void sch_simple_contexts_free(SchSimpleContexts &simple) {
   simple.rules.clear();
 }
 
-const SchSimpleRule *sch_simple_context_of(const SchSimpleContexts &simple, const SchematronRule *rule) {
+const SchSimpleRule *sch_simple_context_of(const SchSimpleContexts &simple, const void *owner) {
   for (size_t i = 0; i < simple.rules.size(); ++i)
-    if (simple.rules[i].rule == rule) return simple.rules[i].complete ? &simple.rules[i] : nullptr;
+    if (simple.rules[i].owner == owner) return simple.rules[i].complete ? &simple.rules[i] : nullptr;
   return nullptr;
 }
 

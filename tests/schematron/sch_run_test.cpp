@@ -75,6 +75,16 @@ TEST(SchematronRun, FiringsTable) {
                  "<sch:rule context='a'><sch:extends rule='base'/><sch:assert test='@n'>n</sch:assert></sch:rule>"
                  "</sch:pattern>"),
        "<a/>", "assert @id /a: id\nassert @n /a: n\n", 0},
+      {"names match elements in no namespace only",
+       schema_of("<sch:pattern><sch:rule context='a'><sch:assert test='false()'>plain</sch:assert></sch:rule>"
+                 "</sch:pattern><sch:pattern><sch:rule context='*'><sch:report test='self::a'>any</sch:report>"
+                 "</sch:rule></sch:pattern>"),
+       "<r xmlns:n='urn:n'><n:a/><a xmlns='urn:d'/><a/></r>", "assert false() /r/a[3]: plain\nreport self::a /r/a[3]: any\n",
+       0},
+      {"simple context after a rule that takes nodes",
+       schema_of("<sch:pattern><sch:rule context='a[1]'><sch:report test='true()'>first</sch:report></sch:rule>"
+                 "<sch:rule context='a'><sch:report test='true()'>rest</sch:report></sch:rule></sch:pattern>"),
+       "<r><a/><a/></r>", "report true() /r/a[1]: first\nreport true() /r/a[2]: rest\n", 1},
       {"empty message", rule_schema("a", "<sch:assert test='false()'/>"), "<a/>", "assert false() /a: \n", 0},
   };
   for (const RunCase &c : cases) {
