@@ -4,6 +4,7 @@
 // the run ends the elements are unlinked again and their documents freed.
 #include "core/document.h"
 #include "core/document_toplevel.h"
+#include "core/root_registry.h"
 #include "schema/schematron/sch_run.h"
 
 namespace qv {
@@ -30,6 +31,9 @@ bool sch_link_fragments(const QuorvelSchematron *schema, QuorvelDocument *instan
       if (!linked.nodes.push(node)) break;
       quorvel_node_unlink(node);
       document_toplevel_append(instance, node);
+      // The element answers to the instance while linked, so that document
+      // order places it after the root element.
+      quorvel_root_doc_register(child, instance);
       child = next;
     }
   }
@@ -38,7 +42,10 @@ bool sch_link_fragments(const QuorvelSchematron *schema, QuorvelDocument *instan
 }
 
 void sch_unlink_fragments(QuorvelDocument *instance, SchFragmentList &linked) {
-  for (size_t i = 0; i < linked.nodes.size(); ++i) document_toplevel_unlink(instance, linked.nodes[i]);
+  for (size_t i = 0; i < linked.nodes.size(); ++i) {
+    document_toplevel_unlink(instance, linked.nodes[i]);
+    quorvel_root_doc_unregister(reinterpret_cast<QuorvelElement *>(linked.nodes[i]));
+  }
   if (linked.nodes.size() > 0) document_record_child_change(instance);
   for (size_t i = 0; i < linked.documents.size(); ++i) quorvel_document_free(linked.documents[i]);
   linked.nodes.clear();

@@ -242,6 +242,19 @@ TEST(SchematronRun, LetContentIsVisibleDuringTheRunOnly) {
   quorvel_schematron_free(schema);
 }
 
+TEST(SchematronRun, KeyOverLetElements) {
+  QuorvelSchematron *schema = parse(schema_of(
+      "<sch:let name='codes'><code n='1'>A</code><code n='2'>B A</code></sch:let>"
+      "<sch:key name='c' match='code' use='.'/><sch:key name='i' match='item' use='@c'/>"
+      "<sch:pattern><sch:rule context='item'><sch:assert test=\"string-join(key('c', @c)/@n, ',') = '1,2' and "
+      "count(key('i', @c)) = 2\">m</sch:assert></sch:rule></sch:pattern>"));
+  ASSERT_NE(schema, nullptr);
+  QuorvelDocument *instance = doc("<r><item c='A'/><item c='A'/></r>");
+  EXPECT_EQ(firings(schema, instance), "");
+  quorvel_document_free(instance);
+  quorvel_schematron_free(schema);
+}
+
 TEST(SchematronRun, RaisesTheMutationCounter) {
   QuorvelSchematron *schema = parse(schema_of("<sch:let name='v'><x/><x/></sch:let><sch:pattern><sch:rule context='a'>"
                                               "<sch:assert test='count(//x) = 2'>m</sch:assert></sch:rule></sch:pattern>"));
