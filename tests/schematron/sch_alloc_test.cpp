@@ -59,6 +59,24 @@ TEST(SchematronAlloc, RunUnderFailures) {
   quorvel_schematron_free(schema);
 }
 
+TEST(SchematronAlloc, LostMemoryIsNeverValid) {
+  QuorvelSchematron *schema = schtest::parse(kSchema, nullptr, "p");
+  ASSERT_NE(schema, nullptr);
+  QuorvelDocument *instance = schtest::doc("<r><item c='A'/><item c='B'/></r>");
+  const long points = qvtest::run_with_alloc_failures([schema, instance](long failing) {
+    const int valid = quorvel_schematron_valid(schema, instance);
+    if (failing == 0) {
+      EXPECT_EQ(valid, 1);
+    } else if (qvtest::alloc_failure_fired()) {
+      EXPECT_EQ(valid, 0) << failing;
+    }
+  });
+  EXPECT_GT(points, 10);
+  EXPECT_EQ(quorvel_schematron_valid(schema, instance), 1);
+  quorvel_document_free(instance);
+  quorvel_schematron_free(schema);
+}
+
 TEST(SchematronAlloc, InvalidStaysInvalidUnderFailures) {
   QuorvelSchematron *schema = schtest::parse(kSchema);
   ASSERT_NE(schema, nullptr);
