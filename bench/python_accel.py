@@ -9,7 +9,11 @@ handler class (the library's SAX recorder drained by sax_drain, lxml's
 XMLParser with the same class as target), iterating over every element as
 it closes reading its tag (iterparse_next, etree.iterparse), and
 converting the plan results of every person record into dicts
-(plan_convert; no lxml counterpart).
+(plan_convert; no lxml counterpart), walking the item elements reading
+their id (subtree_iter with a local-name filter, iter(tag)), reading
+every element's attributes in one call (attribute_pairs, attrib.items()),
+and XPath queries by text (nodeset, xpath()) and compiled once
+(compiled_eval, etree.XPath).
 """
 
 import ctypes
@@ -42,6 +46,11 @@ lib.quorvel_sax_recorder_free.argtypes = [ctypes.c_void_p]
 lib.quorvel_iterparse_new_ex.restype = ctypes.c_void_p
 lib.quorvel_iterparse_new_ex.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int]
 lib.quorvel_iterparse_free.argtypes = [ctypes.c_void_p]
+lib.quorvel_xpath_compile.restype = ctypes.c_void_p
+lib.quorvel_xpath_compile.argtypes = [ctypes.c_char_p]
+lib.quorvel_xpath_compiled_free.argtypes = [ctypes.c_void_p]
+
+XPATHS = ["//item", "count(//bidder)", '//person[@id="person0"]/name']
 
 
 def best(action, prepare=None, finish=None):
@@ -191,6 +200,24 @@ def main():
     print("stream events: quorvel %d, lxml %d; iterparse elements: quorvel %d, lxml %d"
           % (events, lxml_stream(data), quorvel_iterparse(data), lxml_iterparse(data)))
 
+    root = doc.root()
+    rows.append(("subtree_iter: id of every item",
+                 best(lambda _: [e.get("id") for e in acc.subtree_iter(root, True, None, "item")]),
+                 best(lambda _: [e.get("id") for e in tree.iter("item")])))
+    ours_all = list(acc.subtree_iter(root, True, None, None))
+    theirs_all = list(tree.iter())
+    rows.append(("attribute_pairs of every element", best(lambda _: [acc.attribute_pairs(e, False) for e in ours_all]),
+                 best(lambda _: [e.attrib.items() for e in theirs_all])))
+    del ours_all, theirs_all
+    for expression in XPATHS:
+        rows.append(("nodeset %s" % expression, best(lambda _: acc.nodeset(doc.address, None, expression, doc)),
+                     best(lambda _: tree.xpath(expression))))
+    compiled = lib.quorvel_xpath_compile(b"//item")
+    lxml_compiled = etree.XPath("//item")
+    rows.append(("compiled_eval //item", best(lambda _: acc.compiled_eval(compiled, doc.address, 0, doc, None, None)),
+                 best(lambda _: lxml_compiled(tree))))
+    lib.quorvel_xpath_compiled_free(compiled)
+
     plan, results = person_results(doc)
     shape = acc.plan_shape_build(plan_rows.shape_rows(PERSON_PLAN), None)
     convert = best(lambda _: [acc.plan_convert(result, shape) for result in results])
@@ -203,7 +230,9 @@ def main():
     print("%-38s %12s %12s %8s" % ("", "quorvel ms", "lxml ms", "speedup"))
     for name, ours, theirs in rows:
         print("%-38s %12.1f %12.1f %7.2fx" % (name, ours * 1e3, theirs * 1e3, theirs / ours))
-    stream, iterparse = rows[-2][1:], rows[-1][1:]
+    figures = {name: (ours, theirs) for name, ours, theirs in rows}
+    stream = figures["stream: 64 KiB pieces into a handler"]
+    iterparse = figures["iterparse: tag of every element"]
     print("stream: %.1f M events/s quorvel, %.1f M events/s lxml" % (events / stream[0] / 1e6, events / stream[1] / 1e6))
     print("iterparse: %.2f M elements/s quorvel, %.2f M elements/s lxml"
           % (quorvel_iterparse(data) / iterparse[0] / 1e6, lxml_iterparse(data) / iterparse[1] / 1e6))

@@ -63,4 +63,16 @@ bool address_from_int(PyObject *value, uint64_t *address);
 // Creates the Element type (a heap type made from its slot table).
 PyTypeObject *make_element_type();
 
+// True for an Element or an instance of a subclass.
+inline bool is_element(PyObject *object) { return PyObject_TypeCheck(object, state.element_type) != 0; }
+
+// The library's NUL-terminated text as a str, strictly decoded from UTF-8;
+// null reads as "". Null with the error set when it is not UTF-8.
+PyObject *decode_strict(const char *text);
+
+// Whether a name from the library equals the `length` bytes of `name`
+// exactly. A caller's name with a NUL inside matches nothing, as no
+// library name holds one.
+bool same_name(const char *library_name, const char *name, Py_ssize_t length);
+
 }  // namespace qv_accel

@@ -3,12 +3,22 @@
 #include <cstring>
 
 namespace qv_accel {
-namespace {
 
 PyObject *decode_strict(const char *text) {
   if (text == nullptr) text = "";
   return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "strict");
 }
+
+bool same_name(const char *library_name, const char *name, Py_ssize_t length) {
+  if (library_name == nullptr) return false;
+  size_t size = static_cast<size_t>(length);
+  // Without a NUL in `name`, equal leading bytes mean the library's name is
+  // at least `size` bytes long, so reading its byte at `size` stays inside.
+  if (std::memchr(name, '\0', size) != nullptr) return false;
+  return std::strncmp(library_name, name, size) == 0 && library_name[size] == '\0';
+}
+
+namespace {
 
 PyObject *node_content(QuorvelNode *node, int kind) {
   return decode_strict(kind == QUORVEL_NODE_TEXT ? fns.quorvel_text_node_get_content(node)

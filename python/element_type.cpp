@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "python/element.h"
+#include "python/element_attributes.h"
 #include "python/element_text.h"
 
 namespace qv_accel {
@@ -145,6 +146,7 @@ PyGetSetDef element_getsets[] = {
     {"_document", get_document, set_document, "Owning Document.", nullptr},
     {"tag", get_tag, nullptr, "Element name (Clark notation).", nullptr},
     {"text", get_text, set_text, "First-run text content (settable; libquorvel 1.9.216+).", nullptr},
+    {"attrib", element_attrib, nullptr, "Attributes as a dict.", nullptr},
     {"tail", get_tail, nullptr, "Trailing text run.", nullptr},
     {"namespace", get_name_part<&Fns::quorvel_element_namespace>, nullptr, "Namespace URI.", nullptr},
     {"prefix", get_name_part<&Fns::quorvel_element_prefix>, nullptr, "Namespace prefix.", nullptr},
@@ -175,6 +177,16 @@ PyMethodDef element_methods[] = {
     {"getprevious", relative<&Fns::quorvel_element_previous_sibling_any>, METH_NOARGS,
      "Previous element sibling or None."},
     {"itertext", itertext, METH_NOARGS, "Merged text runs of the subtree, document order."},
+    {"get", element_get, METH_VARARGS, "get(name, default=None) -> attribute value."},
+    {"get_int", element_get_int, METH_VARARGS,
+     "get_int(name, default=0) -> strict int; default when missing/empty/unparseable."},
+    {"get_float", element_get_float, METH_VARARGS,
+     "get_float(name, default=0.0) -> strict float; default when missing/empty/unparseable."},
+    {"get_bool", element_get_bool, METH_VARARGS,
+     "get_bool(name, default=False) -> true/1/yes truthy, false/0 falsy, default otherwise."},
+    {"keys", element_keys, METH_NOARGS, "Attribute names in document order."},
+    {"items", element_items, METH_NOARGS, "(name, value) pairs in document order."},
+    {"values", element_values, METH_NOARGS, "Attribute values in document order."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -11,14 +11,12 @@ void set_slot(int slot, void *address) {
   case slot:                       \
     fns.name = reinterpret_cast<decltype(fns.name)>(address); \
     break;
-#define QV_ACCEL_PENDING_STORE(slot, name, type) QV_ACCEL_STORE(slot, name)
 #define QV_ACCEL_NONE_STORE(slot) \
   case slot:                      \
     fns.unused_##slot = address;  \
     break;
-    QV_ACCEL_FNS(QV_ACCEL_STORE, QV_ACCEL_PENDING_STORE, QV_ACCEL_NONE_STORE)
+    QV_ACCEL_FNS(QV_ACCEL_STORE, QV_ACCEL_NONE_STORE)
 #undef QV_ACCEL_STORE
-#undef QV_ACCEL_PENDING_STORE
 #undef QV_ACCEL_NONE_STORE
     default:
       break;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "py_compat.h"
 #include "python/fns_list.h"
@@ -13,11 +12,9 @@ namespace qv_accel {
 // null until bind() stores an address there.
 struct Fns {
 #define QV_ACCEL_FIELD(slot, name) decltype(&::name) name;
-#define QV_ACCEL_PENDING_FIELD(slot, name, type) std::type_identity_t<type> name;
 #define QV_ACCEL_NONE_FIELD(slot) void *unused_##slot;
-  QV_ACCEL_FNS(QV_ACCEL_FIELD, QV_ACCEL_PENDING_FIELD, QV_ACCEL_NONE_FIELD)
+  QV_ACCEL_FNS(QV_ACCEL_FIELD, QV_ACCEL_NONE_FIELD)
 #undef QV_ACCEL_FIELD
-#undef QV_ACCEL_PENDING_FIELD
 #undef QV_ACCEL_NONE_FIELD
 };
 
@@ -31,6 +28,8 @@ struct ModuleState {
   bool bound = false;              // set by the first completed bind(), never cleared
   PyObject *error_class = nullptr; // owned; the class last handed to bind()
   PyTypeObject *element_type = nullptr;
+  PyTypeObject *readonly_dict_type = nullptr;  // the type of attrib values
+  PyTypeObject *cursor_type = nullptr;         // SubtreeIterator
 };
 
 extern ModuleState state;

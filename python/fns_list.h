@@ -1,38 +1,21 @@
 // The 80 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
-// QV_ACCEL_FNS(FN, PENDING, NONE) expands, slot by slot:
-//   FN(slot, name)            an entry point of the public header; its slot is
-//                             typed with decltype(&name), so a change of the
-//                             header's signature reaches every call site;
-//   PENDING(slot, name, type) an entry point the public header does not
-//                             declare yet; its slot carries the call shape
-//                             spelled out here until the header declares it,
-//                             then the entry moves to FN;
-//   NONE(slot)                a position the module never calls.
+// QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
+//   FN(slot, name)  an entry point of the public header; its slot is typed
+//                   with decltype(&name), so a change of the header's
+//                   signature reaches every call site;
+//   NONE(slot)      a position the module never calls.
 // This header needs only the public C header, so tests can expand it without
 // the Python interface.
 #pragma once
 
 #include "quorvel.h"
 
-// Handles of library families whose entry points the public header does not
-// declare yet (they stay incomplete types here).
-struct QuorvelXPathNamespaceSet;
-struct QuorvelXPathVariableSet;
-struct QuorvelXQuery;
-
 // Number of slots in the table.
 inline constexpr int kAccelSlotCount = 80;
 
-namespace qv_accel_pending {
-using NsSet = QuorvelXPathNamespaceSet;
-using VarSet = QuorvelXPathVariableSet;
-using Result = QuorvelXPathResult;
-using Compiled = QuorvelXPathCompiled;
-}  // namespace qv_accel_pending
-
-#define QV_ACCEL_FNS(FN, PENDING, NONE)                                                                        \
+#define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
   FN(1, quorvel_element_namespace)                                                                             \
   FN(2, quorvel_element_attribute)                                                                             \
@@ -70,11 +53,10 @@ using Compiled = QuorvelXPathCompiled;
   FN(34, quorvel_xpath_result_boolean)                                                                         \
   FN(35, quorvel_xpath_result_string)                                                                          \
   FN(36, quorvel_free_string)                                                                                  \
-  PENDING(37, quorvel_xpath_ns_set_new, qv_accel_pending::NsSet *(*)(void))                                    \
-  PENDING(38, quorvel_xpath_ns_set_free, void (*)(qv_accel_pending::NsSet *))                                  \
-  PENDING(39, quorvel_xpath_ns_set_add, QuorvelStatus (*)(qv_accel_pending::NsSet *, const char *, const char *)) \
-  PENDING(40, quorvel_xpath_eval_ns,                                                                           \
-          qv_accel_pending::Result *(*)(QuorvelDocument *, QuorvelNode *, const char *, qv_accel_pending::NsSet *)) \
+  FN(37, quorvel_xpath_ns_set_new)                                                                             \
+  FN(38, quorvel_xpath_ns_set_free)                                                                            \
+  FN(39, quorvel_xpath_ns_set_add)                                                                             \
+  FN(40, quorvel_xpath_eval_ns)                                                                                \
   NONE(41)                                                                                                     \
   FN(42, quorvel_element_serialize_into)                                                                       \
   FN(43, quorvel_document_serialize)                                                                           \
@@ -84,24 +66,16 @@ using Compiled = QuorvelXPathCompiled;
   FN(47, quorvel_document_root)                                                                                \
   FN(48, quorvel_document_free)                                                                                \
   FN(49, quorvel_xpath_compiled_eval)                                                                          \
-  PENDING(50, quorvel_xpath_compiled_eval_ns,                                                                  \
-          qv_accel_pending::Result *(*)(const qv_accel_pending::Compiled *, QuorvelDocument *, QuorvelNode *,  \
-                                        qv_accel_pending::NsSet *))                                            \
+  FN(50, quorvel_xpath_compiled_eval_ns)                                                                       \
   FN(51, quorvel_parse_string_inplace)                                                                         \
-  PENDING(52, quorvel_xpath_variable_set_new, qv_accel_pending::VarSet *(*)(void))                             \
-  PENDING(53, quorvel_xpath_variable_set_free, void (*)(qv_accel_pending::VarSet *))                           \
-  PENDING(54, quorvel_xpath_variable_set_boolean, QuorvelStatus (*)(qv_accel_pending::VarSet *, const char *, int)) \
-  PENDING(55, quorvel_xpath_variable_set_number,                                                               \
-          QuorvelStatus (*)(qv_accel_pending::VarSet *, const char *, double))                                 \
-  PENDING(56, quorvel_xpath_variable_set_string,                                                               \
-          QuorvelStatus (*)(qv_accel_pending::VarSet *, const char *, const char *))                           \
-  PENDING(57, quorvel_xpath_compiled_eval_vars,                                                                \
-          qv_accel_pending::Result *(*)(const qv_accel_pending::Compiled *, QuorvelDocument *, QuorvelNode *,  \
-                                        qv_accel_pending::VarSet *))                                           \
+  FN(52, quorvel_xpath_variable_set_new)                                                                       \
+  FN(53, quorvel_xpath_variable_set_free)                                                                      \
+  FN(54, quorvel_xpath_variable_set_boolean)                                                                   \
+  FN(55, quorvel_xpath_variable_set_number)                                                                    \
+  FN(56, quorvel_xpath_variable_set_string)                                                                    \
+  FN(57, quorvel_xpath_compiled_eval_vars)                                                                     \
   FN(58, quorvel_parse_string_with_encoding)                                                                   \
-  PENDING(59, quorvel_xpath_compiled_eval_ns_vars,                                                             \
-          qv_accel_pending::Result *(*)(const qv_accel_pending::Compiled *, QuorvelDocument *, QuorvelNode *,  \
-                                        qv_accel_pending::NsSet *, qv_accel_pending::VarSet *))                \
+  FN(59, quorvel_xpath_compiled_eval_ns_vars)                                                                  \
   FN(60, quorvel_iterparse_next)                                                                               \
   FN(61, quorvel_plan_value_kind)                                                                              \
   FN(62, quorvel_plan_value_name)                                                                              \
@@ -115,12 +89,10 @@ using Compiled = QuorvelXPathCompiled;
   FN(70, quorvel_plan_value_float)                                                                             \
   FN(71, quorvel_plan_value_bool)                                                                              \
   NONE(72)                                                                                                     \
-  PENDING(73, quorvel_xpath_eval_with_vars_context,                                                            \
-          qv_accel_pending::Result *(*)(QuorvelDocument *, QuorvelNode *, const char *, qv_accel_pending::VarSet *)) \
+  FN(73, quorvel_xpath_eval_with_vars_context)                                                                 \
   FN(74, quorvel_sax_recorder_records)                                                                         \
   FN(75, quorvel_sax_recorder_arena)                                                                           \
-  PENDING(76, quorvel_xquery_eval,                                                                             \
-          qv_accel_pending::Result *(*)(const QuorvelXQuery *, QuorvelDocument *, QuorvelNode *))              \
+  FN(76, quorvel_xquery_eval)                                                                                  \
   FN(77, quorvel_plan_value_attribute_count)                                                                   \
   FN(78, quorvel_plan_value_attributes_snapshot)                                                               \
   FN(79, quorvel_element_attributes_snapshot)
@@ -128,12 +100,10 @@ using Compiled = QuorvelXPathCompiled;
 
 // Slot names in order; nullptr where the module calls nothing.
 #define QV_ACCEL_NAME(slot, name) #name,
-#define QV_ACCEL_PENDING_NAME(slot, name, type) #name,
 #define QV_ACCEL_NONE_NAME(slot) nullptr,
 inline constexpr const char *kAccelSlotNames[] = {
-    QV_ACCEL_FNS(QV_ACCEL_NAME, QV_ACCEL_PENDING_NAME, QV_ACCEL_NONE_NAME)};
+    QV_ACCEL_FNS(QV_ACCEL_NAME, QV_ACCEL_NONE_NAME)};
 #undef QV_ACCEL_NAME
-#undef QV_ACCEL_PENDING_NAME
 #undef QV_ACCEL_NONE_NAME
 static_assert(sizeof(kAccelSlotNames) / sizeof(kAccelSlotNames[0]) == kAccelSlotCount,
               "the table has one entry per slot");

@@ -1,14 +1,23 @@
 // The module definition and its initialisation.
 #include "python/element.h"
+#include "python/element_attributes.h"
 #include "python/module_functions.h"
 
 namespace qv_accel {
 namespace {
 
 PyMethodDef accel_methods[] = {
+    // In the order of the package's method table.
+    {"attribute_pairs", accel_attribute_pairs, METH_VARARGS,
+     "attribute_pairs(element, ns) -> [(name, value[, prefix, uri]), ...]"},
     {"create", accel_create, METH_VARARGS, "create(address, ptr, document) -> Element"},
     {"materialize", accel_materialize, METH_VARARGS, "materialize(ptrs, document, addresses) -> list[Element]"},
     {"bind", accel_bind, METH_VARARGS, "bind(addresses_in_Fns_order, error_class) -> None"},
+    {"nodeset", accel_nodeset, METH_VARARGS,
+     "nodeset(document_address, context_address, expression, document) -> list | scalar | None"},
+    {"nodeset_ns", accel_nodeset_ns, METH_VARARGS,
+     "nodeset_ns(document_address, context_address, expression, document, bindings) -> list | scalar | None"},
+    {"find_first", accel_find_first, METH_VARARGS, "find_first(address, name, document) -> Element | None"},
     {"serialize_elem", accel_serialize_elem, METH_VARARGS,
      "serialize_elem(address, indent, declaration) -> bytes | None"},
     {"parse", accel_parse, METH_VARARGS, "parse(data, recover) -> (address|None, registry|None, status)"},
@@ -19,7 +28,13 @@ PyMethodDef accel_methods[] = {
     {"parse_file", accel_parse_file, METH_VARARGS, "parse_file(path_bytes) -> (address|None, registry|None, status)"},
     {"close_document", accel_close_document, METH_VARARGS, "close_document(address) -> None"},
     {"document_root", accel_document_root, METH_VARARGS, "document_root(address, document) -> Element | None"},
+    {"compiled_eval", accel_compiled_eval, METH_VARARGS,
+     "compiled_eval(compiled_address, document_address, context_address, document, bindings, vars_flat) -> list | scalar | None"},
     {"iterparse_next", accel_iterparse_next, METH_VARARGS, "iterparse_next(iterator_address, sentinel) -> Element | None"},
+    {"find_path", accel_find_path, METH_VARARGS, "find_path(address, steps, document) -> Element | None"},
+    {"subtree_iter", accel_subtree_iter, METH_VARARGS,
+     "subtree_iter(element, include_self, ns, local) -> SubtreeIterator"},
+    {"children", accel_children, METH_O, "children(element) -> list[Element]"},
     {"serialize_doc", accel_serialize_doc, METH_VARARGS, "serialize_doc(document_address) -> bytes | None"},
     {"new_registry", accel_new_registry, METH_NOARGS,
      "new_registry() -> capsule tracking live elements of a document"},
@@ -30,7 +45,11 @@ PyMethodDef accel_methods[] = {
      "serialize_doc_opts(address, indent, declaration, encoding|None) -> bytes | None"},
     {"serialize_elem_opts", accel_serialize_elem_opts, METH_VARARGS,
      "serialize_elem_opts(address, indent, declaration, encoding|None) -> bytes | None"},
+    {"nodeset_vars", accel_nodeset_vars, METH_VARARGS,
+     "nodeset_vars(document_address, context_address, expression, document, vars_flat) -> list | scalar | None"},
     {"sax_drain", accel_sax_drain, METH_VARARGS, "sax_drain(recorder_address, handler) -> None"},
+    {"xquery_eval", accel_xquery_eval, METH_VARARGS,
+     "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -64,5 +83,16 @@ PyMODINIT_FUNC PyInit__quorvelaccel(void) {
     return nullptr;
   }
   Py_XSETREF(state.element_type, element_type);
+  PyTypeObject *readonly_dict_type = make_readonly_dict_type();
+  PyTypeObject *cursor_type = make_cursor_type();
+  if (readonly_dict_type == nullptr || cursor_type == nullptr ||
+      PyModule_AddObjectRef(module, "SubtreeIterator", reinterpret_cast<PyObject *>(cursor_type)) < 0) {
+    Py_XDECREF(readonly_dict_type);
+    Py_XDECREF(cursor_type);
+    Py_DECREF(module);
+    return nullptr;
+  }
+  Py_XSETREF(state.readonly_dict_type, readonly_dict_type);
+  Py_XSETREF(state.cursor_type, cursor_type);
   return module;
 }

@@ -27,4 +27,20 @@ PyObject *accel_plan_shape_build(PyObject *module, PyObject *args);
 PyObject *accel_plan_convert(PyObject *module, PyObject *args);
 PyObject *accel_sax_drain(PyObject *module, PyObject *args);
 
+// Attributes, tree queries and the subtree cursor.
+PyObject *accel_attribute_pairs(PyObject *module, PyObject *args);
+PyObject *accel_children(PyObject *module, PyObject *element);
+PyObject *accel_find_first(PyObject *module, PyObject *args);
+PyObject *accel_find_path(PyObject *module, PyObject *args);
+PyObject *accel_subtree_iter(PyObject *module, PyObject *args);
+// Creates the SubtreeIterator type.
+PyTypeObject *make_cursor_type();
+
+// XPath and XQuery evaluation.
+PyObject *accel_nodeset(PyObject *module, PyObject *args);
+PyObject *accel_nodeset_ns(PyObject *module, PyObject *args);
+PyObject *accel_nodeset_vars(PyObject *module, PyObject *args);
+PyObject *accel_compiled_eval(PyObject *module, PyObject *args);
+PyObject *accel_xquery_eval(PyObject *module, PyObject *args);
+
 }  // namespace qv_accel

@@ -57,6 +57,11 @@ const char *carrier_text_value(const char *text) {
     const char *sep = std::strchr(text + 2, kCarrierKeyEnd);
     return sep ? sep + 1 : "";
   }
+  if (letter == kCarrierQName) {
+    // A QName may carry its namespace URI ahead of the lexical name.
+    const char *sep = std::strchr(text + 2, kCarrierKeyEnd);
+    return sep ? sep + 1 : text + 2;
+  }
   if (letter == kCarrierBoolean) return text[2] == 't' ? "true" : "false";
   if (carrier_is_function(text)) return text;
   if (letter == kCarrierFloat || letter == kCarrierDecimal || letter == kCarrierNumber || letter == kCarrierDouble ||

@@ -55,6 +55,10 @@ struct XPathEvalContext {
   // Nesting of evaluate_expr calls on this context; bounded so that deeply
   // nested expressions fail with a message instead of exhausting the stack.
   uint32_t depth;
+  // The clock memo: the instant (seconds since 1970-01-01T00:00:00Z) that
+  // every clock function of this evaluation reports, read once.
+  int32_t clock_set;
+  int64_t clock_instant;
 };
 
 // Most nested evaluate_expr calls one evaluation may make.

@@ -9,6 +9,7 @@ import contextlib
 import ctypes
 import os
 import sys
+import unittest
 
 LIBRARY_PATH = os.environ["QUORVEL_LIBRARY"]
 ACCEL_DIR = os.path.abspath(os.environ["QUORVEL_ACCEL_DIR"])
@@ -103,6 +104,21 @@ class Doc:
         self.close()
 
 
+class DocumentCase(unittest.TestCase):
+    """Binds the library and opens the class's FIXTURE as self.doc, with its
+    root element as self.root; closes it after each test."""
+
+    FIXTURE = b"<r/>"
+
+    def setUp(self):
+        bind_library()
+        self.doc = Doc(self.FIXTURE)
+        self.root = self.doc.root()
+
+    def tearDown(self):
+        self.doc.close()
+
+
 @contextlib.contextmanager
 def rebound(**stubs):
     """Binds the library with some slots replaced, e.g. slot_43=stub (a
@@ -121,6 +137,15 @@ def rebound(**stubs):
         yield
     finally:
         bind_library()
+
+
+def message(call):
+    """What a call raises, as "Class: text", or "no error"."""
+    try:
+        call()
+    except Exception as error:
+        return type(error).__name__ + ": " + str(error)
+    return "no error"
 
 
 def slot_bound(name):

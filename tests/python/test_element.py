@@ -20,14 +20,8 @@ class Hook(acc.Element):
         return ("hook", key)
 
 
-class Wrappers(unittest.TestCase):
-    def setUp(self):
-        s.bind_library()
-        self.doc = s.Doc(FIXTURE)
-        self.root = self.doc.root()
-
-    def tearDown(self):
-        self.doc.close()
+class Wrappers(s.DocumentCase):
+    FIXTURE = FIXTURE
 
     def test_neutral_wrapper(self):
         for e in (acc.Element(), Hook(), acc.create(0, None, None)):

@@ -14,6 +14,9 @@ from accel_support import acc, lib
 from test_documents import MallInfo2
 from test_plans import StubResult, Value, converter, entry, record
 from test_replay import Recorder, StubTable, logging_handler, rec
+from test_attributes import refusing_snapshot
+from test_tree_queries import FIXTURE as TREE
+from test_xpath_bridge import Compiled, Evaluation, Query
 
 ROUNDS = 2000
 
@@ -218,3 +221,104 @@ class LeakLoop(unittest.TestCase):
         plan.free()
         doc.close()
         recorder.free()
+
+    def test_query_calls_leave_no_blocks_behind(self):
+        doc = s.Doc(TREE)
+        root = doc.root()
+        attributed = s.Doc(b'<r xmlns:p="urn:p" a="1" p:l="pv" n=" 42 " ent="&amp;"><e/></r>')
+        element = attributed.root()
+        raw, address = root._raw, doc.address
+        key, default = "some key", object()
+        steps, bindings, variables = ["a", "b"], ["p", "urn:q"], ["x", 1, 2, "y", 2, "s", "z", 0, True]
+        compiled, query, failing_query = Compiled("$x + count(//a)"), Query("for $a in a return $a"), Query("1 div $u")
+        prefixed = Compiled("//p:item")
+        refusing, refusing_fills = refusing_snapshot(1)
+        failing, failing_fills = refusing_snapshot(4)
+        bad = ctypes.create_string_buffer(b"\xff")
+        as_string = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p)(lambda result: ctypes.addressof(bad))
+        free_string = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(lambda text: None)
+        no_result = Evaluation(lambda *args: None)
+
+        def attribute_round():
+            e = acc.create(element._raw, None, attributed)
+            e.attrib, e.attrib, e.get("a"), e.get("{urn:p}l", default), e.get("{urn:p", default), e.get("a\0")
+            e.get_int("n"), e.get_float("n", 1.5), e.get_bool("a"), e.keys(), e.values(), e.items()
+            expect(TypeError, e.attrib.__setitem__, key, 1)
+            expect(ValueError, e.get_int, "{u}x")
+            expect(TypeError, e.get, 5)
+            acc.attribute_pairs(e, False), acc.attribute_pairs(e, True), acc.attribute_pairs(e[0], True)
+            expect(TypeError, acc.attribute_pairs, key, True)
+
+        def stubbed_round():
+            refusing_fills[0] = failing_fills[0] = 0
+            with s.rebound(slot_79=refusing):
+                acc.attribute_pairs(element, True)
+            with s.rebound(slot_79=failing):
+                expect(s.QuorvelError, acc.attribute_pairs, element, True)
+            with s.rebound(slot_35=as_string, slot_36=free_string):
+                expect(UnicodeDecodeError, acc.nodeset, address, None, "'x'", doc)
+            with s.rebound(slot_49=no_result):
+                acc.compiled_eval(compiled.address, address, 0, doc, None, None)
+
+        def closed_round():
+            d = s.Doc(TREE)
+            r = d.root()
+            it = acc.subtree_iter(r, True, None, "a")
+            found = [next(it), acc.children(r), acc.nodeset(d.address, None, "//a", d), r.attrib]
+            d.close()
+            expect(s.QuorvelError, next, it)
+            expect(s.QuorvelError, acc.attribute_pairs, r, False)
+            del found
+
+        def iterate():
+            list(acc.subtree_iter(root, True, None, None))
+            list(acc.subtree_iter(root, False, "urn:q", "item"))
+            repr(acc.subtree_iter(root, True, None, key))
+            list(acc.SubtreeIterator())
+            expect(TypeError, acc.subtree_iter, root, True, 5, key)
+
+        calls = [
+            attribute_round,
+            stubbed_round,
+            closed_round,
+            iterate,
+            lambda: acc.children(root),
+            lambda: expect(TypeError, acc.children, key),
+            lambda: acc.find_first(raw, "item", doc),
+            lambda: acc.find_first(raw, key, doc),
+            lambda: acc.find_path(raw, steps, doc),
+            lambda: acc.find_path(raw, "ab", doc),
+            lambda: acc.find_path(raw, [], doc),
+            lambda: expect(TypeError, acc.find_path, raw, 5, doc),
+            lambda: expect(TypeError, acc.find_path, raw, ["a", 5], doc),
+            lambda: acc.nodeset(address, None, "//a", doc),
+            lambda: acc.nodeset(address, raw, "count(a)", doc),
+            lambda: acc.nodeset(address, None, "string(//b/@id)", doc),
+            lambda: acc.nodeset(address, None, "//a/text()", doc),
+            lambda: acc.nodeset(address, None, "1 +", doc),
+            lambda: acc.nodeset(None, None, "1", doc),
+            lambda: expect(TypeError, acc.nodeset, address, None, 5, doc),
+            lambda: acc.nodeset_ns(address, None, "//p:item", doc, bindings),
+            lambda: acc.nodeset_ns(address, None, "//p:item", doc, ["p", ""]),
+            lambda: expect(TypeError, acc.nodeset_ns, address, None, "1", doc, 5),
+            lambda: expect(TypeError, acc.nodeset_ns, address, None, "1", doc, ["p", 5]),
+            lambda: acc.nodeset_vars(address, None, "$x", doc, variables),
+            lambda: expect(s.QuorvelError, acc.nodeset_vars, address, None, "$x", doc, ["x", 1, 2, "y", 1]),
+            lambda: expect(s.QuorvelError, acc.nodeset_vars, address, None, "$x", doc, ["x", 2, 1]),
+            lambda: expect(TypeError, acc.nodeset_vars, address, None, "$x", doc, 5),
+            lambda: acc.compiled_eval(compiled.address, address, 0, doc, None, variables),
+            lambda: acc.compiled_eval(prefixed.address, address, 0, doc, bindings, None),
+            lambda: acc.compiled_eval(compiled.address, address, 0, doc, bindings, variables),
+            lambda: expect(s.QuorvelError, acc.compiled_eval, compiled.address, address, 0, doc, ["p", ""], None),
+            lambda: expect(s.QuorvelError, acc.compiled_eval, compiled.address, address, 0, doc, None, ["x", 3, 1]),
+            lambda: acc.xquery_eval(query.address, address, 0, doc),
+            lambda: acc.xquery_eval(failing_query.address, address, 0, doc),
+        ]
+        watched = [doc, root, element, attributed, key, default, steps, bindings, variables, s.QuorvelError]
+        # ctypes stubs called from C make the interpreter's block count step
+        # now and then by a few dozen blocks
+        self.assert_flat(calls, watched, slack=ROUNDS // 8)
+        for handle in (compiled, query, failing_query, prefixed):
+            handle.close()
+        attributed.close()
+        doc.close()

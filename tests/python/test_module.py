@@ -34,7 +34,29 @@ FUNCTION_DOCS = {
     "plan_shape_build": "plan_shape_build(plans, callback_type) -> capsule",
     "plan_convert": "plan_convert(result_address, shape_capsule) -> dict",
     "sax_drain": "sax_drain(recorder_address, handler) -> None",
+    "attribute_pairs": "attribute_pairs(element, ns) -> [(name, value[, prefix, uri]), ...]",
+    "nodeset": "nodeset(document_address, context_address, expression, document) -> list | scalar | None",
+    "nodeset_ns": "nodeset_ns(document_address, context_address, expression, document, bindings) -> "
+                  "list | scalar | None",
+    "nodeset_vars": "nodeset_vars(document_address, context_address, expression, document, vars_flat) -> "
+                    "list | scalar | None",
+    "compiled_eval": "compiled_eval(compiled_address, document_address, context_address, document, bindings, "
+                     "vars_flat) -> list | scalar | None",
+    "xquery_eval": "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None",
+    "find_first": "find_first(address, name, document) -> Element | None",
+    "find_path": "find_path(address, steps, document) -> Element | None",
+    "subtree_iter": "subtree_iter(element, include_self, ns, local) -> SubtreeIterator",
+    "children": "children(element) -> list[Element]",
 }
+
+# The package's method table, in its order.
+METHOD_ORDER = [
+    "attribute_pairs", "create", "materialize", "bind", "nodeset", "nodeset_ns", "find_first", "serialize_elem",
+    "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
+    "compiled_eval", "iterparse_next", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
+    "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
+    "sax_drain", "xquery_eval",
+]
 
 ELEMENT_DOCS = {
     "_ptr": "cffi handle for the wrapped QuorvelElement.",
@@ -46,10 +68,18 @@ ELEMENT_DOCS = {
     "namespace": "Namespace URI.",
     "prefix": "Namespace prefix.",
     "sourceline": "Source line.",
+    "attrib": "Attributes as a dict.",
     "getparent": "Parent element or None.",
     "getnext": "Next element sibling or None.",
     "getprevious": "Previous element sibling or None.",
     "itertext": "Merged text runs of the subtree, document order.",
+    "get": "get(name, default=None) -> attribute value.",
+    "get_int": "get_int(name, default=0) -> strict int; default when missing/empty/unparseable.",
+    "get_float": "get_float(name, default=0.0) -> strict float; default when missing/empty/unparseable.",
+    "get_bool": "get_bool(name, default=False) -> true/1/yes truthy, false/0 falsy, default otherwise.",
+    "keys": "Attribute names in document order.",
+    "items": "(name, value) pairs in document order.",
+    "values": "Attribute values in document order.",
 }
 
 
@@ -64,9 +94,11 @@ class ModuleSurface(unittest.TestCase):
         self.assertEqual(acc.__name__, "quorvel._quorvelaccel")
         self.assertEqual(acc.__doc__, "C-accelerated Element allocation and accessors for quorvel.")
         public = {n for n in dir(acc) if not n.startswith("__")}
-        self.assertEqual(public, set(FUNCTION_DOCS) | {"Element"})
+        self.assertEqual(public, set(FUNCTION_DOCS) | {"Element", "SubtreeIterator"})
         for name, doc in FUNCTION_DOCS.items():
             self.assertEqual(getattr(acc, name).__doc__, doc, name)
+        # Functions join the module's namespace in the order of its table.
+        self.assertEqual([n for n in vars(acc) if n in FUNCTION_DOCS], METHOD_ORDER)
 
     def test_element_type(self):
         e = acc.Element
@@ -92,13 +124,7 @@ class ModuleSurface(unittest.TestCase):
 class BeforeBind(unittest.TestCase):
     def test_unbound_module(self):
         result = run_python("""
-            from accel_support import acc
-            def message(call):
-                try:
-                    call()
-                except Exception as error:
-                    return type(error).__name__ + ": " + str(error)
-                return "no error"
+            from accel_support import acc, message
             for call in (lambda: acc.parse(b"<a/>", False), lambda: acc.parse_with_encoding(b"<a/>", True),
                          lambda: acc.parse_inplace(0, 0, False, 0), lambda: acc.parse_file(b"x.xml")):
                 print(message(call))
@@ -121,6 +147,30 @@ class BeforeBind(unittest.TestCase):
             "1 handle None None None 0 None []",
             "RuntimeError: accelerator is not bound",
             "None 18446744073709551615",
+        ])
+
+    def test_queries_before_bind(self):
+        result = run_python("""
+            from accel_support import acc, message
+            e = acc.create(1, None, None)
+            print(acc.nodeset(1, None, "1", None), acc.nodeset_ns(1, None, "1", None, []),
+                  acc.nodeset_vars(1, None, "1", None, None), acc.compiled_eval(1, 1, 0, None, None, None),
+                  acc.xquery_eval(1, 1, 0, None))
+            print(acc.find_first(1, "a", None), acc.find_path(1, ["a"], None), acc.children(e))
+            print(e.attrib, e.get("a", 5), e.get_int("a", 7), e.get_float("a", 1.5), e.get_bool("a", True),
+                  e.keys(), e.values(), e.items())
+            print(message(lambda: acc.subtree_iter(e, True, None, None)))
+            print(message(lambda: acc.attribute_pairs(e, False)))
+            print(list(acc.SubtreeIterator()))
+        """)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines(), [
+            "None None None None None",
+            "None None []",
+            "None None 7 1.5 True [] [] []",
+            "RuntimeError: accelerator is not bound",
+            "RuntimeError: accelerator is not bound",
+            "[]",
         ])
 
     def test_replay_and_plans_before_bind(self):
@@ -212,7 +262,7 @@ class SlotTable(unittest.TestCase):
         source = os.path.join(HERE, "..", "..", "python", "fns_list.h")
         with open(source) as header:
             text = header.read()
-        entries = re.findall(r"\b(FN|PENDING|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
+        entries = re.findall(r"\b(FN|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
         self.assertEqual([int(slot) for _, slot, _ in entries], list(range(80)))
         self.assertEqual([name or None for _, _, name in entries], s.FNS)
         self.assertEqual([slot for kind, slot, _ in entries if kind == "NONE"], ["41", "72"])

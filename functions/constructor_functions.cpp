@@ -1,0 +1,340 @@
+// The xs: constructor functions. The string-like types keep their
+// argument's text and mark the result with the type name; the numeric
+// constructors and xs:boolean check the lexical form and fail with a
+// message when it does not fit.
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "functions/sequence_items.h"
+#include "functions/text_algorithms.h"
+#include "xpath/number_text.h"
+
+namespace {
+
+constexpr size_t kNumberTextLimit = 120;
+constexpr size_t kBoundedTextLimit = 39;
+
+// The text with white space trimmed at both ends.
+std::string_view trimmed(const char *text) {
+  const char *start = text;
+  while (xpath_is_space(static_cast<unsigned char>(*start))) ++start;
+  const char *end = start + std::strlen(start);
+  while (end > start && xpath_is_space(static_cast<unsigned char>(end[-1]))) --end;
+  return std::string_view(start, static_cast<size_t>(end - start));
+}
+
+bool signed_digits(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+QuorvelXPathResult *integer_result(int64_t value) {
+  QuorvelXPathResult *r = fn_number_result(static_cast<double>(value));
+  if (r != nullptr) {
+    r->integer_flag = 1;
+    r->exact_integer = value;
+  }
+  return r;
+}
+
+QuorvelXPathResult *copy_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                              const char *type_name) {
+  char *text = nullptr;
+  if (!arg_text(ctx, args, nargs, index, false, &text)) return nullptr;
+  QuorvelXPathResult *r = fn_string_result(text);
+  if (r != nullptr) r->type_name = type_name;
+  return r;
+}
+
+// Reads a whole trimmed text as a 64-bit integer; false on anything else
+// or beyond 64 bits.
+bool read_integer(std::string_view t, int64_t *value, bool *range_error) {
+  char buf[kNumberTextLimit + 1];
+  if (t.size() > kNumberTextLimit) return false;
+  std::memcpy(buf, t.data(), t.size());
+  buf[t.size()] = '\0';
+  *range_error = false;
+  size_t used = xpath_read_int64(buf, value, range_error);
+  return used == t.size() && !*range_error;
+}
+
+bool read_double(std::string_view t, double *value) {
+  char buf[kNumberTextLimit + 1];
+  if (t.empty() || t.size() >= kNumberTextLimit) return false;
+  std::memcpy(buf, t.data(), t.size());
+  buf[t.size()] = '\0';
+  size_t used = 0;
+  *value = xpath_read_double(buf, &used);
+  return used == t.size();
+}
+
+// xs:integer (integer mode), xs:double and xs:float (double mode).
+QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool integer_mode) {
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (arg->kind == QUORVEL_XPATH_STRING) {
+    std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
+    bool valid = !t.empty() && t.size() < kNumberTextLimit;
+    if (valid && integer_mode) {
+      valid = signed_digits(t);
+      int64_t v = 0;
+      bool range_error = false;
+      if (valid && read_integer(t, &v, &range_error)) {
+        result = integer_result(v);
+      } else if (valid) {
+        double d = 0;
+        read_double(t, &d);
+        result = fn_number_result(d);
+      }
+    } else if (valid) {
+      double d = 0;
+      valid = read_double(t, &d);
+      if (valid) result = fn_number_result(d);
+    }
+    if (!valid) {
+      xpath_context_error(ctx, "Invalid lexical form for xs:%s", integer_mode ? "integer" : "double");
+      xpath_result_free(arg);
+      return nullptr;
+    }
+  } else {
+    double v = result_to_number(arg);
+    if (!integer_mode) {
+      result = fn_number_result(v);
+    } else {
+      double t = std::trunc(v);
+      if (std::fabs(t) < 9223372036854775808.0) result = integer_result(static_cast<int64_t>(t));
+      else result = fn_number_result(t);
+    }
+  }
+  xpath_result_free(arg);
+  return result;
+}
+
+QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int64_t min,
+                                    int64_t max, const char *type_name) {
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  int64_t value = 0;
+  bool ok = true;
+  if (arg->kind == QUORVEL_XPATH_STRING) {
+    std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
+    bool range_error = false;
+    if (!signed_digits(t) || t.size() > kBoundedTextLimit || !read_integer(t, &value, &range_error)) {
+      xpath_context_error(ctx, "Invalid lexical form for %s", type_name);
+      ok = false;
+    }
+  } else {
+    double t = std::trunc(result_to_number(arg));
+    if (!(std::fabs(t) < 9223372036854775808.0) && t != -9223372036854775808.0) {
+      xpath_context_error(ctx, "Value out of range for %s", type_name);
+      ok = false;
+    } else {
+      value = static_cast<int64_t>(t);
+    }
+  }
+  xpath_result_free(arg);
+  if (!ok) return nullptr;
+  if (value < min || value > max) {
+    xpath_context_error(ctx, "Value out of range for %s", type_name);
+    return nullptr;
+  }
+  return integer_result(value);
+}
+
+// Writes the canonical xs:decimal text of a decimal form (sign, digits,
+// optional point and digits, at least one digit; at most 120 characters)
+// into out; false when the text has no such form.
+bool canonical_decimal(std::string_view t, char (&out)[kNumberTextLimit + 4]) {
+  if (t.empty() || t.size() > kNumberTextLimit) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
+  size_t int_start = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  std::string_view int_digits = t.substr(int_start, i - int_start);
+  std::string_view frac_digits;
+  if (i < t.size() && t[i] == '.') {
+    size_t frac_start = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    frac_digits = t.substr(frac_start, i - frac_start);
+  }
+  if (i != t.size() || (int_digits.empty() && frac_digits.empty())) return false;
+  while (!int_digits.empty() && int_digits[0] == '0') int_digits.remove_prefix(1);
+  while (!frac_digits.empty() && frac_digits.back() == '0') frac_digits.remove_suffix(1);
+  size_t at = 0;
+  auto put = [&](std::string_view part) {
+    std::memcpy(out + at, part.data(), part.size());
+    at += part.size();
+  };
+  if (int_digits.empty() && frac_digits.empty()) {
+    put("0");
+  } else {
+    if (negative) put("-");
+    put(int_digits.empty() ? std::string_view("0") : int_digits);
+    if (!frac_digits.empty()) {
+      put(".");
+      put(frac_digits);
+    }
+  }
+  out[at] = '\0';
+  return true;
+}
+
+}  // namespace
+
+#define COPY_CTOR(handler, type)                    \
+  XPATH_CORE_HANDLER(handler) {                     \
+    FN_UNUSED_EXTRAS;                               \
+    return copy_ctor(ctx, args, nargs, 0, type);    \
+  }
+
+COPY_CTOR(fn_passthrough_ctor, nullptr)
+COPY_CTOR(fn_xs_date_t, "xs:date")
+COPY_CTOR(fn_xs_datetime_t, "xs:dateTime")
+COPY_CTOR(fn_duration_ctor, "xs:duration")
+COPY_CTOR(fn_daytimeduration_ctor, "xs:dayTimeDuration")
+COPY_CTOR(fn_yearmonthduration_ctor, "xs:yearMonthDuration")
+COPY_CTOR(fn_ncname_ctor, "xs:NCName")
+COPY_CTOR(fn_name_ctor, "xs:Name")
+COPY_CTOR(fn_token_ctor, "xs:token")
+COPY_CTOR(fn_normalizedstring_ctor, "xs:normalizedString")
+COPY_CTOR(fn_language_ctor, "xs:language")
+COPY_CTOR(fn_nmtoken_ctor, "xs:NMTOKEN")
+COPY_CTOR(fn_id_ctor, "xs:ID")
+COPY_CTOR(fn_idref_ctor, "xs:IDREF")
+COPY_CTOR(fn_entity_ctor, "xs:ENTITY")
+COPY_CTOR(fn_hexbinary_ctor, "xs:hexBinary")
+COPY_CTOR(fn_base64binary_ctor, "xs:base64Binary")
+COPY_CTOR(fn_gyear_ctor, "xs:gYear")
+COPY_CTOR(fn_gyearmonth_ctor, "xs:gYearMonth")
+COPY_CTOR(fn_gmonthday_ctor, "xs:gMonthDay")
+COPY_CTOR(fn_gmonth_ctor, "xs:gMonth")
+COPY_CTOR(fn_gday_ctor, "xs:gDay")
+
+// "24:" at the start is midnight of the next day's clock: 00:.
+XPATH_CORE_HANDLER(fn_time_ctor) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *r = copy_ctor(ctx, args, nargs, 0, "xs:time");
+  if (r != nullptr && std::strncmp(r->value.string, "24:", 3) == 0) r->value.string[1] = '0', r->value.string[0] = '0';
+  return r;
+}
+
+// The lexical name of the last argument; a namespace URI argument is not
+// kept.
+XPATH_CORE_HANDLER(fn_qname_ctor) {
+  FN_UNUSED_EXTRAS;
+  return copy_ctor(ctx, args, nargs, nargs >= 2 ? 1 : 0, "xs:QName");
+}
+
+XPATH_CORE_HANDLER(fn_xs_boolean) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  bool value = false;
+  bool ok = true;
+  switch (arg->kind) {
+    case QUORVEL_XPATH_BOOLEAN:
+      value = arg->value.boolean != 0;
+      break;
+    case QUORVEL_XPATH_NUMBER:
+      value = arg->value.number != 0 && !std::isnan(arg->value.number);
+      break;
+    case QUORVEL_XPATH_STRING: {
+      const char *text = arg->value.string ? arg->value.string : "";
+      std::string_view t = trimmed(text);
+      if (t == "1" || t == "true") {
+        value = true;
+      } else if (!(t == "0" || t == "false")) {
+        xpath_context_error(ctx, "Cannot cast '%s' to xs:boolean", text);
+        ok = false;
+      }
+      break;
+    }
+    default:
+      value = !fn_is_empty_nodeset(arg);
+      break;
+  }
+  xpath_result_free(arg);
+  return ok ? fn_boolean_result(value) : nullptr;
+}
+
+XPATH_CORE_HANDLER(fn_xs_integer) {
+  FN_UNUSED_EXTRAS;
+  return number_ctor(ctx, args, nargs, true);
+}
+
+XPATH_CORE_HANDLER(fn_xs_double) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *r = number_ctor(ctx, args, nargs, false);
+  if (r != nullptr) r->type_name = "xs:double";
+  return r;
+}
+
+XPATH_CORE_HANDLER(fn_xs_float) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *r = number_ctor(ctx, args, nargs, false);
+  if (r != nullptr) {
+    r->value.number = static_cast<float>(r->value.number);
+    r->type_name = "xs:float";
+  }
+  return r;
+}
+
+XPATH_CORE_HANDLER(fn_xs_decimal) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  QuorvelXPathResult *r = nullptr;
+  if (arg->kind != QUORVEL_XPATH_STRING) {
+    xpath_result_free(arg);
+    r = number_ctor(ctx, args, nargs, false);
+  } else {
+    std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
+    char canonical[kNumberTextLimit + 4];
+    bool has_canonical = canonical_decimal(t, canonical);
+    bool integral = signed_digits(t);
+    xpath_result_free(arg);
+    if (integral) {
+      r = bounded_integer(ctx, args, nargs, INT64_MIN, INT64_MAX, "xs:decimal");
+    } else {
+      r = number_ctor(ctx, args, nargs, false);
+      if (r != nullptr && has_canonical) {
+        r->lexical = qv::rt_strdup(canonical);
+        if (r->lexical == nullptr) {
+          xpath_result_free(r);
+          return nullptr;
+        }
+      }
+    }
+  }
+  if (r != nullptr) r->type_name = "xs:decimal";
+  return r;
+}
+
+#define BOUNDED_CTOR(handler, min, max, type)                      \
+  XPATH_CORE_HANDLER(handler) {                                    \
+    FN_UNUSED_EXTRAS;                                              \
+    return bounded_integer(ctx, args, nargs, min, max, type);      \
+  }
+
+BOUNDED_CTOR(fn_xs_byte, -128, 127, "xs:byte")
+BOUNDED_CTOR(fn_xs_short, -32768, 32767, "xs:short")
+BOUNDED_CTOR(fn_xs_int, INT32_MIN, INT32_MAX, "xs:int")
+BOUNDED_CTOR(fn_xs_long, INT64_MIN, INT64_MAX, "xs:long")
+BOUNDED_CTOR(fn_xs_ubyte, 0, 255, "xs:unsignedByte")
+BOUNDED_CTOR(fn_xs_ushort, 0, 65535, "xs:unsignedShort")
+BOUNDED_CTOR(fn_xs_uint, 0, 4294967295LL, "xs:unsignedInt")
+BOUNDED_CTOR(fn_xs_ulong, 0, INT64_MAX, "xs:unsignedLong")
+BOUNDED_CTOR(fn_xs_posint, 1, INT64_MAX, "xs:positiveInteger")
+BOUNDED_CTOR(fn_xs_nonneg, 0, INT64_MAX, "xs:nonNegativeInteger")
+BOUNDED_CTOR(fn_xs_negint, INT64_MIN, -1, "xs:negativeInteger")
+BOUNDED_CTOR(fn_xs_nonpos, INT64_MIN, 0, "xs:nonPositiveInteger")

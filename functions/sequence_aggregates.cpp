@@ -1,0 +1,318 @@
+// distinct-values, avg, min and max over the item lists of a sequence:
+// durations are recognised by their lexical form, numbers by their carrier
+// letters or by reading whole as a number, booleans by "true" and "false".
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/datetime_arith.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "functions/sequence_items.h"
+#include "functions/text_algorithms.h"
+#include "xpath/atomic_equal.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/duration_time.h"
+#include "xpath/number_text.h"
+
+namespace {
+
+// The canonical text of a duration of months and seconds.
+void duration_text(double months, double seconds, char *out, size_t size) {
+  if (months == 0) {
+    quorvel_dur_format(out, size, seconds);
+    return;
+  }
+  if (seconds == 0) {
+    quorvel_dur_format_months(out, size, months);
+    return;
+  }
+  char ym[64], dt[64];
+  quorvel_dur_format_months(ym, sizeof ym, std::fabs(months));
+  quorvel_dur_format(dt, sizeof dt, std::fabs(seconds));
+  // Both halves are written unsigned; the sign of a mixed duration is one.
+  if (std::snprintf(out, size, "%s%s%s", months < 0 ? "-" : "", ym, dt + 1) < 0) out[0] = '\0';
+}
+
+
+const char *or_empty(const char *text) { return text ? text : ""; }
+
+bool is_typed(const char *text) { return text[0] == kCarrierMark && text[1] != '\0'; }
+
+// An untypedAtomic item equals a plain text of the same characters.
+bool untyped_match(const char *a, const char *b) {
+  if (carrier_letter(a) == kCarrierUntypedAtomic && !is_typed(b)) return std::strcmp(a + 2, carrier_text_value(b)) == 0;
+  if (carrier_letter(b) == kCarrierUntypedAtomic && !is_typed(a)) return std::strcmp(b + 2, carrier_text_value(a)) == 0;
+  return false;
+}
+
+// The duration a kept item stands for when compared with a duration item.
+bool kept_duration(const char *kept, DurationParts *parts) {
+  if (carrier_letter(kept) == kCarrierDuration) return duration_parse(kept + 2, parts);
+  if (is_typed(kept)) return false;
+  return duration_parse(carrier_text_value(kept), parts);
+}
+
+bool same_value(const char *item, bool is_duration, const DurationParts &d, const char *kept) {
+  if (is_duration) {
+    DurationParts k;
+    return kept_duration(kept, &k) && k.months == d.months && k.seconds == d.seconds;
+  }
+  if (untyped_match(item, kept)) return true;
+  return quorvel_atom_seq_eq_n(item, kept, 1) == 1;
+}
+
+QuorvelXPathResult *typed_string(const char *text, const char *type_name) {
+  QuorvelXPathResult *r = fn_string_result_copy(text);
+  if (r != nullptr) r->type_name = type_name;
+  return r;
+}
+
+QuorvelXPathResult *typed_number(double value, const char *type_name) {
+  QuorvelXPathResult *r = fn_number_result(value);
+  if (r != nullptr) r->type_name = type_name;
+  return r;
+}
+
+bool all_kinds(const ItemList &list, uint8_t kind) {
+  for (size_t i = 0; i < list.count; ++i)
+    if (list.kinds[i] != kind) return false;
+  return true;
+}
+
+bool any_kind(const ItemList &list, uint8_t kind) {
+  for (size_t i = 0; i < list.count; ++i)
+    if (list.kinds[i] == kind) return true;
+  return false;
+}
+
+// Year-month durations: every item one. Mode 1 avg, 2 min, 3 max.
+QuorvelXPathResult *year_month_aggregate(const ItemList &list, int mode) {
+  double value = 0, sum = 0;
+  for (size_t i = 0; i < list.count; ++i) {
+    double months = 0;
+    if (!quorvel_dur_try_months(or_empty(list.items[i]), &months)) return nullptr;
+    sum += months;
+    if (i == 0 || (mode == 2 && months < value) || (mode == 3 && months > value)) value = months;
+  }
+  if (mode == 1) value = sum / static_cast<double>(list.count);
+  char out[64];
+  quorvel_dur_format_months(out, sizeof out, value);
+  return typed_string(out, "xs:yearMonthDuration");
+}
+
+bool all_year_month(const ItemList &list) {
+  double months;
+  for (size_t i = 0; i < list.count; ++i)
+    if (!quorvel_dur_try_months(or_empty(list.items[i]), &months)) return false;
+  return true;
+}
+
+bool all_day_time(const ItemList &list) {
+  double seconds;
+  for (size_t i = 0; i < list.count; ++i)
+    if (!quorvel_dur_try_seconds(or_empty(list.items[i]), &seconds)) return false;
+  return true;
+}
+
+QuorvelXPathResult *day_time_aggregate(const ItemList &list, int mode) {
+  double sum = 0, best = 0;
+  size_t best_index = 0;
+  for (size_t i = 0; i < list.count; ++i) {
+    double seconds = 0;
+    quorvel_dur_try_seconds(or_empty(list.items[i]), &seconds);
+    sum += seconds;
+    if (i == 0 || (mode == 2 && seconds < best) || (mode == 3 && seconds > best)) {
+      best = seconds;
+      best_index = i;
+    }
+  }
+  if (mode != 1) return typed_string(or_empty(list.items[best_index]), "xs:dayTimeDuration");
+  char out[64];
+  quorvel_dur_format(out, sizeof out, sum / static_cast<double>(list.count));
+  return typed_string(out, "xs:dayTimeDuration");
+}
+
+// The exact average of integers as decimal text, when it has at most 18
+// fraction digits and nothing overflows; false otherwise.
+bool integer_average(const ItemList &list, char *out, size_t size) {
+  int64_t sum = 0;
+  for (size_t i = 0; i < list.count; ++i) {
+    const char *text = or_empty(list.items[i]);
+    int64_t v = 0;
+    bool range_error = false;
+    size_t used = xpath_read_int64(text, &v, &range_error);
+    if (used == 0 || text[used] != '\0' || range_error || __builtin_add_overflow(sum, v, &sum)) return false;
+  }
+  int64_t n = static_cast<int64_t>(list.count);
+  int64_t q = sum / n, r = sum % n;
+  if (r == 0) {
+    std::snprintf(out, size, "%lld", static_cast<long long>(q));
+    return true;
+  }
+  char digits[20];
+  size_t count = 0;
+  // |r| < n, so 10·|r| stays far inside 64 bits for any list that fits memory.
+  uint64_t rem = static_cast<uint64_t>(r < 0 ? -r : r);
+  while (rem != 0 && count < 18) {
+    rem *= 10;
+    digits[count++] = static_cast<char>('0' + rem / static_cast<uint64_t>(n));
+    rem %= static_cast<uint64_t>(n);
+  }
+  if (rem != 0) return false;
+  digits[count] = '\0';
+  if (q != 0) std::snprintf(out, size, "%lld.%s", static_cast<long long>(q), digits);
+  else std::snprintf(out, size, "%s0.%s", sum < 0 ? "-" : "", digits);
+  return true;
+}
+
+double read_prefix(const char *text, bool *whole) {
+  size_t used = 0;
+  double v = xpath_read_double(text, &used);
+  *whole = used > 0 && text[used] == '\0';
+  return used > 0 ? v : 0;
+}
+
+QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char *type_name) {
+  double extreme = 0, sum = 0;
+  bool saw_nan = false, any_whole = false;
+  for (size_t i = 0; i < list.count; ++i) {
+    bool whole = false;
+    double v = read_prefix(or_empty(list.items[i]), &whole);
+    any_whole = any_whole || whole;
+    if (whole && std::isnan(v)) saw_nan = true;
+    sum += v;
+    if (i == 0) extreme = v;
+    else if (!std::isnan(v) && !std::isnan(extreme) && ((mode == 2 && v < extreme) || (mode == 3 && v > extreme)))
+      extreme = v;
+  }
+  if (list.count == 1 && mode != 1 && !any_whole) return fn_string_result_copy(or_empty(list.items[0]));
+  if (list.count > 1 && mode != 1 && !any_whole) {
+    size_t best = 0;
+    for (size_t i = 1; i < list.count; ++i) {
+      int c = std::strcmp(or_empty(list.items[i]), or_empty(list.items[best]));
+      if ((mode == 2 && c < 0) || (mode == 3 && c > 0)) best = i;
+    }
+    return fn_string_result_copy(or_empty(list.items[best]));
+  }
+  double value = mode == 1 ? sum / static_cast<double>(list.count) : (saw_nan ? NAN : extreme);
+  if (list.all_float) type_name = "xs:float";
+  if (mode != 1 && type_name == nullptr) {
+    if (all_kinds(list, kItemInteger)) type_name = "xs:integer";
+    else if (any_kind(list, kItemNotNumeric)) type_name = nullptr;
+    else if (any_kind(list, kItemDouble)) type_name = "xs:double";
+    else if (any_kind(list, kItemFloat)) type_name = "xs:float";
+    else if (any_kind(list, kItemDecimal)) type_name = "xs:decimal";
+  }
+  return typed_number(value, type_name);
+}
+
+QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int mode) {
+  ItemList list;
+  if (!collect_items(ctx, args, nargs, 0, true, true, &list)) return nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (list.count == 0) {
+    result = ctx->xquery_mode ? seq_new() : fn_number_result(0);
+  } else if (all_year_month(list)) {
+    result = year_month_aggregate(list, mode);
+  } else if (all_day_time(list)) {
+    result = day_time_aggregate(list, mode);
+  } else {
+    bool booleans = mode != 1;
+    bool any_true = false, any_false = false;
+    for (size_t i = 0; booleans && i < list.count; ++i) {
+      const char *t = or_empty(list.items[i]);
+      any_true = any_true || std::strcmp(t, "true") == 0;
+      any_false = any_false || std::strcmp(t, "false") == 0;
+      booleans = std::strcmp(t, "true") == 0 || std::strcmp(t, "false") == 0;
+    }
+    if (booleans) {
+      result = fn_boolean_result(mode == 2 ? !any_false : any_true);
+    } else if (mode == 1) {
+      char text[96];
+      if (all_kinds(list, kItemInteger) && integer_average(list, text, sizeof text)) {
+        result = typed_string(text, "xs:decimal");
+      } else if (all_kinds(list, kItemInteger)) {
+        result = general_aggregate(list, mode, nullptr);
+      } else if (!any_kind(list, kItemNotNumeric) && any_kind(list, kItemFloat) && !any_kind(list, kItemDouble)) {
+        double sum = 0;
+        for (size_t i = 0; i < list.count; ++i) {
+          bool whole = false;
+          sum += static_cast<float>(read_prefix(or_empty(list.items[i]), &whole));
+        }
+        result = typed_number(sum / static_cast<double>(list.count), "xs:float");
+      } else {
+        const char *type_name = nullptr;
+        if (any_kind(list, kItemDecimal) && !any_kind(list, kItemDouble) && !any_kind(list, kItemFloat) &&
+            !any_kind(list, kItemNotNumeric))
+          type_name = "xs:decimal";
+        else if (any_kind(list, kItemDouble) && !any_kind(list, kItemNotNumeric))
+          type_name = "xs:double";
+        result = general_aggregate(list, mode, type_name);
+      }
+    } else {
+      result = general_aggregate(list, mode, nullptr);
+    }
+  }
+  item_list_free(&list);
+  return result;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_distinct_values) {
+  FN_UNUSED_EXTRAS;
+  ItemList list;
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  if (nargs >= 2) {
+    QuorvelXPathResult *collation = fn_eval_arg(ctx, args, nargs, 1);
+    if (collation == nullptr) {
+      item_list_free(&list);
+      return nullptr;
+    }
+    xpath_result_free(collation);
+  }
+  QuorvelXPathResult *seq = seq_new();
+  auto *kept = static_cast<size_t *>(qv::rt_alloc((list.count ? list.count : 1) * sizeof(size_t)));
+  bool ok = seq != nullptr && kept != nullptr;
+  size_t kept_count = 0;
+  for (size_t i = 0; ok && i < list.count; ++i) {
+    const char *item = or_empty(list.items[i]);
+    DurationParts d{};
+    bool is_duration = carrier_letter(item) == kCarrierDuration && duration_parse(item + 2, &d);
+    bool found = false;
+    for (size_t k = 0; !found && k < kept_count; ++k) found = same_value(item, is_duration, d, or_empty(list.items[kept[k]]));
+    if (found) continue;
+    kept[kept_count++] = i;
+    if (is_duration) {
+      char text[96];
+      duration_text(d.months, d.seconds, text, sizeof text);
+      ok = seq_push_value(seq, text);
+    } else {
+      ok = seq_push_str(ctx, seq, item);
+    }
+  }
+  qv::rt_free(kept);
+  item_list_free(&list);
+  if (ok) return seq;
+  xpath_result_free(seq);
+  return nullptr;
+}
+
+XPATH_CORE_HANDLER(fn_avg) {
+  FN_UNUSED_EXTRAS;
+  return avg_min_max(ctx, args, nargs, 1);
+}
+
+XPATH_CORE_HANDLER(fn_min) {
+  FN_UNUSED_EXTRAS;
+  return avg_min_max(ctx, args, nargs, 2);
+}
+
+XPATH_CORE_HANDLER(fn_max) {
+  FN_UNUSED_EXTRAS;
+  return avg_min_max(ctx, args, nargs, 3);
+}

@@ -1,0 +1,228 @@
+// exists, empty, head, tail, reverse, unordered, subsequence, remove,
+// insert-before, index-of and the cardinality checks.
+#include <cmath>
+#include <cstdint>
+
+#include "core/alloc.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "functions/sequence_items.h"
+#include "xpath/atomic_equal.h"
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
+
+namespace {
+
+uint64_t item_count(const QuorvelXPathResult *r) {
+  if (r->kind != QUORVEL_XPATH_NODESET) return 1;
+  return r->value.nodes ? r->value.nodes->count : 0;
+}
+
+// A failed argument fails the call: an error is never "no items".
+QuorvelXPathResult *exists_or_empty(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool exists) {
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (r == nullptr) return nullptr;
+  bool some = item_count(r) > 0;
+  xpath_result_free(r);
+  return fn_boolean_result(exists ? some : !some);
+}
+
+// Pushes items [from, to) of the list; frees the list; NULL when a push
+// runs out of memory.
+QuorvelXPathResult *push_range(XPathEvalContext *ctx, ItemList *list, size_t from, size_t to, bool value_form,
+                               bool backwards = false) {
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  for (size_t k = from; ok && k < to; ++k) {
+    size_t i = backwards ? to - 1 - (k - from) : k;
+    ok = value_form ? seq_push_value(seq, list->items[i]) : seq_push_str(ctx, seq, list->items[i]);
+  }
+  item_list_free(list);
+  if (!ok) {
+    xpath_result_free(seq);
+    return nullptr;
+  }
+  return seq;
+}
+
+// A position argument truncated toward zero; NaN and values out of range
+// give INT64_MIN, which matches no item.
+bool position_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, int64_t *out) {
+  double v = 0;
+  if (!fn_eval_number(ctx, args, nargs, index, &v)) return false;
+  double t = std::trunc(v);
+  *out = (std::isnan(t) || t < -9223372036854775808.0 || t >= 9223372036854775808.0) ? INT64_MIN
+                                                                                      : static_cast<int64_t>(t);
+  return true;
+}
+
+QuorvelXPathResult *cardinality(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, uint64_t min,
+                                uint64_t max) {
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (r == nullptr) return nullptr;
+  if (r->kind != QUORVEL_XPATH_NODESET) return r;
+  uint64_t n = item_count(r);
+  if (n >= min && n <= max) return r;
+  xpath_context_error(ctx, "Cardinality violation: sequence has %llu items", static_cast<unsigned long long>(n));
+  xpath_result_free(r);
+  return nullptr;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_exists) {
+  FN_UNUSED_EXTRAS;
+  return exists_or_empty(ctx, args, nargs, true);
+}
+
+XPATH_CORE_HANDLER(fn_empty) {
+  FN_UNUSED_EXTRAS;
+  return exists_or_empty(ctx, args, nargs, false);
+}
+
+XPATH_CORE_HANDLER(fn_head) {
+  FN_UNUSED_EXTRAS;
+  ItemList list;
+  if (!collect_items(ctx, args, nargs, 0, false, false, &list)) return nullptr;
+  return push_range(ctx, &list, 0, list.count > 0 ? 1 : 0, true);
+}
+
+XPATH_CORE_HANDLER(fn_tail) {
+  FN_UNUSED_EXTRAS;
+  ItemList list;
+  if (!collect_items(ctx, args, nargs, 0, false, false, &list)) return nullptr;
+  return push_range(ctx, &list, list.count > 0 ? 1 : 0, list.count, true);
+}
+
+XPATH_CORE_HANDLER(fn_unordered) {
+  FN_UNUSED_EXTRAS;
+  ItemList list;
+  if (!collect_items(ctx, args, nargs, 0, false, false, &list)) return nullptr;
+  return push_range(ctx, &list, 0, list.count, true);
+}
+
+XPATH_CORE_HANDLER(fn_reverse) {
+  FN_UNUSED_EXTRAS;
+  ItemList list;
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  return push_range(ctx, &list, 0, list.count, false, true);
+}
+
+XPATH_CORE_HANDLER(fn_subsequence) {
+  FN_UNUSED_EXTRAS;
+  double start = 0, length = 0;
+  if (!fn_eval_number(ctx, args, nargs, 1, &start)) return nullptr;
+  bool has_length = nargs >= 3;
+  if (has_length && !fn_eval_number(ctx, args, nargs, 2, &length)) return nullptr;
+  ItemList list;
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  size_t from = 0, to = 0;
+  if (!std::isnan(start) && (!has_length || length >= 0)) {
+    double s = std::floor(start + 0.5);
+    double e = has_length ? s + std::floor(length + 0.5) : INFINITY;
+    // Positions p with s <= p < e, compared as doubles.
+    for (size_t i = 0; i < list.count; ++i) {
+      double p = static_cast<double>(i + 1);
+      if (p >= s && p < e) {
+        if (to == 0) from = i;
+        to = i + 1;
+      }
+    }
+  }
+  return push_range(ctx, &list, from, to, false);
+}
+
+XPATH_CORE_HANDLER(fn_remove) {
+  FN_UNUSED_EXTRAS;
+  int64_t position = 0;
+  if (!position_arg(ctx, args, nargs, 1, &position)) return nullptr;
+  ItemList list;
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  for (size_t i = 0; ok && i < list.count; ++i)
+    if (static_cast<int64_t>(i + 1) != position) ok = seq_push_str(ctx, seq, list.items[i]);
+  item_list_free(&list);
+  if (ok) return seq;
+  xpath_result_free(seq);
+  return nullptr;
+}
+
+XPATH_CORE_HANDLER(fn_insert_before) {
+  FN_UNUSED_EXTRAS;
+  int64_t position = 0;
+  if (!position_arg(ctx, args, nargs, 1, &position)) return nullptr;
+  ItemList target, inserts;
+  if (!collect_items(ctx, args, nargs, 0, false, false, &target)) return nullptr;
+  if (!collect_items(ctx, args, nargs, 2, false, false, &inserts)) {
+    item_list_free(&target);
+    return nullptr;
+  }
+  int64_t n = static_cast<int64_t>(target.count);
+  int64_t pos = position < 1 ? 1 : (position > n + 1 ? n + 1 : position);
+  QuorvelXPathResult *seq = seq_new();
+  bool ok = seq != nullptr;
+  for (int64_t f = 1; ok && f <= n + 1; ++f) {
+    if (f == pos)
+      for (size_t k = 0; ok && k < inserts.count; ++k) ok = seq_push_value(seq, inserts.items[k]);
+    if (ok && f <= n) ok = seq_push_value(seq, target.items[f - 1]);
+  }
+  item_list_free(&target);
+  item_list_free(&inserts);
+  if (ok) return seq;
+  xpath_result_free(seq);
+  return nullptr;
+}
+
+XPATH_CORE_HANDLER(fn_index_of) {
+  FN_UNUSED_EXTRAS;
+  if (nargs >= 3) {
+    // The collation is evaluated for its errors; comparison is by code point.
+    QuorvelXPathResult *collation = fn_eval_arg(ctx, args, nargs, 2);
+    if (collation == nullptr) return nullptr;
+    xpath_result_free(collation);
+  }
+  QuorvelXPathResult *search = fn_eval_arg(ctx, args, nargs, 1);
+  if (search == nullptr) return nullptr;
+  char *key = nullptr;
+  bool ok = true;
+  if (search->kind == QUORVEL_XPATH_STRING) {
+    key = xpath_carrier_plain_text(search->value.string ? search->value.string : "");
+    ok = key != nullptr;
+  } else if (search->kind != QUORVEL_XPATH_NODESET) {
+    key = number_or_boolean_carrier(ctx, search);
+    ok = key != nullptr;
+  }
+  xpath_result_free(search);
+  if (!ok) return nullptr;
+  ItemList list;
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) {
+    qv::rt_free(key);
+    return nullptr;
+  }
+  QuorvelXPathResult *seq = seq_new();
+  ok = seq != nullptr;
+  for (size_t i = 0; ok && key != nullptr && i < list.count; ++i)
+    if (list.items[i] != nullptr && quorvel_atom_seq_eq_n(list.items[i], key, 0))
+      ok = seq_push_num(seq, static_cast<double>(i + 1));
+  item_list_free(&list);
+  qv::rt_free(key);
+  if (ok) return seq;
+  xpath_result_free(seq);
+  return nullptr;
+}
+
+XPATH_CORE_HANDLER(fn_zero_or_one) {
+  FN_UNUSED_EXTRAS;
+  return cardinality(ctx, args, nargs, 0, 1);
+}
+
+XPATH_CORE_HANDLER(fn_one_or_more) {
+  FN_UNUSED_EXTRAS;
+  return cardinality(ctx, args, nargs, 1, UINT64_MAX);
+}
+
+XPATH_CORE_HANDLER(fn_exactly_one) {
+  FN_UNUSED_EXTRAS;
+  return cardinality(ctx, args, nargs, 1, 1);
+}

@@ -1,0 +1,348 @@
+// Collecting an argument into a list of item texts and building sequence
+// results from texts.
+#include "functions/sequence_items.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
+#include "xpath/number_text.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+bool is_type(const QuorvelXPathResult *r, const char *name) {
+  return r->type_name != nullptr && std::strcmp(r->type_name, name) == 0;
+}
+
+bool is_signed_digits(const char *text) {
+  const char *p = text;
+  if (*p == '+' || *p == '-') ++p;
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9') ++p;
+  return *p == '\0';
+}
+
+// A list with room for `capacity` items (at least one).
+bool list_reserve(ItemList *list, size_t capacity, bool want_kinds) {
+  if (capacity == 0) capacity = 1;
+  list->items = static_cast<char **>(qv::rt_calloc(capacity, sizeof(char *)));
+  if (want_kinds) list->kinds = static_cast<uint8_t *>(qv::rt_calloc(capacity, 1));
+  return list->items != nullptr && (!want_kinds || list->kinds != nullptr);
+}
+
+bool list_grow(ItemList *list, size_t *capacity, bool want_kinds) {
+  size_t grown = *capacity * 2;
+  auto *items = static_cast<char **>(qv::rt_realloc(list->items, grown * sizeof(char *)));
+  if (items == nullptr) return false;
+  list->items = items;
+  if (want_kinds) {
+    auto *kinds = static_cast<uint8_t *>(qv::rt_realloc(list->kinds, grown));
+    if (kinds == nullptr) return false;
+    list->kinds = kinds;
+  }
+  *capacity = grown;
+  return true;
+}
+
+// The text a node reference stands for: an element's serialization, any
+// other node's string value; "" for a reference to no node of the document.
+// NULL when memory runs out.
+char *resolved_node_ref(XPathEvalContext *ctx, const char *text) {
+  QuorvelNode *node = xpath_carrier_node_of(ctx->document, text);
+  if (node == nullptr) return qv::rt_strdup("");
+  if (node->kind == QUORVEL_NODE_ELEMENT) return quorvel_element_serialize(reinterpret_cast<QuorvelElement *>(node), nullptr);
+  return get_node_text(node);
+}
+
+bool is_node_ref(const char *text) {
+  return carrier_letter(text) == kCarrierNodeRef && std::strlen(text) == kCarrierNodeRefLength;
+}
+
+bool push_carrier(QuorvelXPathResult *seq, QuorvelNode *carrier) {
+  if (carrier == nullptr) return false;
+  if (xpath_nodeset_add(seq->value.nodes, carrier) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(carrier);
+  return false;
+}
+
+// Value form of one atomic (or array-less node-set) result.
+bool collect_atomic_value(const QuorvelXPathResult *r, ItemList *out) {
+  if (r->kind == QUORVEL_XPATH_NODESET) {
+    out->items[0] = nullptr;
+  } else {
+    out->items[0] = scalar_str(r);
+    if (out->items[0] == nullptr) return false;
+  }
+  out->count = 1;
+  out->all_float = is_type(r, "xs:float");
+  if (out->kinds != nullptr) {
+    uint8_t kind = kItemDouble;
+    if (is_type(r, "xs:float")) {
+      kind = kItemFloat;
+    } else if (is_type(r, "xs:decimal")) {
+      kind = kItemDecimal;
+    } else if (r->kind == QUORVEL_XPATH_NUMBER) {
+      bool integral = r->integer_flag || is_type(r, "xs:integer");
+      kind = integral && is_signed_digits(out->items[0]) ? kItemInteger : kItemDouble;
+    } else if (r->kind == QUORVEL_XPATH_NODESET) {
+      kind = kItemNotNumeric;
+    }
+    out->kinds[0] = kind;
+  }
+  return true;
+}
+
+bool collect_set_values(const XPathNodeArray *array, bool flatten_arrays, ItemList *out) {
+  bool want_kinds = out->kinds != nullptr;
+  size_t capacity = array->count > 0 ? array->count : 1;
+  bool all_float = true;
+  for (uint64_t i = 0; i < array->count; ++i) {
+    QuorvelNode *item = array->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    const char *carrier_text = item->kind == QUORVEL_NODE_ITEM ? as_carrier(item)->text : nullptr;
+    if (flatten_arrays && carrier_text != nullptr && std::strncmp(carrier_text, "\x03M", 2) == 0) {
+      char **members = nullptr;
+      size_t member_count = 0;
+      if (xpath_array_members_of(carrier_text, &members, &member_count)) {
+        bool ok = true;
+        for (size_t m = 0; m < member_count; ++m) {
+          if (ok && out->count == capacity) ok = list_grow(out, &capacity, want_kinds);
+          if (ok) {
+            char *value = members[m] ? members[m] : qv::rt_strdup("");
+            members[m] = nullptr;
+            if (value == nullptr) {
+              ok = false;
+            } else {
+              if (want_kinds) out->kinds[out->count] = avg_kind_of(value);
+              out->items[out->count++] = value;
+            }
+          }
+          qv::rt_free(members[m]);
+        }
+        qv::rt_free(members);
+        if (!ok) return false;
+        continue;
+      }
+    }
+    if (out->count == capacity && !list_grow(out, &capacity, want_kinds)) return false;
+    char *value = get_node_text(item);
+    if (value == nullptr) return false;
+    if (want_kinds) out->kinds[out->count] = item->kind == QUORVEL_NODE_ITEM ? avg_kind_of(carrier_text) : kItemNotNumeric;
+    if (item->kind != QUORVEL_NODE_ITEM || carrier_letter(carrier_text) != kCarrierFloat ||
+        carrier_is_function(carrier_text))
+      all_float = false;
+    out->items[out->count++] = value;
+  }
+  if (out->count > 0) out->all_float = all_float;
+  return true;
+}
+
+// Carrier form of one node-set member.
+char *raw_member_text(XPathEvalContext *ctx, QuorvelNode *item) {
+  if (item->kind == QUORVEL_NODE_ELEMENT) {
+    char ref[19];
+    xpath_node_ref_format(item, ref);
+    return qv::rt_strndup(ref, kCarrierNodeRefLength);
+  }
+  if (item->kind == QUORVEL_NODE_ITEM) {
+    const char *text = as_carrier(item)->text;
+    if (text == nullptr) return qv::rt_strdup("");
+    if (is_node_ref(text)) return resolved_node_ref(ctx, text);
+    return qv::rt_strdup(text);
+  }
+  // Text and other nodes travel as their string value, an untyped text.
+  char *value = get_node_text(item);
+  if (value == nullptr) return nullptr;
+  char *plain = xpath_carrier_plain_text(value);
+  qv::rt_free(value);
+  return plain;
+}
+
+}  // namespace
+
+void item_list_free(ItemList *list) {
+  if (list->items != nullptr)
+    for (size_t i = 0; i < list->count; ++i) qv::rt_free(list->items[i]);
+  qv::rt_free(list->items);
+  qv::rt_free(list->kinds);
+  *list = ItemList{};
+}
+
+char *scalar_str(const QuorvelXPathResult *r) {
+  switch (r->kind) {
+    case QUORVEL_XPATH_BOOLEAN:
+      return qv::rt_strdup(r->value.boolean ? "true" : "false");
+    case QUORVEL_XPATH_NUMBER: {
+      char buf[64];
+      if (r->integer_flag) {
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(r->exact_integer));
+        return qv::rt_strdup(buf);
+      }
+      if (r->lexical != nullptr) return qv::rt_strdup(r->lexical);
+      xpath_number_format_typed(false, r->value.number, buf);
+      return qv::rt_strdup(buf);
+    }
+    case QUORVEL_XPATH_STRING:
+      return qv::rt_strdup(r->value.string ? r->value.string : "");
+    default:
+      return nullptr;
+  }
+}
+
+bool collect_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool flatten_arrays,
+                   bool want_kinds, ItemList *out) {
+  *out = ItemList{};
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  bool set = r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr;
+  bool ok = list_reserve(out, set ? r->value.nodes->count : 1, want_kinds);
+  if (ok) ok = set ? collect_set_values(r->value.nodes, flatten_arrays, out) : collect_atomic_value(r, out);
+  xpath_result_free(r);
+  if (!ok) item_list_free(out);
+  return ok;
+}
+
+char *number_or_boolean_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *r) {
+  if (r->kind == QUORVEL_XPATH_BOOLEAN) {
+    std::string_view text = r->value.boolean ? kCarrierTrue : kCarrierFalse;
+    return qv::rt_strndup(text.data(), text.size());
+  }
+  if (r->kind != QUORVEL_XPATH_NUMBER) return nullptr;
+  char letter = kCarrierNumber;
+  if (is_type(r, "xs:float")) letter = kCarrierFloat;
+  else if (is_type(r, "xs:decimal")) letter = kCarrierDecimal;
+  else if (is_type(r, "xs:double")) letter = kCarrierDouble;
+  char *lexical = nullptr;
+  if (r->lexical != nullptr)
+    lexical = qv::rt_strdup(r->lexical);
+  else if (ctx->xquery_mode && !r->integer_flag)
+    lexical = xpath_number_to_string_xq_typed(letter == kCarrierFloat, r->value.number);
+  else
+    lexical = scalar_str(r);
+  if (lexical == nullptr) return nullptr;
+  size_t length = std::strlen(lexical);
+  auto *text = static_cast<char *>(qv::rt_alloc(length + 3));
+  if (text != nullptr) {
+    text[0] = kCarrierMark;
+    text[1] = letter;
+    std::memcpy(text + 2, lexical, length + 1);
+  }
+  qv::rt_free(lexical);
+  return text;
+}
+
+bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {
+  *out = ItemList{};
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  bool set = r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr;
+  bool ok = list_reserve(out, set ? r->value.nodes->count : 1, false);
+  if (ok && set) {
+    const XPathNodeArray *array = r->value.nodes;
+    for (uint64_t i = 0; ok && i < array->count; ++i) {
+      if (xpath_item_is_marker(array->items[i])) continue;
+      char *text = raw_member_text(ctx, array->items[i]);
+      if (text == nullptr) ok = false;
+      else out->items[out->count++] = text;
+    }
+  } else if (ok) {
+    char *text = nullptr;
+    if (r->kind == QUORVEL_XPATH_STRING) {
+      text = xpath_carrier_plain_text(r->value.string ? r->value.string : "");
+      ok = text != nullptr;
+    } else if (r->kind != QUORVEL_XPATH_NODESET) {
+      text = number_or_boolean_carrier(ctx, r);
+      ok = text != nullptr;
+    }
+    if (ok) out->items[out->count++] = text;
+  }
+  xpath_result_free(r);
+  if (!ok) item_list_free(out);
+  return ok;
+}
+
+NumericItemKind avg_kind_of(const char *text) {
+  if (text == nullptr) return kItemNotNumeric;
+  if (text[0] == kCarrierPlainMark) return kItemNotNumeric;
+  if (text[0] != kCarrierMark) {
+    size_t used = 0;
+    xpath_read_double(text, &used);
+    return used > 0 && text[used] == '\0' ? kItemDouble : kItemNotNumeric;
+  }
+  switch (text[1]) {
+    case kCarrierDecimal:
+      return kItemDecimal;
+    case kCarrierDouble:
+      return kItemDouble;
+    case kCarrierFloat:
+      return carrier_is_function(text) ? kItemNotNumeric : kItemFloat;
+    case kCarrierNumber: {
+      const char *p = text + 2;
+      if (*p == kCarrierEntryStart) ++p;
+      if (*p == '+' || *p == '-') ++p;
+      if (*p < '0' || *p > '9') return kItemDouble;
+      while (*p >= '0' && *p <= '9') ++p;
+      return *p == '\0' ? kItemInteger : kItemDouble;
+    }
+    default:
+      return kItemNotNumeric;
+  }
+}
+
+QuorvelXPathResult *seq_new() {
+  XPathNodeArray *nodes = xpath_nodeset_new();
+  if (nodes == nullptr) return nullptr;
+  nodes->owns_carriers = 1;
+  nodes->sequence = 1;
+  return fn_nodeset_result(nodes);
+}
+
+bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *text) {
+  if (text == nullptr) text = "";
+  if (is_node_ref(text)) {
+    char *resolved = resolved_node_ref(ctx, text);
+    if (resolved == nullptr) return false;
+    bool ok = push_carrier(seq, xpath_carrier_plain_new(resolved));
+    qv::rt_free(resolved);
+    return ok;
+  }
+  return push_carrier(seq, as_segment_node(text, std::strlen(text)));
+}
+
+bool seq_push_value(QuorvelXPathResult *seq, const char *text) {
+  return push_carrier(seq, xpath_carrier_plain_new(text ? text : ""));
+}
+
+bool seq_push_num(QuorvelXPathResult *seq, double value) {
+  char buf[80];
+  buf[0] = kCarrierMark;
+  buf[1] = kCarrierNumber;
+  size_t length = xpath_number_format(value, buf + 2);
+  return push_carrier(seq, as_segment_node(buf, length + 2));
+}
+
+bool arg_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool empty_as_none,
+              char **out) {
+  *out = nullptr;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  bool ok = true;
+  if (r->kind == QUORVEL_XPATH_NODESET) {
+    if (!(empty_as_none && fn_is_empty_nodeset(r))) {
+      *out = quorvel_xpath_result_string(r);
+      ok = *out != nullptr;
+    }
+  } else {
+    *out = scalar_str(r);
+    ok = *out != nullptr;
+  }
+  xpath_result_free(r);
+  return ok;
+}

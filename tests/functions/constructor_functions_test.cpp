@@ -1,0 +1,93 @@
+// The xs: constructor functions: copies that only mark their type, and the
+// numeric and boolean constructors that check the lexical form.
+#include <gtest/gtest.h>
+
+#include "item_listing.h"
+
+namespace {
+
+using qvtest::EvalDoc;
+using qvtest::items;
+
+using Case = qvtest::ItemCase;
+
+TEST(ConstructorFunctions, ValuesTable) {
+  EvalDoc d("<r><n>42</n></r>");
+  const Case cases[] = {
+      {"xs:date('2021-13-45')", "xs:date:2021-13-45"},
+      {"xs:NCName('a b')", "xs:NCName:a b"},
+      {"xs:string(())", "untyped:"},
+      {"xs:string(/r/n)", "untyped:42"},
+      {"xs:time('24:00:00')", "xs:time:00:00:00"},
+      {"xs:time('23:59:60')", "xs:time:23:59:60"},
+      {"xs:QName('urn:x', 'p:n')", "xs:QName:p:n"},
+      {"xs:gYear('2020')", "xs:gYear:2020"},
+      {"xs:dayTimeDuration('PT1H')", "xs:dayTimeDuration:PT1H"},
+      {"xs:boolean(' true ')", "untyped:true"},
+      {"xs:boolean('0')", "untyped:false"},
+      {"xs:boolean(0.0)", "untyped:false"},
+      {"xs:boolean(number('NaN'))", "untyped:false"},
+      {"xs:boolean(/r/n)", "untyped:true"},
+      {"xs:integer(' 42 ')", "untyped:42"},
+      {"xs:integer('+7')", "untyped:7"},
+      {"xs:integer(4.7)", "untyped:4"},
+      {"xs:integer(-4.7)", "untyped:-4"},
+      {"xs:double('1e3')", "xs:double:1000"},
+      {"xs:double(' -INF ')", "xs:double:-Infinity"},
+      {"xs:byte('127')", "untyped:127"},
+      {"xs:byte('-128')", "untyped:-128"},
+      {"xs:unsignedInt('4294967295')", "untyped:4294967295"},
+      {"xs:long('-9223372036854775808')", "untyped:-9223372036854775808"},
+      {"xs:negativeInteger(-1)", "untyped:-1"},
+      {"xs:decimal('-007.500')", "xs:decimal:-7.5"},
+      {"xs:decimal(' .5 ')", "xs:decimal:0.5"},
+      {"xs:decimal('5.')", "xs:decimal:5"},
+      {"xs:decimal('-0.0')", "xs:decimal:0"},
+      {"xs:decimal('12')", "xs:decimal:12"},
+      {"xs:decimal('1e3')", "xs:decimal:1000"},
+      {"xs:decimal(2.5)", "xs:decimal:2.5"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
+  // Beyond 64 bits xs:integer gives a double; xs:float keeps single precision.
+  EXPECT_EQ(d.num("xs:integer('99999999999999999999')"), 1e20);
+  EXPECT_EQ(d.num("xs:float('0.1')"), static_cast<double>(0.1f));
+  EXPECT_EQ(d.str("xs:float('0.1') instance of xs:float"), "true");
+}
+
+TEST(ConstructorFunctions, FailuresTable) {
+  EvalDoc d("<r/>");
+  const Case cases[] = {
+      {"xs:byte('128')", "Value out of range for xs:byte"},
+      {"xs:byte(-129)", "Value out of range for xs:byte"},
+      {"xs:unsignedByte('-1')", "Value out of range for xs:unsignedByte"},
+      {"xs:positiveInteger(0)", "Value out of range for xs:positiveInteger"},
+      {"xs:int(number('NaN'))", "Value out of range for xs:int"},
+      {"xs:long(1e19)", "Value out of range for xs:long"},
+      {"xs:unsignedLong('9223372036854775808')", "Invalid lexical form for xs:unsignedLong"},
+      {"xs:short('1.0')", "Invalid lexical form for xs:short"},
+      {"xs:short('')", "Invalid lexical form for xs:short"},
+      {"xs:short('0000000000000000000000000000000000000001')", "Invalid lexical form for xs:short"},
+      {"xs:boolean('TRUE')", "Cannot cast 'TRUE' to xs:boolean"},
+      {"xs:boolean(' yes ')", "Cannot cast ' yes ' to xs:boolean"},
+      {"xs:integer('4.0')", "Invalid lexical form for xs:integer"},
+      {"xs:integer('')", "Invalid lexical form for xs:integer"},
+      {"xs:double('')", "Invalid lexical form for xs:double"},
+      {"xs:double('abc')", "Invalid lexical form for xs:double"},
+      {"xs:float('1x')", "Invalid lexical form for xs:double"},
+      {"xs:decimal('abc')", "Invalid lexical form for xs:double"},
+      {"xs:decimal('99999999999999999999')", "Invalid lexical form for xs:decimal"},
+      // A failed argument fails a copy constructor too.
+      {"xs:date(xs:integer('x'))", "Invalid lexical form for xs:integer"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(d.failure(c.expr), c.expected) << c.expr;
+  std::string long_number(120, '1');
+  EXPECT_EQ(d.failure(("xs:double('" + long_number + "')").c_str()), "Invalid lexical form for xs:double");
+}
+
+TEST(ConstructorFunctions, SurviveAllocationFailures) {
+  EvalDoc d("<r/>");
+  const char *exprs[] = {"xs:decimal('-007.500')", "xs:date('2020-01-01')", "xs:byte('12')", "xs:boolean('1')"};
+  qvtest::check_items_under_alloc_failures(d, exprs);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The date, time and duration functions and the texts they write.
+#include <gtest/gtest.h>
+
+#include "functions/datetime_lexical.h"
+#include "item_listing.h"
+
+namespace {
+
+using qvtest::EvalDoc;
+using qvtest::items;
+
+using Case = qvtest::ItemCase;
+
+TEST(DateTimeFunctions, Table) {
+  EvalDoc d("<r/>");
+  const Case cases[] = {
+      {"implicit-timezone()", "untyped:PT0S"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00')", "untyped:2002-03-07T17:00:00Z"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00', '-PT10H')", "untyped:2002-03-07T07:00:00-10:00"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00', ())", "untyped:2002-03-07T17:00:00"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00')", "untyped:2002-03-07T10:00:00Z"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00', 'PT14H1M')", "untyped:"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00', 'PT1H30S')", "untyped:"},
+      {"adjust-dateTime-to-timezone('2002-03-07T10:00:00.5Z')", "untyped:2002-03-07T10:00:00.5Z"},
+      {"adjust-dateTime-to-timezone('nonsense')", "untyped:"},
+      {"adjust-dateTime-to-timezone(())", ""},
+      {"adjust-date-to-timezone('2002-03-07-07:00', '-PT10H')", "untyped:2002-03-06-10:00"},
+      {"adjust-date-to-timezone('2002-03-07')", "untyped:2002-03-07Z"},
+      {"adjust-time-to-timezone('10:00:00-07:00', 'PT10H')", "untyped:03:00:00+10:00"},
+      {"adjust-time-to-timezone('20:00:00+05:00', '-PT5H')", "untyped:10:00:00-05:00"},
+      {"format-date('2002-12-31', '[D01]/[M01]/[Y0001]')", "untyped:31/12/2002"},
+      {"format-date(xs:date('2002-12-31'), '[DNn], [D] [MNn] [Y]')", "untyped:Tuesday, 31 December 2002"},
+      {"format-date('1969-12-28', '[DNn]')", "untyped:Sunday"},
+      {"format-time('15:05:09', '[h]:[m01] [H]')", "untyped:3:05 15"},
+      {"format-time('00:05:09', '[h] [P] [f]')", "untyped:12 [P] [f]"},
+      {"format-time('15:05:09', 'a[b')", "untyped:a[b"},
+      {"format-dateTime('2020-01-01T10:00:00', '[Z]')", "untyped:Z"},
+      {"format-dateTime('2020-01-01T10:00:00-05:30', '[Z]')", "untyped:-05:30"},
+      {"format-date('x', '[Y]')", "untyped:"},
+      {"month-from-dateTime('2020-05-06T07:08:09.5Z')", "untyped:5"},
+      {"seconds-from-dateTime('2020-05-06T07:08:09.5Z')", "untyped:9.5"},
+      {"hours-from-time('24:00:00')", "untyped:24"},
+      {"year-from-date('-0044-03-15')", "untyped:-44"},
+      {"days-from-duration('P3DT10H')", "untyped:3"},
+      {"hours-from-duration('-P3DT10H')", "untyped:-10"},
+      {"minutes-from-duration('PT90M')", "untyped:90"},
+      {"seconds-from-duration('-PT1.5S')", "untyped:-1.5"},
+      {"days-from-duration('P1Y2M')", "untyped:0"},
+      {"year-from-date(())", ""},
+      {"year-from-date('abc')", "untyped:0"},
+      {"timezone-from-dateTime('2020-01-01T00:00:00+05:30')", "untyped:PT5H30M"},
+      {"timezone-from-dateTime('2020-01-01T00:00:00-05:00')", "untyped:-PT5H"},
+      {"timezone-from-time('10:00:00-00:30')", "untyped:-PT0H30M"},
+      {"timezone-from-dateTime('2020-01-01T00:00:00Z')", "untyped:PT0S"},
+      {"timezone-from-dateTime('2020-01-01T00:00:00')", ""},
+      {"parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "untyped:1994-06-06T07:29:35Z"},
+      {"parse-ietf-date('Sun Nov 6 08:49:37 1994')", "untyped:1994-11-06T08:49:37Z"},
+      {"parse-ietf-date('6 Jun 94 07:29:35.25 +0200')", "untyped:1994-06-06T05:29:35.25Z"},
+      {"parse-ietf-date('6 Jun 94 07:29:35 +02:30')", "untyped:1994-06-06T04:59:35Z"},
+      {"parse-ietf-date('6 Jun 94 07:29:35 -5')", "untyped:1994-06-06T12:29:35Z"},
+      {"parse-ietf-date('Mon, 1 Jan 2029 00:00 EST')", "untyped:2029-01-01T05:00:00Z"},
+      {"parse-ietf-date('1 Jan 29 00:00')", "untyped:2029-01-01T00:00:00Z"},
+      {"parse-ietf-date('32 Jan 2020 10:00')", "untyped:"},
+      {"parse-ietf-date('1 Foo 2020 10:00')", "untyped:"},
+      {"parse-ietf-date('1 Jan 2020 10:00 +05:3')", "untyped:"},
+      {"parse-ietf-date('1 Jan 2020 10:00:00.123456789012345')", "untyped:"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
+}
+
+// The clock functions agree on one instant throughout one evaluation.
+TEST(DateTimeFunctions, ClockIsOneInstantPerEvaluation) {
+  EvalDoc d("<r/>");
+  std::string same = d.str(
+      "let $a := current-dateTime() return "
+      "(for $i in 1 to 20000 return $i)[last()] and $a = current-dateTime() and "
+      "substring(string($a), 1, 10) = substring(current-date(), 1, 10) and "
+      "substring(string($a), 12, 8) = substring(current-time(), 1, 8)");
+  EXPECT_EQ(same, "true");
+  std::string now = d.str("current-dateTime()");
+  ASSERT_EQ(now.size(), 20u) << now;
+  EXPECT_EQ(now[4], '-');
+  EXPECT_EQ(now[10], 'T');
+  EXPECT_EQ(now.back(), 'Z');
+}
+
+TEST(DateTimeLexical, ClockTexts) {
+  char out[48];
+  const struct {
+    int64_t instant;
+    DateTimeKind kind;
+    const char *expected;
+  } cases[] = {
+      {0, DateTimeKind::DateTime, "1970-01-01T00:00:00Z"},
+      {-1, DateTimeKind::DateTime, "1969-12-31T23:59:59Z"},
+      {951782400 + 86399, DateTimeKind::Date, "2000-02-29Z"},
+      {3661, DateTimeKind::Time, "01:01:01Z"},
+  };
+  for (const auto &c : cases) {
+    dt_clock_text(c.instant, c.kind, out, sizeof out);
+    EXPECT_STREQ(out, c.expected) << c.instant;
+  }
+}
+
+TEST(DateTimeFunctions, SurviveAllocationFailures) {
+  EvalDoc d("<r/>");
+  const char *exprs[] = {"format-date('2002-12-31', '[DNn], [D] [MNn] [Y]')",
+                         "adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00')",
+                         "parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "timezone-from-time('10:00:00Z')"};
+  qvtest::check_items_under_alloc_failures(d, exprs);
+}
+
+}  // namespace
