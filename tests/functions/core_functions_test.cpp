@@ -292,4 +292,13 @@ TEST(CoreFunctions, UnderAllocationFailure) {
   for (const auto &c : cases) qvtest::check_eval_under_alloc_failures(d, c.expr, c.expected);
 }
 
+// A join whose buffer cannot grow part-way fails instead of answering the
+// items joined so far.
+TEST(CoreFunctions, StringJoinThatCannotGrowFails) {
+  const std::string a(100, 'a'), b(100, 'b');
+  EvalDoc d(("<r><s>" + a + "</s><s>" + b + "</s></r>").c_str());
+  const std::string joined = a + "+" + b;
+  qvtest::check_eval_under_alloc_failures(d, "fn:string-join(/r/s, '+')", joined.c_str());
+}
+
 }  // namespace
