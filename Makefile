@@ -10,12 +10,14 @@
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev \
-  python3-dev python3-lxml libgumbo-dev docbook5-xml
+  python3-dev python3-lxml libgumbo-dev docbook5-xml libxslt1-dev
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# Peers that only the benchmarks compare with.
+BENCH_PACKAGES = libxerces-c-dev
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))
 
-.PHONY: all deps fuzz-deps configure release asan tsan run test test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps fuzz-deps bench-deps configure release asan tsan run test test-release test-asan test-tsan bench fuzz clean
 
 all: release
 
@@ -29,6 +31,14 @@ deps:
 
 fuzz-deps: deps
 	@missing=""; for p in $(FUZZ_PACKAGES); do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  apt-get update -q && apt-get install -y -q $$missing; \
+	fi
+
+bench-deps: deps
+	@missing=""; for p in $(BENCH_PACKAGES); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
@@ -71,7 +81,9 @@ test-tsan: tsan
 
 test: test-release test-asan test-tsan
 
-bench: release
+bench: bench-deps release
+	@cmake -S . -B $(BUILD_DIR)/release >/dev/null
+	@cmake --build $(BUILD_DIR)/release -j $(JOBS)
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/python_accel.py"; /usr/bin/python3 bench/python_accel.py $(BUILD_DIR)/release
 

@@ -213,12 +213,17 @@ void BM_HtmlParse(benchmark::State &state) {
 }
 
 // Pages whose cost must grow linearly with their size: many top-level
-// paragraphs without html or body tags, and one table of many rows with
-// omitted end tags.
+// paragraphs without html or body tags, one table of many rows with
+// omitted end tags, and a block of many children inside a formatting
+// element whose end tag comes last (the adoption agency moves them all).
 std::string scaling_page(int64_t kind, int64_t count) {
   std::string out;
   if (kind == 0) {
     for (int64_t i = 0; i < count; ++i) out += "<p>paragraph " + std::to_string(i) + "</p>\n";
+  } else if (kind == 2) {
+    out += "<b><div>";
+    for (int64_t i = 0; i < count; ++i) out += "<span>" + std::to_string(i) + "</span>\n";
+    out += "</b>after\n";
   } else {
     out += "<table>\n";
     for (int64_t i = 0; i < count; ++i) out += "<tr><td>" + std::to_string(i) + "<td>cell\n";
@@ -231,8 +236,8 @@ void BM_HtmlScaling(benchmark::State &state) {
   const std::string text = scaling_page(state.range(0), state.range(1));
   for (auto _ : state) benchmark::DoNotOptimize(parse_quorvel_html5(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-  state.SetLabel(std::string(state.range(0) == 0 ? "top-level p elements: " : "table rows: ") +
-                 std::to_string(state.range(1)));
+  const char *kinds[] = {"top-level p elements: ", "table rows: ", "adopted block children: "};
+  state.SetLabel(kinds[state.range(0)] + std::to_string(state.range(1)));
 }
 
 // `--peak=<library>`: one parse in this fresh process.
@@ -251,7 +256,7 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark(kLibraries[lib].name, BM_HtmlParse)
         ->Arg(static_cast<int64_t>(lib))
         ->Unit(benchmark::kMillisecond);
-  for (int64_t kind : {0, 1})
+  for (int64_t kind : {0, 1, 2})
     for (int64_t count : {25000, 50000, 100000})
       benchmark::RegisterBenchmark("quorvel_html5_scaling", BM_HtmlScaling)
           ->Args({kind, count})

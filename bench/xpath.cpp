@@ -1,7 +1,9 @@
 // XPath on the 12 MB XMark document: the first evaluation of an expression
-// (parsing it included) and its repeated evaluation (parsed once), beside
-// libxml2 (xmlXPathEvalExpression, and a compiled expression for the
-// repeats) and pugixml (xpath_query) in the same run. Each library parses
+// (parsing and compiling to bytecode included) and its repeated evaluation
+// (parsed and compiled once, the cached program run on the virtual machine,
+// whose kernels use the document's element index from the second request
+// on), beside libxml2 (xmlXPathEvalExpression, and a compiled expression
+// for the repeats) and pugixml (xpath_query) in the same run. Each library parses
 // the document once, outside the timed loops. The counter "items" is the
 // size of the node set, or the number, that each library answers.
 #include <benchmark/benchmark.h>

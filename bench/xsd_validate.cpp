@@ -1,8 +1,11 @@
 // XML Schema validation of the 12 MB XMark document against a schema for
 // XMark kept beside this file (inferred from the 1 MB document with trang),
 // for quorvel_xsd_validate beside libxml2's xmlSchemaValidateDoc in the same
-// run. Each schema is compiled once and the document parsed once by each
-// library; neither is timed. Two schemas: structure, attributes and
+// run, and Xerces-C. Each schema is compiled once and the document parsed
+// once by each library; neither is timed. Xerces-C validates only while it
+// scans a document, so its figure is a validating scan of the text in
+// memory with the schema loaded beforehand, beside a scan of the same text
+// without validation: the difference is what validation costs it. Two schemas: structure, attributes and
 // datatypes (bench/xmark.xsd), and the same with an xs:key over the item
 // ids and an xs:keyref from every itemref/@item (bench/xmark-keys.xsd).
 #include <benchmark/benchmark.h>
@@ -15,6 +18,15 @@
 #if QUORVEL_HAVE_LIBXML2
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
+#endif
+
+#if QUORVEL_HAVE_XERCES
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
 #endif
 
 namespace {
@@ -72,11 +84,60 @@ void libxml2_validate(benchmark::State &state) {
 }
 #endif
 
+#if QUORVEL_HAVE_XERCES
+namespace xc = XERCES_CPP_NAMESPACE;
+
+// Counts errors and drops their texts.
+class CountingHandler : public xc::DefaultHandler {
+ public:
+  void error(const xc::SAXParseException &) override { ++errors; }
+  void fatalError(const xc::SAXParseException &) override { ++errors; }
+  size_t errors = 0;
+};
+
+// One reader per run: with `validate`, the schema loaded and cached
+// beforehand and every scan validated against it.
+void xerces_scan(benchmark::State &state, bool validate) {
+  static const bool initialized = (xc::XMLPlatformUtils::Initialize(), true);
+  (void)initialized;
+  const std::string &text = document_text();
+  CountingHandler handler;
+  xc::SAX2XMLReader *reader = xc::XMLReaderFactory::createXMLReader();
+  reader->setContentHandler(&handler);
+  reader->setErrorHandler(&handler);
+  reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+  reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, validate);
+  reader->setFeature(xc::XMLUni::fgXercesDynamic, false);
+  reader->setFeature(xc::XMLUni::fgXercesSchema, validate);
+  reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+  reader->setFeature(xc::XMLUni::fgXercesUseCachedGrammarInParse, validate);
+  reader->setFeature(xc::XMLUni::fgXercesIdentityConstraintChecking, true);
+  bool loaded = !validate || reader->loadGrammar(schema_path(static_cast<int>(state.range(0))).c_str(),
+                                                 xc::Grammar::SchemaGrammarType, true) != nullptr;
+  xc::MemBufInputSource input(reinterpret_cast<const XMLByte *>(text.data()), text.size(), "in.xml", false);
+  if (loaded && handler.errors == 0) reader->parse(input);
+  if (!loaded || handler.errors != 0) {
+    state.SkipWithError(validate ? "document not valid for Xerces-C" : "document not read by Xerces-C");
+  } else {
+    for (auto _ : state) reader->parse(input);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  }
+  delete reader;
+}
+
+void xerces_validating_scan(benchmark::State &state) { xerces_scan(state, true); }
+void xerces_plain_scan(benchmark::State &state) { xerces_scan(state, false); }
+#endif
+
 }  // namespace
 
 BENCHMARK(quorvel_validate)->Arg(0)->Arg(1)->ArgName("keys")->Unit(benchmark::kMillisecond);
 #if QUORVEL_HAVE_LIBXML2
 BENCHMARK(libxml2_validate)->Arg(0)->Arg(1)->ArgName("keys")->Unit(benchmark::kMillisecond);
+#endif
+#if QUORVEL_HAVE_XERCES
+BENCHMARK(xerces_validating_scan)->Arg(0)->Arg(1)->ArgName("keys")->Unit(benchmark::kMillisecond);
+BENCHMARK(xerces_plain_scan)->Arg(0)->ArgName("keys")->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK_MAIN();

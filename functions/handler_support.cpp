@@ -12,6 +12,7 @@
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
+#include "xpath/pseudo_node.h"
 
 QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
   if (!args || index >= nargs || !args[index]) {
@@ -127,4 +128,30 @@ bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
 
 char *fn_context_string(XPathEvalContext *ctx) {
   return ctx->context_node ? get_node_text(ctx->context_node) : qv::rt_strdup("");
+}
+
+char fn_single_carrier_letter(const QuorvelXPathResult *result) {
+  if (result->kind != QUORVEL_XPATH_NODESET || !result->value.nodes || result->value.nodes->count != 1) return 0;
+  QuorvelNode *item = result->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return 0;
+  const char *text = as_carrier(item)->text;
+  return text && text[0] == '\x03' ? text[1] : 0;
+}
+
+bool fn_is_single_precision(const QuorvelXPathResult *result) {
+  if (result->kind != QUORVEL_XPATH_NODESET)
+    return result->type_name && std::strcmp(result->type_name, "xs:float") == 0;
+  return fn_single_carrier_letter(result) == 'F';
+}
+
+QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+                                        QuorvelXPathResult **answer) {
+  *answer = nullptr;
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg != nullptr && ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
+    xpath_result_free(arg);
+    *answer = fn_nodeset_result(nullptr);
+    return nullptr;
+  }
+  return arg;
 }

@@ -49,3 +49,17 @@ char *fn_context_string(XPathEvalContext *ctx);
 bool fn_is_empty_nodeset(const QuorvelXPathResult *result);
 // The first item of a node-set result, or NULL.
 QuorvelNode *fn_first_item(const QuorvelXPathResult *result);
+
+// The kind letter of a node-set result holding exactly one item carrier
+// with a typed text ("\x03" and the letter), else 0.
+char fn_single_carrier_letter(const QuorvelXPathResult *result);
+// True for an xs:float argument: a number typed "xs:float", or a single
+// carrier of the letter F.
+bool fn_is_single_precision(const QuorvelXPathResult *result);
+
+// Evaluates argument 0 of a numeric function. In XQuery mode an empty
+// sequence is answered at once: NULL is returned with *answer holding the
+// empty sequence. A failure returns NULL with *answer NULL. Otherwise the
+// argument result, which the caller releases.
+QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+                                        QuorvelXPathResult **answer);

@@ -16,32 +16,19 @@ namespace {
 
 constexpr const char *kFloatType = "xs:float";
 
-bool is_single_precision(const QuorvelXPathResult *r) {
-  if (r->kind != QUORVEL_XPATH_NODESET) return r->type_name && std::strcmp(r->type_name, kFloatType) == 0;
-  if (!r->value.nodes || r->value.nodes->count != 1) return false;
-  QuorvelNode *item = r->value.nodes->items[0];
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
-  const char *text = as_carrier(item)->text;
-  return text && text[0] == '\x03' && text[1] == 'F';
-}
-
-QuorvelXPathResult *empty_sequence() { return fn_nodeset_result(nullptr); }
 
 QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool floor) {
   if (nargs != 1) {
     xpath_context_error(ctx, floor ? "floor() requires exactly 1 argument" : "ceiling() requires exactly 1 argument");
     return nullptr;
   }
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (!arg) return nullptr;
-  if (ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
-    xpath_result_free(arg);
-    return empty_sequence();
-  }
+  QuorvelXPathResult *answer = nullptr;
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  if (arg == nullptr) return answer;
   bool exact = arg->integer_flag != 0;
   int64_t integer = arg->exact_integer;
   int32_t typed = arg->typed_flag;
-  bool single = is_single_precision(arg);
+  bool single = fn_is_single_precision(arg);
   double x = result_to_number(arg);
   xpath_result_free(arg);
   x = floor ? std::floor(x) : std::ceil(x);
@@ -96,13 +83,10 @@ XPATH_CORE_HANDLER(xpath_func_round) {
     xpath_context_error(ctx, "round() requires 1 or 2 arguments");
     return nullptr;
   }
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (!arg) return nullptr;
-  if (arg->kind == QUORVEL_XPATH_NODESET && ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
-    xpath_result_free(arg);
-    return empty_sequence();
-  }
-  bool single = is_single_precision(arg);
+  QuorvelXPathResult *answer = nullptr;
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  if (arg == nullptr) return answer;
+  bool single = fn_is_single_precision(arg);
   bool exact = arg->integer_flag != 0;
   int64_t integer = arg->exact_integer;
   double x = result_to_number(arg);

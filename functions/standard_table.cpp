@@ -4,21 +4,17 @@
 // with "not implemented", so that their names and arity ranges are already
 // known to the dispatcher.
 #include "functions/core_functions.h"
+#include "functions/format_functions.h"
 #include "functions/library_functions.h"
 #include "functions/document_functions.h"
 #include "functions/higher_order_functions.h"
 #include "functions/json_functions.h"
 #include "functions/map_array_functions.h"
+#include "functions/math_functions.h"
+#include "functions/regex_functions.h"
 #include "functions/standard_table.h"
 
 namespace {
-
-struct StandardRow {
-  const char *name;
-  XPathFunctionHandler handler;
-  int min_args;
-  int max_args;
-};
 
 // The XPath 1.0 core and its companions, "last" to "id".
 constexpr StandardRow kCoreRows[] = {
@@ -91,7 +87,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"array:filter", fn_array_filter, 2, 2},
     {"array:fold-left", fn_array_fold_left, 3, 3},
     {"array:fold-right", fn_array_fold_right, 3, 3},
-    {"math:sqrt", fn_not_implemented, 1, 1},
+    {"math:sqrt", fn_sqrt, 1, 1},
     {"innermost", fn_not_implemented, 1, 1},
     {"outermost", fn_not_implemented, 1, 1},
     {"has-children", fn_not_implemented, 0, 1},
@@ -111,26 +107,26 @@ constexpr StandardRow kLibraryRows[] = {
     {"unparsed-text-lines", fn_unparsed_text_lines, 1, 2},
     {"unparsed-text-available", fn_unparsed_text_available, 1, 2},
     {"uri-collection", fn_uri_collection, 0, 1},
-    {"random-number-generator", fn_not_implemented, 0, 1},
-    {"format-number", fn_not_implemented, 2, 3},
+    {"random-number-generator", fn_random_number_generator, 0, 1},
+    {"format-number", fn_format_number_plain, 2, 3},
     {"snapshot", fn_not_implemented, 1, 1},
-    {"analyze-string", fn_not_implemented, 2, 3},
-    {"math:pow", fn_not_implemented, 2, 2},
-    {"math:exp", fn_not_implemented, 1, 1},
-    {"math:exp10", fn_not_implemented, 1, 1},
-    {"math:log", fn_not_implemented, 1, 1},
-    {"math:log10", fn_not_implemented, 1, 1},
-    {"math:sin", fn_not_implemented, 1, 1},
-    {"math:cos", fn_not_implemented, 1, 1},
-    {"math:tan", fn_not_implemented, 1, 1},
-    {"math:asin", fn_not_implemented, 1, 1},
-    {"math:acos", fn_not_implemented, 1, 1},
-    {"math:atan", fn_not_implemented, 1, 1},
-    {"math:atan2", fn_not_implemented, 2, 2},
-    {"math:pi", fn_not_implemented, 0, 0},
-    {"abs", fn_not_implemented, 1, 1},
-    {"round-half-to-even", fn_not_implemented, 1, 2},
-    {"format-integer", fn_not_implemented, 2, 3},
+    {"analyze-string", fn_analyze_string, 2, 3},
+    {"math:pow", fn_pow, 2, 2},
+    {"math:exp", fn_exp, 1, 1},
+    {"math:exp10", fn_exp10, 1, 1},
+    {"math:log", fn_log, 1, 1},
+    {"math:log10", fn_log10, 1, 1},
+    {"math:sin", fn_sin, 1, 1},
+    {"math:cos", fn_cos, 1, 1},
+    {"math:tan", fn_tan, 1, 1},
+    {"math:asin", fn_asin, 1, 1},
+    {"math:acos", fn_acos, 1, 1},
+    {"math:atan", fn_atan, 1, 1},
+    {"math:atan2", fn_atan2, 2, 2},
+    {"math:pi", fn_pi, 0, 0},
+    {"abs", fn_abs, 1, 1},
+    {"round-half-to-even", fn_round_half_even, 1, 2},
+    {"format-integer", fn_format_integer, 2, 3},
     {"contains-token", fn_contains_token, 2, 2},
     {"default-collation", fn_default_collation, 0, 0},
     {"default-language", fn_default_language, 0, 0},
@@ -217,9 +213,9 @@ constexpr StandardRow kLibraryRows[] = {
     {"seconds-from-time", fn_seconds_from_t, 1, 1},
     {"days-from-duration", fn_days_from_dur, 1, 1},
     {"hours-from-duration", fn_hours_from_dur, 1, 1},
-    {"matches", fn_not_implemented, 2, 3},
-    {"replace", fn_not_implemented, 3, 4},
-    {"tokenize", fn_not_implemented, 1, 3},
+    {"matches", fn_matches, 2, 3},
+    {"replace", fn_replace, 3, 4},
+    {"tokenize", fn_tokenize, 1, 3},
     {"map:get", fn_map_get, 2, 2},
     {"map:size", fn_map_size, 1, 1},
     {"map:keys", fn_map_keys, 1, 1},
@@ -244,12 +240,6 @@ constexpr StandardRow kNameRows[] = {
     {"namespace-uri", xpath_func_namespace_uri, 0, 1},
     {"name", xpath_func_name, 0, 1},
 };
-
-template <size_t N>
-void register_rows(XPathRegistry *registry, const StandardRow (&rows)[N]) {
-  for (const StandardRow &row : rows)
-    xpath_function_registry_register_ud(registry, row.name, row.handler, row.min_args, row.max_args, nullptr);
-}
 
 }  // namespace
 

@@ -16,7 +16,7 @@ struct JoinBuffer {
   char *data = nullptr;
   size_t length = 0;
   size_t capacity = 0;
-  bool full = false;  // could not grow: the join stops with what it has
+  bool full = false;  // could not grow: the join fails rather than answer a part
 
   void append(const char *text) {
     size_t n = std::strlen(text);
@@ -66,9 +66,14 @@ XPATH_CORE_HANDLER(xpath_func_string_join) {
   } else {
     char *text = result_to_string(items);
     if (text) out.append(text);
+    else out.full = true;
     qv::rt_free(text);
   }
   xpath_result_free(items);
   qv::rt_free(separator);
+  if (out.full) {
+    qv::rt_free(out.data);
+    return nullptr;
+  }
   return fn_string_result(out.data);
 }

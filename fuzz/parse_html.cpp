@@ -1,15 +1,16 @@
 // HTML parsing through both entry points.
 //
-// Input: a mode byte (bit 0: HTML4 mode), then the bytes. Every input must
+// Input: the bytes, parsed in HTML5 mode and in HTML4 mode. Every input must
 // give a document with status 0 and a root element; the tree must be finite
-// (no node reached twice on a walk bounded by the input size), serialize,
-// and a second parse of the same bytes must serialize the same way.
+// (no node reached twice on a walk bounded by the input size), dump in the
+// html5lib tree format, serialize, and a second parse of the same bytes must
+// serialize the same way.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fuzz_check.h"
-
+#include "support/html_tree_dump.h"
 namespace {
 
 // Counts the nodes of the document's tree, failing when the walk meets
@@ -30,34 +31,40 @@ void check_tree(QuorvelDocument *doc, size_t limit) {
   }
 }
 
-}  // namespace
+using ParseFn = QuorvelDocument *(*)(const char *, uint64_t, int *);
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  qvfuzz::Input in(data, size);
-  const bool html4 = in.byte() & 1;
-  const std::string_view text = in.rest();
-  // Exact-size heap copy: the sanitizers see any read past the end.
-  char *bytes = static_cast<char *>(std::malloc(text.size() + 1));
-  if (!bytes) return 0;
-  if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-  auto parse = html4 ? quorvel_parse_html4_string : quorvel_parse_html_string;
+void check_mode(ParseFn parse, const char *bytes, size_t size) {
   int status = 7;
-  QuorvelDocument *doc = parse(bytes, text.size(), &status);
+  QuorvelDocument *doc = parse(bytes, size, &status);
   if (!doc || status != QUORVEL_OK) qvfuzz::fail("HTML parse failed");
   // The root is the implied html element, or the first top-level element
   // when an html element came at the top level.
   if (!quorvel_document_root(doc)) qvfuzz::fail("no root");
-  // Each byte makes at most a few nodes; implied html, head and body add three.
-  check_tree(doc, 4 * text.size() + 8);
+  // Each byte makes a few nodes, and a tag or text can reopen up to 64
+  // formatting elements or copy them in the adoption agency; implied html,
+  // head and body add three.
+  check_tree(doc, 72 * size + 8);
+  if (qvtest::html_tree_dump(doc).empty()) qvfuzz::fail("empty dump");
   char *out = quorvel_document_serialize(doc, nullptr);
   if (!out) qvfuzz::fail("HTML document does not serialize");
-  QuorvelDocument *again = parse(bytes, text.size(), &status);
+  QuorvelDocument *again = parse(bytes, size, &status);
   char *out_again = again ? quorvel_document_serialize(again, nullptr) : nullptr;
   if (!out_again || std::strcmp(out, out_again) != 0) qvfuzz::fail("second parse differs", out);
   quorvel_free_string(out);
   quorvel_free_string(out_again);
   quorvel_document_free(again);
   quorvel_document_free(doc);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // Exact-size heap copy: the sanitizers see any read past the end.
+  char *bytes = static_cast<char *>(std::malloc(size + 1));
+  if (!bytes) return 0;
+  if (size) std::memcpy(bytes, data, size);
+  check_mode(quorvel_parse_html_string, bytes, size);
+  check_mode(quorvel_parse_html4_string, bytes, size);
   std::free(bytes);
   return 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char **argv) {
@@ -18,14 +20,7 @@ int main(int argc, char **argv) {
   long replayed = 0;
   for (int a = 1; a < argc; ++a) {
     std::vector<fs::path> files;
-    std::error_code error;
-    for (const fs::directory_entry &entry : fs::directory_iterator(argv[a], error))
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    if (error) {
-      std::fprintf(stderr, "cannot read %s: %s\n", argv[a], error.message().c_str());
-      return 1;
-    }
-    std::sort(files.begin(), files.end());
+    if (!qvfuzz::corpus_files(argv[a], files)) return 1;
     for (const fs::path &file : files) {
       std::ifstream in(file, std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

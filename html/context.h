@@ -70,6 +70,9 @@ struct HtmlParserContext {
   // Pool copies of known element names, made once per parse and shared by
   // every element of that name.
   const char *tag_name[kHtmlTagCount];
+  // Pool copies of the SVG and MathML namespace names, shared by the
+  // foreign elements of the parse.
+  const char *foreign_uri[2];
 };
 
 inline QuorvelElement *h_top(const HtmlParserContext *ctx) {

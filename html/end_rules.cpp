@@ -6,6 +6,7 @@
 
 #include "core/element.h"
 #include "html/bytes.h"
+#include "html/formatting.h"
 #include "html/insertion.h"
 #include "html/stack_search.h"
 #include "html/tree_rules.h"
@@ -82,6 +83,9 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
   uint8_t popped = ctx->tag_id[match];
   ctx->depth = match;
   if (name == "table") {
+    while (ctx->depth && !ctx->foreign[ctx->depth - 1] && h_is_formatting(element_local_name(h_top(ctx))) &&
+           h_afe_find(ctx, element_local_name(h_top(ctx))) >= 0)
+      --ctx->depth;
     int32_t markers = 0;
     for (int32_t k = 0; k < ctx->afe_count; ++k) markers += ctx->afe[k].afe_marker;
     if (ctx->afe_count > 0 && ctx->afe[ctx->afe_count - 1].afe_marker &&
@@ -102,8 +106,23 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
     clear_formatting_to_marker(ctx);
 }
 
+// An end tag inside foreign content: a matching foreign element or an
+// integration point leaves the stack as it is for the rules that follow;
+// br and p outside any match first leave the foreign content.
+void foreign_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_view name) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (!ctx->foreign[i]) break;
+    if (h_is_int_point(ctx, i)) return;
+    const char *element_name = element_local_name(ctx->element[i]);
+    if (std::strlen(element_name) == n && h_ieq_n(raw, element_name, n)) return;
+  }
+  if (name == "br" || name == "p")
+    while (h_top_foreign(ctx)) --ctx->depth;
+}
+
 void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char *lower) {
   string_view name(lower);
+  if (n != 0 && ctx->depth && ctx->foreign[ctx->depth - 1]) foreign_end_tag(ctx, raw, n, name);
   if (n == 2 && name == "br") {
     if (h_in_head_noscript(ctx)) --ctx->depth;
     open_and_close(ctx, "br");
@@ -160,6 +179,7 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       return;
     }
   }
+  if (ctx->formatting_enabled && h_is_formatting(lower) && h_afe_end(ctx, lower)) return;
   if (h_on_stack(ctx, h_id_select)) {
     if (name == "table") {
       size_t select = h_find_name(ctx, "select");

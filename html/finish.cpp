@@ -37,7 +37,7 @@ bool make_root(HtmlParserContext *ctx) {
       h_split_head_body(ctx, ctx->root, first);
     return true;
   }
-  QuorvelElement *html = quorvel_element_create_with_view("html", 4, ctx->pool);
+  QuorvelElement *html = h_make_named(ctx, "html");
   if (!html) return false;
   quorvel_root_doc_register(html, ctx->document);
   ctx->depth = 0;
@@ -65,16 +65,16 @@ void add_head_and_body(HtmlParserContext *ctx, QuorvelElement *root) {
   }
   if (!has_body) h_new_child(ctx, root, ctx->frameset_mode ? "frameset" : "body");
   if (has_head) return;
-  QuorvelElement *head = quorvel_element_create_with_view("head", 4, ctx->pool);
+  QuorvelElement *head = h_make_named(ctx, "head");
   if (!head) return;
   QuorvelNode *before = nullptr;  // the last non-element child in front of the first element
   QuorvelNode *first = element_first_child(root);
   for (QuorvelNode *n = first; n && n->kind != QUORVEL_NODE_ELEMENT; n = quorvel_node_get_next_sibling(n))
     before = n;
   QuorvelNode *after = before ? quorvel_node_get_next_sibling(before) : first;
-  quorvel_node_set_next_sibling(&head->header, after);
+  h_set_next(ctx, &head->header, after);
   if (before)
-    quorvel_node_set_next_sibling(before, &head->header);
+    h_set_next(ctx, before, &head->header);
   else
     link_store_doc(root, &root->first_child, &head->header, ctx->document);
   quorvel_element_set_parent(head, &root->header);
@@ -111,7 +111,7 @@ bool h_finish(HtmlParserContext *ctx) {
   for (QuorvelNode *n = ctx->top_first; n; n = quorvel_node_get_next_sibling(n))
     if (n->kind == QUORVEL_NODE_ELEMENT) quorvel_root_doc_register(reinterpret_cast<QuorvelElement *>(n), doc);
   if (ctx->pre_root_first) {
-    quorvel_node_set_next_sibling(ctx->pre_root_last, ctx->top_first);
+    h_set_next(ctx, ctx->pre_root_last, ctx->top_first);
     doc->first_top = ctx->pre_root_first;
   } else {
     doc->first_top = ctx->top_first;
@@ -119,7 +119,7 @@ bool h_finish(HtmlParserContext *ctx) {
   doc->last_top = ctx->top_last;
   if (ctx->post_root_first && ctx->root) {
     QuorvelNode *after = ctx->top_last ? ctx->top_last : &ctx->root->header;
-    quorvel_node_set_next_sibling(after, ctx->post_root_first);
+    h_set_next(ctx, after, ctx->post_root_first);
     doc->last_top = ctx->post_root_last;
   }
   return true;

@@ -9,6 +9,7 @@
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "html/bytes.h"
+#include "html/insertion.h"
 #include "html/tree_rules.h"
 
 namespace {
@@ -177,7 +178,7 @@ uint32_t adopt(QuorvelDocument *doc, QuorvelElement *parent, const NodeList &lis
 }
 
 QuorvelElement *make_element(HtmlParserContext *ctx, const char *name) {
-  return quorvel_element_create_with_view(name, std::strlen(name), ctx->pool);
+  return h_make_named(ctx, name);
 }
 
 // The chain stays as it is, as the children of html.

@@ -78,13 +78,6 @@ void count_element_child(QuorvelNode *parent, const QuorvelNode *node) {
   }
 }
 
-void top_list_append(HtmlParserContext *ctx, QuorvelNode *node) {
-  if (ctx->top_last)
-    quorvel_node_set_next_sibling(ctx->top_last, node);
-  else
-    ctx->top_first = node;
-  ctx->top_last = node;
-}
 
 void plain_append(HtmlParserContext *ctx, QuorvelNode *node) {
   size_t top = ctx->depth - 1;
@@ -115,8 +108,8 @@ bool foster_after_table_part(HtmlParserContext *ctx, QuorvelNode *node) {
     after = n;
   QuorvelNode *parent = parent_of(q);
   QuorvelNode *following = next_of(after);
-  quorvel_node_set_next_sibling(node, following);
-  quorvel_node_set_next_sibling(after, node);
+  h_set_next(ctx, node, following);
+  h_set_next(ctx, after, node);
   link_parent(ctx, node, parent);
   count_element_child(parent, node);
   if (!parent && !following && ctx->top_last == after) ctx->top_last = node;
@@ -126,27 +119,7 @@ bool foster_after_table_part(HtmlParserContext *ctx, QuorvelNode *node) {
 
 // Foster parenting: in front of the nearest open table.
 void foster(HtmlParserContext *ctx, QuorvelNode *node) {
-  for (size_t i = ctx->depth; i-- > 0;) {
-    if (!h_ieq_raw(element_local_name(ctx->element[i]), "table")) continue;
-    QuorvelNode *table = &ctx->element[i]->header;
-    if (i >= 1) {
-      h_insert_before(ctx, ctx->element[i - 1], table, node);
-      return;
-    }
-    if (ctx->top_first == table) {
-      quorvel_node_set_next_sibling(node, table);
-      ctx->top_first = node;
-      return;
-    }
-    for (QuorvelNode *n = ctx->top_first; n; n = next_of(n)) {
-      if (next_of(n) == table) {
-        quorvel_node_set_next_sibling(node, table);
-        quorvel_node_set_next_sibling(n, node);
-        return;
-      }
-    }
-    return;  // the table is not in the list: the node is dropped
-  }
+  if (h_insert_before_table(ctx, node)) return;
   if (!foster_after_table_part(ctx, node)) plain_append(ctx, node);
 }
 
@@ -161,7 +134,7 @@ bool foster_applies(const HtmlParserContext *ctx, const QuorvelNode *node) {
 
 void insert_at_point(HtmlParserContext *ctx, QuorvelNode *node) {
   if (ctx->depth == 0) {
-    top_list_append(ctx, node);
+    h_top_list_append(ctx, node);
   } else if (foster_applies(ctx, node)) {
     foster(ctx, node);
   } else {
@@ -250,7 +223,7 @@ bool breaks_frameset(const char *p, size_t length, bool foreign) {
 
 }  // namespace
 
-QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name, uint8_t id) {
+QuorvelElement *h_make_element(HtmlParserContext *ctx, const char *name) {
   auto *element = static_cast<QuorvelElement *>(quorvel_pool_alloc(ctx->pool, sizeof(QuorvelElement)));
   if (!element) return nullptr;
   std::memset(element, 0, sizeof *element);
@@ -259,6 +232,18 @@ QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name
   size_t length = std::strlen(name);
   element->name_length = static_cast<uint8_t>(length < 255 ? length : 255);
   element->name_hash = element_name_hash(name, length);
+  return element;
+}
+
+QuorvelElement *h_make_named(HtmlParserContext *ctx, const char *name) {
+  size_t length = std::strlen(name);
+  const char *pooled = h_pooled_tag_name(ctx, name, length, h_tag_lookup(name, length));
+  return pooled ? h_make_element(ctx, pooled) : nullptr;
+}
+
+QuorvelElement *h_open_element_borrowed(HtmlParserContext *ctx, const char *name, uint8_t id) {
+  QuorvelElement *element = h_make_element(ctx, name);
+  if (!element) return nullptr;
   ctx->content_started = 1;
   h_append(ctx, &element->header);
   if (ctx->depth == 0 && !ctx->root) ctx->root = element;
@@ -289,7 +274,7 @@ QuorvelElement *h_open_element(HtmlParserContext *ctx, const char *name) {
 }
 
 QuorvelElement *h_new_child(HtmlParserContext *ctx, QuorvelElement *parent, const char *name) {
-  QuorvelElement *element = quorvel_element_create_with_view(name, std::strlen(name), ctx->pool);
+  QuorvelElement *element = h_make_named(ctx, name);
   if (!element) return nullptr;
   QuorvelNode *hint = nullptr;
   size_t entry = ctx->depth;
@@ -364,7 +349,7 @@ void h_bogus_comment(HtmlParserContext *ctx, const char *bytes, size_t length) {
     return;
   }
   if (ctx->pre_root_last)
-    quorvel_node_set_next_sibling(ctx->pre_root_last, &comment->header);
+    h_set_next(ctx, ctx->pre_root_last, &comment->header);
   else
     ctx->pre_root_first = &comment->header;
   ctx->pre_root_last = &comment->header;
@@ -389,6 +374,45 @@ int h_fosterable(const HtmlParserContext *ctx, const QuorvelNode *node) {
   return 1;
 }
 
+void h_set_next(HtmlParserContext *ctx, QuorvelNode *node, QuorvelNode *next) {
+  if (CompactLink *field = node_next_field(node)) link_store_doc(node, field, next, ctx->document);
+}
+
+void h_top_list_append(HtmlParserContext *ctx, QuorvelNode *node) {
+  if (ctx->top_last)
+    h_set_next(ctx, ctx->top_last, node);
+  else
+    ctx->top_first = node;
+  ctx->top_last = node;
+}
+
+void h_top_list_insert_before(HtmlParserContext *ctx, QuorvelNode *reference, QuorvelNode *node) {
+  if (ctx->top_first == reference) {
+    h_set_next(ctx, node, reference);
+    ctx->top_first = node;
+    return;
+  }
+  for (QuorvelNode *n = ctx->top_first; n; n = next_of(n)) {
+    if (next_of(n) == reference) {
+      h_set_next(ctx, node, reference);
+      h_set_next(ctx, n, node);
+      return;
+    }
+  }
+}
+
+bool h_insert_before_table(HtmlParserContext *ctx, QuorvelNode *node) {
+  for (size_t i = ctx->depth; i-- > 0;) {
+    if (!h_ieq_raw(element_local_name(ctx->element[i]), "table")) continue;
+    if (i >= 1)
+      h_insert_before(ctx, ctx->element[i - 1], &ctx->element[i]->header, node);
+    else
+      h_top_list_insert_before(ctx, &ctx->element[i]->header, node);
+    return true;
+  }
+  return false;
+}
+
 void h_insert_before(HtmlParserContext *ctx, QuorvelElement *parent, QuorvelNode *reference, QuorvelNode *node) {
   if (element_first_child(parent) == reference) {
     link_store_doc(parent, &parent->first_child, node, ctx->document);
@@ -404,9 +428,9 @@ void h_insert_before(HtmlParserContext *ctx, QuorvelElement *parent, QuorvelNode
       quorvel_element_append_child_hint_doc(parent, node, ctx->document, nullptr);
       return;
     }
-    quorvel_node_set_next_sibling(before, node);
+    h_set_next(ctx, before, node);
   }
-  quorvel_node_set_next_sibling(node, reference);
+  h_set_next(ctx, node, reference);
   link_parent(ctx, node, &parent->header);
   count_element_child(&parent->header, node);
 }

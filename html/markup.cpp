@@ -7,7 +7,7 @@
 #include "core/leaf.h"
 #include "core/pool.h"
 #include "html/bytes.h"
-#include "html/foreign_points.h"
+#include "html/foreign_content.h"
 #include "html/insertion.h"
 #include "html/text_copies.h"
 #include "html/tree_rules.h"
@@ -182,7 +182,7 @@ char *h_scan_declaration(HtmlScan &s, char *lt) {
   h_flush_text(s, lt);
   char *body = lt + 2;
   if (s.end - body >= 7 && h_ieq_n(body, "doctype", 7)) return scan_doctype(s, lt);
-  if (ctx->html5_mode && h_top_foreign(ctx) && s.end - body >= 7 && std::memcmp(body, "[CDATA[", 7) == 0) {
+  if (ctx->html5_mode && h_start_ns(ctx, "") && s.end - body >= 7 && std::memcmp(body, "[CDATA[", 7) == 0) {
     char *text = body + 7;
     char *close = text;
     while ((close = find_byte(close, s.end, ']')) && !(close[1] == ']' && close[2] == '>')) ++close;
@@ -230,7 +230,7 @@ char *h_scan_end_tag(HtmlScan &s, char *lt) {
   char *name = lt + 2;
   if (ctx->html5_mode) {
     if (name >= s.end) {
-      h_flush_text(s, lt);
+      h_flush_text(s, lt, HtmlFlush::kPlain);
       if (QuorvelTextRecord *text = quorvel_text_create("</", 2, ctx->pool, ctx->document))
         h_append(ctx, &text->header);
       s.stopped = true;
@@ -238,7 +238,7 @@ char *h_scan_end_tag(HtmlScan &s, char *lt) {
       return s.end;
     }
     if (!h_is_alpha(static_cast<unsigned char>(*name))) {
-      h_flush_text(s, lt);
+      h_flush_text(s, lt, HtmlFlush::kPlain);
       char *gt = find_byte(name, s.end, '>');
       h_bogus_comment(ctx, name, static_cast<size_t>((gt ? gt : s.end) - name));
       if (!gt) {
@@ -248,7 +248,7 @@ char *h_scan_end_tag(HtmlScan &s, char *lt) {
       return gt ? gt + 1 : s.end;
     }
     if (!find_byte(name, s.end, '>')) {
-      h_flush_text(s, lt);
+      h_flush_text(s, lt, HtmlFlush::kPlain);
       s.stopped = true;
       s.text_start = s.end;
       return s.end;
@@ -277,7 +277,7 @@ char *h_scan_end_tag(HtmlScan &s, char *lt) {
     while (s.text_start < lt && (*s.text_start == '\0' || h_is_space(static_cast<unsigned char>(*s.text_start))))
       ++s.text_start;
   }
-  h_flush_text(s, lt);
+  h_flush_text(s, lt, HtmlFlush::kTableAware);
   h_end_tag_rules(ctx, name, n, lower);
   if (!gt) {
     s.stopped = true;

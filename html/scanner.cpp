@@ -8,6 +8,7 @@
 #include "core/leaf.h"
 #include "core/pool.h"
 #include "html/bytes.h"
+#include "html/formatting.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"
 
@@ -71,19 +72,28 @@ void end_of_input(HtmlScan &s) {
     const char *content = quorvel_text_get_content(reinterpret_cast<QuorvelTextRecord *>(node));
     if (!h_all_plain_space(content, content + std::strlen(content))) return;
   }
+  if (!ctx->reconstruct_blocked) h_reconstruct(ctx);
   h_append(ctx, node);
 }
 
 }  // namespace
 
-void h_flush_text(HtmlScan &s, char *upto) {
+void h_flush_text(HtmlScan &s, char *upto, HtmlFlush how) {
+  HtmlParserContext *ctx = s.ctx;
   char *from = s.text_start;
   s.text_start = upto;
   if (from >= upto) return;
   // Text that is not whitespace starts the content (a later DOCTYPE is
   // then skipped); HTML5 insertion notes it itself.
-  if (!s.ctx->content_started && !h_all_space_or_nul(from, upto)) s.ctx->content_started = 1;
-  if (QuorvelNode *node = h_text_node(s.ctx, from, upto)) h_append(s.ctx, node);
+  if (!ctx->content_started && !h_all_space_or_nul(from, upto)) ctx->content_started = 1;
+  QuorvelNode *node = h_text_node(ctx, from, upto);
+  if (!node) return;
+  if (how == HtmlFlush::kTableAware && ctx->foster_enabled && ctx->depth && h_id_table_ctx(h_top_id(ctx))) {
+    const char *content = quorvel_text_get_content(reinterpret_cast<QuorvelTextRecord *>(node));
+    if (h_all_plain_space(content, content + std::strlen(content))) how = HtmlFlush::kPlain;
+  }
+  if (how != HtmlFlush::kPlain) h_reconstruct(ctx);
+  h_append(ctx, node);
 }
 
 QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode) {

@@ -24,9 +24,14 @@ struct HtmlScan {
   bool stopped;       // no more markup is read; the end of input follows
 };
 
+// How pending text is handed on: after reconstructing the active
+// formatting elements, without, or without when it is whitespace going
+// into a table context (the text of table markup stays where it is).
+enum class HtmlFlush { kReconstruct, kPlain, kTableAware };
+
 // Hands the pending text [text_start, upto) on as a text node, at most once:
 // afterwards the pending text starts at `upto`.
-void h_flush_text(HtmlScan &s, char *upto);
+void h_flush_text(HtmlScan &s, char *upto, HtmlFlush how = HtmlFlush::kReconstruct);
 // The same, dropping the pending text instead.
 inline void h_drop_text(HtmlScan &s, char *upto) { s.text_start = upto; }
 

@@ -1,5 +1,6 @@
 // Start-tag rules: what a start tag does to the open elements before its
 // element is made, by the parse's mode.
+#include "html/formatting.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"
 
@@ -59,5 +60,15 @@ void h_after_create(HtmlParserContext *ctx, QuorvelElement *, uint8_t id) {
     ctx->form_open = 1;
   } else if (id == h_id_template && ctx->html5_mode && ctx->depth > 1) {
     ctx->template_mode[ctx->depth - 1] = 0;
+  } else if (id == h_id_table) {
+    h_afe_push_marker(ctx, true);
   }
+}
+
+void h_note_formatting(HtmlParserContext *ctx, QuorvelElement *element, uint8_t id) {
+  if (h_id_luts().fmt4[id])
+    h_afe_push(ctx, element);
+  else if (id == h_id_applet || id == h_id_marquee || id == h_id_object || id == h_id_td || id == h_id_th ||
+           id == h_id_caption)
+    h_afe_push_marker(ctx, false);
 }

@@ -8,6 +8,8 @@
 
 #include "core/node.h"
 #include "html/bytes.h"
+#include "html/foreign_content.h"
+#include "html/formatting.h"
 #include "html/insertion.h"
 #include "html/scanner.h"
 #include "html/stack_search.h"
@@ -76,7 +78,7 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
     mark_body_start(ctx);
   }
   if ((ctx->depth == 0 || only_html_entry(ctx)) && !ctx->frameset_mode && marker_name) {
-    h_flush_text(s, tag.lt);
+    h_flush_text(s, tag.lt, HtmlFlush::kPlain);
     if (n == "body") {
       ctx->head_done = 1;
       ctx->frameset_ok = 0;
@@ -111,13 +113,13 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
       return Rule::kConsumed;
     }
     if ((marker_name || n == "html") && h_on_stack(ctx, h_id_template)) {
-      h_flush_text(s, tag.lt);
+      h_flush_text(s, tag.lt, HtmlFlush::kPlain);
       return Rule::kConsumed;
     }
   }
   if (ctx->frameset_mode && (ctx->depth || ctx->html_ended || ctx->frameset_seen)) {
     if (h_all_bytes(s.text_start, tag.lt, h_is_space))
-      h_flush_text(s, tag.lt);
+      h_flush_text(s, tag.lt, HtmlFlush::kPlain);
     else
       h_drop_text(s, tag.lt);
     if (!h_one_of(n, {"frameset", "frame", "noframes", "html"})) return Rule::kConsumed;
@@ -232,8 +234,7 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
     if (t == h_id_table) {
       for (int32_t k = ctx->afe_count; k-- > 0;) {
         if (ctx->afe[k].afe_marker && ctx->afe[k].afe_table_marker) {
-          std::memmove(&ctx->afe[k], &ctx->afe[k + 1], sizeof ctx->afe[0] * static_cast<size_t>(ctx->afe_count - k - 1));
-          --ctx->afe_count;
+          h_afe_remove_idx(ctx, k);
           break;
         }
       }
@@ -321,17 +322,71 @@ void close_button(HtmlParserContext *ctx) {
   }
 }
 
+// Rule 11: the namespace of the new element. Breakout tags first leave the
+// foreign content they are in.
+void choose_namespace(HtmlParserContext *ctx, HtmlStartTag &tag) {
+  bool foreign_point = !h_top_foreign(ctx);
+  int kind = h_start_ns(ctx, tag.name);
+  string_view n(tag.name, tag.name_length);
+  if (kind && (h_is_breakout(n) || (n == "font" && h_font_break(tag.attributes, tag.end)))) {
+    while (h_top_foreign(ctx)) --ctx->depth;
+    kind = 0;
+  }
+  if (!kind && ctx->depth == 0) kind = n == "svg" ? 1 : n == "math" ? 2 : 0;
+  tag.ns = static_cast<uint8_t>(kind);
+  tag.entered_foreign = kind && foreign_point && (n == "svg" || n == "math");
+}
+
+// Rule 16 for a and nobr: an earlier one still in the formatting list is
+// closed by the adoption agency and leaves the list and the stack.
+void restart_formatting(HtmlParserContext *ctx, const HtmlStartTag &tag) {
+  if (h_on_stack(ctx, h_id_template)) return;
+  int listed = h_afe_find_kind(ctx, tag.name);
+  if (listed < 0) return;
+  QuorvelElement *old = ctx->afe[listed].afe_element;
+  size_t at = h_stack_index_of(ctx, old);
+  if (at != SIZE_MAX) {
+    for (size_t i = at + 1; i < ctx->depth; ++i) {
+      if (ctx->foreign[i] || h_is_int_point(ctx, i)) return;
+      const char *name = element_local_name(ctx->element[i]);
+      for (const char *boundary : {"applet", "caption", "table", "td", "th", "marquee", "object", "template"})
+        if (h_ieq_raw(name, boundary)) return;
+    }
+  }
+  h_afe_end(ctx, tag.name);
+  int still = h_afe_index_of(ctx, old);
+  if (still < 0) return;
+  h_afe_remove_idx(ctx, still);
+  h_stack_remove(ctx, h_stack_index_of(ctx, old));
+}
+
 }  // namespace
 
 HtmlStartAction h_start_tag_rules_html5(HtmlScan &s, HtmlStartTag &tag) {
   HtmlParserContext *ctx = s.ctx;
   if (structure_rules(s, tag) == Rule::kConsumed) return HtmlStartAction::kConsumed;
-  h_flush_text(s, tag.lt);
+  h_flush_text(s, tag.lt, HtmlFlush::kTableAware);
   if (placement_rules(s, tag) == Rule::kConsumed) return HtmlStartAction::kConsumed;
+  choose_namespace(ctx, tag);
+  if (tag.ns) {
+    // Foreign elements skip the HTML closing, table and formatting rules;
+    // only a column group gives way to them.
+    if (h_top_named(ctx, "colgroup") && !ctx->foreign[ctx->depth - 1]) cut_to_table(ctx, false);
+    // svg and math entered from HTML content reopen the formatting
+    // elements around them, as HTML content would.
+    if (!tag.entered_foreign) return HtmlStartAction::kCreate;
+    ctx->reconstruct_blocked = 0;
+    h_reconstruct(ctx);
+    return HtmlStartAction::kCreate;
+  }
   uint8_t last_popped = closing_rules(ctx, tag);
   if (table_rules(ctx, tag, last_popped) == Rule::kConsumed) return HtmlStartAction::kConsumed;
+  if (tag.id == h_id_a || tag.id == h_id_nobr) restart_formatting(ctx, tag);
   if (tag.id == h_id_button) close_button(ctx);
-  if (tag.id == kHtmlUnknownTag || !h_tag_infos[tag.id].structural) ctx->reconstruct_blocked = 0;
+  if (h_reconstructs(tag.name)) {
+    ctx->reconstruct_blocked = 0;
+    h_reconstruct(ctx);
+  }
   return HtmlStartAction::kCreate;
 }
 

@@ -11,6 +11,8 @@
 #include "html/attribute_scan.h"
 #include "html/bytes.h"
 #include "html/char_refs.h"
+#include "html/foreign_content.h"
+#include "html/formatting.h"
 #include "html/insertion.h"
 #include "html/text_copies.h"
 #include "html/tree_rules.h"
@@ -109,6 +111,7 @@ char *raw_text(HtmlScan &s, QuorvelElement *element, std::string_view name, char
   if (ctx->html5_mode && name == "textarea" && content < content_end && *content == '\n') ++content;
   bool has_end_tag = content_end < s.end;
   if (QuorvelNode *text = raw_text_node(ctx, name, content, content_end)) {
+    if (name == "plaintext") h_reconstruct(ctx);
     QuorvelElement *target = name == "plaintext" && ctx->depth ? h_top(ctx) : element;
     quorvel_element_append_child_hint_doc(target, text, ctx->document, nullptr);
   }
@@ -141,7 +144,7 @@ char *skip_leading_newline(char *p, char *end) {
 
 // Reads the attributes onto the element; returns the byte after the tag,
 // or NULL when a name cannot be allocated. *self_closing tells how it ended.
-char *read_attributes(HtmlParserContext *ctx, QuorvelElement *element, const char *p, char *end,
+char *read_attributes(HtmlParserContext *ctx, QuorvelElement *element, int kind, const char *p, char *end,
                       bool *self_closing) {
   HtmlAttributeToken token;
   QuorvelAttribute *last = nullptr;
@@ -150,6 +153,14 @@ char *read_attributes(HtmlParserContext *ctx, QuorvelElement *element, const cha
     char buffer[kNameBuffer];
     char *name = lower_name(ctx, token.name, token.name_length, buffer);
     if (!name) return nullptr;
+    size_t name_length = token.name_length;
+    if (kind) {
+      std::string_view foreign = h_attr_name(kind, std::string_view(name, name_length));
+      if (!foreign.empty()) {
+        name = const_cast<char *>(foreign.data());
+        name_length = foreign.size();
+      }
+    }
     const char *value = token.value ? token.value : "";
     size_t value_length = token.value_length;
     if (value_length && std::memchr(value, '&', value_length)) {
@@ -157,7 +168,7 @@ char *read_attributes(HtmlParserContext *ctx, QuorvelElement *element, const cha
       if (!value) return nullptr;
     }
     QuorvelAttribute *added = quorvel_element_add_attribute_as_given(
-        element, name, token.name_length, value, value_length, ctx->pool, ctx->document, last);
+        element, name, name_length, value, value_length, ctx->pool, ctx->document, last);
     if (!added) return nullptr;
     last = added;
   }
@@ -184,7 +195,7 @@ char *h_scan_start_tag(HtmlScan &s, char *lt) {
   ctx->content_started = 1;
   if (ctx->html5_mode && ctx->frameset_ok && !h_all_space_or_nul(s.text_start, lt)) ctx->frameset_ok = 0;
   if (ctx->html5_mode && !tag_close(lt + 1, s.end)) {
-    h_flush_text(s, lt);
+    h_flush_text(s, lt, HtmlFlush::kPlain);
     return stop(s);
   }
 
@@ -207,21 +218,31 @@ char *h_scan_start_tag(HtmlScan &s, char *lt) {
       !(id == h_id_input && ctx->input_hidden))
     ctx->frameset_ok = 0;
 
-  HtmlStartTag tag{lt, name, length, id, name_end};
+  HtmlStartTag tag{lt, name, length, id, name_end, s.end};
   if (h_start_tag_rules(s, tag) == HtmlStartAction::kConsumed) {
     char *gt = static_cast<char *>(std::memchr(name_end, '>', static_cast<size_t>(s.end - name_end)));
     return gt ? gt + 1 : s.end;
   }
 
+  if (tag.ns) {
+    QuorvelElement *element = h_open_foreign(ctx, tag.name, tag.ns);
+    if (!element) return stop(s);
+    bool self_closing = false;
+    char *after = read_attributes(ctx, element, tag.ns, name_end, s.end, &self_closing);
+    if (!after) return stop(s);
+    if (self_closing) h_pop_if_top(ctx, element);
+    return after;
+  }
   QuorvelElement *element = h_open_element_borrowed(ctx, tag.name, tag.id);
   if (!element) return stop(s);
   h_after_create(ctx, element, tag.id);
   bool self_closing = false;
-  char *after = read_attributes(ctx, element, name_end, s.end, &self_closing);
+  char *after = read_attributes(ctx, element, 0, name_end, s.end, &self_closing);
   if (!after) return stop(s);
 
   std::string_view n(tag.name, tag.name_length);
   if (!self_closing && is_raw_text_name(ctx, n)) return raw_text(s, element, n, after);
+  if (!self_closing && !h_is_void_id(tag.id)) h_note_formatting(ctx, element, tag.id);
   if (h_is_void_id(tag.id) || (self_closing && !ctx->html5_mode)) h_pop_if_top(ctx, element);
   if (ctx->html5_mode && !self_closing && (tag.id == h_id_pre || tag.id == h_id_listing))
     after = skip_leading_newline(after, s.end);

@@ -31,7 +31,7 @@ enum HtmlTagId : uint8_t {
   h_id_button = 15, h_id_caption = 17, h_id_col = 19, h_id_colgroup = 20, h_id_dd = 22, h_id_div = 26,
   h_id_dt = 28, h_id_form = 37, h_id_frame = 38, h_id_frameset = 39, h_id_h1 = 40, h_id_h6 = 45,
   h_id_head = 46, h_id_hr = 49, h_id_html = 50, h_id_input = 54, h_id_li = 56, h_id_listing = 58,
-  h_id_marquee = 65, h_id_noscript = 72, h_id_object = 73, h_id_ol = 74, h_id_option = 75,
+  h_id_marquee = 65, h_id_nobr = 68, h_id_noscript = 72, h_id_object = 73, h_id_ol = 74, h_id_option = 75,
   h_id_optgroup = 76, h_id_p = 77, h_id_plaintext = 79, h_id_pre = 80, h_id_rb = 81, h_id_rp = 82,
   h_id_rt = 83, h_id_rtc = 84, h_id_script = 89, h_id_select = 92, h_id_style = 94, h_id_table = 97,
   h_id_tbody = 98, h_id_td = 99, h_id_template = 100, h_id_textarea = 101, h_id_tfoot = 102, h_id_th = 103,

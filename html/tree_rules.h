@@ -14,6 +14,9 @@ struct HtmlStartTag {
   size_t name_length;
   uint8_t id;                // tag id, kHtmlUnknownTag when unknown
   const char *attributes;    // first byte after the name
+  const char *end;           // end of the input
+  uint8_t ns = 0;            // 0 HTML, 1 SVG, 2 MathML (set by the rules)
+  bool entered_foreign = false;  // svg or math opened from HTML content
 };
 
 enum class HtmlStartAction {
@@ -27,6 +30,9 @@ HtmlStartAction h_start_tag_rules(HtmlScan &s, HtmlStartTag &tag);
 HtmlStartAction h_start_tag_rules_html5(HtmlScan &s, HtmlStartTag &tag);
 // Right after the element of a start tag is made.
 void h_after_create(HtmlParserContext *ctx, QuorvelElement *element, uint8_t id);
+// After the attributes of an HTML element that stays open: formatting
+// elements join the active formatting list, scoping elements push a marker.
+void h_note_formatting(HtmlParserContext *ctx, QuorvelElement *element, uint8_t id);
 // Runs the end-tag rules: raw name of n bytes and its lower-cased form.
 void h_end_tag_rules(HtmlParserContext *ctx, const char *raw, size_t n, const char *lower);
 // Gives the document its root and top-level list; false when the implied

@@ -1455,6 +1455,32 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const Quorve
 
 /* ---- end of XPath: variable sets, namespace sets and caller-registered functions ---- */
 
+/* ------------------------------------------------------------------------
+ * XSLT: compiled stylesheets
+ * ------------------------------------------------------------------------ */
+
+/* A compiled stylesheet together with the document it was read from.
+ * Owned by the caller and released with quorvel_xslt_free. */
+typedef struct QuorvelXslt QuorvelXslt;
+
+/* Parses the text and compiles its root element as an xsl:stylesheet or
+ * xsl:transform; failing that, a stylesheet embedded in the document and
+ * named by an <?xml-stylesheet type="text/xsl" href="#id"?> instruction
+ * before the root (the element with that id attribute among the top-level
+ * elements and their children). Modules named by xsl:import and
+ * xsl:include are read as file paths, exactly as written. NULL for a NULL
+ * text, a length of 0, text that does not parse, or when no stylesheet is
+ * found or it does not compile (an expression's syntax message is left in
+ * quorvel_last_error()). */
+QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len);
+/* The same for the contents of a file; NULL for a NULL or empty path or a
+ * file that cannot be read. */
+QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path);
+/* Releases the compiled stylesheet and its document; NULL is ignored. */
+QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);
+
+/* ---- end of XSLT: compiled stylesheets ---- */
+
 
 
 /* ------------------------------------------------------------------------
@@ -1629,6 +1655,50 @@ QUORVEL_API uint64_t quorvel_xsd_error_count(const QuorvelXsd *xsd);
 QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t index);
 
 /* ---- end of XML Schema ---- */
+
+/* ------------------------------------------------------------------------
+ * Schematron
+ * ------------------------------------------------------------------------ */
+
+/* An ISO Schematron schema with its phases, variables, parameters, abstract
+ * patterns and abstract rules settled while reading. Read-only once made:
+ * one schema may serve runs on several threads, each on its own document.
+ * Released with quorvel_schematron_free. Elements and attributes are
+ * recognised by local name; expressions are XPath texts evaluated without
+ * namespace bindings. */
+typedef struct QuorvelSchematron QuorvelSchematron;
+
+/* Reads a schema from text, with the phase given (NULL or "" for the
+ * schema's defaultPhase, or none). Status 0; -4 NULL text; -2 for text that
+ * is not well-formed XML or a schema error, whose message is in
+ * quorvel_last_error(). Expressions are not checked here: a malformed test
+ * shows only when a run evaluates it. */
+QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_phase(const char *text, size_t length, const char *phase,
+                                                              int *status);
+QUORVEL_API QuorvelSchematron *quorvel_schematron_parse(const char *text, size_t length, int *status);
+/* As quorvel_schematron_parse on the file's bytes. Status -4 NULL path, -7
+ * when the file cannot be opened, -1 when it cannot be held in memory. */
+QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_file(const char *path, int *status);
+QUORVEL_API void quorvel_schematron_free(QuorvelSchematron *schema);
+/* NULL for every handle the parse functions return (and for NULL). */
+QUORVEL_API const char *quorvel_schematron_error(QuorvelSchematron *schema);
+
+/* Checks the document against the schema and returns the report, an SVRL
+ * document (freed with quorvel_document_free): a root
+ * "svrl:schematron-output" with one "svrl:failed-assert" or
+ * "svrl:successful-report" per firing, in firing order, each with "test"
+ * and "location" attributes and an "svrl:text" child holding the message.
+ * NULL for a NULL argument or when the report cannot be made. The run uses
+ * the document: one run at a time per document; while it runs, the XPath
+ * function key() answers the schema's key declarations. The document is
+ * left as it was, apart from a document node made on the way. */
+QUORVEL_API QuorvelDocument *quorvel_schematron_validate(QuorvelSchematron *schema, QuorvelDocument *doc);
+/* 1 when no assert failed (successful reports do not count); 0 when one
+ * did, for a NULL argument, or when the report or one of its firings could
+ * not be made. */
+QUORVEL_API int quorvel_schematron_valid(QuorvelSchematron *schema, QuorvelDocument *doc);
+
+/* ---- end of Schematron ---- */
 
 #ifdef __cplusplus
 }

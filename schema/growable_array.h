@@ -30,6 +30,7 @@ class GrowableArray {
   const T &operator[](size_t index) const { return data_[index]; }
   T &back() { return data_[size_ - 1]; }
   T *data() { return data_; }
+  const T *data() const { return data_; }
 
   [[nodiscard]] bool push(const T &value) {
     if (size_ == capacity_ && !grow()) return false;

@@ -35,7 +35,13 @@ QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode 
     xpath_document_error(ctx->document, "NULL AST node");
     return nullptr;
   }
-  QuorvelXPathResult *result = evaluate_expr(ctx, tree);
+  QuorvelXPathResult *result = xpath_machine_run(ctx, tree);
+  if (result != nullptr) return result;
+  // The machine did not finish: the tree-walker evaluates the whole tree
+  // again and leaves its own message.
+  ctx->message[0] = '\0';
+  ctx->error_code[0] = '\0';
+  result = evaluate_expr(ctx, tree);
   if (result != nullptr) return result;
   // Every failure leaves a message of its own, never the previous one.
   xpath_document_error(ctx->document, ctx->message[0] != '\0' ? ctx->message : "XPath evaluation error");

@@ -8,7 +8,11 @@
 // node when NULL), position and size 1, and the registry. False when the
 // document has no pool and no context node is given, or no registry can be had.
 bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNode *node);
-// Runs the evaluator on the tree. On failure the document's error text gets
+// Runs the tree's bytecode program (compiled and cached beside the tree on
+// first use) on the virtual machine; NULL when the machine did not finish.
+QuorvelXPathResult *xpath_machine_run(XPathEvalContext *ctx, const XPathAstNode *tree);
+// Runs the machine on the tree, and the tree-walking evaluator when the
+// machine does not finish. On failure the document's error text gets
 // the context's message, or "NULL AST node" for a missing tree, or a
 // message of its own when the failure left none.
 QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode *tree);

@@ -11,7 +11,7 @@ std::mutex g_cache_mutex;
 thread_local int g_cache_owner_active = 0;
 
 XPathCacheEntry g_cache[kXPathCacheSlots];
-XPathRetiredEntry *g_graveyard = nullptr;
+XPathRetiredEntry *g_graveyard[kXPathGraveyardBuckets] = {};
 
 uint32_t xpath_cache_hash(const char *text, size_t length) {
   uint32_t hash = 2166136261u;
@@ -95,9 +95,10 @@ XPathAstNode *xpath_ast_cache_insert(const char *text, size_t length, XPathAstNo
         empty = static_cast<int>(hash % kXPathCacheSlots);
         XPathCacheEntry &victim = g_cache[empty];
         if (victim.references > 0) {
-          *spare = XPathRetiredEntry{victim.text, victim.tree, victim.bytecode, victim.references, g_graveyard,
+          XPathRetiredEntry **bucket = graveyard_bucket(victim.tree);
+          *spare = XPathRetiredEntry{victim.text, victim.tree, victim.bytecode, victim.references, *bucket,
                                      victim.release_bytecode};
-          g_graveyard = spare;
+          *bucket = spare;
           spare = nullptr;
         } else {
           evicted = victim;
@@ -124,7 +125,7 @@ void cache_release_locked(const XPathAstNode *tree) {
       return;
     }
   }
-  for (XPathRetiredEntry **link = &g_graveyard; *link; link = &(*link)->next) {
+  for (XPathRetiredEntry **link = graveyard_bucket(tree); *link; link = &(*link)->next) {
     XPathRetiredEntry *retired = *link;
     if (retired->tree != tree) continue;
     if (--retired->references <= 0) {

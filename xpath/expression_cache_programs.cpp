@@ -11,7 +11,7 @@ XPathTreeHolder cache_find_tree_locked(const XPathAstNode *tree) {
       return holder;
     }
   }
-  for (XPathRetiredEntry *retired = g_graveyard; retired; retired = retired->next) {
+  for (XPathRetiredEntry *retired = *graveyard_bucket(tree); retired; retired = retired->next) {
     if (retired->tree == tree) {
       holder.retired = retired;
       return holder;

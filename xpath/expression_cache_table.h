@@ -2,10 +2,20 @@
 // Read and written only under g_cache_mutex.
 #pragma once
 
+#include <cstdint>
+
 #include "xpath/expression_cache.h"
 
 extern XPathCacheEntry g_cache[kXPathCacheSlots];
-extern XPathRetiredEntry *g_graveyard;
+// Retired entries, chained in buckets by the address of their tree, so that
+// releasing one of many retired trees does not walk them all.
+inline constexpr unsigned kXPathGraveyardBuckets = 1024;
+extern XPathRetiredEntry *g_graveyard[kXPathGraveyardBuckets];
+
+inline XPathRetiredEntry **graveyard_bucket(const XPathAstNode *tree) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(tree) >> 4;
+  return &g_graveyard[(address ^ (address >> 10)) % kXPathGraveyardBuckets];
+}
 
 // Frees what an entry owned.
 void free_cached_parts(char *text, XPathAstNode *tree, XPathProgram *program, XPathProgramRelease release);

@@ -1,6 +1,8 @@
 // Function-call dispatch: position() and last() from the context, then the
 // registry by the name as written, then by the local part when the prefix is
-// bound to one of the namespaces whose functions the registry holds.
+// bound to one of the namespaces whose functions the registry holds (by the
+// library's own prefix for the EXSLT strings, sets and math namespaces).
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -46,6 +48,19 @@ constexpr std::string_view kAcceptedNs[] = {
     "http://xmlsoft.org/XSLT/namespace",
 };
 
+// EXSLT namespaces whose functions are registered under a prefixed name:
+// a call through any prefix bound to one reaches that entry only, never a
+// standard function of the same local name (str:tokenize, not tokenize).
+struct PrefixedNamespace {
+  std::string_view uri;
+  std::string_view prefix;
+};
+constexpr PrefixedNamespace kPrefixedNs[] = {
+    {"http://exslt.org/strings", "str"},
+    {"http://exslt.org/sets", "set"},
+    {"http://exslt.org/math", "math"},
+};
+
 const char *resolve_call_prefix(XPathEvalContext *ctx, std::string_view prefix) {
   const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, prefix.data(), prefix.size());
   if (uri != nullptr) return uri;
@@ -67,6 +82,13 @@ const XPathFunctionEntry *find_by_namespace(XPathEvalContext *ctx, const char *n
   if (colon == nullptr || colon[1] == '\0') return nullptr;
   const char *uri = resolve_call_prefix(ctx, std::string_view(name, colon - name));
   if (uri == nullptr || !accepted_namespace(uri)) return nullptr;
+  for (const PrefixedNamespace &ns : kPrefixedNs) {
+    if (ns.uri != uri) continue;
+    char prefixed[160];
+    std::snprintf(prefixed, sizeof prefixed, "%.*s:%.127s", static_cast<int>(ns.prefix.size()), ns.prefix.data(),
+                  colon + 1);
+    return xpath_function_registry_get(ctx->registry, prefixed);
+  }
   char local[128];
   size_t length = std::strlen(colon + 1);
   if (length >= sizeof local) length = sizeof local - 1;

@@ -12,10 +12,34 @@ namespace {
 
 XPathRegistry *g_standard_registry = nullptr;
 
+// The last lookups of the thread, by the address of the name looked up:
+// a parsed expression keeps its function names, so a repeated call finds
+// its entry without a scan. An answer is used only while the registry
+// still holds an entry of that name at the remembered index; names are
+// unique within a registry, so that entry is the one a scan would find.
+struct LookupMemo {
+  const XPathRegistry *registry;
+  const XPathFunctionEntry *entries;
+  const char *name;
+  uint64_t index;
+};
+constexpr size_t kLookupMemoSlots = 64;
+thread_local LookupMemo t_lookup_memo[kLookupMemoSlots];
+
 XPathFunctionEntry *find_entry(const XPathRegistry *registry, const char *name) {
+  LookupMemo &memo = t_lookup_memo[(reinterpret_cast<uintptr_t>(name) >> 3) % kLookupMemoSlots];
+  if (memo.name == name && memo.registry == registry && memo.entries == registry->entries &&
+      memo.index < registry->count) {
+    const char *entry_name = registry->entries[memo.index].name;
+    if (entry_name != nullptr && std::strcmp(entry_name, name) == 0) return &registry->entries[memo.index];
+  }
   for (uint64_t i = 0; i < registry->count; ++i) {
     const char *entry_name = registry->entries[i].name;
-    if (entry_name != nullptr && std::strcmp(entry_name, name) == 0) return &registry->entries[i];
+    // The first byte settles most mismatches without a call.
+    if (entry_name != nullptr && entry_name[0] == name[0] && std::strcmp(entry_name, name) == 0) {
+      memo = LookupMemo{registry, registry->entries, name, i};
+      return &registry->entries[i];
+    }
   }
   return nullptr;
 }

@@ -35,7 +35,10 @@ QuorvelXPathResult *set_union(XPathEvalContext *ctx, QuorvelXPathResult *left, Q
     return nullptr;
   }
   xpath_result_free(right);
-  if (left->value.nodes->count > 1) xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0);
+  if (left->value.nodes->count > 1 && xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0) != 0) {
+    xpath_result_free(left);  // out of memory: an unsorted union would be a wrong answer
+    return nullptr;
+  }
   return left;
 }
 

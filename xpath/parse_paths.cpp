@@ -128,9 +128,11 @@ XPathAstNode *parse_descendant_path(XPathParseState *state) {
   advance_token(state);
   XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
   if (!absolute) return nullptr;
-  if (kind_at(state) == XPATH_TOKEN_STAR) {
-    // `//*`: one descendant-or-self step with a wildcard, which takes the
-    // predicates written after the `*`.
+  if (kind_at(state) == XPATH_TOKEN_STAR && kind_at(state, 1) != XPATH_TOKEN_LBRACKET) {
+    // `//*` without predicates: one descendant-or-self step with a
+    // wildcard, which selects the same elements. With predicates the path
+    // stays /descendant-or-self::node()/child::*[...], since a predicate
+    // may count positions among each parent's children (`//*[1]`).
     advance_token(state);
     XPathAstNode *step =
         make_step("descendant-or-self", XPATH_AXIS_DESCENDANT_OR_SELF, ast_node_new(XPATH_AST_WILDCARD));

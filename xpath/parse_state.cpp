@@ -1,4 +1,5 @@
 // Parse state: tokenizing, the top level of a parse, and error reporting.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,8 +63,15 @@ void xpath_parser_free(XPathParseState *state) {
   qv::rt_free(state);
 }
 
+namespace {
+std::atomic<uint64_t> g_parse_runs{0};
+}  // namespace
+
+uint64_t xpath_parse_counter() { return g_parse_runs.load(std::memory_order_relaxed); }
+
 XPathAstNode *xpath_parse(XPathParseState *state) {
   if (!state || !state->tokens || state->token_count == 0) return nullptr;
+  g_parse_runs.fetch_add(1, std::memory_order_relaxed);
   if (state->lexer && state->lexer->error_text[0]) {
     std::snprintf(state->error_text, sizeof state->error_text, "%s", state->lexer->error_text);
     return nullptr;

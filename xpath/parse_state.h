@@ -30,6 +30,9 @@ XPathParseState *xpath_parser_new(const char *text, size_t length);
 // Parses one expression with top-level commas; NULL on any error, with the
 // message in the state's error text (empty for failures without one).
 XPathAstNode *xpath_parse(XPathParseState *state);
+// How many parses xpath_parse has run in this process; tests read it to see
+// that cached expressions are parsed once.
+uint64_t xpath_parse_counter();
 // Frees the token array, the lexer and the state; NULL is ignored.
 void xpath_parser_free(XPathParseState *state);
 

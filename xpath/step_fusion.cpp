@@ -24,15 +24,16 @@ bool position_free(const XPathAstNode *node, int depth) {
   return true;
 }
 
-// A predicate whose value is always a boolean (a logical operator or a
-// comparison) and that never reads the position keeps the same items
-// whichever context size and position it is evaluated with.
+}  // namespace
+
 bool predicate_is_positionless(const XPathAstNode *predicate) {
   if (predicate == nullptr || predicate->kind != XPATH_AST_OPERATOR) return false;
   XPathOperatorKind code = ast_operator(predicate);
   if (code > XPATH_OP_GE) return false;
   return position_free(predicate, 0);
 }
+
+namespace {
 
 bool is_any_node_test(const XPathAstNode *test) {
   return test != nullptr && test->kind == XPATH_AST_NODE_TYPE_TEST && test->text != nullptr &&

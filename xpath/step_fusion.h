@@ -10,3 +10,8 @@
 // true when the pair can be fused; false otherwise. *fused borrows the
 // second step's children and strings.
 bool fuse_descendant_steps(const XPathAstNode *first, const XPathAstNode *second, XPathAstNode *fused);
+
+// A predicate whose value is always a boolean (a logical operator or a
+// comparison) and that never reads the position keeps the same items
+// whichever context size and position it is evaluated with.
+bool predicate_is_positionless(const XPathAstNode *predicate);

@@ -1,6 +1,7 @@
 // Checking child sequences against content models: `all` by counting,
 // everything else by simulating the content automaton on state sets.
 #include "schema/xsd/content.h"
+#include "schema/xsd/content_graph.h"
 
 #include <cstring>
 #include <new>
@@ -35,58 +36,6 @@ int all_valid(const XsdParticle *root, const char *const *names, size_t count) {
   }
   return 1;
 }
-
-// The automaton's transitions grouped by source state.
-struct Graph {
-  qv::GrowableArray<int32_t, 8> offsets;  // state -> first transition, one extra at the end
-  qv::GrowableArray<XsdTransition, 8> edges;
-  bool build(XsdContentAutomaton &a) {
-    int32_t states = a.next_state;
-    for (int32_t i = 0; i <= states; ++i)
-      if (!offsets.push(0)) return false;
-    for (size_t i = 0; i < a.transitions.size(); ++i) ++offsets[static_cast<size_t>(a.transitions[i].from) + 1];
-    for (int32_t i = 0; i < states; ++i) offsets[static_cast<size_t>(i) + 1] += offsets[static_cast<size_t>(i)];
-    for (size_t i = 0; i < a.transitions.size(); ++i)
-      if (!edges.push({})) return false;
-    qv::GrowableArray<int32_t, 8> fill;
-    for (int32_t i = 0; i < states; ++i)
-      if (!fill.push(offsets[static_cast<size_t>(i)])) return false;
-    for (size_t i = 0; i < a.transitions.size(); ++i)
-      edges[static_cast<size_t>(fill[static_cast<size_t>(a.transitions[i].from)]++)] = a.transitions[i];
-    return true;
-  }
-};
-
-// A set of states without duplicates; `mark` holds the generation that
-// last added each state.
-struct StateSet {
-  qv::GrowableArray<int32_t, 8> states;
-};
-
-struct Simulation {
-  const Graph &graph;
-  qv::GrowableArray<uint32_t, 8> mark;
-  uint32_t generation = 0;
-
-  bool add(StateSet &set, int32_t s) {
-    if (mark[static_cast<size_t>(s)] == generation) return true;
-    mark[static_cast<size_t>(s)] = generation;
-    return set.states.push(s);
-  }
-  // Adds every state reachable by epsilon transitions (the set grows while
-  // it is walked).
-  bool closure(StateSet &set) {
-    for (size_t i = 0; i < set.states.size(); ++i) {
-      int32_t s = set.states[i];
-      for (int32_t e = graph.offsets[static_cast<size_t>(s)]; e < graph.offsets[static_cast<size_t>(s) + 1]; ++e) {
-        const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
-        if (t.label == -1 && !add(set, t.to)) return false;
-      }
-    }
-    return true;
-  }
-  bool contains_accepting(const StateSet &set) const { return mark[1] == generation && set.states.size(); }
-};
 
 }  // namespace
 
@@ -127,37 +76,24 @@ bool xsd_wildcard_matches(const XsdParticle *wildcard, const char *ns, const cha
 namespace {
 
 // Runs the children through the automaton's graph.
-int simulate(const QuorvelXsd *xsd, const Graph &graph, int32_t states, bool has_transitions, const char *default_tns,
+int simulate(const QuorvelXsd *xsd, const XsdGraph &graph, int32_t states, bool has_transitions, const char *default_tns,
              const char *const *names, const char *const *namespaces, size_t count) {
-  Simulation sim{graph, {}, 0};
-  for (int32_t i = 0; i < states; ++i)
-    if (!sim.mark.push(0)) return 0;
-  StateSet current, next;
-  sim.generation = 1;
+  XsdSimulation sim;
+  sim.graph = &graph;
+  if (!sim.init(states)) return 0;
+  XsdStateSet current, next;
+  sim.fresh(current);
   if (!sim.add(current, 0) || !sim.closure(current)) return 0;
   for (size_t c = 0; c < count; ++c) {
     if (!has_transitions) return 0;
-    const char *ns = namespaces ? namespaces[c] : nullptr;
-    ++sim.generation;
-    next.states.clear();
-    for (size_t i = 0; i < current.states.size(); ++i) {
-      int32_t s = current.states[i];
-      for (int32_t e = graph.offsets[static_cast<size_t>(s)]; e < graph.offsets[static_cast<size_t>(s) + 1]; ++e) {
-        const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
-        if (t.label != 0) continue;
-        bool match = t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
-                                                          : xsd_element_matches(xsd, t.particle, names[c]);
-        if (match && !sim.add(next, t.to)) return 0;
-      }
-    }
-    if (!sim.closure(next)) return 0;
+    if (!sim.step(xsd, current, next, names[c], namespaces ? namespaces[c] : nullptr, default_tns)) return 0;
     if (next.states.empty()) return 0;
     // Swap the two sets by moving their contents.
     current.states.clear();
     for (size_t i = 0; i < next.states.size(); ++i)
       if (!current.states.push(next.states[i])) return 0;
   }
-  return sim.contains_accepting(current) ? 1 : 0;
+  return sim.accepting(current) ? 1 : 0;
 }
 
 int32_t usable_for(size_t count) { return count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1; }
@@ -170,7 +106,8 @@ struct XsdContentCacheEntry {
   int32_t usable;
   int32_t states;
   bool has_transitions;
-  Graph graph;
+  XsdGraph graph;
+  XsdLazyDfa dfa;
   XsdContentCacheEntry *next;
 };
 
@@ -178,6 +115,19 @@ struct XsdContentCache {
   static constexpr size_t kBuckets = 128;
   XsdContentCacheEntry *buckets[kBuckets];
 };
+
+namespace {
+
+// The entry's deterministic automaton answers where it can; the graph is
+// simulated where it cannot.
+int run_entry(const QuorvelXsd *xsd, XsdContentCacheEntry *e, const char *default_tns, const char *const *names,
+              const char *const *namespaces, const uint32_t *symbols, size_t count) {
+  int verdict = e->dfa.run(xsd, e->graph, e->states, default_tns, names, namespaces, symbols, count);
+  if (verdict >= 0) return verdict;
+  return simulate(xsd, e->graph, e->states, e->has_transitions, default_tns, names, namespaces, count);
+}
+
+}  // namespace
 
 XsdContentCache *xsd_content_cache_new() {
   return static_cast<XsdContentCache *>(qv::rt_calloc(1, sizeof(XsdContentCache)));
@@ -198,12 +148,12 @@ void xsd_content_cache_free(XsdContentCache *cache) {
 
 int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
                       const char *const *names, const char *const *namespaces, size_t count) {
-  return xsd_content_valid_cached(nullptr, xsd, root, default_tns, names, namespaces, count);
+  return xsd_content_valid_cached(nullptr, xsd, root, default_tns, names, namespaces, nullptr, count);
 }
 
 int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, const XsdParticle *root,
                              const char *default_tns, const char *const *names, const char *const *namespaces,
-                             size_t count) {
+                             const uint32_t *symbols, size_t count) {
   if (!root) return -1;
   if (root->kind == kParticleAll && root->first_child) return all_valid(root, names, count);
   int32_t usable = usable_for(count);
@@ -211,8 +161,7 @@ int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, cons
   if (cache) {
     bucket = &cache->buckets[(reinterpret_cast<uintptr_t>(root) >> 4) % XsdContentCache::kBuckets];
     for (XsdContentCacheEntry *e = *bucket; e; e = e->next)
-      if (e->root == root && e->usable >= usable)
-        return simulate(xsd, e->graph, e->states, e->has_transitions, default_tns, names, namespaces, count);
+      if (e->root == root && e->usable >= usable) return run_entry(xsd, e, default_tns, names, namespaces, symbols, count);
     // Room for more children than this list, so that slightly longer
     // lists reuse the graph; occurrence bounds above it are never used.
     usable = usable < INT32_MAX / 2 && usable < 8 ? 8 : usable;
@@ -223,13 +172,13 @@ int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, cons
   if (automaton.failed) return 0;
   void *block = cache ? qv::rt_alloc(sizeof(XsdContentCacheEntry)) : nullptr;
   if (!block) {
-    Graph graph;
+    XsdGraph graph;
     if (!graph.build(automaton)) return 0;
     return simulate(xsd, graph, automaton.next_state, automaton.transitions.size() != 0, default_tns, names,
                     namespaces, count);
   }
   auto *entry = new (block) XsdContentCacheEntry{root, usable, automaton.next_state,
-                                                  automaton.transitions.size() != 0, {}, nullptr};
+                                                  automaton.transitions.size() != 0, {}, {}, nullptr};
   if (!entry->graph.build(automaton)) {
     entry->~XsdContentCacheEntry();
     qv::rt_free(entry);
@@ -239,7 +188,7 @@ int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, cons
   // smaller ones it replaces.
   entry->next = *bucket;
   *bucket = entry;
-  return simulate(xsd, entry->graph, entry->states, entry->has_transitions, default_tns, names, namespaces, count);
+  return run_entry(xsd, entry, default_tns, names, namespaces, symbols, count);
 }
 
 extern "C" QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *element_name,

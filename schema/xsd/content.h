@@ -20,10 +20,13 @@ struct XsdContentCache;
 XsdContentCache *xsd_content_cache_new();  // NULL when memory runs out
 void xsd_content_cache_free(XsdContentCache *cache);
 // As xsd_content_valid; with a NULL cache the graph is built for this check
-// alone.
+// alone. With `symbols` (one a child, equal symbols standing for equal
+// local names and namespaces through the cache's life) the cache also
+// keeps a deterministic automaton per model, so a child costs one table
+// lookup; without, the graph's state sets are simulated.
 int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, const XsdParticle *root,
                              const char *default_tns, const char *const *names, const char *const *namespaces,
-                             size_t count);
+                             const uint32_t *symbols, size_t count);
 
 struct XsdTransition {
   int32_t from;

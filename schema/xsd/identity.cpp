@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "schema/growable_array.h"
 #include "schema/xsd/validate.h"
 
 namespace {
@@ -134,19 +135,68 @@ void tables_free(Tables &tables) {
   tables = Tables{};
 }
 
+// The selector and fields of one constraint, compiled once per run. A text
+// that does not compile (NULL) is evaluated from its text each time, with
+// the same outcome as before.
+struct Compiled {
+  const XsdIdentityConstraint *constraint;
+  QuorvelXPathCompiled *selector;
+  QuorvelXPathCompiled *fields[kXsdMaxFields];
+};
+
+class CompiledPaths {
+ public:
+  CompiledPaths() = default;
+  ~CompiledPaths() {
+    for (size_t i = 0; i < list_.size(); ++i) {
+      quorvel_xpath_compiled_free(list_[i].selector);
+      for (QuorvelXPathCompiled *f : list_[i].fields) quorvel_xpath_compiled_free(f);
+    }
+  }
+  CompiledPaths(const CompiledPaths &) = delete;
+  CompiledPaths &operator=(const CompiledPaths &) = delete;
+
+  // The compiled paths of the constraint; NULL when memory runs out.
+  const Compiled *of(const XsdIdentityConstraint *c) {
+    for (size_t i = 0; i < list_.size(); ++i)
+      if (list_[i].constraint == c) return &list_[i];
+    Compiled entry{c, quorvel_xpath_compile(c->selector), {}};
+    for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) entry.fields[i] = quorvel_xpath_compile(c->fields[i]);
+    if (!list_.push(entry)) {
+      quorvel_xpath_compiled_free(entry.selector);
+      for (QuorvelXPathCompiled *f : entry.fields) quorvel_xpath_compiled_free(f);
+      return nullptr;
+    }
+    return &list_.back();
+  }
+
+ private:
+  qv::GrowableArray<Compiled, 8> list_;
+};
+
+// An expression evaluated at a node: compiled when it could be, else from
+// its text.
+QuorvelXPathResult *evaluate(QuorvelDocument *doc, QuorvelElement *at, const QuorvelXPathCompiled *compiled,
+                             const char *text) {
+  QuorvelNode *context = quorvel_element_as_node(at);
+  return compiled ? quorvel_xpath_compiled_eval(compiled, doc, context) : quorvel_xpath_eval(doc, context, text);
+}
+
 struct IdentityRun {
   XsdRun *run;
   Tables keys;     // key and unique, by constraint name
   Tables keyrefs;  // keyref, by the name referred to
+  CompiledPaths paths;
 };
 
 // Evaluates the fields with the selected element as context. True when
 // every field is present (its value a non-empty string value of a
 // non-empty node set); false leaves the tuple empty.
-bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c, Tuple *tuple) {
+bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c, const Compiled &paths,
+                Tuple *tuple) {
   *tuple = Tuple{};
   for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc, quorvel_element_as_node(selected), c->fields[i]);
+    QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i]);
     char *value = nullptr;
     if (r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET && quorvel_xpath_result_count(r) > 0)
       value = quorvel_xpath_result_string(r);
@@ -167,7 +217,9 @@ bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentit
 
 void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint *c, bool keyref_pass) {
   QuorvelDocument *doc = ir.run->doc;
-  QuorvelXPathResult *selected = quorvel_xpath_eval(doc, quorvel_element_as_node(element), c->selector);
+  const Compiled *paths = ir.paths.of(c);
+  if (!paths) return;  // memory ran out: the run reports it
+  QuorvelXPathResult *selected = evaluate(doc, element, paths->selector, c->selector);
   if (!selected) return;
   if (quorvel_xpath_result_type(selected) != QUORVEL_XPATH_NODESET) {
     quorvel_xpath_result_free(selected);
@@ -179,7 +231,7 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
     QuorvelElement *item = quorvel_xpath_result_get(selected, i);
     if (!item) continue;
     Tuple tuple;
-    if (!make_tuple(doc, item, c, &tuple)) {
+    if (!make_tuple(doc, item, c, *paths, &tuple)) {
       if (c->kind == 0) xsd_report(ir.run, "key", c->name, "a selected node is missing a field value");
       continue;
     }
@@ -201,12 +253,6 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
   quorvel_xpath_result_free(selected);
 }
 
-const XsdIdentityConstraintSet *set_for(const QuorvelXsd *xsd, const char *local) {
-  for (const XsdIdentityConstraintSet *s = xsd->identity_sets; s; s = s->next)
-    if (s->element_name && std::strcmp(s->element_name, local) == 0) return s;
-  return nullptr;
-}
-
 // The next element after `e` in document order within the subtree of
 // `root`, NULL at the end.
 QuorvelElement *next_in_document(QuorvelElement *e, QuorvelElement *root) {
@@ -216,24 +262,62 @@ QuorvelElement *next_in_document(QuorvelElement *e, QuorvelElement *root) {
   return nullptr;
 }
 
-void walk(IdentityRun &ir, QuorvelElement *root, bool keyref_pass) {
-  for (QuorvelElement *e = root; e; e = next_in_document(e, root)) {
-    const XsdIdentityConstraintSet *set = set_for(ir.run->xsd, quorvel_element_name(e));
-    if (!set) continue;
-    for (const XsdIdentityConstraint *c = set->constraints; c; c = c->next) {
+// The constraint set of each element name, remembered by the name's
+// pointer: documents that share one string per name answer repeated names
+// without comparing bytes; equal pointers always hold equal names.
+class SetMemo {
+ public:
+  const XsdIdentityConstraintSet *find(const QuorvelXsd *xsd, const char *local) {
+    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(local) >> 3) % kSlots];
+    if (slot.name != local) slot = Slot{local, xsd_identity_set(xsd, local)};
+    return slot.set;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  struct Slot {
+    const char *name = nullptr;  // borrowed from the document
+    const XsdIdentityConstraintSet *set = nullptr;
+  };
+  Slot slots_[kSlots];
+};
+
+// The elements that own constraints, in document order; false when memory
+// runs out.
+bool owners(const QuorvelXsd *xsd, QuorvelElement *root, qv::GrowableArray<XsdIdentityOwner, 16> &out) {
+  SetMemo memo;
+  for (QuorvelElement *e = root; e; e = next_in_document(e, root))
+    if (const XsdIdentityConstraintSet *set = memo.find(xsd, quorvel_element_name(e)))
+      if (!out.push({e, set})) return false;
+  return true;
+}
+
+void walk(IdentityRun &ir, const qv::GrowableArray<XsdIdentityOwner, 16> &list, bool keyref_pass) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    for (const XsdIdentityConstraint *c = list[i].set->constraints; c; c = c->next) {
       if (!c->name || !c->selector) continue;
-      if ((c->kind == 2) == keyref_pass) apply(ir, e, c, keyref_pass);
+      if ((c->kind == 2) == keyref_pass) apply(ir, list[i].element, c, keyref_pass);
     }
   }
 }
 
 }  // namespace
 
+const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local) {
+  for (const XsdIdentityConstraintSet *s = xsd->identity_sets; s; s = s->next)
+    if (s->element_name && std::strcmp(s->element_name, local) == 0) return s;
+  return nullptr;
+}
+
 void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
   if (!run->xsd->identity_sets) return;
-  IdentityRun ir{run, {}, {}};
-  walk(ir, root, false);
-  walk(ir, root, true);
+  // The tree walk's list when it met every element, else a walk of its own.
+  qv::GrowableArray<XsdIdentityOwner, 16> own;
+  if (!run->owners_complete && !owners(run->xsd, root, own)) return;  // no room: memory ran out
+  const qv::GrowableArray<XsdIdentityOwner, 16> &list = run->owners_complete ? run->owners : own;
+  IdentityRun ir{run, {}, {}, {}};
+  walk(ir, list, false);
+  walk(ir, list, true);
   // Newest keyref table first.
   for (size_t i = ir.keyrefs.count; i-- > 0;) {
     const Table &refs = ir.keyrefs.items[i];

@@ -1,6 +1,7 @@
 // Checking an element's text or an attribute's value against a type name,
 // with the assertion facet of a simple type evaluated on the valid value.
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "core/alloc.h"
@@ -82,7 +83,12 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
   if (!type_name) return;
   constexpr const char *kInvalid = "lexical value does not match its type";
   if (xsd_is_builtin_name(type_name)) {
-    if (xsd_builtin_valid(type_name, value) == 0) xsd_report_at(run, element, word, name, kInvalid);
+    XsdRun::BuiltinRow &memo =
+        run->builtin_rows[(reinterpret_cast<uintptr_t>(type_name) >> 3) % std::size(run->builtin_rows)];
+    if (memo.name != type_name) memo = {type_name, xsd_builtin_row(type_name)};
+    // As xsd_builtin_valid: an unknown name is not judged.
+    int verdict = !value ? 0 : memo.row < 0 ? -1 : xsd_builtin_valid_row(memo.row, value);
+    if (verdict == 0) xsd_report_at(run, element, word, name, kInvalid);
     return;
   }
   XsdSimpleType *type = xsd_find_simple_ns_pub(run->xsd, type_name, ns);

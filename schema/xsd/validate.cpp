@@ -6,7 +6,9 @@ extern "C" {
 
 QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc) {
   if (!xsd || !doc) return -1;
-  XsdRun run{xsd, doc, {}};
+  XsdRun run;
+  run.xsd = xsd;
+  run.doc = doc;
   unsigned long failures_before = qv::failed_allocations();
   QuorvelElement *root = quorvel_document_root(doc);
   if (root) {

@@ -5,14 +5,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "schema/growable_array.h"
 #include "schema/xsd/model.h"
+
+// An element that owns identity constraints: the set of its local name.
+struct XsdIdentityOwner {
+  QuorvelElement *element;
+  const XsdIdentityConstraintSet *set;
+};
 
 // One validation run. Messages go into `errors`, which replaces the
 // schema's list when the run ends.
 struct XsdRun {
-  QuorvelXsd *xsd;
-  QuorvelDocument *doc;
-  XsdErrorList errors;
+  QuorvelXsd *xsd = nullptr;
+  QuorvelDocument *doc = nullptr;
+  XsdErrorList errors{};
+  // The owners of identity constraints in document order, gathered by the
+  // tree walk when the schema has constraints; `owners_complete` says the
+  // walk met every element of the document, so the list is whole.
+  qv::GrowableArray<XsdIdentityOwner, 16> owners;
+  bool owners_complete = false;
+  // Rows of built-in type names already looked up, by the name's address
+  // (names come from the schema, one string each).
+  struct BuiltinRow {
+    const char *name = nullptr;
+    int row = -1;
+  };
+  BuiltinRow builtin_rows[64];
 };
 
 // Appends a copy of the text; a copy that cannot be made is dropped (the
@@ -45,5 +64,8 @@ bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t)
 // Walks the document from its root element: declarations, attributes,
 // content models, children, assertions and text.
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root);
+// The constraint set of elements of that local name: the first in the
+// schema's list, NULL when none.
+const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local);
 // Key, unique and keyref over the whole document.
 void xsd_check_identity(XsdRun *run, QuorvelElement *root);

@@ -3,11 +3,16 @@
 // it. The walk keeps its own stack of open elements, so a document of any
 // depth is walked in bounded machine stack; an element's messages come in
 // the order attributes, content model, descendants, assertions, text.
+// Each element's name and namespace are read once, when its parent lists
+// its children, and numbered as a symbol of the run: the symbol keeps the
+// global declaration found for the pair and drives the content models'
+// deterministic automata.
 #include <cstdio>
 #include <cstring>
 
 #include "schema/growable_array.h"
 #include "schema/xsd/content.h"
+#include "schema/xsd/instance_names.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
@@ -20,20 +25,17 @@ constexpr size_t kDiagnosisMembers = 256;
 
 // Answers of the lookups by name during one run, keyed by the name and
 // namespace texts: each lookup walks a list of the schema, so repeated
-// names are answered from here.
+// names are answered from here. Type names come from the schema, one
+// string each, so a slot is chosen by the name's address; the texts are
+// still compared, so equal names at other addresses are answered alike.
 template <typename Record>
 class LookupMemo {
  public:
   template <typename Find>
   Record *find(const char *name, const char *ns, Find lookup) {
     if (!name) return lookup();
-    uint64_t h = 1469598103934665603ULL;
-    for (const char *p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
-    if (ns)
-      for (const char *p = ns; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
-    Slot &slot = slots_[h % kSlots];
-    if (!slot.used || slot.hash != h || !same(slot.name, name) || !same(slot.ns, ns))
-      slot = Slot{h, name, ns, lookup(), true};
+    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(name) >> 3) % kSlots];
+    if (!slot.used || !same(slot.name, name) || !same(slot.ns, ns)) slot = Slot{name, ns, lookup(), true};
     return slot.record;
   }
 
@@ -41,7 +43,6 @@ class LookupMemo {
   static bool same(const char *a, const char *b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
   static constexpr size_t kSlots = 256;
   struct Slot {
-    uint64_t hash = 0;
     const char *name = nullptr;  // borrowed from the document or the schema
     const char *ns = nullptr;
     Record *record = nullptr;
@@ -50,102 +51,273 @@ class LookupMemo {
   Slot slots_[kSlots];
 };
 
+constexpr uint32_t kNoSymbol = UINT32_MAX;
+
+uint64_t text_hash(uint64_t h, const char *text) {
+  for (const char *p = text; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ULL;
+  return (h ^ 0xFF) * 1099511628211ULL;  // 0xFF never occurs in UTF-8: ends the text
+}
+
+const char *or_empty(const char *ns) { return ns ? ns : ""; }
+
+// Names are short: a plain loop beats a call into the C library.
+bool same_bytes(const char *a, const char *b, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The distinct pairs of local name and namespace met in one run (no
+// namespace and the empty one are the same pair), each with the global
+// declaration and the identity constraints looked up once. Names are
+// hashed with the model's own hash and length of the name, and told apart
+// by their bytes.
+class Symbols {
+ public:
+  Symbols() = default;
+  ~Symbols() { qv::rt_free(slots_); }
+  Symbols(const Symbols &) = delete;
+  Symbols &operator=(const Symbols &) = delete;
+
+  // kNoSymbol when memory runs out.
+  uint32_t id(const XsdInstanceName &n) {
+    const char *key_ns = or_empty(n.ns);
+    uint64_t h = (static_cast<uint64_t>(n.hash) << 32 | n.length) * 0x9E3779B97F4A7C15ULL;
+    if (*key_ns) h = text_hash(h, key_ns);
+    if (slot_count_) {
+      size_t mask = slot_count_ - 1;
+      for (size_t i = (h >> 20) & mask; slots_[i]; i = (i + 1) & mask) {
+        const Symbol &s = symbols_[slots_[i] - 1];
+        if (s.hash == h && s.length == n.length && same_bytes(s.name, n.name, n.length) &&
+            (s.ns == key_ns || std::strcmp(s.ns, key_ns) == 0))
+          return slots_[i] - 1;
+      }
+    }
+    if (symbols_.size() >= kNoSymbol - 1) return kNoSymbol;
+    if ((symbols_.size() + 1) * 2 > slot_count_ && !grow()) return kNoSymbol;
+    if (!symbols_.push(Symbol{n.name, key_ns, h, n.length, nullptr, nullptr, false, false})) return kNoSymbol;
+    size_t mask = slot_count_ - 1;
+    size_t i = (h >> 20) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(symbols_.size());
+    return static_cast<uint32_t>(symbols_.size() - 1);
+  }
+
+  const XsdElementDecl *declaration(const QuorvelXsd *xsd, uint32_t id, const char *name, const char *ns) {
+    if (id == kNoSymbol) return xsd_find_element_ns(xsd, name, ns);
+    Symbol &s = symbols_[id];
+    if (!s.looked_up) {
+      s.declaration = xsd_find_element_ns(xsd, name, ns);
+      s.looked_up = true;
+    }
+    return s.declaration;
+  }
+
+  const XsdIdentityConstraintSet *identity_set(const QuorvelXsd *xsd, uint32_t id, const char *name) {
+    if (id == kNoSymbol) return xsd_identity_set(xsd, name);
+    Symbol &s = symbols_[id];
+    if (!s.identity_looked_up) {
+      s.identity = xsd_identity_set(xsd, name);
+      s.identity_looked_up = true;
+    }
+    return s.identity;
+  }
+
+ private:
+  struct Symbol {
+    const char *name;  // borrowed from the document
+    const char *ns;    // "" for none
+    uint64_t hash;
+    uint32_t length;
+    const XsdElementDecl *declaration;
+    const XsdIdentityConstraintSet *identity;
+    bool looked_up;
+    bool identity_looked_up;
+  };
+  bool grow() {
+    size_t slot_count = slot_count_ ? slot_count_ * 2 : 256;
+    auto *slots = static_cast<uint32_t *>(qv::rt_calloc(slot_count, sizeof(uint32_t)));
+    if (!slots) return false;
+    for (size_t s = 0; s < symbols_.size(); ++s) {
+      size_t i = (symbols_[s].hash >> 20) & (slot_count - 1);
+      while (slots[i]) i = (i + 1) & (slot_count - 1);
+      slots[i] = static_cast<uint32_t>(s + 1);
+    }
+    qv::rt_free(slots_);
+    slots_ = slots;
+    slot_count_ = slot_count;
+    return true;
+  }
+
+  qv::GrowableArray<Symbol, 64> symbols_;
+  uint32_t *slots_ = nullptr;  // symbol index + 1 by hash, 0 empty
+  size_t slot_count_ = 0;
+};
+
+// The type a content model gives a child by local name, remembered per
+// model and child symbol.
+class LocalTypeMemo {
+ public:
+  template <typename Find>
+  const char *find(const XsdComplexType *type, uint32_t symbol, Find search) {
+    if (symbol == kNoSymbol) return search();
+    size_t at = ((reinterpret_cast<uintptr_t>(type) >> 4) * 31 + symbol) % kSlots;
+    Slot &slot = slots_[at];
+    if (!slot.used || slot.type != type || slot.symbol != symbol) slot = Slot{type, symbol, search(), true};
+    return slot.type_name;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  struct Slot {
+    const XsdComplexType *type = nullptr;
+    uint32_t symbol = kNoSymbol;
+    const char *type_name = nullptr;
+    bool used = false;
+  };
+  Slot slots_[kSlots];
+};
+
 struct Lookups {
-  LookupMemo<XsdElementDecl> elements;
+  Symbols symbols;
   LookupMemo<XsdComplexType> complex_types;
   LookupMemo<const XsdComplexTypeAttrs> attribute_records;
+  LocalTypeMemo local_types;
   XsdContentCache *content = nullptr;  // NULL: graphs built per check
+};
+
+// The children of every open element, in one list: an element's children
+// are listed above those of its ancestors and dropped when it is finished.
+struct ChildLists {
+  qv::GrowableArray<QuorvelElement *, 64> elements;
+  qv::GrowableArray<const char *, 64> names;
+  qv::GrowableArray<const char *, 64> namespaces;
+  qv::GrowableArray<uint32_t, 64> symbols;
+  qv::GrowableArray<const char *, 64> default_namespaces;  // in scope at each child
+
+  size_t size() const { return elements.size(); }
+  void truncate(size_t size) {
+    elements.truncate(size);
+    names.truncate(size);
+    namespaces.truncate(size);
+    symbols.truncate(size);
+    default_namespaces.truncate(size);
+  }
+  bool push(QuorvelElement *e, const XsdInstanceName &n, uint32_t symbol) {
+    return elements.push(e) && names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
+           default_namespaces.push(n.default_ns);
+  }
 };
 
 // An element whose children are being walked.
 struct Open {
   QuorvelElement *element;
+  const char *name;
+  const char *ns;
+  const char *default_ns;  // in scope at the element
   const XsdComplexType *type;  // NULL: checked against a simple type name
   const char *type_name;
-  QuorvelElement *next_child;  // the next child to examine, NULL when done
+  size_t first;       // its first child in the child lists
+  size_t next_child;  // the next child to examine
+  size_t end;         // past its last child
 };
-
-using Children = qv::GrowableArray<const char *, 16>;
 
 // The child that breaks a sequence root: children are paired with members
 // left to right; a skipped required member or running out of members
 // singles out the child. NULL when every child pairs.
-const char *offending_child(const XsdParticle *sequence, const Children &names) {
+const char *offending_child(const XsdParticle *sequence, const char *const *names, size_t count) {
   const XsdParticle *members[kDiagnosisMembers];
-  size_t count = 0;
-  for (const XsdParticle *m = sequence->first_child; m && count < kDiagnosisMembers; m = m->next_sibling)
-    members[count++] = m;
+  size_t member_count = 0;
+  for (const XsdParticle *m = sequence->first_child; m && member_count < kDiagnosisMembers; m = m->next_sibling)
+    members[member_count++] = m;
   size_t cursor = 0;
-  for (size_t c = 0; c < names.size(); ++c) {
-    while (cursor < count && !(members[cursor]->name && std::strcmp(members[cursor]->name, names[c]) == 0)) {
+  for (size_t c = 0; c < count; ++c) {
+    while (cursor < member_count &&
+           !(members[cursor]->name && std::strcmp(members[cursor]->name, names[c]) == 0)) {
       if (members[cursor]->min_occurs != 0) return names[c];
       ++cursor;
     }
-    if (cursor == count) return names[c];
+    if (cursor == member_count) return names[c];
     ++cursor;
   }
   return nullptr;
 }
 
-void check_content(XsdRun *run, XsdContentCache *cache, QuorvelElement *element, const XsdComplexType *type,
-                   const Children &names, const Children &namespaces) {
-  const XsdParticle *root = type->first_child;
-  if (xsd_content_valid_cached(cache, run->xsd, root, run->xsd->target_namespace, names.size() ? &names[0] : nullptr,
-                               namespaces.size() ? &namespaces[0] : nullptr, names.size()) == 1)
+void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const ChildLists &children,
+                   size_t first, size_t count, bool with_symbols) {
+  const XsdParticle *root = open.type->first_child;
+  const char *const *names = &children.names[first];
+  if (xsd_content_valid_cached(cache, run->xsd, root, run->xsd->target_namespace, names,
+                               &children.namespaces[first], with_symbols ? &children.symbols[first] : nullptr,
+                               count) == 1)
     return;
-  const char *culprit = root->kind == kParticleSequence ? offending_child(root, names) : nullptr;
+  const char *culprit = root->kind == kParticleSequence ? offending_child(root, names, count) : nullptr;
   if (!culprit) {
-    xsd_report_at(run, element, "element", quorvel_element_name(element), "children do not match the content model");
+    xsd_report_at(run, open.element, "element", open.name, "children do not match the content model");
     return;
   }
   // The culprit's name is cut with the message; 320 bytes hold any text
   // that survives the cut.
   char text[320];
   std::snprintf(text, sizeof text, "children do not match the content model (at '%s')", culprit);
-  xsd_report_at(run, element, "element", quorvel_element_name(element), text);
+  xsd_report_at(run, open.element, "element", open.name, text);
+}
+
+// The walk does not descend into this element: the owners of identity
+// constraints it gathers are whole only if the element has no children.
+void unwalked_children(XsdRun *run, QuorvelElement *element) {
+  if (run->owners_complete && quorvel_element_first_child_any(element)) run->owners_complete = false;
 }
 
 // Attributes and content model of an element checked against a type name;
-// returns the open element whose children are to be walked next.
-Open begin_local(XsdRun *run, Lookups &lookups, QuorvelElement *element, const char *type_name) {
-  Open open{element, nullptr, type_name, nullptr};
-  const char *ns = quorvel_element_namespace(element);
+// lists its children and returns the open element whose children are to be
+// walked next.
+Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelElement *element, const char *name,
+                 const char *ns, const char *default_ns, const char *type_name) {
+  size_t first = children.size();
+  Open open{element, name, ns, default_ns, nullptr, type_name, first, first, first};
   open.type = lookups.complex_types.find(type_name, ns,
                                          [&] { return xsd_ladder_complex(run->xsd, type_name, ns, true); });
-  if (!open.type) return open;
+  if (!open.type) {
+    unwalked_children(run, element);
+    return open;
+  }
   if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
           type_name, ns, [&] { return xsd_attribute_record(run->xsd, type_name, ns); }))
     xsd_check_attributes(run, element, record);
-  if (!open.type->first_child) return open;
-  QuorvelElement *first = quorvel_element_first_child_any(element);
-  if (!first) return open;
-  Children names, namespaces;
-  for (QuorvelElement *c = first; c; c = quorvel_element_next_sibling_any(c)) {
+  if (!open.type->first_child) {
+    unwalked_children(run, element);
+    return open;
+  }
+  QuorvelElement *c = element_first_child_element(element);
+  if (!c) return open;
+  bool with_symbols = true;
+  for (QuorvelElement *next = nullptr; c; c = next) {
+    // The following sibling's record is fetched while this child's name is
+    // read: the two loads from memory overlap.
+    QuorvelNode *after = quorvel_node_get_next_sibling(&c->header);
+    if (after) __builtin_prefetch(after);
+    XsdInstanceName n = xsd_instance_name(c, default_ns);
+    uint32_t symbol = lookups.symbols.id(n);
+    with_symbols = with_symbols && symbol != kNoSymbol;
     // Without room for the list, neither the content nor the children are
     // examined (the run reports exhausted memory).
-    if (!names.push(quorvel_element_name(c)) || !namespaces.push(quorvel_element_namespace(c))) return open;
+    if (!children.push(c, n, symbol)) {
+      children.truncate(first);
+      run->owners_complete = false;
+      return open;
+    }
+    next = element_at_or_after(after);
   }
-  check_content(run, lookups.content, element, open.type, names, namespaces);
-  open.next_child = first;
+  open.end = children.size();
+  check_content(run, lookups.content, open, children, first, open.end - first, with_symbols);
   return open;
 }
 
-// The declaration-level steps of a global element: declaration, type
-// alternatives, fixed value. The type name to check the element against,
-// or NULL when nothing more is checked.
-const XsdElementDecl *global_declaration(XsdRun *run, Lookups &lookups, QuorvelElement *element) {
-  const char *local = quorvel_element_name(element);
-  const char *ns = quorvel_element_namespace(element);
-  return lookups.elements.find(local, ns, [&] { return xsd_find_element_ns(run->xsd, local, ns); });
-}
-
-const char *begin_global(XsdRun *run, Lookups &lookups, QuorvelElement *element) {
-  const char *local = quorvel_element_name(element);
-  const XsdElementDecl *decl = global_declaration(run, lookups, element);
-  if (!decl) {
-    xsd_report_at(run, element, "element", local, "not declared (strict)");
-    return nullptr;
-  }
+// The declaration-level steps of a global element: type alternatives and
+// fixed value. The type name to check the element against, or NULL when
+// nothing more is checked.
+const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local, const XsdElementDecl *decl) {
   const char *type_name = decl->type_name;
   for (const XsdTypeAlternative *alt = decl->alternatives; alt; alt = alt->next) {
     if (alt->compiled_test && xsd_xquery_true(alt->compiled_test, run->doc, element, nullptr, nullptr)) {
@@ -194,7 +366,7 @@ const char *local_type(const QuorvelXsd *xsd, const XsdComplexType *type, const 
 // Assertions of the complex type, then the element's text.
 void finish(XsdRun *run, const Open &open) {
   QuorvelElement *element = open.element;
-  const char *local = quorvel_element_name(element);
+  const char *local = open.name;
   if (open.type) {
     for (const XsdAssertion *a = open.type->assertions; a; a = a->next)
       if (!xsd_xquery_true(a->compiled_test, run->doc, element, nullptr, nullptr))
@@ -210,7 +382,7 @@ void finish(XsdRun *run, const Open &open) {
     return;
   }
   const char *text = quorvel_element_text(element);
-  if (*text) xsd_check_text(run, open.type_name, text, quorvel_element_namespace(element), "element", local, element);
+  if (*text) xsd_check_text(run, open.type_name, text, open.ns, "element", local, element);
 }
 
 }  // namespace
@@ -218,31 +390,67 @@ void finish(XsdRun *run, const Open &open) {
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   qv::GrowableArray<Open, 32> stack;
   Lookups lookups;
+  ChildLists children;
   lookups.content = xsd_content_cache_new();
-  auto enter = [&](QuorvelElement *element, const char *type_name) {
-    Open open = begin_local(run, lookups, element, type_name);
+  auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *default_ns,
+                   const char *type_name) {
+    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, type_name);
     // Without room on the stack the element is finished at once, its
     // children unexamined (the run reports exhausted memory).
-    if (!stack.push(open)) finish(run, open);
+    if (!stack.push(open)) {
+      if (open.end > open.first) run->owners_complete = false;
+      children.truncate(open.first);
+      finish(run, open);
+    }
   };
-  if (const char *type_name = begin_global(run, lookups, root)) enter(root, type_name);
+  // Every element the walk meets is noted with its constraint set, when the
+  // schema has constraints.
+  run->owners_complete = run->xsd->identity_sets != nullptr;
+  auto meet = [&](QuorvelElement *element, uint32_t symbol, const char *name) {
+    if (!run->owners_complete) return;
+    if (const XsdIdentityConstraintSet *set = lookups.symbols.identity_set(run->xsd, symbol, name))
+      if (!run->owners.push({element, set})) run->owners_complete = false;
+  };
+  XsdInstanceName at_root = xsd_instance_name_at_top(root);
+  const char *root_name = at_root.name;
+  const char *root_ns = at_root.ns;
+  uint32_t root_symbol = lookups.symbols.id(at_root);
+  meet(root, root_symbol, root_name);
+  const char *root_type = nullptr;
+  if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
+    root_type = begin_global(run, root, root_name, decl);
+  } else {
+    xsd_report_at(run, root, "element", root_name, "not declared (strict)");
+  }
+  if (root_type)
+    enter(root, root_name, root_ns, at_root.default_ns, root_type);
+  else
+    unwalked_children(run, root);
   while (!stack.empty()) {
     Open &top = stack.back();
-    QuorvelElement *child = top.next_child;
-    if (!child) {
+    if (top.next_child == top.end) {
       Open done = top;
       stack.pop();
+      children.truncate(done.first);
       finish(run, done);
       continue;
     }
-    top.next_child = quorvel_element_next_sibling_any(child);
+    size_t at = top.next_child++;
     const XsdComplexType *parent_type = top.type;
-    const char *local = quorvel_element_name(child);
-    if (global_declaration(run, lookups, child)) {
-      if (const char *type_name = begin_global(run, lookups, child)) enter(child, type_name);
-    } else if (const char *type_name = local_type(run->xsd, parent_type, local)) {
-      enter(child, type_name);
-    }
+    QuorvelElement *child = children.elements[at];
+    const char *name = children.names[at];
+    const char *ns = children.namespaces[at];
+    uint32_t symbol = children.symbols[at];
+    meet(child, symbol, name);
+    const char *type_name = nullptr;
+    if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
+      type_name = begin_global(run, child, name, decl);
+    else
+      type_name = lookups.local_types.find(parent_type, symbol, [&] { return local_type(run->xsd, parent_type, name); });
+    if (type_name)
+      enter(child, name, ns, children.default_namespaces[at], type_name);
+    else
+      unwalked_children(run, child);
   }
   xsd_content_cache_free(lookups.content);
 }

@@ -289,18 +289,16 @@ TEST(CoreFunctions, UnderAllocationFailure) {
       {"fn:substring-after('abc', 'b')", "c"},
       {"fn:upper-case('ab')", "AB"},
   };
-  for (const auto &c : cases) {
-    qvtest::run_with_alloc_failures([&](long) {
-      QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, c.expr);
-      if (!r) return;
-      char *text = quorvel_xpath_result_string(r);
-      if (text) {
-        EXPECT_STREQ(text, c.expected) << c.expr;
-      }
-      quorvel_free_string(text);
-      quorvel_xpath_result_free(r);
-    });
-  }
+  for (const auto &c : cases) qvtest::check_eval_under_alloc_failures(d, c.expr, c.expected);
+}
+
+// A join whose buffer cannot grow part-way fails instead of answering the
+// items joined so far.
+TEST(CoreFunctions, StringJoinThatCannotGrowFails) {
+  const std::string a(100, 'a'), b(100, 'b');
+  EvalDoc d(("<r><s>" + a + "</s><s>" + b + "</s></r>").c_str());
+  const std::string joined = a + "+" + b;
+  qvtest::check_eval_under_alloc_failures(d, "fn:string-join(/r/s, '+')", joined.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 
 namespace qvtest {
 
@@ -67,5 +68,20 @@ class EvalDoc {
  private:
   QuorvelDocument *doc_ = nullptr;
 };
+
+// Evaluates the expression with every allocation in turn failing: each run
+// either fails or gives the expected string value.
+inline void check_eval_under_alloc_failures(const EvalDoc &d, const char *expr, const char *expected) {
+  run_with_alloc_failures([&](long) {
+    QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, expr);
+    if (!r) return;
+    char *text = quorvel_xpath_result_string(r);
+    if (text) {
+      EXPECT_STREQ(text, expected) << expr;
+    }
+    quorvel_free_string(text);
+    quorvel_xpath_result_free(r);
+  });
+}
 
 }  // namespace qvtest

@@ -84,4 +84,56 @@ TEST(ExpressionCacheThreads, ConcurrentCompileFreeAndEviction) {
   for (int id = 0; id < kThreads; ++id) EXPECT_EQ(failures[id], 0) << "thread " << id;
 }
 
+// Several threads evaluate, each on its own document, more distinct texts
+// than the cache has slots, one-shot and through compiled handles held
+// across rounds: programs are compiled, stored beside their trees, run
+// while other threads evict their entries, and freed with the last
+// reference. Every answer must be the machine's right one.
+TEST(ExpressionCacheThreads, ProgramsRunWhileEntriesAreEvicted) {
+  constexpr int kTexts = 40;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  constexpr char kXml[] = "<r><a b='0'/><a b='1'/><a b='1'/><c><a b='2'/></c></r>";
+  std::vector<std::string> texts;
+  std::vector<double> answers;
+  for (int i = 0; i < kTexts; ++i) {
+    int b = i % 3;
+    texts.push_back("count(//a[@b='" + std::to_string(b) + "']) + " + std::to_string(i));
+    answers.push_back((b == 1 ? 2 : 1) + i);
+  }
+  std::vector<int> failures(kThreads, 0);
+  auto worker = [&](int id) {
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string(kXml, sizeof kXml - 1, &status);
+    if (doc == nullptr) {
+      ++failures[id];
+      return;
+    }
+    QuorvelXPathCompiled *held[2] = {nullptr, nullptr};
+    for (int round = 0; round < kRounds; ++round) {
+      int which = (round * 11 + id * 7) % kTexts;
+      QuorvelXPathResult *result = quorvel_xpath_eval(doc, nullptr, texts[which].c_str());
+      if (result == nullptr || quorvel_xpath_result_number(result) != answers[which]) ++failures[id];
+      quorvel_xpath_result_free(result);
+      for (int h = 0; h < 2; ++h) {
+        if (held[h] == nullptr) continue;
+        int at = 0;
+        while (texts[at] != quorvel_xpath_compiled_text(held[h])) ++at;
+        result = quorvel_xpath_compiled_eval(held[h], doc, nullptr);
+        if (result == nullptr || quorvel_xpath_result_number(result) != answers[at]) ++failures[id];
+        quorvel_xpath_result_free(result);
+      }
+      QuorvelXPathCompiled *&slot = held[round % 2];
+      quorvel_xpath_compiled_free(slot);
+      slot = quorvel_xpath_compile(texts[(which + 5) % kTexts].c_str());
+    }
+    for (QuorvelXPathCompiled *compiled : held) quorvel_xpath_compiled_free(compiled);
+    quorvel_document_free(doc);
+  };
+  std::vector<std::thread> threads;
+  for (int id = 0; id < kThreads; ++id) threads.emplace_back(worker, id);
+  for (std::thread &thread : threads) thread.join();
+  for (int id = 0; id < kThreads; ++id) EXPECT_EQ(failures[id], 0) << "thread " << id;
+}
+
 }  // namespace

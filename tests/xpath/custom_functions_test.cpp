@@ -8,6 +8,7 @@
 
 #include "core/document.h"
 #include "forms_fixture.h"
+#include "schema/schematron/sch_run_state.h"
 #include "support/alloc_failure.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
@@ -113,7 +114,10 @@ TEST(CustomFunctions, TransformDocumentsGetTheirOwnRegistry) {
 
 TEST(CustomFunctions, KeyContextRegistersKey) {
   xptest::DocPtr doc = xptest::parse(kDoc);
-  int key_context = 0;
+  // The context of a run of a schema without keys: "key" is registered
+  // and finds nothing.
+  QuorvelSchematron schema{};
+  SchematronKeyContext key_context{&schema, doc.get(), nullptr, nullptr};
   doc->key_context = &key_context;
   EXPECT_EQ(show(doc.get(), quorvel_xpath_eval(doc.get(), nullptr, "count(key('k', 'v'))")), "0");
   const XPathFunctionEntry *key = xpath_function_registry_get(doc->function_registry, "key");

@@ -48,6 +48,7 @@ struct Registry {
     xpath_function_registry_register_ud(&registry, "g", echo, 0, 1, const_cast<char *>("G"));
     xpath_function_registry_register_ud(&registry, "count", echo, 1, 1, const_cast<char *>("count"));
     xpath_function_registry_register_ud(&registry, "tokenize", echo, 1, 2, const_cast<char *>("tok"));
+    xpath_function_registry_register_ud(&registry, "str:tokenize", echo, 1, 2, const_cast<char *>("strtok"));
     xpath_function_registry_register_ud(&registry, "bad", failing, 0, 0, nullptr);
   }
   ~Registry() { std::free(registry.entries); }
@@ -77,7 +78,10 @@ const DispatchCase kCases[] = {
     {"fn:count(//a)", "count()"},
     {"err:foo()", "!Unknown function: err:foo"},
     {"xx:count(1)", "!Unknown function: xx:count"},
-    {"e:tokenize('a b')", "tok(a b)"},
+    // A prefix bound to an EXSLT namespace reaches the EXSLT entry, never
+    // the standard function of the same local name.
+    {"e:tokenize('a b')", "strtok(a b)"},
+    {"e:count(1)", "!Unknown function: e:count"},
     {"m:count(1)", "!Unknown function: m:count"},
     {"f(g(f('x', 'y')), 'z')", "F(G(F(xy))z)"},
     {"bad()", "!handler failed"},

@@ -55,8 +55,9 @@ TEST(XPathParser, OperatorPrecedenceAndChains) {
 TEST(XPathParser, PathsStepsAndPostfix) {
   const ShapeCase cases[] = {
       {"//a", "(abs (descendant-or-self:5 node()) (rel (child:3 a)))"},
-      {"//*[@id]", "(abs (descendant-or-self:5 * (attribute:2 id)))"},
-      {"//*[@id]/b", "(path (abs (descendant-or-self:5 * (attribute:2 id))) (rel (child:3 b)))"},
+      {"//*[@id]", "(abs (descendant-or-self:5 node()) (rel (child:3 * (attribute:2 id))))"},
+      {"//*[@id]/b", "(abs (descendant-or-self:5 node()) (rel (child:3 * (attribute:2 id)) (child:3 b)))"},
+      {"//*", "(abs (descendant-or-self:5 *))"},
       {"/", "(abs)"},
       {"count(/)", "(call count (abs))"},
       {"/ | x", "(| (abs) (child:3 x))"},

@@ -2,10 +2,12 @@
 // choices, occurrences, substitution groups, wildcards and open content.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "schema/xsd/content.h"
+#include "schema/xsd/lookup.h"
 #include "xsd/xsd_fixture.h"
 
 namespace {
@@ -28,6 +30,39 @@ int content(QuorvelXsd *xsd, const char *element, const std::vector<std::string>
   }
   return quorvel_xsd_content_valid(xsd, element, name_ptrs.data(), uri_ptrs.data(), names.size());
 }
+
+// The same check through a content cache and its deterministic automata:
+// children are numbered by name and namespace, the same numbers for the
+// whole life of the cache. -2 where the element has no model of its own
+// (the public entry answers those without a content check).
+struct CachedChecker {
+  explicit CachedChecker(QuorvelXsd *schema) : xsd(schema) {}
+  QuorvelXsd *xsd;
+  XsdContentCache *cache = xsd_content_cache_new();
+  std::map<std::string, uint32_t> numbers;
+  ~CachedChecker() { xsd_content_cache_free(cache); }
+
+  int check(const char *element, const std::vector<std::string> &children) {
+    const XsdElementDecl *decl = xsd_find_element(xsd, element);
+    const XsdComplexType *type = decl && decl->type_name ? xsd_find_complex(xsd, decl->type_name) : nullptr;
+    if (!type || !type->first_child) return -2;
+    std::vector<std::string> names, uris;
+    std::vector<uint32_t> symbols;
+    for (const std::string &c : children) {
+      size_t close = c[0] == '{' ? c.find('}') : std::string::npos;
+      uris.push_back(close == std::string::npos ? "" : c.substr(1, close - 1));
+      names.push_back(close == std::string::npos ? c : c.substr(close + 1));
+      symbols.push_back(numbers.emplace(c, static_cast<uint32_t>(numbers.size())).first->second);
+    }
+    std::vector<const char *> name_ptrs, uri_ptrs;
+    for (size_t i = 0; i < names.size(); ++i) {
+      name_ptrs.push_back(names[i].c_str());
+      uri_ptrs.push_back(uris[i].empty() ? nullptr : uris[i].c_str());
+    }
+    return xsd_content_valid_cached(cache, xsd, type->first_child, xsd->target_namespace, name_ptrs.data(),
+                                    uri_ptrs.data(), symbols.data(), names.size());
+  }
+};
 
 std::vector<std::string> repeat(const std::string &name, int n) { return std::vector<std::string>(n, name); }
 
@@ -126,6 +161,48 @@ TEST(XsdContent, Models) {
     if (c.children.size() > 20) shown = std::string(c.element) + " (" + std::to_string(c.children.size()) + ")";
     EXPECT_EQ(content(x, c.element, c.children), c.expected) << shown;
   }
+  // Through one cache, twice: the second round reads every step the first
+  // one computed.
+  CachedChecker cached(x);
+  for (int round = 0; round < 2; ++round) {
+    for (const Case &c : cases) {
+      int verdict = cached.check(c.element, c.children);
+      if (verdict != -2) {
+        EXPECT_EQ(verdict, c.expected) << c.element << " " << c.children.size() << " round " << round;
+      }
+    }
+  }
+}
+
+TEST(XsdContent, AutomataAgreeWithTheSimulationOnEveryShortList) {
+  // Every list of up to five children over four names, through the
+  // simulated graph and through one cache's automata: they agree.
+  auto r = compile(schema(kModels + std::string(
+                              "<xs:element name='mixedModel'><xs:complexType><xs:sequence>"
+                              "<xs:choice minOccurs='0' maxOccurs='2'><xs:element name='a'/><xs:sequence>"
+                              "<xs:element name='b'/><xs:element name='c' minOccurs='0'/></xs:sequence></xs:choice>"
+                              "<xs:any namespace='##other' "
+                              "minOccurs='0'/></xs:sequence></xs:complexType></xs:element>")));
+  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
+  QuorvelXsd *x = r.xsd.get();
+  const char *alphabet[] = {"a", "b", "c", "{urn:o}z"};
+  CachedChecker cached(x);
+  int disagreements = 0, fits = 0;
+  for (const char *element : {"mixedModel", "many", "choice", "grouped", "other", "listed", "twoThree", "subst"}) {
+    for (int length = 0; length <= 5; ++length) {
+      int combinations = 1;
+      for (int i = 0; i < length; ++i) combinations *= 4;
+      for (int n = 0; n < combinations; ++n) {
+        std::vector<std::string> children;
+        for (int i = 0, k = n; i < length; ++i, k /= 4) children.push_back(alphabet[k % 4]);
+        int simulated = content(x, element, children);
+        fits += simulated == 1;
+        if (cached.check(element, children) != simulated) ++disagreements;
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  EXPECT_GT(fits, 20);  // the lists are not all turned away
 }
 
 TEST(XsdContent, UndefinedGroupIsAnEmptyParticle) {
@@ -178,7 +255,11 @@ TEST(XsdContent, OpenContent) {
       {"suffix", {"a", "{urn:w}w", "b"}, 0},
       {"suffix", {"{urn:w}w", "a", "b"}, 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(content(x, c.element, c.children), c.expected) << c.element;
+  CachedChecker cached(x);
+  for (const Case &c : cases) {
+    EXPECT_EQ(content(x, c.element, c.children), c.expected) << c.element;
+    EXPECT_EQ(cached.check(c.element, c.children), c.expected) << c.element << " through the cache";
+  }
 
   // Without version 1.1 open content is not captured.
   auto plain = compile(schema(body));

@@ -68,6 +68,36 @@ TEST(XsdIdentity, KeysUniquesAndReferences) {
   }
 }
 
+TEST(XsdIdentity, OwnersTheValidationWalkDoesNotEnter) {
+  // Constraints are owned by every element of their name in the document,
+  // also below elements that validation does not descend into: children
+  // of a wildcard, of a simple-typed element, of an undeclared root.
+  const std::string s = schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
+      "<xs:element name='s' type='xs:string' minOccurs='0'/>"
+      "<xs:any namespace='##other' processContents='skip' minOccurs='0' maxOccurs='unbounded'/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='g'><xs:complexType><xs:sequence><xs:any processContents='skip' minOccurs='0' "
+      "maxOccurs='unbounded'/></xs:sequence></xs:complexType>"
+      "<xs:unique name='k'><xs:selector xpath='item'/><xs:field xpath='@id'/></xs:unique></xs:element>");
+  const std::string duplicate = "unique 'k': duplicate key tuple";
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<r><g><item id='1'/></g><g><item id='1'/></g></r>", {duplicate}},
+      {"<r xmlns:o='urn:o'><g><item id='1'/></g><o:wrap><g><item id='1'/></g></o:wrap></r>", {duplicate}},
+      {"<r><g><item id='2'/></g><s><g><item id='2'/></g></s></r>", {duplicate}},
+      {"<top><g><item id='3'/><item id='3'/></g></top>",
+       {"element 'top' @L:C: element 'top': not declared (strict)", duplicate}},
+      {"<r xmlns:o='urn:o'><g><item id='4'/></g><o:wrap><item id='4'/></o:wrap></r>", {}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+  }
+}
+
 TEST(XsdIdentity, ManyTuples) {
   // Enough tuples to grow the tables several times; one duplicate at the end.
   std::string document = "<r><g>";

@@ -193,6 +193,30 @@ TEST(XsdValidate, ContentModelsOfManyLengthsInOneDocument) {
   EXPECT_EQ(outcome.messages, expected);
 }
 
+TEST(XsdValidate, ContentModelsTellNamespacesApartInOneDocument) {
+  // One model met many times in one run with children of the same local
+  // name in and out of a namespace: what one pair was found to do never
+  // answers for the other.
+  const std::string s = schema(
+      "<xs:element name='top'><xs:complexType><xs:sequence><xs:element ref='w' maxOccurs='unbounded'/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='w'><xs:complexType><xs:sequence><xs:any namespace='##other' processContents='skip'/>"
+      "<xs:element name='b' minOccurs='0'/></xs:sequence></xs:complexType></xs:element>");
+  const std::string mismatch = "element 'w' @L:C: element 'w': children do not match the content model (at 'b')";
+  const std::string bodies[] = {"<q:b/><b/>", "<b/><b/>", "<q:b/>", "<b/>", "<r:b/><b/>", "<b/><q:b/>", "<q:b/><b/>"};
+  const bool valid[] = {true, false, true, false, true, false, true};
+  std::string document = "<top xmlns:q='urn:q' xmlns:r='urn:r'>";
+  Lines expected;
+  for (size_t i = 0; i < std::size(bodies); ++i) {
+    document += "<w>" + bodies[i] + "</w>";
+    if (!valid[i]) expected.push_back(mismatch);
+  }
+  document += "</top>";
+  auto outcome = validate(s, document);
+  EXPECT_EQ(outcome.messages, expected);
+  EXPECT_EQ(outcome.result, 0);
+}
+
 TEST(XsdValidate, Text) {
   const std::string s = schema(
       "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/></xs:restriction>"

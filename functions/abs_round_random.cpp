@@ -1,0 +1,147 @@
+// abs, round-half-to-even and random-number-generator.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "core/alloc.h"
+#include "functions/carrier_helpers.h"
+#include "functions/handler_support.h"
+#include "functions/math_functions.h"
+
+namespace {
+
+// Above this magnitude every double is an integer: no digits to round.
+constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+
+bool is_decimal(const QuorvelXPathResult *r) {
+  if (r->kind != QUORVEL_XPATH_NODESET) return r->type_name && std::strcmp(r->type_name, "xs:decimal") == 0;
+  return fn_single_carrier_letter(r) == 'D';
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_abs) {
+  (void)user_data, (void)min_args, (void)max_args;
+  QuorvelXPathResult *answer = nullptr;
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  if (arg == nullptr) return answer;
+  const bool single = fn_is_single_precision(arg);
+  const bool decimal = is_decimal(arg);
+  const bool double_typed = arg->kind == QUORVEL_XPATH_NODESET && fn_single_carrier_letter(arg) == 'O';
+  const bool untyped = !single && !decimal && !double_typed && arg->type_name == nullptr;
+  const int32_t typed = arg->typed_flag;
+  bool integer = arg->integer_flag != 0;
+  int64_t exact = arg->exact_integer;
+  double x = result_to_number(arg);
+  xpath_result_free(arg);
+  // An untyped number that reads as a whole number below 1e18 is an
+  // integer.
+  if (!integer && untyped && std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < 1e18) {
+    integer = true;
+    exact = static_cast<int64_t>(x);
+  }
+  QuorvelXPathResult *r = fn_number_result(std::fabs(single ? static_cast<double>(static_cast<float>(x)) : x));
+  if (r == nullptr) return nullptr;
+  r->typed_flag = typed;
+  const char *type = single ? "xs:float" : decimal ? "xs:decimal" : nullptr;
+  if (integer && exact != INT64_MIN) {
+    r->integer_flag = 1;
+    r->exact_integer = exact < 0 ? -exact : exact;
+    r->value.number = static_cast<double>(r->exact_integer);
+    r->type_name = type;
+  } else if (integer) {
+    // The magnitude of -2^63 is no signed 64-bit integer: a plain number.
+    r->value.number = 9223372036854775808.0;
+    r->type_name = type;
+  } else {
+    r->type_name = type != nullptr ? type : "xs:double";
+  }
+  return r;
+}
+
+double round_half_even(double value) {
+  if (!std::isfinite(value)) return value;
+  double below = std::floor(value);
+  double fraction = value - below;  // exact
+  if (fraction < 0.5) return below;
+  if (fraction > 0.5) return below + 1;
+  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+double round_half_even_at(double value, double precision) {
+  if (!std::isfinite(value) || std::isnan(precision)) return round_half_even(value);
+  precision = std::trunc(precision);
+  if (precision > 0) {
+    double scale = std::pow(10.0, precision);
+    if (std::isinf(scale) || std::fabs(value) >= kNoFraction || std::isinf(value * scale)) return value;
+    return round_half_even(value * scale) / scale;
+  }
+  if (precision < 0) {
+    double scale = std::pow(10.0, -precision);
+    if (std::isinf(scale)) return std::copysign(0.0, value);
+    return round_half_even(value / scale) * scale;
+  }
+  return round_half_even(value);
+}
+
+XPATH_CORE_HANDLER(fn_round_half_even) {
+  (void)user_data, (void)min_args, (void)max_args;
+  QuorvelXPathResult *answer = nullptr;
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  if (arg == nullptr) return answer;
+  const bool single = fn_is_single_precision(arg);
+  const int32_t typed = arg->typed_flag;
+  double x = result_to_number(arg);
+  xpath_result_free(arg);
+  double precision = 0;
+  if (nargs > 1 && !fn_eval_number(ctx, args, nargs, 1, &precision)) return nullptr;
+  QuorvelXPathResult *r = fn_number_result(round_half_even_at(x, precision));
+  if (r == nullptr) return nullptr;
+  r->typed_flag = typed;
+  if (single) r->type_name = "xs:float";
+  return r;
+}
+
+double random_number_of_seed(const char *seed, size_t length) {
+  uint64_t h = 0x14650fb0739d0383ULL;
+  for (size_t i = 0; i < length; ++i) {
+    h ^= static_cast<unsigned char>(seed[i]);
+    h *= 0x100000001b3ULL;
+  }
+  h ^= h >> 12;
+  h ^= h << 25;
+  h ^= h >> 27;
+  uint64_t r = (h * 0x2545f4914f6cdd1dULL) >> 11;
+  return static_cast<double>(r) * 1.1102230246251565e-16;
+}
+
+XPATH_CORE_HANDLER(fn_random_number_generator) {
+  (void)user_data, (void)min_args, (void)max_args;
+  double number = 0;
+  if (nargs > 0) {
+    QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+    if (arg == nullptr) return nullptr;
+    char *seed = fn_is_empty_nodeset(arg) ? qv::rt_strdup("") : result_to_string(arg);
+    xpath_result_free(arg);
+    if (seed == nullptr) return nullptr;
+    number = random_number_of_seed(seed, std::strlen(seed));
+    qv::rt_free(seed);
+  } else {
+    // Unseeded: the time in seconds mixed with the context's address, fed
+    // through the same step as a seed of those eight bytes.
+    uint64_t mix = static_cast<uint64_t>(std::time(nullptr)) * 0x5851f42d4c957f2dULL ^
+                   static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ctx));
+    number = random_number_of_seed(reinterpret_cast<const char *>(&mix), sizeof mix);
+  }
+  char text[64];
+  std::to_chars_result written =
+      std::to_chars(text, text + sizeof text - 1, number, std::chars_format::general, 17);
+  *written.ptr = '\0';
+  XPathMapBuilder builder{};
+  xpath_map_builder_add(&builder, "number", text);
+  QuorvelXPathResult *r = builder.failed ? nullptr : xpath_map_value(&builder);
+  map_entries_free(&builder);
+  return r;
+}

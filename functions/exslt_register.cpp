@@ -1,0 +1,34 @@
+// Adds the EXSLT functions to a registry under their prefixed names, each
+// by find-or-append (so "math:sqrt" of a copied standard registry changes
+// to the EXSLT square root in place).
+#include "functions/exslt_functions.h"
+#include "functions/standard_table.h"
+#include "xpath/function_registry.h"
+#include "xpath/registry_services.h"
+
+namespace {
+
+constexpr StandardRow kExsltRows[] = {
+    {"str:replace", exslt_str_replace, 3, 3},
+    {"str:tokenize", exslt_str_tokenize, 2, 2},
+    {"str:split", exslt_str_split, 2, 2},
+    {"str:concat", exslt_str_concat, 1, 1},
+    {"str:padding", exslt_str_padding, 1, 2},
+    {"set:distinct", exslt_set_distinct, 1, 1},
+    {"set:intersection", exslt_set_intersection, 2, 2},
+    {"set:difference", exslt_set_difference, 2, 2},
+    {"set:leading", exslt_set_leading, 2, 2},
+    {"set:trailing", exslt_set_trailing, 2, 2},
+    {"math:max", exslt_math_max, 1, 1},
+    {"math:min", exslt_math_min, 1, 1},
+    {"math:abs", exslt_math_abs, 1, 1},
+    {"math:sqrt", exslt_math_sqrt, 1, 1},
+    {"math:power", exslt_math_power, 2, 2},
+};
+
+}  // namespace
+
+void quorvel_exslt_register(XPathRegistry *registry) {
+  if (registry == nullptr) return;
+  register_rows(registry, kExsltRows);
+}

@@ -1,0 +1,69 @@
+// The XPath math namespace: the functions of one argument keep the single
+// precision of an xs:float argument and, in XQuery mode, map the empty
+// sequence to the empty sequence; pow and atan2 are plain doubles.
+#include <cmath>
+
+#include "functions/handler_support.h"
+#include "functions/math_functions.h"
+
+namespace {
+
+QuorvelXPathResult *unary(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, double (*f)(double)) {
+  QuorvelXPathResult *answer = nullptr;
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  if (arg == nullptr) return answer;
+  bool single = fn_is_single_precision(arg);
+  int32_t typed = arg->typed_flag;
+  double x = result_to_number(arg);
+  xpath_result_free(arg);
+  double y = f(x);
+  QuorvelXPathResult *r = fn_number_result(single ? static_cast<double>(static_cast<float>(y)) : y);
+  if (r == nullptr) return nullptr;
+  if (single) r->type_name = "xs:float";
+  r->typed_flag = typed;
+  return r;
+}
+
+// Two arguments, each evaluated; one that fails stops the call.
+QuorvelXPathResult *binary(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, double (*f)(double, double)) {
+  double a = 0, b = 0;
+  if (!fn_eval_number(ctx, args, nargs, 0, &a) || !fn_eval_number(ctx, args, nargs, 1, &b)) return nullptr;
+  return fn_number_result(f(a, b));
+}
+
+double exp10_of(double x) { return std::pow(10.0, x); }
+
+}  // namespace
+
+#define MATH_UNARY(handler, function)                        \
+  XPATH_CORE_HANDLER(handler) {                              \
+    (void)user_data, (void)min_args, (void)max_args;         \
+    return unary(ctx, args, nargs, [](double x) { return function(x); }); \
+  }
+
+MATH_UNARY(fn_sqrt, std::sqrt)
+MATH_UNARY(fn_exp, std::exp)
+MATH_UNARY(fn_exp10, exp10_of)
+MATH_UNARY(fn_log, std::log)
+MATH_UNARY(fn_log10, std::log10)
+MATH_UNARY(fn_sin, std::sin)
+MATH_UNARY(fn_cos, std::cos)
+MATH_UNARY(fn_tan, std::tan)
+MATH_UNARY(fn_asin, std::asin)
+MATH_UNARY(fn_acos, std::acos)
+MATH_UNARY(fn_atan, std::atan)
+
+XPATH_CORE_HANDLER(fn_pow) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return binary(ctx, args, nargs, [](double x, double y) { return std::pow(x, y); });
+}
+
+XPATH_CORE_HANDLER(fn_atan2) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return binary(ctx, args, nargs, [](double y, double x) { return std::atan2(y, x); });
+}
+
+XPATH_CORE_HANDLER(fn_pi) {
+  (void)ctx, (void)args, (void)nargs, (void)user_data, (void)min_args, (void)max_args;
+  return fn_number_result(3.141592653589793);
+}

@@ -1,0 +1,73 @@
+// XPath regular expressions and number pictures.
+//
+// Input: a pattern, a zero byte, flags, a zero byte, a subject, a zero
+// byte, a replacement (also read as a format-number picture). The pattern
+// goes through matches, replace, tokenize and analyze-string; every one
+// must fail exactly when the pattern does not translate and compile, and
+// analyze-string must give back the subject's text. The picture formats a
+// few numbers, which must never fail.
+#include <cstring>
+#include <string>
+
+#include "functions/regex_program.h"
+#include "fuzz_check.h"
+
+namespace {
+
+std::string field(const std::string &rest, size_t *start) {
+  if (*start > rest.size()) return std::string();
+  size_t stop = rest.find('\0', *start);
+  if (stop == std::string::npos) stop = rest.size();
+  std::string out = rest.substr(*start, stop - *start);
+  *start = stop + 1;
+  return out;
+}
+
+// The string value of the result, or NULL text for a failure.
+bool eval(QuorvelDocument *doc, QuorvelXPathVariableSet *vars, const char *expr, std::string *out) {
+  QuorvelXPathResult *r = quorvel_xpath_eval_with_vars(doc, expr, vars);
+  if (r == nullptr) return false;
+  char *text = quorvel_xpath_result_string(r);
+  if (text != nullptr) *out = text;
+  quorvel_free_string(text);
+  quorvel_xpath_result_free(r);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > 2048) return 0;  // long inputs only repeat shorter findings, slowly
+  qvfuzz::Input in(data, size);
+  std::string rest(in.rest());
+  size_t at = 0;
+  std::string pattern = field(rest, &at), flags = field(rest, &at), subject = field(rest, &at),
+              replacement = field(rest, &at);
+  RegexProgram program;
+  bool valid = regex_program_build(&program, pattern.c_str(), flags.c_str(), subject.size()) == 0;
+  if (valid) regex_program_free(&program);
+
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string("<r/>", 4, &status);
+  QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+  if (doc == nullptr || vars == nullptr) qvfuzz::fail("setup");
+  quorvel_xpath_variable_set_string(vars, "p", pattern.c_str());
+  quorvel_xpath_variable_set_string(vars, "f", flags.c_str());
+  quorvel_xpath_variable_set_string(vars, "s", subject.c_str());
+  quorvel_xpath_variable_set_string(vars, "r", replacement.c_str());
+  std::string out;
+  if (eval(doc, vars, "matches($s, $p, $f)", &out) != valid) qvfuzz::fail("matches and the compile disagree", pattern);
+  if (eval(doc, vars, "count(tokenize($s, $p, $f))", &out) != valid)
+    qvfuzz::fail("tokenize and the compile disagree", pattern);
+  if (eval(doc, vars, "string(analyze-string($s, $p, $f))", &out) != valid)
+    qvfuzz::fail("analyze-string and the compile disagree", pattern);
+  if (valid && out != subject) qvfuzz::fail("analyze-string lost text", pattern + " / " + subject);
+  bool replaced = eval(doc, vars, "replace($s, $p, $r, $f)", &out);
+  if (replaced && !valid) qvfuzz::fail("replace accepted an invalid pattern", pattern);
+  for (const char *expr : {"format-number(1234567.891, $r)", "format-number(-1e300, $r)", "format-number(0.5, $r)",
+                           "format-integer(1999, $r)", "format-integer(-1e20, $r)"})
+    if (!eval(doc, vars, expr, &out)) qvfuzz::fail("formatting failed", expr);
+  quorvel_xpath_variable_set_free(vars);
+  quorvel_document_free(doc);
+  return 0;
+}

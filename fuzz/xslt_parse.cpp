@@ -1,0 +1,84 @@
+// Stylesheet compilation: the stylesheet reader with its declarations,
+// instruction compiler, match patterns and template indexes, the search
+// for an embedded stylesheet, and the pattern matcher.
+//
+// Input: a mode byte, then the stylesheet text. Bit 0 also matches every
+// template's patterns against every node of a small document; bit 1 lowers
+// the thread's nesting limit to 8; bits 2-7 (when not 0) fail that
+// allocation of a further compile.
+#include <string>
+
+#include "fuzz_check.h"
+#include "support/alloc_failure.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+// Every template with a pattern stands in the templates of exactly one
+// mode record; the named-template hash finds every name.
+void check_indexes(const XsltCompiledStylesheet *sheet, const std::string &text) {
+  size_t with_patterns = 0;
+  size_t indexed = 0;
+  for (const XsltTemplate *t = sheet->templates; t; t = t->next) {
+    if (t->patterns) ++with_patterns;
+    if (t->name && !xslt_find_named_template(sheet, t->name)) qvfuzz::fail("a named template is not found", text);
+  }
+  for (size_t m = 0; m < sheet->mode_count; ++m) indexed += sheet->modes[m].template_count;
+  if (indexed != with_patterns) qvfuzz::fail("mode records do not hold every matching template", text);
+}
+
+void match_everything(const XsltCompiledStylesheet *sheet) {
+  static const char kSource[] =
+      "<?pi x?><doc xmlns:p='u'><item id='1' type='x'>t<![CDATA[c]]></item><p:item/><x><item/><!--c--></x></doc>";
+  QuorvelDocument *doc = quorvel_parse_string(kSource, sizeof kSource - 1, nullptr);
+  if (!doc) return;
+  QuorvelXPathResult *nodes = quorvel_xpath_eval(doc, nullptr, "//node() | //@* | /");
+  for (size_t i = 0; i < quorvel_xpath_result_count(nodes); ++i) {
+    QuorvelNode *node = quorvel_xpath_result_get_node(nodes, i);
+    for (const XsltTemplate *t = sheet->templates; t; t = t->next)
+      for (const XsltMatchPattern *p = t->patterns; p; p = p->next) {
+        // The whole list answers 1 when any single alternative does.
+        const XsltMatchPattern one = [&] {
+          XsltMatchPattern copy = *p;
+          copy.next = nullptr;
+          return copy;
+        }();
+        int single = xslt_pattern_matches_ex(&one, node, doc, t->namespaces, nullptr, nullptr);
+        if (single && !xslt_pattern_matches_ex(t->patterns, node, doc, t->namespaces, nullptr, nullptr))
+          qvfuzz::fail("an alternative matches but its list does not");
+      }
+  }
+  quorvel_xpath_result_free(nodes);
+  quorvel_document_free(doc);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  qvfuzz::Input in(data, size);
+  const unsigned mode = in.byte();
+  const std::string text(in.rest());
+
+  const int saved_depth = quorvel_get_max_depth();
+  if (mode & 2) quorvel_set_max_depth(8);
+
+  QuorvelXslt *xslt = quorvel_xslt_parse(text.data(), text.size());
+  QuorvelXslt *again = quorvel_xslt_parse(text.data(), text.size());
+  if ((xslt == nullptr) != (again == nullptr)) qvfuzz::fail("compiling the same text twice differs", text);
+  if (xslt && xslt->stylesheet->template_count != again->stylesheet->template_count)
+    qvfuzz::fail("compiling the same text twice gives other templates", text);
+  quorvel_xslt_free(again);
+  if (xslt) {
+    check_indexes(xslt->stylesheet, text);
+    if (mode & 1) match_everything(xslt->stylesheet);
+  }
+  quorvel_xslt_free(xslt);
+
+  if (const long failing = mode >> 2) {
+    qvtest::run_with_alloc_failure_at(failing, [&](long) {
+      quorvel_xslt_free(quorvel_xslt_parse(text.data(), text.size()));
+    });
+  }
+  quorvel_set_max_depth(saved_depth);
+  return 0;
+}

@@ -1,0 +1,152 @@
+// Reading a Schematron schema: the root checks, the four passes over the
+// root's children and the public entry points that read text and files.
+#include <cstdio>
+#include <cstring>
+
+#include "core/last_error.h"
+#include "schema/schematron/sch_reader.h"
+
+namespace {
+
+using qv::SchReader;
+
+void read_root(SchReader &reader) {
+  if (!qv::sch_named(reader.root, "schema")) {
+    qv::sch_fail(reader, "root element must be schema", nullptr);
+    return;
+  }
+  const char *binding = qv::sch_attribute(reader.root, "queryBinding");
+  if (binding != nullptr && std::strcmp(binding, "xslt") != 0 && std::strcmp(binding, "xslt2") != 0 &&
+      std::strcmp(binding, "xslt3") != 0) {
+    char message[128];
+    std::snprintf(message, sizeof message, "unsupported queryBinding '%s' (xslt supported)", binding);
+    qv::sch_fail(reader, "%s", message);
+    return;
+  }
+  if (reader.phase == nullptr) {
+    const char *fallback = qv::sch_attribute(reader.root, "defaultPhase");
+    if (fallback != nullptr && fallback[0] != '\0') reader.phase = fallback;
+  }
+  qv::sch_read_schema_lets(reader);
+  if (reader.failed) return;
+  qv::sch_read_keys(reader);
+  qv::GrowableArray<QuorvelElement *, 32> abstracts;
+  for (QuorvelElement *c = quorvel_element_first_child_any(reader.root); c != nullptr;
+       c = quorvel_element_next_sibling_any(c)) {
+    if (!qv::sch_named(c, "pattern") || qv::sch_attribute(c, "id") == nullptr) continue;
+    if (qv::sch_is_true(c, "is-abstract") || qv::sch_is_true(c, "abstract")) (void)abstracts.push(c);
+  }
+  for (QuorvelElement *c = quorvel_element_first_child_any(reader.root); c != nullptr && !reader.failed;
+       c = quorvel_element_next_sibling_any(c))
+    if (qv::sch_named(c, "pattern")) qv::sch_read_pattern(reader, c, abstracts.data(), abstracts.size());
+}
+
+// The whole file in one heap buffer; status -7 when it cannot be opened,
+// -1 when the buffer cannot be had.
+char *read_file(const char *path, size_t *length, int *status) {
+  std::FILE *file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    *status = QUORVEL_ERROR_IO;
+    return nullptr;
+  }
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  std::rewind(file);
+  char *text = size >= 0 ? static_cast<char *>(qv::rt_alloc(static_cast<size_t>(size) + 1)) : nullptr;
+  if (text == nullptr) {
+    std::fclose(file);
+    *status = size >= 0 ? QUORVEL_ERROR_MEMORY : QUORVEL_ERROR_IO;
+    return nullptr;
+  }
+  *length = std::fread(text, 1, static_cast<size_t>(size), file);
+  text[*length] = '\0';
+  std::fclose(file);
+  return text;
+}
+
+}  // namespace
+
+namespace qv {
+
+QuorvelSchematron *sch_parse_doc(QuorvelDocument *schema_doc, const char *phase, char **message) {
+  *message = nullptr;
+  auto *schema = static_cast<QuorvelSchematron *>(rt_calloc(1, sizeof(QuorvelSchematron)));
+  if (schema == nullptr) {
+    *message = rt_strdup("out of memory");
+    return nullptr;
+  }
+  SchReader reader{};
+  reader.schema = schema;
+  reader.root = quorvel_document_root(schema_doc);
+  reader.phase = phase != nullptr && phase[0] != '\0' ? phase : nullptr;
+  if (reader.root == nullptr) {
+    sch_fail(reader, "root element must be schema", nullptr);
+  } else {
+    read_root(reader);
+  }
+  for (size_t i = 0; i < reader.owned.size(); ++i) rt_free(reader.owned[i]);
+  if (!reader.failed) return schema;
+  // The message goes to the schema's error text and a copy to the caller;
+  // the schema is then released with everything read so far.
+  schema->error_text = rt_strdup(reader.message);
+  *message = rt_strdup(reader.message);
+  sch_free_schema(schema);
+  return nullptr;
+}
+
+}  // namespace qv
+
+extern "C" {
+
+QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_phase(const char *text, size_t length, const char *phase,
+                                                              int *status) {
+  if (status != nullptr) *status = QUORVEL_OK;
+  if (text == nullptr) {
+    if (status != nullptr) *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  QuorvelDocument *document = quorvel_parse_string(text, length, nullptr);
+  if (document == nullptr) {
+    if (status != nullptr) *status = QUORVEL_ERROR_PARSE;
+    return nullptr;
+  }
+  char *message = nullptr;
+  QuorvelSchematron *schema = qv::sch_parse_doc(document, phase, &message);
+  quorvel_document_free(document);
+  if (schema == nullptr) {
+    qv::set_last_error_message("%.511s", message != nullptr ? message : "bad");
+    qv::rt_free(message);
+    if (status != nullptr) *status = QUORVEL_ERROR_PARSE;
+  }
+  return schema;
+}
+
+QUORVEL_API QuorvelSchematron *quorvel_schematron_parse(const char *text, size_t length, int *status) {
+  return quorvel_schematron_parse_phase(text, length, nullptr, status);
+}
+
+QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_file(const char *path, int *status) {
+  if (status != nullptr) *status = QUORVEL_OK;
+  if (path == nullptr) {
+    if (status != nullptr) *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  int file_status = QUORVEL_OK;
+  size_t length = 0;
+  char *text = read_file(path, &length, &file_status);
+  if (text == nullptr) {
+    if (status != nullptr) *status = file_status;
+    return nullptr;
+  }
+  QuorvelSchematron *schema = quorvel_schematron_parse_phase(text, length, nullptr, status);
+  qv::rt_free(text);
+  return schema;
+}
+
+QUORVEL_API void quorvel_schematron_free(QuorvelSchematron *schema) { qv::sch_free_schema(schema); }
+
+QUORVEL_API const char *quorvel_schematron_error(QuorvelSchematron *schema) {
+  return schema != nullptr ? schema->error_text : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,130 @@
+// The EXSLT functions: absent until enabled on a document, then reached by
+// their own prefixes and by any prefix bound to their namespaces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "quorvel.h"
+#include "xpath_eval_fixture.h"
+
+namespace {
+
+using qvtest::EvalDoc;
+
+struct TextCase {
+  const char *expr;
+  const char *expected;
+};
+
+TEST(Exslt, AbsentUntilEnabled) {
+  EvalDoc d("<r/>");
+  EXPECT_EQ(d.failure("str:split('a', '')"), "Unknown function: str:split");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  EXPECT_EQ(d.str("count(str:tokenize('a,,b;c', ',;'))"), "4");
+}
+
+TEST(Exslt, Strings) {
+  EvalDoc d("<r><t>x</t><t>y</t><t>z</t></r>");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  const TextCase cases[] = {
+      {"str:replace('a-b-c', '-', '+')", "a+b+c"},
+      {"str:replace('aaa', 'aa', 'b')", "ba"},
+      {"str:replace('abc', '', 'x')", "abc"},
+      {"string-join(str:tokenize('a,,b;c', ',;'), '|')", "a||b|c"},
+      {"count(str:tokenize('', ','))", "0"},
+      {"string-join(str:split('a, b', ', '), '|')", "a|b"},
+      {"string-join(str:split(',a,', ','), '|')", "|a|"},
+      {"string-join(str:split('abc', ''), '|')", "a|b|c"},
+      {"count(str:split('', ','))", "1"},
+      {"count(str:split('', ''))", "0"},
+      {"str:concat(//t)", "xyz"},
+      {"str:concat('abc')", ""},
+      {"str:padding(3)", "   "},
+      {"str:padding(4, 'ab')", "aaaa"},
+      {"str:padding(-1)", ""},
+      {"str:padding(0 div 0, 'x')", ""},
+      {"string-length(str:padding(2000000, '.'))", "1000000"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+// Splitting and padding work on whole UTF-8 characters.
+TEST(Exslt, CharactersNotBytes) {
+  EvalDoc d("<r/>");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  const TextCase cases[] = {
+      {"string-join(str:split('\xC3\xA9\xE2\x82\xAC', ''), '|')", "\xC3\xA9|\xE2\x82\xAC"},
+      {"string-join(str:tokenize('a\xC3\xA9" "b\xC3\xA8" "c', '\xC3\xA9'), '|')", "a|b\xC3\xA8" "c"},
+      {"string-join(str:tokenize('\xC3\xA9\xC3\xA8', ''), '|')", "\xC3\xA9|\xC3\xA8"},
+      {"str:padding(3, '\xE2\x82\xAC')", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+TEST(Exslt, Sets) {
+  EvalDoc d("<r><a>1</a><b>1</b><c/><d/></r>");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  const TextCase cases[] = {
+      {"count(set:distinct(/r/a | /r/b))", "2"},
+      {"count(set:distinct((/r/a, /r/a, /r/b)))", "2"},
+      {"count(set:difference(/r/*, /r/zz))", "4"},
+      {"count(set:intersection(/r/*, /r/*))", "4"},
+      {"count(set:intersection(/r/*, /r/c))", "1"},
+      {"string-join(for $n in set:leading(/r/*, /r/c) return local-name($n), ',')", "a,b"},
+      {"string-join(for $n in set:trailing(/r/*, /r/c) return local-name($n), ',')", "d"},
+      {"count(set:leading(/r/*, /r/zz))", "0"},
+      {"count(set:trailing(/r/*, /r/zz))", "0"},
+      {"count(set:leading(/r/*, 'x'))", "0"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+TEST(Exslt, Math) {
+  EvalDoc d("<r><v>3</v><v>10</v><v>x</v></r>");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  EXPECT_EQ(d.num("math:max(//v)"), 10);
+  EXPECT_EQ(d.num("math:min(//v)"), 0);
+  EXPECT_TRUE(std::isnan(d.num("math:max(//none)")));
+  EXPECT_EQ(d.num("math:power(2, 3)"), 8);
+  EXPECT_EQ(d.num("math:abs(-2)"), 2);
+  EXPECT_EQ(d.num("math:sqrt(16)"), 4);
+  // The standard math namespace stays reachable beside EXSLT math.
+  EXPECT_EQ(d.num("math:pi()"), 3.141592653589793);
+}
+
+// Attribute nodes made by separate evaluations are the same nodes when they
+// belong to the same element under the same name.
+TEST(Exslt, AttributeIdentityAndLargeSets) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 3000; ++i) xml += "<e id='" + std::to_string(i % 7) + "'/>";
+  xml += "<x id='q'/></r>";
+  EvalDoc d(xml.c_str());
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  const TextCase cases[] = {
+      {"count(set:intersection(//@id, //@id))", "3001"},
+      {"count(set:difference(//@id, //x/@id))", "3000"},
+      {"string(set:difference(//@id, //e/@id))", "q"},
+      {"count(set:distinct((//e, //e, //x)))", "3001"},
+      {"count(set:trailing(//@id, //x/@id))", "0"},
+      {"count(set:leading(//@id, //x/@id))", "3000"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+// A prefix bound to an EXSLT namespace reaches the EXSLT function, not the
+// standard function of the same local name.
+TEST(Exslt, BoundPrefixReachesTheExsltFunction) {
+  EvalDoc d("<r/>");
+  ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
+  QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new();
+  ASSERT_NE(ns, nullptr);
+  ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "e", "http://exslt.org/strings"), 0);
+  QuorvelXPathResult *r = quorvel_xpath_eval_ns(d.doc(), nullptr, "count(e:tokenize('a,,b', ','))", ns);
+  ASSERT_NE(r, nullptr) << d.error();
+  EXPECT_EQ(quorvel_xpath_result_number(r), 3);
+  quorvel_xpath_result_free(r);
+  quorvel_xpath_ns_set_free(ns);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// What the bytecode machine changes at the public evaluation interface:
+// answers only the machine gives, index-backed paths that stay right
+// across edits of the tree, hand-over to the tree-walker, arithmetic on
+// durations and dates, integer division, W3C `//*[n]`, and expressions
+// parsed and compiled once however often they run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/document.h"
+#include "eval_fixture.h"
+#include "quorvel.h"
+#include "xpath/bytecode_format.h"
+#include "xpath/parse_state.h"
+
+namespace {
+
+using xptest::DocPtr;
+using xptest::ResultPtr;
+
+std::string value_of(const QuorvelXPathResult *r) {
+  if (r == nullptr) return "<null>";
+  char *s = quorvel_xpath_result_string(r);
+  std::string out = s ? s : "<null>";
+  quorvel_free_string(s);
+  return out;
+}
+
+// The result's nodes as names ("text" for other nodes), space-separated.
+std::string names_of(const QuorvelXPathResult *r) {
+  if (r == nullptr) return "<null>";
+  std::string out;
+  for (size_t i = 0; i < quorvel_xpath_result_count(r); ++i) {
+    if (!out.empty()) out += ' ';
+    QuorvelElement *e = quorvel_xpath_result_get(r, i);
+    out += e != nullptr ? quorvel_element_name(e) : "node";
+  }
+  return out;
+}
+
+std::string eval(QuorvelDocument *doc, const char *expression) {
+  ResultPtr r(quorvel_xpath_eval(doc, nullptr, expression));
+  if (r == nullptr) return "<null>";
+  if (quorvel_xpath_result_type(r.get()) == QUORVEL_XPATH_NODESET) return names_of(r.get());
+  return value_of(r.get());
+}
+
+struct Case {
+  const char *expression;
+  const char *answer;
+};
+
+TEST(MachineAnswers, OnlyTheMachineGivesThese) {
+  DocPtr doc = xptest::parse("<?p x?><r><a>1</a></r>");
+  const Case cases[] = {
+      {"/", "r"},  {"'1'='01'", "true"}, {"count(1)", "1"}, {"sum(5)", "0"}, {"7 idiv 0", "0"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
+}
+
+TEST(MachineAnswers, ArithmeticOnDurationsAndDatesFollowsTheEvaluator) {
+  DocPtr doc = xptest::parse("<r/>");
+  const Case cases[] = {
+      {"\"P1Y\" + \"P2M\"", "P1Y2M"},
+      {"'PT90M' div 2", "PT45M"},
+      {"'2020-01-31' + 'P1D'", "2020-02-01"},
+      {"1 + 2", "3"},
+      {"'5' * '2'", "10"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
+  // Typed operands get the tree-walker's answer, whatever it is.
+  evaltest::Evaluator walker(doc.get());
+  for (const char *expression : {"xs:dayTimeDuration('PT1H') * 2", "-xs:dayTimeDuration('PT1H')",
+                                 "xs:date('2020-01-31') + xs:dayTimeDuration('P1D')", "-'PT1H'"}) {
+    ResultPtr expected(walker.run(expression));
+    EXPECT_EQ(eval(doc.get(), expression), expected ? evaltest::text(expected.get()) : "<null>") << expression;
+  }
+
+  QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+  quorvel_xpath_variable_set_string(vars, "d", "2021-03-01");
+  quorvel_xpath_variable_set_string(vars, "dur", "P1M");
+  ResultPtr shifted(quorvel_xpath_eval_with_vars(doc.get(), "$d + $dur", vars));
+  EXPECT_EQ(value_of(shifted.get()), "2021-04-01");
+  quorvel_xpath_variable_set_free(vars);
+}
+
+TEST(MachineAnswers, IntegerDivisionNeverTraps) {
+  DocPtr doc = xptest::parse("<r/>");
+  struct Division {
+    const char *expression;
+    double quotient;  // NaN: not a number
+  };
+  const Division cases[] = {
+      {"7 idiv 2", 3},
+      {"-7 idiv 2", -3},
+      {"7 idiv -2", -3},
+      {"7.9 idiv 2.5", 3},
+      {"7 idiv 0", 0},
+      {"7 idiv 0.5", 0},
+      {"(0 div 0) idiv 2", NAN},
+      {"2 idiv (0 div 0)", NAN},
+      {"(1 div 0) idiv 2", INFINITY},
+      {"(1 div 0) idiv -1", -INFINITY},
+      {"1e30 idiv 1e10", 1e20},
+      {"-9223372036854775808 idiv -1", 9223372036854775808.0},
+      {"9223372036854775807 idiv -1", -9223372036854775808.0},
+      {"5 mod -3", 2},
+  };
+  for (const Division &c : cases) {
+    ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    ASSERT_NE(r, nullptr) << c.expression;
+    double got = quorvel_xpath_result_number(r.get());
+    if (std::isnan(c.quotient))
+      EXPECT_TRUE(std::isnan(got)) << c.expression;
+    else
+      EXPECT_EQ(got, c.quotient) << c.expression;
+  }
+}
+
+TEST(MachineAnswers, IndexedPathsStayRightAcrossEdits) {
+  DocPtr doc = xptest::parse(
+      "<shop><item id='a1'><name>one</name></item><item id='a7'><name>seven</name></item>"
+      "<item id='b1' title='A &amp; B'><name>amp</name></item></shop>");
+  ASSERT_NE(doc, nullptr);
+  const char *query = "//item[@id='a7']/name";
+  EXPECT_EQ(value_of(ResultPtr(quorvel_xpath_eval(doc.get(), nullptr, query)).get()), "seven");
+  EXPECT_EQ(doc->element_index, nullptr);  // the first request walks
+  EXPECT_EQ(value_of(ResultPtr(quorvel_xpath_eval(doc.get(), nullptr, query)).get()), "seven");
+  EXPECT_NE(doc->element_index, nullptr);  // the second builds the index
+
+  QuorvelElement *shop = quorvel_document_root(doc.get());
+  QuorvelElement *item = quorvel_element_create(doc.get(), "item");
+  QuorvelElement *name = quorvel_element_create(doc.get(), "name");
+  ASSERT_EQ(quorvel_element_set_attribute(item, "id", "a7"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_append_child(item, quorvel_element_as_node(name)), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_append_child(shop, quorvel_element_as_node(item)), QUORVEL_OK);
+  EXPECT_EQ(doc->element_index, nullptr);
+  ResultPtr both(quorvel_xpath_eval(doc.get(), nullptr, query));
+  EXPECT_EQ(quorvel_xpath_result_count(both.get()), 2u);
+  EXPECT_NE(doc->element_index, nullptr);  // rebuilt at once
+
+  QuorvelElement *first = quorvel_element_first_child(shop, "item");
+  ASSERT_EQ(quorvel_element_set_attribute(first, "id", "a7"), QUORVEL_OK);
+  EXPECT_EQ(eval(doc.get(), "count(//item[@id='a7'])"), "3");
+  ASSERT_EQ(quorvel_element_set_attribute(first, "id", "zz"), QUORVEL_OK);
+  EXPECT_EQ(eval(doc.get(), "count(//item[@id='a7'])"), "2");
+  EXPECT_EQ(eval(doc.get(), "count(//item[@id='a1'])"), "0");
+
+  DocPtr fresh = xptest::parse("<r><item title='A &amp; B'/><item title='A &amp;amp; B'/></r>");
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(eval(fresh.get(), "count(//item[@title='A & B'])"), "1") << round;
+  EXPECT_NE(fresh->element_index, nullptr);
+}
+
+TEST(MachineAnswers, ChildComparisonsReadTheLeadingNumber) {
+  DocPtr doc = xptest::parse(
+      "<r><a><price>12abc</price></a><a><price>abc</price></a><a><price/></a><a><price>9</price></a></r>");
+  QuorvelElement *root = quorvel_document_root(doc.get());
+  ResultPtr kept(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "a[price >= 10]"));
+  EXPECT_EQ(quorvel_xpath_result_count(kept.get()), 1u);
+  EXPECT_EQ(value_of(kept.get()), "12abc");
+  ResultPtr zero(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "count(a[price = 0])"));
+  EXPECT_EQ(value_of(zero.get()), "2");
+}
+
+TEST(MachineAnswers, NamespacedDocumentsSelectUnqualifiedNamesOnly) {
+  DocPtr doc = xptest::parse("<r xmlns:p='urn:p'><x/><p:x/><y xmlns='urn:d'><x/></y><x/></r>");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(eval(doc.get(), "count(//x)"), "2") << round;
+    EXPECT_EQ(eval(doc.get(), "count(/r/descendant::x)"), "2") << round;
+  }
+  EXPECT_NE(doc->element_index, nullptr);
+}
+
+TEST(MachineAnswers, AnUndefinedVariableHandsOverToTheWalker) {
+  DocPtr doc = xptest::parse("<r><item id='a'/><item id='b'/></r>");
+  ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, "//item[@id=$k]"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(quorvel_xpath_result_type(r.get()), QUORVEL_XPATH_NODESET);
+  EXPECT_EQ(quorvel_xpath_result_count(r.get()), 0u);
+  QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+  ResultPtr unset(quorvel_xpath_eval_with_vars(doc.get(), "//item[@id=$k]", vars));
+  EXPECT_EQ(quorvel_xpath_result_count(unset.get()), 0u);
+  quorvel_xpath_variable_set_string(vars, "k", "b");
+  ResultPtr set(quorvel_xpath_eval_with_vars(doc.get(), "//item[@id=$k]", vars));
+  EXPECT_EQ(quorvel_xpath_result_count(set.get()), 1u);
+  quorvel_xpath_variable_set_free(vars);
+}
+
+TEST(MachineAnswers, PositionalPredicatesAfterDoubleSlashFollowW3C) {
+  DocPtr doc = xptest::parse("<r><a/><b><c/><d/></b><e><f/></e></r>");
+  const Case cases[] = {
+      {"//*[1]", "r a c f"},
+      {"//*[2]", "b d"},
+      {"//*[last()]", "r d e f"},
+      {"//*[1][self::c]", "c"},
+      {"//*[@none]", ""},
+      {"/descendant-or-self::*[1]", "r"},
+      {"/descendant-or-self::*/b", "b"},
+      {"/descendant-or-self::*/r", ""},
+      {"(//*)[2]", "a"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
+  // The tree-walker gives the same answers on its own.
+  evaltest::Evaluator walker(doc.get());
+  for (const Case &c : cases) EXPECT_EQ(names_of(walker.run(c.expression).get()), c.answer) << c.expression;
+}
+
+TEST(MachineAnswers, ACachedExpressionIsParsedAndCompiledOnce) {
+  DocPtr doc = xptest::parse("<r><once/><once/></r>");
+  const char *text = "count(//once) + 0.5 * 2";
+  uint64_t parses = xpath_parse_counter(), compiles = xpath_compile_counter();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(eval(doc.get(), text), "3");
+  EXPECT_EQ(xpath_parse_counter() - parses, 1u);
+  EXPECT_EQ(xpath_compile_counter() - compiles, 1u);
+
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile("count(//once) * 10");
+  parses = xpath_parse_counter();
+  compiles = xpath_compile_counter();
+  for (int i = 0; i < 4; ++i) {
+    ResultPtr r(quorvel_xpath_compiled_eval(compiled, doc.get(), nullptr));
+    EXPECT_EQ(value_of(r.get()), "20");
+  }
+  EXPECT_EQ(xpath_parse_counter() - parses, 0u);
+  EXPECT_EQ(xpath_compile_counter() - compiles, 1u);
+  quorvel_xpath_compiled_free(compiled);
+}
+
+}  // namespace

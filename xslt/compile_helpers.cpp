@@ -1,0 +1,172 @@
+// Small services of the stylesheet compiler: XSLT element tests, attribute
+// expressions, namespace bindings in scope and string lists.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "xpath/binding_sets.h"
+#include "xslt/xslt_compile.h"
+
+int node_is_xsl(QuorvelNode *node, const char *local_name) {
+  QuorvelElement *element = quorvel_node_as_element(node);
+  if (!element || !local_name) return 0;
+  const char *name = quorvel_element_get_name(element);
+  if (!name) return 0;
+  const char *colon = std::strchr(name, ':');
+  if (colon) name = colon + 1;
+  if (std::strcmp(name, local_name) != 0) return 0;
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  if (uri && *uri) return std::strcmp(uri, kXsltNamespaceUri) == 0;
+  const char *prefix = quorvel_element_get_prefix(element);
+  return prefix && std::strcmp(prefix, "xsl") == 0;
+}
+
+bool element_in_namespace(QuorvelElement *element, const char *uri, const char *local_name) {
+  if (!element) return false;
+  const char *name = quorvel_element_get_name(element);
+  const char *own = quorvel_element_get_namespace_uri(element);
+  return name && own && std::strcmp(own, uri) == 0 && std::strcmp(name, local_name) == 0;
+}
+
+const char *xslt_attr_nonempty(QuorvelElement *element, const char *name) {
+  const char *value = quorvel_element_attribute(element, name);
+  return value && *value ? value : nullptr;
+}
+
+bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) {
+  const char *text = quorvel_element_attribute(element, name);
+  return text && std::strcmp(text, value) == 0;
+}
+
+const char *xslt_first_leaf_text(QuorvelElement *element) {
+  for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element)); child;
+       child = quorvel_node_next_sibling(child)) {
+    int kind = quorvel_node_get_type(child);
+    if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
+      const char *text = quorvel_text_node_get_content(child);
+      return text ? text : "";
+    }
+  }
+  return "";
+}
+
+QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *element, const char *name) {
+  const char *text = xslt_attr_nonempty(element, name);
+  if (!text) return nullptr;
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+  if (!compiled) ctx->failed = 1;
+  return compiled;
+}
+
+static bool ns_set_has_prefix(const QuorvelXPathNamespaceSet *set, const char *prefix) {
+  for (uint64_t i = 0; i < set->count; ++i)
+    if (std::strcmp(set->prefixes[i], prefix) == 0) return true;
+  return false;
+}
+
+// The prefixed declarations in scope: the element's own first, then each
+// ancestor's; the nearest declaration of a prefix wins.
+QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element) {
+  QuorvelXPathNamespaceSet *set = nullptr;
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    size_t count = quorvel_element_namespace_count(e);
+    for (size_t i = 0; i < count; ++i) {
+      const char *prefix = quorvel_element_namespace_decl_prefix(e, i);
+      const char *uri = quorvel_element_namespace_decl_uri(e, i);
+      if (!prefix || !*prefix || !uri || !*uri) continue;
+      if (!set) {
+        set = quorvel_xpath_ns_set_new();
+        if (!set) return nullptr;
+      }
+      if (!ns_set_has_prefix(set, prefix)) quorvel_xpath_ns_set_add(set, prefix, uri);
+    }
+  }
+  if (set && set->count == 0) {
+    quorvel_xpath_ns_set_free(set);
+    return nullptr;
+  }
+  return set;
+}
+
+char *resolve_set_uri(QuorvelElement *element, const char *qualified_name) {
+  if (!element || !qualified_name) return nullptr;
+  const char *colon = std::strchr(qualified_name, ':');
+  if (!colon || colon == qualified_name) return nullptr;
+  char *prefix = qv::rt_strndup(qualified_name, static_cast<size_t>(colon - qualified_name));
+  if (!prefix) return nullptr;
+  const char *uri = quorvel_element_lookup_namespace(element, prefix);
+  qv::rt_free(prefix);
+  return uri ? qv::rt_strdup(uri) : nullptr;
+}
+
+char *xslt_strtok(char *string, const char *delimiters, char **cursor) {
+  char *p = string ? string : *cursor;
+  if (!p) return nullptr;
+  p += std::strspn(p, delimiters);
+  if (!*p) {
+    *cursor = p;
+    return nullptr;
+  }
+  char *end = p + std::strcspn(p, delimiters);
+  if (*end) {
+    *end = '\0';
+    *cursor = end + 1;
+  } else {
+    *cursor = end;
+  }
+  return p;
+}
+
+bool xslt_append_string(char ***array, size_t *count, const char *text) {
+  char *copy = qv::rt_strdup(text);
+  if (!copy) return false;
+  auto **grown = static_cast<char **>(qv::rt_realloc(*array, (*count + 1) * sizeof(char *)));
+  if (!grown) {
+    qv::rt_free(copy);
+    return false;
+  }
+  grown[(*count)++] = copy;
+  *array = grown;
+  return true;
+}
+
+void xslt_append_tokens(char ***array, size_t *count, const char *text, const char *delimiters) {
+  if (!text) return;
+  char *work = qv::rt_strdup(text);
+  if (!work) return;
+  char *cursor = nullptr;
+  for (char *token = xslt_strtok(work, delimiters, &cursor); token; token = xslt_strtok(nullptr, delimiters, &cursor))
+    xslt_append_string(array, count, token);
+  qv::rt_free(work);
+}
+
+void xslt_free_strings(char **array, size_t count) {
+  if (!array) return;
+  for (size_t i = 0; i < count; ++i) qv::rt_free(array[i]);
+  qv::rt_free(array);
+}
+
+void xslt_free_string_list(char **list) {
+  if (!list) return;
+  for (char **p = list; *p; ++p) qv::rt_free(*p);
+  qv::rt_free(list);
+}
+
+char **xslt_token_list(const char *text, const char *delimiters) {
+  char **array = nullptr;
+  size_t count = 0;
+  xslt_append_tokens(&array, &count, text, delimiters);
+  if (!array) return nullptr;
+  auto **list = static_cast<char **>(qv::rt_realloc(array, (count + 1) * sizeof(char *)));
+  if (!list) {
+    xslt_free_strings(array, count);
+    return nullptr;
+  }
+  list[count] = nullptr;
+  return list;
+}
+
+void xslt_replace_string(char **field, const char *text) {
+  qv::rt_free(*field);
+  *field = text ? qv::rt_strdup(text) : nullptr;
+}

@@ -1,0 +1,306 @@
+// Top-level declarations other than templates: output settings, character
+// maps, whitespace rules, namespace aliases, decimal formats, attribute
+// sets, keys, accumulators and the unnamed mode.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+char *copy_or_null(const char *text) { return text ? qv::rt_strdup(text) : nullptr; }
+
+bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+}  // namespace
+
+void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+  const char *method = quorvel_element_attribute(element, "method");
+  sheet->method_text = method && std::strcmp(method, "text") == 0;
+  sheet->method_html = method && std::strcmp(method, "html") == 0;
+  sheet->method_given = method && *method;
+  if (const char *indent = quorvel_element_attribute(element, "indent"))
+    sheet->indent = std::strcmp(indent, "yes") == 0 ? 1 : 0;
+  xslt_append_tokens(&sheet->cdata_elements, &sheet->cdata_element_count,
+                     xslt_attr_nonempty(element, "cdata-section-elements"), kXsltListDelimiters);
+  sheet->omit_xml_declaration = xslt_attr_is(element, "omit-xml-declaration", "yes");
+  xslt_replace_string(&sheet->encoding, quorvel_element_attribute(element, "encoding"));
+  xslt_replace_string(&sheet->output_version, quorvel_element_attribute(element, "version"));
+  if (const char *standalone = xslt_attr_nonempty(element, "standalone"))
+    sheet->standalone = std::strcmp(standalone, "yes") == 0 ? 1 : 0;
+  if (const char *media_type = xslt_attr_nonempty(element, "media-type"))
+    xslt_replace_string(&sheet->media_type, media_type);
+  if (const char *system = quorvel_element_attribute(element, "doctype-system"))
+    xslt_replace_string(&sheet->doctype_system, system);
+  if (const char *public_id = quorvel_element_attribute(element, "doctype-public"))
+    xslt_replace_string(&sheet->doctype_public, public_id);
+  if (const char *cdata = quorvel_element_attribute(element, "cdata-section-elements")) {
+    xslt_free_string_list(sheet->cdata_section_list);
+    sheet->cdata_section_list = xslt_token_list(cdata, kXsltListDelimiters);
+  }
+  xslt_append_tokens(&sheet->use_character_maps, &sheet->use_character_map_count,
+                     xslt_attr_nonempty(element, "use-character-maps"), kXsltListDelimiters);
+}
+
+void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+  const char *name = xslt_attr_nonempty(element, "name");
+  if (!name) return;
+  auto *maps = static_cast<XsltCharacterMap *>(
+      qv::rt_realloc(sheet->character_maps, (sheet->character_map_count + 1) * sizeof(XsltCharacterMap)));
+  if (!maps) return;
+  sheet->character_maps = maps;
+  XsltCharacterMap *map = &maps[sheet->character_map_count];
+  *map = {};
+  map->name = qv::rt_strdup(name);
+  if (!map->name) return;
+  ++sheet->character_map_count;
+  for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
+       child = quorvel_element_next_sibling_any(child)) {
+    if (!element_is_xsl(child, "output-character")) continue;
+    const char *character = xslt_attr_nonempty(child, "character");
+    if (!character) continue;
+    const char *string = quorvel_element_attribute(child, "string");
+    size_t count = map->count;
+    if (!xslt_append_string(&map->characters, &count, character)) continue;
+    count = map->count;
+    if (!xslt_append_string(&map->strings, &count, string ? string : "")) {
+      qv::rt_free(map->characters[map->count]);
+      continue;
+    }
+    ++map->count;
+  }
+}
+
+void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve) {
+  const char *elements = xslt_attr_nonempty(element, "elements");
+  if (!elements) return;
+  char **names = nullptr;
+  size_t count = 0;
+  xslt_append_tokens(&names, &count, elements, kXsltSpaceDelimiters);
+  for (size_t i = 0; i < count; ++i) {
+    auto *flags = static_cast<uint8_t *>(qv::rt_realloc(sheet->space_rule_preserve, sheet->space_rule_count + 1));
+    if (!flags) break;
+    sheet->space_rule_preserve = flags;
+    size_t at = sheet->space_rule_count;
+    if (!xslt_append_string(&sheet->space_rule_names, &sheet->space_rule_count, names[i])) break;
+    flags[at] = preserve ? 1 : 0;
+  }
+  xslt_free_strings(names, count);
+  char ***list = preserve ? &sheet->preserve_space_names : &sheet->strip_space_names;
+  xslt_free_string_list(*list);
+  *list = xslt_token_list(elements, kXsltSpaceDelimiters);
+}
+
+void xslt_compile_namespace_alias(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+  auto *alias = static_cast<XsltNamespaceAlias *>(qv::rt_calloc(1, sizeof(XsltNamespaceAlias)));
+  if (!alias) return;
+  auto prefix = [&](const char *attribute) {
+    const char *text = quorvel_element_attribute(element, attribute);
+    return text && std::strcmp(text, "#default") != 0 ? qv::rt_strdup(text) : nullptr;
+  };
+  alias->stylesheet_prefix = prefix("stylesheet-prefix");
+  alias->result_prefix = prefix("result-prefix");
+  alias->next = sheet->namespace_aliases;
+  sheet->namespace_aliases = alias;
+}
+
+XsltDecimalFormat *xslt_decimal_format_new() {
+  auto *format = static_cast<XsltDecimalFormat *>(qv::rt_calloc(1, sizeof(XsltDecimalFormat)));
+  if (!format) return nullptr;
+  format->decimal_separator = qv::rt_strdup(".");
+  format->grouping_separator = qv::rt_strdup(",");
+  format->infinity = qv::rt_strdup("Infinity");
+  format->nan = qv::rt_strdup("NaN");
+  format->minus_sign = '-';
+  format->percent = '%';
+  format->per_mille = '%';
+  format->zero_digit = '0';
+  if (!format->decimal_separator || !format->grouping_separator || !format->infinity || !format->nan) {
+    xslt_decimal_formats_free(format);
+    return nullptr;
+  }
+  return format;
+}
+
+void xslt_decimal_formats_free(XsltDecimalFormat *list) {
+  while (list) {
+    XsltDecimalFormat *next = list->next;
+    qv::rt_free(list->name);
+    qv::rt_free(list->namespace_uri);
+    qv::rt_free(list->local_name);
+    qv::rt_free(list->decimal_separator);
+    qv::rt_free(list->grouping_separator);
+    qv::rt_free(list->infinity);
+    qv::rt_free(list->nan);
+    qv::rt_free(list);
+    list = next;
+  }
+}
+
+void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+  const char *name = quorvel_element_attribute(element, "name");
+  if (name && !*name) name = nullptr;
+  char *uri = nullptr;
+  const char *local = name;
+  if (name) {
+    const char *colon = std::strchr(name, ':');
+    if (colon) {
+      size_t prefix_length = static_cast<size_t>(colon - name);
+      if (prefix_length <= 63) {
+        char prefix[64];
+        std::memcpy(prefix, name, prefix_length);
+        prefix[prefix_length] = '\0';
+        uri = copy_or_null(quorvel_element_lookup_namespace(element, prefix));
+      }
+      local = colon + 1;
+    }
+  }
+  XsltDecimalFormat *format = nullptr;
+  for (XsltDecimalFormat *f = sheet->decimal_formats; f && !format; f = f->next)
+    if (name ? f->name && std::strcmp(f->name, name) == 0 && same_text(f->namespace_uri, uri) : !f->name) format = f;
+  if (!format) {
+    format = xslt_decimal_format_new();
+    if (!format) {
+      qv::rt_free(uri);
+      return;
+    }
+    if (name) {
+      format->name = qv::rt_strdup(name);
+      format->local_name = qv::rt_strdup(local);
+      format->namespace_uri = uri;
+      uri = nullptr;
+      XsltDecimalFormat **tail = &sheet->decimal_formats;
+      while (*tail) tail = &(*tail)->next;
+      *tail = format;
+    } else {
+      format->next = sheet->decimal_formats;
+      sheet->decimal_formats = format;
+    }
+  }
+  qv::rt_free(uri);
+  auto text = [&](const char *attribute, char **field) {
+    if (const char *value = xslt_attr_nonempty(element, attribute)) {
+      char *copy = qv::rt_strdup(value);
+      if (!copy) return;
+      qv::rt_free(*field);
+      *field = copy;
+    }
+  };
+  auto byte = [&](const char *attribute, char *field) {
+    if (const char *value = xslt_attr_nonempty(element, attribute)) *field = value[0];
+  };
+  text("decimal-separator", &format->decimal_separator);
+  text("grouping-separator", &format->grouping_separator);
+  text("infinity", &format->infinity);
+  text("NaN", &format->nan);
+  byte("minus-sign", &format->minus_sign);
+  byte("percent", &format->percent);
+  byte("per-mille", &format->per_mille);
+  byte("zero-digit", &format->zero_digit);
+}
+
+void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element) {
+  const char *name = xslt_attr_nonempty(element, "name");
+  if (!name) return;
+  auto *set = static_cast<XsltAttributeSet *>(qv::rt_calloc(1, sizeof(XsltAttributeSet)));
+  if (!set) return;
+  set->name = qv::rt_strdup(name);
+  if (!set->name) {
+    qv::rt_free(set);
+    return;
+  }
+  set->namespace_uri = resolve_set_uri(element, name);
+  set->import_depth = ctx->import_depth;
+  for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
+       child = quorvel_element_next_sibling_any(child)) {
+    if (!element_is_xsl(child, "attribute")) continue;
+    auto *attribute = static_cast<XsltSetAttribute *>(qv::rt_calloc(1, sizeof(XsltSetAttribute)));
+    if (!attribute) continue;
+    const char *attribute_name = quorvel_element_attribute(child, "name");
+    attribute->name = qv::rt_strdup(attribute_name ? attribute_name : "");
+    attribute->value = qv::rt_strdup(xslt_first_leaf_text(child));
+    if (!attribute->name || !attribute->value) {
+      qv::rt_free(attribute->name);
+      qv::rt_free(attribute->value);
+      qv::rt_free(attribute);
+      continue;
+    }
+    attribute->next = set->attributes;
+    set->attributes = attribute;
+  }
+  xslt_append_tokens(&set->used_set_names, &set->used_set_count, xslt_attr_nonempty(element, "use-attribute-sets"),
+                     kXsltListDelimiters);
+  if (set->used_set_count) {
+    set->used_set_uris = static_cast<char **>(qv::rt_calloc(set->used_set_count, sizeof(char *)));
+    if (!set->used_set_uris) {
+      xslt_free_strings(set->used_set_names, set->used_set_count);
+      set->used_set_names = nullptr;
+      set->used_set_count = 0;
+    }
+    for (size_t i = 0; i < set->used_set_count; ++i)
+      set->used_set_uris[i] = resolve_set_uri(element, set->used_set_names[i]);
+  }
+  set->next = ctx->stylesheet->attribute_sets;
+  ctx->stylesheet->attribute_sets = set;
+}
+
+void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
+  auto *key = static_cast<XsltKeyDecl *>(qv::rt_calloc(1, sizeof(XsltKeyDecl)));
+  if (!key) return;
+  key->name = copy_or_null(quorvel_element_attribute(element, "name"));
+  key->pattern.expression = compile_attr_sp(ctx, element, "match");
+  if (key->pattern.expression)
+    xslt_pattern_compile_steps(&key->pattern, quorvel_xpath_compiled_text(key->pattern.expression));
+  key->use = compile_attr_sp(ctx, element, "use");
+  *ctx->key_tail = key;
+  ctx->key_tail = &key->next;
+}
+
+void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) {
+  const char *name = xslt_attr_nonempty(element, "name");
+  if (!name) return;
+  auto *accumulator = static_cast<XsltAccumulator *>(qv::rt_calloc(1, sizeof(XsltAccumulator)));
+  if (!accumulator) return;
+  accumulator->name = qv::rt_strdup(name);
+  if (!accumulator->name) {
+    qv::rt_free(accumulator);
+    return;
+  }
+  accumulator->initial_value = compile_attr_sp(ctx, element, "initial-value");
+  XsltAccumulatorRule **tail = &accumulator->rules;
+  for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
+       child = quorvel_element_next_sibling_any(child)) {
+    if (!element_is_xsl(child, "accumulator-rule")) continue;
+    auto *rule = static_cast<XsltAccumulatorRule *>(qv::rt_calloc(1, sizeof(XsltAccumulatorRule)));
+    if (!rule) continue;
+    rule->match = compile_attr_sp(ctx, child, "match");
+    rule->select = compile_attr_sp(ctx, child, "select");
+    rule->phase_end = xslt_attr_is(child, "phase", "end");
+    *tail = rule;
+    tail = &rule->next;
+  }
+  *ctx->accumulator_tail = accumulator;
+  ctx->accumulator_tail = &accumulator->next;
+}
+
+void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+  if (xslt_attr_nonempty(element, "name")) return;
+  if (const char *use = xslt_attr_nonempty(element, "use-accumulators")) {
+    if (std::strcmp(use, "#all") == 0)
+      sheet->use_all_accumulators = 1;
+    else
+      xslt_append_tokens(&sheet->use_accumulators, &sheet->use_accumulator_count, use, kXsltListDelimiters);
+  }
+  static constexpr struct {
+    const char *text;
+    XsltOnNoMatchKind kind;
+  } kOnNoMatch[] = {
+      {"deep-copy", kXsltOnNoMatchDeepCopy},     {"shallow-copy", kXsltOnNoMatchShallowCopy},
+      {"shallow-skip", kXsltOnNoMatchShallowSkip}, {"deep-skip", kXsltOnNoMatchDeepSkip},
+      {"text-only-copy", kXsltOnNoMatchTextOnlyCopy}, {"fail", kXsltOnNoMatchFail},
+  };
+  const char *on_no_match = quorvel_element_attribute(element, "on-no-match");
+  for (const auto &row : kOnNoMatch)
+    if (on_no_match && std::strcmp(on_no_match, row.text) == 0) sheet->on_no_match = row.kind;
+}

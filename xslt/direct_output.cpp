@@ -1,0 +1,73 @@
+// Whether a stylesheet may run in direct text output mode: plain XML
+// output settings and only instructions that the direct writer handles.
+#include <cstring>
+
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+bool opcode_excluded(uint32_t opcode) {
+  switch (opcode) {
+    case kXsltSequence:
+    case kXsltCopyOf:
+    case kXsltCopy:
+    case kXsltElement:
+    case kXsltAttribute:
+    case kXsltAttributeSetRef:
+    case kXsltFuncResult:
+    case kXsltWherePopulated:
+    case kXsltUnknown:
+      return true;
+    default:
+      return opcode >= kXsltFork && opcode <= kXsltResultDocument;
+  }
+}
+
+bool instruction_ok(const XsltInstruction *in) {
+  if (opcode_excluded(in->opcode)) return false;
+  switch (in->opcode) {
+    case kXsltLiteralElement: {
+      if ((in->namespace_uri && *in->namespace_uri) || in->ns_copy_count || in->default_namespace ||
+          in->attribute_set_count)
+        return false;
+      for (const XsltLiteralAttribute *a = in->attributes; a; a = a->next)
+        if (std::strchr(a->name, ':')) return false;
+      return true;
+    }
+    case kXsltText:
+    case kXsltValueOf:
+      return !in->disable_output_escaping;
+    case kXsltVariable:
+    case kXsltWithParam:
+    case kXsltComment:
+    case kXsltProcessingInstruction:
+      return !in->body;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// Bodies nest no deeper than the compiler allowed, which bounds the
+// recursion here.
+bool stream_instrs_ok(const XsltInstruction *list) {
+  for (const XsltInstruction *in = list; in; in = in->next) {
+    if (!instruction_ok(in)) return false;
+    if (in->body && !stream_instrs_ok(in->body)) return false;
+  }
+  return true;
+}
+
+bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
+  if (sheet->encoding || sheet->method_text || sheet->method_html || sheet->indent == 1 ||
+      sheet->cdata_element_count || sheet->character_map_count || sheet->standalone != -1 || sheet->doctype_system ||
+      sheet->doctype_public || sheet->version > 2)
+    return false;
+  if (sheet->on_no_match != kXsltOnNoMatchUnset && sheet->on_no_match != kXsltOnNoMatchTextOnlyCopy) return false;
+  if (!stream_instrs_ok(sheet->globals)) return false;
+  // Every template that has a pattern stands in a mode record.
+  for (const XsltTemplate *t = sheet->templates; t; t = t->next)
+    if (t->patterns && !stream_instrs_ok(t->body)) return false;
+  return true;
+}

@@ -1,0 +1,450 @@
+// Instruction compiler: the content of a template, variable or function
+// becomes a list of XsltInstruction records, one per element or kept text
+// child, each tagged with its opcode.
+#include <charconv>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "core/last_error.h"
+#include "xslt/instruction_internal.h"
+
+namespace {
+
+// What an XSLT element compiles to: its opcode and whether its content is
+// compiled into the body.
+struct InstructionRow {
+  const char *local_name;
+  XsltOpcode opcode;
+  bool body;
+};
+
+constexpr InstructionRow kInstructionRows[] = {
+    {"text", kXsltText, false},
+    {"value-of", kXsltValueOf, false},
+    {"sequence", kXsltSequence, false},
+    {"perform-sort", kXsltSequence, false},
+    {"for-each", kXsltForEach, true},
+    {"if", kXsltIf, true},
+    {"choose", kXsltChoose, true},
+    {"when", kXsltWhen, true},
+    {"otherwise", kXsltOtherwise, true},
+    {"variable", kXsltVariable, true},
+    {"param", kXsltVariable, true},
+    {"with-param", kXsltWithParam, true},
+    {"call-template", kXsltCallTemplate, true},
+    {"apply-templates", kXsltApplyTemplates, true},
+    {"copy-of", kXsltCopyOf, false},
+    {"copy", kXsltCopy, true},
+    {"element", kXsltElement, true},
+    {"attribute", kXsltAttribute, true},
+    {"comment", kXsltComment, true},
+    {"processing-instruction", kXsltProcessingInstruction, true},
+    {"message", kXsltMessage, true},
+    {"number", kXsltNumber, false},
+    {"apply-imports", kXsltApplyImports, false},
+    {"iterate", kXsltIterate, true},
+    {"next-iteration", kXsltNextIteration, true},
+    {"break", kXsltBreak, true},
+    {"for-each-group", kXsltForEachGroup, true},
+    {"evaluate", kXsltEvaluate, true},
+    {"analyze-string", kXsltAnalyzeString, true},
+    {"matching-substring", kXsltMatchingSubstring, true},
+    {"non-matching-substring", kXsltNonMatchingSubstring, true},
+    {"try", kXsltTry, true},
+    {"catch", kXsltCatch, true},
+    {"on-non-empty", kXsltOnNonEmpty, true},
+    {"where-populated", kXsltWherePopulated, true},
+    {"next-match", kXsltNextMatch, true},
+    {"fork", kXsltFork, true},
+    {"namespace", kXsltNamespace, true},
+    {"document", kXsltDocument, true},
+    {"on-completion", kXsltOnCompletion, true},
+    {"merge", kXsltMerge, true},
+    {"merge-source", kXsltMergeSource, true},
+    {"merge-key", kXsltMergeKey, false},
+    {"merge-action", kXsltMergeAction, true},
+    {"map", kXsltMap, true},
+    {"map-entry", kXsltMapEntry, true},
+    {"result-document", kXsltResultDocument, true},
+    {"on-empty", kXsltOnEmpty, true},
+};
+
+const InstructionRow *find_row(const char *local_name) {
+  for (const InstructionRow &row : kInstructionRows)
+    if (std::strcmp(row.local_name, local_name) == 0) return &row;
+  return nullptr;
+}
+
+const char *local_part(const char *name) {
+  const char *colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+char *copy_attr(QuorvelElement *element, const char *name) {
+  const char *value = quorvel_element_attribute(element, name);
+  return value ? qv::rt_strdup(value) : nullptr;
+}
+
+// atoi/atol over the attribute: leading white space, a sign, digits; 0
+// when absent or unreadable.
+int64_t read_integer(QuorvelElement *element, const char *name) {
+  const char *text = quorvel_element_attribute(element, name);
+  if (!text) return 0;
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  if (*text == '+' && text[1] != '-') ++text;
+  int64_t value = 0;
+  std::from_chars(text, text + std::strlen(text), value);
+  return value;
+}
+
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The shortcuts of xsl:value-of: select="." and select="@name".
+void set_value_of_shortcuts(XsltInstruction *instruction, const char *select) {
+  if (!select) return;
+  const char *a = select;
+  const char *b = select + std::strlen(select);
+  while (a < b && is_xml_space(*a)) ++a;
+  while (b > a && is_xml_space(b[-1])) --b;
+  if (b - a == 1 && *a == '.' && !std::strchr(select, '{')) {
+    instruction->select_is_dot = 1;
+    return;
+  }
+  if (b - a < 2 || *a != '@' || !is_name_start(a[1])) return;
+  for (const char *p = a + 2; p < b; ++p)
+    if (!is_name_char(*p)) return;
+  instruction->select_attribute = qv::rt_strndup(a + 1, static_cast<size_t>(b - a - 1));
+}
+
+// The namespace of xsl:element: its namespace attribute, else a default
+// declaration written on the element itself, else "".
+char *element_namespace(QuorvelElement *element) {
+  const char *ns = xslt_attr_nonempty(element, "namespace");
+  if (ns) return qv::rt_strdup(ns);
+  size_t count = quorvel_element_namespace_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *prefix = quorvel_element_namespace_decl_prefix(element, i);
+    if (prefix && *prefix) continue;
+    const char *uri = quorvel_element_namespace_decl_uri(element, i);
+    return qv::rt_strdup(uri ? uri : "");
+  }
+  return qv::rt_strdup("");
+}
+
+XsltMatchPattern *compile_group_pattern(const char *text) {
+  if (!text || !*text) return nullptr;
+  QuorvelXPathCompiled *expression = quorvel_xpath_compile(text);
+  if (!expression) return nullptr;
+  auto *pattern = static_cast<XsltMatchPattern *>(qv::rt_calloc(1, sizeof(XsltMatchPattern)));
+  if (!pattern) {
+    quorvel_xpath_compiled_free(expression);
+    return nullptr;
+  }
+  pattern->expression = expression;
+  xslt_pattern_compile_steps(pattern, text);
+  return pattern;
+}
+
+// Opcode 49: the content of each xsl:fallback child, joined in order.
+XsltInstruction *compile_fallbacks(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltInstruction *head = nullptr;
+  XsltInstruction **tail = &head;
+  for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
+       child = quorvel_element_next_sibling_any(child)) {
+    if (!element_is_xsl(child, "fallback")) continue;
+    *tail = parse_content_ws(ctx, quorvel_element_as_node(child));
+    while (*tail) tail = &(*tail)->next;
+  }
+  return head;
+}
+
+XsltInstruction *new_instruction(XsltOpcode opcode) {
+  auto *instruction = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
+  if (instruction) {
+    instruction->opcode = opcode;
+    instruction->default_namespace_position = -1;
+  }
+  return instruction;
+}
+
+XsltInstruction *compile_unknown(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltInstruction *instruction = new_instruction(kXsltUnknown);
+  if (!instruction) return nullptr;
+  const char *name = quorvel_element_get_name(element);
+  instruction->name = qv::rt_strdup(name ? name : "");
+  instruction->body = compile_fallbacks(ctx, element);
+  return instruction;
+}
+
+// Fills the fields of an XSLT instruction element (the body aside).
+void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelElement *element, const char *local) {
+  XsltCompiledStylesheet *sheet = ctx->stylesheet;
+  auto compile = [&](const char *attribute) { return compile_attr_sp(ctx, element, attribute); };
+  switch (in->opcode) {
+    case kXsltText: {
+      in->text = qv::rt_strdup(xslt_first_leaf_text(element));
+      in->expand_text = sheet->expand_text && in->text && std::strchr(in->text, '{');
+      in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
+      break;
+    }
+    case kXsltValueOf:
+      in->select = compile("select");
+      set_value_of_shortcuts(in, quorvel_element_attribute(element, "select"));
+      in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
+      break;
+    case kXsltSequence:
+    case kXsltForEach:
+      in->select = compile("select");
+      in->sort_keys = parse_sorts(ctx, element);
+      break;
+    case kXsltIf:
+    case kXsltWhen:
+      in->test = compile("test");
+      break;
+    case kXsltVariable: {
+      bool param = std::strcmp(local, "param") == 0;
+      in->name = copy_attr(element, "name");
+      in->select = compile("select");
+      in->is_param = param;
+      if (param) {
+        in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+        in->number_count = compile("default");
+      }
+      in->namespaces = build_ns_context(element);
+      break;
+    }
+    case kXsltWithParam:
+      in->name = copy_attr(element, "name");
+      in->select = compile("select");
+      in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+      break;
+    case kXsltCallTemplate:
+      in->name = copy_attr(element, "name");
+      break;
+    case kXsltApplyTemplates:
+      in->select = compile("select");
+      in->name = copy_attr(element, "mode");
+      in->sort_keys = parse_sorts(ctx, element);
+      break;
+    case kXsltCopyOf:
+      in->select = compile("select");
+      break;
+    case kXsltCopy:
+      in->select = compile("select");
+      collect_attr_sets(in, element);
+      build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
+                    &in->default_namespace, &in->default_namespace_position);
+      break;
+    case kXsltElement:
+      in->name = copy_attr(element, "name");
+      in->namespace_uri = element_namespace(element);
+      collect_attr_sets(in, element);
+      build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
+                    &in->default_namespace, &in->default_namespace_position);
+      break;
+    case kXsltAttribute:
+      in->name = copy_attr(element, "name");
+      in->namespace_uri = copy_attr(element, "namespace");
+      break;
+    case kXsltProcessingInstruction:
+    case kXsltNamespace:
+      in->name = copy_attr(element, "name");
+      break;
+    case kXsltMessage:
+      in->terminate = xslt_attr_is(element, "terminate", "yes");
+      break;
+    case kXsltNumber: {
+      const char *level = quorvel_element_attribute(element, "level");
+      in->number_level = !level ? 0 : std::strcmp(level, "multiple") == 0 ? 1 : std::strcmp(level, "any") == 0 ? 2 : 0;
+      in->number_value = compile("value");
+      in->number_count = compile("count");
+      in->number_from = compile("from");
+      const char *format = quorvel_element_attribute(element, "format");
+      in->number_format = qv::rt_strdup(format ? format : "1");
+      in->grouping_size = static_cast<int32_t>(read_integer(element, "grouping-size"));
+      const char *separator = quorvel_element_attribute(element, "grouping-separator");
+      in->grouping_separator = separator ? separator[0] : '\0';
+      in->letter_value = copy_attr(element, "letter-value");
+      in->start_at = read_integer(element, "start-at");
+      break;
+    }
+    case kXsltIterate:
+      in->select = compile("select");
+      break;
+    case kXsltForEachGroup:
+      in->select = compile("select");
+      in->group_by = compile("group-by");
+      if (!in->group_by) {
+        in->group_by = compile("group-adjacent");
+        in->group_adjacent = in->group_by != nullptr;
+      }
+      in->group_starting_with = compile_group_pattern(quorvel_element_attribute(element, "group-starting-with"));
+      in->group_ending_with = compile_group_pattern(quorvel_element_attribute(element, "group-ending-with"));
+      break;
+    case kXsltEvaluate:
+      in->select = compile("xpath");
+      in->context_item = compile("context-item");
+      break;
+    case kXsltAnalyzeString:
+      in->select = compile("select");
+      in->regex = copy_attr(element, "regex");
+      in->regex_flags = copy_attr(element, "regex-flags");
+      break;
+    case kXsltMergeSource:
+      in->name = copy_attr(element, "name");
+      in->select = compile("select");
+      break;
+    case kXsltMergeKey:
+      in->select = compile("select");
+      in->start_at = xslt_attr_is(element, "order", "descending") ? 1 : 0;
+      break;
+    case kXsltMapEntry:
+      in->test = compile("key");
+      in->select = compile("select");
+      break;
+    case kXsltResultDocument:
+      in->name = copy_attr(element, "href");
+      break;
+    default:
+      break;
+  }
+}
+
+XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *element) {
+  const char *name = quorvel_element_get_name(element);
+  const char *local = local_part(name ? name : "");
+  const InstructionRow *row = find_row(local);
+  if (!row) return compile_unknown(ctx, element);
+  if (row->opcode == kXsltCatch && !element_is_xsl(quorvel_element_parent(element), "try")) {
+    ctx->failed = 1;
+    return nullptr;
+  }
+  XsltInstruction *instruction = new_instruction(row->opcode);
+  if (!instruction) return nullptr;
+  fill_xslt_fields(ctx, instruction, element, local);
+  if (row->body) instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  return instruction;
+}
+
+XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElement *element, bool result) {
+  XsltInstruction *instruction = new_instruction(result ? kXsltFuncResult : kXsltVariable);
+  if (!instruction) return nullptr;
+  instruction->select = compile_attr_sp(ctx, element, "select");
+  instruction->namespaces = build_ns_context(element);
+  if (result) {
+    instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  } else {
+    instruction->name = copy_attr(element, "name");
+    instruction->is_param = 1;
+  }
+  return instruction;
+}
+
+bool is_extension_element(const XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+  const char *prefix = quorvel_element_get_prefix(element);
+  if (!prefix || !*prefix) return false;
+  for (size_t i = 0; i < sheet->extension_prefix_count; ++i)
+    if (std::strcmp(sheet->extension_prefixes[i], prefix) == 0) return true;
+  return false;
+}
+
+bool is_xslt_element(QuorvelElement *element) {
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  if (uri && *uri) return std::strcmp(uri, kXsltNamespaceUri) == 0;
+  const char *prefix = quorvel_element_get_prefix(element);
+  return prefix && std::strcmp(prefix, "xsl") == 0;
+}
+
+// The whitespace rule in force at a node: the nearest xml:space attribute
+// saying "preserve" or "default".
+bool preserves_space(QuorvelNode *node) {
+  for (QuorvelElement *e = quorvel_node_as_element(node); e; e = quorvel_element_parent(e)) {
+    const char *space = quorvel_element_attribute(e, "xml:space");
+    if (!space) continue;
+    if (std::strcmp(space, "preserve") == 0) return true;
+    if (std::strcmp(space, "default") == 0) return false;
+  }
+  return false;
+}
+
+bool only_whitespace(const char *text) {
+  for (; *text; ++text)
+    if (!is_xml_space(*text)) return false;
+  return true;
+}
+
+}  // namespace
+
+XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element) {
+  if (!ctx || !element) return nullptr;
+  if (!is_xslt_element(element)) {
+    if (element_in_namespace(element, kExsltFunctionsNamespace, "result"))
+      return compile_function_element(ctx, element, true);
+    if (element_in_namespace(element, kExsltFunctionsNamespace, "param"))
+      return compile_function_element(ctx, element, false);
+    if (is_extension_element(ctx->stylesheet, element)) return compile_unknown(ctx, element);
+    return compile_literal_element(ctx, element);
+  }
+  return compile_xslt_element(ctx, element);
+}
+
+XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
+  if (!ctx || !node) return nullptr;
+  int kind = quorvel_node_get_type(node);
+  if (kind != QUORVEL_NODE_ELEMENT && kind != QUORVEL_NODE_DOCUMENT) return nullptr;
+  if (ctx->body_depth >= kXsltMaxBodyDepth) {
+    qv::set_last_error_message("stylesheet elements nest deeper than %d levels", kXsltMaxBodyDepth);
+    ctx->failed = 1;
+    return nullptr;
+  }
+  ++ctx->body_depth;
+  bool preserve = kind == QUORVEL_NODE_ELEMENT && preserves_space(node);
+  XsltInstruction *head = nullptr;
+  XsltInstruction **tail = &head;
+  for (QuorvelNode *child = quorvel_node_first_child(node); child; child = quorvel_node_next_sibling(child)) {
+    XsltInstruction *instruction = nullptr;
+    int child_kind = quorvel_node_get_type(child);
+    if (child_kind == QUORVEL_NODE_ELEMENT) {
+      QuorvelElement *element = quorvel_node_as_element(child);
+      instruction = parse_instruction(ctx, element);
+      if (instruction && !instruction->namespaces && ctx->stylesheet->root_declares_prefix)
+        instruction->namespaces = build_ns_context(element);
+    } else if (child_kind == QUORVEL_NODE_TEXT) {
+      const char *text = quorvel_text_node_get_content(child);
+      if (!text) text = "";
+      if (!preserve && only_whitespace(text)) continue;
+      instruction = new_instruction(kXsltText);
+      if (instruction) {
+        instruction->text = qv::rt_strdup(text);
+        instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
+      }
+    }
+    if (!instruction) continue;
+    *tail = instruction;
+    tail = &instruction->next;
+  }
+  --ctx->body_depth;
+  return head;
+}
+
+XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltSortKey *head = nullptr;
+  XsltSortKey **tail = &head;
+  for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
+       child = quorvel_element_next_sibling_any(child)) {
+    if (!element_is_xsl(child, "sort")) continue;
+    auto *key = static_cast<XsltSortKey *>(qv::rt_calloc(1, sizeof(XsltSortKey)));
+    if (!key) continue;
+    key->select = compile_attr_sp(ctx, child, "select");
+    key->numeric = xslt_attr_is(child, "data-type", "number");
+    key->descending = xslt_attr_is(child, "order", "descending");
+    const char *case_order = quorvel_element_attribute(child, "case-order");
+    key->case_order = !case_order ? -1 : std::strcmp(case_order, "upper-first") == 0 ? 1 : 0;
+    *tail = key;
+    tail = &key->next;
+  }
+  return head;
+}

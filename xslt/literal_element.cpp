@@ -1,0 +1,137 @@
+// Literal result elements, attribute-set references and the namespace
+// declarations an element built by the stylesheet carries along.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "xslt/instruction_internal.h"
+
+namespace {
+
+bool listed(char *const *array, size_t count, const char *text) {
+  for (size_t i = 0; i < count; ++i)
+    if (std::strcmp(array[i], text) == 0) return true;
+  return false;
+}
+
+// Whether the element's own exclude list (xsl:exclude-result-prefixes, else
+// exclude-result-prefixes) names the prefix.
+bool excluded_here(QuorvelElement *element, const char *prefix) {
+  const char *list = xslt_attr_nonempty(element, "xsl:exclude-result-prefixes");
+  if (!list) list = xslt_attr_nonempty(element, "exclude-result-prefixes");
+  if (!list) return false;
+  size_t length = std::strlen(prefix);
+  const char *p = list;
+  while (*p) {
+    p += std::strspn(p, kXsltListDelimiters);
+    size_t token = std::strcspn(p, kXsltListDelimiters);
+    if (token && token == length && std::memcmp(p, prefix, length) == 0) return true;
+    p += token;
+  }
+  return false;
+}
+
+bool skipped_literal_attribute(const char *name) {
+  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0 || std::strncmp(name, "xsl:", 4) == 0 ||
+         std::strcmp(name, "use-attribute-sets") == 0;
+}
+
+}  // namespace
+
+void collect_attr_sets(XsltInstruction *instruction, QuorvelElement *element) {
+  const char *names = xslt_attr_nonempty(element, "use-attribute-sets");
+  if (!names) names = xslt_attr_nonempty(element, "xsl:use-attribute-sets");
+  if (!names) return;
+  char **list = nullptr;
+  size_t count = 0;
+  xslt_append_tokens(&list, &count, names, kXsltListDelimiters);
+  if (!list) return;
+  auto **uris = static_cast<char **>(qv::rt_calloc(count, sizeof(char *)));
+  if (!uris) {
+    xslt_free_strings(list, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) uris[i] = resolve_set_uri(element, list[i]);
+  instruction->attribute_set_names = list;
+  instruction->attribute_set_uris = uris;
+  instruction->attribute_set_count = count;
+}
+
+void build_ns_copy(XsltCompileContext *ctx, QuorvelElement *element, char ***prefixes, char ***uris, size_t *count,
+                   char **default_namespace, int64_t *default_position) {
+  *prefixes = nullptr;
+  *uris = nullptr;
+  *count = 0;
+  *default_namespace = nullptr;
+  *default_position = -1;
+  const XsltCompiledStylesheet *sheet = ctx->stylesheet;
+  size_t uri_count = 0;
+  bool default_seen = false;
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    size_t declarations = quorvel_element_namespace_count(e);
+    for (size_t i = 0; i < declarations; ++i) {
+      const char *prefix = quorvel_element_namespace_decl_prefix(e, i);
+      const char *uri = quorvel_element_namespace_decl_uri(e, i);
+      if (!uri) uri = "";
+      if (std::strcmp(uri, kXsltNamespaceUri) == 0) continue;
+      bool is_default = !prefix || !*prefix;
+      if (listed(sheet->excluded_prefixes, sheet->excluded_prefix_count, is_default ? "" : prefix)) continue;
+      if (!is_default && excluded_here(e, prefix)) continue;
+      if (is_default) {
+        if (default_seen) continue;
+        default_seen = true;
+        *default_namespace = qv::rt_strdup(uri);
+        *default_position = static_cast<int64_t>(*count);
+        continue;
+      }
+      if (listed(*prefixes, *count, prefix)) continue;
+      size_t before = *count;
+      if (!xslt_append_string(prefixes, count, prefix)) continue;
+      if (!xslt_append_string(uris, &uri_count, uri)) {
+        qv::rt_free((*prefixes)[before]);
+        *count = before;
+      }
+    }
+  }
+}
+
+XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement *element) {
+  auto *in = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
+  if (!in) return nullptr;
+  in->opcode = kXsltLiteralElement;
+  in->default_namespace_position = -1;
+  const char *local = quorvel_element_get_name(element);
+  const char *prefix = quorvel_element_get_prefix(element);
+  char name[256];
+  if (prefix && *prefix)
+    std::snprintf(name, sizeof name, "%s:%s", prefix, local ? local : "");
+  else
+    std::snprintf(name, sizeof name, "%s", local ? local : "");
+  in->name = qv::rt_strdup(name);
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  in->namespace_uri = qv::rt_strdup(uri ? uri : "");
+  XsltLiteralAttribute **tail = &in->attributes;
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
+    const char *attribute_name = quorvel_attribute_get_name(a);
+    if (!*attribute_name || skipped_literal_attribute(attribute_name)) continue;
+    auto *literal = static_cast<XsltLiteralAttribute *>(qv::rt_calloc(1, sizeof(XsltLiteralAttribute)));
+    if (!literal) continue;
+    const char *value = quorvel_attribute_get_value(element, a);
+    literal->name = qv::rt_strdup(attribute_name);
+    literal->value = qv::rt_strdup(value ? value : "");
+    if (!literal->name || !literal->value) {
+      qv::rt_free(literal->name);
+      qv::rt_free(literal->value);
+      qv::rt_free(literal);
+      continue;
+    }
+    *tail = literal;
+    tail = &literal->next;
+  }
+  collect_attr_sets(in, element);
+  build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count, &in->default_namespace,
+                &in->default_namespace_position);
+  in->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  return in;
+}

@@ -1,0 +1,189 @@
+// Deciding whether a node matches a pattern: the root-element and step
+// shortcuts where they apply, else the expression evaluated from the node
+// and each of its ancestors.
+#include <cstring>
+
+#include "core/element.h"
+#include "core/node_records.h"
+#include "core/root_registry.h"
+#include "xpath/compiled.h"
+#include "xpath/conversions.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/result.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+int kind_of(QuorvelNode *node) { return static_cast<int>(node->kind); }
+
+// The parent of a node in the matcher's sense: an attribute's owner
+// element, else the tree parent (a document node for the root element when
+// the tree links it, else NULL).
+QuorvelNode *parent_of(QuorvelNode *node) {
+  if (kind_of(node) == QUORVEL_NODE_ATTRIBUTE) {
+    QuorvelElement *owner = as_attribute_node(node)->owner;
+    return owner ? quorvel_element_as_node(owner) : nullptr;
+  }
+  if (xpath_is_pseudo_node(node) || kind_of(node) == QUORVEL_NODE_DOCUMENT) return nullptr;
+  return quorvel_node_parent(node);
+}
+
+// The document the node belongs to (the given one when nothing tells).
+QuorvelDocument *own_document(QuorvelNode *node, QuorvelDocument *given) {
+  QuorvelNode *top = node;
+  for (QuorvelNode *up = parent_of(top); up; up = parent_of(up)) top = up;
+  if (kind_of(top) == QUORVEL_NODE_DOCUMENT) {
+    QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(top)->document;
+    return doc ? doc : given;
+  }
+  if (kind_of(top) == QUORVEL_NODE_ELEMENT) {
+    auto *element = reinterpret_cast<QuorvelElement *>(top);
+    if (given && quorvel_document_root(given) == element) return given;
+    QuorvelDocument *doc = quorvel_element_get_document(element);
+    return doc ? doc : given;
+  }
+  return given;
+}
+
+bool is_slash_only(const XsltMatchPattern *pattern) {
+  const char *text = pattern->expression ? quorvel_xpath_compiled_text(pattern->expression) : nullptr;
+  if (!text) return false;
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
+  if (*text != '/') return false;
+  for (++text; *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  return true;
+}
+
+// An unprefixed name test names an element in no namespace, in every form
+// of the matcher alike.
+bool element_name_is(QuorvelElement *element, const char *name) {
+  const char *stored = quorvel_element_get_name(element);
+  if (!stored || std::strcmp(stored, name) != 0) return false;
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  return !uri || !*uri;
+}
+
+QuorvelXPathResult *evaluate(const QuorvelXPathCompiled *expression, QuorvelDocument *doc, QuorvelNode *context,
+                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+  if (eval) return eval(eval_data, expression, doc, context);
+  return quorvel_xpath_compiled_eval_ctx(expression, doc, context, ns, nullptr, 1, 1);
+}
+
+enum class StepVerdict { kMatch, kNoMatch, kUseExpression };
+
+StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
+                        QuorvelXPathNamespaceSet *ns) {
+  const XsltPatternStep *last = &pattern->steps[pattern->step_count - 1];
+  if (!step_node_matches(last, node)) return StepVerdict::kNoMatch;
+  if (last->predicate) {
+    QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc, node, ns, nullptr, 1, 1);
+    if (!result) return StepVerdict::kNoMatch;
+    bool number = result->kind == QUORVEL_XPATH_NUMBER;
+    bool truth = !number && xpath_to_boolean(result);
+    quorvel_xpath_result_free(result);
+    if (number) return StepVerdict::kUseExpression;
+    if (!truth) return StepVerdict::kNoMatch;
+  }
+  QuorvelNode *current = node;
+  for (int i = pattern->step_count - 2; i >= 0; --i) {
+    QuorvelNode *parent = parent_of(current);
+    if (!parent || kind_of(parent) == QUORVEL_NODE_DOCUMENT) return StepVerdict::kUseExpression;
+    if (!step_node_matches(&pattern->steps[i], parent)) return StepVerdict::kNoMatch;
+    current = parent;
+  }
+  if (!pattern->rooted) return StepVerdict::kMatch;
+  QuorvelNode *parent = parent_of(current);
+  return !parent || kind_of(parent) == QUORVEL_NODE_DOCUMENT ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
+                         QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+  if (!pattern->expression) return false;
+  for (QuorvelNode *context = node; context; context = parent_of(context)) {
+    if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
+    if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;
+  }
+  if (kind_of(node) == QUORVEL_NODE_DOCUMENT) return false;
+  QuorvelNode *document_node = quorvel_document_node(doc);
+  return document_node && selects_from(pattern->expression, doc, document_node, node, ns, eval, eval_data);
+}
+
+bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc, QuorvelXPathNamespaceSet *ns,
+               XsltEvalFunction eval, void *eval_data) {
+  bool slash = is_slash_only(pattern);
+  if (kind_of(node) == QUORVEL_NODE_DOCUMENT || slash) return kind_of(node) == QUORVEL_NODE_DOCUMENT && slash;
+  if (pattern->has_simple_name && kind_of(node) == QUORVEL_NODE_ELEMENT &&
+      quorvel_element_as_node(quorvel_document_root(doc)) == node) {
+    if (std::strcmp(pattern->simple_name, "*") == 0) return true;
+    if (element_name_is(reinterpret_cast<QuorvelElement *>(node), pattern->simple_name)) return true;
+  }
+  if (pattern->steps_usable && pattern->step_count >= 1) {
+    StepVerdict verdict = match_steps(pattern, node, doc, ns);
+    if (verdict != StepVerdict::kUseExpression) return verdict == StepVerdict::kMatch;
+  }
+  return match_by_expression(pattern, node, doc, ns, eval, eval_data);
+}
+
+bool same_node(QuorvelNode *member, QuorvelNode *node) {
+  if (member == node) return true;
+  if (kind_of(member) != QUORVEL_NODE_ATTRIBUTE || kind_of(node) != QUORVEL_NODE_ATTRIBUTE) return false;
+  XPathAttributeNode *a = as_attribute_node(member);
+  XPathAttributeNode *b = as_attribute_node(node);
+  return a->owner == b->owner && a->name && b->name && std::strcmp(a->name, b->name) == 0;
+}
+
+}  // namespace
+
+int step_node_matches(const XsltPatternStep *step, QuorvelNode *node) {
+  if (!step || !node) return 0;
+  int kind = kind_of(node);
+  if (step->is_attribute) {
+    if (kind != QUORVEL_NODE_ATTRIBUTE) return 0;
+    if (!step->name) return 1;
+    const char *name = as_attribute_node(node)->name;
+    return name && std::strcmp(name, step->name) == 0;
+  }
+  switch (step->kind) {
+    case kXsltStepName:
+      if (kind != QUORVEL_NODE_ELEMENT) return 0;
+      return !step->name || element_name_is(reinterpret_cast<QuorvelElement *>(node), step->name);
+    case kXsltStepNode:
+      return 1;
+    case kXsltStepText:
+      return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
+    case kXsltStepComment:
+      return kind == QUORVEL_NODE_COMMENT;
+    case kXsltStepPi:
+      return kind == QUORVEL_NODE_PI;
+    default:
+      return 0;
+  }
+}
+
+int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *document, QuorvelNode *context,
+                 QuorvelNode *node, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+  if (!expression || !document || !context || !node) return 0;
+  QuorvelXPathResult *result = evaluate(expression, document, context, ns, eval, eval_data);
+  if (!result) return 0;
+  int found = 0;
+  if (result->kind == QUORVEL_XPATH_NODESET && result->value.nodes) {
+    const XPathNodeArray *nodes = result->value.nodes;
+    for (uint64_t i = 0; i < nodes->count && !found; ++i) {
+      QuorvelNode *member = nodes->items[i];
+      if (!xpath_item_is_marker(member) && same_node(member, node)) found = 1;
+    }
+  }
+  quorvel_xpath_result_free(result);
+  return found;
+}
+
+int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
+                            QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+  if (!first || !node || !document) return 0;
+  QuorvelDocument *doc = own_document(node, document);
+  for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
+    if (match_one(pattern, node, doc, ns, eval, eval_data)) return 1;
+  return 0;
+}

@@ -1,0 +1,168 @@
+// The step form of a match alternative: a short list of name and kind
+// tests, checked from the node up through its ancestors without any
+// evaluation. Texts outside the small grammar below keep no step form and
+// are matched through their expression.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+bool is_step_space(char c) { return c == ' ' || c == '\t'; }
+bool is_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+}
+bool is_name_char(char c) { return is_name_start(c) || c == '-'; }
+
+struct KindTest {
+  const char *opening;
+  XsltStepKind kind;
+};
+constexpr KindTest kKindTests[] = {
+    {"node(", kXsltStepNode},
+    {"text(", kXsltStepText},
+    {"comment(", kXsltStepComment},
+    {"processing-instruction(", kXsltStepPi},
+};
+
+// Reads the test of one step at *p into `step`; false when the text is
+// outside the step grammar.
+bool read_test(const char *&p, XsltPatternStep &step) {
+  if (*p == '*') {
+    ++p;
+    return true;
+  }
+  for (const KindTest &test : kKindTests) {
+    size_t n = std::strlen(test.opening);
+    if (std::strncmp(p, test.opening, n) != 0) continue;
+    p += n;
+    while (is_step_space(*p)) ++p;
+    if (*p != ')') return false;
+    ++p;
+    step.kind = test.kind;
+    return true;
+  }
+  if (!is_name_start(*p)) return false;
+  const char *start = p;
+  while (is_name_char(*p)) ++p;
+  if (*p == ':') return false;
+  step.name = qv::rt_strndup(start, static_cast<size_t>(p - start));
+  return step.name != nullptr;
+}
+
+// Reads a bracketed predicate at *p (on "["); false when unbalanced, when
+// it mentions the position or the size, or when it does not compile.
+bool read_predicate(const char *&p, XsltPatternStep &step) {
+  const char *open = p;
+  int depth = 0;
+  for (; *p; ++p) {
+    if (*p == '[') ++depth;
+    else if (*p == ']' && --depth == 0) break;
+  }
+  if (!*p) return false;
+  const char *a = open + 1;
+  const char *b = p;
+  ++p;
+  while (a < b && *a == ' ') ++a;
+  while (b > a && b[-1] == ' ') --b;
+  char *inner = qv::rt_strndup(a, static_cast<size_t>(b - a));
+  if (!inner) return false;
+  bool ok = !std::strstr(inner, "position(") && !std::strstr(inner, "last(");
+  if (ok) {
+    step.predicate = quorvel_xpath_compile(inner);
+    ok = step.predicate != nullptr;
+  }
+  qv::rt_free(inner);
+  return ok;
+}
+
+}  // namespace
+
+void pat_step_free(XsltPatternStep *step) {
+  if (!step) return;
+  qv::rt_free(step->name);
+  quorvel_xpath_compiled_free(step->predicate);
+  step->name = nullptr;
+  step->predicate = nullptr;
+}
+
+void xslt_pattern_steps_free(XsltMatchPattern *pattern) {
+  if (!pattern) return;
+  for (int32_t i = 0; pattern->steps && i < pattern->step_count; ++i) pat_step_free(&pattern->steps[i]);
+  qv::rt_free(pattern->steps);
+  pattern->steps = nullptr;
+  pattern->step_count = 0;
+  pattern->steps_usable = 0;
+}
+
+void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
+  if (!pattern || !text) return;
+  const char *p = text;
+  while (is_step_space(*p)) ++p;
+  if (!*p) return;
+  if (*p == '/') {
+    pattern->rooted = 1;
+    ++p;
+    if (*p == '/') return;
+  }
+  XsltPatternStep steps[kXsltMaxPatternSteps] = {};
+  int count = 0;
+  bool usable = true;
+  while (*p) {
+    if (count == kXsltMaxPatternSteps) {
+      usable = false;
+      break;
+    }
+    XsltPatternStep &step = steps[count++];
+    while (is_step_space(*p)) ++p;
+    if (!*p) {
+      usable = false;
+      break;
+    }
+    if (*p == '@') {
+      step.is_attribute = 1;
+      ++p;
+    }
+    if (!read_test(p, step) || (*p == '[' && !read_predicate(p, step))) {
+      usable = false;
+      break;
+    }
+    while (is_step_space(*p)) ++p;
+    if (!*p) break;
+    if (*p != '/' || !p[1]) {
+      usable = false;
+      break;
+    }
+    ++p;
+  }
+  for (int i = 0; usable && i + 1 < count; ++i)
+    if (steps[i].predicate) usable = false;
+  if (usable && count > 0) {
+    pattern->steps = static_cast<XsltPatternStep *>(qv::rt_calloc(static_cast<size_t>(count), sizeof(XsltPatternStep)));
+    usable = pattern->steps != nullptr;
+  }
+  if (!usable || count == 0) {
+    for (int i = 0; i < count; ++i) pat_step_free(&steps[i]);
+    return;
+  }
+  std::memcpy(pattern->steps, steps, static_cast<size_t>(count) * sizeof(XsltPatternStep));
+  pattern->step_count = count;
+  pattern->steps_usable = 1;
+}
+
+void xslt_pattern_clear(XsltMatchPattern *pattern) {
+  if (!pattern) return;
+  quorvel_xpath_compiled_free(pattern->expression);
+  pattern->expression = nullptr;
+  xslt_pattern_steps_free(pattern);
+}
+
+void xslt_pattern_list_free(XsltMatchPattern *list) {
+  while (list) {
+    XsltMatchPattern *next = list->next;
+    xslt_pattern_clear(list);
+    qv::rt_free(list);
+    list = next;
+  }
+}

@@ -1,0 +1,199 @@
+// The top-level compiler: the stylesheet element's own attributes, then
+// every declaration of the stylesheet and of the modules it imports and
+// includes, merged where each import or include stands.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+// Major version from the leading digits; 1 when they give nothing above 0.
+int32_t read_major_version(const char *text) {
+  int64_t value = 0;
+  for (const char *p = text; *p >= '0' && *p <= '9' && value < 1000000; ++p) value = value * 10 + (*p - '0');
+  return value > 0 ? static_cast<int32_t>(value) : 1;
+}
+
+void read_prefix_lists(XsltCompiledStylesheet *sheet, QuorvelElement *root) {
+  auto add_tokens = [&](const char *attribute, bool extension) {
+    const char *text = xslt_attr_nonempty(root, attribute);
+    if (!text) return;
+    char **tokens = nullptr;
+    size_t count = 0;
+    xslt_append_tokens(&tokens, &count, text, kXsltListDelimiters);
+    for (size_t i = 0; i < count; ++i) {
+      if (std::strcmp(tokens[i], "#all") == 0) continue;
+      xslt_append_string(&sheet->excluded_prefixes, &sheet->excluded_prefix_count, tokens[i]);
+      if (extension) xslt_append_string(&sheet->extension_prefixes, &sheet->extension_prefix_count, tokens[i]);
+    }
+    xslt_free_strings(tokens, count);
+  };
+  add_tokens("exclude-result-prefixes", false);
+  add_tokens("extension-element-prefixes", true);
+}
+
+bool href_on_stack(const XsltCompileContext *ctx, const char *href) {
+  for (size_t i = 0; i < ctx->href_count; ++i)
+    if (std::strcmp(ctx->href_stack[i], href) == 0) return true;
+  return false;
+}
+
+bool push_href(XsltCompileContext *ctx, const char *href) {
+  if (ctx->href_count == ctx->href_capacity) {
+    size_t capacity = ctx->href_capacity ? ctx->href_capacity * 2 : 8;
+    auto **grown = static_cast<char **>(qv::rt_realloc(ctx->href_stack, capacity * sizeof(char *)));
+    if (!grown) return false;
+    ctx->href_stack = grown;
+    ctx->href_capacity = capacity;
+  }
+  char *copy = qv::rt_strdup(href);
+  if (!copy) return false;
+  ctx->href_stack[ctx->href_count++] = copy;
+  return true;
+}
+
+// xsl:import and xsl:include: the module is read, parsed, compiled into the
+// same stylesheet and released again, so nothing compiled may point into it.
+void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool import) {
+  const char *href = xslt_attr_nonempty(element, "href");
+  if (!href || href_on_stack(ctx, href) || ctx->href_count >= kXsltMaxModuleDepth) return;
+  size_t length = 0;
+  char *text = quorvel_load_file(href, &length);
+  QuorvelDocument *module = text ? quorvel_parse_string(text, length, nullptr) : nullptr;
+  quorvel_free_string(text);
+  if (!module || !push_href(ctx, href)) {
+    quorvel_document_free(module);
+    ctx->failed = 1;
+    return;
+  }
+  if (import) ++ctx->import_depth;
+  QuorvelElement *root = quorvel_document_root(module);
+  if (root) parse_top_level(ctx, quorvel_element_as_node(root));
+  if (import) --ctx->import_depth;
+  qv::rt_free(ctx->href_stack[--ctx->href_count]);
+  quorvel_document_free(module);
+}
+
+bool is_function_definition(QuorvelElement *element) {
+  return element_in_namespace(element, kExsltFunctionsNamespace, "function");
+}
+
+void compile_function(XsltCompileContext *ctx, QuorvelElement *element) {
+  const char *name = xslt_attr_nonempty(element, "name");
+  if (!name) return;
+  auto *function = static_cast<XsltFunction *>(qv::rt_calloc(1, sizeof(XsltFunction)));
+  if (!function) return;
+  function->name = qv::rt_strdup(name);
+  if (!function->name) {
+    qv::rt_free(function);
+    return;
+  }
+  function->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  *ctx->function_tail = function;
+  ctx->function_tail = &function->next;
+}
+
+void compile_global(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltInstruction *global = parse_instruction(ctx, element);
+  if (!global) return;
+  *ctx->global_tail = global;
+  ctx->global_tail = &global->next;
+}
+
+// The prefix of each func:function name joins the excluded prefixes.
+void exclude_function_prefixes(XsltCompiledStylesheet *sheet, QuorvelElement *parent) {
+  for (QuorvelElement *child = quorvel_element_first_child_any(parent); child;
+       child = quorvel_element_next_sibling_any(child)) {
+    if (!is_function_definition(child)) continue;
+    const char *name = quorvel_element_attribute(child, "name");
+    const char *colon = name ? std::strchr(name, ':') : nullptr;
+    if (!colon || colon == name) continue;
+    char *prefix = qv::rt_strndup(name, static_cast<size_t>(colon - name));
+    if (prefix) xslt_append_string(&sheet->excluded_prefixes, &sheet->excluded_prefix_count, prefix);
+    qv::rt_free(prefix);
+  }
+}
+
+void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
+  XsltCompiledStylesheet *sheet = ctx->stylesheet;
+  if (is_function_definition(child)) {
+    compile_function(ctx, child);
+    return;
+  }
+  auto is = [&](const char *local) { return element_is_xsl(child, local) != 0; };
+  if (is("import") || is("include")) compile_module(ctx, child, is("import"));
+  else if (is("template")) xslt_compile_template(ctx, child);
+  else if (is("variable") || is("param")) compile_global(ctx, child);
+  else if (is("key")) xslt_compile_key(ctx, child);
+  else if (is("accumulator")) xslt_compile_accumulator(ctx, child);
+  else if (is("mode")) xslt_compile_mode(sheet, child);
+  else if (is("output")) xslt_compile_output(sheet, child);
+  else if (is("character-map")) xslt_compile_character_map(sheet, child);
+  else if (is("strip-space")) xslt_compile_space_rule(sheet, child, false);
+  else if (is("preserve-space")) xslt_compile_space_rule(sheet, child, true);
+  else if (is("namespace-alias")) xslt_compile_namespace_alias(sheet, child);
+  else if (is("decimal-format")) xslt_compile_decimal_format(sheet, child);
+  else if (is("attribute-set")) xslt_compile_attribute_set(ctx, child);
+  // Anything else (xsl:global-context-item, xsl:fallback, literal result
+  // elements, unknown declarations) is passed over.
+}
+
+}  // namespace
+
+void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node) {
+  if (!ctx || !node) return;
+  QuorvelElement *parent = nullptr;
+  if (quorvel_node_get_type(node) == QUORVEL_NODE_DOCUMENT) {
+    QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+    parent = doc ? quorvel_document_root(doc) : nullptr;
+  } else {
+    parent = quorvel_node_as_element(node);
+  }
+  if (!parent) return;
+  exclude_function_prefixes(ctx->stylesheet, parent);
+  for (QuorvelElement *child = quorvel_element_first_child_any(parent); child;
+       child = quorvel_element_next_sibling_any(child))
+    compile_declaration(ctx, child);
+}
+
+XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, QuorvelElement *root) {
+  if (!document || !root) return nullptr;
+  if (!element_is_xsl(root, "stylesheet") && !element_is_xsl(root, "transform")) return nullptr;
+  auto *sheet = static_cast<XsltCompiledStylesheet *>(qv::rt_calloc(1, sizeof(XsltCompiledStylesheet)));
+  if (!sheet) return nullptr;
+  sheet->indent = -1;
+  sheet->standalone = -1;
+  sheet->version = 1;
+  if (const char *version = quorvel_element_attribute(root, "version")) {
+    sheet->version_not_1_0 = std::strcmp(version, "1.0") != 0;
+    sheet->version = read_major_version(version);
+  }
+  const char *expand = quorvel_element_attribute(root, "expand-text");
+  sheet->expand_text = expand && std::strcmp(expand, "yes") == 0 && sheet->version >= 3;
+  if (quorvel_element_namespace_count(root) > 0) {
+    const char *prefix = quorvel_element_namespace_decl_prefix(root, 0);
+    sheet->root_declares_prefix = prefix && *prefix;
+  }
+  read_prefix_lists(sheet, root);
+  sheet->decimal_formats = xslt_decimal_format_new();
+
+  XsltCompileContext ctx = {};
+  ctx.stylesheet_document = document;
+  ctx.stylesheet = sheet;
+  ctx.template_tail = &sheet->templates;
+  ctx.global_tail = &sheet->globals;
+  ctx.key_tail = &sheet->keys;
+  ctx.accumulator_tail = &sheet->accumulators;
+  ctx.function_tail = &sheet->functions;
+  parse_top_level(&ctx, quorvel_element_as_node(root));
+  xslt_free_strings(ctx.href_stack, ctx.href_count);
+  if (ctx.failed) {
+    xslt_stylesheet_free(sheet);
+    return nullptr;
+  }
+  xslt_build_template_indexes(sheet);
+  sheet->direct_output_ok = xslt_direct_output_allowed(sheet);
+  return sheet;
+}

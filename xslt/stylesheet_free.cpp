@@ -1,0 +1,160 @@
+// Releasing a compiled stylesheet and everything it owns.
+#include "core/alloc.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+void free_instruction_fields(XsltInstruction *in) {
+  quorvel_xpath_compiled_free(in->test);
+  quorvel_xpath_compiled_free(in->select);
+  quorvel_xpath_compiled_free(in->number_value);
+  quorvel_xpath_compiled_free(in->number_count);
+  quorvel_xpath_compiled_free(in->number_from);
+  quorvel_xpath_compiled_free(in->group_by);
+  quorvel_xpath_compiled_free(in->context_item);
+  xslt_pattern_list_free(in->group_starting_with);
+  xslt_pattern_list_free(in->group_ending_with);
+  for (XsltLiteralAttribute *a = in->attributes; a;) {
+    XsltLiteralAttribute *next = a->next;
+    qv::rt_free(a->name);
+    qv::rt_free(a->value);
+    qv::rt_free(a);
+    a = next;
+  }
+  for (XsltSortKey *key = in->sort_keys; key;) {
+    XsltSortKey *next = key->next;
+    quorvel_xpath_compiled_free(key->select);
+    qv::rt_free(key);
+    key = next;
+  }
+  qv::rt_free(in->name);
+  qv::rt_free(in->namespace_uri);
+  qv::rt_free(in->text);
+  qv::rt_free(in->number_format);
+  qv::rt_free(in->regex);
+  qv::rt_free(in->regex_flags);
+  qv::rt_free(in->select_attribute);
+  qv::rt_free(in->letter_value);
+  qv::rt_free(in->default_namespace);
+  xslt_free_strings(in->attribute_set_names, in->attribute_set_count);
+  xslt_free_strings(in->attribute_set_uris, in->attribute_set_count);
+  xslt_free_strings(in->ns_copy_prefixes, in->ns_copy_count);
+  xslt_free_strings(in->ns_copy_uris, in->ns_copy_count);
+  quorvel_xpath_ns_set_free(in->namespaces);
+}
+
+}  // namespace
+
+// Iterative: a record's body is spliced in front of the rest of the list
+// before the record goes, so no depth of nesting needs the call stack.
+void free_instr_list(XsltInstruction *list) {
+  while (list) {
+    XsltInstruction *next = list->next;
+    if (list->body) {
+      XsltInstruction *tail = list->body;
+      while (tail->next) tail = tail->next;
+      tail->next = next;
+      next = list->body;
+    }
+    free_instruction_fields(list);
+    qv::rt_free(list);
+    list = next;
+  }
+}
+
+void xslt_template_free(XsltTemplate *tmpl) {
+  if (!tmpl) return;
+  xslt_pattern_list_free(tmpl->patterns);
+  qv::rt_free(tmpl->name);
+  qv::rt_free(tmpl->mode);
+  free_instr_list(tmpl->body);
+  quorvel_xpath_ns_set_free(tmpl->namespaces);
+  qv::rt_free(tmpl);
+}
+
+void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
+  if (!sheet) return;
+  xslt_free_template_indexes(sheet);
+  for (XsltTemplate *t = sheet->templates; t;) {
+    XsltTemplate *next = t->next;
+    xslt_template_free(t);
+    t = next;
+  }
+  for (XsltKeyDecl *key = sheet->keys; key;) {
+    XsltKeyDecl *next = key->next;
+    qv::rt_free(key->name);
+    xslt_pattern_clear(&key->pattern);
+    quorvel_xpath_compiled_free(key->use);
+    qv::rt_free(key);
+    key = next;
+  }
+  for (XsltAccumulator *acc = sheet->accumulators; acc;) {
+    XsltAccumulator *next = acc->next;
+    for (XsltAccumulatorRule *rule = acc->rules; rule;) {
+      XsltAccumulatorRule *next_rule = rule->next;
+      quorvel_xpath_compiled_free(rule->match);
+      quorvel_xpath_compiled_free(rule->select);
+      qv::rt_free(rule);
+      rule = next_rule;
+    }
+    qv::rt_free(acc->name);
+    quorvel_xpath_compiled_free(acc->initial_value);
+    qv::rt_free(acc);
+    acc = next;
+  }
+  xslt_free_strings(sheet->use_accumulators, sheet->use_accumulator_count);
+  for (XsltFunction *f = sheet->functions; f;) {
+    XsltFunction *next = f->next;
+    qv::rt_free(f->name);
+    free_instr_list(f->body);
+    qv::rt_free(f);
+    f = next;
+  }
+  free_instr_list(sheet->globals);
+  xslt_free_strings(sheet->cdata_elements, sheet->cdata_element_count);
+  qv::rt_free(sheet->encoding);
+  qv::rt_free(sheet->output_version);
+  qv::rt_free(sheet->doctype_system);
+  qv::rt_free(sheet->doctype_public);
+  qv::rt_free(sheet->media_type);
+  xslt_free_string_list(sheet->cdata_section_list);
+  for (size_t i = 0; i < sheet->character_map_count; ++i) {
+    XsltCharacterMap &map = sheet->character_maps[i];
+    qv::rt_free(map.name);
+    xslt_free_strings(map.characters, map.count);
+    xslt_free_strings(map.strings, map.count);
+  }
+  qv::rt_free(sheet->character_maps);
+  xslt_free_strings(sheet->use_character_maps, sheet->use_character_map_count);
+  xslt_decimal_formats_free(sheet->decimal_formats);
+  for (XsltAttributeSet *set = sheet->attribute_sets; set;) {
+    XsltAttributeSet *next = set->next;
+    for (XsltSetAttribute *a = set->attributes; a;) {
+      XsltSetAttribute *next_attribute = a->next;
+      qv::rt_free(a->name);
+      qv::rt_free(a->value);
+      qv::rt_free(a);
+      a = next_attribute;
+    }
+    qv::rt_free(set->name);
+    qv::rt_free(set->namespace_uri);
+    xslt_free_strings(set->used_set_uris, set->used_set_count);
+    xslt_free_strings(set->used_set_names, set->used_set_count);
+    qv::rt_free(set);
+    set = next;
+  }
+  xslt_free_string_list(sheet->preserve_space_names);
+  xslt_free_string_list(sheet->strip_space_names);
+  xslt_free_strings(sheet->space_rule_names, sheet->space_rule_count);
+  qv::rt_free(sheet->space_rule_preserve);
+  for (XsltNamespaceAlias *alias = sheet->namespace_aliases; alias;) {
+    XsltNamespaceAlias *next = alias->next;
+    qv::rt_free(alias->stylesheet_prefix);
+    qv::rt_free(alias->result_prefix);
+    qv::rt_free(alias);
+    alias = next;
+  }
+  xslt_free_strings(sheet->excluded_prefixes, sheet->excluded_prefix_count);
+  xslt_free_strings(sheet->extension_prefixes, sheet->extension_prefix_count);
+  qv::rt_free(sheet);
+}

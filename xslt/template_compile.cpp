@@ -1,0 +1,94 @@
+// xsl:template: name, mode, body, and the match split into alternatives,
+// each compiled as an expression and as pattern steps with its priority and
+// index keys.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xslt/xslt_compile.h"
+
+// Compiles one alternative (already trimmed) into a new pattern record; NULL
+// when it does not compile (failed is set) or memory runs out.
+static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char *text, size_t length,
+                                             bool explicit_priority, double priority) {
+  char *copy = qv::rt_strndup(text, length);
+  if (!copy) {
+    ctx->failed = 1;
+    return nullptr;
+  }
+  auto *pattern = static_cast<XsltMatchPattern *>(qv::rt_calloc(1, sizeof(XsltMatchPattern)));
+  QuorvelXPathCompiled *expression = pattern ? quorvel_xpath_compile(copy) : nullptr;
+  if (!expression) {
+    ctx->failed = 1;
+    qv::rt_free(pattern);
+    qv::rt_free(copy);
+    return nullptr;
+  }
+  pattern->expression = expression;
+  xslt_pattern_compile_steps(pattern, copy);
+  pattern->priority = explicit_priority ? priority : xslt_default_priority(copy, length);
+  xslt_pattern_set_names(pattern, copy, length);
+  qv::rt_free(copy);
+  return pattern;
+}
+
+// Splits the match at each "|" outside parentheses and brackets; spaces
+// (only the space character) around each alternative are dropped and empty
+// alternatives skipped.
+static XsltMatchPattern *compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
+                                       double priority) {
+  XsltMatchPattern *head = nullptr;
+  XsltMatchPattern **tail = &head;
+  int parens = 0;
+  int brackets = 0;
+  const char *start = match;
+  for (const char *p = match;; ++p) {
+    char c = *p;
+    if (c == '(') ++parens;
+    else if (c == ')') --parens;
+    else if (c == '[') ++brackets;
+    else if (c == ']') --brackets;
+    if (c != '\0' && !(c == '|' && parens == 0 && brackets == 0)) continue;
+    const char *a = start;
+    const char *b = p;
+    while (a < b && *a == ' ') ++a;
+    while (b > a && b[-1] == ' ') --b;
+    if (b > a) {
+      XsltMatchPattern *pattern = compile_alternative(ctx, a, static_cast<size_t>(b - a), explicit_priority, priority);
+      if (pattern) {
+        *tail = pattern;
+        tail = &pattern->next;
+      }
+    }
+    if (c == '\0') break;
+    start = p + 1;
+  }
+  return head;
+}
+
+void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
+  const char *match = quorvel_element_attribute(element, "match");
+  const char *name = xslt_attr_nonempty(element, "name");
+  if (!match && !name) return;
+  if (match && !*match) {
+    ctx->failed = 1;
+    return;
+  }
+  auto *tmpl = static_cast<XsltTemplate *>(qv::rt_calloc(1, sizeof(XsltTemplate)));
+  if (!tmpl) return;
+  tmpl->name = name ? qv::rt_strdup(name) : nullptr;
+  const char *mode = quorvel_element_attribute(element, "mode");
+  tmpl->mode = mode ? qv::rt_strdup(mode) : nullptr;
+  if ((name && !tmpl->name) || (mode && !tmpl->mode)) {
+    xslt_template_free(tmpl);
+    return;
+  }
+  tmpl->import_depth = ctx->import_depth;
+  tmpl->namespaces = build_ns_context(element);
+  tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  double priority = 0;
+  bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
+  if (match) tmpl->patterns = compile_match(ctx, match, explicit_priority, priority);
+  tmpl->declaration_index = ctx->stylesheet->template_count++;
+  *ctx->template_tail = tmpl;
+  ctx->template_tail = &tmpl->next;
+}

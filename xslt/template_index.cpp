@@ -1,0 +1,224 @@
+// The template indexes: the named-template hash for xsl:call-template and,
+// per mode, the templates filed by the element name or by the element,
+// attribute and value that their patterns require, plus a generic list of
+// those that no key describes.
+//
+// The mode index is built in two passes over the templates: the first
+// enters the keys and counts the entries of every list, the second fills
+// lists sized exactly for them, so no list ever grows.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+constexpr uint64_t kHashBasis = 0x14650fb0739d0383ULL;
+constexpr uint64_t kHashPrime = 0x100000001b3ULL;
+constexpr char kKeySeparator = '\x1f';
+
+size_t power_of_two_at_least(size_t minimum, size_t wanted) {
+  size_t size = minimum;
+  while (size < wanted) size *= 2;
+  return size;
+}
+
+bool same_mode(const char *a, const char *b) {
+  if (!a || !b) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+struct IndexBuild {
+  XsltCompiledStylesheet *sheet;
+  size_t key_table_size;
+  bool fill;  // second pass: the lists exist and are filled
+};
+
+void add_entry(XsltTemplate **array, size_t *count, XsltTemplate *tmpl, bool fill) {
+  if (!fill) {
+    ++*count;
+  } else if (array) {
+    array[(*count)++] = tmpl;
+  }
+}
+
+XsltModeIndex *find_mode(IndexBuild &build, const char *mode) {
+  XsltCompiledStylesheet *sheet = build.sheet;
+  for (size_t i = 0; i < sheet->mode_count; ++i)
+    if (same_mode(sheet->modes[i].mode, mode)) return &sheet->modes[i];
+  if (build.fill) return nullptr;
+  auto *modes = static_cast<XsltModeIndex *>(qv::rt_realloc(sheet->modes, (sheet->mode_count + 1) * sizeof(XsltModeIndex)));
+  if (!modes) return nullptr;
+  sheet->modes = modes;
+  XsltModeIndex *index = &modes[sheet->mode_count++];
+  *index = {};
+  index->mode = mode;
+  return index;
+}
+
+// The name slot of an element name; entered on the first pass while the
+// mode holds fewer than 48 names. NULL when the name is not indexable.
+XsltNameSlot *name_slot(IndexBuild &build, XsltModeIndex *mode, const char *name) {
+  if (!mode->name_slots) {
+    if (build.fill) return nullptr;
+    mode->name_slots = static_cast<XsltNameSlot *>(qv::rt_calloc(kXsltNameSlots, sizeof(XsltNameSlot)));
+    if (!mode->name_slots) return nullptr;
+    mode->name_slot_count = kXsltNameSlots;
+  }
+  size_t slot = xslt_hash_slot(xslt_name_hash(name), kXsltNameSlots);
+  for (size_t probes = 0; probes < kXsltNameSlots; ++probes, slot = (slot + 1) % kXsltNameSlots) {
+    XsltNameSlot &entry = mode->name_slots[slot];
+    if (entry.key && std::strcmp(entry.key, name) == 0) return &entry;
+    if (entry.key) continue;
+    if (build.fill || mode->name_count >= kXsltMaxNamesPerMode) return nullptr;
+    entry.key = name;
+    ++mode->name_count;
+    return &entry;
+  }
+  return nullptr;
+}
+
+XsltNameSlot *key_slot(IndexBuild &build, XsltModeIndex *mode, const XsltMatchPattern *pattern) {
+  char key[kXsltSimpleNameMax + kXsltAttributeNameMax + kXsltAttributeValueMax + 3];
+  size_t element_length = std::strlen(pattern->element_name);
+  size_t attribute_length = std::strlen(pattern->attribute_name);
+  size_t value_length = std::strlen(pattern->attribute_value);
+  char *p = key;
+  std::memcpy(p, pattern->element_name, element_length);
+  p += element_length;
+  *p++ = kKeySeparator;
+  std::memcpy(p, pattern->attribute_name, attribute_length);
+  p += attribute_length;
+  *p++ = kKeySeparator;
+  std::memcpy(p, pattern->attribute_value, value_length);
+  p[value_length] = '\0';
+
+  size_t size = build.key_table_size;
+  if (!mode->key_slots) {
+    if (build.fill) return nullptr;
+    mode->key_slots = static_cast<XsltNameSlot *>(qv::rt_calloc(size, sizeof(XsltNameSlot)));
+    if (!mode->key_slots) return nullptr;
+    mode->key_slot_count = size;
+  }
+  size_t slot = xslt_hash_slot(xslt_name_hash(key), size);
+  for (size_t probes = 0; probes < size; ++probes, slot = (slot + 1) & (size - 1)) {
+    XsltNameSlot &entry = mode->key_slots[slot];
+    if (entry.key && std::strcmp(entry.key, key) == 0) return &entry;
+    if (entry.key) continue;
+    if (build.fill || mode->key_count >= size - size / 4) return nullptr;
+    entry.key = qv::rt_strdup(key);
+    if (!entry.key) return nullptr;
+    ++mode->key_count;
+    return &entry;
+  }
+  return nullptr;
+}
+
+void index_template(IndexBuild &build, XsltTemplate *tmpl) {
+  if (!build.fill && !tmpl->patterns->next && tmpl->patterns->has_simple_name) {
+    tmpl->simple_name = tmpl->patterns->simple_name;
+    tmpl->simple_priority = tmpl->patterns->priority;
+  }
+  XsltModeIndex *mode = find_mode(build, tmpl->mode);
+  if (!mode) return;
+  add_entry(mode->templates, &mode->template_count, tmpl, build.fill);
+  bool generic = false;
+  for (const XsltMatchPattern *pattern = tmpl->patterns; pattern; pattern = pattern->next) {
+    XsltNameSlot *slot = nullptr;
+    if (pattern->has_attribute_key)
+      slot = key_slot(build, mode, pattern);
+    else if (pattern->has_element_name)
+      slot = name_slot(build, mode, pattern->element_name);
+    if (slot)
+      add_entry(slot->templates, &slot->count, tmpl, build.fill);
+    else
+      generic = true;
+  }
+  if (generic) add_entry(mode->generic, &mode->generic_count, tmpl, build.fill);
+}
+
+// Between the passes: every counted list gets its array, and its count
+// starts again from 0.
+void allocate_lists(XsltModeIndex *mode) {
+  auto allocate = [](XsltTemplate ***array, size_t *count) {
+    *array = *count ? static_cast<XsltTemplate **>(qv::rt_calloc(*count, sizeof(XsltTemplate *))) : nullptr;
+    *count = 0;
+  };
+  allocate(&mode->templates, &mode->template_count);
+  allocate(&mode->generic, &mode->generic_count);
+  for (size_t i = 0; mode->name_slots && i < mode->name_slot_count; ++i)
+    allocate(&mode->name_slots[i].templates, &mode->name_slots[i].count);
+  for (size_t i = 0; mode->key_slots && i < mode->key_slot_count; ++i)
+    allocate(&mode->key_slots[i].templates, &mode->key_slots[i].count);
+}
+
+void build_named_hash(XsltCompiledStylesheet *sheet) {
+  if (sheet->template_count == 0) return;
+  size_t size = power_of_two_at_least(8, sheet->template_count * 2);
+  auto **slots = static_cast<XsltTemplate **>(qv::rt_calloc(size, sizeof(XsltTemplate *)));
+  if (!slots) return;
+  for (XsltTemplate *t = sheet->templates; t; t = t->next) {
+    if (!t->name) continue;
+    size_t slot = xslt_hash_slot(xslt_name_hash(t->name), size);
+    while (slots[slot] && std::strcmp(slots[slot]->name, t->name) != 0) slot = (slot + 1) & (size - 1);
+    slots[slot] = t;
+  }
+  sheet->named_templates = slots;
+  sheet->named_template_slots = size;
+}
+
+}  // namespace
+
+uint64_t xslt_name_hash(const char *text) {
+  uint64_t hash = kHashBasis;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    hash ^= *p;
+    hash *= kHashPrime;
+  }
+  return hash;
+}
+
+XsltTemplate *xslt_find_named_template(const XsltCompiledStylesheet *sheet, const char *name) {
+  if (!sheet || !name || !sheet->named_templates) return nullptr;
+  size_t size = sheet->named_template_slots;
+  size_t slot = xslt_hash_slot(xslt_name_hash(name), size);
+  for (size_t probes = 0; probes < size && sheet->named_templates[slot]; ++probes, slot = (slot + 1) & (size - 1))
+    if (std::strcmp(sheet->named_templates[slot]->name, name) == 0) return sheet->named_templates[slot];
+  return nullptr;
+}
+
+void xslt_build_template_indexes(XsltCompiledStylesheet *sheet) {
+  if (!sheet) return;
+  build_named_hash(sheet);
+  size_t keyed = 0;
+  for (XsltTemplate *t = sheet->templates; t; t = t->next)
+    for (XsltMatchPattern *p = t->patterns; p; p = p->next) keyed += p->has_attribute_key ? 1 : 0;
+  IndexBuild build{sheet, power_of_two_at_least(16, keyed * 2), false};
+  for (XsltTemplate *t = sheet->templates; t; t = t->next)
+    if (t->patterns) index_template(build, t);
+  for (size_t i = 0; i < sheet->mode_count; ++i) allocate_lists(&sheet->modes[i]);
+  build.fill = true;
+  for (XsltTemplate *t = sheet->templates; t; t = t->next)
+    if (t->patterns) index_template(build, t);
+}
+
+void xslt_free_template_indexes(XsltCompiledStylesheet *sheet) {
+  qv::rt_free(sheet->named_templates);
+  sheet->named_templates = nullptr;
+  sheet->named_template_slots = 0;
+  for (size_t i = 0; i < sheet->mode_count; ++i) {
+    XsltModeIndex &mode = sheet->modes[i];
+    qv::rt_free(mode.templates);
+    qv::rt_free(mode.generic);
+    for (size_t s = 0; mode.name_slots && s < mode.name_slot_count; ++s) qv::rt_free(mode.name_slots[s].templates);
+    for (size_t s = 0; mode.key_slots && s < mode.key_slot_count; ++s) {
+      qv::rt_free(mode.key_slots[s].templates);
+      qv::rt_free(const_cast<char *>(mode.key_slots[s].key));
+    }
+    qv::rt_free(mode.name_slots);
+    qv::rt_free(mode.key_slots);
+  }
+  qv::rt_free(sheet->modes);
+  sheet->modes = nullptr;
+  sheet->mode_count = 0;
+}

@@ -1,0 +1,145 @@
+// The stylesheet compiler's internal interface: the working record of one
+// compilation and the functions the top-level, instruction and pattern
+// compilers share with each other and with the transform engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "xslt/xslt_model.h"
+
+// Imports and includes nest at most this many modules.
+inline constexpr size_t kXsltMaxModuleDepth = 64;
+// Instruction bodies nest at most this many elements; deeper content fails
+// the compile.
+inline constexpr int kXsltMaxBodyDepth = 1024;
+
+struct XsltCompileContext {
+  QuorvelDocument *stylesheet_document;  // borrowed
+  XsltCompiledStylesheet *stylesheet;
+  int32_t import_depth;
+  uint32_t failed;
+  char **href_stack;  // owned hrefs of the modules being compiled, outermost first
+  size_t href_count;
+  size_t href_capacity;
+  int body_depth;     // nesting of instruction bodies being compiled
+  // Where the next entry of each declaration-order list goes.
+  XsltTemplate **template_tail;
+  XsltInstruction **global_tail;
+  XsltKeyDecl **key_tail;
+  XsltAccumulator **accumulator_tail;
+  XsltFunction **function_tail;
+};
+
+// ---- Stylesheets --------------------------------------------------------
+
+// Compiles the stylesheet whose element is `root` in `document`. NULL for
+// NULL arguments, an element that is neither xsl:stylesheet nor
+// xsl:transform, no memory for the record, or any compile failure.
+XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, QuorvelElement *root);
+// Releases the record and everything it owns; NULL is ignored.
+void xslt_stylesheet_free(XsltCompiledStylesheet *stylesheet);
+// Compiles the top-level children of a stylesheet element (or of a
+// document node's root element) into the context's stylesheet.
+void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node);
+// Compiles an xsl:template into the context's stylesheet.
+void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element);
+// The declarations other than templates, imports and functions.
+void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
+void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element);
+void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element);
+void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element);
+void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+void xslt_compile_namespace_alias(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+// A new unnamed decimal format with the defaults; NULL when memory runs out.
+XsltDecimalFormat *xslt_decimal_format_new();
+void xslt_decimal_formats_free(XsltDecimalFormat *list);
+
+// Default priority of one alternative's text (trimmed of spaces).
+double xslt_default_priority(const char *text, size_t length);
+// Reads a priority attribute as C strtod does in the "C" locale: true with
+// the value when at least one character was consumed.
+bool xslt_read_priority(const char *text, double *value);
+// Sets the simple-name, element-name and attribute keys of a pattern from
+// its alternative's text.
+void xslt_pattern_set_names(XsltMatchPattern *pattern, const char *text, size_t length);
+// Builds the named-template hash and the per-mode index.
+void xslt_build_template_indexes(XsltCompiledStylesheet *sheet);
+void xslt_free_template_indexes(XsltCompiledStylesheet *sheet);
+// FNV-1a with this library's offset basis, and its fold to a table slot.
+uint64_t xslt_name_hash(const char *text);
+inline size_t xslt_hash_slot(uint64_t hash, size_t size) {
+  return static_cast<size_t>((hash ^ (hash >> 32)) & (size - 1));
+}
+// The template named `name` in the named-template hash, or NULL.
+XsltTemplate *xslt_find_named_template(const XsltCompiledStylesheet *sheet, const char *name);
+// Whether the stylesheet may run in direct text output mode.
+bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet);
+bool stream_instrs_ok(const XsltInstruction *list);
+
+// ---- Instructions -------------------------------------------------------
+
+XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node);
+XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element);
+XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element);
+void collect_attr_sets(XsltInstruction *instruction, QuorvelElement *element);
+void build_ns_copy(XsltCompileContext *ctx, QuorvelElement *element, char ***prefixes, char ***uris, size_t *count,
+                   char **default_namespace, int64_t *default_position);
+void free_instr_list(XsltInstruction *list);
+void xslt_template_free(XsltTemplate *tmpl);
+
+// ---- Patterns -----------------------------------------------------------
+
+// Evaluation used by the expression path of the matcher in place of the
+// plain evaluation (the transform passes its own, with variables).
+typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXPathCompiled *expression,
+                                                  QuorvelDocument *document, QuorvelNode *context);
+
+void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
+int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
+                            QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *document, QuorvelNode *context,
+                 QuorvelNode *node, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+int step_node_matches(const XsltPatternStep *step, QuorvelNode *node);
+void xslt_pattern_steps_free(XsltMatchPattern *pattern);
+void pat_step_free(XsltPatternStep *step);
+// Releases a pattern's expression and steps (not the record itself).
+void xslt_pattern_clear(XsltMatchPattern *pattern);
+// Releases a list of pattern records.
+void xslt_pattern_list_free(XsltMatchPattern *list);
+
+// ---- Helpers ------------------------------------------------------------
+
+int node_is_xsl(QuorvelNode *node, const char *local_name);
+inline int element_is_xsl(QuorvelElement *element, const char *local_name) {
+  return node_is_xsl(reinterpret_cast<QuorvelNode *>(element), local_name);
+}
+bool element_in_namespace(QuorvelElement *element, const char *uri, const char *local_name);
+QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *element, const char *name);
+QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element);
+char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
+char *xslt_strtok(char *string, const char *delimiters, char **cursor);
+// Whether the attribute is present with exactly that value.
+bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value);
+// The content of the element's first text or CDATA child, "" when none.
+const char *xslt_first_leaf_text(QuorvelElement *element);
+// The attribute's value when present and non-empty, else NULL.
+const char *xslt_attr_nonempty(QuorvelElement *element, const char *name);
+// Appends a copy of each token of `text` (split at the delimiters) to the
+// growing array; entries that cannot be copied are dropped.
+void xslt_append_tokens(char ***array, size_t *count, const char *text, const char *delimiters);
+// Appends a copy of `text` to the array; false when memory runs out.
+bool xslt_append_string(char ***array, size_t *count, const char *text);
+void xslt_free_strings(char **array, size_t count);
+// Frees a NULL-terminated array of strings.
+void xslt_free_string_list(char **list);
+// A NULL-terminated array of the tokens; NULL when there are none or memory
+// runs out.
+char **xslt_token_list(const char *text, const char *delimiters);
+// Replaces *field by a copy of text (NULL stays NULL).
+void xslt_replace_string(char **field, const char *text);
+inline constexpr const char *kXsltListDelimiters = " \t\n,";
+inline constexpr const char *kXsltSpaceDelimiters = " \t\n";

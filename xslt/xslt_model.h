@@ -1,0 +1,349 @@
+// The compiled form of an XSLT stylesheet: templates with their match
+// patterns, instruction lists, declarations, output settings and the
+// template indexes. Every record is allocated zero-filled through the
+// runtime allocation layer and owned by the record that holds it; strings
+// are owned copies unless a field says "borrowed". A compiled expression is
+// a QuorvelXPathCompiled owned by its field, NULL when the attribute was
+// absent or empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quorvel.h"
+
+inline constexpr const char *kXsltNamespaceUri = "http://www.w3.org/1999/XSL/Transform";
+inline constexpr const char *kExsltFunctionsNamespace = "http://exslt.org/functions";
+
+// Instruction codes; the comment names the element that produces each.
+enum XsltOpcode : uint32_t {
+  kXsltLiteralElement = 0,
+  kXsltText = 1,             // xsl:text and literal text
+  kXsltValueOf = 2,
+  kXsltSequence = 3,         // xsl:sequence, xsl:perform-sort
+  kXsltForEach = 4,
+  kXsltIf = 5,
+  kXsltChoose = 6,
+  kXsltWhen = 7,
+  kXsltOtherwise = 8,
+  kXsltVariable = 9,         // xsl:variable, xsl:param, func:param
+  kXsltWithParam = 10,
+  kXsltCallTemplate = 11,
+  kXsltApplyTemplates = 12,
+  kXsltCopyOf = 13,
+  kXsltCopy = 14,
+  kXsltElement = 15,
+  kXsltAttribute = 16,
+  kXsltComment = 17,
+  kXsltProcessingInstruction = 18,
+  kXsltMessage = 19,
+  kXsltNumber = 20,
+  kXsltAttributeSetRef = 21,  // never produced by the compiler
+  kXsltApplyImports = 22,
+  kXsltFuncResult = 23,
+  kXsltIterate = 24,
+  kXsltNextIteration = 25,
+  kXsltBreak = 26,
+  kXsltForEachGroup = 27,
+  kXsltEvaluate = 28,
+  kXsltAnalyzeString = 29,
+  kXsltMatchingSubstring = 30,
+  kXsltNonMatchingSubstring = 31,
+  kXsltTry = 32,
+  kXsltCatch = 33,
+  kXsltOnNonEmpty = 34,
+  kXsltWherePopulated = 35,
+  kXsltNextMatch = 36,
+  kXsltFork = 37,
+  kXsltNamespace = 38,
+  kXsltDocument = 39,
+  kXsltOnCompletion = 40,
+  kXsltMerge = 41,
+  kXsltMergeSource = 42,
+  kXsltMergeKey = 43,
+  kXsltMergeAction = 44,
+  kXsltMap = 45,
+  kXsltMapEntry = 46,
+  kXsltResultDocument = 47,
+  kXsltOnEmpty = 48,
+  kXsltUnknown = 49,         // unknown XSLT element or extension element
+};
+
+// on-no-match of the unnamed mode (1 is not used).
+enum XsltOnNoMatchKind : int32_t {
+  kXsltOnNoMatchUnset = 0,
+  kXsltOnNoMatchDeepCopy = 2,
+  kXsltOnNoMatchShallowCopy = 3,
+  kXsltOnNoMatchShallowSkip = 4,
+  kXsltOnNoMatchDeepSkip = 5,
+  kXsltOnNoMatchTextOnlyCopy = 6,
+  kXsltOnNoMatchFail = 7,
+};
+
+// Limits of the name keys a pattern carries for the template indexes.
+inline constexpr size_t kXsltSimpleNameMax = 63;
+inline constexpr size_t kXsltAttributeNameMax = 47;
+inline constexpr size_t kXsltAttributeValueMax = 95;
+inline constexpr int kXsltMaxPatternSteps = 32;
+
+enum XsltStepKind : uint32_t {
+  kXsltStepName = 0,  // a name test or "*"
+  kXsltStepNode = 1,
+  kXsltStepText = 2,
+  kXsltStepComment = 3,
+  kXsltStepPi = 4,
+};
+
+// One step of the fast form of a pattern.
+struct XsltPatternStep {
+  char *name;                        // NULL for "*" and kind tests
+  uint32_t is_attribute;
+  uint32_t kind;                     // XsltStepKind
+  QuorvelXPathCompiled *predicate;   // only on the last step
+};
+
+// One top-level "|" alternative of a match pattern.
+struct XsltMatchPattern {
+  QuorvelXPathCompiled *expression;
+  double priority;
+  char simple_name[kXsltSimpleNameMax + 1];
+  uint32_t has_simple_name;
+  char element_name[kXsltSimpleNameMax + 1];
+  uint32_t has_element_name;
+  char attribute_name[kXsltAttributeNameMax + 1];
+  char attribute_value[kXsltAttributeValueMax + 1];
+  uint32_t has_attribute_key;
+  XsltPatternStep *steps;            // outermost first; NULL when unusable
+  int32_t step_count;
+  uint32_t steps_usable;
+  uint32_t rooted;                   // the text began with "/"
+  XsltMatchPattern *next;
+};
+
+struct XsltLiteralAttribute {
+  char *name;   // qualified name as written
+  char *value;  // attribute value template text
+  XsltLiteralAttribute *next;
+};
+
+struct XsltSortKey {
+  QuorvelXPathCompiled *select;
+  uint32_t numeric;
+  uint32_t descending;
+  int32_t case_order;  // 1 upper-first, 0 other, -1 absent
+  XsltSortKey *next;
+};
+
+struct XsltInstruction {
+  uint32_t opcode;  // XsltOpcode
+  XsltInstruction *next;
+  XsltInstruction *body;
+  QuorvelXPathCompiled *test;
+  QuorvelXPathCompiled *select;
+  XsltLiteralAttribute *attributes;
+  char *name;
+  char *namespace_uri;
+  char *text;
+  uint32_t number_level;  // 0, 1 "multiple", 2 "any"
+  QuorvelXPathCompiled *number_value;
+  QuorvelXPathCompiled *number_count;  // xsl:param: its default attribute
+  QuorvelXPathCompiled *number_from;
+  char *number_format;
+  int32_t grouping_size;
+  int64_t start_at;       // xsl:merge-key: 1 for descending order
+  char grouping_separator;
+  XsltSortKey *sort_keys;
+  QuorvelXPathCompiled *group_by;
+  uint32_t group_adjacent;
+  XsltMatchPattern *group_starting_with;
+  XsltMatchPattern *group_ending_with;
+  QuorvelXPathCompiled *context_item;
+  char *regex;
+  char *regex_flags;
+  char **attribute_set_names;
+  char **attribute_set_uris;
+  size_t attribute_set_count;
+  QuorvelXPathNamespaceSet *namespaces;
+  char **ns_copy_prefixes;
+  char **ns_copy_uris;
+  size_t ns_copy_count;
+  char *default_namespace;
+  int64_t default_namespace_position;
+  uint32_t terminate;
+  uint32_t tunnel;
+  uint32_t is_param;
+  uint32_t select_is_dot;
+  char *select_attribute;
+  uint32_t expand_text;
+  uint32_t disable_output_escaping;
+  char *letter_value;
+};
+
+struct XsltTemplate {
+  XsltMatchPattern *patterns;
+  const char *simple_name;  // borrowed from its only pattern
+  double simple_priority;
+  uint32_t stamp;           // written by template selection
+  char *name;
+  char *mode;
+  XsltInstruction *body;
+  uint64_t declaration_index;
+  int32_t import_depth;
+  QuorvelXPathNamespaceSet *namespaces;
+  XsltTemplate *next;
+};
+
+struct XsltKeyDecl {
+  char *name;
+  XsltMatchPattern pattern;  // held inline: the compiled match and its steps
+  QuorvelXPathCompiled *use;
+  XsltKeyDecl *next;
+};
+
+struct XsltAccumulatorRule {
+  QuorvelXPathCompiled *match;  // a plain expression, no steps
+  QuorvelXPathCompiled *select;
+  uint32_t phase_end;
+  XsltAccumulatorRule *next;
+};
+
+struct XsltAccumulator {
+  char *name;
+  QuorvelXPathCompiled *initial_value;
+  XsltAccumulatorRule *rules;
+  XsltAccumulator *next;
+};
+
+struct XsltDecimalFormat {
+  char *name;
+  char *namespace_uri;
+  char *local_name;
+  char *decimal_separator;
+  char *grouping_separator;
+  char minus_sign;
+  char percent;
+  char per_mille;
+  char zero_digit;
+  char *infinity;
+  char *nan;
+  XsltDecimalFormat *next;
+};
+
+struct XsltSetAttribute {
+  char *name;
+  char *value;
+  XsltSetAttribute *next;
+};
+
+struct XsltAttributeSet {
+  char *name;
+  char *namespace_uri;
+  int32_t import_depth;
+  XsltSetAttribute *attributes;  // reverse document order
+  char **used_set_names;
+  char **used_set_uris;
+  size_t used_set_count;
+  XsltAttributeSet *next;
+};
+
+struct XsltCharacterMap {
+  char *name;
+  char **characters;
+  char **strings;
+  size_t count;
+};
+
+struct XsltFunction {
+  char *name;
+  XsltInstruction *body;
+  XsltFunction *next;
+};
+
+struct XsltNamespaceAlias {
+  char *stylesheet_prefix;  // NULL for "#default" or absent
+  char *result_prefix;
+  XsltNamespaceAlias *next;
+};
+
+struct XsltNameSlot {
+  const char *key;  // name slots: borrowed; key slots: owned
+  XsltTemplate **templates;
+  size_t count;
+};
+
+inline constexpr size_t kXsltNameSlots = 64;
+inline constexpr size_t kXsltMaxNamesPerMode = 48;
+
+struct XsltModeIndex {
+  const char *mode;  // borrowed; NULL = the unnamed mode
+  XsltTemplate **templates;
+  size_t template_count;
+  XsltNameSlot *name_slots;
+  size_t name_count;
+  size_t name_slot_count;
+  XsltTemplate **generic;
+  size_t generic_count;
+  XsltNameSlot *key_slots;
+  size_t key_count;
+  size_t key_slot_count;
+};
+
+struct XsltCompiledStylesheet {
+  XsltTemplate *templates;
+  size_t template_count;
+  XsltTemplate **named_templates;
+  size_t named_template_slots;
+  XsltModeIndex *modes;
+  size_t mode_count;
+  XsltKeyDecl *keys;
+  XsltAccumulator *accumulators;
+  char **use_accumulators;
+  size_t use_accumulator_count;
+  uint32_t use_all_accumulators;
+  int32_t on_no_match;  // XsltOnNoMatchKind
+  XsltInstruction *globals;
+  // Output settings.
+  uint32_t method_text;
+  uint32_t method_html;
+  uint32_t method_given;
+  int32_t indent;  // -1 unset
+  char **cdata_elements;
+  size_t cdata_element_count;
+  uint32_t omit_xml_declaration;
+  uint32_t direct_output_ok;
+  char *encoding;
+  char *output_version;
+  char *doctype_system;
+  char *doctype_public;
+  char **cdata_section_list;  // NULL-terminated
+  XsltCharacterMap *character_maps;
+  size_t character_map_count;
+  char **use_character_maps;
+  size_t use_character_map_count;
+  XsltDecimalFormat *decimal_formats;
+  XsltAttributeSet *attribute_sets;
+  XsltFunction *functions;
+  char **preserve_space_names;  // NULL-terminated
+  char **space_rule_names;
+  uint8_t *space_rule_preserve;
+  size_t space_rule_count;
+  char **strip_space_names;     // NULL-terminated
+  XsltNamespaceAlias *namespace_aliases;
+  uint32_t version_not_1_0;
+  int32_t version;
+  uint32_t expand_text;
+  uint32_t root_declares_prefix;
+  char **excluded_prefixes;
+  size_t excluded_prefix_count;
+  char **extension_prefixes;
+  size_t extension_prefix_count;
+  int32_t standalone;  // -1 unset
+  char *media_type;
+};
+
+// The handle of the public interface: the stylesheet document (kept for the
+// transform) and its compiled form.
+struct QuorvelXslt {
+  QuorvelDocument *document;
+  XsltCompiledStylesheet *stylesheet;
+};
