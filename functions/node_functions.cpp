@@ -1,0 +1,211 @@
+// innermost, outermost, has-children, nilled, node-name, snapshot and the
+// URI functions this library answers with the empty string. Ancestors are
+// read through parent links; every walk is a loop.
+#include <algorithm>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "functions/carrier_helpers.h"
+#include "functions/document_functions.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "xpath/node_array.h"
+#include "quorvel.h"
+
+namespace {
+
+// The first node of argument 0 when it is a non-empty node set, else the
+// context node. False when the argument failed: the call fails then too.
+bool node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node) {
+  *node = ctx->context_node;
+  if (nargs < 1) return true;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!r) return false;
+  if (QuorvelNode *first = fn_first_item(r)) *node = first;
+  xpath_result_free(r);
+  return true;
+}
+
+// The members of a node-set argument, sorted by address, for lookups while
+// walking ancestors.
+struct MemberIndex {
+  QuorvelNode **sorted = nullptr;
+  bool *marked = nullptr;
+  size_t count = 0;
+
+  ~MemberIndex() {
+    qv::rt_free(sorted);
+    qv::rt_free(marked);
+  }
+  bool build(const XPathNodeArray *array) {
+    count = array->count;
+    sorted = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
+    marked = static_cast<bool *>(qv::rt_alloc(count * sizeof(bool)));
+    if (!sorted || !marked) return false;
+    std::memcpy(sorted, array->items, count * sizeof(QuorvelNode *));
+    std::memset(marked, 0, count * sizeof(bool));
+    std::sort(sorted, sorted + count);
+    return true;
+  }
+  // The position of the node among the sorted members, or `count`.
+  size_t find(const QuorvelNode *node) const {
+    QuorvelNode **at = std::lower_bound(sorted, sorted + count, node);
+    return (at != sorted + count && *at == node) ? static_cast<size_t>(at - sorted) : count;
+  }
+};
+
+enum class Keep { Innermost, Outermost };
+
+// Filters the argument's own array in place and answers it: the members
+// dropped are always linked tree nodes, never pseudo-nodes the array owns,
+// so the ownership of everything kept passes to the result unchanged.
+QuorvelXPathResult *filter_members(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Keep keep) {
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!r) return nullptr;
+  if (r->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(r)) {
+    xpath_result_free(r);
+    return fn_nodeset_result(nullptr);
+  }
+  XPathNodeArray *array = r->value.nodes;
+  MemberIndex index;
+  if (!index.build(array)) {
+    xpath_result_free(r);
+    return nullptr;
+  }
+  if (keep == Keep::Innermost) {
+    for (size_t i = 0; i < array->count; ++i) {
+      for (QuorvelNode *up = quorvel_node_parent(array->items[i]); up; up = quorvel_node_parent(up)) {
+        size_t at = index.find(up);
+        if (at != index.count) index.marked[at] = true;
+      }
+    }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < array->count; ++i) {
+    QuorvelNode *item = array->items[i];
+    bool drop = false;
+    if (keep == Keep::Innermost) {
+      drop = index.marked[index.find(item)];
+    } else {
+      for (QuorvelNode *up = quorvel_node_parent(item); up && !drop; up = quorvel_node_parent(up))
+        drop = index.find(up) != index.count;
+    }
+    if (!drop) array->items[kept++] = item;
+  }
+  array->count = kept;
+  return r;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_innermost) {
+  FN_UNUSED_EXTRAS;
+  return filter_members(ctx, args, nargs, Keep::Innermost);
+}
+
+XPATH_CORE_HANDLER(fn_outermost) {
+  FN_UNUSED_EXTRAS;
+  return filter_members(ctx, args, nargs, Keep::Outermost);
+}
+
+XPATH_CORE_HANDLER(fn_has_children) {
+  FN_UNUSED_EXTRAS;
+  QuorvelNode *node = nullptr;
+  if (!node_argument(ctx, args, nargs, &node)) return nullptr;
+  bool answer = false;
+  if (node && node->kind == QUORVEL_NODE_ELEMENT) {
+    answer = quorvel_node_first_child(node) != nullptr;
+  } else if (node && node->kind == QUORVEL_NODE_DOCUMENT) {
+    QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+    answer = doc && (quorvel_document_first_child(doc) || quorvel_document_root(doc));
+  }
+  return fn_boolean_result(answer);
+}
+
+XPATH_CORE_HANDLER(fn_nilled) {
+  FN_UNUSED_EXTRAS;
+  QuorvelNode *node = nullptr;
+  if (!node_argument(ctx, args, nargs, &node)) return nullptr;
+  bool answer = false;
+  if (node && node->kind == QUORVEL_NODE_ELEMENT) {
+    const char *nil = quorvel_element_attribute(quorvel_node_as_element(node), "xsi:nil");
+    answer = nil && std::strcmp(nil, "true") == 0;
+  }
+  return fn_boolean_result(answer);
+}
+
+XPATH_CORE_HANDLER(fn_node_name) {
+  FN_UNUSED_EXTRAS;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!r) return nullptr;
+  QuorvelNode *first = fn_first_item(r);
+  const char *name = "";
+  if (first && first->kind == QUORVEL_NODE_ELEMENT) {
+    const char *local = nullptr, *prefix = nullptr, *uri = nullptr;
+    quorvel_element_expanded_name(quorvel_node_as_element(first), &local, &prefix, &uri);
+    if (local) name = local;
+  }
+  QuorvelXPathResult *answer = fn_string_result_copy(name);
+  xpath_result_free(r);
+  return answer;
+}
+
+XPATH_CORE_HANDLER(fn_base_uri) {
+  FN_UNUSED_EXTRAS;
+  if (nargs >= 1) {
+    QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+    if (!r) return nullptr;
+    xpath_result_free(r);
+  }
+  return fn_string_result_copy("");
+}
+
+XPATH_CORE_HANDLER(fn_uri_constant) {
+  FN_UNUSED_EXTRAS;
+  (void)ctx, (void)args, (void)nargs;
+  return fn_string_result_copy("");
+}
+
+XPATH_CORE_HANDLER(fn_snapshot) {
+  FN_UNUSED_EXTRAS;
+  XPathNodeArray *out = xpath_nodeset_new();
+  if (!out) return nullptr;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!r) {
+    xpath_nodeset_free(out);
+    return nullptr;
+  }
+  if (r->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(r)) {
+    xpath_result_free(r);
+    return fn_nodeset_result(out);
+  }
+  QuorvelDocument *doc = quorvel_document_create_with_arena_size(65536);
+  QuorvelElement *holder = doc ? quorvel_element_create(doc, "snapshot") : nullptr;
+  if (!holder) {
+    quorvel_document_free(doc);
+    xpath_result_free(r);
+    return fn_nodeset_result(out);
+  }
+  bool ok = true;
+  const XPathNodeArray *members = r->value.nodes;
+  for (size_t i = 0; ok && i < members->count; ++i) {
+    QuorvelNode *item = members->items[i];
+    if (!item || item->kind != QUORVEL_NODE_ELEMENT) continue;
+    QuorvelElement *copy = quorvel_element_append_copy(holder, quorvel_node_as_element(item));
+    ok = copy && xpath_nodeset_add(out, quorvel_element_as_node(copy)) == QUORVEL_OK;
+  }
+  xpath_result_free(r);
+  // The copies live as long as the context's document; a snapshot that
+  // could not be made whole fails rather than answering part of the nodes.
+  if (!ok) {
+    quorvel_document_free(doc);
+    xpath_nodeset_free(out);
+    return nullptr;
+  }
+  if (xq_anchor_on_source(ctx, doc) != 0) {
+    xpath_nodeset_free(out);
+    return nullptr;
+  }
+  return fn_nodeset_result(out);
+}
