@@ -16,14 +16,17 @@
 namespace {
 
 // The first node of argument 0 when it is a non-empty node set, else the
-// context node. False when the argument failed: the call fails then too.
-bool node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node) {
+// context node. *held keeps the argument's result, which may own the node,
+// until the caller frees it. False when the argument failed: the call
+// fails then too.
+bool node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
+                   QuorvelXPathResult **held) {
   *node = ctx->context_node;
+  *held = nullptr;
   if (nargs < 1) return true;
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
-  if (!r) return false;
-  if (QuorvelNode *first = fn_first_item(r)) *node = first;
-  xpath_result_free(r);
+  *held = fn_eval_arg(ctx, args, nargs, 0);
+  if (!*held) return false;
+  if (QuorvelNode *first = fn_first_item(*held)) *node = first;
   return true;
 }
 
@@ -112,7 +115,8 @@ XPATH_CORE_HANDLER(fn_outermost) {
 XPATH_CORE_HANDLER(fn_has_children) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
-  if (!node_argument(ctx, args, nargs, &node)) return nullptr;
+  QuorvelXPathResult *held = nullptr;
+  if (!node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     answer = quorvel_node_first_child(node) != nullptr;
@@ -120,18 +124,21 @@ XPATH_CORE_HANDLER(fn_has_children) {
     QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
     answer = doc && (quorvel_document_first_child(doc) || quorvel_document_root(doc));
   }
+  xpath_result_free(held);
   return fn_boolean_result(answer);
 }
 
 XPATH_CORE_HANDLER(fn_nilled) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
-  if (!node_argument(ctx, args, nargs, &node)) return nullptr;
+  QuorvelXPathResult *held = nullptr;
+  if (!node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     const char *nil = quorvel_element_attribute(quorvel_node_as_element(node), "xsi:nil");
     answer = nil && std::strcmp(nil, "true") == 0;
   }
+  xpath_result_free(held);
   return fn_boolean_result(answer);
 }
 

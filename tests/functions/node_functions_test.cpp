@@ -14,7 +14,7 @@ const char *kTree =
     "<e xsi:nil='true'/><f xsi:nil='1'/><g/>"
     "</doc>";
 
-TEST(NodeFunctions, TableOfCalls) {
+TEST(NodeInspection, TableOfCalls) {
   EvalDoc d(kTree);
   const struct {
     const char *expr;
@@ -64,21 +64,21 @@ TEST(NodeFunctions, TableOfCalls) {
   for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
 
-TEST(NodeFunctions, NilledResolvesThePrefixInScope) {
+TEST(NodeInspection, NilledResolvesThePrefixInScope) {
   EvalDoc d("<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'><x xsi:nil='true'/><y/></r>");
   EXPECT_EQ(d.boolean("nilled(/r/x)"), 1);
   EXPECT_EQ(d.boolean("nilled(/r/y)"), 0);
   EXPECT_EQ(d.boolean("nilled(/r)"), 0);
 }
 
-TEST(NodeFunctions, ContextNodeIsTheDefault) {
+TEST(NodeInspection, ContextNodeIsTheDefault) {
   EvalDoc d(kTree);
   EXPECT_EQ(d.str("string-join(for $n in //* return string(has-children($n)), ',')"),
             "true,true,true,false,true,false,false,false");
   EXPECT_EQ(d.str("string-join(//*[has-children()] ! local-name(), ',')"), "doc,a,b,b");
 }
 
-TEST(NodeFunctions, FailingArgumentFailsTheCall) {
+TEST(NodeInspection, FailingArgumentFailsTheCall) {
   EvalDoc d(kTree);
   const char *exprs[] = {"innermost(doc('/nonexistent'))", "outermost(doc('/nonexistent'))",
                          "has-children(doc('/nonexistent'))", "nilled(doc('/nonexistent'))",
@@ -87,7 +87,7 @@ TEST(NodeFunctions, FailingArgumentFailsTheCall) {
   for (const char *e : exprs) EXPECT_EQ(d.failure(e), "doc(): cannot load document") << e;
 }
 
-TEST(NodeFunctions, SnapshotOutlivesTheEvaluation) {
+TEST(NodeInspection, SnapshotOutlivesTheEvaluation) {
   EvalDoc d(kTree);
   QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "snapshot(//a)");
   ASSERT_NE(r, nullptr) << d.error();
@@ -97,7 +97,7 @@ TEST(NodeFunctions, SnapshotOutlivesTheEvaluation) {
   quorvel_xpath_result_free(r);
 }
 
-TEST(NodeFunctions, UnderAllocationFailures) {
+TEST(NodeInspection, UnderAllocationFailures) {
   EvalDoc d(kTree);
   qvtest::check_eval_under_alloc_failures(d, "string-join(for $n in innermost(//*) return local-name($n), ',')",
                                           "c,b,e,f,g");
