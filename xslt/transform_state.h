@@ -1,0 +1,146 @@
+// The record of one running transformation and the small records it owns.
+//
+// One XsltTransformState exists per run. It is allocated zero-filled through
+// the runtime allocation layer by the transform driver and released with
+// xslt_exec_free; every pointer field is owned unless its comment says
+// "borrowed". The state is used on the calling thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quorvel.h"
+#include "xslt/xslt_model.h"
+
+struct OutputBuffer;
+struct XPathNodeArray;
+struct QuorvelXPathResult;
+
+// Records owned by later stages of the engine (keys, accumulators, loaded
+// documents, function bindings, generated identifiers, merge groups). Each
+// stage defines its record in its own header; the state only holds them.
+struct XsltKeyIndex;
+struct XsltAccumulatorValues;
+struct XsltLoadedDocument;
+struct XsltFunctionBinding;
+struct XsltGeneratedIdTable;
+struct XsltMergeGroup;
+struct XsltRegexMatch;
+
+// One binding of the variable stack, of the tunnel-parameter list or of an
+// iteration-parameter list. `name` is borrowed from the instruction (or
+// from `param_names` for apply-time parameters); `value` is owned and may be
+// NULL when its evaluation failed.
+struct XsltVariableBinding {
+  const char *name;
+  QuorvelXPathResult *value;
+  XsltVariableBinding *next;
+};
+
+// A cell of a singly linked list of nodes (top-level result nodes made
+// before the result document had a root element). The cell is owned, the
+// node belongs to its document.
+struct XsltNodeCell {
+  QuorvelNode *node;
+  XsltNodeCell *next;
+};
+
+// A cell of the list of scratch documents (captured content, template
+// results); the document is owned and freed with the state.
+struct XsltDocumentCell {
+  QuorvelDocument *document;
+  XsltDocumentCell *next;
+};
+
+// An expression compiled at run time by an attribute value template, kept
+// for the rest of the run. `compiled` holds a cache reference given back
+// under the expression cache's lock when the state is released.
+struct XsltAvtCell {
+  XsltAvtCell *next;
+  QuorvelXPathCompiled *compiled;
+  char *text;  // owned copy of the expression text
+};
+
+// Where a new result node goes: saved and cleared together with
+// result_document and output_parent whenever a scratch document takes the
+// result document's place, and restored with them.
+struct XsltPlacement {
+  QuorvelNode *last_top_level_node;
+  XsltNodeCell *pre_root_nodes;
+  XsltNodeCell *pre_root_tail;
+  QuorvelElement *last_append_parent;
+  QuorvelNode *last_appended_child;
+};
+
+// A transform fails, with a message, once templates, built-in rules and
+// function calls nest deeper than this.
+inline constexpr int32_t kXsltMaxCallDepth = 3000;
+inline constexpr size_t kXsltMessageSize = 192;
+
+struct XsltTransformState {
+  const XsltCompiledStylesheet *stylesheet;  // borrowed
+  QuorvelDocument *stylesheet_document;      // borrowed
+  QuorvelDocument *source_document;          // borrowed
+  QuorvelDocument *result_document;          // owned while the state holds it
+  XsltVariableBinding *variables;            // head of the stack, newest first
+  XsltVariableBinding *globals_top;          // borrowed: head after the globals
+  char **param_names;                        // apply-time parameter names
+  size_t param_count;
+  int32_t variables_dirty;
+  QuorvelXPathVariableSet *xpath_variables;
+  int32_t stopped;
+  int32_t failed;
+  char message[kXsltMessageSize];
+
+  // Result-tree building.
+  QuorvelElement *output_parent;  // NULL: the top level of result_document
+  XsltPlacement placement;
+  char *capture_text;
+  size_t capture_length;
+  size_t capture_capacity;
+  int32_t capturing;
+  OutputBuffer *direct_output;
+  int32_t direct_mode;
+  int32_t direct_fallback;
+
+  int32_t cache_owner_saved;
+  int32_t saved_cache_owner;
+
+  // Context of the instruction being run.
+  QuorvelNode *current_node;
+  uint64_t position;
+  uint64_t size;
+  const XsltTemplate *current_template;
+  QuorvelXPathNamespaceSet *namespaces;  // borrowed
+  int32_t call_depth;                    // templates, built-in rules and function calls
+
+  // Template selection marks of this run, one per template of the
+  // stylesheet (indexed by the template's place in stylesheet->templates);
+  // the compiled stylesheet itself is never written while it runs.
+  uint32_t *selection_marks;
+  size_t selection_mark_count;
+  uint32_t selection_generation;
+
+  XsltKeyIndex *key_indexes;
+  XsltAccumulatorValues *accumulator_values;
+  XsltLoadedDocument *loaded_documents;
+  QuorvelXPathResult *function_result;
+  int32_t function_result_set;
+  int32_t iteration_control;  // 0 none, 1 next-iteration, 2 break
+  int32_t iterate_depth;
+  XsltVariableBinding *next_iteration_params;
+  XsltVariableBinding *tunnel_params;
+  XPathNodeArray *current_group;  // borrowed
+  char *current_grouping_key;
+  char *current_merge_key;
+  XsltMergeGroup *merge_groups;
+  size_t merge_group_count;
+  char *regex_subject;
+  XsltRegexMatch *regex_matches;
+  size_t regex_slot_count;
+  size_t regex_search_start;
+  XsltFunctionBinding *function_bindings;
+  XsltGeneratedIdTable *generated_ids;
+  XsltAvtCell *avt_cache;
+  XsltDocumentCell *scratch_documents;
+};
