@@ -24,8 +24,22 @@ struct XsltAccumulatorValues;
 struct XsltLoadedDocument;
 struct XsltFunctionBinding;
 struct XsltGeneratedIdTable;
-struct XsltMergeGroup;
-struct XsltRegexMatch;
+
+// One group of an xsl:merge action: the nodes of one merge source that
+// share the current key. `source_name` is borrowed from the instruction.
+struct XsltMergeGroup {
+  const char *source_name;
+  QuorvelNode **nodes;
+  size_t count;
+  size_t capacity;
+};
+
+// Byte offsets of one group of the current xsl:analyze-string match in
+// `regex_subject`; -1 for a group that took no part in the match.
+struct XsltRegexMatch {
+  int64_t start;
+  int64_t end;
+};
 
 // One binding of the variable stack, of the tunnel-parameter list or of an
 // iteration-parameter list. `name` is borrowed from the instruction (or

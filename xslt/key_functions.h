@@ -1,0 +1,13 @@
+// The XSLT functions backed by per-run indexes: key() and the two
+// accumulator functions. The function registrations name these handlers;
+// the key and accumulator indexes implement them.
+#pragma once
+
+#include "xpath/function_registry.h"
+
+QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
+                                int min_args, int max_args);
+QuorvelXPathResult *xslt_fn_accumulator_before(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+                                               void *user_data, int min_args, int max_args);
+QuorvelXPathResult *xslt_fn_accumulator_after(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+                                              void *user_data, int min_args, int max_args);
