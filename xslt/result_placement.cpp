@@ -140,9 +140,8 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
 }
 
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {
-  // Cells of a scratch document's top level belong to no output; a caller
-  // that wants the captured text takes it (clearing the field) first.
-  qv::rt_free(state->capture_text);
+  // Cells of a scratch document's top level belong to no output. The text
+  // captured meanwhile belongs to the caller, who read it before.
   for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
     XsltNodeCell *next = cell->next;
     qv::rt_free(cell);

@@ -198,35 +198,42 @@ TEST(XsltApplyOutput, NullArgumentsAndFailedRunsGiveNull) {
 }
 
 TEST(XsltApplyOutput, ADirectTextThatCannotGrowGivesNullNeverATruncatedText) {
-  std::string items;
-  for (int i = 0; i < 300; ++i) items += "<i>" + std::to_string(i) + "</i>";
-  auto xslt = compile("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"r/i\"/></out></xsl:template>"
-                      "<xsl:template match=\"i\"><v n=\"{.}\"><xsl:value-of select=\".\"/></v></xsl:template>");
+  // Literal output only, so that every allocation that can fail without
+  // failing the run is a growth of the text buffer.
+  std::string body;
+  for (int i = 0; i < 300; ++i) body += "<v n=\"" + std::to_string(i) + "\">text &amp; more</v>";
+  auto xslt = compile(root_template("<out>" + body + "</out>"));
   ASSERT_TRUE(xslt->stylesheet->direct_output_ok);
-  const std::string expected = apply_text(xslt, "<r>" + items + "</r>");
-  ASSERT_GT(expected.size(), 4096u);
-  auto doc = parse_document("<r>" + items + "</r>");
+  auto doc = parse_document("<r/>");
+  const std::string expected = apply_text(xslt, "<r/>");
+  ASSERT_GT(expected.size(), 8192u);
+  long nulls = 0;
   long points = qvtest::run_with_alloc_failures([&](long) {
     char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
     if (text) {
       EXPECT_EQ(std::string(text), expected);
+    } else {
+      ++nulls;
     }
     quorvel_free_string(text);
   });
   EXPECT_GT(points, 5);
+  EXPECT_GT(nulls, 0);
 }
 
 TEST(XsltApplyOutput, ApplyUnderAllocationFailures) {
   auto xslt = compile("<xsl:template match=\"/\"><o a=\"{count(//x)}\"><xsl:copy-of select=\"r/x\"/>"
                       "<xsl:value-of select=\"r/x\"/></o><t/></xsl:template>" +
                       std::string(kTreeOnly));
+  ASSERT_NE(xslt, nullptr);
   auto doc = parse_document("<r><x k=\"1\">a<!--c--></x><x/></r>");
-  qvtest::run_with_alloc_failures([&](long) {
+  long points = qvtest::run_with_alloc_failures([&](long) {
     QuorvelDocument *result = quorvel_xslt_apply(xslt.get(), doc.get());
     quorvel_document_free(result);
     char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
     quorvel_free_string(text);
   });
+  EXPECT_GT(points, 20);
 }
 
 }  // namespace
