@@ -86,6 +86,9 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
   cell->next = state->scratch_documents;
   state->scratch_documents = cell;
 
+  // Captured content is always built as nodes, also in a direct-mode run.
+  int32_t saved_direct_mode = state->direct_mode;
+  state->direct_mode = 0;
   XsltOutputSave save;
   xslt_output_save(state, &save);
   state->result_document = scratch;
@@ -99,6 +102,7 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
   char *text = state->capture_text;
   size_t length = state->capture_length;
   xslt_output_restore(state, &save);
+  state->direct_mode = saved_direct_mode;
 
   QuorvelXPathResult *result = capture_result(scratch, text ? text : "", length);
   qv::rt_free(text);
