@@ -165,6 +165,9 @@ TEST(DocumentFunctions, JsonDoc) {
   EXPECT_EQ(d.str(("map:get(" + call("json-doc", json) + ", 'b')").c_str()), "x");
   EXPECT_EQ(d.failure(call("json-doc", junk).c_str()), "json-doc(): cannot load JSON");
   EXPECT_EQ(d.failure("json-doc('/nonexistent')"), "json-doc(): cannot load JSON");
+  std::string deep = write_file("qv_deep.json", std::string(5000, '['));
+  std::string message = d.failure(call("json-doc", deep).c_str());
+  EXPECT_NE(message.find("nested deeper than"), std::string::npos) << message;
 }
 
 TEST(DocumentFunctions, EnvironmentIsReadOnEveryCall) {
