@@ -213,7 +213,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
         in->tunnel = xslt_attr_is(element, "tunnel", "yes");
         in->number_count = compile("default");
       }
-      in->namespaces = build_ns_context(element);
+      in->namespaces = xslt_namespaces_in_scope(ctx, element);
       break;
     }
     case kXsltWithParam:
@@ -333,7 +333,7 @@ XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElemen
   XsltInstruction *instruction = new_instruction(result ? kXsltFuncResult : kXsltVariable);
   if (!instruction) return nullptr;
   instruction->select = compile_attr_sp(ctx, element, "select");
-  instruction->namespaces = build_ns_context(element);
+  instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
   if (result) {
     instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   } else {
@@ -358,10 +358,13 @@ bool is_xslt_element(QuorvelElement *element) {
   return prefix && std::strcmp(prefix, "xsl") == 0;
 }
 
-// The whitespace rule in force at a node: the nearest xml:space attribute
-// saying "preserve" or "default".
-bool preserves_space(QuorvelNode *node) {
-  for (QuorvelElement *e = quorvel_node_as_element(node); e; e = quorvel_element_parent(e)) {
+// The whitespace rule in force at an element: the nearest xml:space
+// attribute saying "preserve" or "default". The rule of the element whose
+// content is being compiled is known, so its children need not look
+// further up.
+bool preserves_space(const XsltCompileContext *ctx, QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    if (e != element && quorvel_element_as_node(e) == ctx->space_node) return ctx->space_preserved;
     const char *space = quorvel_element_attribute(e, "xml:space");
     if (!space) continue;
     if (std::strcmp(space, "preserve") == 0) return true;
@@ -401,7 +404,11 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
     return nullptr;
   }
   ++ctx->body_depth;
-  bool preserve = kind == QUORVEL_NODE_ELEMENT && preserves_space(node);
+  bool preserve = kind == QUORVEL_NODE_ELEMENT && preserves_space(ctx, quorvel_node_as_element(node));
+  QuorvelNode *outer_space_node = ctx->space_node;
+  bool outer_space_preserved = ctx->space_preserved;
+  ctx->space_node = node;
+  ctx->space_preserved = preserve;
   XsltInstruction *head = nullptr;
   XsltInstruction **tail = &head;
   for (QuorvelNode *child = quorvel_node_first_child(node); child; child = quorvel_node_next_sibling(child)) {
@@ -411,7 +418,7 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
       QuorvelElement *element = quorvel_node_as_element(child);
       instruction = parse_instruction(ctx, element);
       if (instruction && !instruction->namespaces && ctx->stylesheet->root_declares_prefix)
-        instruction->namespaces = build_ns_context(element);
+        instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
     } else if (child_kind == QUORVEL_NODE_TEXT) {
       const char *text = quorvel_text_node_get_content(child);
       if (!text) text = "";
@@ -426,6 +433,8 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
     *tail = instruction;
     tail = &instruction->next;
   }
+  ctx->space_node = outer_space_node;
+  ctx->space_preserved = outer_space_preserved;
   --ctx->body_depth;
   return head;
 }
