@@ -1,8 +1,11 @@
 // Instruction compiler: the content of a template, variable or function
 // becomes a list of XsltInstruction records, one per element or kept text
 // child, each tagged with its opcode.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -19,61 +22,73 @@ struct InstructionRow {
   bool body;
 };
 
+// Sorted by local name, for a binary search.
 constexpr InstructionRow kInstructionRows[] = {
-    {"text", kXsltText, false},
-    {"value-of", kXsltValueOf, false},
-    {"sequence", kXsltSequence, false},
-    {"perform-sort", kXsltSequence, false},
-    {"for-each", kXsltForEach, true},
-    {"if", kXsltIf, true},
-    {"choose", kXsltChoose, true},
-    {"when", kXsltWhen, true},
-    {"otherwise", kXsltOtherwise, true},
-    {"variable", kXsltVariable, true},
-    {"param", kXsltVariable, true},
-    {"with-param", kXsltWithParam, true},
-    {"call-template", kXsltCallTemplate, true},
-    {"apply-templates", kXsltApplyTemplates, true},
-    {"copy-of", kXsltCopyOf, false},
-    {"copy", kXsltCopy, true},
-    {"element", kXsltElement, true},
-    {"attribute", kXsltAttribute, true},
-    {"comment", kXsltComment, true},
-    {"processing-instruction", kXsltProcessingInstruction, true},
-    {"message", kXsltMessage, true},
-    {"number", kXsltNumber, false},
-    {"apply-imports", kXsltApplyImports, false},
-    {"iterate", kXsltIterate, true},
-    {"next-iteration", kXsltNextIteration, true},
-    {"break", kXsltBreak, true},
-    {"for-each-group", kXsltForEachGroup, true},
-    {"evaluate", kXsltEvaluate, true},
     {"analyze-string", kXsltAnalyzeString, true},
-    {"matching-substring", kXsltMatchingSubstring, true},
-    {"non-matching-substring", kXsltNonMatchingSubstring, true},
-    {"try", kXsltTry, true},
+    {"apply-imports", kXsltApplyImports, false},
+    {"apply-templates", kXsltApplyTemplates, true},
+    {"attribute", kXsltAttribute, true},
+    {"break", kXsltBreak, true},
+    {"call-template", kXsltCallTemplate, true},
     {"catch", kXsltCatch, true},
-    {"on-non-empty", kXsltOnNonEmpty, true},
-    {"where-populated", kXsltWherePopulated, true},
-    {"next-match", kXsltNextMatch, true},
-    {"fork", kXsltFork, true},
-    {"namespace", kXsltNamespace, true},
+    {"choose", kXsltChoose, true},
+    {"comment", kXsltComment, true},
+    {"copy", kXsltCopy, true},
+    {"copy-of", kXsltCopyOf, false},
     {"document", kXsltDocument, true},
-    {"on-completion", kXsltOnCompletion, true},
-    {"merge", kXsltMerge, true},
-    {"merge-source", kXsltMergeSource, true},
-    {"merge-key", kXsltMergeKey, false},
-    {"merge-action", kXsltMergeAction, true},
+    {"element", kXsltElement, true},
+    {"evaluate", kXsltEvaluate, true},
+    {"for-each", kXsltForEach, true},
+    {"for-each-group", kXsltForEachGroup, true},
+    {"fork", kXsltFork, true},
+    {"if", kXsltIf, true},
+    {"iterate", kXsltIterate, true},
     {"map", kXsltMap, true},
     {"map-entry", kXsltMapEntry, true},
-    {"result-document", kXsltResultDocument, true},
+    {"matching-substring", kXsltMatchingSubstring, true},
+    {"merge", kXsltMerge, true},
+    {"merge-action", kXsltMergeAction, true},
+    {"merge-key", kXsltMergeKey, false},
+    {"merge-source", kXsltMergeSource, true},
+    {"message", kXsltMessage, true},
+    {"namespace", kXsltNamespace, true},
+    {"next-iteration", kXsltNextIteration, true},
+    {"next-match", kXsltNextMatch, true},
+    {"non-matching-substring", kXsltNonMatchingSubstring, true},
+    {"number", kXsltNumber, false},
+    {"on-completion", kXsltOnCompletion, true},
     {"on-empty", kXsltOnEmpty, true},
+    {"on-non-empty", kXsltOnNonEmpty, true},
+    {"otherwise", kXsltOtherwise, true},
+    {"param", kXsltVariable, true},
+    {"perform-sort", kXsltSequence, false},
+    {"processing-instruction", kXsltProcessingInstruction, true},
+    {"result-document", kXsltResultDocument, true},
+    {"sequence", kXsltSequence, false},
+    {"text", kXsltText, false},
+    {"try", kXsltTry, true},
+    {"value-of", kXsltValueOf, false},
+    {"variable", kXsltVariable, true},
+    {"when", kXsltWhen, true},
+    {"where-populated", kXsltWherePopulated, true},
+    {"with-param", kXsltWithParam, true},
 };
 
+constexpr bool rows_sorted() {
+  for (size_t i = 1; i < std::size(kInstructionRows); ++i)
+    if (!(std::string_view(kInstructionRows[i - 1].local_name) < std::string_view(kInstructionRows[i].local_name)))
+      return false;
+  return true;
+}
+static_assert(rows_sorted(), "the instruction rows must stay sorted by name");
+
 const InstructionRow *find_row(const char *local_name) {
-  for (const InstructionRow &row : kInstructionRows)
-    if (std::strcmp(row.local_name, local_name) == 0) return &row;
-  return nullptr;
+  std::string_view name(local_name);
+  const InstructionRow *end = std::end(kInstructionRows);
+  const InstructionRow *row = std::lower_bound(
+      std::begin(kInstructionRows), end, name,
+      [](const InstructionRow &candidate, std::string_view wanted) { return candidate.local_name < wanted; });
+  return row != end && row->local_name == name ? row : nullptr;
 }
 
 const char *local_part(const char *name) {
