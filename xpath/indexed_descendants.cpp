@@ -24,12 +24,12 @@ const char *tested_local_name(const XPathAstNode *test) {
   return test->second_text != nullptr ? test->second_text : test->text;
 }
 
-// True when the root element is the only element among the document's
-// top-level nodes, so that the index covers every element below the
-// document node.
-bool root_is_only_top_element(QuorvelDocument *doc, QuorvelElement *root) {
-  if (doc->first_top == nullptr) return true;
-  for (QuorvelNode *n = doc->first_top; n != nullptr; n = quorvel_node_get_next_sibling(n))
+// True when the root element is the only element among the nodes below the
+// document node (the ones a walk from it visits first), so that the index
+// covers every element below the document node.
+bool root_is_only_top_element(const QuorvelNode *document_node, QuorvelElement *root) {
+  for (QuorvelNode *n = quorvel_node_first_child_internal(document_node); n != nullptr;
+       n = quorvel_node_get_next_sibling(n))
     if (n->kind == QUORVEL_NODE_ELEMENT && n != &root->header) return false;
   return true;
 }
@@ -44,7 +44,7 @@ int indexed_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
   if (node->kind == QUORVEL_NODE_DOCUMENT) {
     QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
     QuorvelElement *root = doc != nullptr ? document_root_element(doc) : nullptr;
-    if (root == nullptr || !root_is_only_top_element(doc, root)) return 0;
+    if (root == nullptr || !root_is_only_top_element(node, root)) return 0;
     index = vm_request_index(doc);
     if (index == nullptr || index->element_count == 0 || index->preorder[0] != root) return 0;
     last = index->element_count - 1;
