@@ -43,6 +43,13 @@ void out_append_child(XsltTransformState *state, QuorvelElement *parent, Quorvel
   if (doc) document_record_child_change(doc);
 }
 
+void out_leave_element(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element) {
+  state->output_parent = parent;
+  if (!parent) return;
+  state->placement.last_append_parent = parent;
+  state->placement.last_appended_child = &element->header;
+}
+
 void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element) {
   if (!state || !element) return;
   if (parent) {
