@@ -9,6 +9,8 @@
 
 #include "xslt/transform_state.h"
 
+struct QuorvelTextRecord;
+
 // ---- Driver, variable stack, dispatch -----------------------------------
 
 // An instruction handler: 0 lets the enclosing sequence continue, any other
@@ -154,6 +156,9 @@ void out_append_child(XsltTransformState *state, QuorvelElement *parent, Quorvel
 // last child, so the next append to the parent need not walk its children
 // (the hint is checked before it is used).
 void out_leave_element(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element);
+// A new text node of the result document holding a copy of the text; NULL
+// when memory runs out.
+QuorvelTextRecord *xslt_result_text(XsltTransformState *state, const char *text, size_t length);
 // out_append_text for text of a known length (not necessarily terminated).
 void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length);
 // A new comment, CDATA section or processing instruction copied from the

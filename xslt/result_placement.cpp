@@ -119,7 +119,7 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
   }
   QuorvelDocument *doc = state->result_document;
   if (!doc) return;
-  QuorvelTextRecord *node = quorvel_text_create(text, length, doc->pool, doc);
+  QuorvelTextRecord *node = xslt_result_text(state, text, length);
   if (!node) return;
   if (parent)
     out_append_child(state, parent, &node->header);

@@ -158,6 +158,18 @@ TEST(XsltApplyOutput, CopyKeepsNamesNamespacesAndAttributes) {
   EXPECT_EQ(transform(root_template("<xsl:copy><x/></xsl:copy><y/>"), "<r/>"), "<?xml version=\"1.0\"?>\n<y/>");
 }
 
+TEST(XsltApplyOutput, ALargeIdentityResultKeepsEveryText) {
+  // Far more text than a result document's first arena holds, in texts of
+  // every size up to past the largest that shares a block with others.
+  std::string source = "<r>";
+  for (int i = 0; i < 6000; ++i)
+    source += "<i n=\"" + std::to_string(i) + "\">" + std::string(static_cast<size_t>(1 + i % 1500), 'a' + i % 26) + "</i>";
+  source += "</r>";
+  auto xslt = compile("<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/>"
+                      "</xsl:copy></xsl:template>");
+  EXPECT_EQ(apply_text(xslt, source), "<?xml version=\"1.0\"?>\n" + source);
+}
+
 TEST(XsltApplyOutput, CopyOfWritesValuesAndCopiesEveryKind) {
   struct Case {
     const char *body;
