@@ -170,6 +170,24 @@ TEST(XsltApplyOutput, ALargeIdentityResultKeepsEveryText) {
   EXPECT_EQ(apply_text(xslt, source), "<?xml version=\"1.0\"?>\n" + source);
 }
 
+TEST(XsltApplyOutput, CopyDeclaresThePrefixesItUsesBeyondTheCap) {
+  // 40 prefixes in scope, the outermost ones used by the copied element
+  // and its attribute: past the cap of 32 copied declarations, but declared.
+  std::string source = "<r";
+  for (int i = 0; i < 40; ++i) source += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  source += "><p39:e p38:a=\"v\"/></r>";
+  for (const char *copy : {"<xsl:copy><xsl:copy-of select=\"@*\"/></xsl:copy>", "<xsl:copy-of select=\".\"/>"}) {
+    auto xslt = compile(root_template("<xsl:for-each select=\"r/*\">" + std::string(copy) + "</xsl:for-each>"));
+    std::string text = apply_text(xslt, source);
+    auto reparsed = parse_document(text.substr(text.find('<', 1)));
+    ASSERT_NE(reparsed, nullptr) << copy << ": " << text;
+    QuorvelElement *root = quorvel_document_root(reparsed.get());
+    EXPECT_STREQ(quorvel_element_namespace(root), "urn:39") << copy;
+    EXPECT_STREQ(quorvel_element_namespace_for_prefix(root, "p38"), "urn:38") << copy;
+    EXPECT_LE(quorvel_element_namespace_count(root), 34u) << copy;
+  }
+}
+
 TEST(XsltApplyOutput, CopyOfWritesValuesAndCopiesEveryKind) {
   struct Case {
     const char *body;
