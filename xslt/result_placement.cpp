@@ -148,7 +148,10 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
 
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {
   // Cells of a scratch document's top level belong to no output. The text
-  // captured meanwhile belongs to the caller, who read it before.
+  // captured meanwhile belongs to the caller, who read it before. A text
+  // slab of the scratch document is forgotten with it: the document may be
+  // freed before the run ends.
+  if (state->text_slab.document == state->result_document) state->text_slab = XsltTextSlab{};
   for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
     XsltNodeCell *next = cell->next;
     qv::rt_free(cell);

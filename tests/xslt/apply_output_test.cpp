@@ -170,6 +170,27 @@ TEST(XsltApplyOutput, ALargeIdentityResultKeepsEveryText) {
   EXPECT_EQ(apply_text(xslt, source), "<?xml version=\"1.0\"?>\n" + source);
 }
 
+TEST(XsltApplyOutput, LargeCapturedContentBesideTheResult) {
+  // Each variable's scratch document outgrows its arena while the result
+  // document keeps receiving text between the captures.
+  std::string source = "<r>";
+  for (int i = 0; i < 200; ++i) source += "<i>" + std::string(400, 'a' + i % 26) + "</i>";
+  source += "</r>";
+  auto xslt = compile(root_template("<out><xsl:for-each select=\"r/i\"><xsl:variable name=\"v\">"
+                                    "<w><xsl:copy-of select=\"/r/i\"/></w></xsl:variable><n>"
+                                    "<xsl:value-of select=\"string-length($v) + position()\"/></n></xsl:for-each></out>"));
+  std::string expected = "<?xml version=\"1.0\"?>\n<out>";
+  for (int i = 1; i <= 200; ++i) expected += "<n>" + std::to_string(80000 + i) + "</n>";
+  EXPECT_EQ(apply_text(xslt, source), expected + "</out>");
+}
+
+TEST(XsltApplyOutput, AVariableOfSeveralTopLevelNodesHasAllTheirText) {
+  EXPECT_EQ(transform(root_template("<xsl:variable name=\"v\"><a>x<b>y</b></a><c>z</c></xsl:variable>"
+                                    "<o><xsl:value-of select=\"string($v)\"/>|<xsl:value-of select=\"count($v/*)\"/></o>"),
+                      "<r/>"),
+            "<?xml version=\"1.0\"?>\n<o>xyz|2</o>");
+}
+
 TEST(XsltApplyOutput, CopyDeclaresThePrefixesItUsesBeyondTheCap) {
   // 40 prefixes in scope, the outermost ones used by the copied element
   // and its attribute: past the cap of 32 copied declarations, but declared.
