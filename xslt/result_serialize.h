@@ -40,14 +40,3 @@ char *ascii_from_utf8(const char *text);
 // The text in the output encoding: a new heap string, or NULL when the text
 // stays as it is (UTF-8, an unknown label, no memory).
 char *xslt_encode_output(const char *encoding, const char *text);
-
-struct XsltTransformState;
-struct SerializerSettings;
-// A top-level node as text: elements serialized (with the settings when
-// given), text and CDATA content as it stands, comments and instructions
-// as markup. A new heap string, NULL without memory.
-char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSerializeOptions *options,
-                               const SerializerSettings *settings);
-// The text of a finished tree-mode run by the output declarations. A new
-// heap string, NULL without memory.
-char *xslt_tree_result_text(XsltTransformState *state);
