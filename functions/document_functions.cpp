@@ -1,13 +1,14 @@
-// doc, doc-available, parse-xml, collection, uri-collection, json-doc, the
-// unparsed-text functions and the environment functions. Resources are
-// local file paths. Documents these functions make are attached to the
-// context document, so that nodes of a result stay readable after the
-// evaluation returns, until that document is freed.
+// doc, doc-available, parse-xml, parse-xml-fragment, collection,
+// uri-collection, json-doc, the unparsed-text functions and the environment
+// functions. Resources are local file paths. Documents these functions make
+// are attached to the context document, so that nodes of a result stay
+// readable after the evaluation returns, until that document is freed.
 #include <cstring>
 
 #include "core/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/document_functions.h"
+#include "functions/fragment_unwrap.h"
 #include "functions/handler_support.h"
 #include "functions/json_text.h"
 #include "functions/library_functions.h"
@@ -95,6 +96,36 @@ XPATH_CORE_HANDLER(fn_parse_xml) {
     quorvel_document_free(doc);
     return fail(ctx, "parse-xml(): invalid XML", "FODC0006");
   }
+  return anchored_document(ctx, doc);
+}
+
+// A fragment is parsed inside a wrapper element, whose children then become
+// the top-level nodes of the document: any mix of elements, text, comments
+// and processing instructions, or nothing at all.
+XPATH_CORE_HANDLER(fn_parse_xml_fragment) {
+  FN_UNUSED_EXTRAS;
+  char *text = nullptr;
+  if (!map_value_arg(ctx, args, nargs, 0, &text)) return nullptr;
+  constexpr size_t open_length = sizeof kFragmentOpen - 1, close_length = sizeof kFragmentClose - 1;
+  size_t text_length = std::strlen(text);
+  size_t length = open_length + text_length + close_length;
+  auto *wrapped = static_cast<char *>(qv::rt_alloc(length + 1));
+  if (!wrapped) {
+    qv::rt_free(text);
+    return nullptr;
+  }
+  std::memcpy(wrapped, kFragmentOpen, open_length);
+  std::memcpy(wrapped + open_length, text, text_length);
+  std::memcpy(wrapped + open_length + text_length, kFragmentClose, close_length + 1);
+  qv::rt_free(text);
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(wrapped, length, &status);
+  qv::rt_free(wrapped);
+  if (!doc || !quorvel_document_root(doc)) {
+    quorvel_document_free(doc);
+    return fail(ctx, "parse-xml-fragment(): invalid XML", "FODC0006");
+  }
+  fragment_unwrap(doc);
   return anchored_document(ctx, doc);
 }
 

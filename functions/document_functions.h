@@ -6,6 +6,7 @@
 XPATH_CORE_HANDLER(fn_doc);
 XPATH_CORE_HANDLER(fn_doc_available);
 XPATH_CORE_HANDLER(fn_parse_xml);
+XPATH_CORE_HANDLER(fn_parse_xml_fragment);
 XPATH_CORE_HANDLER(fn_collection);
 XPATH_CORE_HANDLER(fn_uri_collection);
 XPATH_CORE_HANDLER(fn_json_doc);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/document.h"
+#include "core/root_registry.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/json_text.h"
@@ -22,11 +24,25 @@ const char *local_name_of(QuorvelNode *node) {
 
 bool same_name(const char *a, const char *b) { return (!a && !b) || (a && b && std::strcmp(a, b) == 0); }
 
+// The first of the node's siblings: its parent's first child, or for an
+// element without parent the head of its document's top-level list when
+// the element is in that list (a parsed fragment may hold several
+// top-level elements). NULL when the node has no siblings to count.
+QuorvelNode *first_sibling(QuorvelNode *node) {
+  if (QuorvelNode *parent = quorvel_node_parent(node))
+    return parent->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(parent) : nullptr;
+  QuorvelDocument *doc = quorvel_element_get_document(quorvel_node_as_element(node));
+  QuorvelNode *head = doc ? doc->first_top : nullptr;
+  for (QuorvelNode *c = head; c; c = quorvel_node_next_sibling(c))
+    if (c == node) return head;
+  return nullptr;
+}
+
 // "[n]" for an element among two or more element siblings of its name.
-void add_position(TextBuf *buf, QuorvelNode *node, QuorvelNode *parent) {
+void add_position(TextBuf *buf, QuorvelNode *node) {
   const char *name = local_name_of(node);
   size_t position = 0, count = 0;
-  for (QuorvelNode *c = quorvel_node_first_child(parent); c; c = quorvel_node_next_sibling(c)) {
+  for (QuorvelNode *c = first_sibling(node); c; c = quorvel_node_next_sibling(c)) {
     if (c->kind != QUORVEL_NODE_ELEMENT || !same_name(local_name_of(c), name)) continue;
     ++count;
     if (c == node) position = count;
@@ -74,8 +90,7 @@ XPATH_CORE_HANDLER(fn_path) {
       const char *name = local_name_of(n);
       buf.add("/");
       buf.add(name ? name : "*");
-      QuorvelNode *parent = quorvel_node_parent(n);
-      if (parent && parent->kind == QUORVEL_NODE_ELEMENT) add_position(&buf, n, parent);
+      add_position(&buf, n);
     }
     qv::rt_free(chain);
   }

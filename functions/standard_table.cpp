@@ -59,7 +59,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"unordered", fn_unordered, 1, 1},
     {"doc", fn_doc, 1, 1},
     {"parse-xml", fn_parse_xml, 1, 1},
-    {"parse-xml-fragment", fn_not_implemented, 1, 1},
+    {"parse-xml-fragment", fn_parse_xml_fragment, 1, 1},
     {"collection", fn_collection, 0, 1},
     {"subsequence", fn_subsequence, 2, 3},
     {"remove", fn_remove, 2, 2},

@@ -91,6 +91,8 @@ bool add_if_passes(XPathEvalContext *ctx, XPathNodeArray *set, QuorvelNode *node
 bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                          const XPathAstNode *test) {
   if (node == nullptr) return true;
+  int indexed = indexed_descendants(ctx, node, set, test);
+  if (indexed != 0) return indexed > 0;
   NamePrefilter names(test);
   for (QuorvelNode *cursor = quorvel_node_first_child_internal(node); cursor != nullptr;
        cursor = walk_next_preorder(cursor, node))

@@ -36,6 +36,11 @@ bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArra
                          const XPathAstNode *test);
 bool collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                                  const XPathAstNode *test);
+// The descendants of an element or of the document node that pass a name
+// test, appended from the document's element index: 1 when answered, 0
+// when the caller must walk (another test, no index, a node the index does
+// not hold), -1 when the set cannot grow.
+int indexed_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set, const XPathAstNode *test);
 // The attribute and namespace axes of an element.
 bool attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
                     const XPathAstNode *test);

@@ -16,30 +16,36 @@ bool is_atomic_family_letter(char letter) {
   return letter && std::strchr("ETtYJKQHXWZdU", letter) != nullptr;
 }
 
-// Top-level text and CDATA of the document, else the root element's text.
+// The text of every top-level node in order: text and CDATA content as it
+// stands and the descendant text of each element (a document built by a
+// transform may hold several top-level elements and text beside them).
+// Content of a top-level text or CDATA node; NULL for other kinds.
+const char *top_level_leaf_text(const QuorvelNode *n) {
+  if (n->kind == QUORVEL_NODE_TEXT) return quorvel_text_get_content(reinterpret_cast<const QuorvelTextRecord *>(n));
+  if (n->kind == QUORVEL_NODE_CDATA) return reinterpret_cast<const QuorvelCdataRecord *>(n)->content;
+  return nullptr;
+}
+
 char *document_node_text(const QuorvelDocumentNodeRecord *record) {
   QuorvelDocument *doc = record->document;
   if (!doc) return qv::rt_strdup("");
+  QuorvelNode *first = doc->first_top;
+  if (!first && document_root_element(doc)) first = &document_root_element(doc)->header;
   size_t total = 0;
-  auto top_text = [](const QuorvelNode *n) -> const char * {
-    if (n->kind == QUORVEL_NODE_TEXT) return quorvel_text_get_content(reinterpret_cast<const QuorvelTextRecord *>(n));
-    if (n->kind == QUORVEL_NODE_CDATA) return reinterpret_cast<const QuorvelCdataRecord *>(n)->content;
-    return nullptr;
-  };
-  for (QuorvelNode *n = doc->first_top; n; n = quorvel_node_get_next_sibling(n))
-    if (const char *t = top_text(n)) total += std::strlen(t);
-  if (total == 0) {
-    QuorvelElement *root = document_root_element(doc);
-    return root ? quorvel_element_get_text_content(&root->header) : qv::rt_strdup("");
+  for (QuorvelNode *n = first; n; n = quorvel_node_get_next_sibling(n)) {
+    if (n->kind == QUORVEL_NODE_ELEMENT) total += calculate_text_length_recursive(n);
+    else if (const char *t = top_level_leaf_text(n)) total += std::strlen(t);
   }
   auto *out = static_cast<char *>(qv::rt_alloc(total + 1));
   if (!out) return nullptr;
   size_t at = 0;
-  for (QuorvelNode *n = doc->first_top; n; n = quorvel_node_get_next_sibling(n)) {
-    if (const char *t = top_text(n)) {
-      size_t len = std::strlen(t);
-      std::memcpy(out + at, t, len);
-      at += len;
+  for (QuorvelNode *n = first; n; n = quorvel_node_get_next_sibling(n)) {
+    if (n->kind == QUORVEL_NODE_ELEMENT) {
+      copy_text_content_recursive(n, out, &at);
+    } else if (const char *t = top_level_leaf_text(n)) {
+      size_t length = std::strlen(t);
+      std::memcpy(out + at, t, length);
+      at += length;
     }
   }
   out[at] = '\0';

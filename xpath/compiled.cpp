@@ -48,3 +48,18 @@ void quorvel_xpath_compiled_free(QuorvelXPathCompiled *compiled) {
 }
 
 }  // extern "C"
+
+QuorvelXPathCompiled *xpath_compiled_share(const QuorvelXPathCompiled *compiled) {
+  if (!compiled || !compiled->tree) return nullptr;
+  auto *copy = static_cast<QuorvelXPathCompiled *>(qv::rt_calloc(1, sizeof(QuorvelXPathCompiled)));
+  if (!copy) return nullptr;
+  copy->text = qv::rt_strndup(compiled->text, static_cast<size_t>(compiled->length));
+  copy->length = compiled->length;
+  if (!copy->text || !xpath_ast_cache_retain(compiled->tree)) {
+    qv::rt_free(copy->text);
+    qv::rt_free(copy);
+    return nullptr;
+  }
+  copy->tree = compiled->tree;
+  return copy;
+}

@@ -14,6 +14,11 @@ struct QuorvelXPathCompiled {
   XPathAstNode *tree;
 };
 
+// A second handle over the same text and cached tree, taking a reference of
+// its own: what compiling the text again would give, without parsing it.
+// NULL for a NULL handle or when memory runs out.
+QuorvelXPathCompiled *xpath_compiled_share(const QuorvelXPathCompiled *compiled);
+
 struct XPathEvalContext;
 struct QuorvelXPathNamespaceSet;
 struct QuorvelXPathVariableSet;

@@ -84,6 +84,10 @@ XPathProgram *xpath_ast_cache_acquire_bc(const XPathAstNode *tree);
 // not cached, the program is released at once. NULL programs are ignored.
 void xpath_ast_cache_store_bc(const XPathAstNode *tree, XPathProgram *program, XPathProgramRelease release);
 
+// Adds one reference to the entry (live or retired) that holds this tree;
+// false, and nothing changed, when the tree is not cached.
+bool xpath_ast_cache_retain(const XPathAstNode *tree);
+
 // Drops one reference of the tree's entry; a retired entry is freed at 0.
 // The caller holds g_cache_mutex.
 void cache_release_locked(const XPathAstNode *tree);

@@ -53,6 +53,14 @@ void xpath_ast_cache_store_bc(const XPathAstNode *tree, XPathProgram *program, X
   if (release) release(program);
 }
 
+bool xpath_ast_cache_retain(const XPathAstNode *tree) {
+  std::lock_guard<std::mutex> hold(g_cache_mutex);
+  XPathTreeHolder holder = cache_find_tree_locked(tree);
+  if (holder.entry) ++holder.entry->references;
+  else if (holder.retired) ++holder.retired->references;
+  return holder.entry || holder.retired;
+}
+
 int32_t xpath_ast_cache_references(const XPathAstNode *tree) {
   std::lock_guard<std::mutex> hold(g_cache_mutex);
   XPathTreeHolder holder = cache_find_tree_locked(tree);

@@ -8,13 +8,15 @@
 
 extern XPathCacheEntry g_cache[kXPathCacheSlots];
 // Retired entries, chained in buckets by the address of their tree, so that
-// releasing one of many retired trees does not walk them all.
-inline constexpr unsigned kXPathGraveyardBuckets = 1024;
+// releasing one of many retired trees does not walk them all. A large
+// stylesheet holds tens of thousands of compiled expressions, nearly all of
+// them retired; the buckets are enough for those chains to stay short.
+inline constexpr unsigned kXPathGraveyardBuckets = 16384;
 extern XPathRetiredEntry *g_graveyard[kXPathGraveyardBuckets];
 
 inline XPathRetiredEntry **graveyard_bucket(const XPathAstNode *tree) {
   uintptr_t address = reinterpret_cast<uintptr_t>(tree) >> 4;
-  return &g_graveyard[(address ^ (address >> 10)) % kXPathGraveyardBuckets];
+  return &g_graveyard[(address ^ (address >> 14)) % kXPathGraveyardBuckets];
 }
 
 // Frees what an entry owned.

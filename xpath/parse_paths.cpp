@@ -40,10 +40,15 @@ bool append_separated_step(XPathParseState *state, XPathAstNode *path) {
   return ast_node_append(path, parse_step(state));
 }
 
-// Appends a step, then one more after each `/` or `//`. With
-// `stop_at_call`, a `/name(` ends the path there.
-XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path, bool stop_at_call) {
-  if (!path || !ast_node_append(path, parse_step(state))) {
+// Appends `first` (a step already read, or NULL when it failed), then one
+// more step after each `/` or `//`. With `stop_at_call`, a `/name(` ends the
+// path there.
+XPathAstNode *append_steps(XPathParseState *state, XPathAstNode *path, XPathAstNode *first, bool stop_at_call) {
+  if (!path) {
+    ast_node_free(first);
+    return nullptr;
+  }
+  if (!ast_node_append(path, first)) {
     ast_node_free(path);
     return nullptr;
   }
@@ -54,6 +59,11 @@ XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path, bool stop_
     }
   }
   return path;
+}
+
+XPathAstNode *parse_steps(XPathParseState *state, XPathAstNode *path, bool stop_at_call) {
+  if (!path) return nullptr;
+  return append_steps(state, path, parse_step(state), stop_at_call);
 }
 
 // A relative path started by a separator (the current token), in which
@@ -86,6 +96,15 @@ XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
     map = rest ? make_binary(XPATH_OP_SIMPLE_MAP, map, rest) : (ast_node_free(map), nullptr);
   }
   return map;
+}
+
+// The relative path whose first step is read; see
+// parse_relative_location_path.
+XPathAstNode *relative_path_from(XPathParseState *state, XPathAstNode *first) {
+  if (!first) return nullptr;
+  XPathAstNode *path = append_steps(state, ast_node_new(XPATH_AST_RELATIVE_PATH), first, true);
+  if (path && call_follows_slash(state)) return join_call_step(state, path);
+  return path;
 }
 
 // Puts an absolute path in place of the relative path at the left end of a
@@ -233,7 +252,10 @@ XPathAstNode *parse_location_path(XPathParseState *state) {
     case XPATH_TOKEN_SLASH: return parse_root_path(state);
     default: break;
   }
-  XPathAstNode *path = parse_relative_location_path(state);
+  // A lone step stands for itself, with no path node to make and drop.
+  XPathAstNode *first = parse_step(state);
+  if (!first || !is_slash(kind_at(state))) return first;
+  XPathAstNode *path = relative_path_from(state, first);
   if (path && path->kind == XPATH_AST_RELATIVE_PATH && path->child_count == 1) {
     XPathAstNode *step = path->children[0];
     path->child_count = 0;
@@ -244,9 +266,7 @@ XPathAstNode *parse_location_path(XPathParseState *state) {
 }
 
 XPathAstNode *parse_relative_location_path(XPathParseState *state) {
-  XPathAstNode *path = parse_steps(state, ast_node_new(XPATH_AST_RELATIVE_PATH), true);
-  if (path && call_follows_slash(state)) return join_call_step(state, path);
-  return path;
+  return relative_path_from(state, parse_step(state));
 }
 
 XPathAstNode *parse_step(XPathParseState *state) {

@@ -16,11 +16,19 @@ namespace {
 // stack holds comfortably.
 constexpr int32_t kNestingCeiling = 1024;
 
-bool push_token(XPathParseState *state, const XPathToken &token, uint64_t &capacity) {
+// Appends a token, doubling the array when it is full. A full buffer that
+// is not the heap's (`fixed`) is copied into the first heap array.
+bool push_token(XPathParseState *state, const XPathToken &token, uint64_t &capacity, const XPathToken *fixed) {
   if (state->token_count == capacity) {
     uint64_t grown_capacity = capacity * 2;
-    auto *grown = static_cast<XPathToken *>(
-        qv::rt_realloc(state->tokens, static_cast<size_t>(grown_capacity) * sizeof(XPathToken)));
+    size_t bytes = static_cast<size_t>(grown_capacity) * sizeof(XPathToken);
+    XPathToken *grown = nullptr;
+    if (state->tokens == fixed) {
+      grown = static_cast<XPathToken *>(qv::rt_alloc(bytes));
+      if (grown) std::memcpy(grown, state->tokens, static_cast<size_t>(state->token_count) * sizeof(XPathToken));
+    } else {
+      grown = static_cast<XPathToken *>(qv::rt_realloc(state->tokens, bytes));
+    }
     if (!grown) return false;
     state->tokens = grown;
     capacity = grown_capacity;
@@ -28,6 +36,24 @@ bool push_token(XPathParseState *state, const XPathToken &token, uint64_t &capac
   state->tokens[state->token_count++] = token;
   return true;
 }
+
+// Tokenizes the whole text into the state, whose lexer and first token
+// buffer (of `capacity` tokens) are in place; false when the token array
+// cannot grow.
+bool tokenize(XPathParseState *state, const char *text, size_t length, uint64_t capacity, const XPathToken *fixed) {
+  xpath_lexer_init(state->lexer, text, length);
+  int limit = quorvel_get_max_depth();
+  state->max_depth = limit < kNestingCeiling ? limit : kNestingCeiling;
+  for (;;) {
+    XPathToken token = xpath_lexer_next_token(state->lexer);
+    if (!push_token(state, token, capacity, fixed)) return false;
+    if (token.kind == XPATH_TOKEN_EOF) return true;
+  }
+}
+
+// Tokens of most expressions fit here, so a one-call parse needs no heap
+// for its state.
+constexpr uint64_t kStackTokens = 32;
 
 }  // namespace
 
@@ -38,20 +64,9 @@ XPathParseState *xpath_parser_new(const char *text, size_t length) {
   state->lexer = static_cast<XPathLexer *>(qv::rt_alloc(sizeof(XPathLexer)));
   uint64_t capacity = 16;
   state->tokens = static_cast<XPathToken *>(qv::rt_alloc(static_cast<size_t>(capacity) * sizeof(XPathToken)));
-  if (!state->lexer || !state->tokens) {
+  if (!state->lexer || !state->tokens || !tokenize(state, text, length, capacity, nullptr)) {
     xpath_parser_free(state);
     return nullptr;
-  }
-  xpath_lexer_init(state->lexer, text, length);
-  int limit = quorvel_get_max_depth();
-  state->max_depth = limit < kNestingCeiling ? limit : kNestingCeiling;
-  for (;;) {
-    XPathToken token = xpath_lexer_next_token(state->lexer);
-    if (!push_token(state, token, capacity)) {
-      xpath_parser_free(state);
-      return nullptr;
-    }
-    if (token.kind == XPATH_TOKEN_EOF) break;
   }
   return state;
 }
@@ -108,15 +123,21 @@ XPathAstNode *xpath_parse(XPathParseState *state) {
 XPathAstNode *xpath_parse_text(const char *text, size_t length, char *message, size_t message_size,
                                bool *out_of_memory) {
   if (out_of_memory) *out_of_memory = false;
-  XPathParseState *state = xpath_parser_new(text, length);
-  if (!state) {
-    if (out_of_memory) *out_of_memory = text != nullptr;
-    return nullptr;
+  if (!text) return nullptr;
+  XPathLexer lexer;
+  XPathToken stack_tokens[kStackTokens];
+  XPathParseState state{};
+  state.lexer = &lexer;
+  state.tokens = stack_tokens;
+  XPathAstNode *tree = nullptr;
+  if (!tokenize(&state, text, length, kStackTokens, stack_tokens)) {
+    if (out_of_memory) *out_of_memory = true;
+  } else {
+    tree = xpath_parse(&state);
+    if (!tree && message && message_size)
+      std::snprintf(message, message_size, "%s", state.error_text[0] ? state.error_text : "XPath syntax error");
   }
-  XPathAstNode *tree = xpath_parse(state);
-  if (!tree && message && message_size)
-    std::snprintf(message, message_size, "%s", state->error_text[0] ? state->error_text : "XPath syntax error");
-  xpath_parser_free(state);
+  if (state.tokens != stack_tokens) qv::rt_free(state.tokens);
   return tree;
 }
 

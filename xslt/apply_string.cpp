@@ -33,6 +33,7 @@ int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
 char *direct_text(const XsltTransformState *state) {
   OutputBuffer *text = output_buffer_create();
   if (!text) return nullptr;
+  buffer_reserve_hint(text, state->direct_output->length + kDeclaration.size() + 1);
   if (wants_declaration(state->stylesheet)) buffer_append_len(text, kDeclaration.data(), kDeclaration.size());
   buffer_append_len(text, state->direct_output->data, state->direct_output->length);
   return output_buffer_take(text, nullptr);
@@ -97,37 +98,54 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
     return nullptr;
   }
 
-  OutputBuffer *out = output_buffer_create();
-  if (!out) {
-    quorvel_free_string(doctype);
-    return nullptr;
-  }
   OutputBuffer *pre_root = output_buffer_create();
   if (!pre_root) {
     quorvel_free_string(doctype);
-    output_buffer_destroy(out);
     return nullptr;
   }
   append_pre_root(pre_root, state, html, &options, &settings);
   QuorvelNode *trailing = detach_trailing(doc, root);
   size_t body_length = 0;
   char *body = document_serialize_with_length(doc, &options, &settings, &body_length);
-  if (!body) out->error = 1;
-  std::string_view rest = body ? std::string_view(body, body_length) : std::string_view();
-
+  if (!body || pre_root->error) {
+    quorvel_free_string(body);
+    quorvel_free_string(doctype);
+    output_buffer_destroy(pre_root);
+    return nullptr;
+  }
+  std::string_view rest(body, body_length);
+  std::string_view declaration;
   if (rest.substr(0, 5) == "<?xml") {
     size_t end = rest.find("?>");
     end = end == std::string_view::npos ? rest.size() : end + 2;
-    buffer_append_len(out, rest.data(), end);
+    declaration = rest.substr(0, end);
     rest.remove_prefix(end);
-    // The declaration always ends its own line.
     if (!rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+  }
+  // The common shape, the serialized document as it stands, is handed on
+  // without a copy.
+  bool as_is = !doctype && !pre_root->length && !trailing && !options.indent &&
+               (declaration.empty() || rest.data() == declaration.data() + declaration.size() + 1);
+  if (as_is) {
+    output_buffer_destroy(pre_root);
+    return body;
+  }
+  OutputBuffer *out = output_buffer_create();
+  if (!out) {
+    quorvel_free_string(body);
+    quorvel_free_string(doctype);
+    output_buffer_destroy(pre_root);
+    return nullptr;
+  }
+  buffer_reserve_hint(out, body_length + pre_root->length + 64);
+  if (!declaration.empty()) {
+    // The declaration always ends its own line.
+    buffer_append_len(out, declaration.data(), declaration.size());
     buffer_append_char(out, '\n');
   }
   if (doctype) buffer_append_len(out, doctype, std::strlen(doctype));
   quorvel_free_string(doctype);
   buffer_append_len(out, pre_root->data, pre_root->length);
-  if (pre_root->error) out->error = 1;
   output_buffer_destroy(pre_root);
   buffer_append_len(out, rest.data(), rest.size());
   quorvel_free_string(body);

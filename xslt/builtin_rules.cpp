@@ -69,7 +69,7 @@ int shallow_copy(XsltTransformState *state, const char *mode, QuorvelNode *node)
   state->output_parent = copy;
   int result = process_attributes(state, mode, node);
   if (result == 0) result = xslt_apply_to_node(state, mode, node, nullptr);
-  state->output_parent = saved_parent;
+  out_leave_element(state, saved_parent, copy);
   return result;
 }
 

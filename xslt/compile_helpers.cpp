@@ -23,9 +23,12 @@ int node_is_xsl(QuorvelNode *node, const char *local_name) {
 
 bool element_in_namespace(QuorvelElement *element, const char *uri, const char *local_name) {
   if (!element) return false;
+  // The name first: it is at hand, while the URI is resolved through the
+  // declarations in scope.
   const char *name = quorvel_element_get_name(element);
+  if (!name || std::strcmp(name, local_name) != 0) return false;
   const char *own = quorvel_element_get_namespace_uri(element);
-  return name && own && std::strcmp(own, uri) == 0 && std::strcmp(name, local_name) == 0;
+  return own && std::strcmp(own, uri) == 0;
 }
 
 const char *xslt_attr_nonempty(QuorvelElement *element, const char *name) {
@@ -53,7 +56,7 @@ const char *xslt_first_leaf_text(QuorvelElement *element) {
 QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *element, const char *name) {
   const char *text = xslt_attr_nonempty(element, name);
   if (!text) return nullptr;
-  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+  QuorvelXPathCompiled *compiled = xslt_compile_shared(ctx, text);
   if (!compiled) ctx->failed = 1;
   return compiled;
 }

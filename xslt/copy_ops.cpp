@@ -95,7 +95,7 @@ int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruc
   if (instruction->attribute_set_count) xslt_apply_attr_sets(state, instruction, copy, context);
   state->output_parent = copy;
   int result = xslt_exec_instrs(state, instruction->body, context);
-  state->output_parent = parent;
+  out_leave_element(state, parent, copy);
   return result;
 }
 

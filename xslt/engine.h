@@ -9,6 +9,8 @@
 
 #include "xslt/transform_state.h"
 
+struct QuorvelTextRecord;
+
 // ---- Driver, variable stack, dispatch -----------------------------------
 
 // An instruction handler: 0 lets the enclosing sequence continue, any other
@@ -149,6 +151,14 @@ char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *resul
 // Appends a node as the parent's last child, with the remembered
 // (parent, last child) hint, and records the change in the result document.
 void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);
+// Makes `parent` the output parent again after the content of `element`, a
+// child placed under it, ran; the element is remembered as the parent's
+// last child, so the next append to the parent need not walk its children
+// (the hint is checked before it is used).
+void out_leave_element(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element);
+// A new text node of the result document holding a copy of the text; NULL
+// when memory runs out.
+QuorvelTextRecord *xslt_result_text(XsltTransformState *state, const char *text, size_t length);
 // out_append_text for text of a known length (not necessarily terminated).
 void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length);
 // A new comment, CDATA section or processing instruction copied from the

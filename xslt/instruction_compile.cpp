@@ -1,8 +1,11 @@
 // Instruction compiler: the content of a template, variable or function
 // becomes a list of XsltInstruction records, one per element or kept text
 // child, each tagged with its opcode.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -19,61 +22,73 @@ struct InstructionRow {
   bool body;
 };
 
+// Sorted by local name, for a binary search.
 constexpr InstructionRow kInstructionRows[] = {
-    {"text", kXsltText, false},
-    {"value-of", kXsltValueOf, false},
-    {"sequence", kXsltSequence, false},
-    {"perform-sort", kXsltSequence, false},
-    {"for-each", kXsltForEach, true},
-    {"if", kXsltIf, true},
-    {"choose", kXsltChoose, true},
-    {"when", kXsltWhen, true},
-    {"otherwise", kXsltOtherwise, true},
-    {"variable", kXsltVariable, true},
-    {"param", kXsltVariable, true},
-    {"with-param", kXsltWithParam, true},
-    {"call-template", kXsltCallTemplate, true},
-    {"apply-templates", kXsltApplyTemplates, true},
-    {"copy-of", kXsltCopyOf, false},
-    {"copy", kXsltCopy, true},
-    {"element", kXsltElement, true},
-    {"attribute", kXsltAttribute, true},
-    {"comment", kXsltComment, true},
-    {"processing-instruction", kXsltProcessingInstruction, true},
-    {"message", kXsltMessage, true},
-    {"number", kXsltNumber, false},
-    {"apply-imports", kXsltApplyImports, false},
-    {"iterate", kXsltIterate, true},
-    {"next-iteration", kXsltNextIteration, true},
-    {"break", kXsltBreak, true},
-    {"for-each-group", kXsltForEachGroup, true},
-    {"evaluate", kXsltEvaluate, true},
     {"analyze-string", kXsltAnalyzeString, true},
-    {"matching-substring", kXsltMatchingSubstring, true},
-    {"non-matching-substring", kXsltNonMatchingSubstring, true},
-    {"try", kXsltTry, true},
+    {"apply-imports", kXsltApplyImports, false},
+    {"apply-templates", kXsltApplyTemplates, true},
+    {"attribute", kXsltAttribute, true},
+    {"break", kXsltBreak, true},
+    {"call-template", kXsltCallTemplate, true},
     {"catch", kXsltCatch, true},
-    {"on-non-empty", kXsltOnNonEmpty, true},
-    {"where-populated", kXsltWherePopulated, true},
-    {"next-match", kXsltNextMatch, true},
-    {"fork", kXsltFork, true},
-    {"namespace", kXsltNamespace, true},
+    {"choose", kXsltChoose, true},
+    {"comment", kXsltComment, true},
+    {"copy", kXsltCopy, true},
+    {"copy-of", kXsltCopyOf, false},
     {"document", kXsltDocument, true},
-    {"on-completion", kXsltOnCompletion, true},
-    {"merge", kXsltMerge, true},
-    {"merge-source", kXsltMergeSource, true},
-    {"merge-key", kXsltMergeKey, false},
-    {"merge-action", kXsltMergeAction, true},
+    {"element", kXsltElement, true},
+    {"evaluate", kXsltEvaluate, true},
+    {"for-each", kXsltForEach, true},
+    {"for-each-group", kXsltForEachGroup, true},
+    {"fork", kXsltFork, true},
+    {"if", kXsltIf, true},
+    {"iterate", kXsltIterate, true},
     {"map", kXsltMap, true},
     {"map-entry", kXsltMapEntry, true},
-    {"result-document", kXsltResultDocument, true},
+    {"matching-substring", kXsltMatchingSubstring, true},
+    {"merge", kXsltMerge, true},
+    {"merge-action", kXsltMergeAction, true},
+    {"merge-key", kXsltMergeKey, false},
+    {"merge-source", kXsltMergeSource, true},
+    {"message", kXsltMessage, true},
+    {"namespace", kXsltNamespace, true},
+    {"next-iteration", kXsltNextIteration, true},
+    {"next-match", kXsltNextMatch, true},
+    {"non-matching-substring", kXsltNonMatchingSubstring, true},
+    {"number", kXsltNumber, false},
+    {"on-completion", kXsltOnCompletion, true},
     {"on-empty", kXsltOnEmpty, true},
+    {"on-non-empty", kXsltOnNonEmpty, true},
+    {"otherwise", kXsltOtherwise, true},
+    {"param", kXsltVariable, true},
+    {"perform-sort", kXsltSequence, false},
+    {"processing-instruction", kXsltProcessingInstruction, true},
+    {"result-document", kXsltResultDocument, true},
+    {"sequence", kXsltSequence, false},
+    {"text", kXsltText, false},
+    {"try", kXsltTry, true},
+    {"value-of", kXsltValueOf, false},
+    {"variable", kXsltVariable, true},
+    {"when", kXsltWhen, true},
+    {"where-populated", kXsltWherePopulated, true},
+    {"with-param", kXsltWithParam, true},
 };
 
+constexpr bool rows_sorted() {
+  for (size_t i = 1; i < std::size(kInstructionRows); ++i)
+    if (!(std::string_view(kInstructionRows[i - 1].local_name) < std::string_view(kInstructionRows[i].local_name)))
+      return false;
+  return true;
+}
+static_assert(rows_sorted(), "the instruction rows must stay sorted by name");
+
 const InstructionRow *find_row(const char *local_name) {
-  for (const InstructionRow &row : kInstructionRows)
-    if (std::strcmp(row.local_name, local_name) == 0) return &row;
-  return nullptr;
+  std::string_view name(local_name);
+  const InstructionRow *end = std::end(kInstructionRows);
+  const InstructionRow *row = std::lower_bound(
+      std::begin(kInstructionRows), end, name,
+      [](const InstructionRow &candidate, std::string_view wanted) { return candidate.local_name < wanted; });
+  return row != end && row->local_name == name ? row : nullptr;
 }
 
 const char *local_part(const char *name) {
@@ -213,7 +228,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
         in->tunnel = xslt_attr_is(element, "tunnel", "yes");
         in->number_count = compile("default");
       }
-      in->namespaces = build_ns_context(element);
+      in->namespaces = xslt_namespaces_in_scope(ctx, element);
       break;
     }
     case kXsltWithParam:
@@ -333,7 +348,7 @@ XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElemen
   XsltInstruction *instruction = new_instruction(result ? kXsltFuncResult : kXsltVariable);
   if (!instruction) return nullptr;
   instruction->select = compile_attr_sp(ctx, element, "select");
-  instruction->namespaces = build_ns_context(element);
+  instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
   if (result) {
     instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   } else {
@@ -358,10 +373,13 @@ bool is_xslt_element(QuorvelElement *element) {
   return prefix && std::strcmp(prefix, "xsl") == 0;
 }
 
-// The whitespace rule in force at a node: the nearest xml:space attribute
-// saying "preserve" or "default".
-bool preserves_space(QuorvelNode *node) {
-  for (QuorvelElement *e = quorvel_node_as_element(node); e; e = quorvel_element_parent(e)) {
+// The whitespace rule in force at an element: the nearest xml:space
+// attribute saying "preserve" or "default". The rule of the element whose
+// content is being compiled is known, so its children need not look
+// further up.
+bool preserves_space(const XsltCompileContext *ctx, QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    if (e != element && quorvel_element_as_node(e) == ctx->space_node) return ctx->space_preserved;
     const char *space = quorvel_element_attribute(e, "xml:space");
     if (!space) continue;
     if (std::strcmp(space, "preserve") == 0) return true;
@@ -401,7 +419,11 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
     return nullptr;
   }
   ++ctx->body_depth;
-  bool preserve = kind == QUORVEL_NODE_ELEMENT && preserves_space(node);
+  bool preserve = kind == QUORVEL_NODE_ELEMENT && preserves_space(ctx, quorvel_node_as_element(node));
+  QuorvelNode *outer_space_node = ctx->space_node;
+  bool outer_space_preserved = ctx->space_preserved;
+  ctx->space_node = node;
+  ctx->space_preserved = preserve;
   XsltInstruction *head = nullptr;
   XsltInstruction **tail = &head;
   for (QuorvelNode *child = quorvel_node_first_child(node); child; child = quorvel_node_next_sibling(child)) {
@@ -411,7 +433,7 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
       QuorvelElement *element = quorvel_node_as_element(child);
       instruction = parse_instruction(ctx, element);
       if (instruction && !instruction->namespaces && ctx->stylesheet->root_declares_prefix)
-        instruction->namespaces = build_ns_context(element);
+        instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
     } else if (child_kind == QUORVEL_NODE_TEXT) {
       const char *text = quorvel_text_node_get_content(child);
       if (!text) text = "";
@@ -426,6 +448,8 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
     *tail = instruction;
     tail = &instruction->next;
   }
+  ctx->space_node = outer_space_node;
+  ctx->space_preserved = outer_space_preserved;
   --ctx->body_depth;
   return head;
 }

@@ -1,6 +1,5 @@
 // Literal result elements, attribute-set references and the namespace
 // declarations an element built by the stylesheet carries along.
-#include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
@@ -35,6 +34,22 @@ bool excluded_here(QuorvelElement *element, const char *prefix) {
 bool skipped_literal_attribute(const char *name) {
   return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0 || std::strncmp(name, "xsl:", 4) == 0 ||
          std::strcmp(name, "use-attribute-sets") == 0;
+}
+
+// The element's name as written: "prefix:local", or the local name alone.
+char *qualified_name(QuorvelElement *element) {
+  const char *local = quorvel_element_get_name(element);
+  const char *prefix = quorvel_element_get_prefix(element);
+  if (!local) local = "";
+  if (!prefix || !*prefix) return qv::rt_strdup(local);
+  size_t prefix_length = std::strlen(prefix);
+  size_t local_length = std::strlen(local);
+  auto *name = static_cast<char *>(qv::rt_alloc(prefix_length + local_length + 2));
+  if (!name) return nullptr;
+  std::memcpy(name, prefix, prefix_length);
+  name[prefix_length] = ':';
+  std::memcpy(name + prefix_length + 1, local, local_length + 1);
+  return name;
 }
 
 }  // namespace
@@ -101,14 +116,7 @@ XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement
   if (!in) return nullptr;
   in->opcode = kXsltLiteralElement;
   in->default_namespace_position = -1;
-  const char *local = quorvel_element_get_name(element);
-  const char *prefix = quorvel_element_get_prefix(element);
-  char name[256];
-  if (prefix && *prefix)
-    std::snprintf(name, sizeof name, "%s:%s", prefix, local ? local : "");
-  else
-    std::snprintf(name, sizeof name, "%s", local ? local : "");
-  in->name = qv::rt_strdup(name);
+  in->name = qualified_name(element);
   const char *uri = quorvel_element_get_namespace_uri(element);
   in->namespace_uri = qv::rt_strdup(uri ? uri : "");
   XsltLiteralAttribute **tail = &in->attributes;

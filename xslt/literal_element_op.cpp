@@ -126,7 +126,7 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
     if (const XsltInstruction *on_empty = first_on_empty(in->body))
       result = xslt_exec_instrs(state, on_empty->body, context);
   }
-  state->output_parent = parent;
+  out_leave_element(state, parent, element);
   return result;
 }
 

@@ -43,6 +43,13 @@ void out_append_child(XsltTransformState *state, QuorvelElement *parent, Quorvel
   if (doc) document_record_child_change(doc);
 }
 
+void out_leave_element(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element) {
+  state->output_parent = parent;
+  if (!parent) return;
+  state->placement.last_append_parent = parent;
+  state->placement.last_appended_child = &element->header;
+}
+
 void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element) {
   if (!state || !element) return;
   if (parent) {
@@ -112,7 +119,7 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
   }
   QuorvelDocument *doc = state->result_document;
   if (!doc) return;
-  QuorvelTextRecord *node = quorvel_text_create(text, length, doc->pool, doc);
+  QuorvelTextRecord *node = xslt_result_text(state, text, length);
   if (!node) return;
   if (parent)
     out_append_child(state, parent, &node->header);
@@ -141,7 +148,10 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
 
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {
   // Cells of a scratch document's top level belong to no output. The text
-  // captured meanwhile belongs to the caller, who read it before.
+  // captured meanwhile belongs to the caller, who read it before. A text
+  // slab of the scratch document is forgotten with it: the document may be
+  // freed before the run ends.
+  if (state->text_slab.document == state->result_document) state->text_slab = XsltTextSlab{};
   for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
     XsltNodeCell *next = cell->next;
     qv::rt_free(cell);

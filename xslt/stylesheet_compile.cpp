@@ -73,6 +73,7 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
   if (root) parse_top_level(ctx, quorvel_element_as_node(root));
   if (import) --ctx->import_depth;
   qv::rt_free(ctx->href_stack[--ctx->href_count]);
+  xslt_forget_scopes(ctx);
   quorvel_document_free(module);
 }
 
@@ -189,6 +190,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, Qu
   ctx.function_tail = &sheet->functions;
   parse_top_level(&ctx, quorvel_element_as_node(root));
   xslt_free_strings(ctx.href_stack, ctx.href_count);
+  xslt_compile_sharing_free(&ctx);
   if (ctx.failed) {
     xslt_stylesheet_free(sheet);
     return nullptr;

@@ -40,7 +40,6 @@ void free_instruction_fields(XsltInstruction *in) {
   xslt_free_strings(in->attribute_set_uris, in->attribute_set_count);
   xslt_free_strings(in->ns_copy_prefixes, in->ns_copy_count);
   xslt_free_strings(in->ns_copy_uris, in->ns_copy_count);
-  quorvel_xpath_ns_set_free(in->namespaces);
 }
 
 }  // namespace
@@ -68,7 +67,6 @@ void xslt_template_free(XsltTemplate *tmpl) {
   qv::rt_free(tmpl->name);
   qv::rt_free(tmpl->mode);
   free_instr_list(tmpl->body);
-  quorvel_xpath_ns_set_free(tmpl->namespaces);
   qv::rt_free(tmpl);
 }
 
@@ -156,5 +154,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
   }
   xslt_free_strings(sheet->excluded_prefixes, sheet->excluded_prefix_count);
   xslt_free_strings(sheet->extension_prefixes, sheet->extension_prefix_count);
+  for (size_t i = 0; i < sheet->namespace_set_count; ++i) quorvel_xpath_ns_set_free(sheet->namespace_sets[i]);
+  qv::rt_free(sheet->namespace_sets);
   qv::rt_free(sheet);
 }

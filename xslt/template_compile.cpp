@@ -16,7 +16,7 @@ static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char
     return nullptr;
   }
   auto *pattern = static_cast<XsltMatchPattern *>(qv::rt_calloc(1, sizeof(XsltMatchPattern)));
-  QuorvelXPathCompiled *expression = pattern ? quorvel_xpath_compile(copy) : nullptr;
+  QuorvelXPathCompiled *expression = pattern ? xslt_compile_shared(ctx, copy) : nullptr;
   if (!expression) {
     ctx->failed = 1;
     qv::rt_free(pattern);
@@ -83,7 +83,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
     return;
   }
   tmpl->import_depth = ctx->import_depth;
-  tmpl->namespaces = build_ns_context(element);
+  tmpl->namespaces = xslt_namespaces_in_scope(ctx, element);
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);

@@ -73,7 +73,7 @@ void xslt_write_text(XsltTransformState *state, const char *text, size_t length,
     return;
   }
   if (length == 0 || !state->result_document) return;
-  QuorvelTextRecord *node = quorvel_text_create(text, length, state->result_document->pool, state->result_document);
+  QuorvelTextRecord *node = xslt_result_text(state, text, length);
   if (!node) return;
   node->header.flags |= kTextFlagVerbatim;
   out_append_child(state, parent, &node->header);

@@ -14,6 +14,7 @@
 
 struct OutputBuffer;
 struct XPathNodeArray;
+struct QuorvelPool;
 struct QuorvelXPathResult;
 
 // Records owned by later stages of the engine (keys, accumulators, loaded
@@ -84,6 +85,13 @@ struct XsltPlacement {
   XsltNodeCell *pre_root_tail;
   QuorvelElement *last_append_parent;
   QuorvelNode *last_appended_child;
+};
+
+// The slab that new result text nodes are carved from (result_text_slab):
+// a pool laid over one block of `document`'s pool; both borrowed.
+struct XsltTextSlab {
+  QuorvelDocument *document;
+  QuorvelPool *pool;
 };
 
 // A transform fails, with a message, once templates, built-in rules and
@@ -157,4 +165,5 @@ struct XsltTransformState {
   XsltGeneratedIdTable *generated_ids;
   XsltAvtCell *avt_cache;
   XsltDocumentCell *scratch_documents;
+  XsltTextSlab text_slab;
 };

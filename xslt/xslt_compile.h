@@ -14,6 +14,18 @@ inline constexpr size_t kXsltMaxModuleDepth = 64;
 // the compile.
 inline constexpr int kXsltMaxBodyDepth = 1024;
 
+// An expression compiled earlier in this compile, by the hash of its text.
+struct XsltSharedExpression {
+  QuorvelXPathCompiled *key;  // borrowed from the stylesheet being built; NULL = empty slot
+  uint64_t hash;
+};
+
+// The namespace set of a scope: the element whose declarations decide it.
+struct XsltScopeNamespaces {
+  QuorvelElement *key;  // borrowed; NULL = empty slot
+  QuorvelXPathNamespaceSet *set;  // borrowed from the stylesheet; NULL when no prefix is in scope
+};
+
 struct XsltCompileContext {
   QuorvelDocument *stylesheet_document;  // borrowed
   XsltCompiledStylesheet *stylesheet;
@@ -23,12 +35,26 @@ struct XsltCompileContext {
   size_t href_count;
   size_t href_capacity;
   int body_depth;     // nesting of instruction bodies being compiled
+  // The element whose content is being compiled and whether its
+  // whitespace text is kept (the xml:space rule in force there).
+  QuorvelNode *space_node;
+  bool space_preserved;
   // Where the next entry of each declaration-order list goes.
   XsltTemplate **template_tail;
   XsltInstruction **global_tail;
   XsltKeyDecl **key_tail;
   XsltAccumulator **accumulator_tail;
   XsltFunction **function_tail;
+  // Sharing between the records of this compile (compile_sharing.cpp).
+  XsltSharedExpression *expressions;
+  size_t expression_slots;
+  size_t expression_count;
+  XsltScopeNamespaces *scopes;
+  size_t scope_slots;
+  size_t scope_count;
+  QuorvelElement *last_parent;        // the parent last asked about, and
+  QuorvelElement *last_parent_scope;  // the scope its children inherit
+  size_t namespace_set_capacity;  // of the stylesheet's namespace_sets
 };
 
 // ---- Stylesheets --------------------------------------------------------
@@ -113,6 +139,21 @@ void pat_step_free(XsltPatternStep *step);
 void xslt_pattern_clear(XsltMatchPattern *pattern);
 // Releases a list of pattern records.
 void xslt_pattern_list_free(XsltMatchPattern *list);
+
+// ---- Sharing within one compile -----------------------------------------
+
+// The compiled form of an expression text: a new handle over the tree of an
+// equal text compiled earlier in this compile, else quorvel_xpath_compile.
+// NULL for a NULL or empty text, a syntax error or no memory.
+QuorvelXPathCompiled *xslt_compile_shared(XsltCompileContext *ctx, const char *text);
+// The prefixed namespace declarations in scope at the element (as
+// build_ns_context), as a set the stylesheet owns and the caller borrows;
+// one set per scope. NULL when there are none or memory runs out.
+QuorvelXPathNamespaceSet *xslt_namespaces_in_scope(XsltCompileContext *ctx, QuorvelElement *element);
+// Drops the scopes remembered so far (their elements are about to go).
+void xslt_forget_scopes(XsltCompileContext *ctx);
+// Releases the context's sharing tables (not what they point to).
+void xslt_compile_sharing_free(XsltCompileContext *ctx);
 
 // ---- Helpers ------------------------------------------------------------
 

@@ -163,7 +163,7 @@ struct XsltInstruction {
   char **attribute_set_names;
   char **attribute_set_uris;
   size_t attribute_set_count;
-  QuorvelXPathNamespaceSet *namespaces;
+  QuorvelXPathNamespaceSet *namespaces;  // borrowed from the stylesheet's namespace_sets
   char **ns_copy_prefixes;
   char **ns_copy_uris;
   size_t ns_copy_count;
@@ -189,7 +189,7 @@ struct XsltTemplate {
   XsltInstruction *body;
   uint64_t declaration_index;
   int32_t import_depth;
-  QuorvelXPathNamespaceSet *namespaces;
+  QuorvelXPathNamespaceSet *namespaces;  // borrowed from the stylesheet's namespace_sets
   XsltTemplate *next;
 };
 
@@ -339,6 +339,10 @@ struct XsltCompiledStylesheet {
   size_t extension_prefix_count;
   int32_t standalone;  // -1 unset
   char *media_type;
+  // The namespace sets that templates and instructions borrow: one per
+  // scope of declarations, shared by every record compiled in it.
+  QuorvelXPathNamespaceSet **namespace_sets;
+  size_t namespace_set_count;
 };
 
 // The handle of the public interface: the stylesheet document (kept for the

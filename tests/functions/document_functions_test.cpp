@@ -1,4 +1,4 @@
-// doc, parse-xml, collection, the unparsed-text functions, json-doc, the
+// doc, parse-xml, parse-xml-fragment, collection, the unparsed-text functions, json-doc, the
 // environment functions and path, over small files in the test's temporary
 // directory.
 #include <gtest/gtest.h>
@@ -49,6 +49,7 @@ TEST(DocumentFunctions, ErrorCodes) {
   } cases[] = {
       {"try { doc('/nonexistent') } catch * { $err:code }", "FODC0002"},
       {"try { parse-xml('<a>') } catch * { $err:code }", "FODC0006"},
+      {"try { parse-xml-fragment('<a>') } catch * { $err:code }", "FODC0006"},
       {"try { collection() } catch * { $err:code }", "FODC0002"},
   };
   for (const auto &c : cases) {
@@ -66,6 +67,53 @@ TEST(DocumentFunctions, ParseXmlAndCollections) {
   EXPECT_EQ(items(d, "uri-collection()"), "");
 }
 
+// A fragment may hold any mix of top-level nodes, or none; they become the
+// children of the result's document node, with no wrapper around them.
+TEST(DocumentFunctions, ParseXmlFragmentTable) {
+  EvalDoc d("<r/>");
+  const qvtest::ItemCase cases[] = {
+      {"parse-xml-fragment('<a>1</a>text<b>2</b>')/node()", "n:1|n:text|n:2"},
+      {"name(parse-xml-fragment('<a/>text<b/>')/*[1])", "untyped:a"},
+      {"count(parse-xml-fragment('<a/><b/><c/>')/*)", "untyped:3"},
+      {"parse-xml-fragment('text')", "n:text"},
+      {"count(parse-xml-fragment('text')/*)", "untyped:0"},
+      {"count(parse-xml-fragment('')/node())", "untyped:0"},
+      {"parse-xml-fragment('a &amp; &#x42;')", "n:a & B"},
+      {"parse-xml-fragment('<!--c--><?p d?>x')/node()", "n:c|n:d|n:x"},
+      // The wrapper is nobody's parent or ancestor, and its namespace
+      // declaration is not in scope of the fragment.
+      {"count(parse-xml-fragment('<a><b/></a>')//b/ancestor::*)", "untyped:1"},
+      {"count(parse-xml-fragment('<a/>t')/node()/..)", "untyped:0"},
+      {"parse-xml-fragment('<a/>')/a/namespace::*", "n:http://www.w3.org/XML/1998/namespace"},
+      {"parse-xml-fragment('<p:a xmlns:p=\"urn:p\"/>')/*/namespace-uri()", "s:urn:p"},
+      {"path(parse-xml-fragment('<a/><a/>')/a[2])", "untyped:/a[2]"},
+      {"parse-xml-fragment('<a/>x<b/>')/a/following-sibling::node()", "n:x|n:"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
+}
+
+TEST(DocumentFunctions, ParseXmlFragmentRefusesWhatIsNotAFragment) {
+  EvalDoc d("<r/>");
+  const char *const bad[] = {
+      "parse-xml-fragment('<a>')",
+      "parse-xml-fragment('</a>')",
+      "parse-xml-fragment('<a></b>')",
+      // Text that closes the wrapper early cannot make a document either.
+      "parse-xml-fragment('</quorvel:frag><x/><quorvel:frag xmlns:quorvel=\"urn:quorvel:frag\">')",
+  };
+  for (const char *expr : bad) EXPECT_EQ(d.failure(expr), "parse-xml-fragment(): invalid XML") << expr;
+  EXPECT_EQ(d.failure("parse-xml-fragment($missing)").find("parse-xml-fragment"), std::string::npos);
+}
+
+TEST(DocumentFunctions, ParseXmlFragmentUnderAllocationFailures) {
+  EvalDoc d("<r/>");
+  const char *const exprs[] = {
+      "parse-xml-fragment('<a>1</a>text<b>2</b>')/node()",
+      "parse-xml-fragment('')",
+  };
+  qvtest::check_items_under_alloc_failures(d, exprs);
+}
+
 // Nodes of a loaded or parsed document stay readable after the evaluation
 // that made them has returned, until the context document is freed.
 TEST(DocumentFunctions, LoadedNodesOutliveTheEvaluation) {
@@ -73,11 +121,14 @@ TEST(DocumentFunctions, LoadedNodesOutliveTheEvaluation) {
   EvalDoc d("<r/>");
   QuorvelXPathResult *loaded = quorvel_xpath_eval(d.doc(), nullptr, call("doc", good, ")//item").c_str());
   QuorvelXPathResult *parsed = quorvel_xpath_eval(d.doc(), nullptr, "parse-xml('<p>parsed</p>')/p");
+  QuorvelXPathResult *fragment = quorvel_xpath_eval(d.doc(), nullptr, "parse-xml-fragment('x<f>fragment</f>')/f");
   ASSERT_NE(loaded, nullptr) << d.error();
   ASSERT_NE(parsed, nullptr) << d.error();
+  ASSERT_NE(fragment, nullptr) << d.error();
   QuorvelXPathResult *other = quorvel_xpath_eval(d.doc(), nullptr, "1 + 1");
   quorvel_xpath_result_free(other);
-  for (auto [r, expected] : {std::pair{loaded, "kept"}, std::pair{parsed, "parsed"}}) {
+  for (auto [r, expected] :
+       {std::pair{loaded, "kept"}, std::pair{parsed, "parsed"}, std::pair{fragment, "fragment"}}) {
     char *text = quorvel_xpath_result_string(r);
     EXPECT_STREQ(text, expected);
     quorvel_free_string(text);
@@ -114,6 +165,9 @@ TEST(DocumentFunctions, JsonDoc) {
   EXPECT_EQ(d.str(("map:get(" + call("json-doc", json) + ", 'b')").c_str()), "x");
   EXPECT_EQ(d.failure(call("json-doc", junk).c_str()), "json-doc(): cannot load JSON");
   EXPECT_EQ(d.failure("json-doc('/nonexistent')"), "json-doc(): cannot load JSON");
+  std::string deep = write_file("qv_deep.json", std::string(5000, '['));
+  std::string message = d.failure(call("json-doc", deep).c_str());
+  EXPECT_NE(message.find("nested deeper than"), std::string::npos) << message;
 }
 
 TEST(DocumentFunctions, EnvironmentIsReadOnEveryCall) {

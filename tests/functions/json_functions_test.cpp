@@ -54,6 +54,9 @@ TEST(JsonFunctions, DeepNestingIsRefusedWithAMessage) {
   expr.append(deep).append("')");
   std::string message = d.failure(expr.c_str());
   EXPECT_NE(message.find("nested deeper than"), std::string::npos) << message;
+  expr.assign("json-to-xml('").append(deep).append("')");
+  message = d.failure(expr.c_str());
+  EXPECT_NE(message.find("nested deeper than"), std::string::npos) << message;
   std::string fine(100, '[');
   fine.append(100, ']');
   expr.assign("map:size(parse-json('").append(fine).append("'))");

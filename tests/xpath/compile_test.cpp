@@ -83,4 +83,56 @@ TEST(XPathCompile, AllocationFailures) {
   });
 }
 
+// A shared handle is what compiling the same text again would give, without
+// a parse: the same tree with a reference of its own, which keeps a retired
+// tree alive after the first handle is gone.
+TEST(XPathCompile, SharedHandlesHoldTheTreeOnTheirOwn) {
+  const std::string name = text_for_slot(5);
+  const std::string text = "self::" + name + "[@k = 'v']";
+  QuorvelXPathCompiled *first = quorvel_xpath_compile(text.c_str());
+  ASSERT_NE(first, nullptr);
+  XPathAstNode *tree = first->tree;
+  uint64_t parses = xpath_parse_counter();
+  QuorvelXPathCompiled *shared = xpath_compiled_share(first);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(xpath_parse_counter(), parses);
+  EXPECT_EQ(shared->tree, tree);
+  EXPECT_EQ(quorvel_xpath_compiled_text(shared), text);
+  EXPECT_NE(quorvel_xpath_compiled_text(shared), quorvel_xpath_compiled_text(first));
+  EXPECT_EQ(xpath_ast_cache_references(tree), 2);
+  std::string texts[kXPathCacheSlots];
+  fill_table(texts);
+  ASSERT_TRUE(xpath_ast_cache_is_retired(tree));
+  quorvel_xpath_compiled_free(first);
+  EXPECT_EQ(xpath_ast_cache_references(tree), 1);
+  const std::string xml = "<" + name + " k='v'/>";
+  QuorvelDocument *doc = quorvel_parse_string(xml.data(), xml.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  QuorvelNode *root = quorvel_element_as_node(quorvel_document_root(doc));
+  QuorvelXPathResult *result = quorvel_xpath_compiled_eval(shared, doc, root);
+  EXPECT_EQ(quorvel_xpath_result_count(result), 1u);
+  quorvel_xpath_result_free(result);
+  quorvel_document_free(doc);
+  quorvel_xpath_compiled_free(shared);
+  EXPECT_EQ(xpath_ast_cache_references(tree), -1);
+  EXPECT_EQ(xpath_compiled_share(nullptr), nullptr);
+}
+
+TEST(XPathCompile, SharingWhenMemoryRunsOut) {
+  QuorvelXPathCompiled *first = quorvel_xpath_compile("a/b[@c]");
+  ASSERT_NE(first, nullptr);
+  qvtest::run_with_alloc_failures([&](long failing) {
+    QuorvelXPathCompiled *shared = xpath_compiled_share(first);
+    if (failing != 0 && qvtest::alloc_failure_fired()) {
+      EXPECT_EQ(shared, nullptr);
+    } else {
+      ASSERT_NE(shared, nullptr);
+      EXPECT_EQ(shared->tree, first->tree);
+    }
+    quorvel_xpath_compiled_free(shared);
+    EXPECT_EQ(xpath_ast_cache_references(first->tree), 1);
+  });
+  quorvel_xpath_compiled_free(first);
+}
+
 }  // namespace

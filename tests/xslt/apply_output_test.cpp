@@ -158,6 +158,57 @@ TEST(XsltApplyOutput, CopyKeepsNamesNamespacesAndAttributes) {
   EXPECT_EQ(transform(root_template("<xsl:copy><x/></xsl:copy><y/>"), "<r/>"), "<?xml version=\"1.0\"?>\n<y/>");
 }
 
+TEST(XsltApplyOutput, ALargeIdentityResultKeepsEveryText) {
+  // Far more text than a result document's first arena holds, in texts of
+  // every size up to past the largest that shares a block with others.
+  std::string source = "<r>";
+  for (int i = 0; i < 6000; ++i)
+    source += "<i n=\"" + std::to_string(i) + "\">" + std::string(static_cast<size_t>(1 + i % 1500), 'a' + i % 26) + "</i>";
+  source += "</r>";
+  auto xslt = compile("<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/>"
+                      "</xsl:copy></xsl:template>");
+  EXPECT_EQ(apply_text(xslt, source), "<?xml version=\"1.0\"?>\n" + source);
+}
+
+TEST(XsltApplyOutput, LargeCapturedContentBesideTheResult) {
+  // Each variable's scratch document outgrows its arena while the result
+  // document keeps receiving text between the captures.
+  std::string source = "<r>";
+  for (int i = 0; i < 200; ++i) source += "<i>" + std::string(400, 'a' + i % 26) + "</i>";
+  source += "</r>";
+  auto xslt = compile(root_template("<out><xsl:for-each select=\"r/i\"><xsl:variable name=\"v\">"
+                                    "<w><xsl:copy-of select=\"/r/i\"/></w></xsl:variable><n>"
+                                    "<xsl:value-of select=\"string-length($v) + position()\"/></n></xsl:for-each></out>"));
+  std::string expected = "<?xml version=\"1.0\"?>\n<out>";
+  for (int i = 1; i <= 200; ++i) expected += "<n>" + std::to_string(80000 + i) + "</n>";
+  EXPECT_EQ(apply_text(xslt, source), expected + "</out>");
+}
+
+TEST(XsltApplyOutput, AVariableOfSeveralTopLevelNodesHasAllTheirText) {
+  EXPECT_EQ(transform(root_template("<xsl:variable name=\"v\"><a>x<b>y</b></a><c>z</c></xsl:variable>"
+                                    "<o><xsl:value-of select=\"string($v)\"/>|<xsl:value-of select=\"count($v/*)\"/></o>"),
+                      "<r/>"),
+            "<?xml version=\"1.0\"?>\n<o>xyz|2</o>");
+}
+
+TEST(XsltApplyOutput, CopyDeclaresThePrefixesItUsesBeyondTheCap) {
+  // 40 prefixes in scope, the outermost ones used by the copied element
+  // and its attribute: past the cap of 32 copied declarations, but declared.
+  std::string source = "<r";
+  for (int i = 0; i < 40; ++i) source += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+  source += "><p39:e p38:a=\"v\"/></r>";
+  for (const char *copy : {"<xsl:copy><xsl:copy-of select=\"@*\"/></xsl:copy>", "<xsl:copy-of select=\".\"/>"}) {
+    auto xslt = compile(root_template("<xsl:for-each select=\"r/*\">" + std::string(copy) + "</xsl:for-each>"));
+    std::string text = apply_text(xslt, source);
+    auto reparsed = parse_document(text.substr(text.find('<', 1)));
+    ASSERT_NE(reparsed, nullptr) << copy << ": " << text;
+    QuorvelElement *root = quorvel_document_root(reparsed.get());
+    EXPECT_STREQ(quorvel_element_namespace(root), "urn:39") << copy;
+    EXPECT_STREQ(quorvel_element_namespace_for_prefix(root, "p38"), "urn:38") << copy;
+    EXPECT_LE(quorvel_element_namespace_count(root), 34u) << copy;
+  }
+}
+
 TEST(XsltApplyOutput, CopyOfWritesValuesAndCopiesEveryKind) {
   struct Case {
     const char *body;

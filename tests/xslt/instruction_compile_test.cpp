@@ -202,6 +202,17 @@ TEST(XsltInstructions, LiteralResultElements) {
   EXPECT_EQ(out->default_namespace_position, 0);
 }
 
+// The qualified name is kept whole, however long.
+TEST(XsltInstructions, LiteralElementNamesKeepTheirPrefix) {
+  const std::string long_local(300, 'n');
+  for (const std::string &name : {std::string("p:out"), std::string("out"), "p:" + long_local, long_local}) {
+    auto xslt = template_body("<" + name + " xmlns:p=\"urn:p\"/>");
+    ASSERT_NE(xslt, nullptr) << name;
+    EXPECT_EQ(body_of(xslt)->name, name);
+    EXPECT_STREQ(body_of(xslt)->namespace_uri, name.rfind("p:", 0) == 0 ? "urn:p" : "");
+  }
+}
+
 TEST(XsltInstructions, SortKeysAreAlsoBodyEntries) {
   auto xslt = template_body("<xsl:for-each select=\"a\"><xsl:sort select=\"@k\" data-type=\"number\" "
                             "order=\"descending\" case-order=\"upper-first\"/><xsl:sort/><x/></xsl:for-each>");

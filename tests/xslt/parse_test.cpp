@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "xpath/binding_sets.h"
 #include "xslt_fixture.h"
 
 namespace {
@@ -251,6 +252,27 @@ TEST_F(ModuleFiles, NothingCompiledPointsIntoAModuleDocument) {
   EXPECT_STREQ(sheet->attribute_sets->attributes->value, "1");
   EXPECT_STREQ(sheet->decimal_formats->next->decimal_separator, ",");
   EXPECT_STREQ(sheet->encoding, "UTF-8");
+}
+
+// Two modules of the same shape, one after the other, declare the same
+// prefix for different namespaces: each module's records see its own
+// binding, although the second document may take the first one's memory.
+TEST_F(ModuleFiles, EachModuleKeepsItsOwnNamespaceBindings) {
+  for (const char *n : {"1", "2"})
+    write(std::string("m") + n + ".xsl", std::string("<xsl:template match=\"x\" name=\"t") + n +
+                                             "\" xmlns:a=\"urn:" + n + "\"><xsl:value-of select=\"a:v\"/>"
+                                             "</xsl:template>");
+  write("main.xsl", "<xsl:include href=\"m1.xsl\"/><xsl:include href=\"m2.xsl\"/>");
+  xslttest::XsltPtr xslt(quorvel_xslt_parse_file("main.xsl"));
+  ASSERT_NE(xslt, nullptr);
+  for (const char *n : {"1", "2"}) {
+    const XsltTemplate *t = xslt_find_named_template(xslt->stylesheet, (std::string("t") + n).c_str());
+    ASSERT_NE(t, nullptr) << n;
+    ASSERT_NE(t->namespaces, nullptr) << n;
+    ASSERT_NE(t->body, nullptr) << n;
+    EXPECT_EQ(t->body->namespaces, t->namespaces) << n;
+    EXPECT_STREQ(quorvel_xpath_ns_lookup(t->namespaces, "a", 1), (std::string("urn:") + n).c_str());
+  }
 }
 
 TEST(XsltParse, SeveralThreadsCompileAtOnce) {

@@ -188,20 +188,20 @@ TEST(XsltResultTree, DeepCopyKeepsThePrefixesItsNamesUse) {
   // and its attribute use are always declared.
   std::string open = "<r";
   for (int i = 0; i < 40; ++i) open += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
-  auto source = xslttest::parse_document(open + "><p0:x p1:a=\"v\"/></r>");
+  auto source = xslttest::parse_document(open + "><p39:x p38:a=\"v\"/></r>");
   ASSERT_NE(source, nullptr);
   ResultRun run;
   copy_node_deep(run.get(), quorvel_element_as_node(first_element(root_of(source))), nullptr);
   QuorvelElement *copy = quorvel_document_root(run.doc());
   ASSERT_NE(copy, nullptr);
   EXPECT_LE(quorvel_element_namespace_count(copy), 34u);
-  EXPECT_STREQ(quorvel_element_lookup_namespace(copy, "p0"), "urn:0");
-  EXPECT_STREQ(quorvel_element_lookup_namespace(copy, "p1"), "urn:1");
+  EXPECT_STREQ(quorvel_element_lookup_namespace(copy, "p39"), "urn:39");
+  EXPECT_STREQ(quorvel_element_lookup_namespace(copy, "p38"), "urn:38");
   // The text re-parses: every prefix written is declared.
   std::string text = run.serialized();
   auto reparsed = xslttest::parse_document(text);
   ASSERT_NE(reparsed, nullptr) << text;
-  EXPECT_STREQ(quorvel_element_namespace(quorvel_document_root(reparsed.get())), "urn:0");
+  EXPECT_STREQ(quorvel_element_namespace(quorvel_document_root(reparsed.get())), "urn:39");
 }
 
 TEST(XsltResultTree, DeepCopyOfAPrefixedElementDeclaresItsPrefixOnce) {
