@@ -62,6 +62,13 @@ TEST(XsltResultInstructions, AttributeNamespacesGetPrefixesAndDeclarations) {
         << c.content;
 }
 
+// Nodes made inside content whose text is captured belong to no output.
+TEST(XsltResultInstructions, CapturedContentKeepsOnlyItsText) {
+  EXPECT_EQ(body(run_templates(in_root("<xsl:attribute name=\"a\">v<b>w</b><xsl:comment>c</xsl:comment>"
+                                       "</xsl:attribute><xsl:comment>x<b/></xsl:comment>"))),
+            "<out a=\"v\"><!--x--></out>");
+}
+
 TEST(XsltResultInstructions, ComputedElementsTakeTheirNamespace) {
   struct Case {
     const char *content;
