@@ -1,24 +1,33 @@
-// The serialized result of a transform: the XML declaration, the top-level
-// nodes made before the root element, the root's document, the nodes placed
-// after the root, and the final line feed of indented output. Every piece
-// is written into one output buffer; a buffer that could not grow gives
-// NULL rather than a shortened text.
+// The serialized result of a transform: the XML declaration, the document
+// type line, the top-level nodes made before the root element, the root's
+// document, the nodes placed after the root, and the final line feed of
+// indented output; the html rules where they apply, the text method,
+// character maps and the output encoding. Every piece is written into one
+// output buffer; a buffer that could not grow, or a conversion that ran out
+// of memory, gives NULL rather than a shortened or unconverted text.
 #include <cstring>
 #include <string_view>
 
+#include "core/alloc.h"
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"
 #include "xslt/apply_internal.h"
 #include "xslt/engine.h"
+#include "xslt/result_serialize.h"
 
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\"?>\n";
 
-bool wants_declaration(const XsltCompiledStylesheet *sheet) {
-  return !sheet->omit_xml_declaration && !sheet->method_text && !sheet->method_html;
+bool wants_declaration(const XsltCompiledStylesheet *sheet, int html = 0) {
+  return !sheet->omit_xml_declaration && !sheet->method_text && !sheet->method_html && !html;
+}
+
+// Indentation: asked for, or left open under the html rules.
+int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
+  return sheet->indent == 1 || (sheet->indent == -1 && html) ? 2 : 0;
 }
 
 char *direct_text(const XsltTransformState *state) {
@@ -40,10 +49,10 @@ void append_owned(OutputBuffer *out, char *text) {
   quorvel_free_string(text);
 }
 
-void append_pre_root(OutputBuffer *out, const XsltTransformState *state, const QuorvelSerializeOptions *options,
-                     const SerializerSettings *settings) {
+void append_pre_root(OutputBuffer *out, const XsltTransformState *state, int html,
+                     const QuorvelSerializeOptions *options, const SerializerSettings *settings) {
   for (const XsltNodeCell *cell = state->placement.pre_root_nodes; cell; cell = cell->next)
-    append_owned(out, serialize_frag_node_text(cell->node, 0, options, settings));
+    append_owned(out, serialize_frag_node_text(cell->node, html, options, settings));
 }
 
 char *rootless_text(const XsltTransformState *state) {
@@ -51,8 +60,9 @@ char *rootless_text(const XsltTransformState *state) {
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
   if (wants_declaration(sheet)) buffer_append_len(out, kDeclaration.data(), kDeclaration.size());
-  QuorvelSerializeOptions options{sheet->indent == 1 ? 2 : 0, 0, nullptr};
-  append_pre_root(out, state, &options, nullptr);
+  int html = sheet->method_html ? 1 : 0;
+  QuorvelSerializeOptions options{indent_for(sheet, html), 0, nullptr};
+  append_pre_root(out, state, html, &options, nullptr);
   return output_buffer_take(out, nullptr);
 }
 
@@ -72,20 +82,34 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
     quorvel_document_set_standalone(doc, sheet->standalone);
     if (!quorvel_document_version(doc)) quorvel_document_set_version(doc, "1.0");
   }
-  QuorvelSerializeOptions options{sheet->indent == 1 ? 2 : 0, wants_declaration(sheet) ? 1 : 0, sheet->encoding};
+  int html = effective_html_method(sheet, root);
+  QuorvelSerializeOptions options{indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0, sheet->encoding};
   SerializerSettings settings{};
   settings.cdata_elements = sheet->cdata_elements;
   settings.cdata_element_count = sheet->cdata_element_count;
-  settings.whitespace_text_is_content = options.indent != 0;
+  settings.method = html ? kSerializeHtml : 0;
+  settings.whitespace_text_is_content = !html && options.indent != 0;
+  settings.xhtml = html ? 0 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
+  unsigned long failures = qv::failed_allocations();
+  if (html) inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8");
+  char *doctype = xslt_doctype_line(sheet, root, html);
+  if (qv::failed_allocations() != failures) {
+    quorvel_free_string(doctype);
+    return nullptr;
+  }
 
   OutputBuffer *pre_root = output_buffer_create();
-  if (!pre_root) return nullptr;
-  append_pre_root(pre_root, state, &options, &settings);
+  if (!pre_root) {
+    quorvel_free_string(doctype);
+    return nullptr;
+  }
+  append_pre_root(pre_root, state, html, &options, &settings);
   QuorvelNode *trailing = detach_trailing(doc, root);
   size_t body_length = 0;
   char *body = document_serialize_with_length(doc, &options, &settings, &body_length);
   if (!body || pre_root->error) {
     quorvel_free_string(body);
+    quorvel_free_string(doctype);
     output_buffer_destroy(pre_root);
     return nullptr;
   }
@@ -100,7 +124,7 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
   }
   // The common shape, the serialized document as it stands, is handed on
   // without a copy.
-  bool as_is = !pre_root->length && !trailing && !options.indent &&
+  bool as_is = !doctype && !pre_root->length && !trailing && !options.indent &&
                (declaration.empty() || rest.data() == declaration.data() + declaration.size() + 1);
   if (as_is) {
     output_buffer_destroy(pre_root);
@@ -109,6 +133,7 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
   OutputBuffer *out = output_buffer_create();
   if (!out) {
     quorvel_free_string(body);
+    quorvel_free_string(doctype);
     output_buffer_destroy(pre_root);
     return nullptr;
   }
@@ -118,14 +143,39 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
     buffer_append_len(out, declaration.data(), declaration.size());
     buffer_append_char(out, '\n');
   }
+  if (doctype) buffer_append_len(out, doctype, std::strlen(doctype));
+  quorvel_free_string(doctype);
   buffer_append_len(out, pre_root->data, pre_root->length);
   output_buffer_destroy(pre_root);
   buffer_append_len(out, rest.data(), rest.size());
   quorvel_free_string(body);
   for (QuorvelNode *n = trailing; n; n = quorvel_node_get_next_sibling(n))
-    append_owned(out, serialize_frag_node_text(n, 0, &options, &settings));
+    append_owned(out, serialize_frag_node_text(n, html, &options, &settings));
   if (options.indent) buffer_append_char(out, '\n');
   return output_buffer_take(out, nullptr);
+}
+
+// Character maps, then the output encoding, on a finished text (released
+// here). NULL when a conversion ran out of memory: the text would otherwise
+// go out unconverted.
+char *converted(const XsltCompiledStylesheet *sheet, char *text) {
+  if (!text) return nullptr;
+  unsigned long failures = qv::failed_allocations();
+  char *mapped = xslt_apply_output_charmaps(sheet, text);
+  if (mapped) {
+    quorvel_free_string(text);
+    text = mapped;
+  }
+  char *encoded = xslt_encode_output(sheet->encoding, text);
+  if (encoded) {
+    quorvel_free_string(text);
+    text = encoded;
+  }
+  if (qv::failed_allocations() != failures) {
+    quorvel_free_string(text);
+    return nullptr;
+  }
+  return text;
 }
 
 }  // namespace
@@ -178,7 +228,10 @@ char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const ch
   } else {
     QuorvelDocument *doc = xslt_take_result_document(state);
     QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-    text = root ? rooted_text(state, doc, root) : rootless_text(state);
+    if (state->stylesheet->method_text)
+      text = xslt_text_method_output(doc, state->placement.pre_root_nodes);
+    else
+      text = root ? converted(state->stylesheet, rooted_text(state, doc, root)) : rootless_text(state);
     quorvel_document_free(doc);
   }
   xslt_exec_free(state);

@@ -238,3 +238,44 @@ QUORVEL_XSLT_HANDLER(op_document);
 QUORVEL_XSLT_HANDLER(op_merge);
 QUORVEL_XSLT_HANDLER(op_result_document);
 QUORVEL_XSLT_HANDLER(op_unknown_xsl);
+
+// ---- Result-building helpers ---------------------------------------------
+
+// `capturing` while only text is captured: nodes made at the top level of
+// the captured content belong to no output and are not placed.
+inline constexpr int32_t kXsltCaptureTextOnly = 2;
+// Runs the list with its top-level text captured (text written inside
+// elements the list makes is not part of it, nor are those elements). Returns the list's result;
+// *text receives a new heap string (quorvel_free_string), "" when nothing
+// was written, NULL when memory ran out.
+int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context, char **text);
+// Links a new non-element node under output_parent, or at the top level;
+// a node that could not be made (NULL) fails the transform.
+void xslt_place_leaf(XsltTransformState *state, QuorvelNode *node);
+// Adds the declaration to a result element; no memory fails the transform.
+void xslt_declare_namespace(XsltTransformState *state, QuorvelElement *element, const char *prefix, const char *uri);
+
+// A name or namespace text of an instruction: evaluated as a value template
+// when it holds "{", else copied. A new heap string; NULL for a NULL or empty
+// text, or (with the transform failed) when memory runs out or the
+// evaluation failed.
+char *xslt_computed_text(XsltTransformState *state, const char *text, QuorvelNode *context);
+// Names computed at run time, checked before they reach the result.
+bool xslt_is_ncname(const char *name);
+bool xslt_is_qname(const char *name);
+// A new heap string: "-" followed by "-" or ending the text gets a space
+// after it, so that the comment cannot close early. NULL without memory.
+char *xslt_comment_safe(const char *text);
+// A new heap string with every "?>" written "? >". NULL without memory.
+char *xslt_pi_data_safe(const char *text);
+
+// Literal result elements: the libxslt test extension element, and the
+// name after the stylesheet's namespace aliases (in `buffer`, or `name`
+// itself when no alias applies).
+bool xslt_is_test_extension(const XsltInstruction *instruction);
+int xslt_write_test_extension(XsltTransformState *state);
+inline constexpr size_t kXsltAliasNameSize = 128;
+// An aliased element takes the namespace its result prefix is bound to
+// (*uri, NULL for none); *aliased tells whether an alias applied.
+const char *xslt_alias_name(const XsltTransformState *state, const XsltInstruction *instruction, const char *name,
+                            char (&buffer)[kXsltAliasNameSize], const char **uri, bool *aliased);

@@ -1,5 +1,6 @@
 // The literal result element handler: markup written straight into the
-// text buffer in direct mode, a new result element in tree mode.
+// text buffer in direct mode, a new result element in tree mode, under the
+// name the stylesheet's namespace aliases give it.
 #include <strings.h>
 
 #include <cstring>
@@ -132,7 +133,18 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_result_elem) {
-  const char *name = instruction->name && *instruction->name ? instruction->name : "element";
+  if (xslt_is_test_extension(instruction)) return xslt_write_test_extension(state);
+  char alias_buffer[kXsltAliasNameSize];
+  const char *alias_uri = nullptr;
+  bool aliased = false;
+  const char *name = xslt_alias_name(state, instruction, instruction->name && *instruction->name ? instruction->name : "element",
+                                     alias_buffer, &alias_uri, &aliased);
+  XsltInstruction renamed;
+  if (aliased) {
+    renamed = *instruction;
+    renamed.namespace_uri = const_cast<char *>(alias_uri ? alias_uri : "");
+    instruction = &renamed;
+  }
   char prefix[96];
   bool short_prefix = name_prefix(name, prefix);
   if (state->direct_mode) {

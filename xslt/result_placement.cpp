@@ -57,7 +57,7 @@ void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelEl
     return;
   }
   QuorvelDocument *doc = state->result_document;
-  if (!doc) return;
+  if (!doc || state->capturing == kXsltCaptureTextOnly) return;
   if (!document_root_element(doc)) {
     if (quorvel_document_set_root_ex(doc, element, nullptr) == QUORVEL_OK) state->placement.last_top_level_node = nullptr;
     return;
@@ -66,7 +66,7 @@ void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelEl
 }
 
 XsltNodeCell *xslt_append_fragment_node(XsltTransformState *state, QuorvelNode *node) {
-  if (!state || !node || !state->result_document) return nullptr;
+  if (!state || !node || !state->result_document || state->capturing == kXsltCaptureTextOnly) return nullptr;
   if (document_root_element(state->result_document)) {
     link_after_root(state, node);
     return nullptr;

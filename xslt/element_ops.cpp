@@ -1,0 +1,256 @@
+// xsl:element and xsl:attribute: elements and attributes with computed
+// names and namespaces.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/attribute.h"
+#include "core/element.h"
+#include "xpath/binding_sets.h"
+#include "xslt/engine.h"
+
+namespace {
+
+// The URI the instruction's namespace set binds to the prefix, or NULL.
+const char *instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
+  const QuorvelXPathNamespaceSet *set = instruction->namespaces;
+  if (!set) return nullptr;
+  for (uint64_t i = 0; i < set->count; ++i) {
+    const char *p = set->prefixes[i];
+    if (p && std::strlen(p) == length && std::memcmp(p, prefix, length) == 0) return set->uris[i];
+  }
+  return nullptr;
+}
+
+bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+
+// Whether the element itself (not an ancestor) declares the prefix.
+bool declares_here(QuorvelElement *element, const char *prefix) {
+  size_t count = quorvel_element_namespace_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *p = quorvel_element_namespace_decl_prefix(element, i);
+    if (same(p ? p : "", prefix)) return true;
+  }
+  return false;
+}
+
+struct NamespaceChoice {
+  char *uri;           // owned; NULL: no namespace
+  bool from_text;      // given by the namespace attribute
+};
+
+// The namespace of a computed name: the namespace attribute's value when it
+// is given and not empty, else the binding of the name's prefix in the
+// instruction's scope. False after a failed evaluation.
+bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                      const char *name, NamespaceChoice *choice) {
+  *choice = {};
+  if (instruction->namespace_uri && *instruction->namespace_uri) {
+    char *uri = xslt_computed_text(state, instruction->namespace_uri, context);
+    if (state->failed) {
+      qv::rt_free(uri);
+      return false;
+    }
+    if (uri && *uri) {
+      choice->uri = uri;
+      choice->from_text = true;
+      return true;
+    }
+    qv::rt_free(uri);
+  }
+  const char *colon = std::strchr(name, ':');
+  if (colon && colon != name) {
+    const char *uri = instruction_prefix_uri(instruction, name, static_cast<size_t>(colon - name));
+    if (uri && *uri) choice->uri = qv::rt_strdup(uri);
+    if (uri && *uri && !choice->uri) {
+      xslt_fail(state, "out of memory resolving \"%s\"", name);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool prefix_is(const char *name, const char *prefix) {
+  size_t length = std::strlen(prefix);
+  return std::strncmp(name, prefix, length) == 0 && name[length] == ':';
+}
+
+int run_with_parent(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *element,
+                    QuorvelNode *context) {
+  xslt_apply_attr_sets(state, instruction, element, context);
+  QuorvelElement *saved = state->output_parent;
+  state->output_parent = element;
+  int result = xslt_exec_instrs(state, instruction->body, context);
+  state->output_parent = saved;
+  return result;
+}
+
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_element) {
+  char *name = xslt_computed_text(state, instruction->name, context);
+  if (!name) return state->failed ? -1 : 0;
+  if (!xslt_is_qname(name)) {
+    xslt_fail(state, "xsl:element: \"%s\" is not a valid element name", name);
+    qv::rt_free(name);
+    return -1;
+  }
+  NamespaceChoice choice;
+  if (!choose_namespace(state, instruction, context, name, &choice)) {
+    qv::rt_free(name);
+    return -1;
+  }
+  // A prefix that nothing binds would leave the result without a binding
+  // for it.
+  if (!choice.uri && std::strchr(name, ':') && !prefix_is(name, "xml")) {
+    xslt_fail(state, "xsl:element: the prefix of \"%s\" is not declared", name);
+    qv::rt_free(name);
+    return -1;
+  }
+  QuorvelElement *element = quorvel_element_create(state->result_document, name);
+  qv::rt_free(name);
+  if (!element) {
+    qv::rt_free(choice.uri);
+    xslt_fail(state, "xsl:element: out of memory");
+    return -1;
+  }
+  if (choice.uri) quorvel_element_set_namespace_uri(element, choice.uri);
+  QuorvelElement *parent = state->output_parent;
+  out_place_elem(state, parent, element);
+  const char *prefix = quorvel_element_get_prefix(element);
+  if (!prefix) prefix = "";
+  if (choice.uri) {
+    if (!result_ns_in_scope(element, prefix, choice.uri))
+      xslt_declare_namespace(state, element, prefix, choice.uri);
+  } else if (!*prefix && parent) {
+    // An element in no namespace below a default namespace undeclares it.
+    const char *inherited = quorvel_element_lookup_namespace(parent, nullptr);
+    if (inherited && *inherited) xslt_declare_namespace(state, element, "", "");
+  }
+  qv::rt_free(choice.uri);
+  return run_with_parent(state, instruction, element, context);
+}
+
+namespace {
+
+constexpr size_t kMaxDeclaredPrefix = 79;
+
+// A new heap string "prefix:local".
+char *joined_name(const char *prefix, const char *local) {
+  size_t a = std::strlen(prefix), b = std::strlen(local);
+  char *out = static_cast<char *>(qv::rt_alloc(a + b + 2));
+  if (!out) return nullptr;
+  std::memcpy(out, prefix, a);
+  out[a] = ':';
+  std::memcpy(out + a + 1, local, b + 1);
+  return out;
+}
+
+// The first generated prefix "ns_N" that the element does not resolve yet.
+void generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
+  for (int n = 1; n < 999; ++n) {
+    std::snprintf(prefix, sizeof prefix, "ns_%d", n);
+    if (!quorvel_element_lookup_namespace(element, prefix)) return;
+  }
+  std::snprintf(prefix, sizeof prefix, "ns_999");
+}
+
+// The attribute's name in the result, with the declaration of its prefix
+// made on the parent where one is needed. A new heap string (`name` is
+// taken over), or NULL when memory runs out.
+char *attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri) {
+  const char *colon = std::strchr(name, ':');
+  if (!colon && std::strcmp(uri, kXmlNamespaceUri) == 0) {
+    char *result = joined_name("xml", name);
+    qv::rt_free(name);
+    return result;
+  }
+  if (colon) {
+    size_t length = static_cast<size_t>(colon - name);
+    char prefix[kMaxDeclaredPrefix + 1];
+    if (length <= kMaxDeclaredPrefix) {
+      std::memcpy(prefix, name, length);
+      prefix[length] = '\0';
+      if (same(quorvel_element_lookup_namespace(parent, prefix), uri)) return name;
+      // A prefix the parent itself binds elsewhere, or "xml", would bind
+      // twice: a generated prefix takes its place.
+      if (std::strcmp(prefix, "xml") != 0 && !declares_here(parent, prefix)) {
+        xslt_declare_namespace(state, parent, prefix, uri);
+        return name;
+      }
+    }
+  }
+  char generated[16];
+  generated_prefix(parent, generated);
+  char *result = joined_name(generated, colon ? colon + 1 : name);
+  qv::rt_free(name);
+  if (result) xslt_declare_namespace(state, parent, generated, uri);
+  return result;
+}
+
+// A prefixed name without namespace attribute: the prefix's binding in the
+// instruction's scope is declared on the parent when the parent does not
+// resolve it so already. False when nothing binds the prefix.
+bool declare_scope_prefix(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *parent, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (!colon || prefix_is(name, "xml")) return true;
+  size_t length = static_cast<size_t>(colon - name);
+  const char *uri = instruction_prefix_uri(instruction, name, length);
+  if (length > kMaxDeclaredPrefix) return uri != nullptr;
+  char prefix[kMaxDeclaredPrefix + 1];
+  std::memcpy(prefix, name, length);
+  prefix[length] = '\0';
+  const char *bound = quorvel_element_lookup_namespace(parent, prefix);
+  if (!uri || !*uri) return bound != nullptr;
+  if (!same(bound, uri)) xslt_declare_namespace(state, parent, prefix, uri);
+  return true;
+}
+
+bool reserved_attribute_name(const char *name) { return std::strcmp(name, "xmlns") == 0 || prefix_is(name, "xmlns"); }
+
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_attribute) {
+  QuorvelElement *parent = state->output_parent;
+  if (!instruction->name || !*instruction->name || !parent) return 0;
+  char *name = xslt_computed_text(state, instruction->name, context);
+  if (!name) return state->failed ? -1 : 0;
+  if (!xslt_is_qname(name) || reserved_attribute_name(name)) {
+    xslt_fail(state, "xsl:attribute: \"%s\" is not a valid attribute name", name);
+    qv::rt_free(name);
+    return -1;
+  }
+  char *uri = nullptr;
+  if (instruction->namespace_uri && *instruction->namespace_uri) {
+    uri = xslt_computed_text(state, instruction->namespace_uri, context);
+    if (state->failed) {
+      qv::rt_free(uri);
+      qv::rt_free(name);
+      return -1;
+    }
+  }
+  if (uri && *uri) {
+    name = attribute_result_name(state, parent, name, uri);
+  } else if (!uri && !declare_scope_prefix(state, instruction, parent, name)) {
+    xslt_fail(state, "xsl:attribute: the prefix of \"%s\" is not declared", name);
+    qv::rt_free(name);
+    name = nullptr;
+  }
+  qv::rt_free(uri);
+  if (!name) {
+    if (!state->failed) xslt_fail(state, "xsl:attribute: out of memory");
+    return -1;
+  }
+  char *value = nullptr;
+  int result = xslt_capture_text(state, instruction->body, context, &value);
+  if (!value) {
+    qv::rt_free(name);
+    xslt_fail(state, "xsl:attribute: out of memory");
+    return -1;
+  }
+  if (result == 0 && !state->failed && quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
+    xslt_fail(state, "xsl:attribute: out of memory");
+  qv::rt_free(value);
+  qv::rt_free(name);
+  return state->failed ? -1 : result;
+}

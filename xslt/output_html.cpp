@@ -1,0 +1,76 @@
+// The html output rules of a result: whether they apply, the meta element
+// that names the encoding, and the recognition of the XHTML document types.
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/element.h"
+#include "core/node.h"
+#include "xslt/result_serialize.h"
+
+int effective_html_method(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root) {
+  if (stylesheet->method_html) return 1;
+  if (!root || stylesheet->method_given) return 0;
+  const char *uri = quorvel_element_get_namespace_uri(root);
+  if (uri && *uri) return 0;
+  const char *name = quorvel_element_get_name(root);
+  return name && strcasecmp(name, "html") == 0 ? 1 : 0;
+}
+
+namespace {
+
+constexpr const char *kXhtmlPublicIds[] = {
+    "-//W3C//DTD XHTML 1.0 Strict//EN",
+    "-//W3C//DTD XHTML 1.0 Transitional//EN",
+    "-//W3C//DTD XHTML 1.0 Frameset//EN",
+};
+constexpr const char *kXhtmlSystemIds[] = {
+    "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd",
+    "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd",
+    "http://www.w3.org/TR/xhtml1/DTD/xhtml1-frameset.dtd",
+};
+
+template <size_t N>
+bool listed(const char *const (&list)[N], const char *text) {
+  if (!text) return false;
+  for (const char *entry : list)
+    if (std::strcmp(entry, text) == 0) return true;
+  return false;
+}
+
+bool named(QuorvelElement *element, const char *name) {
+  const char *local = quorvel_element_get_name(element);
+  return local && strcasecmp(local, name) == 0;
+}
+
+bool gives_charset(QuorvelElement *head) {
+  for (QuorvelElement *child = quorvel_element_first_child_any(head); child;
+       child = quorvel_element_next_sibling_any(child))
+    if (named(child, "meta") &&
+        (quorvel_element_has_attribute(child, "charset") || quorvel_element_has_attribute(child, "http-equiv")))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int xhtml_doctype(const char *public_id, const char *system_id) {
+  return listed(kXhtmlPublicIds, public_id) || listed(kXhtmlSystemIds, system_id) ? 1 : 0;
+}
+
+void inject_html_meta(QuorvelDocument *document, const char *encoding) {
+  if (!document || !encoding || !*encoding) return;
+  QuorvelElement *root = quorvel_document_root(document);
+  if (!root) return;
+  QuorvelElement *head = nullptr;
+  for (QuorvelElement *child = quorvel_element_first_child_any(root); child && !head;
+       child = quorvel_element_next_sibling_any(child))
+    if (named(child, "head")) head = child;
+  if (!head || gives_charset(head)) return;
+  QuorvelElement *meta = quorvel_element_create(document, "meta");
+  if (!meta) return;
+  const char *uri = quorvel_element_get_namespace_uri(root);
+  if (uri && *uri) quorvel_element_set_namespace_uri(meta, uri);
+  if (quorvel_element_set_attribute(meta, "charset", encoding) != QUORVEL_OK) return;
+  quorvel_node_prepend_child(quorvel_element_as_node(head), quorvel_element_as_node(meta));
+}

@@ -1,0 +1,42 @@
+// The pieces of turning a finished result into text that depend on the
+// stylesheet's output declarations: html detection and its meta element,
+// XHTML document types, the document type line, the text method, character
+// maps and the us-ascii and ISO-8859-1 encodings.
+#pragma once
+
+#include <cstddef>
+
+#include "quorvel.h"
+#include "xslt/xslt_model.h"
+
+struct XsltNodeCell;
+
+// 1 when the html rules apply to a result whose root element is `root`
+// (may be NULL): the html method, or no method given and a root named
+// "html" in any case, without prefix-bound namespace.
+int effective_html_method(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root);
+// 1 when the identifiers name one of the XHTML 1.0 DTDs.
+int xhtml_doctype(const char *public_id, const char *system_id);
+// Puts <meta charset="..."> first into the root's first head element unless
+// that head already has a meta element giving the charset.
+void inject_html_meta(QuorvelDocument *document, const char *encoding);
+// "<!DOCTYPE ...>\n" for the output declarations and the root, NULL when
+// there is none (or no memory). A new heap string, written whole.
+char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root, int html);
+// The text method: every text and CDATA node of the result in document
+// order, the nodes made before the root element first. A new heap string,
+// NULL without memory.
+char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root);
+// The text with the stylesheet's used character maps applied outside tags
+// and in quoted attribute values; NULL when nothing was mapped (or no
+// memory): the caller keeps its text.
+char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const char *text);
+// ISO-8859-1 for its labels ("ISO-8859-1", "ISO8859-1", "LATIN1", "LATIN-1",
+// any case): code points below 256 as one byte, others as decimal
+// character references. NULL for other labels or without memory.
+char *latin1_from_utf8(const char *label, const char *text, size_t *out_length);
+// Every multi-byte UTF-8 sequence written as a decimal character reference.
+char *ascii_from_utf8(const char *text);
+// The text in the output encoding: a new heap string, or NULL when the text
+// stays as it is (UTF-8, an unknown label, no memory).
+char *xslt_encode_output(const char *encoding, const char *text);
