@@ -136,3 +136,45 @@ QUORVEL_XSLT_HANDLER(op_document);
 QUORVEL_XSLT_HANDLER(op_merge);
 QUORVEL_XSLT_HANDLER(op_result_document);
 QUORVEL_XSLT_HANDLER(op_unknown_xsl);
+
+// ---- Sorting, grouping, numbering, keys and accumulators -----------------
+
+// Sorts `count` items in place by the instruction's sort keys (stable);
+// fewer than two items, no keys or no memory leave the order unchanged.
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **items,
+                     size_t count);
+// The evaluation a pattern matcher uses for count, from, group and key
+// patterns: the expression evaluated with the transform's variables at the
+// node (`state` is the XsltTransformState).
+QuorvelXPathResult *pattern_eval_with_vars(void *state, const QuorvelXPathCompiled *expression,
+                                           QuorvelDocument *document, QuorvelNode *node);
+// Whether the node matches the pattern list, with the transform's variables
+// visible to predicates and `namespaces` installed for the test.
+bool xslt_node_matches(XsltTransformState *state, const XsltMatchPattern *patterns, QuorvelNode *node,
+                       QuorvelXPathNamespaceSet *namespaces);
+
+// The document a node belongs to: a document node's own, else the
+// document of its topmost ancestor; `fallback` when none is found.
+QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback);
+
+// Work that runs in the middle of an evaluation (building a key index,
+// folding an accumulator) and evaluates expressions of its own. It gets a
+// variable set of its own, so the evaluation it interrupts keeps the set it
+// borrowed; the context fields are put back when it ends.
+class XsltNestedRun {
+ public:
+  explicit XsltNestedRun(XsltTransformState *state);
+  ~XsltNestedRun();
+  XsltNestedRun(const XsltNestedRun &) = delete;
+  XsltNestedRun &operator=(const XsltNestedRun &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  QuorvelXPathVariableSet *variables_;
+  int32_t variables_dirty_;
+  QuorvelNode *current_node_;
+  uint64_t position_;
+  uint64_t size_;
+  QuorvelXPathNamespaceSet *namespaces_;
+  QuorvelDocument *source_document_;
+};
