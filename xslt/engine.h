@@ -44,6 +44,9 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,
                                            QuorvelNode *context);
 void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResult *value);
+// Puts a binding at the head of a list (the stack, the tunnel list or an
+// iteration list); without memory the value is released and nothing added.
+void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPathResult *value);
 void xslt_pop_var(XsltTransformState *state);
 void xslt_pop_vars_to(XsltTransformState *state, XsltVariableBinding *binding);
 // Releases a value to the thread's result pool; NULL is ignored.
@@ -52,6 +55,48 @@ void xslt_release_value(QuorvelXPathResult *value);
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
+// A copy of a value that owns everything it holds (the pseudo-nodes and
+// item carriers of a node set included); NULL for NULL or no memory.
+QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);
+
+// Installs an instruction's namespace set for a scope.
+class XsltNamespaceScope {
+ public:
+  XsltNamespaceScope(XsltTransformState *state, QuorvelXPathNamespaceSet *namespaces)
+      : state_(state), saved_(state->namespaces) {
+    state->namespaces = namespaces;
+  }
+  ~XsltNamespaceScope() { state_->namespaces = saved_; }
+  XsltNamespaceScope(const XsltNamespaceScope &) = delete;
+  XsltNamespaceScope &operator=(const XsltNamespaceScope &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  QuorvelXPathNamespaceSet *saved_;
+};
+
+// One level of template, built-in rule or function nesting for a scope;
+// past kXsltMaxCallDepth the run fails and entered() is false.
+class XsltCallDepth {
+ public:
+  explicit XsltCallDepth(XsltTransformState *state) : state_(state), entered_(state->call_depth < kXsltMaxCallDepth) {
+    if (entered_) {
+      ++state->call_depth;
+    } else {
+      xslt_fail(state, "templates nest deeper than %d levels", static_cast<int>(kXsltMaxCallDepth));
+    }
+  }
+  ~XsltCallDepth() {
+    if (entered_) --state_->call_depth;
+  }
+  bool entered() const { return entered_; }
+  XsltCallDepth(const XsltCallDepth &) = delete;
+  XsltCallDepth &operator=(const XsltCallDepth &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  bool entered_;
+};
 
 // ---- Template selection (built-in rules, next-match) ---------------------
 
@@ -60,6 +105,25 @@ const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode 
 // -1: the caller applies the classic built-in rules; 0: done; 1: failure;
 // any other value: the non-zero result of what it ran.
 int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *node);
+// apply-templates without select for one node in a mode (the built-in
+// processing of a node), with `with_params` passed to the templates it runs.
+int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode *node,
+                       const XsltInstruction *with_params);
+
+// Runs `each` for every node the instruction's select gives, in order
+// (sorted by its sort keys), with the context position and size of the
+// selection; markers in the result are no nodes and are passed over. 0
+// when the select gives no node set or an empty one; -1 when the node
+// array cannot be made; else the first non-zero result of `each`, or 0.
+int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                           XsltOpHandler each);
+
+// ---- Sorting ------------------------------------------------------------
+
+// Sorts the count node pointers in place by the instruction's sort keys;
+// fewer than two items or no sort keys leave the order.
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
+                     size_t count);
 
 // ---- Template invocation, attribute sets, value templates ----------------
 
