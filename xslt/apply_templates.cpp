@@ -1,8 +1,8 @@
 // xsl:apply-templates, xsl:call-template and xsl:apply-imports, with the
 // built-in processing of document nodes, elements and text.
 #include <cstdint>
+#include <cstring>
 
-#include "core/alloc.h"
 #include "core/document.h"
 #include "xpath/result.h"
 #include "core/element.h"
@@ -21,38 +21,12 @@ const char *text_of(QuorvelNode *node) {
   return text ? text : "";
 }
 
-// A copy of the text with "&", "<" and ">" escaped; NULL when memory runs out.
-char *escaped_copy(const char *text) {
-  size_t length = 0;
-  for (const char *p = text; *p; ++p) length += *p == '&' ? 5 : (*p == '<' || *p == '>') ? 4 : 1;
-  auto *copy = static_cast<char *>(qv::rt_alloc(length + 1));
-  if (!copy) return nullptr;
-  char *out = copy;
-  for (const char *p = text; *p; ++p) {
-    const char *entity = *p == '&' ? "&amp;" : *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : nullptr;
-    if (!entity) {
-      *out++ = *p;
-      continue;
-    }
-    for (; *entity; ++entity) *out++ = *entity;
-  }
-  *out = '\0';
-  return copy;
-}
-
 // The built-in rule for text: written as it stands, except at the top level
 // of a tree-mode result (outside a capture, method not text), where the
 // result holds top-level text escaped. The direct writer escapes itself.
 void write_builtin_text(XsltTransformState *state, QuorvelNode *node) {
   const char *text = text_of(node);
-  bool pre_escape = !state->output_parent && !state->direct_mode && !state->capturing && !state->stylesheet->method_text;
-  if (!pre_escape) {
-    out_append_text(state, state->output_parent, text);
-    return;
-  }
-  char *escaped = escaped_copy(text);
-  if (escaped) out_append_text(state, state->output_parent, escaped);
-  qv::rt_free(escaped);
+  xslt_write_text(state, text, std::strlen(text), false);
 }
 
 // What run_selected answers when no template is selected for the node.

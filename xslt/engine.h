@@ -146,6 +146,34 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
+// Appends a node as the parent's last child, with the remembered
+// (parent, last child) hint, and records the change in the result document.
+void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);
+// out_append_text for text of a known length (not necessarily terminated).
+void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length);
+// A new comment, CDATA section or processing instruction copied from the
+// source node, appended to the parent or placed at the top level.
+void out_copy_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *source);
+// Writes text made by an instruction or a built-in rule at the current
+// output position: escaped into the buffer in direct mode; at the top level
+// of a tree-mode result held escaped unless escaping is disabled, content is
+// captured or the output method is text; inside an element stored as it is
+// (as a verbatim text node when escaping is disabled).
+void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping);
+// Direct output: text escaped for content ("&", "<", ">", carriage return)
+// or, with `attribute`, for a quoted attribute value (also the quotation
+// mark, tab and line feed); and text written as it stands.
+void direct_write_escaped(OutputBuffer *out, const char *text, size_t length, bool attribute);
+void direct_write_raw(OutputBuffer *out, const char *text);
+// Adds the source element's in-scope declarations (nearest first, at most
+// 32 prefixes) to its copy unless already in scope above the copy; true
+// when a default-namespace declaration was met. Without `with_ancestors`
+// only the element's own declarations are read: inside a deep copy the
+// ancestors' ones are already in scope on the copy's ancestors.
+bool copy_in_scope_namespaces(QuorvelElement *source, QuorvelElement *copy, bool with_ancestors);
+// Declares on the copy the prefixes its name and attribute names use,
+// whatever the cap of copy_in_scope_namespaces left out.
+void declare_used_prefixes(QuorvelElement *source, QuorvelElement *copy);
 // Swaps in a scratch document (captured content, secondary results) and
 // puts the saved output position back afterwards.
 struct XsltOutputSave {
