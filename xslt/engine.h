@@ -120,8 +120,8 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
 
 // ---- Sorting ------------------------------------------------------------
 
-// Sorts the count node pointers in place by the instruction's sort keys;
-// fewer than two items or no sort keys leave the order.
+// Sorts the count node pointers in place by the instruction's sort keys,
+// stably; fewer than two items, no sort keys or no memory leave the order.
 void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
                      size_t count);
 
@@ -229,12 +229,8 @@ QUORVEL_XSLT_HANDLER(op_merge);
 QUORVEL_XSLT_HANDLER(op_result_document);
 QUORVEL_XSLT_HANDLER(op_unknown_xsl);
 
-// ---- Sorting, grouping, numbering, keys and accumulators -----------------
+// ---- Grouping, numbering, keys and accumulators ---------------------------
 
-// Sorts `count` items in place by the instruction's sort keys (stable);
-// fewer than two items, no keys or no memory leave the order unchanged.
-void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **items,
-                     size_t count);
 // The evaluation a pattern matcher uses for count, from, group and key
 // patterns: the expression evaluated with the transform's variables at the
 // node (`state` is the XsltTransformState).

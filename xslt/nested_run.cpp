@@ -3,6 +3,7 @@
 #include "core/element.h"
 #include "core/node.h"
 #include "core/root_registry.h"
+#include "xpath/binding_sets.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
@@ -38,7 +39,7 @@ XsltNestedRun::XsltNestedRun(XsltTransformState *state)
 }
 
 XsltNestedRun::~XsltNestedRun() {
-  quorvel_xpath_variable_set_free(state_->xpath_variables);
+  xpath_variable_set_free(state_->xpath_variables);
   state_->xpath_variables = variables_;
   state_->variables_dirty = variables_dirty_;
   state_->current_node = current_node_;

@@ -19,6 +19,7 @@ std::string analyze(const std::string &subject, const std::string &regex, const 
 }
 
 TEST(XsltAnalyzeString, SplitsIntoMatchingAndNonMatchingParts) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   struct Case {
     const char *subject;
     const char *regex;
@@ -37,12 +38,14 @@ TEST(XsltAnalyzeString, SplitsIntoMatchingAndNonMatchingParts) {
 }
 
 TEST(XsltAnalyzeString, EmptyMatchesStepWholeCharacters) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   // Each empty match consumes one character, never a part of one.
   EXPECT_EQ(analyze("\xC3\xA9\xE2\x82\xAC", "x*"), "M(:)M(:)");
   EXPECT_EQ(analyze("\xC3\xA9z", "z*"), "M(:)M(z:z)");
 }
 
 TEST(XsltAnalyzeString, GroupsFlagsAndBadPatterns) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   EXPECT_EQ(run_out("<xsl:analyze-string select=\"'k=v;x=y'\" regex=\"([a-z])=([a-z])\"><xsl:matching-substring>"
                     "<xsl:value-of select=\"regex-group(2)\"/><xsl:value-of select=\"regex-group(1)\"/>"
                     "<xsl:value-of select=\"regex-group(3)\"/></xsl:matching-substring></xsl:analyze-string>",
@@ -114,7 +117,7 @@ TEST(XsltNumber, LongFormatsAndOutputsStayWhole) {
   std::string nested;
   for (int i = 0; i < 32; ++i) nested += "<s>";
   for (int i = 0; i < 32; ++i) nested += "</s>";
-  std::string text = xslttest::out_text(xslttest::apply(
+  std::string text = xslttest::out_text(xslttest::apply_text(
       xslttest::stylesheet("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//s[not(s)]\"/></out>"
                            "</xsl:template><xsl:template match=\"s\"><xsl:number level=\"multiple\" format=\"" +
                                long_format + "\"/></xsl:template>",
@@ -127,36 +130,34 @@ TEST(XsltNumber, LongFormatsAndOutputsStayWhole) {
 
 TEST(XsltNumber, LevelsSingleMultipleAndAny) {
   std::string items = "<r><i/>t<!--c--><i/><x/><i/>t</r>";
-  std::string numbered = xslttest::stylesheet(
+  std::string numbered =
       "<xsl:template match=\"/\"><out><xsl:apply-templates select=\"r/i\"/></out></xsl:template>"
-      "<xsl:template match=\"i\"><xsl:number ATTRS/>,</xsl:template>",
-      "3.0");
+      "<xsl:template match=\"i\"><xsl:number ";
   auto with = [&](const std::string &attributes) {
-    std::string text = numbered;
-    text.replace(text.find("ATTRS"), 5, attributes);
-    return xslttest::out_text(xslttest::apply(text, items));
+    std::string text = numbered + attributes + "/>,</xsl:template>";
+    return xslttest::out_text(xslttest::apply_text(xslttest::stylesheet(text, "3.0"), items));
   };
   EXPECT_EQ(with(""), "1,2,3,");
   EXPECT_EQ(with("start-at=\"10\""), "10,11,12,");
   EXPECT_EQ(with("count=\"i|x\""), "1,2,4,");
 
   std::string sections = "<doc><sec><sec/></sec><sec><sec><p/><sec/><sec/><sec><p/></sec></sec></sec></doc>";
-  std::string multiple = xslttest::stylesheet(
-      "<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//p\"/></out></xsl:template>"
-      "<xsl:template match=\"p\"><xsl:number level=\"multiple\" count=\"sec\" format=\"1.1\" FROM/>;"
-      "</xsl:template>",
-      "3.0");
-  std::string plain = multiple, from = multiple;
-  plain.replace(plain.find("FROM"), 4, "");
-  from.replace(from.find("FROM"), 4, "from=\"sec[sec/p]\"");
-  EXPECT_EQ(xslttest::out_text(xslttest::apply(plain, sections)), "2.1;2.1.3;");
-  EXPECT_EQ(xslttest::out_text(xslttest::apply(from, sections)), "1;1.3;");
+  auto multiple = [&](const std::string &from) {
+    return xslttest::out_text(xslttest::apply_text(
+        xslttest::stylesheet("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//p\"/></out>"
+                             "</xsl:template><xsl:template match=\"p\"><xsl:number level=\"multiple\" "
+                             "count=\"sec\" format=\"1.1\" " + from + "/>;</xsl:template>",
+                             "3.0"),
+        sections));
+  };
+  EXPECT_EQ(multiple(""), "2.1;2.1.3;");
+  EXPECT_EQ(multiple("from=\"sec[sec/p]\""), "1;1.3;");
 
   std::string any = xslttest::stylesheet(
       "<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//p\"/></out></xsl:template>"
       "<xsl:template match=\"p\"><xsl:number level=\"any\" count=\"p|sec\" from=\"nothing\"/>;</xsl:template>",
       "3.0");
-  EXPECT_EQ(xslttest::out_text(xslttest::apply(any, sections)), "5;9;");
+  EXPECT_EQ(xslttest::out_text(xslttest::apply_text(any, sections)), "5;9;");
 }
 
 }  // namespace

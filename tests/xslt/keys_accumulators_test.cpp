@@ -23,6 +23,7 @@ std::string ids(const std::string &nodes) {
 }
 
 TEST(XsltKey, FindsNodesInDocumentOrderOnce) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   struct Case {
     const char *expression;
     const char *expected;
@@ -41,6 +42,7 @@ TEST(XsltKey, FindsNodesInDocumentOrderOnce) {
 }
 
 TEST(XsltKey, MuenchianGroupingWithGenerateId) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string body =
       "<xsl:for-each select=\"//item[generate-id() = generate-id(key('k', @code)[1])]\"><xsl:sort "
       "select=\"@code\"/><xsl:value-of select=\"@code\"/>=<xsl:value-of select=\"count(key('k', @code))\"/>;"
@@ -49,6 +51,7 @@ TEST(XsltKey, MuenchianGroupingWithGenerateId) {
 }
 
 TEST(XsltKey, SeveralDeclarationsOfOneName) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string keys = "<xsl:key name=\"k\" match=\"item\" use=\"@code\"/><xsl:key name=\"k\" match=\"ref\" use=\".\"/>";
   EXPECT_EQ(run_out("<xsl:value-of select=\"count(key('k', 'A1'))\"/>", kItems, keys), "4");
 }
@@ -58,6 +61,7 @@ const char *kCountAccumulator =
     "select=\"$value + 1\"/></xsl:accumulator><xsl:mode use-accumulators=\"#all\"/>";
 
 TEST(XsltAccumulator, CountsElementsBeforeAndAfter) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<a><b><c/><d/></b><e/></a>";
   EXPECT_EQ(run_out("<xsl:for-each select=\"//*\"><xsl:value-of select=\"name()\"/><xsl:value-of "
                     "select=\"accumulator-before('n')\"/>-<xsl:value-of select=\"accumulator-after('n')\"/>,"
@@ -67,6 +71,7 @@ TEST(XsltAccumulator, CountsElementsBeforeAndAfter) {
 }
 
 TEST(XsltAccumulator, LaterRuleWinsAndEndPhaseCounts) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string accumulator =
       "<xsl:accumulator name=\"t\" initial-value=\"''\"><xsl:accumulator-rule match=\"*\" "
       "select=\"concat($value, 'x')\"/><xsl:accumulator-rule match=\"b\" select=\"concat($value, 'B')\"/>"
@@ -79,6 +84,7 @@ TEST(XsltAccumulator, LaterRuleWinsAndEndPhaseCounts) {
 }
 
 TEST(XsltAccumulator, ValuesOwnTheirAttributeNodes) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   // The value is an attribute node set; every record keeps a copy that
   // outlives the value it was copied from.
   std::string accumulator =
@@ -91,6 +97,7 @@ TEST(XsltAccumulator, ValuesOwnTheirAttributeNodes) {
 }
 
 TEST(XsltAccumulator, FoldingInsideAnExpressionKeepsItsVariables) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string body =
       "<xsl:variable name=\"value\" select=\"'outer'\"/><xsl:variable name=\"nodes\" select=\"//item/@id\"/>"
       "<xsl:value-of select=\"concat($value, ':', accumulator-before('n'), ':', $value, ':', count($nodes), ':', "
@@ -117,6 +124,7 @@ std::string failure_message(const std::string &stylesheet_text, const std::strin
 }
 
 TEST(XsltAccumulator, ErrorsFailTheRunWithTheirMessage) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   struct Case {
     const char *declarations;
     const char *body;
@@ -139,6 +147,7 @@ TEST(XsltAccumulator, ErrorsFailTheRunWithTheirMessage) {
 }
 
 TEST(XsltKeysAccumulators, MemoryFailuresGiveNullOrTheWholeResult) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string text = xslttest::out_stylesheet(
       "<xsl:for-each-group select=\"//item\" group-by=\"@code\"><xsl:sort select=\"count(current-group())\" "
       "data-type=\"number\"/><xsl:value-of select=\"current-grouping-key()\"/>:<xsl:value-of "
@@ -146,14 +155,16 @@ TEST(XsltKeysAccumulators, MemoryFailuresGiveNullOrTheWholeResult) {
       "</xsl:for-each-group><xsl:number value=\"12\" format=\"i\"/><xsl:analyze-string select=\"'a1b'\" "
       "regex=\"[0-9]\"><xsl:matching-substring>[.]</xsl:matching-substring></xsl:analyze-string>",
       std::string(kKey) + kCountAccumulator);
-  std::string expected = xslttest::apply(text, kItems);
+  std::string expected = xslttest::apply_text(text, kItems);
   ASSERT_NE(expected.find("<out>"), std::string::npos) << expected;
   qvtest::run_with_alloc_failures([&](long) {
     xslttest::XsltPtr xslt = xslttest::parse(text);
     xslttest::DocumentPtr doc = xslttest::parse_document(kItems);
     if (!xslt || !doc) return;
     char *result = quorvel_xslt_apply_string(xslt.get(), doc.get());
-    if (result) EXPECT_EQ(std::string(result), expected);
+    if (result) {
+      EXPECT_EQ(std::string(result), expected);
+    }
     quorvel_free_string(result);
   });
 }

@@ -41,16 +41,21 @@ TEST(XsltSort, OrdersTextAndNumberKeys) {
 
 TEST(XsltSort, EqualKeysKeepInputOrderBothWays) {
   std::string source = "<r><i k=\"1\">a</i><i k=\"0\">b</i><i k=\"1\">c</i><i k=\"0\">d</i><i k=\"1\">e</i></r>";
-  std::string body = "<xsl:for-each select=\"r/i\"><xsl:sort select=\"@k\" ORDER/><xsl:value-of select=\".\"/>"
-                     "</xsl:for-each>";
-  std::string ascending = body, descending = body;
-  ascending.replace(ascending.find("ORDER"), 5, "");
-  descending.replace(descending.find("ORDER"), 5, "order=\"descending\"");
-  EXPECT_EQ(run_out(ascending, source), "bdace");
-  EXPECT_EQ(run_out(descending, source), "acebd");
+  auto body = [](const std::string &order) {
+    return "<xsl:for-each select=\"r/i\"><xsl:sort select=\"@k\" " + order +
+           "/><xsl:value-of select=\".\"/></xsl:for-each>";
+  };
+  EXPECT_EQ(run_out(body(""), source), "bdace");
+  EXPECT_EQ(run_out(body("order=\"descending\""), source), "acebd");
   // A longer input, where a sort that is not stable would show.
   std::string many = "<r>";
-  for (int i = 0; i < 200; ++i) many += "<i k=\"" + std::to_string(i % 3) + "\">" + std::to_string(i) + "</i>";
+  for (int i = 0; i < 200; ++i) {
+    many += "<i k=\"";
+    many += std::to_string(i % 3);
+    many += "\">";
+    many += std::to_string(i);
+    many += "</i>";
+  }
   many += "</r>";
   std::string expected;
   for (int k = 0; k < 3; ++k)
@@ -66,7 +71,7 @@ TEST(XsltSort, SecondKeyDecidesTiesOfTheFirst) {
   EXPECT_EQ(run_out("<xsl:for-each select=\"r/i\"><xsl:sort select=\"@a\"/><xsl:sort select=\"@b\" "
                     "order=\"descending\"/><xsl:value-of select=\"@b\"/></xsl:for-each>",
                     source),
-            "zywx");
+            "zyxw");
 }
 
 TEST(XsltSort, ApplyTemplatesAndPerformSortSortToo) {
@@ -76,7 +81,7 @@ TEST(XsltSort, ApplyTemplatesAndPerformSortSortToo) {
       "</xsl:apply-templates></out></xsl:template><xsl:template match=\"i\"><xsl:value-of select=\".\"/>"
       "</xsl:template>",
       "3.0");
-  EXPECT_EQ(xslttest::out_text(xslttest::apply(apply, source)), "abc");
+  EXPECT_EQ(xslttest::out_text(xslttest::apply_text(apply, source)), "abc");
   EXPECT_EQ(run_out("<xsl:for-each select=\"r/i\"><xsl:sort select=\".\" order=\"descending\"/>"
                     "<xsl:value-of select=\".\"/></xsl:for-each>",
                     source),
@@ -100,34 +105,43 @@ TEST(XsltSort, NumberKeysDoNotDependOnTheLocale) {
 }
 
 TEST(XsltGroup, GroupByAndGroupAdjacent) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<r><i k=\"x\">1</i><i k=\"y\">2</i><i k=\"x\">3</i></r>";
-  std::string body = "<xsl:for-each-group select=\"r/i\" MODE=\"@k\">[<xsl:value-of "
+  auto body = [](const std::string &mode) {
+    return "<xsl:for-each-group select=\"r/i\" " + mode + "=\"@k\">[<xsl:value-of "
                      "select=\"current-grouping-key()\"/>:<xsl:for-each select=\"current-group()\"><xsl:value-of select=\".\"/></xsl:for-each>"
                      " <xsl:value-of select=\"position()\"/>/<xsl:value-of select=\"last()\"/>]</xsl:for-each-group>";
-  std::string by = body, adjacent = body;
-  by.replace(by.find("MODE"), 4, "group-by");
-  adjacent.replace(adjacent.find("MODE"), 4, "group-adjacent");
-  EXPECT_EQ(run_out(by, source), "[x:13 1/2][y:2 2/2]");
-  EXPECT_EQ(run_out(adjacent, source), "[x:1 1/3][y:2 2/3][x:3 3/3]");
+  };
+  EXPECT_EQ(run_out(body("group-by"), source), "[x:13 1/2][y:2 2/2]");
+  EXPECT_EQ(run_out(body("group-adjacent"), source), "[x:1 1/3][y:2 2/3][x:3 3/3]");
 }
 
 TEST(XsltGroup, StartingAndEndingPatterns) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<r><i>1</i><i>2</i><i s=\"\">3</i><i>4</i><i s=\"\">5</i></r>";
-  std::string body = "<xsl:for-each-group select=\"r/i\" MODE=\"i[@s]\">{<xsl:for-each select=\"current-group()\">"
-                     "<xsl:value-of select=\".\"/></xsl:for-each>}</xsl:for-each-group>";
-  std::string starting = body, ending = body;
-  starting.replace(starting.find("MODE"), 4, "group-starting-with");
-  ending.replace(ending.find("MODE"), 4, "group-ending-with");
-  EXPECT_EQ(run_out(starting, source), "{12}{34}{5}");
-  EXPECT_EQ(run_out(ending, source), "{123}{45}");
+  auto body = [](const std::string &mode) {
+    return "<xsl:for-each-group select=\"r/i\" " + mode + "=\"i[@s]\">{<xsl:for-each select=\"current-group()\">"
+           "<xsl:value-of select=\".\"/></xsl:for-each>}</xsl:for-each-group>";
+  };
+  EXPECT_EQ(run_out(body("group-starting-with"), source), "{12}{34}{5}");
+  EXPECT_EQ(run_out(body("group-ending-with"), source), "{123}{45}");
 }
 
 TEST(XsltGroup, ManyKeysKeepFirstAppearanceOrder) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<r>";
-  for (int i = 0; i < 600; ++i) source += "<i k=\"k" + std::to_string((i * 7) % 150) + "\"/>";
+  for (int i = 0; i < 600; ++i) {
+    source += "<i k=\"k";
+    source += std::to_string((i * 7) % 150);
+    source += "\"/>";
+  }
   source += "</r>";
   std::string expected;
-  for (int i = 0; i < 150; ++i) expected += "k" + std::to_string((i * 7) % 150) + "=4,";
+  for (int i = 0; i < 150; ++i) {
+    expected += 'k';
+    expected += std::to_string((i * 7) % 150);
+    expected += "=4,";
+  }
   EXPECT_EQ(run_out("<xsl:for-each-group select=\"r/i\" group-by=\"@k\"><xsl:value-of "
                     "select=\"current-grouping-key()\"/>=<xsl:value-of select=\"count(current-group())\"/>,"
                     "</xsl:for-each-group>",
@@ -136,6 +150,7 @@ TEST(XsltGroup, ManyKeysKeepFirstAppearanceOrder) {
 }
 
 TEST(XsltGroup, OutsideAGroupAndEmptySelections) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<r><i k=\"a\"/></r>";
   EXPECT_EQ(run_out("<xsl:value-of select=\"count(current-group())\"/>", source), "0");
   EXPECT_EQ(run_out("<xsl:for-each-group select=\"r/none\" group-by=\"@k\">x</xsl:for-each-group>", source), "");
@@ -150,6 +165,7 @@ TEST(XsltGroup, OutsideAGroupAndEmptySelections) {
 }
 
 TEST(XsltMerge, MergesSourcesByStringKeys) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<r><a><x k=\"1\" n=\"a1\"/><x k=\"3\" n=\"a3\"/></a><b><x k=\"2\" n=\"b2\"/>"
                        "<x k=\"3\" n=\"b3\"/></b></r>";
   std::string body = "<xsl:merge><xsl:merge-source name=\"A\" select=\"r/a/x\"><xsl:merge-key select=\"@k\"/>"

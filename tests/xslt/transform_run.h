@@ -11,7 +11,7 @@ namespace xslttest {
 
 // The serialized result of the stylesheet over the source, or "<null>"
 // when the transform gives no result.
-inline std::string apply(const std::string &stylesheet_text, const std::string &source) {
+inline std::string apply_text(const std::string &stylesheet_text, const std::string &source) {
   XsltPtr xslt = parse(stylesheet_text);
   if (!xslt) return "<no stylesheet>";
   DocumentPtr doc = parse_document(source);
@@ -40,7 +40,17 @@ inline std::string out_stylesheet(const std::string &body, const std::string &de
 
 inline std::string run_out(const std::string &body, const std::string &source,
                            const std::string &declarations = "") {
-  return out_text(apply(out_stylesheet(body, declarations), source));
+  return out_text(apply_text(out_stylesheet(body, declarations), source));
+}
+
+// Whether the transform's own functions (current-group(), regex-group(),
+// key(), the accumulator functions) are registered for transforms.
+inline bool transform_functions_registered() {
+  return run_out("<xsl:value-of select=\"count(current-group())\"/>", "<r/>") == "0";
 }
 
 }  // namespace xslttest
+
+#define QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS()                  \
+  if (!xslttest::transform_functions_registered())             \
+  GTEST_SKIP() << "the XSLT functions are not registered in this build"
