@@ -43,6 +43,10 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 // else one xsl:map, else its captured content, else NULL.
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,
                                            QuorvelNode *context);
+// The value of an iteration or evaluate parameter: its select, else its
+// captured content (one xsl:map included), else NULL.
+QuorvelXPathResult *xslt_select_or_content(XsltTransformState *state, const XsltInstruction *instruction,
+                                           QuorvelNode *context);
 void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResult *value);
 void xslt_pop_var(XsltTransformState *state);
 void xslt_pop_vars_to(XsltTransformState *state, XsltVariableBinding *binding);
@@ -52,6 +56,11 @@ void xslt_release_value(QuorvelXPathResult *value);
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
+// Releases what the control instructions and the XSLT functions keep in a
+// state (loaded documents, func:function bindings, generated identifiers)
+// and prints the xsl:message lines a direct-mode run held back, unless the
+// run fell back to tree mode. Called by xslt_exec_free.
+void xslt_release_run_records(XsltTransformState *state);
 
 // ---- Template selection (built-in rules, next-match) ---------------------
 
