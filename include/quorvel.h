@@ -1479,6 +1479,22 @@ QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path);
 /* Releases the compiled stylesheet and its document; NULL is ignored. */
 QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);
 
+/* Transforms the source document. The result document is owned by the
+ * caller (quorvel_document_free); the text is owned by the caller
+ * (quorvel_free_string) and holds the serialized result with the
+ * xsl:output settings. params is a flat array of count pairs (parameter
+ * name, XPath expression); each expression is evaluated at the source's
+ * document node and bound as a global, hiding a stylesheet global of that
+ * name. NULL for a NULL handle or source, a failing parameter, a failed
+ * transform, or when memory runs out. The source document is changed
+ * (DTD attribute defaults, xsl:strip-space). */
+QUORVEL_API QuorvelDocument *quorvel_xslt_apply(const QuorvelXslt *xslt, QuorvelDocument *source);
+QUORVEL_API QuorvelDocument *quorvel_xslt_apply_params(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                       const char *const *params, size_t count);
+QUORVEL_API char *quorvel_xslt_apply_string(const QuorvelXslt *xslt, QuorvelDocument *source);
+QUORVEL_API char *quorvel_xslt_apply_string_params(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                   const char *const *params, size_t count);
+
 /* ---- end of XSLT: compiled stylesheets ---- */
 
 

@@ -48,6 +48,9 @@ QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const Xslt
 QuorvelXPathResult *xslt_select_or_content(XsltTransformState *state, const XsltInstruction *instruction,
                                            QuorvelNode *context);
 void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResult *value);
+// Puts a binding at the head of a list (the stack, the tunnel list or an
+// iteration list); without memory the value is released and nothing added.
+void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPathResult *value);
 void xslt_pop_var(XsltTransformState *state);
 void xslt_pop_vars_to(XsltTransformState *state, XsltVariableBinding *binding);
 // Releases a value to the thread's result pool; NULL is ignored.
@@ -62,6 +65,49 @@ void xslt_exec_free(XsltTransformState *state);
 // run fell back to tree mode. Called by xslt_exec_free.
 void xslt_release_run_records(XsltTransformState *state);
 
+// A copy of a value that owns everything it holds (the pseudo-nodes and
+// item carriers of a node set included); NULL for NULL or no memory.
+QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);
+
+// Installs an instruction's namespace set for a scope.
+class XsltNamespaceScope {
+ public:
+  XsltNamespaceScope(XsltTransformState *state, QuorvelXPathNamespaceSet *namespaces)
+      : state_(state), saved_(state->namespaces) {
+    state->namespaces = namespaces;
+  }
+  ~XsltNamespaceScope() { state_->namespaces = saved_; }
+  XsltNamespaceScope(const XsltNamespaceScope &) = delete;
+  XsltNamespaceScope &operator=(const XsltNamespaceScope &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  QuorvelXPathNamespaceSet *saved_;
+};
+
+// One level of template, built-in rule or function nesting for a scope;
+// past kXsltMaxCallDepth the run fails and entered() is false.
+class XsltCallDepth {
+ public:
+  explicit XsltCallDepth(XsltTransformState *state) : state_(state), entered_(state->call_depth < kXsltMaxCallDepth) {
+    if (entered_) {
+      ++state->call_depth;
+    } else {
+      xslt_fail(state, "templates nest deeper than %d levels", static_cast<int>(kXsltMaxCallDepth));
+    }
+  }
+  ~XsltCallDepth() {
+    if (entered_) --state_->call_depth;
+  }
+  bool entered() const { return entered_; }
+  XsltCallDepth(const XsltCallDepth &) = delete;
+  XsltCallDepth &operator=(const XsltCallDepth &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  bool entered_;
+};
+
 // ---- Template selection (built-in rules, next-match) ---------------------
 
 const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
@@ -69,6 +115,25 @@ const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode 
 // -1: the caller applies the classic built-in rules; 0: done; 1: failure;
 // any other value: the non-zero result of what it ran.
 int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *node);
+// apply-templates without select for one node in a mode (the built-in
+// processing of a node), with `with_params` passed to the templates it runs.
+int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode *node,
+                       const XsltInstruction *with_params);
+
+// Runs `each` for every node the instruction's select gives, in order
+// (sorted by its sort keys), with the context position and size of the
+// selection; markers in the result are no nodes and are passed over. 0
+// when the select gives no node set or an empty one; -1 when the node
+// array cannot be made; else the first non-zero result of `each`, or 0.
+int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                           XsltOpHandler each);
+
+// ---- Sorting ------------------------------------------------------------
+
+// Sorts the count node pointers in place by the instruction's sort keys;
+// fewer than two items or no sort keys leave the order.
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
+                     size_t count);
 
 // ---- Template invocation, attribute sets, value templates ----------------
 
@@ -91,6 +156,34 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
+// Appends a node as the parent's last child, with the remembered
+// (parent, last child) hint, and records the change in the result document.
+void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);
+// out_append_text for text of a known length (not necessarily terminated).
+void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length);
+// A new comment, CDATA section or processing instruction copied from the
+// source node, appended to the parent or placed at the top level.
+void out_copy_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *source);
+// Writes text made by an instruction or a built-in rule at the current
+// output position: escaped into the buffer in direct mode; at the top level
+// of a tree-mode result held escaped unless escaping is disabled, content is
+// captured or the output method is text; inside an element stored as it is
+// (as a verbatim text node when escaping is disabled).
+void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping);
+// Direct output: text escaped for content ("&", "<", ">", carriage return)
+// or, with `attribute`, for a quoted attribute value (also the quotation
+// mark, tab and line feed); and text written as it stands.
+void direct_write_escaped(OutputBuffer *out, const char *text, size_t length, bool attribute);
+void direct_write_raw(OutputBuffer *out, const char *text);
+// Adds the source element's in-scope declarations (nearest first, at most
+// 32 prefixes) to its copy unless already in scope above the copy; true
+// when a default-namespace declaration was met. Without `with_ancestors`
+// only the element's own declarations are read: inside a deep copy the
+// ancestors' ones are already in scope on the copy's ancestors.
+bool copy_in_scope_namespaces(QuorvelElement *source, QuorvelElement *copy, bool with_ancestors);
+// Declares on the copy the prefixes its name and attribute names use,
+// whatever the cap of copy_in_scope_namespaces left out.
+void declare_used_prefixes(QuorvelElement *source, QuorvelElement *copy);
 // Swaps in a scratch document (captured content, secondary results) and
 // puts the saved output position back afterwards.
 struct XsltOutputSave {

@@ -179,6 +179,12 @@ int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *docume
   return found;
 }
 
+int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
+                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+  if (!pattern || !node || !document) return 0;
+  return match_one(pattern, node, own_document(node, document), ns, eval, eval_data) ? 1 : 0;
+}
+
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;

@@ -101,6 +101,9 @@ typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXP
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// The same test for one alternative alone, ignoring the ones after it.
+int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
+                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
 int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *document, QuorvelNode *context,
                  QuorvelNode *node, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
 int step_node_matches(const XsltPatternStep *step, QuorvelNode *node);

@@ -1,0 +1,35 @@
+// What the apply functions share: running the transform, taking its result
+// document, and the text of a top-level result node.
+#pragma once
+
+#include <cstddef>
+
+#include "quorvel.h"
+#include "xslt/transform_state.h"
+
+struct SerializerSettings;
+
+// Runs the stylesheet over the source (direct output when allowed, tree mode
+// when the run asks to fall back). NULL for NULL arguments, a run that could
+// not start or failed, and a direct text whose buffer could not grow; else
+// the finished state, owned by the caller (xslt_exec_free).
+XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
+                                   size_t count);
+// Takes the result document out of the state (the caller owns it).
+QuorvelDocument *xslt_take_result_document(XsltTransformState *state);
+// The document built from a direct-output text: its first element is the
+// root, the nodes after it follow at the top level. NULL when the text does
+// not parse or memory runs out.
+QuorvelDocument *xslt_document_from_direct_text(const char *text, size_t length);
+
+QuorvelDocument *apply_doc_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
+                              size_t count);
+char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count);
+
+// The text of a top-level result node: an element serialized with the
+// options and settings (settings may be NULL), text and CDATA content as it
+// stands (top-level text is held escaped), a comment or processing
+// instruction as markup; "" for other kinds. A new heap string, NULL when
+// memory runs out.
+char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSerializeOptions *options,
+                               const SerializerSettings *settings);

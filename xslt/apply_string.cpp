@@ -1,0 +1,169 @@
+// The serialized result of a transform: the XML declaration, the top-level
+// nodes made before the root element, the root's document, the nodes placed
+// after the root, and the final line feed of indented output. Every piece
+// is written into one output buffer; a buffer that could not grow gives
+// NULL rather than a shortened text.
+#include <cstring>
+#include <string_view>
+
+#include "core/compact_link.h"
+#include "core/document.h"
+#include "output/output_buffer.h"
+#include "output/serializer_settings.h"
+#include "xslt/apply_internal.h"
+#include "xslt/engine.h"
+
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\"?>\n";
+
+bool wants_declaration(const XsltCompiledStylesheet *sheet) {
+  return !sheet->omit_xml_declaration && !sheet->method_text && !sheet->method_html;
+}
+
+char *direct_text(const XsltTransformState *state) {
+  OutputBuffer *text = output_buffer_create();
+  if (!text) return nullptr;
+  if (wants_declaration(state->stylesheet)) buffer_append_len(text, kDeclaration.data(), kDeclaration.size());
+  buffer_append_len(text, state->direct_output->data, state->direct_output->length);
+  return output_buffer_take(text, nullptr);
+}
+
+// Appends a heap text and releases it; a NULL text marks the buffer failed.
+void append_owned(OutputBuffer *out, char *text) {
+  if (!text) {
+    out->error = 1;
+    return;
+  }
+  buffer_append_len(out, text, std::strlen(text));
+  quorvel_free_string(text);
+}
+
+void append_pre_root(OutputBuffer *out, const XsltTransformState *state, const QuorvelSerializeOptions *options,
+                     const SerializerSettings *settings) {
+  for (const XsltNodeCell *cell = state->placement.pre_root_nodes; cell; cell = cell->next)
+    append_owned(out, serialize_frag_node_text(cell->node, 0, options, settings));
+}
+
+char *rootless_text(const XsltTransformState *state) {
+  const XsltCompiledStylesheet *sheet = state->stylesheet;
+  OutputBuffer *out = output_buffer_create();
+  if (!out) return nullptr;
+  if (wants_declaration(sheet)) buffer_append_len(out, kDeclaration.data(), kDeclaration.size());
+  QuorvelSerializeOptions options{sheet->indent == 1 ? 2 : 0, 0, nullptr};
+  append_pre_root(out, state, &options, nullptr);
+  return output_buffer_take(out, nullptr);
+}
+
+// Takes the nodes placed after the root element out of the document's
+// top-level list, so that the document serializes as its root alone; they
+// stay chained to one another and are written after it in order.
+QuorvelNode *detach_trailing(QuorvelDocument *doc, QuorvelElement *root) {
+  QuorvelNode *trailing = quorvel_node_get_next_sibling(&root->header);
+  if (trailing) quorvel_node_set_next_sibling(&root->header, nullptr);
+  if (doc->first_top) doc->last_top = &root->header;
+  return trailing;
+}
+
+char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElement *root) {
+  const XsltCompiledStylesheet *sheet = state->stylesheet;
+  if (sheet->standalone >= 0) {
+    quorvel_document_set_standalone(doc, sheet->standalone);
+    if (!quorvel_document_version(doc)) quorvel_document_set_version(doc, "1.0");
+  }
+  QuorvelSerializeOptions options{sheet->indent == 1 ? 2 : 0, wants_declaration(sheet) ? 1 : 0, sheet->encoding};
+  SerializerSettings settings{};
+  settings.cdata_elements = sheet->cdata_elements;
+  settings.cdata_element_count = sheet->cdata_element_count;
+  settings.whitespace_text_is_content = options.indent != 0;
+
+  OutputBuffer *out = output_buffer_create();
+  if (!out) return nullptr;
+  OutputBuffer *pre_root = output_buffer_create();
+  if (!pre_root) {
+    output_buffer_destroy(out);
+    return nullptr;
+  }
+  append_pre_root(pre_root, state, &options, &settings);
+  QuorvelNode *trailing = detach_trailing(doc, root);
+  size_t body_length = 0;
+  char *body = document_serialize_with_length(doc, &options, &settings, &body_length);
+  if (!body) out->error = 1;
+  std::string_view rest = body ? std::string_view(body, body_length) : std::string_view();
+
+  if (rest.substr(0, 5) == "<?xml") {
+    size_t end = rest.find("?>");
+    end = end == std::string_view::npos ? rest.size() : end + 2;
+    buffer_append_len(out, rest.data(), end);
+    rest.remove_prefix(end);
+    // The declaration always ends its own line.
+    if (!rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+    buffer_append_char(out, '\n');
+  }
+  buffer_append_len(out, pre_root->data, pre_root->length);
+  if (pre_root->error) out->error = 1;
+  output_buffer_destroy(pre_root);
+  buffer_append_len(out, rest.data(), rest.size());
+  quorvel_free_string(body);
+  for (QuorvelNode *n = trailing; n; n = quorvel_node_get_next_sibling(n))
+    append_owned(out, serialize_frag_node_text(n, 0, &options, &settings));
+  if (options.indent) buffer_append_char(out, '\n');
+  return output_buffer_take(out, nullptr);
+}
+
+}  // namespace
+
+char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSerializeOptions *options,
+                               const SerializerSettings *settings) {
+  OutputBuffer *out = output_buffer_create();
+  if (!out) return nullptr;
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT: {
+      auto *element = reinterpret_cast<QuorvelElement *>(node);
+      append_owned(out, settings ? quorvel_element_serialize_ex(element, options, settings)
+                                 : quorvel_element_serialize(element, options));
+      break;
+    }
+    case QUORVEL_NODE_TEXT:
+      buffer_append(out, quorvel_text_node_get_content(node));
+      break;
+    case QUORVEL_NODE_CDATA:
+      buffer_append(out, quorvel_cdata_node_get_content(node));
+      break;
+    case QUORVEL_NODE_COMMENT:
+      buffer_append(out, "<!--");
+      buffer_append(out, quorvel_comment_node_get_content(node));
+      buffer_append(out, "-->");
+      break;
+    case QUORVEL_NODE_PI: {
+      const char *data = quorvel_pi_node_get_data(node);
+      buffer_append(out, "<?");
+      buffer_append(out, quorvel_pi_node_get_target(node));
+      if (data && *data) {
+        buffer_append(out, " ");
+        buffer_append(out, data);
+      }
+      buffer_append(out, html ? ">" : "?>");
+      break;
+    }
+    default:
+      break;
+  }
+  return output_buffer_take(out, nullptr);
+}
+
+char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count) {
+  XsltTransformState *state = xslt_apply_run(xslt, source, params, count);
+  if (!state) return nullptr;
+  char *text = nullptr;
+  if (state->direct_mode) {
+    text = direct_text(state);
+  } else {
+    QuorvelDocument *doc = xslt_take_result_document(state);
+    QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+    text = root ? rooted_text(state, doc, root) : rootless_text(state);
+    quorvel_document_free(doc);
+  }
+  xslt_exec_free(state);
+  return text;
+}

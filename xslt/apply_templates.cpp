@@ -1,0 +1,159 @@
+// xsl:apply-templates, xsl:call-template and xsl:apply-imports, with the
+// built-in processing of document nodes, elements and text.
+#include <cstdint>
+#include <cstring>
+
+#include "core/document.h"
+#include "xpath/result.h"
+#include "core/element.h"
+#include "xslt/engine.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+bool is_text_kind(const QuorvelNode *node) {
+  return node->kind == QUORVEL_NODE_TEXT || node->kind == QUORVEL_NODE_CDATA;
+}
+
+const char *text_of(QuorvelNode *node) {
+  const char *text = node->kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
+                                                     : quorvel_cdata_node_get_content(node);
+  return text ? text : "";
+}
+
+// The built-in rule for text: written as it stands, except at the top level
+// of a tree-mode result (outside a capture, method not text), where the
+// result holds top-level text escaped. The direct writer escapes itself.
+void write_builtin_text(XsltTransformState *state, QuorvelNode *node) {
+  const char *text = text_of(node);
+  xslt_write_text(state, text, std::strlen(text), false);
+}
+
+// What run_selected answers when no template is selected for the node.
+constexpr int kNoTemplate = INT32_MIN;
+int run_selected(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
+  const XsltTemplate *tmpl = xslt_select_template(state, node, mode, 0);
+  return tmpl ? xslt_invoke_template(state, tmpl, node, with_params) : kNoTemplate;
+}
+
+// An element: its template, else the on-no-match rule, else the built-in
+// processing of its children.
+int process_element(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
+  int result = run_selected(state, mode, node, with_params);
+  if (result != kNoTemplate) return result;
+  result = builtin_no_match(state, mode, node);
+  return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
+}
+
+int process_document(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
+  QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+  QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+  if (!root) return 0;
+  QuorvelNode *root_node = quorvel_element_as_node(root);
+  QuorvelNode *first = quorvel_node_first_child(node);
+  for (QuorvelNode *child = first ? first : root_node; child; child = quorvel_node_next_sibling(child)) {
+    int result = child == root_node ? process_element(state, mode, child, with_params)
+                                    : run_selected(state, mode, child, with_params);
+    if (result != 0 && result != kNoTemplate) return result;
+  }
+  return 0;
+}
+
+bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
+
+int process_child(XsltTransformState *state, const char *mode, QuorvelNode *child, const XsltInstruction *with_params) {
+  switch (child->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      return process_element(state, mode, child, with_params);
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_CDATA: {
+      int result = run_selected(state, mode, child, with_params);
+      if (result != kNoTemplate) return result;
+      write_builtin_text(state, child);
+      return 0;
+    }
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_PI: {
+      int result = run_selected(state, mode, child, with_params);
+      return result == kNoTemplate ? 0 : result;
+    }
+    default:
+      return 0;
+  }
+}
+
+int process_children(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
+  XsltCallDepth depth(state);
+  if (!depth.entered()) return -1;
+  uint64_t saved_position = state->position, saved_size = state->size;
+  QuorvelNode *first = node->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+  uint64_t size = 0;
+  for (QuorvelNode *child = first; child; child = quorvel_node_next_sibling(child))
+    if (!empty_text(child)) ++size;
+  state->size = size;
+  uint64_t position = 0;
+  int result = 0;
+  for (QuorvelNode *child = first; child && result == 0; child = quorvel_node_next_sibling(child)) {
+    if (empty_text(child)) continue;
+    state->position = ++position;
+    result = process_child(state, mode, child, with_params);
+  }
+  state->position = saved_position;
+  state->size = saved_size;
+  return 0;
+}
+
+// Pushes the tunnel with-params of an instruction for a node that no
+// template matched, so that templates reached by the built-in rules see them.
+void push_tunnel_params(XsltTransformState *state, const XsltInstruction *children, QuorvelNode *node) {
+  for (const XsltInstruction *in = children; in; in = in->next) {
+    if (in->opcode != kXsltWithParam || !in->tunnel || !in->name) continue;
+    xslt_push_binding(&state->tunnel_params, in->name, in->select ? xslt_eval(state, in->select, node) : nullptr);
+  }
+}
+
+// One selected node: its template, else (after the tunnel with-params are
+// recorded) the on-no-match rule, else the built-in processing.
+int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *node) {
+  int result = run_selected(state, in->name, node, in->body);
+  if (result != kNoTemplate) return result;
+  push_tunnel_params(state, in->body, node);
+  result = builtin_no_match(state, in->name, node);
+  return result < 0 ? xslt_apply_to_node(state, in->name, node, nullptr) : result;
+}
+
+}  // namespace
+
+int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode *node,
+                       const XsltInstruction *with_params) {
+  if (!state || !node) return 0;
+  if (is_text_kind(node)) {
+    write_builtin_text(state, node);
+    return 0;
+  }
+  if (node->kind == QUORVEL_NODE_DOCUMENT) return process_document(state, mode, node, with_params);
+  return process_children(state, mode, node, with_params);
+}
+
+QUORVEL_XSLT_HANDLER(op_apply_templates) {
+  if (!state || !instruction) return 0;
+  if (instruction->select) return xslt_for_each_selected(state, instruction, context, apply_to_selected);
+  return xslt_apply_to_node(state, instruction->name, context, instruction->body);
+}
+
+QUORVEL_XSLT_HANDLER(op_call_template) {
+  if (!state || !instruction || !instruction->name || !state->stylesheet->named_templates) return 0;
+  const XsltTemplate *tmpl = xslt_find_named_template(state->stylesheet, instruction->name);
+  return tmpl ? xslt_invoke_template(state, tmpl, context, instruction->body) : 0;
+}
+
+QUORVEL_XSLT_HANDLER(op_apply_imports) {
+  (void)instruction;
+  if (!state) return 0;
+  const XsltTemplate *running = state->current_template;
+  int32_t depth = running ? running->import_depth + 1 : 1;
+  const char *mode = running ? running->mode : nullptr;
+  const XsltTemplate *tmpl = xslt_select_template(state, context, mode, depth);
+  if (tmpl) return xslt_invoke_template(state, tmpl, context, nullptr);
+  return xslt_apply_to_node(state, mode, context, nullptr);
+}

@@ -1,0 +1,143 @@
+// The xsl:copy-of and xsl:copy handlers.
+#include <cstring>
+
+#include "core/compact_link.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/result.h"
+#include "xslt/engine.h"
+
+namespace {
+
+constexpr const char *kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+void write_node_text(XsltTransformState *state, QuorvelNode *node) {
+  const char *text = quorvel_text_node_get_content(node);
+  if (text && *text) xslt_write_text(state, text, std::strlen(text), false);
+}
+
+void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {
+  XPathAttributeNode *attribute = as_attribute_node(node);
+  if (state->output_parent && attribute->name)
+    quorvel_element_set_attribute(state->output_parent, attribute->name, attribute->value ? attribute->value : "");
+}
+
+// One item of a copied node set, by its kind; a document node copies its
+// top-level nodes (which are never document nodes themselves).
+void copy_item(XsltTransformState *state, QuorvelNode *item) {
+  QuorvelElement *parent = state->output_parent;
+  switch (item->kind) {
+    case QUORVEL_NODE_ELEMENT:
+      copy_node_deep(state, item, parent);
+      return;
+    case QUORVEL_NODE_TEXT:
+      write_node_text(state, item);
+      return;
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_PI:
+      out_copy_leaf(state, parent, item);
+      return;
+    case QUORVEL_NODE_ATTRIBUTE:
+      copy_attribute_node(state, item);
+      return;
+    case QUORVEL_NODE_NAMESPACE: {
+      XPathNamespaceNode *ns = as_namespace_node(item);
+      if (!parent || !ns->prefix || !*ns->prefix || !ns->uri) return;
+      if (std::strcmp(ns->prefix, "xml") == 0 && std::strcmp(ns->uri, kXmlNamespace) == 0) return;
+      const char *bound = quorvel_element_lookup_namespace(parent, ns->prefix);
+      if (!bound || std::strcmp(bound, ns->uri) != 0) quorvel_element_add_namespace_definition(parent, ns->prefix, ns->uri);
+      return;
+    }
+    case QUORVEL_NODE_DOCUMENT: {
+      QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(item)->document;
+      if (!doc) return;
+      QuorvelNode *first = doc->first_top;
+      if (!first && document_root_element(doc)) first = &document_root_element(doc)->header;
+      for (QuorvelNode *n = first; n; n = quorvel_node_get_next_sibling(n))
+        if (n->kind != QUORVEL_NODE_DOCUMENT) copy_item(state, n);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
+  const XPathNodeArray *nodes = result->kind == QUORVEL_XPATH_NODESET ? result->value.nodes : nullptr;
+  if (!nodes || nodes->count == 0) {
+    if (result->kind == QUORVEL_XPATH_NODESET) return;
+    char *text = quorvel_xpath_result_string(result);
+    if (!text) {
+      xslt_fail(state, "out of memory in xsl:copy-of");
+      return;
+    }
+    xslt_write_text(state, text, std::strlen(text), false);
+    quorvel_free_string(text);
+    return;
+  }
+  for (uint64_t i = 0; i < nodes->count && !state->failed; ++i)
+    if (!xpath_item_is_marker(nodes->items[i])) copy_item(state, nodes->items[i]);
+}
+
+int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *source,
+                       QuorvelNode *context) {
+  QuorvelElement *parent = state->output_parent;
+  QuorvelElement *copy = out_copy_elem(state, parent, source);
+  if (!copy) {
+    xslt_fail(state, "cannot copy the element %s", element_local_name(source));
+    return -1;
+  }
+  copy_in_scope_namespaces(source, copy, true);
+  declare_used_prefixes(source, copy);
+  if (instruction->attribute_set_count) xslt_apply_attr_sets(state, instruction, copy, context);
+  state->output_parent = copy;
+  int result = xslt_exec_instrs(state, instruction->body, context);
+  state->output_parent = parent;
+  return result;
+}
+
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_copy_of) {
+  QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
+  if (!result) return 0;
+  copy_of_result(state, result);
+  xslt_release_value(result);
+  return 0;
+}
+
+QUORVEL_XSLT_HANDLER(op_copy) {
+  if (instruction->select) return op_copy_of(state, instruction, context);
+  if (!context) return 0;
+  switch (context->kind) {
+    case QUORVEL_NODE_ELEMENT: {
+      auto *element = reinterpret_cast<QuorvelElement *>(context);
+      const char *name = element_local_name(element);
+      if (!name || !*name) return 0;
+      return copy_element_shell(state, instruction, element, context);
+    }
+    case QUORVEL_NODE_TEXT:
+      write_node_text(state, context);
+      return 0;
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_PI:
+      out_copy_leaf(state, state->output_parent, context);
+      return 0;
+    case QUORVEL_NODE_ATTRIBUTE:
+      copy_attribute_node(state, context);
+      return 0;
+    case QUORVEL_NODE_NAMESPACE: {
+      XPathNamespaceNode *ns = as_namespace_node(context);
+      const char *prefix = ns->prefix ? ns->prefix : "";
+      if (state->output_parent && ns->uri && std::strcmp(prefix, "xml") != 0)
+        quorvel_element_add_namespace_definition(state->output_parent, *prefix ? prefix : nullptr, ns->uri);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}

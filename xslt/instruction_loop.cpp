@@ -1,0 +1,106 @@
+// The instruction loop, the value rules of variables and parameters, and
+// the capture of content into a scratch document.
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/document_toplevel.h"
+#include "xpath/node_array.h"
+#include "xpath/result.h"
+#include "core/element.h"
+#include "xslt/engine.h"
+
+namespace {
+
+constexpr size_t kScratchArenaSize = 0x10000;
+
+bool should_stop(const XsltTransformState *state) { return state->failed || state->stopped; }
+
+// Runs one instruction other than a parameter; the handler's result.
+int run_one(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
+  QuorvelXPathNamespaceSet *saved = state->namespaces;
+  state->namespaces = in->namespaces;
+  int result = 0;
+  if (in->opcode == kXsltVariable) {
+    if (in->name) xslt_push_var(state, in->name, xslt_instruction_value(state, in, context));
+  } else if (in->opcode < kXsltOpcodeCount && g_ops[in->opcode]) {
+    result = g_ops[in->opcode](state, in, context);
+  }
+  state->namespaces = saved;
+  return result;
+}
+
+// The node set holding the scratch document's document node, with the
+// captured text as its only top-level node when nothing else was made.
+QuorvelXPathResult *capture_result(QuorvelDocument *scratch, const char *text, size_t length) {
+  if (!document_root_element(scratch) && length > 0) {
+    QuorvelNode *node = quorvel_text_node_create(scratch, text);
+    if (node) document_toplevel_append(scratch, node);
+  }
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
+  if (!result) return nullptr;
+  result->value.nodes = xpath_nodeset_new();
+  if (result->value.nodes) xpath_nodeset_add(result->value.nodes, quorvel_document_get_node(scratch));
+  return result;
+}
+
+}  // namespace
+
+int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context) {
+  if (!state || should_stop(state)) return -1;
+  if (!first) return 0;
+  XsltVariableBinding *mark = state->variables;
+  int result = 0;
+  for (const XsltInstruction *in = first; in; in = in->next) {
+    if (state->function_result_set || state->iteration_control) break;
+    if (should_stop(state)) {
+      result = -1;
+      break;
+    }
+    if (in->opcode == kXsltVariable && in->is_param) continue;
+    result = run_one(state, in, context);
+    if (result != 0) break;
+  }
+  xslt_pop_vars_to(state, mark);
+  return result;
+}
+
+QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,
+                                           QuorvelNode *context) {
+  if (!state || !instruction) return nullptr;
+  if (instruction->select) return xslt_eval(state, instruction->select, context);
+  const XsltInstruction *body = instruction->body;
+  if (!body) return nullptr;
+  if (body->opcode == kXsltMap && !body->next) return eval_xsl_map(state, body, context);
+  return xslt_capture_content(state, body, context);
+}
+
+QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
+                                         QuorvelNode *context) {
+  if (!state) return nullptr;
+  QuorvelDocument *scratch = quorvel_document_create_with_arena_size(kScratchArenaSize);
+  auto *cell = scratch ? static_cast<XsltDocumentCell *>(qv::rt_calloc(1, sizeof(XsltDocumentCell))) : nullptr;
+  if (!cell) {
+    quorvel_document_free(scratch);
+    return nullptr;
+  }
+  cell->document = scratch;
+  cell->next = state->scratch_documents;
+  state->scratch_documents = cell;
+
+  XsltOutputSave save;
+  xslt_output_save(state, &save);
+  state->result_document = scratch;
+  state->output_parent = nullptr;
+  state->placement = XsltPlacement{};
+  state->capture_text = nullptr;
+  state->capture_length = 0;
+  state->capture_capacity = 0;
+  state->capturing = 1;
+  xslt_exec_instrs(state, first, context);
+  char *text = state->capture_text;
+  size_t length = state->capture_length;
+  xslt_output_restore(state, &save);
+
+  QuorvelXPathResult *result = capture_result(scratch, text ? text : "", length);
+  qv::rt_free(text);
+  return result;
+}

@@ -1,0 +1,148 @@
+// The literal result element handler: markup written straight into the
+// text buffer in direct mode, a new result element in tree mode.
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/document.h"
+#include "core/element.h"
+#include "output/output_buffer.h"
+#include "xslt/engine.h"
+
+namespace {
+
+const XsltInstruction *first_on_empty(const XsltInstruction *body) {
+  for (const XsltInstruction *in = body; in; in = in->next)
+    if (in->opcode == kXsltOnEmpty) return in;
+  return nullptr;
+}
+
+// The prefix of a qualified name into `prefix` (empty when none); false
+// when it does not fit.
+bool name_prefix(const char *name, char (&prefix)[96]) {
+  prefix[0] = '\0';
+  const char *colon = std::strchr(name, ':');
+  if (!colon) return true;
+  size_t length = static_cast<size_t>(colon - name);
+  if (length >= sizeof prefix) return false;
+  std::memcpy(prefix, name, length);
+  prefix[length] = '\0';
+  return true;
+}
+
+bool has_uri(const XsltInstruction *in) { return in->namespace_uri && *in->namespace_uri; }
+
+int write_direct_element(XsltTransformState *state, const XsltInstruction *in, const char *name,
+                         QuorvelNode *context) {
+  OutputBuffer *out = state->direct_output;
+  buffer_append_char(out, '<');
+  direct_write_raw(out, name);
+  for (const XsltLiteralAttribute *a = in->attributes; a; a = a->next) {
+    char *value = eval_avt(state, a->value, context);
+    if (!value) {
+      xslt_fail(state, "out of memory evaluating attribute %s", a->name);
+      return -1;
+    }
+    buffer_append_char(out, ' ');
+    direct_write_raw(out, a->name);
+    buffer_append_len(out, "=\"", 2);
+    direct_write_escaped(out, value, std::strlen(value), true);
+    buffer_append_char(out, '"');
+    quorvel_free_string(value);
+  }
+  buffer_append_char(out, '>');
+  const uint64_t content_start = out->length;
+  int result = xslt_exec_instrs(state, in->body, context);
+  if (result == 0 && out->length == content_start) {
+    if (const XsltInstruction *on_empty = first_on_empty(in->body))
+      result = xslt_exec_instrs(state, on_empty->body, context);
+  }
+  if (out->length == content_start && !out->error) {
+    out->data[out->length - 1] = '/';
+    buffer_append_char(out, '>');
+  } else {
+    buffer_append_len(out, "</", 2);
+    direct_write_raw(out, name);
+    buffer_append_char(out, '>');
+  }
+  out->last_was_newline = 0;
+  return result;
+}
+
+void add_unless_in_scope(QuorvelElement *element, const char *prefix, const char *uri) {
+  if (!result_ns_in_scope(element, prefix, uri))
+    quorvel_element_add_namespace_definition(element, prefix && *prefix ? prefix : nullptr, uri);
+}
+
+// `prefix` is empty for an unprefixed name and for a prefix too long to
+// declare; `prefixed` tells them apart.
+void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, QuorvelElement *element,
+                        const char *prefix, bool prefixed) {
+  if (!prefixed && !has_uri(in) && state->result_document->namespaces_used) {
+    const char *inherited = quorvel_element_lookup_namespace(element, nullptr);
+    if (inherited && *inherited) quorvel_element_add_namespace_definition(element, nullptr, "");
+  }
+  if (*prefix && has_uri(in)) add_unless_in_scope(element, prefix, in->namespace_uri);
+  for (size_t i = 0; i <= in->ns_copy_count; ++i) {
+    if (in->default_namespace && in->default_namespace_position == static_cast<int64_t>(i))
+      add_unless_in_scope(element, nullptr, in->default_namespace);
+    if (i == in->ns_copy_count) break;
+    const char *p = in->ns_copy_prefixes[i];
+    const char *u = in->ns_copy_uris[i];
+    if (!u) continue;
+    if (has_uri(in) && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) continue;
+    add_unless_in_scope(element, p, u);
+  }
+  if (in->default_namespace && in->default_namespace_position > static_cast<int64_t>(in->ns_copy_count))
+    add_unless_in_scope(element, nullptr, in->default_namespace);
+}
+
+int build_tree_element(XsltTransformState *state, const XsltInstruction *in, const char *name, const char *prefix,
+                       bool prefixed, QuorvelNode *context) {
+  if (!state->result_document) return -1;
+  QuorvelElement *element = quorvel_element_create(state->result_document, name);
+  if (!element) {
+    xslt_fail(state, "cannot create the result element %s", name);
+    return -1;
+  }
+  if (has_uri(in)) quorvel_element_set_namespace_uri(element, in->namespace_uri);
+  QuorvelElement *parent = state->output_parent;
+  out_place_elem(state, parent, element);
+  declare_namespaces(state, in, element, prefix, prefixed);
+  for (const XsltLiteralAttribute *a = in->attributes; a; a = a->next) {
+    char *value = eval_avt(state, a->value, context);
+    if (!value) {
+      xslt_fail(state, "out of memory evaluating attribute %s", a->name);
+      return -1;
+    }
+    quorvel_element_set_attribute(element, a->name, value);
+    quorvel_free_string(value);
+  }
+  if (in->attribute_set_count) xslt_apply_attr_sets(state, in, element, context);
+  state->output_parent = element;
+  int result = xslt_exec_instrs(state, in->body, context);
+  if (result == 0 && !element_first_child(element)) {
+    if (const XsltInstruction *on_empty = first_on_empty(in->body))
+      result = xslt_exec_instrs(state, on_empty->body, context);
+  }
+  state->output_parent = parent;
+  return result;
+}
+
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_result_elem) {
+  const char *name = instruction->name && *instruction->name ? instruction->name : "element";
+  char prefix[96];
+  bool short_prefix = name_prefix(name, prefix);
+  if (state->direct_mode) {
+    if (!state->output_parent && !state->stylesheet->method_given && !std::strchr(name, ':') &&
+        !has_uri(instruction) && strcasecmp(name, "html") == 0) {
+      state->direct_fallback = 1;
+      return 1;
+    }
+    return write_direct_element(state, instruction, name, context);
+  }
+  if (!short_prefix) prefix[0] = '\0';
+  return build_tree_element(state, instruction, name, prefix, std::strchr(name, ':') != nullptr, context);
+}

@@ -1,0 +1,157 @@
+// Where new result nodes go: under an element with the remembered
+// (parent, last child) hint, as the result document's root, after the root
+// in creation order, or in the list of top-level nodes made before any root.
+// Also the save and restore of that position around scratch documents.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/compact_link.h"
+#include "core/document.h"
+#include "core/document_toplevel.h"
+#include "core/element.h"
+#include "core/node.h"
+#include "core/leaf.h"
+#include "output/output_buffer.h"
+#include "xslt/engine.h"
+
+namespace {
+
+// The remembered last child of `parent`, when it still is its last child.
+QuorvelNode *append_hint(const XsltTransformState *state, QuorvelElement *parent) {
+  const XsltPlacement &p = state->placement;
+  if (p.last_append_parent != parent || !p.last_appended_child) return nullptr;
+  QuorvelNode *child = p.last_appended_child;
+  if (node_get_parent(child) != &parent->header || quorvel_node_get_next_sibling(child)) return nullptr;
+  return child;
+}
+
+// Links a node after the root element and the nodes placed after it.
+void link_after_root(XsltTransformState *state, QuorvelNode *node) {
+  QuorvelDocument *doc = state->result_document;
+  document_toplevel_append(doc, node);
+  state->placement.last_top_level_node = node;
+}
+
+}  // namespace
+
+void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node) {
+  if (!state || !parent || !node) return;
+  QuorvelDocument *doc = state->result_document;
+  quorvel_element_append_child_hint_doc(parent, node, doc, append_hint(state, parent));
+  state->placement.last_append_parent = parent;
+  state->placement.last_appended_child = node;
+  if (doc) document_record_child_change(doc);
+}
+
+void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *element) {
+  if (!state || !element) return;
+  if (parent) {
+    out_append_child(state, parent, &element->header);
+    return;
+  }
+  QuorvelDocument *doc = state->result_document;
+  if (!doc) return;
+  if (!document_root_element(doc)) {
+    if (quorvel_document_set_root_ex(doc, element, nullptr) == QUORVEL_OK) state->placement.last_top_level_node = nullptr;
+    return;
+  }
+  link_after_root(state, &element->header);
+}
+
+XsltNodeCell *xslt_append_fragment_node(XsltTransformState *state, QuorvelNode *node) {
+  if (!state || !node || !state->result_document) return nullptr;
+  if (document_root_element(state->result_document)) {
+    link_after_root(state, node);
+    return nullptr;
+  }
+  auto *cell = static_cast<XsltNodeCell *>(qv::rt_calloc(1, sizeof(XsltNodeCell)));
+  if (!cell) return nullptr;
+  cell->node = node;
+  XsltPlacement &p = state->placement;
+  if (p.pre_root_tail)
+    p.pre_root_tail->next = cell;
+  else
+    p.pre_root_nodes = cell;
+  p.pre_root_tail = cell;
+  return cell;
+}
+
+namespace {
+
+// Appends text to the capture buffer, doubling from 64 bytes.
+void capture_append(XsltTransformState *state, const char *text, size_t length) {
+  size_t needed = state->capture_length + length + 1;
+  if (needed > state->capture_capacity || !state->capture_text) {
+    size_t capacity = state->capture_capacity < 64 ? 64 : state->capture_capacity;
+    while (capacity < needed) capacity *= 2;
+    auto *grown = static_cast<char *>(qv::rt_realloc(state->capture_text, capacity));
+    if (!grown) {
+      xslt_fail(state, "out of memory while capturing text");
+      return;
+    }
+    state->capture_text = grown;
+    state->capture_capacity = capacity;
+  }
+  std::memcpy(state->capture_text + state->capture_length, text, length);
+  state->capture_length += length;
+  state->capture_text[state->capture_length] = '\0';
+}
+
+}  // namespace
+
+void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length) {
+  if (!state || !text) return;
+  if (state->direct_mode && !state->capturing) {
+    direct_write_escaped(state->direct_output, text, length, false);
+    return;
+  }
+  if (length == 0) return;
+  if (!parent && state->capturing) {
+    capture_append(state, text, length);
+    return;
+  }
+  QuorvelDocument *doc = state->result_document;
+  if (!doc) return;
+  QuorvelTextRecord *node = quorvel_text_create(text, length, doc->pool, doc);
+  if (!node) return;
+  if (parent)
+    out_append_child(state, parent, &node->header);
+  else
+    xslt_append_fragment_node(state, &node->header);
+}
+
+void out_append_text(XsltTransformState *state, QuorvelElement *parent, const char *text) {
+  if (text) out_append_text_len(state, parent, text, std::strlen(text));
+}
+
+void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
+  save->result_document = state->result_document;
+  save->output_parent = state->output_parent;
+  save->placement = state->placement;
+  save->capture_text = state->capture_text;
+  save->capture_length = state->capture_length;
+  save->capture_capacity = state->capture_capacity;
+  save->capturing = state->capturing;
+  state->output_parent = nullptr;
+  state->placement = XsltPlacement{};
+  state->capture_text = nullptr;
+  state->capture_length = 0;
+  state->capture_capacity = 0;
+}
+
+void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {
+  // Cells of a scratch document's top level belong to no output. The text
+  // captured meanwhile belongs to the caller, who read it before.
+  for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
+    XsltNodeCell *next = cell->next;
+    qv::rt_free(cell);
+    cell = next;
+  }
+  state->result_document = save->result_document;
+  state->output_parent = save->output_parent;
+  state->placement = save->placement;
+  state->capture_text = save->capture_text;
+  state->capture_length = save->capture_length;
+  state->capture_capacity = save->capture_capacity;
+  state->capturing = save->capturing;
+}

@@ -1,0 +1,38 @@
+// Iteration over the nodes an instruction selects, shared by
+// xsl:for-each and xsl:apply-templates.
+#include "core/alloc.h"
+#include "xpath/node_array.h"
+#include "xpath/result.h"
+#include "xslt/engine.h"
+
+int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                           XsltOpHandler each) {
+  QuorvelXPathResult *selected = instruction->select ? xslt_eval(state, instruction->select, context) : nullptr;
+  const XPathNodeArray *nodes =
+      selected && selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes : nullptr;
+  if (!nodes || nodes->count == 0) {
+    xslt_release_value(selected);
+    return 0;
+  }
+  auto **array = static_cast<QuorvelNode **>(qv::rt_alloc(nodes->count * sizeof(QuorvelNode *)));
+  if (!array) {
+    xslt_release_value(selected);
+    return -1;
+  }
+  size_t count = 0;
+  for (uint64_t i = 0; i < nodes->count; ++i)
+    if (!xpath_item_is_marker(nodes->items[i])) array[count++] = nodes->items[i];
+  if (instruction->sort_keys) xslt_sort_items(state, instruction, array, count);
+  uint64_t saved_position = state->position, saved_size = state->size;
+  state->size = count;
+  int result = 0;
+  for (size_t i = 0; i < count && result == 0; ++i) {
+    state->position = i + 1;
+    result = each(state, instruction, array[i]);
+  }
+  state->position = saved_position;
+  state->size = saved_size;
+  qv::rt_free(array);
+  xslt_release_value(selected);
+  return result;
+}

@@ -1,0 +1,139 @@
+// Running a template: with-params evaluated in the caller's scope, the
+// stack restarted at the globals, parameters bound from with-params,
+// tunnel parameters or their defaults, then the body.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/node_array.h"
+#include "xpath/result.h"
+#include "xslt/engine.h"
+
+namespace {
+
+constexpr size_t kMaxWithParams = 16;
+
+struct WithParam {
+  const char *name;
+  QuorvelXPathResult *value;
+};
+
+bool is_leading_param(const XsltInstruction *in) { return in->opcode == kXsltVariable && in->is_param; }
+
+bool declares_param(const XsltTemplate *tmpl, const char *name) {
+  for (const XsltInstruction *in = tmpl->body; in && is_leading_param(in); in = in->next)
+    if (in->name && std::strcmp(in->name, name) == 0) return true;
+  return false;
+}
+
+// A with-param's value: select, else its captured content, else none.
+QuorvelXPathResult *with_param_value(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
+  if (in->select) return xslt_eval(state, in->select, context);
+  if (in->body) return xslt_capture_content(state, in->body, context);
+  return nullptr;
+}
+
+// Evaluates the caller's with-params that the template can receive; tunnel
+// ones join the run's tunnel list.
+size_t collect_with_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                           const XsltInstruction *children, WithParam (&pairs)[kMaxWithParams]) {
+  size_t count = 0;
+  for (const XsltInstruction *in = children; in && count < kMaxWithParams; in = in->next) {
+    if (in->opcode != kXsltWithParam || !in->name) continue;
+    if (in->tunnel) {
+      QuorvelXPathResult *value = with_param_value(state, in, context);
+      if (value) xslt_push_binding(&state->tunnel_params, in->name, value);
+    } else if (declares_param(tmpl, in->name)) {
+      pairs[count++] = {in->name, with_param_value(state, in, context)};
+    }
+  }
+  return count;
+}
+
+const XsltVariableBinding *newest_tunnel(const XsltTransformState *state, const char *name) {
+  for (const XsltVariableBinding *b = state->tunnel_params; b; b = b->next)
+    if (std::strcmp(b->name, name) == 0) return b;
+  return nullptr;
+}
+
+// The default of a parameter: its default attribute, its select, else its
+// captured content.
+QuorvelXPathResult *param_default(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
+  if (in->number_count) return xslt_eval(state, in->number_count, context);
+  if (in->select) return xslt_eval(state, in->select, context);
+  if (in->body) return xslt_capture_content(state, in->body, context);
+  return nullptr;
+}
+
+void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context, const WithParam *pairs,
+                 size_t pair_count) {
+  for (const XsltInstruction *in = tmpl->body; in && is_leading_param(in); in = in->next) {
+    if (!in->name) continue;
+    bool passed = false;
+    for (size_t i = 0; i < pair_count && !passed; ++i) passed = std::strcmp(pairs[i].name, in->name) == 0;
+    if (passed) continue;
+    if (in->tunnel) {
+      if (const XsltVariableBinding *entry = newest_tunnel(state, in->name)) {
+        if (entry->value) xslt_push_var(state, in->name, xslt_copy_value(entry->value));
+        continue;
+      }
+    }
+    XsltNamespaceScope scope(state, in->namespaces);
+    xslt_push_var(state, in->name, param_default(state, in, context));
+  }
+}
+
+}  // namespace
+
+QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value) {
+  if (!value) return nullptr;
+  QuorvelXPathResult *copy = xpath_result_new(value->kind);
+  if (!copy) return nullptr;
+  bool ok = true;
+  switch (value->kind) {
+    case QUORVEL_XPATH_NODESET:
+      if (value->value.nodes) ok = (copy->value.nodes = xpath_nodeset_deep_copy(value->value.nodes)) != nullptr;
+      break;
+    case QUORVEL_XPATH_STRING:
+      if (value->value.string) ok = (copy->value.string = qv::rt_strdup(value->value.string)) != nullptr;
+      break;
+    default:
+      copy->value = value->value;
+      break;
+  }
+  copy->integer_flag = value->integer_flag;
+  copy->exact_integer = value->exact_integer;
+  copy->type_name = value->type_name;
+  copy->typed_flag = value->typed_flag;
+  if (ok && value->lexical) ok = (copy->lexical = qv::rt_strdup(value->lexical)) != nullptr;
+  if (!ok) {
+    xpath_result_free(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                         const XsltInstruction *caller_children) {
+  if (!state || !tmpl) return 0;
+  XsltCallDepth depth(state);
+  if (!depth.entered()) return -1;
+  const XsltTemplate *saved_template = state->current_template;
+  state->current_template = tmpl;
+
+  WithParam pairs[kMaxWithParams];
+  size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
+
+  XsltVariableBinding *caller_head = state->variables;
+  state->variables = state->globals_top;
+  state->variables_dirty = 1;
+  for (size_t i = 0; i < pair_count; ++i) xslt_push_var(state, pairs[i].name, pairs[i].value);
+  bind_params(state, tmpl, context, pairs, pair_count);
+
+  int result = xslt_exec_instrs(state, tmpl->body, context);
+
+  state->current_template = saved_template;
+  xslt_pop_vars_to(state, state->globals_top);
+  state->variables = caller_head;
+  state->variables_dirty = 1;
+  return result;
+}

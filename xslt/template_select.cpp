@@ -1,0 +1,187 @@
+// Template selection: the candidates of a node from the mode's name slot,
+// generic list and key slots, each tested once per selection, and the
+// winner by import depth, priority and declaration order.
+//
+// The once-per-selection marks live in the run state, one per template, so
+// that applying a stylesheet never writes into it and several threads may
+// apply the same compiled stylesheet at once.
+#include <cmath>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "xslt/engine.h"
+#include "xslt/template_select.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+constexpr char kKeySeparator = '\x1f';
+constexpr size_t kMaxKeyLength = 216;
+
+bool same_mode(const char *a, const char *b) {
+  if (!a || !b) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Starts a new selection generation; when the counter wraps, every mark is
+// cleared so that no stale mark equals the new generation.
+void begin_marks(XsltTransformState *state) {
+  size_t count = state->stylesheet->template_count;
+  if (!state->selection_marks && count > 0) {
+    state->selection_marks = static_cast<uint32_t *>(qv::rt_calloc(count, sizeof(uint32_t)));
+    if (state->selection_marks) state->selection_mark_count = count;
+  }
+  if (++state->selection_generation == 0) {
+    if (state->selection_marks) std::memset(state->selection_marks, 0, state->selection_mark_count * sizeof(uint32_t));
+    state->selection_generation = 1;
+  }
+}
+
+// True the first time a template is met in this selection. Without marks
+// (no memory) a template may be tested twice, which changes nothing.
+bool first_visit(XsltTransformState *state, const XsltTemplate *tmpl) {
+  if (!state->selection_marks || tmpl->declaration_index >= state->selection_mark_count) return true;
+  uint32_t &mark = state->selection_marks[tmpl->declaration_index];
+  if (mark == state->selection_generation) return false;
+  mark = state->selection_generation;
+  return true;
+}
+
+bool simple_name_matches(const XsltTemplate *tmpl, QuorvelNode *node) {
+  if (std::strcmp(tmpl->simple_name, "*") == 0) return true;
+  if (!node) return false;
+  QuorvelElement *element = quorvel_node_as_element(node);
+  const char *name = quorvel_element_get_name(element);
+  if (!name || std::strcmp(name, tmpl->simple_name) != 0) return false;
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  return !uri || !*uri;
+}
+
+// Whether the template matches the node, with its priority for that node.
+bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, double *priority) {
+  bool element = !node || node->kind == QUORVEL_NODE_ELEMENT;
+  if (element && tmpl->simple_name) {
+    *priority = tmpl->simple_priority;
+    return simple_name_matches(tmpl, node);
+  }
+  bool matched = false;
+  for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
+    if (!xslt_pattern_matches_one(p, node, state->source_document, tmpl->namespaces, nullptr, nullptr)) continue;
+    if (!matched || p->priority > *priority) *priority = p->priority;
+    matched = true;
+  }
+  return matched;
+}
+
+// Whether a template ranks below the running one (xsl:next-match).
+bool ranks_below(const XsltTemplate *tmpl, double priority, const XsltTemplate *running, double running_priority) {
+  if (tmpl->import_depth != running->import_depth) return tmpl->import_depth > running->import_depth;
+  if (priority != running_priority) return priority < running_priority;
+  return tmpl->declaration_index < running->declaration_index;
+}
+
+bool beats(const XsltTemplate *tmpl, double priority, const XsltSelectionSearch &search) {
+  if (!search.best) return true;
+  if (std::isnan(priority)) return false;
+  if (tmpl->import_depth != search.best->import_depth) return tmpl->import_depth < search.best->import_depth;
+  if (priority != search.best_priority) return priority > search.best_priority;
+  return tmpl->declaration_index >= search.best->declaration_index;
+}
+
+void consider(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, XsltSelectionSearch &search) {
+  if (tmpl->import_depth < search.minimum_import_depth || tmpl == search.below) return;
+  if (!first_visit(state, tmpl)) return;
+  double priority = 0;
+  if (!template_matches(state, tmpl, node, &priority)) return;
+  if (search.below && !ranks_below(tmpl, priority, search.below, search.below_priority)) return;
+  if (!beats(tmpl, priority, search)) return;
+  search.best = tmpl;
+  search.best_priority = priority;
+}
+
+void consider_all(XsltTransformState *state, XsltTemplate *const *list, size_t count, QuorvelNode *node,
+                  XsltSelectionSearch &search) {
+  for (size_t i = 0; i < count; ++i) consider(state, list[i], node, search);
+}
+
+const XsltNameSlot *name_slot_of(const XsltModeIndex *mode, const char *name) {
+  if (!mode->name_slots || !name) return nullptr;
+  size_t slot = xslt_hash_slot(xslt_name_hash(name), kXsltNameSlots);
+  for (size_t probes = 0; probes < kXsltNameSlots; ++probes, slot = (slot + 1) % kXsltNameSlots) {
+    const XsltNameSlot &entry = mode->name_slots[slot];
+    if (!entry.key) return nullptr;
+    if (std::strcmp(entry.key, name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const XsltModeIndex *xslt_find_mode(const XsltCompiledStylesheet *sheet, const char *mode) {
+  if (!sheet || !sheet->modes) return nullptr;
+  for (size_t i = 0; i < sheet->mode_count; ++i)
+    if (same_mode(sheet->modes[i].mode, mode)) return &sheet->modes[i];
+  return nullptr;
+}
+
+const XsltNameSlot *xslt_bucket_pred_key(const XsltModeIndex *mode, const char *element_name,
+                                         const char *attribute_name, const char *attribute_value) {
+  if (!mode || !mode->key_slots || !element_name || !attribute_name || !attribute_value) return nullptr;
+  size_t e = std::strlen(element_name), a = std::strlen(attribute_name), v = std::strlen(attribute_value);
+  size_t length = e + a + v + 2;
+  if (length >= kMaxKeyLength) return nullptr;
+  char key[kMaxKeyLength];
+  std::memcpy(key, element_name, e);
+  key[e] = kKeySeparator;
+  std::memcpy(key + e + 1, attribute_name, a);
+  key[e + 1 + a] = kKeySeparator;
+  std::memcpy(key + e + a + 2, attribute_value, v);
+  key[length] = '\0';
+  size_t size = mode->key_slot_count;
+  size_t slot = xslt_hash_slot(xslt_name_hash(key), size);
+  for (size_t probes = 0; probes < size; ++probes, slot = (slot + 1) & (size - 1)) {
+    const XsltNameSlot &entry = mode->key_slots[slot];
+    if (!entry.key) return nullptr;
+    if (std::strcmp(entry.key, key) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+double xslt_template_top_priority(const XsltTemplate *tmpl) {
+  double top = 0;
+  bool any = false;
+  for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
+    if (!any || p->priority > top) top = p->priority;
+    any = true;
+  }
+  return top;
+}
+
+void xslt_search_candidates(XsltTransformState *state, const XsltModeIndex *mode, QuorvelNode *node,
+                            XsltSelectionSearch *search) {
+  begin_marks(state);
+  QuorvelElement *element = node && node->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_as_element(node) : nullptr;
+  const char *name = element ? quorvel_element_get_name(element) : nullptr;
+  if (const XsltNameSlot *slot = element ? name_slot_of(mode, name) : nullptr)
+    consider_all(state, slot->templates, slot->count, node, *search);
+  consider_all(state, mode->generic, mode->generic_count, node, *search);
+  if (!element || !mode->key_slots) return;
+  size_t count = quorvel_element_attribute_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const XsltNameSlot *slot = xslt_bucket_pred_key(mode, name, quorvel_element_attribute_name_at(element, i),
+                                                    quorvel_element_attribute_value_at(element, i));
+    if (slot) consider_all(state, slot->templates, slot->count, node, *search);
+  }
+}
+
+const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
+                                         int32_t minimum_import_depth) {
+  if (!state || !state->stylesheet) return nullptr;
+  const XsltModeIndex *index = xslt_find_mode(state->stylesheet, mode);
+  if (!index) return nullptr;
+  XsltSelectionSearch search{};
+  search.minimum_import_depth = minimum_import_depth;
+  xslt_search_candidates(state, index, node, &search);
+  return search.best;
+}

@@ -1,0 +1,32 @@
+// Template selection internals shared by the selection call and
+// xsl:next-match: the mode lookup and one search over the candidates.
+#pragma once
+
+#include <cstdint>
+
+#include "xslt/transform_state.h"
+
+// The mode record of that name (NULL asks for the unnamed mode), or NULL.
+const XsltModeIndex *xslt_find_mode(const XsltCompiledStylesheet *sheet, const char *mode);
+
+// The key slot of (element, attribute, value) in the mode's key table, or
+// NULL when there is none.
+const XsltNameSlot *xslt_bucket_pred_key(const XsltModeIndex *mode, const char *element_name,
+                                         const char *attribute_name, const char *attribute_value);
+
+// The highest priority among a template's alternatives.
+double xslt_template_top_priority(const XsltTemplate *tmpl);
+
+// One search: the best matching candidate by import depth, priority and
+// declaration order. With `below` set only templates ranking below it
+// (and not it) are eligible.
+struct XsltSelectionSearch {
+  int32_t minimum_import_depth;
+  const XsltTemplate *below;
+  double below_priority;
+  const XsltTemplate *best;
+  double best_priority;
+};
+
+void xslt_search_candidates(XsltTransformState *state, const XsltModeIndex *mode, QuorvelNode *node,
+                            XsltSelectionSearch *search);

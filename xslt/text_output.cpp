@@ -1,0 +1,80 @@
+// Text written by instructions and the built-in text rule. Direct output
+// escapes as it writes. In tree mode top-level text of the xml and html
+// methods is held escaped (it is written as it stands later), while text
+// inside an element, captured text and text of the text method stay
+// unescaped, so nothing is ever escaped twice.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "core/leaf.h"
+#include "core/node_records.h"
+#include "xslt/engine.h"
+
+namespace {
+
+// A heap copy with "&", "<" and ">" escaped; NULL when memory runs out.
+char *escaped_copy(const char *text, size_t length, size_t *out_length) {
+  size_t size = length;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '&') size += 4;
+    else if (text[i] == '<' || text[i] == '>') size += 3;
+  }
+  auto *copy = static_cast<char *>(qv::rt_alloc(size + 1));
+  if (!copy) return nullptr;
+  char *w = copy;
+  for (size_t i = 0; i < length; ++i) {
+    const char *entity = text[i] == '&' ? "&amp;" : text[i] == '<' ? "&lt;" : text[i] == '>' ? "&gt;" : nullptr;
+    if (!entity) {
+      *w++ = text[i];
+      continue;
+    }
+    size_t n = std::strlen(entity);
+    std::memcpy(w, entity, n);
+    w += n;
+  }
+  *w = '\0';
+  *out_length = size;
+  return copy;
+}
+
+bool needs_escape(const char *text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == '&' || text[i] == '<' || text[i] == '>') return true;
+  return false;
+}
+
+}  // namespace
+
+void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping) {
+  if (!state || !text) return;
+  if (state->direct_mode && !state->capturing) {
+    out_append_text_len(state, nullptr, text, length);
+    return;
+  }
+  QuorvelElement *parent = state->output_parent;
+  if (!parent) {
+    if (disable_escaping || state->capturing || state->stylesheet->method_text || !needs_escape(text, length)) {
+      out_append_text_len(state, nullptr, text, length);
+      return;
+    }
+    size_t escaped_length = 0;
+    char *escaped = escaped_copy(text, length, &escaped_length);
+    if (!escaped) {
+      xslt_fail(state, "out of memory while writing text");
+      return;
+    }
+    out_append_text_len(state, nullptr, escaped, escaped_length);
+    qv::rt_free(escaped);
+    return;
+  }
+  if (!disable_escaping) {
+    out_append_text_len(state, parent, text, length);
+    return;
+  }
+  if (length == 0 || !state->result_document) return;
+  QuorvelTextRecord *node = quorvel_text_create(text, length, state->result_document->pool, state->result_document);
+  if (!node) return;
+  node->header.flags |= kTextFlagVerbatim;
+  out_append_child(state, parent, &node->header);
+}

@@ -1,0 +1,192 @@
+// The transform driver: creates the run state, prepares the source,
+// binds the apply-time parameters and the globals, starts template
+// processing at the document node, and releases a run.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/document.h"
+#include "output/output_buffer.h"
+#include "parser/dtd/dtd.h"
+#include "xpath/binding_sets.h"
+#include "xpath/expression_cache.h"
+#include "xpath/user_functions.h"
+#include "xslt/engine.h"
+#include "xslt/space_stripping.h"
+
+namespace {
+
+constexpr size_t kResultArenaSize = 0x10000;
+
+// Links the state into the source so that evaluations there see the XSLT
+// functions bound to this run; the cached registry is rebuilt for it.
+struct SourceLink {
+  QuorvelDocument *source;
+  void *saved;
+  SourceLink(QuorvelDocument *doc, XsltTransformState *state) : source(doc), saved(doc->transform_state) {
+    xpath_document_drop_registry(source);
+    source->transform_state = state;
+  }
+  ~SourceLink() {
+    source->transform_state = saved;
+    xpath_document_drop_registry(source);
+  }
+  SourceLink(const SourceLink &) = delete;
+  SourceLink &operator=(const SourceLink &) = delete;
+};
+
+XsltTransformState *new_state(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
+                              QuorvelDocument *source) {
+  auto *state = static_cast<XsltTransformState *>(qv::rt_calloc(1, sizeof(XsltTransformState)));
+  if (!state) return nullptr;
+  state->stylesheet = stylesheet;
+  state->stylesheet_document = stylesheet_document;
+  state->source_document = source;
+  state->position = 1;
+  state->size = 1;
+  state->result_document = quorvel_document_create_with_arena_size(kResultArenaSize);
+  if (!state->result_document) {
+    qv::rt_free(state);
+    return nullptr;
+  }
+  state->saved_cache_owner = g_cache_owner_active;
+  state->cache_owner_saved = 1;
+  g_cache_owner_active = 1;
+  return state;
+}
+
+void start_direct_output(XsltTransformState *state) {
+  state->direct_output = output_buffer_create();
+  if (state->direct_output) state->direct_mode = 1;
+}
+
+bool is_param_name(const XsltTransformState *state, const char *name) {
+  for (size_t i = 0; i < state->param_count; ++i)
+    if (state->param_names[i] && std::strcmp(state->param_names[i], name) == 0) return true;
+  return false;
+}
+
+// Binds the apply-time parameters; false when one of them fails.
+bool bind_params(XsltTransformState *state, const char *const *params, size_t count, QuorvelNode *document_node) {
+  state->param_names = static_cast<char **>(qv::rt_calloc(count, sizeof(char *)));
+  if (!state->param_names) {
+    xslt_fail(state, "no memory for the transform parameters");
+    return false;
+  }
+  state->param_count = count;
+  if (!params) {
+    xslt_fail(state, "transform parameters missing");
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const char *name = params[2 * i];
+    const char *text = params[2 * i + 1];
+    if (!name || !*name || !text) {
+      xslt_fail(state, "transform parameter %zu has no name or no expression", i + 1);
+      return false;
+    }
+    state->param_names[i] = qv::rt_strdup(name);
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+    if (!compiled) {
+      xslt_fail(state, "transform parameter %s does not compile", name);
+      return false;
+    }
+    QuorvelXPathResult *value = xslt_eval(state, compiled, document_node);
+    quorvel_xpath_compiled_free(compiled);
+    if (!value) return false;
+    xslt_push_var(state, state->param_names[i], value);
+    state->globals_top = state->variables;
+  }
+  return !state->failed;
+}
+
+void bind_globals(XsltTransformState *state, QuorvelNode *document_node) {
+  for (const XsltInstruction *in = state->stylesheet->globals; in; in = in->next) {
+    if (in->opcode != kXsltVariable || !in->name) continue;
+    if (is_param_name(state, in->name)) continue;
+    QuorvelXPathNamespaceSet *saved = state->namespaces;
+    state->namespaces = in->namespaces;
+    xslt_push_var(state, in->name, xslt_instruction_value(state, in, document_node));
+    state->namespaces = saved;
+    state->globals_top = state->variables;
+  }
+}
+
+void start_templates(XsltTransformState *state, QuorvelNode *document_node) {
+  const XsltTemplate *tmpl = xslt_select_template(state, document_node, nullptr, 0);
+  if (tmpl) {
+    xslt_invoke_template(state, tmpl, document_node, nullptr);
+    return;
+  }
+  XsltInstruction blank{};
+  blank.opcode = kXsltApplyTemplates;
+  op_apply_templates(state, &blank, document_node);
+}
+
+void free_bindings(XsltVariableBinding *list) {
+  while (list) {
+    XsltVariableBinding *next = list->next;
+    xslt_release_value(list->value);
+    qv::rt_free(list);
+    list = next;
+  }
+}
+
+}  // namespace
+
+XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
+                                     QuorvelDocument *source, int allow_direct, const char *const *params,
+                                     size_t param_count) {
+  if (!stylesheet || !source) return nullptr;
+  register_ops();
+  XsltTransformState *state = new_state(stylesheet, stylesheet_document, source);
+  if (!state) return nullptr;
+  if (allow_direct && stylesheet->direct_output_ok) start_direct_output(state);
+
+  SourceLink link(source, state);
+  quorvel_dtd_apply_attribute_defaults(source);
+  if (stylesheet->strip_space_names) xslt_strip_source_space(state);
+  QuorvelNode *document_node = quorvel_document_get_node(source);
+
+  if (param_count > 0 && !bind_params(state, params, param_count, document_node)) {
+    xslt_exec_free(state);
+    return nullptr;
+  }
+  bind_globals(state, document_node);
+  if (!state->stopped && document_node) start_templates(state, document_node);
+  return state;
+}
+
+void xslt_exec_free(XsltTransformState *state) {
+  if (!state) return;
+  if (state->cache_owner_saved) g_cache_owner_active = state->saved_cache_owner;
+  output_buffer_destroy(state->direct_output);
+  for (XsltAvtCell *cell = state->avt_cache; cell;) {
+    XsltAvtCell *next = cell->next;
+    quorvel_xpath_compiled_free(cell->compiled);
+    qv::rt_free(cell->text);
+    qv::rt_free(cell);
+    cell = next;
+  }
+  xslt_release_value(state->function_result);
+  free_bindings(state->variables);
+  for (size_t i = 0; i < state->param_count; ++i) qv::rt_free(state->param_names[i]);
+  qv::rt_free(state->param_names);
+  free_bindings(state->tunnel_params);
+  free_bindings(state->next_iteration_params);
+  for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
+    XsltNodeCell *next = cell->next;
+    qv::rt_free(cell);
+    cell = next;
+  }
+  qv::rt_free(state->capture_text);
+  xpath_variable_set_free(state->xpath_variables);
+  for (XsltDocumentCell *cell = state->scratch_documents; cell;) {
+    XsltDocumentCell *next = cell->next;
+    quorvel_document_free(cell->document);
+    qv::rt_free(cell);
+    cell = next;
+  }
+  qv::rt_free(state->selection_marks);
+  quorvel_document_free(state->result_document);
+  qv::rt_free(state);
+}

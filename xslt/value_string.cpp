@@ -1,0 +1,58 @@
+// The string xsl:value-of and xsl:evaluate write for a result: the first
+// node's value for a plain node set under version 1, every item's value
+// joined with single spaces for item sequences and from version 2 on.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
+#include "xpath/result.h"
+#include "xslt/engine.h"
+
+namespace {
+
+char *join_items(const XPathNodeArray *nodes) {
+  size_t capacity = 64;
+  size_t length = 0;
+  auto *joined = static_cast<char *>(qv::rt_alloc(capacity));
+  if (!joined) return nullptr;
+  joined[0] = '\0';
+  bool first = true;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *item = nodes->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    char *text = get_node_text(item);
+    if (!text) {
+      qv::rt_free(joined);
+      return nullptr;
+    }
+    size_t n = std::strlen(text);
+    size_t needed = length + n + (first ? 0 : 1) + 1;
+    if (needed > capacity) {
+      while (capacity < needed) capacity *= 2;
+      auto *grown = static_cast<char *>(qv::rt_realloc(joined, capacity));
+      if (!grown) {
+        qv::rt_free(text);
+        qv::rt_free(joined);
+        return nullptr;
+      }
+      joined = grown;
+    }
+    if (!first) joined[length++] = ' ';
+    std::memcpy(joined + length, text, n + 1);
+    length += n;
+    first = false;
+    qv::rt_free(text);
+  }
+  return joined;
+}
+
+}  // namespace
+
+char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result) {
+  if (!result) return nullptr;
+  if (result->kind != QUORVEL_XPATH_NODESET || !result->value.nodes) return quorvel_xpath_result_string(result);
+  const XPathNodeArray *nodes = result->value.nodes;
+  if (nodes->sequence || (state && state->stylesheet && state->stylesheet->version >= 2)) return join_items(nodes);
+  return quorvel_xpath_result_string(result);
+}
