@@ -33,6 +33,8 @@ TEST(Invocation, ParametersFromWithParamsAndDefaults) {
       {"default hides a global", "<xsl:variable name=\"p\" select=\"9\"/>" + root(call("t")) + callee, "2"},
       {"unknown with-param is not evaluated",
        root(call("t", "<xsl:with-param name=\"q\" select=\"no-such-function()\"/>")) + callee, "2"},
+      {"apply-templates to a number does nothing",
+       root("<xsl:apply-templates select=\"1\"/><xsl:value-of select=\"'ok'\"/>"), "ok"},
       {"unknown template does nothing", root(call("missing") + "<xsl:value-of select=\"'ok'\"/>"), "ok"},
       {"default content is a document node",
        root(call("t2")) + tmpl("name=\"t2\"",
@@ -223,10 +225,11 @@ TEST(Invocation, TransformSurvivesAllocationFailures) {
   ASSERT_TRUE(xslt && doc);
   const char *params[] = {"x", "'p'"};
   RecordingValueOf recording;
-  qvtest::run_with_alloc_failures([&](long) {
+  long points = qvtest::run_with_alloc_failures([&](long) {
     StatePtr state(transform_doc_ex(xslt->stylesheet, xslt->document, doc.get(), 0, params, 1));
     EXPECT_EQ(doc->transform_state, nullptr);
   });
+  EXPECT_GT(points, 20);
 }
 
 }  // namespace
