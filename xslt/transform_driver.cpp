@@ -160,6 +160,7 @@ void xslt_exec_free(XsltTransformState *state) {
   if (!state) return;
   if (state->cache_owner_saved) g_cache_owner_active = state->saved_cache_owner;
   output_buffer_destroy(state->direct_output);
+  xslt_release_run_records(state);
   for (XsltAvtCell *cell = state->avt_cache; cell;) {
     XsltAvtCell *next = cell->next;
     quorvel_xpath_compiled_free(cell->compiled);
