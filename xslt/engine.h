@@ -43,6 +43,10 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 // else one xsl:map, else its captured content, else NULL.
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,
                                            QuorvelNode *context);
+// The value of an iteration or evaluate parameter: its select, else its
+// captured content (one xsl:map included), else NULL.
+QuorvelXPathResult *xslt_select_or_content(XsltTransformState *state, const XsltInstruction *instruction,
+                                           QuorvelNode *context);
 void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResult *value);
 // Puts a binding at the head of a list (the stack, the tunnel list or an
 // iteration list); without memory the value is released and nothing added.
@@ -55,6 +59,12 @@ void xslt_release_value(QuorvelXPathResult *value);
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
+// Releases what the control instructions and the XSLT functions keep in a
+// state (loaded documents, func:function bindings, generated identifiers)
+// and prints the xsl:message lines a direct-mode run held back, unless the
+// run fell back to tree mode. Called by xslt_exec_free.
+void xslt_release_run_records(XsltTransformState *state);
+
 // A copy of a value that owns everything it holds (the pseudo-nodes and
 // item carriers of a node set included); NULL for NULL or no memory.
 QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);

@@ -164,6 +164,7 @@ void xslt_exec_free(XsltTransformState *state) {
   output_buffer_destroy(state->direct_output);
   xslt_keys_free(state);
   xslt_accs_free(state);
+  xslt_release_run_records(state);
   for (XsltAvtCell *cell = state->avt_cache; cell;) {
     XsltAvtCell *next = cell->next;
     quorvel_xpath_compiled_free(cell->compiled);
