@@ -165,11 +165,11 @@ constexpr char kMuenchian[] = R"(<xsl:stylesheet version="1.0" xmlns:xsl="http:/
 <xsl:key name="by-location" match="item" use="concat(name(..), '|', location)"/>
 <xsl:template match="/">
   <regions>
-    <xsl:for-each select="site/regions/*/item[generate-id() = generate-id(key('by-region', name(..))[1])]">
+    <xsl:for-each select="site/regions/*/item[generate-id(.) = generate-id(key('by-region', name(..))[1])]">
       <xsl:sort select="count(key('by-region', name(..)))" data-type="number" order="descending"/>
       <xsl:variable name="region" select="name(..)"/>
       <region name="{$region}" count="{count(key('by-region', $region))}">
-        <xsl:for-each select="key('by-region', $region)[generate-id() = generate-id(key('by-location', concat($region, '|', location))[1])]">
+        <xsl:for-each select="key('by-region', $region)[generate-id(.) = generate-id(key('by-location', concat($region, '|', location))[1])]">
           <xsl:sort select="count(key('by-location', concat($region, '|', location)))" data-type="number" order="descending"/>
           <xsl:sort select="location"/>
           <location name="{location}">

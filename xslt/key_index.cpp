@@ -32,8 +32,9 @@ bool usable(const XsltKeyDecl *decl, const char *name) {
 
 bool token_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Enters every white-space separated token of a use value.
-void put_tokens(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
+// Enters every white-space separated token of a use value; false when
+// memory runs out.
+bool put_tokens(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
   const char *p = value;
   char small[128];
   while (*p) {
@@ -45,48 +46,57 @@ void put_tokens(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
     if (length < sizeof(small)) {
       std::memcpy(small, start, length);
       small[length] = 0;
-      key_index_put(index, small, node);
-    } else if (char *token = qv::rt_strndup(start, length)) {
-      key_index_put(index, token, node);
+      if (!key_index_put(index, small, node)) return false;
+    } else {
+      char *token = qv::rt_strndup(start, length);
+      bool stored = token && key_index_put(index, token, node);
       qv::rt_free(token);
+      if (!stored) return false;
     }
   }
+  return true;
 }
 
 // Evaluates a declaration's use expression at the node and enters its
-// values.
-void index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
+// values; false when memory runs out.
+bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
   QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
-  if (!use) return;
+  if (!use) return true;
+  bool stored = true;
   if (use->kind == QUORVEL_XPATH_NODESET && use->value.nodes && use->value.nodes->count > 0) {
     const XPathNodeArray *items = use->value.nodes;
     for (size_t i = 0; i < items->count; ++i) {
       if (xpath_item_is_marker(items->items[i])) continue;
       char *text = get_node_text(items->items[i]);
-      if (text) put_tokens(index, text, node);
+      stored = stored && text && put_tokens(index, text, node);
       qv::rt_free(text);
     }
   } else {
     char *text = xpath_to_string(use);
-    if (text) put_tokens(index, text, node);
+    stored = text && put_tokens(index, text, node);
     qv::rt_free(text);
   }
   xslt_release_value(use);
+  return stored;
 }
 
-void build_index(XsltTransformState *state, XsltKeyIndex *index) {
+// Builds the index over the source document. False when memory ran out:
+// a partial index would answer wrongly, so it is never used.
+bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   QuorvelDocument *doc = state->source_document;
   QuorvelNode *document_node = quorvel_document_get_node(doc);
-  if (!document_node) return;
+  if (!document_node) return true;
   XsltNestedRun nested(state);
   for (QuorvelNode *node = tree_next_preorder(document_node, document_node); node && !state->failed;
        node = tree_next_preorder(node, document_node)) {
     for (const XsltKeyDecl *decl = state->stylesheet->keys; decl; decl = decl->next) {
       if (!usable(decl, index->name)) continue;
-      if (xslt_pattern_matches_ex(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state))
-        index_node(state, index, decl, node);
+      if (xslt_pattern_matches_ex(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state) &&
+          !index_node(state, index, decl, node))
+        return false;
     }
   }
+  return true;
 }
 
 void index_free(XsltKeyIndex *index) {
@@ -105,8 +115,8 @@ void index_free(XsltKeyIndex *index) {
 }
 
 // The index of the name, built now when the stylesheet declares the key;
-// NULL when there is none.
-XsltKeyIndex *index_for(XsltTransformState *state, const char *name) {
+// NULL when there is none (*memory_out set when it could not be built).
+XsltKeyIndex *index_for(XsltTransformState *state, const char *name, bool *memory_out) {
   XsltKeyIndex **tail = &state->key_indexes;
   for (; *tail; tail = &(*tail)->next)
     if (std::strcmp((*tail)->name, name) == 0) return *tail;
@@ -116,17 +126,28 @@ XsltKeyIndex *index_for(XsltTransformState *state, const char *name) {
     declared = usable(decl, name);
   if (!declared || !state->source_document) return nullptr;
   auto *index = static_cast<XsltKeyIndex *>(qv::rt_calloc(1, sizeof(XsltKeyIndex)));
-  if (!index) return nullptr;
-  index->name = qv::rt_strdup(name);
-  index->buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(kXsltKeyBuckets, sizeof(XsltKeyEntry *)));
-  if (!index->name || !index->buckets) {
-    index_free(index);
+  if (index) {
+    index->name = qv::rt_strdup(name);
+    index->buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(kXsltKeyBuckets, sizeof(XsltKeyEntry *)));
+    index->bucket_count = kXsltKeyBuckets;
+  }
+  if (!index || !index->name || !index->buckets) {
+    if (index) index_free(index);
+    *memory_out = true;
     return nullptr;
   }
-  index->bucket_count = kXsltKeyBuckets;
+  // Listed before it is built, so that a use expression asking for the
+  // same key meets this index instead of building another.
   *tail = index;
-  build_index(state, index);
-  return index;
+  if (build_index(state, index)) return index;
+  for (XsltKeyIndex **link = &state->key_indexes; *link; link = &(*link)->next)
+    if (*link == index) {
+      *link = index->next;
+      break;
+    }
+  index_free(index);
+  *memory_out = true;
+  return nullptr;
 }
 
 void append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray *out, bool *memory_out) {
@@ -145,27 +166,27 @@ XsltTransformState *state_of(XPathEvalContext *ctx, void *user_data) {
 
 }  // namespace
 
-void key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
+bool key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
   XsltKeyEntry **bucket = &index->buckets[bucket_of(value, index->bucket_count)];
   for (XsltKeyEntry *entry = *bucket; entry; entry = entry->next)
     if (std::strcmp(entry->value, value) == 0) {
       // A node met twice in a row (two tokens or values alike) is kept once.
-      if (entry->nodes->count == 0 || entry->nodes->items[entry->nodes->count - 1] != node)
-        xpath_nodeset_add_fast(entry->nodes, node);
-      return;
+      if (entry->nodes->count > 0 && entry->nodes->items[entry->nodes->count - 1] == node) return true;
+      return xpath_nodeset_add_fast(entry->nodes, node) == QUORVEL_OK;
     }
   auto *entry = static_cast<XsltKeyEntry *>(qv::rt_calloc(1, sizeof(XsltKeyEntry)));
-  if (!entry) return;
+  if (!entry) return false;
   entry->value = qv::rt_strdup(value);
   entry->nodes = xpath_nodeset_new();
   if (!entry->value || !entry->nodes || xpath_nodeset_add_fast(entry->nodes, node) != QUORVEL_OK) {
     qv::rt_free(entry->value);
     if (entry->nodes) xpath_nodeset_free(entry->nodes);
     qv::rt_free(entry);
-    return;
+    return false;
   }
   entry->next = *bucket;
   *bucket = entry;
+  return true;
 }
 
 void xslt_keys_free(XsltTransformState *state) {
@@ -184,13 +205,18 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   if (!state) return fn_nodeset_result(nullptr);
   char *name = nullptr;
   if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
-  XsltKeyIndex *index = *name ? index_for(state, name) : nullptr;
+  bool memory_out = false;
+  XsltKeyIndex *index = *name ? index_for(state, name, &memory_out) : nullptr;
   qv::rt_free(name);
+  if (memory_out) {
+    xpath_context_error(ctx, "key(): out of memory");
+    return nullptr;
+  }
   if (!index) return fn_nodeset_result(nullptr);
   QuorvelXPathResult *lookup = fn_eval_arg(ctx, args, nargs, 1);
   if (!lookup) return nullptr;
   XPathNodeArray *found = xpath_nodeset_new();
-  bool memory_out = found == nullptr;
+  memory_out = found == nullptr;
   if (found) {
     if (lookup->kind == QUORVEL_XPATH_NODESET && lookup->value.nodes) {
       const XPathNodeArray *items = lookup->value.nodes;

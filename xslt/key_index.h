@@ -24,7 +24,7 @@ struct XsltKeyIndex {
 };
 
 // Adds the node under the value, making the entry when the value is new;
-// dropped silently when memory runs out.
-void key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node);
+// false when memory runs out.
+bool key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node);
 // Releases every key index of the state and clears the list; NULL is ignored.
 void xslt_keys_free(XsltTransformState *state);

@@ -110,10 +110,10 @@ TEST(XsltGroup, GroupByAndGroupAdjacent) {
   auto body = [](const std::string &mode) {
     return "<xsl:for-each-group select=\"r/i\" " + mode + "=\"@k\">[<xsl:value-of "
                      "select=\"current-grouping-key()\"/>:<xsl:for-each select=\"current-group()\"><xsl:value-of select=\".\"/></xsl:for-each>"
-                     " <xsl:value-of select=\"position()\"/>/<xsl:value-of select=\"last()\"/>]</xsl:for-each-group>";
+                     "|<xsl:value-of select=\"position()\"/>/<xsl:value-of select=\"last()\"/>]</xsl:for-each-group>";
   };
-  EXPECT_EQ(run_out(body("group-by"), source), "[x:13 1/2][y:2 2/2]");
-  EXPECT_EQ(run_out(body("group-adjacent"), source), "[x:1 1/3][y:2 2/3][x:3 3/3]");
+  EXPECT_EQ(run_out(body("group-by"), source), "[x:13|1/2][y:2|2/2]");
+  EXPECT_EQ(run_out(body("group-adjacent"), source), "[x:1|1/3][y:2|2/3][x:3|3/3]");
 }
 
 TEST(XsltGroup, StartingAndEndingPatterns) {
