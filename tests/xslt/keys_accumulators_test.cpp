@@ -2,6 +2,9 @@
 // errors are read from the run state they leave.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
 #include <string>
 
 #include "support/alloc_failure.h"
@@ -104,6 +107,25 @@ TEST(XsltAccumulator, FoldingInsideAnExpressionKeepsItsVariables) {
       "<xsl:value-of select=\"concat($value, ':', accumulator-before('n'), ':', $value, ':', count($nodes), ':', "
       "string($nodes[2]))\"/>";
   EXPECT_EQ(run_out(body, kItems, kCountAccumulator), "outer:0:outer:4:2");
+}
+
+TEST(XsltAccumulator, RulesOverALoadedDocumentSeeTheTransformsFunctions) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
+  char path[] = "/tmp/quorvel-accumulator-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::FILE *file = fdopen(fd, "w");
+  std::fputs("<d><x/><x/><x/></d>", file);
+  std::fclose(file);
+  // current() and key() inside the rules need the transform while the
+  // loaded document is folded.
+  std::string accumulator =
+      "<xsl:accumulator name=\"c\" initial-value=\"0\"><xsl:accumulator-rule match=\"x\" "
+      "select=\"$value + count(current()) + count(key('k', 'none'))\"/></xsl:accumulator>";
+  std::string body = "<xsl:value-of select=\"document('" + std::string(path) +
+                     "')/d/x[3]/accumulator-after('c')\"/>";
+  EXPECT_EQ(run_out(body, kItems, accumulator + kKey), "3");
+  std::remove(path);
 }
 
 // Runs a transform through the driver and returns the message it leaves
