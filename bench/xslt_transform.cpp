@@ -2,10 +2,12 @@
 // "@*|node()") over the 12 MB XMark document, beside libxslt in the same
 // run: the transform alone on a parsed source, and all in (parse the
 // source, transform, serialize the result to text). Before timing, the
-// output is parsed again and must have the input's canonical form.
+// output is parsed again and must have the input's canonical form. Then
+// the grouping transforms (below).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bench/corpus.h"
@@ -146,6 +148,179 @@ void BM_LibxsltIdentityAllIn(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
 BENCHMARK(BM_LibxsltIdentityAllIn)->Unit(benchmark::kMillisecond);
+#endif
+
+// ---- Grouping ------------------------------------------------------------
+//
+// The items grouped by region (the parent's name) and, within a region, by
+// location: the XSLT 1.0 way with Muenchian keys, generate-id and xsl:sort
+// (largest group first, items by name, indented output) beside libxslt
+// running the same stylesheet, and the same grouping written with
+// xsl:for-each-group (ours only; its groups come in order of first
+// appearance). Key values hold no spaces, since key() splits use values at
+// white space. Before timing, the Muenchian results of both processors are
+// parsed and compared without the indentation.
+
+constexpr char kMuenchian[] = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="xml" indent="yes"/>
+<xsl:key name="by-region" match="item" use="name(..)"/>
+<xsl:key name="by-location" match="item" use="concat(name(..), '|', translate(location, ' ', '_'))"/>
+<xsl:template match="/">
+  <regions>
+    <xsl:for-each select="site/regions/*/item[generate-id(.) = generate-id(key('by-region', name(..))[1])]">
+      <xsl:sort select="count(key('by-region', name(..)))" data-type="number" order="descending"/>
+      <xsl:variable name="region" select="name(..)"/>
+      <region name="{$region}" count="{count(key('by-region', $region))}">
+        <xsl:for-each select="key('by-region', $region)[generate-id(.) = generate-id(key('by-location', concat($region, '|', translate(location, ' ', '_')))[1])]">
+          <xsl:sort select="count(key('by-location', concat($region, '|', translate(location, ' ', '_'))))" data-type="number" order="descending"/>
+          <xsl:sort select="location"/>
+          <location name="{location}">
+            <xsl:for-each select="key('by-location', concat($region, '|', translate(location, ' ', '_')))">
+              <xsl:sort select="name"/>
+              <item id="{@id}"><xsl:value-of select="name"/></item>
+            </xsl:for-each>
+          </location>
+        </xsl:for-each>
+      </region>
+    </xsl:for-each>
+  </regions>
+</xsl:template>
+</xsl:stylesheet>)xsl";
+
+constexpr char kForEachGroup[] = R"xsl(<xsl:stylesheet version="3.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="xml" indent="yes"/>
+<xsl:template match="/">
+  <regions>
+    <xsl:for-each-group select="site/regions/*/item" group-by="name(..)">
+      <region name="{current-grouping-key()}" count="{count(current-group())}">
+        <xsl:for-each-group select="current-group()" group-by="location">
+          <location name="{current-grouping-key()}">
+            <xsl:for-each select="current-group()">
+              <xsl:sort select="name"/>
+              <item id="{@id}"><xsl:value-of select="name"/></item>
+            </xsl:for-each>
+          </location>
+        </xsl:for-each-group>
+      </region>
+    </xsl:for-each-group>
+  </regions>
+</xsl:template>
+</xsl:stylesheet>)xsl";
+
+// The canonical form of a result without the white space between tags.
+std::string canonical_unindented(const char *text) {
+  std::string c14n = text ? canonical(text, std::strlen(text)) : "";
+  std::string out;
+  for (size_t i = 0; i < c14n.size(); ++i) {
+    if (c14n[i] == '>') {
+      size_t j = i + 1;
+      while (j < c14n.size() && (c14n[j] == ' ' || c14n[j] == '\n' || c14n[j] == '\t' || c14n[j] == '\r')) ++j;
+      out += '>';
+      if (j < c14n.size() && c14n[j] == '<') i = j - 1;
+      continue;
+    }
+    out += c14n[i];
+  }
+  return out;
+}
+
+// Our Muenchian result, for the comparison with libxslt's.
+const std::string &quorvel_grouping_result() {
+  static const std::string result = [] {
+    const std::string &text = source_text();
+    QuorvelXslt *xslt = quorvel_xslt_parse(kMuenchian, sizeof kMuenchian - 1);
+    QuorvelDocument *source = quorvel_parse_string(text.data(), text.size(), nullptr);
+    char *output = xslt && source ? quorvel_xslt_apply_string(xslt, source) : nullptr;
+    std::string canonical_text = output ? canonical_unindented(output) : "";
+    quorvel_free_string(output);
+    quorvel_document_free(source);
+    quorvel_xslt_free(xslt);
+    return canonical_text;
+  }();
+  return result;
+}
+
+void quorvel_grouping(benchmark::State &state, const char *stylesheet, size_t length, bool all_in) {
+  const std::string &text = source_text();
+  QuorvelXslt *xslt = quorvel_xslt_parse(stylesheet, length);
+  QuorvelDocument *source = all_in ? nullptr : quorvel_parse_string(text.data(), text.size(), nullptr);
+  QuorvelDocument *probe = all_in ? quorvel_parse_string(text.data(), text.size(), nullptr) : source;
+  char *check = xslt && probe ? quorvel_xslt_apply_string(xslt, probe) : nullptr;
+  if (all_in) quorvel_document_free(probe);
+  bool ok = check && !quorvel_grouping_result().empty() &&
+            (stylesheet != kMuenchian || canonical_unindented(check) == quorvel_grouping_result());
+  quorvel_free_string(check);
+  if (!ok) state.SkipWithError("the grouping transform failed");
+  for (auto _ : state) {
+    if (!ok) break;
+    if (all_in) {
+      QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
+      char *output = quorvel_xslt_apply_string(xslt, doc);
+      benchmark::DoNotOptimize(output);
+      quorvel_free_string(output);
+      quorvel_document_free(doc);
+    } else {
+      char *output = quorvel_xslt_apply_string(xslt, source);
+      benchmark::DoNotOptimize(output);
+      quorvel_free_string(output);
+    }
+  }
+  quorvel_document_free(source);
+  quorvel_xslt_free(xslt);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_QuorvelMuenchianTransform(benchmark::State &state) {
+  quorvel_grouping(state, kMuenchian, sizeof kMuenchian - 1, false);
+}
+void BM_QuorvelMuenchianAllIn(benchmark::State &state) {
+  quorvel_grouping(state, kMuenchian, sizeof kMuenchian - 1, true);
+}
+void BM_QuorvelForEachGroupTransform(benchmark::State &state) {
+  quorvel_grouping(state, kForEachGroup, sizeof kForEachGroup - 1, false);
+}
+void BM_QuorvelForEachGroupAllIn(benchmark::State &state) {
+  quorvel_grouping(state, kForEachGroup, sizeof kForEachGroup - 1, true);
+}
+BENCHMARK(BM_QuorvelMuenchianTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelMuenchianAllIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelForEachGroupTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelForEachGroupAllIn)->Unit(benchmark::kMillisecond);
+
+#ifdef QUORVEL_HAVE_LIBXSLT
+void libxslt_grouping(benchmark::State &state, bool all_in) {
+  xmlDocPtr sheet_doc = xmlReadMemory(kMuenchian, sizeof kMuenchian - 1, "grouping.xsl", nullptr, 0);
+  xsltStylesheetPtr sheet = sheet_doc ? xsltParseStylesheetDoc(sheet_doc) : nullptr;
+  if (!sheet) xmlFreeDoc(sheet_doc);
+  xmlDocPtr source = sheet ? libxml_source() : nullptr;
+  bool ok = false;
+  if (sheet && source) {
+    xmlDocPtr result = xsltApplyStylesheet(sheet, source, nullptr);
+    xmlChar *text = result ? libxslt_text(result, sheet) : nullptr;
+    ok = text && canonical_unindented(reinterpret_cast<const char *>(text)) == quorvel_grouping_result();
+    xmlFree(text);
+    xmlFreeDoc(result);
+  }
+  if (!ok) state.SkipWithError("libxslt's grouping result differs from ours");
+  for (auto _ : state) {
+    if (!ok) break;
+    xmlDocPtr doc = all_in ? libxml_source() : source;
+    xmlDocPtr result = xsltApplyStylesheet(sheet, doc, nullptr);
+    xmlChar *text = result ? libxslt_text(result, sheet) : nullptr;
+    benchmark::DoNotOptimize(text);
+    xmlFree(text);
+    xmlFreeDoc(result);
+    if (all_in) xmlFreeDoc(doc);
+  }
+  xmlFreeDoc(source);
+  if (sheet) xsltFreeStylesheet(sheet);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
+}
+
+void BM_LibxsltMuenchianTransform(benchmark::State &state) { libxslt_grouping(state, false); }
+void BM_LibxsltMuenchianAllIn(benchmark::State &state) { libxslt_grouping(state, true); }
+BENCHMARK(BM_LibxsltMuenchianTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltMuenchianAllIn)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

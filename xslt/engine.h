@@ -45,6 +45,10 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 // else one xsl:map, else its captured content, else NULL.
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,
                                            QuorvelNode *context);
+// The value of an iteration or evaluate parameter: its select, else its
+// captured content (one xsl:map included), else NULL.
+QuorvelXPathResult *xslt_select_or_content(XsltTransformState *state, const XsltInstruction *instruction,
+                                           QuorvelNode *context);
 void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResult *value);
 // Puts a binding at the head of a list (the stack, the tunnel list or an
 // iteration list); without memory the value is released and nothing added.
@@ -57,6 +61,12 @@ void xslt_release_value(QuorvelXPathResult *value);
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
+// Releases what the control instructions and the XSLT functions keep in a
+// state (loaded documents, func:function bindings, generated identifiers)
+// and prints the xsl:message lines a direct-mode run held back, unless the
+// run fell back to tree mode. Called by xslt_exec_free.
+void xslt_release_run_records(XsltTransformState *state);
+
 // A copy of a value that owns everything it holds (the pseudo-nodes and
 // item carriers of a node set included); NULL for NULL or no memory.
 QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);
@@ -122,8 +132,8 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
 
 // ---- Sorting ------------------------------------------------------------
 
-// Sorts the count node pointers in place by the instruction's sort keys;
-// fewer than two items or no sort keys leave the order.
+// Sorts the count node pointers in place by the instruction's sort keys,
+// stably; fewer than two items, no sort keys or no memory leave the order.
 void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
                      size_t count);
 
@@ -279,3 +289,40 @@ inline constexpr size_t kXsltAliasNameSize = 128;
 // (*uri, NULL for none); *aliased tells whether an alias applied.
 const char *xslt_alias_name(const XsltTransformState *state, const XsltInstruction *instruction, const char *name,
                             char (&buffer)[kXsltAliasNameSize], const char **uri, bool *aliased);
+// ---- Grouping, numbering, keys and accumulators ---------------------------
+
+// The evaluation a pattern matcher uses for count, from, group and key
+// patterns: the expression evaluated with the transform's variables at the
+// node (`state` is the XsltTransformState).
+QuorvelXPathResult *pattern_eval_with_vars(void *state, const QuorvelXPathCompiled *expression,
+                                           QuorvelDocument *document, QuorvelNode *node);
+// Whether the node matches the pattern list, with the transform's variables
+// visible to predicates and `namespaces` installed for the test.
+bool xslt_node_matches(XsltTransformState *state, const XsltMatchPattern *patterns, QuorvelNode *node,
+                       QuorvelXPathNamespaceSet *namespaces);
+
+// The document a node belongs to: a document node's own, else the
+// document of its topmost ancestor; `fallback` when none is found.
+QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback);
+
+// Work that runs in the middle of an evaluation (building a key index,
+// folding an accumulator) and evaluates expressions of its own. It gets a
+// variable set of its own, so the evaluation it interrupts keeps the set it
+// borrowed; the context fields are put back when it ends.
+class XsltNestedRun {
+ public:
+  explicit XsltNestedRun(XsltTransformState *state);
+  ~XsltNestedRun();
+  XsltNestedRun(const XsltNestedRun &) = delete;
+  XsltNestedRun &operator=(const XsltNestedRun &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  QuorvelXPathVariableSet *variables_;
+  int32_t variables_dirty_;
+  QuorvelNode *current_node_;
+  uint64_t position_;
+  uint64_t size_;
+  QuorvelXPathNamespaceSet *namespaces_;
+  QuorvelDocument *source_document_;
+};

@@ -10,7 +10,9 @@
 #include "xpath/binding_sets.h"
 #include "xpath/expression_cache.h"
 #include "xpath/user_functions.h"
+#include "xslt/accumulator_values.h"
 #include "xslt/engine.h"
+#include "xslt/key_index.h"
 #include "xslt/space_stripping.h"
 
 namespace {
@@ -160,6 +162,9 @@ void xslt_exec_free(XsltTransformState *state) {
   if (!state) return;
   if (state->cache_owner_saved) g_cache_owner_active = state->saved_cache_owner;
   output_buffer_destroy(state->direct_output);
+  xslt_keys_free(state);
+  xslt_accs_free(state);
+  xslt_release_run_records(state);
   for (XsltAvtCell *cell = state->avt_cache; cell;) {
     XsltAvtCell *next = cell->next;
     quorvel_xpath_compiled_free(cell->compiled);

@@ -166,4 +166,12 @@ struct XsltTransformState {
   XsltAvtCell *avt_cache;
   XsltDocumentCell *scratch_documents;
   XsltTextSlab text_slab;
+  // The document that holds the text nodes of regexp:match: one of the
+  // scratch documents, so it lives until the state is released.
+  QuorvelDocument *match_text_document;  // borrowed from scratch_documents
+  // xsl:message texts of a direct-mode run, each with its line end: such a
+  // run may still fall back and start again in tree mode, so its messages
+  // are printed only when the state is released without falling back.
+  char *pending_messages;
+  size_t pending_message_length;
 };

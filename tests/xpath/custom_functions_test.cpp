@@ -12,6 +12,7 @@
 #include "support/alloc_failure.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
+#include "xslt/transform_state.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ TEST(CustomFunctions, RegisteringDropsTheCachedRegistry) {
 TEST(CustomFunctions, TransformDocumentsGetTheirOwnRegistry) {
   xptest::DocPtr a = xptest::parse(kDoc);
   xptest::DocPtr b = xptest::parse(kDoc);
-  int state_a = 0, state_b = 0;
+  // Zero-filled run states: no stylesheet, so no functions of their own.
+  XsltTransformState state_a{}, state_b{};
   a->transform_state = &state_a;
   b->transform_state = &state_b;
   XPathRegistry *ra = quorvel_xpath_build_custom_registry(a.get());

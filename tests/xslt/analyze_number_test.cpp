@@ -1,0 +1,163 @@
+// xsl:analyze-string and xsl:number run end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "transform_run.h"
+
+namespace {
+
+using xslttest::run_out;
+
+std::string analyze(const std::string &subject, const std::string &regex, const std::string &flags = "") {
+  return run_out("<xsl:analyze-string select=\"'" + subject + "'\" regex=\"" + regex + "\"" +
+                     (flags.empty() ? "" : " regex-flags=\"" + flags + "\"") +
+                     "><xsl:matching-substring>M(<xsl:value-of select=\".\"/>:<xsl:value-of "
+                     "select=\"regex-group(0)\"/>)</xsl:matching-substring><xsl:non-matching-substring>N(<xsl:value-of "
+                     "select=\".\"/>)</xsl:non-matching-substring></xsl:analyze-string>",
+                 "<r/>");
+}
+
+TEST(XsltAnalyzeString, SplitsIntoMatchingAndNonMatchingParts) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
+  struct Case {
+    const char *subject;
+    const char *regex;
+    const char *expected;
+  } cases[] = {
+      {"a1b22", "[0-9]+", "N(a)M(1:1)N(b)M(22:22)"},
+      {"abc", "[0-9]+", "N(abc)"},
+      {"ab", "x*", "M(:)M(:)"},
+      {"12", "[0-9]", "M(1:1)M(2:2)"},
+      {"", "a", ""},
+      // After the first search the rest of the text is not its beginning.
+      {"aaa", "^a", "M(a:a)N(aa)"},
+      {"ab", "^", "M(:)N(b)"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(analyze(c.subject, c.regex), c.expected) << c.subject << " " << c.regex;
+}
+
+TEST(XsltAnalyzeString, EmptyMatchesStepWholeCharacters) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
+  // Each empty match consumes one character, never a part of one.
+  EXPECT_EQ(analyze("\xC3\xA9\xE2\x82\xAC", "x*"), "M(:)M(:)");
+  EXPECT_EQ(analyze("\xC3\xA9z", "z*"), "M(:)M(z:z)");
+}
+
+TEST(XsltAnalyzeString, GroupsFlagsAndBadPatterns) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
+  EXPECT_EQ(run_out("<xsl:analyze-string select=\"'k=v;x=y'\" regex=\"([a-z])=([a-z])\"><xsl:matching-substring>"
+                    "<xsl:value-of select=\"regex-group(2)\"/><xsl:value-of select=\"regex-group(1)\"/>"
+                    "<xsl:value-of select=\"regex-group(3)\"/></xsl:matching-substring></xsl:analyze-string>",
+                    "<r/>"),
+            "vkyx");
+  EXPECT_EQ(run_out("<xsl:analyze-string select=\"'aAb'\" regex=\"a\" regex-flags=\"i\"><xsl:matching-substring>"
+                    "[<xsl:value-of select=\".\"/>]</xsl:matching-substring></xsl:analyze-string>",
+                    "<r/>"),
+            "[a][A]");
+  EXPECT_EQ(analyze("abc", "(unclosed"), "");
+  EXPECT_EQ(run_out("<xsl:value-of select=\"regex-group(1)\"/>", "<r/>"), "");
+}
+
+std::string number(const std::string &attributes) { return run_out("<xsl:number " + attributes + "/>", "<r/>"); }
+
+TEST(XsltNumber, ValuesAndFormats) {
+  struct Case {
+    const char *attributes;
+    const char *expected;
+  } cases[] = {
+      {"value=\"2.5\"", "3"},
+      {"value=\"0\"", "0"},
+      {"value=\"0\" format=\"a\"", "0"},
+      {"value=\"0\" format=\"i\"", "0"},
+      {"value=\"-4\"", "0"},
+      {"value=\"number('x')\"", "NaN"},
+      {"value=\"1\" format=\"A\"", "A"},
+      {"value=\"26\" format=\"A\"", "Z"},
+      {"value=\"27\" format=\"A\"", "AA"},
+      {"value=\"28\" format=\"a\"", "ab"},
+      {"value=\"4\" format=\"i\"", "iv"},
+      {"value=\"3999\" format=\"i\"", "mmmcmxcix"},
+      {"value=\"4000\" format=\"i\"", "4000"},
+      {"value=\"14\" format=\"I\"", "XIV"},
+      {"value=\"1234567\" grouping-size=\"3\" grouping-separator=\",\"", "1,234,567"},
+      {"value=\"5\" format=\"01\"", "05"},
+      {"value=\"12\" format=\"01\"", "012"},
+      {"value=\"3\" format=\"(1)\"", "(3)"},
+      {"value=\"5\" format=\"x\"", "x5"},
+      {"value=\"7\" format=\"\xD9\xA0\xD9\xA1\"", "\xD9\xA0\xD9\xA7"},
+      {"value=\"42\" format=\"\xD9\xA1\"", "\xD9\xA4\xD9\xA2"},
+      {"value=\"1\" format=\"i\" letter-value=\"alphabetic\"", "a"},
+      {"value=\"1\" format=\"I\" letter-value=\"alphabetic\"", "I"},
+      {"value=\"1 div 0\"", "Infinity"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(number(c.attributes), c.expected) << c.attributes;
+  // Values from 2^64 up cannot be counted and are written as string() does.
+  for (const char *value : {"100000000000000000000", "1 div 0", "18446744073709551616"})
+    EXPECT_EQ(number("value=\"" + std::string(value) + "\""),
+              run_out("<xsl:value-of select=\"string(" + std::string(value) + ")\"/>", "<r/>"))
+        << value;
+}
+
+TEST(XsltNumber, LongFormatsAndOutputsStayWhole) {
+  // A format text well over 127 bytes with letter-value alphabetic.
+  std::string format = std::string(200, '-') + "i" + std::string(20, '+');
+  EXPECT_EQ(number("value=\"2\" letter-value=\"alphabetic\" format=\"" + format + "\""),
+            std::string(47, '-') + "b" + std::string(20, '+'));
+  // A prefix of two-byte characters is cut before a character, not inside.
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\xC3\xA9";
+  EXPECT_EQ(number("value=\"3\" format=\"" + wide + "1\""), wide.substr(0, 46) + "3");
+  // 32 levels of numbers, each followed by 46 bytes of separator, run past
+  // the 510-byte output limit; the cut keeps whole characters.
+  std::string separator;
+  for (int i = 0; i < 23; ++i) separator += "\xC3\xA9";
+  std::string long_format;
+  for (int i = 0; i < 32; ++i) long_format += "1" + separator;
+  std::string nested;
+  for (int i = 0; i < 32; ++i) nested += "<s>";
+  for (int i = 0; i < 32; ++i) nested += "</s>";
+  std::string text = xslttest::out_text(xslttest::apply_text(
+      xslttest::stylesheet("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//s[not(s)]\"/></out>"
+                           "</xsl:template><xsl:template match=\"s\"><xsl:number level=\"multiple\" format=\"" +
+                               long_format + "\"/></xsl:template>",
+                           "3.0"),
+      nested));
+  EXPECT_LE(text.size(), 510u);
+  EXPECT_GE(text.size(), 500u);
+  EXPECT_EQ(text.size() % 47 % 2, 1u) << "a digit then whole two-byte characters";
+}
+
+TEST(XsltNumber, LevelsSingleMultipleAndAny) {
+  std::string items = "<r><i/>t<!--c--><i/><x/><i/>t</r>";
+  std::string numbered =
+      "<xsl:template match=\"/\"><out><xsl:apply-templates select=\"r/i\"/></out></xsl:template>"
+      "<xsl:template match=\"i\"><xsl:number ";
+  auto with = [&](const std::string &attributes) {
+    std::string text = numbered + attributes + "/>,</xsl:template>";
+    return xslttest::out_text(xslttest::apply_text(xslttest::stylesheet(text, "3.0"), items));
+  };
+  EXPECT_EQ(with(""), "1,2,3,");
+  EXPECT_EQ(with("start-at=\"10\""), "10,11,12,");
+  EXPECT_EQ(with("count=\"i|x\""), "1,2,4,");
+
+  std::string sections = "<doc><sec><sec/></sec><sec><sec><p/><sec/><sec/><sec><p/></sec></sec></sec></doc>";
+  auto multiple = [&](const std::string &from) {
+    return xslttest::out_text(xslttest::apply_text(
+        xslttest::stylesheet("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//p\"/></out>"
+                             "</xsl:template><xsl:template match=\"p\"><xsl:number level=\"multiple\" "
+                             "count=\"sec\" format=\"1.1\" " + from + "/>;</xsl:template>",
+                             "3.0"),
+        sections));
+  };
+  EXPECT_EQ(multiple(""), "2.1;2.1.3;");
+  EXPECT_EQ(multiple("from=\"sec[sec/p]\""), "1;1.3;");
+
+  std::string any = xslttest::stylesheet(
+      "<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//p\"/></out></xsl:template>"
+      "<xsl:template match=\"p\"><xsl:number level=\"any\" count=\"p|sec\" from=\"nothing\"/>;</xsl:template>",
+      "3.0");
+  EXPECT_EQ(xslttest::out_text(xslttest::apply_text(any, sections)), "5;9;");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// format-number() in a transform: the number formatted by a picture with
+// one of the stylesheet's decimal formats, chosen by name.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/handler_support.h"
+#include "functions/number_format.h"
+#include "xpath/binding_sets.h"
+#include "xslt/xslt_functions.h"
+
+namespace {
+
+inline constexpr size_t kMaxFormatUri = 255;
+
+// The declaration a format name selects: the first one whose name equals
+// it, or whose expanded name matches; else the first (unnamed) one.
+const XsltDecimalFormat *choose_format(XPathEvalContext *ctx, const XsltDecimalFormat *formats, const char *name) {
+  if (formats == nullptr || name[0] == '\0') return formats;
+  char uri[kMaxFormatUri + 1] = "";
+  const char *local = name;
+  if (const char *colon = std::strchr(name, ':')) {
+    local = colon + 1;
+    const char *bound = colon > name && ctx->namespaces != nullptr
+                            ? quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name))
+                            : nullptr;
+    if (bound != nullptr) {
+      size_t length = std::strlen(bound);
+      if (length > kMaxFormatUri) length = kMaxFormatUri;
+      std::memcpy(uri, bound, length);
+      uri[length] = '\0';
+    }
+  }
+  for (const XsltDecimalFormat *f = formats; f != nullptr; f = f->next) {
+    if (f->name == nullptr) continue;
+    if (std::strcmp(f->name, name) == 0) return f;
+    if (f->namespace_uri != nullptr && f->namespace_uri[0] != '\0' && f->local_name != nullptr &&
+        std::strcmp(f->local_name, local) == 0 && std::strcmp(f->namespace_uri, uri) == 0)
+      return f;
+  }
+  return formats;
+}
+
+XPathDecimalFormat format_of(const XsltDecimalFormat *declared) {
+  if (declared == nullptr) return quorvel_format_number_default;
+  XPathDecimalFormat format = quorvel_format_number_default;
+  if (declared->decimal_separator != nullptr) format.decimal_separator = declared->decimal_separator;
+  if (declared->grouping_separator != nullptr) format.grouping_separator = declared->grouping_separator;
+  if (declared->nan != nullptr) format.nan_text = declared->nan;
+  if (declared->infinity != nullptr) format.infinity_text = declared->infinity;
+  if (declared->zero_digit != '\0') format.zero_digit = declared->zero_digit;
+  if (declared->minus_sign != '\0') format.minus_sign = declared->minus_sign;
+  return format;
+}
+
+}  // namespace
+
+XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
+  (void)min_args, (void)max_args;
+  auto *state = static_cast<XsltTransformState *>(user_data);
+  double value = 0;
+  if (QuorvelXPathResult *number = fn_eval_arg(ctx, args, nargs, 0)) {
+    value = result_to_number(number);
+    xpath_result_free(number);
+  }
+  char *picture = xslt_fn_arg_string(ctx, args, nargs, 1);
+  char *name = nargs > 2 ? xslt_fn_arg_string(ctx, args, nargs, 2) : qv::rt_strdup("");
+  QuorvelXPathResult *result = nullptr;
+  if (picture != nullptr && name != nullptr) {
+    const XsltDecimalFormat *formats =
+        state != nullptr && state->stylesheet != nullptr ? state->stylesheet->decimal_formats : nullptr;
+    XPathDecimalFormat format = format_of(choose_format(ctx, formats, name));
+    char *text = quorvel_format_number_core(picture, &format, value);
+    result = text != nullptr ? fn_string_result(text) : fn_string_result_copy("");
+  }
+  qv::rt_free(picture);
+  qv::rt_free(name);
+  return result;
+}

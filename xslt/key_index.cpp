@@ -1,0 +1,246 @@
+// key(): the per-transform key indexes. An index maps every use value of a
+// key name's declarations to the source nodes that have it; it is built
+// once, by one iterative walk over the source document, and answers every
+// later call with a hash probe per lookup value.
+#include "xslt/key_index.h"
+
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/tree_walk.h"
+#include "functions/handler_support.h"
+#include "core/document.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "xpath/doc_order.h"
+#include "xpath/node_array.h"
+#include "xslt/engine.h"
+#include "xslt/key_functions.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+size_t bucket_of(const char *text, size_t bucket_count) {
+  uint64_t h = 5381;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) h = h * 33 + *p;
+  return static_cast<size_t>(h % bucket_count);
+}
+
+bool usable(const XsltKeyDecl *decl, const char *name) {
+  return decl->name && decl->pattern.expression && decl->use && std::strcmp(decl->name, name) == 0;
+}
+
+bool token_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Enters every white-space separated token of a use value; false when
+// memory runs out.
+bool put_tokens(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
+  const char *p = value;
+  char small[128];
+  while (*p) {
+    while (token_space(*p)) ++p;
+    const char *start = p;
+    while (*p && !token_space(*p)) ++p;
+    size_t length = static_cast<size_t>(p - start);
+    if (length == 0) break;
+    if (length < sizeof(small)) {
+      std::memcpy(small, start, length);
+      small[length] = 0;
+      if (!key_index_put(index, small, node)) return false;
+    } else {
+      char *token = qv::rt_strndup(start, length);
+      bool stored = token && key_index_put(index, token, node);
+      qv::rt_free(token);
+      if (!stored) return false;
+    }
+  }
+  return true;
+}
+
+// Evaluates a declaration's use expression at the node and enters its
+// values; false when memory runs out.
+bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
+  QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
+  if (!use) return true;
+  bool stored = true;
+  if (use->kind == QUORVEL_XPATH_NODESET && use->value.nodes && use->value.nodes->count > 0) {
+    const XPathNodeArray *items = use->value.nodes;
+    for (size_t i = 0; i < items->count; ++i) {
+      if (xpath_item_is_marker(items->items[i])) continue;
+      char *text = get_node_text(items->items[i]);
+      stored = stored && text && put_tokens(index, text, node);
+      qv::rt_free(text);
+    }
+  } else {
+    char *text = xpath_to_string(use);
+    stored = text && put_tokens(index, text, node);
+    qv::rt_free(text);
+  }
+  xslt_release_value(use);
+  return stored;
+}
+
+// Builds the index over the source document. False when memory ran out:
+// a partial index would answer wrongly, so it is never used.
+bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
+  QuorvelDocument *doc = state->source_document;
+  QuorvelNode *document_node = quorvel_document_get_node(doc);
+  if (!document_node) return true;
+  XsltNestedRun nested(state);
+  for (QuorvelNode *node = tree_next_preorder(document_node, document_node); node && !state->failed;
+       node = tree_next_preorder(node, document_node)) {
+    for (const XsltKeyDecl *decl = state->stylesheet->keys; decl; decl = decl->next) {
+      if (!usable(decl, index->name)) continue;
+      if (xslt_pattern_matches_ex(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state) &&
+          !index_node(state, index, decl, node))
+        return false;
+    }
+  }
+  return true;
+}
+
+void index_free(XsltKeyIndex *index) {
+  if (index->buckets)
+    for (size_t b = 0; b < index->bucket_count; ++b)
+      for (XsltKeyEntry *entry = index->buckets[b]; entry;) {
+        XsltKeyEntry *next = entry->next;
+        qv::rt_free(entry->value);
+        xpath_nodeset_free(entry->nodes);
+        qv::rt_free(entry);
+        entry = next;
+      }
+  qv::rt_free(index->buckets);
+  qv::rt_free(index->name);
+  qv::rt_free(index);
+}
+
+// The index of the name, built now when the stylesheet declares the key;
+// NULL when there is none (*memory_out set when it could not be built).
+XsltKeyIndex *index_for(XsltTransformState *state, const char *name, bool *memory_out) {
+  XsltKeyIndex **tail = &state->key_indexes;
+  for (; *tail; tail = &(*tail)->next)
+    if (std::strcmp((*tail)->name, name) == 0) return *tail;
+  bool declared = false;
+  for (const XsltKeyDecl *decl = state->stylesheet ? state->stylesheet->keys : nullptr; decl && !declared;
+       decl = decl->next)
+    declared = usable(decl, name);
+  if (!declared || !state->source_document) return nullptr;
+  auto *index = static_cast<XsltKeyIndex *>(qv::rt_calloc(1, sizeof(XsltKeyIndex)));
+  if (index) {
+    index->name = qv::rt_strdup(name);
+    index->buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(kXsltKeyBuckets, sizeof(XsltKeyEntry *)));
+    index->bucket_count = kXsltKeyBuckets;
+  }
+  if (!index || !index->name || !index->buckets) {
+    if (index) index_free(index);
+    *memory_out = true;
+    return nullptr;
+  }
+  // Listed before it is built, so that a use expression asking for the
+  // same key meets this index instead of building another.
+  *tail = index;
+  if (build_index(state, index)) return index;
+  for (XsltKeyIndex **link = &state->key_indexes; *link; link = &(*link)->next)
+    if (*link == index) {
+      *link = index->next;
+      break;
+    }
+  index_free(index);
+  *memory_out = true;
+  return nullptr;
+}
+
+void append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray *out, bool *memory_out) {
+  for (const XsltKeyEntry *entry = index->buckets[bucket_of(value, index->bucket_count)]; entry;
+       entry = entry->next) {
+    if (std::strcmp(entry->value, value) != 0) continue;
+    for (size_t i = 0; i < entry->nodes->count; ++i)
+      if (xpath_nodeset_add_fast(out, entry->nodes->items[i]) != QUORVEL_OK) *memory_out = true;
+    return;
+  }
+}
+
+XsltTransformState *state_of(XPathEvalContext *ctx, void *user_data) {
+  return static_cast<XsltTransformState *>(user_data ? user_data : ctx->function_data);
+}
+
+}  // namespace
+
+bool key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
+  XsltKeyEntry **bucket = &index->buckets[bucket_of(value, index->bucket_count)];
+  for (XsltKeyEntry *entry = *bucket; entry; entry = entry->next)
+    if (std::strcmp(entry->value, value) == 0) {
+      // A node met twice in a row (two tokens or values alike) is kept once.
+      if (entry->nodes->count > 0 && entry->nodes->items[entry->nodes->count - 1] == node) return true;
+      return xpath_nodeset_add_fast(entry->nodes, node) == QUORVEL_OK;
+    }
+  auto *entry = static_cast<XsltKeyEntry *>(qv::rt_calloc(1, sizeof(XsltKeyEntry)));
+  if (!entry) return false;
+  entry->value = qv::rt_strdup(value);
+  entry->nodes = xpath_nodeset_new();
+  if (!entry->value || !entry->nodes || xpath_nodeset_add_fast(entry->nodes, node) != QUORVEL_OK) {
+    qv::rt_free(entry->value);
+    if (entry->nodes) xpath_nodeset_free(entry->nodes);
+    qv::rt_free(entry);
+    return false;
+  }
+  entry->next = *bucket;
+  *bucket = entry;
+  return true;
+}
+
+void xslt_keys_free(XsltTransformState *state) {
+  if (!state) return;
+  for (XsltKeyIndex *index = state->key_indexes; index;) {
+    XsltKeyIndex *next = index->next;
+    index_free(index);
+    index = next;
+  }
+  state->key_indexes = nullptr;
+}
+
+QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, int,
+                                int) {
+  XsltTransformState *state = state_of(ctx, user_data);
+  if (!state) return fn_nodeset_result(nullptr);
+  char *name = nullptr;
+  if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
+  bool memory_out = false;
+  XsltKeyIndex *index = *name ? index_for(state, name, &memory_out) : nullptr;
+  qv::rt_free(name);
+  if (memory_out) {
+    xpath_context_error(ctx, "key(): out of memory");
+    return nullptr;
+  }
+  if (!index) return fn_nodeset_result(nullptr);
+  QuorvelXPathResult *lookup = fn_eval_arg(ctx, args, nargs, 1);
+  if (!lookup) return nullptr;
+  XPathNodeArray *found = xpath_nodeset_new();
+  memory_out = found == nullptr;
+  if (found) {
+    if (lookup->kind == QUORVEL_XPATH_NODESET && lookup->value.nodes) {
+      const XPathNodeArray *items = lookup->value.nodes;
+      for (size_t i = 0; i < items->count && !memory_out; ++i) {
+        if (xpath_item_is_marker(items->items[i])) continue;
+        char *text = get_node_text(items->items[i]);
+        if (!text) memory_out = true;
+        else append_matches(index, text, found, &memory_out);
+        qv::rt_free(text);
+      }
+    } else {
+      char *text = xpath_to_string(lookup);
+      if (!text) memory_out = true;
+      else append_matches(index, text, found, &memory_out);
+      qv::rt_free(text);
+    }
+  }
+  xpath_result_free(lookup);
+  if (!memory_out && found->count > 1 && xpath_nodeset_sort_doc_order(state->source_document, found, 0) != 0)
+    memory_out = true;
+  if (memory_out) {
+    if (found) xpath_nodeset_free(found);
+    xpath_context_error(ctx, "key(): out of memory");
+    return nullptr;
+  }
+  return fn_nodeset_result(found);
+}

@@ -1,0 +1,37 @@
+// The format-token grammar of xsl:number: a format text split into a
+// prefix and up to 32 tokens with their separators, and the writing of a
+// list of numbers with those tokens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr size_t kNumberTextMax = 47;      // prefix and separators
+inline constexpr size_t kNumberMaxTokens = 32;
+inline constexpr size_t kNumberMaxValues = 64;
+inline constexpr size_t kNumberOutputMax = 510;
+
+struct NumberToken {
+  char kind;           // '1', 'a', 'A', 'i', 'I', or 'd' for a Unicode digit run
+  uint32_t width;      // 'd': number of digits
+  uint32_t zero;       // 'd': code point of the family's zero digit
+  char separator[kNumberTextMax + 1];
+};
+
+struct NumberFormat {
+  char prefix[kNumberTextMax + 1];
+  NumberToken tokens[kNumberMaxTokens];
+  size_t token_count;
+};
+
+// Splits a format text into prefix and tokens.
+void number_format_parse(const char *text, NumberFormat *format);
+
+// Writes the numbers with the format into `out` (room for
+// kNumberOutputMax + 1 bytes), cut at a character boundary.
+void number_format_write(const NumberFormat *format, const uint64_t *numbers, size_t count, int32_t grouping_size,
+                         char grouping_separator, char *out);
+
+// Copies at most `limit` bytes of `text` into `out` without splitting a
+// UTF-8 character, and terminates it; the number of bytes copied.
+size_t number_copy_whole_chars(char *out, const char *text, size_t length, size_t limit);

@@ -1,0 +1,31 @@
+// Release of the records that the XSLT functions and xsl:message keep in a
+// transform state for the length of a run.
+#include <cstdio>
+
+#include "core/alloc.h"
+#include "xslt/engine.h"
+#include "xslt/xslt_functions.h"
+
+void xslt_release_run_records(XsltTransformState *state) {
+  if (state == nullptr) return;
+  if (state->pending_messages != nullptr && !state->direct_fallback)
+    std::fwrite(state->pending_messages, 1, state->pending_message_length, stderr);
+  qv::rt_free(state->pending_messages);
+  state->pending_messages = nullptr;
+  state->pending_message_length = 0;
+  while (XsltLoadedDocument *loaded = state->loaded_documents) {
+    state->loaded_documents = loaded->next;
+    quorvel_document_free(loaded->document);
+    qv::rt_free(loaded->uri);
+    qv::rt_free(loaded);
+  }
+  qv::rt_free(state->function_bindings);
+  state->function_bindings = nullptr;
+  if (XsltGeneratedIdTable *table = state->generated_ids) {
+    for (size_t i = 0; i < table->count; ++i) qv::rt_free(table->keys[i].name);
+    qv::rt_free(table->keys);
+    qv::rt_free(table->slots);
+    qv::rt_free(table);
+    state->generated_ids = nullptr;
+  }
+}

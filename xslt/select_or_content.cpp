@@ -1,0 +1,9 @@
+// The value rule of iteration and evaluate parameters.
+#include "xslt/engine.h"
+
+QuorvelXPathResult *xslt_select_or_content(XsltTransformState *state, const XsltInstruction *instruction,
+                                           QuorvelNode *context) {
+  if (instruction->select != nullptr) return xslt_eval(state, instruction->select, context);
+  if (instruction->body != nullptr) return xslt_capture_content(state, instruction->body, context);
+  return nullptr;
+}

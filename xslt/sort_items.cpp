@@ -1,0 +1,160 @@
+// xsl:sort: orders the items of for-each, apply-templates and perform-sort
+// by the instruction's sort keys. Every key value is computed once per item;
+// the order is a stable merge sort over item indexes, so equal items keep
+// their input order in both directions.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/alloc.h"
+#include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
+#include "xslt/engine.h"
+
+namespace {
+
+// The computed value of one key for one item.
+struct SortValue {
+  char *text;     // owned; text keys
+  double number;  // numeric keys
+};
+
+constexpr unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The leading number of a text, locale-independent: white space, an
+// optional sign, then a decimal number; what follows it is ignored. NaN when
+// the text does not begin with a number.
+double leading_number(const char *text) {
+  const char *p = text;
+  while (ascii_space(*p)) ++p;
+  if (*p == '+') ++p;
+  double value = std::numeric_limits<double>::quiet_NaN();
+  std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
+  return value;
+}
+
+// Byte order, with texts equal apart from case ordered by case-order.
+int compare_text(const char *a, const char *b, int32_t case_order) {
+  size_t i = 0;
+  while (a[i] && b[i] &&
+         ascii_lower(static_cast<unsigned char>(a[i])) == ascii_lower(static_cast<unsigned char>(b[i])))
+    ++i;
+  int plain = std::strcmp(a, b);
+  if (a[i] == 0 && b[i] == 0 && case_order == 0) return -plain;
+  return plain;
+}
+
+int compare_number(double a, double b) {
+  bool a_nan = std::isnan(a), b_nan = std::isnan(b);
+  if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? -1 : 1);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+class SortTable {
+ public:
+  SortTable(const XsltSortKey *keys, size_t item_count) : keys_(keys), items_(item_count) {
+    for (const XsltSortKey *k = keys; k; k = k->next) ++key_count_;
+    if (key_count_ > 0 && item_count <= SIZE_MAX / sizeof(SortValue) / key_count_)
+      values_ = static_cast<SortValue *>(qv::rt_calloc(key_count_ * item_count, sizeof(SortValue)));
+  }
+  ~SortTable() {
+    if (!values_) return;
+    for (size_t i = 0; i < key_count_ * items_; ++i) qv::rt_free(values_[i].text);
+    qv::rt_free(values_);
+  }
+  SortTable(const SortTable &) = delete;
+  SortTable &operator=(const SortTable &) = delete;
+
+  bool ready() const { return values_ != nullptr; }
+
+  // Computes every key of every item; false when memory runs out.
+  bool fill(XsltTransformState *state, QuorvelNode *const *items) {
+    size_t row = 0;
+    for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
+      for (size_t i = 0; i < items_; ++i) {
+        char *text = key_text(state, key, items[i]);
+        if (!text) return false;
+        SortValue &value = values_[row * items_ + i];
+        if (key->numeric) {
+          value.number = leading_number(text);
+          qv::rt_free(text);
+        } else {
+          value.text = text;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The comparison of items a and b over all keys.
+  int compare(size_t a, size_t b) const {
+    size_t row = 0;
+    for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
+      const SortValue &x = values_[row * items_ + a];
+      const SortValue &y = values_[row * items_ + b];
+      int result = key->numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, key->case_order);
+      if (result != 0) return key->descending ? -result : result;
+    }
+    return 0;
+  }
+
+ private:
+  static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item) {
+    if (key->select) {
+      QuorvelXPathResult *result = xslt_eval(state, key->select, item);
+      if (!result) return qv::rt_strdup("");
+      char *text = xpath_to_string(result);
+      xslt_release_value(result);
+      return text;
+    }
+    return get_node_text(item);
+  }
+
+  const XsltSortKey *keys_;
+  size_t items_;
+  size_t key_count_ = 0;
+  SortValue *values_ = nullptr;
+};
+
+// Bottom-up merge sort of the index array; `scratch` has room for `count`.
+// Taking from the left run on ties keeps the sort stable.
+void merge_sort(const SortTable &table, size_t *order, size_t *scratch, size_t count) {
+  size_t *from = order, *to = scratch;
+  for (size_t width = 1; width < count; width *= 2) {
+    for (size_t left = 0; left < count; left += 2 * width) {
+      size_t mid = left + width < count ? left + width : count;
+      size_t right = mid + width < count ? mid + width : count;
+      size_t i = left, j = mid, k = left;
+      while (i < mid && j < right) to[k++] = table.compare(from[j], from[i]) < 0 ? from[j++] : from[i++];
+      while (i < mid) to[k++] = from[i++];
+      while (j < right) to[k++] = from[j++];
+    }
+    size_t *swap = from;
+    from = to;
+    to = swap;
+  }
+  if (from != order) std::memcpy(order, from, count * sizeof(size_t));
+}
+
+}  // namespace
+
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **items,
+                     size_t count) {
+  if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return;
+  if (count > SIZE_MAX / (3 * sizeof(size_t))) return;
+  SortTable table(instruction->sort_keys, count);
+  if (!table.ready() || !table.fill(state, items)) return;
+  auto *order = static_cast<size_t *>(qv::rt_alloc(2 * count * sizeof(size_t)));
+  auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
+  if (order && sorted) {
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    merge_sort(table, order, order + count, count);
+    for (size_t i = 0; i < count; ++i) sorted[i] = items[order[i]];
+    std::memcpy(items, sorted, count * sizeof(QuorvelNode *));
+  }
+  qv::rt_free(order);
+  qv::rt_free(sorted);
+}

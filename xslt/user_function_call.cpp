@@ -1,0 +1,120 @@
+// A call of a stylesheet's func:function from an XPath expression. The body
+// runs like a template called from inside the evaluation: it sees the
+// global variables and its own parameters, writes into a scratch document
+// that is discarded, and hands back the value of its func:result.
+#include "core/alloc.h"
+#include "core/document.h"
+#include "functions/handler_support.h"
+#include "xpath/binding_sets.h"
+#include "xslt/engine.h"
+#include "xslt/xslt_functions.h"
+
+namespace {
+
+constexpr size_t kMaxArguments = 8;
+
+// What a call changes in the state and puts back afterwards. The caller's
+// XPath variable set may be in use by the evaluation that makes this call
+// (with its `for` and `let` bindings added), so the body gets a set of its
+// own instead of rebuilding that one.
+struct CallFrame {
+  XsltOutputSave output{};
+  XsltVariableBinding *variables = nullptr;
+  QuorvelXPathVariableSet *xpath_variables = nullptr;
+  int32_t variables_dirty = 0;
+  QuorvelXPathResult *function_result = nullptr;
+  int32_t function_result_set = 0;
+  int32_t direct_mode = 0;
+
+  void enter(XsltTransformState *state, QuorvelDocument *scratch) {
+    xslt_output_save(state, &output);  // clears the output position and capture
+    variables = state->variables;
+    xpath_variables = state->xpath_variables;
+    variables_dirty = state->variables_dirty;
+    function_result = state->function_result;
+    function_result_set = state->function_result_set;
+    direct_mode = state->direct_mode;
+    state->result_document = scratch;
+    state->capturing = 0;
+    state->direct_mode = 0;  // what the body writes is discarded, never printed
+    state->variables = state->globals_top;
+    state->xpath_variables = nullptr;
+    state->variables_dirty = 1;
+    state->function_result = nullptr;
+    state->function_result_set = 0;
+  }
+
+  // Takes the body's value out of the state and restores the caller's view.
+  QuorvelXPathResult *leave(XsltTransformState *state) {
+    QuorvelXPathResult *value = state->function_result;
+    state->function_result = function_result;
+    state->function_result_set = function_result_set;
+    xslt_pop_vars_to(state, state->globals_top);
+    state->variables = variables;
+    if (state->xpath_variables != nullptr) quorvel_xpath_variable_set_free(state->xpath_variables);
+    state->xpath_variables = xpath_variables;
+    state->variables_dirty = variables_dirty;
+    state->direct_mode = direct_mode;
+    qv::rt_free(state->capture_text);
+    xslt_output_restore(state, &output);
+    return value;
+  }
+};
+
+// The value of parameter `index`: the argument when there is one and it
+// evaluates, else the parameter's select at the caller's context node.
+QuorvelXPathResult *parameter_value(XsltTransformState *state, const XsltInstruction *param,
+                                    QuorvelXPathResult *argument, QuorvelNode *context) {
+  if (argument != nullptr) return argument;
+  return param->select != nullptr ? xslt_eval(state, param->select, context) : nullptr;
+}
+
+}  // namespace
+
+XSLT_FUNCTION_HANDLER(xslt_fn_user_func) {
+  (void)min_args, (void)max_args;
+  auto *binding = static_cast<XsltFunctionBinding *>(user_data);
+  XsltTransformState *state = binding != nullptr ? binding->state : nullptr;
+  if (state == nullptr || binding->function == nullptr || binding->function->body == nullptr)
+    return fn_string_result_copy("");
+  // A call is one level of the run's nesting, as a template call is.
+  XsltCallDepth depth(state);
+  if (!depth.entered()) {
+    xpath_context_error(ctx, "%s", state->message);
+    return nullptr;
+  }
+  // Arguments are evaluated in the caller's context before anything moves;
+  // those beyond the declared parameters never are.
+  QuorvelXPathResult *arguments[kMaxArguments] = {};
+  size_t param_count = 0;
+  for (const XsltInstruction *in = binding->function->body; in != nullptr; in = in->next) {
+    if (in->opcode != kXsltVariable || !in->is_param || in->name == nullptr) continue;
+    if (param_count < nargs && param_count < kMaxArguments)
+      arguments[param_count] = fn_eval_arg(ctx, args, nargs, param_count);
+    ++param_count;
+  }
+  QuorvelDocument *scratch = quorvel_document_create_with_arena_size(0x10000);
+  if (scratch == nullptr) {
+    for (QuorvelXPathResult *a : arguments) xslt_release_value(a);
+    return nullptr;
+  }
+  QuorvelNode *context = ctx->context_node;
+  CallFrame frame;
+  frame.enter(state, scratch);
+  size_t index = 0;
+  for (const XsltInstruction *in = binding->function->body; in != nullptr; in = in->next) {
+    if (in->opcode != kXsltVariable || !in->is_param || in->name == nullptr) continue;
+    QuorvelXPathResult *argument = index < kMaxArguments ? arguments[index] : nullptr;
+    xslt_push_var(state, in->name, parameter_value(state, in, argument, context));
+    ++index;
+  }
+  xslt_exec_instrs(state, binding->function->body, context);
+  QuorvelXPathResult *value = frame.leave(state);
+  quorvel_document_free(scratch);
+  if (value != nullptr) return value;
+  if (state->failed) {
+    xpath_context_error(ctx, "%s", state->message);
+    return nullptr;
+  }
+  return fn_string_result_copy("");
+}
