@@ -57,13 +57,12 @@ bool child_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *
 
 bool ancestor_axis(XPathEvalContext *ctx, QuorvelNode *node, bool or_self, XPathNodeArray *set,
                    const XPathAstNode *test) {
-  uint64_t start = set->count;
   NamePrefilter names(test);
+  // Nearest first, so that positions in the step's predicates count along
+  // the axis; the step puts its survivors back into document order.
   if (or_self && !add_if_passes(ctx, set, node, test)) return false;
   for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
     if (names.may_pass(&a->header) && !add_if_passes(ctx, set, &a->header, test)) return false;
-  // ancestor-or-self is kept root first, the context node last.
-  if (or_self) nodeset_reverse_from(set, start);
   return true;
 }
 
@@ -181,17 +180,21 @@ XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, c
 XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test) {
   XPathNodeArray *set = xpath_nodeset_new();
   if (set == nullptr) return nullptr;
-  // The element's own level first, then its parent's, and so on upward;
-  // each level in document order.
+  // The element's own level first, then its parent's, and so on upward.
+  // Each level is gathered in document order and then turned around, so the
+  // whole set runs in reverse document order, nearest node first: every
+  // level lies after the levels above it.
   for (QuorvelElement *level = element; level != nullptr; level = element_parent(level)) {
     QuorvelElement *parent = element_parent(level);
     if (parent == nullptr) break;
+    uint64_t level_start = set->count;
     for (QuorvelElement *s = element_first_child_element(parent); s != nullptr && s != level;
          s = element_next_element(s))
       if (!collect_descendants_or_self(ctx, &s->header, set, test)) {
         xpath_nodeset_free(set);
         return nullptr;
       }
+    nodeset_reverse_from(set, level_start);
   }
   return set;
 }

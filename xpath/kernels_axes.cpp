@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/element_navigation.h"
+#include "xpath/doc_order.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/tree_cursor.h"
 #include "xpath/vm_internal.h"
@@ -91,6 +92,44 @@ QuorvelXPathResult *map_set(VmStack *stack, Body body) {
 
 bool add(XPathNodeArray *set, QuorvelNode *node) { return xpath_nodeset_add_fast(set, node) == QUORVEL_OK; }
 
+// True when `node` lies inside the subtree of `outer` (the document node
+// holds every node).
+bool lies_inside(const QuorvelNode *node, const QuorvelNode *outer) {
+  if (outer->kind == QUORVEL_NODE_DOCUMENT) return true;
+  if (outer->kind != QUORVEL_NODE_ELEMENT) return false;
+  for (const QuorvelNode *p = walk_parent(node); p != nullptr; p = walk_parent(p))
+    if (p == outer) return true;
+  return false;
+}
+
+// Children of context items in document order come out in document order
+// unless one item lies inside another. Items in document order nest only
+// when some element lies inside the item with children listed before it, so
+// one look at each such pair tells whether the children need sorting.
+void order_children(XPathEvalContext *ctx, const XPathNodeArray *in, XPathNodeArray *out) {
+  if (in->count < 2 || out->count < 2) return;
+  const QuorvelNode *previous = nullptr;
+  for (uint64_t i = 0; i < in->count; ++i) {
+    const QuorvelNode *item = in->items[i];
+    if (item->kind != QUORVEL_NODE_ELEMENT && item->kind != QUORVEL_NODE_DOCUMENT) continue;
+    if (previous != nullptr && lies_inside(item, previous)) {
+      xpath_nodeset_sort_doc_order(ctx->document, out, 0);
+      return;
+    }
+    previous = item;
+  }
+}
+
+// Parents of nodes in document order, listed as they first appear, are out
+// of order exactly where a parent holds the one listed before it.
+void order_parents(XPathEvalContext *ctx, XPathNodeArray *out) {
+  for (uint64_t i = 1; i < out->count; ++i)
+    if (lies_inside(out->items[i - 1], out->items[i])) {
+      xpath_nodeset_sort_doc_order(ctx->document, out, 0);
+      return;
+    }
+}
+
 }  // namespace
 
 QuorvelXPathResult *vm_apply_axis_child(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any) {
@@ -99,6 +138,7 @@ QuorvelXPathResult *vm_apply_axis_child(XPathEvalContext *ctx, VmStack *stack, c
     for (uint64_t i = 0; i < in->count; ++i)
       for (QuorvelNode *c = first_child_of(in->items[i]); c != nullptr; c = walk_next_sibling(c))
         if (vm_name_passes(test, c) && !add(out, c)) return false;
+    order_children(ctx, in, out);
     return true;
   });
 }
@@ -114,6 +154,7 @@ QuorvelXPathResult *vm_apply_child_nth(XPathEvalContext *ctx, VmStack *stack, co
         break;
       }
     }
+    order_children(ctx, in, out);
     return true;
   });
 }
@@ -197,6 +238,7 @@ QuorvelXPathResult *vm_apply_axis_parent(XPathEvalContext *ctx, VmStack *stack, 
       int fresh = seen.insert(parent);
       if (fresh < 0 || (fresh == 1 && !add(out, parent))) return false;
     }
+    order_parents(ctx, out);
     return true;
   });
 }

@@ -144,6 +144,12 @@ bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPath
                             const char *axis_name, const XPathAstNode *step) {
   if (step != nullptr && step->child_count > 1)
     apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1);
+  // A reverse axis lists its nodes nearest first, in reverse document order,
+  // which is what the predicates count along; the survivors go on in
+  // document order.
+  const XPathAstNode *test = step != nullptr && step->child_count > 0 ? step->children[0] : nullptr;
+  if (is_reverse_axis(step_axis(axis_name != nullptr ? axis_name : "child", test)))
+    nodeset_reverse_from(axis_result, 0);
   if (axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0) output->owns_attributes = 1;
   if (axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0) output->owns_namespaces = 1;
   // The survivors move with their ownership; the per-node set then owns nothing.
@@ -172,8 +178,9 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
       return nullptr;
     }
   }
-  if (input->count >= 2 && output->count >= 2)
-    xpath_nodeset_sort_doc_order(ctx->document, output, is_reverse_axis(axis) ? 1 : 0);
+  // Each context node's share is in document order already; only the
+  // union of several shares needs sorting (which also drops duplicates).
+  if (input->count >= 2 && output->count >= 2) xpath_nodeset_sort_doc_order(ctx->document, output, 0);
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) {
     xpath_nodeset_free(output);

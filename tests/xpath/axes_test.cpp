@@ -45,32 +45,40 @@ const AxisCase kCases[] = {
     {"/r", "descendant::*", "a b p:c d e f"},
     {"/r", "descendant-or-self::*", "r a b p:c d e f"},
     {"/r", ".//*[@id]", "a d"},
-    // parent, ancestor, ancestor-or-self (root first), self.
+    // parent, ancestor, ancestor-or-self, self. Reverse axes come out in
+    // document order; their predicates count from the nearest node.
     {"//d", "parent::*", "p:c"},
     {"//d", "..", "p:c"},
     {"//e", ".", "e"},
     {"/r", "parent::node()", ""},
-    {"//e", "ancestor::*", "d p:c r"},
+    {"//e", "ancestor::*", "r p:c d"},
     {"//e", "ancestor::*[1]", "d"},
     {"//e", "ancestor-or-self::*", "r p:c d e"},
-    {"//e", "ancestor-or-self::*[1]", "r"},
+    {"//e", "ancestor-or-self::*[1]", "e"},
+    {"//e", "ancestor-or-self::*[last()]", "r"},
+    {"//e", "ancestor::*[2]", "p:c"},
     {"/r", "self::r", "r"},
     {"/r", "self::x", ""},
-    // Several context nodes: reverse axes come out in reverse document order.
-    {"/", "/r/*/ancestor-or-self::*", "f p:c a r"},
+    // Several context nodes: reverse axes come out in document order too.
+    {"/", "/r/*/ancestor-or-self::*", "r a p:c f"},
     {"/", "/r/*/ancestor::*[1]", "r"},
     {"/", "//e/ancestor::* | //b/ancestor::*", "r a p:c d"},
-    // Siblings: the nearest preceding sibling first; a root element's
-    // siblings are the top-level nodes.
+    // Siblings: positions count from the nearest preceding sibling; a root
+    // element's siblings are the top-level nodes.
     {"//b", "following-sibling::node()", "text:t2 comment:c1 pi:x"},
     {"//b", "preceding-sibling::node()", "text:t1"},
-    {"/r/f", "preceding-sibling::*", "p:c a"},
+    {"/r/f", "preceding-sibling::*", "a p:c"},
     {"/r/f", "preceding-sibling::*[1]", "p:c"},
+    {"/r/f", "preceding-sibling::*[last()]", "a"},
     {"/r", "following-sibling::node()", "comment:c2"},
-    {"/r", "preceding-sibling::node()", "comment:c0 pi:top"},
-    // following and preceding: element levels only, preceding level by level.
+    {"/r", "preceding-sibling::node()", "pi:top comment:c0"},
+    // following and preceding: element levels only; preceding counts its
+    // positions backwards from the nearest node.
     {"//b", "following::node()", "p:c d e text:tail f"},
     {"//e", "preceding::*", "a b"},
+    {"//e", "preceding::*[1]", "b"},
+    {"/r/f", "preceding::*[1]", "e"},
+    {"/r/f", "preceding::*[last()]", "a"},
     {"/r/f", "preceding::node()", "a text:t1 b text:t2 comment:c1 pi:x p:c d e text:tail"},
     {"//d", "following::*", "f"},
     {"//b", "text()/following::*", ""},
@@ -81,7 +89,7 @@ const AxisCase kCases[] = {
     {"//d", "attribute::n", "@n=v"},
     {"//d", "@node()", ""},
     {"//d", "@id/..", "d"},
-    {"//d", "@id/ancestor::*", "d p:c r"},
+    {"//d", "@id/ancestor::*", "r p:c d"},
     {"//d", "@id/ancestor-or-self::*", "r p:c d"},
     {"//d", "@*/self::node()", "@id=2 @n=v"},
     {"//d", "@*[2]", "@n=v"},

@@ -172,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Evaluator, OperatorSets, ::testing::ValuesIn(kSetCases)
 TEST(Operators, IntersectKeepsTheFirstOperandsOrder) {
   evaltest::DocPtr doc = xptest::parse("<r><a/><b/><c/></r>");
   evaltest::Evaluator eval(doc.get());
-  // The reverse axis gives the first operand in reverse document order.
-  xptest::ResultPtr r = eval.run("/r/c/preceding-sibling::* intersect /r/*");
-  EXPECT_EQ(items(r.get()), "b a");
+  // A first operand listed against document order keeps its order.
+  xptest::ResultPtr r = eval.run("(/r/c, /r/a) intersect /r/*");
+  EXPECT_EQ(items(r.get()), "c a");
 }
 
 TEST(Operators, RangesAreHeldWholeOrFailWithAMessage) {
