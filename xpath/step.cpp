@@ -142,8 +142,11 @@ XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAx
 
 bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
                             const char *axis_name, const XPathAstNode *step) {
-  if (step != nullptr && step->child_count > 1)
-    apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1);
+  if (step != nullptr && step->child_count > 1 &&
+      apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1) == nullptr) {
+    xpath_nodeset_free(axis_result);
+    return false;
+  }
   if (axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0) output->owns_attributes = 1;
   if (axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0) output->owns_namespaces = 1;
   // The survivors move with their ownership; the per-node set then owns nothing.
