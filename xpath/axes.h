@@ -47,12 +47,14 @@ bool attribute_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArr
 bool namespace_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set,
                     const XPathAstNode *test);
 
-// Filters the set in place with each predicate in turn; returns the set.
+// Filters the set in place with each predicate in turn; returns the set,
+// or NULL when memory ran out while a predicate was evaluated (the set is
+// then still the caller's to release).
 XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set,
                                  XPathAstNode *const *predicates, size_t count);
 // Applies the step's predicates to one node's axis result, moves the
 // survivors and their ownership into the output and releases the per-node
-// set; false when the output cannot grow.
+// set; false when memory runs out (in a predicate or growing the output).
 bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
                             const char *axis_name, const XPathAstNode *step);
 // One step over every node of the input set: a new node-set result, or NULL.

@@ -85,5 +85,6 @@ QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *nod
 // Evaluates an expression whose failure the calling form absorbs (treats as
 // false, empty or not matching). A failure that leaves no message, such as
 // running out of memory, cannot be told from a wrong answer and is not
-// absorbed: *hard is then set and the form must fail too.
+// absorbed: *hard is then set and the form must fail too. A success keeps
+// the message an earlier absorbed error left behind.
 QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard);

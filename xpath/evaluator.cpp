@@ -108,11 +108,16 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
       void *saved_item = ctx->context_item;
       ctx->position = 1;
       ctx->size = 1;
-      QuorvelXPathResult *verdict = evaluate_expr(ctx, predicate);
+      bool hard = false;
+      QuorvelXPathResult *verdict = xpath_evaluate_absorbing(ctx, predicate, &hard);
       ctx->context_node = saved_node;
       ctx->position = saved_position;
       ctx->size = saved_size;
       ctx->context_item = saved_item;
+      if (hard) {
+        xpath_result_free(value);
+        return nullptr;
+      }
       keep = verdict != nullptr && xpath_predicate_accepts(verdict, 1);
       xpath_result_free(verdict);
     }
@@ -137,7 +142,10 @@ QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
   if (value == nullptr) return nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
-    apply_predicates(ctx, value->value.nodes, node->children + 1, node->child_count - 1);
+    if (apply_predicates(ctx, value->value.nodes, node->children + 1, node->child_count - 1) == nullptr) {
+      xpath_result_free(value);
+      return nullptr;
+    }
     return value;
   }
   return filter_single_value(ctx, node, value);

@@ -33,8 +33,11 @@ void drop_item(XPathNodeArray *set, QuorvelNode *item) {
   if (owned) xpath_nodeset_dispose_node(item);
 }
 
+// Whether the predicate keeps the item. A predicate that fails with an
+// error drops the item and leaves its message; one that runs out of memory
+// sets *hard, and the whole filtering must fail.
 bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *item, uint64_t position,
-           uint64_t size) {
+           uint64_t size, bool *hard) {
   if (predicate->kind == XPATH_AST_NUMBER) return predicate->number == static_cast<double>(position);
   QuorvelNode *saved_node = ctx->context_node;
   uint64_t saved_position = ctx->position;
@@ -44,7 +47,7 @@ bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *it
   ctx->context_item = item;
   ctx->position = position;
   ctx->size = size;
-  QuorvelXPathResult *value = evaluate_expr(ctx, predicate);
+  QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, predicate, hard);
   ctx->context_node = saved_node;
   ctx->position = saved_position;
   ctx->size = saved_size;
@@ -77,7 +80,15 @@ XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPa
       if (keep && item->kind == QUORVEL_NODE_ATTRIBUTE &&
           reinterpret_cast<XPathAttributeNode *>(item)->owner == nullptr)
         keep = false;
-      if (keep) keep = keeps(ctx, predicates[p], item, i + 1, n);
+      bool hard = false;
+      if (keep) keep = keeps(ctx, predicates[p], item, i + 1, n, &hard);
+      if (hard) {
+        // The items not yet decided stay, so that the set remains whole
+        // for its owner to release.
+        while (i < n) set->items[kept++] = set->items[i++];
+        set->count = kept;
+        return nullptr;
+      }
       if (keep)
         set->items[kept++] = item;
       else

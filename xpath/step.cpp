@@ -142,8 +142,11 @@ XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAx
 
 bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
                             const char *axis_name, const XPathAstNode *step) {
-  if (step != nullptr && step->child_count > 1)
-    apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1);
+  if (step != nullptr && step->child_count > 1 &&
+      apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1) == nullptr) {
+    xpath_nodeset_free(axis_result);
+    return false;
+  }
   // A reverse axis lists its nodes nearest first, in reverse document order,
   // which is what the predicates count along; the survivors go on in
   // document order.
