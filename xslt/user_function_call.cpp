@@ -12,6 +12,10 @@
 namespace {
 
 constexpr size_t kMaxArguments = 8;
+// A call nests a whole XPath evaluation on the machine stack, far more
+// than a template call does, so it counts as this many levels of the
+// run's nesting limit.
+constexpr int32_t kCallWeight = 16;
 
 // What a call changes in the state and puts back afterwards. The caller's
 // XPath variable set may be in use by the evaluation that makes this call
@@ -77,12 +81,14 @@ XSLT_FUNCTION_HANDLER(xslt_fn_user_func) {
   XsltTransformState *state = binding != nullptr ? binding->state : nullptr;
   if (state == nullptr || binding->function == nullptr || binding->function->body == nullptr)
     return fn_string_result_copy("");
-  // A call is one level of the run's nesting, as a template call is.
-  XsltCallDepth depth(state);
-  if (!depth.entered()) {
+  // A call counts in the run's nesting limit, as a template call does.
+  if (state->call_depth > kXsltMaxCallDepth - kCallWeight) {
+    xslt_fail(state, "func:function calls nest deeper than %d levels",
+              static_cast<int>(kXsltMaxCallDepth / kCallWeight));
     xpath_context_error(ctx, "%s", state->message);
     return nullptr;
   }
+  state->call_depth += kCallWeight;
   // Arguments are evaluated in the caller's context before anything moves;
   // those beyond the declared parameters never are.
   QuorvelXPathResult *arguments[kMaxArguments] = {};
@@ -96,6 +102,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_user_func) {
   QuorvelDocument *scratch = quorvel_document_create_with_arena_size(0x10000);
   if (scratch == nullptr) {
     for (QuorvelXPathResult *a : arguments) xslt_release_value(a);
+    state->call_depth -= kCallWeight;
     return nullptr;
   }
   QuorvelNode *context = ctx->context_node;
@@ -110,6 +117,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_user_func) {
   }
   xslt_exec_instrs(state, binding->function->body, context);
   QuorvelXPathResult *value = frame.leave(state);
+  state->call_depth -= kCallWeight;
   quorvel_document_free(scratch);
   if (value != nullptr) return value;
   if (state->failed) {
