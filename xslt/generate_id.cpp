@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "functions/handler_support.h"
+#include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/xslt_functions.h"
 
@@ -130,6 +131,11 @@ XSLT_FUNCTION_HANDLER(xslt_fn_generate_id) {
   if (nargs > 0) {
     value = fn_eval_arg(ctx, args, nargs, 0);
     if (value != nullptr) node = fn_first_item(value);
+  } else if (ctx != nullptr && ctx->context_node != nullptr && !xpath_item_is_marker(ctx->context_node)) {
+    // Without an argument the identifier is the context node's, as inside a
+    // predicate: `//item[generate-id() = generate-id(key('k', @g)[1])]`
+    // compares each item, not the instruction's current node.
+    node = ctx->context_node;
   } else if (state != nullptr) {
     node = state->current_node;
   }

@@ -52,6 +52,11 @@ TEST(XsltKey, MuenchianGroupingWithGenerateId) {
       "</xsl:for-each>";
   // The item coded "a b" is not found under its whole code.
   EXPECT_EQ(run_out(body, kItems, kKey), "A1=2;B2=1;");
+  // The usual form, generate-id() without an argument, names the item the
+  // predicate tests.
+  std::string without_argument = body;
+  without_argument.replace(without_argument.find("generate-id(.)"), 14, "generate-id()");
+  EXPECT_EQ(run_out(without_argument, kItems, kKey), "A1=2;B2=1;");
 }
 
 TEST(XsltKey, SeveralDeclarationsOfOneName) {

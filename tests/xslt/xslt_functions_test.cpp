@@ -142,7 +142,9 @@ TEST(XsltFunctions, GeneratedIdsDifferAcrossDocumentsAndStayStable) {
   }
   EXPECT_EQ(linked.eval("generate-id(/r/b)"), "id3");
   EXPECT_EQ(linked.eval("generate-id(/r/a)"), "id1");
-  EXPECT_EQ(linked.eval("generate-id()"), "") << "no current node";
+  EXPECT_EQ(linked.eval("generate-id() = generate-id(.)"), "true") << "no argument: the context node";
+  EXPECT_EQ(linked.eval("local-name(/r/*[generate-id() = generate-id(/r/b)])"), "b")
+      << "inside a predicate: the node the predicate tests";
   EXPECT_EQ(linked.eval("generate-id(/r/a/namespace::xml) = generate-id(/r/a/namespace::xml)"), "true");
 }
 
