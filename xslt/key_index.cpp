@@ -20,10 +20,32 @@
 
 namespace {
 
-size_t bucket_of(const char *text, size_t bucket_count) {
+uint64_t hash_of(const char *text) {
   uint64_t h = 5381;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) h = h * 33 + *p;
-  return static_cast<size_t>(h % bucket_count);
+  return h ^ (h >> 29);
+}
+
+size_t bucket_of(uint64_t hash, size_t bucket_count) { return static_cast<size_t>(hash & (bucket_count - 1)); }
+
+// Doubles the buckets once the index holds twice as many values; a failed
+// growth keeps the old buckets, which still answer correctly.
+void grow_if_crowded(XsltKeyIndex *index) {
+  if (index->entry_count <= 2 * index->bucket_count) return;
+  size_t count = index->bucket_count * 2;
+  auto *buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(count, sizeof(XsltKeyEntry *)));
+  if (!buckets) return;
+  for (size_t b = 0; b < index->bucket_count; ++b)
+    for (XsltKeyEntry *entry = index->buckets[b]; entry;) {
+      XsltKeyEntry *next = entry->next;
+      XsltKeyEntry **slot = &buckets[bucket_of(entry->hash, count)];
+      entry->next = *slot;
+      *slot = entry;
+      entry = next;
+    }
+  qv::rt_free(index->buckets);
+  index->buckets = buckets;
+  index->bucket_count = count;
 }
 
 bool usable(const XsltKeyDecl *decl, const char *name) {
@@ -91,7 +113,7 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
        node = tree_next_preorder(node, document_node)) {
     for (const XsltKeyDecl *decl = state->stylesheet->keys; decl; decl = decl->next) {
       if (!usable(decl, index->name)) continue;
-      if (xslt_pattern_matches_ex(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state) &&
+      if (xslt_pattern_matches_in(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state) &&
           !index_node(state, index, decl, node))
         return false;
     }
@@ -150,14 +172,16 @@ XsltKeyIndex *index_for(XsltTransformState *state, const char *name, bool *memor
   return nullptr;
 }
 
-void append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray *out, bool *memory_out) {
-  for (const XsltKeyEntry *entry = index->buckets[bucket_of(value, index->bucket_count)]; entry;
+bool append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray *out, bool *memory_out) {
+  uint64_t hash = hash_of(value);
+  for (const XsltKeyEntry *entry = index->buckets[bucket_of(hash, index->bucket_count)]; entry;
        entry = entry->next) {
-    if (std::strcmp(entry->value, value) != 0) continue;
+    if (entry->hash != hash || std::strcmp(entry->value, value) != 0) continue;
     for (size_t i = 0; i < entry->nodes->count; ++i)
       if (xpath_nodeset_add_fast(out, entry->nodes->items[i]) != QUORVEL_OK) *memory_out = true;
-    return;
+    return entry->nodes->count > 0;
   }
+  return false;
 }
 
 XsltTransformState *state_of(XPathEvalContext *ctx, void *user_data) {
@@ -167,9 +191,10 @@ XsltTransformState *state_of(XPathEvalContext *ctx, void *user_data) {
 }  // namespace
 
 bool key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
-  XsltKeyEntry **bucket = &index->buckets[bucket_of(value, index->bucket_count)];
+  uint64_t hash = hash_of(value);
+  XsltKeyEntry **bucket = &index->buckets[bucket_of(hash, index->bucket_count)];
   for (XsltKeyEntry *entry = *bucket; entry; entry = entry->next)
-    if (std::strcmp(entry->value, value) == 0) {
+    if (entry->hash == hash && std::strcmp(entry->value, value) == 0) {
       // A node met twice in a row (two tokens or values alike) is kept once.
       if (entry->nodes->count > 0 && entry->nodes->items[entry->nodes->count - 1] == node) return true;
       return xpath_nodeset_add_fast(entry->nodes, node) == QUORVEL_OK;
@@ -184,8 +209,11 @@ bool key_index_put(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
     qv::rt_free(entry);
     return false;
   }
+  entry->hash = hash;
   entry->next = *bucket;
   *bucket = entry;
+  ++index->entry_count;
+  grow_if_crowded(index);
   return true;
 }
 
@@ -217,6 +245,9 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   if (!lookup) return nullptr;
   XPathNodeArray *found = xpath_nodeset_new();
   memory_out = found == nullptr;
+  // Each value's nodes are held in document order, once each: the answer
+  // needs sorting only when several values contributed.
+  size_t values_found = 0;
   if (found) {
     if (lookup->kind == QUORVEL_XPATH_NODESET && lookup->value.nodes) {
       const XPathNodeArray *items = lookup->value.nodes;
@@ -224,18 +255,19 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
         if (xpath_item_is_marker(items->items[i])) continue;
         char *text = get_node_text(items->items[i]);
         if (!text) memory_out = true;
-        else append_matches(index, text, found, &memory_out);
+        else values_found += append_matches(index, text, found, &memory_out) ? 1 : 0;
         qv::rt_free(text);
       }
     } else {
       char *text = xpath_to_string(lookup);
       if (!text) memory_out = true;
-      else append_matches(index, text, found, &memory_out);
+      else values_found += append_matches(index, text, found, &memory_out) ? 1 : 0;
       qv::rt_free(text);
     }
   }
   xpath_result_free(lookup);
-  if (!memory_out && found->count > 1 && xpath_nodeset_sort_doc_order(state->source_document, found, 0) != 0)
+  if (!memory_out && values_found > 1 && found->count > 1 &&
+      xpath_nodeset_sort_doc_order(state->source_document, found, 0) != 0)
     memory_out = true;
   if (memory_out) {
     if (found) xpath_nodeset_free(found);

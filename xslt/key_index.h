@@ -3,15 +3,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "xslt/transform_state.h"
 
 struct XPathNodeArray;
 
+// Buckets an index starts with; it doubles them whenever it holds twice as
+// many values, so a lookup stays one short chain however many values a key has.
 inline constexpr size_t kXsltKeyBuckets = 64;
 
 struct XsltKeyEntry {
   char *value;            // owned key value
+  uint64_t hash;          // hash of value
   XPathNodeArray *nodes;  // the nodes with this value, in document order
   XsltKeyEntry *next;     // next in the bucket
 };
@@ -19,7 +23,8 @@ struct XsltKeyEntry {
 struct XsltKeyIndex {
   char *name;  // owned
   XsltKeyEntry **buckets;
-  size_t bucket_count;
+  size_t bucket_count;  // a power of two
+  size_t entry_count;
   XsltKeyIndex *next;
 };
 

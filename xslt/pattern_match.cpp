@@ -185,11 +185,16 @@ int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node,
   return match_one(pattern, node, own_document(node, document), ns, eval, eval_data) ? 1 : 0;
 }
 
+int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
+                            QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+  if (!first || !node || !document) return 0;
+  for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
+    if (match_one(pattern, node, document, ns, eval, eval_data)) return 1;
+  return 0;
+}
+
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;
-  QuorvelDocument *doc = own_document(node, document);
-  for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
-    if (match_one(pattern, node, doc, ns, eval, eval_data)) return 1;
-  return 0;
+  return xslt_pattern_matches_in(first, node, own_document(node, document), ns, eval, eval_data);
 }

@@ -127,6 +127,10 @@ typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXP
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// The same test for a node the caller knows to belong to `document` (a
+// walk over that document), which spares finding the node's document.
+int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
+                            QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
 // The same test for one alternative alone, ignoring the ones after it.
 int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
                              QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);

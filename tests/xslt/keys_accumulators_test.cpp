@@ -59,6 +59,21 @@ TEST(XsltKey, MuenchianGroupingWithGenerateId) {
   EXPECT_EQ(run_out(without_argument, kItems, kKey), "A1=2;B2=1;");
 }
 
+TEST(XsltKey, ManyDistinctValuesAfterTheIndexGrows) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
+  // Enough values to double the index's buckets several times; every value
+  // is still found, alone and together, in document order.
+  std::string source = "<r>";
+  for (int i = 0; i < 1000; ++i)
+    source += "<item code=\"c" + std::to_string(i % 500) + "\" id=\"" + std::to_string(i) + "\"/>";
+  source += "</r>";
+  std::string body =
+      "<xsl:for-each select=\"key('k', 'c7')\"><xsl:value-of select=\"@id\"/>,</xsl:for-each>"
+      "<xsl:value-of select=\"count(key('k', //item/@code))\"/>;"
+      "<xsl:for-each select=\"key('k', //item[@id='999' or @id='3']/@code)\"><xsl:value-of select=\"@id\"/>,</xsl:for-each>";
+  EXPECT_EQ(run_out(body, source.c_str(), kKey), "7,507,1000;3,499,503,999,");
+}
+
 TEST(XsltKey, SeveralDeclarationsOfOneName) {
   QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string keys = "<xsl:key name=\"k\" match=\"item\" use=\"@code\"/><xsl:key name=\"k\" match=\"ref\" use=\".\"/>";
