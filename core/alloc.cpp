@@ -88,4 +88,15 @@ char *rt_strndup(const char *text, size_t length) {
 
 char *rt_strdup(const char *text) { return text ? rt_strndup(text, std::strlen(text)) : nullptr; }
 
+char *rt_qualified_name(const char *prefix, const char *local) {
+  if (!prefix || !*prefix) return rt_strdup(local);
+  size_t prefix_length = std::strlen(prefix), local_length = std::strlen(local);
+  auto *name = static_cast<char *>(rt_alloc(prefix_length + local_length + 2));
+  if (!name) return nullptr;
+  std::memcpy(name, prefix, prefix_length);
+  name[prefix_length] = ':';
+  std::memcpy(name + prefix_length + 1, local, local_length + 1);
+  return name;
+}
+
 }  // namespace qv

@@ -25,6 +25,9 @@ void *rt_realloc(void *block, size_t size);
 void rt_free(void *block);
 char *rt_strdup(const char *text);
 char *rt_strndup(const char *text, size_t length);
+// A new heap string "prefix:local", or a copy of `local` when the prefix is
+// NULL or empty; NULL when memory runs out.
+char *rt_qualified_name(const char *prefix, const char *local);
 
 // How many allocation requests (either family) on this thread have found
 // no memory so far. A caller that must tell exhausted memory apart from

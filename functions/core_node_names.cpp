@@ -22,17 +22,8 @@ char *element_part(QuorvelElement *element, NamePart part) {
   switch (part) {
     case NamePart::Local:
       return qv::rt_strdup(after_last_colon(local));
-    case NamePart::Qualified: {
-      const char *prefix = quorvel_element_get_prefix(element);
-      if (!prefix || !*prefix) return qv::rt_strdup(local);
-      size_t lp = std::strlen(prefix), ll = std::strlen(local);
-      char *out = static_cast<char *>(qv::rt_alloc(lp + ll + 2));
-      if (!out) return nullptr;
-      std::memcpy(out, prefix, lp);
-      out[lp] = ':';
-      std::memcpy(out + lp + 1, local, ll + 1);
-      return out;
-    }
+    case NamePart::Qualified:
+      return qv::rt_qualified_name(quorvel_element_get_prefix(element), local);
     case NamePart::NamespaceUri: {
       const char *uri = quorvel_element_get_namespace_uri(element);
       return qv::rt_strdup(uri ? uri : "");

@@ -135,17 +135,6 @@ namespace {
 
 constexpr size_t kMaxDeclaredPrefix = 79;
 
-// A new heap string "prefix:local".
-char *joined_name(const char *prefix, const char *local) {
-  size_t a = std::strlen(prefix), b = std::strlen(local);
-  char *out = static_cast<char *>(qv::rt_alloc(a + b + 2));
-  if (!out) return nullptr;
-  std::memcpy(out, prefix, a);
-  out[a] = ':';
-  std::memcpy(out + a + 1, local, b + 1);
-  return out;
-}
-
 // The first generated prefix "ns_N" that the element does not resolve yet.
 void generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
   for (int n = 1; n < 999; ++n) {
@@ -161,7 +150,7 @@ void generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
 char *attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri) {
   const char *colon = std::strchr(name, ':');
   if (!colon && std::strcmp(uri, kXmlNamespaceUri) == 0) {
-    char *result = joined_name("xml", name);
+    char *result = qv::rt_qualified_name("xml", name);
     qv::rt_free(name);
     return result;
   }
@@ -182,7 +171,7 @@ char *attribute_result_name(XsltTransformState *state, QuorvelElement *parent, c
   }
   char generated[16];
   generated_prefix(parent, generated);
-  char *result = joined_name(generated, colon ? colon + 1 : name);
+  char *result = qv::rt_qualified_name(generated, colon ? colon + 1 : name);
   qv::rt_free(name);
   if (result) xslt_declare_namespace(state, parent, generated, uri);
   return result;

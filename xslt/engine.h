@@ -301,9 +301,6 @@ QuorvelXPathResult *pattern_eval_with_vars(void *state, const QuorvelXPathCompil
 bool xslt_node_matches(XsltTransformState *state, const XsltMatchPattern *patterns, QuorvelNode *node,
                        QuorvelXPathNamespaceSet *namespaces);
 
-// The document a node belongs to: a document node's own, else the
-// document of its topmost ancestor; `fallback` when none is found.
-QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback);
 
 // Work that runs in the middle of an evaluation (building a key index,
 // folding an accumulator) and evaluates expressions of its own. It gets a

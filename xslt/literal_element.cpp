@@ -39,17 +39,7 @@ bool skipped_literal_attribute(const char *name) {
 // The element's name as written: "prefix:local", or the local name alone.
 char *qualified_name(QuorvelElement *element) {
   const char *local = quorvel_element_get_name(element);
-  const char *prefix = quorvel_element_get_prefix(element);
-  if (!local) local = "";
-  if (!prefix || !*prefix) return qv::rt_strdup(local);
-  size_t prefix_length = std::strlen(prefix);
-  size_t local_length = std::strlen(local);
-  auto *name = static_cast<char *>(qv::rt_alloc(prefix_length + local_length + 2));
-  if (!name) return nullptr;
-  std::memcpy(name, prefix, prefix_length);
-  name[prefix_length] = ':';
-  std::memcpy(name + prefix_length + 1, local, local_length + 1);
-  return name;
+  return qv::rt_qualified_name(quorvel_element_get_prefix(element), local ? local : "");
 }
 
 }  // namespace

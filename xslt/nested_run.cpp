@@ -49,29 +49,3 @@ XsltNestedRun::~XsltNestedRun() {
   state_->source_document = source_document_;
 }
 
-QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback) {
-  QuorvelNode *top = node;
-  while (top) {
-    QuorvelNode *up = nullptr;
-    if (top->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(top)->owner)
-      up = quorvel_element_as_node(as_attribute_node(top)->owner);
-    else if (top->kind == QUORVEL_NODE_NAMESPACE && as_namespace_node(top)->owner)
-      up = quorvel_element_as_node(as_namespace_node(top)->owner);
-    else if (!xpath_is_pseudo_node(top) && top->kind != QUORVEL_NODE_DOCUMENT)
-      up = node_get_parent(top);
-    if (!up) break;
-    top = up;
-  }
-  if (!top) return fallback;
-  if (top->kind == QUORVEL_NODE_DOCUMENT) {
-    QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(top)->document;
-    return doc ? doc : fallback;
-  }
-  if (top->kind == QUORVEL_NODE_ELEMENT) {
-    auto *element = reinterpret_cast<QuorvelElement *>(top);
-    if (fallback && quorvel_document_root(fallback) == element) return fallback;
-    QuorvelDocument *doc = quorvel_element_get_document(element);
-    return doc ? doc : fallback;
-  }
-  return fallback;
-}

@@ -29,22 +29,28 @@ QuorvelNode *parent_of(QuorvelNode *node) {
   return quorvel_node_parent(node);
 }
 
-// The document the node belongs to (the given one when nothing tells).
-QuorvelDocument *own_document(QuorvelNode *node, QuorvelDocument *given) {
+}  // namespace
+
+QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback) {
+  if (!node) return fallback;
   QuorvelNode *top = node;
+  if (kind_of(top) == QUORVEL_NODE_NAMESPACE && as_namespace_node(top)->owner)
+    top = quorvel_element_as_node(as_namespace_node(top)->owner);
   for (QuorvelNode *up = parent_of(top); up; up = parent_of(up)) top = up;
   if (kind_of(top) == QUORVEL_NODE_DOCUMENT) {
     QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(top)->document;
-    return doc ? doc : given;
+    return doc ? doc : fallback;
   }
   if (kind_of(top) == QUORVEL_NODE_ELEMENT) {
     auto *element = reinterpret_cast<QuorvelElement *>(top);
-    if (given && quorvel_document_root(given) == element) return given;
+    if (fallback && quorvel_document_root(fallback) == element) return fallback;
     QuorvelDocument *doc = quorvel_element_get_document(element);
-    return doc ? doc : given;
+    return doc ? doc : fallback;
   }
-  return given;
+  return fallback;
 }
+
+namespace {
 
 bool is_slash_only(const XsltMatchPattern *pattern) {
   const char *text = pattern->expression ? quorvel_xpath_compiled_text(pattern->expression) : nullptr;
@@ -182,7 +188,7 @@ int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *docume
 int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
                              QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!pattern || !node || !document) return 0;
-  return match_one(pattern, node, own_document(node, document), ns, eval, eval_data) ? 1 : 0;
+  return match_one(pattern, node, document, ns, eval, eval_data) ? 1 : 0;
 }
 
 int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
@@ -196,5 +202,5 @@ int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, Qu
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;
-  return xslt_pattern_matches_in(first, node, own_document(node, document), ns, eval, eval_data);
+  return xslt_pattern_matches_in(first, node, xslt_node_document(node, document), ns, eval, eval_data);
 }

@@ -59,15 +59,18 @@ bool simple_name_matches(const XsltTemplate *tmpl, QuorvelNode *node) {
 }
 
 // Whether the template matches the node, with its priority for that node.
-bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, double *priority) {
+bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node,
+                      XsltSelectionSearch &search, double *priority) {
   bool element = !node || node->kind == QUORVEL_NODE_ELEMENT;
   if (element && tmpl->simple_name) {
     *priority = tmpl->simple_priority;
     return simple_name_matches(tmpl, node);
   }
+  if (!node) return false;
+  if (!search.document) search.document = xslt_node_document(node, state->source_document);
   bool matched = false;
   for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
-    if (!xslt_pattern_matches_one(p, node, state->source_document, tmpl->namespaces, nullptr, nullptr)) continue;
+    if (!xslt_pattern_matches_one(p, node, search.document, tmpl->namespaces, nullptr, nullptr)) continue;
     if (!matched || p->priority > *priority) *priority = p->priority;
     matched = true;
   }
@@ -93,7 +96,7 @@ void consider(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *
   if (tmpl->import_depth < search.minimum_import_depth || tmpl == search.below) return;
   if (!first_visit(state, tmpl)) return;
   double priority = 0;
-  if (!template_matches(state, tmpl, node, &priority)) return;
+  if (!template_matches(state, tmpl, node, search, &priority)) return;
   if (search.below && !ranks_below(tmpl, priority, search.below, search.below_priority)) return;
   if (!beats(tmpl, priority, search)) return;
   search.best = tmpl;

@@ -26,6 +26,7 @@ struct XsltSelectionSearch {
   double below_priority;
   const XsltTemplate *best;
   double best_priority;
+  QuorvelDocument *document;  // the node's own document, found at the first pattern test
 };
 
 void xslt_search_candidates(XsltTransformState *state, const XsltModeIndex *mode, QuorvelNode *node,
