@@ -35,7 +35,7 @@ char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *va
   return xpath_to_string(value);
 }
 
-QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+QuorvelNode *xpath_value_carrier(const XPathEvalContext *, const QuorvelXPathResult *value) {
   if (value->kind == QUORVEL_XPATH_BOOLEAN) {
     std::string_view text = value->value.boolean ? kCarrierTrue : kCarrierFalse;
     return as_segment_node(text.data(), text.size());
@@ -43,7 +43,9 @@ QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPath
   char *lexical = nullptr;
   if (value->lexical != nullptr)
     lexical = qv::rt_strdup(value->lexical);
-  else if (ctx != nullptr && ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+  else if (value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+    // The shortest digits that read back to the same double, so that the
+    // item holds the whole value wherever it goes next.
     lexical = xpath_number_to_string_xq_typed(
         value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
   else

@@ -41,7 +41,8 @@ TEST(JsonFunctions, ParseJsonTable) {
       // Keys are kept whole, however long.
       {"map:keys(parse-json('{\"abcdefghijabcdefghijabcdefghijabcdefghij\":1}'))",
        "abcdefghijabcdefghijabcdefghijabcdefghij"},
-      {"map:get(map:get(parse-json('{\"o\":{\"p\":\"q\"}}'), 'o'), 'p')", ""},
+      // A nested map read back from a map is a map again (it used to read "").
+      {"map:get(map:get(parse-json('{\"o\":{\"p\":\"q\"}}'), 'o'), 'p')", "q"},
       {"map:size(parse-json('{\"o\":{\"p\":\"q\"}, \"r\": [1, 2]}'))", "2"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
