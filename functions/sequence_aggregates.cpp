@@ -261,12 +261,42 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
   return result;
 }
 
+// Atomizes the node references of a list in place: a node becomes an
+// untypedAtomic item of its string value. False when memory runs out.
+bool atomize_node_refs(XPathEvalContext *ctx, ItemList *list) {
+  for (size_t i = 0; i < list->count; ++i) {
+    const char *item = list->items[i];
+    if (carrier_letter(item) != kCarrierNodeRef || std::strlen(item) != kCarrierNodeRefLength) continue;
+    QuorvelNode *node = xpath_carrier_node_of(ctx->document, item);
+    if (node == nullptr) continue;
+    char *value = get_node_text(node);
+    if (value == nullptr) return false;
+    size_t length = std::strlen(value);
+    auto *atom = static_cast<char *>(qv::rt_alloc(length + 3));
+    if (atom != nullptr) {
+      atom[0] = kCarrierMark;
+      atom[1] = kCarrierUntypedAtomic;
+      std::memcpy(atom + 2, value, length + 1);
+      qv::rt_free(list->items[i]);
+      list->items[i] = atom;
+    }
+    qv::rt_free(value);
+    if (atom == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// Items are compared by value: nodes are atomized first.
 XPATH_CORE_HANDLER(fn_distinct_values) {
   FN_UNUSED_EXTRAS;
   ItemList list;
   if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  if (!atomize_node_refs(ctx, &list)) {
+    item_list_free(&list);
+    return nullptr;
+  }
   if (nargs >= 2) {
     QuorvelXPathResult *collation = fn_eval_arg(ctx, args, nargs, 1);
     if (collation == nullptr) {

@@ -54,13 +54,6 @@ bool list_grow(ItemList *list, size_t *capacity, bool want_kinds) {
 // The text a node reference stands for: an element's serialization, any
 // other node's string value; "" for a reference to no node of the document.
 // NULL when memory runs out.
-char *resolved_node_ref(XPathEvalContext *ctx, const char *text) {
-  QuorvelNode *node = xpath_carrier_node_of(ctx->document, text);
-  if (node == nullptr) return qv::rt_strdup("");
-  if (node->kind == QUORVEL_NODE_ELEMENT) return quorvel_element_serialize(reinterpret_cast<QuorvelElement *>(node), nullptr);
-  return get_node_text(node);
-}
-
 bool is_node_ref(const char *text) {
   return carrier_letter(text) == kCarrierNodeRef && std::strlen(text) == kCarrierNodeRefLength;
 }
@@ -145,7 +138,7 @@ bool collect_set_values(const XPathNodeArray *array, bool flatten_arrays, ItemLi
 }
 
 // Carrier form of one node-set member.
-char *raw_member_text(XPathEvalContext *ctx, QuorvelNode *item) {
+char *raw_member_text(QuorvelNode *item) {
   if (item->kind == QUORVEL_NODE_ELEMENT) {
     char ref[19];
     xpath_node_ref_format(item, ref);
@@ -153,9 +146,7 @@ char *raw_member_text(XPathEvalContext *ctx, QuorvelNode *item) {
   }
   if (item->kind == QUORVEL_NODE_ITEM) {
     const char *text = as_carrier(item)->text;
-    if (text == nullptr) return qv::rt_strdup("");
-    if (is_node_ref(text)) return resolved_node_ref(ctx, text);
-    return qv::rt_strdup(text);
+    return qv::rt_strdup(text != nullptr ? text : "");
   }
   // Text and other nodes travel as their string value, an untyped text.
   char *value = get_node_text(item);
@@ -248,7 +239,7 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
     const XPathNodeArray *array = r->value.nodes;
     for (uint64_t i = 0; ok && i < array->count; ++i) {
       if (xpath_item_is_marker(array->items[i])) continue;
-      char *text = raw_member_text(ctx, array->items[i]);
+      char *text = raw_member_text(array->items[i]);
       if (text == nullptr) ok = false;
       else out->items[out->count++] = text;
     }
@@ -307,11 +298,9 @@ QuorvelXPathResult *seq_new() {
 bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *text) {
   if (text == nullptr) text = "";
   if (is_node_ref(text)) {
-    char *resolved = resolved_node_ref(ctx, text);
-    if (resolved == nullptr) return false;
-    bool ok = push_carrier(seq, xpath_carrier_plain_new(resolved));
-    qv::rt_free(resolved);
-    return ok;
+    // The node itself, so that it keeps its identity, name and children.
+    if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, text))
+      return xpath_nodeset_add(seq->value.nodes, node) == QUORVEL_OK;
   }
   return push_carrier(seq, as_segment_node(text, std::strlen(text)));
 }
