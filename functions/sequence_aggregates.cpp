@@ -271,12 +271,8 @@ bool atomize_node_refs(XPathEvalContext *ctx, ItemList *list) {
     if (node == nullptr) continue;
     char *value = get_node_text(node);
     if (value == nullptr) return false;
-    size_t length = std::strlen(value);
-    auto *atom = static_cast<char *>(qv::rt_alloc(length + 3));
+    char *atom = xpath_carrier_typed_text(kCarrierUntypedAtomic, value);
     if (atom != nullptr) {
-      atom[0] = kCarrierMark;
-      atom[1] = kCarrierUntypedAtomic;
-      std::memcpy(atom + 2, value, length + 1);
       qv::rt_free(list->items[i]);
       list->items[i] = atom;
     }

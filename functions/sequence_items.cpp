@@ -11,6 +11,7 @@
 #include "functions/handler_support.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
@@ -201,32 +202,8 @@ bool collect_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
 }
 
 char *number_or_boolean_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *r) {
-  if (r->kind == QUORVEL_XPATH_BOOLEAN) {
-    std::string_view text = r->value.boolean ? kCarrierTrue : kCarrierFalse;
-    return qv::rt_strndup(text.data(), text.size());
-  }
-  if (r->kind != QUORVEL_XPATH_NUMBER) return nullptr;
-  char letter = kCarrierNumber;
-  if (is_type(r, "xs:float")) letter = kCarrierFloat;
-  else if (is_type(r, "xs:decimal")) letter = kCarrierDecimal;
-  else if (is_type(r, "xs:double")) letter = kCarrierDouble;
-  char *lexical = nullptr;
-  if (r->lexical != nullptr)
-    lexical = qv::rt_strdup(r->lexical);
-  else if (ctx->xquery_mode && !r->integer_flag)
-    lexical = xpath_number_to_string_xq_typed(letter == kCarrierFloat, r->value.number);
-  else
-    lexical = scalar_str(r);
-  if (lexical == nullptr) return nullptr;
-  size_t length = std::strlen(lexical);
-  auto *text = static_cast<char *>(qv::rt_alloc(length + 3));
-  if (text != nullptr) {
-    text[0] = kCarrierMark;
-    text[1] = letter;
-    std::memcpy(text + 2, lexical, length + 1);
-  }
-  qv::rt_free(lexical);
-  return text;
+  if (r->kind != QUORVEL_XPATH_BOOLEAN && r->kind != QUORVEL_XPATH_NUMBER) return nullptr;
+  return xpath_item_text_of(ctx, r);
 }
 
 bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {

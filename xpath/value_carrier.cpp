@@ -16,13 +16,9 @@
 namespace {
 
 QuorvelNode *typed_carrier(char letter, const char *text) {
-  size_t length = std::strlen(text);
-  char *bytes = static_cast<char *>(qv::rt_alloc(length + 3));
+  char *bytes = xpath_carrier_typed_text(letter, text);
   if (bytes == nullptr) return nullptr;
-  bytes[0] = kCarrierMark;
-  bytes[1] = letter;
-  std::memcpy(bytes + 2, text, length + 1);
-  QuorvelNode *carrier = as_segment_node(bytes, length + 2);
+  QuorvelNode *carrier = as_segment_node(bytes, std::strlen(bytes));
   qv::rt_free(bytes);
   return carrier;
 }
