@@ -26,8 +26,10 @@ QuorvelNode *typed_carrier(char letter, const char *text) {
 }  // namespace
 
 char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
-  if (ctx != nullptr && ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
-    return xpath_number_to_string_xq_typed(0, value->value.number);
+  if (ctx != nullptr && (ctx->xquery_mode || ctx->xsd_number_text) && value->kind == QUORVEL_XPATH_NUMBER &&
+      !value->integer_flag)
+    return xpath_number_to_string_xq_typed(
+        value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
   return xpath_to_string(value);
 }
 

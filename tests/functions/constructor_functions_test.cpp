@@ -33,7 +33,9 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:integer(4.7)", "untyped:4"},
       {"xs:integer(-4.7)", "untyped:-4"},
       {"xs:double('1e3')", "xs:double:1000"},
-      {"xs:double(' -INF ')", "xs:double:-Infinity"},
+      // Doubles are written in the canonical form of XPath 3.1 ("-INF", not
+      // the XPath 1.0 "-Infinity").
+      {"xs:double(' -INF ')", "xs:double:-INF"},
       {"xs:byte('127')", "untyped:127"},
       {"xs:byte('-128')", "untyped:-128"},
       {"xs:unsignedInt('4294967295')", "untyped:4294967295"},

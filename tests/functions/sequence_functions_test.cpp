@@ -87,7 +87,8 @@ TEST(Aggregates, Table) {
       {"avg((1, 2))", "xs:decimal:1.5"},
       {"avg((1, 2, 3))", "xs:decimal:2"},
       {"avg((-1, 0))", "xs:decimal:-0.5"},
-      {"avg((1, 1, 2))", "untyped:1.333333333333333"},
+      // All the digits the double holds (15 digits used to be written).
+      {"avg((1, 1, 2))", "untyped:1.3333333333333333"},
       {"avg((xs:float('1.5'), 2))", "xs:float:1.75"},
       {"avg('abc')", "xs:double:0"},
       {"min((3, 1, 2))", "xs:integer:1"},
