@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kMaxBoundName = 127;
 
-// The items a domain offers: a node set's items, or one binding carrier of
+// The items a domain offers: a node set's items, or the typed carrier of
 // any other value, which `items` then owns.
 struct Domain {
   QuorvelXPathResult *value = nullptr;
@@ -38,7 +38,7 @@ struct Domain {
       return true;
     }
     own = xpath_nodeset_new();
-    QuorvelNode *carrier = own != nullptr ? xpath_binding_carrier(v) : nullptr;
+    QuorvelNode *carrier = own != nullptr ? xpath_value_carrier(nullptr, v) : nullptr;
     if (carrier == nullptr || xpath_nodeset_add(own, carrier) != QUORVEL_OK) {
       xpath_nodeset_dispose_node(carrier);
       return false;

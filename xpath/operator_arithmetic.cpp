@@ -9,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
 #include "xpath/date_services.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
@@ -26,10 +27,39 @@ struct Operand {
   DurationKind duration = DurationKind::kNone;
   double amount = 0;  // seconds or months
   const char *text = nullptr;
+  const char *moment = nullptr;  // the text of a typed date, dateTime or time
+  char moment_letter = 0;
 };
+
+bool is_moment_letter(char letter) {
+  return letter == kCarrierDate || letter == kCarrierDateTime || letter == kCarrierTime;
+}
+
+// The text and kind letter of a typed date, dateTime or time: a typed string
+// result or a one-item carrier.
+void find_moment(Operand *operand) {
+  const QuorvelXPathResult *r = operand->result;
+  if (r->kind == QUORVEL_XPATH_STRING && r->value.string != nullptr) {
+    char letter = xq_atomic_family_mark(r->type_name);
+    if (is_moment_letter(letter)) {
+      operand->moment = r->value.string;
+      operand->moment_letter = letter;
+    }
+    return;
+  }
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return;
+  const char *text = as_carrier(item)->text;
+  if (is_moment_letter(carrier_letter(text)) && text[2] != '\0') {
+    operand->moment = text + 2;
+    operand->moment_letter = text[1];
+  }
+}
 
 Operand classify(const QuorvelXPathResult *result) {
   Operand operand{result};
+  find_moment(&operand);
   if (result->kind != QUORVEL_XPATH_STRING) return operand;
   operand.text = result->value.string ? result->value.string : "";
   if (quorvel_dur_try_seconds(operand.text, &operand.amount))
@@ -74,7 +104,20 @@ Outcome shifted_date(const Operand &date, const Operand &duration, bool subtract
   return decided(string_copy_result(out));
 }
 
+// Two dates, dateTimes or times of one kind subtracted: the day-time
+// duration between them.
+Outcome moment_difference(XPathOperatorKind code, const Operand &a, const Operand &b) {
+  if (code != XPATH_OP_MINUS || a.moment == nullptr || a.moment_letter != b.moment_letter) return {};
+  double seconds = 0;
+  if (!quorvel_dt_difference(a.moment, b.moment, &seconds)) return {};
+  QuorvelXPathResult *result = seconds_result(seconds);
+  if (result != nullptr) result->type_name = "xs:dayTimeDuration";
+  return decided(result);
+}
+
 Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Operand &b) {
+  Outcome moments = moment_difference(code, a, b);
+  if (moments.decided) return moments;
   bool a_dur = a.duration != DurationKind::kNone, b_dur = b.duration != DurationKind::kNone;
   if (!a_dur && !b_dur) return {};
   const Operand &dur = a_dur ? a : b;

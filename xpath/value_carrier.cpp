@@ -60,15 +60,6 @@ QuorvelNode *xpath_value_carrier(const XPathEvalContext *, const QuorvelXPathRes
   return carrier;
 }
 
-QuorvelNode *xpath_binding_carrier(const QuorvelXPathResult *value) {
-  char *text = xpath_to_string(value);
-  if (text == nullptr) return nullptr;
-  QuorvelNode *carrier =
-      value->kind == QUORVEL_XPATH_NUMBER ? typed_carrier(kCarrierNumber, text) : xpath_carrier_plain_new(text);
-  qv::rt_free(text);
-  return carrier;
-}
-
 bool xpath_nodeset_add_item_copy(XPathNodeArray *to, QuorvelNode *item) {
   if (xpath_item_is_marker(item)) return true;
   // Pseudo-nodes are always copied, so that `to` owns every one of a kind
