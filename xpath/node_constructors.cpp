@@ -133,19 +133,24 @@ bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *
   if (value == nullptr) return !hard && !ctx->xquery_mode;
   bool ok = true;
   if (value->kind == QUORVEL_XPATH_NODESET) {
+    bool after_atomic = false;
     for (size_t i = 0; ok && value->value.nodes != nullptr && i < value->value.nodes->count; ++i) {
       QuorvelNode *item = value->value.nodes->items[i];
       if (xpath_item_is_marker(item)) continue;
+      // Adjacent atomic values become one text, separated by a blank.
+      bool atomic = item->kind == QUORVEL_NODE_ITEM && xpath_carrier_anchored_node(item) == nullptr;
+      if (atomic && after_atomic) ok = out.append(" ");
+      after_atomic = atomic;
       if (item->kind == QUORVEL_NODE_ELEMENT) {
         char *markup = ctor_member_markup(item);
-        ok = markup != nullptr && out.append(markup);
+        ok = ok && markup != nullptr && out.append(markup);
         qv::rt_free(markup);
       } else {
-        ok = append_owned_escaped(out, get_node_text(item));
+        ok = ok && append_owned_escaped(out, get_node_text(item));
       }
     }
   } else {
-    ok = append_owned_escaped(out, xpath_to_string(value));
+    ok = append_owned_escaped(out, xpath_value_text(ctx, value));
   }
   xpath_result_free(value);
   return ok;
