@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quorvel.h"
+#include "string_eval.h"
 
 namespace {
 
@@ -18,19 +19,7 @@ struct Doc {
   QuorvelDocument *doc = nullptr;
 };
 
-// The string value of the query's result, or "NULL: " and the last error.
-std::string eval(QuorvelDocument *doc, const std::string &text) {
-  QuorvelXQuery *query = quorvel_xquery_parse(text.data(), text.size());
-  if (query == nullptr) return std::string("PARSE NULL: ") + (quorvel_last_error() ? quorvel_last_error() : "<none>");
-  QuorvelXPathResult *r = quorvel_xquery_eval(query, doc, nullptr);
-  quorvel_xquery_free(query);
-  if (r == nullptr) return std::string("NULL: ") + (quorvel_last_error() ? quorvel_last_error() : "<none>");
-  char *s = quorvel_xpath_result_string(r);
-  std::string out = s ? s : "";
-  quorvel_free_string(s);
-  quorvel_xpath_result_free(r);
-  return out;
-}
+std::string eval(QuorvelDocument *doc, const std::string &text) { return xqtest::string_eval(doc, text); }
 
 TEST(XQueryFailures, AFailedArgumentFailsTheCallAndTheQuery) {
   Doc d;

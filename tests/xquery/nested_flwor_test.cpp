@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quorvel.h"
+#include "string_eval.h"
 
 namespace {
 
@@ -23,19 +24,7 @@ struct Site {
   QuorvelDocument *doc = nullptr;
 };
 
-// The string value of the result, "PARSE NULL: message" or "NULL: message".
-std::string eval(QuorvelDocument *doc, const char *text) {
-  QuorvelXQuery *query = quorvel_xquery_parse(text, std::strlen(text));
-  if (query == nullptr) return std::string("PARSE NULL: ") + (quorvel_last_error() ? quorvel_last_error() : "");
-  QuorvelXPathResult *r = quorvel_xquery_eval(query, doc, nullptr);
-  quorvel_xquery_free(query);
-  if (r == nullptr) return std::string("NULL: ") + (quorvel_last_error() ? quorvel_last_error() : "");
-  char *s = quorvel_xpath_result_string(r);
-  std::string out = s ? s : "";
-  quorvel_free_string(s);
-  quorvel_xpath_result_free(r);
-  return out;
-}
+std::string eval(QuorvelDocument *doc, const char *text) { return xqtest::string_eval(doc, text); }
 
 TEST(NestedFlwor, ClausesWorkWhereverTheExpressionStands) {
   Site s;
