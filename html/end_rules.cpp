@@ -52,7 +52,7 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
   for (size_t i = ctx->depth; i-- > 0;) {
     const char *element_name = element_local_name(ctx->element[i]);
     if (ctx->foreign[i]) {
-      if (std::strlen(element_name) == n && h_ieq_n(raw, element_name, n)) {
+      if (h_ieq_fold(raw, n, element_name)) {
         match = i;
         break;
       }
@@ -114,7 +114,7 @@ void foreign_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
     if (!ctx->foreign[i]) break;
     if (h_is_int_point(ctx, i)) return;
     const char *element_name = element_local_name(ctx->element[i]);
-    if (std::strlen(element_name) == n && h_ieq_n(raw, element_name, n)) return;
+    if (h_ieq_fold(raw, n, element_name)) return;
   }
   if (name == "br" || name == "p")
     while (h_top_foreign(ctx)) --ctx->depth;

@@ -338,9 +338,10 @@ void choose_namespace(HtmlParserContext *ctx, HtmlStartTag &tag) {
 }
 
 // Rule 16 for a and nobr: an earlier one still in the formatting list is
-// closed by the adoption agency and leaves the list and the stack.
+// closed by the adoption agency and leaves the list and the stack. Inside
+// a template the search stops at the template's marker, so only elements
+// of the template's own content are found.
 void restart_formatting(HtmlParserContext *ctx, const HtmlStartTag &tag) {
-  if (h_on_stack(ctx, h_id_template)) return;
   int listed = h_afe_find_kind(ctx, tag.name);
   if (listed < 0) return;
   QuorvelElement *old = ctx->afe[listed].afe_element;
