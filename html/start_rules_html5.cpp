@@ -218,7 +218,7 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
       for (size_t i = ctx->depth; i-- > 0;) {
         if (ctx->foreign[i]) continue;
         uint8_t e = ctx->tag_id[i];
-        if (e == h_id_td || e == h_id_th || e == h_id_template || (e == h_id_p && !ctx->head_done)) break;
+        if (e == h_id_td || e == h_id_th || e == h_id_template || (e == h_id_p && ctx->quirks_mode)) break;
         if (e == h_id_table) {
           ctx->depth = i + 1;
           cut = true;
@@ -228,7 +228,7 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
       if (cut) continue;
     }
     if (!candidate) break;
-    if ((t == h_id_p && id == h_id_table && !ctx->head_done) ||
+    if ((t == h_id_p && id == h_id_table && ctx->quirks_mode) ||
         (id == h_id_table && (t == h_id_td || t == h_id_th)) || t == h_id_template)
       break;
     if (t == h_id_table) {
