@@ -211,7 +211,7 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
     if (h_on_stack(ctx, h_id_head)) {
       ctx->head_ended = 1;
       ctx->head_end_mark = h_mark(ctx);
-    } else if (!ctx->head_seen && !ctx->body_content_seen && !ctx->frameset_mode) {
+    } else if (!ctx->head_ended && !ctx->body_content_seen && !ctx->frameset_mode) {
       ctx->head_seen = ctx->head_ended = 1;
       ctx->head_end_mark = h_mark(ctx);
       return;

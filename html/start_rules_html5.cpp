@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/leaf.h"
 #include "core/node.h"
 #include "html/bytes.h"
 #include "html/foreign_content.h"
@@ -61,6 +62,25 @@ void cut_to_table(HtmlParserContext *ctx, bool row_stops) {
   }
 }
 
+// After a head start or end tag, the whitespace in front of the first
+// body-level tag belongs to the head or follows it: it is handed on before
+// the body's start is marked, the rest of the pending text after it. The
+// whitespace is copied: a text node borrowed from the input would end it
+// with a NUL over the rest.
+void flush_leading_space(HtmlScan &s, char *lt) {
+  char *space_end = s.text_start;
+  while (space_end < lt && h_is_space(static_cast<unsigned char>(*space_end))) ++space_end;
+  if (space_end == s.text_start) return;
+  if (space_end == lt) {
+    h_flush_text(s, lt, HtmlFlush::kPlain);
+    return;
+  }
+  size_t length = static_cast<size_t>(space_end - s.text_start);
+  if (QuorvelTextRecord *text = quorvel_text_create(s.text_start, length, s.ctx->pool, s.ctx->document))
+    h_append(s.ctx, &text->header);
+  s.text_start = space_end;
+}
+
 enum class Rule { kGoOn, kConsumed };
 
 // Rules 1-6: top level, head and body markers, frameset.
@@ -70,10 +90,12 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
   bool marker_name = n == "head" || n == "body";
   if (!ctx->body_content_seen && !is_head_content(n) && !marker_name && n != "frameset") {
     bool pending = s.text_start < tag.lt;
-    if (pending && !ctx->head_seen && !ctx->head_done && !ctx->frameset_mode &&
+    if (pending && !ctx->head_seen && !ctx->head_ended && !ctx->head_done && !ctx->frameset_mode &&
         h_all_space_or_nul(s.text_start, tag.lt) &&
         (ctx->depth == 0 || (only_html_entry(ctx) && !element_first_child(ctx->element[0]))))
       h_drop_text(s, tag.lt);
+    else if (pending && (ctx->head_seen || ctx->head_ended) && !ctx->frameset_mode)
+      flush_leading_space(s, tag.lt);
     ctx->body_content_seen = 1;
     mark_body_start(ctx);
   }
