@@ -341,8 +341,10 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
 
   QuorvelNode *frameset = ctx->frameset_mode ? find_element(body_part.first, "frameset") : nullptr;
   if (frameset) {
-    children.push(frameset);
+    // What follows the frameset (whitespace, comments, noframes) stays
+    // after it; read before the push cuts the frameset's sibling link.
     QuorvelNode *rest = quorvel_node_get_next_sibling(frameset);
+    children.push(frameset);
     if (rest) {
       NodeList after;
       after.first = rest;
