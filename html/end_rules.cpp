@@ -136,8 +136,8 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       if (n == 4 && (name[0] == 'h' || name[0] == 'b')) {
         ctx->content_started = 1;
         if (name == "head" || name == "html") {
+          if (!ctx->head_ended) ctx->head_end_mark = ctx->top_last;
           ctx->head_ended = 1;
-          ctx->head_end_mark = ctx->top_last;
           if (name == "html") ctx->html_ended = 1;
         } else if (name == "body") {
           ctx->body_ended = 1;
@@ -189,9 +189,10 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
     }
   }
   if (name == "html") {
+    // The head's end stays where a head end tag put it.
+    if (!ctx->head_ended) ctx->head_end_mark = h_mark(ctx);
     ctx->html_ended = ctx->body_ended = ctx->head_ended = 1;
     ctx->text_after_body = 0;
-    ctx->head_end_mark = h_mark(ctx);
     return;
   }
   if (name == "body") {

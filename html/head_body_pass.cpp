@@ -90,6 +90,9 @@ struct Walk {
     if (place == Place::kHeadRun || place == Place::kSplit) head_started = head_content = true;
     if (n == ctx->head_end_mark) head_closed = true;
     if (n == ctx->head_mark) head_started = true;
+    // A body start tag (or the first body-level tag) came right after
+    // this node: what follows is the body's.
+    if (n == ctx->body_start_mark && ctx->head_ended) body_after_next = true;
     return place;
   }
 
@@ -100,9 +103,8 @@ struct Walk {
     }
     bool in_head = head_content || head_started;
     if (is_comment_like(n)) {
-      if (ctx->html5_mode && ctx->html_ended) return Place::kAfterRoot;
       if (!ctx->html5_structure) return Place::kBody;
-      if (head_closed) return ctx->html_ended ? Place::kAfterRoot : Place::kBetweenComment;
+      if (head_closed) return Place::kBetweenComment;
       return in_head ? Place::kHeadRun : Place::kLeading;
     }
     if (n->kind == QUORVEL_NODE_ELEMENT) {
@@ -122,7 +124,7 @@ struct Walk {
     }
     if (n->kind == QUORVEL_NODE_TEXT) {
       if (!ctx->html5_structure || !in_head) return Place::kBody;
-      if (head_closed && !ctx->html_ended && leading_space(n))
+      if (head_closed && leading_space(n))
         return blank_text(n) ? Place::kBetweenSpace : Place::kSplitBetween;
       if (head_closed) return Place::kBody;
       if (blank_text(n)) return Place::kHeadRun;
