@@ -126,6 +126,45 @@ TEST_F(ComposedValues, Compositions) {
   for (const Case &c : cases) check_all_paths(c);
 }
 
+// XPath 3.1 expressions with the answers the W3C recommendations give
+// (as every conforming processor answers them), written beside them.
+TEST_F(ComposedValues, WrittenW3CAnswers) {
+  const Case cases[] = {
+      {"string(0.1e0 + 0.2e0)", "0.30000000000000004"},
+      {"string(1e0 div 3e0)", "0.3333333333333333"},
+      {"string(1 div 0e0)", "INF"},
+      {"string(xs:double('NaN'))", "NaN"},
+      {"string(100 idiv 7)", "14"},
+      {"string(-7 mod 3)", "-1"},
+      {"string(xs:integer('9223372036854775807'))", "9223372036854775807"},
+      {"string(abs(xs:integer('-9223372036854775807')))", "9223372036854775807"},
+      {"string(sum((xs:integer('4611686018427387904'), xs:integer('4611686018427387903'))))", "9223372036854775807"},
+      {"string(max((1, 2.5, 2)))", "2.5"},
+      {"string(avg((1, 2)))", "1.5"},
+      {"string-join(for $i in 1 to 3 return string($i * $i), ',')", "1,4,9"},
+      {"string(xs:dateTime('2020-03-01T00:00:00Z') - xs:dateTime('2020-02-01T00:00:00Z'))", "P29D"},
+      {"string(xs:date('2021-01-01') - xs:date('2020-01-01'))", "P366D"},
+      {"string(xs:time('10:00:00') - xs:time('09:30:00.5'))", "PT29M59.5S"},
+      {"string(xs:date('2020-01-01') - xs:date('2020-01-01'))", "PT0S"},
+      {"1 instance of xs:integer", "true"},
+      {"'a' instance of xs:string", "true"},
+      {"xs:date('2020-01-01') instance of xs:dateTime", "false"},
+      {"xs:date('2020-01-01') instance of xs:string", "false"},
+      {"count(distinct-values((1, 1.0, '1')))", "2"},
+      {"count(map{'a': (1, 2, 3)}?a)", "3"},
+      {"array:size([1, (2, 3), 4])", "3"},
+      {"count([1, (2, 3), 4]?2)", "2"},
+      {"string(fold-left(1 to 5, 0, function($a, $b) { $a + $b }))", "15"},
+      {"string(fold-right(('a', 'b', 'c'), '', function($x, $a) { $x || $a }))", "abc"},
+      {"serialize(map{'k': [true(), ()]}, map{'method':'json'})", "{\"k\":[true,null]}"},
+      {"serialize('a\"b', map{'method':'json'})", "\"a\\\"b\""},
+      {"local-name-from-QName(QName('urn:x', 'p:loc'))", "loc"},
+      {"prefix-from-QName(QName('urn:x', 'p:loc'))", "p"},
+      {"map:contains(map{'k': ''}, 'k')", "true"},
+  };
+  for (const Case &c : cases) check_all_paths(c);
+}
+
 // Exact integers stop at 64 bits with a failure, never a rounded value.
 TEST_F(ComposedValues, IntegersBeyondSixtyFourBitsFail) {
   const char *const exprs[] = {
