@@ -1658,9 +1658,10 @@ QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *ele
  * -1 for a NULL argument, a document without a root element (the old
  * messages are dropped all the same) or when memory ran out during the run
  * (the messages found so far are kept). Attributes of the XML Schema
- * instance namespace have no special meaning, children matched by a
- * wildcard are checked only through a global declaration, and elements
- * without child elements are not checked against their content model.
+ * instance namespace have no special meaning and children matched by a
+ * wildcard are checked only through a global declaration. Every element
+ * meets its content model (also one without child elements), and character
+ * data other than white space is refused where the content is element-only.
  * Identity constraints are evaluated with XPath, assertions and type
  * alternatives (XML Schema 1.1) with XQuery. */
 QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc);
