@@ -1681,8 +1681,8 @@ QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t ind
  * patterns and abstract rules settled while reading. Read-only once made:
  * one schema may serve runs on several threads, each on its own document.
  * Released with quorvel_schematron_free. Elements and attributes are
- * recognised by local name; expressions are XPath texts evaluated without
- * namespace bindings. */
+ * recognised by local name; expressions are XPath texts evaluated with the
+ * prefixes the schema's ns elements bind. */
 typedef struct QuorvelSchematron QuorvelSchematron;
 
 /* Reads a schema from text, with the phase given (NULL or "" for the
