@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kDocbook = "/usr/share/xml/docbook/schema";
 const std::string kXmlschema = "/usr/lib/python3/dist-packages/xmlschema/schemas";
-const std::string kData = std::string(QUORVEL_TEST_DATA_DIR) + "/docbook";
+const std::string kData = std::string(QUORVEL_TEST_DATA_DIR) + "/docbook5";
 
 bool have(const std::string &path) { return fs::exists(path); }
 
