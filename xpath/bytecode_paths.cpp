@@ -6,6 +6,7 @@
 #include "core/alloc.h"
 #include "xpath/bytecode_compiler.h"
 #include "xpath/step_fusion.h"
+#include "xpath/vm_internal.h"
 
 namespace {
 
@@ -165,6 +166,15 @@ bool walker_fuses(XPathAstNode *const *steps, uint64_t count) {
   return true;
 }
 
+// The operator code of a `[c op N]` predicate, with the first-child bit
+// for `[number(c) op N]`.
+uint8_t child_compare_code(const XPathAstNode *predicate) {
+  auto code = static_cast<uint8_t>(predicate->number);
+  const XPathAstNode *left = predicate->children[0];
+  if (left != nullptr && left->kind == XPATH_AST_FUNCTION_CALL) code |= kChildCompareFirstOnly;
+  return code;
+}
+
 }  // namespace
 
 void compile_predicates(XPathCompiler *compiler, const XPathAstNode *step) {
@@ -181,8 +191,7 @@ void compile_predicates(XPathCompiler *compiler, const XPathAstNode *step) {
                       add_const_string(compiler, literal));
         break;
       case PRED_CHILD_COMPARE:
-        emit_child_compare(compiler, static_cast<uint8_t>(predicate->number), add_const_string(compiler, name),
-                           number);
+        emit_child_compare(compiler, child_compare_code(predicate), add_const_string(compiler, name), number);
         break;
       default:
         break;  // callers check the classes first
@@ -289,7 +298,8 @@ void compile_step_sequence(XPathCompiler *compiler, XPathAstNode *const *items, 
 
 void compile_absolute_path(XPathCompiler *compiler, const XPathAstNode *path) {
   if (path->child_count == 0) {
-    emit_op(compiler, XOP_ABS_CHILD_ANY);
+    // `/` alone is the document node, which the tree-walker gives.
+    emit_op_u16(compiler, XOP_EVAL_NODE, add_const_ast(compiler, path));
     return;
   }
   // One list of steps: a leading relative path's children, or a leading

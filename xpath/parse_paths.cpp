@@ -274,7 +274,7 @@ XPathAstNode *parse_step(XPathParseState *state) {
   switch (token.kind) {
     case XPATH_TOKEN_DOUBLE_DOT:
       advance_token(state);
-      return make_step("parent", XPATH_AXIS_PARENT, ast_node_new(XPATH_AST_WILDCARD));
+      return make_step("parent", XPATH_AXIS_PARENT, make_node_type_test("node"));
     case XPATH_TOKEN_DOT:
       advance_token(state);
       return make_step("self", XPATH_AXIS_SELF, make_node_type_test("node"));

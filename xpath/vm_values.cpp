@@ -1,9 +1,11 @@
 // Value opcodes of the machine: count, sum and the name accessors.
+#include <cmath>
 #include <cstring>
 
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/vm_internal.h"
@@ -17,20 +19,22 @@ QuorvelXPathResult *vm_count(QuorvelXPathResult *value) {
 }
 
 QuorvelXPathResult *vm_sum(QuorvelXPathResult *value) {
+  // The machine adds the numbers of nodes; typed items, other values and
+  // large integral sums (which the sum function keeps as exact integers)
+  // are the tree-walker's to answer.
   double sum = 0;
-  bool ok = true;
-  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
-    const XPathNodeArray *set = value->value.nodes;
-    for (uint64_t i = 0; i < set->count && ok; ++i) {
-      char *text = get_node_text(set->items[i]);
-      if (text == nullptr) {
-        ok = false;
-        break;
-      }
-      sum += xpath_leading_number(text);
-      qv::rt_free(text);
+  bool ok = value->kind == QUORVEL_XPATH_NODESET;
+  const XPathNodeArray *set = ok ? value->value.nodes : nullptr;
+  for (uint64_t i = 0; set != nullptr && i < set->count && ok; ++i) {
+    if (set->items[i]->kind == QUORVEL_NODE_ITEM) {
+      ok = false;
+      break;
     }
+    bool no_memory = false;
+    sum += xpath_item_number(set->items[i], true, &no_memory);
+    ok = !no_memory;
   }
+  if (ok && std::trunc(sum) == sum && std::fabs(sum) >= 2147483647.0) ok = false;
   xpath_result_free(value);
   return ok ? xpath_number_result(sum) : nullptr;
 }
