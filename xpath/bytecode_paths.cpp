@@ -125,7 +125,14 @@ void compile_root_first_step(XPathCompiler *compiler, const XPathAstNode *path, 
   }
   const XPathAstNode *test = step_test(first);
   if (is_root_double_slash(first) && count >= 2) {
-    emit_op(compiler, is_name_test(step_test(steps[1])) ? XOP_ALL_ELEMENTS : XOP_ALL_NODES);
+    // Only elements have children, descendants and attributes, and only
+    // elements pass a name test on the self axis: the next step needs no
+    // other context nodes. Every other axis starts from nodes of any kind.
+    uint32_t next_axis = steps[1]->axis;
+    bool elements_suffice = next_axis == XPATH_AXIS_CHILD || next_axis == XPATH_AXIS_SELF ||
+                            next_axis == XPATH_AXIS_DESCENDANT || next_axis == XPATH_AXIS_DESCENDANT_OR_SELF ||
+                            next_axis == XPATH_AXIS_ATTRIBUTE;
+    emit_op(compiler, elements_suffice && is_name_test(step_test(steps[1])) ? XOP_ALL_ELEMENTS : XOP_ALL_NODES);
     compile_rest(compiler, steps, count, 1);
     return;
   }

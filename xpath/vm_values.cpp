@@ -51,6 +51,8 @@ QuorvelXPathResult *vm_name_of(QuorvelXPathResult *value, XPathOpcode op) {
       text = op == XOP_NAMESPACE_URI ? attribute->namespace_uri : attribute->name;
       if (op == XOP_LOCAL_NAME && text != nullptr && std::strchr(text, ':') != nullptr)
         text = std::strchr(text, ':') + 1;
+    } else if (first->kind == QUORVEL_NODE_PI && op != XOP_NAMESPACE_URI) {
+      text = reinterpret_cast<QuorvelPiRecord *>(first)->target;  // an instruction is named by its target
     }
   }
   QuorvelXPathResult *result = xpath_string_result_take(qv::rt_strdup(text != nullptr ? text : ""));

@@ -239,7 +239,8 @@ TEST(NodeFunctions, LangAndNames) {
       {"fn:name(/r/*[3])", "p:e"},          {"fn:local-name(/r/*[3])", "e"},
       {"fn:namespace-uri(/r/*[3])", "urn:p"}, {"fn:name(/r/*[3]/@*)", "p:at"},
       {"fn:local-name(/r/*[3]/@*)", "at"},  {"fn:namespace-uri(/r/*[3]/@*)", "urn:p"},
-      {"fn:local-name(/r/processing-instruction())", ""}, {"fn:name(/nothing)", ""},
+      // An instruction's local name is its target (this once gave "").
+      {"fn:local-name(/r/processing-instruction())", "pi"}, {"fn:name(/nothing)", ""},
       {"fn:name(1)", ""},
   };
   for (const auto &c : names) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
