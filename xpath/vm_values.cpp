@@ -6,6 +6,7 @@
 #include "core/element.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
+#include "xpath/node_array.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/vm_internal.h"
@@ -18,18 +19,17 @@ QuorvelXPathResult *vm_count(QuorvelXPathResult *value) {
   return xpath_number_result(count);
 }
 
+// The sum of the nodes' numbers. A set holding items that are not nodes
+// (typed numbers, exact integers), another value, and a large integral sum
+// (which the library's sum keeps as an exact integer) are left to the
+// library's sum: NULL, and the tree-walker evaluates the expression.
 QuorvelXPathResult *vm_sum(QuorvelXPathResult *value) {
-  // The machine adds the numbers of nodes; typed items, other values and
-  // large integral sums (which the sum function keeps as exact integers)
-  // are the tree-walker's to answer.
   double sum = 0;
   bool ok = value->kind == QUORVEL_XPATH_NODESET;
   const XPathNodeArray *set = ok ? value->value.nodes : nullptr;
+  for (uint64_t i = 0; set != nullptr && i < set->count && ok; ++i)
+    if (xpath_item_is_marker(set->items[i]) || set->items[i]->kind == QUORVEL_NODE_ITEM) ok = false;
   for (uint64_t i = 0; set != nullptr && i < set->count && ok; ++i) {
-    if (set->items[i]->kind == QUORVEL_NODE_ITEM) {
-      ok = false;
-      break;
-    }
     bool no_memory = false;
     sum += xpath_item_number(set->items[i], true, &no_memory);
     ok = !no_memory;
