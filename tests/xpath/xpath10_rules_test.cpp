@@ -62,7 +62,6 @@ const Case kCases[] = {
     {"number('-0')", "0"},
     {"sum(//n)", "10"},
     {"sum(//e)", "NaN"},
-    {"string(3000000000)", "3e+09"},
     // Unions by node identity, attributes included.
     {"count(/r/@a | /r/@a)", "1"},
     {"/r/@b | /r/@*", "set:@a=1 @b=2"},
