@@ -22,6 +22,9 @@ struct QuorvelNode {
 inline constexpr uint32_t kNodeFlagFrozen = 0x1;        // elements (and frozen nodes)
 inline constexpr uint32_t kTextFlagLengthValid = 0x1;   // text: length field is valid
 inline constexpr uint32_t kTextFlagVerbatim = 0x2;      // text: write unescaped
+// text: white space the parser kept between the top-level nodes of a
+// document for round trips; no node of the tree XPath sees.
+inline constexpr uint32_t kTextFlagOutsideRoot = 0x4;
 inline constexpr uint32_t kElementStampStep = 4;        // child-list stamp in bits 2..31
 
 // flags2 bits of an element.

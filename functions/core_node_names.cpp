@@ -33,15 +33,15 @@ char *element_part(QuorvelElement *element, NamePart part) {
 }
 
 // The part for a node; `is_context` tells the context node from an
-// argument's node, which differ for processing instructions and for the
-// namespace URI of pseudo-nodes.
+// argument's node, which differ for the namespace URI of pseudo-nodes.
 char *node_part(QuorvelNode *node, NamePart part, bool is_context) {
   if (!node) return qv::rt_strdup("");
   switch (node->kind) {
     case QUORVEL_NODE_ELEMENT:
       return element_part(reinterpret_cast<QuorvelElement *>(node), part);
     case QUORVEL_NODE_PI: {
-      if (!is_context || part == NamePart::NamespaceUri) break;
+      // The expanded name of an instruction is its target, however it is reached.
+      if (part == NamePart::NamespaceUri) break;
       const char *target = quorvel_pi_node_get_target(node);
       return qv::rt_strdup(part == NamePart::Local ? after_last_colon(target) : (target ? target : ""));
     }

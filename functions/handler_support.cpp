@@ -93,10 +93,8 @@ double result_to_number(const QuorvelXPathResult *result) {
     case QUORVEL_XPATH_NODESET: {
       QuorvelNode *first = fn_first_item(result);
       if (!first) return NAN;
-      char *text = get_node_text(first);
-      double value = xpath_text_to_number(text ? text : "", true);
-      qv::rt_free(text);
-      return value;
+      bool no_memory = false;
+      return xpath_item_number(first, true, &no_memory);
     }
     case QUORVEL_XPATH_BOOLEAN:
       return result->value.boolean ? 1 : 0;

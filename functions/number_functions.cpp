@@ -58,7 +58,8 @@ XPATH_CORE_HANDLER(xpath_func_number) {
   if (nargs == 0) {
     char *text = fn_context_string(ctx);
     if (!text) return nullptr;
-    double value = xpath_text_to_number(text, true);
+    // XQuery reads a text as xs:double does ("INF", a leading '+').
+    double value = ctx->xquery_mode ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
     qv::rt_free(text);
     return fn_number_result(value);
   }

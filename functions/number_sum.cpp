@@ -38,23 +38,22 @@ bool only_space(const char *p) { return *skip_space(p) == '\0'; }
 
 }  // namespace
 
-// Adds one item text: blank texts are ignored, anything but a number makes
-// the sum NaN; integers are also added exactly until they leave 64 bits.
-void sum_add_item(const char *text, double *sum, bool *not_a_number, int64_t *integer_sum, bool *all_integer,
-                  bool *overflow) {
-  const char *p = skip_space(text);
-  if (!*p) return;
-  size_t used = 0;
-  double value = xpath_read_double(p, &used);
-  if (used == 0 || !only_space(p + used) || std::isnan(value)) {
+// Adds one item text: a node's text must be a number as number() reads it,
+// a typed item's its lexical value, anything else makes the sum NaN;
+// integers are also added exactly until they leave 64 bits.
+void sum_add_item(const char *text, bool typed, double *sum, bool *not_a_number, int64_t *integer_sum,
+                  bool *all_integer, bool *overflow) {
+  double value = typed ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
+  if (std::isnan(value)) {
     *not_a_number = true;
     return;
   }
   *sum += value;
+  const char *p = skip_space(text);
   int64_t integer = 0;
   bool range_error = false;
   size_t int_used = xpath_read_int64(p, &integer, &range_error);
-  if (int_used == 0 || p[int_used] != '\0' || range_error) {
+  if (int_used == 0 || !only_space(p + int_used) || range_error) {
     *all_integer = false;
     return;
   }
@@ -67,8 +66,8 @@ void sum_add_item(const char *text, double *sum, bool *not_a_number, int64_t *in
 
 namespace {
 
-void add_item(SumState &s, const char *text) {
-  sum_add_item(text, &s.sum, &s.not_a_number, &s.integer_sum, &s.all_integer, &s.overflow);
+void add_item(SumState &s, const char *text, bool typed) {
+  sum_add_item(text, typed, &s.sum, &s.not_a_number, &s.integer_sum, &s.all_integer, &s.overflow);
 }
 
 // The member texts of an array carrier, or false when the item is none.
@@ -139,7 +138,7 @@ bool number_pass(SumState &s, const XPathNodeArray *items) {
     char **members = nullptr;
     size_t member_count = 0;
     if (array_members(item, &members, &member_count)) {
-      for (size_t k = 0; k < member_count; ++k) add_item(s, members[k]);
+      for (size_t k = 0; k < member_count; ++k) add_item(s, members[k], true);
       free_items(members, member_count);
       s.all_float = false;
       continue;
@@ -147,7 +146,7 @@ bool number_pass(SumState &s, const XPathNodeArray *items) {
     if (!is_float_carrier(item)) s.all_float = false;
     char *text = get_node_text(item);
     if (!text) return false;
-    add_item(s, text);
+    add_item(s, text, item->kind == QUORVEL_NODE_ITEM);
     qv::rt_free(text);
   }
   return true;
@@ -271,7 +270,7 @@ XPATH_CORE_HANDLER(xpath_func_sum) {
   } else if (input->kind != QUORVEL_XPATH_NODESET) {
     char *text = result_to_string(input);
     ok = text != nullptr;
-    if (ok) add_item(s, text);
+    if (ok) add_item(s, text, false);
     qv::rt_free(text);
     s.all_float = false;
   } else if (fn_is_empty_nodeset(input)) {

@@ -163,6 +163,7 @@ bool run(DpState &s) {
           (s.top_tail->kind == QUORVEL_NODE_COMMENT || (s.root_linked && s.top_tail == &s.root->header))) {
         QuorvelTextRecord *text = dp_text_create_norm(s, s.cur, static_cast<size_t>(p - s.cur), s.cur);
         if (!text || !dp_append_toplevel(s, &text->header)) return dp_fail(s, s.cur);
+        text->header.flags |= kTextFlagOutsideRoot;
       }
       s.cur = p;
       if (s.cur >= s.end) return finish(s);

@@ -14,6 +14,8 @@ bool equal(const char *a, const char *b) { return a != nullptr && b != nullptr &
 
 bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const XPathAstNode *test) {
   if (test == nullptr || test->kind == XPATH_AST_WILDCARD) return true;
+  // node() passes every attribute; the other node-type tests none.
+  if (test->kind == XPATH_AST_NODE_TYPE_TEST) return test->text != nullptr && std::strcmp(test->text, "node") == 0;
   if (test->kind != XPATH_AST_NAME_TEST || test->text == nullptr) return false;
   const char *name = attribute_name(attribute);
   const char *colon = std::strchr(test->text, ':');

@@ -1,5 +1,7 @@
-// The tree axes from one node: child, descendant, parent, ancestor,
-// siblings and self, and the choice of axis for a step.
+// The tree axes from one node of any kind: child, descendant, parent,
+// ancestor, siblings, following, preceding and self, and the choice of axis
+// for a step. The document node is the parent of the top-level nodes, and
+// its children are the top-level nodes XPath sees (document_children.h).
 #include <cstring>
 
 #include "core/document.h"
@@ -8,32 +10,49 @@
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "xpath/axes.h"
+#include "xpath/document_children.h"
 #include "xpath/tree_cursor.h"
 #include "xpath/node_array.h"
 
 namespace {
 
-QuorvelElement *parent_element(const QuorvelNode *node) {
-  QuorvelNode *parent = node_get_parent(node);
-  return is_element(parent) ? reinterpret_cast<QuorvelElement *>(parent) : nullptr;
+bool is_document(const QuorvelNode *node) { return node->kind == QUORVEL_NODE_DOCUMENT; }
+
+const QuorvelDocument *document_of_node(const QuorvelNode *node) {
+  return reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
 }
 
-// First node of the list the node's siblings are taken from: its parent's
-// children, or the document's top-level list for a root element. NULL when
-// the node has no sibling list.
-QuorvelNode *sibling_list_head(QuorvelNode *node) {
-  if (QuorvelElement *parent = parent_element(node)) return element_first_child(parent);
-  if (node->kind != QUORVEL_NODE_ELEMENT) return nullptr;
-  QuorvelDocument *doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(node));
-  if (doc != nullptr && doc->first_top != nullptr) return doc->first_top;
-  return node;
+// The first child of an element or of the document node; NULL otherwise.
+QuorvelNode *first_child(const QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_ELEMENT) return element_first_child(reinterpret_cast<const QuorvelElement *>(node));
+  if (is_document(node)) return xpath_document_first_child(document_of_node(node));
+  return nullptr;
+}
+
+// The next child after `node` of the same parent: through the sibling link
+// inside an element, through the visible top-level nodes at the top.
+QuorvelNode *next_child(const QuorvelNode *node, bool top) {
+  return top ? xpath_next_top_level(node) : walk_next_sibling(node);
+}
+
+// The first node of the node's sibling list (the node itself among them);
+// NULL for a node without parent. *top tells whether the list is the
+// document node's.
+QuorvelNode *sibling_list_head(const QuorvelNode *node, bool *top) {
+  *top = false;
+  if (QuorvelNode *parent = walk_parent(node)) return first_child(parent);
+  QuorvelDocument *doc = xpath_top_level_document(node);
+  if (doc == nullptr) return nullptr;
+  *top = true;
+  return xpath_document_first_child(doc);
 }
 
 bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
-  if (sibling_list_head(node) == nullptr) return true;
+  bool top;
+  if (sibling_list_head(node, &top) == nullptr) return true;
   NamePrefilter names(test);
-  for (QuorvelNode *s = walk_next_sibling(node); s != nullptr; s = walk_next_sibling(s))
+  for (QuorvelNode *s = next_child(node, top); s != nullptr; s = next_child(s, top))
     if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   return true;
 }
@@ -41,16 +60,18 @@ bool following_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
 bool preceding_siblings(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set,
                         const XPathAstNode *test) {
   uint64_t start = set->count;
+  bool top;
   NamePrefilter names(test);
-  for (QuorvelNode *s = sibling_list_head(node); s != nullptr && s != node; s = walk_next_sibling(s))
+  for (QuorvelNode *s = sibling_list_head(node, &top); s != nullptr && s != node; s = next_child(s, top))
     if (names.may_pass(s) && !add_if_passes(ctx, set, s, test)) return false;
   nodeset_reverse_from(set, start);
   return true;
 }
 
-bool child_axis(XPathEvalContext *ctx, QuorvelElement *element, XPathNodeArray *set, const XPathAstNode *test) {
+bool child_axis(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray *set, const XPathAstNode *test) {
   NamePrefilter names(test);
-  for (QuorvelNode *c = element_first_child(element); c != nullptr; c = walk_next_sibling(c))
+  bool top = is_document(node);
+  for (QuorvelNode *c = first_child(node); c != nullptr; c = next_child(c, top))
     if (names.may_pass(c) && !add_if_passes(ctx, set, c, test)) return false;
   return true;
 }
@@ -59,10 +80,11 @@ bool ancestor_axis(XPathEvalContext *ctx, QuorvelNode *node, bool or_self, XPath
                    const XPathAstNode *test) {
   NamePrefilter names(test);
   // Nearest first, so that positions in the step's predicates count along
-  // the axis; the step puts its survivors back into document order.
+  // the axis; the step puts its survivors back into document order. The
+  // document node ends the climb.
   if (or_self && !add_if_passes(ctx, set, node, test)) return false;
-  for (QuorvelElement *a = parent_element(node); a != nullptr; a = element_parent(a))
-    if (names.may_pass(&a->header) && !add_if_passes(ctx, set, &a->header, test)) return false;
+  for (QuorvelNode *a = xpath_parent_node(node); a != nullptr; a = xpath_parent_node(a))
+    if (names.may_pass(a) && !add_if_passes(ctx, set, a, test)) return false;
   return true;
 }
 
@@ -92,6 +114,12 @@ bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArra
   if (node == nullptr) return true;
   int indexed = indexed_descendants(ctx, node, set, test);
   if (indexed != 0) return indexed > 0;
+  if (is_document(node)) {
+    // Each visible top-level node with what lies below it.
+    for (QuorvelNode *c = first_child(node); c != nullptr; c = next_child(c, true))
+      if (!collect_descendants_or_self(ctx, c, set, test)) return false;
+    return true;
+  }
   NamePrefilter names(test);
   for (QuorvelNode *cursor = quorvel_node_first_child_internal(node); cursor != nullptr;
        cursor = walk_next_preorder(cursor, node))
@@ -111,20 +139,21 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
   if (set == nullptr || node == nullptr) return set;
   XPathAxis axis = axis_of(axis_name, test);
   bool element = node->kind == QUORVEL_NODE_ELEMENT;
+  bool parent_kind = element || is_document(node);
   auto *as_element = reinterpret_cast<QuorvelElement *>(node);
   bool ok = true;
   switch (axis) {
     case XPATH_AXIS_CHILD:
-      ok = !element || child_axis(ctx, as_element, set, test);
+      ok = !parent_kind || child_axis(ctx, node, set, test);
       break;
     case XPATH_AXIS_DESCENDANT:
-      ok = !element || collect_descendants(ctx, node, set, test);
+      ok = !parent_kind || collect_descendants(ctx, node, set, test);
       break;
     case XPATH_AXIS_DESCENDANT_OR_SELF:
-      ok = !element || collect_descendants_or_self(ctx, node, set, test);
+      ok = collect_descendants_or_self(ctx, node, set, test);
       break;
     case XPATH_AXIS_PARENT:
-      if (QuorvelElement *parent = parent_element(node)) ok = add_if_passes(ctx, set, &parent->header, test);
+      if (QuorvelNode *parent = xpath_parent_node(node)) ok = add_if_passes(ctx, set, parent, test);
       break;
     case XPATH_AXIS_ANCESTOR:
     case XPATH_AXIS_ANCESTOR_OR_SELF:
@@ -138,12 +167,8 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
       break;
     case XPATH_AXIS_FOLLOWING:
     case XPATH_AXIS_PRECEDING:
-      if (element) {
-        xpath_nodeset_free(set);
-        return axis == XPATH_AXIS_FOLLOWING ? axis_following(ctx, as_element, test)
-                                            : axis_preceding(ctx, as_element, test);
-      }
-      break;
+      xpath_nodeset_free(set);
+      return axis == XPATH_AXIS_FOLLOWING ? axis_following(ctx, node, test) : axis_preceding(ctx, node, test);
     case XPATH_AXIS_ATTRIBUTE:
       ok = !element || attribute_axis(ctx, as_element, set, test);
       break;
@@ -161,15 +186,17 @@ XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char 
   return set;
 }
 
-XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test) {
+XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test) {
   XPathNodeArray *set = xpath_nodeset_new();
   if (set == nullptr) return nullptr;
-  // Level by level upward; the siblings of the root element (top-level
-  // nodes) are not part of the axis.
-  for (QuorvelElement *level = element; level != nullptr && element_parent(level) != nullptr;
-       level = element_parent(level)) {
-    for (QuorvelElement *s = element_next_element(level); s != nullptr; s = element_next_element(s))
-      if (!collect_descendants_or_self(ctx, &s->header, set, test)) {
+  // Level by level upward: the siblings after the node, each with its
+  // subtree, then those after its parent, up to the top-level nodes. The
+  // document node has no following nodes.
+  for (QuorvelNode *level = node; level != nullptr && !is_document(level); level = xpath_parent_node(level)) {
+    bool top;
+    if (sibling_list_head(level, &top) == nullptr) break;
+    for (QuorvelNode *s = next_child(level, top); s != nullptr; s = next_child(s, top))
+      if (!collect_descendants_or_self(ctx, s, set, test)) {
         xpath_nodeset_free(set);
         return nullptr;
       }
@@ -177,20 +204,18 @@ XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, c
   return set;
 }
 
-XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test) {
+XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test) {
   XPathNodeArray *set = xpath_nodeset_new();
   if (set == nullptr) return nullptr;
-  // The element's own level first, then its parent's, and so on upward.
-  // Each level is gathered in document order and then turned around, so the
+  // The node's own level first, then its parent's, and so on upward. Each
+  // level is gathered in document order and then turned around, so the
   // whole set runs in reverse document order, nearest node first: every
-  // level lies after the levels above it.
-  for (QuorvelElement *level = element; level != nullptr; level = element_parent(level)) {
-    QuorvelElement *parent = element_parent(level);
-    if (parent == nullptr) break;
+  // level lies after the levels above it. Ancestors are not included.
+  for (QuorvelNode *level = node; level != nullptr && !is_document(level); level = xpath_parent_node(level)) {
+    bool top;
     uint64_t level_start = set->count;
-    for (QuorvelElement *s = element_first_child_element(parent); s != nullptr && s != level;
-         s = element_next_element(s))
-      if (!collect_descendants_or_self(ctx, &s->header, set, test)) {
+    for (QuorvelNode *s = sibling_list_head(level, &top); s != nullptr && s != level; s = next_child(s, top))
+      if (!collect_descendants_or_self(ctx, s, set, test)) {
         xpath_nodeset_free(set);
         return nullptr;
       }

@@ -27,8 +27,10 @@ void parse_node_test_name(const char *name, char **prefix, char **local);
 // fresh array, NULL when memory runs out.
 XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char *axis_name,
                            const XPathAstNode *test);
-XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test);
-XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelElement *element, const XPathAstNode *test);
+// The following axis (document order) and the preceding axis (nearest
+// first) of a tree node of any kind.
+XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test);
+XPathNodeArray *axis_preceding(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test);
 // Appends the descendants of `node` that pass, in preorder (iteratively).
 // These collectors return false when the set cannot grow: the caller then
 // fails rather than go on with a truncated set.

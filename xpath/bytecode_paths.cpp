@@ -6,6 +6,7 @@
 #include "core/alloc.h"
 #include "xpath/bytecode_compiler.h"
 #include "xpath/step_fusion.h"
+#include "xpath/vm_internal.h"
 
 namespace {
 
@@ -124,7 +125,14 @@ void compile_root_first_step(XPathCompiler *compiler, const XPathAstNode *path, 
   }
   const XPathAstNode *test = step_test(first);
   if (is_root_double_slash(first) && count >= 2) {
-    emit_op(compiler, is_name_test(step_test(steps[1])) ? XOP_ALL_ELEMENTS : XOP_ALL_NODES);
+    // Only elements have children, descendants and attributes, and only
+    // elements pass a name test on the self axis: the next step needs no
+    // other context nodes. Every other axis starts from nodes of any kind.
+    uint32_t next_axis = steps[1]->axis;
+    bool elements_suffice = next_axis == XPATH_AXIS_CHILD || next_axis == XPATH_AXIS_SELF ||
+                            next_axis == XPATH_AXIS_DESCENDANT || next_axis == XPATH_AXIS_DESCENDANT_OR_SELF ||
+                            next_axis == XPATH_AXIS_ATTRIBUTE;
+    emit_op(compiler, elements_suffice && is_name_test(step_test(steps[1])) ? XOP_ALL_ELEMENTS : XOP_ALL_NODES);
     compile_rest(compiler, steps, count, 1);
     return;
   }
@@ -165,6 +173,15 @@ bool walker_fuses(XPathAstNode *const *steps, uint64_t count) {
   return true;
 }
 
+// The operator code of a `[c op N]` predicate, with the first-child bit
+// for `[number(c) op N]`.
+uint8_t child_compare_code(const XPathAstNode *predicate) {
+  auto code = static_cast<uint8_t>(predicate->number);
+  const XPathAstNode *left = predicate->children[0];
+  if (left != nullptr && left->kind == XPATH_AST_FUNCTION_CALL) code |= kChildCompareFirstOnly;
+  return code;
+}
+
 }  // namespace
 
 void compile_predicates(XPathCompiler *compiler, const XPathAstNode *step) {
@@ -181,8 +198,7 @@ void compile_predicates(XPathCompiler *compiler, const XPathAstNode *step) {
                       add_const_string(compiler, literal));
         break;
       case PRED_CHILD_COMPARE:
-        emit_child_compare(compiler, static_cast<uint8_t>(predicate->number), add_const_string(compiler, name),
-                           number);
+        emit_child_compare(compiler, child_compare_code(predicate), add_const_string(compiler, name), number);
         break;
       default:
         break;  // callers check the classes first
@@ -289,7 +305,8 @@ void compile_step_sequence(XPathCompiler *compiler, XPathAstNode *const *items, 
 
 void compile_absolute_path(XPathCompiler *compiler, const XPathAstNode *path) {
   if (path->child_count == 0) {
-    emit_op(compiler, XOP_ABS_CHILD_ANY);
+    // `/` alone is the document node, which the tree-walker gives.
+    emit_op_u16(compiler, XOP_EVAL_NODE, add_const_ast(compiler, path));
     return;
   }
   // One list of steps: a leading relative path's children, or a leading

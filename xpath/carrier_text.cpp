@@ -20,7 +20,10 @@ bool is_atomic_family_letter(char letter) {
 // stands and the descendant text of each element (a document built by a
 // transform may hold several top-level elements and text beside them).
 // Content of a top-level text or CDATA node; NULL for other kinds.
+// The white space the parser kept around the root element is no text of
+// the document.
 const char *top_level_leaf_text(const QuorvelNode *n) {
+  if (n->kind == QUORVEL_NODE_TEXT && (n->flags & kTextFlagOutsideRoot) != 0) return nullptr;
   if (n->kind == QUORVEL_NODE_TEXT) return quorvel_text_get_content(reinterpret_cast<const QuorvelTextRecord *>(n));
   if (n->kind == QUORVEL_NODE_CDATA) return reinterpret_cast<const QuorvelCdataRecord *>(n)->content;
   return nullptr;

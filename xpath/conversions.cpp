@@ -50,18 +50,36 @@ int xpath_item_text_boolean(const char *text, bool sequence) {
 
 namespace {
 
+// A typed numeric item (not a function item).
+bool is_numeric_carrier(const QuorvelNode *item) {
+  if (item->kind != QUORVEL_NODE_ITEM) return false;
+  const char *t = as_carrier(item)->text;
+  if (t == nullptr || t[0] != kCarrierMark) return false;
+  char letter = t[1];
+  bool numeric = letter == kCarrierDecimal || letter == kCarrierFloat || letter == kCarrierNumber ||
+                 letter == kCarrierDouble;
+  return numeric && !carrier_is_function(t);
+}
+
 // The number value of the first item of a node set (NaN for none, a marker
 // or an empty text).
 double first_item_number(const QuorvelXPathResult *r, bool trailing_space) {
   const QuorvelNode *item = first_item(r);
   if (!item) return std::numeric_limits<double>::quiet_NaN();
+  bool no_memory = false;
+  return xpath_item_number(item, trailing_space, &no_memory);
+}
+
+}  // namespace
+
+double xpath_item_number(const QuorvelNode *item, bool trailing_space, bool *no_memory) {
+  if (is_numeric_carrier(item)) return xpath_typed_number_text(as_carrier(item)->text + 2);
   char *text = get_node_text(item);
+  if (text == nullptr) *no_memory = true;
   double v = text && text[0] ? xpath_text_to_number(text, trailing_space) : std::numeric_limits<double>::quiet_NaN();
   qv::rt_free(text);
   return v;
 }
-
-}  // namespace
 
 char *xpath_number_result_text(const QuorvelXPathResult *r) {
   if (!r->integer_flag) return xpath_number_to_string(r->value.number);

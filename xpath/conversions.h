@@ -10,6 +10,10 @@ double xpath_to_number(const QuorvelXPathResult *result);
 // The same, with trailing white space after a number in a text allowed or
 // not.
 double xpath_number_value(const QuorvelXPathResult *result, bool trailing_space);
+// The number of one item: a typed numeric item's value, else its string
+// value read as an XPath Number (NaN for anything else). *no_memory is set
+// when its text could not be had.
+double xpath_item_number(const QuorvelNode *item, bool trailing_space, bool *no_memory);
 // String value as a new heap string ("" for NULL and empty sets); NULL only
 // when memory runs out.
 char *xpath_to_string(const QuorvelXPathResult *result);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/attribute.h"
 #include "core/document.h"
 #include "core/node.h"
 #include "xpath/doc_order.h"
@@ -15,14 +16,51 @@ namespace {
 
 struct SortKey {
   uint32_t document;           // 0 = the context document, UINT32_MAX = none
+  uint32_t within;             // an attribute's place in its element's list
   int64_t rank;
 };
 
 bool key_less(const SortKey &a, const SortKey &b) {
-  return a.document != b.document ? a.document < b.document : a.rank < b.rank;
+  if (a.document != b.document) return a.document < b.document;
+  return a.rank != b.rank ? a.rank < b.rank : a.within < b.within;
 }
 
-constexpr SortKey kNoDocument{UINT32_MAX, INT64_MAX};
+bool key_equal(const SortKey &a, const SortKey &b) {
+  return a.document == b.document && a.rank == b.rank && a.within == b.within;
+}
+
+constexpr SortKey kNoDocument{UINT32_MAX, 0, INT64_MAX};
+
+// The place of an attribute node's attribute in its owner's list, so that
+// attributes sort in the order the element holds them.
+uint32_t attribute_place(const QuorvelNode *item) {
+  const XPathAttributeNode *attribute = as_attribute_node(const_cast<QuorvelNode *>(item));
+  if (attribute->owner == nullptr || attribute->name == nullptr) return 0;
+  uint32_t remaining = attribute->owner->attribute_count, place = 0;
+  for (QuorvelAttribute *a = attribute_first(attribute->owner); a != nullptr && remaining > 0;
+       a = attribute_next(a), --remaining, ++place)
+    if (!xpath_item_is_marker(a) && std::strcmp(attribute_name(a), attribute->name) == 0) return place;
+  return place;
+}
+
+bool same_text(const char *a, const char *b) { return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0); }
+
+// Two distinct records that stand for one node: attribute nodes of one
+// element with one name, namespace nodes of one element with one prefix.
+bool same_node(const QuorvelNode *a, const QuorvelNode *b) {
+  if (a->kind != b->kind) return false;
+  if (a->kind == QUORVEL_NODE_ATTRIBUTE) {
+    const XPathAttributeNode *x = as_attribute_node(const_cast<QuorvelNode *>(a));
+    const XPathAttributeNode *y = as_attribute_node(const_cast<QuorvelNode *>(b));
+    return x->owner != nullptr && x->owner == y->owner && same_text(x->name, y->name);
+  }
+  if (a->kind == QUORVEL_NODE_NAMESPACE) {
+    const XPathNamespaceNode *x = as_namespace_node(const_cast<QuorvelNode *>(a));
+    const XPathNamespaceNode *y = as_namespace_node(const_cast<QuorvelNode *>(b));
+    return x->owner != nullptr && x->owner == y->owner && same_text(x->prefix, y->prefix);
+  }
+  return false;
+}
 
 // Documents met while keying, slot 0 being the context document.
 struct DocumentSlots {
@@ -98,10 +136,11 @@ SortKey key_of(QuorvelNode *item, DocumentSlots &slots) {
   if (!doc) return kNoDocument;
   uint32_t slot = slots.slot(doc);
   if (slot == UINT32_MAX) return kNoDocument;
-  if (static_cast<const QuorvelNode *>(base)->kind == QUORVEL_NODE_DOCUMENT) return {slot, -4 + offset};
+  if (static_cast<const QuorvelNode *>(base)->kind == QUORVEL_NODE_DOCUMENT) return {slot, 0, -4 + offset};
+  uint32_t within = item->kind == QUORVEL_NODE_ATTRIBUTE ? attribute_place(item) : 0;
   int64_t rank;
-  if (doc_rank_lookup(slots.tables[slot], base, &rank)) return {slot, rank + offset};
-  return {slot, INT64_MAX};  // detached from its document's tree
+  if (doc_rank_lookup(slots.tables[slot], base, &rank)) return {slot, within, rank + offset};
+  return {slot, within, INT64_MAX};  // detached from its document's tree
 }
 
 // Stable bottom-up merge sort of the index array by key.
@@ -154,6 +193,46 @@ bool drop_duplicates(QuorvelNode **items, uint64_t *count) {
   return true;
 }
 
+// Moves to the end of the sorted index the attribute and namespace nodes
+// that repeat a node placed before them (they sort next to it, under an
+// equal key), keeping the order of the rest; returns how many stay.
+uint64_t separate_same_nodes(const XPathNodeArray *set, uint64_t *index, const SortKey *keys, uint64_t *scratch,
+                             uint64_t n) {
+  uint64_t kept = 0, dropped = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    QuorvelNode *item = set->items[index[i]];
+    bool repeated = false;
+    if (!xpath_item_is_marker(item) && keys[index[i]].document != UINT32_MAX &&
+        (item->kind == QUORVEL_NODE_ATTRIBUTE || item->kind == QUORVEL_NODE_NAMESPACE)) {
+      for (uint64_t j = kept; j > 0 && key_equal(keys[index[j - 1]], keys[index[i]]); --j) {
+        QuorvelNode *other = set->items[index[j - 1]];
+        if (other == item) {
+          repeated = false;  // the same record: the pointer check drops it
+          break;
+        }
+        repeated = repeated || same_node(other, item);
+      }
+    }
+    if (repeated)
+      scratch[dropped++] = index[i];
+    else
+      index[kept++] = index[i];
+  }
+  std::memcpy(index + kept, scratch, dropped * sizeof(uint64_t));
+  return kept;
+}
+
+// Releases the separated records the set owns, each once.
+void release_separated(XPathNodeArray *set, const uint64_t *index, uint64_t from, uint64_t n) {
+  for (uint64_t i = from; i < n; ++i) {
+    QuorvelNode *item = set->items[index[i]];
+    bool owned = (item->kind == QUORVEL_NODE_ATTRIBUTE && set->owns_attributes) ||
+                 (item->kind == QUORVEL_NODE_NAMESPACE && set->owns_namespaces);
+    for (uint64_t j = from; j < i && owned; ++j) owned = set->items[index[j]] != item;
+    if (owned) xpath_nodeset_dispose_node(item);
+  }
+}
+
 }  // namespace
 
 int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int reverse) {
@@ -174,9 +253,11 @@ int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int 
     }
     if (!slots.failed) {
       merge_sort(index, buffer, keys, n);
-      for (uint64_t i = 0; i < n; ++i) sorted[i] = set->items[index[reverse ? n - 1 - i : i]];
-      uint64_t kept = n;
+      uint64_t m = separate_same_nodes(set, index, keys, buffer, n);
+      for (uint64_t i = 0; i < m; ++i) sorted[i] = set->items[index[reverse ? m - 1 - i : i]];
+      uint64_t kept = m;
       if (drop_duplicates(sorted, &kept)) {
+        release_separated(set, index, m, n);
         std::memcpy(set->items, sorted, kept * sizeof(QuorvelNode *));
         set->count = kept;
         status = 0;

@@ -6,6 +6,7 @@
 
 #include "core/document.h"
 #include "core/element.h"
+#include "xpath/document_children.h"
 #include "xpath/tree_cursor.h"
 #include "xpath/vm_internal.h"
 
@@ -40,19 +41,12 @@ bool type_walk(XPathNodeArray *set, QuorvelNode *top, int type, const char *targ
   return true;
 }
 
-// The top-level nodes in order: the list, or the root element alone.
-QuorvelNode *first_top_level(QuorvelDocument *doc) {
-  if (doc->first_top != nullptr) return doc->first_top;
-  QuorvelElement *root = document_root_element(doc);
-  return root != nullptr ? &root->header : nullptr;
-}
-
-// Every top-level node that passes the type with what lies below it.
+// Every child of the document node that passes the type with what lies
+// below it.
 bool scan_document(XPathNodeArray *set, QuorvelDocument *doc, int type, const char *target) {
-  for (QuorvelNode *n = first_top_level(doc); n != nullptr; n = walk_next_sibling(n)) {
+  for (QuorvelNode *n = xpath_document_first_child(doc); n != nullptr; n = xpath_next_top_level(n)) {
     if (passes_type(n, type, target) && xpath_nodeset_add_fast(set, n) != QUORVEL_OK) return false;
     if (n->kind == QUORVEL_NODE_ELEMENT && !type_walk(set, n, type, target)) return false;
-    if (doc->first_top == nullptr) break;
   }
   return true;
 }

@@ -109,24 +109,9 @@ XPathNodeArray *context_set(XPathEvalContext *ctx) {
 QuorvelDocument *path_document(XPathEvalContext *ctx) {
   QuorvelNode *node = ctx->context_node;
   QuorvelDocument *doc = nullptr;
-  if (node != nullptr) {
-    switch (node->kind) {
-      case QUORVEL_NODE_ELEMENT:
-        doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(node));
-        break;
-      case QUORVEL_NODE_TEXT:
-      case QUORVEL_NODE_COMMENT:
-      case QUORVEL_NODE_CDATA:
-      case QUORVEL_NODE_PI:
-      case QUORVEL_NODE_ENTITY_REF: {
-        QuorvelNode *parent = node_get_parent(node);
-        if (is_element(parent)) doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(parent));
-        break;
-      }
-      default:
-        break;
-    }
-  }
+  if (node != nullptr && node->kind != QUORVEL_NODE_ATTRIBUTE && node->kind != QUORVEL_NODE_NAMESPACE &&
+      node->kind != QUORVEL_NODE_ITEM)
+    doc = node_public_document(node);
   return doc != nullptr ? doc : ctx->document;
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool starts_hex(std::string_view t) { return t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
 
@@ -54,13 +54,65 @@ double xpath_read_double(std::string_view text, size_t *consumed) {
 }
 
 double xpath_text_to_number(std::string_view text, bool trailing_space) {
+  // An XPath Number between optional XML white space: an optional '-',
+  // digits with an optional fraction (or a fraction alone), and, as other
+  // XPath 1.0 engines read it, an optional exponent ('e' or 'E', an
+  // optional sign, digits). Anything else is NaN: "+1", "0x10", "inf".
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  auto digits_from = [&](size_t at) {
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at;
+  };
   size_t at = 0;
-  while (at < text.size() && is_space(text[at])) ++at;
-  size_t used = 0;
-  double value = xpath_read_double(text.substr(at), &used);
-  if (used == 0) return std::numeric_limits<double>::quiet_NaN();
-  at += used;
+  while (at < text.size() && is_xml_space(text[at])) ++at;
+  size_t start = at;
+  if (at < text.size() && text[at] == '-') ++at;
+  size_t integer_end = digits_from(at);
+  bool has_digits = integer_end > at;
+  at = integer_end;
+  if (at < text.size() && text[at] == '.') {
+    size_t fraction_end = digits_from(at + 1);
+    has_digits = has_digits || fraction_end > at + 1;
+    at = fraction_end;
+  }
+  if (!has_digits) return nan;
+  size_t mantissa_end = at;
+  size_t number_end = at;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    size_t sign = at + 1;
+    if (sign < text.size() && (text[sign] == '+' || text[sign] == '-')) ++sign;
+    at = digits_from(sign);
+    // An exponent without digits counts as zero.
+    if (at > sign) number_end = at;
+  }
+  size_t end = at;
   if (trailing_space)
-    while (at < text.size() && is_space(text[at])) ++at;
-  return at == text.size() ? value : std::numeric_limits<double>::quiet_NaN();
+    while (end < text.size() && is_xml_space(text[end])) ++end;
+  if (end != text.size()) return nan;
+  // The text now holds a form std::from_chars reads, correctly rounded.
+  std::string_view number = text.substr(start, number_end - start);
+  bool negative = number[0] == '-';
+  if (negative) number.remove_prefix(1);
+  double value = 0;
+  std::from_chars_result r = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large gives an infinity, too small zero: the exponent's sign
+    // tells which when there is one, else the mantissa is a large integer.
+    bool big = number_end == mantissa_end;
+    if (!big) {
+      size_t e = mantissa_end - start - (negative ? 1 : 0) + 1;
+      big = number[e] != '-';
+    }
+    value = big ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+double xpath_typed_number_text(std::string_view text) {
+  while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_xml_space(text.back())) text.remove_suffix(1);
+  if (text == "INF" || text == "+INF") return std::numeric_limits<double>::infinity();
+  if (text == "-INF") return -std::numeric_limits<double>::infinity();
+  if (!text.empty() && text[0] == '+' && text.size() > 1 && text[1] != '-') text.remove_prefix(1);
+  return xpath_text_to_number(text, true);
 }

@@ -9,9 +9,14 @@
 // (sign, decimal or hexadecimal digits, exponent, "inf", "infinity", "nan");
 // *consumed is 0 when no number starts there.
 double xpath_read_double(std::string_view text, size_t *consumed);
-// Reads a whole text: white space around the number is allowed (leading
-// only with `trailing_space` false); NaN when anything else is there.
+// Reads a whole text as an XPath Number (optional '-', digits with an
+// optional fraction, an optional exponent) with white space around it
+// (leading only with `trailing_space` false); NaN when anything else is
+// there.
 double xpath_text_to_number(std::string_view text, bool trailing_space);
+// The number of a typed numeric item's lexical value: as above, and also
+// "INF", "-INF", "NaN" and a leading '+'.
+double xpath_typed_number_text(std::string_view text);
 
 // The XPath 1.0 form ("NaN", "Infinity", "0", integers, 15 significant
 // digits, exponent form outside 1e-5..1e9). New heap string or NULL.

@@ -108,22 +108,28 @@ XPathOperatorKind mirrored(XPathOperatorKind code) {
 QuorvelNode *item_at(const XPathNodeArray *set, uint64_t i) { return set->items[i]; }
 uint64_t item_count(const QuorvelXPathResult *r) { return r->value.nodes ? r->value.nodes->count : 0; }
 
+// Booleans compared under the operator: = and != as truth values, the
+// ordering operators as the numbers 1 and 0.
+bool compare_booleans(XPathOperatorKind code, bool a, bool b) {
+  return holds_numbers(code, a ? 1 : 0, b ? 1 : 0);
+}
+
 // A node set (on the left, `code` already mirrored when it stood on the
-// right) against a value that is no node set. -1 when memory runs out.
+// right) against a value that is no node set: against a boolean the set's
+// boolean value compares; against a number some item's number; against a
+// string some item's string value (= and !=) or number (ordering). -1 when
+// memory runs out.
 int nodeset_against_value(XPathOperatorKind code, const QuorvelXPathResult *set, const QuorvelXPathResult *other) {
-  if (other->kind == QUORVEL_XPATH_BOOLEAN && !is_ordering(code)) {
-    bool a = xpath_to_boolean(set) != 0, b = xpath_to_boolean(other) != 0;
-    return (code == XPATH_OP_EQ) == (a == b);
-  }
+  if (other->kind == QUORVEL_XPATH_BOOLEAN)
+    return compare_booleans(code, xpath_to_boolean(set) != 0, xpath_to_boolean(other) != 0);
   uint64_t count = item_count(set);
   if (count == 0) return 0;
-  if (is_ordering(code)) {
+  if (is_ordering(code) || other->kind == QUORVEL_XPATH_NUMBER) {
     double number = xpath_to_number(other);
     for (uint64_t i = 0; i < count; ++i) {
-      char *text = get_node_text(item_at(set->value.nodes, i));
-      if (text == nullptr) return -1;
-      double item = xpath_leading_number(text);
-      qv::rt_free(text);
+      bool no_memory = false;
+      double item = xpath_item_number(item_at(set->value.nodes, i), true, &no_memory);
+      if (no_memory) return -1;
       if (holds_numbers(code, item, number)) return 1;
     }
     return 0;
@@ -145,35 +151,51 @@ int nodeset_against_value(XPathOperatorKind code, const QuorvelXPathResult *set,
   return found;
 }
 
-// Two node sets: some pair of items satisfies the operator. -1 when memory
-// runs out.
+bool is_carrier(const QuorvelNode *item) { return item->kind == QUORVEL_NODE_ITEM; }
+
+// Two items under = or !=: nodes by their string values, typed items by
+// their typed values.
+bool items_equal(const QuorvelNode *a, const char *a_text, const QuorvelNode *b, const char *b_text) {
+  if (!is_carrier(a) && !is_carrier(b)) return std::strcmp(a_text, b_text) == 0;
+  return quorvel_atom_seq_eq_n(a_text, b_text, 0) != 0;
+}
+
+// Two node sets: some pair of items satisfies the operator, comparing
+// string values under = and != and numbers under the ordering operators.
+// -1 when memory runs out.
 int nodeset_against_nodeset(XPathOperatorKind code, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
   uint64_t nl = item_count(left), nr = item_count(right);
   if (nl == 0 || nr == 0) return 0;
-  bool ordering = is_ordering(code);
+  bool no_memory = false;
+  if (is_ordering(code)) {
+    double *numbers = static_cast<double *>(qv::rt_alloc(nr * sizeof(double)));
+    if (numbers == nullptr) return -1;
+    for (uint64_t j = 0; j < nr; ++j) numbers[j] = xpath_item_number(item_at(right->value.nodes, j), true, &no_memory);
+    int found = 0;
+    for (uint64_t i = 0; i < nl && found == 0 && !no_memory; ++i) {
+      double a = xpath_item_number(item_at(left->value.nodes, i), true, &no_memory);
+      for (uint64_t j = 0; j < nr && found == 0; ++j)
+        if (holds_numbers(code, a, numbers[j])) found = 1;
+    }
+    qv::rt_free(numbers);
+    return no_memory ? -1 : found;
+  }
   char **texts = static_cast<char **>(qv::rt_calloc(nr, sizeof(char *)));
   if (texts == nullptr) return -1;
   int found = 0;
   for (uint64_t j = 0; j < nr && found == 0; ++j) {
-    QuorvelNode *item = item_at(right->value.nodes, j);
-    texts[j] = ordering ? get_node_text(item) : op_node_raw_text(item);
+    texts[j] = op_node_raw_text(item_at(right->value.nodes, j));
     if (texts[j] == nullptr) found = -1;
   }
   for (uint64_t i = 0; i < nl && found == 0; ++i) {
     QuorvelNode *item = item_at(left->value.nodes, i);
-    char *text = ordering ? get_node_text(item) : op_node_raw_text(item);
+    char *text = op_node_raw_text(item);
     if (text == nullptr) {
       found = -1;
       break;
     }
-    for (uint64_t j = 0; j < nr && found == 0; ++j) {
-      bool hit;
-      if (ordering)
-        hit = holds_numbers(code, xpath_leading_number(text), xpath_leading_number(texts[j]));
-      else
-        hit = (quorvel_atom_seq_eq_n(text, texts[j], 0) != 0) == (code == XPATH_OP_EQ);
-      if (hit) found = 1;
-    }
+    for (uint64_t j = 0; j < nr && found == 0; ++j)
+      if (items_equal(item, text, item_at(right->value.nodes, j), texts[j]) == (code == XPATH_OP_EQ)) found = 1;
     qv::rt_free(text);
   }
   for (uint64_t j = 0; j < nr; ++j) qv::rt_free(texts[j]);
@@ -203,22 +225,23 @@ bool compare_numbers(XPathOperatorKind code, const QuorvelXPathResult *left, con
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right) {
   int verdict = -2;  // undecided
-  if (left->kind == QUORVEL_XPATH_STRING && right->kind == QUORVEL_XPATH_STRING) {
+  bool left_set = left->kind == QUORVEL_XPATH_NODESET, right_set = right->kind == QUORVEL_XPATH_NODESET;
+  if (left_set && right_set) {
+    verdict = nodeset_against_nodeset(code, left, right);
+  } else if (left_set) {
+    verdict = nodeset_against_value(code, left, right);
+  } else if (right_set) {
+    verdict = nodeset_against_value(mirrored(code), right, left);
+  } else if (!ctx->xquery_mode && !is_ordering(code) &&
+             (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN)) {
+    // = and != with a boolean on either side compare truth values.
+    verdict = compare_booleans(code, xpath_to_boolean(left) != 0, xpath_to_boolean(right) != 0);
+  } else if (left->kind == QUORVEL_XPATH_STRING && right->kind == QUORVEL_XPATH_STRING) {
     Decision d = compare_strings(ctx, code, left->value.string ? left->value.string : "",
                                  right->value.string ? right->value.string : "");
     if (d != Decision::kUndecided) verdict = d == Decision::kTrue;
   }
-  if (verdict == -2) {
-    bool left_set = left->kind == QUORVEL_XPATH_NODESET, right_set = right->kind == QUORVEL_XPATH_NODESET;
-    if (left_set && right_set)
-      verdict = nodeset_against_nodeset(code, left, right);
-    else if (left_set)
-      verdict = nodeset_against_value(code, left, right);
-    else if (right_set)
-      verdict = nodeset_against_value(mirrored(code), right, left);
-    else
-      verdict = compare_numbers(code, left, right);
-  }
+  if (verdict == -2) verdict = compare_numbers(code, left, right);
   xpath_result_free(left);
   xpath_result_free(right);
   if (verdict < 0) return nullptr;

@@ -172,15 +172,13 @@ XPathAstNode *parse_root_path(XPathParseState *state) {
   advance_token(state);
   XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
   if (!absolute) return nullptr;
-  switch (kind_at(state)) {
-    case XPATH_TOKEN_EOF:
-    case XPATH_TOKEN_RPAREN:
-    case XPATH_TOKEN_RBRACKET:
-    case XPATH_TOKEN_PIPE:
-      return absolute;  // the root alone
-    default:
-      return attach_relative(state, absolute);
-  }
+  // A step follows only where a token can start one (after '/', names and
+  // '*' are node tests); otherwise `/` is the root alone, as in «/ = $x».
+  uint32_t next = kind_at(state);
+  bool step = is_name_kind(next) || (next >= XPATH_TOKEN_AND && next <= XPATH_TOKEN_MOD) ||
+              next == XPATH_TOKEN_STAR || next == XPATH_TOKEN_AT || next == XPATH_TOKEN_DOT ||
+              next == XPATH_TOKEN_DOUBLE_DOT || (next >= XPATH_TOKEN_ANCESTOR && next <= XPATH_TOKEN_NODE);
+  return step ? attach_relative(state, absolute) : absolute;
 }
 
 // The text of a string-literal token without its quotes, undecoded.
@@ -274,7 +272,7 @@ XPathAstNode *parse_step(XPathParseState *state) {
   switch (token.kind) {
     case XPATH_TOKEN_DOUBLE_DOT:
       advance_token(state);
-      return make_step("parent", XPATH_AXIS_PARENT, ast_node_new(XPATH_AST_WILDCARD));
+      return make_step("parent", XPATH_AXIS_PARENT, make_node_type_test("node"));
     case XPATH_TOKEN_DOT:
       advance_token(state);
       return make_step("self", XPATH_AXIS_SELF, make_node_type_test("node"));

@@ -46,7 +46,10 @@ bool append_axis(XPathNodeArray *to, XPathNodeArray *from) {
   return ok;
 }
 
-// Attribute and namespace items: parent, self and the ancestors of their owner.
+// Attribute and namespace items. Their parent is their owner element; they
+// have no children and no siblings; the nodes after them are the owner's
+// descendants and what follows the owner, the nodes before them what
+// precedes the owner.
 bool pseudo_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const XPathAstNode *test,
                       XPathNodeArray *out) {
   QuorvelElement *owner = item->kind == QUORVEL_NODE_ATTRIBUTE
@@ -56,57 +59,19 @@ bool pseudo_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, 
     case XPATH_AXIS_PARENT:
       return owner == nullptr || add_if_passes(ctx, out, &owner->header, test);
     case XPATH_AXIS_SELF:
+    case XPATH_AXIS_DESCENDANT_OR_SELF:
       return add_own_copy_if_passes(ctx, out, item, test);
     case XPATH_AXIS_ANCESTOR:
-      if (owner == nullptr) return true;
-      if (!add_if_passes(ctx, out, &owner->header, test)) return false;
-      return append_axis(out, apply_axis(ctx, &owner->header, "ancestor", test));
+      return owner == nullptr || append_axis(out, apply_axis(ctx, &owner->header, "ancestor-or-self", test));
     case XPATH_AXIS_ANCESTOR_OR_SELF:
-      if (owner == nullptr) return true;
-      return append_axis(out, apply_axis(ctx, &owner->header, "ancestor-or-self", test));
-    default:
-      return true;
-  }
-}
-
-bool document_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const XPathAstNode *test,
-                        XPathNodeArray *out) {
-  switch (axis) {
-    case XPATH_AXIS_CHILD:
-      for (QuorvelNode *c = quorvel_node_first_child_internal(item); c != nullptr; c = quorvel_node_get_next_sibling(c))
-        if (!add_if_passes(ctx, out, c, test)) return false;
-      return true;
-    case XPATH_AXIS_SELF:
-      return add_if_passes(ctx, out, item, test);
-    case XPATH_AXIS_DESCENDANT:
-      return collect_descendants(ctx, item, out, test);
-    case XPATH_AXIS_DESCENDANT_OR_SELF:
-      return collect_descendants_or_self(ctx, item, out, test);
-    default:
-      return true;
-  }
-}
-
-// Text, comments, CDATA sections, processing instructions, document types,
-// entity references and item carriers.
-bool leaf_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const char *axis_name,
-               const XPathAstNode *test, XPathNodeArray *out) {
-  switch (axis) {
-    case XPATH_AXIS_SELF:
-      if (item->kind == QUORVEL_NODE_ITEM) return add_own_copy_if_passes(ctx, out, item, test);
-      return add_if_passes(ctx, out, item, test);
-    case XPATH_AXIS_PARENT: {
-      QuorvelNode *parent = item->kind == QUORVEL_NODE_ITEM ? nullptr : node_get_parent(item);
-      return parent == nullptr || add_if_passes(ctx, out, parent, test);
-    }
-    case XPATH_AXIS_ANCESTOR:
-    case XPATH_AXIS_ANCESTOR_OR_SELF:
-    case XPATH_AXIS_PRECEDING_SIBLING:
-    case XPATH_AXIS_FOLLOWING_SIBLING:
-    case XPATH_AXIS_PRECEDING:
+      if (!add_own_copy_if_passes(ctx, out, item, test)) return false;
+      return owner == nullptr || append_axis(out, apply_axis(ctx, &owner->header, "ancestor-or-self", test));
     case XPATH_AXIS_FOLLOWING:
-      if (item->kind == QUORVEL_NODE_ITEM) return true;
-      return append_axis(out, apply_axis(ctx, item, axis_name, test));
+      if (owner == nullptr) return true;
+      return collect_descendants(ctx, &owner->header, out, test) &&
+             append_axis(out, axis_following(ctx, &owner->header, test));
+    case XPATH_AXIS_PRECEDING:
+      return owner == nullptr || append_axis(out, axis_preceding(ctx, &owner->header, test));
     default:
       return true;
   }
@@ -115,22 +80,16 @@ bool leaf_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const c
 // The axis result of one context node; NULL when memory runs out.
 XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const char *axis_name,
                                const XPathAstNode *test) {
-  if (item->kind == QUORVEL_NODE_ELEMENT) return apply_axis(ctx, item, axis_name, test);
+  if (item->kind != QUORVEL_NODE_ATTRIBUTE && item->kind != QUORVEL_NODE_NAMESPACE &&
+      item->kind != QUORVEL_NODE_ITEM)
+    return apply_axis(ctx, item, axis_name, test);
   XPathNodeArray *out = xpath_nodeset_new();
   if (out == nullptr) return nullptr;
-  bool ok;
-  switch (item->kind) {
-    case QUORVEL_NODE_ATTRIBUTE:
-    case QUORVEL_NODE_NAMESPACE:
-      ok = pseudo_node_axis(ctx, item, axis, test, out);
-      break;
-    case QUORVEL_NODE_DOCUMENT:
-      ok = document_node_axis(ctx, item, axis, test, out);
-      break;
-    default:
-      ok = leaf_axis(ctx, item, axis, axis_name, test, out);
-      break;
-  }
+  bool ok = true;
+  if (item->kind != QUORVEL_NODE_ITEM)
+    ok = pseudo_node_axis(ctx, item, axis, test, out);
+  else if (axis == XPATH_AXIS_SELF)
+    ok = add_own_copy_if_passes(ctx, out, item, test);  // an item has no tree around it
   if (!ok) {
     xpath_nodeset_free(out);
     return nullptr;
@@ -183,7 +142,12 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
   }
   // Each context node's share is in document order already; only the
   // union of several shares needs sorting (which also drops duplicates).
-  if (input->count >= 2 && output->count >= 2) xpath_nodeset_sort_doc_order(ctx->document, output, 0);
+  // A union left unsorted would repeat nodes: no memory for the sort fails
+  // the step.
+  if (input->count >= 2 && output->count >= 2 && xpath_nodeset_sort_doc_order(ctx->document, output, 0) != 0) {
+    xpath_nodeset_free(output);
+    return nullptr;
+  }
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) {
     xpath_nodeset_free(output);

@@ -1,13 +1,15 @@
 // The machine's predicate filters: stable compaction in place of the items
 // that carry an attribute, carry it with a value, stand at a position, or
-// whose first child of a name compares with a number.
+// with a child of a name that compares with a number.
 #include <cstring>
+#include <limits>
 
 #include "core/alloc.h"
 #include "core/attribute.h"
 #include "core/element.h"
 #include "core/element_navigation.h"
 #include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
 #include "xpath/operators.h"
 #include "xpath/tree_cursor.h"
 #include "xpath/vm_internal.h"
@@ -71,29 +73,14 @@ void vm_filter_nth(XPathNodeArray *set, uint64_t n) {
   compact(set, [&](QuorvelNode *) { return ++position == n; });
 }
 
-bool vm_filter_child_compare(XPathNodeArray *set, uint8_t code, const char *child, double number) {
-  size_t length = std::strlen(child);
-  uint16_t hash = element_name_hash(child, length);
-  bool ok = true;
-  compact(set, [&](QuorvelNode *item) {
-    QuorvelElement *element = as_element(item);
-    if (element == nullptr || !ok) return false;
-    QuorvelElement *match = nullptr;
-    for (QuorvelElement *c = element_first_child_element(element); c != nullptr; c = element_next_element(c)) {
-      if (c->name_hash == hash && std::strcmp(element_name_or_empty(c), child) == 0) {
-        match = c;
-        break;
-      }
-    }
-    if (match == nullptr) return false;
-    char *text = get_node_text(&match->header);
-    if (text == nullptr) {
-      ok = false;
-      return false;
-    }
-    double value = xpath_leading_number(text);
-    qv::rt_free(text);
-    switch (code) {
+bool vm_filter_child_compare(XPathEvalContext *ctx, XPathNodeArray *set, uint8_t code, const char *child,
+                             double number) {
+  // `[c op N]` holds when some child c compares; `[number(c) op N]` (the
+  // first-child bit) reads the first child c only, NaN without one.
+  bool first_only = (code & kChildCompareFirstOnly) != 0;
+  auto op = static_cast<XPathOperatorKind>(code & ~kChildCompareFirstOnly);
+  auto holds = [&](double value) {
+    switch (op) {
       case XPATH_OP_EQ: return value == number;
       case XPATH_OP_NE: return value != number;
       case XPATH_OP_LT: return value < number;
@@ -102,6 +89,26 @@ bool vm_filter_child_compare(XPathNodeArray *set, uint8_t code, const char *chil
       case XPATH_OP_GE: return value >= number;
       default: return false;
     }
+  };
+  VmNameTest test = vm_name_test(ctx, child, false);
+  bool ok = true;
+  compact(set, [&](QuorvelNode *item) {
+    QuorvelElement *element = as_element(item);
+    if (element == nullptr || !ok) return false;
+    bool seen = false;
+    for (QuorvelElement *c = element_first_child_element(element); c != nullptr; c = element_next_element(c)) {
+      if (!vm_name_passes(test, &c->header)) continue;
+      seen = true;
+      bool no_memory = false;
+      double value = xpath_item_number(&c->header, true, &no_memory);
+      if (no_memory) {
+        ok = false;
+        return false;
+      }
+      if (holds(value)) return true;
+      if (first_only) return false;
+    }
+    return first_only && !seen && holds(std::numeric_limits<double>::quiet_NaN());
   });
   return ok;
 }

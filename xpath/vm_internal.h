@@ -121,7 +121,11 @@ void vm_filter_has_attr(XPathNodeArray *set, const char *name);
 void vm_filter_attr_eq(XPathNodeArray *set, const char *name, const char *value);
 void vm_filter_nth(XPathNodeArray *set, uint64_t n);
 // False when memory runs out.
-bool vm_filter_child_compare(XPathNodeArray *set, uint8_t code, const char *child, double number);
+// The code byte of XOP_FILTER_CHILD_COMPARE: the comparison's operator
+// code, with this bit for `number(c)`, which reads the first child only.
+inline constexpr uint8_t kChildCompareFirstOnly = 0x80;
+bool vm_filter_child_compare(XPathEvalContext *ctx, XPathNodeArray *set, uint8_t code, const char *child,
+                             double number);
 
 // XOP_OPERATOR: pops its operands and pushes the result.
 void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code);

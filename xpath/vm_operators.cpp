@@ -1,4 +1,4 @@
-// XOP_OPERATOR: logic, the machine's general comparisons, arithmetic and
+// XOP_OPERATOR: logic, comparisons (the tree-walker's), arithmetic and
 // union. Arithmetic on plain numbers, booleans and node sets uses the
 // evaluator's own arithmetic (never trapping in idiv); operands that are
 // not plain numbers (strings that may hold durations or dates, typed
@@ -15,144 +15,7 @@
 
 namespace {
 
-bool holds(XPathOperatorKind code, double a, double b) {
-  switch (code) {
-    case XPATH_OP_LT: return a < b;
-    case XPATH_OP_LE: return a <= b;
-    case XPATH_OP_GT: return a > b;
-    default: return a >= b;
-  }
-}
-
 bool is_set(const QuorvelXPathResult *value) { return value->kind == QUORVEL_XPATH_NODESET; }
-
-const XPathNodeArray *items_of(const QuorvelXPathResult *value) { return value->value.nodes; }
-uint64_t item_count(const QuorvelXPathResult *value) {
-  return value->value.nodes != nullptr ? value->value.nodes->count : 0;
-}
-
-enum class Verdict { kFalse, kTrue, kNoMemory };
-Verdict verdict(bool value) { return value ? Verdict::kTrue : Verdict::kFalse; }
-
-// Neither operand is a node set.
-Verdict compare_values(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
-                       const QuorvelXPathResult *right) {
-  double a = xpath_to_number(left), b = xpath_to_number(right);
-  if (code == XPATH_OP_EQ || code == XPATH_OP_NE) {
-    char *sa = xpath_to_string(left);
-    char *sb = xpath_to_string(right);
-    if (sa == nullptr || sb == nullptr) {
-      qv::rt_free(sa);
-      qv::rt_free(sb);
-      return Verdict::kNoMemory;
-    }
-    bool equal = std::strcmp(sa, sb) == 0 || a == b;
-    qv::rt_free(sa);
-    qv::rt_free(sb);
-    return verdict(code == XPATH_OP_EQ ? equal : !equal);
-  }
-  if (ctx->xquery_mode && left->kind == QUORVEL_XPATH_STRING && right->kind == QUORVEL_XPATH_STRING) {
-    int order = std::strcmp(left->value.string ? left->value.string : "", right->value.string ? right->value.string : "");
-    return verdict(holds(code, order, 0));
-  }
-  return verdict(holds(code, a, b));
-}
-
-// A node set against another value; `set_left` tells which side the set is on.
-Verdict compare_set_value(XPathOperatorKind code, const QuorvelXPathResult *set, const QuorvelXPathResult *other,
-                          bool set_left) {
-  if (other->kind == QUORVEL_XPATH_BOOLEAN && (code == XPATH_OP_EQ || code == XPATH_OP_NE)) {
-    bool same = (xpath_to_boolean(set) != 0) == (other->value.boolean != 0);
-    return verdict(code == XPATH_OP_EQ ? same : !same);
-  }
-  bool textual = code == XPATH_OP_EQ || code == XPATH_OP_NE;
-  char *wanted = textual ? xpath_to_string(other) : nullptr;
-  if (textual && wanted == nullptr) return Verdict::kNoMemory;
-  double number = textual ? 0 : xpath_to_number(other);
-  bool found = false;
-  for (uint64_t i = 0; i < item_count(set) && !found; ++i) {
-    char *text = get_node_text(items_of(set)->items[i]);
-    if (text == nullptr) {
-      qv::rt_free(wanted);
-      return Verdict::kNoMemory;
-    }
-    if (textual) {
-      bool equal = std::strcmp(text, wanted) == 0;
-      found = code == XPATH_OP_EQ ? equal : !equal;
-    } else {
-      double value = xpath_leading_number(text);
-      found = set_left ? holds(code, value, number) : holds(code, number, value);
-    }
-    qv::rt_free(text);
-  }
-  qv::rt_free(wanted);
-  return verdict(found);
-}
-
-// Texts of a set's items; NULL entries never occur (a failed copy fails).
-struct Texts {
-  char **items = nullptr;
-  uint64_t count = 0;
-  ~Texts() {
-    for (uint64_t i = 0; i < count; ++i) qv::rt_free(items[i]);
-    qv::rt_free(items);
-  }
-  bool load(const QuorvelXPathResult *set) {
-    uint64_t n = item_count(set);
-    if (n == 0) return true;
-    items = static_cast<char **>(qv::rt_calloc(n, sizeof(char *)));
-    if (items == nullptr) return false;
-    for (; count < n; ++count) {
-      items[count] = get_node_text(items_of(set)->items[count]);
-      if (items[count] == nullptr) return false;
-    }
-    return true;
-  }
-};
-
-Verdict compare_sets(XPathOperatorKind code, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
-  Texts a, b;
-  if (!a.load(left) || !b.load(right)) return Verdict::kNoMemory;
-  if (code == XPATH_OP_EQ || code == XPATH_OP_NE) {
-    for (uint64_t i = 0; i < a.count; ++i)
-      for (uint64_t j = 0; j < b.count; ++j) {
-        bool equal = std::strcmp(a.items[i], b.items[j]) == 0;
-        if (code == XPATH_OP_EQ ? equal : !equal) return Verdict::kTrue;
-      }
-    return Verdict::kFalse;
-  }
-  // Some pair satisfies the order when the extremes do.
-  if (a.count == 0 || b.count == 0) return Verdict::kFalse;
-  auto extremes = [](const Texts &t, double *low, double *high) {
-    *low = INFINITY;
-    *high = -INFINITY;
-    for (uint64_t i = 0; i < t.count; ++i) {
-      double v = xpath_leading_number(t.items[i]);
-      if (v < *low) *low = v;
-      if (v > *high) *high = v;
-    }
-  };
-  double alow, ahigh, blow, bhigh;
-  extremes(a, &alow, &ahigh);
-  extremes(b, &blow, &bhigh);
-  if (code == XPATH_OP_LT || code == XPATH_OP_LE) return verdict(holds(code, alow, bhigh));
-  return verdict(holds(code, ahigh, blow));
-}
-
-QuorvelXPathResult *compare(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
-                            const QuorvelXPathResult *right) {
-  Verdict v;
-  if (is_set(left) && is_set(right))
-    v = compare_sets(code, left, right);
-  else if (is_set(left))
-    v = compare_set_value(code, left, right, true);
-  else if (is_set(right))
-    v = compare_set_value(code, right, left, false);
-  else
-    v = compare_values(ctx, code, left, right);
-  if (v == Verdict::kNoMemory) return nullptr;
-  return xpath_boolean_result(v == Verdict::kTrue);
-}
 
 // The union of two node sets in document order; takes over both operands.
 // An operand that is not a node set is a type error: the run fails and the
@@ -230,9 +93,9 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
       vm_push(stack, operator_arithmetic(ctx, code_kind, left, right));
       return;
     default:
-      result = compare(ctx, code_kind, left, right);
-      if (result == nullptr) stack->failed = 1;
-      break;
+      // The comparisons are the tree-walker's own, so both give one answer.
+      vm_push(stack, operator_compare(ctx, code_kind, left, right));
+      return;
   }
   xpath_result_free(left);
   xpath_result_free(right);

@@ -327,7 +327,7 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
       const char *child = in.string();
       double number = in.number();
       if (!in.bad)
-        filter(stack, [&](XPathNodeArray *set) { return vm_filter_child_compare(set, code, child, number); });
+        filter(stack, [&](XPathNodeArray *set) { return vm_filter_child_compare(ctx, set, code, child, number); });
       break;
     }
     case XOP_OPERATOR: {

@@ -1,9 +1,11 @@
 // Value opcodes of the machine: count, sum and the name accessors.
+#include <cmath>
 #include <cstring>
 
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
 #include "xpath/node_array.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
@@ -18,25 +20,21 @@ QuorvelXPathResult *vm_count(QuorvelXPathResult *value) {
 }
 
 // The sum of the nodes' numbers. A set holding items that are not nodes
-// (typed numbers, exact integers) is left to the library's sum, which keeps
-// their kinds: NULL, and the tree-walker evaluates the expression.
+// (typed numbers, exact integers), another value, and a large integral sum
+// (which the library's sum keeps as an exact integer) are left to the
+// library's sum: NULL, and the tree-walker evaluates the expression.
 QuorvelXPathResult *vm_sum(QuorvelXPathResult *value) {
   double sum = 0;
-  bool ok = true;
-  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
-    const XPathNodeArray *set = value->value.nodes;
-    for (uint64_t i = 0; i < set->count && ok; ++i)
-      if (!xpath_item_is_marker(set->items[i]) && set->items[i]->kind == QUORVEL_NODE_ITEM) ok = false;
-    for (uint64_t i = 0; i < set->count && ok; ++i) {
-      char *text = get_node_text(set->items[i]);
-      if (text == nullptr) {
-        ok = false;
-        break;
-      }
-      sum += xpath_leading_number(text);
-      qv::rt_free(text);
-    }
+  bool ok = value->kind == QUORVEL_XPATH_NODESET;
+  const XPathNodeArray *set = ok ? value->value.nodes : nullptr;
+  for (uint64_t i = 0; set != nullptr && i < set->count && ok; ++i)
+    if (xpath_item_is_marker(set->items[i]) || set->items[i]->kind == QUORVEL_NODE_ITEM) ok = false;
+  for (uint64_t i = 0; set != nullptr && i < set->count && ok; ++i) {
+    bool no_memory = false;
+    sum += xpath_item_number(set->items[i], true, &no_memory);
+    ok = !no_memory;
   }
+  if (ok && std::trunc(sum) == sum && std::fabs(sum) >= 2147483647.0) ok = false;
   xpath_result_free(value);
   return ok ? xpath_number_result(sum) : nullptr;
 }
@@ -53,6 +51,8 @@ QuorvelXPathResult *vm_name_of(QuorvelXPathResult *value, XPathOpcode op) {
       text = op == XOP_NAMESPACE_URI ? attribute->namespace_uri : attribute->name;
       if (op == XOP_LOCAL_NAME && text != nullptr && std::strchr(text, ':') != nullptr)
         text = std::strchr(text, ':') + 1;
+    } else if (first->kind == QUORVEL_NODE_PI && op != XOP_NAMESPACE_URI) {
+      text = reinterpret_cast<QuorvelPiRecord *>(first)->target;  // an instruction is named by its target
     }
   }
   QuorvelXPathResult *result = xpath_string_result_take(qv::rt_strdup(text != nullptr ? text : ""));

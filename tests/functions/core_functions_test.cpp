@@ -104,7 +104,8 @@ TEST(NumberFunctions, Table) {
       {"fn:round(3.14159, 2)", 3.14}, {"fn:round(1e300, 100)", 1e300}, {"fn:round(1234.5, -2)", 1200},
       {"fn:floor(2.7)", 2},       {"fn:ceiling(2.1)", 3},        {"fn:number('  12  ')", 12},
       {"fn:number('12a')", NAN},  {"fn:number('')", NAN},        {"fn:number('1e3')", 1000},
-      {"fn:number('0x10')", 16},  {"fn:number()", 12},           {"fn:number(/r)", 12},
+      {"fn:number('0x10')", NAN},  // not an XPath number (once read as 16)
+      {"fn:number('Infinity')", NAN}, {"fn:number('+1')", NAN}, {"fn:number()", 12},           {"fn:number(/r)", 12},
       {"fn:sum('5')", 5},         {"fn:sum(/nothing)", 0},       {"fn:sum(/nothing, 0)", 0},
       {"fn:sum(fn:true())", NAN}, {"fn:number('--5')", NAN},     {"fn:number('+-5')", NAN},
       {"fn:number('-5')", -5},
@@ -119,7 +120,8 @@ TEST(NumberFunctions, Table) {
   const struct {
     const char *expr;
     double expected;
-  } sums[] = {{"fn:sum(/r/v)", 6}, {"fn:sum(/r/w)", 3.5}, {"fn:sum(/r/x)", NAN}, {"fn:sum(/r/b)", 3}};
+  } sums[] = {{"fn:sum(/r/v)", 6}, {"fn:sum(/r/w)", 3.5}, {"fn:sum(/r/x)", NAN},
+              {"fn:sum(/r/b)", NAN}};  // a blank text is no number (it was once skipped)
   for (const auto &c : sums) {
     double v = items.num(c.expr);
     if (std::isnan(c.expected))
@@ -239,7 +241,8 @@ TEST(NodeFunctions, LangAndNames) {
       {"fn:name(/r/*[3])", "p:e"},          {"fn:local-name(/r/*[3])", "e"},
       {"fn:namespace-uri(/r/*[3])", "urn:p"}, {"fn:name(/r/*[3]/@*)", "p:at"},
       {"fn:local-name(/r/*[3]/@*)", "at"},  {"fn:namespace-uri(/r/*[3]/@*)", "urn:p"},
-      {"fn:local-name(/r/processing-instruction())", ""}, {"fn:name(/nothing)", ""},
+      // An instruction's local name is its target (this once gave "").
+      {"fn:local-name(/r/processing-instruction())", "pi"}, {"fn:name(/nothing)", ""},
       {"fn:name(1)", ""},
   };
   for (const auto &c : names) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;

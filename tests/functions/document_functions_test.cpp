@@ -83,7 +83,9 @@ TEST(DocumentFunctions, ParseXmlFragmentTable) {
       // The wrapper is nobody's parent or ancestor, and its namespace
       // declaration is not in scope of the fragment.
       {"count(parse-xml-fragment('<a><b/></a>')//b/ancestor::*)", "untyped:1"},
-      {"count(parse-xml-fragment('<a/>t')/node()/..)", "untyped:0"},
+      // The parent of the fragment's nodes is its document node (this once
+      // gave 0).
+      {"count(parse-xml-fragment('<a/>t')/node()/..)", "untyped:1"},
       {"parse-xml-fragment('<a/>')/a/namespace::*", "n:http://www.w3.org/XML/1998/namespace"},
       {"parse-xml-fragment('<p:a xmlns:p=\"urn:p\"/>')/*/namespace-uri()", "s:urn:p"},
       {"path(parse-xml-fragment('<a/><a/>')/a[2])", "untyped:/a[2]"},

@@ -60,7 +60,7 @@ class Bridge(s.DocumentCase):
         cases = [
             ("count(//a)", 3.0), ("//a", ["a", "a", "a"]), ("//a/text()", None), ("//@id", None), ("//zz", []),
             ("string(/r/e)", ""), ("string(//a[2])", "2"), ("1 = 1", True), ("1 = 2", False), ("'é'", "é"),
-            ("/", ["r"]),                    # "/" is answered with the root element
+            ("/", None),                     # the document node, not an element (once the root element)
             ("function($x) { $x }", None),   # a function item
             ("1 +", None), ("nosuch(1)", None), ("//a[", None),  # errors: the message stays in the document
         ]

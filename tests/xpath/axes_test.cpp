@@ -50,7 +50,9 @@ const AxisCase kCases[] = {
     {"//d", "parent::*", "p:c"},
     {"//d", "..", "p:c"},
     {"//e", ".", "e"},
-    {"/r", "parent::node()", ""},
+    // The document node is the parent of the root element (this once gave
+    // nothing).
+    {"/r", "parent::node()", "/"},
     {"//e", "ancestor::*", "r p:c d"},
     {"//e", "ancestor::*[1]", "d"},
     {"//e", "ancestor-or-self::*", "r p:c d e"},
@@ -72,14 +74,15 @@ const AxisCase kCases[] = {
     {"/r/f", "preceding-sibling::*[last()]", "a"},
     {"/r", "following-sibling::node()", "comment:c2"},
     {"/r", "preceding-sibling::node()", "pi:top comment:c0"},
-    // following and preceding: element levels only; preceding counts its
-    // positions backwards from the nearest node.
-    {"//b", "following::node()", "p:c d e text:tail f"},
+    // following and preceding reach nodes of every kind at every level, the
+    // top-level ones included (they once visited element levels only);
+    // preceding counts its positions backwards from the nearest node.
+    {"//b", "following::node()", "text:t2 comment:c1 pi:x p:c d e text:tail f comment:c2"},
     {"//e", "preceding::*", "a b"},
     {"//e", "preceding::*[1]", "b"},
     {"/r/f", "preceding::*[1]", "e"},
     {"/r/f", "preceding::*[last()]", "a"},
-    {"/r/f", "preceding::node()", "a text:t1 b text:t2 comment:c1 pi:x p:c d e text:tail"},
+    {"/r/f", "preceding::node()", "pi:top comment:c0 a text:t1 b text:t2 comment:c1 pi:x p:c d e text:tail"},
     {"//d", "following::*", "f"},
     {"//b", "text()/following::*", ""},
     {"/r/a", "comment()/descendant::node()", ""},
@@ -87,7 +90,7 @@ const AxisCase kCases[] = {
     // Attributes and namespaces.
     {"//d", "@*", "@id=2 @n=v"},
     {"//d", "attribute::n", "@n=v"},
-    {"//d", "@node()", ""},
+    {"//d", "@node()", "@id=2 @n=v"},  // node() passes attributes (once it passed none)
     {"//d", "@id/..", "d"},
     {"//d", "@id/ancestor::*", "r p:c d"},
     {"//d", "@id/ancestor-or-self::*", "r p:c d"},

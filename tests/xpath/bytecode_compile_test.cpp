@@ -35,7 +35,7 @@ struct Case {
 
 constexpr Case kCases[] = {
     // Absolute paths.
-    {"/", "ABS_CHILD_ANY END"},
+    {"/", "EVAL_NODE(#) END"},  // the document node, from the tree-walker (once the root element)
     {"/r", "ABS_CHILD_NAME(r) END"},
     {"/r/a", "ABS_CHILD_NAME(r) CHILD_NAME(a) END"},
     {"/descendant::a", "ABS_DESCENDANT_NAME(a) END"},
@@ -67,7 +67,8 @@ constexpr Case kCases[] = {
     {"a//b[@c='d']", "CTX CHILD_NAME(a) DESCENDANT_NAME_ATTR(b,c,d) END"},
     {"a//b[c < 3]", "CTX CHILD_NAME(a) DESCENDANT_NAME(b) FILTER_CHILD_COMPARE(4,c,3) END"},
     {"a[price > 10]", "CTX CHILD_NAME(a) FILTER_CHILD_COMPARE(6,price,10) END"},
-    {"a[number(price) >= 10]", "CTX CHILD_NAME(a) FILTER_CHILD_COMPARE(7,price,10) END"},
+    // number(c) reads the first child only: the operator code carries the 0x80 bit.
+    {"a[number(price) >= 10]", "CTX CHILD_NAME(a) FILTER_CHILD_COMPARE(135,price,10) END"},
     {"a[@b='x']", "CTX CHILD_NAME(a) FILTER_ATTR_EQ(b,x) END"},
     {"a[1]", "CTX CHILD_NAME_NTH(a,1) END"},
     {"a[70000]", "CTX STEP(#) END"},
@@ -78,7 +79,7 @@ constexpr Case kCases[] = {
     {"p:a", "CTX CHILD_NAME(p:a) END"},
     {"@id", "CTX ATTRIBUTE_NAME(id) END"},
     {"@*", "CTX ATTRIBUTE_ANY END"},
-    {"..", "CTX PARENT_ANY END"},
+    {"..", "CTX STEP(#) END"},  // parent::node(): the document node is a parent too
     {"self::a", "CTX SELF_NAME(a) END"},
     {"descendant::*[@a]", "CTX DESCENDANT_ANY_HAS_ATTR(a) END"},
     {"descendant-or-self::*[@a='1']", "CTX DESCENDANT_OR_SELF_ANY_ATTR_EQ(a,1) END"},

@@ -63,12 +63,14 @@ TEST(DocumentOrder, EveryKindOfItemFindsItsPlace) {
                        attr_x, f.text, ns, f.c0, node_of(f.b), f.pi, document_node});
   set->owns_attributes = set->owns_namespaces = set->owns_carriers = 1;
   ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
-  std::vector<QuorvelNode *> expected = {document_node, f.pi, f.c0, node_of(f.r), node_of(f.a), ns, attr_y, attr_x,
+  // Attributes follow the order their element holds them in (they once
+  // kept the order of the set).
+  std::vector<QuorvelNode *> expected = {document_node, f.pi, f.c0, node_of(f.r), node_of(f.a), ns, attr_x, attr_y,
                                          carrier, node_of(f.b), f.text, node_of(f.c), f.after, loose};
   EXPECT_EQ(items_of(set.get()), expected);
 
   ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 1), 0);
-  // Reverse order; the equal-keyed attributes reverse too.
+  // Reverse order, the attributes too.
   std::vector<QuorvelNode *> reversed(expected.rbegin(), expected.rend());
   EXPECT_EQ(items_of(set.get()), reversed);
 }

@@ -56,10 +56,16 @@ TEST(NumberText, ReadingTexts) {
     double loose;   // white space allowed on both sides
     double strict;  // leading white space only
   } cases[] = {
-      {" 12 ", 12, kNaN}, {"12a", kNaN, kNaN}, {"", kNaN, kNaN}, {"  ", kNaN, kNaN}, {"\t\n\v\f\r 42", 42, 42},
-      {"42 ", 42, kNaN}, {"-1.5e3", -1500, -1500}, {"+3", 3, 3}, {".5", 0.5, 0.5}, {"5.", 5, 5},
-      {"inf", kInf, kInf}, {"-Infinity", -kInf, -kInf}, {"0x10", 16, 16}, {"0x1p4", 16, 16},
-      {"1e400", kInf, kInf}, {"1e-400", 0, 0}, {"1,5", kNaN, kNaN}, {"1e", kNaN, kNaN}, {"- 1", kNaN, kNaN},
+      // An XPath Number with XML white space around it and an optional
+      // exponent; a sign '+', hexadecimal digits, "inf" and "Infinity", and
+      // the white space \v and \f, are NaN (strtod once read them all).
+      {" 12 ", 12, kNaN}, {"12a", kNaN, kNaN}, {"", kNaN, kNaN}, {"  ", kNaN, kNaN}, {"\t\n\r 42", 42, 42},
+      {"\v42", kNaN, kNaN}, {"\f42", kNaN, kNaN},
+      {"42 ", 42, kNaN}, {"-1.5e3", -1500, -1500}, {"+3", kNaN, kNaN}, {".5", 0.5, 0.5}, {"5.", 5, 5},
+      {"-.5", -0.5, -0.5}, {".", kNaN, kNaN}, {"-", kNaN, kNaN}, {"1E2", 100, 100}, {"1e+2", 100, 100},
+      {"inf", kNaN, kNaN}, {"-Infinity", kNaN, kNaN}, {"0x10", kNaN, kNaN}, {"0x1p4", kNaN, kNaN},
+      {"1e400", kInf, kInf}, {"-1e400", -kInf, -kInf}, {"1e-400", 0, 0}, {"1,5", kNaN, kNaN}, {"1e", 1, 1},
+      {"- 1", kNaN, kNaN}, {"0.1", 0.1, 0.1}, {"00012.50", 12.5, 12.5},
   };
   for (const Case &c : cases) {
     double loose = xpath_text_to_number(c.text, true);
@@ -74,6 +80,12 @@ TEST(NumberText, ReadingTexts) {
     }
   }
   EXPECT_TRUE(std::isnan(xpath_text_to_number("nan", true)));
+  EXPECT_TRUE(std::signbit(xpath_text_to_number("-0", true)));
+  // Typed numeric items keep the forms of their type.
+  EXPECT_EQ(xpath_typed_number_text("INF"), kInf);
+  EXPECT_EQ(xpath_typed_number_text("-INF"), -kInf);
+  EXPECT_EQ(xpath_typed_number_text("+1.5"), 1.5);
+  EXPECT_TRUE(std::isnan(xpath_typed_number_text("NaN")));
 }
 
 TEST(NumberText, ResultConversions) {

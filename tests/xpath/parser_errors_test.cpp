@@ -23,7 +23,10 @@ TEST(XPathParser, FailuresAndTheirMessages) {
       {"'abc", "Unterminated string literal at line 1"},
       {"a eq b", "Unexpected token after expression: NCNAME at line 1, column 3"},
       {"1 to 3 to 4", "Unexpected token after expression: NCNAME at line 1, column 8"},
-      {"/ =", "Expected node test at line 1, column 3"},
+      // `/` before `=` is the root alone; the comparison then lacks its right
+      // operand (this once asked for a node test after the slash).
+      {"/ =", "Unexpected EOF in primary expression"},
+      {"/ child::", "Expected node test at EOF"},
       {"child::", "Expected node test at EOF"},
       {"@", "Expected node test at EOF"},
       {"$ 1", "Expected variable name after $ at line 1, column 1"},
@@ -83,7 +86,7 @@ TEST(XPathParser, ThreadTextsAreTheShortForms) {
       {"1 +", "Unexpected end of XPath expression"},
       {")", "Unexpected token in primary expression: RPAREN"},
       {"child::", "Expected node test, got end of expression"},
-      {"/ =", "Expected node test"},
+      {"/ =", "Unexpected end of XPath expression"},  // the root, then `=` without operand
       {"(1", "Expected ')' after expression"},
       {"let $a = 1 return $a", "Expected ':=' in let binding (got EQUALS)"},
   };

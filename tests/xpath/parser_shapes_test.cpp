@@ -74,7 +74,7 @@ TEST(XPathParser, PathsStepsAndPostfix) {
       {"a[1][2]", "(child:3 a 1 2)"},
       {"(a)[1]", "(filter (child:3 a) 1)"},
       {"$f(1, 2)", "(dyncall $f 1 2)"},
-      {"..", "(parent:9 *)"},
+      {"..", "(parent:9 node())"},  // abbreviates parent::node() (once parent::*)
       {".", "(self:12 node())"},
       {"@id", "(attribute:2 id)"},
       {"@*", "(attribute:2 *)"},

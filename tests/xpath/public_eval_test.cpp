@@ -229,7 +229,7 @@ TEST(XPathEval, FunctionsAndDateArithmetic) {
     const char *value;
   } cases[] = {
       {"count(//a)", "2"},
-      {"count(//a/@id | //a/@id)", "4"},
+      {"count(//a/@id | //a/@id)", "2"},  // one attribute is one node, however often selected (once 4)
       {"count(//a/@id/self::node())", "2"},
       {"sum(//a/@id)", "3"},
       {"fn:count(//a)", "2"},

@@ -96,15 +96,19 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
   DocPtr doc = xptest::parse(kShop);
   Evaluator vm(doc.get());
   const Own cases[] = {
-      {"/", "shop"},
-      {"'1' = '01'", "1:true"},
+      // These once gave the root element for `/`, compared texts and numbers
+      // of two strings, summed leading numbers and read 12abc as 12; they
+      // now follow the XPath 1.0 rules, as the tree-walker does, and the
+      // machine hands sum() of other values over to it.
+      {"/", "/"},
+      {"'1' = '01'", "1:false"},
       {"'NaN' = 'NaN'", "1:true"},
       {"count(1)", "2:1"},
-      {"sum(5)", "2:0"},
-      {"sum(//price)", "2:12"},
+      {"sum(5)", "<null>"},
+      {"sum(//price)", "2:nan"},
       {"7 idiv 0", "2:0"},
-      {"//item[price >= 10]/name", "name"},
-      {"//item[price = 0]/@id", "@id=a7 @id=b1"},
+      {"//item[price >= 10]/name", ""},
+      {"//item[price = 0]/@id", ""},
       {"//item[price > 100]", ""},
       {"*", "shop"},
   };

@@ -55,7 +55,9 @@ struct Case {
 TEST(MachineAnswers, OnlyTheMachineGivesThese) {
   DocPtr doc = xptest::parse("<?p x?><r><a>1</a></r>");
   const Case cases[] = {
-      {"/", "r"},  {"'1'='01'", "true"}, {"count(1)", "1"}, {"sum(5)", "0"}, {"7 idiv 0", "0"},
+      // `/` is the document node, two strings compare as strings, and sum()
+      // of a number is that number (these once gave r, true and 0).
+      {"/", "node"},  {"'1'='01'", "false"}, {"count(1)", "1"}, {"sum(5)", "5"}, {"7 idiv 0", "0"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
 }
@@ -154,15 +156,21 @@ TEST(MachineAnswers, IndexedPathsStayRightAcrossEdits) {
   EXPECT_NE(fresh->element_index, nullptr);
 }
 
-TEST(MachineAnswers, ChildComparisonsReadTheLeadingNumber) {
+// A child compares by its whole text read as a number: 12abc, abc and the
+// empty text are NaN (they once read as 12, 0 and 0), and any child of the
+// name may satisfy the comparison, number(c) reading the first only.
+TEST(MachineAnswers, ChildComparisonsReadTheWholeNumber) {
   DocPtr doc = xptest::parse(
-      "<r><a><price>12abc</price></a><a><price>abc</price></a><a><price/></a><a><price>9</price></a></r>");
+      "<r><a><price>12abc</price></a><a><price>abc</price></a><a><price/></a><a><price>9</price></a>"
+      "<a><price>x</price><price> 11 </price></a></r>");
   QuorvelElement *root = quorvel_document_root(doc.get());
   ResultPtr kept(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "a[price >= 10]"));
   EXPECT_EQ(quorvel_xpath_result_count(kept.get()), 1u);
-  EXPECT_EQ(value_of(kept.get()), "12abc");
+  EXPECT_EQ(value_of(kept.get()), "x 11 ");
   ResultPtr zero(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "count(a[price = 0])"));
-  EXPECT_EQ(value_of(zero.get()), "2");
+  EXPECT_EQ(value_of(zero.get()), "0");
+  ResultPtr first(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "count(a[number(price) != 9])"));
+  EXPECT_EQ(value_of(first.get()), "4");
 }
 
 TEST(MachineAnswers, NamespacedDocumentsSelectUnqualifiedNamesOnly) {
