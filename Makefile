@@ -1,11 +1,13 @@
-# Top-level driver. `make run` builds and runs the example program,
-# `make test` builds and runs the whole suite in a release build and in an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, plus the concurrent
-# expression-cache test in a small ThreadSanitizer build, `make bench` builds
-# and runs the benchmarks (built with the release build, never run by the
-# tests), `make fuzz` builds the fuzz targets with clang, libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs each for
-# FUZZ_SECONDS. Each first installs the Debian packages it needs.
+# Top-level driver. `make run` builds the library and the example program
+# (nothing else) and runs the example, `make test` builds and runs the
+# whole suite in a release build and in an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, plus the concurrent expression-cache
+# test in a small ThreadSanitizer build, `make bench` builds and runs the
+# benchmarks (built with the release build, never run by the tests), `make
+# fuzz` builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs each for FUZZ_SECONDS. Each first
+# installs the Debian packages it needs. The tests and the benchmarks read
+# auction documents that the build generates into <build>/corpus.
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
@@ -67,7 +69,8 @@ asan: deps $(BUILD_DIR)/asan/build.ninja
 tsan: deps $(BUILD_DIR)/tsan/build.ninja
 	cmake --build $(BUILD_DIR)/tsan -j $(JOBS)
 
-run: release
+run: deps $(BUILD_DIR)/release/build.ninja
+	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target quorvel_example
 	$(BUILD_DIR)/release/quorvel_example
 
 test-release: release

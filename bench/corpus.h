@@ -1,11 +1,11 @@
-// Loading the shared benchmark corpus and measuring the peak memory of one
-// run of a function in a child process.
+// Loading the generated auction documents (made by the build into
+// QUORVEL_CORPUS_DIR) and measuring the peak memory of one run of a
+// function in a child process.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,10 +13,15 @@
 
 namespace qvbench {
 
+// The document's bytes. A missing document ends the program: a benchmark
+// of an empty input measures nothing.
 inline std::string load_corpus(const char *name) {
   std::string path = std::string(QUORVEL_CORPUS_DIR) + "/" + name;
   std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return {};
+  if (!f) {
+    std::fprintf(stderr, "missing auction document %s (the build generates it)\n", path.c_str());
+    std::exit(1);
+  }
   std::string data;
   char buffer[1 << 16];
   size_t n;

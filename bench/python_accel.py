@@ -1,4 +1,5 @@
-"""The accelerator module beside lxml, in one process, on the XMark corpus.
+"""The accelerator module beside lxml, in one process, on the generated 12 MB
+auction document (BUILD_DIR/corpus/xmark-12mb.xml, made by the build).
 
     python3 bench/python_accel.py [BUILD_DIR]   (default build/release)
 
@@ -26,7 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build", "release"))
-CORPUS = os.path.join(REPO, "..", "shared", "corpus", "xmark-12mb.xml")
+CORPUS = os.path.join(BUILD, "corpus", "xmark-12mb.xml")
 RUNS = 5
 
 os.environ.setdefault("QUORVEL_LIBRARY", os.path.join(BUILD, "libquorvel.so"))

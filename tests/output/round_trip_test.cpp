@@ -1,13 +1,10 @@
 // Round-trip property: parse, serialize, parse, serialize gives the same
-// text twice and two equal trees, for the shared corpus and for documents
-// of every shape the parser's tests use. The canonical forms of the two
-// trees agree as well.
+// text twice and two equal trees, for the generated auction documents and
+// for documents of every shape the parser's tests use. The canonical forms
+// of the two trees agree as well.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <string>
-#include <vector>
 
 #include "serialize_support.h"
 
@@ -55,18 +52,8 @@ const char *const kParserDocuments[] = {
     "<a xmlns='urn:d' xmlns:p='urn:p'><p:b p:c='&quot;q&quot;'><c xmlns=''>]]&gt;</c></p:b></a>",
 };
 
-std::vector<std::string> corpus_files() {
-  std::vector<std::string> paths;
-  if (DIR *dir = opendir(QUORVEL_CORPUS_DIR)) {
-    while (dirent *entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".xml")
-        paths.push_back(std::string(QUORVEL_CORPUS_DIR) + "/" + name);
-    }
-    closedir(dir);
-  }
-  return paths;
-}
+// The generated auction documents of the build folder.
+const char *const kCorpusFiles[] = {"xmark-1mb.xml", "xmark-12mb.xml"};
 
 void expect_round_trip(const std::string &text, const std::string &label) {
   DocPtr first = parse_text(text);
@@ -87,12 +74,11 @@ TEST(RoundTrip, ParserTestDocuments) {
 }
 
 TEST(RoundTrip, CorpusDocuments) {
-  const std::vector<std::string> paths = corpus_files();
-  if (paths.empty()) GTEST_SKIP() << "corpus not present";
-  for (const std::string &path : paths) {
+  for (const char *name : kCorpusFiles) {
+    const std::string path = std::string(QUORVEL_CORPUS_DIR) + "/" + name;
     size_t length = 0;
     char *bytes = quorvel_load_file(path.c_str(), &length);
-    ASSERT_NE(bytes, nullptr) << path;
+    ASSERT_NE(bytes, nullptr) << "missing: " << path;
     const std::string text(bytes, length);
     quorvel_free_string(bytes);
     expect_round_trip(text, path);

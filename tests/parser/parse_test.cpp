@@ -479,7 +479,7 @@ TEST(Parse, Files) {
 TEST(Parse, CorpusDocumentsParse) {
   size_t len = 0;
   char *text = quorvel_load_file(QUORVEL_CORPUS_DIR "/xmark-1mb.xml", &len);
-  if (!text) GTEST_SKIP() << "corpus not present";
+  ASSERT_NE(text, nullptr) << "missing: " QUORVEL_CORPUS_DIR "/xmark-1mb.xml";
   int status = 0;
   OverflowTable *before = overflow_table_current();
   uint64_t entries_before = before ? before->entry_count : 0;

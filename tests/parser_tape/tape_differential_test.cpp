@@ -238,12 +238,13 @@ TEST(TapeDifferential, SettingsReading) {
   for (const Case &c : cases) EXPECT_EQ(il_parse_min_length(c.value), c.expected) << c.value;
 }
 
-// The shared corpus: as given (declined for its XML declaration, parsed by
-// the single-pass parser) and without its declaration (taken by the tape
-// parser); both must give the single-pass tree.
-TEST(TapeDifferential, SharedCorpus) {
+// The generated auction documents of the build folder: as given (declined
+// for their XML declaration, parsed by the single-pass parser) and without
+// their declaration (taken by the tape parser); both must give the
+// single-pass tree.
+TEST(TapeDifferential, GeneratedCorpus) {
   DIR *dir = opendir(QUORVEL_CORPUS_DIR);
-  ASSERT_NE(dir, nullptr);
+  ASSERT_NE(dir, nullptr) << "missing: " << QUORVEL_CORPUS_DIR;
   int files = 0;
   while (dirent *entry = readdir(dir)) {
     std::string name = entry->d_name;
@@ -262,7 +263,7 @@ TEST(TapeDifferential, SharedCorpus) {
     ++files;
   }
   closedir(dir);
-  EXPECT_GT(files, 0);
+  EXPECT_GE(files, 2);
 }
 
 }  // namespace
