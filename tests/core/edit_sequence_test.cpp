@@ -75,7 +75,8 @@ void check_links(QuorvelDocument *doc, QuorvelElement *root) {
   while (!todo.empty()) {
     QuorvelElement *e = todo.back();
     todo.pop_back();
-    ASSERT_EQ(quorvel_element_get_document(e), doc) << quorvel_element_name(e);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(quorvel_element_get_document(e), doc);
     QuorvelNode *previous = nullptr;
     int elements = 0;
     for (QuorvelNode *c = quorvel_node_first_child(as_node(e)); c; c = quorvel_node_next_sibling(c)) {
