@@ -6,8 +6,15 @@
 // for the repeats) and pugixml (xpath_query) in the same run. Each library parses
 // the document once, outside the timed loops. The counter "items" is the
 // size of the node set, or the number, that each library answers.
+//
+// "Fresh" runs evaluate each expression once on a document parsed just
+// before (the parse outside the timing): what the first query of a new
+// document costs, with the document-order table and the element index still
+// to be made, beside pugixml's evaluation on its freshly parsed tree. They
+// use the 1 MB document.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "bench/corpus.h"
@@ -97,6 +104,39 @@ void BM_QuorvelRepeated(benchmark::State &state) {
   state.counters["items"] = items;
 }
 BENCHMARK(BM_QuorvelRepeated)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+const std::string &small_corpus() {
+  static const std::string text = qvbench::load_corpus("xmark-1mb.xml");
+  return text;
+}
+
+void BM_QuorvelFresh(benchmark::State &state) {
+  state.SetLabel(kExpressions[state.range(0)]);
+  if (small_corpus().empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  const char *text = kExpressions[state.range(0)];
+  double items = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QuorvelDocument *doc = quorvel_parse_string(small_corpus().data(), small_corpus().size(), nullptr);
+    state.ResumeTiming();
+    QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, text);
+    state.PauseTiming();
+    if (!r) {
+      state.SkipWithError("evaluation failed");
+      quorvel_document_free(doc);
+      return;
+    }
+    items = quorvel_size(r);
+    quorvel_xpath_result_free(r);
+    quorvel_document_free(doc);
+    state.ResumeTiming();
+  }
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_QuorvelFresh)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
 
 // --- libxml2 ---------------------------------------------------------------
 
@@ -188,6 +228,31 @@ void BM_PugixmlRepeated(benchmark::State &state) {
   state.counters["items"] = items;
 }
 BENCHMARK(BM_PugixmlRepeated)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_PugixmlFresh(benchmark::State &state) {
+  state.SetLabel(kExpressions[state.range(0)]);
+  if (small_corpus().empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  pugi::xpath_query query(kExpressions[state.range(0)]);
+  double items = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<pugi::xml_document>();
+    doc->load_buffer(small_corpus().data(), small_corpus().size());
+    state.ResumeTiming();
+    if (query.return_type() == pugi::xpath_type_node_set)
+      items = static_cast<double>(query.evaluate_node_set(*doc).size());
+    else
+      items = query.evaluate_number(*doc);
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["items"] = items;
+}
+BENCHMARK(BM_PugixmlFresh)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

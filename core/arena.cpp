@@ -80,6 +80,26 @@ QuorvelPool *quorvel_pool_create_in_arena(QuorvelArena *arena, int owns_arena) {
   return pool;
 }
 
+namespace {
+
+// A request carved from the current spill chunk, or from a new one. Chunks
+// keep one size, small enough that the runtime allocator serves them from
+// its heap beside the element slabs rather than from mappings far away:
+// links between records of the two then fit their 32 bits.
+void *spill_alloc(QuorvelPool *pool, size_t r) {
+  if (static_cast<size_t>(pool->spill_end - pool->spill_cursor) < r) {
+    char *chunk = static_cast<char *>(pool_large_alloc(pool, kPoolSpillChunk));
+    if (!chunk) return nullptr;
+    pool->spill_cursor = chunk;
+    pool->spill_end = chunk + kPoolSpillChunk;
+  }
+  void *result = pool->spill_cursor;
+  pool->spill_cursor += r;
+  return result;
+}
+
+}  // namespace
+
 void *arena_pool_alloc(QuorvelPool *pool, size_t r) {
   QuorvelArena *arena = pool->arena;
   if (arena->capacity - arena->used >= r) {
@@ -88,6 +108,7 @@ void *arena_pool_alloc(QuorvelPool *pool, size_t r) {
     return result;
   }
   arena->overflowed = 1;
+  if (r <= kPoolSpillLimit && arena_pool_spills(pool)) return spill_alloc(pool, r);
   return pool_large_alloc(pool, r);
 }
 

@@ -29,7 +29,6 @@ struct ChildAppendCacheEntry {
   QuorvelElement *parent;
   QuorvelNode *last_child;
 };
-inline constexpr size_t kChildAppendCacheSize = 64;
 
 struct BindingWrapperSlot {
   const void *node;
@@ -127,7 +126,11 @@ struct QuorvelDocument {
   int32_t index_requests;                     // 43
   XPathDocRankTable *rank_table;              // 44
   uint32_t mutation_counter;                  // 45
-  ChildAppendCacheEntry child_append_cache[kChildAppendCacheSize];  // 46
+  struct {                                    // 46
+    ChildAppendCacheEntry *slots;             // core/last_child_table.h
+    uint64_t count;
+    uint64_t capacity;
+  } last_children;
   QuorvelDocument *first_absorbed;            // 47
   QuorvelDocument *last_absorbed;
   QuorvelDocument *next_absorbed;             // 48

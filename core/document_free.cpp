@@ -4,6 +4,7 @@
 #include "core/compact_link.h"
 #include "core/diagnostics.h"
 #include "core/document.h"
+#include "core/last_child_table.h"
 #include "core/element_index.h"
 #include "core/element_slabs.h"
 #include "core/pool.h"
@@ -68,6 +69,7 @@ extern "C" void quorvel_document_free(QuorvelDocument *doc) {
   quorvel_element_index_free(doc->element_index);
   doc->element_index = nullptr;
   xpath_document_release_rank_table(doc);
+  last_child_table_free(doc);
 
   dtd_release(doc->dtd);  // its defaulted list; its pool too if it has its own
   doc->dtd = nullptr;

@@ -19,8 +19,11 @@ bool can_be_child(QuorvelNode *node) { return node_parent_field(node) != nullptr
 // Whether `node` is `element` or one of its ancestors. The whole chain is
 // followed, however deep: an ancestor left untested would close a cycle
 // that every later walk of the tree runs around for ever.
+// A node without children is no ancestor of anything, which keeps the
+// usual append of a new element free of a climb through a deep tree.
 bool is_self_or_ancestor(const QuorvelNode *node, const QuorvelElement *element) {
   if (node->kind != QUORVEL_NODE_ELEMENT) return false;
+  if (!element_first_child(reinterpret_cast<const QuorvelElement *>(node))) return node == &element->header;
   for (const QuorvelElement *e = element; e; e = element_parent(e)) {
     if (&e->header == node) return true;
   }

@@ -5,16 +5,12 @@
 
 #include "core/document.h"
 #include "core/element.h"
+#include "core/last_child_table.h"
 #include "core/link_checked.h"
 #include "core/node.h"
 #include "core/root_registry.h"
 
 namespace {
-
-ChildAppendCacheEntry &cache_entry(QuorvelDocument *doc, const QuorvelElement *parent) {
-  auto bits = reinterpret_cast<uintptr_t>(parent) >> 4;
-  return doc->child_append_cache[bits & (kChildAppendCacheSize - 1)];
-}
 
 // A remembered last child is trusted only while it is still a child of the
 // parent and nothing follows it: other operations may have inserted behind
@@ -22,6 +18,23 @@ ChildAppendCacheEntry &cache_entry(QuorvelDocument *doc, const QuorvelElement *p
 bool is_still_last_child(const QuorvelElement *parent, const QuorvelNode *child) {
   return child && node_get_parent(child) == reinterpret_cast<const QuorvelNode *>(parent) &&
          quorvel_node_get_next_sibling(child) == nullptr;
+}
+
+// The last child from the document's table: a remembered child that is
+// still the parent's leads to the last one through the nodes added behind
+// it since (each walked over once before the entry moves past it); one
+// that left the parent is no help.
+QuorvelNode *remembered_last_child(const QuorvelDocument *doc, const QuorvelElement *parent) {
+  // Without a second child the first one is the answer: such parents (most
+  // of a tree) never take a place in the table.
+  QuorvelNode *first = element_first_child(parent);
+  if (!first) return nullptr;
+  QuorvelNode *second = quorvel_node_get_next_sibling(first);
+  if (!second) return first;
+  QuorvelNode *last = last_child_table_get(doc, parent);
+  if (!last || node_get_parent(last) != reinterpret_cast<const QuorvelNode *>(parent)) return nullptr;
+  while (QuorvelNode *next = quorvel_node_get_next_sibling(last)) last = next;
+  return last;
 }
 
 // Detaches a node that has a parent; false when that fails.
@@ -56,11 +69,11 @@ void quorvel_element_append_child_hint_doc(QuorvelElement *parent, QuorvelNode *
   if (!usable(parent, node) || !detach(node)) return;
 
   QuorvelNode *last = nullptr;
-  if (hint && is_still_last_child(parent, hint)) {
+  bool hinted = hint && is_still_last_child(parent, hint);
+  if (hinted) {
     last = hint;
   } else if (doc) {
-    ChildAppendCacheEntry &entry = cache_entry(doc, parent);
-    if (entry.parent == parent && is_still_last_child(parent, entry.last_child)) last = entry.last_child;
+    last = remembered_last_child(doc, parent);
   }
   if (!last) last = quorvel_elem_last_child(parent);
 
@@ -77,7 +90,9 @@ void quorvel_element_append_child_hint_doc(QuorvelElement *parent, QuorvelNode *
   }
 
   count_child_element(parent, node);
-  if (doc) cache_entry(doc, parent) = ChildAppendCacheEntry{parent, node};
+  // Builders that pass a right hint keep track themselves; the table learns
+  // such a parent's last child on its next append without one.
+  if (doc && !hinted && last) last_child_table_put(doc, parent, node);
   advance_stamp(parent);
 }
 

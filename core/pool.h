@@ -83,6 +83,11 @@ struct QuorvelPool {
   int32_t owns_arena;
   BlockRelease header_release;  // header block of its own (page mode, or
                                 // arena mode with header_in_arena 0)
+  // Arena mode, once the arena is full: small requests are carved from
+  // chunks on the large-block list instead of each becoming a heap block
+  // of its own.
+  char *spill_cursor;
+  char *spill_end;
   // page mode: the inline first page follows the header in the same block
 };
 

@@ -54,7 +54,9 @@ void *quorvel_pool_alloc_node_with_content(QuorvelPool *pool, size_t record_size
   size_t content_room = content_length & ~(kPoolAlign - 1);
   if (content_room <= SIZE_MAX - a - kPoolAlign) {
     size_t b = a + content_room + kPoolAlign;
-    bool one_carve = pool->arena ? pool->arena->capacity - pool->arena->used >= b : b <= pool->page_size;
+    bool one_carve = pool->arena ? pool->arena->capacity - pool->arena->used >= b ||
+                                       (b <= kPoolSpillLimit && arena_pool_spills(pool))
+                                 : b <= pool->page_size;
     if (one_carve) {
       char *record = static_cast<char *>(quorvel_pool_alloc(pool, b));
       if (!record) return nullptr;

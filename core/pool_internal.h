@@ -8,6 +8,15 @@
 #include "core/pool.h"
 
 inline constexpr size_t kPoolAlign = 8;
+// Arena mode: requests up to this size that the full arena cannot hold are
+// carved from spill chunks of kPoolSpillChunk bytes; larger ones get a
+// block of their own. Arenas smaller than a chunk (made for trees known to
+// stay small) give every such request its own block.
+inline constexpr size_t kPoolSpillLimit = 4096;
+inline constexpr size_t kPoolSpillChunk = 64 * 1024;
+inline bool arena_pool_spills(const QuorvelPool *pool) {
+  return pool->arena && pool->arena->capacity >= kPoolSpillChunk;
+}
 
 // Rounds n up to a multiple of 8; false when that would overflow.
 inline bool pool_round_up(size_t n, size_t *out) {

@@ -53,6 +53,12 @@ inline QuorvelDocument *back_pointer_document(const QuorvelElement *element) {
   return *reinterpret_cast<QuorvelDocument *const *>(name - sizeof(QuorvelDocument *));
 }
 
+// The back-pointer's document when its memory is not lent to an owner.
+inline QuorvelDocument *resident_document(const QuorvelElement *element) {
+  QuorvelDocument *doc = back_pointer_document(element);
+  return doc && !doc->owner ? doc : nullptr;
+}
+
 template <typename Record>
 const QuorvelElement *decoded_parent(const QuorvelNode *node) {
   auto *record = reinterpret_cast<const Record *>(node);
@@ -148,9 +154,15 @@ QuorvelDocument *quorvel_element_get_document(const QuorvelElement *element) {
   if (!link_decode(element, &element->parent)) {
     if (QuorvelDocument *doc = back_pointer_document(element)) return doc;
   }
+  // An element made through the editing interface lives in its document's
+  // memory and names that document before its name: the answer without a
+  // climb, whatever the depth. Only the memory of a document absorbed by
+  // another is lent into a foreign tree (the splices copy everything else),
+  // so such elements climb to learn the tree they are in.
   bool memo_valid = g_memo_root && g_memo_generation == g_rootmap_generation.load(std::memory_order_acquire);
   const QuorvelElement *top = element;
   for (;;) {
+    if (QuorvelDocument *doc = resident_document(top)) return doc;
     if (memo_valid && top == g_memo_root && !(top->flags2 & kElementNameBackPointer)) return g_memo_doc;
     const QuorvelElement *parent = parent_element(&top->header);
     if (!parent) break;

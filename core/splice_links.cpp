@@ -12,6 +12,8 @@
 bool splice_creates_cycle(const QuorvelNode *node, const QuorvelNode *position) {
   if (node == position) return true;
   if (node->kind != QUORVEL_NODE_ELEMENT) return false;
+  // Only a node with children can be an ancestor.
+  if (!element_first_child(reinterpret_cast<const QuorvelElement *>(node))) return false;
   // Parent links up to the top, however deep: an ancestor left out would
   // close the tree into a loop.
   for (const QuorvelNode *n = node_get_parent(position); n; n = node_get_parent(n)) {

@@ -8,7 +8,13 @@
 
 namespace {
 
-uint64_t slot_of(const void *node, uint64_t mask) { return (reinterpret_cast<uintptr_t>(node) >> 4) & mask; }
+// Node records lie at fixed strides, so slots taken from the address bits
+// themselves fill in clusters that linear probing then runs through; a
+// multiplication scatters them first and the high bits pick the slot.
+uint64_t slot_of(const void *node, uint64_t mask) {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;
+  return (h >> 32) & mask;
+}
 
 bool allocate(XPathDocRankTable *t, uint64_t slots) {
   t->keys = static_cast<const void **>(qv::rt_calloc(slots, sizeof(void *)));
@@ -49,29 +55,80 @@ bool grow(XPathDocRankTable *t) {
   return true;
 }
 
-bool put_next(XPathDocRankTable *t, const void *node, int64_t *counter) {
-  return doc_rank_table_put(t, node, 4 * (*counter)++);
+// Calls fn(node, rank) for every node of the document in document order:
+// the top-level nodes before the root element at 0, 1, 2, ...; the root
+// element's subtree and the top-level nodes after it at four times the
+// counter as it goes on. false as soon as fn does.
+template <typename Fn>
+bool each_in_order(QuorvelDocument *doc, QuorvelElement *root, Fn fn) {
+  int64_t counter = 0;
+  for (QuorvelNode *n = doc->first_top; n && n->kind != QUORVEL_NODE_ELEMENT; n = quorvel_node_get_next_sibling(n))
+    if (!fn(n, counter++)) return false;
+  QuorvelNode *top = &root->header;
+  for (QuorvelNode *n = top; n; n = tree_next_preorder(n, top))
+    if (!fn(n, 4 * counter++)) return false;
+  if (doc->first_top)
+    for (QuorvelNode *n = quorvel_node_get_next_sibling(top); n; n = quorvel_node_get_next_sibling(n))
+      if (!fn(n, 4 * counter++)) return false;
+  return true;
+}
+
+struct Layout {
+  uint64_t count = 0;
+  uintptr_t first = 0;
+  uintptr_t last = 0;
+  bool ascending = true;
+};
+
+// A bitmap larger than the hash table would be is not worth it.
+bool suits_address_form(const Layout &layout) {
+  if (!layout.ascending || layout.count == 0) return false;
+  uint64_t span = layout.last - layout.first;
+  return span / 64 <= layout.count * 16;
+}
+
+bool build_address_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement *root, const Layout &layout) {
+  t->base = layout.first;
+  t->span = layout.last - layout.first + 1;
+  uint64_t words = (t->span / 8 + 63) / 64 + 1;
+  t->members = static_cast<uint64_t *>(qv::rt_calloc(words, sizeof(uint64_t)));
+  if (!t->members) return false;
+  each_in_order(doc, root, [t](QuorvelNode *n, int64_t) {
+    uint64_t bit = (reinterpret_cast<uintptr_t>(n) - t->base) / 8;
+    t->members[bit / 64] |= uint64_t{1} << (bit % 64);
+    return true;
+  });
+  t->count = layout.count;
+  return true;
+}
+
+bool build_hash_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement *root, const Layout &layout) {
+  // Room for every node below the growth threshold: no rehash while filling.
+  uint64_t slots = kRankTableInitialSlots;
+  while ((layout.count + 1) * 10 >= slots * 7) {
+    if (slots > (UINT64_MAX >> 2)) return false;
+    slots *= 2;
+  }
+  if (!allocate(t, slots)) return false;
+  return each_in_order(doc, root, [t](QuorvelNode *n, int64_t rank) { return doc_rank_table_put(t, n, rank); });
 }
 
 XPathDocRankTable *build(QuorvelDocument *doc, QuorvelElement *root) {
   auto *t = static_cast<XPathDocRankTable *>(qv::rt_calloc(1, sizeof(XPathDocRankTable)));
   if (!t) return nullptr;
-  if (!allocate(t, kRankTableInitialSlots)) {
-    qv::rt_free(t);
-    return nullptr;
-  }
-  int64_t counter = 0;
-  bool complete = true;
-  // Top-level nodes before the root element rank 0, 1, 2, ...; the rest
-  // continue at four times the counter.
-  for (QuorvelNode *n = doc->first_top; n && n->kind != QUORVEL_NODE_ELEMENT; n = quorvel_node_get_next_sibling(n))
-    complete = doc_rank_table_put(t, n, counter++) && complete;
-  complete = doc_rank_walk(t, root, &counter) && complete;
-  if (doc->first_top)
-    for (QuorvelNode *n = quorvel_node_get_next_sibling(&root->header); n; n = quorvel_node_get_next_sibling(n))
-      complete = put_next(t, n, &counter) && complete;
+  Layout layout;
+  each_in_order(doc, root, [&layout](QuorvelNode *n, int64_t) {
+    auto address = reinterpret_cast<uintptr_t>(n);
+    if (layout.count == 0) layout.first = address;
+    else if (address <= layout.last) layout.ascending = false;
+    layout.last = address;
+    ++layout.count;
+    return true;
+  });
+  bool built = suits_address_form(layout) ? build_address_form(t, doc, root, layout)
+                                          : build_hash_form(t, doc, root, layout);
   // A table missing a node would order it as foreign: better no table.
-  if (!complete) {
+  if (!built) {
     doc_rank_table_free(t);
     return nullptr;
   }
@@ -92,12 +149,23 @@ bool doc_rank_walk(XPathDocRankTable *t, QuorvelElement *element, int64_t *count
   if (!element) return true;
   QuorvelNode *top = &element->header;
   bool complete = true;
-  for (QuorvelNode *n = top; n; n = tree_next_preorder(n, top)) complete = put_next(t, n, counter) && complete;
+  for (QuorvelNode *n = top; n; n = tree_next_preorder(n, top))
+    complete = doc_rank_table_put(t, n, 4 * (*counter)++) && complete;
   return complete;
 }
 
 bool doc_rank_lookup(const XPathDocRankTable *t, const void *node, int64_t *rank) {
   if (!t || !node) return false;
+  if (t->members) {
+    uint64_t offset = reinterpret_cast<uintptr_t>(node) - t->base;
+    if (offset >= t->span || offset % 8) return false;
+    uint64_t bit = offset / 8;
+    if (!(t->members[bit / 64] >> (bit % 64) & 1)) return false;
+    // Distances are multiples of 8: the pseudo-node offsets 1 to 3 stay
+    // below the next node.
+    *rank = static_cast<int64_t>(offset);
+    return true;
+  }
   for (uint64_t i = slot_of(node, t->mask); t->keys[i]; i = (i + 1) & t->mask) {
     if (t->keys[i] == node) {
       *rank = t->ranks[i];
@@ -111,6 +179,7 @@ void doc_rank_table_free(XPathDocRankTable *t) {
   if (!t) return;
   qv::rt_free(t->keys);
   qv::rt_free(t->ranks);
+  qv::rt_free(t->members);
   qv::rt_free(t);
 }
 

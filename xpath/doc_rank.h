@@ -6,12 +6,21 @@
 
 #include "quorvel.h"
 
+// Two forms. A tree whose nodes lie in memory in document order (what the
+// parsers build) is ranked by address: a node's rank is its distance from
+// the first node, and a bitmap with one bit per 8 bytes tells the nodes of
+// the tree from other records in between. Any other tree gets the hash
+// table, sized for its node count at once.
 struct XPathDocRankTable {
   const void **keys;           // open addressing by address, NULL = empty
   int64_t *ranks;
-  uint64_t count;
+  uint64_t count;              // nodes ranked
   uint64_t mask;               // slots - 1
   uint32_t stamp;              // the document's mutation counter at build time
+  // Address form (keys NULL):
+  uintptr_t base;              // address of the first node in document order
+  uint64_t span;               // bytes from base to the last node, inclusive
+  uint64_t *members;           // bit (address - base) / 8: a node of the tree
 };
 
 inline constexpr uint64_t kRankTableInitialSlots = 512;

@@ -9,6 +9,7 @@
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "core/last_child_table.h"
 #include "core/leaf.h"
 #include "core/node.h"
 #include "core/pool.h"
@@ -301,10 +302,10 @@ TEST(ElementChildren, HundredThousandAppendsKeepOrderAndTheCacheTracksTheLastChi
   for (int i = 0; i < kCount; ++i) {
     last = add_text(f.doc, f.root, "t");
     ASSERT_NE(last, nullptr);
-    const ChildAppendCacheEntry &entry =
-        f.doc->child_append_cache[(reinterpret_cast<uintptr_t>(f.root) >> 4) & (kChildAppendCacheSize - 1)];
-    ASSERT_EQ(entry.parent, f.root);
-    ASSERT_EQ(entry.last_child, last);
+    // A parent takes a place in the table from its second child on.
+    if (i > 0) {
+      ASSERT_EQ(last_child_table_get(f.doc, f.root), last);
+    }
   }
   EXPECT_EQ(children(f.root).size(), static_cast<size_t>(kCount));
   EXPECT_EQ(quorvel_elem_last_child(f.root), last);
@@ -332,9 +333,7 @@ TEST(ElementChildren, StaleCacheEntriesAreNotTrusted) {
          QuorvelElement *other = quorvel_element_create_with_view("other", 5, f.doc->pool);
          quorvel_element_append_child_hint_doc(other, &b->header, f.doc, nullptr);
          quorvel_element_prepend_child_internal(f.root, &b->header);
-         // What the root's entry holds unless the other parent shares its slot.
-         f.doc->child_append_cache[(reinterpret_cast<uintptr_t>(f.root) >> 4) & (kChildAppendCacheSize - 1)] =
-             ChildAppendCacheEntry{f.root, &b->header};
+         last_child_table_put(f.doc, f.root, &b->header);
        },
        "b,a,c"},
       {"cached last child unlinked",

@@ -45,6 +45,7 @@ TEST_F(ArenaPoolTest, SizesRoundToEightAndZeroIsRefused) {
   quorvel_pool_destroy(pool);
 }
 
+// An arena smaller than the first spill chunk.
 TEST_F(ArenaPoolTest, FullArenaServesSeparateBlocksAndNeverMovesOn) {
   QuorvelPool *pool = quorvel_pool_create_in_arena(quorvel_arena_create(sizeof(QuorvelPool) + 16), 1);
   ASSERT_NE(pool, nullptr);
@@ -69,6 +70,60 @@ TEST_F(ArenaPoolTest, FullArenaServesSeparateBlocksAndNeverMovesOn) {
   EXPECT_EQ(pool->large_tail, &pool->large_head->next->next);
   EXPECT_EQ(pool->first_page, nullptr);
   EXPECT_EQ(arena->used, arena->capacity);
+  quorvel_pool_destroy(pool);
+}
+
+// A full arena of at least a spill chunk's size never moves on to
+// pages either, but carves small requests one after another from chunks on
+// the large-block list (a heap block per request made builders that outgrow
+// their arena spend most of their time in the allocator); larger requests
+// get a block each.
+TEST_F(ArenaPoolTest, FullLargeArenaCarvesSmallRequestsFromChunks) {
+  QuorvelPool *pool = quorvel_pool_create_in_arena(quorvel_arena_create(kPoolSpillChunk), 1);
+  ASSERT_NE(pool, nullptr);
+  QuorvelArena *arena = pool->arena;
+  ASSERT_NE(quorvel_pool_alloc(pool, arena->capacity - arena->used), nullptr);
+  EXPECT_EQ(pool->large_head, nullptr);
+
+  char *first = static_cast<char *>(quorvel_pool_alloc(pool, 10));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(arena->overflowed, 1);
+  ASSERT_NE(pool->large_head, nullptr);
+  EXPECT_EQ(pool->large_head->block, first);
+  EXPECT_EQ(pool->large_head->size, kPoolSpillChunk);
+  EXPECT_TRUE(first < arena->data || first >= arena->data + arena->capacity);
+  std::memset(first, 'x', 16);
+
+  // The next small request follows in the same chunk, and so does a record
+  // with its content.
+  char *second = static_cast<char *>(quorvel_pool_alloc(pool, 8));
+  EXPECT_EQ(second, first + 16);
+  char *content = nullptr;
+  char *record = static_cast<char *>(quorvel_pool_alloc_node_with_content(pool, 24, 8, &content));
+  EXPECT_EQ(record, second + 8);
+  EXPECT_EQ(content, record + 24);
+  EXPECT_EQ(pool->large_head->next, nullptr);
+
+  // A request above the spill limit is a block of its own, in order.
+  char *big = static_cast<char *>(quorvel_pool_alloc(pool, kPoolSpillLimit + 1));
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(pool->large_head->next, nullptr);
+  EXPECT_EQ(pool->large_head->next->block, big);
+  EXPECT_EQ(pool->large_tail, &pool->large_head->next->next);
+  std::memset(big, 'y', kPoolSpillLimit + 1);
+
+  // Filling the chunk starts a second one.
+  size_t filled = 16 + 8 + 40;
+  while (filled + kPoolSpillLimit <= kPoolSpillChunk) {
+    ASSERT_NE(quorvel_pool_alloc(pool, kPoolSpillLimit), nullptr);
+    filled += kPoolSpillLimit;
+  }
+  char *next_chunk = static_cast<char *>(quorvel_pool_alloc(pool, kPoolSpillLimit));
+  ASSERT_NE(next_chunk, nullptr);
+  ASSERT_NE(pool->large_head->next->next, nullptr);
+  EXPECT_EQ(pool->large_head->next->next->block, next_chunk);
+  EXPECT_EQ(pool->large_head->next->next->size, kPoolSpillChunk);
+  EXPECT_EQ(pool->first_page, nullptr);
   quorvel_pool_destroy(pool);
 }
 

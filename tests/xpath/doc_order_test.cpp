@@ -153,6 +153,51 @@ TEST(DocumentOrder, DocumentWithoutRootLeavesTheSetAlone) {
   EXPECT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), nullptr, 0), 0);
 }
 
+// A parsed tree lies in memory in document order and is ranked by address,
+// without a hash table; nodes between its records that are not in the tree
+// (a node taken out, a text made later) stay unranked, and the pseudo-nodes
+// of an element keep their places between it and its first child.
+TEST(DocumentOrder, ParsedTreesAreRankedByAddress) {
+  Fixture f;
+  SetPtr set = set_of({node_of(f.c), node_of(f.a)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
+  ASSERT_NE(f.doc->rank_table, nullptr);
+  EXPECT_EQ(f.doc->rank_table->keys, nullptr);
+  ASSERT_NE(f.doc->rank_table->members, nullptr);
+  EXPECT_EQ(f.doc->rank_table->count, 8u);  // pi, c0, r, a, b, t, c, after
+
+  QuorvelNode *attr = xpath_attribute_node_new("x", "1", nullptr, f.a);
+  QuorvelNode *ns = xpath_namespace_node_new("p", "urn:p", f.a);
+  QuorvelNode *made_later = quorvel_text_node_create(f.doc.get(), "loose");
+  ASSERT_EQ(quorvel_node_unlink(node_of(f.b)), QUORVEL_OK);
+  SetPtr mixed = set_of({node_of(f.b), made_later, f.text, attr, node_of(f.c), ns, node_of(f.a), f.after, f.pi});
+  mixed->owns_attributes = mixed->owns_namespaces = 1;
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), mixed.get(), 0), 0);
+  EXPECT_NE(f.doc->rank_table->members, nullptr);
+  std::vector<QuorvelNode *> items = items_of(mixed.get());
+  ASSERT_EQ(items.size(), 9u);
+  std::vector<QuorvelNode *> ranked(items.begin(), items.begin() + 7);
+  EXPECT_EQ(ranked, (std::vector<QuorvelNode *>{f.pi, node_of(f.a), ns, attr, f.text, node_of(f.c), f.after}));
+  // The two nodes outside the tree come last (among themselves by address).
+  std::vector<QuorvelNode *> outside(items.begin() + 7, items.end());
+  EXPECT_TRUE((outside == std::vector<QuorvelNode *>{node_of(f.b), made_later}) ||
+              (outside == std::vector<QuorvelNode *>{made_later, node_of(f.b)}));
+}
+
+// A tree whose records are not in document order gets the hash table.
+TEST(DocumentOrder, TreesOutOfAddressOrderAreHashed) {
+  Fixture f;
+  QuorvelElement *fresh = quorvel_element_create(f.doc.get(), "fresh");
+  ASSERT_EQ(quorvel_element_prepend_child(f.r, node_of(fresh)), QUORVEL_OK);
+  SetPtr set = set_of({node_of(f.c), node_of(fresh), f.text, node_of(f.a)});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
+  ASSERT_NE(f.doc->rank_table, nullptr);
+  EXPECT_EQ(f.doc->rank_table->members, nullptr);
+  EXPECT_NE(f.doc->rank_table->keys, nullptr);
+  EXPECT_EQ(f.doc->rank_table->count, 9u);
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(fresh), node_of(f.a), f.text, node_of(f.c)}));
+}
+
 TEST(DocumentOrder, DeepTreesAreRankedWithoutRecursion) {
   // The chain is built from the bottom up so that no append walks a long
   // line of ancestors.
