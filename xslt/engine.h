@@ -61,6 +61,9 @@ void xslt_release_value(QuorvelXPathResult *value);
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
+// Leaves a failed run's message (or a generic one) in the thread's last
+// error and in the source document's error text.
+void xslt_report_failure(const XsltTransformState *state);
 // Releases what the control instructions and the XSLT functions keep in a
 // state (loaded documents, func:function bindings, generated identifiers)
 // and prints the xsl:message lines a direct-mode run held back, unless the
@@ -70,6 +73,16 @@ void xslt_release_run_records(XsltTransformState *state);
 // A copy of a value that owns everything it holds (the pseudo-nodes and
 // item carriers of a node set included); NULL for NULL or no memory.
 QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);
+
+// "template NAME", "template matching PATTERN" or "the global variables",
+// written into `out` (cut to fit) for messages.
+void xslt_describe_template(const XsltTemplate *tmpl, char *out, size_t size);
+// Whether the run has stack left for one more nested instruction; when it
+// has not, the run fails with a message naming the template.
+bool xslt_stack_left(XsltTransformState *state);
+// The lowest stack address a run started here may use (a margin above the
+// thread's stack end), or 0 when the thread's stack cannot be found.
+uintptr_t xslt_stack_floor();
 
 // Installs an instruction's namespace set for a scope.
 class XsltNamespaceScope {
@@ -95,7 +108,9 @@ class XsltCallDepth {
     if (entered_) {
       ++state->call_depth;
     } else {
-      xslt_fail(state, "templates nest deeper than %d levels", static_cast<int>(kXsltMaxCallDepth));
+      char where[160];
+      xslt_describe_template(state->current_template, where, sizeof where);
+      xslt_fail(state, "template recursion deeper than %d levels in %s", static_cast<int>(kXsltMaxCallDepth), where);
     }
   }
   ~XsltCallDepth() {

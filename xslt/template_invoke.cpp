@@ -118,6 +118,7 @@ int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, Qu
   XsltCallDepth depth(state);
   if (!depth.entered()) return -1;
   const XsltTemplate *saved_template = state->current_template;
+  const XsltModule *saved_module = state->module;
   state->current_template = tmpl;
 
   WithParam pairs[kMaxWithParams];
@@ -127,11 +128,13 @@ int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, Qu
   state->variables = state->globals_top;
   state->variables_dirty = 1;
   for (size_t i = 0; i < pair_count; ++i) xslt_push_var(state, pairs[i].name, pairs[i].value);
+  state->module = tmpl->module;
   bind_params(state, tmpl, context, pairs, pair_count);
 
   int result = xslt_exec_instrs(state, tmpl->body, context);
 
   state->current_template = saved_template;
+  state->module = saved_module;
   xslt_pop_vars_to(state, state->globals_top);
   state->variables = caller_head;
   state->variables_dirty = 1;
