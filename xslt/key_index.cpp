@@ -52,35 +52,10 @@ bool usable(const XsltKeyDecl *decl, const char *name) {
   return decl->name && decl->pattern.expression && decl->use && std::strcmp(decl->name, name) == 0;
 }
 
-bool token_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// Enters every white-space separated token of a use value; false when
-// memory runs out.
-bool put_tokens(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
-  const char *p = value;
-  char small[128];
-  while (*p) {
-    while (token_space(*p)) ++p;
-    const char *start = p;
-    while (*p && !token_space(*p)) ++p;
-    size_t length = static_cast<size_t>(p - start);
-    if (length == 0) break;
-    if (length < sizeof(small)) {
-      std::memcpy(small, start, length);
-      small[length] = 0;
-      if (!key_index_put(index, small, node)) return false;
-    } else {
-      char *token = qv::rt_strndup(start, length);
-      bool stored = token && key_index_put(index, token, node);
-      qv::rt_free(token);
-      if (!stored) return false;
-    }
-  }
-  return true;
-}
-
 // Evaluates a declaration's use expression at the node and enters its
-// values; false when memory runs out.
+// values: the string value of each node of a node set, or the string of
+// any other value, each whole (white space inside a value is part of the
+// key); false when memory runs out.
 bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
   QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
   if (!use) return true;
@@ -90,12 +65,12 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
     for (size_t i = 0; i < items->count; ++i) {
       if (xpath_item_is_marker(items->items[i])) continue;
       char *text = get_node_text(items->items[i]);
-      stored = stored && text && put_tokens(index, text, node);
+      stored = stored && text && key_index_put(index, text, node);
       qv::rt_free(text);
     }
   } else {
     char *text = xpath_to_string(use);
-    stored = text && put_tokens(index, text, node);
+    stored = text && key_index_put(index, text, node);
     qv::rt_free(text);
   }
   xslt_release_value(use);

@@ -113,7 +113,7 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
     return;
   }
   if (length == 0) return;
-  if (!parent && state->capturing) {
+  if (!parent && state->capturing && state->capturing != kXsltCaptureNodes) {
     capture_append(state, text, length);
     return;
   }
@@ -144,6 +144,35 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
   state->capture_text = nullptr;
   state->capture_length = 0;
   state->capture_capacity = 0;
+}
+
+void xslt_link_pre_root_nodes(XsltTransformState *state) {
+  QuorvelDocument *doc = state->result_document;
+  XsltPlacement &p = state->placement;
+  if (!doc || !p.pre_root_nodes) return;
+  QuorvelNode *rest = doc->first_top;
+  QuorvelElement *root = document_root_element(doc);
+  if (!rest && root) rest = &root->header;
+  QuorvelNode *head = nullptr;
+  QuorvelNode *tail = nullptr;
+  for (XsltNodeCell *cell = p.pre_root_nodes; cell;) {
+    XsltNodeCell *next = cell->next;
+    quorvel_node_set_next_sibling(cell->node, nullptr);
+    if (tail)
+      quorvel_node_set_next_sibling(tail, cell->node);
+    else
+      head = cell->node;
+    tail = cell->node;
+    qv::rt_free(cell);
+    cell = next;
+  }
+  p.pre_root_nodes = p.pre_root_tail = nullptr;
+  quorvel_node_set_next_sibling(tail, rest);
+  doc->first_top = head;
+  if (!rest)
+    doc->last_top = tail;
+  else if (!doc->last_top)
+    doc->last_top = rest;
 }
 
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {
