@@ -77,10 +77,10 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
   return stored;
 }
 
-// Builds the index over the source document. False when memory ran out:
-// a partial index would answer wrongly, so it is never used.
+// Builds the index over its document. False when memory ran out: a
+// partial index would answer wrongly, so it is never used.
 bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
-  QuorvelDocument *doc = state->source_document;
+  QuorvelDocument *doc = index->document;
   QuorvelNode *document_node = quorvel_document_get_node(doc);
   if (!document_node) return true;
   XsltNestedRun nested(state);
@@ -113,17 +113,18 @@ void index_free(XsltKeyIndex *index) {
 
 // The index of the name, built now when the stylesheet declares the key;
 // NULL when there is none (*memory_out set when it could not be built).
-XsltKeyIndex *index_for(XsltTransformState *state, const char *name, bool *memory_out) {
+XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocument *document, bool *memory_out) {
   XsltKeyIndex **tail = &state->key_indexes;
   for (; *tail; tail = &(*tail)->next)
-    if (std::strcmp((*tail)->name, name) == 0) return *tail;
+    if ((*tail)->document == document && std::strcmp((*tail)->name, name) == 0) return *tail;
   bool declared = false;
   for (const XsltKeyDecl *decl = state->stylesheet ? state->stylesheet->keys : nullptr; decl && !declared;
        decl = decl->next)
     declared = usable(decl, name);
-  if (!declared || !state->source_document) return nullptr;
+  if (!declared || !document) return nullptr;
   auto *index = static_cast<XsltKeyIndex *>(qv::rt_calloc(1, sizeof(XsltKeyIndex)));
   if (index) {
+    index->document = document;
     index->name = qv::rt_strdup(name);
     index->buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(kXsltKeyBuckets, sizeof(XsltKeyEntry *)));
     index->bucket_count = kXsltKeyBuckets;
@@ -209,7 +210,10 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   char *name = nullptr;
   if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
   bool memory_out = false;
-  XsltKeyIndex *index = *name ? index_for(state, name, &memory_out) : nullptr;
+  // The document of the context node: key() in a for-each over a document
+  // read by document() looks there.
+  QuorvelDocument *document = xslt_node_document(ctx->context_node, state->source_document);
+  XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
   qv::rt_free(name);
   if (memory_out) {
     xpath_context_error(ctx, "key(): out of memory");
@@ -242,7 +246,7 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   }
   xpath_result_free(lookup);
   if (!memory_out && values_found > 1 && found->count > 1 &&
-      xpath_nodeset_sort_doc_order(state->source_document, found, 0) != 0)
+      xpath_nodeset_sort_doc_order(document, found, 0) != 0)
     memory_out = true;
   if (memory_out) {
     if (found) xpath_nodeset_free(found);

@@ -104,6 +104,35 @@ void capture_append(XsltTransformState *state, const char *text, size_t length) 
   state->capture_text[state->capture_length] = '\0';
 }
 
+// Text made at the top level of a result tree fragment right after other
+// top-level text joins it, as in any tree (adjacent text is one node):
+// the two make one new text node in the earlier one's place. False when
+// there is no such text (or memory runs out) and the text goes on its own.
+bool join_top_level_text(XsltTransformState *state, const char *text, size_t length) {
+  QuorvelDocument *doc = state->result_document;
+  XsltPlacement &p = state->placement;
+  bool after_root = document_root_element(doc) != nullptr;
+  QuorvelNode *last = after_root ? p.last_top_level_node : (p.pre_root_tail ? p.pre_root_tail->node : nullptr);
+  if (!last || last->kind != QUORVEL_NODE_TEXT) return false;
+  const char *earlier = quorvel_text_node_get_content(last);
+  size_t earlier_length = earlier ? std::strlen(earlier) : 0;
+  auto *joined = static_cast<char *>(qv::rt_alloc(earlier_length + length + 1));
+  if (!joined) return false;
+  if (earlier_length) std::memcpy(joined, earlier, earlier_length);
+  std::memcpy(joined + earlier_length, text, length);
+  joined[earlier_length + length] = '\0';
+  QuorvelTextRecord *node = xslt_result_text(state, joined, earlier_length + length);
+  qv::rt_free(joined);
+  if (!node) return false;
+  if (after_root) {
+    document_toplevel_unlink(doc, last);
+    link_after_root(state, &node->header);
+  } else {
+    p.pre_root_tail->node = &node->header;
+  }
+  return true;
+}
+
 }  // namespace
 
 void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length) {
@@ -119,6 +148,7 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
   }
   QuorvelDocument *doc = state->result_document;
   if (!doc) return;
+  if (!parent && state->capturing == kXsltCaptureNodes && join_top_level_text(state, text, length)) return;
   QuorvelTextRecord *node = xslt_result_text(state, text, length);
   if (!node) return;
   if (parent)

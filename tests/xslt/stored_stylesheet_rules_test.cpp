@@ -200,6 +200,20 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   "<xsl:attribute name=\"w\"><xsl:value-of select=\"1 + 1\"/></xsl:attribute></xsl:attribute-set>"
                   "<xsl:template match=\"/\"><out><e xsl:use-attribute-sets=\"s\"/></out></xsl:template>"),
        "<r/>", "<e margin-left=\"1\" w=\"2\"/>"},
+      {"7: key() indexes the document of the context node",
+       stylesheet("<xsl:key name=\"t\" match=\"xsl:template\" use=\"@name\"/>"
+                  "<xsl:template name=\"n\"/><xsl:template match=\"/\"><out><xsl:for-each select=\"document('')\">"
+                  "<xsl:value-of select=\"count(key('t', 'n'))\"/></xsl:for-each>"
+                  "<xsl:value-of select=\"count(document(/nothing))\"/></out></xsl:template>"),
+       "<r/>", "10"},
+      {"8: function-available() and element-available() answer by namespace",
+       stylesheet("<xsl:template match=\"/\"><out xmlns:e=\"http://exslt.org/common\" xmlns:q=\"urn:q\" "
+                  "xmlns:s=\"http://exslt.org/strings\" xmlns:x=\"http://www.w3.org/1999/XSL/Transform\" "
+                  "xsl:exclude-result-prefixes=\"e q s x\">"
+                  "<xsl:value-of select=\"concat(function-available('e:node-set'), function-available('q:node-set'),"
+                  " function-available('s:tokenize'), element-available('x:if'), element-available('q:if'))\"/>"
+                  "</out></xsl:template>"),
+       "<r/>", "truefalsetruetruefalse"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
