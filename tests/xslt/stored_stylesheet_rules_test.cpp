@@ -200,6 +200,14 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   "<xsl:attribute name=\"w\"><xsl:value-of select=\"1 + 1\"/></xsl:attribute></xsl:attribute-set>"
                   "<xsl:template match=\"/\"><out><e xsl:use-attribute-sets=\"s\"/></out></xsl:template>"),
        "<r/>", "<e margin-left=\"1\" w=\"2\"/>"},
+      {"6: xsl:number level=\"any\" restarts after each from node; multiple and single stop there",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"//table\"><xsl:number level=\"any\" "
+                  "from=\"chapter\" count=\"table\"/>,</xsl:for-each>|<xsl:for-each select=\"//table\">"
+                  "<xsl:number level=\"multiple\" from=\"book\" count=\"chapter|table\"/>,</xsl:for-each>|"
+                  "<xsl:for-each select=\"//table\"><xsl:number level=\"single\" from=\"chapter\" count=\"table\"/>,"
+                  "</xsl:for-each></out></xsl:template>"),
+       "<book><chapter><table/><table/></chapter><chapter><table/><table/></chapter></book>",
+       "1,2,1,2,|1.1,1.2,2.1,2.2,|1,2,1,2,"},
       {"7: key() indexes the document of the context node",
        stylesheet("<xsl:key name=\"t\" match=\"xsl:template\" use=\"@name\"/>"
                   "<xsl:template name=\"n\"/><xsl:template match=\"/\"><out><xsl:for-each select=\"document('')\">"
