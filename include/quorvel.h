@@ -1468,13 +1468,17 @@ typedef struct QuorvelXslt QuorvelXslt;
  * named by an <?xml-stylesheet type="text/xsl" href="#id"?> instruction
  * before the root (the element with that id attribute among the top-level
  * elements and their children). Modules named by xsl:import and
- * xsl:include are read as file paths, exactly as written. NULL for a NULL
+ * xsl:include are read as file paths relative to the working directory
+ * (text has no base of its own). NULL for a NULL
  * text, a length of 0, text that does not parse, or when no stylesheet is
  * found or it does not compile (an expression's syntax message is left in
  * quorvel_last_error()). */
 QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len);
-/* The same for the contents of a file; NULL for a NULL or empty path or a
- * file that cannot be read. */
+/* The same for the contents of a file, which is the base of what its
+ * modules name: imports, includes, external parameter entities and
+ * relative document() URIs resolve against the module that names them.
+ * NULL for a NULL or empty path or a file that cannot be read (the reason
+ * in quorvel_last_error()). */
 QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path);
 /* Releases the compiled stylesheet and its document; NULL is ignored. */
 QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);

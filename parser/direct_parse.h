@@ -14,3 +14,10 @@ enum class DirectParseMode { kInPlace = 0, kCopy = 2 };
 // `flags` carries QUORVEL_PARSE_NO_DUP_ATTR_CHECK and QUORVEL_PARSE_NO_POSITIONS.
 QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
                                        bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover);
+
+// The single-pass parser in copy mode with a reader of the external
+// parameter entities that the internal subset refers to (used while the
+// parse runs, not kept); NULL with the last error set when the text is not
+// well-formed.
+QuorvelDocument *direct_parse_with_pe_loader(const char *text, size_t len, QuorvelDtdPeLoader loader,
+                                             void *loader_data);

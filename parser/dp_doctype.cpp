@@ -67,7 +67,11 @@ char *find_byte(char *p, char *end, char c) {
 
 }  // namespace
 
-bool dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd) {
+bool dp_parse_doctype(DpState &s, char **cursor) {
+  char *end = s.end;
+  QuorvelPool *pool = s.pool;
+  QuorvelDocument *doc = s.doc;
+  QuorvelDtd **dtd = &s.dtd;
   char *lt = *cursor;
   char *p = lt + 2;
   if (static_cast<size_t>(end - p) < kDoctypeKeyword || std::memcmp(p, "DOCTYPE", kDoctypeKeyword) != 0) {
@@ -136,7 +140,9 @@ bool dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocume
   if (subset_length == 0 || *dtd) return true;
   QuorvelDtd *made = quorvel_dtd_create(pool);
   if (!made) return false;
+  quorvel_dtd_set_pe_loader(made, s.pe_loader, s.pe_loader_data);
   dtd_parse_into(made, subset, subset_length, 0);
+  quorvel_dtd_set_pe_loader(made, nullptr, nullptr);  // the loader's data is the caller's, for this parse only
   *dtd = made;
   return !made->out_of_memory;
 }

@@ -158,7 +158,7 @@ bool dp_bang(DpState &s) {
     return dp_wire_child(s, &cdata->header);
   }
   char *cursor = lt;
-  if (!dp_parse_doctype(&cursor, s.end, s.pool, s.doc, &s.dtd)) return dp_fail(s, lt);
+  if (!dp_parse_doctype(s, &cursor)) return dp_fail(s, lt);
   *lt = '\0';
   s.cur = cursor;
   return true;

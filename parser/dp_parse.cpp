@@ -247,10 +247,15 @@ bool dp_append_toplevel(DpState &s, QuorvelNode *node) {
   return true;
 }
 
-QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
-                                       bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover) {
+namespace {
+
+QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, DirectParseMode mode, bool drop_blank,
+                              bool dtd_defaults, bool keep_entity_refs, bool recover, QuorvelDtdPeLoader pe_loader,
+                              void *pe_loader_data) {
   if (!text || len == 0) return nullptr;
   DpState s;
+  s.pe_loader = pe_loader;
+  s.pe_loader_data = pe_loader_data;
   s.dup_check = !(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
   s.offsets = len < 0x7FFFFFFF;
   s.positions = s.offsets && !(flags & QUORVEL_PARSE_NO_POSITIONS);
@@ -336,4 +341,16 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
     std::fprintf(stderr, "dp ok: arena_used=%zu arena_cap=%zu elem_idx=%zu attr_idx=%zu\n",
                  static_cast<size_t>(arena->used), static_cast<size_t>(arena->capacity), s.elements, s.attributes);
   return doc;
+}
+
+}  // namespace
+
+QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
+                                       bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover) {
+  return direct_parse(text, len, flags, mode, drop_blank, dtd_defaults, keep_entity_refs, recover, nullptr, nullptr);
+}
+
+QuorvelDocument *direct_parse_with_pe_loader(const char *text, size_t len, QuorvelDtdPeLoader loader,
+                                             void *loader_data) {
+  return direct_parse(text, len, 0, DirectParseMode::kCopy, false, false, false, false, loader, loader_data);
 }

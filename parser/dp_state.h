@@ -72,6 +72,9 @@ struct DpState {
   QuorvelNode *top_tail = nullptr;
 
   QuorvelDtd *dtd = nullptr;
+  // Reader of external parameter entities for the internal subset, or NULL.
+  QuorvelDtdPeLoader pe_loader = nullptr;
+  void *pe_loader_data = nullptr;
   const char *version = nullptr;
   const char *encoding = nullptr;
   int standalone = -1;
@@ -219,6 +222,6 @@ bool dp_processing_instruction(DpState &s);
 // CDATA section). Malformed declarations are skipped; false only when
 // memory ran out, which fails the parse (a DTD read in part would change
 // what the document's references mean).
-bool dp_parse_doctype(char **cursor, char *end, QuorvelPool *pool, QuorvelDocument *doc, QuorvelDtd **dtd);
+bool dp_parse_doctype(DpState &s, char **cursor);
 // Reads the pseudo-attributes of an XML declaration's data.
 void dp_read_xml_declaration(DpState &s, char *data);

@@ -12,6 +12,7 @@ XsltTransformState *usable(XsltTransformState *state) {
   if (!state) return nullptr;
   bool lost_text = state->direct_mode && (!state->direct_output || state->direct_output->error);
   if (state->failed || lost_text) {
+    if (state->failed) xslt_report_failure(state);
     xslt_exec_free(state);
     return nullptr;
   }

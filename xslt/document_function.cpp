@@ -1,24 +1,30 @@
-// document(): the stylesheet's own document for an empty text, otherwise
-// the document read from the file path as written, each path read at most
-// once per run.
+// document(): each URI is resolved against a base and the document it
+// names is read at most once per run. A string argument resolves against
+// the module whose template or global makes the call, and document('')
+// gives that module's own document; the nodes of a node-set argument
+// resolve against the document each belongs to; a node-set second argument
+// gives the base of its first node instead.
 #include <cstring>
 
 #include "core/alloc.h"
 #include "core/document.h"
 #include "functions/handler_support.h"
+#include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
+#include "xpath/result.h"
+#include "xslt/module_load.h"
+#include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
 namespace {
 
+// The document read from the resolved URI, from the run's list when it was
+// read before; NULL when it cannot be read or parsed (no error: the
+// function gives no node for it).
 QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri) {
   for (XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
     if (std::strcmp(d->uri, uri) == 0) return d->document;
-  size_t length = 0;
-  char *text = quorvel_load_file(uri, &length);
-  if (text == nullptr) return nullptr;
-  QuorvelDocument *document = quorvel_parse_string(text, length, nullptr);
-  quorvel_free_string(text);
+  QuorvelDocument *document = xslt_read_module(uri, false);
   if (document == nullptr) return nullptr;
   auto *cell = static_cast<XsltLoadedDocument *>(qv::rt_calloc(1, sizeof(XsltLoadedDocument)));
   char *copy = qv::rt_strdup(uri);
@@ -33,21 +39,80 @@ QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri) {
   return document;
 }
 
+// The URI of the document a node belongs to: a stylesheet module's or a
+// loaded document's; NULL for the source and result documents.
+const char *document_uri(const XsltTransformState *state, QuorvelNode *node) {
+  QuorvelDocument *document = xslt_node_document(node, nullptr);
+  if (document == nullptr) return nullptr;
+  for (const XsltModule *m = state->stylesheet->modules; m != nullptr; m = m->next)
+    if (m->document == document) return m->uri;
+  for (const XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
+    if (d->document == document) return d->uri;
+  return nullptr;
+}
+
+QuorvelDocument *module_document(const XsltTransformState *state) {
+  if (state->module != nullptr && state->module->document != nullptr) return state->module->document;
+  return state->stylesheet_document;
+}
+
+// Adds the document node of the document `reference` names (resolved
+// against `base`) unless it is there already; false when memory runs out.
+bool add_document(XsltTransformState *state, XPathNodeArray *array, const char *reference, const char *base,
+                  bool from_string) {
+  QuorvelDocument *document = nullptr;
+  if (reference[0] == '\0' && from_string) {
+    document = module_document(state);
+  } else {
+    char *uri = xslt_resolve_reference(base, reference);
+    if (uri == nullptr) return false;
+    if (uri[0] != '\0') document = loaded_document(state, uri);
+    qv::rt_free(uri);
+  }
+  QuorvelNode *node = document != nullptr ? quorvel_document_get_node(document) : nullptr;
+  if (node == nullptr) return true;
+  for (uint64_t i = 0; i < array->count; ++i)
+    if (array->items[i] == node) return true;
+  return xpath_nodeset_add(array, node) == QUORVEL_OK;
+}
+
+bool is_node_set(const QuorvelXPathResult *value) {
+  return value != nullptr && value->kind == QUORVEL_XPATH_NODESET;
+}
+
 }  // namespace
 
 XSLT_FUNCTION_HANDLER(xslt_fn_document) {
   (void)min_args, (void)max_args;
   auto *state = static_cast<XsltTransformState *>(user_data);
-  char *uri = xslt_fn_arg_string(ctx, args, nargs, 0);
-  if (uri == nullptr) return nullptr;
-  QuorvelDocument *document = nullptr;
-  if (state != nullptr)
-    document = uri[0] == '\0' ? state->stylesheet_document : loaded_document(state, uri);
-  qv::rt_free(uri);
+  QuorvelXPathResult *first = fn_eval_arg(ctx, args, nargs, 0);
+  if (first == nullptr) return nullptr;
+  QuorvelXPathResult *second = nargs > 1 ? fn_eval_arg(ctx, args, nargs, 1) : nullptr;
+  bool explicit_base = false;
+  const char *base = nullptr;
+  if (state != nullptr && is_node_set(second)) {
+    explicit_base = true;
+    if (QuorvelNode *node = fn_first_item(second)) base = document_uri(state, node);
+  }
   XPathNodeArray *array = xpath_nodeset_new();
-  if (array == nullptr) return nullptr;
-  QuorvelNode *node = document != nullptr ? quorvel_document_get_node(document) : nullptr;
-  if (xpath_nodeset_add(array, node) != QUORVEL_OK) {
+  bool ok = array != nullptr;
+  if (ok && state != nullptr && is_node_set(first)) {
+    const XPathNodeArray *nodes = first->value.nodes;
+    for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i) {
+      char *reference = get_node_text(nodes->items[i]);
+      ok = reference != nullptr &&
+           add_document(state, array, reference, explicit_base ? base : document_uri(state, nodes->items[i]), false);
+      qv::rt_free(reference);
+    }
+  } else if (ok && state != nullptr) {
+    char *reference = result_to_string(first);
+    const char *module_base = state->module != nullptr ? state->module->uri : nullptr;
+    ok = reference != nullptr && add_document(state, array, reference, explicit_base ? base : module_base, true);
+    qv::rt_free(reference);
+  }
+  xpath_result_free(first);
+  xpath_result_free(second);
+  if (!ok) {
     xpath_nodeset_free(array);
     return nullptr;
   }

@@ -61,6 +61,9 @@ void xslt_release_value(QuorvelXPathResult *value);
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
+// Leaves a failed run's message (or a generic one) in the thread's last
+// error and in the source document's error text.
+void xslt_report_failure(const XsltTransformState *state);
 // Releases what the control instructions and the XSLT functions keep in a
 // state (loaded documents, func:function bindings, generated identifiers)
 // and prints the xsl:message lines a direct-mode run held back, unless the
@@ -70,6 +73,16 @@ void xslt_release_run_records(XsltTransformState *state);
 // A copy of a value that owns everything it holds (the pseudo-nodes and
 // item carriers of a node set included); NULL for NULL or no memory.
 QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);
+
+// "template NAME", "template matching PATTERN" or "the global variables",
+// written into `out` (cut to fit) for messages.
+void xslt_describe_template(const XsltTemplate *tmpl, char *out, size_t size);
+// Whether the run has stack left for one more nested instruction; when it
+// has not, the run fails with a message naming the template.
+bool xslt_stack_left(XsltTransformState *state);
+// The lowest stack address a run started here may use (a margin above the
+// thread's stack end), or 0 when the thread's stack cannot be found.
+uintptr_t xslt_stack_floor();
 
 // Installs an instruction's namespace set for a scope.
 class XsltNamespaceScope {
@@ -95,7 +108,9 @@ class XsltCallDepth {
     if (entered_) {
       ++state->call_depth;
     } else {
-      xslt_fail(state, "templates nest deeper than %d levels", static_cast<int>(kXsltMaxCallDepth));
+      char where[160];
+      xslt_describe_template(state->current_template, where, sizeof where);
+      xslt_fail(state, "template recursion deeper than %d levels in %s", static_cast<int>(kXsltMaxCallDepth), where);
     }
   }
   ~XsltCallDepth() {
@@ -141,6 +156,28 @@ void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instructi
 
 int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                          const XsltInstruction *caller_children);
+// A with-param's value at the context node: select, else captured
+// content, else NULL.
+QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
+                                          QuorvelNode *context);
+// The value the running xsl:apply-templates prepared for one of its
+// with-params (`children` is its child list); NULL when none.
+const QuorvelXPathResult *xslt_prepared_value(const XsltTransformState *state, const XsltInstruction *children,
+                                              const XsltInstruction *in);
+// For the scope of an xsl:apply-templates: its with-params evaluated once,
+// at the instruction's context node, for every template it invokes.
+class XsltPreparedParams {
+ public:
+  XsltPreparedParams(XsltTransformState *state, const XsltInstruction *children, QuorvelNode *context);
+  ~XsltPreparedParams();
+  XsltPreparedParams(const XsltPreparedParams &) = delete;
+  XsltPreparedParams &operator=(const XsltPreparedParams &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  const XsltInstruction *saved_for_;
+  XsltVariableBinding *saved_;
+};
 void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *element,
                           QuorvelNode *context);
 // A new heap string owned by the caller (quorvel_free_string), or NULL when
@@ -254,6 +291,13 @@ QUORVEL_XSLT_HANDLER(op_unknown_xsl);
 // `capturing` while only text is captured: nodes made at the top level of
 // the captured content belong to no output and are not placed.
 inline constexpr int32_t kXsltCaptureTextOnly = 2;
+// `capturing` while content becomes a result tree fragment: its top-level
+// text, comments and instructions are nodes of the fragment beside its
+// elements, in the order they were made.
+inline constexpr int32_t kXsltCaptureNodes = 3;
+// Makes the top-level nodes placed before the first element of the
+// current (scratch) result document its leading top-level nodes, in order.
+void xslt_link_pre_root_nodes(XsltTransformState *state);
 // Runs the list with its top-level text captured (text written inside
 // elements the list makes is not part of it, nor are those elements). Returns the list's result;
 // *text receives a new heap string (quorvel_free_string), "" when nothing

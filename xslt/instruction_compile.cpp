@@ -396,8 +396,9 @@ bool only_whitespace(const char *text) {
 
 }  // namespace
 
-XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element) {
-  if (!ctx || !element) return nullptr;
+namespace {
+
+XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!is_xslt_element(element)) {
     if (element_in_namespace(element, kExsltFunctionsNamespace, "result"))
       return compile_function_element(ctx, element, true);
@@ -407,6 +408,15 @@ XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *elem
     return compile_literal_element(ctx, element);
   }
   return compile_xslt_element(ctx, element);
+}
+
+}  // namespace
+
+XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element) {
+  if (!ctx || !element) return nullptr;
+  XsltInstruction *instruction = compile_element(ctx, element);
+  if (instruction) instruction->line = quorvel_node_line(quorvel_element_as_node(element));
+  return instruction;
 }
 
 XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {

@@ -16,8 +16,11 @@ bool should_stop(const XsltTransformState *state) { return state->failed || stat
 
 // Runs one instruction other than a parameter; the handler's result.
 int run_one(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
+  if (!xslt_stack_left(state)) return -1;
   QuorvelXPathNamespaceSet *saved = state->namespaces;
+  const XsltInstruction *saved_instruction = state->instruction;
   state->namespaces = in->namespaces;
+  state->instruction = in;
   int result = 0;
   if (in->opcode == kXsltVariable) {
     if (in->name) xslt_push_var(state, in->name, xslt_instruction_value(state, in, context));
@@ -25,6 +28,7 @@ int run_one(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *c
     result = g_ops[in->opcode](state, in, context);
   }
   state->namespaces = saved;
+  state->instruction = saved_instruction;
   return result;
 }
 
@@ -97,8 +101,9 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
   state->capture_text = nullptr;
   state->capture_length = 0;
   state->capture_capacity = 0;
-  state->capturing = 1;
+  state->capturing = kXsltCaptureNodes;
   xslt_exec_instrs(state, first, context);
+  xslt_link_pre_root_nodes(state);
   char *text = state->capture_text;
   size_t length = state->capture_length;
   xslt_output_restore(state, &save);

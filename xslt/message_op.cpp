@@ -1,5 +1,5 @@
-// xsl:message: the literal text among its children, as one line on
-// standard error. A direct-mode run holds its lines back (it may still
+// xsl:message: the text its content makes, as one line on standard error;
+// with terminate="yes" the run fails with that text as its message. A direct-mode run holds its lines back (it may still
 // start again in tree mode); they are printed when its state is released.
 #include <cstdio>
 #include <cstring>
@@ -28,33 +28,32 @@ bool hold_line(XsltTransformState *state, const char *text, size_t length) {
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_message) {
-  (void)context;
-  size_t length = 0;
-  for (const XsltInstruction *in = instruction->body; in != nullptr; in = in->next)
-    if (in->opcode == kXsltText && in->text != nullptr) length += std::strlen(in->text);
-  auto *text = static_cast<char *>(qv::rt_alloc(length + 1));
+  char *text = nullptr;
+  int result = xslt_capture_text(state, instruction->body, context, &text);
   if (text == nullptr) {
     xslt_fail(state, "xsl:message: out of memory");
     return -1;
   }
-  size_t at = 0;
-  for (const XsltInstruction *in = instruction->body; in != nullptr; in = in->next) {
-    if (in->opcode != kXsltText || in->text == nullptr) continue;
-    size_t n = std::strlen(in->text);
-    std::memcpy(text + at, in->text, n);
-    at += n;
+  if (result != 0 || state->failed) {
+    qv::rt_free(text);
+    return result != 0 ? result : -1;
   }
-  text[at] = '\0';
+  size_t length = std::strlen(text);
   bool ok = true;
   if (state->direct_mode)
-    ok = hold_line(state, text, at);
+    ok = hold_line(state, text, length);
   else
     std::fprintf(stderr, "%s%s\n", kMessagePrefix, text);
-  qv::rt_free(text);
   if (!ok) {
+    qv::rt_free(text);
     xslt_fail(state, "xsl:message: out of memory");
     return -1;
   }
-  if (instruction->terminate) state->stopped = 1;
+  if (instruction->terminate) {
+    // The run ends as a failure whose message is the text.
+    state->stopped = 1;
+    xslt_fail(state, "%s", length ? text : "xsl:message terminated the transform");
+  }
+  qv::rt_free(text);
   return 0;
 }

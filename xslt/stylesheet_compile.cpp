@@ -1,10 +1,13 @@
 // The top-level compiler: the stylesheet element's own attributes, then
 // every declaration of the stylesheet and of the modules it imports and
 // includes, merged where each import or include stands.
+#include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "core/last_error.h"
+#include "xslt/module_load.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -54,27 +57,66 @@ bool push_href(XsltCompileContext *ctx, const char *href) {
   return true;
 }
 
-// xsl:import and xsl:include: the module is read, parsed, compiled into the
-// same stylesheet and released again, so nothing compiled may point into it.
+// A new module record appended to the stylesheet's list; NULL when
+// memory runs out (the document is then released when owned).
+XsltModule *add_module(XsltCompiledStylesheet *sheet, char *uri, QuorvelDocument *document, bool owns) {
+  auto *module = static_cast<XsltModule *>(qv::rt_calloc(1, sizeof(XsltModule)));
+  if (!module) {
+    qv::rt_free(uri);
+    if (owns) quorvel_document_free(document);
+    return nullptr;
+  }
+  *module = XsltModule{uri, document, owns ? 1u : 0u, nullptr};
+  XsltModule **tail = &sheet->modules;
+  while (*tail) tail = &(*tail)->next;
+  *tail = module;
+  return module;
+}
+
+// xsl:import and xsl:include: the href is resolved against the module that
+// names it; the module is read, parsed and compiled into the same
+// stylesheet. Its document stays with the stylesheet (document('') there
+// gives it).
 void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool import) {
   const char *href = xslt_attr_nonempty(element, "href");
-  if (!href || href_on_stack(ctx, href) || ctx->href_count >= kXsltMaxModuleDepth) return;
-  size_t length = 0;
-  char *text = quorvel_load_file(href, &length);
-  QuorvelDocument *module = text ? quorvel_parse_string(text, length, nullptr) : nullptr;
-  quorvel_free_string(text);
-  if (!module || !push_href(ctx, href)) {
-    quorvel_document_free(module);
+  if (!href) return;
+  const char *kind = import ? "xsl:import" : "xsl:include";
+  char *uri = xslt_resolve_reference(ctx->module ? ctx->module->uri : nullptr, href);
+  if (!uri) {
     ctx->failed = 1;
     return;
   }
+  if (href_on_stack(ctx, uri) || ctx->href_count >= kXsltMaxModuleDepth) {
+    qv::rt_free(uri);
+    return;
+  }
+  QuorvelDocument *document = xslt_read_module(uri, ctx->read_entities);
+  if (!document) {
+    char reason[qv::kLastErrorSize];
+    std::snprintf(reason, sizeof reason, "%s", quorvel_last_error());
+    qv::set_last_error_message("%s href=\"%s\": %s", kind, href, reason);
+    qv::rt_free(uri);
+    ctx->failed = 1;
+    return;
+  }
+  XsltModule *module = add_module(ctx->stylesheet, uri, document, true);
+  if (!module || !push_href(ctx, module->uri)) {
+    ctx->failed = 1;
+    return;
+  }
+  XsltModule *outer = ctx->module;
+  ctx->module = module;
   if (import) ++ctx->import_depth;
-  QuorvelElement *root = quorvel_document_root(module);
-  if (root) parse_top_level(ctx, quorvel_element_as_node(root));
+  QuorvelElement *root = quorvel_document_root(document);
+  if (root && (element_is_xsl(root, "stylesheet") || element_is_xsl(root, "transform"))) {
+    parse_top_level(ctx, quorvel_element_as_node(root));
+  } else {
+    qv::set_last_error_message("%s href=\"%s\": the module is no xsl:stylesheet or xsl:transform", kind, href);
+    ctx->failed = 1;
+  }
   if (import) --ctx->import_depth;
+  ctx->module = outer;
   qv::rt_free(ctx->href_stack[--ctx->href_count]);
-  xslt_forget_scopes(ctx);
-  quorvel_document_free(module);
 }
 
 bool is_function_definition(QuorvelElement *element) {
@@ -99,6 +141,7 @@ void compile_function(XsltCompileContext *ctx, QuorvelElement *element) {
 void compile_global(XsltCompileContext *ctx, QuorvelElement *element) {
   XsltInstruction *global = parse_instruction(ctx, element);
   if (!global) return;
+  global->module = ctx->module;
   *ctx->global_tail = global;
   ctx->global_tail = &global->next;
 }
@@ -160,6 +203,11 @@ void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node) {
 }
 
 XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, QuorvelElement *root) {
+  return xslt_stylesheet_parse_root_at(document, root, nullptr);
+}
+
+XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document, QuorvelElement *root,
+                                                      const char *uri) {
   if (!document || !root) return nullptr;
   if (!element_is_xsl(root, "stylesheet") && !element_is_xsl(root, "transform")) return nullptr;
   auto *sheet = static_cast<XsltCompiledStylesheet *>(qv::rt_calloc(1, sizeof(XsltCompiledStylesheet)));
@@ -188,7 +236,11 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, Qu
   ctx.key_tail = &sheet->keys;
   ctx.accumulator_tail = &sheet->accumulators;
   ctx.function_tail = &sheet->functions;
-  parse_top_level(&ctx, quorvel_element_as_node(root));
+  char *main_uri = uri ? qv::rt_strdup(uri) : nullptr;
+  ctx.module = (!uri || main_uri) ? add_module(sheet, main_uri, document, false) : nullptr;
+  ctx.read_entities = uri != nullptr;
+  if (!ctx.module || (uri && !push_href(&ctx, uri))) ctx.failed = 1;
+  else parse_top_level(&ctx, quorvel_element_as_node(root));
   xslt_free_strings(ctx.href_stack, ctx.href_count);
   xslt_compile_sharing_free(&ctx);
   if (ctx.failed) {

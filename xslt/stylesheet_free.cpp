@@ -131,6 +131,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
       XsltSetAttribute *next_attribute = a->next;
       qv::rt_free(a->name);
       qv::rt_free(a->value);
+      free_instr_list(a->instruction);
       qv::rt_free(a);
       a = next_attribute;
     }
@@ -156,5 +157,12 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
   xslt_free_strings(sheet->extension_prefixes, sheet->extension_prefix_count);
   for (size_t i = 0; i < sheet->namespace_set_count; ++i) quorvel_xpath_ns_set_free(sheet->namespace_sets[i]);
   qv::rt_free(sheet->namespace_sets);
+  for (XsltModule *module = sheet->modules; module;) {
+    XsltModule *next = module->next;
+    if (module->owns_document) quorvel_document_free(module->document);
+    qv::rt_free(module->uri);
+    qv::rt_free(module);
+    module = next;
+  }
   qv::rt_free(sheet);
 }

@@ -83,6 +83,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
     return;
   }
   tmpl->import_depth = ctx->import_depth;
+  tmpl->module = ctx->module;
   tmpl->namespaces = xslt_namespaces_in_scope(ctx, element);
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   double priority = 0;

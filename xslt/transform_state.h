@@ -97,7 +97,9 @@ struct XsltTextSlab {
 // A transform fails, with a message, once templates, built-in rules and
 // function calls nest deeper than this.
 inline constexpr int32_t kXsltMaxCallDepth = 3000;
-inline constexpr size_t kXsltMessageSize = 192;
+// Room for a message that names the expression, the instruction's line and
+// the template.
+inline constexpr size_t kXsltMessageSize = 512;
 
 struct XsltTransformState {
   const XsltCompiledStylesheet *stylesheet;  // borrowed
@@ -133,6 +135,19 @@ struct XsltTransformState {
   uint64_t position;
   uint64_t size;
   const XsltTemplate *current_template;
+  const XsltModule *module;              // borrowed: the module of the running template or global
+  const XsltInstruction *instruction;    // borrowed: the instruction being run, for messages
+  // Instructions nest by recursion: below this stack address (the stack
+  // grows down) the run fails instead of overflowing; 0 = unknown.
+  uintptr_t stack_floor;
+  // The global variable or parameter an evaluation missed (its name, owned),
+  // so that the globals can be bound in the order they need each other.
+  char *missing_variable;
+  // The with-params of the running xsl:apply-templates (its child list),
+  // evaluated once at the instruction's context node: each template the
+  // instruction invokes receives copies of these values.
+  const XsltInstruction *prepared_params_for;  // borrowed
+  XsltVariableBinding *prepared_params;        // owned
   QuorvelXPathNamespaceSet *namespaces;  // borrowed
   int32_t call_depth;                    // templates, built-in rules and function calls
 

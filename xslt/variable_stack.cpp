@@ -3,6 +3,7 @@
 // record.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/alloc.h"
 #include "xpath/binding_sets.h"
@@ -85,6 +86,27 @@ void rebuild_variables(XsltTransformState *state) {
   qv::rt_free(order);
 }
 
+constexpr char kUndefinedVariable[] = "Undefined variable: ";
+
+// Fails the run with the evaluation's own message, the expression, the
+// instruction's line and the template. A missing variable is remembered
+// by name (the globals are bound in the order they need each other).
+void report_evaluation_failure(XsltTransformState *state, const QuorvelXPathCompiled *expression) {
+  const char *reason = state->source_document ? quorvel_document_last_error(state->source_document) : nullptr;
+  if (!reason || !*reason) reason = "XPath evaluation returned no result";
+  if (std::strncmp(reason, kUndefinedVariable, sizeof kUndefinedVariable - 1) == 0) {
+    qv::rt_free(state->missing_variable);
+    state->missing_variable = qv::rt_strdup(reason + sizeof kUndefinedVariable - 1);
+  }
+  const char *text = quorvel_xpath_compiled_text(expression);
+  char line[32] = "";
+  if (state->instruction && state->instruction->line > 0)
+    std::snprintf(line, sizeof line, "line %d, ", static_cast<int>(state->instruction->line));
+  char where[160];
+  xslt_describe_template(state->current_template, where, sizeof where);
+  xslt_fail(state, "%s in expression \"%s\" (%s%s)", reason, text ? text : "", line, where);
+}
+
 }  // namespace
 
 void xslt_release_value(QuorvelXPathResult *value) { xpath_result_free(value); }
@@ -138,19 +160,14 @@ QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompi
   if (!state || !expression) return nullptr;
   QuorvelNode *saved_current = state->current_node;
   state->current_node = context;
-  QuorvelXPathVariableSet *variables = nullptr;
-  if (state->variables) {
-    rebuild_variables(state);
-    variables = state->xpath_variables;
-  }
+  // A set is always given, even an empty one, so that a missing variable
+  // is reported as undefined by name.
+  rebuild_variables(state);
+  QuorvelXPathVariableSet *variables = state->xpath_variables;
   QuorvelXPathResult *result =
       quorvel_xpath_compiled_eval_ctx(expression, state->source_document, context, state->namespaces, variables,
                                       state->position, state->size);
   state->current_node = saved_current;
-  if (!result && !state->failed) {
-    const char *text = quorvel_xpath_compiled_text(expression);
-    bool has_text = text && *text;
-    xslt_fail(state, "XPath evaluation returned no result%s%s", has_text ? ": " : "", has_text ? text : "");
-  }
+  if (!result && !state->failed) report_evaluation_failure(state, expression);
   return result;
 }

@@ -55,6 +55,11 @@ struct XsltCompileContext {
   QuorvelElement *last_parent;        // the parent last asked about, and
   QuorvelElement *last_parent_scope;  // the scope its children inherit
   size_t namespace_set_capacity;  // of the stylesheet's namespace_sets
+  // The module whose declarations are being compiled, and whether modules
+  // read from files get their external parameter entities (only when the
+  // main stylesheet came from a file).
+  XsltModule *module;
+  bool read_entities;
 };
 
 // ---- Stylesheets --------------------------------------------------------
@@ -63,6 +68,11 @@ struct XsltCompileContext {
 // NULL arguments, an element that is neither xsl:stylesheet nor
 // xsl:transform, no memory for the record, or any compile failure.
 XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, QuorvelElement *root);
+// The same for a stylesheet read from the file or URI `uri` (NULL: from
+// text): its imports and includes resolve against it, and the modules read
+// their external parameter entities.
+XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document, QuorvelElement *root,
+                                                      const char *uri);
 // Releases the record and everything it owns; NULL is ignored.
 void xslt_stylesheet_free(XsltCompiledStylesheet *stylesheet);
 // Compiles the top-level children of a stylesheet element (or of a

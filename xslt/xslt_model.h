@@ -134,6 +134,17 @@ struct XsltSortKey {
   XsltSortKey *next;
 };
 
+// A stylesheet module: the main stylesheet or one that xsl:import or
+// xsl:include read. Its URI is the base of the relative references its
+// declarations make (further modules, document()); its document is what
+// document('') gives there.
+struct XsltModule {
+  char *uri;                  // resolved path or URI; NULL for a stylesheet compiled from text
+  QuorvelDocument *document;  // owned when owns_document is set (modules read from files)
+  uint32_t owns_document;
+  XsltModule *next;
+};
+
 struct XsltInstruction {
   uint32_t opcode;  // XsltOpcode
   XsltInstruction *next;
@@ -177,6 +188,8 @@ struct XsltInstruction {
   uint32_t expand_text;
   uint32_t disable_output_escaping;
   char *letter_value;
+  const XsltModule *module;  // top-level variables and parameters: the declaring module (borrowed)
+  int32_t line;              // line of the element in its module, 0 when unknown
 };
 
 struct XsltTemplate {
@@ -191,6 +204,7 @@ struct XsltTemplate {
   int32_t import_depth;
   QuorvelXPathNamespaceSet *namespaces;  // borrowed from the stylesheet's namespace_sets
   XsltTemplate *next;
+  const XsltModule *module;  // the declaring module (borrowed from the stylesheet)
 };
 
 struct XsltKeyDecl {
@@ -233,6 +247,9 @@ struct XsltSetAttribute {
   char *name;
   char *value;
   XsltSetAttribute *next;
+  // The xsl:attribute compiled as the instruction it is: its name an
+  // attribute value template, its content evaluated.
+  XsltInstruction *instruction;
 };
 
 struct XsltAttributeSet {
@@ -343,6 +360,8 @@ struct XsltCompiledStylesheet {
   // scope of declarations, shared by every record compiled in it.
   QuorvelXPathNamespaceSet **namespace_sets;
   size_t namespace_set_count;
+  // The modules, the main one first, then in the order they were read.
+  XsltModule *modules;
 };
 
 // The handle of the public interface: the stylesheet document (kept for the

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xslt/module_load.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -48,7 +49,7 @@ QuorvelElement *find_embedded(QuorvelDocument *doc, const char *id) {
 
 // Compiles the stylesheet named by the instructions before the first
 // element: the first instruction whose identifier names an element decides.
-XsltCompiledStylesheet *compile_embedded(QuorvelDocument *doc) {
+XsltCompiledStylesheet *compile_embedded(QuorvelDocument *doc, const char *uri) {
   for (QuorvelNode *node = quorvel_document_first_child(doc); node; node = quorvel_node_next_sibling(node)) {
     int kind = quorvel_node_get_type(node);
     if (kind == QUORVEL_NODE_ELEMENT) break;
@@ -58,19 +59,21 @@ XsltCompiledStylesheet *compile_embedded(QuorvelDocument *doc) {
     char id[kMaxIdentifier + 1];
     if (!embedded_identifier(quorvel_pi_node_get_data(node), id)) continue;
     QuorvelElement *element = find_embedded(doc, id);
-    if (element) return xslt_stylesheet_parse_root(doc, element);
+    if (element) return xslt_stylesheet_parse_root_at(doc, element, uri);
   }
   return nullptr;
 }
 
 }  // namespace
 
-QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len) {
-  if (!text || len == 0) return nullptr;
-  QuorvelDocument *doc = quorvel_parse_string(text, len, nullptr);
+namespace {
+
+// Compiles the parsed stylesheet document into a new handle; the document
+// goes with the handle, or is released when nothing compiles.
+QuorvelXslt *compile_document(QuorvelDocument *doc, const char *uri) {
   if (!doc) return nullptr;
-  XsltCompiledStylesheet *sheet = xslt_stylesheet_parse_root(doc, quorvel_document_root(doc));
-  if (!sheet) sheet = compile_embedded(doc);
+  XsltCompiledStylesheet *sheet = xslt_stylesheet_parse_root_at(doc, quorvel_document_root(doc), uri);
+  if (!sheet) sheet = compile_embedded(doc, uri);
   auto *handle = sheet ? static_cast<QuorvelXslt *>(qv::rt_calloc(1, sizeof(QuorvelXslt))) : nullptr;
   if (!handle) {
     xslt_stylesheet_free(sheet);
@@ -82,14 +85,19 @@ QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len) {
   return handle;
 }
 
+}  // namespace
+
+QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len) {
+  if (!text || len == 0) return nullptr;
+  return compile_document(quorvel_parse_string(text, len, nullptr), nullptr);
+}
+
+// A stylesheet read from a file is its own base: its imports, includes,
+// external parameter entities and relative document() references resolve
+// against the file's path, whatever the working directory.
 QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path) {
   if (!path || !*path) return nullptr;
-  size_t length = 0;
-  char *text = quorvel_load_file(path, &length);
-  if (!text) return nullptr;
-  QuorvelXslt *xslt = quorvel_xslt_parse(text, length);
-  quorvel_free_string(text);
-  return xslt;
+  return compile_document(xslt_read_module(path, true), path);
 }
 
 QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt) {

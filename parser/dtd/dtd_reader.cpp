@@ -34,6 +34,39 @@ bool entity_being_read(const DtdReader &reader, const DtdEntityDeclaration *enti
   return false;
 }
 
+// "%name;" of an external parameter entity between declarations: the text
+// the caller's loader returns (a copy the frame owns) is read next. Without
+// a loader, or when it returns nothing, the reference is skipped.
+const char *read_external_reference(DtdReader &reader, const DtdFrame &frame, const DtdEntityDeclaration *entity,
+                                    const char *after) {
+  QuorvelDtd *dtd = reader.dtd;
+  if (!dtd->pe_loader || !entity->system_id) return after;
+  if (frame.level >= kDtdParameterEntityNestingLimit) {
+    dtd_reader_too_deep(reader);
+    return after;
+  }
+  if (entity_being_read(reader, entity)) {
+    dtd->malformed = 1;  // refers to itself
+    return after;
+  }
+  size_t length = 0;
+  char *loaded = dtd->pe_loader(dtd->pe_loader_data, entity->system_id, &length, dtd);
+  if (!loaded) return after;
+  char *copy = length ? static_cast<char *>(qv::rt_alloc(length)) : nullptr;
+  if (copy) std::memcpy(copy, loaded, length);
+  qv::hook_free(loaded);
+  if (!copy) {
+    if (length) dtd_mark_out_of_memory(dtd);
+    return after;
+  }
+  if (!dtd_reader_charge(reader, length)) {
+    qv::rt_free(copy);
+    return after;
+  }
+  push_frame(reader, copy, length, copy, entity, frame.level + 1);
+  return after;
+}
+
 // "%name;" between declarations: the replacement text of an internal
 // parameter entity is read next, then reading goes on after the reference.
 // References to undeclared or external entities are skipped.
@@ -47,6 +80,7 @@ const char *read_reference(DtdReader &reader, DtdFrame &frame, const char *p) {
     return skip_past(p + 1, end, ';');
   }
   const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(reader.dtd, std::string_view(p, name_length + 1));
+  if (entity && entity->kind == kDtdEntityExternal) return read_external_reference(reader, frame, entity, name_end + 1);
   if (!entity || entity->kind != kDtdEntityInternal || !entity->replacement) return name_end + 1;
   if (frame.level >= kDtdParameterEntityNestingLimit) {
     dtd_reader_too_deep(reader);

@@ -119,16 +119,20 @@ TEST(XsltIterate, ParametersCompletionAndBreak) {
   for (const Case &c : cases) EXPECT_EQ(run(c.body, five), c.expected) << c.why;
 }
 
-TEST(XsltMessage, LiteralTextOnlyOnStandardError) {
+// The whole content of a message is evaluated (it once printed only its
+// literal text); terminate="yes" fails the transform with the text (it once
+// returned the output made so far).
+TEST(XsltMessage, ContentIsEvaluatedAndTerminateFails) {
   testing::internal::CaptureStderr();
   std::string out = run("a<xsl:message>T<xsl:value-of select='1+1'/></xsl:message>b");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "<out>ab</out>");
-  EXPECT_EQ(err, "xslt:message: T\n");
+  EXPECT_EQ(err, "xslt:message: T2\n");
   testing::internal::CaptureStderr();
   out = run("a<xsl:message terminate='yes'>end</xsl:message>b");
   err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out, "<out>a</out>") << "the output made so far";
+  EXPECT_EQ(out, "<null>");
+  EXPECT_STREQ(quorvel_last_error(), "end");
   EXPECT_EQ(err, "xslt:message: end\n");
 }
 

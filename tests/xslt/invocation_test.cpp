@@ -97,7 +97,9 @@ TEST(Invocation, RecursionLimitFailsTheRun) {
   TransformRun run = run_tree(stylesheet(root(call("loop")) + tmpl("name=\"loop\"", call("loop"))), "<r/>");
   ASSERT_TRUE(run.state);
   EXPECT_TRUE(run.state->failed);
-  EXPECT_NE(run.message().find("nest deeper"), std::string::npos) << run.message();
+  // The message names the limit and the template that recursed.
+  EXPECT_NE(run.message().find("template recursion deeper than"), std::string::npos) << run.message();
+  EXPECT_NE(run.message().find("in template loop"), std::string::npos) << run.message();
   EXPECT_EQ(run.state->call_depth, 0);
 }
 

@@ -204,12 +204,15 @@ TEST_F(ModuleFiles, SelfInclusionAndImportCyclesAreSkipped) {
   write("a.xsl", "<xsl:import href=\"b.xsl\"/><xsl:template match=\"a\"/>");
   write("b.xsl", "<xsl:import href=\"a.xsl\"/><xsl:template match=\"b\"/>");
   write("main.xsl", "<xsl:include href=\"self.xsl\"/><xsl:import href=\"a.xsl\"/>");
+  // The file a stylesheet is compiled from is on the stack of modules
+  // being compiled from the start, so including it again is skipped at
+  // once (it used to be read a second time, doubling its templates).
   xslttest::XsltPtr self(quorvel_xslt_parse_file("self.xsl"));
   ASSERT_NE(self, nullptr);
-  EXPECT_EQ(self->stylesheet->template_count, 2u);
+  EXPECT_EQ(self->stylesheet->template_count, 1u);
   xslttest::XsltPtr cycle(quorvel_xslt_parse_file("a.xsl"));
   ASSERT_NE(cycle, nullptr);
-  EXPECT_EQ(cycle->stylesheet->template_count, 3u);
+  EXPECT_EQ(cycle->stylesheet->template_count, 2u);
   xslttest::XsltPtr main(quorvel_xslt_parse_file("main.xsl"));
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(main->stylesheet->template_count, 3u);

@@ -1,0 +1,140 @@
+// Stylesheets compiled from files resolve what their modules name against
+// the module that names it, whatever the working directory: imports and
+// includes, external parameter entities, document() with a relative URI
+// and document('').
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "transform_run.h"
+#include "xslt_fixture.h"
+
+namespace {
+
+constexpr const char *kOpen =
+    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+constexpr const char *kClose = "</xsl:stylesheet>";
+
+// A tree of files under a new temporary folder, removed afterwards; the
+// working directory is a sibling folder, so nothing resolves against it.
+class ModuleTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvel-modules-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_dir_ = cwd;
+    mkdir_p("elsewhere");
+    ASSERT_EQ(chdir((root_ + "/elsewhere").c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_dir_.c_str()), 0);
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) std::remove(it->c_str());
+    for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) rmdir(it->c_str());
+    rmdir(root_.c_str());
+  }
+  void mkdir_p(const std::string &relative) {
+    std::string path = root_ + "/" + relative;
+    if (mkdir(path.c_str(), 0755) == 0) dirs_.push_back(path);
+  }
+  std::string write(const std::string &relative, const std::string &text) {
+    std::string path = root_ + "/" + relative;
+    std::ofstream(path) << text;
+    files_.push_back(path);
+    return path;
+  }
+  // Compiles the file and applies it to the source; the result's <out>
+  // content, or a marker saying what failed (with the last error).
+  std::string run(const std::string &path, const std::string &source = "<r/>") {
+    xslttest::XsltPtr xslt(quorvel_xslt_parse_file(path.c_str()));
+    if (!xslt) return std::string("<no stylesheet: ") + quorvel_last_error() + ">";
+    xslttest::DocumentPtr doc = xslttest::parse_document(source);
+    char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
+    if (!text) return std::string("<null: ") + quorvel_last_error() + ">";
+    std::string result(text);
+    quorvel_free_string(text);
+    return xslttest::out_text(result);
+  }
+  std::string root_;
+  std::string old_dir_;
+  std::vector<std::string> files_;
+  std::vector<std::string> dirs_;
+};
+
+TEST_F(ModuleTree, ImportsAndIncludesResolveAgainstTheModuleThatNamesThem) {
+  mkdir_p("main");
+  mkdir_p("common");
+  write("common/inner.xsl", std::string(kOpen) + "<xsl:template name=\"inner\">I</xsl:template>" + kClose);
+  write("common/c.xsl", std::string(kOpen) + "<xsl:include href=\"inner.xsl\"/>" +
+                            "<xsl:template name=\"c\">C<xsl:call-template name=\"inner\"/></xsl:template>" + kClose);
+  write("main/low.xsl", std::string(kOpen) + "<xsl:template name=\"low\">L</xsl:template>" + kClose);
+  std::string main = write("main/main.xsl", std::string(kOpen) + "<xsl:import href=\"low.xsl\"/>" +
+                                                "<xsl:include href=\"../common/c.xsl\"/>" +
+                                                "<xsl:template match=\"/\"><out><xsl:call-template name=\"c\"/>"
+                                                "<xsl:call-template name=\"low\"/></out></xsl:template>" +
+                                                kClose);
+  EXPECT_EQ(run(main), "CIL");
+  // A relative path to the main file works from any folder too.
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  EXPECT_EQ(run("main/main.xsl"), "CIL");
+}
+
+TEST_F(ModuleTree, ExternalParameterEntitiesAreReadRelativeToTheModule) {
+  mkdir_p("html");
+  mkdir_p("common");
+  write("common/entities.ent", "<!ENTITY sel \"concat('a', &quot;b&quot;)\">\n<!ENTITY lower \"'abc'\">\n");
+  std::string doctype = "<!DOCTYPE xsl:stylesheet [<!ENTITY % common.entities SYSTEM \"../common/entities.ent\">"
+                        "%common.entities;]>";
+  write("html/mod.xsl", "<?xml version=\"1.0\"?>" + doctype + kOpen +
+                            "<xsl:template name=\"m\"><xsl:value-of select=\"translate(&sel;, &lower;, 'ABC')\"/>"
+                            "</xsl:template>" + kClose);
+  std::string main = write("html/main.xsl", doctype + kOpen + "<xsl:include href=\"mod.xsl\"/>" +
+                                                "<xsl:template match=\"/\"><out><xsl:value-of select=\"&sel;\"/>|"
+                                                "<xsl:call-template name=\"m\"/></out></xsl:template>" +
+                                                kClose);
+  EXPECT_EQ(run(main), "ab|AB");
+}
+
+TEST_F(ModuleTree, DocumentResolvesAgainstTheCallingModuleAndTheNodesDocument) {
+  mkdir_p("main");
+  mkdir_p("common");
+  mkdir_p("common/lang");
+  write("common/lang/en.xml", "<words><w>hello</w></words>");
+  write("common/index.xml", "<index><lang href=\"lang/en.xml\"/></index>");
+  write("common/lookup.xsl",
+        std::string(kOpen) + "<xsl:param name=\"index\" select=\"document('index.xml')\"/>" +
+            "<xsl:param name=\"self\" select=\"document('')\"/>" +
+            "<xsl:template name=\"lookup\">"
+            "<xsl:value-of select=\"document($index/index/lang/@href)/words/w\"/>,"
+            "<xsl:value-of select=\"count($self//xsl:template)\"/>,"
+            "<xsl:value-of select=\"count(document('missing.xml'))\"/>,"
+            "<xsl:value-of select=\"count(document(/nothing))\"/>"
+            "</xsl:template>" +
+            kClose);
+  std::string main = write("main/main.xsl", std::string(kOpen) + "<xsl:include href=\"../common/lookup.xsl\"/>" +
+                                                "<xsl:template match=\"/\"><out><xsl:call-template name=\"lookup\"/>;"
+                                                "<xsl:value-of select=\"count(document('')//xsl:template)\"/>"
+                                                "</out></xsl:template>" +
+                                                kClose);
+  // lookup.xsl holds one template, main.xsl one: document('') is the module
+  // that makes the call.
+  EXPECT_EQ(run(main), "hello,1,0,0;1");
+}
+
+TEST_F(ModuleTree, AModuleThatCannotBeReadIsNamedInTheError) {
+  mkdir_p("main");
+  std::string main = write("main/main.xsl", std::string(kOpen) + "<xsl:include href=\"nowhere.xsl\"/>" + kClose);
+  EXPECT_EQ(quorvel_xslt_parse_file(main.c_str()), nullptr);
+  std::string error = quorvel_last_error();
+  EXPECT_NE(error.find("xsl:include"), std::string::npos) << error;
+  EXPECT_NE(error.find("main/nowhere.xsl"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Stylesheet modules and documents read from files: a reference is resolved
+// against the URI of the module or document that makes it, and a module's
+// external parameter entities are read relative to the module.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/last_error.h"
+#include "parser/direct_parse.h"
+#include "parser/dtd/xinclude.h"
+#include "parser/input_encoding.h"
+#include "xslt/module_load.h"
+
+namespace {
+
+constexpr const char *kFileScheme = "file://";
+
+// The file path a resolved URI names: "file://" (with or without a host
+// part left empty) is dropped, anything else is a path already.
+const char *file_path_of(const char *uri) {
+  size_t scheme = std::strlen(kFileScheme);
+  if (std::strncmp(uri, kFileScheme, scheme) == 0) return uri + scheme;
+  if (std::strncmp(uri, "file:", 5) == 0) return uri + 5;
+  return uri;
+}
+
+// Reads an external parameter entity of a module: the system identifier is
+// resolved against the module's URI. The block comes from the allocation
+// hooks, which is how the DTD reader gives it back.
+char *load_parameter_entity(void *user_data, const char *system_id, size_t *length, QuorvelDtd *) {
+  const char *module_uri = static_cast<const char *>(user_data);
+  char *path = xslt_resolve_reference(module_uri, system_id);
+  if (!path) return nullptr;
+  size_t size = 0;
+  char *text = quorvel_load_file(file_path_of(path), &size);
+  qv::rt_free(path);
+  if (!text) return nullptr;
+  auto *block = static_cast<char *>(qv::hook_alloc(size ? size : 1));
+  if (block) std::memcpy(block, text, size);
+  quorvel_free_string(text);
+  *length = block ? size : 0;
+  return block;
+}
+
+}  // namespace
+
+char *xslt_resolve_reference(const char *base, const char *reference) {
+  if (!reference) return nullptr;
+  if (!base || !*base) return qv::rt_strdup(reference);
+  char merged[kXIncludeUriSize];
+  if (!xinclude_merge_uri(base, reference, merged)) return qv::rt_strdup(reference);
+  return qv::rt_strdup(merged);
+}
+
+QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
+  if (!uri) return nullptr;
+  const char *path = file_path_of(uri);
+  size_t length = 0;
+  char *text = quorvel_load_file(path, &length);
+  if (!text) {
+    qv::set_last_error_message("cannot read '%s'", path);
+    return nullptr;
+  }
+  QuorvelDocument *document = nullptr;
+  bool marked = false;
+  bool utf8 = length > 0 && qv::detect_input_encoding(text, length, &marked) == qv::InputEncoding::kUtf8 &&
+              !qv::declares_latin1(text, length);
+  if (read_entities && utf8)
+    document = direct_parse_with_pe_loader(text, length, load_parameter_entity, const_cast<char *>(uri));
+  else
+    document = quorvel_parse_string(text, length, nullptr);
+  quorvel_free_string(text);
+  if (!document) {
+    char reason[qv::kLastErrorSize];
+    const char *message = quorvel_last_error();
+    std::snprintf(reason, sizeof reason, "%s", message && *message ? message : "not well-formed");
+    int line = 0, column = 0;
+    quorvel_last_error_position(&line, &column);
+    qv::set_last_error(line, column, "'%s' does not parse: %s", path, reason);
+  }
+  return document;
+}
