@@ -113,7 +113,8 @@ std::string_view CanonicalWriter::exclusive_uri(const QuorvelElement *element, c
   if (const NamespaceBinding *own = nearest_binding(in_scope_, scope_base, in_scope_.size(), prefix)) return own->uri;
   if (prefix == name.prefix) {
     const ElementExtension *extension = element_extension_link(element);
-    if (extension && extension->namespace_uri && extension->namespace_uri[0]) return extension->namespace_uri;
+    const char *own = extension_own_namespace(extension);
+    if (own && own[0]) return own;
   }
   const NamespaceBinding *outer = nearest_binding(in_scope_, 0, scope_base, prefix);
   return outer ? outer->uri : std::string_view();
