@@ -59,6 +59,8 @@ int copy_namespaces_into(QuorvelElement *destination, const QuorvelElement *sour
   if (!copy_optional(pool, from->prefix, &to->prefix) || !copy_optional(pool, own_uri, &to->namespace_uri)) return -1;
   if (!copy_declaration_list(to, from->namespaces, pool)) return -1;
   for (const QuorvelNamespace *ns = from->namespaces; ns; ns = ns->next) document_note_declaration(document, ns->prefix, ns->uri);
+  // A URI of the element's own puts the document in namespace use too.
+  if (own_uri && *own_uri && document) document->namespaces_used = 1;
   return from->namespaces ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/pool.h"
+#include "core/root_registry.h"
 
 namespace {
 
@@ -169,30 +170,36 @@ bool append_declaration(QuorvelElement *element, QuorvelDocument *doc, std::stri
 
 }  // namespace
 
-bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc) {
-  if (!element || !doc || !doc->pool || !doc->namespaces_used) return true;
+bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *source, QuorvelDocument *target_doc) {
+  if (!target || !source || !target_doc || !target_doc->pool) return true;
+  // A subtree at the top of its tree leaves no bindings behind.
+  const QuorvelElement *parent = element_parent(source);
+  if (!parent || !is_element(&parent->header)) return true;
+  const QuorvelDocument *source_doc = quorvel_element_get_document(source);
+  if (source_doc && !source_doc->namespaces_used) return true;
   OutsidePrefixes walk;
-  if (!walk.collect(element)) return false;
-  const QuorvelElement *parent = element_parent(element);
+  if (!walk.collect(source)) return false;
   const PrefixList &needed = walk.needed();
   for (size_t i = 0; i < needed.size(); ++i) {
     const std::string_view prefix = needed[i];
     char text[kAttributePrefixMax + 1];
-    const char *uri = nullptr;
-    if (parent && prefix.size() <= kAttributePrefixMax) {
-      std::memcpy(text, prefix.data(), prefix.size());
-      text[prefix.size()] = '\0';
-      uri = quorvel_element_lookup_namespace(parent, prefix.empty() ? nullptr : text);
-    }
+    std::memcpy(text, prefix.data(), prefix.size());
+    text[prefix.size()] = '\0';
+    const char *uri = quorvel_element_lookup_namespace(parent, prefix.empty() ? nullptr : text);
     if (uri && *uri) {
-      if (!append_declaration(element, doc, prefix, uri)) return false;
-    } else if (prefix.empty() && doc->default_namespace_used) {
+      const char *copy = target_doc == source_doc ? uri : quorvel_pool_strdup(target_doc->pool, uri);
+      if (!copy || !append_declaration(target, target_doc, prefix, copy)) return false;
+    } else if (prefix.empty() && target_doc->default_namespace_used) {
       // Without a default namespace here, the elements without prefix stay
       // in no namespace wherever they go.
-      if (!append_declaration(element, doc, kDefault, "")) return false;
+      if (!append_declaration(target, target_doc, kDefault, "")) return false;
     }
   }
   return true;
+}
+
+bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc) {
+  return namespace_keep_bindings(element, element, doc);
 }
 
 void document_note_declaration(QuorvelDocument *doc, const char *prefix, const char *uri) {

@@ -19,11 +19,15 @@ std::string_view attribute_scope_prefix(const QuorvelAttribute *attribute);
 // or one of their attributes resolves through the element's ancestors,
 // bound to the URI it resolves to there; and an undeclaration of the
 // default namespace when elements without prefix are in no namespace while
-// the document declares a default namespace somewhere. After that the
+// the document declares a default namespace somewhere. An element without
+// parent element leaves nothing behind and gets nothing. After that the
 // subtree answers the same namespace URIs wherever it is linked next.
 // Nothing happens in a document without namespace declarations. False
 // when memory runs out (the subtree is then left as it was).
 bool namespace_keep_on_detach(QuorvelElement *element, QuorvelDocument *doc);
+// The same for a copy: the bindings `source`'s subtree takes from its
+// ancestors are declared on `target`, its copy in `target_doc`.
+bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *source, QuorvelDocument *target_doc);
 
 // Records a new declaration in the document's flags: namespaces are used,
 // and a non-empty default namespace may now be in scope somewhere.
