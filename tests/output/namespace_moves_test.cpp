@@ -149,9 +149,12 @@ TEST(NamespaceMoves, SerializerDeclaresUrisSetWithoutDeclaration) {
             "<r xmlns:p=\"urn:p\"><p:c/><q:d xmlns:q=\"urn:q\"/><e xmlns=\"urn:e\"><f xmlns=\"\"/></e></r>");
   // A subtree written alone declares what its names take from above.
   EXPECT_EQ(serialized(child), "<p:c xmlns:p=\"urn:p\"/>");
+  // The canonical form has the element's own namespaces too.
+  EXPECT_EQ(qvtest::take_string(quorvel_c14n_canonicalize(doc.get())),
+            "<r xmlns:p=\"urn:p\"><p:c></p:c><q:d xmlns:q=\"urn:q\"></q:d><e xmlns=\"urn:e\"><f xmlns=\"\"></f></e></r>");
 }
 
-TEST(NamespaceMoves, DeepChainsResolveInLinearTime) {
+TEST(NamespaceMoves, DeepChainsResolveFromTheirParents) {
   // Every element asks for its namespace as it is made: each answer comes
   // from its parent's, not from a walk to the root.
   constexpr int kDepth = 20000;
