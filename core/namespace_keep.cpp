@@ -183,7 +183,7 @@ bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *sourc
   for (size_t i = 0; i < needed.size(); ++i) {
     const std::string_view prefix = needed[i];
     char text[kAttributePrefixMax + 1];
-    std::memcpy(text, prefix.data(), prefix.size());
+    if (!prefix.empty()) std::memcpy(text, prefix.data(), prefix.size());
     text[prefix.size()] = '\0';
     const char *uri = quorvel_element_lookup_namespace(parent, prefix.empty() ? nullptr : text);
     if (uri && *uri) {
