@@ -1658,9 +1658,10 @@ QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, const char *ele
  * -1 for a NULL argument, a document without a root element (the old
  * messages are dropped all the same) or when memory ran out during the run
  * (the messages found so far are kept). Attributes of the XML Schema
- * instance namespace have no special meaning, children matched by a
- * wildcard are checked only through a global declaration, and elements
- * without child elements are not checked against their content model.
+ * instance namespace have no special meaning and children matched by a
+ * wildcard are checked only through a global declaration. Every element
+ * meets its content model (also one without child elements), and character
+ * data other than white space is refused where the content is element-only.
  * Identity constraints are evaluated with XPath, assertions and type
  * alternatives (XML Schema 1.1) with XQuery. */
 QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc);
@@ -1680,8 +1681,8 @@ QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t ind
  * patterns and abstract rules settled while reading. Read-only once made:
  * one schema may serve runs on several threads, each on its own document.
  * Released with quorvel_schematron_free. Elements and attributes are
- * recognised by local name; expressions are XPath texts evaluated without
- * namespace bindings. */
+ * recognised by local name; expressions are XPath texts evaluated with the
+ * prefixes the schema's ns elements bind. */
 typedef struct QuorvelSchematron QuorvelSchematron;
 
 /* Reads a schema from text, with the phase given (NULL or "" for the

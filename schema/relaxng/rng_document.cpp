@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "schema/growable_array.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {
@@ -16,6 +17,35 @@ bool resolve_all(RngGrammarDef *grammar, const char *base, int depth, RngMessage
   for (RngDefine *define = grammar->definitions; define != nullptr; define = define->next) {
     if (!rng_resolve_external_refs(grammar, define->pattern, base, depth, message)) return false;
     if (define == stop) break;
+  }
+  return true;
+}
+
+// Every ref names a definition: a reference to an undefined pattern is an
+// error of the grammar. Walks the patterns of the start and of every
+// definition with a stack of pending sibling chains.
+bool check_references(const RngGrammarDef *grammar, RngMessage &message) {
+  GrowableArray<const RngPattern *, 64> pending;
+  bool pushed = pending.push(grammar->start);
+  for (const RngDefine *define = grammar->definitions; define != nullptr && pushed; define = define->next)
+    pushed = pending.push(define->pattern);
+  if (!pushed) {
+    message.set_out_of_memory();
+    return false;
+  }
+  while (!pending.empty()) {
+    const RngPattern *chain = pending.back();
+    pending.pop();
+    for (const RngPattern *p = chain; p != nullptr; p = p->next) {
+      if (p->kind == kRngRef && rng_find_define(grammar->definitions, p->name) == nullptr) {
+        message.set("reference to undefined pattern '%s'", p->name);
+        return false;
+      }
+      if (p->first_child != nullptr && !pending.push(p->first_child)) {
+        message.set_out_of_memory();
+        return false;
+      }
+    }
   }
   return true;
 }
@@ -53,7 +83,7 @@ RngGrammarDef *rng_parse_doc(QuorvelDocument *document, const char *base, int de
     } else if (grammar->start == nullptr) {
       message.set("grammar: no <start>");
     } else {
-      ok = true;
+      ok = check_references(grammar, message);
     }
   } else {
     message.set("root element is not in the RELAX NG namespace");

@@ -8,6 +8,41 @@
 namespace qv {
 namespace {
 
+// Nested div elements followed by the walk over a grammar's content.
+constexpr int kMaxDivDepth = 64;
+
+// Steps over the children of a grammar or include element in document
+// order; a div is a grouping only, so its children are visited in its
+// place. Walks iteratively, with the open divs on a bounded stack.
+class GrammarContent {
+ public:
+  explicit GrammarContent(QuorvelElement *holder) : next_(quorvel_element_first_child_any(holder)) {}
+  // The next child that is not a div; null at the end or when divs nest
+  // too deeply (the message is set then).
+  QuorvelElement *next(RngMessage &message) {
+    for (;;) {
+      while (next_ == nullptr && depth_ > 0) next_ = quorvel_element_next_sibling_any(open_[--depth_]);
+      if (next_ == nullptr) return nullptr;
+      QuorvelElement *child = next_;
+      if (!rng_is(child, "div")) {
+        next_ = quorvel_element_next_sibling_any(child);
+        return child;
+      }
+      if (depth_ == kMaxDivDepth) {
+        message.set("div: nested too deeply");
+        return nullptr;
+      }
+      open_[depth_++] = child;
+      next_ = quorvel_element_first_child_any(child);
+    }
+  }
+
+ private:
+  QuorvelElement *next_;
+  QuorvelElement *open_[kMaxDivDepth];
+  int depth_ = 0;
+};
+
 // Reads the children of a start or define element into a holder's chain;
 // false with the message set when any child fails.
 bool read_holder(QuorvelElement *element, RngPattern **chain, RngMessage &message) {
@@ -69,8 +104,9 @@ bool read_define(RngGrammarDef *grammar, QuorvelElement *element, RngMessage &me
 
 // Applies the children of an include element to the included grammar.
 bool apply_overrides(RngGrammarDef *included, QuorvelElement *include, const char *href, RngMessage &message) {
-  for (QuorvelElement *child = quorvel_element_first_child_any(include); child != nullptr;
-       child = quorvel_element_next_sibling_any(child)) {
+  GrammarContent content(include);
+  for (QuorvelElement *child = content.next(message); child != nullptr; child = content.next(message)) {
+    if (!rng_in_namespace(child)) continue;
     const char *local_name = quorvel_element_name(child);
     if (rng_is(child, "start")) {
       if (included->start == nullptr) {
@@ -124,7 +160,7 @@ bool apply_overrides(RngGrammarDef *included, QuorvelElement *include, const cha
       target->combine = nullptr;
     }
   }
-  return true;
+  return message.empty();
 }
 
 // Merges the included grammar into the including one (the included grammar
@@ -220,8 +256,8 @@ bool rng_parse_grammar_body(RngGrammarDef *grammar, QuorvelElement *grammar_elem
     message.set_out_of_memory();
     return false;
   }
-  for (QuorvelElement *child = quorvel_element_first_child_any(grammar_element); child != nullptr;
-       child = quorvel_element_next_sibling_any(child)) {
+  GrammarContent content(grammar_element);
+  for (QuorvelElement *child = content.next(message); child != nullptr; child = content.next(message)) {
     if (!rng_in_namespace(child)) continue;
     const char *name = quorvel_element_name(child);
     bool ok = true;
@@ -234,7 +270,7 @@ bool rng_parse_grammar_body(RngGrammarDef *grammar, QuorvelElement *grammar_elem
     }
     if (!ok) return false;
   }
-  return true;
+  return message.empty();
 }
 
 }  // namespace qv

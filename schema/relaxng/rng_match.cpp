@@ -45,11 +45,11 @@ long match_repeat(RngValidateContext &context, const RngPattern *repeat, Quorvel
   const RngPattern *item = repeat->first_child;
   if (item == nullptr) return index;
   if (repeat->kind == kRngOneOrMore) {
-    index = rng_match_seq(context, item, children, count, index);
+    index = match_chain(context, item, children, count, index);
     if (index < 0) return -1;
   }
   for (;;) {
-    long result = rng_match_seq(context, item, children, count, index);
+    long result = match_chain(context, item, children, count, index);
     if (result <= index) break;
     index = result;
   }
@@ -154,7 +154,7 @@ bool list_consumes_attr(RngValidateContext &context, const RngPattern *chain, Qu
         }
         break;
       case kRngAttribute:
-        if (item->any_name || (item->name != nullptr && std::strcmp(item->name, name) == 0)) {
+        if (rng_attribute_name_matches(item, name)) {
           bool has_leaves = false;
           bool satisfied = rng_attr_leaves_satisfied(context, item->first_child, value, &has_leaves, 0);
           return satisfied || !has_leaves;
@@ -167,6 +167,24 @@ bool list_consumes_attr(RngValidateContext &context, const RngPattern *chain, Qu
   return false;
 }
 
+const char *check_required_list(RngValidateContext &context, const RngPattern *chain, QuorvelElement *element,
+                                int depth);
+
+// A choice lacks an attribute only when each of its alternatives lacks
+// one: the name that the first alternative lacks.
+const char *check_required_choice(RngValidateContext &context, const RngPattern *choice, QuorvelElement *element,
+                                  int depth) {
+  const char *first_missing = nullptr;
+  for (const RngPattern *alternative = choice->first_child; alternative != nullptr; alternative = alternative->next) {
+    RngPattern alone = *alternative;
+    alone.next = nullptr;
+    const char *missing = check_required_list(context, &alone, element, depth + 1);
+    if (missing == nullptr) return nullptr;
+    if (first_missing == nullptr) first_missing = missing;
+  }
+  return first_missing;
+}
+
 // The name of the first required attribute that the element lacks, or null.
 const char *check_required_list(RngValidateContext &context, const RngPattern *chain, QuorvelElement *element,
                                 int depth) {
@@ -175,6 +193,8 @@ const char *check_required_list(RngValidateContext &context, const RngPattern *c
     const char *missing = nullptr;
     switch (item->kind) {
       case kRngChoice:
+        missing = check_required_choice(context, item, element, depth);
+        break;
       case kRngInterleave:
       case kRngGroup:
       case kRngOneOrMore:
@@ -415,10 +435,21 @@ bool rng_all_text_ws(QuorvelElement *element) {
   return true;
 }
 
+bool rng_attribute_name_matches(const RngPattern *pattern, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  const char *local = colon != nullptr ? colon + 1 : name;
+  // Attributes are told apart by prefix: an unprefixed one has no
+  // namespace, and a prefixed one stands for the namespace it is bound to.
+  if (pattern->any_name) return rng_name_class_matches(pattern, local, colon != nullptr ? "?" : "");
+  if (pattern->name == nullptr) return false;
+  if (std::strcmp(pattern->name, name) == 0) return true;
+  return colon != nullptr && pattern->ns != nullptr && pattern->ns[0] != '\0' && std::strcmp(pattern->name, local) == 0;
+}
+
 bool rng_names_match(const RngPattern *pattern, QuorvelElement *element) {
-  if (!pattern->any_name && (pattern->name == nullptr || std::strcmp(pattern->name, quorvel_element_name(element)) != 0)) {
-    return false;
-  }
+  if (pattern->any_name) return rng_name_class_matches(pattern, quorvel_element_name(element),
+                                                       quorvel_element_namespace(element));
+  if (pattern->name == nullptr || std::strcmp(pattern->name, quorvel_element_name(element)) != 0) return false;
   if (pattern->ns == nullptr) return true;
   const char *ns = quorvel_element_namespace(element);
   return ns != nullptr && std::strcmp(ns, pattern->ns) == 0;
@@ -512,8 +543,9 @@ long rng_match_seq(RngValidateContext &context, const RngPattern *pattern, Quorv
       result = match_choice(context, pattern, children, count, index);
       break;
     case kRngOptional:
-      result = pattern->first_child == nullptr ? index
-                                               : rng_match_seq(context, pattern->first_child, children, count, index);
+      // Several children of optional, zeroOrMore, oneOrMore and mixed form
+      // a group.
+      result = match_chain(context, pattern->first_child, children, count, index);
       if (result < 0) {
         rng_clear_latch(context);
         result = index;
@@ -527,8 +559,7 @@ long rng_match_seq(RngValidateContext &context, const RngPattern *pattern, Quorv
       result = match_interleave(context, pattern, children, count, index);
       break;
     case kRngMixed:
-      result = pattern->first_child == nullptr ? index
-                                               : rng_match_seq(context, pattern->first_child, children, count, index);
+      result = match_chain(context, pattern->first_child, children, count, index);
       break;
     case kRngRef:
       result = match_ref(context, pattern, children, count, index);

@@ -73,14 +73,6 @@ bool is_name_class(QuorvelElement *element) {
   return std::strcmp(name, "anyName") == 0 || std::strcmp(name, "nsName") == 0 || std::strcmp(name, "name") == 0;
 }
 
-bool has_any_name_child(QuorvelElement *element) {
-  for (QuorvelElement *child = quorvel_element_first_child_any(element); child != nullptr;
-       child = quorvel_element_next_sibling_any(child)) {
-    if (rng_is(child, "anyName")) return true;
-  }
-  return false;
-}
-
 // Checks the parameters of a data pattern and compiles its `pattern`
 // parameters once. False with the message set.
 bool check_parameters(RngPattern *data, RngMessage &message) {
@@ -114,20 +106,14 @@ bool check_parameters(RngPattern *data, RngMessage &message) {
 
 // Fills the fields that the kind reads from attributes and text. False with
 // the message set.
-bool read_fields(RngPattern *pattern, QuorvelElement *element, const char *local_name, RngMessage &message) {
+bool read_fields(RngPattern *pattern, QuorvelElement *element, RngMessage &message) {
   bool complete = true;
   switch (pattern->kind) {
     case kRngElement:
     case kRngAttribute:
       pattern->name = rng_copy_attribute(element, "name", &complete);
       pattern->ns = rng_copy_attribute(element, "ns", &complete);
-      if (complete && pattern->name == nullptr) {
-        if (!has_any_name_child(element)) {
-          message.set("%s: missing @name", local_name);
-          return false;
-        }
-        pattern->any_name = 1;
-      }
+      if (complete && pattern->name == nullptr && !rng_read_name_class(pattern, element, message)) return false;
       break;
     case kRngData: {
       const char *type = quorvel_element_attribute(element, "type");
@@ -196,7 +182,7 @@ RngPattern *rng_parse_pattern(QuorvelElement *element, RngMessage &message, int 
     message.set_out_of_memory();
     return nullptr;
   }
-  if (!read_fields(pattern, element, local_name, message)) {
+  if (!read_fields(pattern, element, message)) {
     rng_pattern_free(pattern);
     return nullptr;
   }
@@ -211,9 +197,17 @@ RngPattern *rng_parse_pattern(QuorvelElement *element, RngMessage &message, int 
 void rng_parse_children_into(RngPattern *parent, QuorvelElement *element, RngMessage &message, int depth) {
   RngPattern **tail = &parent->first_child;
   while (*tail != nullptr) tail = &(*tail)->next;
+  // The name class of an element or attribute without @name is its first
+  // child (a choice there is a choice of names).
+  QuorvelElement *name_class = nullptr;
+  if ((parent->kind == kRngElement || parent->kind == kRngAttribute) && parent->any_name) {
+    name_class = quorvel_element_first_child_any(element);
+    while (name_class != nullptr && !rng_in_namespace(name_class))
+      name_class = quorvel_element_next_sibling_any(name_class);
+  }
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child != nullptr;
        child = quorvel_element_next_sibling_any(child)) {
-    if (!rng_in_namespace(child) || is_name_class(child)) continue;
+    if (!rng_in_namespace(child) || is_name_class(child) || child == name_class) continue;
     RngPattern *pattern = rng_parse_pattern(child, message, depth);
     if (pattern == nullptr) return;
     *tail = pattern;

@@ -36,6 +36,9 @@ char *rng_copy_text(const char *text, bool *complete);
 // Reads one pattern element; null on its own failure (message set). A
 // failure below it sets the message but leaves the pattern in place.
 RngPattern *rng_parse_pattern(QuorvelElement *element, RngMessage &message, int depth);
+// Reads the name class of an element or attribute pattern without @name
+// (its first RELAX NG child) into the pattern. False with the message set.
+bool rng_read_name_class(RngPattern *pattern, QuorvelElement *holder, RngMessage &message);
 // Appends the patterns of the children of `element` to `parent`'s children.
 void rng_parse_children_into(RngPattern *parent, QuorvelElement *element, RngMessage &message, int depth);
 

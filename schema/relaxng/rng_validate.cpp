@@ -7,9 +7,13 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "schema/growable_array.h"
 
 namespace qv {
 namespace {
+
+// Patterns visited while the alternatives of the start are gathered.
+constexpr size_t kMaxStartAlternatives = 1 << 16;
 
 // Follows single-child groups and references from `pattern`; null for an
 // undefined reference or after too many references.
@@ -50,11 +54,33 @@ int quiet_pass(RngValidateContext &context, const RngPattern *start, QuorvelElem
   }
   if (pattern->kind == kRngElement) return rng_element_ok(context, pattern, root) ? 1 : 0;
   if (pattern->kind != kRngChoice) return 0;
-  for (const RngPattern *alternative = pattern->first_child; alternative != nullptr;
-       alternative = alternative->next) {
-    const RngPattern *element = follow(context, alternative);
-    if (element == nullptr || element->kind != kRngElement) continue;
-    if (rng_element_ok(context, element, root)) return 1;
+  // Every element alternative of the choice, also those of choices nested
+  // in it or reached through references, in document order. The pending
+  // alternatives are kept on a stack; a bound on the patterns visited stops
+  // references that lead back into the choice.
+  GrowableArray<const RngPattern *, 64> pending;
+  auto push_alternatives = [&pending](const RngPattern *choice) {
+    size_t first = pending.size();
+    for (const RngPattern *a = choice->first_child; a != nullptr; a = a->next)
+      if (!pending.push(a)) return false;
+    for (size_t i = first, j = pending.size(); i + 1 < j; ++i, --j) {
+      const RngPattern *swap = pending[i];
+      pending[i] = pending[j - 1];
+      pending[j - 1] = swap;
+    }
+    return true;
+  };
+  if (!push_alternatives(pattern)) return 0;
+  for (size_t visited = 0; !pending.empty() && visited < kMaxStartAlternatives; ++visited) {
+    const RngPattern *alternative = follow(context, pending.back());
+    pending.pop();
+    if (alternative == nullptr) continue;
+    if (alternative->kind == kRngChoice) {
+      if (!push_alternatives(alternative)) return 0;
+      continue;
+    }
+    if (alternative->kind != kRngElement) continue;
+    if (rng_element_ok(context, alternative, root)) return 1;
     rng_clear_latch(context);
   }
   return 0;
@@ -176,6 +202,15 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
     set_text(handle, context.abandon_summary);
   } else if (quiet_summary[0] != '\0') {
     set_text(handle, quiet_summary);
+  }
+  if (handle->text == nullptr) {
+    // Neither pass singled out a reason: the root is named, so a refused
+    // document never goes without a message.
+    context.quiet = false;
+    rng_clear_latch(context);
+    rng_diag(context, kRngErrorInvalid, root, "element \"%s\" does not match the grammar",
+             quorvel_element_name(root));
+    set_text(handle, context.summary);
   }
   return 0;
 }

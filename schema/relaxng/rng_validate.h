@@ -72,6 +72,11 @@ inline void rng_leave(RngValidateContext &context) { --context.nesting; }
 const RngPattern *rng_resolve(const RngValidateContext &context, const char *name);
 
 bool rng_names_match(const RngPattern *pattern, QuorvelElement *element);
+// Whether an attribute pattern takes an attribute of that (qualified) name.
+bool rng_attribute_name_matches(const RngPattern *pattern, const char *name);
+// Whether the name class of a pattern without @name takes the local name
+// and namespace (empty or null for none).
+bool rng_name_class_matches(const RngPattern *pattern, const char *local, const char *ns);
 bool rng_element_ok(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *element);
 long rng_match_seq(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *const *children,
                    long count, long index);

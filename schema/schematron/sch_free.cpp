@@ -22,6 +22,7 @@ void sch_free_schema(QuorvelSchematron *schema) {
   if (schema == nullptr) return;
   for (uint64_t i = 0; i < schema->pattern_count; ++i) sch_free_pattern(schema->patterns[i]);
   rt_free(schema->patterns);
+  quorvel_xpath_ns_set_free(schema->namespaces);
   for (uint64_t i = 0; i < schema->variable_count; ++i) {
     rt_free(schema->variables[i].name);
     rt_free(schema->variables[i].value);

@@ -13,7 +13,9 @@
 struct SchematronAssertion {
   int32_t kind;  // 0 assert, 1 report
   char *test;    // variables replaced
-  char *message; // text content of the assert or report element
+  // Text content of the assert or report element, with its value-of and
+  // name elements kept as expressions (see sch_message_template).
+  char *message;
 };
 
 struct SchematronRule {
@@ -50,6 +52,9 @@ struct QuorvelSchematron {
   SchematronKey *keys;
   uint64_t key_count;
   char *error_text;
+  // The prefixes bound by the schema's ns elements, for every expression
+  // of a run; NULL when it binds none.
+  QuorvelXPathNamespaceSet *namespaces;
 };
 
 namespace qv {

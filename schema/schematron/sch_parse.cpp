@@ -29,6 +29,23 @@ void read_root(SchReader &reader) {
     const char *fallback = qv::sch_attribute(reader.root, "defaultPhase");
     if (fallback != nullptr && fallback[0] != '\0') reader.phase = fallback;
   }
+  // The ns elements bind prefixes for every expression of the schema.
+  for (QuorvelElement *c = quorvel_element_first_child_any(reader.root); c != nullptr;
+       c = quorvel_element_next_sibling_any(c)) {
+    if (!qv::sch_named(c, "ns")) continue;
+    const char *prefix = qv::sch_attribute(c, "prefix");
+    const char *uri = qv::sch_attribute(c, "uri");
+    if (prefix == nullptr || uri == nullptr) {
+      qv::sch_fail(reader, "ns needs prefix and uri", nullptr);
+      return;
+    }
+    if (reader.schema->namespaces == nullptr) reader.schema->namespaces = quorvel_xpath_ns_set_new();
+    if (reader.schema->namespaces == nullptr ||
+        quorvel_xpath_ns_set_add(reader.schema->namespaces, prefix, uri) != QUORVEL_OK) {
+      qv::sch_fail(reader, "out of memory", nullptr);
+      return;
+    }
+  }
   qv::sch_read_schema_lets(reader);
   if (reader.failed) return;
   qv::sch_read_keys(reader);

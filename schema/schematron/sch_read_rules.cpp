@@ -104,7 +104,7 @@ void read_assertions(SchReader &reader, const ElementList &items, const SchScope
       return;
     }
     // A message that cannot be copied is left NULL and reads as empty.
-    SchematronAssertion assertion{is_assert ? 0 : 1, test, qv::rt_strdup(qv::sch_text(item))};
+    SchematronAssertion assertion{is_assert ? 0 : 1, test, qv::sch_message_template(item, scope)};
     if (test == nullptr || !qv::sch_append(rule.assertions, rule.assertion_count, assertion)) {
       qv::rt_free(assertion.test);
       qv::rt_free(assertion.message);

@@ -33,6 +33,11 @@ bool sch_is_true(QuorvelElement *element, const char *local);
 // All descendant text of the element ("" when none).
 const char *sch_text(QuorvelElement *element);
 
+// The message of an assert or report: its text, with each value-of and
+// name element kept as an expression evaluated at each firing. NULL when
+// memory runs out.
+char *sch_message_template(QuorvelElement *item, const SchScope &scope);
+
 // Records the first failure: the message formatted into 160 bytes.
 void sch_fail(SchReader &reader, const char *format, const char *name);
 // Keeps a text for the rest of the reading; false (text freed) when it

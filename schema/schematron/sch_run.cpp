@@ -124,7 +124,8 @@ char *location_of(QuorvelNode *node) {
   return path;
 }
 
-void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelNode *selected) {
+void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelNode *selected,
+                   QuorvelNode *context) {
   QuorvelElement *firing = quorvel_element_create_child(
       run.report_root, assertion.kind == 0 ? "svrl:failed-assert" : "svrl:successful-report");
   if (firing == nullptr) {
@@ -138,7 +139,14 @@ void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelN
   quorvel_free_string(location);
   QuorvelElement *text = quorvel_element_create_child(firing, "svrl:text");
   const char *message = assertion.message != nullptr ? assertion.message : "";
+  char *filled = nullptr;
+  if (qv::sch_message_has_expressions(message)) {
+    filled = qv::sch_message_fill(message, run.instance, context, run.schema->namespaces);
+    if (filled == nullptr) run.complete = false;
+    message = filled != nullptr ? filled : "";
+  }
   if (text == nullptr || quorvel_element_set_text(text, message) != QUORVEL_OK) run.complete = false;
+  qv::rt_free(filled);
 }
 
 // The node the tests of a rule run at for a selected node of the given kind.
@@ -159,8 +167,10 @@ QuorvelNode *assertion_context(QuorvelDocument *instance, QuorvelNode *node, int
 // error text); the thread's last-error text is left as it was.
 class CompiledTests {
  public:
-  CompiledTests(const SchematronRule &rule, QuorvelDocument *instance) : rule_(rule) {
+  CompiledTests(const SchematronRule &rule, QuorvelDocument *instance, QuorvelXPathNamespaceSet *namespaces)
+      : rule_(rule), namespaces_(namespaces) {
     if (rule.assertion_count == 0 || !xpath_context_build(&fresh_, instance, nullptr)) return;
+    fresh_.namespaces = namespaces;
     tests_ = static_cast<QuorvelXPathCompiled **>(qv::rt_calloc(rule.assertion_count, sizeof(QuorvelXPathCompiled *)));
     if (tests_ == nullptr) return;
     char saved[qv::kLastErrorSize];
@@ -184,7 +194,7 @@ class CompiledTests {
 
   QuorvelXPathResult *evaluate(QuorvelDocument *instance, QuorvelNode *context, uint64_t index) {
     if (tests_ == nullptr || tests_[index] == nullptr)
-      return quorvel_xpath_eval(instance, context, rule_.assertions[index].test);
+      return quorvel_xpath_eval_ns(instance, context, rule_.assertions[index].test, namespaces_);
     // What an evaluation leaves in the context (documents it opened, nodes
     // it constructed) is released before the next one starts afresh.
     if (ctx_.opened_count != 0 || ctx_.constructor_count != 0 || ctx_.query_namespace_count != 0)
@@ -204,6 +214,7 @@ class CompiledTests {
 
  private:
   const SchematronRule &rule_;
+  QuorvelXPathNamespaceSet *namespaces_;
   QuorvelXPathCompiled **tests_ = nullptr;
   XPathEvalContext fresh_{};  // as built, owning nothing
   XPathEvalContext ctx_{};
@@ -218,7 +229,7 @@ void check_node(RunState &run, const SchematronRule &rule, CompiledTests &tests,
     xpath_result_free(outcome);
     if (holds == (assertion.kind == 0)) continue;
     if (assertion.kind == 0) ++run.failed;
-    record_firing(run, assertion, node);
+    record_firing(run, assertion, node, context);
   }
 }
 
@@ -232,18 +243,18 @@ bool take(HandledSet &handled, QuorvelNode *node, bool record) {
 
 void run_rule(RunState &run, const SchematronRule &rule, HandledSet &handled, bool record) {
   if (const qv::SchSimpleRule *simple = qv::sch_simple_context_of(run.simple, &rule)) {
-    CompiledTests tests(rule, run.instance);
+    CompiledTests tests(rule, run.instance, run.schema->namespaces);
     for (uint64_t i = 0; i < simple->count; ++i)
       if (take(handled, simple->nodes[i], record))
         check_node(run, rule, tests, simple->nodes[i], QUORVEL_XPATH_ITEM_ELEMENT);
     return;
   }
-  QuorvelXPathResult *selected = quorvel_xpath_eval(run.instance, nullptr, rule.context);
+  QuorvelXPathResult *selected = quorvel_xpath_eval_ns(run.instance, nullptr, rule.context, run.schema->namespaces);
   if (selected == nullptr || quorvel_xpath_result_type(selected) != QUORVEL_XPATH_NODESET) {
     xpath_result_free(selected);
     return;
   }
-  CompiledTests tests(rule, run.instance);
+  CompiledTests tests(rule, run.instance, run.schema->namespaces);
   const size_t count = quorvel_xpath_result_count(selected);
   for (size_t i = 0; i < count; ++i) {
     QuorvelNode *node = quorvel_xpath_result_get_node(selected, i);

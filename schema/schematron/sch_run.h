@@ -8,6 +8,13 @@
 
 namespace qv {
 
+// Whether a message template holds expressions to fill in.
+bool sch_message_has_expressions(const char *message);
+// The message of one firing: each expression of the template evaluated at
+// the context node, by its string value. NULL when memory runs out.
+char *sch_message_fill(const char *message, QuorvelDocument *instance, QuorvelNode *context,
+                       QuorvelXPathNamespaceSet *namespaces);
+
 // The documents parsed from the fragments and the elements taken from them
 // into the instance's top-level list.
 struct SchFragmentList {

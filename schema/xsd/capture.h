@@ -31,8 +31,11 @@ char *xsd_capture_any_attr_ns(QuorvelXsd *xsd, QuorvelElement *element);
 void xsd_resolve_extension_bases(QuorvelXsd *xsd);
 
 // Generated names of anonymous types ("element:%s" and the like), cut to
-// 511 bytes.
-void xsd_generated_name(char *out, const char *prefix, const char *owner);
+// 511 bytes. Local declarations of one name in different places each have
+// their own anonymous type: a name already given to a type, or one made
+// while another anonymous type is captured (whose own name is not yet
+// listed), gets "#" and a number of the handle appended.
+void xsd_generated_name(QuorvelXsd *xsd, char *out, const char *prefix, const char *owner);
 
 void xsd_simple_type_free(XsdSimpleType *type);
 void xsd_identity_constraints_free(XsdIdentityConstraint *list);
@@ -41,6 +44,8 @@ void xsd_alternatives_free(XsdTypeAlternative *list);
 // Captures a simple type under `prefix` + `owner` and pushes it; the heap
 // copy of that generated name, or NULL when nothing was captured.
 char *xsd_capture_simple_named(QuorvelXsd *xsd, QuorvelElement *element, const char *prefix, const char *owner);
+// Captures a simple type under the name given and pushes it.
+bool xsd_capture_simple_as(QuorvelXsd *xsd, QuorvelElement *element, const char *name);
 
 // Pushes a simple type on the handle's list with the current target
 // namespace, compiling its pattern facets once.

@@ -71,6 +71,49 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
   parts->rows_found = parts->rows_found || parts->rows;
 }
 
+// The local part of an attribute's name or reference.
+const char *attribute_local_name(QuorvelElement *attribute) {
+  const char *name = xsd_attr(attribute, "name");
+  if (!name) name = xsd_attr(attribute, "ref");
+  if (!name) return nullptr;
+  const char *colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+// Drops the rows of that name from the list.
+XsdAttributeUse *drop_rows(XsdAttributeUse *list, const char *name) {
+  XsdAttributeUse **link = &list;
+  while (*link) {
+    XsdAttributeUse *row = *link;
+    if (xsd_eq(row->name, name)) {
+      *link = row->next;
+      row->next = nullptr;
+      xsd_attr_rows_free(row);
+    } else {
+      link = &row->next;
+    }
+  }
+  return list;
+}
+
+// The attribute uses of a complex-content restriction: those of the base
+// it does not mention, then its own, less those it prohibits. A base
+// captured later than the restriction lends none.
+XsdAttributeUse *restricted_rows(QuorvelXsd *xsd, QuorvelElement *derivation) {
+  XsdAttributeUse *own = xsd_capture_attr_rows(xsd, derivation);
+  char *base = xsd_normalized_copy(xsd, xsd_attr(derivation, "base"));
+  XsdAttributeUse *inherited = base && !xsd_is_builtin_name(base) ? copy_rows_of_type(xsd, base) : nullptr;
+  qv::rt_free(base);
+  for (QuorvelElement *c = xsd_first(derivation); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c) || std::strcmp(xsd_local(c), "attribute") != 0) continue;
+    const char *name = attribute_local_name(c);
+    if (!name) continue;
+    inherited = drop_rows(inherited, name);
+    if (xsd_eq(xsd_attr(c, "use"), "prohibited")) own = drop_rows(own, name);
+  }
+  return append_rows(inherited, own);
+}
+
 void capture_complex_content(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts, QuorvelElement *content) {
   for (QuorvelElement *d = xsd_first(content); d; d = xsd_next(d)) {
     const char *local = xsd_local(d);
@@ -80,7 +123,8 @@ void capture_complex_content(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts
       capture_extension(xsd, type, parts, d);
     } else {
       parts->content = xsd_particles_append(parts->content, xsd_cm_parse(xsd, d));
-      parts->rows = append_rows(parts->rows, xsd_capture_attr_rows(xsd, d));
+      XsdAttributeUse *rows = restricted_rows(xsd, d);
+      parts->rows = append_rows(parts->rows, rows);
       parts->rows_found = parts->rows_found || parts->rows;
     }
     if (xsd->version_11) xsd_capture_assert_children(xsd, d, type);
@@ -165,10 +209,14 @@ XsdComplexType *xsd_capture_complex_model(QuorvelXsd *xsd, QuorvelElement *eleme
   type->kind = kParticleSequence;
   type->min_occurs = 1;
   type->max_occurs = 1;
+  type->mixed = xsd_mixed_flag(element);
   ComplexParts parts;
   for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c)) continue;
-    if (std::strcmp(xsd_local(c), "complexContent") == 0) capture_complex_content(xsd, type, &parts, c);
+    if (std::strcmp(xsd_local(c), "complexContent") == 0) {
+      if (xsd_attr(c, "mixed")) type->mixed = xsd_mixed_flag(c);
+      capture_complex_content(xsd, type, &parts, c);
+    }
     if (std::strcmp(xsd_local(c), "simpleContent") == 0) capture_simple_content(xsd, type, name, &parts, c);
   }
   if (!parts.content && !type->simple_content_type) {

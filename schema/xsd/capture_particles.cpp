@@ -36,17 +36,17 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
   p->kind = kind;
   if (kind == kParticleElement) {
     const char *name = xsd_attr(c, "name");
-    p->name = name ? xsd_strdup(xsd, name) : xsd_normalized_copy(xsd, xsd_attr(c, "ref"));
+    p->name = name ? xsd_strdup(xsd, name) : xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));
     const char *type = xsd_attr(c, "type");
     if (type) {
       p->type_name = xsd_normalized_copy(xsd, type);
     } else if (p->name) {
       char generated[kXsdNameScratch];
-      xsd_generated_name(generated, "element:", p->name);
+      xsd_generated_name(xsd, generated, "element:", p->name);
       if (xsd_capture_inline(xsd, c, generated)) p->type_name = xsd_strdup(xsd, generated);
     }
   } else if (kind == kParticleGroupRef) {
-    p->name = xsd_normalized_copy(xsd, xsd_attr(c, "ref"));
+    p->name = xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));
   } else {
     p->first_child = xsd_cm_parse(xsd, c);
   }
@@ -73,7 +73,7 @@ XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   const char *ref = xsd_attr(c, "ref");
   if (!ref) return nullptr;
   char scratch[kXsdNameScratch];
-  XsdGlobalAttribute *global = xsd_find_global_attribute(xsd, xsd_normalize_name(ref, scratch));
+  XsdGlobalAttribute *global = xsd_find_global_attribute(xsd, xsd_normalize_ref(xsd, ref, scratch));
   if (!global) return nullptr;
   auto *row = xsd_new<XsdAttributeUse>(xsd);
   if (!row) return nullptr;
@@ -100,13 +100,13 @@ XsdParticle *xsd_cm_parse(QuorvelXsd *xsd, QuorvelElement *element) {
 
 int xsd_capture_inline(QuorvelXsd *xsd, QuorvelElement *element, const char *generated_name) {
   for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
-    if (xsd_is(c, "complexType")) return xsd_capture_complex_model(xsd, c, generated_name) ? 1 : 0;
-    if (xsd_is(c, "simpleType")) {
-      char *name = xsd_capture_simple_named(xsd, c, "", generated_name);
-      int captured = name ? 1 : 0;
-      qv::rt_free(name);
+    if (xsd_is(c, "complexType")) {
+      ++xsd->inline_depth;
+      int captured = xsd_capture_complex_model(xsd, c, generated_name) ? 1 : 0;
+      --xsd->inline_depth;
       return captured;
     }
+    if (xsd_is(c, "simpleType")) return xsd_capture_simple_as(xsd, c, generated_name) ? 1 : 0;
   }
   return 0;
 }
@@ -124,7 +124,7 @@ XsdAttributeUse *xsd_capture_attr_rows(QuorvelXsd *xsd, QuorvelElement *element)
       append(row_from_attribute(xsd, c));
     } else if (std::strcmp(local, "attributeGroup") == 0) {
       char scratch[kXsdNameScratch];
-      const char *ref = xsd_normalize_name(xsd_attr(c, "ref"), scratch);
+      const char *ref = xsd_normalize_ref(xsd, xsd_attr(c, "ref"), scratch);
       if (XsdAttributeGroup *group = ref ? xsd_find_attribute_group(xsd, ref) : nullptr)
         append(xsd_copy_attr_rows(xsd, group->rows));
     }

@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "schema/xsd/capture.h"
+#include "schema/xsd/lookup.h"
 #include "schema/xsd/checks.h"
 #include "schema/xsd/paths.h"
 #include "schema/xsd/support.h"
@@ -94,7 +95,7 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   } else {
     xsd_capture_ics(xsd, c, name);
     char generated[kXsdNameScratch];
-    xsd_generated_name(generated, "element:", name);
+    xsd_generated_name(xsd, generated, "element:", name);
     if (!xsd_capture_inline(xsd, c, generated)) return;
     type_name = xsd_strdup(xsd, generated);
   }
@@ -195,6 +196,12 @@ void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
   }
 }
 
-void xsd_generated_name(char *out, const char *prefix, const char *owner) {
-  std::snprintf(out, kXsdNameScratch, "%s%s", prefix, owner ? owner : "");
+void xsd_generated_name(QuorvelXsd *xsd, char *out, const char *prefix, const char *owner) {
+  int length = std::snprintf(out, kXsdNameScratch, "%s%s", prefix, owner ? owner : "");
+  if (xsd->inline_depth == 0 && !xsd_find_complex(xsd, out) && !xsd_find_simple(xsd, out)) return;
+  // The number is kept whole: the name before it is cut to make room.
+  constexpr size_t kNumberRoom = 12;
+  size_t at = static_cast<size_t>(length);
+  if (at > kXsdNameScratch - kNumberRoom) at = kXsdNameScratch - kNumberRoom;
+  std::snprintf(out + at, kNumberRoom, "#%u", ++xsd->numbered_names);
 }

@@ -164,15 +164,19 @@ XsdSimpleType *xsd_capture_simple(QuorvelXsd *xsd, QuorvelElement *element) {
   return t;
 }
 
+bool xsd_capture_simple_as(QuorvelXsd *xsd, QuorvelElement *element, const char *name) {
+  XsdSimpleType *t = xsd_capture_simple(xsd, element);
+  if (!t) return false;
+  qv::rt_free(t->name);
+  t->name = xsd_strdup(xsd, name);
+  xsd_push_simple(xsd, t);
+  return true;
+}
+
 char *xsd_capture_simple_named(QuorvelXsd *xsd, QuorvelElement *element, const char *prefix, const char *owner) {
   char generated[kXsdNameScratch];
-  xsd_generated_name(generated, prefix, owner);
-  XsdSimpleType *t = xsd_capture_simple(xsd, element);
-  if (!t) return nullptr;
-  qv::rt_free(t->name);
-  t->name = xsd_strdup(xsd, generated);
-  xsd_push_simple(xsd, t);
-  return xsd_strdup(xsd, generated);
+  xsd_generated_name(xsd, generated, prefix, owner);
+  return xsd_capture_simple_as(xsd, element, generated) ? xsd_strdup(xsd, generated) : nullptr;
 }
 
 void xsd_push_simple(QuorvelXsd *xsd, XsdSimpleType *type) {

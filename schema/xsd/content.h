@@ -13,6 +13,15 @@
 int xsd_content_valid(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
                       const char *const *names, const char *const *namespaces, size_t count);
 
+// Where a child list that does not fit breaks the model, for messages: the
+// index of the first child that cannot stand where it is (`count` when the
+// list ends too early), with the names the model would take there joined
+// by ", " into `expected` (cut to `capacity` bytes; "" when nothing more
+// may come).
+size_t xsd_content_diagnose(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
+                            const char *const *names, const char *const *namespaces, size_t count, char *expected,
+                            size_t capacity);
+
 // Graphs of content models kept for the length of one validation run, so a
 // model's automaton is built once and not per element. Verdicts are those
 // of xsd_content_valid.

@@ -110,6 +110,7 @@ struct XsdParticle {
   XsdParticle *open_content;
   uint32_t open_content_mode;  // 0 none, 1 suffix, 2 interleave
   uint32_t owns_open_content;
+  uint32_t mixed;  // complex type: character data may stand beside its children
 };
 
 using XsdComplexType = XsdParticle;
@@ -204,4 +205,8 @@ struct QuorvelXsd {
   // Set when an allocation failed while compiling: the result would be
   // incomplete, so compilation reports exhausted memory instead.
   bool alloc_failed;
+  // Anonymous types being captured inside one another, and the generated
+  // names handed out with a number to keep them apart.
+  uint32_t inline_depth;
+  uint32_t numbered_names;
 };

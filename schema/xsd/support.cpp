@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "schema/xsd/simple_types.h"
 
 char *xsd_strdup(QuorvelXsd *xsd, const char *text) {
   if (!text) return nullptr;
@@ -32,7 +33,9 @@ void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...) {
   xsd->compile_error = xsd_strdup(xsd, buffer);
 }
 
-const char *xsd_normalize_name(const char *value, char *scratch) {
+namespace {
+
+const char *normalize_prefix(const char *value, char *scratch) {
   if (!value) return nullptr;
   const char *colon = std::strchr(value, ':');
   if (!colon) return value;
@@ -52,9 +55,32 @@ const char *xsd_normalize_name(const char *value, char *scratch) {
   return scratch;
 }
 
+bool in_schema_for_schemas(const QuorvelXsd *xsd) {
+  return xsd && xsd->target_namespace && std::strcmp(xsd->target_namespace, kXsdNamespace) == 0;
+}
+
+}  // namespace
+
+const char *xsd_normalize_name(const QuorvelXsd *xsd, const char *value, char *scratch) {
+  const char *name = normalize_prefix(value, scratch);
+  if (xsd_is_builtin_name(name) && in_schema_for_schemas(xsd) && xsd_builtin_row(name) < 0) return name + 3;
+  return name;
+}
+
+const char *xsd_normalize_ref(const QuorvelXsd *xsd, const char *value, char *scratch) {
+  const char *name = normalize_prefix(value, scratch);
+  if (xsd_is_builtin_name(name) && in_schema_for_schemas(xsd)) return name + 3;
+  return name;
+}
+
 char *xsd_normalized_copy(QuorvelXsd *xsd, const char *value) {
   char scratch[kXsdNameScratch];
-  return xsd_strdup(xsd, xsd_normalize_name(value, scratch));
+  return xsd_strdup(xsd, xsd_normalize_name(xsd, value, scratch));
+}
+
+char *xsd_normalized_ref_copy(QuorvelXsd *xsd, const char *value) {
+  char scratch[kXsdNameScratch];
+  return xsd_strdup(xsd, xsd_normalize_ref(xsd, value, scratch));
 }
 
 size_t xsd_read_long(const char *text, int64_t *value) {

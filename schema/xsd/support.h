@@ -28,9 +28,17 @@ inline constexpr size_t kXsdNameScratch = 512;
 // Type-name normalisation: no ':' leaves the value; prefix "xsd" becomes
 // "xs:"; prefix "xs" stays; any other prefix is dropped. The result is
 // written into `scratch` (kXsdNameScratch bytes) and returned; NULL for NULL.
-const char *xsd_normalize_name(const char *value, char *scratch);
+// While a schema whose target namespace is the XML Schema namespace is
+// captured (the schema for schemas), "xs:" names its own components: the
+// prefix is dropped unless the local part is a built-in datatype.
+const char *xsd_normalize_name(const QuorvelXsd *xsd, const char *value, char *scratch);
 // A normalised heap copy (NULL for NULL).
 char *xsd_normalized_copy(QuorvelXsd *xsd, const char *value);
+// The same for the ref of an element, attribute, group or attribute group:
+// no built-in component has such a name, so in the schema for schemas an
+// "xs:" reference always names one of its own components.
+const char *xsd_normalize_ref(const QuorvelXsd *xsd, const char *value, char *scratch);
+char *xsd_normalized_ref_copy(QuorvelXsd *xsd, const char *value);
 
 inline bool xsd_is_builtin_name(const char *name) {
   return name && name[0] == 'x' && name[1] == 's' && name[2] == ':';

@@ -1,5 +1,6 @@
 // Checking an element's text or an attribute's value against a type name,
 // with the assertion facet of a simple type evaluated on the valid value.
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
 #include "schema/xsd/validate.h"
 #include "schema/xsd/xquery_tests.h"
 
@@ -76,25 +78,76 @@ char *value_expression(const char *root, const char *value) {
   return literal;
 }
 
+// Cuts a quoted value in messages at this many bytes (before a character
+// that would straddle the cut).
+constexpr size_t kQuotedValue = 48;
+
+void quote_value(const char *value, char *out) {
+  size_t n = std::strlen(value);
+  if (n >= kQuotedValue) {
+    n = kQuotedValue - 4;
+    while (n && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(out, value, n);
+    std::memcpy(out + n, "...", 4);
+    return;
+  }
+  std::memcpy(out, value, n + 1);
+}
+
+// The text of a value that its type refuses: the value, and the enumerated
+// values when the type lists them and the value is not among them, else the
+// type's name (its built-in root for an anonymous type).
+void refusal_text(const QuorvelXsd *xsd, const char *type_name, const XsdSimpleType *type, const char *value,
+                  char *out, size_t capacity) {
+  constexpr const char *kInvalid = "lexical value does not match its type";
+  char quoted[kQuotedValue];
+  quote_value(value, quoted);
+  if (type && type->variety == 0 && type->enumeration) {
+    bool listed = false;
+    for (const XsdEnumValue *e = type->enumeration; e && !listed; e = e->next) listed = xsd_eq(e->value, value);
+    if (!listed) {
+      // The list runs newest first: the values are written in schema order.
+      const XsdEnumValue *ordered[64];
+      size_t n = 0;
+      for (const XsdEnumValue *e = type->enumeration; e && n < 64; e = e->next) ordered[n++] = e;
+      int used = std::snprintf(out, capacity, "%s: value '%s' is not one of ", kInvalid, quoted);
+      for (size_t i = n; i-- > 0 && used > 0 && static_cast<size_t>(used) < capacity;)
+        used += std::snprintf(out + used, capacity - static_cast<size_t>(used), "%s%s", ordered[i]->value,
+                              i ? ", " : "");
+      return;
+    }
+  }
+  const char *shown = type_name;
+  if (type && !xsd_is_builtin_name(type_name) && std::strchr(type_name, ':')) {
+    const char *root = xsd_builtin_root(xsd, type);
+    shown = root ? root : "its type";
+  }
+  std::snprintf(out, capacity, "%s: value '%s' is not a valid %s", kInvalid, quoted, shown);
+}
+
 }  // namespace
 
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
                     const char *name, QuorvelElement *element) {
   if (!type_name) return;
-  constexpr const char *kInvalid = "lexical value does not match its type";
+  char refused[256];
   if (xsd_is_builtin_name(type_name)) {
     XsdRun::BuiltinRow &memo =
         run->builtin_rows[(reinterpret_cast<uintptr_t>(type_name) >> 3) % std::size(run->builtin_rows)];
     if (memo.name != type_name) memo = {type_name, xsd_builtin_row(type_name)};
     // As xsd_builtin_valid: an unknown name is not judged.
     int verdict = !value ? 0 : memo.row < 0 ? -1 : xsd_builtin_valid_row(memo.row, value);
-    if (verdict == 0) xsd_report_at(run, element, word, name, kInvalid);
+    if (verdict == 0) {
+      refusal_text(run->xsd, type_name, nullptr, value ? value : "", refused, sizeof refused);
+      xsd_report_at(run, element, word, name, refused);
+    }
     return;
   }
   XsdSimpleType *type = xsd_find_simple_ns_pub(run->xsd, type_name, ns);
   if (!type) return;
   if (!xsd_valid_chain(run->xsd, type, value, 0)) {
-    xsd_report_at(run, element, word, name, kInvalid);
+    refusal_text(run->xsd, type_name, type, value, refused, sizeof refused);
+    xsd_report_at(run, element, word, name, refused);
     return;
   }
   if (!type->assertion || !run->doc) return;

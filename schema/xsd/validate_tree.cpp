@@ -21,7 +21,6 @@
 namespace {
 
 constexpr size_t kLocalSearchLists = 64;
-constexpr size_t kDiagnosisMembers = 256;
 
 // Answers of the lookups by name during one run, keyed by the name and
 // namespace texts: each lookup walks a list of the schema, so repeated
@@ -222,45 +221,43 @@ struct Open {
   size_t end;         // past its last child
 };
 
-// The child that breaks a sequence root: children are paired with members
-// left to right; a skipped required member or running out of members
-// singles out the child. NULL when every child pairs.
-const char *offending_child(const XsdParticle *sequence, const char *const *names, size_t count) {
-  const XsdParticle *members[kDiagnosisMembers];
-  size_t member_count = 0;
-  for (const XsdParticle *m = sequence->first_child; m && member_count < kDiagnosisMembers; m = m->next_sibling)
-    members[member_count++] = m;
-  size_t cursor = 0;
-  for (size_t c = 0; c < count; ++c) {
-    while (cursor < member_count &&
-           !(members[cursor]->name && std::strcmp(members[cursor]->name, names[c]) == 0)) {
-      if (members[cursor]->min_occurs != 0) return names[c];
-      ++cursor;
-    }
-    if (cursor == member_count) return names[c];
-    ++cursor;
-  }
-  return nullptr;
-}
-
 void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const ChildLists &children,
                    size_t first, size_t count, bool with_symbols) {
   const XsdParticle *root = open.type->first_child;
-  const char *const *names = &children.names[first];
-  if (xsd_content_valid_cached(cache, run->xsd, root, run->xsd->target_namespace, names,
-                               &children.namespaces[first], with_symbols ? &children.symbols[first] : nullptr,
-                               count) == 1)
+  const char *const *names = children.names.data() + first;
+  const char *const *namespaces = children.namespaces.data() + first;
+  if (xsd_content_valid_cached(cache, run->xsd, root, run->xsd->target_namespace, names, namespaces,
+                               with_symbols ? children.symbols.data() + first : nullptr, count) == 1)
     return;
-  const char *culprit = root->kind == kParticleSequence ? offending_child(root, names, count) : nullptr;
-  if (!culprit) {
-    xsd_report_at(run, open.element, "element", open.name, "children do not match the content model");
-    return;
-  }
-  // The culprit's name is cut with the message; 320 bytes hold any text
-  // that survives the cut.
+  // The message names the child that cannot stand where it is, or says
+  // the content ended too early, with what the model would take there.
+  char expected[160];
+  size_t at = xsd_content_diagnose(run->xsd, root, run->xsd->target_namespace, names, namespaces, count, expected,
+                                   sizeof expected);
   char text[320];
-  std::snprintf(text, sizeof text, "children do not match the content model (at '%s')", culprit);
+  if (at < count)
+    std::snprintf(text, sizeof text,
+                  "children do not match the content model (at '%s'): element '%s' is not allowed in '%s'; %s%s",
+                  names[at], names[at], open.name, *expected ? "expected one of " : "expected no more children",
+                  expected);
+  else
+    std::snprintf(text, sizeof text,
+                  "children do not match the content model: content of '%s' is incomplete; expected one of %s",
+                  open.name, *expected ? expected : "(none)");
   xsd_report_at(run, open.element, "element", open.name, text);
+}
+
+// Whether the element has a text or CDATA child other than white space.
+bool has_character_data(QuorvelElement *element) {
+  for (QuorvelNode *n = element_first_child(element); n; n = quorvel_node_get_next_sibling(n)) {
+    const char *text = n->kind == QUORVEL_NODE_TEXT    ? quorvel_text_node_get_content(n)
+                       : n->kind == QUORVEL_NODE_CDATA ? quorvel_cdata_node_get_content(n)
+                                                       : nullptr;
+    if (!text) continue;
+    for (const char *p = text; *p; ++p)
+      if (!xsd_space(static_cast<unsigned char>(*p))) return true;
+  }
+  return false;
 }
 
 // The walk does not descend into this element: the owners of identity
@@ -285,12 +282,20 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
           type_name, ns, [&] { return xsd_attribute_record(run->xsd, type_name, ns); }))
     xsd_check_attributes(run, element, record);
+  if (!open.type->mixed && !open.type->simple_content_type && has_character_data(element))
+    xsd_report_at(run, element, "element", name, "character data is not allowed in element-only content");
+  QuorvelElement *c = element_first_child_element(element);
   if (!open.type->first_child) {
+    // Empty content: no child element may stand here.
+    if (c && !open.type->simple_content_type && !open.type->pending_extension_base) {
+      char text[320];
+      std::snprintf(text, sizeof text, "children do not match the content model (at '%s'): the content is empty",
+                    element_name_or_empty(c));
+      xsd_report_at(run, element, "element", name, text);
+    }
     unwalked_children(run, element);
     return open;
   }
-  QuorvelElement *c = element_first_child_element(element);
-  if (!c) return open;
   bool with_symbols = true;
   for (QuorvelElement *next = nullptr; c; c = next) {
     // The following sibling's record is fetched while this child's name is
@@ -442,11 +447,13 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
     meet(child, symbol, name);
-    const char *type_name = nullptr;
-    if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
-      type_name = begin_global(run, child, name, decl);
-    else
-      type_name = lookups.local_types.find(parent_type, symbol, [&] { return local_type(run->xsd, parent_type, name); });
+    // A local declaration in the parent's content model governs the child;
+    // the global declaration of its name serves the references.
+    const char *type_name =
+        lookups.local_types.find(parent_type, symbol, [&] { return local_type(run->xsd, parent_type, name); });
+    if (!type_name)
+      if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
+        type_name = begin_global(run, child, name, decl);
     if (type_name)
       enter(child, name, ns, children.default_namespaces[at], type_name);
     else

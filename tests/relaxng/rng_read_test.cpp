@@ -28,8 +28,10 @@ TEST(RngRead, StatusesAndMessages) {
       {"<choice xmlns='" + ns + "'><empty/></choice>", -2, "root element is not in the RELAX NG namespace"},
       {"<grammar><start><element name='a'><empty/></element></start></grammar>", -2,
        "root element is not in the RELAX NG namespace"},
-      {start("<element><name>a</name><empty/></element>"), -2, "element: missing @name"},
-      {start("<element name='a'><attribute><text/></attribute></element>"), -2, "attribute: missing @name"},
+      // The first child of an element or attribute without @name is its name class.
+      {start("<element name='a'><attribute><text/></attribute></element>"), -2, "text: not a name class"},
+      {start("<element name='a'><attribute/></element>"), -2, "attribute: missing @name"},
+      {start("<element><anyName><except><anyName/></except></anyName><empty/></element>"), 0, nullptr},
       {start("<element name='a'><data type='string'><param name='pattern'>\\p{L}</param></data></element>"), -2,
        "pattern: unsupported construct in \"\\p{L}\""},
       {start("<element name='a'><data type='decimal'><param name='fractionDigits'>2</param></data></element>"), -2,
@@ -54,8 +56,12 @@ TEST(RngRead, StatusesAndMessages) {
       {start("<element name='a'><nsName/><empty/></element>"), 0, nullptr},
       {start("<element name='a'><data type='string'><param name='pattern'>[a-z]{2,}</param></data></element>"), 0,
        nullptr},
-      {grammar("<div><define name='x'><bogus/></define></div><start><element name='a'><empty/></element></start>"), 0,
-       nullptr},
+      {start("<element><name>a</name><empty/></element>"), 0, nullptr},
+      {start("<element><choice><name>a</name><nsName ns='urn:x'/></choice><empty/></element>"), 0, nullptr},
+      // A div groups definitions: what it holds is read as if written in its place.
+      {grammar("<div><define name='x'><bogus/></define></div><start><element name='a'><empty/></element></start>"),
+       -2, "unknown pattern element: bogus"},
+      {start("<ref name='nowhere'/>"), -2, "reference to undefined pattern 'nowhere'"},
       {"<element name='a' xmlns='" + ns + "'><text/></element>", 0, nullptr},
   };
   for (const ReadCase &c : cases) {
@@ -145,7 +151,7 @@ TEST_F(RngFiles, IncludeNeedsAFileAndOverrides) {
   const Bad bad[] = {
       {"<define name='nothing'><empty/></define>", "include g.rng: define \"nothing\" does not override anything"},
       {"<define><empty/></define>", "include g.rng: define missing @name"},
-      {"<foreign xmlns='urn:x'/>", "include g.rng: unexpected <foreign>"},
+      {"<element name='x'><empty/></element>", "include g.rng: unexpected <element>"},
   };
   for (const Bad &b : bad) {
     std::string other = write("bad.rng", grammar(std::string("<include href='g.rng'>") + b.include_body + "</include>"));

@@ -102,7 +102,10 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
        "attribute \"u\" not allowed", "attr-not-allowed"},
       {"<element name='a'><attribute name='t'/><attribute name='u'/></element>", "<a/>", 0,
        "element \"a\" missing required attributes \"t\" and \"u\"", "missing-required-attr"},
-      {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a t='1'/>", 0,
+      // A choice of attributes needs one of them.
+      {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a t='1'/>", 1,
+       nullptr, nullptr},
+      {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a/>", 0,
        nullptr, nullptr},
       {"<element name='a' xmlns:p='urn:p'><attribute name='t'/></element>", "<a xmlns='urn:d' xmlns:q='urn:q' t='1'/>",
        1, nullptr, nullptr},
@@ -143,7 +146,6 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       // References that cycle without an element end with a result.
       {"<element name='p'><ref name='x'/></element>", "<p><a/></p>", 0, nullptr, nullptr},
       {"<element name='p'><ref name='x'/></element>", "<p/>", 1, nullptr, nullptr},
-      {"<element name='p'><ref name='undefined'/></element>", "<p/>", 0, nullptr, nullptr},
       // Any name.
       {"<element><anyName/><zeroOrMore><element><anyName/><text/></element></zeroOrMore></element>",
        "<r><s>t</s><u/></r>", 1, nullptr, nullptr},
@@ -235,8 +237,6 @@ TEST(RngValidate, SummaryFromTheMatcher) {
     const char *summary;
   };
   const SummaryCase cases[] = {
-      {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a t='1'/>",
-       "1:0: error: attribute \"u\" is required but missing"},
       {"<element name='p'><element name='a'><empty/></element></element>", "<p><a/>text</p>",
        "1:0: error: element \"p\" contains character data but the content model allows none"},
   };
@@ -294,14 +294,18 @@ TEST(RngValidate, DeeplyNestedDocuments) {
   EXPECT_EQ(deep.summary, "0:0: error: reference \"e\" recursion too deep");
 }
 
-TEST(RngValidate, UndefinedStartReference) {
-  rngtest::RngPtr rng = rngtest::parse(start("<ref name='missing'/>"));
-  ASSERT_NE(rng, nullptr);
-  rngtest::Outcome outcome = validate(rng.get(), "\n<a/>");
-  EXPECT_EQ(outcome.valid, 0);
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  EXPECT_EQ(outcome.kinds[0], "invalid");
-  EXPECT_EQ(outcome.summary, "2:0: error: reference to undefined pattern 'missing'");
+// A reference to an undefined pattern is an error of the grammar, found
+// when it is read (also one no document would reach).
+TEST(RngValidate, UndefinedReferencesFailTheGrammar) {
+  for (const std::string &text :
+       {start("<ref name='missing'/>"), start("<element name='p'><optional><ref name='missing'/></optional></element>"),
+        start("<element name='p'><empty/></element>", "<define name='d'><ref name='missing'/></define>")}) {
+    int status = 99;
+    rngtest::RngPtr rng = rngtest::parse(text, &status);
+    EXPECT_EQ(rng, nullptr) << text;
+    EXPECT_EQ(status, -2) << text;
+    EXPECT_STREQ(quorvel_last_error(), "reference to undefined pattern 'missing'") << text;
+  }
 }
 
 TEST(RngValidate, AllocationFailures) {

@@ -30,12 +30,15 @@ TEST(XsdAssertions, AssertOnComplexTypes) {
       {"<r n='2'><a>1</a><a>2</a></r>", {}},
       {"<r n='1'><a>1</a><a>2</a></r>", {"assertion 'r': count(a) = @n"}},
       {"<r n='1'><a>7</a></r>", {"assertion 'r': a[last()] < 5"}},
-      // Attributes, content (the second a finds no member left), descendants,
-      // then assertions.
+      // Attributes, content (b cannot follow the a's), descendants, then
+      // assertions. Messages name the child the model cannot take and the
+      // value refused.
       {"<r><a>x</a><a>9</a><b/></r>",
        {"element 'r' @L:C: attribute 'n': required but absent",
-        "element 'r' @L:C: element 'r': children do not match the content model (at 'a')",
-        "element 'a' @L:C: element 'a': lexical value does not match its type", "assertion 'r': count(a) = @n",
+        "element 'r' @L:C: element 'r': children do not match the content model (at 'b'): element 'b' is not "
+        "allowed in 'r'; expected one of a",
+        "element 'a' @L:C: element 'a': lexical value does not match its type: value 'x' is not a valid xs:int",
+        "assertion 'r': count(a) = @n",
         "assertion 'r': a[last()] < 5"}},
   };
   for (const Case &c : cases) {
@@ -69,7 +72,7 @@ TEST(XsdAssertions, FacetsBindTheValue) {
       {"<w>12</w>", {}},
       {"<r a='3'/>", {"attribute 'a': assertion failed"}},
       // An invalid value is reported once, without evaluating the facet.
-      {"<e>x</e>", {"element 'e' @L:C: element 'e': lexical value does not match its type"}},
+      {"<e>x</e>", {"element 'e' @L:C: element 'e': lexical value does not match its type: value 'x' is not a valid even"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
@@ -124,9 +127,11 @@ TEST(XsdAssertions, TypeAlternatives) {
     Lines messages;
   } cases[] = {
       {"<m kind='int'>5</m>", {}},
-      {"<m kind='int'>true</m>", {"element 'm' @L:C: element 'm': lexical value does not match its type"}},
+      {"<m kind='int'>true</m>",
+       {"element 'm' @L:C: element 'm': lexical value does not match its type: value 'true' is not a valid xs:int"}},
       {"<m kind='bool'>true</m>", {}},
-      {"<m kind='bool'>5</m>", {"element 'm' @L:C: element 'm': lexical value does not match its type"}},
+      {"<m kind='bool'>5</m>",
+       {"element 'm' @L:C: element 'm': lexical value does not match its type: value '5' is not a valid xs:boolean"}},
       {"<m>anything</m>", {}},
   };
   for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;

@@ -52,7 +52,7 @@ TEST(XsdValidate, MessagesWithoutSourcePosition) {
   ASSERT_EQ(quorvel_document_set_root(doc.get(), root), 0);
   ASSERT_EQ(quorvel_element_set_text(root, "x"), 0);
   EXPECT_EQ(quorvel_xsd_validate(c.xsd.get(), doc.get()), 0);
-  EXPECT_EQ(xsdtest::messages(c.xsd.get()), Lines{"element 'r': element 'r': lexical value does not match its type"});
+  EXPECT_EQ(xsdtest::messages(c.xsd.get()), Lines{"element 'r': element 'r': lexical value does not match its type: value 'x' is not a valid xs:int"});
 }
 
 TEST(XsdValidate, LongMessagesAreCutAtCharacterBoundaries) {
@@ -89,7 +89,7 @@ TEST(XsdValidate, Attributes) {
       {"<r f='a'/>", {"element 'r' @L:C: attribute 'id': required but absent"}},
       {"<r id='1' f='b'/>", {"element 'r' @L:C: attribute 'f': value does not match the fixed value"}},
       {"<r id='1' x='2'/>", {"element 'r' @L:C: attribute 'x': not declared (strict)"}},
-      {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type"}},
+      {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type: value '12a' is not a valid xs:int"}},
       // Found by local part when the exact name is absent.
       {"<r xmlns:q='urn:q' q:id='1'/>", {}},
       // Instance attributes have no special meaning.
@@ -140,28 +140,45 @@ TEST(XsdValidate, ContentModels) {
       "<xs:element name='w'><xs:complexType><xs:sequence><xs:any namespace='##other' processContents='lax' "
       "maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:element>"
       "<xs:element name='g' type='xs:int'/>");
+  // Messages name the child the model cannot take where it stands (or say
+  // the content ended too early) with what the model expected there.
   const std::string mismatch = "element 'r' @L:C: element 'r': children do not match the content model";
+  const std::string not_allowed = "element 'r' @L:C: element 'r': children do not match the content model (at ";
   struct Case {
     std::string document;
     Lines messages;
   } cases[] = {
       {"<r><a>1</a><b>2</b></r>", {}},
-      {"<r><a>1</a><c/><b>2</b></r>", {mismatch + " (at 'c')"}},
-      {"<r><b>2</b></r>", {mismatch + " (at 'b')"}},
-      {"<r><a>1</a><b>2</b><b>3</b></r>", {mismatch + " (at 'b')"}},
-      // A required child missing from an element without children: not checked.
-      {"<r/>", {}},
-      {"<r>text only</r>", {}},
-      {"<c><a>1</a><b>2</b></c>", {"element 'c' @L:C: element 'c': children do not match the content model"}},
+      // c is checked too: its choice needs a or b.
+      {"<r><a>1</a><c/><b>2</b></r>",
+       {not_allowed + "'c'): element 'c' is not allowed in 'r'; expected one of b",
+        "element 'c' @L:C: element 'c': children do not match the content model: content of 'c' is incomplete; "
+        "expected one of a, b"}},
+      {"<r><b>2</b></r>", {not_allowed + "'b'): element 'b' is not allowed in 'r'; expected one of a"}},
+      {"<r><a>1</a><b>2</b><b>3</b></r>",
+       {not_allowed + "'b'): element 'b' is not allowed in 'r'; expected no more children"}},
+      // An element without child elements is checked against its model too,
+      // and character data has no place in element-only content.
+      {"<r/>", {mismatch + ": content of 'r' is incomplete; expected one of a"}},
+      {"<r>text only</r>",
+       {"element 'r' @L:C: element 'r': character data is not allowed in element-only content",
+        mismatch + ": content of 'r' is incomplete; expected one of a"}},
+      {"<r>\n <a>1</a> <b>2</b>\n</r>", {}},
+      {"<c><a>1</a><b>2</b></c>",
+       {"element 'c' @L:C: element 'c': children do not match the content model (at 'b'): element 'b' is not "
+        "allowed in 'c'; expected no more children"}},
       // Children are checked after a failed content check, in document order.
       {"<r><b>x</b><a>y</a></r>",
-       {mismatch + " (at 'b')", "element 'b' @L:C: element 'b': lexical value does not match its type",
-        "element 'a' @L:C: element 'a': lexical value does not match its type"}},
+       {not_allowed + "'b'): element 'b' is not allowed in 'r'; expected one of a",
+        "element 'b' @L:C: element 'b': lexical value does not match its type: value 'x' is not a valid xs:int",
+        "element 'a' @L:C: element 'a': lexical value does not match its type: value 'y' is not a valid xs:int"}},
       // A local declaration found through a compositor and a group reference.
-      {"<n><m><deep>z</deep></m></n>", {"element 'deep' @L:C: element 'deep': lexical value does not match its type"}},
+      {"<n><m><deep>z</deep></m></n>",
+       {"element 'deep' @L:C: element 'deep': lexical value does not match its type: value 'z' is not a valid "
+        "xs:int"}},
       // Wildcard children: checked only through a global declaration.
       {"<w xmlns:q='urn:q'><q:u>z</q:u><q:g>z</q:g></w>",
-       {"element 'g' @L:C: element 'g': lexical value does not match its type"}},
+       {"element 'g' @L:C: element 'g': lexical value does not match its type: value 'z' is not a valid xs:int"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
@@ -184,9 +201,13 @@ TEST(XsdValidate, ContentModelsOfManyLengthsInOneDocument) {
     document += "<g>";
     for (int i = 0; i < n; ++i) document += "<a/>";
     document += "</g>";
-    // Too few: the second a finds no member left; too many: likewise.
-    if (n < 3 || n > 10)
-      expected.push_back("element 'g' @L:C: element 'g': children do not match the content model (at 'a')");
+    // Too few: the content ends early; too many: the eleventh a is refused.
+    if (n < 3)
+      expected.push_back("element 'g' @L:C: element 'g': children do not match the content model: content of 'g' "
+                         "is incomplete; expected one of a");
+    if (n > 10)
+      expected.push_back("element 'g' @L:C: element 'g': children do not match the content model (at 'a'): "
+                         "element 'a' is not allowed in 'g'; expected no more children");
   }
   document += "</r>";
   auto outcome = validate(s, document);
@@ -202,7 +223,9 @@ TEST(XsdValidate, ContentModelsTellNamespacesApartInOneDocument) {
       "</xs:sequence></xs:complexType></xs:element>"
       "<xs:element name='w'><xs:complexType><xs:sequence><xs:any namespace='##other' processContents='skip'/>"
       "<xs:element name='b' minOccurs='0'/></xs:sequence></xs:complexType></xs:element>");
-  const std::string mismatch = "element 'w' @L:C: element 'w': children do not match the content model (at 'b')";
+  const std::string mismatch =
+      "element 'w' @L:C: element 'w': children do not match the content model (at 'b'): element 'b' is not allowed "
+      "in 'w'; expected one of an element of ##other";
   const std::string bodies[] = {"<q:b/><b/>", "<b/><b/>", "<q:b/>", "<b/>", "<r:b/><b/>", "<b/><q:b/>", "<q:b/><b/>"};
   const bool valid[] = {true, false, true, false, true, false, true};
   std::string document = "<top xmlns:q='urn:q' xmlns:r='urn:r'>";
@@ -230,14 +253,15 @@ TEST(XsdValidate, Text) {
     Lines messages;
   } cases[] = {
       {"<i>12</i>", {}},
-      {"<i>12a</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type"}},
+      {"<i>12a</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '12a' is not a valid xs:int"}},
       // White space is never collapsed.
-      {"<i> 5</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type"}},
+      {"<i> 5</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value ' 5' is not a valid xs:int"}},
       {"<i/>", {}},
       {"<s>7</s>", {}},
-      {"<s>10</s>", {"element 's' @L:C: element 's': lexical value does not match its type"}},
+      {"<s>10</s>", {"element 's' @L:C: element 's': lexical value does not match its type: value '10' is not a valid small"}},
       {"<p cur='e'>3</p>", {}},
-      {"<p>30</p>", {"element 'p' @L:C: element 'p': lexical value does not match its type"}},
+      {"<p>30</p>",
+       {"element 'p' @L:C: element 'p': lexical value does not match its type: value '30' is not a valid xs:int"}},
       {"<f>a</f>", {}},
       {"<f/>", {}},
       {"<f>b</f>", {"element 'f': content does not match the fixed value"}},
@@ -264,7 +288,8 @@ TEST(XsdValidate, DeepDocumentsAreWalkedIteratively) {
   const int depth = 5000;
   std::string text;
   for (int i = 0; i < depth; ++i) text += "<d>";
-  text += "<d>x</d>";
+  // The innermost element is empty: its type has element-only content.
+  text += "<d/>";
   for (int i = 0; i < depth; ++i) text += "</d>";
   int saved = quorvel_get_max_depth();
   quorvel_set_max_depth(depth + 10);

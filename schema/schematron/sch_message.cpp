@@ -1,0 +1,147 @@
+// Messages of asserts and reports: their text with the value-of and name
+// elements kept as expressions, filled in for each firing.
+//
+// The stored message is the text with each expression written between the
+// bytes 0x01 and 0x02, which XML text cannot hold.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "schema/growable_array.h"
+#include "schema/schematron/sch_reader.h"
+#include "schema/schematron/sch_run.h"
+
+namespace {
+
+constexpr char kOpen = '\x01';
+constexpr char kClose = '\x02';
+
+// A heap text that grows by doubling; remembers a failed growth.
+class Text {
+ public:
+  ~Text() { qv::rt_free(data_); }
+  void add(const char *bytes, size_t count) {
+    if (failed_) return;
+    if (length_ + count + 1 > capacity_) {
+      size_t capacity = capacity_ ? capacity_ * 2 : 64;
+      while (capacity < length_ + count + 1) capacity *= 2;
+      auto *grown = static_cast<char *>(qv::rt_realloc(data_, capacity));
+      if (grown == nullptr) {
+        failed_ = true;
+        return;
+      }
+      data_ = grown;
+      capacity_ = capacity;
+    }
+    std::memcpy(data_ + length_, bytes, count);
+    length_ += count;
+    data_[length_] = '\0';
+  }
+  void add(const char *text) { add(text, std::strlen(text)); }
+  char *take() {
+    if (failed_) return nullptr;
+    if (data_ == nullptr) return qv::rt_strdup("");
+    char *text = data_;
+    data_ = nullptr;
+    return text;
+  }
+
+ private:
+  char *data_ = nullptr;
+  size_t length_ = 0;
+  size_t capacity_ = 0;
+  bool failed_ = false;
+};
+
+void add_expression(Text &out, const char *expression) {
+  const char open[] = {kOpen, '\0'};
+  const char close[] = {kClose, '\0'};
+  out.add(open);
+  out.add(expression);
+  out.add(close);
+}
+
+}  // namespace
+
+namespace qv {
+
+char *sch_message_template(QuorvelElement *item, const SchScope &scope) {
+  Text out;
+  // The children are walked in document order with a stack of the open
+  // elements, so any nesting (emph, span, dir) is read in bounded stack.
+  GrowableArray<QuorvelNode *, 16> open;
+  QuorvelNode *node = quorvel_node_first_child(quorvel_element_as_node(item));
+  while (node != nullptr || !open.empty()) {
+    if (node == nullptr) {
+      node = quorvel_node_next_sibling(open.back());
+      open.pop();
+      continue;
+    }
+    int type = quorvel_node_get_type(node);
+    if (type == QUORVEL_NODE_TEXT || type == QUORVEL_NODE_CDATA) {
+      const char *text = type == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
+                                                   : quorvel_cdata_node_get_content(node);
+      if (text != nullptr) out.add(text);
+    } else if (type == QUORVEL_NODE_ELEMENT) {
+      auto *element = reinterpret_cast<QuorvelElement *>(node);
+      const bool value_of = sch_named(element, "value-of");
+      if (value_of || sch_named(element, "name")) {
+        const char *written = sch_attribute(element, value_of ? "select" : "path");
+        char *expression = written != nullptr ? sch_substitute_typed(written, scope.data(), scope.size()) : nullptr;
+        if (value_of) {
+          add_expression(out, expression != nullptr ? expression : (written != nullptr ? written : "''"));
+        } else {
+          Text name;
+          name.add("name(");
+          name.add(expression != nullptr ? expression : (written != nullptr ? written : "."));
+          name.add(")");
+          char *call = name.take();
+          add_expression(out, call != nullptr ? call : "name()");
+          rt_free(call);
+        }
+        rt_free(expression);
+      } else if (QuorvelNode *child = quorvel_node_first_child(node)) {
+        if (open.push(node)) {
+          node = child;
+          continue;
+        }
+      }
+    }
+    node = quorvel_node_next_sibling(node);
+  }
+  return out.take();
+}
+
+bool sch_message_has_expressions(const char *message) {
+  return message != nullptr && std::strchr(message, kOpen) != nullptr;
+}
+
+char *sch_message_fill(const char *message, QuorvelDocument *instance, QuorvelNode *context,
+                       QuorvelXPathNamespaceSet *namespaces) {
+  Text out;
+  const char *p = message;
+  while (*p) {
+    const char *open = std::strchr(p, kOpen);
+    if (open == nullptr) {
+      out.add(p);
+      break;
+    }
+    out.add(p, static_cast<size_t>(open - p));
+    const char *close = std::strchr(open + 1, kClose);
+    if (close == nullptr) break;
+    Text expression;
+    expression.add(open + 1, static_cast<size_t>(close - open - 1));
+    char *text = expression.take();
+    if (text != nullptr) {
+      QuorvelXPathResult *result = quorvel_xpath_eval_ns(instance, context, text, namespaces);
+      char *value = result != nullptr ? quorvel_xpath_result_string(result) : nullptr;
+      if (value != nullptr) out.add(value);
+      quorvel_free_string(value);
+      quorvel_xpath_result_free(result);
+      rt_free(text);
+    }
+    p = close + 1;
+  }
+  return out.take();
+}
+
+}  // namespace qv
