@@ -138,7 +138,20 @@ struct QuorvelDocument {
   int32_t in_own_arena;                       // 50
   XPathRegistry *function_registry;           // 51
   char error_text[256];                       // 52
+  // Raised by every change of namespace declarations or prefixes: cached
+  // namespace answers of elements hold the value they were resolved at.
+  uint32_t namespace_generation;
+  // Set once a non-empty default namespace is declared anywhere in the
+  // document: only then can an element without prefix and namespace come
+  // under one when it is moved.
+  int32_t default_namespace_used;
 };
+
+// A change of declarations or prefixes: every cached namespace answer of
+// the document's elements is stale from now on.
+inline void document_namespaces_changed(QuorvelDocument *doc) {
+  if (doc && ++doc->namespace_generation == 0) doc->namespace_generation = 1;
+}
 
 // Creates an empty document at the head of an arena of n + 128 data bytes.
 QuorvelDocument *quorvel_document_create_with_arena_size(size_t n);

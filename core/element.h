@@ -25,6 +25,18 @@ const char *quorvel_element_get_prefix(const QuorvelElement *element);
 // the element's prefix (cached in the document's pool when the element has a
 // document); NULL when none or empty.
 const char *quorvel_element_get_namespace_uri(QuorvelElement *element);
+// The namespace an element without a URI of its own is in: resolved from
+// the declarations in scope for its prefix; NULL when none or empty. The
+// answer is cached in the element's extension record (and in those of the
+// ancestors with the same prefix the resolution passed) while the element
+// belongs to its document's tree, and holds until a declaration or prefix
+// of the document changes: repeated and nested lookups cost O(1)
+// amortised, whatever the depth. Nothing is resolved in a document that
+// declares no namespace at all.
+const char *element_resolved_namespace(QuorvelElement *element);
+// The element's prefix is about to change: its cached answer (and any that
+// leaned on it) must be resolved again.
+void element_prefix_changed(QuorvelElement *element);
 // URI of the nearest declaration of `prefix` (NULL or "" = the default
 // namespace) on the element or its ancestors; NULL when none.
 const char *quorvel_element_lookup_namespace(const QuorvelElement *element, const char *prefix);

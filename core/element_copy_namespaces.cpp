@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/element_copy_internal.h"
+#include "core/namespace_keep.h"
 #include "core/namespace_declarations.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
@@ -49,12 +50,17 @@ int copy_namespaces_into(QuorvelElement *destination, const QuorvelElement *sour
                          QuorvelDocument *document) {
   if (!destination || !source || !pool) return 0;
   const ElementExtension *from = element_extension_link(source);
-  if (!from || (!from->prefix && !from->namespace_uri && !from->namespaces)) return 0;
+  // A cached answer is not the source's own URI: the copy resolves its
+  // namespace where it is placed.
+  const char *own_uri = extension_own_namespace(from);
+  if (!from || (!from->prefix && !own_uri && !from->namespaces)) return 0;
   ElementExtension *to = element_extension_create(destination, pool, document);
   if (!to) return -1;
-  if (!copy_optional(pool, from->prefix, &to->prefix) || !copy_optional(pool, from->namespace_uri, &to->namespace_uri))
-    return -1;
+  if (!copy_optional(pool, from->prefix, &to->prefix) || !copy_optional(pool, own_uri, &to->namespace_uri)) return -1;
   if (!copy_declaration_list(to, from->namespaces, pool)) return -1;
+  for (const QuorvelNamespace *ns = from->namespaces; ns; ns = ns->next) document_note_declaration(document, ns->prefix, ns->uri);
+  // A URI of the element's own puts the document in namespace use too.
+  if (own_uri && *own_uri && document) document->namespaces_used = 1;
   return from->namespaces ? 1 : 0;
 }
 

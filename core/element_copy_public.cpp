@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/element_copy.h"
+#include "core/namespace_keep.h"
 #include "core/root_registry.h"
 
 namespace {
@@ -20,7 +21,11 @@ QuorvelElement *copy_for(const QuorvelElement *anchor, QuorvelElement *source, c
   if (!anchor || !is_element(&source->header)) return nullptr;
   QuorvelDocument *target = quorvel_element_get_document(anchor);
   if (!target || !target->pool || !quorvel_element_get_document(source)) return nullptr;
-  return copy_subtree(source, rules, target->pool, target);
+  QuorvelElement *copy = copy_subtree(source, rules, target->pool, target);
+  // With the namespace information the copy also takes the bindings its
+  // names took from the source's ancestors.
+  if (copy && rules.namespaces && !namespace_keep_bindings(copy, source, target)) return nullptr;
+  return copy;
 }
 
 using Splice = QuorvelStatus (*)(QuorvelNode *at, QuorvelNode *node);

@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/element_copy_internal.h"
+#include "core/namespace_keep.h"
 #include "core/leaf.h"
 #include "core/link_checked.h"
 #include "core/node.h"
@@ -162,6 +163,9 @@ QuorvelElement *copy_subtree(const QuorvelElement *source, const CopyRules &rule
 QuorvelElement *copy_subtree_detached(QuorvelElement *source, QuorvelElement *parent, QuorvelPool *pool,
                                       QuorvelDocument *target) {
   QuorvelElement *copy = copy_subtree(source, kCopyEverything, pool, target);
+  // The copy takes along the bindings its names took from the source's
+  // ancestors, so it means the same wherever it is placed.
+  if (copy && !namespace_keep_bindings(copy, source, target)) return nullptr;
   if (copy && parent && !link_store_checked(copy, &copy->parent, parent, target)) return nullptr;
   return copy;
 }

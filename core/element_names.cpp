@@ -19,6 +19,7 @@ const char *quorvel_element_get_prefix(const QuorvelElement *element) {
 
 void quorvel_element_set_prefix(QuorvelElement *element, const char *prefix) {
   if (!element) return;
+  element_prefix_changed(element);
   if (!prefix || !*prefix) {
     // Clearing needs no new extension record.
     if (ElementExtension *extension = element_extension_link(element)) extension->prefix = nullptr;
@@ -32,7 +33,10 @@ void quorvel_element_set_prefix(QuorvelElement *element, const char *prefix) {
 void quorvel_element_set_namespace_uri_view(QuorvelElement *element, const char *uri, size_t length) {
   if (!element) return;
   if (!uri || length == 0) {
-    if (ElementExtension *extension = element_extension_link(element)) extension->namespace_uri = nullptr;
+    if (ElementExtension *extension = element_extension_link(element)) {
+      extension->namespace_uri = nullptr;
+      extension->namespace_cache = 0;
+    }
     return;
   }
   ElementStorage storage = element_storage(element);
@@ -42,6 +46,7 @@ void quorvel_element_set_namespace_uri_view(QuorvelElement *element, const char 
   char *copy = quorvel_pool_strndup(storage.pool, uri, length);
   if (!copy) return;
   storage.extension->namespace_uri = copy;
+  storage.extension->namespace_cache = 0;
   if (storage.document) storage.document->namespaces_used = 1;
 }
 
@@ -52,19 +57,6 @@ void quorvel_element_set_namespace_uri(QuorvelElement *element, const char *uri)
 const char *quorvel_element_get_namespace_uri(QuorvelElement *element) {
   if (!element) return nullptr;
   ElementExtension *extension = element_extension_link(element);
-  if (extension && extension->namespace_uri) return extension->namespace_uri;
-
-  const char *found = quorvel_element_lookup_namespace(element, extension ? extension->prefix : nullptr);
-  if (!found || !*found) return nullptr;
-
-  // With a document the resolved URI is cached in the element's extension.
-  // Without one there is no owner for a cached copy; the declaring
-  // element's string lives as long as the tree, so it is returned as is.
-  QuorvelDocument *doc = quorvel_element_get_document(element);
-  if (!doc || !doc->pool) return found;
-  ElementExtension *cache = element_extension_create(element, doc->pool, doc);
-  char *copy = cache ? quorvel_pool_strdup(doc->pool, found) : nullptr;
-  if (!copy) return found;
-  cache->namespace_uri = copy;
-  return copy;
+  if (const char *own = extension_own_namespace(extension)) return own;
+  return element_resolved_namespace(element);
 }

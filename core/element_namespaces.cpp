@@ -3,6 +3,7 @@
 
 #include "core/document.h"
 #include "core/element.h"
+#include "core/namespace_keep.h"
 #include "core/pool.h"
 
 namespace {
@@ -47,7 +48,8 @@ int quorvel_element_add_namespace(QuorvelElement *element, QuorvelNamespace *ns)
   if (!element || !ns) return -1;
   ElementStorage storage = element_storage(element);
   if (!storage.extension) return -1;
-  if (storage.document) storage.document->namespaces_used = 1;
+  document_note_declaration(storage.document, ns->prefix, ns->uri);
+  document_namespaces_changed(storage.document);
 
   QuorvelNamespace **tail = &storage.extension->namespaces;
   for (; *tail; tail = &(*tail)->next) {

@@ -53,7 +53,10 @@ QUORVEL_API QuorvelStatus quorvel_element_set_name(QuorvelElement *element, cons
   if (!link_store_checked(element, &element->local_name, local, storage.document)) return QUORVEL_ERROR_MEMORY;
 
   element->flags2 &= static_cast<uint8_t>(~kElementNameBackPointer);
-  if (extension) extension->prefix = prefix;
+  if (extension) {
+    element_prefix_changed(element);
+    extension->prefix = prefix;
+  }
   size_t local_length = length - (split ? split + 1 : 0);
   element->name_length = static_cast<uint8_t>(local_length < kMaxNameLengthField ? local_length : kMaxNameLengthField);
   element->name_hash = element_name_hash(local, local_length);

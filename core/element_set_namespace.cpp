@@ -63,8 +63,10 @@ QuorvelStatus bind(QuorvelElement *element, QuorvelDocument *doc, const char *ur
   char *prefix_copy = extension ? quorvel_pool_strdup(doc->pool, prefix) : nullptr;
   char *uri_copy = prefix_copy ? quorvel_pool_strdup(doc->pool, uri) : nullptr;
   if (!uri_copy) return QUORVEL_ERROR_MEMORY;
+  element_prefix_changed(element);
   extension->prefix = prefix_copy;
   extension->namespace_uri = uri_copy;
+  extension->namespace_cache = 0;
   doc->namespaces_used = 1;
   return QUORVEL_OK;
 }
@@ -79,8 +81,10 @@ QuorvelStatus unbind(QuorvelElement *element) {
     if (status != QUORVEL_OK) return status;
   }
   if (ElementExtension *extension = element_extension_link(element)) {
+    element_prefix_changed(element);
     extension->prefix = nullptr;
     extension->namespace_uri = nullptr;
+    extension->namespace_cache = 0;
   }
   return QUORVEL_OK;
 }

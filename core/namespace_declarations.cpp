@@ -7,6 +7,7 @@
 #include "core/attribute.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "core/root_registry.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_namespace_definition(QuorvelEle
     if (!match) continue;
     *link = ns->next;
     ns->next = nullptr;
+    document_namespaces_changed(quorvel_element_get_document(element));
     return QUORVEL_OK;
   }
   return QUORVEL_ERROR_NOT_FOUND;

@@ -56,6 +56,10 @@ struct QuorvelNamespace {
 
 struct ElementExtension {
   const char *prefix;
+  // The element's own namespace URI when namespace_cache is 0; otherwise
+  // the answer resolved from the declarations in scope (NULL: none),
+  // valid only while namespace_cache equals its document's namespace
+  // generation.
   const char *namespace_uri;
   // Laid out so that the record itself can serve as a list head when
   // appending: its third word plays the part of a next link.
@@ -64,6 +68,7 @@ struct ElementExtension {
   uint32_t child_stamp;
   uint32_t cursor_stamp;
   uint32_t cursor_index;
+  uint32_t namespace_cache;   // 0: namespace_uri is the element's own
   QuorvelElement *cursor_child;
 };
 
@@ -121,7 +126,16 @@ static_assert(sizeof(QuorvelElement) == 48);
 static_assert(offsetof(QuorvelElement, extension) == 24);
 static_assert(offsetof(QuorvelElement, local_name) == 44);
 static_assert(sizeof(QuorvelTextRecord) == 32);
+// The namespace cache stamp fills what was padding.
+static_assert(sizeof(ElementExtension) == 56);
+static_assert(offsetof(ElementExtension, cursor_child) == 48);
 static_assert(offsetof(QuorvelCommentRecord, content) == 16);
 static_assert(offsetof(QuorvelPiRecord, next_sibling) == 32);
+
+// The namespace URI the element holds as its own (set explicitly, parsed
+// or copied), NULL when it has none or only a cached answer.
+inline const char *extension_own_namespace(const ElementExtension *extension) {
+  return extension && !extension->namespace_cache ? extension->namespace_uri : nullptr;
+}
 
 inline QuorvelNode *as_node(void *record) { return static_cast<QuorvelNode *>(record); }

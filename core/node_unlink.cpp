@@ -1,6 +1,7 @@
 // Unlinking a node from its parent's children.
 #include "core/compact_link.h"
 #include "core/document.h"
+#include "core/namespace_keep.h"
 #include "core/node.h"
 #include "core/root_registry.h"
 
@@ -12,7 +13,13 @@ extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
   // detached it must answer through its own registry entry.
   QuorvelDocument *doc = nullptr;
   bool is_element = node->kind == QUORVEL_NODE_ELEMENT;
-  if (is_element) doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(node));
+  if (is_element) {
+    doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(node));
+    // The bindings taken from the ancestors go along; should memory run
+    // out, the node is still unlinked (callers rely on it), only without
+    // every namespace it had.
+    (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc);
+  }
 
   QuorvelNode *previous = nullptr;
   QuorvelNode *c = quorvel_node_first_child_internal(parent);

@@ -6,6 +6,7 @@
 #include "core/element.h"
 #include "core/element_navigation.h"
 #include "core/link_checked.h"
+#include "core/namespace_keep.h"
 #include "core/node.h"
 #include "core/splice.h"
 
@@ -60,6 +61,7 @@ void splice_detach(QuorvelNode *node) {
     return;
   }
   if (QuorvelDocument *doc = splice_toplevel_owner(node)) {
+    if (node->kind == QUORVEL_NODE_ELEMENT) (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc);
     splice_toplevel_remove(doc, node);
     document_record_child_change(doc);
   }

@@ -6,6 +6,7 @@
 #include "core/document_toplevel.h"
 #include "core/element.h"
 #include "core/link_checked.h"
+#include "core/namespace_keep.h"
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "core/splice.h"
@@ -16,10 +17,12 @@ QuorvelDocument *document_node_document(const QuorvelNode *node) {
   return reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
 }
 
-// Makes sure a detached element will answer `doc` as its document.
+// Makes sure a detached element will answer `doc` as its document and
+// keeps the namespaces of its subtree.
 bool keeps_document(QuorvelNode *node, QuorvelDocument *doc) {
   if (!doc || node->kind != QUORVEL_NODE_ELEMENT) return true;
   auto *element = reinterpret_cast<QuorvelElement *>(node);
+  if (!namespace_keep_on_detach(element, doc)) return false;
   quorvel_root_doc_register(element, doc);
   return (element->flags2 & kElementRegistered) != 0;
 }

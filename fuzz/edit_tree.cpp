@@ -6,8 +6,11 @@
 // serializer writes unchecked by design (a hyphen in comments, a question
 // mark in instruction data, a semicolon or a carriage return in text), so
 // every tree built here serializes to well-formed XML. After the steps the
-// document must pass the round trip, its copy must serialize like it, and
-// the element writers must not fail on any handle.
+// document must pass the round trip, its copy must serialize like it, the
+// element writers must not fail on any handle, and the serialized text must
+// parse into a tree with the same expanded names (namespace URI and local
+// name of every element and attribute) as the edited one.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,11 +20,11 @@ namespace {
 
 constexpr size_t kMaxSteps = 256;
 constexpr size_t kMaxNodes = 64;
-constexpr int kOperations = 25;
+constexpr int kOperations = 27;
 // Each copy of a subtree into itself doubles it; a few keep trees small.
 constexpr int kMaxCopies = 6;
 
-const char *const kNames[] = {"a", "b", "c", "item", "x-y.z", "n_0", "r"};
+const char *const kNames[] = {"a", "b", "c", "item", "x-y.z", "n_0", "r", "p:a", "q:b", "p:item"};
 const char *const kPrefixes[] = {"p", "q", "", "xml2"};
 const char *const kUris[] = {"urn:a", "urn:b", "http://example.com/ns?x=1&y=\"2\"", ""};
 const char *const kTargets[] = {"pi", "xml-stylesheet", "t"};
@@ -49,6 +52,7 @@ class Editor {
 
   void check() {
     qvfuzz::check_round_trip(doc_, 0);
+    check_expanded_names();
     qvfuzz::check_copy(doc_);
     for (QuorvelNode *node : nodes_)
       if (QuorvelElement *e = quorvel_node_as_element(node)) {
@@ -59,6 +63,102 @@ class Editor {
   }
 
   ~Editor() { quorvel_document_free(doc_); }
+
+  // The expanded names of the tree, element by element in document order,
+  // against those of the parse of its serialization. Names no text can
+  // express are left out on both sides: a prefix bound nowhere, and a
+  // prefix the element itself declares for another URI than the name has.
+  void check_expanded_names() {
+    QuorvelElement *root = quorvel_document_root(doc_);
+    if (!root) return;
+    char *text = quorvel_document_serialize(doc_, nullptr);
+    if (!text) return;
+    int status = 0;
+    QuorvelDocument *again = quorvel_parse_string(text, std::strlen(text), &status);
+    const std::string written = text;
+    quorvel_free_string(text);
+    if (!again) return;  // the round trip check reports texts that do not parse
+    const std::vector<std::string> edited = expanded_names(root, true);
+    const std::vector<std::string> parsed = expanded_names(quorvel_document_root(again), false);
+    quorvel_document_free(again);
+    bool same = edited.size() == parsed.size();
+    for (size_t i = 0; same && i < edited.size(); ++i) same = edited[i] == "?" || edited[i] == parsed[i];
+    if (same) return;
+    std::string detail = written;
+    detail.append("\n").append(joined(edited)).append("\n---\n").append(joined(parsed));
+    qvfuzz::fail("expanded names differ after a round trip", detail);
+  }
+
+  static std::string joined(const std::vector<std::string> &names) {
+    std::string out;
+    for (const std::string &name : names) out.append(name).append(" ");
+    return out;
+  }
+
+  static std::string or_none(const char *text) { return text && *text ? text : "-"; }
+
+  static std::string expanded(const char *uri, const char *local) {
+    std::string out("{");
+    out.append(or_none(uri));
+    out.append("}");
+    out.append(local);
+    return out;
+  }
+
+  // The URI the element itself declares for the prefix ("" for the default
+  // namespace); NULL when it declares none.
+  static const char *own_declaration(QuorvelElement *e, std::string_view prefix) {
+    for (size_t i = 0, n = quorvel_element_namespace_count(e); i < n; ++i) {
+      const char *p = quorvel_element_namespace_decl_prefix(e, i);
+      if (std::string_view(p ? p : "") == prefix) return quorvel_element_namespace_decl_uri(e, i);
+    }
+    return nullptr;
+  }
+
+  static bool expressible(QuorvelElement *e, std::string_view prefix, const char *uri) {
+    if (!prefix.empty() && !(uri && *uri)) return false;
+    const char *own = own_declaration(e, prefix);
+    return !own || or_none(own) == or_none(uri);
+  }
+
+  // One entry per element and per attribute in document order; with
+  // `judge`, names no text can express read "?".
+  static std::vector<std::string> expanded_names(QuorvelElement *root, bool judge) {
+    std::vector<std::string> out;
+    for (QuorvelElement *e = root; e;) {
+      const char *prefix = quorvel_element_prefix(e);
+      const char *uri = quorvel_element_namespace(e);
+      const std::string element_prefix = prefix ? prefix : "";
+      if (judge && !expressible(e, element_prefix, uri))
+        out.push_back("?");
+      else
+        out.push_back(expanded(uri, quorvel_element_name(e)));
+      for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
+        const char *name = quorvel_attribute_get_name(a);
+        if (std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':')) continue;
+        const char *colon = std::strchr(name, ':');
+        if (!colon) {
+          out.push_back(std::string(name).insert(0, 1, '@'));
+          continue;
+        }
+        const std::string attribute_prefix(name, static_cast<size_t>(colon - name));
+        const char *attribute_uri = quorvel_attribute_namespace_uri(a);
+        // The element's own name takes its prefix first.
+        const bool clash = attribute_prefix == element_prefix && or_none(attribute_uri) != or_none(uri);
+        if (judge && (clash || !expressible(e, attribute_prefix, attribute_uri)))
+          out.push_back("?");
+        else
+          out.push_back(expanded(attribute_uri, colon + 1).insert(0, 1, '@'));
+      }
+      if (QuorvelElement *child = quorvel_element_first_child_any(e)) {
+        e = child;
+        continue;
+      }
+      while (e && e != root && !quorvel_element_next_sibling_any(e)) e = quorvel_element_parent(e);
+      e = e && e != root ? quorvel_element_next_sibling_any(e) : nullptr;
+    }
+    return out;
+  }
 
  private:
   void add(QuorvelNode *node) {
@@ -163,6 +263,23 @@ class Editor {
       case 22: quorvel_element_remove_children(pick_element()); break;
       case 23: quorvel_element_remove_namespace_definition(pick_element(), prefix()); break;
       case 24: quorvel_document_set_root(doc_, pick_element()); break;
+      case 25: {
+        // An element bound to a namespace whose declaration then goes: the
+        // element keeps its URI, which only the writer can declare.
+        QuorvelElement *e = pick_element();
+        quorvel_element_set_namespace(e, uri());
+        quorvel_element_remove_namespace_definition(pick_element(), prefix());
+        break;
+      }
+      case 26: {
+        // A default or prefixed declaration beside an element being moved
+        // is the case namespaces get lost in: declare, then move.
+        QuorvelElement *e = pick_element();
+        quorvel_element_add_namespace_definition(e, prefix(), uri());
+        QuorvelNode *reference = pick();
+        if (!at_top_level(reference)) quorvel_element_insert_after(reference, quorvel_element_as_node(e));
+        break;
+      }
     }
   }
 

@@ -87,6 +87,26 @@ bool CanonicalWriter::render(const NamespaceBinding &binding) {
 
 bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) {
   if (!(top ? collect_in_scope(element, &bindings_) : collect_declarations(element, &bindings_))) return false;
+  // The element's own namespace (held without a declaration of its prefix,
+  // or no namespace under a default one rendered above) is a namespace of
+  // the element all the same.
+  const QualifiedName name = canonical_name(element);
+  bool declared = false;
+  for (const NamespaceBinding &binding : bindings_) declared = declared || binding.prefix == name.prefix;
+  const char *own = extension_own_namespace(element_extension_link(element));
+  const NamespaceBinding *rendered = rendered_.find(name.prefix);
+  const std::string_view in_force = rendered ? rendered->uri : std::string_view();
+  // Names without a URI of their own take theirs from the declarations,
+  // which are rendered; only an undeclared default needs looking up.
+  if (!declared && ((own && own[0]) || (name.prefix.empty() && !in_force.empty()))) {
+    const char *uri = own && own[0] ? own : element_namespace_uncached(element);
+    const std::string_view wanted = uri ? uri : "";
+    if ((!wanted.empty() || name.prefix.empty()) && wanted != in_force) {
+      if (!bindings_.push(NamespaceBinding{name.prefix, wanted, bindings_.size()})) return false;
+      std::sort(bindings_.begin(), bindings_.end(),
+                [](const NamespaceBinding &a, const NamespaceBinding &b) { return a.prefix < b.prefix; });
+    }
+  }
   if (!rendered_.reserve(bindings_.size())) return false;
   for (const NamespaceBinding &binding : bindings_) {
     if (is_xml_binding(binding) || rendered_.already_rendered(binding)) continue;
@@ -113,7 +133,8 @@ std::string_view CanonicalWriter::exclusive_uri(const QuorvelElement *element, c
   if (const NamespaceBinding *own = nearest_binding(in_scope_, scope_base, in_scope_.size(), prefix)) return own->uri;
   if (prefix == name.prefix) {
     const ElementExtension *extension = element_extension_link(element);
-    if (extension && extension->namespace_uri && extension->namespace_uri[0]) return extension->namespace_uri;
+    const char *own = extension_own_namespace(extension);
+    if (own && own[0]) return own;
   }
   const NamespaceBinding *outer = nearest_binding(in_scope_, 0, scope_base, prefix);
   return outer ? outer->uri : std::string_view();

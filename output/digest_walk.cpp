@@ -139,7 +139,7 @@ class DigestWalk {
   // is the frame the element is about to get.
   const char *namespace_of(QuorvelElement *element, ptrdiff_t depth) {
     const ElementExtension *extension = element_extension_link(element);
-    if (extension && extension->namespace_uri) return extension->namespace_uri;
+    if (const char *own = extension_own_namespace(extension)) return own;
     const char *prefix = extension ? extension->prefix : nullptr;
     bool found = false;
     const char *uri = find_declared(element, prefix, &found);

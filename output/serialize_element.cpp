@@ -8,6 +8,7 @@
 #include "core/element.h"
 #include "output/html_elements.h"
 #include "core/node_writers.h"
+#include "output/serialize_namespaces.h"
 #include "output/serialize_start_tag.h"
 #include "output/serialize_write.h"
 #include "output/serializer_frames.h"
@@ -96,16 +97,17 @@ class ElementWriter {
   void write_meta();
   void write_end_tag(const QualifiedName &name);
   void write_compact(QuorvelElement *element, const QualifiedName &name, const QuorvelTextRecord *text,
-                     bool is_top, bool inline_context, uint8_t inherited);
+                     bool is_top, bool inline_context, const uint8_t *inherited);
   void write_empty(QuorvelElement *element, const QualifiedName &name, bool is_top, bool inline_context,
                    bool meta);
   void write_single_text(QuorvelElement *element, const QualifiedName &name, QuorvelNode *text, bool is_top,
                          bool inline_context, bool raw_text);
   void write_text_only_cdata(const QualifiedName &name, std::string_view text);
   void open(QuorvelElement *element, const QualifiedName &name, SerializerFrame *parent, uint8_t html_flags,
-            uint8_t default_namespace, bool meta);
+            uint8_t default_namespace, bool meta, NamespaceFixup::Mark scope);
 
   OutputBuffer *out_;
+  NamespaceFixup fixup_;
   QuorvelElement *start_;
   bool top_;
   FrameStack frames_;
@@ -113,7 +115,7 @@ class ElementWriter {
 };
 
 void ElementWriter::run() {
-  if (!frames_.init()) {
+  if (!frames_.init() || !fixup_.begin(start_, out_)) {
     out_->error = 1;
     return;
   }
@@ -199,25 +201,40 @@ bool ElementWriter::enter(QuorvelElement *element) {
   const bool meta = out_->xhtml && wants_meta(element, name);
   if (parent) cdata_text_flush(parent, out_);
 
+  // The declarations the element's names need beyond what the output has
+  // in force; they stay in scope until the element is written.
+  const NamespaceFixup::Mark scope = fixup_.mark();
+  const bool fixing = fixup_.active();
+  if (fixing && !fixup_.enter(element, name)) {
+    out_->error = 1;
+    return false;
+  }
+  const ScratchArray<NamespaceBinding> *needed = fixing ? &fixup_.needed() : nullptr;
+
   QuorvelNode *first = element_first_child(element);
   const bool only_text = first && first->kind == QUORVEL_NODE_TEXT && !next_sibling_of(first);
   const bool single_text_form = only_text && !out_->collapse_newlines && !meta;
-  if (single_text_form && !raw_text && !attribute_first(element) && !has_list_declarations(element)) {
-    write_compact(element, name, reinterpret_cast<QuorvelTextRecord *>(first), is_top, inline_context, inherited);
+  if (single_text_form && !raw_text && !attribute_first(element) && !has_list_declarations(element) &&
+      (!needed || needed->size() == 0)) {
+    write_compact(element, name, reinterpret_cast<QuorvelTextRecord *>(first), is_top, inline_context,
+                  fixing ? nullptr : &inherited);
+    fixup_.restore(scope);
     return false;
   }
 
   if (!is_top && !inline_context && out_->indent_width > 0) buffer_append_indent(out_);
-  const uint8_t default_namespace = write_start_tag(out_, element, name, inherited);
+  const uint8_t default_namespace = write_start_tag(out_, element, name, inherited, needed);
   if (!first) {
     write_empty(element, name, is_top, inline_context, meta);
+    fixup_.restore(scope);
     return false;
   }
   if (single_text_form) {
     write_single_text(element, name, first, is_top, inline_context, raw_text);
+    fixup_.restore(scope);
     return false;
   }
-  open(element, name, parent, html_flags, default_namespace, meta);
+  open(element, name, parent, html_flags, default_namespace, meta, scope);
   return !out_->error;
 }
 
@@ -237,14 +254,15 @@ void ElementWriter::write_text_only_cdata(const QualifiedName &name, std::string
 // An element without attributes or declarations whose only child is text,
 // written in one reserved run.
 void ElementWriter::write_compact(QuorvelElement *element, const QualifiedName &name, const QuorvelTextRecord *text,
-                                  bool is_top, bool inline_context, uint8_t inherited) {
+                                  bool is_top, bool inline_context, const uint8_t *inherited) {
   const std::string_view content = text_record_view(text);
   const bool verbatim = (text->header.flags & kTextFlagVerbatim) != 0;
-  // Namespace markup a declaration-free element may still need.
+  // Namespace markup a declaration-free element may still need (the
+  // fixup, when it runs, has found it needs none).
   std::string_view implied;
-  if (needs_default_undeclaration(element, name, inherited))
+  if (inherited && needs_default_undeclaration(element, name, *inherited))
     implied = " xmlns=\"\"";
-  else if (needs_xhtml_namespace(out_, element, name))
+  else if (inherited && needs_xhtml_namespace(out_, element, name))
     implied = " xmlns=\"http://www.w3.org/1999/xhtml\"";
 
   if (out_->cdata_element_count && !verbatim && is_cdata_element(name)) {
@@ -326,7 +344,7 @@ void ElementWriter::write_single_text(QuorvelElement *element, const QualifiedNa
 }
 
 void ElementWriter::open(QuorvelElement *element, const QualifiedName &name, SerializerFrame *parent,
-                         uint8_t html_flags, uint8_t default_namespace, bool meta) {
+                         uint8_t html_flags, uint8_t default_namespace, bool meta, NamespaceFixup::Mark scope) {
   const bool inherited_inline = parent && parent->children_inline;
   SerializerFrame *frame = frames_.push();
   if (!frame) {
@@ -336,6 +354,8 @@ void ElementWriter::open(QuorvelElement *element, const QualifiedName &name, Ser
   frame->element = element;
   frame->name = name;
   frame->default_namespace = default_namespace;
+  frame->scope_model = scope.model;
+  frame->scope_output = scope.output;
   frame->raw_text = (html_flags & kHtmlRawText) != 0;
   frame->cdata_element = out_->cdata_element_count && is_cdata_element(name);
   out_char(out_, '>');
@@ -438,6 +458,7 @@ void ElementWriter::close(SerializerFrame *frame) {
     buffer_append_indent(out_);
   }
   write_end_tag(name);
+  fixup_.restore({frame->scope_model, frame->scope_output});
   frames_.pop();
   if (element == start_ && top_) return;
   if (out_->indent_width < 1 || (out_->collapse_newlines && out_ends_with_newline(out_))) return;

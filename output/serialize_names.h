@@ -39,8 +39,7 @@ inline char *put_qualified_name(char *p, const QualifiedName &name) {
 // it caches nothing, so serializing never allocates inside the document.
 inline const char *element_namespace_uncached(const QuorvelElement *element) {
   const ElementExtension *extension = element_extension_link(element);
-  const char *uri = extension && extension->namespace_uri
-                        ? extension->namespace_uri
-                        : quorvel_element_lookup_namespace(element, extension ? extension->prefix : nullptr);
+  const char *own = extension_own_namespace(extension);
+  const char *uri = own ? own : quorvel_element_lookup_namespace(element, extension ? extension->prefix : nullptr);
   return uri && uri[0] ? uri : nullptr;
 }

@@ -21,10 +21,7 @@ bool is_link_attribute(std::string_view name) {
   return name == "src" || name == "href" || name == "name";
 }
 
-void write_declaration(OutputBuffer *out, const char *prefix, const char *uri) {
-  const std::string_view p = prefix ? prefix : "";
-  const std::string_view u = uri ? uri : "";
-  if (!uri && !p.empty()) return;  // a prefix cannot be bound to nothing
+void write_declaration(OutputBuffer *out, std::string_view p, std::string_view u) {
   if (!out_room_escaped(out, u.size(), kAttributeEscapeFactor, p.size() + 10)) return;
   char *w = put_bytes(out_end(out), " xmlns", 6);
   if (!p.empty()) {
@@ -83,7 +80,8 @@ bool needs_xhtml_namespace(const OutputBuffer *out, const QuorvelElement *elemen
   return out->xhtml && name.prefix.empty() && name.local == "html" && !element_namespace_uncached(element);
 }
 
-uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited) {
+uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited,
+                        const ScratchArray<NamespaceBinding> *needed) {
   if (out_room(out, name.size() + 1)) out_commit(out, put_qualified_name(put_bytes(out_end(out), "<", 1), name));
 
   // Declarations in declaration order: the element's list, then its
@@ -93,7 +91,8 @@ uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const Qualif
   bool declares_any = false;
   auto declare = [&](const char *prefix, const char *uri) {
     declares_any = true;
-    write_declaration(out, prefix, uri);
+    // A prefix cannot be bound to nothing.
+    if (uri || !prefix || !prefix[0]) write_declaration(out, prefix ? prefix : "", uri ? uri : "");
     if (!prefix || !prefix[0]) {
       declares_default = true;
       state = uri && uri[0] ? kDefaultNonEmpty : kDefaultEmpty;
@@ -109,13 +108,19 @@ uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const Qualif
     declare(attribute_name_view.size() > kXmlns.size() ? a->name + kXmlns.size() + 1 : nullptr,
             attribute_stored_value(a));
   }
+  if (needed) {
+    // Written by their prefix and URI views, which need not end in a NUL.
+    for (const NamespaceBinding &binding : *needed) write_declaration(out, binding.prefix, binding.uri);
+    for (QuorvelAttribute *a = first; a; a = attribute_next(a)) write_attribute(out, a, element);
+    return state;
+  }
   if (!declares_default && needs_default_undeclaration(element, name, inherited)) {
     out_text(out, " xmlns=\"\"");
     state = kDefaultEmpty;
   }
   // The XHTML namespace is implied for the whole tree below: descendants
   // without a namespace of their own belong to it and are not undeclared.
-  if (!declares_any && needs_xhtml_namespace(out, element, name)) write_declaration(out, nullptr, kXhtmlNamespace);
+  if (!declares_any && needs_xhtml_namespace(out, element, name)) write_declaration(out, "", kXhtmlNamespace);
   for (QuorvelAttribute *a = first; a; a = attribute_next(a)) write_attribute(out, a, element);
   return state;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/node_records.h"
+#include "output/c14n_scope.h"
+#include "output/scratch_array.h"
 #include "output/serializer_frames.h"
 
 struct OutputBuffer;
@@ -15,7 +17,11 @@ struct OutputBuffer;
 // state of the enclosing elements), the XHTML namespace for an XHTML root
 // "html" without namespace, then the attributes in order. Returns the
 // default-namespace state the element's descendants see.
-uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited);
+// With `needed` (the namespace fixup's findings) those declarations follow
+// the element's own ones and take the place of the implied undeclaration
+// and XHTML namespace.
+uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited,
+                        const ScratchArray<NamespaceBinding> *needed = nullptr);
 
 // True when the unprefixed, undeclaring element needs xmlns="" under
 // `inherited`: it has no namespace of its own.

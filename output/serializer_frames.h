@@ -37,6 +37,9 @@ struct SerializerFrame {
   uint8_t default_namespace;
   uint8_t cdata_element;    // a CDATA-section element
   uint8_t raw_text;         // HTML raw-text element
+  // Sizes of the namespace fixup's scopes before the element entered them.
+  size_t scope_model;
+  size_t scope_output;
 };
 
 class FrameStack {

@@ -146,6 +146,7 @@ bool finish(DpState &s) {
   doc->first_top = s.top_head;
   doc->last_top = s.top_tail;
   doc->namespaces_used = s.namespaces_seen ? 1 : 0;
+  doc->default_namespace_used = s.default_namespace_seen ? 1 : 0;
   doc->dtd = s.dtd;
   doc->declaration_present = s.declaration_seen ? 1 : 0;
   doc->standalone = s.standalone;

@@ -95,6 +95,7 @@ bool add_namespace(DpState &s, DpOpenTag &tag, const char *name, size_t name_len
     ext->namespaces = ns;
   tag.namespace_tail = ns;
   s.namespaces_seen = true;
+  if (!prefix && *uri) s.default_namespace_seen = true;
   return dp_add_raw(s, tag, name, value);
 }
 

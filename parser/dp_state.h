@@ -80,6 +80,7 @@ struct DpState {
   int standalone = -1;
   bool declaration_seen = false;
   bool namespaces_seen = false;
+  bool default_namespace_seen = false;  // a non-empty default namespace declared
 
   // Duplicate-attribute table: 32-bit hashes, open addressing.
   uint32_t *dup_slots = nullptr;

@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "parser/direct_parse.h"
+#include "parser/file_input.h"
 #include "parser/il_tape.h"
 #include "parser/input_encoding.h"
 
@@ -173,9 +174,10 @@ QuorvelDocument *quorvel_parse_file(const char *path, int *status) {
     return nullptr;
   }
   size_t len = 0;
-  char *text = quorvel_load_file(path, &len);
+  qv::FileInputError error = qv::FileInputError::kNone;
+  char *text = qv::read_input_file(path, &len, &error);
   if (!text) {
-    set_status(status, QUORVEL_ERROR_NOT_FOUND);
+    set_status(status, error == qv::FileInputError::kMemory ? QUORVEL_ERROR_MEMORY : QUORVEL_ERROR_NOT_FOUND);
     return nullptr;
   }
   QuorvelDocument *doc = quorvel_parse_string(text, len, status);

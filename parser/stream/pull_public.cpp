@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "parser/file_input.h"
 #include "parser/stream/pull.h"
 #include "parser/stream/sax_parser.h"
 
@@ -62,7 +63,7 @@ QuorvelPull *quorvel_pull_new(const char *text, size_t len) { return quorvel_pul
 
 QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags) {
   if (!path || !*path) return nullptr;
-  FILE *file = std::fopen(path, "rb");
+  FILE *file = qv::open_input_file(path);
   if (!file) return nullptr;
   QuorvelPull *p = make_pull(skip_flags, false);
   if (!p) {

@@ -3,28 +3,13 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "parser/file_input.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {
 
-char *rng_slurp_file(const char *path, size_t *length) {
-  std::FILE *file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
-  char *text = nullptr;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-    text = static_cast<char *>(rt_alloc(static_cast<size_t>(size) + 1));
-    if (text != nullptr && std::fread(text, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
-      rt_free(text);
-      text = nullptr;
-    }
-  }
-  std::fclose(file);
-  if (text == nullptr) return nullptr;
-  text[size] = '\0';
-  *length = static_cast<size_t>(size);
-  return text;
+char *rng_slurp_file(const char *path, size_t *length, FileInputError *error) {
+  return read_input_file(path, length, error);
 }
 
 QuorvelDocument *rng_load_grammar_file(const char *what, const char *href, bool absolute, const char *base,
@@ -39,9 +24,10 @@ QuorvelDocument *rng_load_grammar_file(const char *what, const char *href, bool 
     std::snprintf(path, sizeof path, "%s/%s", base, href);
   }
   size_t length = 0;
-  char *text = rng_slurp_file(path, &length);
+  FileInputError error = FileInputError::kNone;
+  char *text = rng_slurp_file(path, &length, &error);
   if (text == nullptr) {
-    message.set("%s %s: cannot open", what, href);
+    message.set("%s %s: cannot open: %s", what, href, file_input_reason(error));
     return nullptr;
   }
   QuorvelDocument *document = quorvel_parse_string(text, length, nullptr);

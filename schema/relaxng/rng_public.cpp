@@ -81,9 +81,10 @@ QUORVEL_API QuorvelRng *quorvel_rng_parse_file(const char *path, int *status) {
   char cut[512];
   std::snprintf(cut, sizeof cut, "%s", path);
   size_t length = 0;
-  char *text = qv::rng_slurp_file(path, &length);
+  qv::FileInputError error = qv::FileInputError::kNone;
+  char *text = qv::rng_slurp_file(path, &length, &error);
   if (text == nullptr) {
-    qv::set_last_error(0, 0, "cannot open schema file '%s'", path);
+    qv::set_last_error(0, 0, "cannot open schema file '%s': %s", path, qv::file_input_reason(error));
     if (status != nullptr) *status = QUORVEL_ERROR_PARSE;
     return nullptr;
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "parser/file_input.h"
 #include "schema/relaxng/rng_model.h"
 
 namespace qv {
@@ -63,8 +64,9 @@ bool rng_resolve_external_refs(RngGrammarDef *grammar, RngPattern *chain, const 
 RngGrammarDef *rng_parse_doc(QuorvelDocument *document, const char *base, int depth, RngMessage &message,
                              bool *no_root);
 
-// The whole file with a NUL appended, or null when it cannot be read.
-char *rng_slurp_file(const char *path, size_t *length);
+// The whole file with a NUL appended, or null (with the reason) when it
+// cannot be read.
+char *rng_slurp_file(const char *path, size_t *length, FileInputError *error);
 // Reads and parses the grammar file that an include or externalRef (`what`)
 // names: `href` itself when `absolute`, else relative to `base`. The path
 // is left in `path`. Null with the message set when the file nests too

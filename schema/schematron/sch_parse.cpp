@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/last_error.h"
+#include "parser/file_input.h"
 #include "schema/schematron/sch_reader.h"
 
 namespace {
@@ -58,26 +60,12 @@ void read_root(SchReader &reader) {
     if (qv::sch_named(c, "pattern")) qv::sch_read_pattern(reader, c, abstracts.data(), abstracts.size());
 }
 
-// The whole file in one heap buffer; status -7 when it cannot be opened,
+// The whole file in one heap buffer; status -7 when it cannot be read,
 // -1 when the buffer cannot be had.
 char *read_file(const char *path, size_t *length, int *status) {
-  std::FILE *file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    *status = QUORVEL_ERROR_IO;
-    return nullptr;
-  }
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  std::rewind(file);
-  char *text = size >= 0 ? static_cast<char *>(qv::rt_alloc(static_cast<size_t>(size) + 1)) : nullptr;
-  if (text == nullptr) {
-    std::fclose(file);
-    *status = size >= 0 ? QUORVEL_ERROR_MEMORY : QUORVEL_ERROR_IO;
-    return nullptr;
-  }
-  *length = std::fread(text, 1, static_cast<size_t>(size), file);
-  text[*length] = '\0';
-  std::fclose(file);
+  qv::FileInputError error = qv::FileInputError::kNone;
+  char *text = qv::read_input_file(path, length, &error);
+  if (text == nullptr) *status = error == qv::FileInputError::kMemory ? QUORVEL_ERROR_MEMORY : QUORVEL_ERROR_IO;
   return text;
 }
 

@@ -96,6 +96,14 @@ class Parse(unittest.TestCase):
             with self.assertRaises(ValueError) as caught:
                 acc.parse_file(os.fsencode(path) + b"\0.other")
             self.assertEqual(str(caught.exception), "embedded null byte")
+            # A directory, an empty file and a device are refused with a
+            # status, never read as a file of absurd size.
+            empty = os.path.join(folder, "empty.xml")
+            open(empty, "wb").close()
+            for path, status in ((folder, -6), (empty, -2), ("/dev/zero", -6)):
+                with self.subTest(path=path):
+                    result = acc.parse_file(os.fsencode(path))
+                    self.assertEqual(result, (None, None, status))
 
     def test_parse_inplace_in_a_caller_buffer(self):
         data = b"<r><a>in place</a></r>"

@@ -180,7 +180,8 @@ TEST_F(RngFiles, CyclesAndMissingFilesFail) {
   std::string missing = dir_ + "/none.rng";
   EXPECT_EQ(quorvel_rng_parse_file(missing.c_str(), &status), nullptr);
   EXPECT_EQ(status, -2);
-  EXPECT_EQ(quorvel_last_error(), "cannot open schema file '" + missing + "'");
+  // The message names the reason after the path.
+  EXPECT_EQ(quorvel_last_error(), "cannot open schema file '" + missing + "': no such file");
 
   std::string broken = write("broken.rng", "<grammar");
   EXPECT_EQ(quorvel_rng_parse_file(broken.c_str(), &status), nullptr);

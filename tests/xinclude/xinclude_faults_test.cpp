@@ -116,3 +116,31 @@ TEST_F(XIncludeFaults, ProcessingUnderAllocationFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content that leaves the scope of its declarations (a fallback moved out
+// of its include element, an element picked out of an included document)
+// keeps its namespaces: the text re-parses into the same names.
+class XIncludeNamespaces : public xitest::XIncludeFiles {};
+
+TEST_F(XIncludeNamespaces, MovedAndIncludedContentKeepsItsNamespaces) {
+  write("inc.xml", "<doc xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:item id=\"x\"><plain/></p:item></doc>");
+  const struct {
+    const char *body;
+    const char *written;
+  } cases[] = {
+      {"<xi:include href=\"missing.xml\" xmlns:p=\"urn:p\"><xi:fallback><p:b/></xi:fallback></xi:include>",
+       "<p:b xmlns:p=\"urn:p\"/>"},
+      {"<xi:include href=\"missing.xml\" xmlns=\"urn:d\"><xi:fallback><b/></xi:fallback></xi:include>",
+       "<b xmlns=\"urn:d\"/>"},
+      {"<xi:include href=\"inc.xml\" xpointer=\"element(/1/1)\"/>",
+       "<p:item xmlns:p=\"urn:p\" xmlns=\"urn:d\" id=\"x\"><plain/></p:item>"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(xitest::include(xitest::host(c.body), path("h.xml")), xitest::expected(c.written));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The XML writer's namespace fixup (see serialize_namespaces.h).
+#include "output/serialize_namespaces.h"
+
+#include "core/attribute.h"
+#include "core/document.h"
+#include "core/element.h"
+#include "core/namespace_declarations.h"
+#include "core/namespace_keep.h"
+#include "core/root_registry.h"
+#include "output/c14n_namespaces.h"
+#include "output/html_elements.h"
+#include "output/output_buffer.h"
+
+namespace {
+
+std::string_view view_of(const char *text) { return text ? std::string_view(text) : std::string_view(); }
+
+}  // namespace
+
+bool NamespaceFixup::begin(const QuorvelElement *start, const OutputBuffer *out) {
+  active_ = false;
+  if (!start || out->html) return true;
+  const QuorvelDocument *doc = quorvel_element_get_document(start);
+  if (doc && !doc->namespaces_used) return true;
+  xhtml_ = out->xhtml != 0;
+  active_ = true;
+  const QuorvelElement *parent = element_parent(start);
+  if (!parent || !is_element(&parent->header)) return true;
+  ScratchArray<NamespaceBinding> above;
+  if (!collect_in_scope(parent, &above) || !model_.reserve(above.size())) return false;
+  for (const NamespaceBinding &binding : above) {
+    if (!model_.push(binding)) return false;
+  }
+  return true;
+}
+
+std::string_view NamespaceFixup::lookup(const NamespaceScope &scope, std::string_view prefix) const {
+  const size_t index = scope.newest(prefix);
+  return index == NamespaceScope::kNone ? std::string_view() : scope[index].uri;
+}
+
+bool NamespaceFixup::need(std::string_view prefix, std::string_view uri) {
+  for (const NamespaceBinding &own : own_) {
+    // The element binds the prefix itself: nothing can be added for it.
+    if (own.prefix == prefix) return true;
+  }
+  for (const NamespaceBinding &added : needed_) {
+    if (added.prefix == prefix) return true;
+  }
+  NamespaceBinding binding{prefix, uri, 0};
+  return needed_.push(binding) && output_.push(binding);
+}
+
+bool NamespaceFixup::enter(const QuorvelElement *element, const QualifiedName &name) {
+  needed_.clear();
+  own_.clear();
+  // Declarations of the list resolve names; declaration attributes are
+  // written too but resolve nothing in the model.
+  if (const ElementExtension *extension = element_extension_link(element)) {
+    for (const QuorvelNamespace *ns = extension->namespaces; ns; ns = ns->next) {
+      NamespaceBinding binding{view_of(ns->prefix), view_of(ns->uri), 0};
+      if (!model_.push(binding) || !output_.push(binding) || !own_.push(binding)) return false;
+    }
+  }
+  NamespaceDeclarationCursor cursor(element);
+  NamespaceDeclaration declaration{};
+  while (cursor.next(&declaration)) {
+    if (declaration.from_list) continue;
+    NamespaceBinding binding{view_of(declaration.prefix), view_of(declaration.uri), 0};
+    if (!output_.push(binding) || !own_.push(binding)) return false;
+  }
+
+  const char *own_uri = extension_own_namespace(element_extension_link(element));
+  const std::string_view uri = own_uri ? view_of(own_uri) : lookup(model_, name.prefix);
+  if (!name.prefix.empty()) {
+    // A prefix bound nowhere cannot be declared; it is written as it is.
+    if (!uri.empty() && lookup(output_, name.prefix) != uri && !need(name.prefix, uri)) return false;
+  } else if (lookup(output_, {}) != uri) {
+    if (!need({}, uri)) return false;
+  } else if (xhtml_ && uri.empty() && own_.size() == 0 && name.local == "html") {
+    // The XHTML namespace is implied for the whole tree below: elements
+    // without a namespace of their own belong to it there.
+    NamespaceBinding binding{{}, kXhtmlNamespace, 0};
+    if (!model_.push(binding) || !need({}, kXhtmlNamespace)) return false;
+  }
+
+  for (const QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
+    const std::string_view prefix = attribute_scope_prefix(a);
+    if (prefix.empty()) continue;
+    const AttributePrefixInfo *info = attribute_prefix_info(a);
+    const std::string_view attribute_uri =
+        info && info->namespace_uri ? view_of(info->namespace_uri) : lookup(model_, prefix);
+    if (!attribute_uri.empty() && lookup(output_, prefix) != attribute_uri && !need(prefix, attribute_uri))
+      return false;
+  }
+  return true;
+}

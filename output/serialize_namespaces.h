@@ -1,0 +1,56 @@
+// Namespace fixup of the XML writer: along the walk it keeps the bindings
+// the tree declares (what the document model resolves names by) and the
+// bindings the output has written, and finds for each element the
+// declarations its name and its attributes' names need where the output
+// does not have them in force: a prefix bound elsewhere or not at all, a
+// default namespace other than the one written, or an undeclaration.
+#pragma once
+
+#include <string_view>
+
+#include "core/node_records.h"
+#include "output/c14n_scope.h"
+#include "output/scratch_array.h"
+#include "output/serialize_names.h"
+
+struct OutputBuffer;
+
+class NamespaceFixup {
+ public:
+  struct Mark {
+    size_t model;
+    size_t output;
+  };
+
+  // Prepares a walk from `start`. Fixing up is on for the XML method (not
+  // HTML) when the start element's document uses namespaces (or it has no
+  // document); the bindings in scope above the start element are what the
+  // model resolves by there, while the output starts with none. False
+  // without memory.
+  bool begin(const QuorvelElement *start, const OutputBuffer *out);
+  bool active() const { return active_; }
+
+  Mark mark() const { return {model_.size(), output_.size()}; }
+  void restore(Mark mark) {
+    model_.truncate(mark.model);
+    output_.truncate(mark.output);
+  }
+
+  // Enters the element: its declarations join both scopes and the bindings
+  // it needs beyond them are collected (they join the output scope too);
+  // restore() to the mark taken before undoes it. False without memory.
+  bool enter(const QuorvelElement *element, const QualifiedName &name);
+  // The declarations enter() found missing, in the order to write them.
+  const ScratchArray<NamespaceBinding> &needed() const { return needed_; }
+
+ private:
+  std::string_view lookup(const NamespaceScope &scope, std::string_view prefix) const;
+  bool need(std::string_view prefix, std::string_view uri);
+
+  bool active_ = false;
+  bool xhtml_ = false;
+  NamespaceScope model_;
+  NamespaceScope output_;
+  ScratchArray<NamespaceBinding> needed_;
+  ScratchArray<NamespaceBinding> own_;  // the element's declarations
+};
