@@ -31,6 +31,15 @@ inline bool h_ieq_n(const char *text, const char *lower_name, size_t n) {
   return true;
 }
 
+// Whether a name of n bytes equals a NUL-terminated name, folding A-Z on
+// both sides (foreign element names keep their capitals, e.g.
+// foreignObject, while end-tag names come as written).
+inline bool h_ieq_fold(const char *text, size_t n, const char *name) {
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] == '\0' || h_lower(text[i]) != h_lower(name[i])) return false;
+  return name[n] == '\0';
+}
+
 // Whether the name is one of the listed ones.
 inline bool h_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names)

@@ -58,6 +58,7 @@ struct HtmlParserContext {
   int32_t body_start_seen;
   QuorvelNode *body_start_mark;
   int32_t head_done;
+  int32_t quirks_mode;  // 1 until a DOCTYPE that asks for no quirks (or limited quirks)
   int32_t foster_enabled;
   int32_t formatting_enabled;
   struct {

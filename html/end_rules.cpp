@@ -52,7 +52,7 @@ void generic_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
   for (size_t i = ctx->depth; i-- > 0;) {
     const char *element_name = element_local_name(ctx->element[i]);
     if (ctx->foreign[i]) {
-      if (std::strlen(element_name) == n && h_ieq_n(raw, element_name, n)) {
+      if (h_ieq_fold(raw, n, element_name)) {
         match = i;
         break;
       }
@@ -114,7 +114,7 @@ void foreign_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, string_v
     if (!ctx->foreign[i]) break;
     if (h_is_int_point(ctx, i)) return;
     const char *element_name = element_local_name(ctx->element[i]);
-    if (std::strlen(element_name) == n && h_ieq_n(raw, element_name, n)) return;
+    if (h_ieq_fold(raw, n, element_name)) return;
   }
   if (name == "br" || name == "p")
     while (h_top_foreign(ctx)) --ctx->depth;
@@ -136,8 +136,8 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
       if (n == 4 && (name[0] == 'h' || name[0] == 'b')) {
         ctx->content_started = 1;
         if (name == "head" || name == "html") {
+          if (!ctx->head_ended) ctx->head_end_mark = ctx->top_last;
           ctx->head_ended = 1;
-          ctx->head_end_mark = ctx->top_last;
           if (name == "html") ctx->html_ended = 1;
         } else if (name == "body") {
           ctx->body_ended = 1;
@@ -189,9 +189,10 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
     }
   }
   if (name == "html") {
+    // The head's end stays where a head end tag put it.
+    if (!ctx->head_ended) ctx->head_end_mark = h_mark(ctx);
     ctx->html_ended = ctx->body_ended = ctx->head_ended = 1;
     ctx->text_after_body = 0;
-    ctx->head_end_mark = h_mark(ctx);
     return;
   }
   if (name == "body") {
@@ -211,7 +212,7 @@ void html5_end_tag(HtmlParserContext *ctx, const char *raw, size_t n, const char
     if (h_on_stack(ctx, h_id_head)) {
       ctx->head_ended = 1;
       ctx->head_end_mark = h_mark(ctx);
-    } else if (!ctx->head_seen && !ctx->body_content_seen && !ctx->frameset_mode) {
+    } else if (!ctx->head_ended && !ctx->body_content_seen && !ctx->frameset_mode) {
       ctx->head_seen = ctx->head_ended = 1;
       ctx->head_end_mark = h_mark(ctx);
       return;

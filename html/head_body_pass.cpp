@@ -23,6 +23,7 @@ enum class Place {
   kAfterRoot,       // document level, after the root
   kBody,            // starts the body part (with everything after it)
   kSplit,           // text: leading whitespace to the head, the rest starts the body part
+  kSplitBetween,    // text: leading whitespace between head and body, the rest starts the body part
 };
 
 bool is_comment_like(const QuorvelNode *n) {
@@ -89,16 +90,21 @@ struct Walk {
     if (place == Place::kHeadRun || place == Place::kSplit) head_started = head_content = true;
     if (n == ctx->head_end_mark) head_closed = true;
     if (n == ctx->head_mark) head_started = true;
+    // A body start tag (or the first body-level tag) came right after
+    // this node: what follows is the body's.
+    if (n == ctx->body_start_mark && ctx->head_ended) body_after_next = true;
     return place;
   }
 
   Place decide(const QuorvelNode *n) {
-    if (pending_mark == n) return take_mark();
+    if (pending_mark == n) {
+      if (!head_closed) return take_mark();
+      pending_mark = nullptr;  // after the head's end the mark is placed like any node
+    }
     bool in_head = head_content || head_started;
     if (is_comment_like(n)) {
-      if (ctx->html5_mode && ctx->html_ended) return Place::kAfterRoot;
       if (!ctx->html5_structure) return Place::kBody;
-      if (head_closed) return ctx->html_ended ? Place::kAfterRoot : Place::kBetweenComment;
+      if (head_closed) return Place::kBetweenComment;
       return in_head ? Place::kHeadRun : Place::kLeading;
     }
     if (n->kind == QUORVEL_NODE_ELEMENT) {
@@ -118,7 +124,9 @@ struct Walk {
     }
     if (n->kind == QUORVEL_NODE_TEXT) {
       if (!ctx->html5_structure || !in_head) return Place::kBody;
-      if (head_closed) return !ctx->html_ended && blank_text(n) ? Place::kBetweenSpace : Place::kBody;
+      if (head_closed && leading_space(n))
+        return blank_text(n) ? Place::kBetweenSpace : Place::kSplitBetween;
+      if (head_closed) return Place::kBody;
       if (blank_text(n)) return Place::kHeadRun;
       return leading_space(n) ? Place::kSplit : Place::kBody;
     }
@@ -202,7 +210,7 @@ QuorvelNode *body_start_of(const HtmlParserContext *ctx, QuorvelNode *first) {
   Walk walk(ctx);
   for (QuorvelNode *n = first; n; n = quorvel_node_get_next_sibling(n)) {
     Place place = walk.classify(n);
-    if (place == Place::kBody || place == Place::kSplit) return n;
+    if (place == Place::kBody || place == Place::kSplit || place == Place::kSplitBetween) return n;
   }
   return nullptr;
 }
@@ -219,7 +227,7 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
     return;
   }
 
-  NodeList leading, head_run, between_space, between_comments, body_part;
+  NodeList leading, head_run, between, body_part;
   QuorvelNode *explicit_head = nullptr;
   if (all_body) {
     body_part.first = first;
@@ -233,7 +241,7 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
         body_part.first = n;
         break;
       }
-      if (place == Place::kSplit) {
+      if (place == Place::kSplit || place == Place::kSplitBetween) {
         TextView t = text_of(n);
         size_t keep = leading_space(n);
         // The rest is copied before the whitespace is cut off.
@@ -245,7 +253,7 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
         const_cast<char *>(t.data)[keep] = '\0';
         reinterpret_cast<QuorvelTextRecord *>(n)->length = static_cast<uint32_t>(keep);
         quorvel_node_set_next_sibling(&rest->header, next);
-        head_run.push(n);
+        (place == Place::kSplit ? head_run : between).push(n);
         body_part.first = &rest->header;
         break;
       }
@@ -255,8 +263,8 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
           head_run.push(n);
           break;
         case Place::kExplicitHead: explicit_head = n; break;
-        case Place::kBetweenSpace: between_space.push(n); break;
-        case Place::kBetweenComment: between_comments.push(n); break;
+        case Place::kBetweenSpace:
+        case Place::kBetweenComment: between.push(n); break;
         case Place::kAfterRoot: {
           CompactLink *up = node_parent_field(n);
           if (up) *up = 0;
@@ -283,7 +291,9 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
   if (explicit_head) {
     head = reinterpret_cast<QuorvelElement *>(explicit_head);
     adopt(doc, head, head_run);
-  } else if (head_run.first) {
+  } else if (head_run.first || between.first) {
+    // What lies between head and body follows the head, made here when
+    // it is empty.
     head = make_element(ctx, "head");
     if (head) adopt(doc, head, head_run);
   }
@@ -292,8 +302,7 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
   } else {
     children.append(head_run);
   }
-  children.append(between_space);
-  children.append(between_comments);
+  children.append(between);
 
   // Comments around the body.
   NodeList trailing;
@@ -334,8 +343,10 @@ void h_split_head_body(HtmlParserContext *ctx, QuorvelElement *html, QuorvelNode
 
   QuorvelNode *frameset = ctx->frameset_mode ? find_element(body_part.first, "frameset") : nullptr;
   if (frameset) {
-    children.push(frameset);
+    // What follows the frameset (whitespace, comments, noframes) stays
+    // after it; read before the push cuts the frameset's sibling link.
     QuorvelNode *rest = quorvel_node_get_next_sibling(frameset);
+    children.push(frameset);
     if (rest) {
       NodeList after;
       after.first = rest;

@@ -16,18 +16,10 @@ extern "C" QuorvelNode *quorvel_pi_node_create(QuorvelDocument *doc, const char 
 
 namespace {
 
-constexpr size_t kMaxIdentifier = 255;
-constexpr size_t kMaxDoctypeName = 63;
 constexpr size_t kEndTagNameBuffer = 64;
 
 char *find_byte(char *from, char *end, char byte) {
   return from < end ? static_cast<char *>(std::memchr(from, byte, static_cast<size_t>(end - from))) : nullptr;
-}
-
-// The byte after the first '>' at or after `from`, or the end.
-char *past_gt(char *from, char *end) {
-  char *gt = find_byte(from, end, '>');
-  return gt ? gt + 1 : end;
 }
 
 void push_list(QuorvelNode **first, QuorvelNode **last, QuorvelNode *node) {
@@ -54,81 +46,6 @@ void place_comment(HtmlParserContext *ctx, QuorvelNode *comment) {
   } else {
     h_append(ctx, comment);
   }
-}
-
-// Reads the identifiers of a DOCTYPE between the name and its '>'.
-void read_identifiers(HtmlParserContext *ctx, QuorvelDoctypeRecord *doctype, char *p, char *gt, char *end) {
-  enum { kNone, kPublic, kSystem } expect = kNone;
-  bool have_public = false, have_system = false;
-  while (p < gt) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (h_is_space(c)) {
-      ++p;
-    } else if (gt - p >= 6 && h_ieq_n(p, "public", 6)) {
-      expect = kPublic;
-      p += 6;
-    } else if (gt - p >= 6 && h_ieq_n(p, "system", 6)) {
-      expect = kSystem;
-      p += 6;
-    } else if ((c == '"' || c == '\'') && expect != kNone) {
-      char *close = find_byte(p + 1, end, static_cast<char>(c));
-      char *id_end = close ? close : end;
-      size_t length = static_cast<size_t>(id_end - (p + 1));
-      // An identifier too long to keep is dropped, but still takes its
-      // place: the one after a dropped public identifier is the system one.
-      if (length > kMaxIdentifier) {
-        if (expect == kPublic && !have_public) {
-          have_public = true;
-          expect = kSystem;
-        } else if (!have_system) {
-          have_system = true;
-          expect = kNone;
-        }
-      } else {
-        char id[kMaxIdentifier + 1];
-        std::memcpy(id, p + 1, length);
-        id[length] = '\0';
-        if (expect == kPublic && !have_public) {
-          if (length) quorvel_doctype_set_public_id(doctype, id, ctx->pool);
-          have_public = true;
-          expect = kSystem;
-        } else if (!have_system) {
-          if (length) quorvel_doctype_set_system_id(doctype, id, ctx->pool);
-          have_system = true;
-          expect = kNone;
-        }
-      }
-      p = close ? close + 1 : end;
-    } else {
-      ++p;
-    }
-  }
-}
-
-char *scan_doctype(HtmlScan &s, char *lt) {
-  HtmlParserContext *ctx = s.ctx;
-  char *p = lt + 9;
-  if (ctx->document->doctype || ctx->content_started || h_in_head_noscript(ctx)) return past_gt(p, s.end);
-  while (p < s.end && h_is_space(static_cast<unsigned char>(*p))) ++p;
-  char *name = p;
-  while (p < s.end && !h_is_space(static_cast<unsigned char>(*p)) && *p != '>') ++p;
-  size_t name_length = static_cast<size_t>(p - name);
-  char *gt = find_byte(p, s.end, '>');
-  char *after = gt ? gt + 1 : s.end;
-  if (!ctx->html5_mode && name_length == 0) return after;
-  QuorvelDoctypeRecord *doctype;
-  if (ctx->html5_mode) {
-    size_t kept = name_length < kMaxDoctypeName ? name_length : kMaxDoctypeName;
-    char lowered[kMaxDoctypeName];
-    for (size_t i = 0; i < kept; ++i) lowered[i] = h_lower(name[i]);
-    doctype = quorvel_doctype_create(lowered, kept, ctx->pool);
-  } else {
-    doctype = quorvel_doctype_create(name, name_length, ctx->pool);
-  }
-  if (!doctype) return after;
-  read_identifiers(ctx, doctype, p, gt ? gt : s.end, s.end);
-  ctx->document->doctype = doctype;
-  return after;
 }
 
 }  // namespace
@@ -181,7 +98,7 @@ char *h_scan_declaration(HtmlScan &s, char *lt) {
   HtmlParserContext *ctx = s.ctx;
   h_flush_text(s, lt);
   char *body = lt + 2;
-  if (s.end - body >= 7 && h_ieq_n(body, "doctype", 7)) return scan_doctype(s, lt);
+  if (s.end - body >= 7 && h_ieq_n(body, "doctype", 7)) return h_scan_doctype(s, lt);
   if (ctx->html5_mode && h_start_ns(ctx, "") && s.end - body >= 7 && std::memcmp(body, "[CDATA[", 7) == 0) {
     char *text = body + 7;
     char *close = text;

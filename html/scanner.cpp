@@ -19,6 +19,7 @@ inline bool starts_tag(unsigned char c) { return h_is_alpha(c) || h_is_digit(c) 
 void set_up(HtmlParserContext *ctx, QuorvelDocument *doc, int mode) {
   std::memset(static_cast<void *>(ctx), 0, sizeof *ctx);
   ctx->frameset_ok = 1;
+  ctx->quirks_mode = 1;  // a document without a DOCTYPE is in quirks mode
   ctx->document = doc;
   ctx->pool = doc->pool;
   ctx->html5_mode = ctx->html5_structure = ctx->foster_enabled = ctx->formatting_enabled = mode ? 1 : 0;

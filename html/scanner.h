@@ -39,6 +39,9 @@ inline void h_drop_text(HtmlScan &s, char *upto) { s.text_start = upto; }
 // the construct (or setting s.stopped).
 char *h_scan_comment(HtmlScan &s, char *lt);
 char *h_scan_declaration(HtmlScan &s, char *lt);
+// A DOCTYPE (the '<' of "<!DOCTYPE"): becomes the document's doctype
+// and sets the quirks mode while nothing came before it.
+char *h_scan_doctype(HtmlScan &s, char *lt);
 char *h_scan_processing_instruction(HtmlScan &s, char *lt);
 char *h_scan_end_tag(HtmlScan &s, char *lt);
 char *h_scan_start_tag(HtmlScan &s, char *lt);

@@ -69,6 +69,6 @@ void h_note_formatting(HtmlParserContext *ctx, QuorvelElement *element, uint8_t 
   if (h_id_luts().fmt4[id])
     h_afe_push(ctx, element);
   else if (id == h_id_applet || id == h_id_marquee || id == h_id_object || id == h_id_td || id == h_id_th ||
-           id == h_id_caption)
+           id == h_id_caption || id == h_id_template)
     h_afe_push_marker(ctx, false);
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/leaf.h"
 #include "core/node.h"
 #include "html/bytes.h"
 #include "html/foreign_content.h"
@@ -61,6 +62,25 @@ void cut_to_table(HtmlParserContext *ctx, bool row_stops) {
   }
 }
 
+// After a head start or end tag, the whitespace in front of the first
+// body-level tag belongs to the head or follows it: it is handed on before
+// the body's start is marked, the rest of the pending text after it. The
+// whitespace is copied: a text node borrowed from the input would end it
+// with a NUL over the rest.
+void flush_leading_space(HtmlScan &s, char *lt) {
+  char *space_end = s.text_start;
+  while (space_end < lt && h_is_space(static_cast<unsigned char>(*space_end))) ++space_end;
+  if (space_end == s.text_start) return;
+  if (space_end == lt) {
+    h_flush_text(s, lt, HtmlFlush::kPlain);
+    return;
+  }
+  size_t length = static_cast<size_t>(space_end - s.text_start);
+  if (QuorvelTextRecord *text = quorvel_text_create(s.text_start, length, s.ctx->pool, s.ctx->document))
+    h_append(s.ctx, &text->header);
+  s.text_start = space_end;
+}
+
 enum class Rule { kGoOn, kConsumed };
 
 // Rules 1-6: top level, head and body markers, frameset.
@@ -70,10 +90,12 @@ Rule structure_rules(HtmlScan &s, HtmlStartTag &tag) {
   bool marker_name = n == "head" || n == "body";
   if (!ctx->body_content_seen && !is_head_content(n) && !marker_name && n != "frameset") {
     bool pending = s.text_start < tag.lt;
-    if (pending && !ctx->head_seen && !ctx->head_done && !ctx->frameset_mode &&
+    if (pending && !ctx->head_seen && !ctx->head_ended && !ctx->head_done && !ctx->frameset_mode &&
         h_all_space_or_nul(s.text_start, tag.lt) &&
         (ctx->depth == 0 || (only_html_entry(ctx) && !element_first_child(ctx->element[0]))))
       h_drop_text(s, tag.lt);
+    else if (pending && (ctx->head_seen || ctx->head_ended) && !ctx->frameset_mode)
+      flush_leading_space(s, tag.lt);
     ctx->body_content_seen = 1;
     mark_body_start(ctx);
   }
@@ -218,7 +240,7 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
       for (size_t i = ctx->depth; i-- > 0;) {
         if (ctx->foreign[i]) continue;
         uint8_t e = ctx->tag_id[i];
-        if (e == h_id_td || e == h_id_th || e == h_id_template || (e == h_id_p && !ctx->head_done)) break;
+        if (e == h_id_td || e == h_id_th || e == h_id_template || (e == h_id_p && ctx->quirks_mode)) break;
         if (e == h_id_table) {
           ctx->depth = i + 1;
           cut = true;
@@ -228,7 +250,7 @@ uint8_t closing_rules(HtmlParserContext *ctx, const HtmlStartTag &tag) {
       if (cut) continue;
     }
     if (!candidate) break;
-    if ((t == h_id_p && id == h_id_table && !ctx->head_done) ||
+    if ((t == h_id_p && id == h_id_table && ctx->quirks_mode) ||
         (id == h_id_table && (t == h_id_td || t == h_id_th)) || t == h_id_template)
       break;
     if (t == h_id_table) {
@@ -338,9 +360,10 @@ void choose_namespace(HtmlParserContext *ctx, HtmlStartTag &tag) {
 }
 
 // Rule 16 for a and nobr: an earlier one still in the formatting list is
-// closed by the adoption agency and leaves the list and the stack.
+// closed by the adoption agency and leaves the list and the stack. Inside
+// a template the search stops at the template's marker, so only elements
+// of the template's own content are found.
 void restart_formatting(HtmlParserContext *ctx, const HtmlStartTag &tag) {
-  if (h_on_stack(ctx, h_id_template)) return;
   int listed = h_afe_find_kind(ctx, tag.name);
   if (listed < 0) return;
   QuorvelElement *old = ctx->afe[listed].afe_element;

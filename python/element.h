@@ -41,6 +41,12 @@ inline QuorvelElement *element_of(const ElementObject *self) {
   return reinterpret_cast<QuorvelElement *>(static_cast<uintptr_t>(self->raw));
 }
 
+// An address argument that holds the poison value (what `_raw` reads once
+// its document is closed) raises "operation on a closed document" instead
+// of reaching the library with an address that points nowhere. True when
+// it raised.
+bool raise_if_poison(uint64_t address);
+
 // Appends the wrapper at the tail of the registry.
 void registry_link(ElementRegistry *registry, ElementObject *wrapper);
 // Takes the wrapper out of its registry, if it is in one.
@@ -50,6 +56,9 @@ void registry_unlink(ElementObject *wrapper);
 ElementRegistry *registry_of(PyObject *document);
 // A new capsule holding an empty registry, or null with the error set.
 PyObject *new_registry_capsule();
+// Poisons every wrapper of the registry and empties it (what invalidate
+// does to a registry).
+void poison_registry(ElementRegistry *registry);
 
 // A new wrapper of exactly the Element type with `ptr` None, the given
 // document (None when null) and linked into `registry` when given; null

@@ -33,6 +33,12 @@ static ElementObject *new_wrapper(uint64_t address, PyObject *ptr, PyObject *doc
   return wrapper;
 }
 
+bool raise_if_poison(uint64_t address) {
+  if (address != kPoison) return false;
+  raise_module_error(kClosedDocument);
+  return true;
+}
+
 PyObject *wrap_element(uint64_t address, PyObject *document, ElementRegistry *registry) {
   return reinterpret_cast<PyObject *>(new_wrapper(address, Py_None, document, registry));
 }

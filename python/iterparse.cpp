@@ -4,18 +4,60 @@
 #include "python/module_functions.h"
 
 namespace qv_accel {
+namespace {
 
-// The wrapper joins no registry: the element belongs to the iterator's own
-// documents, which no document object of the package closes, so no
-// invalidate ever reaches it.
+// The registry of the wrappers that the iterator's last step handed out,
+// made on first use and kept in the module's dict under the iterator's
+// address; null with the error set when it cannot be made.
+ElementRegistry *step_registry(PyObject *key) {
+  if (state.iterator_registries == nullptr) {
+    state.iterator_registries = PyDict_New();
+    if (state.iterator_registries == nullptr) return nullptr;
+  }
+  PyObject *capsule = PyDict_GetItemWithError(state.iterator_registries, key);  // borrowed
+  if (capsule == nullptr) {
+    if (PyErr_Occurred()) return nullptr;
+    capsule = new_registry_capsule();
+    if (capsule == nullptr) return nullptr;
+    int stored = PyDict_SetItem(state.iterator_registries, key, capsule);
+    Py_DECREF(capsule);  // the dict holds it now
+    if (stored < 0) return nullptr;
+  }
+  return static_cast<ElementRegistry *>(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+}
+
+}  // namespace
+
+// The element belongs to the iterator's own documents, which no document
+// object of the package closes; the iterator frees an element's nodes at
+// its next step (the short-lived document of a root child goes then), so
+// the wrappers of one step are poisoned at the next step of the same
+// iterator, and at the end of the iteration, which drops the iterator's
+// registry.
 PyObject *accel_iterparse_next(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   PyObject *sentinel = nullptr;
   if (!PyArg_ParseTuple(args, "KO", &address, &sentinel)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
+  PyObject *key = PyLong_FromUnsignedLongLong(address);
+  if (key == nullptr) return nullptr;
+  ElementRegistry *registry = step_registry(key);
+  if (registry == nullptr) {
+    Py_DECREF(key);
+    return nullptr;
+  }
+  poison_registry(registry);
   QuorvelElement *element = fns.quorvel_iterparse_next(reinterpret_cast<QuorvelIterparse *>(static_cast<uintptr_t>(address)));
-  if (element == nullptr) Py_RETURN_NONE;
-  return wrap_element(reinterpret_cast<uintptr_t>(element), sentinel, nullptr);
+  if (element == nullptr) {
+    // The iteration is over: its registry is empty and goes.
+    int removed = PyDict_DelItem(state.iterator_registries, key);
+    Py_DECREF(key);
+    if (removed < 0) return nullptr;
+    Py_RETURN_NONE;
+  }
+  Py_DECREF(key);
+  return wrap_element(reinterpret_cast<uintptr_t>(element), sentinel, registry);
 }
 
 }  // namespace qv_accel

@@ -79,6 +79,7 @@ PyObject *accel_parse_inplace(PyObject *, PyObject *args) {
   int recover = 0;
   int flags = 0;
   if (!PyArg_ParseTuple(args, "Knpi", &address, &length, &recover, &flags)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) return raise_module_error(kNotBound);
   // A negative length would reach the parser as a huge size and read far
   // beyond the caller's buffer.
@@ -117,6 +118,7 @@ PyObject *accel_parse_file(PyObject *, PyObject *args) {
 PyObject *accel_close_document(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   if (!PyArg_ParseTuple(args, "K", &address)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (state.bound) fns.quorvel_document_free(reinterpret_cast<QuorvelDocument *>(static_cast<uintptr_t>(address)));
   Py_RETURN_NONE;
 }
@@ -125,6 +127,7 @@ PyObject *accel_document_root(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   PyObject *document = nullptr;
   if (!PyArg_ParseTuple(args, "KO", &address, &document)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   QuorvelElement *root = fns.quorvel_document_root(reinterpret_cast<QuorvelDocument *>(static_cast<uintptr_t>(address)));
   if (root == nullptr) Py_RETURN_NONE;

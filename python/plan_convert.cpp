@@ -4,6 +4,7 @@
 // Nested records are converted with an explicit stack of frames, one per
 // record being filled, so a plan that nests records as deep as the
 // document goes costs heap, never C stack.
+#include "python/element.h"
 #include "python/module_functions.h"
 #include "python/plan_values.h"
 
@@ -272,6 +273,7 @@ PyObject *accel_plan_convert(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   PyObject *capsule = nullptr;
   if (!PyArg_ParseTuple(args, "KO", &address, &capsule)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) {
     PyErr_SetString(PyExc_RuntimeError, "accelerator not bound");
     return nullptr;

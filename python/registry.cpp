@@ -50,10 +50,24 @@ ElementRegistry *registry_of(PyObject *document) {
   return registry;
 }
 
-// The capsule's destructor frees the record only; wrappers still linked
-// keep their document object, and with it this capsule, alive.
+// The capsule's destructor. Wrappers still linked keep their document
+// object alive, but not this capsule once the document object's
+// _accel_registry no longer holds it (replaced or deleted): invalidate can
+// no longer reach them, so they are poisoned here, and unlinked, so that
+// neither their use nor their own unlinking touches the freed record.
 static void registry_capsule_free(PyObject *capsule) {
-  PyMem_Free(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+  auto *registry = static_cast<ElementRegistry *>(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+  if (registry == nullptr) return;
+  ElementObject *wrapper = registry->first;
+  while (wrapper != nullptr) {
+    ElementObject *following = wrapper->next;
+    wrapper->raw = kPoison;
+    wrapper->registry = nullptr;
+    wrapper->prev = nullptr;
+    wrapper->next = nullptr;
+    wrapper = following;
+  }
+  PyMem_Free(registry);
 }
 
 PyObject *new_registry_capsule() {
@@ -72,13 +86,7 @@ PyObject *accel_new_registry(PyObject *, PyObject *) { return new_registry_capsu
 // so the wrappers stay alive and chained through `next` while the second
 // pass releases their handles: releasing a handle can run any code, even
 // code that drops the last reference to another wrapper of the list.
-PyObject *accel_invalidate(PyObject *, PyObject *capsule) {
-  if (!PyCapsule_CheckExact(capsule)) {
-    PyErr_SetString(PyExc_TypeError, "expected a registry capsule");
-    return nullptr;
-  }
-  auto *registry = static_cast<ElementRegistry *>(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
-  if (registry == nullptr) return nullptr;
+void poison_registry(ElementRegistry *registry) {
   ElementObject *head = registry->first;
   registry->first = nullptr;
   registry->last = nullptr;
@@ -98,6 +106,16 @@ PyObject *accel_invalidate(PyObject *, PyObject *capsule) {
     Py_DECREF(wrapper);
     wrapper = following;
   }
+}
+
+PyObject *accel_invalidate(PyObject *, PyObject *capsule) {
+  if (!PyCapsule_CheckExact(capsule)) {
+    PyErr_SetString(PyExc_TypeError, "expected a registry capsule");
+    return nullptr;
+  }
+  auto *registry = static_cast<ElementRegistry *>(PyCapsule_GetPointer(capsule, kRegistryCapsuleName));
+  if (registry == nullptr) return nullptr;
+  poison_registry(registry);
   Py_RETURN_NONE;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "python/element.h"
 #include "python/fns.h"
 #include "python/module_functions.h"
 
@@ -186,6 +187,7 @@ PyObject *accel_sax_drain(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   PyObject *handler = nullptr;
   if (!PyArg_ParseTuple(args, "KO", &address, &handler)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   auto *recorder = reinterpret_cast<QuorvelSaxRecorder *>(static_cast<uintptr_t>(address));
   size_t count = 0;

@@ -17,6 +17,7 @@ QuorvelSerializeOptions serialize_options(int indent, int declaration, const cha
 // only when the fill answers the size the query gave: any other answer
 // means the bytes object was not (fully) written.
 PyObject *serialize_element(unsigned long long address, const QuorvelSerializeOptions *options) {
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound || fns.quorvel_element_serialize_into == nullptr) Py_RETURN_NONE;
   auto *element = reinterpret_cast<QuorvelElement *>(static_cast<uintptr_t>(address));
   size_t size = fns.quorvel_element_serialize_into(element, nullptr, 0, nullptr, options);
@@ -76,6 +77,7 @@ PyObject *accel_serialize_elem_opts(PyObject *, PyObject *args) {
 PyObject *accel_serialize_doc(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   if (!PyArg_ParseTuple(args, "K", &address)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   PyObject *bytes = serialize_document(address, nullptr);
   if (bytes == nullptr && !PyErr_Occurred()) return raise_module_error("serialization failed");
@@ -86,6 +88,7 @@ PyObject *accel_serialize_doc_opts(PyObject *, PyObject *args) {
   unsigned long long address = 0;
   QuorvelSerializeOptions options{};
   if (!parse_full_options(args, &address, &options)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   PyObject *bytes = serialize_document(address, &options);
   if (bytes == nullptr && !PyErr_Occurred()) Py_RETURN_NONE;

@@ -109,6 +109,7 @@ PyObject *accel_find_first(PyObject *, PyObject *args) {
   PyObject *name = nullptr;
   PyObject *document = nullptr;
   if (!PyArg_ParseTuple(args, "KUO", &address, &name, &document)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   NameBytes wanted{};
   wanted.bytes = PyUnicode_AsUTF8AndSize(name, &wanted.length);
@@ -121,6 +122,7 @@ PyObject *accel_find_path(PyObject *, PyObject *args) {
   PyObject *steps_arg = nullptr;
   PyObject *document = nullptr;
   if (!PyArg_ParseTuple(args, "KOO", &address, &steps_arg, &document)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   PyObject *sequence = PySequence_Fast(steps_arg, "steps must be a sequence");
   if (sequence == nullptr) return nullptr;

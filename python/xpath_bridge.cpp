@@ -31,22 +31,24 @@ const char *library_text(PyObject *value) {
 }
 
 // The context node of an object argument: an int is an address, anything
-// else no context node. False with OverflowError for an int beyond 64 bits.
+// else no context node. False with OverflowError for an int beyond 64 bits,
+// or with the closed-document error for the poison address.
 bool context_of(PyObject *value, QuorvelNode **context) {
   *context = nullptr;
   if (!PyLong_Check(value)) return true;
   uint64_t address = 0;
-  if (!address_from_int(value, &address)) return false;
+  if (!address_from_int(value, &address) || raise_if_poison(address)) return false;
   *context = as_node(address);
   return true;
 }
 
 // The document of an object argument; false (and no error) when it is not
-// an int, false with OverflowError for an int beyond 64 bits.
+// an int, false with OverflowError for an int beyond 64 bits or with the
+// closed-document error for the poison address.
 bool document_of(PyObject *value, QuorvelDocument **document) {
   if (!PyLong_Check(value)) return false;
   uint64_t address = 0;
-  if (!address_from_int(value, &address)) return false;
+  if (!address_from_int(value, &address) || raise_if_poison(address)) return false;
   *document = as_document(address);
   return true;
 }
@@ -319,6 +321,8 @@ PyObject *accel_compiled_eval(PyObject *, PyObject *args) {
                         &vars_flat)) {
     return nullptr;
   }
+  if (raise_if_poison(compiled_address) || raise_if_poison(document_address) || raise_if_poison(context_address))
+    return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   auto *compiled = reinterpret_cast<const QuorvelXPathCompiled *>(static_cast<uintptr_t>(compiled_address));
   QuorvelDocument *doc = as_document(document_address);
@@ -353,6 +357,8 @@ PyObject *accel_xquery_eval(PyObject *, PyObject *args) {
   unsigned long long context_address = 0;
   PyObject *document = nullptr;
   if (!PyArg_ParseTuple(args, "KKKO", &query_address, &document_address, &context_address, &document)) return nullptr;
+  if (raise_if_poison(query_address) || raise_if_poison(document_address) || raise_if_poison(context_address))
+    return nullptr;
   if (!state.bound) Py_RETURN_NONE;
   auto *query = reinterpret_cast<QuorvelXQuery *>(static_cast<uintptr_t>(query_address));
   return finish_or_none(fns.quorvel_xquery_eval(query, as_document(document_address), as_node(context_address)),

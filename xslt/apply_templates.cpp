@@ -105,10 +105,10 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
 
 // Pushes the tunnel with-params of an instruction for a node that no
 // template matched, so that templates reached by the built-in rules see them.
-void push_tunnel_params(XsltTransformState *state, const XsltInstruction *children, QuorvelNode *node) {
+void push_tunnel_params(XsltTransformState *state, const XsltInstruction *children) {
   for (const XsltInstruction *in = children; in; in = in->next) {
     if (in->opcode != kXsltWithParam || !in->tunnel || !in->name) continue;
-    xslt_push_binding(&state->tunnel_params, in->name, in->select ? xslt_eval(state, in->select, node) : nullptr);
+    xslt_push_binding(&state->tunnel_params, in->name, xslt_copy_value(xslt_prepared_value(state, children, in)));
   }
 }
 
@@ -117,7 +117,7 @@ void push_tunnel_params(XsltTransformState *state, const XsltInstruction *childr
 int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *node) {
   int result = run_selected(state, in->name, node, in->body);
   if (result != kNoTemplate) return result;
-  push_tunnel_params(state, in->body, node);
+  push_tunnel_params(state, in->body);
   result = builtin_no_match(state, in->name, node);
   return result < 0 ? xslt_apply_to_node(state, in->name, node, nullptr) : result;
 }
@@ -137,6 +137,8 @@ int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode 
 
 QUORVEL_XSLT_HANDLER(op_apply_templates) {
   if (!state || !instruction) return 0;
+  XsltPreparedParams prepared(state, instruction->body, context);
+  if (state->failed) return -1;
   if (instruction->select) return xslt_for_each_selected(state, instruction, context, apply_to_selected);
   return xslt_apply_to_node(state, instruction->name, context, instruction->body);
 }

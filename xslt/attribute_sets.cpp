@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "xslt/engine.h"
+#include "xslt/xslt_compile.h"
 
 namespace {
 
@@ -76,7 +77,47 @@ struct SetCall {
   QuorvelNode *context;
   NameList *collected;
   NameList *set_so_far;
+  // Names computed by the attributes' value templates, owned here while
+  // the lists above borrow them.
+  char **computed = nullptr;
+  size_t computed_count = 0;
+  SetCall(XsltTransformState *s, QuorvelNode *c, NameList *all, NameList *so_far)
+      : state(s), context(c), collected(all), set_so_far(so_far) {}
+  SetCall(const SetCall &) = delete;
+  SetCall &operator=(const SetCall &) = delete;
+  ~SetCall() { xslt_free_strings(computed, computed_count); }
+  // Keeps a computed name; NULL (the name released) when memory runs out.
+  const char *keep(char *name) {
+    auto *grown = static_cast<char **>(qv::rt_realloc(computed, (computed_count + 1) * sizeof(char *)));
+    if (!grown) {
+      qv::rt_free(name);
+      return nullptr;
+    }
+    computed = grown;
+    computed[computed_count++] = name;
+    return name;
+  }
 };
+
+// The name an attribute of a set gets here: its name as an attribute value
+// template; NULL when it does not evaluate or is no QName.
+const char *attribute_name(SetCall &call, const XsltSetAttribute *attribute) {
+  if (!attribute->instruction || !attribute->instruction->name) return attribute->name;
+  char *name = xslt_computed_text(call.state, attribute->instruction->name, call.context);
+  if (!name || !xslt_is_qname(name)) {
+    qv::rt_free(name);
+    return nullptr;
+  }
+  return call.keep(name);
+}
+
+// Its value: the text its content makes; NULL when it fails.
+char *attribute_value(SetCall &call, const XsltSetAttribute *attribute) {
+  if (!attribute->instruction) return eval_avt(call.state, attribute->value, call.context);
+  char *text = nullptr;
+  xslt_capture_text(call.state, attribute->instruction->body, call.context, &text);
+  return text;
+}
 
 const char *local_part(const char *name) {
   const char *colon = std::strchr(name, ':');
@@ -121,14 +162,14 @@ void apply_declaration(SetCall &call, const XsltAttributeSet *set, int depth, co
   for (const XsltSetAttribute *a = set->attributes; a; a = a->next) ordered[--i] = a;
   NameList own(false);
   for (i = 0; i < count; ++i) {
-    const XsltSetAttribute *attribute = ordered[i];
-    if (!attribute->name) continue;
-    own.add_name(attribute->name);
-    if (excluded.find(attribute->name) >= 0) continue;
-    char *value = eval_avt(call.state, attribute->value, call.context);
+    const char *name = attribute_name(call, ordered[i]);
+    if (!name) continue;
+    own.add_name(name);
+    if (excluded.find(name) >= 0) continue;
+    char *value = attribute_value(call, ordered[i]);
     if (!value) continue;
-    call.collected->set(attribute->name, value);
-    call.set_so_far->add_name(attribute->name);
+    call.collected->set(name, value);
+    call.set_so_far->add_name(name);
   }
   qv::rt_free(ordered);
   for (size_t u = 0; u < set->used_set_count; ++u)
@@ -166,7 +207,7 @@ void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *inst
   if (!state || !instruction || !state->stylesheet || !element || instruction->attribute_set_count == 0) return;
   NameList collected(true);
   NameList set_so_far(false);
-  SetCall call{state, context, &collected, &set_so_far};
+  SetCall call(state, context, &collected, &set_so_far);
   for (size_t i = 0; i < instruction->attribute_set_count; ++i) {
     const char *name = instruction->attribute_set_names[i];
     if (!name) continue;

@@ -220,7 +220,9 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
     const char *attribute_name = quorvel_element_attribute(child, "name");
     attribute->name = qv::rt_strdup(attribute_name ? attribute_name : "");
     attribute->value = qv::rt_strdup(xslt_first_leaf_text(child));
-    if (!attribute->name || !attribute->value) {
+    attribute->instruction = parse_instruction(ctx, child);
+    if (!attribute->name || !attribute->value || !attribute->instruction) {
+      free_instr_list(attribute->instruction);
       qv::rt_free(attribute->name);
       qv::rt_free(attribute->value);
       qv::rt_free(attribute);

@@ -165,6 +165,28 @@ void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instructi
 
 int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                          const XsltInstruction *caller_children);
+// A with-param's value at the context node: select, else captured
+// content, else NULL.
+QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
+                                          QuorvelNode *context);
+// The value the running xsl:apply-templates prepared for one of its
+// with-params (`children` is its child list); NULL when none.
+const QuorvelXPathResult *xslt_prepared_value(const XsltTransformState *state, const XsltInstruction *children,
+                                              const XsltInstruction *in);
+// For the scope of an xsl:apply-templates: its with-params evaluated once,
+// at the instruction's context node, for every template it invokes.
+class XsltPreparedParams {
+ public:
+  XsltPreparedParams(XsltTransformState *state, const XsltInstruction *children, QuorvelNode *context);
+  ~XsltPreparedParams();
+  XsltPreparedParams(const XsltPreparedParams &) = delete;
+  XsltPreparedParams &operator=(const XsltPreparedParams &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  const XsltInstruction *saved_for_;
+  XsltVariableBinding *saved_;
+};
 void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *element,
                           QuorvelNode *context);
 // A new heap string owned by the caller (quorvel_free_string), or NULL when
@@ -278,6 +300,13 @@ QUORVEL_XSLT_HANDLER(op_unknown_xsl);
 // `capturing` while only text is captured: nodes made at the top level of
 // the captured content belong to no output and are not placed.
 inline constexpr int32_t kXsltCaptureTextOnly = 2;
+// `capturing` while content becomes a result tree fragment: its top-level
+// text, comments and instructions are nodes of the fragment beside its
+// elements, in the order they were made.
+inline constexpr int32_t kXsltCaptureNodes = 3;
+// Makes the top-level nodes placed before the first element of the
+// current (scratch) result document its leading top-level nodes, in order.
+void xslt_link_pre_root_nodes(XsltTransformState *state);
 // Runs the list with its top-level text captured (text written inside
 // elements the list makes is not part of it, nor are those elements). Returns the list's result;
 // *text receives a new heap string (quorvel_free_string), "" when nothing

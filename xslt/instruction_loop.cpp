@@ -101,8 +101,9 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
   state->capture_text = nullptr;
   state->capture_length = 0;
   state->capture_capacity = 0;
-  state->capturing = 1;
+  state->capturing = kXsltCaptureNodes;
   xslt_exec_instrs(state, first, context);
+  xslt_link_pre_root_nodes(state);
   char *text = state->capture_text;
   size_t length = state->capture_length;
   xslt_output_restore(state, &save);

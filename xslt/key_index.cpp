@@ -52,35 +52,10 @@ bool usable(const XsltKeyDecl *decl, const char *name) {
   return decl->name && decl->pattern.expression && decl->use && std::strcmp(decl->name, name) == 0;
 }
 
-bool token_space(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// Enters every white-space separated token of a use value; false when
-// memory runs out.
-bool put_tokens(XsltKeyIndex *index, const char *value, QuorvelNode *node) {
-  const char *p = value;
-  char small[128];
-  while (*p) {
-    while (token_space(*p)) ++p;
-    const char *start = p;
-    while (*p && !token_space(*p)) ++p;
-    size_t length = static_cast<size_t>(p - start);
-    if (length == 0) break;
-    if (length < sizeof(small)) {
-      std::memcpy(small, start, length);
-      small[length] = 0;
-      if (!key_index_put(index, small, node)) return false;
-    } else {
-      char *token = qv::rt_strndup(start, length);
-      bool stored = token && key_index_put(index, token, node);
-      qv::rt_free(token);
-      if (!stored) return false;
-    }
-  }
-  return true;
-}
-
 // Evaluates a declaration's use expression at the node and enters its
-// values; false when memory runs out.
+// values: the string value of each node of a node set, or the string of
+// any other value, each whole (white space inside a value is part of the
+// key); false when memory runs out.
 bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
   QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
   if (!use) return true;
@@ -90,22 +65,22 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
     for (size_t i = 0; i < items->count; ++i) {
       if (xpath_item_is_marker(items->items[i])) continue;
       char *text = get_node_text(items->items[i]);
-      stored = stored && text && put_tokens(index, text, node);
+      stored = stored && text && key_index_put(index, text, node);
       qv::rt_free(text);
     }
   } else {
     char *text = xpath_to_string(use);
-    stored = text && put_tokens(index, text, node);
+    stored = text && key_index_put(index, text, node);
     qv::rt_free(text);
   }
   xslt_release_value(use);
   return stored;
 }
 
-// Builds the index over the source document. False when memory ran out:
-// a partial index would answer wrongly, so it is never used.
+// Builds the index over its document. False when memory ran out: a
+// partial index would answer wrongly, so it is never used.
 bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
-  QuorvelDocument *doc = state->source_document;
+  QuorvelDocument *doc = index->document;
   QuorvelNode *document_node = quorvel_document_get_node(doc);
   if (!document_node) return true;
   XsltNestedRun nested(state);
@@ -138,17 +113,18 @@ void index_free(XsltKeyIndex *index) {
 
 // The index of the name, built now when the stylesheet declares the key;
 // NULL when there is none (*memory_out set when it could not be built).
-XsltKeyIndex *index_for(XsltTransformState *state, const char *name, bool *memory_out) {
+XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocument *document, bool *memory_out) {
   XsltKeyIndex **tail = &state->key_indexes;
   for (; *tail; tail = &(*tail)->next)
-    if (std::strcmp((*tail)->name, name) == 0) return *tail;
+    if ((*tail)->document == document && std::strcmp((*tail)->name, name) == 0) return *tail;
   bool declared = false;
   for (const XsltKeyDecl *decl = state->stylesheet ? state->stylesheet->keys : nullptr; decl && !declared;
        decl = decl->next)
     declared = usable(decl, name);
-  if (!declared || !state->source_document) return nullptr;
+  if (!declared || !document) return nullptr;
   auto *index = static_cast<XsltKeyIndex *>(qv::rt_calloc(1, sizeof(XsltKeyIndex)));
   if (index) {
+    index->document = document;
     index->name = qv::rt_strdup(name);
     index->buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(kXsltKeyBuckets, sizeof(XsltKeyEntry *)));
     index->bucket_count = kXsltKeyBuckets;
@@ -234,7 +210,10 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   char *name = nullptr;
   if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
   bool memory_out = false;
-  XsltKeyIndex *index = *name ? index_for(state, name, &memory_out) : nullptr;
+  // The document of the context node: key() in a for-each over a document
+  // read by document() looks there.
+  QuorvelDocument *document = xslt_node_document(ctx->context_node, state->source_document);
+  XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
   qv::rt_free(name);
   if (memory_out) {
     xpath_context_error(ctx, "key(): out of memory");
@@ -267,7 +246,7 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   }
   xpath_result_free(lookup);
   if (!memory_out && values_found > 1 && found->count > 1 &&
-      xpath_nodeset_sort_doc_order(state->source_document, found, 0) != 0)
+      xpath_nodeset_sort_doc_order(document, found, 0) != 0)
     memory_out = true;
   if (memory_out) {
     if (found) xpath_nodeset_free(found);

@@ -1,5 +1,6 @@
-// The per-transform key indexes behind key(): one index per key name over
-// the whole source document, built on the first call that names it.
+// The per-transform key indexes behind key(): one index per key name and
+// document (the document of the context node: the source, or one read by
+// document()), built on the first call that needs it.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ struct XsltKeyEntry {
 
 struct XsltKeyIndex {
   char *name;  // owned
+  QuorvelDocument *document;  // borrowed: the document the index covers
   XsltKeyEntry **buckets;
   size_t bucket_count;  // a power of two
   size_t entry_count;

@@ -164,6 +164,12 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
       numbers[(*count)++] = number;
       return true;
     }
+    // Counting starts again after each node the from pattern matches.
+    if (instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
+        matches_expression(state, instruction, instruction->number_from, node)) {
+      number = 1;
+      continue;
+    }
     bool counts = node->kind == QUORVEL_NODE_ELEMENT ? count_matches(instruction, node, target, state) != 0
                                                       : other_kind_counts(instruction, node, target);
     if (counts) ++number;

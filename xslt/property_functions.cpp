@@ -1,6 +1,7 @@
 // The XSLT functions that answer questions about the processor and the
 // source: system-property(), unparsed-entity-uri(), element-available(),
 // function-available(), and EXSLT's node-set().
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +9,9 @@
 #include "core/document.h"
 #include "functions/handler_support.h"
 #include "parser/dtd/dtd.h"
+#include "xpath/binding_sets.h"
+#include "xpath/eval_context.h"
+#include "xpath/function_registry.h"
 #include "xpath/node_array.h"
 #include "xslt/xslt_functions.h"
 
@@ -32,6 +36,38 @@ bool listed(const std::string_view (&names)[N], std::string_view name) {
   for (std::string_view candidate : names)
     if (candidate == name) return true;
   return false;
+}
+
+// Where the library keeps the functions of each extension namespace: under
+// this prefix, or (empty prefix) under their local names.
+struct LibraryPrefix {
+  std::string_view uri;
+  std::string_view prefix;
+};
+constexpr LibraryPrefix kLibraryPrefixes[] = {
+    {"http://exslt.org/common", ""},
+    {"http://exslt.org/strings", "str"},
+    {"http://exslt.org/sets", "set"},
+    {"http://exslt.org/math", "math"},
+    {"http://exslt.org/dates-and-times", "date"},
+    {"http://exslt.org/regular-expressions", "regexp"},
+};
+
+// A QName argument: its local part and the namespace its prefix is bound
+// to in the expression's scope ("" when unprefixed or unbound).
+struct QualifiedName {
+  bool prefixed;
+  std::string_view uri;
+  std::string_view local;
+};
+
+QualifiedName split_name(XPathEvalContext *ctx, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr) return {false, "", name};
+  const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name));
+  // Outside a stylesheet's scope (no binding) the prefix xsl names XSLT.
+  if (uri == nullptr && std::string_view(name, static_cast<size_t>(colon - name)) == "xsl") uri = kXsltNamespaceUri;
+  return {true, uri != nullptr ? uri : "", colon + 1};
 }
 
 // The one-string-argument convention: the handler's answer for the text,
@@ -76,10 +112,10 @@ XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_uri) {
 
 XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
   (void)user_data, (void)min_args, (void)max_args;
-  return with_string_arg(ctx, args, nargs, [](const char *name) {
-    std::string_view n = name;
-    if (n.substr(0, 4) == "xsl:") n.remove_prefix(4);
-    return fn_boolean_result(listed(kXslt10Instructions, n));
+  return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
+    QualifiedName q = split_name(ctx, name);
+    if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXslt10Instructions, q.local));
+    return fn_boolean_result(false);
   });
 }
 
@@ -87,7 +123,28 @@ XSLT_FUNCTION_HANDLER(xslt_fn_function_available) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     const XPathRegistry *registry = ctx->registry != nullptr ? ctx->registry : xpath_function_registry_get_standard();
-    bool found = xpath_function_registry_get(registry, name) != nullptr || listed(kXsltFunctionNames, name);
+    auto known = [registry](std::string_view candidate) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%.*s", static_cast<int>(candidate.size()), candidate.data());
+      return xpath_function_registry_get(registry, text) != nullptr || listed(kXsltFunctionNames, candidate);
+    };
+    QualifiedName q = split_name(ctx, name);
+    if (!q.prefixed) return fn_boolean_result(known(q.local));
+    // A prefixed name is found by its namespace, whatever the prefix: the
+    // library keeps each EXSLT namespace's functions under one prefix of
+    // its own (EXSLT common ones under their local names).
+    bool found = known(name);
+    for (const LibraryPrefix &entry : kLibraryPrefixes) {
+      if (found || q.uri != entry.uri) continue;
+      if (entry.prefix.empty()) {
+        found = known(q.local);
+        continue;
+      }
+      char text[160];
+      std::snprintf(text, sizeof text, "%.*s:%.*s", static_cast<int>(entry.prefix.size()), entry.prefix.data(),
+                    static_cast<int>(q.local.size()), q.local.data());
+      found = known(text);
+    }
     return fn_boolean_result(found);
   });
 }

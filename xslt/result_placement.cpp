@@ -104,6 +104,35 @@ void capture_append(XsltTransformState *state, const char *text, size_t length) 
   state->capture_text[state->capture_length] = '\0';
 }
 
+// Text made at the top level of a result tree fragment right after other
+// top-level text joins it, as in any tree (adjacent text is one node):
+// the two make one new text node in the earlier one's place. False when
+// there is no such text (or memory runs out) and the text goes on its own.
+bool join_top_level_text(XsltTransformState *state, const char *text, size_t length) {
+  QuorvelDocument *doc = state->result_document;
+  XsltPlacement &p = state->placement;
+  bool after_root = document_root_element(doc) != nullptr;
+  QuorvelNode *last = after_root ? p.last_top_level_node : (p.pre_root_tail ? p.pre_root_tail->node : nullptr);
+  if (!last || last->kind != QUORVEL_NODE_TEXT) return false;
+  const char *earlier = quorvel_text_node_get_content(last);
+  size_t earlier_length = earlier ? std::strlen(earlier) : 0;
+  auto *joined = static_cast<char *>(qv::rt_alloc(earlier_length + length + 1));
+  if (!joined) return false;
+  if (earlier_length) std::memcpy(joined, earlier, earlier_length);
+  std::memcpy(joined + earlier_length, text, length);
+  joined[earlier_length + length] = '\0';
+  QuorvelTextRecord *node = xslt_result_text(state, joined, earlier_length + length);
+  qv::rt_free(joined);
+  if (!node) return false;
+  if (after_root) {
+    document_toplevel_unlink(doc, last);
+    link_after_root(state, &node->header);
+  } else {
+    p.pre_root_tail->node = &node->header;
+  }
+  return true;
+}
+
 }  // namespace
 
 void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length) {
@@ -113,12 +142,13 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
     return;
   }
   if (length == 0) return;
-  if (!parent && state->capturing) {
+  if (!parent && state->capturing && state->capturing != kXsltCaptureNodes) {
     capture_append(state, text, length);
     return;
   }
   QuorvelDocument *doc = state->result_document;
   if (!doc) return;
+  if (!parent && state->capturing == kXsltCaptureNodes && join_top_level_text(state, text, length)) return;
   QuorvelTextRecord *node = xslt_result_text(state, text, length);
   if (!node) return;
   if (parent)
@@ -144,6 +174,35 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
   state->capture_text = nullptr;
   state->capture_length = 0;
   state->capture_capacity = 0;
+}
+
+void xslt_link_pre_root_nodes(XsltTransformState *state) {
+  QuorvelDocument *doc = state->result_document;
+  XsltPlacement &p = state->placement;
+  if (!doc || !p.pre_root_nodes) return;
+  QuorvelNode *rest = doc->first_top;
+  QuorvelElement *root = document_root_element(doc);
+  if (!rest && root) rest = &root->header;
+  QuorvelNode *head = nullptr;
+  QuorvelNode *tail = nullptr;
+  for (XsltNodeCell *cell = p.pre_root_nodes; cell;) {
+    XsltNodeCell *next = cell->next;
+    quorvel_node_set_next_sibling(cell->node, nullptr);
+    if (tail)
+      quorvel_node_set_next_sibling(tail, cell->node);
+    else
+      head = cell->node;
+    tail = cell->node;
+    qv::rt_free(cell);
+    cell = next;
+  }
+  p.pre_root_nodes = p.pre_root_tail = nullptr;
+  quorvel_node_set_next_sibling(tail, rest);
+  doc->first_top = head;
+  if (!rest)
+    doc->last_top = tail;
+  else if (!doc->last_top)
+    doc->last_top = rest;
 }
 
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {

@@ -131,6 +131,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
       XsltSetAttribute *next_attribute = a->next;
       qv::rt_free(a->name);
       qv::rt_free(a->value);
+      free_instr_list(a->instruction);
       qv::rt_free(a);
       a = next_attribute;
     }

@@ -25,11 +25,13 @@ bool declares_param(const XsltTemplate *tmpl, const char *name) {
   return false;
 }
 
-// A with-param's value: select, else its captured content, else none.
-QuorvelXPathResult *with_param_value(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
-  if (in->select) return xslt_eval(state, in->select, context);
-  if (in->body) return xslt_capture_content(state, in->body, context);
-  return nullptr;
+// A with-param's value: a copy of the value prepared by the running
+// xsl:apply-templates, else its select, else its captured content, else
+// none.
+QuorvelXPathResult *with_param_value(XsltTransformState *state, const XsltInstruction *children,
+                                     const XsltInstruction *in, QuorvelNode *context) {
+  if (children && children == state->prepared_params_for) return xslt_copy_value(xslt_prepared_value(state, children, in));
+  return xslt_with_param_value(state, in, context);
 }
 
 // Evaluates the caller's with-params that the template can receive; tunnel
@@ -40,10 +42,10 @@ size_t collect_with_params(XsltTransformState *state, const XsltTemplate *tmpl, 
   for (const XsltInstruction *in = children; in && count < kMaxWithParams; in = in->next) {
     if (in->opcode != kXsltWithParam || !in->name) continue;
     if (in->tunnel) {
-      QuorvelXPathResult *value = with_param_value(state, in, context);
+      QuorvelXPathResult *value = with_param_value(state, children, in, context);
       if (value) xslt_push_binding(&state->tunnel_params, in->name, value);
     } else if (declares_param(tmpl, in->name)) {
-      pairs[count++] = {in->name, with_param_value(state, in, context)};
+      pairs[count++] = {in->name, with_param_value(state, children, in, context)};
     }
   }
   return count;
@@ -83,6 +85,46 @@ void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
 }
 
 }  // namespace
+
+QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
+                                          QuorvelNode *context) {
+  if (in->select) return xslt_eval(state, in->select, context);
+  if (in->body) return xslt_capture_content(state, in->body, context);
+  return nullptr;
+}
+
+const QuorvelXPathResult *xslt_prepared_value(const XsltTransformState *state, const XsltInstruction *children,
+                                              const XsltInstruction *in) {
+  if (!children || children != state->prepared_params_for) return nullptr;
+  for (const XsltVariableBinding *b = state->prepared_params; b; b = b->next)
+    if (b->name == in->name) return b->value;
+  return nullptr;
+}
+
+XsltPreparedParams::XsltPreparedParams(XsltTransformState *state, const XsltInstruction *children,
+                                       QuorvelNode *context)
+    : state_(state), saved_for_(state->prepared_params_for), saved_(state->prepared_params) {
+  XsltVariableBinding *values = nullptr;
+  bool any = false;
+  for (const XsltInstruction *in = children; in && !state->failed; in = in->next) {
+    if (in->opcode != kXsltWithParam || !in->name) continue;
+    any = true;
+    xslt_push_binding(&values, in->name, xslt_with_param_value(state, in, context));
+  }
+  state->prepared_params_for = any ? children : nullptr;
+  state->prepared_params = values;
+}
+
+XsltPreparedParams::~XsltPreparedParams() {
+  for (XsltVariableBinding *b = state_->prepared_params; b;) {
+    XsltVariableBinding *next = b->next;
+    xslt_release_value(b->value);
+    qv::rt_free(b);
+    b = next;
+  }
+  state_->prepared_params_for = saved_for_;
+  state_->prepared_params = saved_;
+}
 
 QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value) {
   if (!value) return nullptr;

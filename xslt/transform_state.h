@@ -167,6 +167,11 @@ struct XsltTransformState {
   // The global variable or parameter an evaluation missed (its name, owned),
   // so that the globals can be bound in the order they need each other.
   char *missing_variable;
+  // The with-params of the running xsl:apply-templates (its child list),
+  // evaluated once at the instruction's context node: each template the
+  // instruction invokes receives copies of these values.
+  const XsltInstruction *prepared_params_for;  // borrowed
+  XsltVariableBinding *prepared_params;        // owned
   QuorvelXPathNamespaceSet *namespaces;  // borrowed
   int32_t call_depth;                    // templates, built-in rules and function calls
 

@@ -247,6 +247,9 @@ struct XsltSetAttribute {
   char *name;
   char *value;
   XsltSetAttribute *next;
+  // The xsl:attribute compiled as the instruction it is: its name an
+  // attribute value template, its content evaluated.
+  XsltInstruction *instruction;
 };
 
 struct XsltAttributeSet {

@@ -69,11 +69,16 @@ TEST(HtmlHeadBodyPass, AnExplicitBodyLeavesTheChainAsItIs) {
 
 TEST(HtmlHeadBodyPass, CommentsAfterTheBodyAndAfterTheHtmlEnd) {
   {
+    // A comment in the chain came before the html end tag, after the
+    // head's end (comments after the html end tag go to the list after the
+    // root while parsing): it stays between head and body, as for
+    // <head></head><!--c--><p></html>. (It was moved after the root
+    // before, which lost its place between head and body.)
     HtmlContextFixture f(true);
     f.ctx().html_ended = f.ctx().body_ended = f.ctx().head_ended = 1;
-    f.chain(f.comment("after html"));
+    f.chain(f.comment("before the html end"));
     f.chain(f.element("p"));
-    EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <body>\n|     <p>\n| <!-- after html -->\n");
+    EXPECT_EQ(f.finish(), "| <html>\n|   <head>\n|   <!-- before the html end -->\n|   <body>\n|     <p>\n");
   }
   {
     HtmlContextFixture f(true);

@@ -34,9 +34,11 @@ TEST(XsltKey, FindsNodesInDocumentOrderOnce) {
       {"key('k', 'A1')", "2,3,"},
       {"key('k', //ref)", "2,3,"},
       {"key('k', 'B2') | key('k', 'A1')", "1,2,3,"},
-      {"key('k', 'a')", "4,"},
-      {"key('k', 'b')", "4,"},
-      {"key('k', 'a b')", ""},
+      // A use value is one key, white space and all (it used to be split
+      // into tokens, finding "a b" under a and b but not under itself).
+      {"key('k', 'a')", ""},
+      {"key('k', 'b')", ""},
+      {"key('k', 'a b')", "4,"},
       {"key('k', 'none')", ""},
       {"key('undeclared', 'A1')", ""},
       {"key('', 'A1')", ""},
@@ -50,13 +52,13 @@ TEST(XsltKey, MuenchianGroupingWithGenerateId) {
       "<xsl:for-each select=\"//item[generate-id(.) = generate-id(key('k', @code)[1])]\"><xsl:sort "
       "select=\"@code\"/><xsl:value-of select=\"@code\"/>=<xsl:value-of select=\"count(key('k', @code))\"/>;"
       "</xsl:for-each>";
-  // The item coded "a b" is not found under its whole code.
-  EXPECT_EQ(run_out(body, kItems, kKey), "A1=2;B2=1;");
+  // The item coded "a b" is found under its whole code.
+  EXPECT_EQ(run_out(body, kItems, kKey), "A1=2;B2=1;a b=1;");
   // The usual form, generate-id() without an argument, names the item the
   // predicate tests.
   std::string without_argument = body;
   without_argument.replace(without_argument.find("generate-id(.)"), 14, "generate-id()");
-  EXPECT_EQ(run_out(without_argument, kItems, kKey), "A1=2;B2=1;");
+  EXPECT_EQ(run_out(without_argument, kItems, kKey), "A1=2;B2=1;a b=1;");
 }
 
 TEST(XsltKey, ManyDistinctValuesAfterTheIndexGrows) {

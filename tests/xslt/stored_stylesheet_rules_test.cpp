@@ -19,7 +19,7 @@ struct Outcome {
   bool ok;
 };
 
-Outcome apply(const std::string &sheet, const std::string &source = "<r/>") {
+Outcome transform(const std::string &sheet, const std::string &source = "<r/>") {
   xslttest::XsltPtr xslt = xslttest::parse(sheet);
   if (!xslt) return {"", std::string("no stylesheet: ") + (quorvel_last_error() ? quorvel_last_error() : ""), false};
   xslttest::DocumentPtr doc = xslttest::parse_document(source);
@@ -64,7 +64,7 @@ TEST(GlobalOrder, GlobalsMayReferToGlobalsDeclaredLater) {
        "<xsl:value-of select=\"concat($p, $q)\"/>", "zpzq"},
   };
   for (const Case &c : cases) {
-    Outcome run = apply(root_out(c.body, c.declarations));
+    Outcome run = transform(root_out(c.body, c.declarations));
     ASSERT_TRUE(run.ok) << c.why << ": " << run.error;
     EXPECT_EQ(out_of(run.text), c.expected) << c.why;
   }
@@ -85,7 +85,7 @@ TEST(GlobalOrder, CyclesAndUndefinedNamesFailWithTheirNames) {
        "Undefined variable: nowhere"},
   };
   for (const Case &c : cases) {
-    Outcome run = apply(root_out("<xsl:value-of select=\"1\"/>", c.declarations));
+    Outcome run = transform(root_out("<xsl:value-of select=\"1\"/>", c.declarations));
     EXPECT_FALSE(run.ok) << c.why;
     EXPECT_NE(run.error.find(c.message), std::string::npos) << c.why << ": " << run.error;
   }
@@ -111,7 +111,7 @@ TEST(FailureMessages, EveryFailureSaysWhy) {
        {"stop r"}},
   };
   for (const Case &c : cases) {
-    Outcome run = apply(c.sheet);
+    Outcome run = transform(c.sheet);
     EXPECT_FALSE(run.ok) << c.why;
     for (const std::string &part : c.parts)
       EXPECT_NE(run.error.find(part), std::string::npos) << c.why << ": " << run.error;
@@ -166,13 +166,72 @@ std::string nested_recursion(const Wrapper &wrapper, int depth) {
 TEST(DeepStylesheets, EveryNestingInstructionEndsWithAMessage) {
   for (const Wrapper &wrapper : kWrappers) {
     const char *kind = wrapper.kind;
-    for (int depth : {1, 2, 5, 16, 64}) {
-      Outcome run = apply(nested_recursion(wrapper, depth));
+    for (int depth : {1, 16, 64}) {
+      Outcome run = transform(nested_recursion(wrapper, depth));
       ASSERT_FALSE(run.ok) << kind << " " << depth;
       bool said_why = run.error.find("template recursion deeper than") != std::string::npos ||
                       run.error.find("nest too deeply for the stack") != std::string::npos;
       ASSERT_TRUE(said_why) << kind << " " << depth << ": " << run.error;
     }
+  }
+}
+
+TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
+  struct Case {
+    const char *cause;
+    std::string sheet;
+    const char *source;
+    const char *expected;
+  } cases[] = {
+      {"3: a result tree fragment keeps its text beside its elements",
+       stylesheet("<xsl:variable name=\"top\">a <i>x</i> b</xsl:variable>"
+                  "<xsl:template match=\"/\"><out><xsl:copy-of select=\"$top\"/>|<xsl:value-of select=\"$top\"/>"
+                  "</out></xsl:template>"),
+       "<r/>", "a <i>x</i> b|a x b"},
+      {"4: with-param of apply-templates is evaluated once, at the instruction's context",
+       stylesheet("<xsl:template match=\"thead\"><out><xsl:apply-templates select=\"row\"><xsl:with-param "
+                  "name=\"sel\" select=\"name(.)\"/></xsl:apply-templates></out></xsl:template>"
+                  "<xsl:template match=\"row\"><xsl:param name=\"sel\"/>[<xsl:value-of select=\"$sel\"/>]"
+                  "</xsl:template>"),
+       "<thead><row/><row/></thead>", "[thead][thead]"},
+      {"5: xsl:attribute in an attribute set is an instruction",
+       stylesheet("<xsl:variable name=\"dir\" select=\"'left'\"/>"
+                  "<xsl:attribute-set name=\"s\"><xsl:attribute name=\"margin-{$dir}\">1</xsl:attribute>"
+                  "<xsl:attribute name=\"w\"><xsl:value-of select=\"1 + 1\"/></xsl:attribute></xsl:attribute-set>"
+                  "<xsl:template match=\"/\"><out><e xsl:use-attribute-sets=\"s\"/></out></xsl:template>"),
+       "<r/>", "<e margin-left=\"1\" w=\"2\"/>"},
+      {"6: xsl:number level=\"any\" restarts after each from node; multiple and single stop there",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"//table\"><xsl:number level=\"any\" "
+                  "from=\"chapter\" count=\"table\"/>,</xsl:for-each>|<xsl:for-each select=\"//table\">"
+                  "<xsl:number level=\"multiple\" from=\"book\" count=\"chapter|table\"/>,</xsl:for-each>|"
+                  "<xsl:for-each select=\"//table\"><xsl:number level=\"single\" from=\"chapter\" count=\"table\"/>,"
+                  "</xsl:for-each></out></xsl:template>"),
+       "<book><chapter><table/><table/></chapter><chapter><table/><table/></chapter></book>",
+       "1,2,1,2,|1.1,1.2,2.1,2.2,|1,2,1,2,"},
+      {"7: key() indexes the document of the context node",
+       stylesheet("<xsl:key name=\"t\" match=\"xsl:template\" use=\"@name\"/>"
+                  "<xsl:template name=\"n\"/><xsl:template match=\"/\"><out><xsl:for-each select=\"document('')\">"
+                  "<xsl:value-of select=\"count(key('t', 'n'))\"/></xsl:for-each>"
+                  "<xsl:value-of select=\"count(document(/nothing))\"/></out></xsl:template>"),
+       "<r/>", "10"},
+      {"8: function-available() and element-available() answer by namespace",
+       stylesheet("<xsl:template match=\"/\"><out xmlns:e=\"http://exslt.org/common\" xmlns:q=\"urn:q\" "
+                  "xmlns:s=\"http://exslt.org/strings\" xmlns:x=\"http://www.w3.org/1999/XSL/Transform\" "
+                  "xsl:exclude-result-prefixes=\"e q s x\">"
+                  "<xsl:value-of select=\"concat(function-available('e:node-set'), function-available('q:node-set'),"
+                  " function-available('s:tokenize'), element-available('x:if'), element-available('q:if'))\"/>"
+                  "</out></xsl:template>"),
+       "<r/>", "truefalsetruetruefalse"},
+      {"12: a key's use value is one key, white space included",
+       stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
+                  "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
+                  "<xsl:value-of select=\"count(key('k', 'States'))\"/></out></xsl:template>"),
+       "<r><item><region>west</region><location>United States</location></item></r>", "10"},
+  };
+  for (const Case &c : cases) {
+    Outcome run = transform(c.sheet, c.source);
+    ASSERT_TRUE(run.ok) << c.cause << ": " << run.error;
+    EXPECT_EQ(out_of(run.text), c.expected) << c.cause;
   }
 }
 

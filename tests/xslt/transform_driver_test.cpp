@@ -64,7 +64,7 @@ TEST(TransformDriver, StrippingADeepSourceIsIterative) {
 }
 
 TEST(TransformDriver, CapturedContent) {
-  // Text only: a document node with one text child.
+  // Text only: a document node with one text child (adjacent texts join).
   EXPECT_EQ(logged(root("<xsl:variable name=\"v\"><xsl:apply-templates select=\"r/node()\"/></xsl:variable>"
                         "<xsl:value-of select=\"concat(count($v/node()), $v)\"/>"),
                    "<r>a<c/>b</r>"),
