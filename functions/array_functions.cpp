@@ -32,7 +32,7 @@ XPATH_CORE_HANDLER(fn_array_get) {
   FN_UNUSED_EXTRAS;
   int64_t position = 1;
   if (!map_position_arg(ctx, args, nargs, 1, &position)) return nullptr;
-  return fn_string_result(map_first_value(ctx, args, nargs, key_of(position).text));
+  return map_first_value(ctx, args, nargs, key_of(position).text);
 }
 
 XPATH_CORE_HANDLER(fn_array_append) {
@@ -40,7 +40,7 @@ XPATH_CORE_HANDLER(fn_array_append) {
   XPathMapBuilder entries{};
   char *value = nullptr;
   QuorvelXPathResult *result = nullptr;
-  if (map_entries_arg(ctx, args, nargs, 0, &entries) && map_value_arg(ctx, args, nargs, 1, &value)) {
+  if (map_entries_arg(ctx, args, nargs, 0, &entries) && map_member_arg(ctx, args, nargs, 1, &value)) {
     KeyText key = key_of(static_cast<int64_t>(entries.count) + 1);
     map_entries_push(&entries, key.text, std::strlen(key.text), value, std::strlen(value));
     if (!entries.failed) result = xpath_map_value(&entries);
@@ -57,7 +57,7 @@ XPATH_CORE_HANDLER(fn_array_put) {
   char *value = nullptr;
   QuorvelXPathResult *result = nullptr;
   if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries) &&
-      map_value_arg(ctx, args, nargs, 2, &value))
+      map_member_arg(ctx, args, nargs, 2, &value))
     result = map_put_entry(&entries, key_of(position).text, value);
   map_entries_free(&entries);
   qv::rt_free(value);

@@ -64,14 +64,9 @@ bool map_entries_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, s
 // memory failure from an empty answer.
 char **array_members_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t *count, bool *failed);
 
-// The item text of a whole result: "\x03E" for none or an empty set, a
-// boolean carrier, a node reference for one element, a copy of a single
-// carrier's text, a sequence carrier for several elements and carriers,
-// else the (escaped) string value. NULL when memory runs out.
+// The item text of a whole result (xpath_item_text_of). NULL when memory
+// runs out.
 char *fn_item_arg_string(const QuorvelXPathResult *result);
-// The sequence carrier of a node set of two or more items, each an element
-// (as a node reference) or a carrier; NULL otherwise.
-char *xpath_seq_carrier_of(const QuorvelXPathResult *result);
 // 1 when the text is a map whose keys read whole as the integers 1 to n,
 // each once (white space, sign and leading zeros accepted): *members then
 // holds the values in position order, where a member that is itself such

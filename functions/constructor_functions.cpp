@@ -11,6 +11,7 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
+#include "xpath/node_array.h"
 #include "xpath/number_text.h"
 
 namespace {
@@ -76,11 +77,40 @@ bool read_double(std::string_view t, double *value) {
   return used == t.size();
 }
 
+// Fails the call for an integer beyond the 64-bit range: it is never
+// rounded to a nearby value.
+QuorvelXPathResult *integer_range_error(XPathEvalContext *ctx) {
+  xpath_context_error(ctx, "Integer beyond the 64-bit range");
+  std::memcpy(ctx->error_code, "FOCA0003", 9);
+  return nullptr;
+}
+
+// The text of a one-item node set when it reads as signed digits (a node,
+// or an integer item), so that it converts exactly; NULL otherwise.
+char *integer_text_of(const QuorvelXPathResult *arg) {
+  if (arg->kind != QUORVEL_XPATH_NODESET || arg->value.nodes == nullptr || arg->value.nodes->count != 1) return nullptr;
+  char *text = result_to_string(arg);
+  if (text != nullptr && signed_digits(trimmed(text))) return text;
+  qv::rt_free(text);
+  return nullptr;
+}
+
 // xs:integer (integer mode), xs:double and xs:float (double mode).
 QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool integer_mode) {
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
   QuorvelXPathResult *result = nullptr;
+  if (integer_mode && arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag) {
+    result = integer_result(arg->exact_integer);
+    xpath_result_free(arg);
+    return result;
+  }
+  if (integer_mode)
+    if (char *digits = integer_text_of(arg)) {
+      xpath_result_free(arg);
+      arg = fn_string_result(digits);
+      if (arg == nullptr) return nullptr;
+    }
   if (arg->kind == QUORVEL_XPATH_STRING) {
     std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
     bool valid = !t.empty() && t.size() < kNumberTextLimit;
@@ -91,9 +121,8 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size
       if (valid && read_integer(t, &v, &range_error)) {
         result = integer_result(v);
       } else if (valid) {
-        double d = 0;
-        read_double(t, &d);
-        result = fn_number_result(d);
+        xpath_result_free(arg);
+        return integer_range_error(ctx);
       }
     } else if (valid) {
       double d = 0;
@@ -111,8 +140,14 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size
       result = fn_number_result(v);
     } else {
       double t = std::trunc(v);
-      if (std::fabs(t) < 9223372036854775808.0) result = integer_result(static_cast<int64_t>(t));
-      else result = fn_number_result(t);
+      if (std::isnan(t) || std::isinf(t)) {
+        xpath_context_error(ctx, "Cannot convert %s to xs:integer", std::isnan(t) ? "NaN" : "INF");
+        std::memcpy(ctx->error_code, "FOCA0002", 9);
+      } else if (t >= -9223372036854775808.0 && t < 9223372036854775808.0) {
+        result = integer_result(static_cast<int64_t>(t));
+      } else {
+        integer_range_error(ctx);
+      }
     }
   }
   xpath_result_free(arg);

@@ -85,6 +85,33 @@ bool is_leap(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 
 
 }  // namespace
 
+namespace {
+
+// Whole seconds since 1970-01-01T00:00:00Z (of the day, for a time) and the
+// fraction of a second.
+void instant_of(const XPathDateTimeParts &p, Shape shape, int64_t *whole, double *fraction) {
+  double floor_seconds = std::floor(p.seconds);
+  int64_t days = shape == Shape::Time ? 0 : h_days_from_civil(p.year, p.month, p.day);
+  *whole = days * 86400 + int64_t{p.hour} * 3600 + int64_t{p.minute} * 60 + static_cast<int64_t>(floor_seconds) -
+           (p.has_tz ? p.tz_offset * 60 : 0);
+  *fraction = p.seconds - floor_seconds;
+}
+
+}  // namespace
+
+int quorvel_dt_difference(const char *a, const char *b, double *seconds) {
+  XPathDateTimeParts pa, pb;
+  if (!h_dt_parse_parts(a, &pa) || !h_dt_parse_parts(b, &pb)) return 0;
+  Shape shape = classify(a);
+  if (shape != classify(b)) return 0;
+  int64_t wa, wb;
+  double fa, fb;
+  instant_of(pa, shape, &wa, &fa);
+  instant_of(pb, shape, &wb, &fb);
+  *seconds = static_cast<double>(wa - wb) + (fa - fb);
+  return 1;
+}
+
 int quorvel_dt_shift(const char *lexical, char *out, size_t out_size, double seconds) {
   XPathDateTimeParts p;
   if (!h_dt_parse_parts(lexical, &p)) return 0;

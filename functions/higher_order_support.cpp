@@ -11,6 +11,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/function_items.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 
@@ -90,74 +91,13 @@ bool seq_push_result(XPathEvalContext *ctx, QuorvelXPathResult *seq, const Quorv
 
 namespace {
 
-// A one-item sequence holding the text as a carrier (the form of a map or
-// function item result).
-QuorvelXPathResult *one_carrier(const char *text) {
-  QuorvelXPathResult *seq = seq_new();
-  if (seq && !push_node(seq->value.nodes, as_segment_node(text, std::strlen(text)))) {
-    xpath_result_free(seq);
-    return nullptr;
-  }
-  return seq;
-}
-
-// The members of an array accumulator, each a node or a carrier.
-QuorvelXPathResult *array_members_result(XPathEvalContext *ctx, char **members, size_t count) {
-  XPathNodeArray *array = xpath_nodeset_new();
-  if (!array) return nullptr;
-  array->owns_carriers = 1;
-  bool ok = true;
-  for (size_t i = 0; ok && i < count; ++i) {
-    const char *m = members[i];
-    if (carrier_letter(m) == kCarrierNodeRef && std::strlen(m) == kCarrierNodeRefLength) {
-      if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, m)) {
-        ok = xpath_nodeset_add(array, node) == QUORVEL_OK;
-        continue;
-      }
-    }
-    const char *body = (m[0] == kCarrierMark && m[1] != '\0') ? m + 2 : m;
-    ok = push_node(array, xpath_carrier_plain_new(body));
-  }
-  if (!ok) {
-    xpath_nodeset_free(array);
-    return nullptr;
-  }
-  return fn_nodeset_result(array);
-}
-
+// The value a fold's accumulator text stands for: a plain text as a string,
+// a boolean as a boolean, anything else (typed atomics, nodes, maps,
+// arrays, function items, sequences) with its items and types.
 QuorvelXPathResult *fold_result_text(XPathEvalContext *ctx, const char *text) {
-  if (text[0] != kCarrierMark) return fn_string_result_copy(text);
-  switch (text[1]) {
-    case kCarrierBoolean:
-      return fn_boolean_result(text[2] == 't');
-    case kCarrierDate:
-      if (text[2] == '\0') return fn_nodeset_result(nullptr);
-      break;
-    case kCarrierNodeRef: {
-      XPathNodeArray *array = xpath_nodeset_new();
-      if (!array) return nullptr;
-      QuorvelNode *node = std::strlen(text) == kCarrierNodeRefLength ? xpath_carrier_node_of(ctx->document, text) : nullptr;
-      if (node && xpath_nodeset_add(array, node) != QUORVEL_OK) {
-        xpath_nodeset_free(array);
-        return nullptr;
-      }
-      return fn_nodeset_result(array);
-    }
-    case kCarrierMap: {
-      char **members = nullptr;
-      size_t count = 0;
-      if (xpath_array_members_of(text, &members, &count) && count > 0) {
-        QuorvelXPathResult *r = array_members_result(ctx, members, count);
-        free_items(members, count);
-        return r;
-      }
-      return one_carrier(text);
-    }
-    default:
-      break;
-  }
-  if (carrier_is_function(text)) return one_carrier(text);
-  return fn_string_result_copy(text[1] ? text + 2 : text + 1);
+  if (text[0] != kCarrierMark) return fn_string_result_copy(text[0] == kCarrierPlainMark ? text + 1 : text);
+  if (text[1] == kCarrierBoolean) return fn_boolean_result(text[2] == 't');
+  return xpath_item_text_result(ctx, text);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
+#include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "quorvel.h"
 
@@ -105,7 +106,7 @@ QuorvelXPathResult *read_json(XPathEvalContext *ctx, const char *text, const cha
 }
 
 void xml_leaf(TextBuf *buf, const char *key, const char *value) {
-  const char *name = kind_name(json_kind_of(value));
+  const char *name = kind_name(json_kind_of_item(value));
   buf->add("<");
   buf->add(name);
   if (key) {
@@ -114,20 +115,10 @@ void xml_leaf(TextBuf *buf, const char *key, const char *value) {
     buf->add("\"");
   }
   buf->add(">");
-  xml_escape_into(buf, value);
+  xml_escape_into(buf, carrier_text_value(value));
   buf->add("</");
   buf->add(name);
   buf->add(">");
-}
-
-void json_value(TextBuf *buf, const char *value) {
-  if (json_kind_of(value) != JsonKind::String) {
-    buf->add(value);
-    return;
-  }
-  buf->add("\"");
-  json_escape_into(buf, value);
-  buf->add("\"");
 }
 
 }  // namespace
@@ -225,36 +216,9 @@ XPATH_CORE_HANDLER(fn_serialize) {
     xpath_result_free(value);
     return fn_string_result(text);
   }
-  TextBuf buf;
-  buf.add("{");
-  const char *map_text = map_text_of(fn_first_item(value));
-  bool ok = true;
-  if (map_text) {
-    bool first = true;
-    auto key_out = [&](const char *key) {
-      if (!first) buf.add(",");
-      first = false;
-      buf.add("\"");
-      json_escape_into(&buf, key);
-      buf.add("\":");
-    };
-    ok = walk_map(
-        map_text,
-        [&](const char *key) {
-          key_out(key);
-          buf.add("{");
-          first = true;
-        },
-        [&](const char *key, const char *v) {
-          key_out(key);
-          json_value(&buf, v);
-        },
-        [&] {
-          buf.add("}");
-          first = false;
-        });
-  }
-  buf.add("}");
+  char *item = fn_item_arg_string(value);
   xpath_result_free(value);
-  return ok ? fn_string_result(buf.take()) : nullptr;
+  char *text = item != nullptr ? json_serialize_item(ctx, item) : nullptr;
+  qv::rt_free(item);
+  return text != nullptr ? fn_string_result(text) : nullptr;
 }

@@ -7,3 +7,8 @@ XPATH_CORE_HANDLER(fn_parse_json);
 XPATH_CORE_HANDLER(fn_json_to_xml);
 XPATH_CORE_HANDLER(fn_xml_to_json);
 XPATH_CORE_HANDLER(fn_serialize);
+
+// The JSON text of an item text (the JSON output method); NULL with a
+// message in the context for a value JSON cannot hold (a sequence of
+// several items, NaN, INF, a function item) or when memory runs out.
+char *json_serialize_item(XPathEvalContext *ctx, const char *item);

@@ -10,6 +10,9 @@
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/json_text.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/number_text.h"
 
 namespace {
 
@@ -150,6 +153,7 @@ bool add_entry(Frame *f, const char *key, const char *value) {
   return map_entries_push(&f->builder, key, std::strlen(key), value, std::strlen(value));
 }
 
+
 JsonRead read_container(const char **p, QuorvelXPathResult **out) {
   Reader r;
   if (!r.push(nullptr, **p == '{')) return JsonRead::NoMemory;
@@ -199,15 +203,18 @@ JsonRead read_container(const char **p, QuorvelXPathResult **out) {
       }
       char *value = nullptr;
       if (*c == '"') {
-        if (read_string(&c, &value) == Str::NoMemory) {
+        char *text = nullptr;
+        if (read_string(&c, &text) == Str::NoMemory || (text != nullptr && !(value = xpath_carrier_plain_text(text)))) {
+          qv::rt_free(text);
           qv::rt_free(key);
           return JsonRead::NoMemory;
         }
+        qv::rt_free(text);
       } else {
         const char *start = c;
         while (!token_end(*c)) ++c;
         if (c > start) {
-          value = qv::rt_strndup(start, static_cast<size_t>(c - start));
+          value = json_token_item(std::string_view(start, static_cast<size_t>(c - start)));
           if (!value) {
             qv::rt_free(key);
             return JsonRead::NoMemory;
@@ -245,6 +252,26 @@ JsonRead read_container(const char **p, QuorvelXPathResult **out) {
 }
 
 }  // namespace
+
+// The item text a token stands for inside an object or array: a boolean,
+// the empty sequence for null, an xs:double for a number, else the token
+// as an untyped text. NULL when memory runs out.
+char *json_token_item(std::string_view token) {
+  switch (json_kind_of(token)) {
+    case JsonKind::Boolean: {
+      std::string_view text = token == "true" ? kCarrierTrue : kCarrierFalse;
+      return qv::rt_strndup(text.data(), text.size());
+    }
+    case JsonKind::Null: return qv::rt_strndup(kCarrierEmptySequence.data(), kCarrierEmptySequence.size());
+    case JsonKind::Number: {
+      size_t used = 0;
+      char digits[64];
+      size_t length = xpath_number_format_typed(false, xpath_read_double(token, &used), digits);
+      return xpath_carrier_typed_text(kCarrierDouble, std::string_view(digits, length));
+    }
+    default: return xpath_carrier_plain_text(token);
+  }
+}
 
 JsonRead json_read(const char *text, QuorvelXPathResult **out) {
   *out = nullptr;

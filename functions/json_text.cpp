@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/carrier_format.h"
 
 TextBuf::~TextBuf() { qv::rt_free(data); }
 
@@ -68,12 +69,35 @@ JsonKind json_kind_of(std::string_view text) {
   return is_json_number(text) ? JsonKind::Number : JsonKind::String;
 }
 
+JsonKind json_kind_of_item(const char *item) {
+  switch (carrier_letter(item)) {
+    case kCarrierBoolean: return JsonKind::Boolean;
+    case kCarrierDate: return item[2] == '\0' ? JsonKind::Null : JsonKind::String;
+    case kCarrierNumber:
+    case kCarrierDecimal:
+    case kCarrierDouble: return JsonKind::Number;
+    case kCarrierFloat: return carrier_is_function(item) ? JsonKind::String : JsonKind::Number;
+    default: return JsonKind::String;
+  }
+}
+
 void json_escape_into(TextBuf *buf, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    // The C1 controls U+0080 to U+009F, written in UTF-8 as C2 80 to C2 9F.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      buf->add(text.substr(run, i - run));
+      unsigned char code = static_cast<unsigned char>(text[i + 1]);
+      char u[6] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 15]};
+      buf->add(std::string_view(u, 6));
+      run = i + 2;
+      ++i;
+      continue;
+    }
+    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') continue;
     buf->add(text.substr(run, i - run));
     run = i + 1;
     switch (c) {

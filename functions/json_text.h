@@ -23,6 +23,13 @@ enum class JsonKind { String, Number, Boolean, Null };
 // The kind a stored value text is written as: "true"/"false", "null", a
 // text of the JSON number grammar, else a string.
 JsonKind json_kind_of(std::string_view text);
+// The item text a JSON token stands for inside an object or array: a
+// boolean, the empty sequence for null, an xs:double for a number, else the
+// token as an untyped text. NULL when memory runs out.
+char *json_token_item(std::string_view token);
+// The kind of a stored item text: booleans, the empty sequence (null) and
+// numbers by their carrier letters, anything else a string.
+JsonKind json_kind_of_item(const char *item);
 
 struct TextBuf {
   char *data = nullptr;

@@ -1,5 +1,6 @@
 // Argument readers shared by the map: and array: functions.
 #include "functions/map_array_args.h"
+#include "xpath/item_texts.h"
 
 #include <cmath>
 
@@ -12,6 +13,15 @@ bool map_value_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (!r) return false;
   *out = r->kind == QUORVEL_XPATH_NODESET ? result_to_string(r) : scalar_str(r);
+  xpath_result_free(r);
+  return *out != nullptr;
+}
+
+bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  *out = nullptr;
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  *out = xpath_item_text_of(ctx, r);
   xpath_result_free(r);
   return *out != nullptr;
 }

@@ -28,7 +28,10 @@ QuorvelXPathResult *map_first_arg(XPathEvalContext *ctx, XPathAstNode **args, si
 // appended) and returns the new map; the builder is emptied. NULL when
 // memory runs out.
 QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value);
-// A copy of the value under key in the map that is the first item of
-// argument 0, "" when there is none (no such key, or no map). NULL when the
-// call must fail.
-char *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key);
+// The value under key in the map that is the first item of argument 0,
+// with its items and types; the empty sequence when there is none (no such
+// key, or no map). NULL when the call must fail.
+QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key);
+// Evaluates argument `index` into the item text a map or array stores it
+// as. False when the call must fail.
+bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);

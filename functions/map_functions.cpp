@@ -12,6 +12,8 @@
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
+#include "xpath/carrier_format.h"
+#include "xpath/item_texts.h"
 
 namespace {
 
@@ -38,12 +40,41 @@ Found lookup(const char *map_text, const char *key, char **value) {
   return Found::No;
 }
 
-QuorvelXPathResult *get_by_key_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+// The value stored under `key` in the map of argument 0: false when the
+// call must fail, else *found tells whether the key is there and *value
+// holds its text (NULL when absent).
+bool value_by_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key, char **value,
+                  bool *found) {
+  *value = nullptr;
+  const char *map_text = nullptr;
+  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
+  Found state = r ? lookup(map_text, key, value) : Found::NoMemory;
+  xpath_result_free(r);
+  *found = state == Found::Yes;
+  return r != nullptr && state != Found::NoMemory;
+}
+
+// The same with the key of argument 1.
+bool value_by_key_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **value, bool *found) {
+  *value = nullptr;
+  *found = false;
   char *key = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 1, &key)) return nullptr;
-  char *value = map_first_value(ctx, args, nargs, key);
+  if (!map_value_arg(ctx, args, nargs, 1, &key)) return false;
+  bool ok = value_by_key(ctx, args, nargs, key, value, found);
   qv::rt_free(key);
-  return fn_string_result(value);
+  return ok;
+}
+
+// The value a stored text stands for (taken over): a plain text as a
+// string, anything else with its items and types; the empty sequence when
+// the key was not found.
+QuorvelXPathResult *stored_value(XPathEvalContext *ctx, char *value, bool found) {
+  QuorvelXPathResult *r = nullptr;
+  if (!found) r = seq_new();
+  else if (value[0] != kCarrierMark) r = fn_string_result_copy(value[0] == kCarrierPlainMark ? value + 1 : value);
+  else r = xpath_item_text_result(ctx, value);
+  qv::rt_free(value);
+  return r;
 }
 
 // The new map of a builder, which is emptied; NULL when a pair was lost or
@@ -60,17 +91,11 @@ bool push_entry(XPathMapBuilder *out, const char *key, const char *value) {
 
 }  // namespace
 
-// The value text for key in the map that is the first item of argument 0,
-// "" when there is none; NULL when the call must fail.
-char *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key) {
-  const char *map_text = nullptr;
-  QuorvelXPathResult *r = map_first_arg(ctx, args, nargs, 0, &map_text);
-  if (!r) return nullptr;
+QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key) {
   char *value = nullptr;
-  Found found = lookup(map_text, key, &value);
-  xpath_result_free(r);
-  if (found == Found::NoMemory) return nullptr;
-  return value ? value : qv::rt_strdup("");
+  bool found = false;
+  if (!value_by_key(ctx, args, nargs, key, &value, &found)) return nullptr;
+  return stored_value(ctx, value, found);
 }
 
 QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value) {
@@ -89,18 +114,23 @@ QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, con
   return finish(entries);
 }
 
+// The stored value with its items and types; the empty sequence for a
+// missing key.
 XPATH_CORE_HANDLER(fn_map_get) {
   FN_UNUSED_EXTRAS;
-  return get_by_key_arg(ctx, args, nargs);
+  char *value = nullptr;
+  bool found = false;
+  if (!value_by_key_arg(ctx, args, nargs, &value, &found)) return nullptr;
+  return stored_value(ctx, value, found);
 }
 
 XPATH_CORE_HANDLER(fn_map_contains) {
   FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *value = get_by_key_arg(ctx, args, nargs);
-  if (!value) return nullptr;
-  bool present = value->value.string && value->value.string[0] != '\0';
-  xpath_result_free(value);
-  return fn_boolean_result(present);
+  char *value = nullptr;
+  bool found = false;
+  if (!value_by_key_arg(ctx, args, nargs, &value, &found)) return nullptr;
+  qv::rt_free(value);
+  return fn_boolean_result(found);
 }
 
 XPATH_CORE_HANDLER(fn_map_size) {
@@ -147,7 +177,7 @@ XPATH_CORE_HANDLER(fn_map_put) {
   char *key = nullptr, *value = nullptr;
   XPathMapBuilder entries{};
   QuorvelXPathResult *result = nullptr;
-  if (map_value_arg(ctx, args, nargs, 1, &key) && map_value_arg(ctx, args, nargs, 2, &value) &&
+  if (map_value_arg(ctx, args, nargs, 1, &key) && map_member_arg(ctx, args, nargs, 2, &value) &&
       map_entries_arg(ctx, args, nargs, 0, &entries))
     result = map_put_entry(&entries, key, value);
   map_entries_free(&entries);

@@ -176,7 +176,31 @@ double read_prefix(const char *text, bool *whole) {
   return used > 0 ? v : 0;
 }
 
+// The least or greatest of integer items, exactly; NULL when an item does not
+// read as a 64-bit integer (or memory runs out).
+QuorvelXPathResult *integer_extreme(const ItemList &list, int mode) {
+  int64_t best = 0;
+  for (size_t i = 0; i < list.count; ++i) {
+    const char *text = or_empty(list.items[i]);
+    if (carrier_letter(text) == kCarrierNumber) text += 2;
+    int64_t v = 0;
+    bool range_error = false;
+    size_t used = xpath_read_int64(text, &v, &range_error);
+    if (used == 0 || text[used] != '\0' || range_error) return nullptr;
+    if (i == 0 || (mode == 2 && v < best) || (mode == 3 && v > best)) best = v;
+  }
+  QuorvelXPathResult *r = fn_number_result(static_cast<double>(best));
+  if (r != nullptr) {
+    r->integer_flag = 1;
+    r->exact_integer = best;
+    r->type_name = "xs:integer";
+  }
+  return r;
+}
+
 QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char *type_name) {
+  if (mode != 1 && type_name == nullptr && !list.all_float && all_kinds(list, kItemInteger))
+    if (QuorvelXPathResult *exact = integer_extreme(list, mode)) return exact;
   double extreme = 0, sum = 0;
   bool saw_nan = false, any_whole = false;
   for (size_t i = 0; i < list.count; ++i) {
@@ -261,12 +285,38 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
   return result;
 }
 
+// Atomizes the node references of a list in place: a node becomes an
+// untypedAtomic item of its string value. False when memory runs out.
+bool atomize_node_refs(XPathEvalContext *ctx, ItemList *list) {
+  for (size_t i = 0; i < list->count; ++i) {
+    const char *item = list->items[i];
+    if (carrier_letter(item) != kCarrierNodeRef || std::strlen(item) != kCarrierNodeRefLength) continue;
+    QuorvelNode *node = xpath_carrier_node_of(ctx->document, item);
+    if (node == nullptr) continue;
+    char *value = get_node_text(node);
+    if (value == nullptr) return false;
+    char *atom = xpath_carrier_typed_text(kCarrierUntypedAtomic, value);
+    if (atom != nullptr) {
+      qv::rt_free(list->items[i]);
+      list->items[i] = atom;
+    }
+    qv::rt_free(value);
+    if (atom == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+// Items are compared by value: nodes are atomized first.
 XPATH_CORE_HANDLER(fn_distinct_values) {
   FN_UNUSED_EXTRAS;
   ItemList list;
   if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  if (!atomize_node_refs(ctx, &list)) {
+    item_list_free(&list);
+    return nullptr;
+  }
   if (nargs >= 2) {
     QuorvelXPathResult *collation = fn_eval_arg(ctx, args, nargs, 1);
     if (collation == nullptr) {

@@ -11,6 +11,7 @@
 #include "functions/handler_support.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
@@ -54,13 +55,6 @@ bool list_grow(ItemList *list, size_t *capacity, bool want_kinds) {
 // The text a node reference stands for: an element's serialization, any
 // other node's string value; "" for a reference to no node of the document.
 // NULL when memory runs out.
-char *resolved_node_ref(XPathEvalContext *ctx, const char *text) {
-  QuorvelNode *node = xpath_carrier_node_of(ctx->document, text);
-  if (node == nullptr) return qv::rt_strdup("");
-  if (node->kind == QUORVEL_NODE_ELEMENT) return quorvel_element_serialize(reinterpret_cast<QuorvelElement *>(node), nullptr);
-  return get_node_text(node);
-}
-
 bool is_node_ref(const char *text) {
   return carrier_letter(text) == kCarrierNodeRef && std::strlen(text) == kCarrierNodeRefLength;
 }
@@ -145,7 +139,7 @@ bool collect_set_values(const XPathNodeArray *array, bool flatten_arrays, ItemLi
 }
 
 // Carrier form of one node-set member.
-char *raw_member_text(XPathEvalContext *ctx, QuorvelNode *item) {
+char *raw_member_text(QuorvelNode *item) {
   if (item->kind == QUORVEL_NODE_ELEMENT) {
     char ref[19];
     xpath_node_ref_format(item, ref);
@@ -153,9 +147,7 @@ char *raw_member_text(XPathEvalContext *ctx, QuorvelNode *item) {
   }
   if (item->kind == QUORVEL_NODE_ITEM) {
     const char *text = as_carrier(item)->text;
-    if (text == nullptr) return qv::rt_strdup("");
-    if (is_node_ref(text)) return resolved_node_ref(ctx, text);
-    return qv::rt_strdup(text);
+    return qv::rt_strdup(text != nullptr ? text : "");
   }
   // Text and other nodes travel as their string value, an untyped text.
   char *value = get_node_text(item);
@@ -210,32 +202,8 @@ bool collect_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
 }
 
 char *number_or_boolean_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *r) {
-  if (r->kind == QUORVEL_XPATH_BOOLEAN) {
-    std::string_view text = r->value.boolean ? kCarrierTrue : kCarrierFalse;
-    return qv::rt_strndup(text.data(), text.size());
-  }
-  if (r->kind != QUORVEL_XPATH_NUMBER) return nullptr;
-  char letter = kCarrierNumber;
-  if (is_type(r, "xs:float")) letter = kCarrierFloat;
-  else if (is_type(r, "xs:decimal")) letter = kCarrierDecimal;
-  else if (is_type(r, "xs:double")) letter = kCarrierDouble;
-  char *lexical = nullptr;
-  if (r->lexical != nullptr)
-    lexical = qv::rt_strdup(r->lexical);
-  else if (ctx->xquery_mode && !r->integer_flag)
-    lexical = xpath_number_to_string_xq_typed(letter == kCarrierFloat, r->value.number);
-  else
-    lexical = scalar_str(r);
-  if (lexical == nullptr) return nullptr;
-  size_t length = std::strlen(lexical);
-  auto *text = static_cast<char *>(qv::rt_alloc(length + 3));
-  if (text != nullptr) {
-    text[0] = kCarrierMark;
-    text[1] = letter;
-    std::memcpy(text + 2, lexical, length + 1);
-  }
-  qv::rt_free(lexical);
-  return text;
+  if (r->kind != QUORVEL_XPATH_BOOLEAN && r->kind != QUORVEL_XPATH_NUMBER) return nullptr;
+  return xpath_item_text_of(ctx, r);
 }
 
 bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {
@@ -248,7 +216,7 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
     const XPathNodeArray *array = r->value.nodes;
     for (uint64_t i = 0; ok && i < array->count; ++i) {
       if (xpath_item_is_marker(array->items[i])) continue;
-      char *text = raw_member_text(ctx, array->items[i]);
+      char *text = raw_member_text(array->items[i]);
       if (text == nullptr) ok = false;
       else out->items[out->count++] = text;
     }
@@ -307,11 +275,9 @@ QuorvelXPathResult *seq_new() {
 bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *text) {
   if (text == nullptr) text = "";
   if (is_node_ref(text)) {
-    char *resolved = resolved_node_ref(ctx, text);
-    if (resolved == nullptr) return false;
-    bool ok = push_carrier(seq, xpath_carrier_plain_new(resolved));
-    qv::rt_free(resolved);
-    return ok;
+    // The node itself, so that it keeps its identity, name and children.
+    if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, text))
+      return xpath_nodeset_add(seq->value.nodes, node) == QUORVEL_OK;
   }
   return push_carrier(seq, as_segment_node(text, std::strlen(text)));
 }

@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
+#include "xpath/value_carrier.h"
 #include "functions/text_algorithms.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
@@ -35,9 +36,7 @@ XPATH_CORE_HANDLER(xpath_func_string) {
   if (nargs == 0) return fn_string_result(fn_context_string(ctx));
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
-  char *text = (ctx->xquery_mode && r->kind == QUORVEL_XPATH_NUMBER && !r->integer_flag)
-                   ? xpath_number_to_string_xq_typed(0, r->value.number)
-                   : result_to_string(r);
+  char *text = r->kind == QUORVEL_XPATH_NUMBER ? xpath_value_text(ctx, r) : result_to_string(r);
   xpath_result_free(r);
   return fn_string_result(text);
 }

@@ -9,6 +9,8 @@
 #include "functions/json_functions.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
+#include "functions/json_text.h"
+#include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "quorvel.h"
 
@@ -57,8 +59,16 @@ char *element_map_text(QuorvelElement *element) {
     const char *key = e ? quorvel_element_attribute(e, "key") : nullptr;
     if (!key) continue;
     if (!is_container(e)) {
+      // A number, boolean or null keeps its kind; a string is an untyped text.
+      const char *local = nullptr, *prefix = nullptr, *uri = nullptr;
+      quorvel_element_expanded_name(e, &local, &prefix, &uri);
       const char *text = quorvel_element_text(e);
-      xpath_map_builder_add(&top.builder, key, text ? text : "");
+      bool string = local == nullptr || std::strcmp(local, "string") == 0;
+      bool null = local != nullptr && std::strcmp(local, "null") == 0;
+      char *item = string ? xpath_carrier_plain_text(text ? text : "") : json_token_item(null ? "null" : text ? text : "");
+      if (item == nullptr) top.builder.failed = true;
+      else xpath_map_builder_add(&top.builder, key, item);
+      qv::rt_free(item);
       continue;
     }
     if (depth == capacity) {

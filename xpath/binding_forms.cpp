@@ -24,7 +24,7 @@ namespace {
 
 constexpr size_t kMaxBoundName = 127;
 
-// The items a domain offers: a node set's items, or one binding carrier of
+// The items a domain offers: a node set's items, or the typed carrier of
 // any other value, which `items` then owns.
 struct Domain {
   QuorvelXPathResult *value = nullptr;
@@ -38,7 +38,7 @@ struct Domain {
       return true;
     }
     own = xpath_nodeset_new();
-    QuorvelNode *carrier = own != nullptr ? xpath_binding_carrier(v) : nullptr;
+    QuorvelNode *carrier = own != nullptr ? xpath_value_carrier(nullptr, v) : nullptr;
     if (carrier == nullptr || xpath_nodeset_add(own, carrier) != QUORVEL_OK) {
       xpath_nodeset_dispose_node(carrier);
       return false;
@@ -197,41 +197,32 @@ char **key_texts(XPathEvalContext *ctx, OrderKeys &keys, bool first) {
 }
 
 // What one iteration's return value adds to the output (and, with keys, to
-// the ordered list).
+// the ordered list): its items as they are, nodes as nodes (pseudo-nodes as
+// copies the output owns) and an atomic value as its typed carrier.
 bool contribute(XPathEvalContext *ctx, QuorvelXPathResult *value, XPathNodeArray *out, OrderedList *ordered,
                 OrderKeys &keys, bool first) {
-  const XPathNodeArray *nodes = value->kind == QUORVEL_XPATH_NODESET ? value->value.nodes : nullptr;
-  if (nodes != nullptr && nodes->count == 1 && keys.count == 0 && !xpath_item_is_marker(nodes->items[0]) &&
-      nodes->items[0]->kind == QUORVEL_NODE_ELEMENT)
-    return xpath_nodeset_add(out, nodes->items[0]) == QUORVEL_OK;
-  auto add_carrier = [&](char *text) {
-    QuorvelNode *carrier = text != nullptr ? xpath_carrier_plain_new(text) : nullptr;
-    qv::rt_free(text);
-    if (carrier == nullptr) return false;
+  auto add_item = [&](QuorvelNode *item) {
+    if (item == nullptr) return false;
     if (keys.count > 0) {
       char **texts = key_texts(ctx, keys, first);
-      if (texts != nullptr && ordered->push(carrier, texts)) return true;
+      if (texts != nullptr && ordered->push(item, texts)) return true;
       if (texts != nullptr)
         for (uint64_t k = 0; k < keys.count; ++k) qv::rt_free(texts[k]);
       qv::rt_free(texts);
-    } else if (xpath_nodeset_add(out, carrier) == QUORVEL_OK) {
+    } else if (xpath_nodeset_add(out, item) == QUORVEL_OK) {
       return true;
     }
-    xpath_nodeset_dispose_node(carrier);
+    xpath_nodeset_dispose_node(item);
     return false;
   };
-  if (nodes != nullptr && nodes->count >= 2) {
-    for (uint64_t i = 0; i < nodes->count; ++i) {
-      QuorvelNode *item = nodes->items[i];
-      if (xpath_item_is_marker(item)) continue;
-      bool ok = item->kind == QUORVEL_NODE_ELEMENT ? xpath_nodeset_add(out, item) == QUORVEL_OK
-                                                   : add_carrier(get_node_text(item));
-      if (!ok) return false;
-    }
-    return true;
+  if (value->kind != QUORVEL_XPATH_NODESET) return add_item(xpath_value_carrier(ctx, value));
+  const XPathNodeArray *nodes = value->value.nodes;
+  for (uint64_t i = 0; nodes != nullptr && i < nodes->count; ++i) {
+    QuorvelNode *item = nodes->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    if (!add_item(xpath_is_pseudo_node(item) ? xpath_pseudo_node_copy(item) : item)) return false;
   }
-  if (nodes != nullptr && nodes->count == 0) return true;
-  return add_carrier(xpath_value_text(ctx, value));
+  return true;
 }
 
 // The names of a for: the variable (cut to 127 bytes when a positional
@@ -270,7 +261,7 @@ QuorvelXPathResult *evaluate_for(XPathEvalContext *ctx, const XPathAstNode *node
   XPathNodeArray *out = typed != nullptr ? xpath_nodeset_new() : nullptr;
   bool ok = out != nullptr;
   if (ok) {
-    out->owns_carriers = 1;
+    out->owns_attributes = out->owns_namespaces = out->owns_carriers = 1;
     out->sequence = 1;
   }
   for (uint64_t i = 0; ok && i < domain.count(); ++i) {

@@ -87,6 +87,16 @@ char *xpath_carrier_plain_text(std::string_view text) {
   return out;
 }
 
+char *xpath_carrier_typed_text(char letter, std::string_view lexical) {
+  auto *out = static_cast<char *>(qv::rt_alloc(lexical.size() + 3));
+  if (!out) return nullptr;
+  out[0] = kCarrierMark;
+  out[1] = letter;
+  if (!lexical.empty()) std::memcpy(out + 2, lexical.data(), lexical.size());
+  out[lexical.size() + 2] = '\0';
+  return out;
+}
+
 QuorvelNode *xpath_carrier_plain_new(std::string_view text) {
   char *item = xpath_carrier_plain_text(text);
   if (!item) return nullptr;

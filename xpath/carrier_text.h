@@ -14,6 +14,9 @@ const char *carrier_text_value(const char *text);
 // The item text of an untyped text: the text itself, or with a leading 0x0F
 // when it begins with 0x03 or 0x0F. New heap string; NULL without memory.
 char *xpath_carrier_plain_text(std::string_view text);
+// The item text of a typed value: 0x03, the kind letter and the lexical
+// text. New heap string; NULL without memory.
+char *xpath_carrier_typed_text(char letter, std::string_view lexical);
 // New carrier holding the item text of an untyped text.
 QuorvelNode *xpath_carrier_plain_new(std::string_view text);
 

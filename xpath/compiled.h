@@ -24,12 +24,15 @@ struct QuorvelXPathNamespaceSet;
 struct QuorvelXPathVariableSet;
 
 // The evaluation of a compiled expression with bindings, at a position and
-// size (0 read as 1). NULL for a NULL handle or document.
+// size (0 read as 1), numbers written as text in the XSD canonical form
+// with `xsd_numbers`. NULL for a NULL handle or document.
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
-                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size);
+                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
+                                          bool xsd_numbers = true);
 // The XSLT processor's entry: the position passed through, size 0 read as 1,
-// bindings when given.
+// bindings when given; numbers become text in the form transforms have
+// always written.
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,

@@ -52,6 +52,10 @@ struct XPathEvalContext {
   uint64_t constructor_capacity;
   const char *default_element_namespace;  // borrowed
   int32_t xquery_mode;
+  // Numbers that become text take the XSD canonical form (the shortest
+  // digits that read back to the same double, "-0", "INF"): XPath 3.1
+  // evaluation. Off for the XPath 1.0 mode.
+  int32_t xsd_number_text;
   // Nesting of evaluate_expr calls on this context; bounded so that deeply
   // nested expressions fail with a message instead of exhausting the stack.
   uint32_t depth;

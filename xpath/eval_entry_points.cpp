@@ -27,11 +27,13 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *c
 
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
-                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size) {
+                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
+                                          bool xsd_numbers) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
+    ctx.xsd_number_text = xsd_numbers;
     ctx.namespaces = ns;
     ctx.variables = vars;
     ctx.position = position;
@@ -46,17 +48,7 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
                                                     uint64_t size) {
-  if (compiled == nullptr || doc == nullptr) return nullptr;
-  if (ns != nullptr || vars != nullptr) return compiled_eval_context(compiled, doc, context, ns, vars, position, size);
-  XPathEvalContext ctx;
-  QuorvelXPathResult *result = nullptr;
-  if (xpath_context_build(&ctx, doc, context)) {
-    ctx.position = position;
-    ctx.size = size == 0 ? 1 : size;
-    result = quorvel_xpath_compiled_eval_in(compiled, &ctx);
-  }
-  xpath_context_cleanup(&ctx);
-  return result;
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
+#include "xpath/result.h"
 
 void xpath_document_error(QuorvelDocument *doc, const char *message) {
   if (doc == nullptr) return;
@@ -21,6 +22,7 @@ bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNod
   ctx->context_node = node;
   ctx->position = 1;
   ctx->size = 1;
+  ctx->xsd_number_text = 1;
   if (XPathRegistry *own = quorvel_xpath_build_custom_registry(doc)) {
     ctx->registry = own;
     ctx->registry_borrowed = 1;
@@ -36,13 +38,18 @@ QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode 
     return nullptr;
   }
   QuorvelXPathResult *result = xpath_machine_run(ctx, tree);
-  if (result != nullptr) return result;
-  // The machine did not finish: the tree-walker evaluates the whole tree
-  // again and leaves its own message.
-  ctx->message[0] = '\0';
-  ctx->error_code[0] = '\0';
-  result = evaluate_expr(ctx, tree);
-  if (result != nullptr) return result;
+  if (result == nullptr) {
+    // The machine did not finish: the tree-walker evaluates the whole tree
+    // again and leaves its own message.
+    ctx->message[0] = '\0';
+    ctx->error_code[0] = '\0';
+    result = evaluate_expr(ctx, tree);
+  }
+  if (result != nullptr) {
+    if (ctx->xsd_number_text && result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag)
+      result->typed_flag = 1;
+    return result;
+  }
   // Every failure leaves a message of its own, never the previous one.
   xpath_document_error(ctx->document, ctx->message[0] != '\0' ? ctx->message : "XPath evaluation error");
   return nullptr;

@@ -22,6 +22,7 @@
 #include "xpath/registry_services.h"
 #include "xpath/result.h"
 #include "xpath/form_dispatch.h"
+#include "xpath/item_texts.h"
 #include "xpath/value_carrier.h"
 #include "xpath/variable_scope.h"
 
@@ -46,33 +47,6 @@ const XPathAstNode *body_of(const char *function_item) {
   auto parsed = std::from_chars(mark + 1, mark + 17, address, 16);
   if (parsed.ec != std::errc() || parsed.ptr != mark + 17 || address == 0) return nullptr;
   return reinterpret_cast<const XPathAstNode *>(static_cast<uintptr_t>(address));
-}
-
-// The items an argument text stands for, added to the set.
-bool add_argument_items(XPathEvalContext *ctx, XPathNodeArray *set, const char *text) {
-  auto add_text = [&](const char *item) {
-    if (std::strncmp(item, "\x03P", 2) == 0 && std::strlen(item) == kCarrierNodeRefLength)
-      if (QuorvelNode *node = xpath_carrier_node_of(ctx->document, item))
-        return xpath_nodeset_add(set, node) == QUORVEL_OK;
-    QuorvelNode *carrier = as_segment_node(item, std::strlen(item));
-    if (carrier != nullptr && xpath_nodeset_add(set, carrier) == QUORVEL_OK) return true;
-    xpath_nodeset_dispose_node(carrier);
-    return false;
-  };
-  if (std::strcmp(text, "\x03" "E") == 0) return true;
-  char **members = nullptr;
-  size_t count = 0;
-  // An array gives its members, a sequence of several items its items.
-  bool several = xpath_carrier_is_map(text) ? xpath_array_members_of(text, &members, &count) == 1
-                                            : xpath_carrier_is_sequence(text) &&
-                                                  xpath_carrier_sequence_items(text, &members, &count) == 1;
-  if (several) {
-    bool ok = true;
-    for (size_t i = 0; ok && i < count; ++i) ok = add_text(members[i]);
-    free_items(members, count);
-    return ok;
-  }
-  return add_text(text);
 }
 
 // Parameter names of an inline function, as one writable copy whose names
@@ -126,7 +100,7 @@ QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item
     }
     set->owns_carriers = 1;
     set->sequence = 1;
-    if (texts[bound] != nullptr && !add_argument_items(ctx, set, texts[bound])) {
+    if (texts[bound] != nullptr && !xpath_item_text_add(ctx, set, texts[bound])) {
       xpath_nodeset_free(set);
       ok = false;
       break;
@@ -272,7 +246,7 @@ QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstN
       // A missing argument is one empty item; a failing one fails the call.
       if (i + 1 >= node->child_count) return (*text = qv::rt_strdup("")) != nullptr;
       QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i + 1]);
-      *text = value != nullptr ? fn_item_arg_string(value) : nullptr;
+      *text = value != nullptr ? xpath_item_text_of(ctx, value) : nullptr;
       xpath_result_free(value);
       return *text != nullptr;
     });

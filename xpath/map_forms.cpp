@@ -9,7 +9,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
-#include "xpath/member_markup.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
@@ -58,35 +58,11 @@ const char *first_map(const QuorvelXPathResult *value, bool alone) {
   return xpath_carrier_is_map(text) ? text : nullptr;
 }
 
-QuorvelNode *lone_element(const QuorvelXPathResult *value) {
-  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
-      value->value.nodes->count != 1)
-    return nullptr;
-  QuorvelNode *item = value->value.nodes->items[0];
-  return !xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ELEMENT ? item : nullptr;
-}
-
-// The item text of a string value ("" when there is none).
-char *string_item(const QuorvelXPathResult *value) {
-  char *text = value != nullptr ? xpath_to_string(value) : qv::rt_strdup("");
-  if (text == nullptr) return nullptr;
-  char *item = xpath_carrier_plain_text(text);
-  qv::rt_free(text);
-  return item;
-}
-
-// A value stored in a map or array: a nested map or array as its text, an
-// element (map values only) as its markup, anything else its string value.
-char *member_text(const QuorvelXPathResult *value, bool elements_as_markup) {
+// A value stored in a map or array: its item text, so that sequences,
+// typed atomics and nodes read back as they were stored.
+char *member_text(XPathEvalContext *ctx, const QuorvelXPathResult *value) {
   if (const char *map = first_map(value, true)) return qv::rt_strdup(map);
-  if (elements_as_markup)
-    if (QuorvelNode *element = lone_element(value)) {
-      char *markup = ctor_member_markup(element);
-      char *item = markup != nullptr ? xpath_carrier_plain_text(markup) : nullptr;
-      qv::rt_free(markup);
-      return item;
-    }
-  return string_item(value);
+  return xpath_item_text_of(ctx, value);
 }
 
 QuorvelXPathResult *carrier_result(char *text) {
@@ -123,7 +99,7 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
     keys.push(key != nullptr ? xpath_to_string(key) : hard ? nullptr : qv::rt_strdup(""));
     xpath_result_free(key);
     QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[2 * i + 1], &hard);
-    values.push(value != nullptr || !hard ? member_text(value, true) : nullptr);
+    values.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
     xpath_result_free(value);
   }
   if (keys.failed || values.failed) return nullptr;
@@ -149,7 +125,7 @@ QuorvelXPathResult *evaluate_square_array(XPathEvalContext *ctx, const XPathAstN
   for (uint64_t i = 0; i < node->child_count; ++i) {
     bool hard = false;
     QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i], &hard);
-    members.push(value != nullptr || !hard ? member_text(value, false) : nullptr);
+    members.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
     xpath_result_free(value);
   }
   return finish_array(members);
@@ -163,18 +139,12 @@ QuorvelXPathResult *evaluate_curly_array(XPathEvalContext *ctx, const XPathAstNo
     if (hard) return nullptr;
     if (value == nullptr) continue;  // a child failing with an error adds nothing
     if (value->kind != QUORVEL_XPATH_NODESET) {
-      members.push(string_item(value));
+      members.push(xpath_item_text_of(ctx, value));
     } else if (value->value.nodes != nullptr) {
       for (uint64_t k = 0; k < value->value.nodes->count; ++k) {
         QuorvelNode *item = value->value.nodes->items[k];
         if (xpath_item_is_marker(item)) continue;
-        if (item->kind == QUORVEL_NODE_ITEM && xpath_carrier_is_map(as_carrier(item)->text)) {
-          members.push(qv::rt_strdup(as_carrier(item)->text));
-          continue;
-        }
-        char *text = get_node_text(item);
-        members.push(text != nullptr ? xpath_carrier_plain_text(text) : nullptr);
-        qv::rt_free(text);
+        members.push(xpath_node_item_text(item));  // each item a member of its own
       }
     }
     xpath_result_free(value);
@@ -205,8 +175,13 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
   }
   xpath_result_free(operand);
   if (memory) return nullptr;
-  if (found != nullptr && xpath_carrier_is_map(found)) return carrier_result(found);
-  char *text = qv::rt_strdup(found != nullptr ? carrier_text_value(found) : "");
+  if (found == nullptr) return xpath_empty_sequence();
+  if (found[0] == kCarrierMark) {
+    QuorvelXPathResult *value = xpath_item_text_result(ctx, found);
+    qv::rt_free(found);
+    return value;
+  }
+  char *text = qv::rt_strdup(carrier_text_value(found));
   qv::rt_free(found);
   return xpath_string_result_take(text);
 }

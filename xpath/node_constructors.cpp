@@ -74,7 +74,7 @@ char *constructor_value(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return qv::rt_strdup("");
   bool hard = false;
   QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[0], &hard);
-  if (value == nullptr) return hard ? nullptr : qv::rt_strdup("");
+  if (value == nullptr) return hard || ctx->xquery_mode ? nullptr : qv::rt_strdup("");
   char *text = nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count >= 2) {
     PackedText joined;
@@ -122,28 +122,35 @@ bool append_comment_or_pi(XPathEvalContext *ctx, PackedText &out, const XPathAst
 
 // One content expression: nodes as markup (elements) or escaped string
 // values, other values as their escaped string value; a failure adds
-// nothing. False when memory runs out.
+// nothing, except in a query, where it fails the constructor (and the
+// query) with its message. False when memory runs out or the constructor
+// must fail.
 bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *child) {
   if (is_op(child, XPATH_OP_COMMENT_CONSTRUCTOR) || is_op(child, XPATH_OP_PI_CONSTRUCTOR))
     return append_comment_or_pi(ctx, out, child);
   bool hard = false;
   QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, child, &hard);
-  if (value == nullptr) return !hard;
+  if (value == nullptr) return !hard && !ctx->xquery_mode;
   bool ok = true;
   if (value->kind == QUORVEL_XPATH_NODESET) {
+    bool after_atomic = false;
     for (size_t i = 0; ok && value->value.nodes != nullptr && i < value->value.nodes->count; ++i) {
       QuorvelNode *item = value->value.nodes->items[i];
       if (xpath_item_is_marker(item)) continue;
+      // Adjacent atomic values become one text, separated by a blank.
+      bool atomic = item->kind == QUORVEL_NODE_ITEM && xpath_carrier_anchored_node(item) == nullptr;
+      if (atomic && after_atomic) ok = out.append(" ");
+      after_atomic = atomic;
       if (item->kind == QUORVEL_NODE_ELEMENT) {
         char *markup = ctor_member_markup(item);
-        ok = markup != nullptr && out.append(markup);
+        ok = ok && markup != nullptr && out.append(markup);
         qv::rt_free(markup);
       } else {
-        ok = append_owned_escaped(out, get_node_text(item));
+        ok = ok && append_owned_escaped(out, get_node_text(item));
       }
     }
   } else {
-    ok = append_owned_escaped(out, xpath_to_string(value));
+    ok = append_owned_escaped(out, xpath_value_text(ctx, value));
   }
   xpath_result_free(value);
   return ok;

@@ -1,13 +1,18 @@
 // Arithmetic: year-month and day-time durations and their use on dates
 // first, then IEEE arithmetic on numbers. idiv truncates both operands and
 // never traps, whatever their values.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
 #include "xpath/date_services.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/operators.h"
 #include "xpath/result.h"
 #include "xpath/conversions.h"
@@ -22,10 +27,39 @@ struct Operand {
   DurationKind duration = DurationKind::kNone;
   double amount = 0;  // seconds or months
   const char *text = nullptr;
+  const char *moment = nullptr;  // the text of a typed date, dateTime or time
+  char moment_letter = 0;
 };
+
+bool is_moment_letter(char letter) {
+  return letter == kCarrierDate || letter == kCarrierDateTime || letter == kCarrierTime;
+}
+
+// The text and kind letter of a typed date, dateTime or time: a typed string
+// result or a one-item carrier.
+void find_moment(Operand *operand) {
+  const QuorvelXPathResult *r = operand->result;
+  if (r->kind == QUORVEL_XPATH_STRING && r->value.string != nullptr) {
+    char letter = xq_atomic_family_mark(r->type_name);
+    if (is_moment_letter(letter)) {
+      operand->moment = r->value.string;
+      operand->moment_letter = letter;
+    }
+    return;
+  }
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return;
+  const char *text = as_carrier(item)->text;
+  if (is_moment_letter(carrier_letter(text)) && text[2] != '\0') {
+    operand->moment = text + 2;
+    operand->moment_letter = text[1];
+  }
+}
 
 Operand classify(const QuorvelXPathResult *result) {
   Operand operand{result};
+  find_moment(&operand);
   if (result->kind != QUORVEL_XPATH_STRING) return operand;
   operand.text = result->value.string ? result->value.string : "";
   if (quorvel_dur_try_seconds(operand.text, &operand.amount))
@@ -70,7 +104,20 @@ Outcome shifted_date(const Operand &date, const Operand &duration, bool subtract
   return decided(string_copy_result(out));
 }
 
+// Two dates, dateTimes or times of one kind subtracted: the day-time
+// duration between them.
+Outcome moment_difference(XPathOperatorKind code, const Operand &a, const Operand &b) {
+  if (code != XPATH_OP_MINUS || a.moment == nullptr || a.moment_letter != b.moment_letter) return {};
+  double seconds = 0;
+  if (!quorvel_dt_difference(a.moment, b.moment, &seconds)) return {};
+  QuorvelXPathResult *result = seconds_result(seconds);
+  if (result != nullptr) result->type_name = "xs:dayTimeDuration";
+  return decided(result);
+}
+
 Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Operand &b) {
+  Outcome moments = moment_difference(code, a, b);
+  if (moments.decided) return moments;
   bool a_dur = a.duration != DurationKind::kNone, b_dur = b.duration != DurationKind::kNone;
   if (!a_dur && !b_dur) return {};
   const Operand &dur = a_dur ? a : b;
@@ -129,17 +176,94 @@ double number_arithmetic(XPathOperatorKind code, double a, double b) {
   }
 }
 
+// ---- exact integers ----
+
+enum class IntegerKind { kNone, kExact, kIntegral };
+
+// How an operand takes part in integer arithmetic: kExact for a number
+// flagged as an exact integer or a one-item integer carrier, kIntegral for
+// an untyped number with an integral value that a double holds exactly.
+IntegerKind integer_operand(const QuorvelXPathResult *r, int64_t *value) {
+  if (r->kind == QUORVEL_XPATH_NUMBER) {
+    if (r->integer_flag) {
+      *value = r->exact_integer;
+      return IntegerKind::kExact;
+    }
+    double v = r->value.number;
+    constexpr double kExactDoubles = 9007199254740992.0;  // 2^53
+    if (r->type_name == nullptr && r->lexical == nullptr && std::trunc(v) == v && std::fabs(v) <= kExactDoubles) {
+      *value = static_cast<int64_t>(v);
+      return IntegerKind::kIntegral;
+    }
+    return IntegerKind::kNone;
+  }
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1)
+    return IntegerKind::kNone;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return IntegerKind::kNone;
+  const char *text = as_carrier(item)->text;
+  if (carrier_letter(text) != kCarrierNumber) return IntegerKind::kNone;
+  const char *digits = text + 2, *end = digits + std::strlen(digits);
+  if (*digits == '+') ++digits;
+  auto parsed = std::from_chars(digits, end, *value);
+  return parsed.ec == std::errc() && parsed.ptr == end && digits != end ? IntegerKind::kExact : IntegerKind::kNone;
+}
+
+enum class IntegerOutcome { kNotIntegers, kDone, kOverflow };
+
+// Integer arithmetic when one operand is an exact integer and the other an
+// integer too: +, -, *, idiv and mod with a divisor other than zero.
+IntegerOutcome integer_arithmetic(XPathOperatorKind code, const QuorvelXPathResult *left,
+                                  const QuorvelXPathResult *right, int64_t *out) {
+  int64_t a = 0, b = 0;
+  IntegerKind ka = integer_operand(left, &a), kb = integer_operand(right, &b);
+  if (ka == IntegerKind::kNone || kb == IntegerKind::kNone || (ka != IntegerKind::kExact && kb != IntegerKind::kExact))
+    return IntegerOutcome::kNotIntegers;
+  bool overflow = false;
+  switch (code) {
+    case XPATH_OP_PLUS: overflow = __builtin_add_overflow(a, b, out); break;
+    case XPATH_OP_MINUS: overflow = __builtin_sub_overflow(a, b, out); break;
+    case XPATH_OP_MULTIPLY: overflow = __builtin_mul_overflow(a, b, out); break;
+    case XPATH_OP_IDIV:
+    case XPATH_OP_MOD:
+      if (b == 0) return IntegerOutcome::kNotIntegers;
+      if (a == INT64_MIN && b == -1) {
+        overflow = code == XPATH_OP_IDIV;
+        *out = 0;
+      } else {
+        *out = code == XPATH_OP_IDIV ? a / b : a % b;
+      }
+      break;
+    default: return IntegerOutcome::kNotIntegers;
+  }
+  return overflow ? IntegerOutcome::kOverflow : IntegerOutcome::kDone;
+}
+
 }  // namespace
 
-QuorvelXPathResult *operator_arithmetic(XPathEvalContext *, XPathOperatorKind code, QuorvelXPathResult *left,
+QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right) {
   Operand a = classify(left), b = classify(right);
   Outcome outcome = duration_arithmetic(code, a, b);
   QuorvelXPathResult *result;
-  if (outcome.decided)
+  int64_t exact = 0;
+  IntegerOutcome integer = outcome.decided ? IntegerOutcome::kNotIntegers : integer_arithmetic(code, left, right, &exact);
+  if (outcome.decided) {
     result = outcome.result;
-  else
+  } else if (integer == IntegerOutcome::kDone) {
+    result = xpath_number_result(static_cast<double>(exact));
+    if (result != nullptr) {
+      result->integer_flag = 1;
+      result->exact_integer = exact;
+    }
+  } else if (integer == IntegerOutcome::kOverflow) {
+    // Beyond 64 bits the answer would be rounded: fail instead.
+    xpath_context_error(ctx, "Integer overflow: the result is beyond the 64-bit range");
+    std::memcpy(ctx->error_code, "FOAR0002", 9);
+    result = nullptr;
+  } else {
     result = xpath_number_result(number_arithmetic(code, xpath_to_number(left), xpath_to_number(right)));
+  }
   xpath_result_free(left);
   xpath_result_free(right);
   return result;

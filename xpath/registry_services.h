@@ -36,10 +36,8 @@ struct QuorvelDocument;
 // memory, the document having been freed already. (Function library.)
 int xq_anchor_on_source(XPathEvalContext *ctx, QuorvelDocument *doc);
 
-// The item text of a whole result (function library): "\x03E" for none, a
-// boolean carrier, a node reference for one element, a single carrier's
-// text, a sequence carrier for several items, else the escaped string value.
-// NULL when memory runs out.
+// The item text of a whole result (function library), as
+// xpath_item_text_of gives it. NULL when memory runs out.
 char *fn_item_arg_string(const QuorvelXPathResult *result);
 // 1 when the text is an array (keys 1..n), with its members in order in
 // *members (free with free_items); 0 otherwise. (Function library.)

@@ -35,7 +35,9 @@ char *first_item_string(const QuorvelXPathResult *r) {
 }
 
 char *number_string(const QuorvelXPathResult *r) {
-  if (r->typed_flag) {
+  // A decimal zero has no sign.
+  bool decimal_zero = r->type_name && std::string_view(r->type_name) == "xs:decimal" && r->value.number == 0;
+  if (r->typed_flag && !decimal_zero) {
     bool single = r->type_name && std::string_view(r->type_name) == "xs:float";
     if (char *text = xpath_number_to_string_xq_typed(single, r->value.number)) return text;
   }

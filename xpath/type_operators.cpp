@@ -46,7 +46,25 @@ bool in(string_view name, std::initializer_list<string_view> names) {
   return false;
 }
 
-bool string_like(string_view t) { return in(t, {"xs:string", "xs:anyURI", "xs:date", "xs:time", "xs:duration"}); }
+
+// The carrier letter of a typed atomic family (dates and times, gregorian
+// parts, binaries, QNames, durations, untypedAtomic); 0 for other types.
+char family_of(string_view t) {
+  char name[32];
+  if (t.size() >= sizeof name) return 0;
+  t.copy(name, t.size());
+  name[t.size()] = '\0';
+  return xq_atomic_family_mark(name);
+}
+
+// Whether a value of the named type (NULL: a plain string) is an instance
+// of the type `t`, which is xs:string, xs:anyURI or of an atomic family.
+bool family_member(const char *own, string_view t) {
+  if (t == "xs:string" || t == "xs:anyURI") return own == nullptr ? t == "xs:string" : t == own;
+  if (own == nullptr) return false;
+  if (t == "xs:duration") return family_of(own) == kCarrierDuration;
+  return t == own;
+}
 
 bool integer_like_instance(string_view t) {
   return in(t, {"xs:integer", "xs:int", "xs:long", "xs:short", "xs:byte", "xs:negativeInteger", "xs:positiveInteger",
@@ -106,7 +124,10 @@ bool item_passes(const QuorvelNode *item, string_view type) {
   if (type == "processing-instruction()") return kind == QUORVEL_NODE_PI;
   if (kind != QUORVEL_NODE_ITEM) return false;
   const char *text = as_carrier(item)->text;
-  if (string_like(type)) return !typed_number(text);
+  char family = family_of(type);
+  if (type == "xs:string" || type == "xs:anyURI") return carrier_letter(text) == 0;
+  if (family != 0 && family != kCarrierDuration) return carrier_letter(text) == family;
+  if (type == "xs:duration") return carrier_letter(text) == kCarrierDuration;
   if (type == "xs:boolean") return carrier_letter(text) == kCarrierBoolean;
   double amount;
   if (type == "xs:yearMonthDuration")
@@ -122,7 +143,9 @@ bool item_passes(const QuorvelNode *item, string_view type) {
 
 bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   if (type == "item()") return true;
-  if (string_like(type)) return value->kind == QUORVEL_XPATH_STRING;
+  if (type == "xs:string" || type == "xs:anyURI" || type == "xs:duration" ||
+      (family_of(type) != 0 && family_of(type) != kCarrierDuration))
+    return value->kind == QUORVEL_XPATH_STRING && family_member(value->type_name, type);
   if (type == "xs:boolean") return value->kind == QUORVEL_XPATH_BOOLEAN;
   if (type == "xs:yearMonthDuration" || type == "xs:dayTimeDuration")
     return value->kind == QUORVEL_XPATH_STRING && value->type_name != nullptr && type == value->type_name;

@@ -16,13 +16,9 @@
 namespace {
 
 QuorvelNode *typed_carrier(char letter, const char *text) {
-  size_t length = std::strlen(text);
-  char *bytes = static_cast<char *>(qv::rt_alloc(length + 3));
+  char *bytes = xpath_carrier_typed_text(letter, text);
   if (bytes == nullptr) return nullptr;
-  bytes[0] = kCarrierMark;
-  bytes[1] = letter;
-  std::memcpy(bytes + 2, text, length + 1);
-  QuorvelNode *carrier = as_segment_node(bytes, length + 2);
+  QuorvelNode *carrier = as_segment_node(bytes, std::strlen(bytes));
   qv::rt_free(bytes);
   return carrier;
 }
@@ -30,12 +26,14 @@ QuorvelNode *typed_carrier(char letter, const char *text) {
 }  // namespace
 
 char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
-  if (ctx != nullptr && ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
-    return xpath_number_to_string_xq_typed(0, value->value.number);
+  if (ctx != nullptr && (ctx->xquery_mode || ctx->xsd_number_text) && value->kind == QUORVEL_XPATH_NUMBER &&
+      !value->integer_flag)
+    return xpath_number_to_string_xq_typed(
+        value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
   return xpath_to_string(value);
 }
 
-QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+QuorvelNode *xpath_value_carrier(const XPathEvalContext *, const QuorvelXPathResult *value) {
   if (value->kind == QUORVEL_XPATH_BOOLEAN) {
     std::string_view text = value->value.boolean ? kCarrierTrue : kCarrierFalse;
     return as_segment_node(text.data(), text.size());
@@ -43,7 +41,9 @@ QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPath
   char *lexical = nullptr;
   if (value->lexical != nullptr)
     lexical = qv::rt_strdup(value->lexical);
-  else if (ctx != nullptr && ctx->xquery_mode && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+  else if (value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+    // The shortest digits that read back to the same double, so that the
+    // item holds the whole value wherever it goes next.
     lexical = xpath_number_to_string_xq_typed(
         value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
   else
@@ -57,15 +57,6 @@ QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPath
   else
     carrier = xpath_carrier_plain_new(lexical);
   qv::rt_free(lexical);
-  return carrier;
-}
-
-QuorvelNode *xpath_binding_carrier(const QuorvelXPathResult *value) {
-  char *text = xpath_to_string(value);
-  if (text == nullptr) return nullptr;
-  QuorvelNode *carrier =
-      value->kind == QUORVEL_XPATH_NUMBER ? typed_carrier(kCarrierNumber, text) : xpath_carrier_plain_new(text);
-  qv::rt_free(text);
   return carrier;
 }
 

@@ -17,9 +17,6 @@ char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *va
 // family 0x03, its letter and the text, other strings a plain text item.
 // NULL when memory runs out.
 QuorvelNode *xpath_value_carrier(const XPathEvalContext *ctx, const QuorvelXPathResult *value);
-// The carrier a binding form binds an atomic value to: numbers "\x03N" and
-// their string value, anything else a plain text item of its string value.
-QuorvelNode *xpath_binding_carrier(const QuorvelXPathResult *value);
 // Appends an item: a pseudo-node as a copy that `to` then owns, a node
 // shared. False when memory runs out (nothing added).
 bool xpath_nodeset_add_item_copy(XPathNodeArray *to, QuorvelNode *item);

@@ -6,7 +6,9 @@
 #include "core/alloc.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -65,7 +67,23 @@ bool xpath_bind_result(QuorvelXPathVariableSet *set, const char *name, QuorvelXP
                        XPathHiddenVariable *hidden) {
   if (value == nullptr) return false;
   bool ok = false;
-  if (value->kind == QUORVEL_XPATH_NODESET) {
+  // A typed atomic (an exact integer, a decimal, a QName with its URI, a
+  // date...) is bound as its typed carrier, so that it reads back whole.
+  bool typed = value->kind != QUORVEL_XPATH_BOOLEAN &&
+               (value->type_name != nullptr || value->lexical != nullptr ||
+                (value->kind == QUORVEL_XPATH_NUMBER && value->integer_flag));
+  if (typed && value->kind != QUORVEL_XPATH_NODESET) {
+    QuorvelNode *carrier = xpath_value_carrier(nullptr, value);
+    XPathNodeArray *nodes = carrier != nullptr ? xpath_nodeset_new() : nullptr;
+    if (nodes != nullptr && xpath_nodeset_add(nodes, carrier) == QUORVEL_OK) {
+      nodes->owns_carriers = 1;
+      nodes->sequence = 1;
+      ok = xpath_bind_nodes(set, name, nodes, hidden);
+    } else {
+      xpath_nodeset_dispose_node(carrier);
+      xpath_nodeset_free(nodes);
+    }
+  } else if (value->kind == QUORVEL_XPATH_NODESET) {
     XPathNodeArray *nodes = value->value.nodes != nullptr ? value->value.nodes : xpath_nodeset_new();
     value->value.nodes = nullptr;
     ok = xpath_bind_nodes(set, name, nodes, hidden);

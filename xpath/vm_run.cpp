@@ -10,6 +10,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/conversions.h"
 #include "xpath/operators.h"
+#include "xpath/value_carrier.h"
 #include "xpath/vm_internal.h"
 
 namespace {
@@ -153,13 +154,13 @@ void filter(VmStack *stack, Filter keep) {
   vm_push(stack, vm_nodes_result(set));
 }
 
-QuorvelXPathResult *converted(VmStack *stack, XPathOpcode op) {
+QuorvelXPathResult *converted(const XPathEvalContext *ctx, VmStack *stack, XPathOpcode op) {
   QuorvelXPathResult *value = vm_pop(stack);
   if (value == nullptr) return nullptr;
   QuorvelXPathResult *result = nullptr;
   switch (op) {
     case XOP_STRING: {
-      char *text = xpath_to_string(value);
+      char *text = xpath_value_text(ctx, value);
       result = text != nullptr ? xpath_string_result_take(text) : nullptr;
       break;
     }
@@ -300,7 +301,7 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
     case XOP_LOCAL_NAME:
     case XOP_NAMESPACE_URI:
     case XOP_SUM:
-    case XOP_NOT: vm_push(stack, converted(stack, op)); break;
+    case XOP_NOT: vm_push(stack, converted(ctx, stack, op)); break;
     case XOP_POSITION: vm_push(stack, xpath_number_result(static_cast<double>(ctx->position))); break;
     case XOP_LAST: vm_push(stack, xpath_number_result(static_cast<double>(ctx->size))); break;
     case XOP_TRUE: vm_push(stack, xpath_boolean_result(true)); break;

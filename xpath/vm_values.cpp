@@ -4,6 +4,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/vm_internal.h"
@@ -16,11 +17,16 @@ QuorvelXPathResult *vm_count(QuorvelXPathResult *value) {
   return xpath_number_result(count);
 }
 
+// The sum of the nodes' numbers. A set holding items that are not nodes
+// (typed numbers, exact integers) is left to the library's sum, which keeps
+// their kinds: NULL, and the tree-walker evaluates the expression.
 QuorvelXPathResult *vm_sum(QuorvelXPathResult *value) {
   double sum = 0;
   bool ok = true;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
     const XPathNodeArray *set = value->value.nodes;
+    for (uint64_t i = 0; i < set->count && ok; ++i)
+      if (!xpath_item_is_marker(set->items[i]) && set->items[i]->kind == QUORVEL_NODE_ITEM) ok = false;
     for (uint64_t i = 0; i < set->count && ok; ++i) {
       char *text = get_node_text(set->items[i]);
       if (text == nullptr) {

@@ -29,19 +29,27 @@ XPathAstNode *cached_tree(QuorvelDocument *doc, const char *text, size_t length)
   return xpath_ast_cache_insert(text, length, tree);
 }
 
-}  // namespace
-
-extern "C" QuorvelXPathResult *quorvel_xpath_eval(QuorvelDocument *doc, QuorvelNode *context, const char *expression) {
+// Evaluates the text; `version` 1 writes numbers in the XPath 1.0 form.
+QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, const char *expression, int version) {
   if (doc == nullptr || expression == nullptr) return nullptr;
   if (context == nullptr && doc->pool == nullptr) return nullptr;
   XPathAstNode *tree = cached_tree(doc, expression, std::strlen(expression));
   if (tree == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
-  if (xpath_context_build(&ctx, doc, context)) result = xpath_context_run(&ctx, tree);
+  if (xpath_context_build(&ctx, doc, context)) {
+    ctx.xsd_number_text = version != 1;
+    result = xpath_context_run(&ctx, tree);
+  }
   xpath_context_cleanup(&ctx);
   xpath_ast_cache_release(tree);
   return result;
+}
+
+}  // namespace
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval(QuorvelDocument *doc, QuorvelNode *context, const char *expression) {
+  return evaluate_text(doc, context, expression, 3);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc, QuorvelNode *context,
@@ -63,7 +71,7 @@ extern "C" QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc
     report(QUORVEL_ERROR_INVALID);
     return nullptr;
   }
-  QuorvelXPathResult *result = quorvel_xpath_eval(doc, context, expression);
+  QuorvelXPathResult *result = evaluate_text(doc, context, expression, version);
   if (result == nullptr) report(QUORVEL_ERROR_XPATH);
   return result;
 }

@@ -17,17 +17,6 @@
 
 namespace {
 
-// The item text an argument value travels as: numbers and strings as
-// their string value, every other value as its item text.
-char *argument_text(const QuorvelXPathResult *value) {
-  if (value->kind != QUORVEL_XPATH_NUMBER && value->kind != QUORVEL_XPATH_STRING) return fn_item_arg_string(value);
-  char *text = xpath_to_string(value);
-  if (text == nullptr) return nullptr;
-  char *item = xpath_carrier_plain_text(text);
-  qv::rt_free(text);
-  return item;
-}
-
 QuorvelXPathResult *declared_function_thunk(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
                                             void *user_data, int, int) {
   auto *function = static_cast<XqDeclaredFunction *>(user_data);
@@ -42,10 +31,10 @@ QuorvelXPathResult *declared_function_thunk(XPathEvalContext *ctx, XPathAstNode 
   auto *texts = static_cast<char **>(qv::rt_calloc(slots, sizeof(char *)));
   bool ok = texts != nullptr;
   for (size_t i = 0; ok && i < nargs; ++i) {
-    bool hard = false;
-    QuorvelXPathResult *value = xq_evaluate_soft(ctx, args[i], &hard);
-    // A failing argument is passed as "" unless memory ran out.
-    texts[i] = value != nullptr ? argument_text(value) : hard ? nullptr : qv::rt_strdup("");
+    // An argument travels with its items and types; a failing argument
+    // fails the call (its message stays in place), and so the query.
+    QuorvelXPathResult *value = xq_evaluate(ctx, args[i]);
+    texts[i] = value != nullptr ? fn_item_arg_string(value) : nullptr;
     ok = texts[i] != nullptr;
     xpath_result_free(value);
   }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/last_error.h"
+#include "xpath/eval_pipeline.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
 #include "xpath/node_array.h"
@@ -144,21 +146,41 @@ void tear_down(XqEvaluation &ev) {
 
 }  // namespace
 
+// Every NULL leaves its message in the thread's last-error text (and the
+// document's, for a failed evaluation).
 QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *document, QuorvelNode *context,
                                  const char *const *names, const char *const *values, size_t count) {
-  if (query == nullptr || document == nullptr) return nullptr;
+  if (query == nullptr || document == nullptr) {
+    qv::set_last_error_message("XQuery: %s", query == nullptr ? "no query" : "no document");
+    return nullptr;
+  }
   if (context == nullptr) context = reinterpret_cast<QuorvelNode *>(quorvel_document_root(document));
-  if (context == nullptr) return nullptr;
+  if (context == nullptr) {
+    qv::set_last_error_message("XQuery: the document has no root element and no context node was given");
+    return nullptr;
+  }
   XqEvaluation ev{};
   ev.query = query;
   QuorvelXPathResult *result = nullptr;
   if (set_up(ev, document, context) && run_prolog(ev, names, values, count)) {
     result = query->clause_count == 0 ? xq_evaluate(&ev.ctx, query->return_expression) : xq_tuple_stream(&ev);
   }
+  if (result == nullptr) {
+    if (ev.ctx.message[0] != '\0') xpath_document_error(document, ev.ctx.message);
+    const char *known = quorvel_document_last_error(document);
+    qv::set_last_error_message("%s", ev.ctx.message[0] != '\0'       ? ev.ctx.message
+                                     : known != nullptr && known[0] ? known
+                                                                    : "XQuery evaluation failed");
+  }
   tear_down(ev);
   if (result == nullptr) return nullptr;
-  if (query->wrapper_name != nullptr)
+  if (query->wrapper_name != nullptr) {
     result = xq_wrap_result(result, query->wrapper_name, ev.default_element_namespace);
+    if (result == nullptr) {
+      qv::set_last_error_message("XQuery: the wrapper element could not be built");
+      return nullptr;
+    }
+  }
   // A number's string form is its canonical XSD form.
   if (result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag) result->typed_flag = 1;
   return result;

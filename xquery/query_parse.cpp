@@ -1,7 +1,9 @@
 // Compiling a query: the public entry.
+#include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/last_error.h"
 #include "xquery/front_end.h"
 #include "xquery/span.h"
 
@@ -29,8 +31,9 @@ QuorvelXQuery *compile_query(const char *text, size_t length) {
 
 }  // namespace
 
-extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length) {
-  if (!text || length == 0) return nullptr;
+namespace {
+
+QuorvelXQuery *parse_query(const char *text, size_t length) {
   XqBuffer unwrapped;
   std::string_view wrapper;
   if (wrapper_prescan(text, length, unwrapped, wrapper)) {
@@ -47,4 +50,29 @@ extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, siz
     if (qv::failed_allocations() != failures_before) return nullptr;
   }
   return compile_query(text, length);
+}
+
+}  // namespace
+
+// Every refusal leaves a message in the thread's last-error text: the
+// reader's own when it gave one, else a general one. A query that compiles
+// leaves the text as it was.
+extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length) {
+  if (!text || length == 0) {
+    qv::set_last_error_message("XQuery: %s", text ? "the query text is empty" : "no query text");
+    return nullptr;
+  }
+  char saved[qv::kLastErrorSize];
+  std::snprintf(saved, sizeof saved, "%s", quorvel_last_error() ? quorvel_last_error() : "");
+  qv::set_last_error_message("%s", "");
+  unsigned long failures_before = qv::failed_allocations();
+  QuorvelXQuery *query = parse_query(text, length);
+  if (query != nullptr) {
+    qv::set_last_error_message("%s", saved);
+  } else if (quorvel_last_error() == nullptr) {
+    qv::set_last_error_message("%s", qv::failed_allocations() != failures_before
+                                          ? "XQuery: out of memory"
+                                          : "XQuery: the query uses a construct the query reader does not accept");
+  }
+  return query;
 }

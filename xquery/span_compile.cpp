@@ -78,10 +78,14 @@ bool xq_rewrite_span(const char *start, const char *end, XqBuffer &out) {
     if (unordered.failed) return false;
     text = unordered.view();
   }
+  XqBuffer spliced;
   if (has_direct_constructor(text)) {
-    xq_splice_into(text.data(), text.data() + text.size(), out, nesting);
-    return !out.failed && !nesting.failed;
+    xq_splice_into(text.data(), text.data() + text.size(), spliced, nesting);
+    if (spliced.failed || nesting.failed) return false;
+    text = spliced.view();
   }
+  if (contains(text, "for") || contains(text, "let"))
+    return xq_rewrite_nested_flwor(text, out) == XqFlworRewrite::kDone;
   buf_str(out, text);
   return !out.failed;
 }

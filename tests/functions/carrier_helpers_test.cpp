@@ -221,11 +221,10 @@ TEST(ItemText, WholeResults) {
     const char *expr;
     std::string expected;  // "" with a prefix check below for node references
   } cases[] = {
-      {"/r/text()[1]", "one"},
-      {"/r/text()", "one"},
       {"/r/nothing", std::string(kCarrierEmptySequence)},
       {"'\x03zz'", "\x0F\x03zz"},  // a plain text never reads as a typed item
-      {"1 + 1", "2"},
+      // A number keeps its kind (it used to travel as the text "2").
+      {"1 + 1", "\x03N2"},
   };
   for (const auto &c : cases) {
     QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, c.expr);
@@ -233,6 +232,11 @@ TEST(ItemText, WholeResults) {
     EXPECT_EQ(take(fn_item_arg_string(r)), c.expected) << c.expr;
     quorvel_xpath_result_free(r);
   }
+  // A text node travels as a reference to itself (it used to be flattened
+  // to its string value).
+  QuorvelXPathResult *text_node = quorvel_xpath_eval(d.doc(), nullptr, "/r/text()[1]");
+  EXPECT_EQ(take(fn_item_arg_string(text_node)).rfind("\x03P", 0), 0u);
+  quorvel_xpath_result_free(text_node);
   QuorvelXPathResult *one = quorvel_xpath_eval(d.doc(), nullptr, "/r/a");
   std::string ref = take(fn_item_arg_string(one));
   EXPECT_EQ(ref.size(), kCarrierNodeRefLength);
@@ -248,9 +252,13 @@ TEST(ItemText, WholeResults) {
   EXPECT_EQ(std::strlen(items[1]), kCarrierNodeRefLength);
   free_items(items, count);
   quorvel_xpath_result_free(two);
+  // Text nodes travel as references too: the sequence keeps all four items
+  // (it used to be flattened to the first one's string value).
   QuorvelXPathResult *mixed = quorvel_xpath_eval(d.doc(), nullptr, "/r/node()");
-  EXPECT_EQ(take(xpath_seq_carrier_of(mixed)), "<null>");  // text nodes cannot travel
-  EXPECT_EQ(take(fn_item_arg_string(mixed)), "one");
+  std::string all = take(fn_item_arg_string(mixed));
+  ASSERT_EQ(xpath_carrier_sequence_items(all.c_str(), &items, &count), 1);
+  EXPECT_EQ(count, 4u);
+  free_items(items, count);
   quorvel_xpath_result_free(mixed);
 }
 

@@ -33,7 +33,9 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:integer(4.7)", "untyped:4"},
       {"xs:integer(-4.7)", "untyped:-4"},
       {"xs:double('1e3')", "xs:double:1000"},
-      {"xs:double(' -INF ')", "xs:double:-Infinity"},
+      // Doubles are written in the canonical form of XPath 3.1 ("-INF", not
+      // the XPath 1.0 "-Infinity").
+      {"xs:double(' -INF ')", "xs:double:-INF"},
       {"xs:byte('127')", "untyped:127"},
       {"xs:byte('-128')", "untyped:-128"},
       {"xs:unsignedInt('4294967295')", "untyped:4294967295"},
@@ -48,8 +50,11 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:decimal(2.5)", "xs:decimal:2.5"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
-  // Beyond 64 bits xs:integer gives a double; xs:float keeps single precision.
-  EXPECT_EQ(d.num("xs:integer('99999999999999999999')"), 1e20);
+  // Beyond 64 bits xs:integer fails (it used to round to a double);
+  // xs:float keeps single precision.
+  EXPECT_EQ(d.failure("xs:integer('99999999999999999999')"), "Integer beyond the 64-bit range");
+  EXPECT_EQ(d.failure("xs:integer(1e19)"), "Integer beyond the 64-bit range");
+  EXPECT_EQ(d.str("xs:integer('9223372036854775807')"), "9223372036854775807");
   EXPECT_EQ(d.num("xs:float('0.1')"), static_cast<double>(0.1f));
   EXPECT_EQ(d.str("xs:float('0.1') instance of xs:float"), "true");
 }

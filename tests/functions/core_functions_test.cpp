@@ -45,7 +45,8 @@ TEST(StringFunctions, Table) {
       {"fn:string-join(5, ',')", "5"},
       {"fn:string-join(/r/s, '-')", "a-b-c"},
       {"fn:string-join(/r/s)", "abc"},
-      {"fn:string(1 div 0)", "Infinity"},
+      // XPath 3.1 writes an infinite double "INF" (XPath 1.0 "Infinity").
+      {"fn:string(1 div 0)", "INF"},
       {"fn:string()", "textabc"},
       {"fn:string(/r)", "textabc"},
       {"fn:string(/r/s)", "a"},
@@ -127,7 +128,8 @@ TEST(NumberFunctions, Table) {
       EXPECT_EQ(v, c.expected) << c.expr;
   }
   EXPECT_EQ(items.str("fn:sum(/r/v)"), "6");  // an exact integer
-  EXPECT_EQ(items.str("fn:sum(/r/m)"), "9.22337203685478e+18");  // left 64 bits: a double
+  // Left 64 bits: a double, in the shortest digits that read back to it.
+  EXPECT_EQ(items.str("fn:sum(/r/m)"), "9.223372036854776E18");
   QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "fn:round(-0.3)");
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(std::signbit(quorvel_xpath_result_number(r)));

@@ -20,7 +20,10 @@ TEST(HigherOrderFunctions, ItemsTable) {
       {"function-arity(function($a, $b) { $a })", "untyped:2"},
       {"function-arity(function() { 1 })", "untyped:0"},
       {"function-name(function($a) { $a })", ""},
-      {"fold-left((1, 2, 3), 0, function($a, $b) { $a + $b })", "untyped:6"},
+      // The accumulator keeps its kind (a number used to come back as text).
+      {"fold-left((1, 2, 3), 0, function($a, $b) { $a + $b })", "N:6"},
+      {"fold-left((1, 2, 3), (), function($a, $x) { ($a, $x * 10) })", "N:10|N:20|N:30"},
+      {"array:size(fold-left((1, 2), [], function($a, $x) { array:append($a, $x) }))", "untyped:2"},
       {"fold-left((), 'z', function($a, $b) { $a })", "untyped:z"},
       {"fold-left(('a', 'b', 'c'), '', function($a, $b) { concat($a, $b) })", "untyped:abc"},
       {"fold-right(('a', 'b', 'c'), '', function($a, $b) { concat($a, $b) })", "untyped:abc"},

@@ -41,7 +41,8 @@ TEST(JsonFunctions, ParseJsonTable) {
       // Keys are kept whole, however long.
       {"map:keys(parse-json('{\"abcdefghijabcdefghijabcdefghijabcdefghij\":1}'))",
        "abcdefghijabcdefghijabcdefghijabcdefghij"},
-      {"map:get(map:get(parse-json('{\"o\":{\"p\":\"q\"}}'), 'o'), 'p')", ""},
+      // A nested map read back from a map is a map again (it used to read "").
+      {"map:get(map:get(parse-json('{\"o\":{\"p\":\"q\"}}'), 'o'), 'p')", "q"},
       {"map:size(parse-json('{\"o\":{\"p\":\"q\"}, \"r\": [1, 2]}'))", "2"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
@@ -92,8 +93,8 @@ TEST(JsonFunctions, XmlToJson) {
       {"map:get(xml-to-json(/r/map), 'k')", "v"},
       {"count(xml-to-json(/))", "0"},
       {"serialize(xml-to-json(/r/map), map{'method':'json'})", "{\"k\":\"v\",\"m\":{\"n\":1}}"},
-      {"serialize(xml-to-json(json-to-xml('{\"a\":[1,\"x\"]}')), map{'method':'json'})",
-       "{\"a\":{\"1\":1,\"2\":\"x\"}}"},
+      // An array is written as an array (it used to be written as an object).
+      {"serialize(xml-to-json(json-to-xml('{\"a\":[1,\"x\"]}')), map{'method':'json'})", "{\"a\":[1,\"x\"]}"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
@@ -101,18 +102,29 @@ TEST(JsonFunctions, XmlToJson) {
 TEST(JsonFunctions, SerializeWritesValidJson) {
   EvalDoc d("<r><e>text</e></r>");
   const TextCase cases[] = {
-      {"serialize(map{'a':'1','b':'x'}, map{'method':'json'})", "{\"a\":1,\"b\":\"x\"}"},
+      // Every value is written by its kind: a string stays a string whatever
+      // it looks like (texts that read as numbers, booleans or null used to
+      // be written bare), and any item may be serialized, not only a map.
+      {"serialize(map{'a':'1','b':'x'}, map{'method':'json'})", "{\"a\":\"1\",\"b\":\"x\"}"},
       {"serialize(map{}, map{'method':'json'})", "{}"},
-      {"serialize('abc', map{'method':'json'})", "{}"},
+      {"serialize('abc', map{'method':'json'})", "\"abc\""},
       {"serialize(/r/e)", "text"},
-      {"serialize(map{'a':'inf','b':'0x10','c':'1e5','d':'-0.5','e':'01'}, map{'method':'json'})",
-       "{\"a\":\"inf\",\"b\":\"0x10\",\"c\":1e5,\"d\":-0.5,\"e\":\"01\"}"},
-      {"serialize(map{'t':'true','n':'null','s':''}, map{'method':'json'})", "{\"n\":null,\"s\":\"\",\"t\":true}"},
+      {"serialize(map{'a':'inf','b':'0x10','c':1e5,'d':-0.5,'e':'01'}, map{'method':'json'})",
+       "{\"a\":\"inf\",\"b\":\"0x10\",\"c\":100000,\"d\":-0.5,\"e\":\"01\"}"},
+      {"serialize(map{'t':true(),'n':(),'s':''}, map{'method':'json'})", "{\"n\":null,\"s\":\"\",\"t\":true}"},
+      {"serialize(map{'t':'true','n':'null'}, map{'method':'json'})", "{\"n\":\"null\",\"t\":\"true\"}"},
+      {"serialize([1, [2, 'x'], map{'k': xs:date('2020-01-02')}], map{'method':'json'})",
+       "[1,[2,\"x\"],{\"k\":\"2020-01-02\"}]"},
+      {"serialize(map{'a': codepoints-to-string((9, 127, 128, 159, 160))}, map{'method':'json'})",
+       "{\"a\":\"\\t\\u007F\\u0080\\u009F\u00a0\"}"},
+      {"serialize(map{'e': /r/e}, map{'method':'json'})", "{\"e\":\"<e>text</e>\"}"},
       {"serialize(parse-json('{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}'), map{'method':'json'})",
        "{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
   EXPECT_NE(d.failure("serialize($missing)"), "<succeeded>");
+  EXPECT_NE(d.failure("serialize((1, 2), map{'method':'json'})"), "<succeeded>");
+  EXPECT_NE(d.failure("serialize(map{'a': xs:double('NaN')}, map{'method':'json'})"), "<succeeded>");
 }
 
 // The element json-to-xml makes stays readable after the evaluation.

@@ -20,7 +20,9 @@ TEST(MapArrayFunctions, ValuesTable) {
       {"map:get(map{'a':'1'}, 'a')", "1"},
       {"map:get('text', 'a')", ""},
       {"map:get(map{'7':'seven'}, /r/v)", "seven"},
-      {"map:contains(map:put(map{}, 'k', ''), 'k')", "false"},
+      // A key is present whatever its value (an empty text used to read as absent).
+      {"map:contains(map:put(map{}, 'k', ''), 'k')", "true"},
+      {"map:contains(map{'k': ()}, 'k')", "true"},
       {"map:contains(map:put(map{}, 'k', 'v'), 'k')", "true"},
       {"map:contains(map{'a':1}, 'z')", "false"},
       {"map:size(map{})", "0"},

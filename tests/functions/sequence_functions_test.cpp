@@ -29,7 +29,9 @@ TEST(SequenceFunctions, ItemsTable) {
       {"tail(1)", ""},
       {"unordered((3, 'x'))", "s:3|s:x"},
       {"reverse((1, 'a', true()))", "B:true|s:a|N:1"},
-      {"reverse(/r/s)", "s:<s id=\"2\">b</s>|s:<s id=\"1\">a</s>"},
+      // Nodes stay nodes (they used to come back as their markup).
+      {"reverse(/r/s)", "n:b|n:a"},
+      {"count(reverse(/r/s)/@id)", "untyped:2"},
       {"head(/r/s)", "s:a"},
       {"subsequence((1, 2, 3, 4, 5), 1.5)", "N:2|N:3|N:4|N:5"},
       {"subsequence((1, 2, 3, 4, 5), 0, 2)", "N:1"},
@@ -85,7 +87,8 @@ TEST(Aggregates, Table) {
       {"avg((1, 2))", "xs:decimal:1.5"},
       {"avg((1, 2, 3))", "xs:decimal:2"},
       {"avg((-1, 0))", "xs:decimal:-0.5"},
-      {"avg((1, 1, 2))", "untyped:1.333333333333333"},
+      // All the digits the double holds (15 digits used to be written).
+      {"avg((1, 1, 2))", "untyped:1.3333333333333333"},
       {"avg((xs:float('1.5'), 2))", "xs:float:1.75"},
       {"avg('abc')", "xs:double:0"},
       {"min((3, 1, 2))", "xs:integer:1"},
@@ -119,7 +122,10 @@ TEST(Aggregates, DistinctValuesTable) {
       {"distinct-values((xs:untypedAtomic('a'), 'a'))", "s:a"},
       {"distinct-values((), 'any collation')", ""},
       {"distinct-values(('b', 'a', 'b'))", "s:b|s:a"},
-      {"distinct-values(/r/*)", "s:<s id=\"1\">a</s>|s:<s id=\"2\">b</s>|s:<t>x</t>"},
+      // Nodes are atomized to their string values (they used to be compared
+      // by identity and returned as markup).
+      {"distinct-values(/r/*)", "U:a|U:b|U:x"},
+      {"count(distinct-values((/r/s, /r/s)))", "untyped:2"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
 }

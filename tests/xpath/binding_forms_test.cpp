@@ -13,18 +13,19 @@ const char *kDoc = "<r><a>3</a><a>1</a><a>2</a><b x='1'/></r>";
 
 TEST(BindingForms, Table) {
   const Case cases[] = {
-      {"for $x in (1, 2, 3) return $x * 2", "2|4|6"},
-      {"for $x at $i in //a return $i", "1|2|3"},
+      // A for keeps the kind of what it returns (numbers used to become texts).
+      {"for $x in (1, 2, 3) return $x * 2", "N2|N4|N6"},
+      {"for $x at $i in //a return $i", "N1|N2|N3"},
       {"for $x in //nothing return 1", ""},
       {"for $x in //a return $x", "<a>|<a>|<a>"},
-      {"for $x in (1, 2), $y in (10, 20) return $x + $y", "11|21|12|22"},
+      {"for $x in (1, 2), $y in (10, 20) return $x + $y", "N11|N21|N12|N22"},
       {"for $x in //a order by $x return string($x)", "1|2|3"},
       {"for $x in //a order by number($x) descending return string($x)", "3|2|1"},
       {"for $x in ('b', 'a', 'c') order by $x return $x", "a|b|c"},
       {"for $x in ('10', '9') order by string($x) return $x", "10|9"},
       {"for $x in ('10', '9') order by $x return $x", "9|10"},
-      {"for $x in (10, 9) order by $x return $x", "9|10"},
-      {"for $x in (3, 1, 2) where $x > 1 return $x", "3|2"},
+      {"for $x in (10, 9) order by $x return $x", "N9|N10"},
+      {"for $x in (3, 1, 2) where $x > 1 return $x", "N3|N2"},
       {"let $a := 1, $b := $a + 1 return $b", "2"},
       {"let $s := //a return count($s)", "3"},
       {"let $t := 'x' return concat($t, $t)", "xx"},
@@ -73,10 +74,10 @@ TEST(BindingForms, OuterVariablesComeBack) {
   ASSERT_EQ(quorvel_xpath_variable_set_boolean(vars, "i", 1), 0);
   const Case cases[] = {
       {"(let $a := 1, $b := $a + 1 return $b, $a)", "N2|N7"},
-      {"(for $x at $i in (5, 6) return $x, $x, $i)", "5|6|outer|Btrue"},
+      {"(for $x at $i in (5, 6) return $x, $x, $i)", "N5|N6|outer|Btrue"},
       {"(some $x in (1, 2) satisfies $x = 2, $x)", "Btrue|outer"},
       {"(every $a in (1) satisfies $a = 1, $a)", "Btrue|N7"},
-      {"let $a := 'inner' return (for $a in (1, 2) return $a, $a)", "1|2|inner"},
+      {"let $a := 'inner' return (for $a in (1, 2) return $a, $a)", "N1|N2|inner"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression, vars), c.expected) << c.expression;
   EXPECT_EQ(eval(doc.get(), "concat($a, $x, $i)", vars), "7outertrue");

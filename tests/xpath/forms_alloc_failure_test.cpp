@@ -18,7 +18,8 @@ TEST(FormsAllocFailure, EveryFormGivesTheAnswerOrNothing) {
   // Answers that do not read numbers out of node sets: the number value of a
   // set whose text cannot be copied reads NaN, which these forms cannot see.
   const formstest::Case cases[] = {
-      {"for $x in (3, 1, 2) order by $x descending return $x", "3|2|1"},
+      // Numbers returned by a for keep their kind.
+      {"for $x in (3, 1, 2) order by $x descending return $x", "N3|N2|N1"},
       {"let $a := //a, $b := count($a) return $b + $x", "7"},
       {"some $p in (1, 2), $q in (2, 3) satisfies $p = $q", "true"},
       {"switch (2) case 1 return 'a' case 2 return (1, 'b') default return ()", "N1|b"},
@@ -27,7 +28,8 @@ TEST(FormsAllocFailure, EveryFormGivesTheAnswerOrNothing) {
       {"typeswitch (1) case $n as xs:integer return $n default return 0", "N1"},
       {"function($x, $y) { concat($x, $y, $x) }(1, 2)", "121"},
       {"let $f := concat#2 return $f('a', $x)", "a5"},
-      {"map{'k': [1, 2]}?k?2", "2"},
+      // Array members keep their kind (this used to read back as the text "2").
+      {"map{'k': [1, 2]}?k?2", "N2"},
   };
   for (const formstest::Case &c : cases) {
     long points = qvtest::run_with_alloc_failures([&](long) {

@@ -29,7 +29,7 @@ TEST(FunctionItems, Table) {
       {"let $f := function() { 7 } return ($f(), $f())", "N7|N7"},
       // Arguments are evaluated before any parameter is bound.
       {"let $x := 5 return function($x, $y) { $x * 10 + $y }($x + 1, $x)", "65"},
-      {"let $add := function($a, $b) { $a + $b } return for $i in (1, 2) return $add($i, 10)", "11|12"},
+      {"let $add := function($a, $b) { $a + $b } return for $i in (1, 2) return $add($i, 10)", "N11|N12"},
   };
   xptest::DocPtr doc = xptest::parse(kDoc);
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
@@ -52,7 +52,8 @@ TEST(FunctionItems, ParametersRestoreOuterVariables) {
     args += (i > 1 ? ", " : "") + std::to_string(i);
   }
   std::string call = "(function(" + params + ") { $p17 }(" + args + "), $p17)";
-  EXPECT_EQ(eval(doc.get(), call.c_str(), vars), "17|outer");
+  // The argument keeps its kind as a number (it used to arrive as text).
+  EXPECT_EQ(eval(doc.get(), call.c_str(), vars), "N17|outer");
   EXPECT_EQ(vars->count, 2u);
   quorvel_xpath_variable_set_free(vars);
 }

@@ -36,15 +36,19 @@ std::string serialized(QuorvelDocument *doc, const char *expression) {
   return text;
 }
 
+// Values and members are item texts: numbers keep their kind ("\x03N"), the
+// empty sequence is "\x03E" (they used to be stored as string values).
 TEST(Maps, CarrierTexts) {
   xptest::DocPtr doc = xptest::parse(kDoc);
-  EXPECT_EQ(carrier_of(doc.get(), "map{\"b\": 1, \"a\": 2}"), std::string("\x03MAP\x02" "a\x01" "2\x02" "b\x01" "1"));
+  EXPECT_EQ(carrier_of(doc.get(), "map{\"b\": 1, \"a\": 2}"),
+            std::string("\x03MAP\x02" "a\x01\x03N2\x02" "b\x01\x03N1"));
   EXPECT_EQ(carrier_of(doc.get(), "map{}"), "\x03MAP");
   EXPECT_EQ(carrier_of(doc.get(), "map{'ab': 1, 'a': 2, 'a': 3}"),
-            std::string("\x03MAP\x02" "a\x01" "2\x02" "a\x01" "3\x02" "ab\x01" "1"));
-  EXPECT_EQ(carrier_of(doc.get(), "[1, 'x', ()]"), std::string("\x03MAP\x02" "1\x01" "1\x02" "2\x01" "x\x02" "3\x01"));
+            std::string("\x03MAP\x02" "a\x01\x03N2\x02" "a\x01\x03N3\x02" "ab\x01\x03N1"));
+  EXPECT_EQ(carrier_of(doc.get(), "[1, 'x', ()]"),
+            std::string("\x03MAP\x02" "1\x01\x03N1\x02" "2\x01" "x\x02" "3\x01\x03" "E"));
   EXPECT_EQ(carrier_of(doc.get(), "array{(1, 2), 3}"),
-            std::string("\x03MAP\x02" "1\x01" "1\x02" "2\x01" "2\x02" "3\x01" "3"));
+            std::string("\x03MAP\x02" "1\x01\x03N1\x02" "2\x01\x03N2\x02" "3\x01\x03N3"));
 }
 
 TEST(Maps, Lookups) {
@@ -56,8 +60,11 @@ TEST(Maps, Lookups) {
       {"map{'a': 1}?b", ""},
       {"map{'a': 1, 'b': //b/@y}?b", "q"},
       {"map{'k': map{'in': 'deep'}}?k?in", "deep"},
-      {"[[1, 2], [3, 4]]?2?1", "3"},
-      {"map{'e': //b}?e", "<b y=\"q\"/>"},
+      // Members and values keep their kind and nodes (a number used to read
+      // back as its text, an element as its markup).
+      {"[[1, 2], [3, 4]]?2?1", "N3"},
+      {"map{'e': //b}?e", "<b>"},
+      {"map{'s': (1, 'a', //b)}?s", "N1|a|<b>"},
       {"'text'?a", ""},
       {"$missing?a", "NULL: Variable 'missing' not found (no variable set provided)"},
   };

@@ -212,8 +212,9 @@ TEST(XQueryEval, DeclaredFunctions) {
   ASSERT_EQ(quorvel_xpath_register_function(doc.get(), "shout", shout, nullptr), 0);
   check_cases(doc.get(), {
       {"declare function local:f($e) { name($e) }; local:f(//a[1])", "string:a"},
-      // A number arrives as its string form.
-      {"declare function local:f($n) { $n instance of xs:string }; local:f(1)", "bool:true"},
+      // A number arrives as a number (it used to arrive as its string form).
+      {"declare function local:f($n) { $n instance of xs:string }; local:f(1)", "bool:false"},
+      {"declare function local:f($n) { $n instance of xs:integer }; local:f(1)", "bool:true"},
       {"declare function local:f($n) { concat($n, '!') }; local:f(2.50)", "string:2.5!"},
       {"declare function local:add($a, $b) { $a + $b }; for $x in (1, 2) return local:add($x, 10)", "[11|12]"},
       {"declare function local:f($s) { count($s) }; local:f(//a)", "number:3"},

@@ -1,0 +1,77 @@
+// Failures of queries: a failed argument fails the call and the query, and
+// every NULL from parsing or evaluating leaves a message in the thread's
+// last-error text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "quorvel.h"
+#include "string_eval.h"
+
+namespace {
+
+constexpr const char kDoc[] = "<r><i id='1'/><i id='2'/></r>";
+
+struct Doc {
+  Doc() { doc = quorvel_parse_string(kDoc, std::strlen(kDoc), nullptr); }
+  ~Doc() { quorvel_document_free(doc); }
+  QuorvelDocument *doc = nullptr;
+};
+
+std::string eval(QuorvelDocument *doc, const std::string &text) { return xqtest::string_eval(doc, text); }
+
+TEST(XQueryFailures, AFailedArgumentFailsTheCallAndTheQuery) {
+  Doc d;
+  ASSERT_NE(d.doc, nullptr);
+  const char *const queries[] = {
+      // past the recursion limit inside an argument
+      "declare function local:g($s) { $s }; declare function local:f($n) { if ($n = 0) then 'bottom' "
+      "else local:g(local:f($n - 1)) }; local:f(300)",
+      // past the limit inside element content
+      "declare function local:f($n) { if ($n = 0) then 'bottom' else <e>{local:f($n - 1)}</e> }; local:f(300)",
+      "declare function local:g($s) { $s }; local:g(xs:integer('x'))",
+      "<r>{ xs:integer('x') }</r>",
+  };
+  for (const char *q : queries) {
+    std::string got = eval(d.doc, q);
+    EXPECT_EQ(got.rfind("NULL: ", 0), 0u) << q << " gave " << got;
+    EXPECT_GT(got.size(), std::strlen("NULL: ")) << q;
+  }
+  // Within the limit the answer is whole.
+  EXPECT_EQ(eval(d.doc, "declare function local:f($n) { if ($n = 0) then 'bottom' else <e>{local:f($n - 1)}</e> }; "
+                        "count(local:f(100)//e) || ' ' || string(local:f(100))"),
+            "99 bottom");
+  // Arguments keep their kinds.
+  EXPECT_EQ(eval(d.doc, "declare function local:f($x) { $x instance of xs:date }; local:f(xs:date('2020-01-01'))"),
+            "true");
+}
+
+TEST(XQueryFailures, EveryNullLeavesItsMessage) {
+  Doc d;
+  ASSERT_NE(d.doc, nullptr);
+  const char *const refused[] = {"for $x in", "declare function local:f(", "<r>{ for $x in (1) }</r>", ")"};
+  for (const char *q : refused) {
+    EXPECT_EQ(quorvel_xquery_parse(q, std::strlen(q)), nullptr) << q;
+    ASSERT_NE(quorvel_last_error(), nullptr) << q;
+    EXPECT_NE(std::string(quorvel_last_error()), "") << q;
+  }
+  EXPECT_EQ(quorvel_xquery_parse(nullptr, 0), nullptr);
+  EXPECT_NE(quorvel_last_error(), nullptr);
+  const char *failing[] = {"xs:integer('9223372036854775807') + 1", "error()", "$undeclared"};
+  for (const char *q : failing) {
+    EXPECT_EQ(eval(d.doc, q).rfind("NULL: ", 0), 0u) << q;
+    EXPECT_NE(eval(d.doc, q), "NULL: <none>") << q;
+  }
+  EXPECT_EQ(eval(d.doc, "xs:integer('9223372036854775807') + 1"),
+            "NULL: Integer overflow: the result is beyond the 64-bit range");
+  QuorvelXQuery *query = quorvel_xquery_parse("1", 1);
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(quorvel_xquery_eval(query, nullptr, nullptr), nullptr);
+  EXPECT_NE(quorvel_last_error(), nullptr);
+  quorvel_xquery_free(query);
+  EXPECT_EQ(quorvel_xquery_eval(nullptr, d.doc, nullptr), nullptr);
+  EXPECT_NE(quorvel_last_error(), nullptr);
+}
+
+}  // namespace

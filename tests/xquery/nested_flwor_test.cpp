@@ -1,0 +1,72 @@
+// FLWOR expressions inside a wrapper element, a function argument or an
+// operand: for, let, where and return work wherever the expression stands;
+// nested grouping and ordering are refused with a message.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "quorvel.h"
+#include "string_eval.h"
+
+namespace {
+
+// A small auction site in the shape of the XMark documents.
+constexpr const char kSite[] =
+    "<site><people><person id='p0'/><person id='p1'/><person id='p2'/></people>"
+    "<closed_auctions><closed_auction><buyer person='p1'/><price>10</price></closed_auction>"
+    "<closed_auction><buyer person='p2'/><price>5</price></closed_auction>"
+    "<closed_auction><buyer person='p1'/><price>7.5</price></closed_auction></closed_auctions></site>";
+
+struct Site {
+  Site() { doc = quorvel_parse_string(kSite, std::strlen(kSite), nullptr); }
+  ~Site() { quorvel_document_free(doc); }
+  QuorvelDocument *doc = nullptr;
+};
+
+std::string eval(QuorvelDocument *doc, const char *text) { return xqtest::string_eval(doc, text); }
+
+TEST(NestedFlwor, ClausesWorkWhereverTheExpressionStands) {
+  Site s;
+  ASSERT_NE(s.doc, nullptr);
+  const struct {
+    const char *query;
+    const char *expected;
+  } cases[] = {
+      {"<r>{ for $p in /site/people/person let $a := /site/closed_auctions/closed_auction[buyer/@person = $p/@id] "
+       "where count($a) > 0 return concat($p/@id, ':', count($a)) }</r>",
+       "p1:2 p2:1"},
+      {"sum(for $p in /site/people/person let $a := /site/closed_auctions/closed_auction[buyer/@person = $p/@id] "
+       "return count($a))",
+       "3"},
+      {"string-join(for $p in /site/people/person where $p/@id != 'p0' return string($p/@id), ',')", "p1,p2"},
+      {"count(for $p in //person let $n := string($p/@id) where $n = 'p1' let $m := $n where $m = 'p1' "
+       "return $p)",
+       "1"},
+      {"string-join(for $c in //closed_auction let $p := number($c/price) where $p > 6 "
+       "return (if ($p > 9) then 'high' else 'mid'), ' ')",
+       "high mid"},
+      {"<r a='1'>{ for $x in (1, 2, 3) let $y := $x * 2 where $y > 2 return $y }</r>", "4 6"},
+      {"1 + sum(for $x in (1, 2) let $y := $x return $y)", "4"},
+      {"for $p in //person let $a := //closed_auction[buyer/@person = $p/@id] where count($a) > 0 "
+       "order by count($a) descending return string($p/@id)",
+       "p1"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(eval(s.doc, c.query), c.expected) << c.query;
+}
+
+TEST(NestedFlwor, NestedGroupingAndOrderingAreRefusedWithAMessage) {
+  Site s;
+  const char *const queries[] = {
+      "count(for $p in //person order by $p/@id return $p)",
+      "<r a='1'>{ for $p in //person group by $k := $p/@id return $k }</r>",
+      "sum(for tumbling window $w in (1, 2) start when true() return count($w))",
+      "string-join(for $p in //person count $n return string($n), ',')",
+  };
+  for (const char *q : queries) {
+    std::string got = eval(s.doc, q);
+    EXPECT_NE(got.find("nested grouping/ordering is not supported"), std::string::npos) << q << " gave " << got;
+  }
+}
+
+}  // namespace
