@@ -88,19 +88,13 @@ void index_appended(QuorvelXPathVariableSet *set) {
   slot_insert(set, set->count - 1);
 }
 
-// Takes the entry at the index out of the array, keeping the order. Taking
-// the last one (the usual undoing of a binding) keeps the index; taking one
-// from the middle moves the places after it, and the index is rebuilt.
+// Takes the entry at the index out of the array, keeping the order; the
+// places after it move, and the index is built again.
 XPathVariableEntry *take_at(QuorvelXPathVariableSet *set, uint64_t index) {
   XPathVariableEntry *entry = set->entries[index];
-  bool last = index + 1 == set->count;
-  if (last && set->slots != nullptr && entry->name != nullptr) {
-    uint64_t at = probe(set, entry->name);
-    if (set->slots[at] == index + 1) set->slots[at] = kRemovedSlot;
-  }
   std::memmove(set->entries + index, set->entries + index + 1, (set->count - index - 1) * sizeof *set->entries);
   --set->count;
-  if (!last) rebuild_index(set);
+  rebuild_index(set);
   return entry;
 }
 

@@ -51,14 +51,16 @@ struct XsltVariableBinding {
   const char *name;
   QuorvelXPathResult *value;
   XsltVariableBinding *next;
+  uint64_t serial;  // on the stack: its push's number in the run, never reused
 };
 
 // One binding of the stack as it stands in an XPath variable set: the entry
 // of the same name it hides there, if any, and whether it added an entry at
 // all (a nameless binding or a function item adds none).
 struct XsltVariableFrame {
-  const XsltVariableBinding *binding;  // borrowed
-  XPathVariableEntry *hidden;          // owned while hidden
+  const char *name;            // borrowed, as the binding's
+  uint64_t serial;             // the binding's; its address may be reused once it is gone
+  XPathVariableEntry *hidden;  // owned while hidden
   int32_t added;
 };
 
@@ -136,6 +138,7 @@ struct XsltTransformState {
   XsltVariableView view;                      // the locals in force, as a set
   QuorvelXPathVariableSet *global_variables;  // the globals bound so far
   const XsltVariableBinding *globals_in_set;  // borrowed: the head global_variables holds
+  uint64_t pushes;                            // bindings pushed on the stack so far
   int32_t stopped;
   int32_t failed;
   char message[kXsltMessageSize];

@@ -42,7 +42,7 @@ void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPat
     xslt_release_value(value);
     return;
   }
-  *binding = {name, value, *list};
+  *binding = {name, value, *list, 0};
   *list = binding;
 }
 
@@ -51,7 +51,9 @@ void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResu
     xslt_release_value(value);
     return;
   }
+  XsltVariableBinding *below = state->variables;
   xslt_push_binding(&state->variables, name, value);
+  if (state->variables != below) state->variables->serial = ++state->pushes;
 }
 
 void xslt_pop_var(XsltTransformState *state) {

@@ -100,7 +100,7 @@ bool view_push(XsltVariableView *view, const XsltVariableBinding *binding) {
     view->frames = static_cast<XsltVariableFrame *>(grown);
     view->capacity = capacity;
   }
-  XsltVariableFrame frame{binding, nullptr, 0};
+  XsltVariableFrame frame{binding->name, binding->serial, nullptr, 0};
   if (XPathVariableEntry *entry = entry_for(binding)) frame.hidden = place_entry(view->set, entry, &frame.added);
   view->frames[view->count++] = frame;
   return true;
@@ -110,9 +110,8 @@ bool view_push(XsltVariableView *view, const XsltVariableBinding *binding) {
 void view_pop(XsltVariableView *view) {
   XsltVariableFrame frame = view->frames[--view->count];
   if (!frame.added) return;
-  const char *name = frame.binding->name;
   if (!frame.hidden) {
-    xpath_variable_set_remove(view->set, name);
+    xpath_variable_set_remove(view->set, frame.name);
     return;
   }
   int32_t added = 0;
@@ -140,8 +139,9 @@ void sync_view(XsltTransformState *state) {
     while (view->count > 0) view_pop(view);
     view->base = state->globals_top;
   }
-  const XsltVariableBinding *top = view->count ? view->frames[view->count - 1].binding : view->base;
-  if (state->variables == top) return;
+  if (state->variables == view->base ? view->count == 0
+                                     : view->count > 0 && view->frames[view->count - 1].serial == state->variables->serial)
+    return;
   const XsltVariableBinding *local[32];
   const XsltVariableBinding **chain = local;
   size_t depth = collect_chain(state, chain, 32);
@@ -151,7 +151,7 @@ void sync_view(XsltTransformState *state) {
     collect_chain(state, chain, depth);
   }
   size_t keep = 0;
-  while (keep < view->count && keep < depth && view->frames[keep].binding == chain[keep]) ++keep;
+  while (keep < view->count && keep < depth && view->frames[keep].serial == chain[keep]->serial) ++keep;
   while (view->count > keep) view_pop(view);
   for (size_t i = keep; i < depth && view_push(view, chain[i]); ++i) {
   }
@@ -168,7 +168,11 @@ QuorvelXPathVariableSet *xslt_variable_set(XsltTransformState *state) {
 
 void xslt_view_forget(XsltTransformState *state, const XsltVariableBinding *binding) {
   XsltVariableView *view = &state->view;
-  if (view->count > 0 && view->frames[view->count - 1].binding == binding) view_pop(view);
+  for (size_t i = view->count; i-- > 0;)
+    if (view->frames[i].serial == binding->serial) {
+      while (view->count > i) view_pop(view);
+      return;
+    }
 }
 
 void xslt_view_free(XsltVariableView *view) {
