@@ -1,6 +1,7 @@
 // Variable sets and namespace sets: the records through which an evaluation
 // binds variable names and namespace prefixes. Both are growable arrays
-// searched by exact name.
+// searched by exact name; a variable set past a few entries also keeps a
+// hash index from name to place, so that a lookup does not grow with it.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,15 @@ struct QuorvelXPathVariableSet {
   XPathVariableEntry **entries;
   uint64_t count;
   uint64_t capacity;
+  // Open-addressed index: 0 free, UINT64_MAX removed, else place + 1 of the
+  // first entry of a name. Absent (NULL) for small sets, or when it could
+  // not be had; lookups then scan the array.
+  uint64_t *slots;
+  uint64_t slot_capacity;  // a power of two
+  uint64_t slot_used;      // taken and removed slots
+  // Consulted by xpath_variable_set_get for a name this set lacks
+  // (borrowed): a set of outer bindings shared by many inner sets.
+  const QuorvelXPathVariableSet *fallback;
 };
 
 struct QuorvelXPathNamespaceSet {
@@ -55,8 +65,17 @@ void xpath_variable_set_free(QuorvelXPathVariableSet *set);
 // kind; otherwise a new entry appended. NULL for a NULL set, NULL or empty
 // name, kind 0 or no memory.
 XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const char *name, int32_t kind);
-// The first entry of that name, or NULL.
+// The first entry of that name, or NULL; a name the set lacks is looked up
+// in its fallback set, and so on.
 XPathVariableEntry *xpath_variable_set_get(const QuorvelXPathVariableSet *set, const char *name);
+// The place of the first entry of that name in this set alone (not its
+// fallback); the count when there is none.
+uint64_t xpath_variable_set_find(const QuorvelXPathVariableSet *set, const char *name);
+// Puts an entry of the same name at the place, returning the one that was
+// there (now the caller's).
+XPathVariableEntry *xpath_variable_set_swap(QuorvelXPathVariableSet *set, uint64_t index, XPathVariableEntry *entry);
+// Removes and frees every entry, keeping the array and the fallback.
+void xpath_variable_set_clear(QuorvelXPathVariableSet *set);
 // 1 when an entry was removed and freed (later entries keep their order).
 int xpath_variable_set_remove(QuorvelXPathVariableSet *set, const char *name);
 // Takes the first entry of that name out of the set without freeing it;

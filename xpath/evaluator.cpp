@@ -50,12 +50,7 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
     xpath_context_error(ctx, "Variable '%s' not found (no variable set provided)", name);
     return nullptr;
   }
-  const XPathVariableEntry *entry = nullptr;
-  if (node->text != nullptr)
-    for (uint64_t i = 0; i < ctx->variables->count && entry == nullptr; ++i) {
-      const XPathVariableEntry *e = ctx->variables->entries[i];
-      if (e != nullptr && e->name != nullptr && std::strcmp(e->name, node->text) == 0) entry = e;
-    }
+  const XPathVariableEntry *entry = xpath_variable_set_get(ctx->variables, node->text);
   if (entry == nullptr) {
     xpath_context_error(ctx, "Undefined variable: %s", name);
     return nullptr;

@@ -12,47 +12,26 @@
 
 namespace {
 
-void hide(QuorvelXPathVariableSet *set, const char *name, XPathHiddenVariable *hidden) {
-  hidden->entry = nullptr;
-  hidden->bound = false;
-  for (uint64_t i = 0; i < set->count; ++i) {
-    XPathVariableEntry *e = set->entries[i];
-    if (e != nullptr && e->name != nullptr && std::strcmp(e->name, name) == 0) {
-      hidden->index = i;
-      hidden->entry = xpath_variable_set_detach(set, name);
-      return;
-    }
-  }
-}
-
-// Puts the hidden entry back at its index. The set never needs to grow here:
-// its binding was removed first, and bindings are undone in reverse order.
-void put_back(QuorvelXPathVariableSet *set, XPathHiddenVariable *hidden) {
-  XPathVariableEntry *entry = hidden->entry;
-  hidden->entry = nullptr;
-  if (entry == nullptr) return;
-  if (!xpath_variable_set_attach(set, entry)) {
-    xpath_variable_free(entry);
-    return;
-  }
-  uint64_t index = hidden->index < set->count ? hidden->index : set->count - 1;
-  std::memmove(set->entries + index + 1, set->entries + index, (set->count - 1 - index) * sizeof *set->entries);
-  set->entries[index] = entry;
-}
-
-// Binds a fresh entry of the kind; the caller fills its value.
+// Binds a fresh entry of the kind; the caller fills its value. An entry of
+// that name already in the set is hidden by putting the new one in its
+// place, so that neither the places of the others nor the index move.
 XPathVariableEntry *bind_entry(QuorvelXPathVariableSet *set, const char *name, int32_t kind,
                                XPathHiddenVariable *hidden) {
+  hidden->entry = nullptr;
+  hidden->bound = false;
   if (set == nullptr || name == nullptr || name[0] == '\0') return nullptr;
-  hide(set, name, hidden);
   XPathVariableEntry *entry = xpath_variable_new(name, kind);
-  if (entry != nullptr && xpath_variable_set_attach(set, entry)) {
-    hidden->bound = true;
-    return entry;
+  if (entry == nullptr) return nullptr;
+  uint64_t at = xpath_variable_set_find(set, name);
+  if (at < set->count) {
+    hidden->index = at;
+    hidden->entry = xpath_variable_set_swap(set, at, entry);
+  } else if (!xpath_variable_set_attach(set, entry)) {
+    xpath_variable_free(entry);
+    return nullptr;
   }
-  xpath_variable_free(entry);
-  put_back(set, hidden);
-  return nullptr;
+  hidden->bound = true;
+  return entry;
 }
 
 }  // namespace
@@ -134,7 +113,16 @@ bool xpath_bind_result(QuorvelXPathVariableSet *set, const char *name, QuorvelXP
 
 void xpath_unbind(QuorvelXPathVariableSet *set, const char *name, XPathHiddenVariable *hidden) {
   if (set == nullptr || !hidden->bound) return;
-  xpath_variable_set_remove(set, name);
   hidden->bound = false;
-  put_back(set, hidden);
+  if (hidden->entry == nullptr) {
+    xpath_variable_set_remove(set, name);
+    return;
+  }
+  uint64_t at = xpath_variable_set_find(set, name);
+  XPathVariableEntry *entry = hidden->entry;
+  hidden->entry = nullptr;
+  if (at < set->count)
+    xpath_variable_free(xpath_variable_set_swap(set, at, entry));
+  else if (!xpath_variable_set_attach(set, entry))
+    xpath_variable_free(entry);
 }

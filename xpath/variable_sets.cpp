@@ -11,22 +11,90 @@
 namespace {
 
 constexpr uint64_t kInitialCapacity = 8;
+// Sets up to this many entries are scanned; larger ones get the index.
+constexpr uint64_t kIndexedFrom = 16;
+constexpr uint64_t kRemovedSlot = UINT64_MAX;
 
 bool valid_kind(int32_t kind) { return kind >= XPATH_VAR_BOOLEAN && kind <= XPATH_VAR_NODESET; }
 
-uint64_t index_of(const QuorvelXPathVariableSet *set, const char *name) {
-  for (uint64_t i = 0; i < set->count; ++i) {
-    const XPathVariableEntry *e = set->entries[i];
-    if (e != nullptr && e->name != nullptr && std::strcmp(e->name, name) == 0) return i;
-  }
+uint64_t hash_name(const char *name) {
+  uint64_t h = 1469598103934665603ull;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) h = (h ^ *p) * 1099511628211ull;
+  return h;
+}
+
+bool same_name(const XPathVariableEntry *e, const char *name) {
+  return e != nullptr && e->name != nullptr && std::strcmp(e->name, name) == 0;
+}
+
+uint64_t scan_for(const QuorvelXPathVariableSet *set, const char *name) {
+  for (uint64_t i = 0; i < set->count; ++i)
+    if (same_name(set->entries[i], name)) return i;
   return set->count;
 }
 
-// Takes the entry at the index out of the array, keeping the order.
+// The slot that holds the name's place, or the free slot that ends its probe.
+uint64_t probe(const QuorvelXPathVariableSet *set, const char *name) {
+  uint64_t mask = set->slot_capacity - 1;
+  for (uint64_t at = hash_name(name) & mask;; at = (at + 1) & mask) {
+    uint64_t v = set->slots[at];
+    if (v == 0) return at;
+    if (v != kRemovedSlot && same_name(set->entries[v - 1], name)) return at;
+  }
+}
+
+uint64_t index_of(const QuorvelXPathVariableSet *set, const char *name) {
+  if (set->slots == nullptr) return scan_for(set, name);
+  uint64_t v = set->slots[probe(set, name)];
+  return v == 0 ? set->count : v - 1;
+}
+
+// Files the place of a name that has none yet.
+void slot_insert(QuorvelXPathVariableSet *set, uint64_t index) {
+  const char *name = set->entries[index]->name;
+  if (name == nullptr) return;
+  uint64_t mask = set->slot_capacity - 1;
+  uint64_t at = hash_name(name) & mask;
+  while (set->slots[at] != 0 && set->slots[at] != kRemovedSlot) {
+    if (same_name(set->entries[set->slots[at] - 1], name)) return;  // the first of that name stays
+    at = (at + 1) & mask;
+  }
+  if (set->slots[at] == 0) ++set->slot_used;
+  set->slots[at] = index + 1;
+}
+
+// Builds the index afresh for the entries there are; without memory the
+// set is scanned instead.
+void rebuild_index(QuorvelXPathVariableSet *set) {
+  qv::rt_free(set->slots);
+  set->slots = nullptr;
+  set->slot_capacity = 0;
+  set->slot_used = 0;
+  if (set->count < kIndexedFrom) return;
+  uint64_t capacity = 64;
+  while (capacity < set->count * 4) capacity *= 2;
+  set->slots = static_cast<uint64_t *>(qv::rt_calloc(capacity, sizeof(uint64_t)));
+  if (set->slots == nullptr) return;
+  set->slot_capacity = capacity;
+  for (uint64_t i = 0; i < set->count; ++i) slot_insert(set, i);
+}
+
+// Records the entry just appended at the end.
+void index_appended(QuorvelXPathVariableSet *set) {
+  if (set->slots == nullptr || (set->slot_used + 1) * 2 > set->slot_capacity) {
+    if (set->count >= kIndexedFrom) rebuild_index(set);
+    return;
+  }
+  slot_insert(set, set->count - 1);
+}
+
+// Takes the entry at the index out of the array, keeping the order; the
+// places after it move, and the index is built again.
 XPathVariableEntry *take_at(QuorvelXPathVariableSet *set, uint64_t index) {
   XPathVariableEntry *entry = set->entries[index];
   std::memmove(set->entries + index, set->entries + index + 1, (set->count - index - 1) * sizeof *set->entries);
   --set->count;
+  rebuild_index(set);
   return entry;
 }
 
@@ -88,9 +156,16 @@ QuorvelXPathVariableSet *xpath_variable_set_new() {
   return set;
 }
 
-void xpath_variable_set_free(QuorvelXPathVariableSet *set) {
+void xpath_variable_set_clear(QuorvelXPathVariableSet *set) {
   if (set == nullptr) return;
   for (uint64_t i = 0; i < set->count; ++i) xpath_variable_free(set->entries[i]);
+  set->count = 0;
+  rebuild_index(set);
+}
+
+void xpath_variable_set_free(QuorvelXPathVariableSet *set) {
+  if (set == nullptr) return;
+  xpath_variable_set_clear(set);
   qv::rt_free(set->entries);
   qv::rt_free(set);
 }
@@ -105,13 +180,14 @@ bool xpath_variable_set_attach(QuorvelXPathVariableSet *set, XPathVariableEntry 
     set->capacity = capacity;
   }
   set->entries[set->count++] = entry;
+  index_appended(set);
   return true;
 }
 
 XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const char *name, int32_t kind) {
   if (set == nullptr || name == nullptr || name[0] == '\0' || !valid_kind(kind)) return nullptr;
-  if (XPathVariableEntry *existing = xpath_variable_set_get(set, name))
-    return existing->kind == kind ? existing : nullptr;
+  uint64_t at = index_of(set, name);
+  if (at < set->count) return set->entries[at]->kind == kind ? set->entries[at] : nullptr;
   XPathVariableEntry *entry = xpath_variable_new(name, kind);
   if (entry != nullptr && !xpath_variable_set_attach(set, entry)) {
     xpath_variable_free(entry);
@@ -121,9 +197,23 @@ XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const c
 }
 
 XPathVariableEntry *xpath_variable_set_get(const QuorvelXPathVariableSet *set, const char *name) {
-  if (set == nullptr || name == nullptr) return nullptr;
-  uint64_t i = index_of(set, name);
-  return i < set->count ? set->entries[i] : nullptr;
+  if (name == nullptr) return nullptr;
+  for (; set != nullptr; set = set->fallback) {
+    uint64_t i = index_of(set, name);
+    if (i < set->count) return set->entries[i];
+  }
+  return nullptr;
+}
+
+uint64_t xpath_variable_set_find(const QuorvelXPathVariableSet *set, const char *name) {
+  if (set == nullptr) return 0;
+  return name != nullptr ? index_of(set, name) : set->count;
+}
+
+XPathVariableEntry *xpath_variable_set_swap(QuorvelXPathVariableSet *set, uint64_t index, XPathVariableEntry *entry) {
+  XPathVariableEntry *old = set->entries[index];
+  set->entries[index] = entry;
+  return old;
 }
 
 XPathVariableEntry *xpath_variable_set_detach(QuorvelXPathVariableSet *set, const char *name) {

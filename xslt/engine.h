@@ -55,6 +55,15 @@ void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResu
 void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPathResult *value);
 void xslt_pop_var(XsltTransformState *state);
 void xslt_pop_vars_to(XsltTransformState *state, XsltVariableBinding *binding);
+// The variable set for an evaluation now: the view of the locals brought in
+// step with the stack, falling back on the globals' set. NULL only when no
+// set can be had.
+QuorvelXPathVariableSet *xslt_variable_set(XsltTransformState *state);
+// Takes a binding about to leave the stack off the view, when the view
+// holds it (then it is the view's newest).
+void xslt_view_forget(XsltTransformState *state, const XsltVariableBinding *binding);
+// Frees a view's set and frames, leaving it empty.
+void xslt_view_free(XsltVariableView *view);
 // Releases a value to the thread's result pool; NULL is ignored.
 void xslt_release_value(QuorvelXPathResult *value);
 // Records the first failure of the run: sets the error flag and, unless a
@@ -359,8 +368,7 @@ class XsltNestedRun {
 
  private:
   XsltTransformState *state_;
-  QuorvelXPathVariableSet *variables_;
-  int32_t variables_dirty_;
+  XsltVariableView view_;
   QuorvelNode *current_node_;
   uint64_t position_;
   uint64_t size_;

@@ -26,22 +26,20 @@ bool xslt_node_matches(XsltTransformState *state, const XsltMatchPattern *patter
 
 XsltNestedRun::XsltNestedRun(XsltTransformState *state)
     : state_(state),
-      variables_(state->xpath_variables),
-      variables_dirty_(state->variables_dirty),
+      view_(state->view),
       current_node_(state->current_node),
       position_(state->position),
       size_(state->size),
       namespaces_(state->namespaces),
       source_document_(state->source_document) {
-  // A fresh set, built from the stack by the next evaluation.
-  state->xpath_variables = nullptr;
-  state->variables_dirty = 1;
+  // A view of its own, filled from the stack by the next evaluation: the
+  // outer one may hold the bindings of the evaluation this one runs inside.
+  state->view = {};
 }
 
 XsltNestedRun::~XsltNestedRun() {
-  xpath_variable_set_free(state_->xpath_variables);
-  state_->xpath_variables = variables_;
-  state_->variables_dirty = variables_dirty_;
+  xslt_view_free(&state_->view);
+  state_->view = view_;
   state_->current_node = current_node_;
   state_->position = position_;
   state_->size = size_;

@@ -168,7 +168,6 @@ int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, Qu
 
   XsltVariableBinding *caller_head = state->variables;
   state->variables = state->globals_top;
-  state->variables_dirty = 1;
   for (size_t i = 0; i < pair_count; ++i) xslt_push_var(state, pairs[i].name, pairs[i].value);
   state->module = tmpl->module;
   bind_params(state, tmpl, context, pairs, pair_count);
@@ -179,6 +178,5 @@ int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, Qu
   state->module = saved_module;
   xslt_pop_vars_to(state, state->globals_top);
   state->variables = caller_head;
-  state->variables_dirty = 1;
   return result;
 }

@@ -306,7 +306,8 @@ void xslt_exec_free(XsltTransformState *state) {
     cell = next;
   }
   qv::rt_free(state->capture_text);
-  xpath_variable_set_free(state->xpath_variables);
+  xslt_view_free(&state->view);
+  xpath_variable_set_free(state->global_variables);
   for (XsltDocumentCell *cell = state->scratch_documents; cell;) {
     XsltDocumentCell *next = cell->next;
     quorvel_document_free(cell->document);

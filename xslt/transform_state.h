@@ -14,6 +14,7 @@
 
 struct OutputBuffer;
 struct XPathNodeArray;
+struct XPathVariableEntry;
 struct QuorvelPool;
 struct QuorvelXPathResult;
 
@@ -50,6 +51,30 @@ struct XsltVariableBinding {
   const char *name;
   QuorvelXPathResult *value;
   XsltVariableBinding *next;
+  uint64_t serial;  // on the stack: its push's number in the run, never reused
+};
+
+// One binding of the stack as it stands in an XPath variable set: the entry
+// of the same name it hides there, if any, and whether it added an entry at
+// all (a nameless binding or a function item adds none).
+struct XsltVariableFrame {
+  const char *name;            // borrowed, as the binding's
+  uint64_t serial;             // the binding's; its address may be reused once it is gone
+  XPathVariableEntry *hidden;  // owned while hidden
+  int32_t added;
+};
+
+// The XPath variable set an evaluation sees, kept in step with the stack
+// above the globals: bindings are added and taken off as the stack grows
+// and shrinks, never copied wholesale. Names it lacks are looked up in the
+// set of the globals. Evaluations nested inside another one (patterns,
+// stylesheet functions) get a view of their own.
+struct XsltVariableView {
+  QuorvelXPathVariableSet *set;       // owned
+  XsltVariableFrame *frames;          // owned, oldest first
+  size_t count;
+  size_t capacity;
+  const XsltVariableBinding *base;    // borrowed: the globals head the frames stand on
 };
 
 // A cell of a singly linked list of nodes (top-level result nodes made
@@ -110,8 +135,10 @@ struct XsltTransformState {
   XsltVariableBinding *globals_top;          // borrowed: head after the globals
   char **param_names;                        // apply-time parameter names
   size_t param_count;
-  int32_t variables_dirty;
-  QuorvelXPathVariableSet *xpath_variables;
+  XsltVariableView view;                      // the locals in force, as a set
+  QuorvelXPathVariableSet *global_variables;  // the globals bound so far
+  const XsltVariableBinding *globals_in_set;  // borrowed: the head global_variables holds
+  uint64_t pushes;                            // bindings pushed on the stack so far
   int32_t stopped;
   int32_t failed;
   char message[kXsltMessageSize];

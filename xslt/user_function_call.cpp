@@ -19,13 +19,12 @@ constexpr int32_t kCallWeight = 16;
 
 // What a call changes in the state and puts back afterwards. The caller's
 // XPath variable set may be in use by the evaluation that makes this call
-// (with its `for` and `let` bindings added), so the body gets a set of its
-// own instead of rebuilding that one.
+// (with its `for` and `let` bindings added), so the body gets a view of its
+// own.
 struct CallFrame {
   XsltOutputSave output{};
   XsltVariableBinding *variables = nullptr;
-  QuorvelXPathVariableSet *xpath_variables = nullptr;
-  int32_t variables_dirty = 0;
+  XsltVariableView view{};
   QuorvelXPathResult *function_result = nullptr;
   int32_t function_result_set = 0;
   int32_t direct_mode = 0;
@@ -33,8 +32,7 @@ struct CallFrame {
   void enter(XsltTransformState *state, QuorvelDocument *scratch) {
     xslt_output_save(state, &output);  // clears the output position and capture
     variables = state->variables;
-    xpath_variables = state->xpath_variables;
-    variables_dirty = state->variables_dirty;
+    view = state->view;
     function_result = state->function_result;
     function_result_set = state->function_result_set;
     direct_mode = state->direct_mode;
@@ -42,8 +40,7 @@ struct CallFrame {
     state->capturing = 0;
     state->direct_mode = 0;  // what the body writes is discarded, never printed
     state->variables = state->globals_top;
-    state->xpath_variables = nullptr;
-    state->variables_dirty = 1;
+    state->view = {};
     state->function_result = nullptr;
     state->function_result_set = 0;
   }
@@ -55,9 +52,8 @@ struct CallFrame {
     state->function_result_set = function_result_set;
     xslt_pop_vars_to(state, state->globals_top);
     state->variables = variables;
-    if (state->xpath_variables != nullptr) quorvel_xpath_variable_set_free(state->xpath_variables);
-    state->xpath_variables = xpath_variables;
-    state->variables_dirty = variables_dirty;
+    xslt_view_free(&state->view);
+    state->view = view;
     state->direct_mode = direct_mode;
     qv::rt_free(state->capture_text);
     xslt_output_restore(state, &output);

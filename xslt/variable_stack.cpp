@@ -1,90 +1,15 @@
-// The transform's variable stack and the XPath variable set derived from it,
-// the evaluation of expressions with those bindings, and the run's failure
-// record.
+// The transform's variable stack, the evaluation of expressions with its
+// bindings, and the run's failure record.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
-#include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
-#include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
 
 namespace {
-
-// Adds one binding to the set; a newer binding of a name replaces the
-// entry an older one left there, whatever its kind.
-void add_binding(QuorvelXPathVariableSet *set, const XsltVariableBinding *binding) {
-  if (!binding->name || !*binding->name) return;
-  const QuorvelXPathResult *value = binding->value;
-  xpath_variable_set_remove(set, binding->name);
-  if (!value) {
-    XPathVariableEntry *entry = xpath_variable_set_add(set, binding->name, XPATH_VAR_STRING);
-    if (entry) xpath_variable_set_string(entry, "");
-    return;
-  }
-  switch (value->kind) {
-    case QUORVEL_XPATH_NODESET: {
-      XPathNodeArray *copy = nullptr;
-      if (value->value.nodes) {
-        copy = xpath_nodeset_deep_copy(value->value.nodes);
-        if (!copy) return;
-      }
-      XPathVariableEntry *entry = xpath_variable_set_add(set, binding->name, XPATH_VAR_NODESET);
-      if (!entry) {
-        if (copy) xpath_nodeset_free(copy);
-        return;
-      }
-      entry->value.nodes = copy;
-      return;
-    }
-    case QUORVEL_XPATH_BOOLEAN: {
-      XPathVariableEntry *entry = xpath_variable_set_add(set, binding->name, XPATH_VAR_BOOLEAN);
-      if (entry) entry->value.boolean = value->value.boolean ? 1 : 0;
-      return;
-    }
-    case QUORVEL_XPATH_NUMBER: {
-      XPathVariableEntry *entry = xpath_variable_set_add(set, binding->name, XPATH_VAR_NUMBER);
-      if (entry) entry->value.number = value->value.number;
-      return;
-    }
-    case QUORVEL_XPATH_STRING: {
-      XPathVariableEntry *entry = xpath_variable_set_add(set, binding->name, XPATH_VAR_STRING);
-      if (entry) xpath_variable_set_string(entry, value->value.string ? value->value.string : "");
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-void clear_set(QuorvelXPathVariableSet *set) {
-  for (uint64_t i = 0; i < set->count; ++i) xpath_variable_free(set->entries[i]);
-  set->count = 0;
-}
-
-// Rebuilds the variable set from the stack, oldest binding first. When the
-// array for the walk cannot be had the set stays as it is.
-void rebuild_variables(XsltTransformState *state) {
-  if (!state->xpath_variables) {
-    state->xpath_variables = xpath_variable_set_new();
-    if (!state->xpath_variables) return;
-    state->variables_dirty = 1;
-  }
-  if (!state->variables_dirty) return;
-  size_t count = 0;
-  for (XsltVariableBinding *b = state->variables; b; b = b->next) ++count;
-  auto **order = static_cast<XsltVariableBinding **>(qv::rt_alloc(count * sizeof(XsltVariableBinding *)));
-  if (!order) return;
-  state->variables_dirty = 0;
-  size_t i = count;
-  for (XsltVariableBinding *b = state->variables; b; b = b->next) order[--i] = b;
-  clear_set(state->xpath_variables);
-  for (i = 0; i < count; ++i) add_binding(state->xpath_variables, order[i]);
-  qv::rt_free(order);
-}
 
 constexpr char kUndefinedVariable[] = "Undefined variable: ";
 
@@ -117,7 +42,7 @@ void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPat
     xslt_release_value(value);
     return;
   }
-  *binding = {name, value, *list};
+  *binding = {name, value, *list, 0};
   *list = binding;
 }
 
@@ -126,15 +51,16 @@ void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResu
     xslt_release_value(value);
     return;
   }
+  XsltVariableBinding *below = state->variables;
   xslt_push_binding(&state->variables, name, value);
-  state->variables_dirty = 1;
+  if (state->variables != below) state->variables->serial = ++state->pushes;
 }
 
 void xslt_pop_var(XsltTransformState *state) {
   if (!state || !state->variables) return;
   XsltVariableBinding *binding = state->variables;
+  xslt_view_forget(state, binding);
   state->variables = binding->next;
-  state->variables_dirty = 1;
   xslt_release_value(binding->value);
   qv::rt_free(binding);
 }
@@ -162,8 +88,7 @@ QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompi
   state->current_node = context;
   // A set is always given, even an empty one, so that a missing variable
   // is reported as undefined by name.
-  rebuild_variables(state);
-  QuorvelXPathVariableSet *variables = state->xpath_variables;
+  QuorvelXPathVariableSet *variables = xslt_variable_set(state);
   QuorvelXPathResult *result =
       quorvel_xpath_compiled_eval_ctx(expression, state->source_document, context, state->namespaces, variables,
                                       state->position, state->size);

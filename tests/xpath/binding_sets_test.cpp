@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/document.h"
 #include "forms_fixture.h"
 #include "support/alloc_failure.h"
 #include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
+#include "xpath/result.h"
+#include "xpath/variable_scope.h"
 
 namespace {
 
@@ -62,6 +65,90 @@ TEST(VariableSets, InternalEntries) {
   }
   EXPECT_EQ(set->count, 22u);
   EXPECT_NE(xpath_variable_set_get(set, "v19"), nullptr);
+  xpath_variable_set_free(set);
+}
+
+// Past a few entries a set finds names through its index: it must keep
+// answering the first entry of a name as entries are removed from the middle
+// or the end, replaced in place, or added twice, and a name the set lacks is
+// looked up in its fallback set.
+TEST(VariableSets, IndexedLookupAndFallback) {
+  QuorvelXPathVariableSet *set = xpath_variable_set_new();
+  char name[16];
+  for (int i = 0; i < 40; ++i) {
+    std::snprintf(name, sizeof name, "v%d", i);
+    XPathVariableEntry *entry = xpath_variable_set_add(set, name, XPATH_VAR_NUMBER);
+    ASSERT_NE(entry, nullptr);
+    entry->value.number = i;
+  }
+  EXPECT_EQ(xpath_variable_set_remove(set, "v5"), 1);   // from the middle
+  EXPECT_EQ(xpath_variable_set_remove(set, "v39"), 1);  // the last
+  for (int i = 0; i < 40; ++i) {
+    std::snprintf(name, sizeof name, "v%d", i);
+    const XPathVariableEntry *entry = xpath_variable_set_get(set, name);
+    if (i == 5 || i == 39) {
+      EXPECT_EQ(entry, nullptr) << name;
+      EXPECT_EQ(xpath_variable_set_find(set, name), set->count) << name;
+    } else {
+      ASSERT_NE(entry, nullptr) << name;
+      EXPECT_EQ(entry->value.number, i) << name;
+    }
+  }
+  // A second entry of a name stays behind the first until the first goes.
+  XPathVariableEntry *second = xpath_variable_new("v10", XPATH_VAR_STRING);
+  ASSERT_TRUE(xpath_variable_set_attach(set, second));
+  EXPECT_EQ(xpath_variable_set_get(set, "v10")->kind, XPATH_VAR_NUMBER);
+  EXPECT_EQ(xpath_variable_set_remove(set, "v10"), 1);
+  EXPECT_EQ(xpath_variable_set_get(set, "v10"), second);
+  // Replacing in place keeps every other place.
+  uint64_t at = xpath_variable_set_find(set, "v20");
+  ASSERT_LT(at, set->count);
+  XPathVariableEntry *old = xpath_variable_set_swap(set, at, xpath_variable_new("v20", XPATH_VAR_BOOLEAN));
+  EXPECT_EQ(old->value.number, 20);
+  xpath_variable_free(old);
+  EXPECT_EQ(xpath_variable_set_get(set, "v20")->kind, XPATH_VAR_BOOLEAN);
+  EXPECT_EQ(xpath_variable_set_get(set, "v21")->value.number, 21);
+
+  // The fallback answers what the set lacks; the set's own entry comes first.
+  QuorvelXPathVariableSet *inner = xpath_variable_set_new();
+  inner->fallback = set;
+  EXPECT_EQ(xpath_variable_set_get(inner, "v30")->value.number, 30);
+  EXPECT_EQ(xpath_variable_set_find(inner, "v30"), inner->count);
+  ASSERT_NE(xpath_variable_set_add(inner, "v30", XPATH_VAR_STRING), nullptr);  // not the outer one
+  EXPECT_EQ(xpath_variable_set_get(inner, "v30")->kind, XPATH_VAR_STRING);
+  EXPECT_EQ(xpath_variable_set_get(inner, "nope"), nullptr);
+  xpath_variable_set_clear(set);
+  EXPECT_EQ(xpath_variable_set_get(inner, "v31"), nullptr);
+  xpath_variable_set_free(inner);
+  xpath_variable_set_free(set);
+}
+
+// Temporary bindings in an indexed set hide an entry in its place and put it
+// back; a new name goes away again; the others keep answering throughout.
+TEST(VariableSets, TemporaryBindingsInAnIndexedSet) {
+  QuorvelXPathVariableSet *set = xpath_variable_set_new();
+  char name[16];
+  for (int i = 0; i < 30; ++i) {
+    std::snprintf(name, sizeof name, "v%d", i);
+    ASSERT_EQ(quorvel_xpath_variable_set_number(set, name, i), 0);
+  }
+  XPathHiddenVariable hidden, added;
+  QuorvelXPathResult *text = xpath_result_new(QUORVEL_XPATH_STRING);
+  ASSERT_NE(text, nullptr);
+  text->value.string = qv::rt_strdup("s");
+  ASSERT_TRUE(xpath_bind_result(set, "v7", text, &hidden));
+  QuorvelXPathResult *flag = xpath_result_new(QUORVEL_XPATH_BOOLEAN);
+  ASSERT_NE(flag, nullptr);
+  ASSERT_TRUE(xpath_bind_result(set, "fresh", flag, &added));
+  EXPECT_STREQ(xpath_variable_set_get(set, "v7")->value.string, "s");
+  EXPECT_NE(xpath_variable_set_get(set, "fresh"), nullptr);
+  EXPECT_EQ(xpath_variable_set_get(set, "v8")->value.number, 8);
+  xpath_unbind(set, "fresh", &added);
+  xpath_unbind(set, "v7", &hidden);
+  EXPECT_EQ(set->count, 30u);
+  EXPECT_EQ(xpath_variable_set_get(set, "fresh"), nullptr);
+  EXPECT_EQ(xpath_variable_set_get(set, "v7")->value.number, 7);
+  EXPECT_EQ(set->entries[7], xpath_variable_set_get(set, "v7"));
   xpath_variable_set_free(set);
 }
 
