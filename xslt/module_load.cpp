@@ -57,10 +57,8 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
   const char *path = file_path_of(uri);
   size_t length = 0;
   char *text = quorvel_load_file(path, &length);
-  if (!text) {
-    qv::set_last_error_message("cannot read '%s'", path);
-    return nullptr;
-  }
+  // The file reader leaves "cannot read '<path>': <reason>" in the last error.
+  if (!text) return nullptr;
   QuorvelDocument *document = nullptr;
   bool marked = false;
   bool utf8 = length > 0 && qv::detect_input_encoding(text, length, &marked) == qv::InputEncoding::kUtf8 &&

@@ -230,11 +230,12 @@ TEST(HtmlFormattingAndForeign, FailingAllocationLeavesAWellFormedDocument) {
 
 // With the document's arena used up, every record of a clone, a
 // reconstructed element, its attributes and a namespace name needs a new
-// pool block, and each of those allocations fails in turn.
+// pool block, and each of those allocations fails in turn. The arena is
+// smaller than a spill chunk, so no chunk serves several records at once.
 TEST(HtmlFormattingAndForeign, ConstructorsUnderAnExhaustedPool) {
   long fired = 0;
   for (long n = 1; n <= 40; ++n) {
-    HtmlContextFixture f(true);
+    HtmlContextFixture f(true, 1 << 15);
     HtmlParserContext &ctx = f.ctx();
     for (int i = 0; i < 1100; ++i) quorvel_pool_alloc(ctx.pool, 64);
     bool reached = qvtest::run_with_alloc_failure_at(n, [&](long) {

@@ -19,8 +19,9 @@ namespace qvtest {
 
 class HtmlContextFixture {
  public:
-  explicit HtmlContextFixture(bool html5) : ctx_(std::make_unique<HtmlParserContext>()) {
-    doc_ = quorvel_document_create_with_arena_size(1 << 16);
+  explicit HtmlContextFixture(bool html5, size_t arena_size = 1 << 16)
+      : ctx_(std::make_unique<HtmlParserContext>()) {
+    doc_ = quorvel_document_create_with_arena_size(arena_size);
     doc_->html = 1;
     ctx_->document = doc_;
     ctx_->pool = doc_->pool;
@@ -36,7 +37,7 @@ class HtmlContextFixture {
   // Opens an element at the current insertion point and pushes it.
   QuorvelElement *open(const char *name) {
     char *pooled = quorvel_pool_strndup(doc_->pool, name, std::strlen(name));
-    return h_open_element(ctx_.get(), pooled);
+    return pooled ? h_open_element(ctx_.get(), pooled) : nullptr;
   }
   QuorvelNode *text(const std::string &content) {
     return &quorvel_text_create(content.data(), content.size(), doc_->pool, doc_)->header;
