@@ -13,7 +13,6 @@ namespace {
 constexpr uint64_t kInitialCapacity = 8;
 // Sets up to this many entries are scanned; larger ones get the index.
 constexpr uint64_t kIndexedFrom = 16;
-constexpr uint64_t kRemovedSlot = UINT64_MAX;
 
 bool valid_kind(int32_t kind) { return kind >= XPATH_VAR_BOOLEAN && kind <= XPATH_VAR_NODESET; }
 
@@ -39,7 +38,7 @@ uint64_t probe(const QuorvelXPathVariableSet *set, const char *name) {
   for (uint64_t at = hash_name(name) & mask;; at = (at + 1) & mask) {
     uint64_t v = set->slots[at];
     if (v == 0) return at;
-    if (v != kRemovedSlot && same_name(set->entries[v - 1], name)) return at;
+    if (same_name(set->entries[v - 1], name)) return at;
   }
 }
 
@@ -55,11 +54,11 @@ void slot_insert(QuorvelXPathVariableSet *set, uint64_t index) {
   if (name == nullptr) return;
   uint64_t mask = set->slot_capacity - 1;
   uint64_t at = hash_name(name) & mask;
-  while (set->slots[at] != 0 && set->slots[at] != kRemovedSlot) {
+  while (set->slots[at] != 0) {
     if (same_name(set->entries[set->slots[at] - 1], name)) return;  // the first of that name stays
     at = (at + 1) & mask;
   }
-  if (set->slots[at] == 0) ++set->slot_used;
+  ++set->slot_used;
   set->slots[at] = index + 1;
 }
 
