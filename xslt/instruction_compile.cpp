@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xpath/child_selection.h"
 #include "xslt/instruction_internal.h"
 
 namespace {
@@ -134,6 +135,43 @@ void set_value_of_shortcuts(XsltInstruction *instruction, const char *select) {
   instruction->select_attribute = qv::rt_strndup(a + 1, static_cast<size_t>(b - a - 1));
 }
 
+// The shortcut of a select that takes children and attributes of the
+// context node: "node()", "*", "text()", "@*", each with or without its
+// axis, or the union of "@*" with one of the others (either way round:
+// the attributes come first in document order all the same).
+void set_child_selection(XsltInstruction *instruction, const char *select) {
+  if (!select) return;
+  uint32_t children = kXPathNoChildren;
+  bool attributes = false;
+  int terms = 0;
+  const char *p = select;
+  for (;;) {
+    while (is_xml_space(*p)) ++p;
+    const char *start = p;
+    while (*p && *p != '|' && !is_xml_space(*p)) ++p;
+    std::string_view term(start, static_cast<size_t>(p - start));
+    while (is_xml_space(*p)) ++p;
+    if (term.substr(0, 7) == "child::") term.remove_prefix(7);
+    uint32_t test = term == "node()" ? kXPathChildNodes
+                    : term == "*"     ? kXPathChildElements
+                    : term == "text()" ? kXPathChildTexts
+                                       : kXPathNoChildren;
+    if (test != kXPathNoChildren && children == kXPathNoChildren) {
+      children = test;
+    } else if ((term == "@*" || term == "attribute::*") && !attributes) {
+      attributes = true;
+    } else {
+      return;
+    }
+    ++terms;
+    if (*p != '|') break;
+    ++p;
+  }
+  if (*p || terms == 0) return;
+  instruction->select_children = children;
+  instruction->select_attributes = attributes;
+}
+
 // The namespace of xsl:element: its namespace attribute, else a default
 // declaration written on the element itself, else "".
 char *element_namespace(QuorvelElement *element) {
@@ -214,6 +252,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltForEach:
       in->select = compile("select");
       in->sort_keys = parse_sorts(ctx, element);
+      if (in->opcode == kXsltForEach && in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));
       break;
     case kXsltIf:
     case kXsltWhen:
@@ -241,6 +280,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     case kXsltApplyTemplates:
       in->select = compile("select");
+      if (in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));
       in->name = copy_attr(element, "mode");
       in->sort_keys = parse_sorts(ctx, element);
       break;

@@ -185,6 +185,11 @@ struct XsltInstruction {
   uint32_t is_param;
   uint32_t select_is_dot;
   char *select_attribute;
+  // A select of the shape "node()", "*", "text()", "@*" or "@*|node()"
+  // (XPathChildTest; select_attributes for "@*"): the nodes are gathered
+  // without an evaluation when the context is an element or the document.
+  uint32_t select_children;
+  uint32_t select_attributes;
   uint32_t expand_text;
   uint32_t disable_output_escaping;
   char *letter_value;
