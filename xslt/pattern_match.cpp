@@ -77,14 +77,33 @@ QuorvelXPathResult *evaluate(const QuorvelXPathCompiled *expression, QuorvelDocu
   return quorvel_xpath_compiled_eval_ctx(expression, doc, context, ns, nullptr, 1, 1);
 }
 
+// The document of the node being matched, found on first need: most
+// patterns are decided by their steps alone, and finding the document
+// climbs to the top of the node's tree.
+class NodeDocument {
+ public:
+  NodeDocument(QuorvelNode *node, QuorvelDocument *known, QuorvelDocument *fallback)
+      : node_(node), document_(known), fallback_(fallback) {}
+  QuorvelDocument *get() {
+    if (!document_) document_ = xslt_node_document(node_, fallback_);
+    return document_;
+  }
+  QuorvelDocument *found() const { return document_; }
+
+ private:
+  QuorvelNode *node_;
+  QuorvelDocument *document_;
+  QuorvelDocument *fallback_;
+};
+
 enum class StepVerdict { kMatch, kNoMatch, kUseExpression };
 
-StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
+StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
                         QuorvelXPathNamespaceSet *ns) {
   const XsltPatternStep *last = &pattern->steps[pattern->step_count - 1];
   if (!step_node_matches(last, node)) return StepVerdict::kNoMatch;
   if (last->predicate) {
-    QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc, node, ns, nullptr, 1, 1);
+    QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc.get(), node, ns, nullptr, 1, 1);
     if (!result) return StepVerdict::kNoMatch;
     bool number = result->kind == QUORVEL_XPATH_NUMBER;
     bool truth = !number && xpath_to_boolean(result);
@@ -106,7 +125,7 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Quor
 
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
                          QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
-  if (!pattern->expression) return false;
+  if (!pattern->expression || !doc) return false;
   for (QuorvelNode *context = node; context; context = parent_of(context)) {
     if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
     if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;
@@ -116,12 +135,20 @@ bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, Quo
   return document_node && selects_from(pattern->expression, doc, document_node, node, ns, eval, eval_data);
 }
 
-bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc, QuorvelXPathNamespaceSet *ns,
+// Whether the node is its document's root element. An element below
+// another element is not, which settles it without finding the document.
+bool is_root_element(QuorvelNode *node, NodeDocument &doc) {
+  if (kind_of(node) != QUORVEL_NODE_ELEMENT) return false;
+  QuorvelNode *parent = parent_of(node);
+  if (parent && kind_of(parent) == QUORVEL_NODE_ELEMENT) return false;
+  return doc.get() && quorvel_element_as_node(quorvel_document_root(doc.get())) == node;
+}
+
+bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc, QuorvelXPathNamespaceSet *ns,
                XsltEvalFunction eval, void *eval_data) {
   bool slash = is_slash_only(pattern);
   if (kind_of(node) == QUORVEL_NODE_DOCUMENT || slash) return kind_of(node) == QUORVEL_NODE_DOCUMENT && slash;
-  if (pattern->has_simple_name && kind_of(node) == QUORVEL_NODE_ELEMENT &&
-      quorvel_element_as_node(quorvel_document_root(doc)) == node) {
+  if (pattern->has_simple_name && is_root_element(node, doc)) {
     if (std::strcmp(pattern->simple_name, "*") == 0) return true;
     if (element_name_is(reinterpret_cast<QuorvelElement *>(node), pattern->simple_name)) return true;
   }
@@ -129,7 +156,7 @@ bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocume
     StepVerdict verdict = match_steps(pattern, node, doc, ns);
     if (verdict != StepVerdict::kUseExpression) return verdict == StepVerdict::kMatch;
   }
-  return match_by_expression(pattern, node, doc, ns, eval, eval_data);
+  return match_by_expression(pattern, node, doc.get(), ns, eval, eval_data);
 }
 
 bool same_node(QuorvelNode *member, QuorvelNode *node) {
@@ -185,22 +212,30 @@ int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *docume
   return found;
 }
 
-int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
-                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument **document,
+                             QuorvelDocument *fallback, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval,
+                             void *eval_data) {
   if (!pattern || !node || !document) return 0;
-  return match_one(pattern, node, document, ns, eval, eval_data) ? 1 : 0;
+  NodeDocument doc(node, *document, fallback);
+  int matched = match_one(pattern, node, doc, ns, eval, eval_data) ? 1 : 0;
+  *document = doc.found();
+  return matched;
 }
 
 int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;
+  NodeDocument doc(node, document, document);
   for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
-    if (match_one(pattern, node, document, ns, eval, eval_data)) return 1;
+    if (match_one(pattern, node, doc, ns, eval, eval_data)) return 1;
   return 0;
 }
 
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;
-  return xslt_pattern_matches_in(first, node, xslt_node_document(node, document), ns, eval, eval_data);
+  NodeDocument doc(node, nullptr, document);
+  for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
+    if (match_one(pattern, node, doc, ns, eval, eval_data)) return 1;
+  return 0;
 }

@@ -141,10 +141,13 @@ int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, Qu
 // walk over that document), which spares finding the node's document.
 int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
-// The same test for one alternative alone, ignoring the ones after it, for
-// a node whose own document the caller has found (xslt_node_document).
-int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
-                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// The same test for one alternative alone, ignoring the ones after it.
+// *document is the node's own document when the caller knows it, else
+// NULL; a test that needs it finds it (xslt_node_document, with
+// `fallback`) and leaves it there for the caller's next test.
+int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument **document,
+                             QuorvelDocument *fallback, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval,
+                             void *eval_data);
 // The document a node belongs to: a document node's own, else the
 // document of its topmost ancestor (an attribute's or namespace node's
 // through its owner); `fallback` when none is found.
