@@ -172,6 +172,18 @@ void set_child_selection(XsltInstruction *instruction, const char *select) {
   instruction->select_attributes = attributes;
 }
 
+// The count or from pattern of xsl:number. An alternative that reads a
+// variable is left to its expression, evaluated with the variables in
+// scope, which the step matcher's predicates do not see.
+XsltMatchPattern *number_patterns(XsltCompileContext *ctx, const char *text) {
+  XsltMatchPattern *patterns = text ? xslt_compile_match(ctx, text, false, 0) : nullptr;
+  for (XsltMatchPattern *p = patterns; p; p = p->next) {
+    const char *expression = quorvel_xpath_compiled_text(p->expression);
+    if (!expression || std::strchr(expression, '$')) xslt_pattern_steps_free(p);
+  }
+  return patterns;
+}
+
 // The namespace of xsl:element: its namespace attribute, else a default
 // declaration written on the element itself, else "".
 char *element_namespace(QuorvelElement *element) {
@@ -317,6 +329,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->number_value = compile("value");
       in->number_count = compile("count");
       in->number_from = compile("from");
+      if (in->number_count) in->count_patterns = number_patterns(ctx, xslt_attr_nonempty(element, "count"));
+      if (in->number_from) in->from_patterns = number_patterns(ctx, xslt_attr_nonempty(element, "from"));
       const char *format = quorvel_element_attribute(element, "format");
       in->number_format = qv::rt_strdup(format ? format : "1");
       in->grouping_size = static_cast<int32_t>(read_integer(element, "grouping-size"));

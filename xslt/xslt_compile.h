@@ -135,6 +135,12 @@ typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXP
                                                   QuorvelDocument *document, QuorvelNode *context);
 
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
+// A match pattern split at each "|" outside parentheses and brackets into
+// its alternatives, each compiled as an expression and as steps, with its
+// priority (the given one, or the default for its shape); NULL for an empty
+// pattern, and `failed` set when an alternative does not compile.
+XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
+                                     double priority);
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
 // The same test for a node the caller knows to belong to `document` (a

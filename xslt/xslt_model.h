@@ -159,6 +159,11 @@ struct XsltInstruction {
   QuorvelXPathCompiled *number_value;
   QuorvelXPathCompiled *number_count;  // xsl:param: its default attribute
   QuorvelXPathCompiled *number_from;
+  // xsl:number: the count and from patterns as match patterns, so that a
+  // node is tested by its steps rather than by evaluations from each of
+  // its ancestors.
+  XsltMatchPattern *count_patterns;
+  XsltMatchPattern *from_patterns;
   char *number_format;
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
