@@ -10,7 +10,11 @@
 
 namespace {
 
-constexpr size_t kScratchArenaSize = 0x10000;
+// Captured content is mostly a few words (a label, a title): a small first
+// block, which the document's pool extends when the content is larger.
+// Every capture keeps its document until the run ends, so a large first
+// block would be paid once per variable evaluated.
+constexpr size_t kScratchArenaSize = 0x1000;
 
 bool should_stop(const XsltTransformState *state) { return state->failed || state->stopped; }
 
