@@ -6,6 +6,7 @@
 #include "core/element.h"
 #include "core/node_records.h"
 #include "core/root_registry.h"
+#include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
@@ -98,10 +99,26 @@ class NodeDocument {
 
 enum class StepVerdict { kMatch, kNoMatch, kUseExpression };
 
+// One step's test on one node. A prefixed element test compares the
+// namespace the stylesheet binds to the prefix; where it binds none, the
+// expression decides (it then compares the prefix as written).
+StepVerdict step_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns) {
+  if (!step->prefix) return step_node_matches(step, node) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+  if (kind_of(node) != QUORVEL_NODE_ELEMENT) return StepVerdict::kNoMatch;
+  const char *uri = quorvel_xpath_ns_lookup(ns, step->prefix, std::strlen(step->prefix));
+  if (!uri) return StepVerdict::kUseExpression;
+  auto *element = reinterpret_cast<QuorvelElement *>(node);
+  const char *own = quorvel_element_get_namespace_uri(element);
+  if (!own || std::strcmp(own, uri) != 0) return StepVerdict::kNoMatch;
+  const char *local = element_local_name(element);
+  return !step->name || (local && std::strcmp(local, step->name) == 0) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
 StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
                         QuorvelXPathNamespaceSet *ns) {
   const XsltPatternStep *last = &pattern->steps[pattern->step_count - 1];
-  if (!step_node_matches(last, node)) return StepVerdict::kNoMatch;
+  StepVerdict own = step_verdict(last, node, ns);
+  if (own != StepVerdict::kMatch) return own;
   if (last->predicate) {
     QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc.get(), node, ns, nullptr, 1, 1);
     if (!result) return StepVerdict::kNoMatch;
@@ -115,7 +132,8 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Node
   for (int i = pattern->step_count - 2; i >= 0; --i) {
     QuorvelNode *parent = parent_of(current);
     if (!parent || kind_of(parent) == QUORVEL_NODE_DOCUMENT) return StepVerdict::kUseExpression;
-    if (!step_node_matches(&pattern->steps[i], parent)) return StepVerdict::kNoMatch;
+    StepVerdict verdict = step_verdict(&pattern->steps[i], parent, ns);
+    if (verdict != StepVerdict::kMatch) return verdict;
     current = parent;
   }
   if (!pattern->rooted) return StepVerdict::kMatch;
@@ -170,7 +188,7 @@ bool same_node(QuorvelNode *member, QuorvelNode *node) {
 }  // namespace
 
 int step_node_matches(const XsltPatternStep *step, QuorvelNode *node) {
-  if (!step || !node) return 0;
+  if (!step || !node || step->prefix) return 0;
   int kind = kind_of(node);
   if (step->is_attribute) {
     if (kind != QUORVEL_NODE_ATTRIBUTE) return 0;

@@ -46,7 +46,22 @@ bool read_test(const char *&p, XsltPatternStep &step) {
   if (!is_name_start(*p)) return false;
   const char *start = p;
   while (is_name_char(*p)) ++p;
-  if (*p == ':') return false;
+  if (*p == ':') {
+    // An element test with a prefix: its namespace is looked up when a
+    // node is matched. Attribute names with a prefix keep the expression.
+    if (step.is_attribute || p[1] == ':') return false;
+    step.prefix = qv::rt_strndup(start, static_cast<size_t>(p - start));
+    if (!step.prefix) return false;
+    ++p;
+    if (*p == '*') {
+      ++p;
+      return true;
+    }
+    if (!is_name_start(*p)) return false;
+    start = p;
+    while (is_name_char(*p)) ++p;
+    if (*p == ':') return false;
+  }
   step.name = qv::rt_strndup(start, static_cast<size_t>(p - start));
   return step.name != nullptr;
 }
@@ -82,8 +97,10 @@ bool read_predicate(const char *&p, XsltPatternStep &step) {
 void pat_step_free(XsltPatternStep *step) {
   if (!step) return;
   qv::rt_free(step->name);
+  qv::rt_free(step->prefix);
   quorvel_xpath_compiled_free(step->predicate);
   step->name = nullptr;
+  step->prefix = nullptr;
   step->predicate = nullptr;
 }
 

@@ -160,6 +160,8 @@ int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node,
 QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback);
 int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *document, QuorvelNode *context,
                  QuorvelNode *node, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// Whether the node passes a step's test; 0 for a prefixed test, whose
+// namespace the matcher looks up in the stylesheet's bindings.
 int step_node_matches(const XsltPatternStep *step, QuorvelNode *node);
 void xslt_pattern_steps_free(XsltMatchPattern *pattern);
 void pat_step_free(XsltPatternStep *step);

@@ -96,7 +96,8 @@ enum XsltStepKind : uint32_t {
 
 // One step of the fast form of a pattern.
 struct XsltPatternStep {
-  char *name;                        // NULL for "*" and kind tests
+  char *name;                        // NULL for "*" and kind tests; the local part after a prefix
+  char *prefix;                      // an element test's prefix ("p:name", "p:*"), else NULL
   uint32_t is_attribute;
   uint32_t kind;                     // XsltStepKind
   QuorvelXPathCompiled *predicate;   // only on the last step

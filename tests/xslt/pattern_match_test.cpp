@@ -40,7 +40,11 @@ TEST(XsltPatternSteps, WhichTextsGetAStepForm) {
       {steps_of(32, "a"), 32, false},
       {steps_of(33, "a"), 0, false},
       {"//item", 0, true},
-      {"p:item", 0, false},
+      // A prefixed element test has a step form (its namespace is looked
+      // up when a node is matched); a prefixed attribute name has none.
+      {"p:item", 1, false},
+      {"p:*/q:item", 2, false},
+      {"@p:id", 0, false},
       {"a//b", 0, false},
       {"id('x')", 0, false},
       {"a[1]/b", 0, false},
@@ -173,8 +177,29 @@ TEST(XsltPatternMatch, AnUnprefixedNameMatchesOnlyElementsWithoutNamespace) {
 
   QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new();
   ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "p", "u"), 0);
+  ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "e", "urn:other"), 0);
   EXPECT_EQ(matched(in_namespace.get(), "p:item", "//*", label, ns), (Labels{"item", "item/item"}));
+  // Prefixed steps against the namespace bound to the prefix, beside the
+  // same tests in a form only the expression takes (a predicate on an
+  // inner step).
+  struct Prefixed {
+    const char *match;
+    const char *evaluated;
+    Labels expected;
+  } prefixed[] = {
+      {"p:*", "p:*[true()]", {"item", "item/item"}},
+      {"p:item/p:item", "p:item[true()]/p:item", {"item/item"}},
+      {"p:item/r/item", "p:item[true()]/r/item", {"r/item"}},
+      {"p:r", "p:r[true()]", {}},
+      {"e:item", "e:item[true()]", {}},
+  };
+  for (const Prefixed &c : prefixed) {
+    EXPECT_EQ(matched(in_namespace.get(), c.match, "//*", label, ns), c.expected) << c.match;
+    EXPECT_EQ(matched(in_namespace.get(), c.evaluated, "//*", label, ns), c.expected) << c.evaluated;
+  }
   quorvel_xpath_ns_set_free(ns);
+  // A prefix the stylesheet does not bind is left to the expression.
+  EXPECT_EQ(matched(in_namespace.get(), "q:item", "//*", label), matched(in_namespace.get(), "q:item[true()]", "//*", label));
 }
 
 TEST(XsltPatternMatch, ThirtyThreeStepsMatchThroughTheExpression) {
