@@ -104,14 +104,37 @@ enum class StepVerdict { kMatch, kNoMatch, kUseExpression };
 // expression decides (it then compares the prefix as written).
 StepVerdict step_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns) {
   if (!step->prefix) return step_node_matches(step, node) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
-  if (kind_of(node) != QUORVEL_NODE_ELEMENT) return StepVerdict::kNoMatch;
+  if (kind_of(node) != (step->is_attribute ? QUORVEL_NODE_ATTRIBUTE : QUORVEL_NODE_ELEMENT))
+    return StepVerdict::kNoMatch;
   const char *uri = quorvel_xpath_ns_lookup(ns, step->prefix, std::strlen(step->prefix));
   if (!uri) return StepVerdict::kUseExpression;
-  auto *element = reinterpret_cast<QuorvelElement *>(node);
-  const char *own = quorvel_element_get_namespace_uri(element);
+  const char *own;
+  const char *local;
+  if (step->is_attribute) {
+    // An attribute without a prefix is in no namespace; a prefixed one
+    // whose node was made without its namespace is left to the expression.
+    const XPathAttributeNode *attribute = as_attribute_node(node);
+    const char *colon = attribute->name ? std::strchr(attribute->name, ':') : nullptr;
+    if (attribute->name && !colon) return StepVerdict::kNoMatch;
+    if (!colon || !attribute->namespace_uri) return StepVerdict::kUseExpression;
+    own = attribute->namespace_uri;
+    local = colon + 1;
+  } else {
+    auto *element = reinterpret_cast<QuorvelElement *>(node);
+    own = quorvel_element_get_namespace_uri(element);
+    local = element_local_name(element);
+  }
   if (!own || std::strcmp(own, uri) != 0) return StepVerdict::kNoMatch;
-  const char *local = element_local_name(element);
   return !step->name || (local && std::strcmp(local, step->name) == 0) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+// A pattern "name[...]" without a step form selects only elements of that
+// local name: any other node is turned away before its expression runs.
+bool passes_element_name(const XsltMatchPattern *pattern, QuorvelNode *node) {
+  if (!pattern->has_element_name || pattern->steps_usable) return true;
+  if (kind_of(node) != QUORVEL_NODE_ELEMENT) return false;
+  const char *local = element_local_name(reinterpret_cast<QuorvelElement *>(node));
+  return local && std::strcmp(local, pattern->element_name) == 0;
 }
 
 StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
@@ -174,6 +197,7 @@ bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument 
     StepVerdict verdict = match_steps(pattern, node, doc, ns);
     if (verdict != StepVerdict::kUseExpression) return verdict == StepVerdict::kMatch;
   }
+  if (!passes_element_name(pattern, node)) return false;
   return match_by_expression(pattern, node, doc.get(), ns, eval, eval_data);
 }
 
@@ -206,8 +230,11 @@ int step_node_matches(const XsltPatternStep *step, QuorvelNode *node) {
       return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
     case kXsltStepComment:
       return kind == QUORVEL_NODE_COMMENT;
-    case kXsltStepPi:
-      return kind == QUORVEL_NODE_PI;
+    case kXsltStepPi: {
+      if (kind != QUORVEL_NODE_PI) return 0;
+      const char *target = step->name ? quorvel_pi_node_get_target(node) : nullptr;
+      return !step->name || (target && std::strcmp(target, step->name) == 0);
+    }
     default:
       return 0;
   }

@@ -38,18 +38,29 @@ bool read_test(const char *&p, XsltPatternStep &step) {
     if (std::strncmp(p, test.opening, n) != 0) continue;
     p += n;
     while (is_step_space(*p)) ++p;
+    step.kind = test.kind;
+    // processing-instruction('target'): the target, a plain name.
+    if (test.kind == kXsltStepPi && (*p == '\'' || *p == '"')) {
+      const char quote = *p++;
+      const char *start = p;
+      while (is_name_char(*p)) ++p;
+      if (p == start || *p != quote) return false;
+      step.name = qv::rt_strndup(start, static_cast<size_t>(p - start));
+      if (!step.name) return false;
+      ++p;
+      while (is_step_space(*p)) ++p;
+    }
     if (*p != ')') return false;
     ++p;
-    step.kind = test.kind;
     return true;
   }
   if (!is_name_start(*p)) return false;
   const char *start = p;
   while (is_name_char(*p)) ++p;
   if (*p == ':') {
-    // An element test with a prefix: its namespace is looked up when a
-    // node is matched. Attribute names with a prefix keep the expression.
-    if (step.is_attribute || p[1] == ':') return false;
+    // A name test with a prefix: its namespace is looked up when a node
+    // is matched.
+    if (p[1] == ':') return false;
     step.prefix = qv::rt_strndup(start, static_cast<size_t>(p - start));
     if (!step.prefix) return false;
     ++p;
