@@ -192,6 +192,48 @@ TEST(SchematronRun, KeyFindsTokens) {
   quorvel_document_free(instance);
 }
 
+// current() inside a test, a let value or a value-of is the node the
+// rule's tests run at, also within predicates whose context moved on.
+TEST(SchematronRun, CurrentIsTheRuleContext) {
+  const RunCase cases[] = {
+      {"predicate compares with the context",
+       rule_schema("ref", "<sch:assert test='//def[@id = current()/@to]'>dangling <sch:value-of select='@to'/>"
+                          "</sch:assert>"),
+       "<r><def id='a'/><ref to='a'/><ref to='b'/></r>", "assert //def[@id = current()/@to] /r/ref[2]: dangling b\n", 0},
+      {"bare current() is the context",
+       rule_schema("a", "<sch:assert test='count(current() | .) = 1 and current()/@n = 1'>m</sch:assert>"),
+       "<r><a n='1'/><a n='2'/></r>", "assert count(current() | .) = 1 and current()/@n = 1 /r/a[2]: m\n", 0},
+      {"nested predicates",
+       rule_schema("item", "<sch:report test='../item[@k = current()/@k][not(. is current())]'>twin</sch:report>"),
+       "<r><item k='1'/><item k='2'/><item k='1'/></r>",
+       "report ../item[@k = current()/@k][not(. is current())] /r/item[1]: twin\n"
+       "report ../item[@k = current()/@k][not(. is current())] /r/item[3]: twin\n",
+       1},
+      {"let value of the rule",
+       schema_of("<sch:pattern><sch:rule context='ref'><sch:let name='target' value='//def[@id = current()/@to]'/>"
+                 "<sch:assert test='$target'>dangling</sch:assert></sch:rule></sch:pattern>"),
+       "<r><def id='a'/><ref to='a'/><ref to='b'/></r>", "assert (//def[@id = current()/@to]) /r/ref[2]: dangling\n",
+       0},
+      {"value-of in the message",
+       rule_schema("ref", "<sch:report test='true()'><sch:value-of select='count(//ref[@to = current()/@to])'/>"
+                          "</sch:report>"),
+       "<r><ref to='a'/><ref to='a'/></r>", "report true() /r/ref[1]: 2\nreport true() /r/ref[2]: 2\n", 1},
+      {"text context: the parent",
+       rule_schema("b/text()", "<sch:assert test='current()/self::b'>m</sch:assert>"), "<r><b>x</b></r>", "", 1},
+  };
+  for (const RunCase &c : cases) {
+    QuorvelSchematron *schema = parse(c.schema);
+    ASSERT_NE(schema, nullptr) << c.name << ": " << quorvel_last_error();
+    QuorvelDocument *instance = doc(c.instance);
+    EXPECT_EQ(firings(schema, instance), c.expected) << c.name;
+    EXPECT_EQ(quorvel_schematron_valid(schema, instance), c.valid) << c.name;
+    // Outside a run current() is unknown again.
+    EXPECT_EQ(quorvel_xpath_eval(instance, nullptr, "current()"), nullptr) << c.name;
+    quorvel_document_free(instance);
+    quorvel_schematron_free(schema);
+  }
+}
+
 TEST(SchematronRun, KeyWithoutKeysIsUnknown) {
   QuorvelSchematron *schema = parse(rule_schema("a", "<sch:assert test=\"count(key('k', 'v')) = 0\">m</sch:assert>"
                                                      "<sch:report test=\"key('k', 'v')\">r</sch:report>"));
