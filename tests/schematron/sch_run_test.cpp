@@ -143,6 +143,42 @@ TEST(SchematronRun, Phases) {
   quorvel_document_free(instance);
 }
 
+// An instance of an abstract pattern is activated by its own id; naming
+// the abstract pattern activates all its instances.
+TEST(SchematronRun, PhasesOverInstancesOfAbstractPatterns) {
+  const std::string body =
+      "<sch:phase id='first'><sch:active pattern='needs-id'/></sch:phase>"
+      "<sch:phase id='second'><sch:active pattern='needs-n'/></sch:phase>"
+      "<sch:phase id='every'><sch:active pattern='needs'/></sch:phase>"
+      "<sch:phase id='none'><sch:active pattern='plain'/></sch:phase>"
+      "<sch:pattern abstract='true' id='needs'><sch:rule context='$el'>"
+      "<sch:assert test='@$att'>missing <sch:value-of select=\"'$att'\"/></sch:assert></sch:rule></sch:pattern>"
+      "<sch:pattern id='needs-id' is-a='needs'><sch:param name='el' value='a'/><sch:param name='att' value='id'/>"
+      "</sch:pattern>"
+      "<sch:pattern id='needs-n' is-a='needs'><sch:param name='el' value='a'/><sch:param name='att' value='n'/>"
+      "</sch:pattern>"
+      "<sch:pattern id='plain'><sch:rule context='b'><sch:assert test='false()'>plain</sch:assert></sch:rule>"
+      "</sch:pattern>";
+  const struct {
+    const char *phase;
+    const char *expected;
+  } cases[] = {
+      {"first", "assert @id /r/a: missing id\n"},
+      {"second", "assert @n /r/a: missing n\n"},
+      {"every", "assert @id /r/a: missing id\nassert @n /r/a: missing n\n"},
+      {"none", ""},
+      {nullptr, "assert @id /r/a: missing id\nassert @n /r/a: missing n\n"},
+  };
+  QuorvelDocument *instance = doc("<r><a/></r>");
+  for (const auto &c : cases) {
+    QuorvelSchematron *schema = parse(schema_of(body), nullptr, c.phase);
+    ASSERT_NE(schema, nullptr) << quorvel_last_error();
+    EXPECT_EQ(firings(schema, instance), c.expected) << (c.phase ? c.phase : "NULL");
+    quorvel_schematron_free(schema);
+  }
+  quorvel_document_free(instance);
+}
+
 TEST(SchematronRun, PhaseVariables) {
   const std::string body =
       "<sch:let name='n' value='1'/>"
