@@ -54,33 +54,11 @@ int quiet_pass(RngValidateContext &context, const RngPattern *start, QuorvelElem
   }
   if (pattern->kind == kRngElement) return rng_element_ok(context, pattern, root) ? 1 : 0;
   if (pattern->kind != kRngChoice) return 0;
-  // Every element alternative of the choice, also those of choices nested
-  // in it or reached through references, in document order. The pending
-  // alternatives are kept on a stack; a bound on the patterns visited stops
-  // references that lead back into the choice.
-  GrowableArray<const RngPattern *, 64> pending;
-  auto push_alternatives = [&pending](const RngPattern *choice) {
-    size_t first = pending.size();
-    for (const RngPattern *a = choice->first_child; a != nullptr; a = a->next)
-      if (!pending.push(a)) return false;
-    for (size_t i = first, j = pending.size(); i + 1 < j; ++i, --j) {
-      const RngPattern *swap = pending[i];
-      pending[i] = pending[j - 1];
-      pending[j - 1] = swap;
-    }
-    return true;
-  };
-  if (!push_alternatives(pattern)) return 0;
-  for (size_t visited = 0; !pending.empty() && visited < kMaxStartAlternatives; ++visited) {
-    const RngPattern *alternative = follow(context, pending.back());
-    pending.pop();
-    if (alternative == nullptr) continue;
-    if (alternative->kind == kRngChoice) {
-      if (!push_alternatives(alternative)) return 0;
-      continue;
-    }
-    if (alternative->kind != kRngElement) continue;
-    if (rng_element_ok(context, alternative, root)) return 1;
+  RngElementList alternatives;
+  if (!rng_choice_elements(context, pattern, alternatives)) return 0;
+  for (size_t i = 0; i < alternatives.size(); ++i) {
+    if (!rng_names_match(alternatives[i], root)) continue;
+    if (rng_element_ok(context, alternatives[i], root)) return 1;
     rng_clear_latch(context);
   }
   return 0;
@@ -92,6 +70,35 @@ void set_text(QuorvelRng *handle, const char *text) {
 }
 
 }  // namespace
+
+bool rng_choice_elements(const RngValidateContext &context, const RngPattern *choice, RngElementList &out) {
+  // The pending alternatives are kept on a stack; a bound on the patterns
+  // visited stops references that lead back into the choice.
+  GrowableArray<const RngPattern *, 64> pending;
+  auto push_alternatives = [&pending](const RngPattern *from) {
+    size_t first = pending.size();
+    for (const RngPattern *a = from->first_child; a != nullptr; a = a->next)
+      if (!pending.push(a)) return false;
+    for (size_t i = first, j = pending.size(); i + 1 < j; ++i, --j) {
+      const RngPattern *swap = pending[i];
+      pending[i] = pending[j - 1];
+      pending[j - 1] = swap;
+    }
+    return true;
+  };
+  if (!push_alternatives(choice)) return false;
+  for (size_t visited = 0; !pending.empty() && visited < kMaxStartAlternatives; ++visited) {
+    const RngPattern *alternative = follow(context, pending.back());
+    pending.pop();
+    if (alternative == nullptr) continue;
+    if (alternative->kind == kRngChoice) {
+      if (!push_alternatives(alternative)) return false;
+    } else if (alternative->kind == kRngElement && !out.push(alternative)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 void rng_diag(RngValidateContext &context, int32_t kind, QuorvelElement *node, const char *format, ...) {
   char message[256];

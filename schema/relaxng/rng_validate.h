@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "schema/growable_array.h"
 #include "schema/relaxng/rng_model.h"
 
 namespace qv {
@@ -67,6 +68,12 @@ void rng_abandon(RngValidateContext &context);
 // document or grammar nests too deeply to be walked.
 bool rng_enter(RngValidateContext &context, QuorvelElement *element);
 inline void rng_leave(RngValidateContext &context) { --context.nesting; }
+
+// Every element alternative of a choice, also those of choices nested in
+// it or reached through references, in document order; false when memory
+// runs out.
+using RngElementList = GrowableArray<const RngPattern *, 64>;
+bool rng_choice_elements(const RngValidateContext &context, const RngPattern *choice, RngElementList &out);
 
 // The first pattern of the definition of that name, or null.
 const RngPattern *rng_resolve(const RngValidateContext &context, const char *name);

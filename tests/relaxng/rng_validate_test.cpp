@@ -228,6 +228,50 @@ TEST(RngValidate, LongListTokens) {
   EXPECT_EQ(far.messages[0], "character content of element \"n\" invalid; token \"12z\" invalid; must be an integer");
 }
 
+// The diagnosis names the defect, not the root: a root reached through
+// nested choices of the start is diagnosed against its own pattern, and
+// the attributes of a definition that opens with an interleave or a group
+// are all found (required unless optional).
+TEST(RngValidate, DiagnosisNamesTheDefect) {
+  const std::string definitions =
+      "<define name='doc'><element name='doc'><ref name='doc.attlist'/><oneOrMore><ref name='item'/></oneOrMore>"
+      "</element></define>"
+      "<define name='doc.attlist'><interleave><attribute name='version'/><optional><attribute name='lang'/>"
+      "</optional></interleave></define>"
+      "<define name='item'><element name='item'><ref name='item.attlist'/><text/></element></define>"
+      "<define name='item.attlist'><group><attribute name='kind'><choice><value>a</value><value>b</value></choice>"
+      "</attribute></group></define>"
+      "<define name='other'><element name='other'><empty/></element></define>";
+  const std::string grammar =
+      start("<choice><choice><ref name='other'/></choice><choice><ref name='doc'/></choice></choice>", definitions);
+  struct DefectCase {
+    const char *document;
+    const char *summary;
+  };
+  const DefectCase cases[] = {
+      {"<doc version='1'>\n<item kind='c'/></doc>",
+       "2:0: error: value of attribute \"kind\" is invalid; must be equal to \"a\" or \"b\""},
+      {"<doc version='1' lang='en'>\n<item/></doc>", "2:0: error: element \"item\" missing required attribute \"kind\""},
+      {"<doc>\n<item kind='a'/></doc>", "1:0: error: element \"doc\" missing required attribute \"version\""},
+      {"<doc version='1'>\n<item kind='a'/><bogus/></doc>",
+       "2:0: error: element \"bogus\" not allowed anywhere; expected the element end-tag or element \"item\""},
+      {"<doc version='1'/>", "1:0: error: element \"doc\" incomplete; missing required element \"item\""},
+  };
+  rngtest::RngPtr rng = rngtest::parse(grammar);
+  ASSERT_NE(rng, nullptr) << quorvel_last_error();
+  EXPECT_EQ(validate(rng.get(), "<doc version='1' lang='en'><item kind='b'/></doc>").valid, 1);
+  for (const DefectCase &c : cases) {
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, 0) << c.document;
+    // Only the line is compared: columns depend on the parser's positions.
+    std::string summary = outcome.summary;
+    const size_t colon = summary.find(':');
+    const size_t second = summary.find(':', colon + 1);
+    if (colon != std::string::npos && second != std::string::npos) summary.replace(colon + 1, second - colon - 1, "0");
+    EXPECT_EQ(summary, c.summary) << c.document;
+  }
+}
+
 // When the diagnostic pass finds nothing to record, the matcher's own
 // reason is the summary.
 TEST(RngValidate, SummaryFromTheMatcher) {
