@@ -305,7 +305,7 @@ bool diagnose_list(RngValidateContext &context, const RngPattern *list, QuorvelE
     }
     if (leaf != nullptr && leaf->kind == kRngValue) {
       const char *value = leaf->text != nullptr ? leaf->text : "";
-      if (std::strlen(value) == length && std::memcmp(value, token, length) == 0) continue;
+      if (rng_value_matches(leaf, token, length)) continue;
       rng_diag(context, kRngErrorCharContentInvalid, element,
                "character content of element \"%s\" invalid; token \"%.*s\" invalid; must be equal to \"%s\"", name,
                shown, token, value);
@@ -329,7 +329,7 @@ void diagnose_unstructured(RngValidateContext &context, const RngPattern *patter
   for (const RngPattern *item = pattern->first_child; item != nullptr; item = item->next) {
     if (item->kind == kRngValue) {
       const char *value = item->text != nullptr ? item->text : "";
-      if (std::strcmp(value, text) == 0) continue;
+      if (rng_value_matches(item, text, std::strlen(text))) continue;
       rng_diag(context, kRngErrorCharContentInvalid, element,
                "character content of element \"%s\" invalid; must be equal to \"%s\"", name, value);
       return;

@@ -88,6 +88,17 @@ bool rng_element_ok(RngValidateContext &context, const RngPattern *pattern, Quor
 long rng_match_seq(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *const *children,
                    long count, long index);
 bool rng_data_matches(const RngPattern *data, const char *text, size_t length);
+// Whether the text equals a `value` pattern's value by the pattern's type:
+// as integers for the integer types, exactly for string and
+// normalizedString, token by token (white space collapsed) otherwise.
+bool rng_value_matches(const RngPattern *value, const char *text, size_t length);
+// The XML Schema integer types (integer, positiveInteger, int, unsignedByte
+// and the others derived from integer), by local type name.
+bool rng_is_integer_type(const char *type);
+// Whether the text, white space collapsed, is an integer within the type's
+// bounds; false for a type that is not an integer type.
+bool rng_integer_type_accepts(const char *type, const char *text, size_t length);
+bool rng_integers_equal(const char *a, size_t a_length, const char *b, size_t b_length);
 bool rng_attr_leaves_satisfied(RngValidateContext &context, const RngPattern *chain, const char *value,
                                bool *has_leaves, int depth);
 bool rng_is_structured(const RngPattern *chain);

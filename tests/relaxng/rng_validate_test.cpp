@@ -116,7 +116,10 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {kIntegerData, "<n>-12</n>", 1, nullptr, nullptr},
       {kIntegerData, "<n>12a</n>", 0, "character content of element \"n\" invalid; must be an integer",
        "char-content-invalid"},
-      {kIntegerData, "<n> 12</n>", 0, nullptr, "char-content-invalid"},
+      // The integer types collapse white space before the lexical check,
+      // as jing and libxml2 do (this case was refused before).
+      {kIntegerData, "<n> 12</n>", 1, nullptr, nullptr},
+      {kIntegerData, "<n>1 2</n>", 0, nullptr, "char-content-invalid"},
       {"<element name='n'><data type='string'><param name='minLength'>2</param></data></element>",
        "<n>\xC3\xA9</n>", 0, nullptr, "char-content-invalid"},
       {"<element name='n'><data type='string'><param name='minLength'>2</param></data></element>",
@@ -226,6 +229,66 @@ TEST(RngValidate, LongListTokens) {
   EXPECT_EQ(far.valid, 0);
   ASSERT_EQ(far.messages.size(), 1u);
   EXPECT_EQ(far.messages[0], "character content of element \"n\" invalid; token \"12z\" invalid; must be an integer");
+}
+
+// The integer types of XML Schema as RELAX NG datatypes, in data, value,
+// attribute and list patterns; each verdict is jing's (libxml2 agrees on
+// all but the 30-digit positiveInteger, which it cannot hold).
+TEST(RngValidate, IntegerTypesAsJingJudges) {
+  struct TypeCase {
+    const char *pattern;
+    const char *document;
+    int valid;
+  };
+  const TypeCase cases[] = {
+      {"<data type='positiveInteger'/>", "<n>1</n>", 1},
+      {"<data type='positiveInteger'/>", "<n>0</n>", 0},
+      {"<data type='positiveInteger'/>", "<n> +007 </n>", 1},
+      {"<data type='positiveInteger'/>", "<n>123456789012345678901234567890</n>", 1},
+      {"<data type='nonNegativeInteger'/>", "<n>-0</n>", 1},
+      {"<data type='nonNegativeInteger'/>", "<n>-1</n>", 0},
+      {"<data type='negativeInteger'/>", "<n>-1</n>", 1},
+      {"<data type='negativeInteger'/>", "<n>0</n>", 0},
+      {"<data type='nonPositiveInteger'/>", "<n>1</n>", 0},
+      {"<data type='byte'/>", "<n>-128</n>", 1},
+      {"<data type='byte'/>", "<n>128</n>", 0},
+      {"<data type='unsignedByte'/>", "<n>255</n>", 1},
+      {"<data type='unsignedByte'/>", "<n>256</n>", 0},
+      {"<data type='short'/>", "<n>-32769</n>", 0},
+      {"<data type='unsignedShort'/>", "<n>65535</n>", 1},
+      {"<data type='int'/>", "<n>2147483648</n>", 0},
+      {"<data type='unsignedInt'/>", "<n>4294967295</n>", 1},
+      {"<data type='long'/>", "<n>-9223372036854775808</n>", 1},
+      {"<data type='long'/>", "<n>9223372036854775808</n>", 0},
+      {"<data type='unsignedLong'/>", "<n>18446744073709551615</n>", 1},
+      {"<data type='unsignedLong'/>", "<n>18446744073709551616</n>", 0},
+      {"<data type='unsignedLong'/>", "<n>-1</n>", 0},
+      {"<data type='int'/>", "<n>1.0</n>", 0},
+      {"<data type='int'/>", "<n></n>", 0},
+      {"<data type='positiveInteger'><param name='maxInclusive'>10</param></data>", "<n>11</n>", 0},
+      {"<value type='int'>5</value>", "<n> 005 </n>", 1},
+      {"<value type='int'>5</value>", "<n>6</n>", 0},
+      {"<value>a b</value>", "<n> a  b </n>", 1},
+      {"<value type='token'>a</value>", "<n> a </n>", 1},
+      {"<value type='string'>a</value>", "<n> a</n>", 0},
+      {"<attribute name='c'><data type='unsignedByte'/></attribute>", "<n c=' 7'/>", 1},
+      {"<attribute name='c'><data type='unsignedByte'/></attribute>", "<n c='300'/>", 0},
+      {"<attribute name='c'><choice><value type='byte'>1</value><value>x</value></choice></attribute>",
+       "<n c='+01'/>", 1},
+      {"<list><oneOrMore><data type='positiveInteger'/></oneOrMore></list>", "<n>1 2 0</n>", 0},
+      {"<list><oneOrMore><data type='positiveInteger'/></oneOrMore></list>", "<n>1 2 3</n>", 1},
+  };
+  for (const TypeCase &c : cases) {
+    rngtest::RngPtr rng = rngtest::parse(start(
+        std::string("<element name='n' datatypeLibrary='http://www.w3.org/2001/XMLSchema-datatypes'>") + c.pattern +
+        "</element>"));
+    ASSERT_NE(rng, nullptr) << c.pattern;
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, c.valid) << c.pattern << " / " << c.document;
+    if (c.valid == 0) {
+      EXPECT_FALSE(outcome.summary.empty()) << c.pattern << " / " << c.document;
+    }
+  }
 }
 
 // The diagnosis names the defect, not the root: a root reached through
