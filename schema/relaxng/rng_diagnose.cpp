@@ -246,6 +246,13 @@ RngStateCell *diagnose_step(RngValidateContext &context, const RngPattern *patte
 }
 
 void diagnose_structured(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *element) {
+  // Text where only elements may stand is named first: it is the defect
+  // that an incomplete content then follows from.
+  if (!rng_all_text_ws(element) && !rng_content_allows_text(context, pattern->first_child, 0)) {
+    rng_diag(context, kRngErrorCharContentInvalid, element,
+             "element \"%s\" contains character data but the content model allows none",
+             pattern_name(pattern, element));
+  }
   RngStateCell *state = nullptr;
   rng_cell_push(context, &state, pattern->first_child, 0);
   bool mixed = false;

@@ -102,6 +102,9 @@ bool rng_integers_equal(const char *a, size_t a_length, const char *b, size_t b_
 bool rng_attr_leaves_satisfied(RngValidateContext &context, const RngPattern *chain, const char *value,
                                bool *has_leaves, int depth);
 bool rng_is_structured(const RngPattern *chain);
+// Whether a content chain allows text: text, list, mixed, data or value
+// under it (a search too deep counts as allowed).
+bool rng_content_allows_text(const RngValidateContext &context, const RngPattern *chain, int depth);
 bool rng_all_text_ws(QuorvelElement *element);
 bool rng_is_space(unsigned char c);
 // True for namespace declarations stored as attributes.

@@ -335,8 +335,9 @@ TEST(RngValidate, DiagnosisNamesTheDefect) {
   }
 }
 
-// When the diagnostic pass finds nothing to record, the matcher's own
-// reason is the summary.
+// Text where the content model allows none: the diagnostic pass records
+// the matcher's reason itself (it recorded nothing before, leaving the
+// matcher's summary alone), reported at the element's second column.
 TEST(RngValidate, SummaryFromTheMatcher) {
   struct SummaryCase {
     const char *grammar;
@@ -345,13 +346,17 @@ TEST(RngValidate, SummaryFromTheMatcher) {
   };
   const SummaryCase cases[] = {
       {"<element name='p'><element name='a'><empty/></element></element>", "<p><a/>text</p>",
-       "1:0: error: element \"p\" contains character data but the content model allows none"},
+       "1:16: error: element \"p\" contains character data but the content model allows none"},
+      {"<element name='p'><oneOrMore><element name='a'><empty/></element></oneOrMore></element>", "<p>text</p>",
+       "1:12: error: element \"p\" contains character data but the content model allows none"},
   };
   for (const SummaryCase &c : cases) {
     rngtest::RngPtr rng = rngtest::parse(start(c.grammar));
     rngtest::Outcome outcome = validate(rng.get(), c.document);
     EXPECT_EQ(outcome.valid, 0) << c.grammar;
-    EXPECT_TRUE(outcome.messages.empty()) << c.grammar;
+    ASSERT_FALSE(outcome.messages.empty()) << c.grammar;
+    EXPECT_EQ(outcome.messages[0], "element \"p\" contains character data but the content model allows none")
+        << c.grammar;
     EXPECT_EQ(outcome.summary, c.summary) << c.grammar;
   }
 }

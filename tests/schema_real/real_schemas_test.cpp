@@ -170,7 +170,7 @@ constexpr Document kDocuments[] = {
     {"empty-list.xml", "content of 'orderedlist' is incomplete",
      "4:17: error: element \"orderedlist\" incomplete; missing required element \"listitem\""},
     {"text-in-element-only.xml", "element 'listitem': character data is not allowed",
-     "4:48: error: element \"listitem\" incomplete; expected element \"itemizedlist\", "},
+     "4:48: error: element \"listitem\" contains character data but the content model allows none"},
 };
 
 TEST(RealSchemas, DocbookDocumentsAgainstDocbookXsd) {
