@@ -216,6 +216,34 @@ const char *check_required_list(RngValidateContext &context, const RngPattern *c
   return nullptr;
 }
 
+bool content_allows_text(const RngValidateContext &context, const RngPattern *chain, int depth) {
+  if (depth > kRngMaxSearchDepth || !rng_walk_step(context)) return true;
+  for (const RngPattern *item = chain; item != nullptr; item = item->next) {
+    switch (item->kind) {
+      case kRngText:
+      case kRngList:
+      case kRngMixed:
+      case kRngData:
+      case kRngValue:
+        return true;
+      case kRngChoice:
+      case kRngInterleave:
+      case kRngGroup:
+      case kRngOptional:
+      case kRngZeroOrMore:
+      case kRngOneOrMore:
+        if (content_allows_text(context, item->first_child, depth + 1)) return true;
+        break;
+      case kRngRef:
+        if (content_allows_text(context, rng_resolve(context, item->name), depth + 1)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 bool is_repetition(const RngPattern *pattern) {
   return pattern->kind == kRngOptional || pattern->kind == kRngZeroOrMore || pattern->kind == kRngOneOrMore;
 }
@@ -361,7 +389,7 @@ bool structured_ok(RngValidateContext &context, const RngPattern *pattern, Quorv
   }
   const auto count = static_cast<long>(children.size());
   if (fold_list(context, pattern->first_child, children.data(), count, 0) != count) return false;
-  if (rng_content_allows_text(context, pattern->first_child, 0) || rng_all_text_ws(element)) return true;
+  if (content_allows_text(context, pattern->first_child, 0) || rng_all_text_ws(element)) return true;
   rng_diag(context, kRngErrorCharContentInvalid, element,
            "element \"%s\" contains character data but the content model allows none",
            display_name(pattern, element));
@@ -371,31 +399,7 @@ bool structured_ok(RngValidateContext &context, const RngPattern *pattern, Quorv
 }  // namespace
 
 bool rng_content_allows_text(const RngValidateContext &context, const RngPattern *chain, int depth) {
-  if (depth > kRngMaxSearchDepth || !rng_walk_step(context)) return true;
-  for (const RngPattern *item = chain; item != nullptr; item = item->next) {
-    switch (item->kind) {
-      case kRngText:
-      case kRngList:
-      case kRngMixed:
-      case kRngData:
-      case kRngValue:
-        return true;
-      case kRngChoice:
-      case kRngInterleave:
-      case kRngGroup:
-      case kRngOptional:
-      case kRngZeroOrMore:
-      case kRngOneOrMore:
-        if (rng_content_allows_text(context, item->first_child, depth + 1)) return true;
-        break;
-      case kRngRef:
-        if (rng_content_allows_text(context, rng_resolve(context, item->name), depth + 1)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
+  return content_allows_text(context, chain, depth);
 }
 
 bool rng_is_namespace_declaration(const char *attribute_name) {
