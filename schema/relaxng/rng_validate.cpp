@@ -2,6 +2,8 @@
 // pass when it fails, and the summary left in the handle.
 #include "schema/relaxng/rng_validate.h"
 
+#include "schema/relaxng/rng_derive.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -176,7 +178,14 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
   context.definitions = handle->grammar->definitions;
   context.handle = handle;
   context.quiet = true;
-  int verdict = quiet_pass(context, handle->grammar->start, root);
+  // The verdict is the derivative pass's; the matcher decides only when
+  // that pass gives up, and runs on a refused document for the reason it
+  // finds (the summary when the diagnostic pass records nothing).
+  int verdict = rng_derive_document(context, handle->grammar->start, root);
+  if (verdict != 1) {
+    const int matched = quiet_pass(context, handle->grammar->start, root);
+    if (verdict < 0 || matched < 0) verdict = matched;
+  }
   // The first message of the quiet pass stands in for the summary when the
   // diagnostic pass finds nothing to record, so a failed validation keeps a
   // reason whenever the matcher gave one.

@@ -76,9 +76,14 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='p'><interleave><element name='a'><empty/></element><element name='b'><empty/></element>"
        "</interleave></element>",
        "<p><b/><a/></p>", 1, nullptr, nullptr},
+      // Interleave takes the members' elements in any mix (jing and
+      // libxml2 accept this; the greedy matcher refused it before).
       {"<element name='p'><interleave><zeroOrMore><element name='a'><empty/></element></zeroOrMore>"
        "<element name='b'><empty/></element></interleave></element>",
-       "<p><a/><b/><a/></p>", 0, nullptr, nullptr},
+       "<p><a/><b/><a/></p>", 1, nullptr, nullptr},
+      {"<element name='p'><interleave><zeroOrMore><element name='a'><empty/></element></zeroOrMore>"
+       "<element name='b'><empty/></element></interleave></element>",
+       "<p><a/><a/></p>", 0, nullptr, nullptr},
       {"<element name='p'><zeroOrMore><element name='a'><empty/></element></zeroOrMore></element>", "<p><a/><x/></p>", 0,
        "element \"x\" not allowed anywhere; expected the element end-tag or element \"a\"", "not-allowed-anywhere"},
       {"<element name='p'><mixed><zeroOrMore><element name='a'><empty/></element></zeroOrMore></mixed></element>",
@@ -139,7 +144,11 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='n'><data type='date'/></element>", "<n>not a date</n>", 1, nullptr, nullptr},
       {"<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>", "<n>1 2 z</n>", 0,
        "character content of element \"n\" invalid; token \"z\" invalid; must be an integer", "char-content-invalid"},
-      {"<element name='n'><list><zeroOrMore><data type='integer'/></zeroOrMore></list></element>", "<n></n>", 0,
+      // An empty list is what zeroOrMore allows (refused before; jing and
+      // libxml2 accept it).
+      {"<element name='n'><list><zeroOrMore><data type='integer'/></zeroOrMore></list></element>", "<n></n>", 1,
+       nullptr, nullptr},
+      {"<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>", "<n> </n>", 0,
        nullptr, nullptr},
       {"<element name='n'><value>on</value></element>", "<n>off</n>", 0,
        "character content of element \"n\" invalid; must be equal to \"on\"", "char-content-invalid"},
@@ -229,6 +238,54 @@ TEST(RngValidate, LongListTokens) {
   EXPECT_EQ(far.valid, 0);
   ASSERT_EQ(far.messages.size(), 1u);
   EXPECT_EQ(far.messages[0], "character content of element \"n\" invalid; token \"12z\" invalid; must be an integer");
+}
+
+// Verdicts that depend on what later input settles: repetitions that must
+// leave an element to what follows, interleaved members, choices of
+// same-named elements and of attribute groups, data with an except. Each
+// verdict is jing's (and libxml2's).
+TEST(RngValidate, VerdictsAsJingGives) {
+  const std::string a = "<element name='a'><empty/></element>";
+  const std::string b = "<element name='b'><empty/></element>";
+  struct VerdictCase {
+    std::string pattern;
+    const char *document;
+    int valid;
+  };
+  const VerdictCase cases[] = {
+      {"<element name='p'><zeroOrMore>" + a + "</zeroOrMore>" + a + "</element>", "<p><a/><a/></p>", 1},
+      {"<element name='p'><zeroOrMore>" + a + "</zeroOrMore>" + a + "</element>", "<p/>", 0},
+      {"<element name='p'><optional>" + a + "</optional>" + a + "</element>", "<p><a/></p>", 1},
+      {"<element name='p'><oneOrMore><choice><group>" + a + b + "</group>" + a + "</choice></oneOrMore>" + b +
+           "</element>",
+       "<p><a/><b/><a/><b/></p>", 1},
+      {"<element name='p'><interleave>" + b + "<oneOrMore>" + a + "</oneOrMore></interleave></element>",
+       "<p><a/><b/><a/></p>", 1},
+      {"<element name='p'><mixed><optional>" + a + "</optional></mixed></element>", "<p>x<a/>y</p>", 1},
+      {"<element name='p'><choice><attribute name='x'/><group><attribute name='y'/><attribute name='z'/></group>"
+       "</choice></element>",
+       "<p y='1'/>", 0},
+      {"<element name='p'><choice><attribute name='x'/><group><attribute name='y'/><attribute name='z'/></group>"
+       "</choice></element>",
+       "<p y='1' z='2'/>", 1},
+      {"<element name='p'><choice><element name='a'><attribute name='k'><value>1</value></attribute></element>"
+       "<element name='a'><attribute name='k'><value>2</value></attribute>" + b + "</element></choice></element>",
+       "<p><a k='2'><b/></a></p>", 1},
+      {"<element name='p'><data type='token'><except><value>no</value></except></data></element>", "<p>no</p>", 0},
+      {"<element name='p'><data type='token'><except><value>no</value></except></data></element>", "<p>yes</p>", 1},
+      {"<element name='p'><zeroOrMore><element name='a'><text/></element></zeroOrMore>"
+       "<element name='a'><data type='int'/></element></element>",
+       "<p><a>x</a><a>5</a></p>", 1},
+  };
+  for (const VerdictCase &c : cases) {
+    rngtest::RngPtr rng = rngtest::parse(start(c.pattern));
+    ASSERT_NE(rng, nullptr) << c.pattern;
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, c.valid) << c.pattern << " / " << c.document;
+    if (c.valid == 0) {
+      EXPECT_FALSE(outcome.summary.empty()) << c.pattern << " / " << c.document;
+    }
+  }
 }
 
 // The integer types of XML Schema as RELAX NG datatypes, in data, value,
@@ -383,8 +440,10 @@ TEST(RngValidate, BranchingReferenceCycles) {
   }
 }
 
-// Deep documents validate; documents nested deeper than the references
-// may recurse fail with a message instead of exhausting the machine stack.
+// Deep documents validate, at any depth: the derivatives do not recurse
+// along the document (a 20000 deep document was refused before, past the
+// matcher's reference depth). A deep invalid document is refused with a
+// message instead of exhausting the machine stack.
 TEST(RngValidate, DeeplyNestedDocuments) {
   rngtest::RngPtr rng = rngtest::parse(start(
       "<ref name='e'/>", "<define name='e'><element name='e'><optional><ref name='e'/></optional></element></define>"));
@@ -401,9 +460,11 @@ TEST(RngValidate, DeeplyNestedDocuments) {
   const int saved = quorvel_get_max_depth();
   quorvel_set_max_depth(100000);
   rngtest::Outcome deep = validate(rng.get(), nested(20000, ""));
+  rngtest::Outcome deep_invalid = validate(rng.get(), nested(20000, "<x/>"));
   quorvel_set_max_depth(saved);
-  EXPECT_EQ(deep.valid, 0);
-  EXPECT_EQ(deep.summary, "0:0: error: reference \"e\" recursion too deep");
+  EXPECT_EQ(deep.valid, 1);
+  EXPECT_EQ(deep_invalid.valid, 0);
+  EXPECT_FALSE(deep_invalid.summary.empty());
 }
 
 // A reference to an undefined pattern is an error of the grammar, found
