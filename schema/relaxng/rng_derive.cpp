@@ -45,7 +45,7 @@ struct DPattern {
 // Nested derivative and conversion calls stop here; the pass then gives up.
 constexpr int kMaxDepth = 1000;
 // Distinct pattern nodes at most; past this the pass gives up.
-constexpr size_t kMaxNodes = 1 << 22;
+constexpr size_t kMaxNodes = 1 << 18;
 constexpr size_t kChunkNodes = 1024;
 
 uint64_t mix(uint64_t a, uint64_t b) {
