@@ -491,6 +491,21 @@ TEST(RngValidate, AllocationFailures) {
     const RngErrorRow *rows = nullptr;
     quorvel_rng_error_report(rng.get(), &rows);
   }), 0);
+  // A valid document through the derivative pass: a failure there leaves
+  // the verdict to the matcher, which may refuse for want of memory but
+  // never accepts wrongly; without failures it is valid.
+  rngtest::RngPtr interleaved = rngtest::parse(start(
+      "<element name='p'><interleave><zeroOrMore><element name='a'><attribute name='k'><data type='int'/>"
+      "</attribute></element></zeroOrMore><element name='b'><text/></element></interleave></element>"));
+  rngtest::DocPtr valid = rngtest::document("<p><a k='1'/><b>x</b><a k=' 2 '/></p>");
+  rngtest::DocPtr invalid = rngtest::document("<p><a k='1'/><b>x</b><a k='z'/></p>");
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+    const int verdict = quorvel_rng_validate(interleaved.get(), valid.get());
+    if (failing == 0) {
+      EXPECT_EQ(verdict, 1);
+    }
+    EXPECT_EQ(quorvel_rng_validate(interleaved.get(), invalid.get()), 0);
+  }), 0);
 }
 
 }  // namespace
