@@ -115,9 +115,7 @@ char *document_serialize_with_length(QuorvelDocument *doc, const QuorvelSerializ
     write_rootless(out, doc, options);
   } else {
     // A parsed document's text comes back at about its source length.
-    uint64_t hint = doc->source_length;
-    if (settings && settings->size_hint > hint) hint = settings->size_hint;
-    buffer_reserve_hint(out, hint + hint / 8 + 256);
+    buffer_reserve_hint(out, doc->source_length + doc->source_length / 8 + 256);
     out->html = doc->html != 0;
     if (settings) {
       serializer_apply_settings(out, *settings, options);

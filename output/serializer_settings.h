@@ -29,10 +29,6 @@ struct SerializerSettings {
   int32_t xhtml;
   const char *indent_string;
   int32_t indent_html;
-  // About how many bytes the text will take, when the caller can tell (a
-  // transform's result from its source); 0 when unknown. The buffer is
-  // grown to it at once instead of by doubling and copying.
-  uint64_t size_hint;
 };
 
 // Settings from the extension record, reading only the fields that

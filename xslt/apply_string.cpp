@@ -90,8 +90,6 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
   settings.method = html ? kSerializeHtml : 0;
   settings.whitespace_text_is_content = !html && options.indent != 0;
   settings.xhtml = html ? 0 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
-  // A result is commonly of the order of its source.
-  settings.size_hint = state->source_document ? state->source_document->source_length : 0;
   unsigned long failures = qv::failed_allocations();
   if (html) inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8");
   char *doctype = xslt_doctype_line(sheet, root, html);
