@@ -143,13 +143,24 @@ int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
   }
 }
 
-int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
+namespace {
+
+// Reports the start of the document on the first feed; false when the
+// parser has already stopped (result in *result).
+bool begin_feed(QuorvelSaxParser *p, int *result) {
   if (!p->started) {
     p->started = 1;
     if (p->handlers && p->handlers->start_document) p->handlers->start_document(p->user_data);
   }
-  if (p->state == SXS_ERROR) return -1;
-  if (p->state == SXS_DONE) return 0;
+  *result = p->state == SXS_ERROR ? -1 : 0;
+  return p->state != SXS_ERROR && p->state != SXS_DONE;
+}
+
+}  // namespace
+
+int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
+  int result = 0;
+  if (!begin_feed(p, &result)) return result;
   // With nothing retained the piece is read where it lies; only what the
   // dispatcher leaves unconsumed is copied.
   if (p->input_length == 0) {
@@ -163,12 +174,24 @@ int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t len
     p->cursor = p->input;
     p->end = p->input + p->input_length;
   }
-  const int result = sxs_dispatch(p, is_final);
+  result = sxs_dispatch(p, is_final);
   const size_t left = p->state == SXS_ERROR || p->state == SXS_DONE ? 0 : static_cast<size_t>(p->end - p->cursor);
   if (!retain(p, p->cursor, left)) {
     sxs_set_error(p, "out of memory");
     return -1;
   }
+  p->cursor = p->end = nullptr;
+  return result;
+}
+
+int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int is_final, size_t *consumed) {
+  *consumed = 0;
+  int result = 0;
+  if (!begin_feed(p, &result)) return result;
+  p->cursor = data;
+  p->end = data + length;
+  result = sxs_dispatch(p, is_final);
+  *consumed = p->state == SXS_ERROR || p->state == SXS_DONE ? length : static_cast<size_t>(p->cursor - data);
   p->cursor = p->end = nullptr;
   return result;
 }
