@@ -13,6 +13,7 @@
 #include "parser/stream/pull.h"
 #include "quorvel.h"
 #include "stream/sax_event_log.h"
+#include "support/alloc_failure.h"
 #include "support/measuring_hooks.h"
 
 namespace {
@@ -85,7 +86,14 @@ std::vector<std::string> pull_file(const std::string &text) {
 // instructions (where a window may end), references near every boundary
 // and namespace declarations on the root that outlive every window.
 std::string long_document() {
-  std::string text = "<?xml version='1.0'?>\n<!-- before the root < -->\n<root xmlns='urn:d' xmlns:p='urn:p'>";
+  // A prolog of several windows: a document type declaration whose
+  // internal subset holds many declarations, then comments and
+  // processing instructions.
+  std::string text = "<?xml version='1.0'?>\n<!DOCTYPE root [\n";
+  for (int i = 0; i < 800; ++i) text += "<!ELEMENT e" + std::to_string(i) + " (#PCDATA)> <!-- < -->\n";
+  text += "]>\n";
+  for (int i = 0; i < 600; ++i) text += "<!-- before the root < " + std::to_string(i) + " --><?p " + std::to_string(i) + "?>\n";
+  text += "<root xmlns='urn:d' xmlns:p='urn:p'>";
   for (int i = 0; i < 3000; ++i) {
     const std::string n = std::to_string(i);
     text += "<p:item n='" + n + "' q=\"a&amp;b&#x3c;" + n + "\">t" + n + " &lt; x&amp;y";
@@ -95,7 +103,9 @@ std::string long_document() {
     if (i % 7 == 0) text += "<?pi data < " + n + "?>";
     text += "<sub xmlns:s='urn:s" + n + "'><s:leaf/>" + n + "</sub></p:item>\n";
   }
-  return text + "</root>\n<!-- after -->";
+  text += "</root>\n";
+  for (int i = 0; i < 600; ++i) text += "<!-- after < " + std::to_string(i) + " --> <?q " + std::to_string(i) + "?>\n";
+  return text;
 }
 
 TEST(PullWindows, ALongBufferGivesTheEventsOfOneFeed) {
@@ -110,17 +120,40 @@ TEST(PullWindows, ALongBufferGivesTheEventsOfOneFeed) {
 
 TEST(PullWindows, ErrorsFarIntoTheInput) {
   const std::string text = long_document();
-  // Cut inside the last item, and a mismatched end tag in the middle.
-  const std::string truncated = text.substr(0, text.size() - 40);
+  // Cut inside the last item, inside a comment after the root, and a
+  // mismatched end tag in the middle.
+  const std::string truncated = text.substr(0, text.rfind("</root>") - 40);
+  const std::string in_comment = text.substr(0, text.size() - 20);
   std::string mismatched = text;
   const size_t middle = mismatched.find("</sub>", mismatched.size() / 2);
   ASSERT_NE(middle, std::string::npos);
   mismatched.replace(middle, 6, "</bus>");
-  for (const std::string &input : {truncated, mismatched}) {
+  for (const std::string &input : {truncated, in_comment, mismatched}) {
     const std::vector<std::string> expected = one_feed(input);
     ASSERT_EQ(expected.back().rfind("error ", 0), 0u) << expected.back();
     EXPECT_EQ(pull_buffer(input), expected);
     EXPECT_EQ(pull_file(input), expected);
+  }
+}
+
+TEST(PullWindows, AllocationFailuresOverSeveralWindows) {
+  // Two windows and a file block that must grow for a comment longer
+  // than it: every recycling, block and attribute array allocation fails
+  // in turn.
+  std::string text = "<r xmlns:p='u'>";
+  for (int i = 0; i < 700; ++i) text += "<p:a x='" + std::to_string(i) + "'>t&amp;</p:a>";
+  text += "<!--" + std::string(kPullFileBlock + 100, 'c') + "--></r>";
+  const std::vector<std::string> expected = one_feed(text);
+  for (const bool from_file : {false, true}) {
+    qvtest::run_with_alloc_failures([&](long failing) {
+      // Events may be dropped or lose strings, but the stream ends and
+      // nothing leaks or crashes.
+      const std::vector<std::string> lines = from_file ? pull_file(text) : pull_buffer(text);
+      if (failing == 0) {
+        EXPECT_EQ(lines, expected);
+      }
+      EXPECT_LE(lines.size(), expected.size());
+    });
   }
 }
 
