@@ -22,7 +22,8 @@ QuorvelPull *make_pull(unsigned skip_flags) {
     return nullptr;
   }
   quorvel_sax_parser_set_one_shot(p->parser, 1);
-  if (skip_flags) quorvel_sax_parser_set_skip_flags(p->parser, skip_flags);
+  // Pull events carry no line or column, so the tokenizer never counts them.
+  quorvel_sax_parser_set_skip_flags(p->parser, skip_flags | kSxsSkipPositions);
   return p;
 }
 
