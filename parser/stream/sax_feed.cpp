@@ -91,8 +91,7 @@ SxsStep sxs_wait_or_fail(QuorvelSaxParser *p, const char *message) {
   return p->is_final ? sxs_fail(p, message) : SxsStep::kWait;
 }
 
-void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length) {
-  if (p->skip_flags & kSxsSkipPositions) return;
+void sxs_count_positions(QuorvelSaxParser *p, const char *bytes, size_t length) {
   const char *end = bytes + length;
   while (const char *lf = static_cast<const char *>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)))) {
     ++p->line;

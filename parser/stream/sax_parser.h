@@ -121,7 +121,10 @@ void sxs_close_element(QuorvelSaxParser *p);
 void sxs_release_frames(QuorvelSaxParser *p);
 
 // Position counting over consumed bytes (nothing with skip flag 0x10).
-void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length);
+void sxs_count_positions(QuorvelSaxParser *p, const char *bytes, size_t length);
+inline void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length) {
+  if (!(p->skip_flags & kSxsSkipPositions)) sxs_count_positions(p, bytes, length);
+}
 // Called when a construct ends: content when elements are open, else prolog.
 inline uint32_t sxs_state_after_markup(const QuorvelSaxParser *p) { return p->depth ? SXS_CONTENT : SXS_PROLOG; }
 
