@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "core/element.h"
 #include "xslt/engine.h"
@@ -131,6 +132,12 @@ int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode 
     write_builtin_text(state, node);
     return 0;
   }
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) {
+    // The built-in rule for attributes writes their value, like text.
+    const char *value = as_attribute_node(node)->value;
+    if (value && *value) xslt_write_text(state, value, std::strlen(value), false);
+    return 0;
+  }
   if (node->kind == QUORVEL_NODE_DOCUMENT) return process_document(state, mode, node, with_params);
   return process_children(state, mode, node, with_params);
 }
@@ -140,6 +147,9 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
   XsltPreparedParams prepared(state, instruction->body, context);
   if (state->failed) return -1;
   if (instruction->select) return xslt_for_each_selected(state, instruction, context, apply_to_selected);
+  // Without select the children are processed: a text or attribute
+  // context has none (its built-in rule is not the same thing).
+  if (!context || (context->kind != QUORVEL_NODE_ELEMENT && context->kind != QUORVEL_NODE_DOCUMENT)) return 0;
   return xslt_apply_to_node(state, instruction->name, context, instruction->body);
 }
 

@@ -130,6 +130,10 @@ QUORVEL_XSLT_HANDLER(op_copy) {
     case QUORVEL_NODE_ATTRIBUTE:
       copy_attribute_node(state, context);
       return 0;
+    case QUORVEL_NODE_DOCUMENT:
+      // A document node has no shell to copy: its content runs in place
+      // (attribute sets are used only when an element is copied).
+      return xslt_exec_instrs(state, instruction->body, context);
     case QUORVEL_NODE_NAMESPACE: {
       XPathNamespaceNode *ns = as_namespace_node(context);
       const char *prefix = ns->prefix ? ns->prefix : "";

@@ -284,10 +284,12 @@ TEST(XsltStylesheet, OutputDeclarations) {
       "<xsl:output indent=\"yes\" cdata-section-elements=\"c\" doctype-system=\"s.dtd\"/>");
   ASSERT_NE(xslt, nullptr);
   const XsltCompiledStylesheet *sheet = xslt->stylesheet;
-  EXPECT_FALSE(sheet->method_text);
-  EXPECT_FALSE(sheet->method_given);
+  // Declarations merge attribute by attribute: a later one without method
+  // or encoding keeps the earlier values (this once expected them cleared).
+  EXPECT_TRUE(sheet->method_text);
+  EXPECT_TRUE(sheet->method_given);
   EXPECT_EQ(sheet->indent, 1);
-  EXPECT_EQ(sheet->encoding, nullptr);  // a later declaration without it clears it
+  EXPECT_STREQ(sheet->encoding, "ISO-8859-1");
   EXPECT_EQ(sheet->cdata_element_count, 3u);
   ASSERT_NE(sheet->cdata_section_list, nullptr);
   EXPECT_STREQ(sheet->cdata_section_list[0], "c");

@@ -173,7 +173,9 @@ TEST(XsltResultInstructions, CopiesOfVariablesAndDocumentNodes) {
   EXPECT_EQ(body(run_templates(in_root("<xsl:variable name=\"v\">text only</xsl:variable>"
                                        "<xsl:copy-of select=\"$v\"/>"))),
             "<out>text only</out>");
-  EXPECT_EQ(body(run_templates(in_root("<xsl:copy><x/></xsl:copy>"))), "<out/>");
+  // A copy of the document node has no shell but runs its content (this
+  // once expected "<out/>", which every other processor answers otherwise).
+  EXPECT_EQ(body(run_templates(in_root("<xsl:copy><x/></xsl:copy>"))), "<out><x/></out>");
 }
 
 TEST(XsltResultInstructions, WherePopulatedKeepsOnlyContentThatWasMade) {

@@ -222,6 +222,19 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   " function-available('s:tokenize'), element-available('x:if'), element-available('q:if'))\"/>"
                   "</out></xsl:template>"),
        "<r/>", "truefalsetruetruefalse"},
+      {"11: attributes selected without a template rule write their value",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"r/@*\"/></out></xsl:template>"),
+       "<r a=\"1\" b=\"2\"/>", "12"},
+      {"11: xsl:copy of the document node runs its content",
+       stylesheet("<xsl:template match=\"/\"><xsl:copy><out>in</out></xsl:copy></xsl:template>"), "<r/>", "in"},
+      {"11: apply-templates without select at a text or attribute processes no children",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"r/@a|r/text()\"><xsl:apply-templates/>"
+                  "</xsl:for-each></out></xsl:template>"),
+       "<r a=\"1\">t</r>", ""},
+      {"11: a numeric sort key that is not wholly a number is NaN, first, in document order",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"r/v\"><xsl:sort select=\".\" "
+                  "data-type=\"number\"/><xsl:value-of select=\".\"/>,</xsl:for-each></out></xsl:template>"),
+       "<r><v>3</v><v>12abc</v><v>1</v><v>x</v><v> 2 </v></r>", "12abc,x,1, 2 ,3,"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
