@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xpath/packed_text.h"
 #include "xslt/instruction_internal.h"
 
 namespace {
@@ -419,6 +420,26 @@ XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *elem
   return instruction;
 }
 
+namespace {
+
+bool is_text_node(int kind) { return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA; }
+
+// The text of a run of adjacent text and CDATA nodes, which the stylesheet
+// sees as one text node; `child` is left at the run's last node. A new heap
+// string, NULL when memory runs out.
+char *joined_text(QuorvelNode *&child) {
+  PackedText text;
+  for (QuorvelNode *node = child; node && is_text_node(quorvel_node_get_type(node)); node = quorvel_node_next_sibling(node)) {
+    const char *piece = quorvel_node_get_type(node) == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
+                                                                          : quorvel_cdata_node_get_content(node);
+    text.append(piece ? piece : "");
+    child = node;
+  }
+  return text.release();
+}
+
+}  // namespace
+
 XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
   if (!ctx || !node) return nullptr;
   int kind = quorvel_node_get_type(node);
@@ -444,15 +465,23 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
       instruction = parse_instruction(ctx, element);
       if (instruction && !instruction->namespaces && ctx->stylesheet->root_declares_prefix)
         instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
-    } else if (child_kind == QUORVEL_NODE_TEXT) {
-      const char *text = quorvel_text_node_get_content(child);
-      if (!text) text = "";
-      if (!preserve && only_whitespace(text)) continue;
-      instruction = new_instruction(kXsltText);
-      if (instruction) {
-        instruction->text = qv::rt_strdup(text);
-        instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
+    } else if (is_text_node(child_kind)) {
+      char *text = joined_text(child);
+      if (!text) {
+        ctx->failed = 1;
+        continue;
       }
+      if (!preserve && only_whitespace(text)) {
+        qv::rt_free(text);
+        continue;
+      }
+      instruction = new_instruction(kXsltText);
+      if (!instruction) {
+        qv::rt_free(text);
+        continue;
+      }
+      instruction->text = text;
+      instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
     }
     if (!instruction) continue;
     *tail = instruction;

@@ -55,14 +55,14 @@ bool usable(const XsltKeyDecl *decl, const char *name) {
 // Evaluates a declaration's use expression at the node and enters its
 // values: the string value of each node of a node set, or the string of
 // any other value, each whole (white space inside a value is part of the
-// key); false when memory runs out.
+// key); an empty node set gives the node no key. False when memory runs out.
 bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
   QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
   if (!use) return true;
   bool stored = true;
-  if (use->kind == QUORVEL_XPATH_NODESET && use->value.nodes && use->value.nodes->count > 0) {
+  if (use->kind == QUORVEL_XPATH_NODESET) {
     const XPathNodeArray *items = use->value.nodes;
-    for (size_t i = 0; i < items->count; ++i) {
+    for (size_t i = 0; items && i < items->count; ++i) {
       if (xpath_item_is_marker(items->items[i])) continue;
       char *text = get_node_text(items->items[i]);
       stored = stored && text && key_index_put(index, text, node);

@@ -1,12 +1,14 @@
 // The installed DocBook XSL stylesheets (html, xhtml and fo) compile from
 // their files whatever the working directory, and transform DocBook 4
-// documents of this repository into output that holds the generated texts
-// and parses.
+// documents of this repository into what xsltproc makes of them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "markup_normalise.h"
 #include "xslt_fixture.h"
 
 namespace {
@@ -64,6 +66,94 @@ TEST(DocbookXsl, XhtmlAndFoOfABookAreWellFormed) {
   EXPECT_TRUE(well_formed(fo)) << fo.substr(0, 2000);
   EXPECT_NE(fo.find("<fo:root"), std::string::npos);
   EXPECT_NE(fo.find("Getting Started"), std::string::npos);
+}
+
+constexpr const char *kXsltproc = "/usr/bin/xsltproc";
+
+// xsltproc's output for the same stylesheet and document.
+std::string xsltproc_output(const char *flavour, const char *document) {
+  std::string command = std::string(kXsltproc) + " --nonet '" + kDocbookXsl + "/" + flavour + "/docbook.xsl' '" +
+                        data_file(document) + "' 2>/dev/null";
+  std::string output;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  pclose(pipe);
+  return output;
+}
+
+// Where xsltproc's output differs from this library's and Saxon-HE's alike:
+// xsltproc's normalised line, the line the other two write, and why. Each
+// must still be found, so the list cannot outgrow what is real.
+struct KnownDifference {
+  const char *flavour;
+  const char *document;
+  const char *xsltproc_line;
+  const char *line;
+  const char *reason;
+};
+
+constexpr KnownDifference kKnownDifferences[] = {
+    {"xhtml", "book.xml",
+     "<{http://www.w3.org/1999/xhtml}div class=\"book\" lang=\"en\" {http://www.w3.org/XML/1998/namespace}lang=\"en\">",
+     "<{http://www.w3.org/1999/xhtml}div class=\"book\" {http://www.w3.org/XML/1998/namespace}lang=\"en\">",
+     "xsltproc puts a lang attribute on the book's div while it writes the title page into it, after the div's "
+     "first children; Saxon-HE writes the div without it, as this library does"},
+};
+
+// xsltproc's lines with the known differences put the other way.
+void accept_known_differences(const char *flavour, const char *document, std::vector<std::string> &lines) {
+  for (const KnownDifference &known : kKnownDifferences) {
+    if (std::string(flavour) != known.flavour || std::string(document) != known.document) continue;
+    bool found = false;
+    for (std::string &line : lines)
+      if (line == known.xsltproc_line) {
+        line = known.line;
+        found = true;
+      }
+    EXPECT_TRUE(found) << "no longer in xsltproc's output, drop it from the list: " << known.reason;
+  }
+}
+
+// Both outputs, normalised; each flavour's output is parsed the way its
+// method wrote it.
+void expect_as_xsltproc(const char *flavour, const char *document) {
+  const bool html = std::string(flavour) == "html";
+  std::string expected_text = xsltproc_output(flavour, document);
+  ASSERT_FALSE(expected_text.empty()) << "xsltproc gave nothing for " << flavour << " " << document;
+  std::string actual_text = transform(flavour, document);
+  std::string error;
+  std::vector<std::string> expected = xslttest::normalised_markup(expected_text, html, &error);
+  ASSERT_FALSE(expected.empty()) << "xsltproc's " << flavour << " output of " << document << ": " << error;
+  accept_known_differences(flavour, document, expected);
+  std::vector<std::string> actual = xslttest::normalised_markup(actual_text, html, &error);
+  ASSERT_FALSE(actual.empty()) << flavour << " output of " << document << ": " << error << "\n"
+                               << actual_text.substr(0, 2000);
+  EXPECT_EQ(xslttest::markup_differences(expected, actual), "") << flavour << " " << document;
+}
+
+#define REQUIRE_XSLTPROC()                                          \
+  REQUIRE_DOCBOOK_XSL();                                            \
+  if (access(kXsltproc, X_OK) != 0) GTEST_SKIP() << "xsltproc is not installed (" << kXsltproc << ")"
+
+TEST(DocbookXsl, HtmlAsXsltproc) {
+  REQUIRE_XSLTPROC();
+  expect_as_xsltproc("html", "book.xml");
+  expect_as_xsltproc("html", "article.xml");
+}
+
+TEST(DocbookXsl, XhtmlAsXsltproc) {
+  REQUIRE_XSLTPROC();
+  expect_as_xsltproc("xhtml", "book.xml");
+  expect_as_xsltproc("xhtml", "article.xml");
+}
+
+TEST(DocbookXsl, FoAsXsltproc) {
+  REQUIRE_XSLTPROC();
+  expect_as_xsltproc("fo", "book.xml");
+  expect_as_xsltproc("fo", "article.xml");
 }
 
 }  // namespace

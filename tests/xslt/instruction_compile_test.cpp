@@ -149,13 +149,16 @@ TEST(XsltInstructions, WhitespaceTextFollowsTheNearestXmlSpace) {
 }
 
 TEST(XsltInstructions, TextCdataAndOtherNodes) {
-  auto xslt = template_body("<xsl:text><![CDATA[<kept>]]></xsl:text><![CDATA[dropped]]><!--c--><?pi?>"
+  // A CDATA section is text, joined with the text beside it (this once
+  // expected a CDATA section in content dropped, which loses the text).
+  auto xslt = template_body("<xsl:text><![CDATA[<kept>]]></xsl:text>a<![CDATA[&b]]>c<!--c--><?pi?>"
                             "<xsl:text/>");
   ASSERT_NE(xslt, nullptr);
   const XsltInstruction *text = body_of(xslt);
-  ASSERT_EQ(opcodes(text), (std::vector<uint32_t>{kXsltText, kXsltText}));
+  ASSERT_EQ(opcodes(text), (std::vector<uint32_t>{kXsltText, kXsltText, kXsltText}));
   EXPECT_STREQ(text->text, "<kept>");
-  EXPECT_STREQ(text->next->text, "");
+  EXPECT_STREQ(text->next->text, "a&bc");
+  EXPECT_STREQ(text->next->next->text, "");
 }
 
 TEST(XsltInstructions, NumberWithoutAttributesGetsTheDefaults) {

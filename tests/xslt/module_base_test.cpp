@@ -106,6 +106,26 @@ TEST_F(ModuleTree, ExternalParameterEntitiesAreReadRelativeToTheModule) {
   EXPECT_EQ(run(main), "ab|AB");
 }
 
+TEST_F(ModuleTree, EntitiesWhoseTextIsMarkupStandForThatMarkup) {
+  mkdir_p("common");
+  mkdir_p("html");
+  // As DocBook's &setup-language-variable;: declarations of a template's
+  // variables, in an entity declared in an external parameter entity.
+  write("common/entities.ent",
+        "<!ENTITY vars '<xsl:variable name=\"v\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:value-of select=\"1 + 1\"/></xsl:variable>'>\n<!ENTITY word \"w\">\n");
+  std::string main = write(
+      "html/main.xsl",
+      "<?xml version=\"1.0\"?><!DOCTYPE xsl:stylesheet [<!ENTITY % common SYSTEM \"../common/entities.ent\">"
+      "%common;<!ENTITY wrap '<b>&word;&vars;<xsl:value-of select=\"$v\" "
+      "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/></b>'>]>" +
+          std::string(kOpen) +
+          "<xsl:template match=\"/\"><out a=\"&word;\">&vars;<xsl:value-of select=\"$v\"/>|&wrap;|"
+          "<!-- &vars; --><![CDATA[&vars;]]></out></xsl:template>" +
+          kClose);
+  EXPECT_EQ(result(main), "<?xml version=\"1.0\"?>\n<out a=\"w\">2|<b>w2</b>|&amp;vars;</out>");
+}
+
 TEST_F(ModuleTree, DocumentResolvesAgainstTheCallingModuleAndTheNodesDocument) {
   mkdir_p("main");
   mkdir_p("common");

@@ -235,6 +235,17 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
        stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"r/v\"><xsl:sort select=\".\" "
                   "data-type=\"number\"/><xsl:value-of select=\".\"/>,</xsl:for-each></out></xsl:template>"),
        "<r><v>3</v><v>12abc</v><v>1</v><v>x</v><v> 2 </v></r>", "12abc,x,1, 2 ,3,"},
+      {"xsl:number level=\"any\" counts only the nodes its count pattern matches (node() in a predicate "
+       "makes no text count), and the context node only when it matches; none counted gives 0",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"//f\"><xsl:number level=\"any\" "
+                  "count=\"f|*[node()][@href]\"/>,<xsl:number level=\"any\" count=\"*[@href]\"/>,"
+                  "</xsl:for-each></out></xsl:template>"),
+       "<r><p>a<f/></p><p>b<f/>c</p></r>", "1,0,2,0,"},
+      {"12: a node whose use value is an empty node set has no key, not the key \"\"",
+       stylesheet("<xsl:key name=\"id\" match=\"*\" use=\"@id\"/><xsl:template match=\"/\"><out>"
+                  "<xsl:value-of select=\"count(key('id', ''))\"/><xsl:value-of select=\"count(key('id', 'a'))\"/>"
+                  "</out></xsl:template>"),
+       "<r><i id=\"a\"/><i/></r>", "01"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
