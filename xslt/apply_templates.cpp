@@ -46,20 +46,6 @@ int process_element(XsltTransformState *state, const char *mode, QuorvelNode *no
   return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
 }
 
-int process_document(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
-  QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
-  QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-  if (!root) return 0;
-  QuorvelNode *root_node = quorvel_element_as_node(root);
-  QuorvelNode *first = quorvel_node_first_child(node);
-  for (QuorvelNode *child = first ? first : root_node; child; child = quorvel_node_next_sibling(child)) {
-    int result = child == root_node ? process_element(state, mode, child, with_params)
-                                    : run_selected(state, mode, child, with_params);
-    if (result != 0 && result != kNoTemplate) return result;
-  }
-  return 0;
-}
-
 bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
 
 int process_child(XsltTransformState *state, const char *mode, QuorvelNode *child, const XsltInstruction *with_params) {
@@ -88,6 +74,14 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
   if (!depth.entered()) return -1;
   uint64_t saved_position = state->position, saved_size = state->size;
   QuorvelNode *first = node->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+  if (node->kind == QUORVEL_NODE_DOCUMENT) {
+    // A document's top-level nodes (a result tree fragment's may be text
+    // alone), or its root element when the tree keeps no list of them.
+    first = quorvel_node_first_child(node);
+    QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+    QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+    if (!first && root) first = quorvel_element_as_node(root);
+  }
   uint64_t size = 0;
   for (QuorvelNode *child = first; child; child = quorvel_node_next_sibling(child))
     if (!empty_text(child)) ++size;
@@ -138,7 +132,6 @@ int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode 
     if (value && *value) xslt_write_text(state, value, std::strlen(value), false);
     return 0;
   }
-  if (node->kind == QUORVEL_NODE_DOCUMENT) return process_document(state, mode, node, with_params);
   return process_children(state, mode, node, with_params);
 }
 

@@ -463,7 +463,10 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
     if (child_kind == QUORVEL_NODE_ELEMENT) {
       QuorvelElement *element = quorvel_node_as_element(child);
       instruction = parse_instruction(ctx, element);
-      if (instruction && !instruction->namespaces && ctx->stylesheet->root_declares_prefix)
+      // An element that declares namespaces itself (xsl:when xmlns:exsl="...")
+      // needs its set whatever the root declares.
+      if (instruction && !instruction->namespaces &&
+          (ctx->stylesheet->root_declares_prefix || quorvel_element_namespace_count(element) > 0))
         instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
     } else if (is_text_node(child_kind)) {
       char *text = joined_text(child);

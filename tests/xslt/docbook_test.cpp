@@ -95,12 +95,17 @@ struct KnownDifference {
   const char *reason;
 };
 
+constexpr const char *kBookDivXsltproc =
+    "<{http://www.w3.org/1999/xhtml}div class=\"book\" lang=\"en\" {http://www.w3.org/XML/1998/namespace}lang=\"en\">";
+constexpr const char *kBookDiv =
+    "<{http://www.w3.org/1999/xhtml}div class=\"book\" {http://www.w3.org/XML/1998/namespace}lang=\"en\">";
+constexpr const char *kBookDivReason =
+    "xsltproc puts a lang attribute on the book's div while it writes the title page into it, after the div's "
+    "first children; Saxon-HE writes the div without it, as this library does";
+
 constexpr KnownDifference kKnownDifferences[] = {
-    {"xhtml", "book.xml",
-     "<{http://www.w3.org/1999/xhtml}div class=\"book\" lang=\"en\" {http://www.w3.org/XML/1998/namespace}lang=\"en\">",
-     "<{http://www.w3.org/1999/xhtml}div class=\"book\" {http://www.w3.org/XML/1998/namespace}lang=\"en\">",
-     "xsltproc puts a lang attribute on the book's div while it writes the title page into it, after the div's "
-     "first children; Saxon-HE writes the div without it, as this library does"},
+    {"xhtml", "book.xml", kBookDivXsltproc, kBookDiv, kBookDivReason},
+    {"xhtml", "reference.xml", kBookDivXsltproc, kBookDiv, kBookDivReason},
 };
 
 // xsltproc's lines with the known differences put the other way.
@@ -142,18 +147,21 @@ TEST(DocbookXsl, HtmlAsXsltproc) {
   REQUIRE_XSLTPROC();
   expect_as_xsltproc("html", "book.xml");
   expect_as_xsltproc("html", "article.xml");
+  expect_as_xsltproc("html", "reference.xml");
 }
 
 TEST(DocbookXsl, XhtmlAsXsltproc) {
   REQUIRE_XSLTPROC();
   expect_as_xsltproc("xhtml", "book.xml");
   expect_as_xsltproc("xhtml", "article.xml");
+  expect_as_xsltproc("xhtml", "reference.xml");
 }
 
 TEST(DocbookXsl, FoAsXsltproc) {
   REQUIRE_XSLTPROC();
   expect_as_xsltproc("fo", "book.xml");
   expect_as_xsltproc("fo", "article.xml");
+  expect_as_xsltproc("fo", "reference.xml");
 }
 
 }  // namespace

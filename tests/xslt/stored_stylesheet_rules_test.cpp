@@ -246,6 +246,25 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   "<xsl:value-of select=\"count(key('id', ''))\"/><xsl:value-of select=\"count(key('id', 'a'))\"/>"
                   "</out></xsl:template>"),
        "<r><i id=\"a\"/><i/></r>", "01"},
+      {"a prefix declared on xsl:when serves its test",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:choose><xsl:when xmlns:e=\"http://exslt.org/common\" "
+                  "test=\"function-available('e:node-set')\">1</xsl:when><xsl:otherwise>0</xsl:otherwise>"
+                  "</xsl:choose></out></xsl:template>"),
+       "<r/>", "1"},
+      {"prefixes of a stylesheet element that declares the default namespace first serve every expression",
+       "<xsl:stylesheet version=\"1.0\" xmlns=\"urn:d\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+       "xmlns:p=\"urn:p\"><xsl:template match=\"/\"><xsl:element name=\"out\" namespace=\"\">"
+       "<xsl:value-of select=\"count(//p:i)\"/></xsl:element></xsl:template></xsl:stylesheet>",
+       "<r xmlns:p=\"urn:p\"><p:i/><p:i/></r>", "2"},
+      {"a CDATA section in a template is text",
+       stylesheet("<xsl:template match=\"/\"><out>a<![CDATA[<&>]]>b</out></xsl:template>"), "<r/>", "a&lt;&amp;&gt;b"},
+      {"templates applied to the root of a fragment that holds only text process that text",
+       stylesheet("<xsl:template match=\"/\"><xsl:variable name=\"f\">a<xsl:text>b</xsl:text></xsl:variable><out>"
+                  "<xsl:apply-templates select=\"exsl:node-set($f)\" mode=\"m\"/></out></xsl:template>"
+                  "<xsl:template match=\"/\" mode=\"m\">[<xsl:apply-templates mode=\"m\"/>]</xsl:template>"
+                  "<xsl:template match=\"text()\" mode=\"m\">(<xsl:value-of select=\".\"/>)</xsl:template>",
+                  "1.0", "xmlns:exsl=\"http://exslt.org/common\" exclude-result-prefixes=\"exsl\""),
+       "<r/>", "[(ab)]"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
