@@ -20,7 +20,9 @@ void write_node_text(XsltTransformState *state, QuorvelNode *node) {
 
 void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {
   XPathAttributeNode *attribute = as_attribute_node(node);
-  if (state->output_parent && attribute->name)
+  // A copy after the element's first child is ignored, as for xsl:attribute.
+  if (state->output_parent && attribute->name &&
+      !quorvel_node_first_child(quorvel_element_as_node(state->output_parent)))
     quorvel_element_set_attribute(state->output_parent, attribute->name, attribute->value ? attribute->value : "");
 }
 

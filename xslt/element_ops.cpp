@@ -237,7 +237,11 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     xslt_fail(state, "xsl:attribute: out of memory");
     return -1;
   }
-  if (result == 0 && !state->failed && quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
+  // An attribute made after the element's first child is ignored, as
+  // XSLT 1.0 allows for that error.
+  bool too_late = quorvel_node_first_child(quorvel_element_as_node(parent)) != nullptr;
+  if (result == 0 && !state->failed && !too_late &&
+      quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
     xslt_fail(state, "xsl:attribute: out of memory");
   qv::rt_free(value);
   qv::rt_free(name);

@@ -265,6 +265,11 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   "<xsl:template match=\"text()\" mode=\"m\">(<xsl:value-of select=\".\"/>)</xsl:template>",
                   "1.0", "xmlns:exsl=\"http://exslt.org/common\" exclude-result-prefixes=\"exsl\""),
        "<r/>", "[(ab)]"},
+      {"an attribute made or copied after the element's first child is ignored",
+       stylesheet("<xsl:template match=\"/\"><out><x/><xsl:attribute name=\"q\">1</xsl:attribute>"
+                  "<xsl:copy-of select=\"r/@a\"/><xsl:for-each select=\"r/@a\"><xsl:copy/></xsl:for-each></out>"
+                  "</xsl:template>"),
+       "<r a=\"1\"/>", "<x/>"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
