@@ -9,10 +9,7 @@
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
 
-namespace {
-
-// The URI the instruction's namespace set binds to the prefix, or NULL.
-const char *instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
+const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
   const QuorvelXPathNamespaceSet *set = instruction->namespaces;
   if (!set) return nullptr;
   for (uint64_t i = 0; i < set->count; ++i) {
@@ -21,6 +18,8 @@ const char *instruction_prefix_uri(const XsltInstruction *instruction, const cha
   }
   return nullptr;
 }
+
+namespace {
 
 bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -60,7 +59,7 @@ bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruct
   }
   const char *colon = std::strchr(name, ':');
   if (colon && colon != name) {
-    const char *uri = instruction_prefix_uri(instruction, name, static_cast<size_t>(colon - name));
+    const char *uri = xslt_instruction_prefix_uri(instruction, name, static_cast<size_t>(colon - name));
     if (uri && *uri) choice->uri = qv::rt_strdup(uri);
     if (uri && *uri && !choice->uri) {
       xslt_fail(state, "out of memory resolving \"%s\"", name);
@@ -184,7 +183,7 @@ bool declare_scope_prefix(XsltTransformState *state, const XsltInstruction *inst
   const char *colon = std::strchr(name, ':');
   if (!colon || prefix_is(name, "xml")) return true;
   size_t length = static_cast<size_t>(colon - name);
-  const char *uri = instruction_prefix_uri(instruction, name, length);
+  const char *uri = xslt_instruction_prefix_uri(instruction, name, length);
   if (length > kMaxDeclaredPrefix) return uri != nullptr;
   char prefix[kMaxDeclaredPrefix + 1];
   std::memcpy(prefix, name, length);

@@ -201,7 +201,9 @@ TEST(XsltResultInstructions, TestExtensionElementWritesItsCommentOnly) {
 TEST(XsltResultInstructions, NamespaceAliasesRenameLiteralElements) {
   EXPECT_EQ(body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"b\"/>" +
                                    in_root("<a:x xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"/>"))),
-            "<out><b:x xmlns:b=\"urn:b\" xmlns:a=\"urn:a\"/></out>");
+            // The aliased namespace is not copied to the result (this once
+            // expected xmlns:a="urn:a" kept beside the result namespace).
+            "<out><b:x xmlns:b=\"urn:b\"/></out>");
   auto unprefixed = body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>" +
                                        in_root("<a:x xmlns:a=\"urn:a\"/>")));
   EXPECT_EQ(unprefixed.find("<a:x"), std::string::npos) << unprefixed;

@@ -270,6 +270,14 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   "<xsl:copy-of select=\"r/@a\"/><xsl:for-each select=\"r/@a\"><xsl:copy/></xsl:for-each></out>"
                   "</xsl:template>"),
        "<r a=\"1\"/>", "<x/>"},
+      {"a literal attribute whose prefix is excluded from the result still has its namespace declared",
+       stylesheet("<xsl:template match=\"/\"><out><foo b:bar=\"1\"/></out></xsl:template>", "1.0",
+                  "xmlns:b=\"urn:b\" exclude-result-prefixes=\"b\""),
+       "<r/>", "<foo xmlns:b=\"urn:b\" b:bar=\"1\"/>"},
+      {"a namespace renamed by an alias is not copied to the literal result elements in its scope",
+       stylesheet("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>"
+                  "<xsl:template match=\"/\"><out><a:x/></out></xsl:template>", "1.0", "xmlns:a=\"urn:a\""),
+       "<r/>", "<x/>"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
