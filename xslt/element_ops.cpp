@@ -40,7 +40,8 @@ struct NamespaceChoice {
 
 // The namespace of a computed name: the namespace attribute's value when it
 // is given and not empty, else the binding of the name's prefix in the
-// instruction's scope. False after a failed evaluation.
+// instruction's scope (for an unprefixed name without namespace attribute,
+// the default namespace in scope). False after a failed evaluation.
 bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                       const char *name, NamespaceChoice *choice) {
   *choice = {};
@@ -58,6 +59,11 @@ bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruct
     qv::rt_free(uri);
   }
   const char *colon = std::strchr(name, ':');
+  if (!colon && !instruction->namespace_uri && instruction->default_namespace && *instruction->default_namespace) {
+    choice->uri = qv::rt_strdup(instruction->default_namespace);
+    if (!choice->uri) xslt_fail(state, "out of memory resolving \"%s\"", name);
+    return choice->uri != nullptr;
+  }
   if (colon && colon != name) {
     const char *uri = xslt_instruction_prefix_uri(instruction, name, static_cast<size_t>(colon - name));
     if (uri && *uri) choice->uri = qv::rt_strdup(uri);

@@ -137,17 +137,26 @@ void set_value_of_shortcuts(XsltInstruction *instruction, const char *select) {
 
 // The namespace of xsl:element: its namespace attribute, else a default
 // declaration written on the element itself, else "".
+// The namespace attribute of xsl:element (NULL when absent: the name's
+// prefix, or for an unprefixed name the default namespace in scope, decides).
 char *element_namespace(QuorvelElement *element) {
-  const char *ns = xslt_attr_nonempty(element, "namespace");
-  if (ns) return qv::rt_strdup(ns);
-  size_t count = quorvel_element_namespace_count(element);
-  for (size_t i = 0; i < count; ++i) {
-    const char *prefix = quorvel_element_namespace_decl_prefix(element, i);
-    if (prefix && *prefix) continue;
-    const char *uri = quorvel_element_namespace_decl_uri(element, i);
-    return qv::rt_strdup(uri ? uri : "");
+  const char *ns = quorvel_element_attribute(element, "namespace");
+  return ns ? qv::rt_strdup(ns) : nullptr;
+}
+
+// The default namespace in scope at the element, NULL when there is none
+// (or it is undeclared).
+char *default_namespace_in_scope(QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    size_t count = quorvel_element_namespace_count(e);
+    for (size_t i = 0; i < count; ++i) {
+      const char *prefix = quorvel_element_namespace_decl_prefix(e, i);
+      if (prefix && *prefix) continue;
+      const char *uri = quorvel_element_namespace_decl_uri(e, i);
+      return uri && *uri ? qv::rt_strdup(uri) : nullptr;
+    }
   }
-  return qv::rt_strdup("");
+  return nullptr;
 }
 
 XsltMatchPattern *compile_group_pattern(const char *text) {
@@ -260,6 +269,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       collect_attr_sets(in, element);
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
                     &in->default_namespace, &in->default_namespace_position);
+      // An unprefixed name without namespace attribute takes the default
+      // namespace in scope, whether or not it is excluded from the result.
+      qv::rt_free(in->default_namespace);
+      in->default_namespace = default_namespace_in_scope(element);
       break;
     case kXsltAttribute:
       in->name = copy_attr(element, "name");

@@ -70,8 +70,20 @@ int write_direct_element(XsltTransformState *state, const XsltInstruction *in, c
   return result;
 }
 
+// Whether the element itself declares the prefix ("" or NULL: the default
+// namespace), whatever the URI.
+bool declares_prefix(QuorvelElement *element, const char *prefix) {
+  const char *wanted = prefix ? prefix : "";
+  size_t count = quorvel_element_namespace_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *declared = quorvel_element_namespace_decl_prefix(element, i);
+    if (std::strcmp(declared ? declared : "", wanted) == 0) return true;
+  }
+  return false;
+}
+
 void add_unless_in_scope(QuorvelElement *element, const char *prefix, const char *uri) {
-  if (!result_ns_in_scope(element, prefix, uri))
+  if (!result_ns_in_scope(element, prefix, uri) && !declares_prefix(element, prefix))
     quorvel_element_add_namespace_definition(element, prefix && *prefix ? prefix : nullptr, uri);
 }
 

@@ -78,7 +78,11 @@ TEST(XsltResultInstructions, ComputedElementsTakeTheirNamespace) {
       {"<xsl:element name=\"q:e\" xmlns:q=\"urn:q\"/>", "<out><q:e xmlns:q=\"urn:q\"/></out>"},
       {"<xsl:element name=\"e\" namespace=\"urn:{name(/*)}\"/>", "<out><e xmlns=\"urn:r\"/></out>"},
       // No namespace below a default namespace: the default is undeclared.
-      {"<d xmlns=\"urn:d\"><xsl:element name=\"e\"/></d>", "<out><d xmlns=\"urn:d\"><e xmlns=\"\"/></d></out>"},
+      // An unprefixed computed name takes the default namespace in scope at
+      // xsl:element (this once expected e in no namespace).
+      {"<d xmlns=\"urn:d\"><xsl:element name=\"e\"/></d>", "<out><d xmlns=\"urn:d\"><e/></d></out>"},
+      {"<d xmlns=\"urn:d\"><xsl:element name=\"e\" namespace=\"\"/></d>",
+       "<out><d xmlns=\"urn:d\"><e xmlns=\"\"/></d></out>"},
   };
   for (const Case &c : cases) EXPECT_EQ(body(run_templates(in_root(c.content))), c.expected) << c.content;
 }

@@ -278,6 +278,14 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
        stylesheet("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>"
                   "<xsl:template match=\"/\"><out><a:x/></out></xsl:template>", "1.0", "xmlns:a=\"urn:a\""),
        "<r/>", "<x/>"},
+      {"namespaces of copies and computed elements: xsl:copy of an element in no namespace below a default "
+       "namespace undeclares it, a literal element declaring xmlns=\"\" declares it once, xsl:element of an "
+       "unprefixed name takes the default namespace in scope",
+       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xmlns=\"urn:d\">"
+       "<xsl:template match=\"/\"><xsl:element name=\"out\" namespace=\"\"><k xmlns=\"urn:d\">"
+       "<xsl:for-each select=\"r/*\"><xsl:copy/></xsl:for-each><e2 xmlns=\"\"/><xsl:element name=\"z\"/></k>"
+       "</xsl:element></xsl:template></xsl:stylesheet>",
+       "<r><plain/></r>", "<k xmlns=\"urn:d\"><plain xmlns=\"\"/><e2 xmlns=\"\"/><z/></k>"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
