@@ -286,6 +286,12 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
        "<xsl:for-each select=\"r/*\"><xsl:copy/></xsl:for-each><e2 xmlns=\"\"/><xsl:element name=\"z\"/></k>"
        "</xsl:element></xsl:template></xsl:stylesheet>",
        "<r><plain/></r>", "<k xmlns=\"urn:d\"><plain xmlns=\"\"/><e2 xmlns=\"\"/><z/></k>"},
+      {"a key whose pattern matches attributes indexes them",
+       stylesheet("<xsl:key name=\"a\" match=\"@k\" use=\".\"/><xsl:key name=\"b\" match=\"i|@c\" use=\"'v'\"/>"
+                  "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('a', 'x'))\"/>"
+                  "<xsl:value-of select=\"name(key('a', 'x')/..)\"/><xsl:value-of select=\"count(key('b', 'v'))\"/>"
+                  "</out></xsl:template>"),
+       "<r><s k=\"x\"/><i c=\"1\"/><i k=\"y\"/></r>", "1s3"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
