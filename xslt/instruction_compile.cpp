@@ -442,7 +442,8 @@ bool is_text_node(int kind) { return kind == QUORVEL_NODE_TEXT || kind == QUORVE
 // string, NULL when memory runs out.
 char *joined_text(QuorvelNode *&child) {
   PackedText text;
-  for (QuorvelNode *node = child; node && is_text_node(quorvel_node_get_type(node)); node = quorvel_node_next_sibling(node)) {
+  for (QuorvelNode *node = child; node && is_text_node(quorvel_node_get_type(node));
+       node = quorvel_node_next_sibling(node)) {
     const char *piece = quorvel_node_get_type(node) == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
                                                                           : quorvel_cdata_node_get_content(node);
     text.append(piece ? piece : "");

@@ -65,7 +65,9 @@ const char *markup_replacement(std::string_view text, size_t at, const QuorvelDt
 // One pass; false when the limit or memory is reached. *changed tells
 // whether any reference was replaced.
 bool expand_once(std::string_view text, const QuorvelDtd *dtd, size_t limit, PackedText &out, bool *changed) {
-  auto append = [&](const char *bytes, size_t count) { return count <= limit - out.size() && out.append(bytes, count); };
+  auto append = [&](const char *bytes, size_t count) {
+    return count <= limit - out.size() && out.append(bytes, count);
+  };
   *changed = false;
   size_t copied = 0, i = 0;
   while (i < text.size()) {
@@ -92,7 +94,7 @@ bool expand_once(std::string_view text, const QuorvelDtd *dtd, size_t limit, Pac
 
 }  // namespace
 
-char *expand_markup_entities(const char *text, size_t length, const QuorvelDtd *dtd, size_t limit,
+char *xslt_expand_markup_entities(const char *text, size_t length, const QuorvelDtd *dtd, size_t limit,
                              size_t *result_length, bool *failed) {
   *failed = false;
   *result_length = 0;

@@ -15,5 +15,5 @@ struct QuorvelDtd;
 // declaration stay. NULL when there is nothing to replace, when the result
 // would exceed `limit` bytes, or when memory runs out (*failed is set for
 // the last two). The result comes from the allocation hooks (qv::rt_free).
-char *expand_markup_entities(const char *text, size_t length, const QuorvelDtd *dtd, size_t limit,
+char *xslt_expand_markup_entities(const char *text, size_t length, const QuorvelDtd *dtd, size_t limit,
                              size_t *result_length, bool *failed);

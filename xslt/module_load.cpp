@@ -78,7 +78,7 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
   if (document && document->dtd) {
     size_t expanded_length = 0;
     bool failed = false;
-    char *expanded = expand_markup_entities(text, length, document->dtd, entity_expansion_limit(length),
+    char *expanded = xslt_expand_markup_entities(text, length, document->dtd, entity_expansion_limit(length),
                                             &expanded_length, &failed);
     if (expanded || failed) {
       quorvel_document_free(document);
