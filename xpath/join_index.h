@@ -1,0 +1,41 @@
+// Joins answered by lookup. A step whose first predicate compares a path
+// relative to the step's nodes with a value that does not depend on them
+// (`closed_auction[buyer/@person = $p/@id]`, `item[@id = $x]`,
+// `entry[key/text() = 'v']`) is evaluated again and again with the same
+// candidates when it sits in a loop. The evaluation context then keeps, per
+// (predicate, context node, axis, node test), the string values of the
+// relative path for every candidate, sorted, and answers each evaluation by
+// looking up the other side's strings instead of scanning the candidates.
+//
+// Only what general comparison compares as strings is answered: the other
+// side must be a string or a set of tree nodes; numbers, booleans and typed
+// items go the ordinary way. The table is built on the second evaluation of
+// the same key (one evaluation alone costs what the scan costs) and dropped
+// when the document's mutation counter has moved or the context is cleaned.
+#pragma once
+
+#include <cstdint>
+
+#include "xpath/ast.h"
+#include "xpath/eval_context.h"
+
+struct XPathNodeArray;
+struct XPathJoinCache;
+
+enum class XPathJoinOutcome {
+  kNotAnswered,  // the caller evaluates the step the ordinary way
+  kAnswered,     // *survivors holds the candidates the first predicate keeps
+  kFailed,       // memory ran out while answering: the step fails
+};
+
+// The survivors of the step's first predicate among the nodes of the axis
+// from `item`, in axis order, when the predicate is a join the cache can
+// answer. A fresh array owned by the caller.
+XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis,
+                                   const char *axis_name, QuorvelNode *item, XPathNodeArray **survivors);
+
+// Frees the context's join tables and clears its slot.
+void xpath_join_cache_release(XPathEvalContext *ctx);
+
+// Evaluations answered by lookup since the process started (all threads).
+uint64_t xpath_join_answer_counter();
