@@ -28,7 +28,7 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *c
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
-                                          bool xsd_numbers) {
+                                          bool xsd_numbers, XPathJoinCache **joins) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
@@ -38,7 +38,12 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.variables = vars;
     ctx.position = position;
     ctx.size = size == 0 ? 1 : size;
+    if (joins != nullptr) ctx.join_cache = *joins;
     result = xpath_context_run(&ctx, compiled->tree);
+    if (joins != nullptr) {
+      *joins = ctx.join_cache;
+      ctx.join_cache = nullptr;
+    }
   }
   xpath_context_cleanup(&ctx);
   return result;
@@ -47,8 +52,8 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
-                                                    uint64_t size) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false);
+                                                    uint64_t size, XPathJoinCache **joins) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false, joins);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

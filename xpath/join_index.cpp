@@ -44,6 +44,7 @@ struct JoinEntry {
   const XPathAstNode *predicate;  // NULL: free slot
   const XPathAstNode *test;
   QuorvelNode *context;
+  QuorvelDocument *document;      // the context's document, whose counter is the stamp
   uint32_t axis;
   uint32_t stamp;    // the document's mutation counter when seen or built
   // What the table's content depends on besides the context node: the node
@@ -83,9 +84,17 @@ uint64_t slot_hash(const XPathAstNode *predicate, const QuorvelNode *context) {
   return h ^ (h >> 29);
 }
 
-bool same_key(const JoinEntry &e, const XPathAstNode *predicate, const XPathAstNode *test, QuorvelNode *context,
-              uint32_t axis) {
-  return e.predicate == predicate && e.context == context && e.test == test && e.axis == axis;
+struct JoinKey {
+  const XPathAstNode *predicate;
+  const XPathAstNode *test;
+  QuorvelNode *context;
+  QuorvelDocument *document;
+  uint32_t axis;
+};
+
+bool same_key(const JoinEntry &e, const JoinKey &key) {
+  return e.predicate == key.predicate && e.context == key.context && e.test == key.test && e.axis == key.axis &&
+         e.document == key.document;
 }
 
 // Doubles the slot array (or makes the first one); false when memory runs out.
@@ -107,8 +116,7 @@ bool grow(XPathJoinCache *cache) {
 }
 
 // The entry of the key, added when absent; NULL when it cannot be added.
-JoinEntry *find_or_add(XPathEvalContext *ctx, const XPathAstNode *predicate, const XPathAstNode *test,
-                       QuorvelNode *context, uint32_t axis) {
+JoinEntry *find_or_add(XPathEvalContext *ctx, const JoinKey &key) {
   XPathJoinCache *cache = ctx->join_cache;
   if (cache == nullptr) {
     cache = static_cast<XPathJoinCache *>(qv::rt_calloc(1, sizeof(XPathJoinCache)));
@@ -117,20 +125,22 @@ JoinEntry *find_or_add(XPathEvalContext *ctx, const XPathAstNode *predicate, con
   }
   uint64_t mask = cache->slot_count - 1;
   if (cache->slot_count != 0) {
-    for (uint64_t s = slot_hash(predicate, context) & mask; cache->slots[s].predicate != nullptr; s = (s + 1) & mask)
-      if (same_key(cache->slots[s], predicate, test, context, axis)) return &cache->slots[s];
+    for (uint64_t s = slot_hash(key.predicate, key.context) & mask; cache->slots[s].predicate != nullptr;
+         s = (s + 1) & mask)
+      if (same_key(cache->slots[s], key)) return &cache->slots[s];
   }
   if (cache->used >= kMaxEntries) return nullptr;
   if ((cache->used + 1) * 2 > cache->slot_count && !grow(cache)) return nullptr;
   mask = cache->slot_count - 1;
-  uint64_t s = slot_hash(predicate, context) & mask;
+  uint64_t s = slot_hash(key.predicate, key.context) & mask;
   while (cache->slots[s].predicate != nullptr) s = (s + 1) & mask;
   JoinEntry &e = cache->slots[s];
   e = JoinEntry{};
-  e.predicate = predicate;
-  e.test = test;
-  e.context = context;
-  e.axis = axis;
+  e.predicate = key.predicate;
+  e.test = key.test;
+  e.context = key.context;
+  e.document = key.document;
+  e.axis = key.axis;
   ++cache->used;
   return &e;
 }
@@ -425,8 +435,9 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
       (item->kind != QUORVEL_NODE_ELEMENT && item->kind != QUORVEL_NODE_DOCUMENT) ||
       node_public_document(item) != doc)
     return XPathJoinOutcome::kNotAnswered;
-  const XPathAstNode *predicate = step->children[1], *test = step->children[0];
-  JoinEntry *entry = find_or_add(ctx, predicate, test, item, axis);
+  const XPathAstNode *test = step->children[0];
+  const JoinKey key = {step->children[1], test, item, doc, axis};
+  JoinEntry *entry = find_or_add(ctx, key);
   if (entry == nullptr) return XPathJoinOutcome::kNotAnswered;
   uint64_t signature = signature_of(test, shape.relative);
   if (entry->stamp != doc->mutation_counter || entry->signature != signature) {
@@ -446,13 +457,13 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
   Wanted wanted;
   read_wanted(ctx, shape.key, item, &wanted);
   if (!wanted.usable) return XPathJoinOutcome::kNotAnswered;
-  entry = find_or_add(ctx, predicate, test, item, axis);
+  entry = find_or_add(ctx, key);
   if (entry == nullptr || entry->stamp != doc->mutation_counter || entry->signature != signature)
     return XPathJoinOutcome::kNotAnswered;
   if (entry->table.postings == nullptr) {
     JoinTable table{};
     Build built = build_table(ctx, test, axis_name, item, shape.relative, &table);
-    entry = find_or_add(ctx, predicate, test, item, axis);
+    entry = find_or_add(ctx, key);
     if (entry == nullptr || built != Build::kBuilt || entry->stamp != doc->mutation_counter ||
         entry->signature != signature) {
       if (entry != nullptr && built == Build::kRefused) entry->refused = true;
@@ -467,13 +478,16 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
   return XPathJoinOutcome::kAnswered;
 }
 
-void xpath_join_cache_release(XPathEvalContext *ctx) {
-  XPathJoinCache *cache = ctx->join_cache;
+void xpath_join_cache_free(XPathJoinCache *cache) {
   if (cache == nullptr) return;
   for (uint64_t i = 0; i < cache->slot_count; ++i)
     if (cache->slots[i].predicate != nullptr) drop_table(&cache->slots[i].table);
   qv::rt_free(cache->slots);
   qv::rt_free(cache);
+}
+
+void xpath_join_cache_release(XPathEvalContext *ctx) {
+  xpath_join_cache_free(ctx->join_cache);
   ctx->join_cache = nullptr;
 }
 

@@ -6,6 +6,8 @@
 // (predicate, context node, axis, node test), the string values of the
 // relative path for every candidate, sorted, and answers each evaluation by
 // looking up the other side's strings instead of scanning the candidates.
+// A caller that evaluates many expressions over one unchanging document
+// (an XSLT run) may keep the tables from one context to the next.
 //
 // Only what general comparison compares as strings is answered: the other
 // side must be a string or a set of tree nodes; numbers, booleans and typed
@@ -36,6 +38,9 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
 
 // Frees the context's join tables and clears its slot.
 void xpath_join_cache_release(XPathEvalContext *ctx);
+// Frees tables a caller kept across evaluations (see compiled_eval_context);
+// NULL is ignored.
+void xpath_join_cache_free(XPathJoinCache *cache);
 
 // Evaluations answered by lookup since the process started (all threads).
 uint64_t xpath_join_answer_counter();

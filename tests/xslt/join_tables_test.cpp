@@ -1,0 +1,61 @@
+// A transform keeps the join tables of its expressions from one evaluation
+// to the next: a join written in an xsl:for-each over the source is
+// answered by lookup after its first evaluations, and gives what the same
+// predicate gives unindexed (written `(p) and true()`).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "quorvel.h"
+#include "xpath/join_index.h"
+
+namespace {
+
+const char *kSource =
+    "<r><p id='a'/><p id='b'/><p/><p id=''/><p id='1'/>"
+    "<c k='a'/><c k='b'><k>a</k></c><c/><c k='a'/><c k=''/><c k='01'/></r>";
+
+std::string stylesheet(const char *predicate) {
+  return std::string(
+             "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+             "<xsl:output method='text'/>"
+             "<xsl:template match='/'><xsl:for-each select='//p'><xsl:variable name='id' select='@id'/>"
+             "<xsl:for-each select='/r/c[") +
+         predicate + "]'><xsl:value-of select='count(preceding-sibling::c)'/>,</xsl:for-each>;"
+                     "</xsl:for-each></xsl:template></xsl:stylesheet>";
+}
+
+struct Outcome {
+  std::string text;
+  uint64_t answered;
+};
+
+Outcome transform(QuorvelDocument *source, const std::string &text) {
+  QuorvelXslt *xslt = quorvel_xslt_parse(text.data(), text.size());
+  EXPECT_NE(xslt, nullptr);
+  if (xslt == nullptr) return {"<no stylesheet>", 0};
+  uint64_t before = xpath_join_answer_counter();
+  char *out = quorvel_xslt_apply_string(xslt, source);
+  Outcome run{out != nullptr ? out : "<null>", xpath_join_answer_counter() - before};
+  quorvel_free_string(out);
+  quorvel_xslt_free(xslt);
+  return run;
+}
+
+TEST(XsltJoinTables, ForEachJoinAnswersWhatTheScanAnswers) {
+  QuorvelDocument *source = quorvel_parse_string(kSource, std::strlen(kSource), nullptr);
+  ASSERT_NE(source, nullptr);
+  for (const char *predicate : {"@k = $id", "$id = @k", "k = $id", "k = \"a\""}) {
+    Outcome joined = transform(source, stylesheet(predicate));
+    Outcome plain = transform(source, stylesheet((std::string("(") + predicate + ") and true()").c_str()));
+    EXPECT_EQ(joined.text, plain.text) << predicate;
+    EXPECT_NE(joined.text, "<null>") << predicate;
+    EXPECT_GT(joined.answered, 0u) << predicate;
+    EXPECT_EQ(plain.answered, 0u) << predicate;
+  }
+  EXPECT_EQ(transform(source, stylesheet("@k = $id")).text, "0,3,;1,;;4,;;");
+  quorvel_document_free(source);
+}
+
+}  // namespace
