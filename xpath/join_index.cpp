@@ -298,29 +298,14 @@ Build add_postings(XPathEvalContext *ctx, const XPathAstNode *relative, QuorvelN
   return outcome;
 }
 
-// Fills a table: the candidates of the axis from `item` and the sorted
-// (value, candidate) postings, one per distinct value of a candidate.
-Build build_table(XPathEvalContext *ctx, const XPathAstNode *test, const char *axis_name, QuorvelNode *item,
-                  const XPathAstNode *relative, JoinTable *table) {
-  XPathNodeArray *axis_result = apply_axis(ctx, item, axis_name, test);
-  if (axis_result == nullptr) return Build::kFailed;
-  Build outcome = axis_result->owns_attributes || axis_result->owns_namespaces || axis_result->owns_carriers
-                      ? Build::kRefused
-                      : Build::kBuilt;
-  uint64_t n = axis_result->count;
-  for (uint64_t i = 0; i < n && outcome == Build::kBuilt; ++i)
-    if (!is_tree_node(axis_result->items[i])) outcome = Build::kRefused;
-  QuorvelNode **candidates = nullptr;
-  if (outcome == Build::kBuilt && n > 0) {
-    candidates = static_cast<QuorvelNode **>(qv::rt_alloc(n * sizeof(QuorvelNode *)));
-    if (candidates == nullptr) outcome = Build::kFailed;
-    else std::memcpy(candidates, axis_result->items, n * sizeof(QuorvelNode *));
-  }
-  xpath_nodeset_free(axis_result);
+// Fills the table's sorted (value, candidate) postings, one per distinct
+// value of a candidate, for the candidates it holds already.
+Build fill_postings(XPathEvalContext *ctx, const XPathAstNode *relative, JoinTable *table) {
   JoinPosting *postings = nullptr;
   uint64_t count = 0, capacity = 0;
-  for (uint64_t i = 0; i < n && outcome == Build::kBuilt; ++i)
-    outcome = add_postings(ctx, relative, candidates[i], i, &postings, &count, &capacity);
+  Build outcome = Build::kBuilt;
+  for (uint64_t i = 0; i < table->candidate_count && outcome == Build::kBuilt; ++i)
+    outcome = add_postings(ctx, relative, table->candidates[i], i, &postings, &count, &capacity);
   // A table of no postings still records that it was built.
   if (outcome == Build::kBuilt && postings == nullptr &&
       (postings = static_cast<JoinPosting *>(qv::rt_alloc(sizeof(JoinPosting)))) == nullptr)
@@ -328,7 +313,6 @@ Build build_table(XPathEvalContext *ctx, const XPathAstNode *test, const char *a
   if (outcome != Build::kBuilt) {
     for (uint64_t i = 0; i < count; ++i) qv::rt_free(postings[i].text);
     qv::rt_free(postings);
-    qv::rt_free(candidates);
     return outcome;
   }
   std::sort(postings, postings + count, posting_before);
@@ -342,8 +326,34 @@ Build build_table(XPathEvalContext *ctx, const XPathAstNode *test, const char *a
     }
     postings[kept++] = postings[i];
   }
-  *table = {candidates, n, postings, kept};
+  table->postings = postings;
+  table->posting_count = kept;
   return Build::kBuilt;
+}
+
+// The candidates of the axis from `item`, copied into the table; refused
+// when the axis gives anything but tree nodes.
+Build axis_candidates(XPathEvalContext *ctx, const XPathAstNode *test, const char *axis_name, QuorvelNode *item,
+                      JoinTable *table) {
+  XPathNodeArray *axis_result = apply_axis(ctx, item, axis_name, test);
+  if (axis_result == nullptr) return Build::kFailed;
+  Build outcome = axis_result->owns_attributes || axis_result->owns_namespaces || axis_result->owns_carriers
+                      ? Build::kRefused
+                      : Build::kBuilt;
+  uint64_t n = axis_result->count;
+  for (uint64_t i = 0; i < n && outcome == Build::kBuilt; ++i)
+    if (!is_tree_node(axis_result->items[i])) outcome = Build::kRefused;
+  if (outcome == Build::kBuilt && n > 0) {
+    table->candidates = static_cast<QuorvelNode **>(qv::rt_alloc(n * sizeof(QuorvelNode *)));
+    if (table->candidates == nullptr) {
+      outcome = Build::kFailed;
+    } else {
+      std::memcpy(table->candidates, axis_result->items, n * sizeof(QuorvelNode *));
+      table->candidate_count = n;
+    }
+  }
+  xpath_nodeset_free(axis_result);
+  return outcome;
 }
 
 // The postings of one text: [*first, *last).
@@ -357,42 +367,44 @@ void postings_of(const JoinTable *table, const char *text, uint64_t *first, uint
   *last = static_cast<uint64_t>(hi - begin);
 }
 
-// The candidates some wanted text names, in axis order, once each.
-XPathNodeArray *answer(const JoinTable *table, const Wanted &wanted) {
+// The places of the candidates some wanted text names, ascending, once
+// each: a new array (NULL when memory runs out) and its length.
+uint64_t *matching_places(const JoinTable *table, const Wanted &wanted, uint64_t *count) {
   uint64_t total = 0;
   for (uint64_t w = 0; w < wanted.count; ++w) {
     uint64_t first, last;
     postings_of(table, wanted.texts[w], &first, &last);
     total += last - first;
   }
-  XPathNodeArray *out = xpath_nodeset_new_with_capacity(total);
-  if (out == nullptr) return nullptr;
-  if (total == 0) return out;
-  auto *indexes = static_cast<uint64_t *>(qv::rt_alloc(total * sizeof(uint64_t)));
-  if (indexes == nullptr) {
-    xpath_nodeset_free(out);
-    return nullptr;
-  }
+  auto *places = static_cast<uint64_t *>(qv::rt_alloc((total > 0 ? total : 1) * sizeof(uint64_t)));
+  if (places == nullptr) return nullptr;
   uint64_t n = 0;
   for (uint64_t w = 0; w < wanted.count; ++w) {
     uint64_t first, last;
     postings_of(table, wanted.texts[w], &first, &last);
-    for (uint64_t p = first; p < last; ++p) indexes[n++] = table->postings[p].candidate;
+    for (uint64_t p = first; p < last; ++p) places[n++] = table->postings[p].candidate;
   }
   // Within one text the postings are in candidate order already; several
   // texts need merging, and may name a candidate more than once.
   if (wanted.count > 1) {
-    std::sort(indexes, indexes + n);
-    n = static_cast<uint64_t>(std::unique(indexes, indexes + n) - indexes);
+    std::sort(places, places + n);
+    n = static_cast<uint64_t>(std::unique(places, places + n) - places);
   }
-  bool ok = true;
-  for (uint64_t i = 0; i < n && ok; ++i) ok = xpath_nodeset_add(out, table->candidates[indexes[i]]) == QUORVEL_OK;
-  qv::rt_free(indexes);
-  if (!ok) {
-    xpath_nodeset_free(out);
-    return nullptr;
-  }
-  return out;
+  *count = n;
+  return places;
+}
+
+// The candidates some wanted text names, in axis order, once each.
+XPathNodeArray *answer(const JoinTable *table, const Wanted &wanted) {
+  uint64_t n = 0;
+  uint64_t *places = matching_places(table, wanted, &n);
+  if (places == nullptr) return nullptr;
+  XPathNodeArray *out = xpath_nodeset_new_with_capacity(n);
+  bool ok = out != nullptr;
+  for (uint64_t i = 0; i < n && ok; ++i) ok = xpath_nodeset_add(out, table->candidates[places[i]]) == QUORVEL_OK;
+  qv::rt_free(places);
+  if (!ok) xpath_nodeset_free(out);
+  return ok ? out : nullptr;
 }
 
 uint64_t mix_text(uint64_t h, const char *text) {
@@ -419,6 +431,50 @@ bool answerable_axis(XPathAxis axis) {
   return axis == XPATH_AXIS_CHILD || axis == XPATH_AXIS_DESCENDANT || axis == XPATH_AXIS_DESCENDANT_OR_SELF;
 }
 
+// The entry of the key, restarted when the document moved on or another
+// tree took the place of the one it was made for.
+JoinEntry *current_entry(XPathEvalContext *ctx, const JoinKey &key, uint64_t signature) {
+  JoinEntry *entry = find_or_add(ctx, key);
+  if (entry == nullptr) return nullptr;
+  if (entry->stamp != key.document->mutation_counter || entry->signature != signature) {
+    drop_table(&entry->table);
+    entry->seen = false;
+    entry->refused = false;
+    entry->stamp = key.document->mutation_counter;
+    entry->signature = signature;
+  }
+  return entry->refused ? nullptr : entry;
+}
+
+// The entry again after evaluations that may have moved it (the key may
+// hold joins of its own) or changed the document (none should).
+JoinEntry *entry_after(XPathEvalContext *ctx, const JoinKey &key, uint64_t signature) {
+  JoinEntry *entry = find_or_add(ctx, key);
+  if (entry == nullptr || entry->stamp != key.document->mutation_counter || entry->signature != signature)
+    return nullptr;
+  return entry;
+}
+
+// Filters are keyed by their predicate alone, with this axis value.
+constexpr uint32_t kFilterAxis = 0xFFFF;
+
+bool same_candidates(const JoinTable *table, const XPathNodeArray *set) {
+  return table->candidate_count == set->count &&
+         std::memcmp(table->candidates, set->items, set->count * sizeof(QuorvelNode *)) == 0;
+}
+
+// The set's items, copied into the table when each is a tree node of the
+// document; refused otherwise.
+Build set_candidates(const XPathNodeArray *set, QuorvelDocument *doc, JoinTable *table) {
+  for (uint64_t i = 0; i < set->count; ++i)
+    if (!is_tree_node(set->items[i]) || node_public_document(set->items[i]) != doc) return Build::kRefused;
+  table->candidates = static_cast<QuorvelNode **>(qv::rt_alloc(set->count * sizeof(QuorvelNode *)));
+  if (table->candidates == nullptr) return Build::kFailed;
+  std::memcpy(table->candidates, set->items, set->count * sizeof(QuorvelNode *));
+  table->candidate_count = set->count;
+  return Build::kBuilt;
+}
+
 }  // namespace
 
 XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis,
@@ -437,35 +493,22 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
     return XPathJoinOutcome::kNotAnswered;
   const XPathAstNode *test = step->children[0];
   const JoinKey key = {step->children[1], test, item, doc, axis};
-  JoinEntry *entry = find_or_add(ctx, key);
+  const uint64_t signature = signature_of(test, shape.relative);
+  JoinEntry *entry = current_entry(ctx, key, signature);
   if (entry == nullptr) return XPathJoinOutcome::kNotAnswered;
-  uint64_t signature = signature_of(test, shape.relative);
-  if (entry->stamp != doc->mutation_counter || entry->signature != signature) {
-    drop_table(&entry->table);
-    entry->seen = false;
-    entry->refused = false;
-    entry->stamp = doc->mutation_counter;
-    entry->signature = signature;
-  }
-  if (entry->refused) return XPathJoinOutcome::kNotAnswered;
   if (!entry->seen) {
     entry->seen = true;
     return XPathJoinOutcome::kNotAnswered;
   }
-  // The key may hold joins of its own, whose entries can move this one:
-  // it is looked up again afterwards.
   Wanted wanted;
   read_wanted(ctx, shape.key, item, &wanted);
-  if (!wanted.usable) return XPathJoinOutcome::kNotAnswered;
-  entry = find_or_add(ctx, key);
-  if (entry == nullptr || entry->stamp != doc->mutation_counter || entry->signature != signature)
-    return XPathJoinOutcome::kNotAnswered;
+  if (!wanted.usable || (entry = entry_after(ctx, key, signature)) == nullptr) return XPathJoinOutcome::kNotAnswered;
   if (entry->table.postings == nullptr) {
     JoinTable table{};
-    Build built = build_table(ctx, test, axis_name, item, shape.relative, &table);
-    entry = find_or_add(ctx, key);
-    if (entry == nullptr || built != Build::kBuilt || entry->stamp != doc->mutation_counter ||
-        entry->signature != signature) {
+    Build built = axis_candidates(ctx, test, axis_name, item, &table);
+    if (built == Build::kBuilt) built = fill_postings(ctx, shape.relative, &table);
+    entry = entry_after(ctx, key, signature);
+    if (entry == nullptr || built != Build::kBuilt) {
       if (entry != nullptr && built == Build::kRefused) entry->refused = true;
       drop_table(&table);
       return XPathJoinOutcome::kNotAnswered;
@@ -474,6 +517,63 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
   }
   *survivors = answer(&entry->table, wanted);
   if (*survivors == nullptr) return XPathJoinOutcome::kFailed;
+  g_join_answers.fetch_add(1, std::memory_order_relaxed);
+  return XPathJoinOutcome::kAnswered;
+}
+
+XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *predicate, XPathNodeArray *set) {
+  JoinShape shape;
+  QuorvelDocument *doc = ctx->document;
+  if (doc == nullptr || set->count == 0 || set->owns_attributes || set->owns_namespaces || set->owns_carriers ||
+      !xpath_join_shape(predicate, &shape))
+    return XPathJoinOutcome::kNotAnswered;
+  const JoinKey key = {predicate, nullptr, nullptr, doc, kFilterAxis};
+  const uint64_t signature = signature_of(nullptr, shape.relative);
+  JoinEntry *entry = current_entry(ctx, key, signature);
+  if (entry == nullptr) return XPathJoinOutcome::kNotAnswered;
+  // Until a table is built the entry remembers the last set it met (copied
+  // without looking at the items): the table is built when the same set
+  // comes again, and dropped when another one comes.
+  if (!same_candidates(&entry->table, set)) {
+    drop_table(&entry->table);
+    entry->seen = false;
+  }
+  if (!entry->seen) {
+    JoinTable seen{};
+    seen.candidates = static_cast<QuorvelNode **>(qv::rt_alloc(set->count * sizeof(QuorvelNode *)));
+    if (seen.candidates != nullptr) {
+      std::memcpy(seen.candidates, set->items, set->count * sizeof(QuorvelNode *));
+      seen.candidate_count = set->count;
+      entry->table = seen;
+      entry->seen = true;
+    }
+    return XPathJoinOutcome::kNotAnswered;
+  }
+  Wanted wanted;
+  read_wanted(ctx, shape.key, set->items[0], &wanted);
+  if (!wanted.usable || (entry = entry_after(ctx, key, signature)) == nullptr ||
+      !same_candidates(&entry->table, set))
+    return XPathJoinOutcome::kNotAnswered;
+  if (entry->table.postings == nullptr) {
+    JoinTable table{};
+    Build built = set_candidates(set, doc, &table);
+    if (built == Build::kBuilt) built = fill_postings(ctx, shape.relative, &table);
+    entry = entry_after(ctx, key, signature);
+    if (entry == nullptr || built != Build::kBuilt) {
+      if (entry != nullptr && built == Build::kRefused) entry->refused = true;
+      drop_table(&table);
+      return XPathJoinOutcome::kNotAnswered;
+    }
+    drop_table(&entry->table);
+    entry->table = table;
+  }
+  uint64_t n = 0;
+  uint64_t *places = matching_places(&entry->table, wanted, &n);
+  if (places == nullptr) return XPathJoinOutcome::kFailed;
+  // The set holds tree nodes only: the dropped items own nothing.
+  for (uint64_t i = 0; i < n; ++i) set->items[i] = set->items[places[i]];
+  set->count = n;
+  qv::rt_free(places);
   g_join_answers.fetch_add(1, std::memory_order_relaxed);
   return XPathJoinOutcome::kAnswered;
 }

@@ -6,6 +6,8 @@
 // (predicate, context node, axis, node test), the string values of the
 // relative path for every candidate, sorted, and answers each evaluation by
 // looking up the other side's strings instead of scanning the candidates.
+// A filter over a variable holding the same nodes each time is answered
+// the same way.
 // A caller that evaluates many expressions over one unchanging document
 // (an XSLT run) may keep the tables from one context to the next.
 //
@@ -35,6 +37,13 @@ enum class XPathJoinOutcome {
 // answer. A fresh array owned by the caller.
 XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis,
                                    const char *axis_name, QuorvelNode *item, XPathNodeArray **survivors);
+
+// A filter's first predicate over a set of tree nodes of the evaluation's
+// document (`$auctions[buyer/@person = $p/@id]`): when the same set meets
+// the predicate again, the table is built for it and the set compacted in
+// place to the items the predicate keeps (kAnswered). kFailed when memory
+// ran out while answering (the set is then unchanged).
+XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *predicate, XPathNodeArray *set);
 
 // Frees the context's join tables and clears its slot.
 void xpath_join_cache_release(XPathEvalContext *ctx);

@@ -96,6 +96,13 @@ const JoinCase kLoopCases[] = {
     {"for $b in (true(), false()) return /r/c", "w = $b", "", kNo},
     {"for $u in (xs:untypedAtomic('a'), 'b', xs:untypedAtomic('01')) return /r/c", "v = $u", "", kEither},
     {"for $p in //p return /r/c", "v = $p/@id and @k", "", kNo},
+    // Filters over the same set each time.
+    {"let $cs := /r/c return for $p in //p return $cs", "@k = $p/@id", "", kYes},
+    {"let $cs := //c return for $p in //p return $cs", "v = $p/@id", "[1]", kYes},
+    {"for $p in //p return (/r/c)", "$p/@id = v", "", kYes},
+    {"let $cs := /r/c return for $x in (1, 2) return $cs", "v = $x", "", kNo},
+    // A set that changes from one evaluation to the next.
+    {"for $p in //p return (/r/c[@k = $p/@id or false()] | /r/d/c)", "v = 'a'", "", kEither},
 };
 
 // Outer nodes of another document (an element constructed by the query)
@@ -104,6 +111,8 @@ const JoinCase kQueryCases[] = {
     {"let $o := <q><p id='a'/><p id='2'/><p/></q> for $p in $o/p return /r/c", "v = $p/@id", "", kYes},
     {"let $o := <q><c k='a'/><c k='b'/><c/></q> for $p in //p return $o/c", "@k = $p/@id", "", kNo},
     {"for $p in /r/p let $a := /r/c", "@k = $p/@id", " return count($a)", kYes},
+    // A filtered set holding nodes of two documents is not answered.
+    {"let $o := <q><c k='a'/></q> let $cs := (/r/c, $o/c) for $p in //p return $cs", "@k = $p/@id", "", kNo},
 };
 
 // XPath 1.0: a step inside a predicate runs once per outer node.
@@ -113,6 +122,7 @@ const JoinCase kXPath10Cases[] = {
     {"//p[count(/r/c", "v = 'a'", ") = 2]", kYes},
     {"//p[/r/c", "v = 1", "]", kNo},
     {"//p[/r/c", "v = (1 = 1)", "]", kNo},
+    {"//p[(/r/c)", "v = 'a'", "]", kYes},
 };
 
 struct Counted {
@@ -178,6 +188,13 @@ TEST(JoinIndex, KnownAnswers) {
                                     "string-join(for $p in //p return string(count(/r/c[v = $p/@id])), ',')"),
                  doc.get()),
             "2,1,1,1,0,1,1,0,2");
+  // A number bound by `for` compares as a number: "1", "01" and "1.0" are
+  // 1; an untyped item as its text.
+  EXPECT_EQ(show(quorvel_xpath_eval(doc.get(), nullptr,
+                                    "string-join(for $x in (1, 2, xs:untypedAtomic('01')) "
+                                    "return string(count(/r/c[v = $x])), ',')"),
+                 doc.get()),
+            "3,1,1");
   // A string compares as a string: "01" and "1.0" are not "1".
   EXPECT_EQ(show(quorvel_xpath_eval(doc.get(), nullptr,
                                     "string-join(for $x in ('1', '01') return string(count(/r/c[v = $x])), ',')"),
@@ -241,16 +258,18 @@ TEST(JoinIndex, EditsBetweenEvaluations) {
 TEST(JoinIndex, AllocationFailureGivesNoPartialAnswer) {
   DocPtr doc = xptest::parse(kDoc);
   ASSERT_NE(doc, nullptr);
-  const char *text = "for $p in //p return /r/c[v = $p/@id]";
-  const std::string expected = show(quorvel_xpath_eval(doc.get(), nullptr, text), doc.get());
-  ASSERT_NE(expected, "<null>");
-  long points = qvtest::run_with_alloc_failures([&](long failing) {
-    std::string got = show(quorvel_xpath_eval(doc.get(), nullptr, text), doc.get());
-    if (got != "<null>") {
-      EXPECT_EQ(got, expected) << "failing allocation " << failing;
-    }
-  });
-  EXPECT_GT(points, 0);
+  for (const char *text : {"for $p in //p return /r/c[v = $p/@id]",
+                           "let $cs := /r/c return for $p in //p return $cs[@k = $p/@id][v]"}) {
+    const std::string expected = show(quorvel_xpath_eval(doc.get(), nullptr, text), doc.get());
+    ASSERT_NE(expected, "<null>") << text;
+    long points = qvtest::run_with_alloc_failures([&](long failing) {
+      std::string got = show(quorvel_xpath_eval(doc.get(), nullptr, text), doc.get());
+      if (got != "<null>") {
+        EXPECT_EQ(got, expected) << text << ", failing allocation " << failing;
+      }
+    });
+    EXPECT_GT(points, 0) << text;
+  }
 }
 
 }  // namespace
