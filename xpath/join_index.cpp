@@ -408,7 +408,8 @@ XPathNodeArray *answer(const JoinTable *table, const Wanted &wanted) {
 }
 
 uint64_t mix_text(uint64_t h, const char *text) {
-  for (const char *c = text != nullptr ? text : ""; *c != '\0'; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001B3ull;
+  for (const char *c = text != nullptr ? text : ""; *c != '\0'; ++c)
+    h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001B3ull;
   return (h ^ 0xFF) * 0x100000001B3ull;  // ends the text: "ab","c" differs from "a","bc"
 }
 
@@ -452,6 +453,22 @@ JoinEntry *entry_after(XPathEvalContext *ctx, const JoinKey &key, uint64_t signa
   JoinEntry *entry = find_or_add(ctx, key);
   if (entry == nullptr || entry->stamp != key.document->mutation_counter || entry->signature != signature)
     return nullptr;
+  return entry;
+}
+
+// Puts a table built for the key into its entry, found again (the build
+// evaluated paths); a refusal is recorded there instead. NULL, with the
+// table freed, when the table cannot serve.
+JoinEntry *install_table(XPathEvalContext *ctx, const JoinKey &key, uint64_t signature, Build built,
+                         JoinTable *table) {
+  JoinEntry *entry = entry_after(ctx, key, signature);
+  if (entry == nullptr || built != Build::kBuilt) {
+    if (entry != nullptr && built == Build::kRefused) entry->refused = true;
+    drop_table(table);
+    return nullptr;
+  }
+  drop_table(&entry->table);
+  entry->table = *table;
   return entry;
 }
 
@@ -507,13 +524,7 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
     JoinTable table{};
     Build built = axis_candidates(ctx, test, axis_name, item, &table);
     if (built == Build::kBuilt) built = fill_postings(ctx, shape.relative, &table);
-    entry = entry_after(ctx, key, signature);
-    if (entry == nullptr || built != Build::kBuilt) {
-      if (entry != nullptr && built == Build::kRefused) entry->refused = true;
-      drop_table(&table);
-      return XPathJoinOutcome::kNotAnswered;
-    }
-    entry->table = table;
+    if ((entry = install_table(ctx, key, signature, built, &table)) == nullptr) return XPathJoinOutcome::kNotAnswered;
   }
   *survivors = answer(&entry->table, wanted);
   if (*survivors == nullptr) return XPathJoinOutcome::kFailed;
@@ -558,14 +569,7 @@ XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *pr
     JoinTable table{};
     Build built = set_candidates(set, doc, &table);
     if (built == Build::kBuilt) built = fill_postings(ctx, shape.relative, &table);
-    entry = entry_after(ctx, key, signature);
-    if (entry == nullptr || built != Build::kBuilt) {
-      if (entry != nullptr && built == Build::kRefused) entry->refused = true;
-      drop_table(&table);
-      return XPathJoinOutcome::kNotAnswered;
-    }
-    drop_table(&entry->table);
-    entry->table = table;
+    if ((entry = install_table(ctx, key, signature, built, &table)) == nullptr) return XPathJoinOutcome::kNotAnswered;
   }
   uint64_t n = 0;
   uint64_t *places = matching_places(&entry->table, wanted, &n);
