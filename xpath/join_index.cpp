@@ -45,6 +45,10 @@ struct JoinEntry {
   const XPathAstNode *test;
   QuorvelNode *context;
   QuorvelDocument *document;      // the context's document, whose counter is the stamp
+  // The bindings name tests are read with: a context lent to several
+  // evaluations (an XSLT run) may evaluate one tree under several sets.
+  const QuorvelXPathNamespaceSet *namespaces;
+  const char *default_namespace;
   uint32_t axis;
   uint32_t stamp;    // the document's mutation counter when seen or built
   // What the table's content depends on besides the context node: the node
@@ -90,11 +94,13 @@ struct JoinKey {
   QuorvelNode *context;
   QuorvelDocument *document;
   uint32_t axis;
+  const QuorvelXPathNamespaceSet *namespaces;
+  const char *default_namespace;
 };
 
 bool same_key(const JoinEntry &e, const JoinKey &key) {
   return e.predicate == key.predicate && e.context == key.context && e.test == key.test && e.axis == key.axis &&
-         e.document == key.document;
+         e.document == key.document && e.namespaces == key.namespaces && e.default_namespace == key.default_namespace;
 }
 
 // Doubles the slot array (or makes the first one); false when memory runs out.
@@ -141,6 +147,8 @@ JoinEntry *find_or_add(XPathEvalContext *ctx, const JoinKey &key) {
   e.context = key.context;
   e.document = key.document;
   e.axis = key.axis;
+  e.namespaces = key.namespaces;
+  e.default_namespace = key.default_namespace;
   ++cache->used;
   return &e;
 }
@@ -509,7 +517,7 @@ XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *st
       node_public_document(item) != doc)
     return XPathJoinOutcome::kNotAnswered;
   const XPathAstNode *test = step->children[0];
-  const JoinKey key = {step->children[1], test, item, doc, axis};
+  const JoinKey key = {step->children[1], test, item, doc, axis, ctx->namespaces, ctx->default_element_namespace};
   const uint64_t signature = signature_of(test, shape.relative);
   JoinEntry *entry = current_entry(ctx, key, signature);
   if (entry == nullptr) return XPathJoinOutcome::kNotAnswered;
@@ -538,7 +546,7 @@ XPathJoinOutcome xpath_join_filter(XPathEvalContext *ctx, const XPathAstNode *pr
   if (doc == nullptr || set->count == 0 || set->owns_attributes || set->owns_namespaces || set->owns_carriers ||
       !xpath_join_shape(predicate, &shape))
     return XPathJoinOutcome::kNotAnswered;
-  const JoinKey key = {predicate, nullptr, nullptr, doc, kFilterAxis};
+  const JoinKey key = {predicate, nullptr, nullptr, doc, kFilterAxis, ctx->namespaces, ctx->default_element_namespace};
   const uint64_t signature = signature_of(nullptr, shape.relative);
   JoinEntry *entry = current_entry(ctx, key, signature);
   if (entry == nullptr) return XPathJoinOutcome::kNotAnswered;

@@ -58,4 +58,29 @@ TEST(XsltJoinTables, ForEachJoinAnswersWhatTheScanAnswers) {
   quorvel_document_free(source);
 }
 
+// One expression text under two bindings of its prefix (the two
+// instructions may share one compiled tree): each finds its own elements.
+TEST(XsltJoinTables, SameExpressionUnderOtherBindings) {
+  const char *source_text =
+      "<r xmlns:a='urn:one' xmlns:b='urn:two'><p id='x'/><p id='y'/><p id='x'/>"
+      "<a:c k='x'/><a:c k='x'/><b:c k='x'/><b:c k='y'/><a:c k='y'/><b:c k='y'/><b:c k='y'/></r>";
+  QuorvelDocument *source = quorvel_parse_string(source_text, std::strlen(source_text), nullptr);
+  ASSERT_NE(source, nullptr);
+  auto sheet = [](const char *predicate) {
+    std::string select = std::string("count(/r/n:c[") + predicate + "])";
+    return std::string(
+               "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+               "<xsl:output method='text'/>"
+               "<xsl:template match='/'><xsl:for-each select='//p'><xsl:variable name='id' select='@id'/>"
+               "<xsl:if test='true()' xmlns:n='urn:one'><xsl:value-of select='") +
+           select + "'/>,</xsl:if><xsl:if test='true()' xmlns:n='urn:two'><xsl:value-of select='" + select +
+           "'/>;</xsl:if></xsl:for-each></xsl:template></xsl:stylesheet>";
+  };
+  Outcome joined = transform(source, sheet("@k = $id"));
+  EXPECT_EQ(joined.text, "2,1;1,3;2,1;");
+  EXPECT_EQ(joined.text, transform(source, sheet("(@k = $id) and true()")).text);
+  EXPECT_GT(joined.answered, 0u);
+  quorvel_document_free(source);
+}
+
 }  // namespace
