@@ -4,6 +4,8 @@
 // the size of the candidate set.
 #include "xpath/join_shape.h"
 
+#include <cstring>
+
 namespace {
 
 // A step with its node test and no predicate: its nodes depend on the
@@ -21,18 +23,26 @@ bool relative_to_candidate(const XPathAstNode *node) {
   return true;
 }
 
-// A literal string, a variable, a path from the root or a path from a
-// variable: whatever the steps after the head read, they read from the
-// head's nodes, never from the predicate's context.
+// A variable, or `current()` (the node the running XSLT instruction is
+// at, whatever node a predicate inside its expression looks at).
+bool fixed_head(const XPathAstNode *node) {
+  if (node == nullptr || node->text == nullptr) return false;
+  if (node->kind == XPATH_AST_VARIABLE) return true;
+  return node->kind == XPATH_AST_FUNCTION_CALL && node->child_count == 0 && std::strcmp(node->text, "current") == 0;
+}
+
+// A literal string, a variable, `current()`, a path from the root or a
+// path from a variable or `current()`: whatever the steps after the head
+// read, they read from the head's nodes, never from the predicate's
+// context.
 bool independent_of_candidate(const XPathAstNode *node) {
   if (node == nullptr) return false;
   switch (node->kind) {
     case XPATH_AST_STRING: return node->text != nullptr;
-    case XPATH_AST_VARIABLE: return node->text != nullptr;
+    case XPATH_AST_VARIABLE:
+    case XPATH_AST_FUNCTION_CALL: return fixed_head(node);
     case XPATH_AST_ABSOLUTE_PATH: return true;
-    case XPATH_AST_PATH:
-      return node->child_count > 0 && node->children[0] != nullptr && node->children[0]->kind == XPATH_AST_VARIABLE &&
-             node->children[0]->text != nullptr;
+    case XPATH_AST_PATH: return node->child_count > 0 && fixed_head(node->children[0]);
     default: return false;
   }
 }

@@ -10,5 +10,6 @@ struct JoinShape {
 
 // True for `relative = key` or `key = relative` (general comparison): the
 // relative side a path of steps with node tests only, the key a string
-// literal, a variable, a path from the root or a path from a variable.
+// literal, a variable, `current()`, a path from the root or a path from a
+// variable or `current()`.
 bool xpath_join_shape(const XPathAstNode *predicate, JoinShape *shape);

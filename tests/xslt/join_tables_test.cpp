@@ -46,7 +46,7 @@ Outcome transform(QuorvelDocument *source, const std::string &text) {
 TEST(XsltJoinTables, ForEachJoinAnswersWhatTheScanAnswers) {
   QuorvelDocument *source = quorvel_parse_string(kSource, std::strlen(kSource), nullptr);
   ASSERT_NE(source, nullptr);
-  for (const char *predicate : {"@k = $id", "$id = @k", "k = $id", "k = \"a\""}) {
+  for (const char *predicate : {"@k = $id", "$id = @k", "k = $id", "k = \"a\"", "@k = current()/@id"}) {
     Outcome joined = transform(source, stylesheet(predicate));
     Outcome plain = transform(source, stylesheet((std::string("(") + predicate + ") and true()").c_str()));
     EXPECT_EQ(joined.text, plain.text) << predicate;
