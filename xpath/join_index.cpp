@@ -61,6 +61,11 @@ struct JoinEntry {
   JoinTable table;
 };
 
+// A table whose values would hold more bytes than this is not built (a
+// predicate like `[. = $x]` over nested elements copies each element's
+// whole text): the scan answers without holding them all at once.
+constexpr uint64_t kMaxTableBytes = 64ull << 20;
+
 // Keys beyond this many are not recorded: a predicate met under that many
 // distinct context nodes is no loop over one candidate set.
 constexpr uint64_t kMaxEntries = 1u << 16;
@@ -274,7 +279,7 @@ enum class Build { kBuilt, kFailed, kRefused };
 
 // Appends the string values of the relative path from candidate `index`.
 Build add_postings(XPathEvalContext *ctx, const XPathAstNode *relative, QuorvelNode *candidate, uint64_t index,
-                   JoinPosting **postings, uint64_t *count, uint64_t *capacity) {
+                   JoinPosting **postings, uint64_t *count, uint64_t *capacity, uint64_t *bytes) {
   QuorvelXPathResult *value = evaluate_at(ctx, relative, candidate);
   if (value == nullptr) return Build::kFailed;
   Build outcome = value->kind == QUORVEL_XPATH_NODESET ? Build::kBuilt : Build::kRefused;
@@ -300,7 +305,8 @@ Build add_postings(XPathEvalContext *ctx, const XPathAstNode *relative, QuorvelN
       break;
     }
     (*postings)[(*count)++] = {text, index};
-    if (!plain_value(text)) outcome = Build::kRefused;
+    *bytes += std::strlen(text) + 1 + sizeof(JoinPosting);
+    if (!plain_value(text) || *bytes > kMaxTableBytes) outcome = Build::kRefused;
   }
   xpath_result_free(value);
   return outcome;
@@ -310,10 +316,10 @@ Build add_postings(XPathEvalContext *ctx, const XPathAstNode *relative, QuorvelN
 // value of a candidate, for the candidates it holds already.
 Build fill_postings(XPathEvalContext *ctx, const XPathAstNode *relative, JoinTable *table) {
   JoinPosting *postings = nullptr;
-  uint64_t count = 0, capacity = 0;
+  uint64_t count = 0, capacity = 0, bytes = 0;
   Build outcome = Build::kBuilt;
   for (uint64_t i = 0; i < table->candidate_count && outcome == Build::kBuilt; ++i)
-    outcome = add_postings(ctx, relative, table->candidates[i], i, &postings, &count, &capacity);
+    outcome = add_postings(ctx, relative, table->candidates[i], i, &postings, &count, &capacity, &bytes);
   // A table of no postings still records that it was built.
   if (outcome == Build::kBuilt && postings == nullptr &&
       (postings = static_cast<JoinPosting *>(qv::rt_alloc(sizeof(JoinPosting)))) == nullptr)
