@@ -13,6 +13,7 @@
 
 #include "eval_fixture.h"
 #include "xpath/bytecode_format.h"
+#include "xpath/join_index.h"
 #include "xpath/number_text.h"
 
 #if QUORVEL_HAVE_LIBXML2
@@ -311,9 +312,53 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
   EXPECT_EQ(differences.size(), 0u);
 }
 
+// Join-shaped predicates (a relative path compared with a literal or a
+// path from the root), each evaluated twice on one tree-walker context:
+// the second evaluation is answered from the join table the first one's
+// sighting asks for. Both agree with libxml2.
+TEST(LibXml2Differential, JoinTablesAgree) {
+  static const char *const kJoins[] = {
+      "//*[@id = '7']",     "//a[@id = //a/@id]", "//n[. = '1e2']",        "//*[text() = //e]",
+      "//*[@b = /r/@b]",    "//item[@v = //item]", "/r/*[em = 'one']",     "//*[@v = '2.5']",
+      "//p[b = '1']",       "//*[n = ' 3 ']",     "//e[. = /r/e[2]]",      "//*[* = //b]",
+      "//*[v = 'NaN']",     "//b[. = //b]",       "//*[. = //n]",          "/doc/p[b = /doc/p/b]",
+      "//*[@b = '2'][2]",   "//a[a/@b = '1']",    "//*[text() = 'mid']",   "//list/item[. = ' 4 ']",
+  };
+  uint64_t answered_before = xpath_join_answer_counter();
+  int compared = 0;
+  for (const char *xml : kDocuments) {
+    evaltest::DocPtr doc = xptest::parse(xml);
+    ASSERT_NE(doc, nullptr) << xml;
+    xmlDocPtr oracle_doc = xmlReadMemory(xml, static_cast<int>(std::strlen(xml)), nullptr, nullptr, 0);
+    ASSERT_NE(oracle_doc, nullptr) << xml;
+    xmlXPathContextPtr oracle = xmlXPathNewContext(oracle_doc);
+    ASSERT_NE(oracle, nullptr);
+    for (const char *expression : kJoins) {
+      oracle->node = reinterpret_cast<xmlNodePtr>(oracle_doc);
+      xmlXPathObjectPtr expected = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), oracle);
+      ASSERT_NE(expected, nullptr) << expression;
+      std::string want = oracle_answer(expected);
+      xmlXPathFreeObject(expected);
+      evaltest::Evaluator walker(doc.get());
+      evaltest::TreePtr tree = evaltest::parse_expr(expression);
+      ASSERT_NE(tree, nullptr) << expression;
+      for (int run = 0; run < 2; ++run) {
+        xptest::ResultPtr got(evaluate_expr(&walker.ctx, tree.get()));
+        EXPECT_EQ(own_answer(got.get()), want) << expression << " (evaluation " << run + 1 << ")";
+      }
+      ++compared;
+    }
+    xmlXPathFreeContext(oracle);
+    xmlFreeDoc(oracle_doc);
+  }
+  EXPECT_EQ(compared, 3 * 20);
+  EXPECT_GT(xpath_join_answer_counter(), answered_before);
+}
+
 #else
 
 TEST(LibXml2Differential, GeneratedExpressionsAgree) { GTEST_SKIP() << "libxml2 development files are not installed"; }
+TEST(LibXml2Differential, JoinTablesAgree) { GTEST_SKIP() << "libxml2 development files are not installed"; }
 
 #endif
 
