@@ -40,10 +40,11 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.size = size == 0 ? 1 : size;
     if (joins != nullptr) ctx.join_cache = *joins;
     result = xpath_context_run(&ctx, compiled->tree);
-    if (joins != nullptr) {
-      *joins = ctx.join_cache;
-      ctx.join_cache = nullptr;
-    }
+    // An evaluation nested in this one (an XSLT function the expression
+    // calls) may have made the caller's tables first: those stay, and the
+    // ones this context made meanwhile go with its cleanup.
+    if (joins != nullptr && *joins == nullptr) *joins = ctx.join_cache;
+    if (joins != nullptr && ctx.join_cache == *joins) ctx.join_cache = nullptr;
   }
   xpath_context_cleanup(&ctx);
   return result;

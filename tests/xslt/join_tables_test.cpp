@@ -83,4 +83,30 @@ TEST(XsltJoinTables, SameExpressionUnderOtherBindings) {
   quorvel_document_free(source);
 }
 
+// A join inside an EXSLT function called from an expression with a join of
+// its own: the nested evaluation shares the run's tables (the sanitizer
+// build checks that none is lost when both make tables at once).
+TEST(XsltJoinTables, JoinsInsideFunctionCalls) {
+  QuorvelDocument *source = quorvel_parse_string(kSource, std::strlen(kSource), nullptr);
+  ASSERT_NE(source, nullptr);
+  auto sheet = [](const char *inner, const char *outer) {
+    return std::string(
+               "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+               "xmlns:f='urn:f' xmlns:func='http://exslt.org/functions' extension-element-prefixes='func'>"
+               "<xsl:output method='text'/>"
+               "<func:function name='f:n'><xsl:param name='doc'/><xsl:param name='id'/>"
+               "<func:result select='count($doc/r/c[") +
+           inner +
+           "])'/></func:function>"
+           "<xsl:template match='/'><xsl:for-each select='//p'><xsl:variable name='id' select='@id'/>"
+           "<xsl:value-of select='count(/r/c[" +
+           outer + "]) * 10 + f:n(/, $id)'/>,</xsl:for-each></xsl:template></xsl:stylesheet>";
+  };
+  Outcome joined = transform(source, sheet("@k = $id", "k = $id"));
+  EXPECT_EQ(joined.text, transform(source, sheet("(@k = $id) and true()", "(k = $id) and true()")).text);
+  EXPECT_EQ(joined.text, "12,1,0,1,0,");
+  EXPECT_GT(joined.answered, 0u);
+  quorvel_document_free(source);
+}
+
 }  // namespace
