@@ -56,7 +56,7 @@ struct JoinEntry {
   // caller evaluating one expression after another on it) may meet a new
   // tree at a freed tree's addresses; the signature tells them apart.
   uint64_t signature;
-  bool seen;         // evaluated once since the stamp: the next one builds
+  bool seen;         // a filter's set met once: the next meeting builds
   bool refused;      // values the table cannot hold: never built again
   JoinTable table;
 };
@@ -72,10 +72,24 @@ constexpr uint64_t kMaxEntries = 1u << 16;
 
 }  // namespace
 
+// The step a slot of the sighting array saw last: the predicate, its step's
+// node test and axis, and the context node.
+struct JoinSighting {
+  const XPathAstNode *predicate;
+  const XPathAstNode *test;
+  QuorvelNode *context;
+  uint32_t axis;
+};
+
+inline constexpr size_t kSightingSlots = 64;
+
 struct XPathJoinCache {
   JoinEntry *slots;
   uint64_t slot_count;  // a power of two, or 0
   uint64_t used;
+  // By predicate address, without probing: two predicates that share a
+  // slot only delay each other's tables.
+  JoinSighting sightings[kSightingSlots];
 };
 
 namespace {
@@ -127,22 +141,30 @@ bool grow(XPathJoinCache *cache) {
 }
 
 // The entry of the key, added when absent; NULL when it cannot be added.
-JoinEntry *find_or_add(XPathEvalContext *ctx, const JoinKey &key) {
+// The entry of the key; NULL when absent.
+JoinEntry *find_entry(XPathEvalContext *ctx, const JoinKey &key) {
   XPathJoinCache *cache = ctx->join_cache;
-  if (cache == nullptr) {
-    cache = static_cast<XPathJoinCache *>(qv::rt_calloc(1, sizeof(XPathJoinCache)));
-    if (cache == nullptr) return nullptr;
-    ctx->join_cache = cache;
-  }
+  if (cache == nullptr || cache->slot_count == 0) return nullptr;
   uint64_t mask = cache->slot_count - 1;
-  if (cache->slot_count != 0) {
-    for (uint64_t s = slot_hash(key.predicate, key.context) & mask; cache->slots[s].predicate != nullptr;
-         s = (s + 1) & mask)
-      if (same_key(cache->slots[s], key)) return &cache->slots[s];
-  }
-  if (cache->used >= kMaxEntries) return nullptr;
+  for (uint64_t s = slot_hash(key.predicate, key.context) & mask; cache->slots[s].predicate != nullptr;
+       s = (s + 1) & mask)
+    if (same_key(cache->slots[s], key)) return &cache->slots[s];
+  return nullptr;
+}
+
+// The context's cache, made on first use; NULL when memory runs out.
+XPathJoinCache *cache_of(XPathEvalContext *ctx) {
+  if (ctx->join_cache == nullptr)
+    ctx->join_cache = static_cast<XPathJoinCache *>(qv::rt_calloc(1, sizeof(XPathJoinCache)));
+  return ctx->join_cache;
+}
+
+JoinEntry *find_or_add(XPathEvalContext *ctx, const JoinKey &key) {
+  if (JoinEntry *found = find_entry(ctx, key)) return found;
+  XPathJoinCache *cache = cache_of(ctx);
+  if (cache == nullptr || cache->used >= kMaxEntries) return nullptr;
   if ((cache->used + 1) * 2 > cache->slot_count && !grow(cache)) return nullptr;
-  mask = cache->slot_count - 1;
+  uint64_t mask = cache->slot_count - 1;
   uint64_t s = slot_hash(key.predicate, key.context) & mask;
   while (cache->slots[s].predicate != nullptr) s = (s + 1) & mask;
   JoinEntry &e = cache->slots[s];
@@ -486,6 +508,18 @@ JoinEntry *install_table(XPathEvalContext *ctx, const JoinKey &key, uint64_t sig
   return entry;
 }
 
+// Whether the step was last evaluated from the key's context node too;
+// records it as the last one either way.
+bool repeated_sighting(XPathEvalContext *ctx, const JoinSighting &now) {
+  XPathJoinCache *cache = cache_of(ctx);
+  if (cache == nullptr) return false;
+  JoinSighting &last = cache->sightings[(reinterpret_cast<uintptr_t>(now.predicate) >> 4) % kSightingSlots];
+  bool repeated = last.predicate == now.predicate && last.test == now.test && last.axis == now.axis &&
+                  last.context == now.context;
+  last = now;
+  return repeated;
+}
+
 // Filters are keyed by their predicate alone, with this axis value.
 constexpr uint32_t kFilterAxis = 0xFFFF;
 
@@ -508,29 +542,33 @@ Build set_candidates(const XPathNodeArray *set, QuorvelDocument *doc, JoinTable 
 
 }  // namespace
 
+bool xpath_join_step(const XPathAstNode *step, XPathAxis axis) {
+  JoinShape shape;
+  return step->child_count >= 2 && answerable_axis(axis) && xpath_join_shape(step->children[1], &shape);
+}
+
+bool xpath_join_repeated(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis, QuorvelNode *item) {
+  if (ctx->document == nullptr || xpath_item_is_marker(item) ||
+      (item->kind != QUORVEL_NODE_ELEMENT && item->kind != QUORVEL_NODE_DOCUMENT))
+    return false;
+  return repeated_sighting(ctx, {step->children[1], step->children[0], item, axis});
+}
+
 XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis,
                                    const char *axis_name, QuorvelNode *item, XPathNodeArray **survivors) {
   *survivors = nullptr;
-  JoinShape shape;
-  if (step->child_count < 2 || !answerable_axis(axis) || !xpath_join_shape(step->children[1], &shape))
-    return XPathJoinOutcome::kNotAnswered;
-  // Only nodes of the evaluation's document: its nodes outlive the
-  // evaluation unless a mutation moves its counter, so a context node's
-  // address names the same node for as long as the table is kept.
   QuorvelDocument *doc = ctx->document;
-  if (doc == nullptr || xpath_item_is_marker(item) ||
-      (item->kind != QUORVEL_NODE_ELEMENT && item->kind != QUORVEL_NODE_DOCUMENT) ||
-      node_public_document(item) != doc)
-    return XPathJoinOutcome::kNotAnswered;
   const XPathAstNode *test = step->children[0];
+  JoinShape shape;
+  if (!xpath_join_shape(step->children[1], &shape)) return XPathJoinOutcome::kNotAnswered;
   const JoinKey key = {step->children[1], test, item, doc, axis, ctx->namespaces, ctx->default_element_namespace};
   const uint64_t signature = signature_of(test, shape.relative);
   JoinEntry *entry = current_entry(ctx, key, signature);
-  if (entry == nullptr) return XPathJoinOutcome::kNotAnswered;
-  if (!entry->seen) {
-    entry->seen = true;
+  // Only nodes of the evaluation's document: its nodes outlive the
+  // evaluation unless a mutation moves its counter, so a context node's
+  // address names the same node for as long as the table is kept.
+  if (entry == nullptr || (entry->table.postings == nullptr && node_public_document(item) != doc))
     return XPathJoinOutcome::kNotAnswered;
-  }
   Wanted wanted;
   read_wanted(ctx, shape.key, item, &wanted);
   if (!wanted.usable || (entry = entry_after(ctx, key, signature)) == nullptr) return XPathJoinOutcome::kNotAnswered;

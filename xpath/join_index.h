@@ -32,9 +32,18 @@ enum class XPathJoinOutcome {
   kFailed,       // memory ran out while answering: the step fails
 };
 
+// Whether the step's first predicate is a join on an axis the tables
+// serve: asked once per step, before the two calls below per context node.
+bool xpath_join_step(const XPathAstNode *step, XPathAxis axis);
+// Whether the step (one that passed xpath_join_step) was last evaluated
+// from the same context node, a node of the evaluation's document, too:
+// tables serve a step evaluated from one node again and again, and a step
+// that moves from node to node costs no more than this check. Records the
+// node as the last one either way.
+bool xpath_join_repeated(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis, QuorvelNode *item);
 // The survivors of the step's first predicate among the nodes of the axis
-// from `item`, in axis order, when the predicate is a join the cache can
-// answer. A fresh array owned by the caller.
+// from `item`, in axis order, when the cache can answer (the step passed
+// xpath_join_repeated). A fresh array owned by the caller.
 XPathJoinOutcome xpath_join_answer(XPathEvalContext *ctx, const XPathAstNode *step, XPathAxis axis,
                                    const char *axis_name, QuorvelNode *item, XPathNodeArray **survivors);
 

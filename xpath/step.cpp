@@ -134,19 +134,22 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
   const char *axis_name = step->text ? step->text : "child";
   const XPathAstNode *test = step->child_count > 0 ? step->children[0] : nullptr;
   XPathAxis axis = step_axis(axis_name, test);
+  const bool join = xpath_join_step(step, axis);
   for (uint64_t i = 0; i < input->count; ++i) {
     auto *item = static_cast<QuorvelNode *>(input->items[i]);
     if (reinterpret_cast<uintptr_t>(item) <= 4095) continue;
     // A join the context's tables answer gives the survivors of the first
     // predicate without walking the axis.
     XPathNodeArray *per_item = nullptr;
-    XPathJoinOutcome join = xpath_join_answer(ctx, step, axis, axis_name, item, &per_item);
-    if (join == XPathJoinOutcome::kNotAnswered) per_item = axis_from_item(ctx, item, axis, axis_name, test);
+    XPathJoinOutcome answered = join && xpath_join_repeated(ctx, step, axis, item)
+                                    ? xpath_join_answer(ctx, step, axis, axis_name, item, &per_item)
+                                    : XPathJoinOutcome::kNotAnswered;
+    if (answered == XPathJoinOutcome::kNotAnswered) per_item = axis_from_item(ctx, item, axis, axis_name, test);
     if (per_item == nullptr) {
       xpath_nodeset_free(output);
       return nullptr;
     }
-    uint64_t first = join == XPathJoinOutcome::kAnswered ? 1 : 0;
+    uint64_t first = answered == XPathJoinOutcome::kAnswered ? 1 : 0;
     if (!merge_from_predicate(ctx, output, per_item, axis_name, step, first)) {
       xpath_nodeset_free(output);
       return nullptr;
