@@ -23,6 +23,11 @@ struct TextCensus {
   size_t dq;          // '"' bytes
   size_t sq;          // '\'' bytes
   size_t first_zero;  // offset of the first zero byte; len when there is none
+  size_t close;       // "</" pairs (end tags)
+  size_t colon;       // ':' bytes followed by a letter, '_' or a byte above 0x7F
+                      // (the colons of prefixed names; not those of "http://")
+  size_t rewrite;     // '&' and '\r' bytes (runs the parser may copy rewritten)
+  size_t assign;      // '=' followed by a quote (attribute values as usually written)
 };
 
 // The census of the len bytes at buf, in one pass over them.

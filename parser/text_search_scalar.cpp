@@ -43,14 +43,29 @@ size_t count_scalar(const char *buf, size_t len, char c) {
   return count;
 }
 
+namespace {
+
+// A letter, '_' or a byte above 0x7F: what may follow a prefix's colon.
+bool census_name_start(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x80 || u == '_' || static_cast<unsigned char>((u | 0x20) - 'a') < 26;
+}
+
+}  // namespace
+
 void census_scalar(const char *src, size_t len, TextCensus *out) {
-  size_t lt = 0, dq = 0, sq = 0;
+  size_t lt = 0, dq = 0, sq = 0, close = 0, colon = 0, rewrite = 0, assign = 0;
   for (size_t i = 0; i < len; ++i) {
     char c = src[i];
     lt += c == '<';
     dq += c == '"';
     sq += c == '\'';
+    close += c == '<' && i + 1 < len && src[i + 1] == '/';
+    colon += c == ':' && i + 1 < len && census_name_start(src[i + 1]);
+    rewrite += c == '&' || c == '\r';
+    assign += c == '=' && i + 1 < len && (src[i + 1] == '"' || src[i + 1] == '\'');
   }
   const void *zero = std::memchr(src, 0, len);
-  *out = TextCensus{lt, dq, sq, zero ? static_cast<size_t>(static_cast<const char *>(zero) - src) : len};
+  *out = TextCensus{lt, dq, sq, zero ? static_cast<size_t>(static_cast<const char *>(zero) - src) : len,
+                    close, colon, rewrite, assign};
 }
