@@ -363,7 +363,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
                    "q=%zu est=%zu attrcap=%zu\n",
                    static_cast<long>(offset), static_cast<long>(len - offset), s.depth,
                    static_cast<size_t>(arena->used), static_cast<size_t>(arena->capacity), s.elements, s.attributes,
-                   census.lt, census.dq + census.sq, bound.items, bound.attributes);
+                   census.lt, census.assign, bound.items, bound.attributes);
     // Everything made so far goes with the document.
     doc->root = doc->first_root = s.root;
     doc->dtd = s.dtd;

@@ -142,37 +142,26 @@ QV_AVX2 void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char 
 
 namespace {
 
-// Lanes holding a letter, '_' or a byte above 0x7F (what may follow the
-// colon of a prefixed name) set to all ones.
-QV_AVX2 inline __m256i name_start(__m256i v) {
-  // (v | 0x20) - 'a' below 26 as a signed comparison after shifting the
-  // range to start at -128; bytes above 0x7F are negative as they stand.
-  __m256i folded = _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a' + 128 - 256));
-  __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 26), folded);
-  __m256i high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
-  __m256i underscore = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('_'));
-  return _mm256_or_si256(_mm256_or_si256(letter, high), underscore);
-}
-
 // The census counters of one stretch of 32-byte blocks, byte-wide.
 struct CensusLanes {
-  __m256i lt, dq, sq, close, colon, rewrite, assign;
+  __m256i lt, close, assign, colon, rewrite;
 };
 
 }  // namespace
 
 QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *out) {
-  const __m256i v_lt = _mm256_set1_epi8('<'), v_dq = _mm256_set1_epi8('"'), v_sq = _mm256_set1_epi8('\'');
-  const __m256i v_slash = _mm256_set1_epi8('/'), v_colon = _mm256_set1_epi8(':');
-  const __m256i v_amp = _mm256_set1_epi8('&'), v_cr = _mm256_set1_epi8('\r'), v_eq = _mm256_set1_epi8('=');
+  const __m256i v_lt = _mm256_set1_epi8('<'), v_slash = _mm256_set1_epi8('/'), v_eq = _mm256_set1_epi8('=');
+  const __m256i v_dq = _mm256_set1_epi8('"'), v_sq = _mm256_set1_epi8('\''), v_colon = _mm256_set1_epi8(':');
+  const __m256i v_upper_a = _mm256_set1_epi8('A'), v_amp = _mm256_set1_epi8('&'), v_cr = _mm256_set1_epi8('\r');
   const __m256i zero = _mm256_setzero_si256();
-  uint64_t lt = 0, dq = 0, sq = 0, close = 0, colon = 0, rewrite = 0, assign = 0;
+  TextCensus total{0, 0, 0, 0, 0, len};
   __m256i zeros = zero;
   size_t i = 0;
-  // Each block also reads the byte after it (for "</"), so the vector loop
-  // stops one byte early; byte-wide counters fold every 255 blocks.
+  // Each block also reads the byte after it (for pairs such as "</"), so the
+  // vector loop stops one byte early; byte-wide counters fold every 255
+  // blocks.
   while (len - i >= 33) {
-    CensusLanes c{zero, zero, zero, zero, zero, zero, zero};
+    CensusLanes c{zero, zero, zero, zero, zero};
     size_t blocks = (len - i - 1) / 32;
     if (blocks > 255) blocks = 255;
     for (size_t k = 0; k < blocks; ++k, i += 32) {
@@ -180,41 +169,36 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
       __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + i + 1));
       __m256i is_lt = _mm256_cmpeq_epi8(v, v_lt);
       c.lt = _mm256_sub_epi8(c.lt, is_lt);
-      c.dq = _mm256_sub_epi8(c.dq, _mm256_cmpeq_epi8(v, v_dq));
-      c.sq = _mm256_sub_epi8(c.sq, _mm256_cmpeq_epi8(v, v_sq));
+      c.close = _mm256_sub_epi8(c.close, _mm256_and_si256(is_lt, _mm256_cmpeq_epi8(after, v_slash)));
       __m256i quote_after = _mm256_or_si256(_mm256_cmpeq_epi8(after, v_dq), _mm256_cmpeq_epi8(after, v_sq));
       c.assign = _mm256_sub_epi8(c.assign, _mm256_and_si256(_mm256_cmpeq_epi8(v, v_eq), quote_after));
-      c.close = _mm256_sub_epi8(c.close, _mm256_and_si256(is_lt, _mm256_cmpeq_epi8(after, v_slash)));
-      c.colon = _mm256_sub_epi8(c.colon, _mm256_and_si256(_mm256_cmpeq_epi8(v, v_colon), name_start(after)));
+      // after >= 'A' (unsigned) exactly when max(after, 'A') is after.
+      __m256i name_after = _mm256_cmpeq_epi8(_mm256_max_epu8(after, v_upper_a), after);
+      c.colon = _mm256_sub_epi8(c.colon, _mm256_and_si256(_mm256_cmpeq_epi8(v, v_colon), name_after));
       c.rewrite = _mm256_sub_epi8(c.rewrite, _mm256_or_si256(_mm256_cmpeq_epi8(v, v_amp), _mm256_cmpeq_epi8(v, v_cr)));
       zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, zero));
     }
-    lt += lane_sum(c.lt);
-    dq += lane_sum(c.dq);
-    sq += lane_sum(c.sq);
-    close += lane_sum(c.close);
-    colon += lane_sum(c.colon);
-    rewrite += lane_sum(c.rewrite);
-    assign += lane_sum(c.assign);
+    total.lt += lane_sum(c.lt);
+    total.close += lane_sum(c.close);
+    total.assign += lane_sum(c.assign);
+    total.colon += lane_sum(c.colon);
+    total.rewrite += lane_sum(c.rewrite);
   }
   bool zero_seen = !_mm256_testz_si256(zeros, zeros);
   for (; i < len; ++i) {
     char b = buf[i];
-    lt += b == '<';
-    dq += b == '"';
-    sq += b == '\'';
-    close += b == '<' && i + 1 < len && buf[i + 1] == '/';
-    colon += b == ':' && i + 1 < len && (static_cast<unsigned char>(buf[i + 1]) >= 0x80 || buf[i + 1] == '_' ||
-                                         static_cast<unsigned char>((buf[i + 1] | 0x20) - 'a') < 26);
-    rewrite += b == '&' || b == '\r';
-    assign += b == '=' && i + 1 < len && (buf[i + 1] == '"' || buf[i + 1] == '\'');
+    unsigned char next = i + 1 < len ? static_cast<unsigned char>(buf[i + 1]) : 0;
+    total.lt += b == '<';
+    total.close += b == '<' && next == '/';
+    total.assign += b == '=' && (next == '"' || next == '\'');
+    total.colon += b == ':' && next >= 'A';
+    total.rewrite += b == '&' || b == '\r';
     zero_seen |= b == 0;
   }
-  size_t first_zero = len;
   if (zero_seen) {
     // Rare: the parse fails at the first zero byte, wherever it is.
-    for (first_zero = 0; buf[first_zero] != 0; ++first_zero) {
+    for (total.first_zero = 0; buf[total.first_zero] != 0; ++total.first_zero) {
     }
   }
-  *out = TextCensus{lt, dq, sq, first_zero, close, colon, rewrite, assign};
+  *out = total;
 }

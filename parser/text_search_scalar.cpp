@@ -43,29 +43,18 @@ size_t count_scalar(const char *buf, size_t len, char c) {
   return count;
 }
 
-namespace {
-
-// A letter, '_' or a byte above 0x7F: what may follow a prefix's colon.
-bool census_name_start(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 0x80 || u == '_' || static_cast<unsigned char>((u | 0x20) - 'a') < 26;
-}
-
-}  // namespace
-
 void census_scalar(const char *src, size_t len, TextCensus *out) {
-  size_t lt = 0, dq = 0, sq = 0, close = 0, colon = 0, rewrite = 0, assign = 0;
+  TextCensus c{0, 0, 0, 0, 0, len};
   for (size_t i = 0; i < len; ++i) {
-    char c = src[i];
-    lt += c == '<';
-    dq += c == '"';
-    sq += c == '\'';
-    close += c == '<' && i + 1 < len && src[i + 1] == '/';
-    colon += c == ':' && i + 1 < len && census_name_start(src[i + 1]);
-    rewrite += c == '&' || c == '\r';
-    assign += c == '=' && i + 1 < len && (src[i + 1] == '"' || src[i + 1] == '\'');
+    char b = src[i];
+    unsigned char next = i + 1 < len ? static_cast<unsigned char>(src[i + 1]) : 0;
+    c.lt += b == '<';
+    c.close += b == '<' && next == '/';
+    c.assign += b == '=' && (next == '"' || next == '\'');
+    c.colon += b == ':' && next >= 'A';
+    c.rewrite += b == '&' || b == '\r';
   }
   const void *zero = std::memchr(src, 0, len);
-  *out = TextCensus{lt, dq, sq, zero ? static_cast<size_t>(static_cast<const char *>(zero) - src) : len,
-                    close, colon, rewrite, assign};
+  if (zero) c.first_zero = static_cast<size_t>(static_cast<const char *>(zero) - src);
+  *out = c;
 }

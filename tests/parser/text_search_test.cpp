@@ -48,20 +48,18 @@ size_t ref_count(const char *buf, size_t len, char c) {
   return n;
 }
 
-// The census fields after the first zero byte's offset, counted plainly.
+// The census's counts of pairs and bytes, counted plainly.
 void expect_census_counts(const TextCensus &census, const char *buf, size_t len) {
-  size_t close = 0;
-  for (size_t i = 0; i + 1 < len; ++i) close += buf[i] == '<' && buf[i + 1] == '/';
-  EXPECT_EQ(census.close, close) << "len " << len;
-  size_t colon = 0;
+  size_t close = 0, assign = 0, colon = 0;
   for (size_t i = 0; i + 1 < len; ++i) {
     unsigned char next = static_cast<unsigned char>(buf[i + 1]);
-    colon += buf[i] == ':' && (next >= 0x80 || next == '_' || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'));
+    close += buf[i] == '<' && next == '/';
+    assign += buf[i] == '=' && (next == '"' || next == '\'');
+    colon += buf[i] == ':' && next >= 'A';
   }
-  EXPECT_EQ(census.colon, colon) << "len " << len;
-  size_t assign = 0;
-  for (size_t i = 0; i + 1 < len; ++i) assign += buf[i] == '=' && (buf[i + 1] == '"' || buf[i + 1] == '\'');
+  EXPECT_EQ(census.close, close) << "len " << len;
   EXPECT_EQ(census.assign, assign) << "len " << len;
+  EXPECT_EQ(census.colon, colon) << "len " << len;
   EXPECT_EQ(census.rewrite, ref_count(buf, len, '&') + ref_count(buf, len, '\r')) << "len " << len;
 }
 
@@ -155,11 +153,9 @@ TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
           // Ends at the guard page: the length sets the alignment of the
           // start, the shift the content.
           const char *buf = guard_.place(text);
-          TextCensus census{9, 9, 9, 9, 9, 9, 9, 9};
+          TextCensus census{9, 9, 9, 9, 9, 9};
           f.census(buf, len, &census);
           ASSERT_EQ(census.lt, ref_count(buf, len, '<')) << "len " << len << " shift " << shift;
-          ASSERT_EQ(census.dq, ref_count(buf, len, '"')) << "len " << len << " shift " << shift;
-          ASSERT_EQ(census.sq, ref_count(buf, len, '\'')) << "len " << len << " shift " << shift;
           ASSERT_EQ(census.first_zero, text.find('\0') == std::string::npos ? len : text.find('\0'))
               << "len " << len << " shift " << shift << " zero " << zero_at;
           expect_census_counts(census, buf, len);
@@ -180,8 +176,6 @@ TEST_F(TextSearchTest, CensusOfLongInputs) {
       TextCensus census{};
       f.census(text.data(), len, &census);
       EXPECT_EQ(census.lt, ref_count(text.data(), len, '<')) << len;
-      EXPECT_EQ(census.dq, ref_count(text.data(), len, '"')) << len;
-      EXPECT_EQ(census.sq, ref_count(text.data(), len, '\'')) << len;
       EXPECT_EQ(census.first_zero, len);
       expect_census_counts(census, text.data(), len);
     }
