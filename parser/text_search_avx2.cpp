@@ -184,21 +184,20 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
     total.colon += lane_sum(c.colon);
     total.rewrite += lane_sum(c.rewrite);
   }
-  bool zero_seen = !_mm256_testz_si256(zeros, zeros);
-  for (; i < len; ++i) {
-    char b = buf[i];
-    unsigned char next = i + 1 < len ? static_cast<unsigned char>(buf[i + 1]) : 0;
-    total.lt += b == '<';
-    total.close += b == '<' && next == '/';
-    total.assign += b == '=' && (next == '"' || next == '\'');
-    total.colon += b == ':' && next >= 'A';
-    total.rewrite += b == '&' || b == '\r';
-    zero_seen |= b == 0;
-  }
-  if (zero_seen) {
+  // The tail (pairs that start in it end in it too).
+  TextCensus tail;
+  census_scalar(buf + i, len - i, &tail);
+  total.lt += tail.lt;
+  total.close += tail.close;
+  total.assign += tail.assign;
+  total.colon += tail.colon;
+  total.rewrite += tail.rewrite;
+  if (!_mm256_testz_si256(zeros, zeros)) {
     // Rare: the parse fails at the first zero byte, wherever it is.
     for (total.first_zero = 0; buf[total.first_zero] != 0; ++total.first_zero) {
     }
+  } else if (tail.first_zero < len - i) {
+    total.first_zero = i + tail.first_zero;
   }
   *out = total;
 }
