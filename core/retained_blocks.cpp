@@ -92,14 +92,15 @@ void *retain_take(size_t size, size_t *real_size) {
     }
     return nullptr;
   }
+  // The smallest block that fits: a parse that takes several blocks (an
+  // arena and its scratch arrays) then finds each of them again.
   RetainLock lock;
-  for (uint64_t i = 0; i < g_retain.count; ++i) {
-    if (g_retain.sizes[i] >= size) {
-      if (real_size) *real_size = g_retain.sizes[i];
-      return g_retain.remove(i);
-    }
-  }
-  return nullptr;
+  uint64_t best = g_retain.count;
+  for (uint64_t i = 0; i < g_retain.count; ++i)
+    if (g_retain.sizes[i] >= size && (best == g_retain.count || g_retain.sizes[i] < g_retain.sizes[best])) best = i;
+  if (best == g_retain.count) return nullptr;
+  if (real_size) *real_size = g_retain.sizes[best];
+  return g_retain.remove(best);
 }
 
 void retain_give(void *block, size_t size, BlockRelease release) {

@@ -1,11 +1,9 @@
 // The single-pass parser's frame: sizing the arena from a census of the
 // input, the working copies, the main loop, the end of input and failure.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/alloc.h"
-#include "core/attribute.h"
 #include "core/compact_link.h"
 #include "core/diagnostics.h"
 #include "core/last_error.h"
@@ -13,6 +11,7 @@
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "parser/direct_parse.h"
+#include "parser/dp_sizing.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
@@ -22,67 +21,7 @@ namespace {
 
 constexpr int kInlineStack = 256;
 
-size_t clamp_size(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 constexpr size_t kRegionChunk = 65536;
-
-// The records the census lets the arena expect. Elements, leaves and texts
-// are bounded: every '<' that does not open an end tag starts at most one
-// element or leaf record (and one position record), every '<' ends at most
-// one text run. Attributes and namespace declarations are expected at each
-// '=' followed by a quote (a value written with space around its '=' is
-// not counted; it costs a carve from the pool). The rarer records are
-// expected where the census
-// shows their cause: an extension record and an attribute prefix record per
-// colon of a prefixed name, raw-attribute entries only when a '&' or a
-// carriage return may rewrite a value. Records beyond the expectation (an
-// extension for a default namespace declaration, say) are carved from the
-// pool like any other request.
-struct RecordBound {
-  size_t items;       // elements and leaves
-  size_t texts;       // text runs
-  size_t attributes;  // attributes and namespace declarations
-  size_t extensions;  // extension records
-  size_t prefixes;    // attribute prefix records
-  size_t raw;         // raw-attribute entries
-};
-
-RecordBound record_bound(const TextCensus &c) {
-  RecordBound b;
-  b.items = c.lt - c.close + 8;
-  b.texts = c.lt + 8;
-  b.attributes = c.assign + 8;
-  b.prefixes = std::min(c.colon, b.attributes);
-  b.extensions = std::min(c.colon, b.items);
-  b.raw = c.rewrite ? b.attributes : 0;
-  return b;
-}
-
-constexpr size_t kItemRecord = std::max({sizeof(QuorvelElement), sizeof(QuorvelPiRecord), sizeof(QuorvelCommentRecord)});
-
-// Bytes of the record region: the records themselves, carved by bumping.
-size_t region_size(const RecordBound &b) {
-  return b.items * kItemRecord + b.texts * sizeof(QuorvelTextRecord) +
-         b.attributes * sizeof(QuorvelAttribute) + b.raw * sizeof(DpRawAttribute) +
-         b.prefixes * sizeof(AttributePrefixInfo) + b.extensions * sizeof(ElementExtensionBlock);
-}
-
-// Arena capacity: the working copy, the record region, the position records
-// and room for what else the parse stores in the pool (interned names, prefix
-// strings, the name table). Rewritten copies of values and texts (decoded
-// references, normalised line ends) get room only when the census saw a '&'
-// or a carriage return. What still does not fit goes to blocks of its own,
-// so the sizing decides speed and memory, never correctness.
-bool arena_capacity(size_t len, const TextCensus &census, size_t *out) {
-  if (len > (SIZE_MAX >> 5)) return false;
-  RecordBound b = record_bound(census);
-  size_t cap = len + 65 + clamp_size(len / 16, 16384, 65536);
-  if (census.rewrite) cap += len / 2;
-  cap += region_size(b) + b.items * sizeof(ElementPositionRecord) + b.prefixes * 16;
-  cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
-  *out = cap;
-  return true;
-}
 
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
@@ -309,8 +248,8 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     return nullptr;
   }
   size_t cap = 0;
-  if (!arena_capacity(len, census, &cap)) return nullptr;
-  RecordBound bound = record_bound(census);
+  if (!dp_arena_capacity(len, census, &cap)) return nullptr;
+  RecordBound bound = dp_record_bound(census);
   QuorvelArena *arena = quorvel_arena_create(cap);
   if (!arena) return nullptr;
   QuorvelDocument *doc = document_create_in_arena(arena);
@@ -326,7 +265,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   // parser overwrites no byte there but markup and the line feeds it notes.
   char *source = copy_mode ? work : const_cast<char *>(text);
   s.note_newlines = copy_mode && s.offsets;
-  bool ok = work && dp_region_refill(s, region_size(bound)) && init_stacks(s, inline_stacks);
+  bool ok = work && dp_region_refill(s, dp_region_size(bound)) && init_stacks(s, inline_stacks);
   if (ok && s.positions) {
     // Position records for every element the census allows, carved once.
     size_t expected = bound.items;

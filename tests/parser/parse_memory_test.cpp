@@ -4,49 +4,30 @@
 // kind of record at once.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "auction_writer.h"
 #include "quorvel.h"
+#include "support/hook_bytes.h"
 
 namespace {
 
-// Hooks that count the bytes live and their peak; each block carries its
-// size in front of it.
-struct HookCount {
-  size_t live = 0;
-  size_t peak = 0;
-};
-thread_local HookCount t_count;
-
-void *counting_alloc(size_t size) {
-  auto *block = static_cast<size_t *>(std::malloc(size + 16));
-  if (!block) return nullptr;
-  *block = size;
-  t_count.live += size;
-  if (t_count.live > t_count.peak) t_count.peak = t_count.live;
-  return reinterpret_cast<char *>(block) + 16;
-}
-
-void counting_free(void *pointer) {
-  auto *block = reinterpret_cast<size_t *>(static_cast<char *>(pointer) - 16);
-  t_count.live -= *block;
-  std::free(block);
-}
-
 // Peak hook bytes of one parse and free of `text`, as a multiple of its size.
 double peak_ratio(const std::string &text) {
-  t_count = HookCount{};
-  quorvel_set_memory_management_functions(counting_alloc, counting_free);
-  QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
-  bool parsed = doc != nullptr;
-  quorvel_document_free(doc);
-  quorvel_set_memory_management_functions(nullptr, nullptr);
+  size_t live = 0, peak = 0;
+  bool parsed = false;
+  {
+    qvtest::ScopedHookBytes hooks;
+    QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
+    parsed = doc != nullptr;
+    quorvel_document_free(doc);
+    live = hooks.live();
+    peak = hooks.peak();
+  }
   EXPECT_TRUE(parsed) << quorvel_last_error();
-  EXPECT_EQ(t_count.live, 0u) << "hook blocks left after the document was freed";
-  EXPECT_GT(t_count.peak, text.size()) << "the parse asked the hooks for less than its working copy";
-  return static_cast<double>(t_count.peak) / static_cast<double>(text.size());
+  EXPECT_EQ(live, 0u) << "hook blocks left after the document was freed";
+  EXPECT_GT(peak, text.size()) << "the parse asked the hooks for less than its working copy";
+  return static_cast<double>(peak) / static_cast<double>(text.size());
 }
 
 // Auction documents (about 200 KB and 450 KB, with their declaration, so the
