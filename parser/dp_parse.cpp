@@ -124,6 +124,7 @@ bool finish(DpState &s) {
   if (s.dtd_defaults && s.dtd && quorvel_dtd_apply_attribute_defaults(doc) != QUORVEL_OK) return dp_fail(s, s.cur);
   if (s.encoding && !(doc->encoding = qv::rt_strdup(s.encoding))) return dp_fail(s, s.cur);
   if (s.version && !(doc->version = qv::rt_strdup(s.version))) return dp_fail(s, s.cur);
+  dp_publish_node_order(s);
   return true;
 }
 
@@ -164,13 +165,31 @@ bool run(DpState &s) {
 
 }  // namespace
 
-bool dp_region_refill(DpState &s, size_t size) {
-  size_t chunk = size > kRegionChunk ? size : kRegionChunk;
-  auto *block = static_cast<char *>(quorvel_pool_alloc(s.pool, chunk));
+bool dp_region_start(DpState &s, size_t size) {
+  auto *block = static_cast<char *>(quorvel_pool_alloc(s.pool, size));
   if (!block) return false;
   s.region = block;
-  s.region_end = block + chunk;
+  s.region_end = block + size;
   return true;
+}
+
+bool dp_region_refill(DpState &s, size_t size) { return dp_region_start(s, size > kRegionChunk ? size : kRegionChunk); }
+
+void dp_publish_node_order(DpState &s) {
+  // Records beyond the arena (blocks of their own once it ran full) may lie
+  // anywhere, between other documents' records too.
+  QuorvelArena *arena = s.arena;
+  auto inside = [arena](const QuorvelNode *node) {
+    auto *p = reinterpret_cast<const char *>(node);
+    return p >= arena->data && p < arena->data + arena->used;
+  };
+  QuorvelDocument *doc = s.doc;
+  doc->ordered_valid = 0;
+  if (!s.nodes_ascending || !s.first_node || !inside(s.first_node) || !inside(s.last_node)) return;
+  doc->ordered_first = s.first_node;
+  doc->ordered_last = s.last_node;
+  doc->ordered_stamp = doc->mutation_counter;
+  doc->ordered_valid = 1;
 }
 
 bool dp_note_newline(DpState &s, const char *p) {
@@ -207,6 +226,8 @@ bool dp_fail(DpState &s, const char *p, const char *message) {
 }
 
 bool dp_append_toplevel(DpState &s, QuorvelNode *node) {
+  // The root was noted when its start tag was read.
+  if (!s.root || node != &s.root->header) dp_note_node(s, node);
   if (s.root && !s.root_linked && node != &s.root->header) {
     s.root_linked = true;
     if (!dp_append_toplevel(s, &s.root->header)) return false;
@@ -265,7 +286,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   // parser overwrites no byte there but markup and the line feeds it notes.
   char *source = copy_mode ? work : const_cast<char *>(text);
   s.note_newlines = copy_mode && s.offsets;
-  bool ok = work && dp_region_refill(s, dp_region_size(bound)) && init_stacks(s, inline_stacks);
+  bool ok = work && dp_region_start(s, dp_region_size(bound)) && init_stacks(s, inline_stacks);
   if (ok && s.positions) {
     // Position records for every element the census allows, carved once.
     size_t expected = bound.items;

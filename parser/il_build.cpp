@@ -75,6 +75,7 @@ bool build_records(DpState &s, const IlTape &tape, uint32_t *open_records) {
     if (level == 0) {
       if (s.root) return false;
       s.root = e;
+      dp_note_node(s, &e->header);
     } else if (!dp_wire_child(s, &e->header)) {
       return false;
     }
@@ -121,7 +122,7 @@ QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy,
   auto *open = static_cast<QuorvelElement **>(qv::rt_alloc(levels * sizeof(QuorvelElement *)));
   auto *last = static_cast<QuorvelNode **>(qv::rt_alloc(levels * sizeof(QuorvelNode *)));
   auto *open_records = static_cast<uint32_t *>(qv::rt_alloc(levels * sizeof(uint32_t)));
-  bool ok = work && open && last && open_records && dp_region_refill(s, dp_region_size(dp_record_bound(census)));
+  bool ok = work && open && last && open_records && dp_region_start(s, dp_region_size(dp_record_bound(census)));
   if (ok) {
     std::memcpy(work, copy, len + 65);
     doc->scan_copy = work;
@@ -154,6 +155,7 @@ QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy,
     return nullptr;
   }
   quorvel_root_doc_register(s.root, doc);
+  dp_publish_node_order(s);
   return doc;
 }
 
