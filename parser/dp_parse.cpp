@@ -268,6 +268,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     report_failure(text, census.first_zero, nullptr);
     return nullptr;
   }
+  s.plain_text = census.rewrite == 0;
   size_t cap = 0;
   if (!dp_arena_capacity(len, census, &cap)) return nullptr;
   RecordBound bound = dp_record_bound(census);

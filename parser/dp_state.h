@@ -50,6 +50,9 @@ struct DpState {
   bool dtd_defaults = false;
   bool keep_entity_refs = false;
   bool recover = false;
+  // The census found no '&' and no carriage return: no text run needs a
+  // rewritten copy.
+  bool plain_text = false;
   // Copy mode: the working copy is also the source text, so line feeds that
   // name terminators overwrite are noted for the line index.
   bool note_newlines = false;
