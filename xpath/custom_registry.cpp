@@ -1,6 +1,6 @@
 // Assembly of a document's own function registry: the standard functions
 // plus EXSLT, the XSLT bridge of a running transformation, Schematron's key
-// function and the caller's functions, cached on the document. Documents
+// and current functions and the caller's functions, cached on the document. Documents
 // under a transformation without caller functions or a key context copy one
 // of two process-wide templates instead of registering everything again.
 #include "xpath/custom_registry.h"
@@ -84,7 +84,10 @@ XPathRegistry *assemble(QuorvelDocument *doc) {
   if (doc->exslt_enabled) quorvel_exslt_register(registry);
   if (doc->transform_state != nullptr)
     xslt_register_bridge_handlers(registry, static_cast<XsltTransformState *>(doc->transform_state));
-  if (doc->key_context != nullptr) xpath_function_registry_register_ud(registry, "key", sch_fn_key, 2, 2, doc->key_context);
+  if (doc->key_context != nullptr) {
+    xpath_function_registry_register_ud(registry, "key", sch_fn_key, 2, 2, doc->key_context);
+    xpath_function_registry_register_ud(registry, "current", sch_fn_current, 0, 0, doc->key_context);
+  }
   // Newest first, each replacing by name: the earliest registration of a
   // name ends up in effect. One that finds no room is skipped.
   for (DocumentUserFunction *f = doc->user_functions; f != nullptr; f = f->next)

@@ -30,6 +30,11 @@ void xslt_register_ufn_handlers(XPathRegistry *registry, XsltTransformState *sta
 QuorvelXPathResult *sch_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
                                int min_args, int max_args);
 
+// Schematron's "current" (arity 0), with the same user data: the node the
+// running rule's tests are evaluated at.
+QuorvelXPathResult *sch_fn_current(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
+                                   int min_args, int max_args);
+
 struct QuorvelDocument;
 // Attaches a document made during evaluation to the context's document,
 // which then frees it. 0; -1 when there is no context document or no

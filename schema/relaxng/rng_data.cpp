@@ -1,5 +1,6 @@
-// Checking text against `data` patterns: the integer type and the
-// parameters pattern, length, minLength, maxLength and the four bounds.
+// Checking text against `data` and `value` patterns: the integer types,
+// the parameters pattern, length, minLength, maxLength and the four
+// bounds, and value equality by type.
 #include <charconv>
 #include <cstring>
 
@@ -9,14 +10,31 @@
 namespace qv {
 namespace {
 
-bool is_integer(const char *text, size_t length) {
-  size_t i = 0;
-  if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == length) return false;
-  for (; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
+// The next white-space separated token of [*at, end), or false at the end.
+bool next_token(const char *&at, const char *end, const char *&token, size_t &length) {
+  while (at < end && rng_is_space(static_cast<unsigned char>(*at))) ++at;
+  if (at == end) return false;
+  token = at;
+  while (at < end && !rng_is_space(static_cast<unsigned char>(*at))) ++at;
+  length = static_cast<size_t>(at - token);
   return true;
+}
+
+// Equality of two texts with white space collapsed: the same tokens.
+bool same_tokens(const char *a, size_t a_length, const char *b, size_t b_length) {
+  const char *a_at = a;
+  const char *b_at = b;
+  for (;;) {
+    const char *a_token = nullptr;
+    const char *b_token = nullptr;
+    size_t a_token_length = 0;
+    size_t b_token_length = 0;
+    const bool a_more = next_token(a_at, a + a_length, a_token, a_token_length);
+    const bool b_more = next_token(b_at, b + b_length, b_token, b_token_length);
+    if (a_more != b_more) return false;
+    if (!a_more) return true;
+    if (a_token_length != b_token_length || std::memcmp(a_token, b_token, a_token_length) != 0) return false;
+  }
 }
 
 size_t character_count(const char *text, size_t length) {
@@ -71,11 +89,22 @@ bool parameter_holds(const RngPattern *param, const char *text, size_t length) {
 bool rng_is_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 bool rng_data_matches(const RngPattern *data, const char *text, size_t length) {
-  if (data->type != nullptr && std::strcmp(data->type, "integer") == 0 && !is_integer(text, length)) return false;
+  if (rng_is_integer_type(data->type) && !rng_integer_type_accepts(data->type, text, length)) return false;
   for (const RngPattern *param = data->first_child; param != nullptr; param = param->next) {
     if (param->kind == kRngParam && !parameter_holds(param, text, length)) return false;
   }
   return true;
+}
+
+bool rng_value_matches(const RngPattern *value, const char *text, size_t length) {
+  const char *wanted = value->text != nullptr ? value->text : "";
+  const size_t wanted_length = std::strlen(wanted);
+  const char *type = value->type;
+  if (rng_is_integer_type(type))
+    return rng_integer_type_accepts(type, text, length) && rng_integers_equal(wanted, wanted_length, text, length);
+  if (type != nullptr && (std::strcmp(type, "string") == 0 || std::strcmp(type, "normalizedString") == 0))
+    return wanted_length == length && std::memcmp(wanted, text, length) == 0;
+  return same_tokens(wanted, wanted_length, text, length);
 }
 
 }  // namespace qv

@@ -54,15 +54,17 @@ void collect_attr_patterns(const RngValidateContext &context, const RngPattern *
       case kRngInterleave:
       case kRngOptional:
       case kRngZeroOrMore:
+      case kRngOneOrMore:
         if (out.visit(item)) {
-          collect_attr_patterns(context, item->first_child, required && item->kind == kRngGroup, out, depth + 1);
+          const bool all_required = item->kind == kRngGroup || item->kind == kRngInterleave || item->kind == kRngOneOrMore;
+          collect_attr_patterns(context, item->first_child, required && all_required, out, depth + 1);
         }
         break;
-      case kRngRef: {
-        const RngPattern *target = rng_resolve(context, item->name);
-        if (target != nullptr && out.visit(target)) collect_attr_patterns(context, target, required, out, depth + 1);
+      case kRngRef:
+        // The reference itself is what is marked: the definition's first
+        // pattern is marked when the walk reaches it.
+        if (out.visit(item)) collect_attr_patterns(context, rng_resolve(context, item->name), required, out, depth + 1);
         break;
-      }
       default:
         break;
     }
@@ -244,6 +246,13 @@ RngStateCell *diagnose_step(RngValidateContext &context, const RngPattern *patte
 }
 
 void diagnose_structured(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *element) {
+  // Text where only elements may stand is named first: it is the defect
+  // that an incomplete content then follows from.
+  if (!rng_all_text_ws(element) && !rng_content_allows_text(context, pattern->first_child, 0)) {
+    rng_diag(context, kRngErrorCharContentInvalid, element,
+             "element \"%s\" contains character data but the content model allows none",
+             pattern_name(pattern, element));
+  }
   RngStateCell *state = nullptr;
   rng_cell_push(context, &state, pattern->first_child, 0);
   bool mixed = false;
@@ -303,7 +312,7 @@ bool diagnose_list(RngValidateContext &context, const RngPattern *list, QuorvelE
     }
     if (leaf != nullptr && leaf->kind == kRngValue) {
       const char *value = leaf->text != nullptr ? leaf->text : "";
-      if (std::strlen(value) == length && std::memcmp(value, token, length) == 0) continue;
+      if (rng_value_matches(leaf, token, length)) continue;
       rng_diag(context, kRngErrorCharContentInvalid, element,
                "character content of element \"%s\" invalid; token \"%.*s\" invalid; must be equal to \"%s\"", name,
                shown, token, value);
@@ -327,7 +336,7 @@ void diagnose_unstructured(RngValidateContext &context, const RngPattern *patter
   for (const RngPattern *item = pattern->first_child; item != nullptr; item = item->next) {
     if (item->kind == kRngValue) {
       const char *value = item->text != nullptr ? item->text : "";
-      if (std::strcmp(value, text) == 0) continue;
+      if (rng_value_matches(item, text, std::strlen(text))) continue;
       rng_diag(context, kRngErrorCharContentInvalid, element,
                "character content of element \"%s\" invalid; must be equal to \"%s\"", name, value);
       return;
@@ -373,24 +382,6 @@ const RngPattern *entry_pattern(const RngValidateContext &context, const RngPatt
   return pattern;
 }
 
-// An alternative of the start followed to its element pattern, or null.
-const RngPattern *alternative_element(const RngValidateContext &context, const RngPattern *pattern) {
-  bool through_group = false;
-  for (int references = 0; pattern != nullptr;) {
-    if (pattern->kind == kRngRef) {
-      if (references++ >= kRngMaxReferenceDepth) return nullptr;
-      pattern = rng_resolve(context, pattern->name);
-    } else if (pattern->kind == kRngGroup && !through_group && pattern->first_child != nullptr &&
-               pattern->first_child->next == nullptr) {
-      through_group = true;
-      pattern = pattern->first_child;
-    } else {
-      return pattern->kind == kRngElement ? pattern : nullptr;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void rng_diagnose_document(RngValidateContext &context, QuorvelElement *root) {
@@ -410,16 +401,19 @@ void rng_diagnose_document(RngValidateContext &context, QuorvelElement *root) {
     diagnose_element(context, pattern, root);
     return;
   }
+  // The element alternatives of the start, also those of choices nested in
+  // it or reached through references: the first that takes the root's name
+  // is the one diagnosed.
+  RngElementList alternatives;
+  (void)rng_choice_elements(context, pattern, alternatives);
   RngNameList names;
-  for (const RngPattern *alternative = pattern->first_child; alternative != nullptr;
-       alternative = alternative->next) {
-    const RngPattern *element = alternative_element(context, alternative);
-    if (element == nullptr || element->name == nullptr || element->any_name) continue;
+  for (size_t i = 0; i < alternatives.size(); ++i) {
+    const RngPattern *element = alternatives[i];
     if (rng_names_match(element, root)) {
       diagnose_element(context, element, root);
       return;
     }
-    names.add(element->name);
+    if (element->name != nullptr && !element->any_name) names.add(element->name);
   }
   if (names.count == 0) return;
   char list[512];

@@ -255,10 +255,8 @@ bool leaf_accepts(const RngPattern *leaf, const char *token, size_t length) {
       return true;
     case kRngData:
       return rng_data_matches(leaf, token, length);
-    case kRngValue: {
-      const char *value = leaf->text != nullptr ? leaf->text : "";
-      return std::strlen(value) == length && std::memcmp(value, token, length) == 0;
-    }
+    case kRngValue:
+      return rng_value_matches(leaf, token, length);
     default:
       return false;
   }
@@ -322,7 +320,7 @@ bool text_accepted_by(const RngPattern *pattern, const char *text) {
     case kRngData:
       return rng_data_matches(pattern, text, std::strlen(text));
     case kRngValue:
-      return std::strcmp(pattern->text != nullptr ? pattern->text : "", text) == 0;
+      return rng_value_matches(pattern, text, std::strlen(text));
     default:
       return false;
   }
@@ -400,6 +398,10 @@ bool structured_ok(RngValidateContext &context, const RngPattern *pattern, Quorv
 
 }  // namespace
 
+bool rng_content_allows_text(const RngValidateContext &context, const RngPattern *chain, int depth) {
+  return content_allows_text(context, chain, depth);
+}
+
 bool rng_is_namespace_declaration(const char *attribute_name) {
   return std::strncmp(attribute_name, "xmlns", 5) == 0 && (attribute_name[5] == '\0' || attribute_name[5] == ':');
 }
@@ -468,7 +470,7 @@ bool rng_attr_leaves_satisfied(RngValidateContext &context, const RngPattern *ch
         break;
       case kRngValue:
         *has_leaves = true;
-        if (std::strcmp(item->text != nullptr ? item->text : "", value) == 0) return true;
+        if (rng_value_matches(item, value, std::strlen(value))) return true;
         break;
       case kRngChoice:
       case kRngGroup:

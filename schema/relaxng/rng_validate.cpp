@@ -2,6 +2,8 @@
 // pass when it fails, and the summary left in the handle.
 #include "schema/relaxng/rng_validate.h"
 
+#include "schema/relaxng/rng_derive.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -54,33 +56,11 @@ int quiet_pass(RngValidateContext &context, const RngPattern *start, QuorvelElem
   }
   if (pattern->kind == kRngElement) return rng_element_ok(context, pattern, root) ? 1 : 0;
   if (pattern->kind != kRngChoice) return 0;
-  // Every element alternative of the choice, also those of choices nested
-  // in it or reached through references, in document order. The pending
-  // alternatives are kept on a stack; a bound on the patterns visited stops
-  // references that lead back into the choice.
-  GrowableArray<const RngPattern *, 64> pending;
-  auto push_alternatives = [&pending](const RngPattern *choice) {
-    size_t first = pending.size();
-    for (const RngPattern *a = choice->first_child; a != nullptr; a = a->next)
-      if (!pending.push(a)) return false;
-    for (size_t i = first, j = pending.size(); i + 1 < j; ++i, --j) {
-      const RngPattern *swap = pending[i];
-      pending[i] = pending[j - 1];
-      pending[j - 1] = swap;
-    }
-    return true;
-  };
-  if (!push_alternatives(pattern)) return 0;
-  for (size_t visited = 0; !pending.empty() && visited < kMaxStartAlternatives; ++visited) {
-    const RngPattern *alternative = follow(context, pending.back());
-    pending.pop();
-    if (alternative == nullptr) continue;
-    if (alternative->kind == kRngChoice) {
-      if (!push_alternatives(alternative)) return 0;
-      continue;
-    }
-    if (alternative->kind != kRngElement) continue;
-    if (rng_element_ok(context, alternative, root)) return 1;
+  RngElementList alternatives;
+  if (!rng_choice_elements(context, pattern, alternatives)) return 0;
+  for (size_t i = 0; i < alternatives.size(); ++i) {
+    if (!rng_names_match(alternatives[i], root)) continue;
+    if (rng_element_ok(context, alternatives[i], root)) return 1;
     rng_clear_latch(context);
   }
   return 0;
@@ -92,6 +72,35 @@ void set_text(QuorvelRng *handle, const char *text) {
 }
 
 }  // namespace
+
+bool rng_choice_elements(const RngValidateContext &context, const RngPattern *choice, RngElementList &out) {
+  // The pending alternatives are kept on a stack; a bound on the patterns
+  // visited stops references that lead back into the choice.
+  GrowableArray<const RngPattern *, 64> pending;
+  auto push_alternatives = [&pending](const RngPattern *from) {
+    size_t first = pending.size();
+    for (const RngPattern *a = from->first_child; a != nullptr; a = a->next)
+      if (!pending.push(a)) return false;
+    for (size_t i = first, j = pending.size(); i + 1 < j; ++i, --j) {
+      const RngPattern *swap = pending[i];
+      pending[i] = pending[j - 1];
+      pending[j - 1] = swap;
+    }
+    return true;
+  };
+  if (!push_alternatives(choice)) return false;
+  for (size_t visited = 0; !pending.empty() && visited < kMaxStartAlternatives; ++visited) {
+    const RngPattern *alternative = follow(context, pending.back());
+    pending.pop();
+    if (alternative == nullptr) continue;
+    if (alternative->kind == kRngChoice) {
+      if (!push_alternatives(alternative)) return false;
+    } else if (alternative->kind == kRngElement && !out.push(alternative)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 void rng_diag(RngValidateContext &context, int32_t kind, QuorvelElement *node, const char *format, ...) {
   char message[256];
@@ -169,7 +178,14 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
   context.definitions = handle->grammar->definitions;
   context.handle = handle;
   context.quiet = true;
-  int verdict = quiet_pass(context, handle->grammar->start, root);
+  // The verdict is the derivative pass's; the matcher decides only when
+  // that pass gives up, and runs on a refused document for the reason it
+  // finds (the summary when the diagnostic pass records nothing).
+  int verdict = rng_derive_document(context, handle->grammar->start, root);
+  if (verdict != 1) {
+    const int matched = quiet_pass(context, handle->grammar->start, root);
+    if (verdict < 0 || matched < 0) verdict = matched;
+  }
   // The first message of the quiet pass stands in for the summary when the
   // diagnostic pass finds nothing to record, so a failed validation keeps a
   // reason whenever the matcher gave one.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "schema/growable_array.h"
 #include "schema/relaxng/rng_model.h"
 
 namespace qv {
@@ -68,6 +69,12 @@ void rng_abandon(RngValidateContext &context);
 bool rng_enter(RngValidateContext &context, QuorvelElement *element);
 inline void rng_leave(RngValidateContext &context) { --context.nesting; }
 
+// Every element alternative of a choice, also those of choices nested in
+// it or reached through references, in document order; false when memory
+// runs out.
+using RngElementList = GrowableArray<const RngPattern *, 64>;
+bool rng_choice_elements(const RngValidateContext &context, const RngPattern *choice, RngElementList &out);
+
 // The first pattern of the definition of that name, or null.
 const RngPattern *rng_resolve(const RngValidateContext &context, const char *name);
 
@@ -81,9 +88,23 @@ bool rng_element_ok(RngValidateContext &context, const RngPattern *pattern, Quor
 long rng_match_seq(RngValidateContext &context, const RngPattern *pattern, QuorvelElement *const *children,
                    long count, long index);
 bool rng_data_matches(const RngPattern *data, const char *text, size_t length);
+// Whether the text equals a `value` pattern's value by the pattern's type:
+// as integers for the integer types, exactly for string and
+// normalizedString, token by token (white space collapsed) otherwise.
+bool rng_value_matches(const RngPattern *value, const char *text, size_t length);
+// The XML Schema integer types (integer, positiveInteger, int, unsignedByte
+// and the others derived from integer), by local type name.
+bool rng_is_integer_type(const char *type);
+// Whether the text, white space collapsed, is an integer within the type's
+// bounds; false for a type that is not an integer type.
+bool rng_integer_type_accepts(const char *type, const char *text, size_t length);
+bool rng_integers_equal(const char *a, size_t a_length, const char *b, size_t b_length);
 bool rng_attr_leaves_satisfied(RngValidateContext &context, const RngPattern *chain, const char *value,
                                bool *has_leaves, int depth);
 bool rng_is_structured(const RngPattern *chain);
+// Whether a content chain allows text: text, list, mixed, data or value
+// under it (a search too deep counts as allowed).
+bool rng_content_allows_text(const RngValidateContext &context, const RngPattern *chain, int depth);
 bool rng_all_text_ws(QuorvelElement *element);
 bool rng_is_space(unsigned char c);
 // True for namespace declarations stored as attributes.

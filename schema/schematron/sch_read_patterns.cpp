@@ -24,10 +24,12 @@ QuorvelElement *find_phase(QuorvelElement *root, const char *phase) {
   return nullptr;
 }
 
-// 1 when some phase of that id activates the pattern's phase key.
-int32_t active_flag(QuorvelElement *root, const char *phase, const char *key) {
+// 1 when some phase of that id activates the pattern by one of its keys:
+// its own id, or for an instance also the id of its abstract pattern (which
+// activates every instance of it together).
+int32_t active_flag(QuorvelElement *root, const char *phase, const char *key, const char *abstract_key) {
   if (phase == nullptr) return 1;
-  if (key == nullptr) return 0;
+  if (key == nullptr && abstract_key == nullptr) return 0;
   for (QuorvelElement *c = quorvel_element_first_child_any(root); c != nullptr;
        c = quorvel_element_next_sibling_any(c)) {
     const char *id = qv::sch_named(c, "phase") ? qv::sch_attribute(c, "id") : nullptr;
@@ -35,7 +37,10 @@ int32_t active_flag(QuorvelElement *root, const char *phase, const char *key) {
     for (QuorvelElement *a = quorvel_element_first_child_any(c); a != nullptr;
          a = quorvel_element_next_sibling_any(a)) {
       const char *target = qv::sch_named(a, "active") ? qv::sch_attribute(a, "pattern") : nullptr;
-      if (target != nullptr && std::strcmp(target, key) == 0) return 1;
+      if (target == nullptr) continue;
+      if ((key != nullptr && std::strcmp(target, key) == 0) ||
+          (abstract_key != nullptr && std::strcmp(target, abstract_key) == 0))
+        return 1;
     }
   }
   return 0;
@@ -128,7 +133,7 @@ void sch_read_pattern(SchReader &reader, QuorvelElement *pattern, QuorvelElement
     read_params(pattern, params);
   }
   SchematronPattern built{};
-  built.active = active_flag(reader.root, reader.phase, is_a != nullptr ? is_a : sch_attribute(pattern, "id"));
+  built.active = active_flag(reader.root, reader.phase, sch_attribute(pattern, "id"), is_a);
   SchScope scope;
   for (uint64_t i = 0; i < reader.schema->variable_count; ++i)
     if (!scope.push(reader.schema->variables[i])) break;

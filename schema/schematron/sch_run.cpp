@@ -83,6 +83,7 @@ struct RunState {
   uint64_t failed;
   bool complete;
   qv::SchSimpleContexts simple;
+  SchematronKeyContext *functions;  // what key() and current() read; NULL when neither is registered
 };
 
 QuorvelDocument *new_report(QuorvelElement **root) {
@@ -222,6 +223,7 @@ class CompiledTests {
 
 void check_node(RunState &run, const SchematronRule &rule, CompiledTests &tests, QuorvelNode *node, int kind) {
   QuorvelNode *context = assertion_context(run.instance, node, kind);
+  if (run.functions != nullptr) run.functions->current = context;
   for (uint64_t a = 0; a < rule.assertion_count; ++a) {
     const SchematronAssertion &assertion = rule.assertions[a];
     QuorvelXPathResult *outcome = tests.evaluate(run.instance, context, a);
@@ -264,6 +266,23 @@ void run_rule(RunState &run, const SchematronRule &rule, HandledSet &handled, bo
   xpath_result_free(selected);
 }
 
+// Whether an expression of an active rule may call current(): a test or a
+// message naming it (a let value is already part of the tests).
+bool calls_current(const QuorvelSchematron *schema) {
+  for (uint64_t p = 0; p < schema->pattern_count; ++p) {
+    const SchematronPattern &pattern = schema->patterns[p];
+    if (pattern.active == 0) continue;
+    for (uint64_t r = 0; r < pattern.rule_count; ++r)
+      for (uint64_t a = 0; a < pattern.rules[r].assertion_count; ++a) {
+        const SchematronAssertion &assertion = pattern.rules[r].assertions[a];
+        if (std::strstr(assertion.test, "current") != nullptr ||
+            (assertion.message != nullptr && std::strstr(assertion.message, "current") != nullptr))
+          return true;
+      }
+  }
+  return false;
+}
+
 void run_patterns(RunState &run) {
   HandledSet handled;
   for (uint64_t p = 0; p < run.schema->pattern_count; ++p) {
@@ -285,29 +304,35 @@ QuorvelDocument *sch_run(const QuorvelSchematron *schema, QuorvelDocument *insta
                          bool *complete) {
   *failed = 0;
   *complete = false;
-  RunState run{schema, instance, nullptr, 0, true, {}};
+  RunState run{schema, instance, nullptr, 0, true, {}, nullptr};
   QuorvelDocument *report = new_report(&run.report_root);
   if (report == nullptr) return nullptr;
   const unsigned long failures_before = failed_allocations();
   SchFragmentList fragments;
   if (!sch_link_fragments(schema, instance, fragments)) run.complete = false;
   sch_simple_contexts_collect(schema, instance, run.simple);
-  SchematronKeyContext keys{schema, instance, nullptr, &run.simple};
-  if (schema->key_count > 0) {
-    keys.tables = static_cast<SchematronKeyTable **>(rt_calloc(schema->key_count, sizeof(SchematronKeyTable *)));
-    if (keys.tables != nullptr) {
+  // key() and current() are registered for the run only when the schema
+  // has keys or may call current(): the document's registry is rebuilt
+  // for them, before the run and after it.
+  SchematronKeyContext keys{schema, instance, nullptr, &run.simple, nullptr};
+  if (schema->key_count > 0 || calls_current(schema)) {
+    if (schema->key_count > 0)
+      keys.tables = static_cast<SchematronKeyTable **>(rt_calloc(schema->key_count, sizeof(SchematronKeyTable *)));
+    if (schema->key_count == 0 || keys.tables != nullptr) {
       instance->key_context = &keys;
       xpath_document_drop_registry(instance);
+      run.functions = &keys;
     } else {
       run.complete = false;
     }
   }
   run_patterns(run);
   sch_simple_contexts_free(run.simple);
-  if (keys.tables != nullptr) {
+  if (run.functions != nullptr) {
     instance->key_context = nullptr;
     xpath_document_drop_registry(instance);
-    for (uint64_t i = 0; i < schema->key_count; ++i) sch_key_table_free(keys.tables[i]);
+    if (keys.tables != nullptr)
+      for (uint64_t i = 0; i < schema->key_count; ++i) sch_key_table_free(keys.tables[i]);
     rt_free(keys.tables);
   }
   sch_unlink_fragments(instance, fragments);

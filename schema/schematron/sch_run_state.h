@@ -1,5 +1,6 @@
-// The state of one Schematron run: the key context that the XPath function
-// key() reaches through the instance document, and its key tables.
+// The state of one Schematron run: the key context that the XPath functions
+// key() and current() reach through the instance document, its key tables
+// and the node the running rule's tests are evaluated at.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct SchematronKeyContext {
   QuorvelDocument *instance;
   SchematronKeyTable **tables;  // one slot per key, NULL until first used
   const qv::SchSimpleContexts *simple;  // key matches already collected
+  QuorvelNode *current;                 // what current() gives; NULL outside a rule
 };
 
 namespace qv {

@@ -50,7 +50,7 @@ struct XsdSimpleType {
   int64_t max_length;
   int64_t total_digits;
   int64_t fraction_digits;
-  char *white_space;  // kept, never applied
+  char *white_space;  // the whiteSpace facet: applied before the value is checked
   char *assertion;
   QuorvelXQuery *compiled_assertion;
   uint32_t assertion_compiled;

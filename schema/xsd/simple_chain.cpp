@@ -6,6 +6,7 @@
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
+#include "schema/xsd/white_space.h"
 #include "schema/growable_array.h"
 
 namespace {
@@ -67,18 +68,29 @@ int list_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value,
   return xsd_pattern_facet_valid(t, value);
 }
 
+// A member type checks the value normalized by its own white-space mode.
+int member_valid(const QuorvelXsd *xsd, const XsdSimpleType *member, const char *value, int depth, ChainMemo *memo) {
+  XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, member));
+  if (!normalized.value()) return 0;
+  // A normalized value is another value: the verdicts kept for this one do
+  // not hold for it.
+  if (normalized.value() != value) return fresh_chain(xsd, member, normalized.value(), depth);
+  return chain(xsd, member, value, depth, memo);
+}
+
 int union_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
   for (size_t i = 0; i < t->member_count; ++i) {
     const char *member = t->member_names[i];
     if (xsd_is_builtin_name(member)) {
-      if (xsd_builtin_valid(member, value) != 0) return 1;
+      XsdNormalizedValue normalized(value, xsd_builtin_white_space(member));
+      if (normalized.value() && xsd_builtin_valid(member, normalized.value()) != 0) return 1;
       continue;
     }
     const XsdSimpleType *named = xsd_find_simple(xsd, member);
-    if (!named || chain(xsd, named, value, depth + 1, memo)) return 1;
+    if (!named || member_valid(xsd, named, value, depth + 1, memo)) return 1;
   }
   for (size_t i = 0; i < t->inline_member_count; ++i)
-    if (chain(xsd, t->inline_members[i], value, depth + 1, memo)) return 1;
+    if (member_valid(xsd, t->inline_members[i], value, depth + 1, memo)) return 1;
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 #include "schema/xsd/validate.h"
+#include "schema/xsd/white_space.h"
 #include "schema/xsd/xquery_tests.h"
 
 namespace {
@@ -135,8 +136,13 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     XsdRun::BuiltinRow &memo =
         run->builtin_rows[(reinterpret_cast<uintptr_t>(type_name) >> 3) % std::size(run->builtin_rows)];
     if (memo.name != type_name) memo = {type_name, xsd_builtin_row(type_name)};
-    // As xsd_builtin_valid: an unknown name is not judged.
-    int verdict = !value ? 0 : memo.row < 0 ? -1 : xsd_builtin_valid_row(memo.row, value);
+    // As xsd_builtin_valid: an unknown name is not judged. The value is
+    // checked with its white space normalized as the type says.
+    int verdict = -1;
+    if (memo.row >= 0) {
+      XsdNormalizedValue normalized(value, xsd_builtin_white_space(type_name));
+      verdict = normalized.value() != nullptr ? xsd_builtin_valid_row(memo.row, normalized.value()) : 0;
+    }
     if (verdict == 0) {
       refusal_text(run->xsd, type_name, nullptr, value ? value : "", refused, sizeof refused);
       xsd_report_at(run, element, word, name, refused);
@@ -145,15 +151,16 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
   }
   XsdSimpleType *type = xsd_find_simple_ns_pub(run->xsd, type_name, ns);
   if (!type) return;
-  if (!xsd_valid_chain(run->xsd, type, value, 0)) {
-    refusal_text(run->xsd, type_name, type, value, refused, sizeof refused);
+  XsdNormalizedValue normalized(value, xsd_type_white_space(run->xsd, type));
+  if (!normalized.value() || !xsd_valid_chain(run->xsd, type, normalized.value(), 0)) {
+    refusal_text(run->xsd, type_name, type, normalized.value() ? normalized.value() : value, refused, sizeof refused);
     xsd_report_at(run, element, word, name, refused);
     return;
   }
   if (!type->assertion || !run->doc) return;
   const QuorvelXQuery *query = compiled_facet(run->xsd, type);
   if (!query) return;
-  char *bound = value_expression(xsd_builtin_root(run->xsd, type), value);
+  char *bound = value_expression(xsd_builtin_root(run->xsd, type), normalized.value());
   if (!bound || !xsd_xquery_true(query, run->doc, element, "value", bound))
     xsd_report(run, word, name, "assertion failed");
   qv::rt_free(bound);

@@ -76,9 +76,14 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='p'><interleave><element name='a'><empty/></element><element name='b'><empty/></element>"
        "</interleave></element>",
        "<p><b/><a/></p>", 1, nullptr, nullptr},
+      // Interleave takes the members' elements in any mix (jing and
+      // libxml2 accept this; the greedy matcher refused it before).
       {"<element name='p'><interleave><zeroOrMore><element name='a'><empty/></element></zeroOrMore>"
        "<element name='b'><empty/></element></interleave></element>",
-       "<p><a/><b/><a/></p>", 0, nullptr, nullptr},
+       "<p><a/><b/><a/></p>", 1, nullptr, nullptr},
+      {"<element name='p'><interleave><zeroOrMore><element name='a'><empty/></element></zeroOrMore>"
+       "<element name='b'><empty/></element></interleave></element>",
+       "<p><a/><a/></p>", 0, nullptr, nullptr},
       {"<element name='p'><zeroOrMore><element name='a'><empty/></element></zeroOrMore></element>", "<p><a/><x/></p>", 0,
        "element \"x\" not allowed anywhere; expected the element end-tag or element \"a\"", "not-allowed-anywhere"},
       {"<element name='p'><mixed><zeroOrMore><element name='a'><empty/></element></zeroOrMore></mixed></element>",
@@ -116,7 +121,10 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {kIntegerData, "<n>-12</n>", 1, nullptr, nullptr},
       {kIntegerData, "<n>12a</n>", 0, "character content of element \"n\" invalid; must be an integer",
        "char-content-invalid"},
-      {kIntegerData, "<n> 12</n>", 0, nullptr, "char-content-invalid"},
+      // The integer types collapse white space before the lexical check,
+      // as jing and libxml2 do (this case was refused before).
+      {kIntegerData, "<n> 12</n>", 1, nullptr, nullptr},
+      {kIntegerData, "<n>1 2</n>", 0, nullptr, "char-content-invalid"},
       {"<element name='n'><data type='string'><param name='minLength'>2</param></data></element>",
        "<n>\xC3\xA9</n>", 0, nullptr, "char-content-invalid"},
       {"<element name='n'><data type='string'><param name='minLength'>2</param></data></element>",
@@ -136,7 +144,11 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='n'><data type='date'/></element>", "<n>not a date</n>", 1, nullptr, nullptr},
       {"<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>", "<n>1 2 z</n>", 0,
        "character content of element \"n\" invalid; token \"z\" invalid; must be an integer", "char-content-invalid"},
-      {"<element name='n'><list><zeroOrMore><data type='integer'/></zeroOrMore></list></element>", "<n></n>", 0,
+      // An empty list is what zeroOrMore allows (refused before; jing and
+      // libxml2 accept it).
+      {"<element name='n'><list><zeroOrMore><data type='integer'/></zeroOrMore></list></element>", "<n></n>", 1,
+       nullptr, nullptr},
+      {"<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>", "<n> </n>", 0,
        nullptr, nullptr},
       {"<element name='n'><value>on</value></element>", "<n>off</n>", 0,
        "character content of element \"n\" invalid; must be equal to \"on\"", "char-content-invalid"},
@@ -228,8 +240,161 @@ TEST(RngValidate, LongListTokens) {
   EXPECT_EQ(far.messages[0], "character content of element \"n\" invalid; token \"12z\" invalid; must be an integer");
 }
 
-// When the diagnostic pass finds nothing to record, the matcher's own
-// reason is the summary.
+// Verdicts that depend on what later input settles: repetitions that must
+// leave an element to what follows, interleaved members, choices of
+// same-named elements and of attribute groups, data with an except. Each
+// verdict is jing's (and libxml2's).
+TEST(RngValidate, VerdictsAsJingGives) {
+  const std::string a = "<element name='a'><empty/></element>";
+  const std::string b = "<element name='b'><empty/></element>";
+  struct VerdictCase {
+    std::string pattern;
+    const char *document;
+    int valid;
+  };
+  const VerdictCase cases[] = {
+      {"<element name='p'><zeroOrMore>" + a + "</zeroOrMore>" + a + "</element>", "<p><a/><a/></p>", 1},
+      {"<element name='p'><zeroOrMore>" + a + "</zeroOrMore>" + a + "</element>", "<p/>", 0},
+      {"<element name='p'><optional>" + a + "</optional>" + a + "</element>", "<p><a/></p>", 1},
+      {"<element name='p'><oneOrMore><choice><group>" + a + b + "</group>" + a + "</choice></oneOrMore>" + b +
+           "</element>",
+       "<p><a/><b/><a/><b/></p>", 1},
+      {"<element name='p'><interleave>" + b + "<oneOrMore>" + a + "</oneOrMore></interleave></element>",
+       "<p><a/><b/><a/></p>", 1},
+      {"<element name='p'><mixed><optional>" + a + "</optional></mixed></element>", "<p>x<a/>y</p>", 1},
+      {"<element name='p'><choice><attribute name='x'/><group><attribute name='y'/><attribute name='z'/></group>"
+       "</choice></element>",
+       "<p y='1'/>", 0},
+      {"<element name='p'><choice><attribute name='x'/><group><attribute name='y'/><attribute name='z'/></group>"
+       "</choice></element>",
+       "<p y='1' z='2'/>", 1},
+      {"<element name='p'><choice><element name='a'><attribute name='k'><value>1</value></attribute></element>"
+       "<element name='a'><attribute name='k'><value>2</value></attribute>" + b + "</element></choice></element>",
+       "<p><a k='2'><b/></a></p>", 1},
+      {"<element name='p'><data type='token'><except><value>no</value></except></data></element>", "<p>no</p>", 0},
+      {"<element name='p'><data type='token'><except><value>no</value></except></data></element>", "<p>yes</p>", 1},
+      {"<element name='p'><zeroOrMore><element name='a'><text/></element></zeroOrMore>"
+       "<element name='a'><data type='int'/></element></element>",
+       "<p><a>x</a><a>5</a></p>", 1},
+  };
+  for (const VerdictCase &c : cases) {
+    rngtest::RngPtr rng = rngtest::parse(start(c.pattern));
+    ASSERT_NE(rng, nullptr) << c.pattern;
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, c.valid) << c.pattern << " / " << c.document;
+    if (c.valid == 0) {
+      EXPECT_FALSE(outcome.summary.empty()) << c.pattern << " / " << c.document;
+    }
+  }
+}
+
+// The integer types of XML Schema as RELAX NG datatypes, in data, value,
+// attribute and list patterns; each verdict is jing's (libxml2 agrees on
+// all but the 30-digit positiveInteger, which it cannot hold).
+TEST(RngValidate, IntegerTypesAsJingJudges) {
+  struct TypeCase {
+    const char *pattern;
+    const char *document;
+    int valid;
+  };
+  const TypeCase cases[] = {
+      {"<data type='positiveInteger'/>", "<n>1</n>", 1},
+      {"<data type='positiveInteger'/>", "<n>0</n>", 0},
+      {"<data type='positiveInteger'/>", "<n> +007 </n>", 1},
+      {"<data type='positiveInteger'/>", "<n>123456789012345678901234567890</n>", 1},
+      {"<data type='nonNegativeInteger'/>", "<n>-0</n>", 1},
+      {"<data type='nonNegativeInteger'/>", "<n>-1</n>", 0},
+      {"<data type='negativeInteger'/>", "<n>-1</n>", 1},
+      {"<data type='negativeInteger'/>", "<n>0</n>", 0},
+      {"<data type='nonPositiveInteger'/>", "<n>1</n>", 0},
+      {"<data type='byte'/>", "<n>-128</n>", 1},
+      {"<data type='byte'/>", "<n>128</n>", 0},
+      {"<data type='unsignedByte'/>", "<n>255</n>", 1},
+      {"<data type='unsignedByte'/>", "<n>256</n>", 0},
+      {"<data type='short'/>", "<n>-32769</n>", 0},
+      {"<data type='unsignedShort'/>", "<n>65535</n>", 1},
+      {"<data type='int'/>", "<n>2147483648</n>", 0},
+      {"<data type='unsignedInt'/>", "<n>4294967295</n>", 1},
+      {"<data type='long'/>", "<n>-9223372036854775808</n>", 1},
+      {"<data type='long'/>", "<n>9223372036854775808</n>", 0},
+      {"<data type='unsignedLong'/>", "<n>18446744073709551615</n>", 1},
+      {"<data type='unsignedLong'/>", "<n>18446744073709551616</n>", 0},
+      {"<data type='unsignedLong'/>", "<n>-1</n>", 0},
+      {"<data type='int'/>", "<n>1.0</n>", 0},
+      {"<data type='int'/>", "<n></n>", 0},
+      {"<data type='positiveInteger'><param name='maxInclusive'>10</param></data>", "<n>11</n>", 0},
+      {"<value type='int'>5</value>", "<n> 005 </n>", 1},
+      {"<value type='int'>5</value>", "<n>6</n>", 0},
+      {"<value>a b</value>", "<n> a  b </n>", 1},
+      {"<value type='token'>a</value>", "<n> a </n>", 1},
+      {"<value type='string'>a</value>", "<n> a</n>", 0},
+      {"<attribute name='c'><data type='unsignedByte'/></attribute>", "<n c=' 7'/>", 1},
+      {"<attribute name='c'><data type='unsignedByte'/></attribute>", "<n c='300'/>", 0},
+      {"<attribute name='c'><choice><value type='byte'>1</value><value>x</value></choice></attribute>",
+       "<n c='+01'/>", 1},
+      {"<list><oneOrMore><data type='positiveInteger'/></oneOrMore></list>", "<n>1 2 0</n>", 0},
+      {"<list><oneOrMore><data type='positiveInteger'/></oneOrMore></list>", "<n>1 2 3</n>", 1},
+  };
+  for (const TypeCase &c : cases) {
+    rngtest::RngPtr rng = rngtest::parse(start(
+        std::string("<element name='n' datatypeLibrary='http://www.w3.org/2001/XMLSchema-datatypes'>") + c.pattern +
+        "</element>"));
+    ASSERT_NE(rng, nullptr) << c.pattern;
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, c.valid) << c.pattern << " / " << c.document;
+    if (c.valid == 0) {
+      EXPECT_FALSE(outcome.summary.empty()) << c.pattern << " / " << c.document;
+    }
+  }
+}
+
+// The diagnosis names the defect, not the root: a root reached through
+// nested choices of the start is diagnosed against its own pattern, and
+// the attributes of a definition that opens with an interleave or a group
+// are all found (required unless optional).
+TEST(RngValidate, DiagnosisNamesTheDefect) {
+  const std::string definitions =
+      "<define name='doc'><element name='doc'><ref name='doc.attlist'/><oneOrMore><ref name='item'/></oneOrMore>"
+      "</element></define>"
+      "<define name='doc.attlist'><interleave><attribute name='version'/><optional><attribute name='lang'/>"
+      "</optional></interleave></define>"
+      "<define name='item'><element name='item'><ref name='item.attlist'/><text/></element></define>"
+      "<define name='item.attlist'><group><attribute name='kind'><choice><value>a</value><value>b</value></choice>"
+      "</attribute></group></define>"
+      "<define name='other'><element name='other'><empty/></element></define>";
+  const std::string grammar =
+      start("<choice><choice><ref name='other'/></choice><choice><ref name='doc'/></choice></choice>", definitions);
+  struct DefectCase {
+    const char *document;
+    const char *summary;
+  };
+  const DefectCase cases[] = {
+      {"<doc version='1'>\n<item kind='c'/></doc>",
+       "2:0: error: value of attribute \"kind\" is invalid; must be equal to \"a\" or \"b\""},
+      {"<doc version='1' lang='en'>\n<item/></doc>", "2:0: error: element \"item\" missing required attribute \"kind\""},
+      {"<doc>\n<item kind='a'/></doc>", "1:0: error: element \"doc\" missing required attribute \"version\""},
+      {"<doc version='1'>\n<item kind='a'/><bogus/></doc>",
+       "2:0: error: element \"bogus\" not allowed anywhere; expected the element end-tag or element \"item\""},
+      {"<doc version='1'/>", "1:0: error: element \"doc\" incomplete; missing required element \"item\""},
+  };
+  rngtest::RngPtr rng = rngtest::parse(grammar);
+  ASSERT_NE(rng, nullptr) << quorvel_last_error();
+  EXPECT_EQ(validate(rng.get(), "<doc version='1' lang='en'><item kind='b'/></doc>").valid, 1);
+  for (const DefectCase &c : cases) {
+    rngtest::Outcome outcome = validate(rng.get(), c.document);
+    EXPECT_EQ(outcome.valid, 0) << c.document;
+    // Only the line is compared: columns depend on the parser's positions.
+    std::string summary = outcome.summary;
+    const size_t colon = summary.find(':');
+    const size_t second = summary.find(':', colon + 1);
+    if (colon != std::string::npos && second != std::string::npos) summary.replace(colon + 1, second - colon - 1, "0");
+    EXPECT_EQ(summary, c.summary) << c.document;
+  }
+}
+
+// Text where the content model allows none: the diagnostic pass records
+// the matcher's reason itself (it recorded nothing before, leaving the
+// matcher's summary alone), reported at the element's second column.
 TEST(RngValidate, SummaryFromTheMatcher) {
   struct SummaryCase {
     const char *grammar;
@@ -238,13 +403,17 @@ TEST(RngValidate, SummaryFromTheMatcher) {
   };
   const SummaryCase cases[] = {
       {"<element name='p'><element name='a'><empty/></element></element>", "<p><a/>text</p>",
-       "1:0: error: element \"p\" contains character data but the content model allows none"},
+       "1:16: error: element \"p\" contains character data but the content model allows none"},
+      {"<element name='p'><oneOrMore><element name='a'><empty/></element></oneOrMore></element>", "<p>text</p>",
+       "1:12: error: element \"p\" contains character data but the content model allows none"},
   };
   for (const SummaryCase &c : cases) {
     rngtest::RngPtr rng = rngtest::parse(start(c.grammar));
     rngtest::Outcome outcome = validate(rng.get(), c.document);
     EXPECT_EQ(outcome.valid, 0) << c.grammar;
-    EXPECT_TRUE(outcome.messages.empty()) << c.grammar;
+    ASSERT_FALSE(outcome.messages.empty()) << c.grammar;
+    EXPECT_EQ(outcome.messages[0], "element \"p\" contains character data but the content model allows none")
+        << c.grammar;
     EXPECT_EQ(outcome.summary, c.summary) << c.grammar;
   }
 }
@@ -271,8 +440,10 @@ TEST(RngValidate, BranchingReferenceCycles) {
   }
 }
 
-// Deep documents validate; documents nested deeper than the references
-// may recurse fail with a message instead of exhausting the machine stack.
+// Deep documents validate, at any depth: the derivatives do not recurse
+// along the document (a 20000 deep document was refused before, past the
+// matcher's reference depth). A deep invalid document is refused with a
+// message instead of exhausting the machine stack.
 TEST(RngValidate, DeeplyNestedDocuments) {
   rngtest::RngPtr rng = rngtest::parse(start(
       "<ref name='e'/>", "<define name='e'><element name='e'><optional><ref name='e'/></optional></element></define>"));
@@ -289,9 +460,11 @@ TEST(RngValidate, DeeplyNestedDocuments) {
   const int saved = quorvel_get_max_depth();
   quorvel_set_max_depth(100000);
   rngtest::Outcome deep = validate(rng.get(), nested(20000, ""));
+  rngtest::Outcome deep_invalid = validate(rng.get(), nested(20000, "<x/>"));
   quorvel_set_max_depth(saved);
-  EXPECT_EQ(deep.valid, 0);
-  EXPECT_EQ(deep.summary, "0:0: error: reference \"e\" recursion too deep");
+  EXPECT_EQ(deep.valid, 1);
+  EXPECT_EQ(deep_invalid.valid, 0);
+  EXPECT_FALSE(deep_invalid.summary.empty());
 }
 
 // A reference to an undefined pattern is an error of the grammar, found
@@ -317,6 +490,21 @@ TEST(RngValidate, AllocationFailures) {
     EXPECT_EQ(quorvel_rng_validate(rng.get(), doc.get()), 0);
     const RngErrorRow *rows = nullptr;
     quorvel_rng_error_report(rng.get(), &rows);
+  }), 0);
+  // A valid document through the derivative pass: a failure there leaves
+  // the verdict to the matcher, which may refuse for want of memory but
+  // never accepts wrongly; without failures it is valid.
+  rngtest::RngPtr interleaved = rngtest::parse(start(
+      "<element name='p'><interleave><zeroOrMore><element name='a'><attribute name='k'><data type='int'/>"
+      "</attribute></element></zeroOrMore><element name='b'><text/></element></interleave></element>"));
+  rngtest::DocPtr valid = rngtest::document("<p><a k='1'/><b>x</b><a k=' 2 '/></p>");
+  rngtest::DocPtr invalid = rngtest::document("<p><a k='1'/><b>x</b><a k='z'/></p>");
+  EXPECT_GT(qvtest::run_with_alloc_failures([&](long failing) {
+    const int verdict = quorvel_rng_validate(interleaved.get(), valid.get());
+    if (failing == 0) {
+      EXPECT_EQ(verdict, 1);
+    }
+    EXPECT_EQ(quorvel_rng_validate(interleaved.get(), invalid.get()), 0);
   }), 0);
 }
 

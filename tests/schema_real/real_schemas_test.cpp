@@ -150,17 +150,27 @@ TEST(RealSchemas, SchemaDocumentsAreValidAgainstTheSchemaForSchemas) {
 struct Document {
   const char *file;
   const char *defect;  // a text the XML Schema message names; NULL for a valid document
+  // The summary of the RELAX NG validation: where the defect is and what
+  // it says (jing names the same element, line and expectation).
+  const char *rng_summary;
 };
 
 constexpr Document kDocuments[] = {
-    {"article.xml", nullptr},
-    {"book.xml", nullptr},
-    {"wrong-child-order.xml", "(at 'title'): element 'title' is not allowed in 'section'"},
-    {"missing-required-attribute.xml", "attribute 'cols': required but absent"},
-    {"bad-enumerated-value.xml", "value 'greek' is not one of arabic, upperalpha, loweralpha, upperroman"},
-    {"unknown-element.xml", "element 'blink' is not allowed in 'para'"},
-    {"empty-list.xml", "content of 'orderedlist' is incomplete"},
-    {"text-in-element-only.xml", "element 'listitem': character data is not allowed"},
+    {"article.xml", nullptr, nullptr},
+    {"book.xml", nullptr, nullptr},
+    {"wrong-child-order.xml", "(at 'title'): element 'title' is not allowed in 'section'",
+     "4:18: error: element \"para\" not allowed yet; missing required element \"title\""},
+    {"missing-required-attribute.xml", "attribute 'cols': required but absent",
+     "4:26: error: element \"tgroup\" missing required attribute \"cols\""},
+    {"bad-enumerated-value.xml", "value 'greek' is not one of arabic, upperalpha, loweralpha, upperroman",
+     "4:35: error: value of attribute \"numeration\" is invalid; must be equal to \"arabic\", \"loweralpha\", "
+     "\"lowerroman\", \"upperalpha\" or \"upperroman\""},
+    {"unknown-element.xml", "element 'blink' is not allowed in 'para'",
+     "4:18: error: element \"blink\" not allowed anywhere; expected the element end-tag, "},
+    {"empty-list.xml", "content of 'orderedlist' is incomplete",
+     "4:17: error: element \"orderedlist\" incomplete; missing required element \"listitem\""},
+    {"text-in-element-only.xml", "element 'listitem': character data is not allowed",
+     "4:48: error: element \"listitem\" contains character data but the content model allows none"},
 };
 
 TEST(RealSchemas, DocbookDocumentsAgainstDocbookXsd) {
@@ -196,9 +206,10 @@ TEST(RealSchemas, DocbookDocumentsAgainstDocbookRng) {
     int verdict = quorvel_rng_validate(rng.get(), doc.get());
     EXPECT_EQ(verdict, d.defect == nullptr ? 1 : 0) << d.file;
     EXPECT_EQ(Libxml2::rng(schema, path), verdict) << "libxml2 on " << d.file;
-    if (d.defect != nullptr) {
+    if (d.rng_summary != nullptr) {
       const char *summary = quorvel_rng_error(rng.get());
-      EXPECT_TRUE(summary != nullptr && *summary) << d.file;
+      ASSERT_NE(summary, nullptr) << d.file;
+      EXPECT_EQ(std::string(summary).rfind(d.rng_summary, 0), 0u) << d.file << "\n" << summary;
     }
   }
 }

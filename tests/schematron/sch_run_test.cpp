@@ -143,6 +143,42 @@ TEST(SchematronRun, Phases) {
   quorvel_document_free(instance);
 }
 
+// An instance of an abstract pattern is activated by its own id; naming
+// the abstract pattern activates all its instances.
+TEST(SchematronRun, PhasesOverInstancesOfAbstractPatterns) {
+  const std::string body =
+      "<sch:phase id='first'><sch:active pattern='needs-id'/></sch:phase>"
+      "<sch:phase id='second'><sch:active pattern='needs-n'/></sch:phase>"
+      "<sch:phase id='every'><sch:active pattern='needs'/></sch:phase>"
+      "<sch:phase id='none'><sch:active pattern='plain'/></sch:phase>"
+      "<sch:pattern abstract='true' id='needs'><sch:rule context='$el'>"
+      "<sch:assert test='@$att'>missing <sch:value-of select=\"'$att'\"/></sch:assert></sch:rule></sch:pattern>"
+      "<sch:pattern id='needs-id' is-a='needs'><sch:param name='el' value='a'/><sch:param name='att' value='id'/>"
+      "</sch:pattern>"
+      "<sch:pattern id='needs-n' is-a='needs'><sch:param name='el' value='a'/><sch:param name='att' value='n'/>"
+      "</sch:pattern>"
+      "<sch:pattern id='plain'><sch:rule context='b'><sch:assert test='false()'>plain</sch:assert></sch:rule>"
+      "</sch:pattern>";
+  const struct {
+    const char *phase;
+    const char *expected;
+  } cases[] = {
+      {"first", "assert @id /r/a: missing id\n"},
+      {"second", "assert @n /r/a: missing n\n"},
+      {"every", "assert @id /r/a: missing id\nassert @n /r/a: missing n\n"},
+      {"none", ""},
+      {nullptr, "assert @id /r/a: missing id\nassert @n /r/a: missing n\n"},
+  };
+  QuorvelDocument *instance = doc("<r><a/></r>");
+  for (const auto &c : cases) {
+    QuorvelSchematron *schema = parse(schema_of(body), nullptr, c.phase);
+    ASSERT_NE(schema, nullptr) << quorvel_last_error();
+    EXPECT_EQ(firings(schema, instance), c.expected) << (c.phase ? c.phase : "NULL");
+    quorvel_schematron_free(schema);
+  }
+  quorvel_document_free(instance);
+}
+
 TEST(SchematronRun, PhaseVariables) {
   const std::string body =
       "<sch:let name='n' value='1'/>"
@@ -190,6 +226,48 @@ TEST(SchematronRun, KeyFindsTokens) {
   EXPECT_EQ(quorvel_xpath_eval(instance, nullptr, "key('k','blue')"), nullptr);
   EXPECT_EQ(instance->key_context, nullptr);
   quorvel_document_free(instance);
+}
+
+// current() inside a test, a let value or a value-of is the node the
+// rule's tests run at, also within predicates whose context moved on.
+TEST(SchematronRun, CurrentIsTheRuleContext) {
+  const RunCase cases[] = {
+      {"predicate compares with the context",
+       rule_schema("ref", "<sch:assert test='//def[@id = current()/@to]'>dangling <sch:value-of select='@to'/>"
+                          "</sch:assert>"),
+       "<r><def id='a'/><ref to='a'/><ref to='b'/></r>", "assert //def[@id = current()/@to] /r/ref[2]: dangling b\n", 0},
+      {"bare current() is the context",
+       rule_schema("a", "<sch:assert test='count(current() | .) = 1 and current()/@n = 1'>m</sch:assert>"),
+       "<r><a n='1'/><a n='2'/></r>", "assert count(current() | .) = 1 and current()/@n = 1 /r/a[2]: m\n", 0},
+      {"nested predicates",
+       rule_schema("item", "<sch:report test='../item[@k = current()/@k][not(. is current())]'>twin</sch:report>"),
+       "<r><item k='1'/><item k='2'/><item k='1'/></r>",
+       "report ../item[@k = current()/@k][not(. is current())] /r/item[1]: twin\n"
+       "report ../item[@k = current()/@k][not(. is current())] /r/item[3]: twin\n",
+       1},
+      {"let value of the rule",
+       schema_of("<sch:pattern><sch:rule context='ref'><sch:let name='target' value='//def[@id = current()/@to]'/>"
+                 "<sch:assert test='$target'>dangling</sch:assert></sch:rule></sch:pattern>"),
+       "<r><def id='a'/><ref to='a'/><ref to='b'/></r>", "assert (//def[@id = current()/@to]) /r/ref[2]: dangling\n",
+       0},
+      {"value-of in the message",
+       rule_schema("ref", "<sch:report test='true()'><sch:value-of select='count(//ref[@to = current()/@to])'/>"
+                          "</sch:report>"),
+       "<r><ref to='a'/><ref to='a'/></r>", "report true() /r/ref[1]: 2\nreport true() /r/ref[2]: 2\n", 1},
+      {"text context: the parent",
+       rule_schema("b/text()", "<sch:assert test='current()/self::b'>m</sch:assert>"), "<r><b>x</b></r>", "", 1},
+  };
+  for (const RunCase &c : cases) {
+    QuorvelSchematron *schema = parse(c.schema);
+    ASSERT_NE(schema, nullptr) << c.name << ": " << quorvel_last_error();
+    QuorvelDocument *instance = doc(c.instance);
+    EXPECT_EQ(firings(schema, instance), c.expected) << c.name;
+    EXPECT_EQ(quorvel_schematron_valid(schema, instance), c.valid) << c.name;
+    // Outside a run current() is unknown again.
+    EXPECT_EQ(quorvel_xpath_eval(instance, nullptr, "current()"), nullptr) << c.name;
+    quorvel_document_free(instance);
+    quorvel_schematron_free(schema);
+  }
 }
 
 TEST(SchematronRun, KeyWithoutKeysIsUnknown) {

@@ -119,7 +119,7 @@ TEST(CustomFunctions, KeyContextRegistersKey) {
   // The context of a run of a schema without keys: "key" is registered
   // and finds nothing.
   QuorvelSchematron schema{};
-  SchematronKeyContext key_context{&schema, doc.get(), nullptr, nullptr};
+  SchematronKeyContext key_context{&schema, doc.get(), nullptr, nullptr, nullptr};
   doc->key_context = &key_context;
   EXPECT_EQ(show(doc.get(), quorvel_xpath_eval(doc.get(), nullptr, "count(key('k', 'v'))")), "0");
   const XPathFunctionEntry *key = xpath_function_registry_get(doc->function_registry, "key");

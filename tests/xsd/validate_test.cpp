@@ -254,8 +254,11 @@ TEST(XsdValidate, Text) {
   } cases[] = {
       {"<i>12</i>", {}},
       {"<i>12a</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '12a' is not a valid xs:int"}},
-      // White space is never collapsed.
-      {"<i> 5</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value ' 5' is not a valid xs:int"}},
+      // The value's white space is collapsed before it is checked, as
+      // xs:int's whiteSpace facet says (this case was refused before).
+      {"<i> 5</i>", {}},
+      {"<i>5 6</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '5 6' is not a valid xs:int"}},
+      {"<s> 7\n</s>", {}},
       {"<i/>", {}},
       {"<s>7</s>", {}},
       {"<s>10</s>", {"element 's' @L:C: element 's': lexical value does not match its type: value '10' is not a valid small"}},
