@@ -135,6 +135,35 @@ inline char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
   return end;
 }
 
+// The usual text run, a borrowed run inside an element, made and wired in
+// one step: every field of the record written once, the parent and content
+// links stored directly. False, with nothing made, when the region is full
+// or a link needs more than a direct distance: the general path then does
+// the work.
+inline bool dp_wire_plain_text(DpState &s, const char *run, size_t length) {
+  if (static_cast<size_t>(s.region_end - s.region) < sizeof(QuorvelTextRecord)) return false;
+  auto *text = reinterpret_cast<QuorvelTextRecord *>(s.region);
+  QuorvelElement *parent = s.open[s.depth - 1];
+  QuorvelNode *&last = s.last_child[s.depth - 1];
+  int32_t up = link_direct_distance(text, parent);
+  int32_t content = length ? link_direct_distance(text, run) : kLinkEmptyText;
+  CompactLink *before = last ? node_next_field(last) : &parent->first_child;
+  const void *before_holder = last ? static_cast<const void *>(last) : parent;
+  int32_t across = link_direct_distance(before_holder, text);
+  if (!up || !content || !across || !before) return false;
+  s.region += sizeof(QuorvelTextRecord);
+  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, run)};
+  text->content = content;
+  text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+  text->next_sibling = 0;
+  text->parent = up;
+  text->document = 0;
+  dp_note_node(s, &text->header);
+  *before = across;
+  last = &text->header;
+  return true;
+}
+
 }  // namespace
 
 bool dp_char_data(DpState &s) {
@@ -168,6 +197,8 @@ bool dp_char_data(DpState &s) {
     if (split_entity_refs(s, run, p)) return true;
     return dp_decode_fatal(s) ? dp_fail_expansion(s, run) : dp_fail(s, run);
   }
+
+  if (!has_amp && !has_cr && dp_wire_plain_text(s, run, length)) return true;
 
   QuorvelTextRecord *text = nullptr;
   if (!has_amp) {
