@@ -265,17 +265,18 @@ void ElementWriter::write_compact(QuorvelElement *element, const QualifiedName &
   else if (inherited && needs_xhtml_namespace(out_, element, name))
     implied = " xmlns=\"http://www.w3.org/1999/xhtml\"";
 
+  const bool html = out_->html != 0;
+  const bool indent = !is_top && out_->indent_width >= 1 && !inline_context && (!html || out_->indent_html);
+  if (indent) buffer_append_indent(out_);
   if (out_->cdata_element_count && !verbatim && is_cdata_element(name)) {
     if (out_room(out_, name.size() + implied.size() + 1)) {
       char *w = put_qualified_name(put_bytes(out_end(out_), "<", 1), name);
       out_commit(out_, put_bytes(w, implied.data(), implied.size()));
     }
     write_text_only_cdata(name, content);
+    if (indent) out_char(out_, '\n');
     return;
   }
-  const bool html = out_->html != 0;
-  const bool indent = !is_top && out_->indent_width >= 1 && !inline_context && (!html || out_->indent_html);
-  if (indent) buffer_append_indent(out_);
   const size_t markup = 2 * name.size() + implied.size() + 6;
   if (!out_room_escaped(out_, content.size(), kTextEscapeFactor, markup)) return;
   char *w = put_qualified_name(put_bytes(out_end(out_), "<", 1), name);
@@ -329,16 +330,16 @@ void ElementWriter::write_single_text(QuorvelElement *element, const QualifiedNa
   const bool verbatim = (text->flags & kTextFlagVerbatim) != 0;
   if (out_->cdata_element_count && !verbatim && is_cdata_element(name)) {
     write_text_only_cdata(name, content);
-    return;
-  }
-  out_char(out_, '>');
-  if (out_->html && raw_text) {
-    out_text(out_, content);
+  } else {
+    out_char(out_, '>');
+    if (out_->html && raw_text) {
+      out_text(out_, content);
+      write_end_tag(name);
+      return;
+    }
+    serialize_text_internal(text, out_);
     write_end_tag(name);
-    return;
   }
-  serialize_text_internal(text, out_);
-  write_end_tag(name);
   if (out_->indent_width == 0 || is_top) return;
   if (out_->html ? html_break_after_elem(element) : !inline_context) out_newline(out_);
 }

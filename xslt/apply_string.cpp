@@ -91,7 +91,7 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
   settings.whitespace_text_is_content = !html && options.indent != 0;
   settings.xhtml = html ? 0 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
   unsigned long failures = qv::failed_allocations();
-  if (html) inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8");
+  if (html) inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet));
   char *doctype = xslt_doctype_line(sheet, root, html);
   if (qv::failed_allocations() != failures) {
     quorvel_free_string(doctype);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "core/element.h"
 #include "xslt/engine.h"
@@ -45,20 +46,6 @@ int process_element(XsltTransformState *state, const char *mode, QuorvelNode *no
   return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
 }
 
-int process_document(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
-  QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
-  QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-  if (!root) return 0;
-  QuorvelNode *root_node = quorvel_element_as_node(root);
-  QuorvelNode *first = quorvel_node_first_child(node);
-  for (QuorvelNode *child = first ? first : root_node; child; child = quorvel_node_next_sibling(child)) {
-    int result = child == root_node ? process_element(state, mode, child, with_params)
-                                    : run_selected(state, mode, child, with_params);
-    if (result != 0 && result != kNoTemplate) return result;
-  }
-  return 0;
-}
-
 bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
 
 int process_child(XsltTransformState *state, const char *mode, QuorvelNode *child, const XsltInstruction *with_params) {
@@ -87,6 +74,14 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
   if (!depth.entered()) return -1;
   uint64_t saved_position = state->position, saved_size = state->size;
   QuorvelNode *first = node->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+  if (node->kind == QUORVEL_NODE_DOCUMENT) {
+    // A document's top-level nodes (a result tree fragment's may be text
+    // alone), or its root element when the tree keeps no list of them.
+    first = quorvel_node_first_child(node);
+    QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+    QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+    if (!first && root) first = quorvel_element_as_node(root);
+  }
   uint64_t size = 0;
   for (QuorvelNode *child = first; child; child = quorvel_node_next_sibling(child))
     if (!empty_text(child)) ++size;
@@ -131,7 +126,12 @@ int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode 
     write_builtin_text(state, node);
     return 0;
   }
-  if (node->kind == QUORVEL_NODE_DOCUMENT) return process_document(state, mode, node, with_params);
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) {
+    // The built-in rule for attributes writes their value, like text.
+    const char *value = as_attribute_node(node)->value;
+    if (value && *value) xslt_write_text(state, value, std::strlen(value), false);
+    return 0;
+  }
   return process_children(state, mode, node, with_params);
 }
 
@@ -140,6 +140,9 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
   XsltPreparedParams prepared(state, instruction->body, context);
   if (state->failed) return -1;
   if (instruction->select) return xslt_for_each_selected(state, instruction, context, apply_to_selected);
+  // Without select the children are processed: a text or attribute
+  // context has none (its built-in rule is not the same thing).
+  if (!context || (context->kind != QUORVEL_NODE_ELEMENT && context->kind != QUORVEL_NODE_DOCUMENT)) return 0;
   return xslt_apply_to_node(state, instruction->name, context, instruction->body);
 }
 

@@ -28,8 +28,14 @@ QUORVEL_XSLT_HANDLER(op_choose) {
   if (!state || !instruction) return 0;
   for (const XsltInstruction *branch = instruction->body; branch; branch = branch->next) {
     if (branch->opcode == kXsltOtherwise) return xslt_exec_instrs(state, branch->body, context);
-    if (branch->opcode == kXsltWhen && test_holds(state, branch->test, context))
-      return xslt_exec_instrs(state, branch->body, context);
+    if (branch->opcode == kXsltWhen) {
+      // The test reads prefixes declared on the xsl:when element itself.
+      QuorvelXPathNamespaceSet *saved = state->namespaces;
+      if (branch->namespaces) state->namespaces = branch->namespaces;
+      bool holds = test_holds(state, branch->test, context);
+      state->namespaces = saved;
+      if (holds) return xslt_exec_instrs(state, branch->body, context);
+    }
     if (state->failed) return -1;
   }
   return 0;

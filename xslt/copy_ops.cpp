@@ -20,7 +20,9 @@ void write_node_text(XsltTransformState *state, QuorvelNode *node) {
 
 void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {
   XPathAttributeNode *attribute = as_attribute_node(node);
-  if (state->output_parent && attribute->name)
+  // A copy after the element's first child is ignored, as for xsl:attribute.
+  if (state->output_parent && attribute->name &&
+      !quorvel_node_first_child(quorvel_element_as_node(state->output_parent)))
     quorvel_element_set_attribute(state->output_parent, attribute->name, attribute->value ? attribute->value : "");
 }
 
@@ -130,6 +132,10 @@ QUORVEL_XSLT_HANDLER(op_copy) {
     case QUORVEL_NODE_ATTRIBUTE:
       copy_attribute_node(state, context);
       return 0;
+    case QUORVEL_NODE_DOCUMENT:
+      // A document node has no shell to copy: its content runs in place
+      // (attribute sets are used only when an element is copied).
+      return xslt_exec_instrs(state, instruction->body, context);
     case QUORVEL_NODE_NAMESPACE: {
       XPathNamespaceNode *ns = as_namespace_node(context);
       const char *prefix = ns->prefix ? ns->prefix : "";

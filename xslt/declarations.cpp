@@ -16,17 +16,26 @@ bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b 
 }  // namespace
 
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
-  const char *method = quorvel_element_attribute(element, "method");
-  sheet->method_text = method && std::strcmp(method, "text") == 0;
-  sheet->method_html = method && std::strcmp(method, "html") == 0;
-  sheet->method_given = method && *method;
+  // The xsl:output declarations of all modules merge attribute by attribute:
+  // a module's imports are compiled before its own declarations, so a
+  // declaration of higher import precedence comes later and sets only the
+  // attributes it holds; cdata-section-elements and use-character-maps
+  // accumulate.
+  if (const char *method = quorvel_element_attribute(element, "method")) {
+    sheet->method_text = std::strcmp(method, "text") == 0;
+    sheet->method_html = std::strcmp(method, "html") == 0;
+    sheet->method_given = *method != 0;
+  }
   if (const char *indent = quorvel_element_attribute(element, "indent"))
     sheet->indent = std::strcmp(indent, "yes") == 0 ? 1 : 0;
   xslt_append_tokens(&sheet->cdata_elements, &sheet->cdata_element_count,
                      xslt_attr_nonempty(element, "cdata-section-elements"), kXsltListDelimiters);
-  sheet->omit_xml_declaration = xslt_attr_is(element, "omit-xml-declaration", "yes");
-  xslt_replace_string(&sheet->encoding, quorvel_element_attribute(element, "encoding"));
-  xslt_replace_string(&sheet->output_version, quorvel_element_attribute(element, "version"));
+  if (const char *omit = quorvel_element_attribute(element, "omit-xml-declaration"))
+    sheet->omit_xml_declaration = std::strcmp(omit, "yes") == 0;
+  if (const char *encoding = quorvel_element_attribute(element, "encoding"))
+    xslt_replace_string(&sheet->encoding, encoding);
+  if (const char *version = quorvel_element_attribute(element, "version"))
+    xslt_replace_string(&sheet->output_version, version);
   if (const char *standalone = xslt_attr_nonempty(element, "standalone"))
     sheet->standalone = std::strcmp(standalone, "yes") == 0 ? 1 : 0;
   if (const char *media_type = xslt_attr_nonempty(element, "media-type"))

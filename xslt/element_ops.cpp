@@ -9,10 +9,7 @@
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
 
-namespace {
-
-// The URI the instruction's namespace set binds to the prefix, or NULL.
-const char *instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
+const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
   const QuorvelXPathNamespaceSet *set = instruction->namespaces;
   if (!set) return nullptr;
   for (uint64_t i = 0; i < set->count; ++i) {
@@ -21,6 +18,8 @@ const char *instruction_prefix_uri(const XsltInstruction *instruction, const cha
   }
   return nullptr;
 }
+
+namespace {
 
 bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -41,7 +40,8 @@ struct NamespaceChoice {
 
 // The namespace of a computed name: the namespace attribute's value when it
 // is given and not empty, else the binding of the name's prefix in the
-// instruction's scope. False after a failed evaluation.
+// instruction's scope (for an unprefixed name without namespace attribute,
+// the default namespace in scope). False after a failed evaluation.
 bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                       const char *name, NamespaceChoice *choice) {
   *choice = {};
@@ -59,8 +59,13 @@ bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruct
     qv::rt_free(uri);
   }
   const char *colon = std::strchr(name, ':');
+  if (!colon && !instruction->namespace_uri && instruction->default_namespace && *instruction->default_namespace) {
+    choice->uri = qv::rt_strdup(instruction->default_namespace);
+    if (!choice->uri) xslt_fail(state, "out of memory resolving \"%s\"", name);
+    return choice->uri != nullptr;
+  }
   if (colon && colon != name) {
-    const char *uri = instruction_prefix_uri(instruction, name, static_cast<size_t>(colon - name));
+    const char *uri = xslt_instruction_prefix_uri(instruction, name, static_cast<size_t>(colon - name));
     if (uri && *uri) choice->uri = qv::rt_strdup(uri);
     if (uri && *uri && !choice->uri) {
       xslt_fail(state, "out of memory resolving \"%s\"", name);
@@ -184,7 +189,7 @@ bool declare_scope_prefix(XsltTransformState *state, const XsltInstruction *inst
   const char *colon = std::strchr(name, ':');
   if (!colon || prefix_is(name, "xml")) return true;
   size_t length = static_cast<size_t>(colon - name);
-  const char *uri = instruction_prefix_uri(instruction, name, length);
+  const char *uri = xslt_instruction_prefix_uri(instruction, name, length);
   if (length > kMaxDeclaredPrefix) return uri != nullptr;
   char prefix[kMaxDeclaredPrefix + 1];
   std::memcpy(prefix, name, length);
@@ -237,7 +242,11 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     xslt_fail(state, "xsl:attribute: out of memory");
     return -1;
   }
-  if (result == 0 && !state->failed && quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
+  // An attribute made after the element's first child is ignored, as
+  // XSLT 1.0 allows for that error.
+  bool too_late = quorvel_node_first_child(quorvel_element_as_node(parent)) != nullptr;
+  if (result == 0 && !state->failed && !too_late &&
+      quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
     xslt_fail(state, "xsl:attribute: out of memory");
   qv::rt_free(value);
   qv::rt_free(name);

@@ -326,6 +326,9 @@ char *xslt_computed_text(XsltTransformState *state, const char *text, QuorvelNod
 // Names computed at run time, checked before they reach the result.
 bool xslt_is_ncname(const char *name);
 bool xslt_is_qname(const char *name);
+// The URI the instruction's namespace set binds to the prefix (`length`
+// bytes), or NULL.
+const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length);
 // A new heap string: "-" followed by "-" or ending the text gets a space
 // after it, so that the comment cannot close early. NULL without memory.
 char *xslt_comment_safe(const char *text);

@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xpath/packed_text.h"
 #include "xslt/instruction_internal.h"
 
 namespace {
@@ -136,17 +137,26 @@ void set_value_of_shortcuts(XsltInstruction *instruction, const char *select) {
 
 // The namespace of xsl:element: its namespace attribute, else a default
 // declaration written on the element itself, else "".
+// The namespace attribute of xsl:element (NULL when absent: the name's
+// prefix, or for an unprefixed name the default namespace in scope, decides).
 char *element_namespace(QuorvelElement *element) {
-  const char *ns = xslt_attr_nonempty(element, "namespace");
-  if (ns) return qv::rt_strdup(ns);
-  size_t count = quorvel_element_namespace_count(element);
-  for (size_t i = 0; i < count; ++i) {
-    const char *prefix = quorvel_element_namespace_decl_prefix(element, i);
-    if (prefix && *prefix) continue;
-    const char *uri = quorvel_element_namespace_decl_uri(element, i);
-    return qv::rt_strdup(uri ? uri : "");
+  const char *ns = quorvel_element_attribute(element, "namespace");
+  return ns ? qv::rt_strdup(ns) : nullptr;
+}
+
+// The default namespace in scope at the element, NULL when there is none
+// (or it is undeclared).
+char *default_namespace_in_scope(QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    size_t count = quorvel_element_namespace_count(e);
+    for (size_t i = 0; i < count; ++i) {
+      const char *prefix = quorvel_element_namespace_decl_prefix(e, i);
+      if (prefix && *prefix) continue;
+      const char *uri = quorvel_element_namespace_decl_uri(e, i);
+      return uri && *uri ? qv::rt_strdup(uri) : nullptr;
+    }
   }
-  return qv::rt_strdup("");
+  return nullptr;
 }
 
 XsltMatchPattern *compile_group_pattern(const char *text) {
@@ -259,6 +269,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       collect_attr_sets(in, element);
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
                     &in->default_namespace, &in->default_namespace_position);
+      // An unprefixed name without namespace attribute takes the default
+      // namespace in scope, whether or not it is excluded from the result.
+      qv::rt_free(in->default_namespace);
+      in->default_namespace = default_namespace_in_scope(element);
       break;
     case kXsltAttribute:
       in->name = copy_attr(element, "name");
@@ -419,6 +433,27 @@ XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *elem
   return instruction;
 }
 
+namespace {
+
+bool is_text_node(int kind) { return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA; }
+
+// The text of a run of adjacent text and CDATA nodes, which the stylesheet
+// sees as one text node; `child` is left at the run's last node. A new heap
+// string, NULL when memory runs out.
+char *joined_text(QuorvelNode *&child) {
+  PackedText text;
+  for (QuorvelNode *node = child; node && is_text_node(quorvel_node_get_type(node));
+       node = quorvel_node_next_sibling(node)) {
+    const char *piece = quorvel_node_get_type(node) == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
+                                                                          : quorvel_cdata_node_get_content(node);
+    text.append(piece ? piece : "");
+    child = node;
+  }
+  return text.release();
+}
+
+}  // namespace
+
 XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
   if (!ctx || !node) return nullptr;
   int kind = quorvel_node_get_type(node);
@@ -442,17 +477,28 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
     if (child_kind == QUORVEL_NODE_ELEMENT) {
       QuorvelElement *element = quorvel_node_as_element(child);
       instruction = parse_instruction(ctx, element);
-      if (instruction && !instruction->namespaces && ctx->stylesheet->root_declares_prefix)
+      // An element that declares namespaces itself (xsl:when xmlns:exsl="...")
+      // needs its set whatever the root declares.
+      if (instruction && !instruction->namespaces &&
+          (ctx->stylesheet->root_declares_prefix || quorvel_element_namespace_count(element) > 0))
         instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
-    } else if (child_kind == QUORVEL_NODE_TEXT) {
-      const char *text = quorvel_text_node_get_content(child);
-      if (!text) text = "";
-      if (!preserve && only_whitespace(text)) continue;
-      instruction = new_instruction(kXsltText);
-      if (instruction) {
-        instruction->text = qv::rt_strdup(text);
-        instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
+    } else if (is_text_node(child_kind)) {
+      char *text = joined_text(child);
+      if (!text) {
+        ctx->failed = 1;
+        continue;
       }
+      if (!preserve && only_whitespace(text)) {
+        qv::rt_free(text);
+        continue;
+      }
+      instruction = new_instruction(kXsltText);
+      if (!instruction) {
+        qv::rt_free(text);
+        continue;
+      }
+      instruction->text = text;
+      instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
     }
     if (!instruction) continue;
     *tail = instruction;

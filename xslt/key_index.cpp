@@ -14,6 +14,7 @@
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/key_functions.h"
 #include "xslt/xslt_compile.h"
@@ -55,14 +56,14 @@ bool usable(const XsltKeyDecl *decl, const char *name) {
 // Evaluates a declaration's use expression at the node and enters its
 // values: the string value of each node of a node set, or the string of
 // any other value, each whole (white space inside a value is part of the
-// key); false when memory runs out.
+// key); an empty node set gives the node no key. False when memory runs out.
 bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
   QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
   if (!use) return true;
   bool stored = true;
-  if (use->kind == QUORVEL_XPATH_NODESET && use->value.nodes && use->value.nodes->count > 0) {
+  if (use->kind == QUORVEL_XPATH_NODESET) {
     const XPathNodeArray *items = use->value.nodes;
-    for (size_t i = 0; i < items->count; ++i) {
+    for (size_t i = 0; items && i < items->count; ++i) {
       if (xpath_item_is_marker(items->items[i])) continue;
       char *text = get_node_text(items->items[i]);
       stored = stored && text && key_index_put(index, text, node);
@@ -77,6 +78,47 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
   return stored;
 }
 
+// Whether a declaration's match pattern can match attributes.
+bool matches_attributes(const XsltKeyDecl *decl) {
+  const char *text = quorvel_xpath_compiled_text(decl->pattern.expression);
+  return text && (std::strchr(text, '@') || std::strstr(text, "attribute::"));
+}
+
+// Enters the element's attributes that a declaration of the key matches,
+// each under a copy of its node that the index owns (an attribute node is
+// made anew by each evaluation). False when memory runs out.
+bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const QuorvelXPathCompiled *all,
+                      QuorvelNode *element) {
+  QuorvelXPathResult *attributes = xslt_eval(state, all, element);
+  if (!attributes) return !state->failed;
+  const XPathNodeArray *items = attributes->kind == QUORVEL_XPATH_NODESET ? attributes->value.nodes : nullptr;
+  bool stored = true;
+  for (uint64_t i = 0; stored && items && i < items->count; ++i) {
+    QuorvelNode *attribute = items->items[i];
+    if (xpath_item_is_marker(attribute)) continue;
+    QuorvelNode *kept = nullptr;
+    for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
+      if (!usable(decl, index->name) || !matches_attributes(decl) ||
+          !xslt_pattern_matches_in(&decl->pattern, attribute, index->document, nullptr, pattern_eval_with_vars,
+                                   state))
+        continue;
+      if (!kept) {
+        if (!index->attributes && (index->attributes = xpath_nodeset_new()) != nullptr)
+          index->attributes->owns_attributes = 1;
+        kept = index->attributes ? xpath_pseudo_node_copy(attribute) : nullptr;
+        if (kept && xpath_nodeset_add(index->attributes, kept) != QUORVEL_OK) {
+          xpath_nodeset_dispose_node(kept);
+          kept = nullptr;
+        }
+        if (!kept) stored = false;
+      }
+      stored = stored && index_node(state, index, decl, kept);
+    }
+  }
+  xslt_release_value(attributes);
+  return stored;
+}
+
 // Builds the index over its document. False when memory ran out: a
 // partial index would answer wrongly, so it is never used.
 bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
@@ -84,16 +126,27 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   QuorvelNode *document_node = quorvel_document_get_node(doc);
   if (!document_node) return true;
   XsltNestedRun nested(state);
-  for (QuorvelNode *node = tree_next_preorder(document_node, document_node); node && !state->failed;
+  QuorvelXPathCompiled *all_attributes = nullptr;
+  for (const XsltKeyDecl *decl = state->stylesheet->keys; decl && !all_attributes; decl = decl->next)
+    if (usable(decl, index->name) && matches_attributes(decl)) {
+      all_attributes = quorvel_xpath_compile("@*");
+      if (!all_attributes) return false;
+    }
+  bool stored = true;
+  for (QuorvelNode *node = tree_next_preorder(document_node, document_node); stored && node && !state->failed;
        node = tree_next_preorder(node, document_node)) {
-    for (const XsltKeyDecl *decl = state->stylesheet->keys; decl; decl = decl->next) {
+    for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
       if (!usable(decl, index->name)) continue;
       if (xslt_pattern_matches_in(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state) &&
           !index_node(state, index, decl, node))
-        return false;
+        stored = false;
     }
+    // Attributes follow their element in document order.
+    if (stored && all_attributes && node->kind == QUORVEL_NODE_ELEMENT)
+      stored = index_attributes(state, index, all_attributes, node);
   }
-  return true;
+  quorvel_xpath_compiled_free(all_attributes);
+  return stored;
 }
 
 void index_free(XsltKeyIndex *index) {
@@ -107,6 +160,7 @@ void index_free(XsltKeyIndex *index) {
         entry = next;
       }
   qv::rt_free(index->buckets);
+  if (index->attributes) xpath_nodeset_free(index->attributes);
   qv::rt_free(index->name);
   qv::rt_free(index);
 }

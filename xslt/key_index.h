@@ -27,6 +27,7 @@ struct XsltKeyIndex {
   XsltKeyEntry **buckets;
   size_t bucket_count;  // a power of two
   size_t entry_count;
+  XPathNodeArray *attributes;  // owns the attribute nodes the entries hold; NULL when none
   XsltKeyIndex *next;
 };
 

@@ -70,9 +70,30 @@ int write_direct_element(XsltTransformState *state, const XsltInstruction *in, c
   return result;
 }
 
+// Whether the element itself declares the prefix ("" or NULL: the default
+// namespace), whatever the URI.
+bool declares_prefix(QuorvelElement *element, const char *prefix) {
+  const char *wanted = prefix ? prefix : "";
+  size_t count = quorvel_element_namespace_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *declared = quorvel_element_namespace_decl_prefix(element, i);
+    if (std::strcmp(declared ? declared : "", wanted) == 0) return true;
+  }
+  return false;
+}
+
 void add_unless_in_scope(QuorvelElement *element, const char *prefix, const char *uri) {
-  if (!result_ns_in_scope(element, prefix, uri))
+  if (!result_ns_in_scope(element, prefix, uri) && !declares_prefix(element, prefix))
     quorvel_element_add_namespace_definition(element, prefix && *prefix ? prefix : nullptr, uri);
+}
+
+// Whether a namespace alias renames the prefix: its namespace stands for
+// another in the result, so the stylesheet's binding is not copied.
+bool aliased_prefix(const XsltTransformState *state, const char *prefix) {
+  if (!prefix || !*prefix) return false;
+  for (const XsltNamespaceAlias *alias = state->stylesheet->namespace_aliases; alias; alias = alias->next)
+    if (alias->stylesheet_prefix && std::strcmp(alias->stylesheet_prefix, prefix) == 0) return true;
+  return false;
 }
 
 // `prefix` is empty for an unprefixed name and for a prefix too long to
@@ -90,12 +111,23 @@ void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, Qu
     if (i == in->ns_copy_count) break;
     const char *p = in->ns_copy_prefixes[i];
     const char *u = in->ns_copy_uris[i];
-    if (!u) continue;
+    if (!u || aliased_prefix(state, p)) continue;
     if (has_uri(in) && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) continue;
     add_unless_in_scope(element, p, u);
   }
   if (in->default_namespace && in->default_namespace_position > static_cast<int64_t>(in->ns_copy_count))
     add_unless_in_scope(element, nullptr, in->default_namespace);
+}
+
+// A prefixed attribute's namespace is declared on the element even when
+// its prefix is excluded from the result (the output must bind it).
+void declare_attribute_prefix(const XsltInstruction *in, QuorvelElement *element, const char *name) {
+  char prefix[96];
+  if (!name_prefix(name, prefix) || !*prefix || std::strcmp(prefix, "xml") == 0 ||
+      std::strcmp(prefix, "xmlns") == 0 || quorvel_element_lookup_namespace(element, prefix))
+    return;
+  const char *uri = xslt_instruction_prefix_uri(in, prefix, std::strlen(prefix));
+  if (uri && *uri) quorvel_element_add_namespace_definition(element, prefix, uri);
 }
 
 int build_tree_element(XsltTransformState *state, const XsltInstruction *in, const char *name, const char *prefix,
@@ -116,6 +148,7 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
       xslt_fail(state, "out of memory evaluating attribute %s", a->name);
       return -1;
     }
+    declare_attribute_prefix(in, element, a->name);
     quorvel_element_set_attribute(element, a->name, value);
     quorvel_free_string(value);
   }

@@ -96,28 +96,32 @@ uint64_t sibling_number(const XsltInstruction *instruction, QuorvelNode *node, X
   return number;
 }
 
-// Level any: whether a walked node other than an element counts.
-bool other_kind_counts(const XsltInstruction *instruction, QuorvelNode *walked, QuorvelNode *context) {
+// Level any: whether a walked node other than an element counts. A count
+// pattern whose text names no test that such a node can pass ("node()",
+// "text()", "comment()", "processing-instruction(") is not evaluated for it;
+// any other is matched in full, as for elements.
+bool other_kind_counts(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *walked,
+                       QuorvelNode *context) {
   if (!instruction->number_count) return walked->kind == context->kind;
   const char *text = quorvel_xpath_compiled_text(instruction->number_count);
   if (!text) return false;
-  if (std::strstr(text, "node()")) return true;
+  const char *test = nullptr;
   switch (walked->kind) {
     case QUORVEL_NODE_TEXT:
     case QUORVEL_NODE_CDATA:
-      return std::strstr(text, "text()") != nullptr;
+      test = "text()";
+      break;
     case QUORVEL_NODE_COMMENT:
-      return std::strstr(text, "comment()") != nullptr;
+      test = "comment()";
+      break;
     case QUORVEL_NODE_PI:
-      return std::strstr(text, "processing-instruction()") != nullptr;
-    case QUORVEL_NODE_ATTRIBUTE: {
-      for (const char *at = std::strchr(text, '@'); at; at = std::strchr(at + 1, '@'))
-        if (at[1] == '*' || at[1] == 0) return true;
-      return false;
-    }
+      test = "processing-instruction(";
+      break;
     default:
       return false;
   }
+  if (!std::strstr(text, "node()") && !std::strstr(text, test)) return false;
+  return matches_expression(state, instruction, instruction->number_count, walked);
 }
 
 // The numbers of the context node; false when nothing is to be written.
@@ -157,22 +161,24 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
   }
   QuorvelNode *document_node = quorvel_document_get_node(state->source_document);
   if (!document_node) return false;
-  uint64_t number = 1;
+  // The nodes that match the count pattern up to the context node itself
+  // (which counts only when it matches too; none gives 0).
+  uint64_t number = 0;
   for (QuorvelNode *node = tree_next_preorder(document_node, document_node); node;
        node = tree_next_preorder(node, document_node)) {
+    // Counting starts again after each node the from pattern matches.
+    if (node != target && instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
+        matches_expression(state, instruction, instruction->number_from, node)) {
+      number = 0;
+      continue;
+    }
+    bool counts = node->kind == QUORVEL_NODE_ELEMENT ? count_matches(instruction, node, target, state) != 0
+                                                      : other_kind_counts(state, instruction, node, target);
+    if (counts) ++number;
     if (node == target) {
       numbers[(*count)++] = number;
       return true;
     }
-    // Counting starts again after each node the from pattern matches.
-    if (instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
-        matches_expression(state, instruction, instruction->number_from, node)) {
-      number = 1;
-      continue;
-    }
-    bool counts = node->kind == QUORVEL_NODE_ELEMENT ? count_matches(instruction, node, target, state) != 0
-                                                      : other_kind_counts(instruction, node, target);
-    if (counts) ++number;
   }
   return false;
 }

@@ -2,8 +2,10 @@
 // that names the encoding, and the recognition of the XHTML document types.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/element.h"
 #include "core/node.h"
 #include "xslt/result_serialize.h"
@@ -58,7 +60,7 @@ int xhtml_doctype(const char *public_id, const char *system_id) {
   return listed(kXhtmlPublicIds, public_id) || listed(kXhtmlSystemIds, system_id) ? 1 : 0;
 }
 
-void inject_html_meta(QuorvelDocument *document, const char *encoding) {
+void inject_html_meta(QuorvelDocument *document, const char *encoding, const char *media_type) {
   if (!document || !encoding || !*encoding) return;
   QuorvelElement *root = quorvel_document_root(document);
   if (!root) return;
@@ -71,6 +73,25 @@ void inject_html_meta(QuorvelDocument *document, const char *encoding) {
   if (!meta) return;
   const char *uri = quorvel_element_get_namespace_uri(root);
   if (uri && *uri) quorvel_element_set_namespace_uri(meta, uri);
-  if (quorvel_element_set_attribute(meta, "charset", encoding) != QUORVEL_OK) return;
+  if (media_type) {
+    // The HTML 4 form: <meta http-equiv="Content-Type" content="TYPE; charset=ENC">.
+    size_t size = std::strlen(media_type) + std::strlen(encoding) + sizeof "; charset=";
+    char *content = static_cast<char *>(qv::rt_alloc(size));
+    if (!content) return;
+    std::snprintf(content, size, "%s; charset=%s", media_type, encoding);
+    bool set = quorvel_element_set_attribute(meta, "http-equiv", "Content-Type") == QUORVEL_OK &&
+               quorvel_element_set_attribute(meta, "content", content) == QUORVEL_OK;
+    qv::rt_free(content);
+    if (!set) return;
+  } else if (quorvel_element_set_attribute(meta, "charset", encoding) != QUORVEL_OK) {
+    return;
+  }
   quorvel_node_prepend_child(quorvel_element_as_node(head), quorvel_element_as_node(meta));
+}
+
+const char *html_meta_media_type(const XsltCompiledStylesheet *stylesheet) {
+  const char *version = stylesheet ? stylesheet->output_version : nullptr;
+  bool html5 = version ? version[0] == '5' : stylesheet && stylesheet->version >= 3;
+  if (html5) return nullptr;
+  return stylesheet->media_type && *stylesheet->media_type ? stylesheet->media_type : "text/html";
 }

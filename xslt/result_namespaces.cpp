@@ -73,7 +73,10 @@ bool copy_in_scope_namespaces(QuorvelElement *source, QuorvelElement *copy, bool
 
 void declare_used_prefixes(QuorvelElement *source, QuorvelElement *copy) {
   const char *uri = quorvel_element_get_namespace_uri(source);
-  if (uri && *uri) declare_needed(copy, quorvel_element_get_prefix(source), uri);
+  const char *element_prefix = quorvel_element_get_prefix(source);
+  if (uri && *uri) declare_needed(copy, element_prefix, uri);
+  // An element in no namespace undeclares a default namespace it inherits.
+  else if (!element_prefix || !*element_prefix) declare_needed(copy, nullptr, "");
   for (QuorvelAttribute *a = quorvel_element_first_attribute(source); a; a = quorvel_attribute_next(a)) {
     const char *prefix = quorvel_attribute_prefix(a);
     if (!prefix || !*prefix || std::strcmp(prefix, "xml") == 0 || std::strcmp(prefix, "xmlns") == 0) continue;

@@ -17,9 +17,15 @@ struct XsltNodeCell;
 int effective_html_method(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root);
 // 1 when the identifiers name one of the XHTML 1.0 DTDs.
 int xhtml_doctype(const char *public_id, const char *system_id);
-// Puts <meta charset="..."> first into the root's first head element unless
-// that head already has a meta element giving the charset.
-void inject_html_meta(QuorvelDocument *document, const char *encoding);
+// Puts a meta element naming the encoding first into the root's first head
+// element unless that head already has a meta element giving the charset:
+// <meta charset="..."> without a media type, else the HTML 4 form
+// <meta http-equiv="Content-Type" content="MEDIA-TYPE; charset=...">.
+void inject_html_meta(QuorvelDocument *document, const char *encoding, const char *media_type);
+// The media type the html method's meta element names, or NULL for the
+// <meta charset> form: HTML 5 output (an output version 5, or a stylesheet
+// of version 3 or later that names no version) takes the short form.
+const char *html_meta_media_type(const XsltCompiledStylesheet *stylesheet);
 // "<!DOCTYPE ...>\n" for the output declarations and the root, NULL when
 // there is none (or no memory). A new heap string, written whole.
 char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root, int html);

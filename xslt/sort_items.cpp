@@ -2,14 +2,13 @@
 // by the instruction's sort keys. Every key value is computed once per item;
 // the order is a stable merge sort over item indexes, so equal items keep
 // their input order in both directions.
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/alloc.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
+#include "xpath/number_text.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -21,20 +20,6 @@ struct SortValue {
 };
 
 constexpr unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The leading number of a text, locale-independent: white space, an
-// optional sign, then a decimal number; what follows it is ignored. NaN when
-// the text does not begin with a number.
-double leading_number(const char *text) {
-  const char *p = text;
-  while (ascii_space(*p)) ++p;
-  if (*p == '+') ++p;
-  double value = std::numeric_limits<double>::quiet_NaN();
-  std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
-  return value;
-}
 
 // Byte order, with texts equal apart from case ordered by case-order.
 int compare_text(const char *a, const char *b, int32_t case_order) {
@@ -79,7 +64,9 @@ class SortTable {
         if (!text) return false;
         SortValue &value = values_[row * items_ + i];
         if (key->numeric) {
-          value.number = leading_number(text);
+          // The key's number as number() reads it: a text that is not
+          // wholly a number is NaN, which sorts before every number.
+          value.number = xpath_text_to_number(text, true);
           qv::rt_free(text);
         } else {
           value.text = text;

@@ -221,8 +221,10 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   }
   const char *expand = quorvel_element_attribute(root, "expand-text");
   sheet->expand_text = expand && std::strcmp(expand, "yes") == 0 && sheet->version >= 3;
-  if (quorvel_element_namespace_count(root) > 0) {
-    const char *prefix = quorvel_element_namespace_decl_prefix(root, 0);
+  // Any prefixed declaration counts, not only the first: a root that
+  // declares the default namespace before xmlns:xsl binds prefixes too.
+  for (size_t i = 0; i < quorvel_element_namespace_count(root) && !sheet->root_declares_prefix; ++i) {
+    const char *prefix = quorvel_element_namespace_decl_prefix(root, i);
     sheet->root_declares_prefix = prefix && *prefix;
   }
   read_prefix_lists(sheet, root);

@@ -154,8 +154,9 @@ TEST(XsltApplyOutput, CopyKeepsNamesNamespacesAndAttributes) {
   EXPECT_EQ(transform(identity, source),
             "<?xml version=\"1.0\"?>\n<p:r xmlns:p=\"urn:p\" a=\"1\"><p:c xmlns:q=\"urn:q\" q:b=\"2\">t&amp;<!--c-->"
             "<?i d?></p:c><d xmlns=\"urn:d\"><e/></d></p:r>");
-  // xsl:copy of the document node makes nothing and runs nothing.
-  EXPECT_EQ(transform(root_template("<xsl:copy><x/></xsl:copy><y/>"), "<r/>"), "<?xml version=\"1.0\"?>\n<y/>");
+  // xsl:copy of the document node makes nothing but runs its content (this
+  // once expected the content dropped, unlike every other processor).
+  EXPECT_EQ(transform(root_template("<xsl:copy><x/></xsl:copy><y/>"), "<r/>"), "<?xml version=\"1.0\"?>\n<x/><y/>");
 }
 
 TEST(XsltApplyOutput, ALargeIdentityResultKeepsEveryText) {

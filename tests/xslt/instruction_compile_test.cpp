@@ -149,13 +149,16 @@ TEST(XsltInstructions, WhitespaceTextFollowsTheNearestXmlSpace) {
 }
 
 TEST(XsltInstructions, TextCdataAndOtherNodes) {
-  auto xslt = template_body("<xsl:text><![CDATA[<kept>]]></xsl:text><![CDATA[dropped]]><!--c--><?pi?>"
+  // A CDATA section is text, joined with the text beside it (this once
+  // expected a CDATA section in content dropped, which loses the text).
+  auto xslt = template_body("<xsl:text><![CDATA[<kept>]]></xsl:text>a<![CDATA[&b]]>c<!--c--><?pi?>"
                             "<xsl:text/>");
   ASSERT_NE(xslt, nullptr);
   const XsltInstruction *text = body_of(xslt);
-  ASSERT_EQ(opcodes(text), (std::vector<uint32_t>{kXsltText, kXsltText}));
+  ASSERT_EQ(opcodes(text), (std::vector<uint32_t>{kXsltText, kXsltText, kXsltText}));
   EXPECT_STREQ(text->text, "<kept>");
-  EXPECT_STREQ(text->next->text, "");
+  EXPECT_STREQ(text->next->text, "a&bc");
+  EXPECT_STREQ(text->next->next->text, "");
 }
 
 TEST(XsltInstructions, NumberWithoutAttributesGetsTheDefaults) {
@@ -284,10 +287,12 @@ TEST(XsltStylesheet, OutputDeclarations) {
       "<xsl:output indent=\"yes\" cdata-section-elements=\"c\" doctype-system=\"s.dtd\"/>");
   ASSERT_NE(xslt, nullptr);
   const XsltCompiledStylesheet *sheet = xslt->stylesheet;
-  EXPECT_FALSE(sheet->method_text);
-  EXPECT_FALSE(sheet->method_given);
+  // Declarations merge attribute by attribute: a later one without method
+  // or encoding keeps the earlier values (this once expected them cleared).
+  EXPECT_TRUE(sheet->method_text);
+  EXPECT_TRUE(sheet->method_given);
   EXPECT_EQ(sheet->indent, 1);
-  EXPECT_EQ(sheet->encoding, nullptr);  // a later declaration without it clears it
+  EXPECT_STREQ(sheet->encoding, "ISO-8859-1");
   EXPECT_EQ(sheet->cdata_element_count, 3u);
   ASSERT_NE(sheet->cdata_section_list, nullptr);
   EXPECT_STREQ(sheet->cdata_section_list[0], "c");

@@ -202,9 +202,11 @@ TEST(XsltKeysAccumulators, MemoryFailuresNeitherCrashNorLeak) {
       "data-type=\"number\"/><xsl:value-of select=\"current-grouping-key()\"/>:<xsl:value-of "
       "select=\"count(key('k', current-grouping-key()))\"/>;"
       "</xsl:for-each-group><xsl:number value=\"12\" format=\"i\"/><xsl:analyze-string select=\"'a1b'\" "
-      "regex=\"[0-9]\"><xsl:matching-substring>[.]</xsl:matching-substring></xsl:analyze-string>",
-      kKey);
+      "regex=\"[0-9]\"><xsl:matching-substring>[.]</xsl:matching-substring></xsl:analyze-string>"
+      "<xsl:value-of select=\"count(key('at', 'A1'))\"/>",
+      std::string(kKey) + "<xsl:key name=\"at\" match=\"@code\" use=\".\"/>");
   std::string expected = xslttest::apply_text(text, kItems);
+  ASSERT_NE(expected.find("]2</out>"), std::string::npos) << expected;
   ASSERT_NE(expected.find("<out>"), std::string::npos) << expected;
   long points = qvtest::run_with_alloc_failures([&](long failing) {
     xslttest::XsltPtr xslt = xslttest::parse(text);

@@ -50,9 +50,9 @@ class ModuleTree : public ::testing::Test {
     files_.push_back(path);
     return path;
   }
-  // Compiles the file and applies it to the source; the result's <out>
-  // content, or a marker saying what failed (with the last error).
-  std::string run(const std::string &path, const std::string &source = "<r/>") {
+  // Compiles the file and applies it to the source; the whole serialized
+  // result, or a marker saying what failed (with the last error).
+  std::string result(const std::string &path, const std::string &source = "<r/>") {
     xslttest::XsltPtr xslt(quorvel_xslt_parse_file(path.c_str()));
     if (!xslt) return std::string("<no stylesheet: ") + quorvel_last_error() + ">";
     xslttest::DocumentPtr doc = xslttest::parse_document(source);
@@ -60,7 +60,11 @@ class ModuleTree : public ::testing::Test {
     if (!text) return std::string("<null: ") + quorvel_last_error() + ">";
     std::string result(text);
     quorvel_free_string(text);
-    return xslttest::out_text(result);
+    return result;
+  }
+  // The same, reduced to the result's <out> content.
+  std::string run(const std::string &path, const std::string &source = "<r/>") {
+    return xslttest::out_text(result(path, source));
   }
   std::string root_;
   std::string old_dir_;
@@ -102,6 +106,26 @@ TEST_F(ModuleTree, ExternalParameterEntitiesAreReadRelativeToTheModule) {
   EXPECT_EQ(run(main), "ab|AB");
 }
 
+TEST_F(ModuleTree, EntitiesWhoseTextIsMarkupStandForThatMarkup) {
+  mkdir_p("common");
+  mkdir_p("html");
+  // As DocBook's &setup-language-variable;: declarations of a template's
+  // variables, in an entity declared in an external parameter entity.
+  write("common/entities.ent",
+        "<!ENTITY vars '<xsl:variable name=\"v\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:value-of select=\"1 + 1\"/></xsl:variable>'>\n<!ENTITY word \"w\">\n");
+  std::string main = write(
+      "html/main.xsl",
+      "<?xml version=\"1.0\"?><!DOCTYPE xsl:stylesheet [<!ENTITY % common SYSTEM \"../common/entities.ent\">"
+      "%common;<!ENTITY wrap '<b>&word;&vars;<xsl:value-of select=\"$v\" "
+      "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/></b>'>]>" +
+          std::string(kOpen) +
+          "<xsl:template match=\"/\"><out a=\"&word;\">&vars;<xsl:value-of select=\"$v\"/>|&wrap;|"
+          "<!-- &vars; --><![CDATA[&vars;]]></out></xsl:template>" +
+          kClose);
+  EXPECT_EQ(result(main), "<?xml version=\"1.0\"?>\n<out a=\"w\">2|<b>w2</b>|&amp;vars;</out>");
+}
+
 TEST_F(ModuleTree, DocumentResolvesAgainstTheCallingModuleAndTheNodesDocument) {
   mkdir_p("main");
   mkdir_p("common");
@@ -126,6 +150,29 @@ TEST_F(ModuleTree, DocumentResolvesAgainstTheCallingModuleAndTheNodesDocument) {
   // lookup.xsl holds one template, main.xsl one: document('') is the module
   // that makes the call.
   EXPECT_EQ(run(main), "hello,1,0,0;1");
+}
+
+TEST_F(ModuleTree, OutputDeclarationsMergeByImportPrecedence) {
+  // low < mid < main in import precedence; each sets some attributes only.
+  write("low.xsl", std::string(kOpen) +
+                       "<xsl:output method=\"xml\" encoding=\"ISO-8859-1\" indent=\"no\" "
+                       "doctype-system=\"low.dtd\" cdata-section-elements=\"a\"/>" +
+                       kClose);
+  write("mid.xsl", std::string(kOpen) + "<xsl:import href=\"low.xsl\"/>" +
+                       "<xsl:output cdata-section-elements=\"b\" indent=\"no\" doctype-system=\"mid.dtd\"/>" +
+                       kClose);
+  std::string main = write("main.xsl", std::string(kOpen) + "<xsl:import href=\"mid.xsl\"/>" +
+                                           "<xsl:output indent=\"yes\"/><xsl:template match=\"/\">"
+                                           "<out><a>&lt;</a><b x=\"1\">&lt;</b><c>&lt;\u00e9</c></out></xsl:template>" +
+                                           kClose);
+  std::string text = result(main);
+  // The imported encoding and method stay, the highest doctype-system wins,
+  // both modules' cdata-section-elements hold, the importer's indent holds.
+  EXPECT_NE(text.find("encoding=\"ISO-8859-1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<c>&lt;\xe9</c>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<!DOCTYPE out SYSTEM \"mid.dtd\">"), std::string::npos) << text;
+  // CDATA-section elements are indented like the others.
+  EXPECT_NE(text.find("\n  <a><![CDATA[<]]></a>\n  <b x=\"1\"><![CDATA[<]]></b>\n  <c>"), std::string::npos) << text;
 }
 
 TEST_F(ModuleTree, AModuleThatCannotBeReadIsNamedInTheError) {

@@ -23,9 +23,20 @@ TEST(XsltOutputMethods, HtmlRootWithoutMethodUsesTheHtmlRules) {
   EXPECT_EQ(text.find("<?xml"), std::string::npos) << text;
   size_t head = text.find("<head>");
   ASSERT_NE(head, std::string::npos) << text;
-  size_t meta = text.find("<meta charset=\"UTF-8\">", head);
+  // An XSLT 1.0 stylesheet writes the HTML 4 form of the meta element (this
+  // once expected <meta charset>, which no XSLT 1.0 processor writes).
+  size_t meta = text.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", head);
   ASSERT_NE(meta, std::string::npos) << text;
   EXPECT_LT(meta, text.find("<title>"));
+  // HTML 5 output takes the short form: a version 3.0 stylesheet, or an
+  // output version 5; a media type of the output declaration is named.
+  const std::string page = root_template("<html><head><title>t</title></head></html>");
+  std::string html5 = text_of(run_templates(page, "<r/>", "3.0"));
+  EXPECT_NE(html5.find("<meta charset=\"UTF-8\">"), std::string::npos) << html5;
+  html5 = text_of(run_templates("<xsl:output method=\"html\" version=\"5.0\"/>" + page));
+  EXPECT_NE(html5.find("<meta charset=\"UTF-8\">"), std::string::npos) << html5;
+  std::string typed = text_of(run_templates("<xsl:output method=\"html\" media-type=\"text/x\" encoding=\"ISO-8859-1\"/>" + page));
+  EXPECT_NE(typed.find("content=\"text/x; charset=ISO-8859-1\""), std::string::npos) << typed;
   EXPECT_NE(text.find('\n'), text.size() - 1) << "indented: " << text;
   // A head that names its charset keeps its own; html in a namespace is XML.
   std::string own = text_of(run_templates(

@@ -78,7 +78,11 @@ TEST(XsltResultInstructions, ComputedElementsTakeTheirNamespace) {
       {"<xsl:element name=\"q:e\" xmlns:q=\"urn:q\"/>", "<out><q:e xmlns:q=\"urn:q\"/></out>"},
       {"<xsl:element name=\"e\" namespace=\"urn:{name(/*)}\"/>", "<out><e xmlns=\"urn:r\"/></out>"},
       // No namespace below a default namespace: the default is undeclared.
-      {"<d xmlns=\"urn:d\"><xsl:element name=\"e\"/></d>", "<out><d xmlns=\"urn:d\"><e xmlns=\"\"/></d></out>"},
+      // An unprefixed computed name takes the default namespace in scope at
+      // xsl:element (this once expected e in no namespace).
+      {"<d xmlns=\"urn:d\"><xsl:element name=\"e\"/></d>", "<out><d xmlns=\"urn:d\"><e/></d></out>"},
+      {"<d xmlns=\"urn:d\"><xsl:element name=\"e\" namespace=\"\"/></d>",
+       "<out><d xmlns=\"urn:d\"><e xmlns=\"\"/></d></out>"},
   };
   for (const Case &c : cases) EXPECT_EQ(body(run_templates(in_root(c.content))), c.expected) << c.content;
 }
@@ -173,7 +177,9 @@ TEST(XsltResultInstructions, CopiesOfVariablesAndDocumentNodes) {
   EXPECT_EQ(body(run_templates(in_root("<xsl:variable name=\"v\">text only</xsl:variable>"
                                        "<xsl:copy-of select=\"$v\"/>"))),
             "<out>text only</out>");
-  EXPECT_EQ(body(run_templates(in_root("<xsl:copy><x/></xsl:copy>"))), "<out/>");
+  // A copy of the document node has no shell but runs its content (this
+  // once expected "<out/>", which every other processor answers otherwise).
+  EXPECT_EQ(body(run_templates(in_root("<xsl:copy><x/></xsl:copy>"))), "<out><x/></out>");
 }
 
 TEST(XsltResultInstructions, WherePopulatedKeepsOnlyContentThatWasMade) {
@@ -199,7 +205,9 @@ TEST(XsltResultInstructions, TestExtensionElementWritesItsCommentOnly) {
 TEST(XsltResultInstructions, NamespaceAliasesRenameLiteralElements) {
   EXPECT_EQ(body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"b\"/>" +
                                    in_root("<a:x xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"/>"))),
-            "<out><b:x xmlns:b=\"urn:b\" xmlns:a=\"urn:a\"/></out>");
+            // The aliased namespace is not copied to the result (this once
+            // expected xmlns:a="urn:a" kept beside the result namespace).
+            "<out><b:x xmlns:b=\"urn:b\"/></out>");
   auto unprefixed = body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>" +
                                        in_root("<a:x xmlns:a=\"urn:a\"/>")));
   EXPECT_EQ(unprefixed.find("<a:x"), std::string::npos) << unprefixed;

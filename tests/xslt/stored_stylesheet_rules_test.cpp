@@ -222,6 +222,76 @@ TEST(InstructionRules, EachCauseGivesTheXslt10Answer) {
                   " function-available('s:tokenize'), element-available('x:if'), element-available('q:if'))\"/>"
                   "</out></xsl:template>"),
        "<r/>", "truefalsetruetruefalse"},
+      {"11: attributes selected without a template rule write their value",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:apply-templates select=\"r/@*\"/></out></xsl:template>"),
+       "<r a=\"1\" b=\"2\"/>", "12"},
+      {"11: xsl:copy of the document node runs its content",
+       stylesheet("<xsl:template match=\"/\"><xsl:copy><out>in</out></xsl:copy></xsl:template>"), "<r/>", "in"},
+      {"11: apply-templates without select at a text or attribute processes no children",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"r/@a|r/text()\"><xsl:apply-templates/>"
+                  "</xsl:for-each></out></xsl:template>"),
+       "<r a=\"1\">t</r>", ""},
+      {"11: a numeric sort key that is not wholly a number is NaN, first, in document order",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"r/v\"><xsl:sort select=\".\" "
+                  "data-type=\"number\"/><xsl:value-of select=\".\"/>,</xsl:for-each></out></xsl:template>"),
+       "<r><v>3</v><v>12abc</v><v>1</v><v>x</v><v> 2 </v></r>", "12abc,x,1, 2 ,3,"},
+      {"xsl:number level=\"any\" counts only the nodes its count pattern matches (node() in a predicate "
+       "makes no text count), and the context node only when it matches; none counted gives 0",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:for-each select=\"//f\"><xsl:number level=\"any\" "
+                  "count=\"f|*[node()][@href]\"/>,<xsl:number level=\"any\" count=\"*[@href]\"/>,"
+                  "</xsl:for-each></out></xsl:template>"),
+       "<r><p>a<f/></p><p>b<f/>c</p></r>", "1,0,2,0,"},
+      {"12: a node whose use value is an empty node set has no key, not the key \"\"",
+       stylesheet("<xsl:key name=\"id\" match=\"*\" use=\"@id\"/><xsl:template match=\"/\"><out>"
+                  "<xsl:value-of select=\"count(key('id', ''))\"/><xsl:value-of select=\"count(key('id', 'a'))\"/>"
+                  "</out></xsl:template>"),
+       "<r><i id=\"a\"/><i/></r>", "01"},
+      {"a prefix declared on xsl:when serves its test",
+       stylesheet("<xsl:template match=\"/\"><out><xsl:choose><xsl:when xmlns:e=\"http://exslt.org/common\" "
+                  "test=\"function-available('e:node-set')\">1</xsl:when><xsl:otherwise>0</xsl:otherwise>"
+                  "</xsl:choose></out></xsl:template>"),
+       "<r/>", "1"},
+      {"prefixes of a stylesheet element that declares the default namespace first serve every expression",
+       "<xsl:stylesheet version=\"1.0\" xmlns=\"urn:d\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+       "xmlns:p=\"urn:p\"><xsl:template match=\"/\"><xsl:element name=\"out\" namespace=\"\">"
+       "<xsl:value-of select=\"count(//p:i)\"/></xsl:element></xsl:template></xsl:stylesheet>",
+       "<r xmlns:p=\"urn:p\"><p:i/><p:i/></r>", "2"},
+      {"a CDATA section in a template is text",
+       stylesheet("<xsl:template match=\"/\"><out>a<![CDATA[<&>]]>b</out></xsl:template>"), "<r/>", "a&lt;&amp;&gt;b"},
+      {"templates applied to the root of a fragment that holds only text process that text",
+       stylesheet("<xsl:template match=\"/\"><xsl:variable name=\"f\">a<xsl:text>b</xsl:text></xsl:variable><out>"
+                  "<xsl:apply-templates select=\"exsl:node-set($f)\" mode=\"m\"/></out></xsl:template>"
+                  "<xsl:template match=\"/\" mode=\"m\">[<xsl:apply-templates mode=\"m\"/>]</xsl:template>"
+                  "<xsl:template match=\"text()\" mode=\"m\">(<xsl:value-of select=\".\"/>)</xsl:template>",
+                  "1.0", "xmlns:exsl=\"http://exslt.org/common\" exclude-result-prefixes=\"exsl\""),
+       "<r/>", "[(ab)]"},
+      {"an attribute made or copied after the element's first child is ignored",
+       stylesheet("<xsl:template match=\"/\"><out><x/><xsl:attribute name=\"q\">1</xsl:attribute>"
+                  "<xsl:copy-of select=\"r/@a\"/><xsl:for-each select=\"r/@a\"><xsl:copy/></xsl:for-each></out>"
+                  "</xsl:template>"),
+       "<r a=\"1\"/>", "<x/>"},
+      {"a literal attribute whose prefix is excluded from the result still has its namespace declared",
+       stylesheet("<xsl:template match=\"/\"><out><foo b:bar=\"1\"/></out></xsl:template>", "1.0",
+                  "xmlns:b=\"urn:b\" exclude-result-prefixes=\"b\""),
+       "<r/>", "<foo xmlns:b=\"urn:b\" b:bar=\"1\"/>"},
+      {"a namespace renamed by an alias is not copied to the literal result elements in its scope",
+       stylesheet("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>"
+                  "<xsl:template match=\"/\"><out><a:x/></out></xsl:template>", "1.0", "xmlns:a=\"urn:a\""),
+       "<r/>", "<x/>"},
+      {"namespaces of copies and computed elements: xsl:copy of an element in no namespace below a default "
+       "namespace undeclares it, a literal element declaring xmlns=\"\" declares it once, xsl:element of an "
+       "unprefixed name takes the default namespace in scope",
+       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xmlns=\"urn:d\">"
+       "<xsl:template match=\"/\"><xsl:element name=\"out\" namespace=\"\"><k xmlns=\"urn:d\">"
+       "<xsl:for-each select=\"r/*\"><xsl:copy/></xsl:for-each><e2 xmlns=\"\"/><xsl:element name=\"z\"/></k>"
+       "</xsl:element></xsl:template></xsl:stylesheet>",
+       "<r><plain/></r>", "<k xmlns=\"urn:d\"><plain xmlns=\"\"/><e2 xmlns=\"\"/><z/></k>"},
+      {"a key whose pattern matches attributes indexes them",
+       stylesheet("<xsl:key name=\"a\" match=\"@k\" use=\".\"/><xsl:key name=\"b\" match=\"i|@c\" use=\"'v'\"/>"
+                  "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('a', 'x'))\"/>"
+                  "<xsl:value-of select=\"name(key('a', 'x')/..)\"/><xsl:value-of select=\"count(key('b', 'v'))\"/>"
+                  "</out></xsl:template>"),
+       "<r><s k=\"x\"/><i c=\"1\"/><i k=\"y\"/></r>", "1s3"},
       {"12: a key's use value is one key, white space included",
        stylesheet("<xsl:key name=\"k\" match=\"item\" use=\"concat(region, '|', location)\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(key('k', 'west|United States'))\"/>"
