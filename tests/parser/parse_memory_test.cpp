@@ -8,7 +8,7 @@
 
 #include "auction_writer.h"
 #include "quorvel.h"
-#include "support/hook_bytes.h"
+#include "support/measuring_hooks.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ double peak_ratio(const std::string &text) {
   size_t live = 0, peak = 0;
   bool parsed = false;
   {
-    qvtest::ScopedHookBytes hooks;
+    qvtest::ScopedMeasuringHooks hooks;
     QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
     parsed = doc != nullptr;
     quorvel_document_free(doc);

@@ -14,7 +14,7 @@
 #include "parser/direct_parse.h"
 #include "parser/il_tape.h"
 #include "support/alloc_failure.h"
-#include "support/hook_bytes.h"
+#include "support/measuring_hooks.h"
 #include "support/tree_builder.h"
 #include "support/tree_compare.h"
 
@@ -290,7 +290,7 @@ TEST(TapeDifferential, LargeDocumentFitsItsPresizedTapeAndArena) {
 
   size_t live = 0, peak = 0;
   {
-    qvtest::ScopedHookBytes hooks;
+    qvtest::ScopedMeasuringHooks hooks;
     DocPtr fast = tape(plain);
     ASSERT_NE(fast, nullptr);
     fast.reset();
