@@ -1148,9 +1148,9 @@ typedef struct QuorvelPullBatchItem {
 
 typedef struct QuorvelPull QuorvelPull;
 
-/* Pull over a caller's buffer, read window by window as events are taken:
- * it must stay valid until the pull object is freed (or has returned its
- * last event). NULL for NULL text, length 0 or no memory. */
+/* Pull over a copy of the caller's buffer, read window by window as events
+ * are taken: the buffer may be released once this returns. NULL for NULL
+ * text, length 0 or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
 QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
 /* Pull over a file read piece by piece. NULL for a NULL or empty path, a

@@ -108,7 +108,16 @@ QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_
   if (!text || len == 0) return nullptr;
   QuorvelPull *p = make_pull(skip_flags);
   if (!p) return nullptr;
-  p->text = text;
+  // The events are made window by window as they are taken, long after
+  // this call; callers may release their buffer as soon as the first event
+  // is out, so the pull object reads its own copy.
+  p->block = static_cast<char *>(qv::hook_alloc(len));
+  if (!p->block) {
+    quorvel_pull_free(p);
+    return nullptr;
+  }
+  std::memcpy(p->block, text, len);
+  p->text = p->block;
   p->length = len;
   return p;
 }

@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parser/stream/pull.h"
@@ -183,10 +185,37 @@ TEST(PullWindows, QueueAndScratchStayBoundedOverALargeBuffer) {
   EXPECT_EQ(starts, 1 + 2 * items);
   EXPECT_LT(queued_first, size_t{4096});
   EXPECT_LE(largest_ring, size_t{4096});
-  // The tokenizer's memory (through the hooks) is a few windows' worth,
-  // not a share of the 8 MiB.
-  EXPECT_LT(peak, 16 * kPullWindow);
+  // Beside its copy of the input, the tokenizer's memory (through the
+  // hooks) is a few windows' worth, not a share of the 8 MiB.
+  EXPECT_LT(peak, text.size() + 16 * kPullWindow);
   EXPECT_EQ(hooks.live(), 0u);
+}
+
+// The caller's buffer may go as soon as the pull object exists: the events
+// read later come from the object's own copy (a use after free under ASan
+// otherwise).
+TEST(PullWindows, TheBufferMayBeReleasedAfterCreation) {
+  auto *text = new std::string("<root>");
+  for (int i = 0; i < 20000; ++i) *text += "<item n='" + std::to_string(i) + "'>t</item>";
+  *text += "</root>";
+  QuorvelPull *p = quorvel_pull_new(text->data(), text->size());
+  ASSERT_NE(p, nullptr);
+  const QuorvelPullEvent *first = quorvel_pull_next(p);
+  ASSERT_NE(first, nullptr);
+  std::fill(text->begin(), text->end(), 'x');
+  delete text;
+  size_t items = 0;
+  std::string last_value;
+  while (const QuorvelPullEvent *e = quorvel_pull_next(p)) {
+    if (e->kind == 0 && std::string_view(e->name) == "item") {
+      ++items;
+      ASSERT_EQ(quorvel_pull_attr_count(p), 1u);
+      last_value = quorvel_pull_attr_value(p, 0);
+    }
+  }
+  quorvel_pull_free(p);
+  EXPECT_EQ(items, 20000u);
+  EXPECT_EQ(last_value, "19999");
 }
 
 }  // namespace
