@@ -1,10 +1,13 @@
-// Whitespace stripping of the source document.
+// Whitespace stripping of the source document for the time of a run.
 #include <cstring>
 #include <string_view>
 
+#include "core/alloc.h"
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "core/node.h"
+#include "core/node_records.h"
 #include "core/tree_walk.h"
 #include "xslt/space_stripping.h"
 #include "xslt/transform_state.h"
@@ -44,19 +47,53 @@ bool rules_strip(const XsltTransformState *state, QuorvelElement *element) {
   return strip;
 }
 
-// xml:space on the element or its nearest ancestor that carries one.
-bool space_preserved(QuorvelElement *element) {
-  for (QuorvelNode *node = quorvel_element_as_node(element); node; node = quorvel_node_parent(node)) {
-    QuorvelElement *current = quorvel_node_as_element(node);
-    if (!current) break;
-    const char *value = quorvel_element_attribute(current, "xml:space");
-    if (!value) value = quorvel_element_attribute(current, "space");
-    if (!value) continue;
-    if (std::strcmp(value, "preserve") == 0) return true;
-    if (std::strcmp(value, "default") == 0) return false;
-  }
-  return false;
+// The element's own xml:space: 1 preserve, 0 default, -1 none.
+int own_space(QuorvelElement *element) {
+  const char *value = quorvel_element_attribute(element, "xml:space");
+  if (!value) value = quorvel_element_attribute(element, "space");
+  if (!value) return -1;
+  if (std::strcmp(value, "preserve") == 0) return 1;
+  if (std::strcmp(value, "default") == 0) return 0;
+  return -1;
 }
+
+// The open elements of the walk with the xml:space rule in force in each,
+// so that each element reads only its own attribute.
+struct SpaceFrames {
+  struct Frame {
+    QuorvelNode *element;
+    bool preserved;
+  };
+  Frame *frames = nullptr;
+  size_t depth = 0;
+  size_t capacity = 0;
+  SpaceFrames() = default;
+  ~SpaceFrames() { qv::rt_free(frames); }
+  SpaceFrames(const SpaceFrames &) = delete;
+  SpaceFrames &operator=(const SpaceFrames &) = delete;
+
+  // Whether whitespace is preserved in the element reached in document
+  // order; false in `*ok` when memory runs out.
+  bool enter(QuorvelElement *element, bool *ok) {
+    QuorvelNode *node = quorvel_element_as_node(element);
+    QuorvelNode *parent = quorvel_node_parent(node);
+    while (depth > 0 && frames[depth - 1].element != parent) --depth;
+    const int own = own_space(element);
+    const bool preserved = own >= 0 ? own == 1 : depth > 0 && frames[depth - 1].preserved;
+    if (depth == capacity) {
+      const size_t grown_capacity = capacity ? capacity * 2 : 64;
+      auto *grown = static_cast<Frame *>(qv::rt_realloc(frames, grown_capacity * sizeof(Frame)));
+      if (!grown) {
+        *ok = false;
+        return preserved;
+      }
+      frames = grown;
+      capacity = grown_capacity;
+    }
+    frames[depth++] = Frame{node, preserved};
+    return preserved;
+  }
+};
 
 bool whitespace_only(const char *text) {
   for (; text && *text; ++text)
@@ -64,28 +101,98 @@ bool whitespace_only(const char *text) {
   return true;
 }
 
-void strip_children(QuorvelElement *element) {
-  for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element)); child;
-       child = quorvel_node_next_sibling(child)) {
-    if (child->kind != QUORVEL_NODE_TEXT) continue;
-    auto *text = reinterpret_cast<QuorvelTextRecord *>(child);
-    if (!whitespace_only(text_content_decode(text))) continue;
-    text->content = kLinkEmptyText;
-    text->length = 0;
+bool record(XsltStrippedSpace *stripped, QuorvelNode *node, QuorvelElement *parent, QuorvelNode *previous) {
+  if (stripped->count == stripped->capacity) {
+    const size_t capacity = stripped->capacity ? stripped->capacity * 2 : 64;
+    auto *grown =
+        static_cast<XsltStrippedText *>(qv::rt_realloc(stripped->texts, capacity * sizeof(XsltStrippedText)));
+    if (!grown) return false;
+    stripped->texts = grown;
+    stripped->capacity = capacity;
   }
+  stripped->texts[stripped->count++] = XsltStrippedText{node, parent, previous};
+  return true;
 }
 
-void strip_element(const XsltTransformState *state, QuorvelElement *element) {
-  if (rules_strip(state, element) && !space_preserved(element)) strip_children(element);
+// Takes a text child out of the parent's list. The walk knows the sibling
+// before it, so neither the sibling list nor the ancestors are searched (the
+// public unlink does both, which made wide or deep sources quadratic).
+void detach_text(QuorvelElement *parent, QuorvelNode *previous, QuorvelNode *node) {
+  QuorvelNode *next = quorvel_node_get_next_sibling(node);
+  if (previous) quorvel_node_set_next_sibling(previous, next);
+  else link_store(parent, &parent->first_child, next);
+  quorvel_node_set_next_sibling(node, nullptr);
+  node_set_parent(node, nullptr);
+  parent->header.flags += kElementStampStep;
+}
+
+// Puts a detached text back after `previous`, or first when it is NULL.
+void attach_text(QuorvelElement *parent, QuorvelNode *previous, QuorvelNode *node) {
+  QuorvelNode *next = previous ? quorvel_node_get_next_sibling(previous)
+                               : quorvel_node_first_child_internal(quorvel_element_as_node(parent));
+  quorvel_node_set_next_sibling(node, next);
+  if (previous) quorvel_node_set_next_sibling(previous, node);
+  else link_store(parent, &parent->first_child, node);
+  node_set_parent(node, quorvel_element_as_node(parent));
+  parent->header.flags += kElementStampStep;
+}
+
+// Takes the element's whitespace-only text children out, recording each
+// after the sibling that precedes it once the earlier ones are gone.
+bool strip_children(QuorvelElement *element, XsltStrippedSpace *stripped) {
+  QuorvelNode *previous = nullptr;
+  for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element)); child;) {
+    QuorvelNode *next = quorvel_node_next_sibling(child);
+    const bool strip = child->kind == QUORVEL_NODE_TEXT &&
+                       whitespace_only(text_content_decode(reinterpret_cast<QuorvelTextRecord *>(child)));
+    if (strip) {
+      if (!record(stripped, child, element, previous)) return false;
+      detach_text(element, previous, child);
+    } else {
+      previous = child;
+    }
+    child = next;
+  }
+  return true;
 }
 
 }  // namespace
 
-void xslt_strip_source_space(XsltTransformState *state) {
+bool xslt_strip_source_space(XsltTransformState *state, XsltStrippedSpace *stripped) {
   QuorvelElement *root = quorvel_document_root(state->source_document);
   for (QuorvelNode *top = quorvel_element_as_node(root); top; top = quorvel_node_next_sibling(top)) {
     if (top->kind != QUORVEL_NODE_ELEMENT) continue;
-    for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top))
-      if (node->kind == QUORVEL_NODE_ELEMENT) strip_element(state, reinterpret_cast<QuorvelElement *>(node));
+    // Texts are taken out of an element as the walk reaches it; the walk
+    // goes on through its remaining children.
+    SpaceFrames frames;
+    for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top)) {
+      if (node->kind != QUORVEL_NODE_ELEMENT) continue;
+      auto *element = reinterpret_cast<QuorvelElement *>(node);
+      bool ok = true;
+      const bool preserved = frames.enter(element, &ok);
+      if (!ok) return false;
+      if (rules_strip(state, element) && !preserved && !strip_children(element, stripped)) {
+        xslt_strip_space_done(state->source_document, stripped);
+        return false;
+      }
+    }
   }
+  xslt_strip_space_done(state->source_document, stripped);
+  return true;
+}
+
+void xslt_strip_space_done(QuorvelDocument *source, const XsltStrippedSpace *stripped) {
+  // One change of the tree for the whole stripping: caches of the document
+  // (order, indexes) are rebuilt on their next use.
+  if (stripped->count) document_record_child_change(source);
+}
+
+void xslt_restore_source_space(QuorvelDocument *source, XsltStrippedSpace *stripped) {
+  for (size_t i = stripped->count; i-- > 0;) {
+    const XsltStrippedText &text = stripped->texts[i];
+    attach_text(text.parent, text.previous, text.node);
+  }
+  if (stripped->count) document_record_child_change(source);
+  qv::rt_free(stripped->texts);
+  *stripped = XsltStrippedSpace{};
 }

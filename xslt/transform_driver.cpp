@@ -38,6 +38,17 @@ struct SourceLink {
   SourceLink &operator=(const SourceLink &) = delete;
 };
 
+// The whitespace texts a run took out of the source, put back when the run
+// ends however it ends.
+struct StrippedSpace {
+  QuorvelDocument *source;
+  XsltStrippedSpace texts{};
+  explicit StrippedSpace(QuorvelDocument *doc) : source(doc) {}
+  ~StrippedSpace() { xslt_restore_source_space(source, &texts); }
+  StrippedSpace(const StrippedSpace &) = delete;
+  StrippedSpace &operator=(const StrippedSpace &) = delete;
+};
+
 XsltTransformState *new_state(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                               QuorvelDocument *source) {
   auto *state = static_cast<XsltTransformState *>(qv::rt_calloc(1, sizeof(XsltTransformState)));
@@ -267,7 +278,13 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
 
   SourceLink link(source, state);
   quorvel_dtd_apply_attribute_defaults(source);
-  if (stylesheet->strip_space_names) xslt_strip_source_space(state);
+  StrippedSpace stripped(source);
+  if (stylesheet->strip_space_names && !xslt_strip_source_space(state, &stripped.texts)) {
+    xslt_fail(state, "out of memory while stripping white space from the source");
+    xslt_report_failure(state);
+    xslt_exec_free(state);
+    return nullptr;
+  }
   QuorvelNode *document_node = quorvel_document_get_node(source);
 
   if (param_count > 0 && !bind_params(state, params, param_count, document_node)) {

@@ -59,8 +59,56 @@ TEST(TransformDriver, StrippingADeepSourceIsIterative) {
   ASSERT_TRUE(xslt && doc);
   StatePtr state(transform_doc_ex(xslt->stylesheet, xslt->document, doc.get(), 0, nullptr, 0));
   ASSERT_TRUE(state);
-  ResultPtr left(quorvel_xpath_eval(doc.get(), nullptr, "count(//text()[. != ''])"));
-  EXPECT_EQ(quorvel_xpath_result_number(left.get()), 0);
+  // The run took the texts out; the source ends the run as it began (the
+  // texts were once emptied for good).
+  ResultPtr left(quorvel_xpath_eval(doc.get(), nullptr, "count(//text()[. = ' '])"));
+  EXPECT_EQ(quorvel_xpath_result_number(left.get()), 20000);
+}
+
+// Stripped whitespace is gone from every axis during the run (position(),
+// last(), counts and sibling steps see only the other nodes), and the
+// caller's document keeps its text afterwards.
+TEST(TransformDriver, StrippedWhitespaceIsInvisibleAndRestored) {
+  const std::string source = "<r>\n <s>\n  <i>a</i>\n  <i>b</i>\n </s>\n <t> <i>c</i> </t>\n</r>";
+  const std::string rules = "<xsl:strip-space elements=\"s\"/>";
+  struct Case {
+    const char *expr;
+    const char *expected;
+  } cases[] = {
+      {"count(//s/text())", "0"},
+      {"count(//s/node())", "2"},
+      {"count(//t/node())", "3"},
+      {"name(//s/i[1]/following-sibling::node()[1])", "i"},
+      {"count(//s/i[2]/preceding::text())", "2"},  // the a and the newline before s
+      {"string(//s)", "ab"},
+  };
+  for (const Case &c : cases) {
+    RecordingValueOf recording;
+    TransformRun run = run_tree(stylesheet(rules + root(std::string("<xsl:value-of select=\"") + c.expr + "\"/>")),
+                                source);
+    ASSERT_TRUE(run.ok()) << c.expr;
+    EXPECT_EQ(value_log(), c.expected) << c.expr;
+  }
+  // position() and last() over the children that remain.
+  {
+    RecordingValueOf recording;
+    TransformRun run = run_tree(stylesheet(rules + "<xsl:template match=\"/\"><xsl:apply-templates select=\"r/s\"/>"
+                                                   "</xsl:template><xsl:template match=\"s\"><xsl:apply-templates/>"
+                                                   "</xsl:template><xsl:template match=\"i\"><xsl:value-of "
+                                                   "select=\"concat(position(), '/', last())\"/></xsl:template>"),
+                                source);
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(value_log(), "1/22/2");
+  }
+  DocumentPtr doc = parse_document(source);
+  XsltPtr xslt = compile(rules + root("<xsl:value-of select=\"count(//text())\"/>"));
+  ASSERT_TRUE(xslt && doc);
+  StatePtr state(transform_doc_ex(xslt->stylesheet, xslt->document, doc.get(), 0, nullptr, 0));
+  ASSERT_TRUE(state);
+  char *text = quorvel_serialize_document(doc.get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find(source), std::string::npos) << text;
+  quorvel_free_string(text);
 }
 
 TEST(TransformDriver, CapturedContent) {
