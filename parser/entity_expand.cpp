@@ -8,12 +8,14 @@
 // against the expansion limit, so nested entities ("billion laughs") stop as
 // soon as the budget is spent instead of taking exponential time.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "core/pool.h"
+#include "core/predefined_entities.h"
 #include "core/char_reference.h"
 #include "core/decode_buffers.h"
 #include "parser/dtd/dtd.h"
@@ -59,6 +61,13 @@ bool stack_holds(const EntityNameStack &stack, std::string_view name) {
   return false;
 }
 
+bool refuse(const EntityNameStack &stack, const char *what, const EntityNameEntry &entity) {
+  stack.refusal->refused = true;
+  std::snprintf(stack.refusal->message, sizeof stack.refusal->message, what, static_cast<int>(entity.name_length),
+                entity.name);
+  return false;
+}
+
 // Walks text and the replacements it refers to, pushing names on top of
 // the caller's entries; false on failure.
 bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, ExpansionSink &sink) {
@@ -74,8 +83,13 @@ bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, 
       no_semicolon_left = false;
       continue;
     }
+    // In an attribute value no '<' may come from an entity.
+    const bool guarded = stack.refusal && stack.count > base;
+    if (guarded && *cursor == '<')
+      return refuse(stack, "'<' in the text of entity '%.*s' used in an attribute value",
+                    stack.entries[stack.count - 1]);
     if (*cursor != '&') {
-      const size_t run = std::strcspn(cursor, "&");
+      const size_t run = std::strcspn(cursor, guarded ? "&<" : "&");
       if (!charge_and_emit(sink, stack, cursor, run)) return false;
       cursor += run;
       continue;
@@ -84,6 +98,9 @@ bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, 
       // Decoded where it stands; its bytes are not scanned again.
       qv::CharReference reference;
       if (!qv::read_char_reference(cursor, stack.strict, &reference)) return false;
+      if (guarded && reference.length == 1 && reference.bytes[0] == '<')
+        return refuse(stack, "'<' in the text of entity '%.*s' used in an attribute value",
+                      stack.entries[stack.count - 1]);
       if (!charge(sink, stack, reference.consumed) || !emit(sink, reference.bytes, reference.length))
         return false;
       cursor += reference.consumed;
@@ -99,12 +116,16 @@ bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, 
     const std::string_view name(cursor + 1, static_cast<size_t>(semicolon - cursor - 1));
     const size_t reference_length = name.size() + 2;
     if (!charge(sink, stack, reference_length)) return false;
-    if (stack_holds(stack, name)) return false;  // refers to itself
+    if (stack_holds(stack, name)) {  // refers to itself
+      if (stack.refusal) return refuse(stack, "Entity '%.*s' refers to itself", {name.data(), name.size(), nullptr});
+      return false;
+    }
     const char *replacement = dtd_lookup_entity_view(dtd, name.data(), name.size());
     if (!replacement) {
       if (!emit(sink, cursor, reference_length)) return false;
       cursor = semicolon + 1;
-    } else if (stack.count >= kEntityNestingLimit) {
+    } else if (stack.count >= kEntityNestingLimit || qv::predefined_entity_replacement(name)) {
+      // A predefined entity stands for its character, never for markup.
       if (!charge_and_emit(sink, stack, replacement, std::strlen(replacement))) return false;
       cursor = semicolon + 1;
     } else {
@@ -197,10 +218,12 @@ char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const
 }
 
 char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
-                                            uint64_t *budget, bool *over_budget, bool *out_of_memory) {
+                                            uint64_t *budget, bool *over_budget, bool *out_of_memory,
+                                            EntityRefusal *refusal) {
   if (!dtd || qv::decode_view_is_empty(view)) return decode_entities_view_checked(view, pool, out_of_memory);
   if (!budget) return quorvel_decode_entities_view_with_dtd(view, dtd, pool);
   EntityNameStack stack = {};
+  stack.refusal = refusal;
   char *result = decode_with_limit(view, dtd, pool, *budget, &stack);
   if (stack.limit_hit) {
     if (over_budget) *over_budget = true;
