@@ -105,6 +105,13 @@ const Case kCases[] = {
     {"<!ENTITY e \"&#60;\">", "<r x=\"&e;\"/>", "ERROR", "'<' in the text of entity 'e'"},
     {"<!ENTITY e \"x\"><!ENTITY f \"&e;<\">", "<r x=\"&f;\"/>", "ERROR", "'<' in the text of entity 'f'"},
     {"<!ENTITY e \"&f;\"><!ENTITY f \"&e;\">", "<r x=\"&e;\"/>", "ERROR", "refers to itself"},
+    // In an attribute value too, a character reference in the value is
+    // replaced first: &#38;#60; leaves the reference &#60; (a '<'), and
+    // &#38;name; a reference to the entity.
+    {"<!ENTITY e \"&#38;#60;\">", "<r x=\"&e;\"/>", "r[x=<]()", nullptr},
+    {"<!ENTITY e \"&#38;amp;\">", "<r x=\"&e;\"/>", "r[x=&]()", nullptr},
+    {"<!ENTITY e \"a&#38;f;b\"><!ENTITY f \"v\">", "<r x=\"&e;\"/>", "r[x=avb]()", nullptr},
+    {"<!ENTITY e \"a&#38;f;b\"><!ENTITY f \"v\">", "<r>&e;</r>", "r(\"avb\")", nullptr},
     // The same entity in an attribute and in content.
     {"<!ENTITY e \"v\">", "<r x=\"&e;\">&e;</r>", "r[x=v](\"v\")", nullptr},
 };
