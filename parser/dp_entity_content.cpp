@@ -30,17 +30,31 @@ struct MarkupReference {
   const char *literal;  // the entity's value as declared
 };
 
-// An internal entity is read as content when its value holds '<' or '&'
-// (markup, or references whose replacement may hold markup); the
-// predefined names keep their meaning.
-const char *content_literal(const QuorvelDtd *dtd, std::string_view name) {
+// Whether the replacement text of a value holds '<' or '&': markup, or
+// references whose replacement may hold markup. The value's character
+// references count as the characters they stand for.
+bool replacement_holds_markup(const char *literal, bool strict) {
+  for (const char *p = std::strpbrk(literal, "<&"); p; p = std::strpbrk(p + 1, "<&")) {
+    if (*p == '<' || p[1] != '#') return true;
+    qv::CharReference reference;
+    if (!qv::read_char_reference(p, strict, &reference)) return true;
+    if (reference.length == 1 && (reference.bytes[0] == '<' || reference.bytes[0] == '&')) return true;
+  }
+  return false;
+}
+
+// The value of an internal entity that is read as content; the predefined
+// names keep their meaning, and entities whose text is plain are left to
+// the text decoder.
+const char *content_literal(const QuorvelDtd *dtd, std::string_view name, bool strict) {
   if (qv::predefined_entity_replacement(name)) return nullptr;
   const DtdEntityDeclaration *declaration = dtd_lookup_entity_declaration(dtd, name);
   if (!declaration || declaration->kind != kDtdEntityInternal || !declaration->replacement) return nullptr;
-  return std::strpbrk(declaration->replacement, "<&") ? declaration->replacement : nullptr;
+  return replacement_holds_markup(declaration->replacement, strict) ? declaration->replacement : nullptr;
 }
 
 bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference *out) {
+  const bool strict = quorvel_get_strict_mode() != 0;
   for (char *p = run; p < run_end; ++p) {
     p = static_cast<char *>(std::memchr(p, '&', static_cast<size_t>(run_end - p)));
     if (!p) return false;
@@ -48,7 +62,7 @@ bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference 
     while (name_end < run_end && is_name_byte(static_cast<unsigned char>(*name_end))) ++name_end;
     if (name_end == p + 1 || name_end >= run_end || *name_end != ';') continue;
     std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
-    if (const char *literal = content_literal(s.dtd, name)) {
+    if (const char *literal = content_literal(s.dtd, name, strict)) {
       *out = {p, name_end + 1, name, literal};
       return true;
     }
@@ -113,10 +127,10 @@ bool enter(DpState &s, const MarkupReference &reference) {
                   static_cast<int>(reference.name.size()), reference.name.data(), kDpEntityNestingLimit);
     return dp_fail(s, reference.amp);
   }
-  // Each entry is charged its text, the reference and the padding against
-  // the document's expansion budget, which bounds both work and memory.
+  // Each entry is charged its text and the reference against the
+  // document's expansion budget, as the text decoder charges its work.
   const size_t literal_length = std::strlen(reference.literal);
-  const uint64_t cost = literal_length + reference.name.size() + 2 + kPadding;
+  const uint64_t cost = literal_length + reference.name.size() + 2;
   if (cost > s.entity_budget) {
     s.entity_over_budget = true;
     return dp_fail_expansion(s, reference.amp);
