@@ -8,7 +8,9 @@ walking every element reading its tag and text, serializing the whole
 document back to bytes, streaming the bytes in 64 KiB pieces into a
 handler class (the library's SAX recorder drained by sax_drain, lxml's
 XMLParser with the same class as target), iterating over every element as
-it closes reading its tag (iterparse_next, etree.iterparse), and
+it closes reading its tag (iterparse_next, etree.iterparse), over each
+child of the root (iterparse mode 0; etree.iterparse filtered to the six
+section tags, each section cleared once read), and
 converting the plan results of every person record into dicts
 (plan_convert; no lxml counterpart), walking the item elements reading
 their id (subtree_iter with a local-name filter, iter(tag)), reading
@@ -132,8 +134,8 @@ def lxml_stream(data):
     return parser.close()
 
 
-def quorvel_iterparse(data):
-    iterator = lib.quorvel_iterparse_new_ex(data, len(data), 1)  # every element as it closes
+def quorvel_iterparse(data, mode=1):
+    iterator = lib.quorvel_iterparse_new_ex(data, len(data), mode)
     count = 0
     sentinel = object()
     element = acc.iterparse_next(iterator, sentinel)
@@ -150,6 +152,21 @@ def lxml_iterparse(data):
     for _, element in etree.iterparse(io.BytesIO(data)):
         element.tag
         count += 1
+    return count
+
+
+# The children of the root element, the auction document's six sections.
+SECTIONS = ("regions", "categories", "catgraph", "people", "open_auctions", "closed_auctions")
+
+
+def lxml_iterparse_sections(data):
+    """lxml's way of taking a document record by record: iterparse
+    filtered to the records' tags, each record cleared once read."""
+    count = 0
+    for _, element in etree.iterparse(io.BytesIO(data), tag=SECTIONS):
+        element.tag
+        count += 1
+        element.clear()
     return count
 
 
@@ -197,9 +214,12 @@ def main():
                  best(lambda _: lxml_stream(data))))
     rows.append(("iterparse: tag of every element", best(lambda _: quorvel_iterparse(data)),
                  best(lambda _: lxml_iterparse(data))))
+    rows.append(("iterparse: each child of the root", best(lambda _: quorvel_iterparse(data, 0)),
+                 best(lambda _: lxml_iterparse_sections(data))))
     events = quorvel_stream(data)
-    print("stream events: quorvel %d, lxml %d; iterparse elements: quorvel %d, lxml %d"
-          % (events, lxml_stream(data), quorvel_iterparse(data), lxml_iterparse(data)))
+    print("stream events: quorvel %d, lxml %d; iterparse elements: quorvel %d, lxml %d; root children: "
+          "quorvel %d, lxml %d" % (events, lxml_stream(data), quorvel_iterparse(data), lxml_iterparse(data),
+                                   quorvel_iterparse(data, 0), lxml_iterparse_sections(data)))
 
     root = doc.root()
     rows.append(("subtree_iter: id of every item",

@@ -1,8 +1,9 @@
 // XQuery on the 12 MB XMark document, each query beside the XPath engine
 // doing the same work in the same run: a join through a `let` clause
-// against an XPath `for` with the same predicate, and a `group by` with
+// against an XPath `for` with the same predicate, a `group by` with
 // `order by` against an XPath `for` that only reads each item's grouping
-// string. Queries and expressions are compiled once, outside the timed
+// string, and the join again as a filter over a `let`-bound set of
+// auctions. Queries and expressions are compiled once, outside the timed
 // loops; the document is parsed once. The counter "items" is the number of
 // items each answers.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,10 @@ const Pair kPairs[] = {
      "for $p in /site/people/person return count(/site/closed_auctions/closed_auction[buyer/@person = $p/@id])"},
     {"for $i in //item group by $l := string($i/location) order by count($i) descending, $l return count($i)",
      "for $i in //item return string($i/location)"},
+    {"let $auctions := /site/closed_auctions/closed_auction for $p in /site/people/person "
+     "return count($auctions[buyer/@person = $p/@id])",
+     "let $auctions := /site/closed_auctions/closed_auction return for $p in /site/people/person "
+     "return count($auctions[buyer/@person = $p/@id])"},
 };
 constexpr int kPairCount = sizeof kPairs / sizeof kPairs[0];
 

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (whole_result != pieces_result) qvfuzz::fail("result depends on the pieces");
   if (whole.events != pieces.events) qvfuzz::fail("events depend on the pieces");
-  if (!std::memchr(text.data(), '&', text.size()) && whole.text != pieces.text)
+  if ((text.empty() || !std::memchr(text.data(), '&', text.size())) && whole.text != pieces.text)
     qvfuzz::fail("text depends on the pieces", pieces.text);
 
   check_recorder(bytes, ends, flags);

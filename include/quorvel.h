@@ -1148,15 +1148,18 @@ typedef struct QuorvelPullBatchItem {
 
 typedef struct QuorvelPull QuorvelPull;
 
-/* Pull over a caller's buffer, which must stay valid until the first
- * quorvel_pull_next. NULL for NULL text, length 0 or no memory. */
+/* Pull over a copy of the caller's buffer, read window by window as events
+ * are taken: the buffer may be released once this returns. NULL for NULL
+ * text, length 0 or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
 QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
 /* Pull over a file read piece by piece. NULL for a NULL or empty path, a
  * file that cannot be opened, or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file(const char *path);
 QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags);
-/* The next event, valid until the next call on p; NULL when none is left. */
+/* The next event, valid until the next call on p; NULL when none is left.
+ * Its strings and attribute array are the parser's (borrowed is 1), also
+ * valid until the next call. */
 QUORVEL_API QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p);
 /* Up to max next events; their strings stay valid until the next batch. */
 QUORVEL_API size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *items, size_t max);

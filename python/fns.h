@@ -33,6 +33,11 @@ struct ModuleState {
   // Owned dict or null: iterparse iterator address -> registry capsule of
   // the wrappers its last step handed out (poisoned at its next step).
   PyObject *iterator_registries = nullptr;
+  // The entry of that dict used last (iterator address and its registry),
+  // so that the steps of one iteration look it up once; cleared when the
+  // entry goes.
+  unsigned long long last_iterator = 0;
+  struct ElementRegistry *last_registry = nullptr;
 };
 
 extern ModuleState state;

@@ -40,23 +40,29 @@ PyObject *accel_iterparse_next(PyObject *, PyObject *args) {
   if (!PyArg_ParseTuple(args, "KO", &address, &sentinel)) return nullptr;
   if (raise_if_poison(address)) return nullptr;
   if (!state.bound) Py_RETURN_NONE;
-  PyObject *key = PyLong_FromUnsignedLongLong(address);
-  if (key == nullptr) return nullptr;
-  ElementRegistry *registry = step_registry(key);
-  if (registry == nullptr) {
+  ElementRegistry *registry = state.last_registry;
+  if (registry == nullptr || state.last_iterator != address) {
+    PyObject *key = PyLong_FromUnsignedLongLong(address);
+    if (key == nullptr) return nullptr;
+    registry = step_registry(key);
     Py_DECREF(key);
-    return nullptr;
+    if (registry == nullptr) return nullptr;
+    state.last_iterator = address;
+    state.last_registry = registry;
   }
   poison_registry(registry);
   QuorvelElement *element = fns.quorvel_iterparse_next(reinterpret_cast<QuorvelIterparse *>(static_cast<uintptr_t>(address)));
   if (element == nullptr) {
     // The iteration is over: its registry is empty and goes.
+    state.last_iterator = 0;
+    state.last_registry = nullptr;
+    PyObject *key = PyLong_FromUnsignedLongLong(address);
+    if (key == nullptr) return nullptr;
     int removed = PyDict_DelItem(state.iterator_registries, key);
     Py_DECREF(key);
     if (removed < 0) return nullptr;
     Py_RETURN_NONE;
   }
-  Py_DECREF(key);
   return wrap_element(reinterpret_cast<uintptr_t>(element), sentinel, registry);
 }
 

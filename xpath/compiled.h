@@ -20,22 +20,27 @@ struct QuorvelXPathCompiled {
 QuorvelXPathCompiled *xpath_compiled_share(const QuorvelXPathCompiled *compiled);
 
 struct XPathEvalContext;
+struct XPathJoinCache;
 struct QuorvelXPathNamespaceSet;
 struct QuorvelXPathVariableSet;
 
 // The evaluation of a compiled expression with bindings, at a position and
 // size (0 read as 1), numbers written as text in the XSD canonical form
-// with `xsd_numbers`. NULL for a NULL handle or document.
+// with `xsd_numbers`. NULL for a NULL handle or document. With `joins` the
+// evaluation starts from the join tables *joins holds and leaves there the
+// ones it has at its end (xpath/join_index.h): the caller keeps them across
+// evaluations over a document that does not change meanwhile, and frees
+// them with xpath_join_cache_free.
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
-                                          bool xsd_numbers = true);
+                                          bool xsd_numbers = true, XPathJoinCache **joins = nullptr);
 // The XSLT processor's entry: the position passed through, size 0 read as 1,
 // bindings when given; numbers become text in the form transforms have
 // always written.
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
-                                                    uint64_t size);
+                                                    uint64_t size, XPathJoinCache **joins = nullptr);
 // Evaluates on a context the caller prepared (not cleaned up here).
 QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx);

@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "xpath/function_registry.h"
+#include "xpath/join_index.h"
 
 void xpath_context_error(XPathEvalContext *ctx, const char *format, ...) {
   if (ctx == nullptr) return;
@@ -18,6 +19,7 @@ void xpath_context_error(XPathEvalContext *ctx, const char *format, ...) {
 
 void xpath_context_cleanup(XPathEvalContext *ctx) {
   if (ctx == nullptr) return;
+  xpath_join_cache_release(ctx);
   for (uint64_t i = 0; i < ctx->query_namespace_count; ++i) {
     qv::rt_free(ctx->query_namespaces[i].prefix);
     qv::rt_free(ctx->query_namespaces[i].uri);

@@ -14,6 +14,7 @@ struct XPathAstNode;
 struct QuorvelXPathResult;
 struct QuorvelXPathVariableSet;
 struct QuorvelXPathNamespaceSet;
+struct XPathJoinCache;
 
 struct XPathQueryNamespace {
   char *prefix;  // heap
@@ -63,6 +64,9 @@ struct XPathEvalContext {
   // every clock function of this evaluation reports, read once.
   int32_t clock_set;
   int64_t clock_instant;
+  // Join tables of the predicates evaluated in loops (xpath/join_index.h);
+  // NULL until the first join is met.
+  XPathJoinCache *join_cache;
 };
 
 // Most nested evaluate_expr calls one evaluation may make.
@@ -79,7 +83,7 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
 // Namespace URI bound to the prefix (borrowed), or NULL when unbound.
 const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length);
 // Releases what the context owns: query namespace pairs, a registry of its
-// own, opened documents and the constructor cache.
+// own, opened documents, the constructor cache and the join tables.
 void xpath_context_cleanup(XPathEvalContext *ctx);
 
 // The tree-walking evaluator: a new result owned by the caller, or NULL with

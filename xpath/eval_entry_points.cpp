@@ -28,7 +28,7 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *c
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
-                                          bool xsd_numbers) {
+                                          bool xsd_numbers, XPathJoinCache **joins) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
@@ -38,7 +38,13 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.variables = vars;
     ctx.position = position;
     ctx.size = size == 0 ? 1 : size;
+    if (joins != nullptr) ctx.join_cache = *joins;
     result = xpath_context_run(&ctx, compiled->tree);
+    // An evaluation nested in this one (an XSLT function the expression
+    // calls) may have made the caller's tables first: those stay, and the
+    // ones this context made meanwhile go with its cleanup.
+    if (joins != nullptr && *joins == nullptr) *joins = ctx.join_cache;
+    if (joins != nullptr && ctx.join_cache == *joins) ctx.join_cache = nullptr;
   }
   xpath_context_cleanup(&ctx);
   return result;
@@ -47,8 +53,8 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
-                                                    uint64_t size) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false);
+                                                    uint64_t size, XPathJoinCache **joins) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false, joins);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

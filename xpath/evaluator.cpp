@@ -6,6 +6,7 @@
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
 #include "xpath/carrier_text.h"
+#include "xpath/join_index.h"
 #include "xpath/operators.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"
@@ -137,7 +138,13 @@ QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
   if (value == nullptr) return nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
-    if (apply_predicates(ctx, value->value.nodes, node->children + 1, node->child_count - 1) == nullptr) {
+    XPathJoinOutcome join = node->child_count > 1
+                                ? xpath_join_filter(ctx, node->children[1], value->value.nodes)
+                                : XPathJoinOutcome::kNotAnswered;
+    size_t first = join == XPathJoinOutcome::kAnswered ? 2 : 1;
+    if (join == XPathJoinOutcome::kFailed ||
+        (node->child_count > first &&
+         apply_predicates(ctx, value->value.nodes, node->children + first, node->child_count - first) == nullptr)) {
       xpath_result_free(value);
       return nullptr;
     }

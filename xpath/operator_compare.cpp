@@ -12,7 +12,9 @@
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
 #include "xpath/atomic_equal.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/number_text.h"
 
 namespace {
 
@@ -153,10 +155,35 @@ int nodeset_against_value(XPathOperatorKind code, const QuorvelXPathResult *set,
 
 bool is_carrier(const QuorvelNode *item) { return item->kind == QUORVEL_NODE_ITEM; }
 
-// Two items under = or !=: nodes by their string values, typed items by
-// their typed values.
+// A typed numeric item: xs:integer and xs:double (N, O), xs:decimal (D)
+// and xs:float (F, a letter function items share).
+bool is_number_item(const char *text) {
+  char letter = carrier_letter(text);
+  if (letter == kCarrierNumber || letter == kCarrierDouble || letter == kCarrierDecimal) return true;
+  return letter == kCarrierFloat && !carrier_is_function(text);
+}
+
+// A node's string value (untyped) against a typed item: against a number
+// the value is read as a double, against an untyped item the texts
+// compare; -1 for any other item, which compares by the typed rules.
+int untyped_against_item(const char *node_text, const char *item_text) {
+  if (is_number_item(item_text)) {
+    double a = xpath_text_to_number(node_text, true), b = xpath_typed_number_text(item_text + 2);
+    return !std::isnan(a) && !std::isnan(b) && a == b;
+  }
+  if (carrier_letter(item_text) == kCarrierUntypedAtomic)
+    return std::strcmp(node_text, carrier_text_value(item_text)) == 0;
+  return -1;
+}
+
+// Two items under = or !=: nodes by their string values, a node against a
+// number or an untyped item as above, typed items by their typed values.
 bool items_equal(const QuorvelNode *a, const char *a_text, const QuorvelNode *b, const char *b_text) {
   if (!is_carrier(a) && !is_carrier(b)) return std::strcmp(a_text, b_text) == 0;
+  int verdict = -1;
+  if (!is_carrier(a)) verdict = untyped_against_item(a_text, b_text);
+  else if (!is_carrier(b)) verdict = untyped_against_item(b_text, a_text);
+  if (verdict >= 0) return verdict == 1;
   return quorvel_atom_seq_eq_n(a_text, b_text, 0) != 0;
 }
 

@@ -10,6 +10,7 @@
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/doc_order.h"
+#include "xpath/join_index.h"
 
 namespace {
 
@@ -97,12 +98,11 @@ XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAx
   return out;
 }
 
-}  // namespace
-
-bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
-                            const char *axis_name, const XPathAstNode *step) {
-  if (step != nullptr && step->child_count > 1 &&
-      apply_predicates(ctx, axis_result, step->children + 1, step->child_count - 1) == nullptr) {
+// merge_step_axis_result with the predicates from the 0-based `first` on.
+bool merge_from_predicate(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
+                          const char *axis_name, const XPathAstNode *step, uint64_t first) {
+  if (step != nullptr && step->child_count > 1 + first &&
+      apply_predicates(ctx, axis_result, step->children + 1 + first, step->child_count - 1 - first) == nullptr) {
     xpath_nodeset_free(axis_result);
     return false;
   }
@@ -120,6 +120,13 @@ bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPath
   return ok;
 }
 
+}  // namespace
+
+bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
+                            const char *axis_name, const XPathAstNode *step) {
+  return merge_from_predicate(ctx, output, axis_result, axis_name, step, 0);
+}
+
 QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step, const XPathNodeArray *input) {
   if (step == nullptr || step->kind != XPATH_AST_STEP || input == nullptr) return nullptr;
   XPathNodeArray *output = xpath_nodeset_new();
@@ -127,15 +134,23 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
   const char *axis_name = step->text ? step->text : "child";
   const XPathAstNode *test = step->child_count > 0 ? step->children[0] : nullptr;
   XPathAxis axis = step_axis(axis_name, test);
+  const bool join = xpath_join_step(step, axis);
   for (uint64_t i = 0; i < input->count; ++i) {
     auto *item = static_cast<QuorvelNode *>(input->items[i]);
     if (reinterpret_cast<uintptr_t>(item) <= 4095) continue;
-    XPathNodeArray *per_item = axis_from_item(ctx, item, axis, axis_name, test);
+    // A join the context's tables answer gives the survivors of the first
+    // predicate without walking the axis.
+    XPathNodeArray *per_item = nullptr;
+    XPathJoinOutcome answered = join && xpath_join_repeated(ctx, step, axis, item)
+                                    ? xpath_join_answer(ctx, step, axis, axis_name, item, &per_item)
+                                    : XPathJoinOutcome::kNotAnswered;
+    if (answered == XPathJoinOutcome::kNotAnswered) per_item = axis_from_item(ctx, item, axis, axis_name, test);
     if (per_item == nullptr) {
       xpath_nodeset_free(output);
       return nullptr;
     }
-    if (!merge_step_axis_result(ctx, output, per_item, axis_name, step)) {
+    uint64_t first = answered == XPathJoinOutcome::kAnswered ? 1 : 0;
+    if (!merge_from_predicate(ctx, output, per_item, axis_name, step, first)) {
       xpath_nodeset_free(output);
       return nullptr;
     }

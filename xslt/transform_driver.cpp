@@ -10,6 +10,7 @@
 #include "parser/dtd/dtd.h"
 #include "xpath/binding_sets.h"
 #include "xpath/expression_cache.h"
+#include "xpath/join_index.h"
 #include "xpath/user_functions.h"
 #include "xslt/accumulator_values.h"
 #include "xslt/engine.h"
@@ -286,6 +287,7 @@ void xslt_exec_free(XsltTransformState *state) {
   xslt_keys_free(state);
   xslt_accs_free(state);
   xslt_release_run_records(state);
+  xpath_join_cache_free(state->join_cache);
   for (XsltAvtCell *cell = state->avt_cache; cell;) {
     XsltAvtCell *next = cell->next;
     quorvel_xpath_compiled_free(cell->compiled);

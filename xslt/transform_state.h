@@ -14,6 +14,7 @@
 
 struct OutputBuffer;
 struct XPathNodeArray;
+struct XPathJoinCache;
 struct XPathVariableEntry;
 struct QuorvelPool;
 struct QuorvelXPathResult;
@@ -216,4 +217,7 @@ struct XsltTransformState {
   // are printed only when the state is released without falling back.
   char *pending_messages;
   size_t pending_message_length;
+  // Join tables of the expressions evaluated over the source document,
+  // kept from one evaluation to the next (xpath/join_index.h).
+  XPathJoinCache *join_cache;
 };

@@ -26,6 +26,9 @@ struct QuorvelIterparse {
   QuorvelDocument *short_doc;   // mode 0: the document of the current root child
   QuorvelDocument *doc;         // mode 1: the whole document
   QuorvelElement *stack[kIterparseStack];
+  // The child appended last to each open element: the place of the next
+  // append, so that building never searches for it.
+  QuorvelNode *last_child[kIterparseStack];
   uint32_t depth;
   uint32_t mode;
   uint32_t keep_first;

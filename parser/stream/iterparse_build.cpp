@@ -4,14 +4,20 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "core/element_append.h"
+#include "core/leaf.h"
+#include "core/node.h"
 #include "parser/stream/iterparse.h"
+#include "parser/stream/sax_parser.h"
 
 namespace {
 
 constexpr size_t kFirstText = 128;
 constexpr size_t kMaxPrefix = 127;
-constexpr size_t kShortDocumentArena = 16384;
+constexpr size_t kShortDocumentArena = 65536;
 constexpr size_t kWholeDocumentArena = 65536;
+// The tokenizer refuses deeper nesting long before the element stack ends.
+static_assert(kSxsMaxDepth < kIterparseStack);
 
 const IterparseNamespace *newest(const QuorvelIterparse *it, const char *prefix) {
   for (const IterparseNamespace *ns = it->namespaces; ns; ns = ns->next)
@@ -61,6 +67,18 @@ bool add_attributes(QuorvelIterparse *it, QuorvelElement *element, const Quorvel
   return true;
 }
 
+// Appends a node made in `doc` to the open element at depth - 1 after the
+// child appended to it last; false when the link cannot be stored.
+bool append_to_open(QuorvelIterparse *it, QuorvelDocument *doc, QuorvelNode *node) {
+  const uint32_t at = it->depth - 1;
+  QuorvelElement *parent = it->stack[at];
+  quorvel_element_append_child_hint_doc(parent, node, doc, it->last_child[at]);
+  if (node_get_parent(node) != &parent->header) return false;
+  element_record_child_change(parent, doc);
+  it->last_child[at] = node;
+  return true;
+}
+
 }  // namespace
 
 bool iterparse_start_element(QuorvelIterparse *it, const QuorvelPullEvent *event) {
@@ -88,13 +106,13 @@ bool iterparse_start_element(QuorvelIterparse *it, const QuorvelPullEvent *event
   if (!element) return false;
   if (prefix[0]) quorvel_element_set_prefix(element, prefix);
   if (!add_namespaces(it, element, prefix) || !add_attributes(it, element, event)) return false;
-  QuorvelStatus status;
-  if (it->depth == 0 || (it->depth == 1 && it->mode == 0))
-    status = quorvel_document_set_root_ex(doc, element, nullptr);
-  else
-    status = quorvel_element_append_child(it->stack[it->depth - 1], reinterpret_cast<QuorvelNode *>(element));
-  if (status != QUORVEL_OK) return false;
-  if (it->depth < kIterparseStack) it->stack[it->depth] = element;
+  if (it->depth == 0 || (it->depth == 1 && it->mode == 0)) {
+    if (quorvel_document_set_root_ex(doc, element, nullptr) != QUORVEL_OK) return false;
+  } else if (!append_to_open(it, doc, reinterpret_cast<QuorvelNode *>(element))) {
+    return false;
+  }
+  it->stack[it->depth] = element;
+  it->last_child[it->depth] = nullptr;
   ++it->depth;
   return true;
 }
@@ -118,10 +136,12 @@ bool iterparse_add_text(QuorvelIterparse *it, const char *text, size_t length) {
 void iterparse_flush_text(QuorvelIterparse *it) {
   if (!it->text_length) return;
   QuorvelDocument *doc = it->depth >= 1 ? (it->mode == 1 || it->depth == 1 ? it->doc : it->short_doc) : nullptr;
-  if (doc && it->depth <= kIterparseStack) {
-    it->text[it->text_length] = '\0';
-    if (QuorvelNode *node = quorvel_text_node_create(doc, it->text))
-      quorvel_element_append_child(it->stack[it->depth - 1], node);
+  if (doc && doc->pool) {
+    // A text node's content ends at its first NUL byte.
+    const void *nul = std::memchr(it->text, '\0', it->text_length);
+    const size_t length = nul ? static_cast<size_t>(static_cast<const char *>(nul) - it->text) : it->text_length;
+    if (QuorvelTextRecord *text = quorvel_text_create(it->text, length, doc->pool, doc))
+      append_to_open(it, doc, &text->header);
   }
   it->text_length = 0;
 }

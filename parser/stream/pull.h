@@ -15,16 +15,25 @@ struct PullBatchChunk {
   char bytes[];
 };
 
-inline constexpr size_t kPullReadSize = 256;
+// Input is fed to the tokenizer in windows of about this many bytes, each
+// ending before a '<', so that the queue and the scratch strings stay
+// bounded by a window's events however large the input.
+inline constexpr size_t kPullWindow = 16384;
+// A file is read into a block of this size, grown only for a construct
+// (comment, CDATA section, tag) longer than the block.
+inline constexpr size_t kPullFileBlock = 65536;
 
 struct QuorvelPull {
   QuorvelSaxParser *parser;
   QuorvelSaxHandlers handlers;
-  const char *text;             // buffer input (the caller's)
-  size_t length;
-  size_t consumed;
+  const char *text;             // the caller's buffer, or the file block
+  size_t length;                // bytes in text
+  size_t consumed;              // where the tokenizer stopped
+  size_t window_end;            // end of the last window fed
   FILE *file;                   // file input, else NULL
-  char read_buffer[kPullReadSize];
+  char *block;                  // file input: bytes read and not yet consumed
+  size_t block_capacity;
+  uint32_t file_ended;          // the last read came short
   uint32_t exhausted;
   uint32_t error;               // a fatal tokenizer error stopped the feeding
   QuorvelPullEvent *ring;

@@ -9,7 +9,10 @@
 
 namespace {
 
-QuorvelPull *make_pull(unsigned skip_flags, bool one_shot) {
+// Buffers and files alike are read window by window from memory that
+// stays in place while the events of a window are taken, so the
+// tokenizer runs in one-shot mode and events borrow its strings.
+QuorvelPull *make_pull(unsigned skip_flags) {
   auto *p = static_cast<QuorvelPull *>(qv::rt_calloc(1, sizeof(QuorvelPull)));
   if (!p) return nullptr;
   pull_install_handlers(p);
@@ -18,28 +21,79 @@ QuorvelPull *make_pull(unsigned skip_flags, bool one_shot) {
     qv::rt_free(p);
     return nullptr;
   }
-  quorvel_sax_parser_set_one_shot(p->parser, one_shot);
-  if (skip_flags) quorvel_sax_parser_set_skip_flags(p->parser, skip_flags);
+  quorvel_sax_parser_set_one_shot(p->parser, 1);
+  // Pull events carry no line or column, so the tokenizer never counts them.
+  quorvel_sax_parser_set_skip_flags(p->parser, skip_flags | kSxsSkipPositions);
   return p;
+}
+
+// The end of the next window when one can be fed: the first '<' at least
+// kPullWindow bytes past the last window's end, else the end of the input.
+// Text runs end at a '<', so no characters event is cut by a window. File
+// input without such a '<' reads more first, unless the block is full of
+// bytes not yet fed (a text longer than the block): those go as they are.
+bool next_window(const QuorvelPull *p, size_t *end, bool *last) {
+  const size_t from = p->window_end > p->consumed ? p->window_end : p->consumed;
+  *last = false;
+  if (p->length - from > kPullWindow) {
+    const char *start = p->text + from + kPullWindow;
+    if (const void *lt = std::memchr(start, '<', p->length - from - kPullWindow)) {
+      *end = static_cast<size_t>(static_cast<const char *>(lt) - p->text);
+      return true;
+    }
+  }
+  *end = p->length;
+  if (!p->file || p->file_ended) {
+    *last = true;
+    return true;
+  }
+  return p->consumed == 0 && p->length == p->block_capacity && p->window_end < p->length;
+}
+
+// Moves the bytes not consumed to the front of the file block, grows it
+// when they fill it, and reads more after them; false when memory runs out.
+bool read_more(QuorvelPull *p) {
+  if (p->consumed) {
+    std::memmove(p->block, p->block + p->consumed, p->length - p->consumed);
+    p->length -= p->consumed;
+    p->window_end = p->window_end > p->consumed ? p->window_end - p->consumed : 0;
+    p->consumed = 0;
+  }
+  if (p->length == p->block_capacity) {
+    const size_t capacity = p->block_capacity ? p->block_capacity * 2 : kPullFileBlock;
+    void *grown = sxs_grow_block(p->block, p->length, capacity);
+    if (!grown) return false;
+    p->block = static_cast<char *>(grown);
+    p->block_capacity = capacity;
+    p->text = p->block;
+  }
+  const size_t wanted = p->block_capacity - p->length;
+  const size_t n = std::fread(p->block + p->length, 1, wanted, p->file);
+  p->length += n;
+  // A file that cannot be read further ends there.
+  if (n < wanted) p->file_ended = 1;
+  return true;
 }
 
 // Feeds the tokenizer until an event is queued or the input is used up.
 void fill(QuorvelPull *p) {
   while (pull_queue_empty(p) && !p->exhausted && !p->error) {
-    int result;
-    if (p->file) {
-      const size_t n = std::fread(p->read_buffer, 1, sizeof p->read_buffer, p->file);
-      const bool last = n < sizeof p->read_buffer;
-      if (last) p->exhausted = 1;
-      result = quorvel_sax_streaming_feed(p->parser, p->read_buffer, n, last ? 1 : 0);
-      // Every string of the queued events is a copy, so the tokenizer's
-      // scratch memory can serve the next piece.
-      sxs_scratch_recycle(p->parser);
-    } else {
-      result = quorvel_sax_streaming_feed(p->parser, p->text + p->consumed, p->length - p->consumed, 1);
-      p->consumed = p->length;
-      p->exhausted = 1;
+    // Every queued event has been taken, so the strings of the events
+    // handed out so far are done with and scratch memory serves the next
+    // window.
+    sxs_scratch_recycle(p->parser);
+    size_t end = 0;
+    bool last = false;
+    if (!next_window(p, &end, &last)) {
+      if (!read_more(p)) sxs_set_error(p->parser, "out of memory");  // queues the error event
+      continue;
     }
+    if (last) p->exhausted = 1;
+    p->window_end = end;
+    size_t consumed = 0;
+    const int result =
+        sxs_feed_in_place(p->parser, p->text + p->consumed, end - p->consumed, last ? 1 : 0, &consumed);
+    p->consumed += consumed;
     if (result != 0) break;
   }
 }
@@ -52,9 +106,18 @@ extern "C" {
 
 QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags) {
   if (!text || len == 0) return nullptr;
-  QuorvelPull *p = make_pull(skip_flags, true);
+  QuorvelPull *p = make_pull(skip_flags);
   if (!p) return nullptr;
-  p->text = text;
+  // The events are made window by window as they are taken, long after
+  // this call; callers may release their buffer as soon as the first event
+  // is out, so the pull object reads its own copy.
+  p->block = static_cast<char *>(qv::hook_alloc(len));
+  if (!p->block) {
+    quorvel_pull_free(p);
+    return nullptr;
+  }
+  std::memcpy(p->block, text, len);
+  p->text = p->block;
   p->length = len;
   return p;
 }
@@ -65,7 +128,7 @@ QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags) 
   if (!path || !*path) return nullptr;
   FILE *file = qv::open_input_file(path);
   if (!file) return nullptr;
-  QuorvelPull *p = make_pull(skip_flags, false);
+  QuorvelPull *p = make_pull(skip_flags);
   if (!p) {
     std::fclose(file);
     return nullptr;
@@ -116,6 +179,7 @@ size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t max) {
 void quorvel_pull_free(QuorvelPull *p) {
   if (!p) return;
   if (p->file) std::fclose(p->file);
+  qv::hook_free(p->block);
   quorvel_sax_parser_free(p->parser);
   if (!p->current_from_batch) pull_event_release(&p->current);
   for (PullBatchChunk *chunk = p->batch_chunks; chunk;) {

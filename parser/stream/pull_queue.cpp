@@ -1,5 +1,7 @@
 // The queueing handlers of the pull parser: each tokenizer event becomes a
-// QuorvelPullEvent at the tail of a ring that grows by doubling.
+// QuorvelPullEvent at the tail of a ring that grows by doubling. Events of
+// a buffer borrow every string and attribute array from the tokenizer's
+// scratch memory, which the pull object recycles once the queue is empty.
 #include <cstring>
 
 #include "core/alloc.h"
@@ -22,9 +24,8 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
   if (!p.capacity || count == mask) {
     const size_t capacity = p.capacity ? p.capacity * 2 : kFirstRing;
     if (p.head + count <= p.capacity) {
-      // Not wrapped (always so while a buffer's single feed fills the
-      // ring): the block grows in place or is moved by the allocator, and
-      // the events keep their slots.
+      // Not wrapped: the block grows in place or is moved by the
+      // allocator, and the events keep their slots.
       void *grown = qv::rt_realloc(p.ring, capacity * sizeof(QuorvelPullEvent));
       if (!grown) return nullptr;
       p.ring = static_cast<QuorvelPullEvent *>(grown);
@@ -70,13 +71,20 @@ void set_value(QuorvelPullEvent *event, const char *value) {
   event->value_len = event->value ? std::strlen(event->value) : 0;
 }
 
+// The attribute array of a start element: in scratch for a borrowing
+// event, else on the heap.
+const char **attribute_array(QuorvelPull &p, const QuorvelPullEvent *event, size_t slots) {
+  if (event->borrowed) return sxs_scratch_pointers(p.parser, slots);
+  return static_cast<const char **>(qv::rt_alloc(slots * sizeof(const char *)));
+}
+
 void on_start_element(void *user, const char *name, const char **attrs) {
   QuorvelPull &p = pull_of(user);
   QuorvelPullEvent *event = push_named(p, 0, name);
   if (!event) return;
   size_t pairs = 0;
   while (attrs && attrs[2 * pairs]) ++pairs;
-  auto *array = static_cast<const char **>(qv::rt_alloc((2 * pairs + 1) * sizeof(const char *)));
+  const char **array = attribute_array(p, event, 2 * pairs + 1);
   if (!array) return;
   for (size_t i = 0; i < 2 * pairs; ++i) array[i] = take(event, attrs[i] ? attrs[i] : "");
   array[2 * pairs] = nullptr;
@@ -86,11 +94,16 @@ void on_start_element(void *user, const char *name, const char **attrs) {
 
 void on_end_element(void *user, const char *name) { push_named(pull_of(user), 1, name); }
 
+// Text is handed over unterminated and only for the call: a borrowing
+// event keeps a scratch copy, any other a heap copy.
 void on_characters(void *user, const char *text, uint64_t length) {
-  QuorvelPullEvent *event = push(pull_of(user), 2);
+  QuorvelPull &p = pull_of(user);
+  QuorvelPullEvent *event = push(p, 2);
   if (!event) return;
-  event->value = qv::rt_strndup(text, static_cast<size_t>(length));
-  event->value_len = event->value ? static_cast<size_t>(length) : 0;
+  event->borrowed = borrowing(p) ? 1 : 0;
+  const size_t n = static_cast<size_t>(length);
+  event->value = event->borrowed ? sxs_scratch_append(p.parser, text, n) : qv::rt_strndup(text, n);
+  event->value_len = event->value ? n : 0;
 }
 
 void on_text_construct(void *user, int32_t kind, const char *text) {
@@ -150,9 +163,9 @@ void pull_event_release(QuorvelPullEvent *event) {
   if (!event->borrowed) {
     qv::rt_free(const_cast<char *>(event->name));
     for (size_t i = 0; event->attrs && i < 2 * event->attr_count; ++i) qv::rt_free(const_cast<char *>(event->attrs[i]));
+    qv::rt_free(static_cast<void *>(event->attrs));
   }
-  // Characters and error texts are the event's own even when it borrows.
-  if (!event->borrowed || event->kind == 2 || event->kind == 7) qv::rt_free(const_cast<char *>(event->value));
-  qv::rt_free(static_cast<void *>(event->attrs));
+  // Error texts are the event's own even when it borrows.
+  if (!event->borrowed || event->kind == 7) qv::rt_free(const_cast<char *>(event->value));
   std::memset(static_cast<void *>(event), 0, sizeof *event);
 }

@@ -91,8 +91,7 @@ SxsStep sxs_wait_or_fail(QuorvelSaxParser *p, const char *message) {
   return p->is_final ? sxs_fail(p, message) : SxsStep::kWait;
 }
 
-void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length) {
-  if (p->skip_flags & kSxsSkipPositions) return;
+void sxs_count_positions(QuorvelSaxParser *p, const char *bytes, size_t length) {
   const char *end = bytes + length;
   while (const char *lf = static_cast<const char *>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)))) {
     ++p->line;
@@ -143,32 +142,89 @@ int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
   }
 }
 
-int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
+namespace {
+
+// Reports the start of the document on the first feed; false when the
+// parser has already stopped (result in *result).
+bool begin_feed(QuorvelSaxParser *p, int *result) {
   if (!p->started) {
     p->started = 1;
     if (p->handlers && p->handlers->start_document) p->handlers->start_document(p->user_data);
   }
-  if (p->state == SXS_ERROR) return -1;
-  if (p->state == SXS_DONE) return 0;
-  // With nothing retained the piece is read where it lies; only what the
-  // dispatcher leaves unconsumed is copied.
-  if (p->input_length == 0) {
-    p->cursor = data;
-    p->end = data + length;
-  } else {
-    if (!append_input(p, data, length)) {
-      sxs_set_error(p, "out of memory");
-      return -1;
-    }
-    p->cursor = p->input;
-    p->end = p->input + p->input_length;
-  }
-  const int result = sxs_dispatch(p, is_final);
+  *result = p->state == SXS_ERROR ? -1 : 0;
+  return p->state != SXS_ERROR && p->state != SXS_DONE;
+}
+
+// How much of a new piece the retained bytes get when `taken` bytes of it
+// did not yet end the construct they hold: up to the first '<' past
+// max(2 * taken, taken + 1) bytes, so that what they get grows
+// geometrically and no text run is cut; the whole piece when no '<' is
+// there.
+size_t bridge_end(const char *data, size_t length, size_t taken) {
+  const size_t from = 2 * taken > taken + 1 ? 2 * taken : taken + 1;
+  if (from >= length) return length;
+  const void *lt = std::memchr(data + from, '<', length - from);
+  return lt ? static_cast<size_t>(static_cast<const char *>(lt) - data) : length;
+}
+
+// Ends a feed: keeps what the dispatcher left unconsumed for the next one.
+int end_feed(QuorvelSaxParser *p, int result) {
   const size_t left = p->state == SXS_ERROR || p->state == SXS_DONE ? 0 : static_cast<size_t>(p->end - p->cursor);
   if (!retain(p, p->cursor, left)) {
     sxs_set_error(p, "out of memory");
     return -1;
   }
+  p->cursor = p->end = nullptr;
+  return result;
+}
+
+}  // namespace
+
+int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
+  int result = 0;
+  if (!begin_feed(p, &result)) return result;
+  // Bytes retained from the last piece end inside a construct: they get as
+  // few bytes of this piece as it takes to end it, and the rest of the
+  // piece is read where it lies (not copied after them).
+  size_t taken = 0;
+  while (p->input_length != 0) {
+    const size_t upto = bridge_end(data, length, taken);
+    if (!append_input(p, data + taken, upto - taken)) {
+      sxs_set_error(p, "out of memory");
+      return -1;
+    }
+    taken = upto;
+    p->cursor = p->input;
+    p->end = p->input + p->input_length;
+    const bool whole = taken == length;
+    result = sxs_dispatch(p, whole ? is_final : 0);
+    if (whole || p->state == SXS_ERROR || p->state == SXS_DONE) return end_feed(p, result);
+    // Where this piece starts in the retained bytes.
+    const size_t piece_start = p->input_length - taken;
+    const size_t consumed = static_cast<size_t>(p->cursor - p->input);
+    if (consumed >= piece_start) {
+      p->input_length = 0;
+      taken = consumed - piece_start;
+      break;
+    }
+    if (!retain(p, p->cursor, static_cast<size_t>(p->end - p->cursor))) {
+      sxs_set_error(p, "out of memory");
+      return -1;
+    }
+  }
+  p->cursor = data + taken;
+  p->end = data + length;
+  return end_feed(p, sxs_dispatch(p, is_final));
+}
+
+int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int is_final, size_t *consumed) {
+  *consumed = 0;
+  int result = 0;
+  if (!begin_feed(p, &result)) return result;
+  p->cursor = data;
+  p->end = data + length;
+  result = sxs_dispatch(p, is_final);
+  *consumed = p->state == SXS_ERROR || p->state == SXS_DONE ? length : static_cast<size_t>(p->cursor - data);
   p->cursor = p->end = nullptr;
   return result;
 }

@@ -91,15 +91,25 @@ enum class SxsStep { kNext, kWait, kFail };
 
 // Library-internal entry points shared with the pull parser and recorder.
 int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final);
+// Feeds bytes that stay valid and in place after the call (a caller's
+// buffer read window by window): nothing is retained, and *consumed tells
+// where the next feed must start (at data + *consumed, with at least the
+// bytes not consumed). Never mixed with quorvel_sax_streaming_feed on one
+// parser.
+int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int is_final, size_t *consumed);
 int sxs_dispatch(QuorvelSaxParser *p, int is_final);
 void sxs_set_error(QuorvelSaxParser *p, const char *message);
-// Drops every scratch string once the caller has copied what it needs: a
-// no-op while a start tag is being read (its strings are still pending).
+// Drops every scratch string once the caller is done with what it was
+// handed: a no-op while a start tag is being read (its strings are still
+// pending). The names (one-shot mode) and namespace declarations of the
+// open elements move to the chunk that is kept.
 void sxs_scratch_recycle(QuorvelSaxParser *p);
 
 // Scratch strings (NUL-terminated copies that live until the parser is
 // freed or recycled); NULL when memory runs out.
 char *sxs_scratch_append(QuorvelSaxParser *p, const char *bytes, size_t length);
+// Room for `count` pointers in scratch; NULL when memory runs out.
+const char **sxs_scratch_pointers(QuorvelSaxParser *p, size_t count);
 void sxs_scratch_free(QuorvelSaxParser *p);
 
 // Frames.
@@ -111,7 +121,10 @@ void sxs_close_element(QuorvelSaxParser *p);
 void sxs_release_frames(QuorvelSaxParser *p);
 
 // Position counting over consumed bytes (nothing with skip flag 0x10).
-void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length);
+void sxs_count_positions(QuorvelSaxParser *p, const char *bytes, size_t length);
+inline void sxs_count(QuorvelSaxParser *p, const char *bytes, size_t length) {
+  if (!(p->skip_flags & kSxsSkipPositions)) sxs_count_positions(p, bytes, length);
+}
 // Called when a construct ends: content when elements are open, else prolog.
 inline uint32_t sxs_state_after_markup(const QuorvelSaxParser *p) { return p->depth ? SXS_CONTENT : SXS_PROLOG; }
 

@@ -12,28 +12,9 @@
 #include <thread>
 
 #include "quorvel.h"
+#include "support/measuring_hooks.h"
 
 namespace {
-
-thread_local size_t t_live = 0;
-thread_local size_t t_peak = 0;
-
-// Hooks that keep the size of each block in front of it.
-void *measuring_alloc(size_t size) {
-  auto *block = static_cast<size_t *>(std::malloc(size + 16));
-  if (!block) return nullptr;
-  *block = size;
-  t_live += size;
-  if (t_live > t_peak) t_peak = t_live;
-  return reinterpret_cast<char *>(block) + 16;
-}
-
-void measuring_free(void *pointer) {
-  if (!pointer) return;
-  auto *block = reinterpret_cast<size_t *>(static_cast<char *>(pointer) - 16);
-  t_live -= *block;
-  std::free(block);
-}
 
 constexpr size_t kTarget = size_t{100} << 20;
 
@@ -65,21 +46,24 @@ TEST(IterparseMemory, ModeZeroStaysFlatOverAHundredMegabytes) {
   size_t items_written = 0;
   std::thread writer([&] { items_written = write_document(path); });
 
-  quorvel_set_memory_management_functions(measuring_alloc, measuring_free);
-  t_live = t_peak = 0;
-  QuorvelIterparse *it = quorvel_iterparse_new_file(path.c_str());
-  ASSERT_NE(it, nullptr);
   size_t items = 0;
   size_t peak_after_first = 0;
+  size_t peak = 0;
+  size_t live = 0;
   bool all_items = true;
-  while (QuorvelElement *e = quorvel_iterparse_next(it)) {
-    all_items = all_items && std::string(quorvel_element_name(e)) == "item";
-    if (++items == 100) peak_after_first = t_peak;
+  {
+    qvtest::ScopedMeasuringHooks hooks;
+    QuorvelIterparse *it = quorvel_iterparse_new_file(path.c_str());
+    EXPECT_NE(it, nullptr);
+    while (QuorvelElement *e = quorvel_iterparse_next(it)) {
+      all_items = all_items && std::string(quorvel_element_name(e)) == "item";
+      if (++items == 100) peak_after_first = hooks.peak();
+    }
+    EXPECT_STREQ(quorvel_iterparse_error(it), nullptr);
+    quorvel_iterparse_free(it);
+    peak = hooks.peak();
+    live = hooks.live();
   }
-  EXPECT_STREQ(quorvel_iterparse_error(it), nullptr);
-  quorvel_iterparse_free(it);
-  const size_t peak = t_peak;
-  quorvel_set_memory_management_functions(nullptr, nullptr);
   writer.join();
   unlink(path.c_str());
   rmdir(dir);
@@ -90,7 +74,7 @@ TEST(IterparseMemory, ModeZeroStaysFlatOverAHundredMegabytes) {
   // What the first hundred items needed is all the rest needs.
   EXPECT_EQ(peak, peak_after_first);
   EXPECT_LT(peak, size_t{1} << 20);
-  EXPECT_EQ(t_live, 0u);
+  EXPECT_EQ(live, 0u);
 }
 
 }  // namespace

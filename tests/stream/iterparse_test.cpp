@@ -1,5 +1,5 @@
 // Iterparse in both modes: elements handed out as they close, namespaces,
-// repeated attributes, errors.
+// repeated attributes, errors, the tree built and edits between steps.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -149,6 +149,93 @@ TEST(Iterparse, AllocationFailures) {
       quorvel_iterparse_free(it);
     }
   });
+}
+
+// Iterparse builds the tree a parse builds, appending each node after the
+// one it appended last, and stays right when the caller edits the
+// elements it was handed before the next step.
+
+std::string parsed_root(const std::string &text) {
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), &status);
+  if (!doc) return "<parse failed>";
+  std::string out = xml_of(quorvel_document_root(doc));
+  quorvel_document_free(doc);
+  return out;
+}
+
+// One item of the large document.
+std::string item(int i) {
+  const std::string n = std::to_string(i);
+  return "<item n='" + n + "' q='a&amp;b'>t" + n + " &lt; x<sub><leaf k='" + n + "'/>" +
+         (i % 50 == 0 ? std::string(30000, 'w') : n) + "<deep><deeper>d</deeper>mid</deep>after</sub></item>";
+}
+
+// Many windows of the pull parser's input: nesting, references in
+// attributes and text, texts longer than a window. (Namespaces, which
+// iterparse declares on every element that uses one, are tested apart.)
+std::string large_document() {
+  std::string text = "<root a='1'>top";
+  for (int i = 0; i < 4000; ++i) text += item(i) + "\n";
+  return text + "</root>";
+}
+
+TEST(IterparseBuild, ModeOneBuildsTheTreeOfAParse) {
+  const std::string text = large_document();
+  QuorvelIterparse *it = quorvel_iterparse_new_ex(text.data(), text.size(), 1);
+  ASSERT_NE(it, nullptr);
+  QuorvelElement *last = nullptr;
+  size_t count = 0;
+  while (QuorvelElement *e = quorvel_iterparse_next(it)) {
+    last = e;
+    ++count;
+  }
+  EXPECT_EQ(quorvel_iterparse_error(it), nullptr);
+  EXPECT_EQ(count, 1 + 4000 * 5u);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(xml_of(last), parsed_root(text));
+  quorvel_iterparse_free(it);
+}
+
+TEST(IterparseBuild, ModeZeroBuildsEachChildAsAParseWould) {
+  const std::string text = large_document();
+  QuorvelIterparse *it = quorvel_iterparse_new(text.data(), text.size());
+  ASSERT_NE(it, nullptr);
+  size_t count = 0;
+  bool same = true;
+  while (QuorvelElement *e = quorvel_iterparse_next(it)) {
+    same = same && xml_of(e) == parsed_root(item(static_cast<int>(count++)));
+  }
+  EXPECT_EQ(quorvel_iterparse_error(it), nullptr);
+  EXPECT_EQ(count, 4000u);
+  EXPECT_TRUE(same);
+  quorvel_iterparse_free(it);
+}
+
+TEST(IterparseBuild, EditsBetweenStepsKeepTheOrder) {
+  // Mode 1: each child of the root is edited as it is handed out: a is
+  // unlinked, b gets a sibling x behind it, d gets a child; the elements
+  // and text that follow still go to the end of the root.
+  const std::string text = "<r><a/>one<b/><c>t</c>two<d/><e/></r>";
+  QuorvelIterparse *it = quorvel_iterparse_new_ex(text.data(), text.size(), 1);
+  ASSERT_NE(it, nullptr);
+  QuorvelElement *root = nullptr;
+  while (QuorvelElement *e = quorvel_iterparse_next(it)) {
+    const std::string name = quorvel_element_name(e);
+    if (name == "a") {
+      EXPECT_EQ(quorvel_node_unlink(reinterpret_cast<QuorvelNode *>(e)), QUORVEL_OK);
+    } else if (name == "b") {
+      EXPECT_NE(quorvel_element_create_child(quorvel_element_parent(e), "x"), nullptr);
+    } else if (name == "d") {
+      EXPECT_NE(quorvel_element_create_child(e, "in"), nullptr);
+    } else if (name == "r") {
+      root = e;
+    }
+  }
+  EXPECT_EQ(quorvel_iterparse_error(it), nullptr);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(xml_of(root), "<r>one<b/><x/><c>t</c>two<d><in/></d><e/></r>");
+  quorvel_iterparse_free(it);
 }
 
 }  // namespace

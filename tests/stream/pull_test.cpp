@@ -97,7 +97,7 @@ TEST(Pull, RedefinedAttributeIsReportedAndTheEventsGoOn) {
             (std::vector<std::string>{"0 e a=1 a=2", "1 e", "6"}));
 }
 
-TEST(Pull, FileInputIsReadInPiecesAndOwnsItsStrings) {
+TEST(Pull, FileInputIsReadInPiecesAndBorrowsItsStrings) {
   // The root's declaration outlives many pieces: its end is still reported.
   std::string text = "<root xmlns:p='urn:p'>";
   for (int i = 0; i < 200; ++i) text += "<item n='" + std::to_string(i) + "'>v" + std::to_string(i) + "</item>";
@@ -118,7 +118,10 @@ TEST(Pull, FileInputIsReadInPiecesAndOwnsItsStrings) {
   QuorvelPull *p = quorvel_pull_new_file(path.c_str());
   const QuorvelPullEvent *e = quorvel_pull_next(p);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->borrowed, 0);
+  // Files are read into a block that stays in place while a window's
+  // events are taken, so their events borrow the tokenizer's strings as a
+  // buffer's do (they were heap copies owned by each event before).
+  EXPECT_EQ(e->borrowed, 1);
   quorvel_pull_free(p);
   std::remove(path.c_str());
 

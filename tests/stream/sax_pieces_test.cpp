@@ -69,6 +69,31 @@ TEST(SaxPieces, ErrorsDoNotDependOnTheSplit) {
   }
 }
 
+TEST(SaxPieces, ConstructsLongerThanWhatThePieceGivesThemAtFirst) {
+  // A piece ending inside a construct hands the next piece's bytes to it
+  // up to a '<' at a time: constructs holding many '<' (comments, CDATA
+  // sections, processing instructions, an internal subset) need several
+  // rounds, and a long attribute value or name none. Every cut in every
+  // construct, and the same with an error on the last line (its position
+  // too).
+  std::string text = "<!DOCTYPE r [";
+  for (int i = 0; i < 40; ++i) text += "<!ELEMENT e" + std::to_string(i) + " ANY>";
+  text += "]><r><!--";
+  for (int i = 0; i < 40; ++i) text += "<c" + std::to_string(i) + ">";
+  text += "--><![CDATA[";
+  for (int i = 0; i < 40; ++i) text += "<d" + std::to_string(i) + ">";
+  text += "]]><?pi <<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<?><e a='" + std::string(300, 'v') + "' " + std::string(200, 'n') +
+          "='1'>t</e>\n</r>";
+  const std::string bad = text.substr(0, text.size() - 4) + "x>";
+  for (const std::string &input : {text, bad}) {
+    const SaxLog whole = sax_feed_pieces(input, {});
+    for (size_t cut = 1; cut < input.size(); cut += 7) {
+      EXPECT_EQ(sax_feed_pieces(input, {cut}).merged(), whole.merged()) << "cut at " << cut;
+      EXPECT_EQ(sax_feed_pieces(input, {cut, cut + 90, cut + 400}).merged(), whole.merged()) << "cuts at " << cut;
+    }
+  }
+}
+
 TEST(SaxPieces, ReferenceSplitAcrossPiecesIsDecodedOnce) {
   const SaxLog log = sax_feed_pieces("<a>x&amp;y</a>", {6});
   const std::vector<std::string> expected = {"start-document", "start a []", "text x", "text &y", "end a",

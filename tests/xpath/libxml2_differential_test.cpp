@@ -13,6 +13,7 @@
 
 #include "eval_fixture.h"
 #include "xpath/bytecode_format.h"
+#include "xpath/join_index.h"
 #include "xpath/number_text.h"
 
 #if QUORVEL_HAVE_LIBXML2
@@ -244,6 +245,35 @@ std::string own_answer(const QuorvelXPathResult *r) {
 // libxml2's messages about rejected expressions are not wanted here.
 void quiet(void *, const char *, ...) {}
 
+// libxml2's copy of a document, with an XPath context, quiet about the
+// expressions it rejects.
+struct Oracle {
+  explicit Oracle(const char *xml)
+      : doc(xmlReadMemory(xml, static_cast<int>(std::strlen(xml)), nullptr, nullptr, 0)),
+        ctx(doc != nullptr ? xmlXPathNewContext(doc) : nullptr) {
+    xmlSetGenericErrorFunc(nullptr, quiet);
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+  }
+  ~Oracle() {
+    if (ctx != nullptr) xmlXPathFreeContext(ctx);
+    if (doc != nullptr) xmlFreeDoc(doc);
+  }
+  Oracle(const Oracle &) = delete;
+  Oracle &operator=(const Oracle &) = delete;
+  // The answer at the document node as text; false when libxml2 rejects
+  // the expression.
+  bool answer(const char *expression, std::string *out) {
+    ctx->node = reinterpret_cast<xmlNodePtr>(doc);
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression), ctx);
+    if (r == nullptr) return false;
+    *out = oracle_answer(r);
+    xmlXPathFreeObject(r);
+    return true;
+  }
+  xmlDocPtr doc;
+  xmlXPathContextPtr ctx;
+};
+
 struct ProgramFree {
   void operator()(XPathProgram *p) const { quorvel_xpath_bytecode_free(p); }
 };
@@ -272,19 +302,12 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
   for (const char *xml : kDocuments) {
     evaltest::DocPtr doc = xptest::parse(xml);
     ASSERT_NE(doc, nullptr) << xml;
-    xmlDocPtr oracle_doc = xmlReadMemory(xml, static_cast<int>(std::strlen(xml)), nullptr, nullptr, 0);
-    ASSERT_NE(oracle_doc, nullptr) << xml;
-    xmlXPathContextPtr oracle = xmlXPathNewContext(oracle_doc);
-    ASSERT_NE(oracle, nullptr);
-    xmlSetGenericErrorFunc(nullptr, quiet);
-    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+    Oracle oracle(xml);
+    ASSERT_NE(oracle.ctx, nullptr) << xml;
     for (int i = 0; i < 1500; ++i) {
       std::string expression = generator.expression();
-      oracle->node = reinterpret_cast<xmlNodePtr>(oracle_doc);
-      xmlXPathObjectPtr expected = xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(expression.c_str()), oracle);
-      if (expected == nullptr) continue;  // libxml2 rejects it (a type error): nothing to compare
-      std::string want = oracle_answer(expected);
-      xmlXPathFreeObject(expected);
+      std::string want;
+      if (!oracle.answer(expression.c_str(), &want)) continue;  // libxml2 rejects it (a type error)
       ++compared;
       evaltest::Evaluator walker(doc.get());
       xptest::ResultPtr walked = walker.run(expression);
@@ -302,8 +325,6 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
       if (ran != want && !kept_difference(expression))
         differences.push_back(expression + "\n  libxml2: " + want + "\n  machine: " + ran);
     }
-    xmlXPathFreeContext(oracle);
-    xmlFreeDoc(oracle_doc);
   }
   EXPECT_GT(compared, 3000);
   EXPECT_GT(machine_runs, 1000);
@@ -311,9 +332,46 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
   EXPECT_EQ(differences.size(), 0u);
 }
 
+// Join-shaped predicates (a relative path compared with a literal or a
+// path from the root), each evaluated twice on one tree-walker context:
+// the second evaluation is answered from the join table the first one's
+// sighting asks for. Both agree with libxml2.
+TEST(LibXml2Differential, JoinTablesAgree) {
+  static const char *const kJoins[] = {
+      "//*[@id = '7']",     "//a[@id = //a/@id]", "//n[. = '1e2']",        "//*[text() = //e]",
+      "//*[@b = /r/@b]",    "//item[@v = //item]", "/r/*[em = 'one']",     "//*[@v = '2.5']",
+      "//p[b = '1']",       "//*[n = ' 3 ']",     "//e[. = /r/e[2]]",      "//*[* = //b]",
+      "//*[v = 'NaN']",     "//b[. = //b]",       "//*[. = //n]",          "/doc/p[b = /doc/p/b]",
+      "//*[@b = '2'][2]",   "//a[a/@b = '1']",    "//*[text() = 'mid']",   "//list/item[. = ' 4 ']",
+  };
+  uint64_t answered_before = xpath_join_answer_counter();
+  int compared = 0;
+  for (const char *xml : kDocuments) {
+    evaltest::DocPtr doc = xptest::parse(xml);
+    ASSERT_NE(doc, nullptr) << xml;
+    Oracle oracle(xml);
+    ASSERT_NE(oracle.ctx, nullptr) << xml;
+    for (const char *expression : kJoins) {
+      std::string want;
+      ASSERT_TRUE(oracle.answer(expression, &want)) << expression;
+      evaltest::Evaluator walker(doc.get());
+      evaltest::TreePtr tree = evaltest::parse_expr(expression);
+      ASSERT_NE(tree, nullptr) << expression;
+      for (int run = 0; run < 2; ++run) {
+        xptest::ResultPtr got(evaluate_expr(&walker.ctx, tree.get()));
+        EXPECT_EQ(own_answer(got.get()), want) << expression << " (evaluation " << run + 1 << ")";
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 3 * 20);
+  EXPECT_GT(xpath_join_answer_counter(), answered_before);
+}
+
 #else
 
 TEST(LibXml2Differential, GeneratedExpressionsAgree) { GTEST_SKIP() << "libxml2 development files are not installed"; }
+TEST(LibXml2Differential, JoinTablesAgree) { GTEST_SKIP() << "libxml2 development files are not installed"; }
 
 #endif
 
