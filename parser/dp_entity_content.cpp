@@ -175,12 +175,16 @@ bool dp_leave_entity(DpState &s) {
   return true;
 }
 
-bool dp_end_tag_leaves_entity(DpState &s) {
+bool dp_entity_end_tag(DpState &s) {
   const DpEntityFrame &frame = s.entity_frames[s.entity_count - 1];
-  if (s.depth > frame.depth) return false;
+  char *lt = s.cur;
+  // Recovery may close several elements at once: none of them may have
+  // been started outside the entity either.
+  if (s.depth > frame.depth && dp_end_tag(s) && s.depth >= frame.depth) return true;
+  if (s.depth > frame.depth) return false;  // the end tag itself failed
   std::snprintf(s.message, sizeof s.message, "End tag in entity '%.*s' closes an element started outside it",
                 static_cast<int>(frame.name_length), frame.name);
-  return !dp_fail(s, s.cur);
+  return dp_fail(s, lt);
 }
 
 bool dp_wire_text(DpState &s, QuorvelTextRecord *text) {

@@ -184,7 +184,7 @@ bool run(DpState &s) {
     if (is_name_start_byte(next))
       ok = dp_start_tag(s);
     else if (next == '/')
-      ok = (s.entity_count == 0 || !dp_end_tag_leaves_entity(s)) && dp_end_tag(s);
+      ok = s.entity_count == 0 ? dp_end_tag(s) : dp_entity_end_tag(s);
     else if (next == '!')
       ok = dp_bang(s);
     else if (next == '?')

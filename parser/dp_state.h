@@ -257,9 +257,9 @@ bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok);
 // At the end of an entity's text: checks that it closed every element it
 // opened and resumes the enclosing input. False after dp_fail.
 bool dp_leave_entity(DpState &s);
-// Whether an end tag here would close an element opened outside the entity
-// being read (then the parse fails).
-bool dp_end_tag_leaves_entity(DpState &s);
+// An end tag met in an entity's text: dp_end_tag, failing the parse when
+// it would close an element started outside the entity.
+bool dp_entity_end_tag(DpState &s);
 // Wires a text record, joined to a text node just before it.
 bool dp_wire_text(DpState &s, QuorvelTextRecord *text);
 

@@ -137,6 +137,31 @@ TEST(EntityContent, ErrorsPointAtTheReference) {
   EXPECT_EQ(column, 6);
 }
 
+// Recovery closes elements an end tag skips over, but not past the start
+// of the entity the end tag stands in.
+TEST(EntityContent, RecoveryDoesNotCloseElementsOutsideTheEntity) {
+  const char *const documents[] = {
+      "<!DOCTYPE r [<!ENTITY e \"<i></r>\">]><r><b>&e;</b></r>",
+      "<!DOCTYPE r [<!ENTITY e \"<i><j></b>\">]><r><b>&e;</b></r>",
+  };
+  for (const char *text : documents) {
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_RECOVER, &status);
+    EXPECT_EQ(doc, nullptr) << text;
+    EXPECT_NE(std::string(quorvel_last_error()).find("closes an element started outside it"), std::string::npos)
+        << text;
+    quorvel_document_free(doc);
+  }
+  const char *text = "<!DOCTYPE r [<!ENTITY e \"<i><j></i>x\">]><r>&e;</r>";
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_RECOVER, &status);
+  ASSERT_NE(doc, nullptr);
+  std::string out;
+  dump(&quorvel_document_root(doc)->header, out);
+  EXPECT_EQ(out, "r(i(j())\"x\")");
+  quorvel_document_free(doc);
+}
+
 // Nested entities each multiplying their content: refused once the
 // document's expansion budget is spent, and quickly.
 TEST(EntityContent, BillionLaughsWithMarkupIsRefused) {
