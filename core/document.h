@@ -145,6 +145,15 @@ struct QuorvelDocument {
   // document: only then can an element without prefix and namespace come
   // under one when it is moved.
   int32_t default_namespace_used;
+  // Set by a parser whose node records all lie, in document order, at
+  // ascending addresses from the first to the last node of the tree, with
+  // no other document's record between them: while the mutation counter
+  // still reads `ordered_stamp`, a node's address gives its place in
+  // document order without a walk.
+  const void *ordered_first;
+  const void *ordered_last;
+  uint32_t ordered_stamp;
+  int32_t ordered_valid;
 };
 
 // A change of declarations or prefixes: every cached namespace answer of

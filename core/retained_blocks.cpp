@@ -27,17 +27,26 @@ struct RetainedPart {
   uint64_t count;
   uint64_t total;
 
-  // Removes slot i, moving the last slot into its place.
+  // Removes slot i; the slots keep the order in which they were given.
   void *remove(uint64_t i) {
     void *block = blocks[i];
     total -= sizes[i];
     --count;
-    blocks[i] = blocks[count];
-    sizes[i] = sizes[count];
+    for (uint64_t k = i; k < count; ++k) {
+      blocks[k] = blocks[k + 1];
+      sizes[k] = sizes[k + 1];
+    }
     return block;
   }
-  bool keep(void *block, uint64_t size, uint64_t byte_limit) {
-    if (count >= Slots || size > byte_limit - total) return false;
+  // Keeps the block, making room by dropping the blocks given longest ago
+  // into `dropped` (at most Slots of them, *dropped_count set): the blocks
+  // of the current work are the ones worth keeping, and a set filled by
+  // earlier work of other sizes would otherwise turn every new block away.
+  // false (nothing dropped) for a block larger than the byte limit.
+  bool keep(void *block, uint64_t size, uint64_t byte_limit, void **dropped, uint64_t *dropped_count) {
+    *dropped_count = 0;
+    if (size > byte_limit) return false;
+    while (count >= Slots || size > byte_limit - total) dropped[(*dropped_count)++] = remove(0);
     blocks[count] = block;
     sizes[count] = size;
     ++count;
@@ -92,14 +101,15 @@ void *retain_take(size_t size, size_t *real_size) {
     }
     return nullptr;
   }
+  // The smallest block that fits: a parse that takes several blocks (an
+  // arena and its scratch arrays) then finds each of them again.
   RetainLock lock;
-  for (uint64_t i = 0; i < g_retain.count; ++i) {
-    if (g_retain.sizes[i] >= size) {
-      if (real_size) *real_size = g_retain.sizes[i];
-      return g_retain.remove(i);
-    }
-  }
-  return nullptr;
+  uint64_t best = g_retain.count;
+  for (uint64_t i = 0; i < g_retain.count; ++i)
+    if (g_retain.sizes[i] >= size && (best == g_retain.count || g_retain.sizes[i] < g_retain.sizes[best])) best = i;
+  if (best == g_retain.count) return nullptr;
+  if (real_size) *real_size = g_retain.sizes[best];
+  return g_retain.remove(best);
 }
 
 void retain_give(void *block, size_t size, BlockRelease release) {
@@ -111,13 +121,16 @@ void retain_give(void *block, size_t size, BlockRelease release) {
     return;
   }
   bool kept;
+  void *dropped[kSmallSlots > kLargeSlots ? kSmallSlots : kLargeSlots];
+  uint64_t dropped_count = 0;
   if (size < kLargeThreshold) {
-    kept = g_small.keep(block, size, kSmallByteLimit);
+    kept = g_small.keep(block, size, kSmallByteLimit, dropped, &dropped_count);
   } else {
     RetainLock lock;
-    kept = g_retain.keep(block, size, kLargeByteLimit);
+    kept = g_retain.keep(block, size, kLargeByteLimit, dropped, &dropped_count);
   }
   if (!kept) qv::rt_free(block);
+  for (uint64_t i = 0; i < dropped_count; ++i) qv::rt_free(dropped[i]);
 }
 
 void retain_release_thread_blocks() { g_small.release_all(); }

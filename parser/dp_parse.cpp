@@ -11,6 +11,7 @@
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "parser/direct_parse.h"
+#include "parser/dp_sizing.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
@@ -20,37 +21,7 @@ namespace {
 
 constexpr int kInlineStack = 256;
 
-size_t clamp_size(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 constexpr size_t kRegionChunk = 65536;
-
-// Records the census allows at most: every '<' opens at most one element or
-// leaf record and ends at most one text run, every pair of quotes holds at
-// most one attribute (with its prefix record, raw-list entry and a share of
-// an extension record).
-size_t region_size(size_t lt, size_t quotes) {
-  return (lt + 8) * (sizeof(QuorvelElement) + sizeof(QuorvelTextRecord)) +
-         (quotes / 2 + 8) * (40 + 24 + 24 + sizeof(ElementExtensionBlock));
-}
-
-// Arena capacity from the census: the working copy, the
-// record region, position and extension records, and room for normalised
-// and decoded values. Records that land outside the arena would sit far from
-// the text they point into and need overflow links, so the arena is sized for
-// the worst case: pages it never touches cost no memory.
-bool arena_capacity(size_t len, size_t lt, size_t quotes, size_t *out) {
-  if (len > (SIZE_MAX >> 5)) return false;
-  size_t cap = len + 65 + len / 2 + clamp_size(8 * len, 16384, 65536);
-  cap += region_size(lt, quotes) + (lt + 8) * (sizeof(ElementPositionRecord) + 64);
-  cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
-  *out = cap;
-  return true;
-}
-
-// Position records for every element the census allows (each '<' opens at
-// most one), carved at once so that the array never grows; pages that stay
-// unused cost no memory.
-size_t expected_elements(size_t lt) { return lt + 8; }
 
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
@@ -153,6 +124,7 @@ bool finish(DpState &s) {
   if (s.dtd_defaults && s.dtd && quorvel_dtd_apply_attribute_defaults(doc) != QUORVEL_OK) return dp_fail(s, s.cur);
   if (s.encoding && !(doc->encoding = qv::rt_strdup(s.encoding))) return dp_fail(s, s.cur);
   if (s.version && !(doc->version = qv::rt_strdup(s.version))) return dp_fail(s, s.cur);
+  dp_publish_node_order(s);
   return true;
 }
 
@@ -197,13 +169,31 @@ bool run(DpState &s) {
 
 }  // namespace
 
-bool dp_region_refill(DpState &s, size_t size) {
-  size_t chunk = size > kRegionChunk ? size : kRegionChunk;
-  auto *block = static_cast<char *>(quorvel_pool_alloc(s.pool, chunk));
+bool dp_region_start(DpState &s, size_t size) {
+  auto *block = static_cast<char *>(quorvel_pool_alloc(s.pool, size));
   if (!block) return false;
   s.region = block;
-  s.region_end = block + chunk;
+  s.region_end = block + size;
   return true;
+}
+
+bool dp_region_refill(DpState &s, size_t size) { return dp_region_start(s, size > kRegionChunk ? size : kRegionChunk); }
+
+void dp_publish_node_order(DpState &s) {
+  // Records beyond the arena (blocks of their own once it ran full) may lie
+  // anywhere, between other documents' records too.
+  QuorvelArena *arena = s.arena;
+  auto inside = [arena](const QuorvelNode *node) {
+    auto *p = reinterpret_cast<const char *>(node);
+    return p >= arena->data && p < arena->data + arena->used;
+  };
+  QuorvelDocument *doc = s.doc;
+  doc->ordered_valid = 0;
+  if (!s.nodes_ascending || !s.first_node || !inside(s.first_node) || !inside(s.last_node)) return;
+  doc->ordered_first = s.first_node;
+  doc->ordered_last = s.last_node;
+  doc->ordered_stamp = doc->mutation_counter;
+  doc->ordered_valid = 1;
 }
 
 bool dp_note_newline(DpState &s, const char *p) {
@@ -248,6 +238,8 @@ bool dp_fail(DpState &s, const char *p, const char *message) {
 }
 
 bool dp_append_toplevel(DpState &s, QuorvelNode *node) {
+  // The root was noted when its start tag was read.
+  if (!s.root || node != &s.root->header) dp_note_node(s, node);
   if (s.root && !s.root_linked && node != &s.root->header) {
     s.root_linked = true;
     if (!dp_append_toplevel(s, &s.root->header)) return false;
@@ -288,9 +280,10 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     report_failure(text, census.first_zero, nullptr);
     return nullptr;
   }
-  size_t lt = census.lt, dq = census.dq, sq = census.sq;
+  s.plain_text = census.rewrite == 0;
   size_t cap = 0;
-  if (!arena_capacity(len, lt, dq + sq, &cap)) return nullptr;
+  if (!dp_arena_capacity(len, census, &cap)) return nullptr;
+  RecordBound bound = dp_record_bound(census);
   QuorvelArena *arena = quorvel_arena_create(cap);
   if (!arena) return nullptr;
   QuorvelDocument *doc = document_create_in_arena(arena);
@@ -306,10 +299,10 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   // parser overwrites no byte there but markup and the line feeds it notes.
   char *source = copy_mode ? work : const_cast<char *>(text);
   s.note_newlines = copy_mode && s.offsets;
-  bool ok = work && dp_region_refill(s, region_size(lt, dq + sq)) && init_stacks(s, inline_stacks);
+  bool ok = work && dp_region_start(s, dp_region_size(bound)) && init_stacks(s, inline_stacks);
   if (ok && s.positions) {
-    // Position records for the expected elements, carved once.
-    size_t expected = expected_elements(lt);
+    // Position records for every element the census allows, carved once.
+    size_t expected = bound.items;
     doc->positions.records =
         static_cast<ElementPositionRecord *>(quorvel_pool_alloc(pool, expected * sizeof(ElementPositionRecord)));
     doc->positions.capacity = doc->positions.records ? expected : 0;
@@ -352,7 +345,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
                    "q=%zu est=%zu attrcap=%zu\n",
                    static_cast<long>(offset), static_cast<long>(len - offset), s.depth,
                    static_cast<size_t>(arena->used), static_cast<size_t>(arena->capacity), s.elements, s.attributes,
-                   lt, dq + sq, lt + 8, (dq + sq) / 2 + 64);
+                   census.lt, census.assign, bound.items, bound.attributes);
     // Everything made so far goes with the document.
     doc->root = doc->first_root = s.root;
     doc->dtd = s.dtd;

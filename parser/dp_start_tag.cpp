@@ -266,6 +266,7 @@ bool dp_start_tag(DpState &s) {
   if (s.depth == 0) {
     if (s.root) return dp_fail(s, lt);
     s.root = e;
+    dp_note_node(s, &e->header);
   } else {
     if (!dp_wire_child(s, &e->header)) return dp_fail(s, lt);
   }

@@ -66,6 +66,9 @@ struct DpState {
   bool dtd_defaults = false;
   bool keep_entity_refs = false;
   bool recover = false;
+  // The census found no '&' and no carriage return: no text run needs a
+  // rewritten copy.
+  bool plain_text = false;
   // Copy mode: the working copy is also the source text, so line feeds that
   // name terminators overwrite are noted for the line index.
   bool note_newlines = false;
@@ -132,6 +135,13 @@ struct DpState {
   char *join_buffer = nullptr;
   size_t join_capacity = 0;
 
+  // Node records in the order they are wired into the tree (document
+  // order): the first and the last, and whether every one lay above the
+  // one before it.
+  const QuorvelNode *first_node = nullptr;
+  const QuorvelNode *last_node = nullptr;
+  bool nodes_ascending = true;
+
   size_t elements = 0;
   size_t attributes = 0;
   char message[192] = {0};
@@ -170,6 +180,9 @@ inline bool dp_keep_newline(DpState &s, const char *p) {
 
 // Gives the region a fresh chunk of at least `size` bytes from the pool.
 bool dp_region_refill(DpState &s, size_t size);
+// The first region: exactly the `size` bytes the arena was sized for (a
+// chunk of the refill size would not fit the arena of a small document).
+bool dp_region_start(DpState &s, size_t size);
 
 // Zeroed record memory (size a multiple of 8); NULL when memory runs out.
 inline void *dp_carve(DpState &s, size_t size) {
@@ -210,9 +223,20 @@ inline bool dp_link(DpState &s, void *holder, CompactLink *field, const void *ta
   return *field != 0;
 }
 
+// Notes the next node of the tree in document order.
+inline void dp_note_node(DpState &s, const QuorvelNode *node) {
+  if (!s.first_node) s.first_node = node;
+  else if (node <= s.last_node) s.nodes_ascending = false;
+  s.last_node = node;
+}
+// Tells the document that its nodes lie in document order by address, when
+// they do (all of them in the parse's own arena).
+void dp_publish_node_order(DpState &s);
+
 // Appends a node to the open element on top of the stack; false when a link
 // cannot be stored.
 inline bool dp_wire_child(DpState &s, QuorvelNode *node) {
+  dp_note_node(s, node);
   QuorvelElement *parent = s.open[s.depth - 1];
   if (!dp_link(s, node, node_parent_field(node), parent)) return false;
   QuorvelNode *&last = s.last_child[s.depth - 1];

@@ -91,8 +91,10 @@ QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t len
 namespace {
 
 // Finds the next '<' from p (or the end), noting '&' and carriage returns
-// on the way. Reads 16 bytes at a time: the working copy's zero padding makes
+// on the way (in a text the census found none in, only the '<' is looked
+// for). Reads 16 bytes at a time: the working copy's zero padding makes
 // loads up to 64 bytes past the end safe.
+template <bool kPlain>
 inline char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i amp = _mm_set1_epi8('&');
@@ -100,6 +102,14 @@ inline char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
   while (p < end) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     unsigned lt_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
+    if (kPlain) {
+      if (lt_mask) {
+        char *found = p + __builtin_ctz(lt_mask);
+        return found < end ? found : end;
+      }
+      p += 16;
+      continue;
+    }
     unsigned other = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, cr))));
     if (lt_mask) {
@@ -125,6 +135,35 @@ inline char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
   return end;
 }
 
+// The usual text run, a borrowed run inside an element, made and wired in
+// one step: every field of the record written once, the parent and content
+// links stored directly. False, with nothing made, when the region is full
+// or a link needs more than a direct distance: the general path then does
+// the work.
+inline bool dp_wire_plain_text(DpState &s, const char *run, size_t length) {
+  if (static_cast<size_t>(s.region_end - s.region) < sizeof(QuorvelTextRecord)) return false;
+  auto *text = reinterpret_cast<QuorvelTextRecord *>(s.region);
+  QuorvelElement *parent = s.open[s.depth - 1];
+  QuorvelNode *&last = s.last_child[s.depth - 1];
+  int32_t up = link_direct_distance(text, parent);
+  int32_t content = length ? link_direct_distance(text, run) : kLinkEmptyText;
+  CompactLink *before = last ? node_next_field(last) : &parent->first_child;
+  const void *before_holder = last ? static_cast<const void *>(last) : parent;
+  int32_t across = link_direct_distance(before_holder, text);
+  if (!up || !content || !across || !before) return false;
+  s.region += sizeof(QuorvelTextRecord);
+  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, run)};
+  text->content = content;
+  text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+  text->next_sibling = 0;
+  text->parent = up;
+  text->document = 0;
+  dp_note_node(s, &text->header);
+  *before = across;
+  last = &text->header;
+  return true;
+}
+
 }  // namespace
 
 bool dp_char_data(DpState &s) {
@@ -132,7 +171,8 @@ bool dp_char_data(DpState &s) {
   char *p = run;
   bool has_amp = false, has_cr = false;
   for (;;) {
-    p = scan_text_run(p, s.end, &has_amp, &has_cr);
+    p = s.plain_text ? scan_text_run<true>(p, s.end, &has_amp, &has_cr)
+                     : scan_text_run<false>(p, s.end, &has_amp, &has_cr);
     if (p >= s.end) {
       p = s.end;
       break;
@@ -157,6 +197,8 @@ bool dp_char_data(DpState &s) {
     if (split_entity_refs(s, run, p)) return true;
     return dp_decode_fatal(s) ? dp_fail_expansion(s, run) : dp_fail(s, run);
   }
+
+  if (!has_amp && !has_cr && dp_wire_plain_text(s, run, length)) return true;
 
   QuorvelTextRecord *text = nullptr;
   if (!has_amp) {

@@ -1,5 +1,6 @@
 // The build pass of the tape parser: turns an accepted tape into a document
 // with the same records the single-pass parser makes for the same text.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,28 +11,11 @@
 #include "core/pool.h"
 #include "core/root_registry.h"
 #include "parser/dp_element.h"
+#include "parser/dp_sizing.h"
 #include "parser/dp_state.h"
 #include "parser/il_tape.h"
 
 namespace {
-
-// Arena room for everything the build makes: the working copy, position
-// records, element and text records with their extension records,
-// attributes with their prefix records and raw-list entries, prefix and
-// normalised-value strings (bounded by the text). Pages never touched cost
-// no memory.
-size_t arena_capacity(size_t len, size_t records, size_t attributes) {
-  return (len + 80) + records * (sizeof(ElementPositionRecord) + 48 + sizeof(ElementExtensionBlock)) +
-         attributes * (sizeof(QuorvelAttribute) + sizeof(AttributePrefixInfo) + sizeof(DpRawAttribute) +
-                       sizeof(ElementExtensionBlock) + 16) +
-         len + 73856;
-}
-
-size_t region_size(size_t records, size_t attributes) {
-  return records * (48 + sizeof(ElementExtensionBlock)) +
-         attributes * (sizeof(QuorvelAttribute) + sizeof(AttributePrefixInfo) + sizeof(DpRawAttribute) +
-                       sizeof(ElementExtensionBlock));
-}
 
 // The element of one element record: name, attributes, position record.
 QuorvelElement *build_element(DpState &s, const IlTape &tape, const IlRecord &r) {
@@ -91,6 +75,7 @@ bool build_records(DpState &s, const IlTape &tape, uint32_t *open_records) {
     if (level == 0) {
       if (s.root) return false;
       s.root = e;
+      dp_note_node(s, &e->header);
     } else if (!dp_wire_child(s, &e->header)) {
       return false;
     }
@@ -106,9 +91,12 @@ bool build_records(DpState &s, const IlTape &tape, uint32_t *open_records) {
 // The document for an accepted tape over `copy` (len bytes and 65 zero
 // bytes, from pool_block_obtain with `release`), which becomes the
 // document's source text; NULL when memory runs out, with the copy freed.
-QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease release, bool drop_blank,
-                       bool positions) {
-  QuorvelArena *arena = quorvel_arena_create(arena_capacity(len, tape.count, tape.attribute_count));
+QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy, size_t len, BlockRelease release,
+                       bool drop_blank, bool positions) {
+  // The arena the single-pass parser would make for the same text: the
+  // census bounds the records as tightly as the tape's counts do.
+  size_t capacity = 0;
+  QuorvelArena *arena = dp_arena_capacity(len, census, &capacity) ? quorvel_arena_create(capacity) : nullptr;
   QuorvelDocument *doc = arena ? document_create_in_arena(arena) : nullptr;
   if (!doc) {
     pool_block_release(copy, release);
@@ -134,7 +122,7 @@ QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease 
   auto *open = static_cast<QuorvelElement **>(qv::rt_alloc(levels * sizeof(QuorvelElement *)));
   auto *last = static_cast<QuorvelNode **>(qv::rt_alloc(levels * sizeof(QuorvelNode *)));
   auto *open_records = static_cast<uint32_t *>(qv::rt_alloc(levels * sizeof(uint32_t)));
-  bool ok = work && open && last && open_records && dp_region_refill(s, region_size(tape.count, tape.attribute_count));
+  bool ok = work && open && last && open_records && dp_region_start(s, dp_region_size(dp_record_bound(census)));
   if (ok) {
     std::memcpy(work, copy, len + 65);
     doc->scan_copy = work;
@@ -146,9 +134,12 @@ QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease 
     s.limit = static_cast<int>(levels);
   }
   if (ok && positions) {
-    doc->positions.records = static_cast<ElementPositionRecord *>(
-        quorvel_pool_alloc(s.pool, tape.count * sizeof(ElementPositionRecord)));
-    doc->positions.capacity = doc->positions.records ? tape.count : 0;
+    // One record per element: the census bounds them as it does for the
+    // single-pass parser (the tape's count holds the text runs as well).
+    size_t elements = std::min(tape.count, dp_record_bound(census).items);
+    doc->positions.records =
+        static_cast<ElementPositionRecord *>(quorvel_pool_alloc(s.pool, elements * sizeof(ElementPositionRecord)));
+    doc->positions.capacity = doc->positions.records ? elements : 0;
   }
   if (ok && len > 255) {
     s.pool->intern_table = quorvel_hash_table_create(128, s.pool);
@@ -164,6 +155,7 @@ QuorvelDocument *build(const IlTape &tape, char *copy, size_t len, BlockRelease 
     return nullptr;
   }
   quorvel_root_doc_register(s.root, doc);
+  dp_publish_node_order(s);
   return doc;
 }
 
@@ -190,20 +182,25 @@ QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool k
   if (!text || len == 0 || len > 0x7FFFFFFE || keep_entity_refs || dtd_defaults) return nullptr;
   const IlSettings &settings = il_settings();
   if (!settings.enabled || len < settings.min_length || !plausible_start(text, len)) return nullptr;
+  // The source copy: a block kept from an earlier document when one fits
+  // (the document gives it back when freed), else a new one.
   BlockRelease release = nullptr;
-  auto *copy = static_cast<char *>(pool_block_obtain(len + 65, &release));
+  auto *copy = static_cast<char *>(retain_take(len + 65, nullptr));
+  if (!copy) copy = static_cast<char *>(pool_block_obtain(len + 65, &release));
   if (!copy) return nullptr;
   std::memcpy(copy, text, len);
   std::memset(copy + len, 0, 65);
+  TextCensus census;
+  quorvel_text_census(copy, len, &census);
   IlTape tape;
   uint32_t root = kIlNone;
-  bool accepted = il_tape_reserve(&tape, len) &&
+  bool accepted = il_tape_reserve(&tape, census) &&
                   quorvel_il_scan(copy, len, drop_blank ? 1 : 0, &tape, &root, nullptr, nullptr);
   if (tape.records && stats_enabled())
     std::fprintf(stderr, "il: records=%zu attrs=%zu\n", tape.count, tape.attribute_count);
   QuorvelDocument *doc = nullptr;
   if (accepted)
-    doc = build(tape, copy, len, release, drop_blank, !no_positions);
+    doc = build(tape, census, copy, len, release, drop_blank, !no_positions);
   else
     pool_block_release(copy, release);
   il_tape_release(&tape);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/pool.h"
 #include "parser/chartype.h"
 #include "parser/dp_state.h"
 #include "parser/il_tape.h"
@@ -259,23 +260,41 @@ struct Scanner {
 
 }  // namespace
 
-bool il_tape_reserve(IlTape *tape, size_t len) {
+namespace {
+
+// A tape array of at least `count` entries: a block kept from an earlier
+// scan when one fits (a large fresh block costs a page fault for every page
+// the scan writes), else a new one. *capacity is set to the entries it holds.
+template <typename T>
+T *tape_array(size_t count, size_t *capacity) {
+  size_t bytes = count * sizeof(T), real = 0;
+  void *block = retain_take(bytes, &real);
+  if (!block) {
+    block = qv::rt_alloc(bytes);
+    real = bytes;
+  }
+  *capacity = block ? real / sizeof(T) : 0;
+  return static_cast<T *>(block);
+}
+
+}  // namespace
+
+bool il_tape_reserve(IlTape *tape, const TextCensus &census) {
   il_tape_release(tape);
-  size_t records = len / 24 + 64, attributes = len / 48 + 32;
-  tape->records = static_cast<IlRecord *>(qv::rt_alloc(records * sizeof(IlRecord)));
-  tape->attributes = static_cast<IlAttrRecord *>(qv::rt_alloc(attributes * sizeof(IlAttrRecord)));
+  tape->records = tape_array<IlRecord>(2 * census.lt - census.close + 64, &tape->capacity);
+  tape->attributes = tape_array<IlAttrRecord>(census.assign + 32, &tape->attribute_capacity);
   if (!tape->records || !tape->attributes) {
     il_tape_release(tape);
     return false;
   }
-  tape->capacity = records;
-  tape->attribute_capacity = attributes;
   return true;
 }
 
 void il_tape_release(IlTape *tape) {
-  qv::rt_free(tape->records);
-  qv::rt_free(tape->attributes);
+  // Both arrays are runtime blocks (kept ones included), kept for the next
+  // scan where there is room.
+  if (tape->records) retain_give(tape->records, tape->capacity * sizeof(IlRecord), nullptr);
+  if (tape->attributes) retain_give(tape->attributes, tape->attribute_capacity * sizeof(IlAttrRecord), nullptr);
   qv::rt_free(tape->heap_stacks);
   tape->records = nullptr;
   tape->attributes = nullptr;
@@ -334,7 +353,9 @@ int quorvel_il_run(const char *text, size_t len, int drop_blank, IlTape *tape, c
   }
   std::memcpy(copy, text, len);
   std::memset(copy + len, 0, 65);
-  bool reserved = il_tape_reserve(tape, len);
+  TextCensus census;
+  quorvel_text_census(copy, len, &census);
+  bool reserved = il_tape_reserve(tape, census);
   if (!reserved) tape->out_of_memory = true;
   if (!reserved || !quorvel_il_scan(copy, len, drop_blank, tape, root, nullptr, nullptr)) {
     il_tape_release(tape);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "parser/text_search.h"
 #include "quorvel.h"
 
 inline constexpr uint32_t kIlNone = 0xFFFFFFFFu;
@@ -72,8 +73,11 @@ struct IlTape {
   bool out_of_memory = false;
 };
 
-// Presizes the arrays for a text of len bytes; false when memory runs out.
-bool il_tape_reserve(IlTape *tape, size_t len);
+// Presizes the arrays for the records the census of the text allows (an
+// element per '<' that opens no end tag, a text run per '<', an attribute
+// per '=' before a quote), so that a scan of a usual text never grows them;
+// false when memory runs out.
+bool il_tape_reserve(IlTape *tape, const TextCensus &census);
 // Frees the arrays (the tape may be reused after il_tape_reserve).
 void il_tape_release(IlTape *tape);
 

@@ -20,8 +20,12 @@ ptrdiff_t quorvel_text_find3(const char *buf, size_t len, char a, char b, char c
 // What the parser's census learns of its input.
 struct TextCensus {
   size_t lt;          // '<' bytes
-  size_t dq;          // '"' bytes
-  size_t sq;          // '\'' bytes
+  size_t close;       // "</" pairs (end tags)
+  size_t assign;      // '=' followed by a quote (attribute values as usually written)
+  size_t colon;       // ':' followed by a byte from 'A' up: the colons of prefixed
+                      // names (letters, '_', bytes above 0x7F), not those of
+                      // "http://" or "12:30"
+  size_t rewrite;     // '&' and '\r' bytes (runs the parser may copy rewritten)
   size_t first_zero;  // offset of the first zero byte; len when there is none
 };
 

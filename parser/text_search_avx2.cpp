@@ -140,13 +140,64 @@ QV_AVX2 void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char 
   *count_c = counts[2];
 }
 
+namespace {
+
+// The census counters of one stretch of 32-byte blocks, byte-wide.
+struct CensusLanes {
+  __m256i lt, close, assign, colon, rewrite;
+};
+
+}  // namespace
+
 QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *out) {
-  uint64_t counts[3];
-  size_t first_zero = len;
-  if (count3_and_zero(buf, len, '<', '"', '\'', counts)) {
-    // Rare: the parse fails at the first zero byte, wherever it is.
-    for (first_zero = 0; buf[first_zero] != 0; ++first_zero) {
+  const __m256i v_lt = _mm256_set1_epi8('<'), v_slash = _mm256_set1_epi8('/'), v_eq = _mm256_set1_epi8('=');
+  const __m256i v_dq = _mm256_set1_epi8('"'), v_sq = _mm256_set1_epi8('\''), v_colon = _mm256_set1_epi8(':');
+  const __m256i v_upper_a = _mm256_set1_epi8('A'), v_amp = _mm256_set1_epi8('&'), v_cr = _mm256_set1_epi8('\r');
+  const __m256i zero = _mm256_setzero_si256();
+  TextCensus total{0, 0, 0, 0, 0, len};
+  __m256i zeros = zero;
+  size_t i = 0;
+  // Each block also reads the byte after it (for pairs such as "</"), so the
+  // vector loop stops one byte early; byte-wide counters fold every 255
+  // blocks.
+  while (len - i >= 33) {
+    CensusLanes c{zero, zero, zero, zero, zero};
+    size_t blocks = (len - i - 1) / 32;
+    if (blocks > 255) blocks = 255;
+    for (size_t k = 0; k < blocks; ++k, i += 32) {
+      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + i));
+      __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + i + 1));
+      __m256i is_lt = _mm256_cmpeq_epi8(v, v_lt);
+      c.lt = _mm256_sub_epi8(c.lt, is_lt);
+      c.close = _mm256_sub_epi8(c.close, _mm256_and_si256(is_lt, _mm256_cmpeq_epi8(after, v_slash)));
+      __m256i quote_after = _mm256_or_si256(_mm256_cmpeq_epi8(after, v_dq), _mm256_cmpeq_epi8(after, v_sq));
+      c.assign = _mm256_sub_epi8(c.assign, _mm256_and_si256(_mm256_cmpeq_epi8(v, v_eq), quote_after));
+      // after >= 'A' (unsigned) exactly when max(after, 'A') is after.
+      __m256i name_after = _mm256_cmpeq_epi8(_mm256_max_epu8(after, v_upper_a), after);
+      c.colon = _mm256_sub_epi8(c.colon, _mm256_and_si256(_mm256_cmpeq_epi8(v, v_colon), name_after));
+      c.rewrite = _mm256_sub_epi8(c.rewrite, _mm256_or_si256(_mm256_cmpeq_epi8(v, v_amp), _mm256_cmpeq_epi8(v, v_cr)));
+      zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, zero));
     }
+    total.lt += lane_sum(c.lt);
+    total.close += lane_sum(c.close);
+    total.assign += lane_sum(c.assign);
+    total.colon += lane_sum(c.colon);
+    total.rewrite += lane_sum(c.rewrite);
   }
-  *out = TextCensus{counts[0], counts[1], counts[2], first_zero};
+  // The tail (pairs that start in it end in it too).
+  TextCensus tail;
+  census_scalar(buf + i, len - i, &tail);
+  total.lt += tail.lt;
+  total.close += tail.close;
+  total.assign += tail.assign;
+  total.colon += tail.colon;
+  total.rewrite += tail.rewrite;
+  if (!_mm256_testz_si256(zeros, zeros)) {
+    // Rare: the parse fails at the first zero byte, wherever it is.
+    for (total.first_zero = 0; buf[total.first_zero] != 0; ++total.first_zero) {
+    }
+  } else if (tail.first_zero < len - i) {
+    total.first_zero = i + tail.first_zero;
+  }
+  *out = total;
 }

@@ -44,13 +44,17 @@ size_t count_scalar(const char *buf, size_t len, char c) {
 }
 
 void census_scalar(const char *src, size_t len, TextCensus *out) {
-  size_t lt = 0, dq = 0, sq = 0;
+  TextCensus c{0, 0, 0, 0, 0, len};
   for (size_t i = 0; i < len; ++i) {
-    char c = src[i];
-    lt += c == '<';
-    dq += c == '"';
-    sq += c == '\'';
+    char b = src[i];
+    unsigned char next = i + 1 < len ? static_cast<unsigned char>(src[i + 1]) : 0;
+    c.lt += b == '<';
+    c.close += b == '<' && next == '/';
+    c.assign += b == '=' && (next == '"' || next == '\'');
+    c.colon += b == ':' && next >= 'A';
+    c.rewrite += b == '&' || b == '\r';
   }
   const void *zero = std::memchr(src, 0, len);
-  *out = TextCensus{lt, dq, sq, zero ? static_cast<size_t>(static_cast<const char *>(zero) - src) : len};
+  if (zero) c.first_zero = static_cast<size_t>(static_cast<const char *>(zero) - src);
+  *out = c;
 }

@@ -28,9 +28,7 @@ QuorvelNode *live_node_of(QuorvelDocument *doc, uintptr_t address) {
   if (!doc) return nullptr;
   const void *candidate = reinterpret_cast<const void *>(address);
   if (candidate == doc->document_node) return reinterpret_cast<QuorvelNode *>(doc->document_node);
-  int64_t rank;
-  if (doc_rank_lookup(doc_rank_table_current(doc), candidate, &rank))
-    return static_cast<QuorvelNode *>(const_cast<void *>(candidate));
+  if (doc_rank_contains(doc, candidate)) return static_cast<QuorvelNode *>(const_cast<void *>(candidate));
   return nullptr;
 }
 

@@ -87,9 +87,8 @@ bool suits_address_form(const Layout &layout) {
   return span / 64 <= layout.count * 16;
 }
 
-bool build_address_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement *root, const Layout &layout) {
-  t->base = layout.first;
-  t->span = layout.last - layout.first + 1;
+// Marks every node of the tree in the address form's bitmap.
+bool fill_members(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement *root) {
   uint64_t words = (t->span / 8 + 63) / 64 + 1;
   t->members = static_cast<uint64_t *>(qv::rt_calloc(words, sizeof(uint64_t)));
   if (!t->members) return false;
@@ -98,6 +97,13 @@ bool build_address_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelEleme
     t->members[bit / 64] |= uint64_t{1} << (bit % 64);
     return true;
   });
+  return true;
+}
+
+bool build_address_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement *root, const Layout &layout) {
+  t->base = layout.first;
+  t->span = layout.last - layout.first + 1;
+  if (!fill_members(t, doc, root)) return false;
   t->count = layout.count;
   return true;
 }
@@ -116,6 +122,15 @@ bool build_hash_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement 
 XPathDocRankTable *build(QuorvelDocument *doc, QuorvelElement *root) {
   auto *t = static_cast<XPathDocRankTable *>(qv::rt_calloc(1, sizeof(XPathDocRankTable)));
   if (!t) return nullptr;
+  if (doc->ordered_valid && doc->ordered_stamp == doc->mutation_counter) {
+    // A parsed tree, unchanged since: the parser saw its nodes at ascending
+    // addresses, so the address form needs no walk; the bitmap is made
+    // only if a lookup must tell nodes from other records.
+    t->base = reinterpret_cast<uintptr_t>(doc->ordered_first);
+    t->span = reinterpret_cast<uintptr_t>(doc->ordered_last) - t->base + 1;
+    t->stamp = doc->mutation_counter;
+    return t;
+  }
   Layout layout;
   each_in_order(doc, root, [&layout](QuorvelNode *n, int64_t) {
     auto address = reinterpret_cast<uintptr_t>(n);
@@ -156,11 +171,11 @@ bool doc_rank_walk(XPathDocRankTable *t, QuorvelElement *element, int64_t *count
 
 bool doc_rank_lookup(const XPathDocRankTable *t, const void *node, int64_t *rank) {
   if (!t || !node) return false;
-  if (t->members) {
+  if (!t->keys) {
     uint64_t offset = reinterpret_cast<uintptr_t>(node) - t->base;
     if (offset >= t->span || offset % 8) return false;
     uint64_t bit = offset / 8;
-    if (!(t->members[bit / 64] >> (bit % 64) & 1)) return false;
+    if (t->members && !(t->members[bit / 64] >> (bit % 64) & 1)) return false;
     // Distances are multiples of 8: the pseudo-node offsets 1 to 3 stay
     // below the next node.
     *rank = static_cast<int64_t>(offset);
@@ -173,6 +188,14 @@ bool doc_rank_lookup(const XPathDocRankTable *t, const void *node, int64_t *rank
     }
   }
   return false;
+}
+
+bool doc_rank_contains(QuorvelDocument *doc, const void *candidate) {
+  XPathDocRankTable *t = doc_rank_table_current(doc);
+  if (!t) return false;
+  if (!t->keys && !t->members && !fill_members(t, doc, document_root_element(doc))) return false;
+  int64_t rank;
+  return doc_rank_lookup(t, candidate, &rank);
 }
 
 void doc_rank_table_free(XPathDocRankTable *t) {

@@ -9,8 +9,10 @@
 // Two forms. A tree whose nodes lie in memory in document order (what the
 // parsers build) is ranked by address: a node's rank is its distance from
 // the first node, and a bitmap with one bit per 8 bytes tells the nodes of
-// the tree from other records in between. Any other tree gets the hash
-// table, sized for its node count at once.
+// the tree from other records in between (a parsed tree that the parser
+// vouches for starts without it: its table is made without a walk, and the
+// bitmap only when an address of unknown origin must be checked). Any other
+// tree gets the hash table, sized for its node count at once.
 struct XPathDocRankTable {
   const void **keys;           // open addressing by address, NULL = empty
   int64_t *ranks;
@@ -32,8 +34,12 @@ bool doc_rank_table_put(XPathDocRankTable *table, const void *node, int64_t rank
 // advancing the counter; false when a node could not be entered. Iterative:
 // any depth.
 bool doc_rank_walk(XPathDocRankTable *table, QuorvelElement *element, int64_t *counter);
-// True with the rank when the node is in the table.
+// True with the rank when the node is in the table. `node` must be a node
+// record of the table's document (an address form without its bitmap ranks
+// any record between the first and the last node).
 bool doc_rank_lookup(const XPathDocRankTable *table, const void *node, int64_t *rank);
+// Whether an address of unknown origin is a node of the document's tree.
+bool doc_rank_contains(QuorvelDocument *doc, const void *candidate);
 // The document's table, rebuilt when its stamp is not the mutation counter;
 // NULL for a document without a root element or when memory runs out
 // (the document then keeps no table).

@@ -17,10 +17,9 @@ bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b 
 
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
   // The xsl:output declarations of all modules merge attribute by attribute:
-  // a module's imports are compiled before its own declarations, so a
-  // declaration of higher import precedence comes later and sets only the
-  // attributes it holds; cdata-section-elements and use-character-maps
-  // accumulate.
+  // they are applied from the lowest import precedence up, so a declaration
+  // of higher precedence comes later and sets only the attributes it holds;
+  // cdata-section-elements and use-character-maps accumulate.
   if (const char *method = quorvel_element_attribute(element, "method")) {
     sheet->method_text = std::strcmp(method, "text") == 0;
     sheet->method_html = std::strcmp(method, "html") == 0;

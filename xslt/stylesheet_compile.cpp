@@ -106,7 +106,13 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
   }
   XsltModule *outer = ctx->module;
   ctx->module = module;
-  if (import) ++ctx->import_depth;
+  if (import) {
+    // href_count bounds the nesting, so the path has room for this level.
+    const auto level = static_cast<size_t>(ctx->import_depth);
+    ctx->import_path[level] = ctx->imports_at_level[level]++;
+    ctx->imports_at_level[level + 1] = 0;
+    ++ctx->import_depth;
+  }
   QuorvelElement *root = quorvel_document_root(document);
   if (root && (element_is_xsl(root, "stylesheet") || element_is_xsl(root, "transform"))) {
     parse_top_level(ctx, quorvel_element_as_node(root));
@@ -173,7 +179,9 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
   else if (is("key")) xslt_compile_key(ctx, child);
   else if (is("accumulator")) xslt_compile_accumulator(ctx, child);
   else if (is("mode")) xslt_compile_mode(sheet, child);
-  else if (is("output")) xslt_compile_output(sheet, child);
+  else if (is("output")) {
+    if (!xslt_defer_output(ctx, child)) ctx->failed = 1;
+  }
   else if (is("character-map")) xslt_compile_character_map(sheet, child);
   else if (is("strip-space")) xslt_compile_space_rule(sheet, child, false);
   else if (is("preserve-space")) xslt_compile_space_rule(sheet, child, true);
@@ -245,6 +253,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   else parse_top_level(&ctx, quorvel_element_as_node(root));
   xslt_free_strings(ctx.href_stack, ctx.href_count);
   xslt_compile_sharing_free(&ctx);
+  xslt_apply_deferred_outputs(&ctx);
   if (ctx.failed) {
     xslt_stylesheet_free(sheet);
     return nullptr;

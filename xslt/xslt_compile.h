@@ -26,6 +26,16 @@ struct XsltScopeNamespaces {
   QuorvelXPathNamespaceSet *set;  // borrowed from the stylesheet; NULL when no prefix is in scope
 };
 
+// An xsl:output declaration seen during the compile, applied once every
+// module is read: its place in the import tree (the index of each import on
+// the way from the main module, includes adding none) decides its import
+// precedence.
+struct XsltPendingOutput {
+  QuorvelElement *element;  // borrowed from a module the stylesheet keeps
+  uint32_t depth;
+  uint32_t path[kXsltMaxModuleDepth];
+};
+
 struct XsltCompileContext {
   QuorvelDocument *stylesheet_document;  // borrowed
   XsltCompiledStylesheet *stylesheet;
@@ -60,6 +70,14 @@ struct XsltCompileContext {
   // main stylesheet came from a file).
   XsltModule *module;
   bool read_entities;
+  // Where the module being compiled sits in the import tree, the imports
+  // already seen at each level (an included module's imports count as its
+  // includer's), and the xsl:output declarations met so far.
+  uint32_t import_path[kXsltMaxModuleDepth];
+  uint32_t imports_at_level[kXsltMaxModuleDepth + 1];
+  XsltPendingOutput *outputs;
+  size_t output_count;
+  size_t output_capacity;
 };
 
 // ---- Stylesheets --------------------------------------------------------
@@ -82,6 +100,12 @@ void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node);
 void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element);
 // The declarations other than templates, imports and functions.
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+// Keeps an xsl:output declaration with its place in the import tree; false
+// when memory runs out.
+bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element);
+// Applies the kept declarations from the lowest import precedence to the
+// highest (declaration order within one precedence) and releases them.
+void xslt_apply_deferred_outputs(XsltCompileContext *ctx);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
 void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element);

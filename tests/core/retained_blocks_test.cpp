@@ -74,6 +74,26 @@ TEST_F(RetainedBlocksTest, ProcessPartKeepsFourBlocksWithinNinetySixMiB) {
   EXPECT_EQ(retain_stats().process_bytes, 0u);
 }
 
+// A full process part makes room for a new block by dropping the one given
+// longest ago, and a request takes the smallest block that holds it: the
+// blocks of the current work (of one size, say) stay, whatever filled the
+// part before.
+TEST_F(RetainedBlocksTest, NewBlocksDisplaceTheOldestAndRequestsTakeTheBestFit) {
+  for (size_t mib = 1; mib <= 5; ++mib) retain_give(runtime_block(mib * kMiB), mib * kMiB, nullptr);
+  EXPECT_EQ(retain_stats().process_count, 4u);
+  EXPECT_EQ(retain_stats().process_bytes, 14 * kMiB);  // 2 + 3 + 4 + 5
+  size_t real = 0;
+  void *taken = retain_take(kMiB + 1, &real);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(real, 2 * kMiB);
+  retain_give(taken, real, nullptr);
+  // Over the byte limit: as many of the oldest go as the new block needs.
+  retain_give(runtime_block(90 * kMiB), 90 * kMiB, nullptr);
+  EXPECT_EQ(retain_stats().process_count, 2u);  // 2 MiB (given last) and 90 MiB
+  EXPECT_EQ(retain_stats().process_bytes, 92 * kMiB);
+  retain_release_process_blocks();
+}
+
 TEST_F(RetainedBlocksTest, ArenasReuseRetainedBlocks) {
   QuorvelPool *pool = quorvel_pool_create_in_arena(quorvel_arena_create(5000), 1);
   ASSERT_NE(pool, nullptr);

@@ -16,7 +16,9 @@ namespace {
 // elements and attributes, decoded references in text and attribute
 // values, and enough decoded text to run the document's arena full, so that
 // later records land in blocks of their own: under ScopedFarHooks their
-// links need the overflow table. `broken` adds markup that only recovery
+// links need the overflow table. (The arena is sized from a census that
+// expects an attribute at each '=' before a quote; the attributes here are
+// written with space around their '=', so their records do not fit it.) `broken` adds markup that only recovery
 // mode repairs: a repeated attribute, an unescaped '<', an end tag that
 // closes an inner element, a stray end tag and an element left open.
 std::string far_records_document(int elements, bool broken = false) {
@@ -27,7 +29,8 @@ std::string far_records_document(int elements, bool broken = false) {
   for (int i = 0; i < 160; ++i) text += "&big;";
   text += "<!--c-->";
   for (int i = 0; i < 40; ++i) text += "&e;x";
-  for (int i = 0; i < elements; ++i) text += "<p:i p:k='v&e;'>t&e;<p:j/></p:i>";
+  for (int i = 0; i < elements; ++i)
+    text += "<p:i p:k = 'v&e;' l = 'w' m = 'w' n = 'w' o = 'w' q = 'w'>t&e;<p:j/></p:i>";
   if (broken) text += "<b x='1' x='2'>a < b<c><d></c></zz><open>";
   text += "<?pi data?></r>";
   return text;
@@ -47,7 +50,9 @@ TEST(ParseAllocFailure, FixtureNeedsOverflowLinks) {
 
 TEST(ParseAllocFailure, EveryFailedRequestFailsTheParseOrChangesNothing) {
   const std::string small_dtd = "<!DOCTYPE r [<!ENTITY e 'v&#65;'>]><r a='&e;&amp;' b='&#66;'>x&e;&lt;y</r>";
-  const std::string small_recovery = "<r><b x='1' x='2'>a < b<c><d>t</c></zz><open>u</r>";
+  // Enough repeated attributes that the diagnostics array grows twice.
+  std::string small_recovery = "<r><b x='1' x='2'>a < b<c><d>t</c></zz><open>u</r>";
+  for (int i = 0; i < 20; ++i) small_recovery.insert(3, "<e y='1' y='2'/>");
   const std::string far = far_records_document(12);
   const std::string far_broken = far_records_document(12, true);
   struct Case {

@@ -48,6 +48,21 @@ size_t ref_count(const char *buf, size_t len, char c) {
   return n;
 }
 
+// The census's counts of pairs and bytes, counted plainly.
+void expect_census_counts(const TextCensus &census, const char *buf, size_t len) {
+  size_t close = 0, assign = 0, colon = 0;
+  for (size_t i = 0; i + 1 < len; ++i) {
+    unsigned char next = static_cast<unsigned char>(buf[i + 1]);
+    close += buf[i] == '<' && next == '/';
+    assign += buf[i] == '=' && (next == '"' || next == '\'');
+    colon += buf[i] == ':' && next >= 'A';
+  }
+  EXPECT_EQ(census.close, close) << "len " << len;
+  EXPECT_EQ(census.assign, assign) << "len " << len;
+  EXPECT_EQ(census.colon, colon) << "len " << len;
+  EXPECT_EQ(census.rewrite, ref_count(buf, len, '&') + ref_count(buf, len, '\r')) << "len " << len;
+}
+
 // Two pages, the second one inaccessible: text placed at the end of the
 // first page faults on any read past its last byte.
 class GuardedText {
@@ -125,7 +140,7 @@ TEST_F(TextSearchTest, FamiliesMatchReferenceAtEveryLengthAndPosition) {
 // tail), every alignment, a zero byte at several positions or none; reads end
 // at the guard page.
 TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
-  const std::string markup = "<a x=\"1\" y='\xE9'>t</a>\n";
+  const std::string markup = "<a x=\"1\" y:_='\xE9'>t&amp;:/ :@:`:{:Z:\xC3</p:a>\r\n";
   std::string pattern;
   for (size_t i = 0; i < 300; ++i) pattern += markup[(i * 5 + i / 7) % markup.size()];
   for (const Family &f : families()) {
@@ -138,13 +153,13 @@ TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
           // Ends at the guard page: the length sets the alignment of the
           // start, the shift the content.
           const char *buf = guard_.place(text);
-          TextCensus census{9, 9, 9, 9};
+          TextCensus census{9, 9, 9, 9, 9, 9};
           f.census(buf, len, &census);
           ASSERT_EQ(census.lt, ref_count(buf, len, '<')) << "len " << len << " shift " << shift;
-          ASSERT_EQ(census.dq, ref_count(buf, len, '"')) << "len " << len << " shift " << shift;
-          ASSERT_EQ(census.sq, ref_count(buf, len, '\'')) << "len " << len << " shift " << shift;
           ASSERT_EQ(census.first_zero, text.find('\0') == std::string::npos ? len : text.find('\0'))
               << "len " << len << " shift " << shift << " zero " << zero_at;
+          expect_census_counts(census, buf, len);
+          if (HasFailure()) return;
         }
       }
     }
@@ -154,16 +169,15 @@ TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
 // Long inputs fold the vector kernel's byte counters every 255 blocks.
 TEST_F(TextSearchTest, CensusOfLongInputs) {
   std::string text;
-  for (size_t i = 0; i < 20000; ++i) text += "<\"'x"[(i * 7 + i / 3) % 4];
+  for (size_t i = 0; i < 20000; ++i) text += "<\"'x/:&\r\xE9="[(i * 7 + i / 3) % 10];
   for (const Family &f : families()) {
     SCOPED_TRACE(f.name);
     for (size_t len : {8160u, 8161u, 8192u, 16320u, 20000u}) {
       TextCensus census{};
       f.census(text.data(), len, &census);
       EXPECT_EQ(census.lt, ref_count(text.data(), len, '<')) << len;
-      EXPECT_EQ(census.dq, ref_count(text.data(), len, '"')) << len;
-      EXPECT_EQ(census.sq, ref_count(text.data(), len, '\'')) << len;
       EXPECT_EQ(census.first_zero, len);
+      expect_census_counts(census, text.data(), len);
     }
     text[17000] = '\0';
     TextCensus census{};

@@ -14,6 +14,7 @@
 #include "parser/direct_parse.h"
 #include "parser/il_tape.h"
 #include "support/alloc_failure.h"
+#include "support/measuring_hooks.h"
 #include "support/tree_builder.h"
 #include "support/tree_compare.h"
 
@@ -269,6 +270,40 @@ TEST(TapeDifferential, GeneratedCorpus) {
   }
   closedir(dir);
   EXPECT_GE(files, 2);
+}
+
+// The arrays of the scan are presized from the census: the scan of the
+// generated 12 MB auction document (over 600,000 records) never grows them,
+// and the arena holds what the census bounds, not a worst case of every
+// record kind. Peak hook bytes of the parse: the source copy and the arena
+// (the scan's arrays are runtime blocks).
+TEST(TapeDifferential, LargeDocumentFitsItsPresizedTapeAndArena) {
+  std::string plain = without_declaration(read_file(std::string(QUORVEL_CORPUS_DIR) + "/xmark-12mb.xml"));
+  ASSERT_GT(plain.size(), 10000000u) << "missing: " << QUORVEL_CORPUS_DIR << "/xmark-12mb.xml";
+  std::string copy = plain + std::string(65, '\0');
+  TextCensus census;
+  quorvel_text_census(plain.data(), plain.size(), &census);
+  IlTape scanned;
+  ASSERT_TRUE(il_tape_reserve(&scanned, census));
+  size_t capacity = scanned.capacity, attribute_capacity = scanned.attribute_capacity;
+  uint32_t root = kIlNone;
+  ASSERT_EQ(quorvel_il_scan(copy.data(), plain.size(), 0, &scanned, &root, nullptr, nullptr), 1);
+  EXPECT_GT(scanned.count, 600000u);
+  EXPECT_EQ(scanned.capacity, capacity) << "the record array grew";
+  EXPECT_EQ(scanned.attribute_capacity, attribute_capacity) << "the attribute array grew";
+  il_tape_release(&scanned);
+
+  size_t live = 0, peak = 0;
+  {
+    qvtest::ScopedMeasuringHooks hooks;
+    DocPtr fast = tape(plain);
+    ASSERT_NE(fast, nullptr);
+    fast.reset();
+    live = hooks.live();
+    peak = hooks.peak();
+  }
+  EXPECT_EQ(live, 0u);
+  EXPECT_LE(static_cast<double>(peak) / static_cast<double>(plain.size()), 4.6);
 }
 
 }  // namespace

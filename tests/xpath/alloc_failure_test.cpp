@@ -124,9 +124,10 @@ TEST(XPathValuesAllocFailure, CarrierTextsAndConversions) {
         EXPECT_EQ(set->value.nodes->items[0], root);
       } else {
         // Unchanged when the rank table or the sort buffers cannot be made;
-        // a table is kept only when it is complete.
+        // a table is kept only when it is complete (a table the parser
+        // vouches for is complete without a walk, and counts nothing).
         EXPECT_EQ(set->value.nodes->items[1], root);
-        if (doc->rank_table) {
+        if (doc->rank_table && (doc->rank_table->keys || doc->rank_table->members)) {
           EXPECT_EQ(doc->rank_table->count, 4u);
         }
       }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/attribute.h"
 #include "core/document.h"
 #include "xpath/carrier_text.h"
 #include "xpath/doc_order.h"
@@ -156,15 +157,23 @@ TEST(DocumentOrder, DocumentWithoutRootLeavesTheSetAlone) {
 // A parsed tree lies in memory in document order and is ranked by address,
 // without a hash table; nodes between its records that are not in the tree
 // (a node taken out, a text made later) stay unranked, and the pseudo-nodes
-// of an element keep their places between it and its first child.
+// of an element keep their places between it and its first child. Fresh
+// from the parser, the table is made without a walk (the parser saw the
+// nodes at ascending addresses): no bitmap until the tree changes. (This
+// test once expected the bitmap, and its count of nodes, at the first sort.)
 TEST(DocumentOrder, ParsedTreesAreRankedByAddress) {
   Fixture f;
+  ASSERT_EQ(f.doc->ordered_valid, 1);
   SetPtr set = set_of({node_of(f.c), node_of(f.a)});
   ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), set.get(), 0), 0);
+  EXPECT_EQ(items_of(set.get()), (std::vector<QuorvelNode *>{node_of(f.a), node_of(f.c)}));
   ASSERT_NE(f.doc->rank_table, nullptr);
   EXPECT_EQ(f.doc->rank_table->keys, nullptr);
-  ASSERT_NE(f.doc->rank_table->members, nullptr);
-  EXPECT_EQ(f.doc->rank_table->count, 8u);  // pi, c0, r, a, b, t, c, after
+  EXPECT_EQ(f.doc->rank_table->members, nullptr);
+  SetPtr all = set_of({f.after, node_of(f.c), f.text, node_of(f.b), node_of(f.a), node_of(f.r), f.c0, f.pi});
+  ASSERT_EQ(xpath_nodeset_sort_doc_order(f.doc.get(), all.get(), 0), 0);
+  EXPECT_EQ(items_of(all.get()), (std::vector<QuorvelNode *>{f.pi, f.c0, node_of(f.r), node_of(f.a), node_of(f.b),
+                                                             f.text, node_of(f.c), f.after}));
 
   QuorvelNode *attr = xpath_attribute_node_new("x", "1", nullptr, f.a);
   QuorvelNode *ns = xpath_namespace_node_new("p", "urn:p", f.a);
@@ -219,6 +228,7 @@ TEST(DocumentOrder, DeepTreesAreRankedWithoutRecursion) {
 
 TEST(NodeReferences, OnlyLiveNodesAreDesignated) {
   Fixture f;
+  ASSERT_EQ(f.doc->ordered_valid, 1);
   char text[19];
   xpath_node_ref_format(node_of(f.b), text);
   EXPECT_EQ(std::string(text).size(), 18u);
@@ -233,6 +243,11 @@ TEST(NodeReferences, OnlyLiveNodesAreDesignated) {
   xpath_node_ref_format(node_of(elsewhere[0]), text);
   EXPECT_EQ(xpath_carrier_node_of(f.doc.get(), text), nullptr);
   EXPECT_EQ(xpath_carrier_node_of(doc2.get(), text), node_of(elsewhere[0]));
+  // Records between the parsed nodes that are no nodes (an attribute
+  // record) designate nothing either, though the table needs no bitmap to
+  // rank the nodes.
+  xpath_node_ref_format(reinterpret_cast<QuorvelNode *>(attribute_first(f.a)), text);
+  EXPECT_EQ(xpath_carrier_node_of(f.doc.get(), text), nullptr);
 
   QuorvelNode *ref = xpath_carrier_node_ref_new(node_of(f.b));
   EXPECT_EQ(xpath_carrier_anchored_node(ref), node_of(f.b));

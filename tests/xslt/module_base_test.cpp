@@ -175,6 +175,30 @@ TEST_F(ModuleTree, OutputDeclarationsMergeByImportPrecedence) {
   EXPECT_NE(text.find("\n  <a><![CDATA[<]]></a>\n  <b x=\"1\"><![CDATA[<]]></b>\n  <c>"), std::string::npos) << text;
 }
 
+TEST_F(ModuleTree, OutputOfAnIncludedModulesImportsStaysBelowTheIncluder) {
+  // main imports first.xsl, then includes inc.xsl after its own xsl:output;
+  // inc.xsl imports second.xsl, which imports third.xsl. The imports of an
+  // included module rank as the includer's later imports: below main, above
+  // first.xsl, and third.xsl below second.xsl.
+  write("first.xsl", std::string(kOpen) +
+                         "<xsl:output indent=\"no\" doctype-system=\"first.dtd\" doctype-public=\"-//first\"/>" +
+                         kClose);
+  write("third.xsl", std::string(kOpen) + "<xsl:output doctype-public=\"-//third\"/>" +
+                         kClose);
+  write("second.xsl", std::string(kOpen) + "<xsl:import href=\"third.xsl\"/>" +
+                          "<xsl:output indent=\"no\" doctype-system=\"second.dtd\"/>" + kClose);
+  write("inc.xsl", std::string(kOpen) + "<xsl:import href=\"second.xsl\"/>" + kClose);
+  std::string main = write("main.xsl", std::string(kOpen) + "<xsl:import href=\"first.xsl\"/>" +
+                                           "<xsl:output indent=\"yes\"/><xsl:include href=\"inc.xsl\"/>"
+                                           "<xsl:template match=\"/\"><out><a/></out></xsl:template>" +
+                                           kClose);
+  std::string text = result(main);
+  // main's indent holds over both imported ones; second.xsl's doctype-system
+  // and third.xsl's doctype-public hold over first.xsl's.
+  EXPECT_NE(text.find("<!DOCTYPE out PUBLIC \"-//third\" \"second.dtd\">"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  <a/>"), std::string::npos) << text;
+}
+
 TEST_F(ModuleTree, AModuleThatCannotBeReadIsNamedInTheError) {
   mkdir_p("main");
   std::string main = write("main/main.xsl", std::string(kOpen) + "<xsl:include href=\"nowhere.xsl\"/>" + kClose);

@@ -1,0 +1,61 @@
+// xsl:output declarations merged by import precedence. Modules are compiled
+// as they are met, and the imports of an included module are compiled after
+// the declarations of its includer that came before the xsl:include, though
+// their precedence is lower; so the declarations are kept with their place
+// in the import tree and applied in precedence order once every module is
+// read.
+#include <cstring>
+
+#include "core/alloc.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+// Import precedence follows a post-order walk of the import tree: a module
+// is below the modules it imports from, and of two sibling imports the
+// later one and everything under it is higher. True when `a` is lower than
+// `b`.
+bool lower_precedence(const XsltPendingOutput &a, const XsltPendingOutput &b) {
+  const uint32_t common = a.depth < b.depth ? a.depth : b.depth;
+  for (uint32_t i = 0; i < common; ++i)
+    if (a.path[i] != b.path[i]) return a.path[i] < b.path[i];
+  // One lies on the other's path: the one further down was imported by it.
+  return a.depth > b.depth;
+}
+
+}  // namespace
+
+bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element) {
+  if (ctx->output_count == ctx->output_capacity) {
+    const size_t capacity = ctx->output_capacity ? ctx->output_capacity * 2 : 4;
+    auto *grown =
+        static_cast<XsltPendingOutput *>(qv::rt_realloc(ctx->outputs, capacity * sizeof(XsltPendingOutput)));
+    if (!grown) return false;
+    ctx->outputs = grown;
+    ctx->output_capacity = capacity;
+  }
+  XsltPendingOutput &entry = ctx->outputs[ctx->output_count++];
+  entry.element = element;
+  entry.depth = static_cast<uint32_t>(ctx->import_depth);
+  std::memcpy(entry.path, ctx->import_path, entry.depth * sizeof(uint32_t));
+  return true;
+}
+
+void xslt_apply_deferred_outputs(XsltCompileContext *ctx) {
+  XsltPendingOutput *outputs = ctx->outputs;
+  const size_t count = ctx->output_count;
+  // Insertion sort: stable, so declarations of one precedence keep their
+  // order (the later one wins), and a stylesheet has only a few of them.
+  for (size_t i = 1; i < count; ++i) {
+    for (size_t j = i; j > 0 && lower_precedence(outputs[j], outputs[j - 1]); --j) {
+      XsltPendingOutput swap = outputs[j];
+      outputs[j] = outputs[j - 1];
+      outputs[j - 1] = swap;
+    }
+  }
+  if (!ctx->failed)
+    for (size_t i = 0; i < count; ++i) xslt_compile_output(ctx->stylesheet, outputs[i].element);
+  qv::rt_free(outputs);
+  ctx->outputs = nullptr;
+  ctx->output_count = ctx->output_capacity = 0;
+}
