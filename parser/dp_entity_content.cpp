@@ -144,6 +144,7 @@ bool enter(DpState &s, const MarkupReference &reference) {
            s.offsets, s.positions, s.note_newlines};
   s.offsets = s.positions = s.note_newlines = false;
   s.join_text = true;
+  s.plain_text = false;  // the census did not see the replacement text
   s.cur = text;
   s.end = text + length;
   return true;

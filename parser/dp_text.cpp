@@ -198,7 +198,7 @@ bool dp_char_data(DpState &s) {
     return dp_decode_fatal(s) ? dp_fail_expansion(s, run) : dp_fail(s, run);
   }
 
-  if (!has_amp && !has_cr && dp_wire_plain_text(s, run, length)) return true;
+  if (!has_amp && !has_cr && !s.join_text && dp_wire_plain_text(s, run, length)) return true;
 
   QuorvelTextRecord *text = nullptr;
   if (!has_amp) {
