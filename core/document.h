@@ -168,6 +168,12 @@ QuorvelDocument *quorvel_document_create_with_arena_size(size_t n);
 // the arena released, when the pool or the record cannot be made.
 struct QuorvelArena;
 QuorvelDocument *document_create_in_arena(QuorvelArena *arena);
+// A document whose first block is lent by the caller: the arena header, the
+// pool and the document record are laid in `block` (`size` bytes, aligned
+// for the header), which the caller keeps alive past the document and
+// releases itself; what does not fit is obtained and released as for any
+// document. NULL for a block too small or misaligned, or without memory.
+QuorvelDocument *document_create_in_lent_block(void *block, size_t size);
 QuorvelNode *quorvel_document_get_node(QuorvelDocument *doc);
 // Records a change of the children of an element or of the document node:
 // raises the mutation counter and drops the element index.

@@ -20,9 +20,9 @@ QuorvelDocument *quorvel_document_create_with_arena_size(size_t n) {
   return arena ? document_create_in_arena(arena) : nullptr;
 }
 
-QuorvelDocument *document_create_in_arena(QuorvelArena *arena) {
-  QuorvelPool *pool = quorvel_pool_create_in_arena(arena, 1);
-  if (!pool) return nullptr;  // the arena went back with the failure
+namespace {
+
+QuorvelDocument *document_in_pool(QuorvelPool *pool) {
   auto *doc = static_cast<QuorvelDocument *>(quorvel_pool_alloc(pool, sizeof(QuorvelDocument)));
   if (!doc) {
     quorvel_pool_destroy(pool);
@@ -36,6 +36,28 @@ QuorvelDocument *document_create_in_arena(QuorvelArena *arena) {
   doc->use_count = 1;
   doc->standalone = -1;
   return doc;
+}
+
+}  // namespace
+
+QuorvelDocument *document_create_in_arena(QuorvelArena *arena) {
+  QuorvelPool *pool = quorvel_pool_create_in_arena(arena, 1);
+  if (!pool) return nullptr;  // the arena went back with the failure
+  return document_in_pool(pool);
+}
+
+QuorvelDocument *document_create_in_lent_block(void *block, size_t size) {
+  if (!block || reinterpret_cast<uintptr_t>(block) % alignof(QuorvelArena) != 0 || size < kArenaHeaderSize + 8)
+    return nullptr;
+  auto *arena = static_cast<QuorvelArena *>(block);
+  arena->block = block;
+  arena->data = static_cast<char *>(block) + kArenaHeaderSize;
+  arena->capacity = size - kArenaHeaderSize;
+  arena->used = 0;
+  arena->overflowed = 0;
+  arena->release = nullptr;
+  QuorvelPool *pool = quorvel_pool_create_in_arena(arena, 0);
+  return pool ? document_in_pool(pool) : nullptr;
 }
 
 QuorvelNode *quorvel_document_get_node(QuorvelDocument *doc) {

@@ -68,6 +68,11 @@ char *xpath_translate(const char *text, const char *from, const char *to) {
     if (!known) rules[rule_count++] = {cp, replacement, replacement_bytes};
     f += bytes;
   }
+  // The rule of each ASCII character, found without a search (-1: none).
+  int32_t ascii_rule[128];
+  for (int32_t &rule : ascii_rule) rule = -1;
+  for (size_t i = 0; i < rule_count; ++i)
+    if (rules[i].code_point < 128) ascii_rule[rules[i].code_point] = static_cast<int32_t>(i);
   // Every character becomes at most one character of four bytes.
   size_t len = std::strlen(text);
   char *out = static_cast<char *>(qv::rt_alloc(4 * len + 4));
@@ -77,11 +82,16 @@ char *xpath_translate(const char *text, const char *from, const char *to) {
   }
   size_t n = 0;
   for (const char *p = text; *p;) {
-    size_t bytes = xpath_utf8_char_bytes(p);
-    uint32_t cp = xpath_utf8_code_point(p, bytes);
+    const auto byte = static_cast<unsigned char>(*p);
+    size_t bytes = byte < 128 ? 1 : xpath_utf8_char_bytes(p);
     const TranslateRule *rule = nullptr;
-    for (size_t i = 0; i < rule_count && !rule; ++i)
-      if (rules[i].code_point == cp) rule = &rules[i];
+    if (byte < 128) {
+      if (ascii_rule[byte] >= 0) rule = &rules[ascii_rule[byte]];
+    } else {
+      uint32_t cp = xpath_utf8_code_point(p, bytes);
+      for (size_t i = 0; i < rule_count && !rule; ++i)
+        if (rules[i].code_point == cp) rule = &rules[i];
+    }
     if (!rule) {
       std::memcpy(out + n, p, bytes);
       n += bytes;

@@ -12,8 +12,20 @@ namespace {
 
 bool equal(const char *a, const char *b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
+// p:* for attributes: a bound prefix compares namespace URIs, an unbound
+// one the attribute's own prefix as written (as for elements).
+bool prefix_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const char *prefix) {
+  const size_t length = std::strlen(prefix);
+  if (ctx != nullptr)
+    if (const char *uri = xpath_expr_prefix_uri(ctx, prefix, length))
+      return equal(quorvel_attribute_namespace_uri(attribute), uri);
+  const char *name = attribute_name(attribute);
+  return std::strncmp(name, prefix, length) == 0 && name[length] == ':';
+}
+
 bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const XPathAstNode *test) {
-  if (test == nullptr || test->kind == XPATH_AST_WILDCARD) return true;
+  if (test == nullptr) return true;
+  if (test->kind == XPATH_AST_WILDCARD) return test->prefix == nullptr || prefix_passes(ctx, attribute, test->prefix);
   // node() passes every attribute; the other node-type tests none.
   if (test->kind == XPATH_AST_NODE_TYPE_TEST) return test->text != nullptr && std::strcmp(test->text, "node") == 0;
   if (test->kind != XPATH_AST_NAME_TEST || test->text == nullptr) return false;

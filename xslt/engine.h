@@ -37,6 +37,12 @@ int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, Qu
 // owned by the caller, or NULL with the error flag set.
 QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompiled *expression,
                               QuorvelNode *context);
+// A block of `size` bytes (at most about 4 MB) for a document of
+// captured content (document_create_in_lent_block), valid until
+// xslt_scratch_blocks_free; NULL when memory runs out.
+void *xslt_scratch_block(XsltTransformState *state, size_t size);
+// Releases every such block, once the documents laid in them are freed.
+void xslt_scratch_blocks_free(XsltTransformState *state);
 // Runs a list into a scratch document and returns a node set holding that
 // document's document node.
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,

@@ -10,6 +10,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xpath/child_selection.h"
 #include "xpath/packed_text.h"
 #include "xslt/instruction_internal.h"
 
@@ -135,8 +136,55 @@ void set_value_of_shortcuts(XsltInstruction *instruction, const char *select) {
   instruction->select_attribute = qv::rt_strndup(a + 1, static_cast<size_t>(b - a - 1));
 }
 
-// The namespace of xsl:element: its namespace attribute, else a default
-// declaration written on the element itself, else "".
+// The shortcut of a select that takes children and attributes of the
+// context node: "node()", "*", "text()", "@*", each with or without its
+// axis, or the union of "@*" with one of the others (either way round:
+// the attributes come first in document order all the same).
+void set_child_selection(XsltInstruction *instruction, const char *select) {
+  if (!select) return;
+  uint32_t children = kXPathNoChildren;
+  bool attributes = false;
+  int terms = 0;
+  const char *p = select;
+  for (;;) {
+    while (is_xml_space(*p)) ++p;
+    const char *start = p;
+    while (*p && *p != '|' && !is_xml_space(*p)) ++p;
+    std::string_view term(start, static_cast<size_t>(p - start));
+    while (is_xml_space(*p)) ++p;
+    if (term.substr(0, 7) == "child::") term.remove_prefix(7);
+    uint32_t test = term == "node()" ? kXPathChildNodes
+                    : term == "*"     ? kXPathChildElements
+                    : term == "text()" ? kXPathChildTexts
+                                       : kXPathNoChildren;
+    if (test != kXPathNoChildren && children == kXPathNoChildren) {
+      children = test;
+    } else if ((term == "@*" || term == "attribute::*") && !attributes) {
+      attributes = true;
+    } else {
+      return;
+    }
+    ++terms;
+    if (*p != '|') break;
+    ++p;
+  }
+  if (*p || terms == 0) return;
+  instruction->select_children = children;
+  instruction->select_attributes = attributes;
+}
+
+// The count or from pattern of xsl:number. An alternative that reads a
+// variable is left to its expression, evaluated with the variables in
+// scope, which the step matcher's predicates do not see.
+XsltMatchPattern *number_patterns(XsltCompileContext *ctx, const char *text) {
+  XsltMatchPattern *patterns = text ? xslt_compile_match(ctx, text, false, 0) : nullptr;
+  for (XsltMatchPattern *p = patterns; p; p = p->next) {
+    const char *expression = quorvel_xpath_compiled_text(p->expression);
+    if (!expression || std::strchr(expression, '$')) xslt_pattern_steps_free(p);
+  }
+  return patterns;
+}
+
 // The namespace attribute of xsl:element (NULL when absent: the name's
 // prefix, or for an unprefixed name the default namespace in scope, decides).
 char *element_namespace(QuorvelElement *element) {
@@ -224,6 +272,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltForEach:
       in->select = compile("select");
       in->sort_keys = parse_sorts(ctx, element);
+      if (in->opcode == kXsltForEach && in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));
       break;
     case kXsltIf:
     case kXsltWhen:
@@ -251,6 +300,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     case kXsltApplyTemplates:
       in->select = compile("select");
+      if (in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));
       in->name = copy_attr(element, "mode");
       in->sort_keys = parse_sorts(ctx, element);
       break;
@@ -291,6 +341,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->number_value = compile("value");
       in->number_count = compile("count");
       in->number_from = compile("from");
+      if (in->number_count) in->count_patterns = number_patterns(ctx, xslt_attr_nonempty(element, "count"));
+      if (in->number_from) in->from_patterns = number_patterns(ctx, xslt_attr_nonempty(element, "from"));
       const char *format = quorvel_element_attribute(element, "format");
       in->number_format = qv::rt_strdup(format ? format : "1");
       in->grouping_size = static_cast<int32_t>(read_integer(element, "grouping-size"));

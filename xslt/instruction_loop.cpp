@@ -10,7 +10,11 @@
 
 namespace {
 
-constexpr size_t kScratchArenaSize = 0x10000;
+// Captured content is mostly a few words (a label, a title): a small first
+// block, lent by the run, which the document's pool extends when the
+// content is larger. Every capture keeps its document until the run ends,
+// so a large first block would be paid once per variable evaluated.
+constexpr size_t kScratchBlockSize = 1536;
 
 bool should_stop(const XsltTransformState *state) { return state->failed || state->stopped; }
 
@@ -80,7 +84,8 @@ QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const Xslt
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
                                          QuorvelNode *context) {
   if (!state) return nullptr;
-  QuorvelDocument *scratch = quorvel_document_create_with_arena_size(kScratchArenaSize);
+  void *block = xslt_scratch_block(state, kScratchBlockSize);
+  QuorvelDocument *scratch = block ? document_create_in_lent_block(block, kScratchBlockSize) : nullptr;
   auto *cell = scratch ? static_cast<XsltDocumentCell *>(qv::rt_calloc(1, sizeof(XsltDocumentCell))) : nullptr;
   if (!cell) {
     quorvel_document_free(scratch);

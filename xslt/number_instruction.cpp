@@ -38,18 +38,16 @@ bool same_text(const char *a, const char *b) {
   return std::strcmp(a, b) == 0;
 }
 
-// A pattern record holding only the count or from expression.
-XsltMatchPattern expression_pattern(const QuorvelXPathCompiled *expression) {
-  XsltMatchPattern pattern{};
-  pattern.expression = const_cast<QuorvelXPathCompiled *>(expression);
-  return pattern;
-}
-
+// Whether the node matches the count or the from pattern (the one whose
+// expression is given), tested through the pattern's steps where it has
+// them rather than by evaluating the expression from each ancestor.
 bool matches_expression(XsltTransformState *state, const XsltInstruction *instruction,
                         const QuorvelXPathCompiled *expression, QuorvelNode *node) {
   if (!expression) return false;
-  XsltMatchPattern pattern = expression_pattern(expression);
-  return xslt_node_matches(state, &pattern, node, instruction->namespaces);
+  const XsltMatchPattern *patterns = expression == instruction->number_count ? instruction->count_patterns
+                                     : expression == instruction->number_from ? instruction->from_patterns
+                                                                              : nullptr;
+  return patterns && xslt_node_matches(state, patterns, node, instruction->namespaces);
 }
 
 // Whether `node` counts for the reference node.

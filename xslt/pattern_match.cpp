@@ -6,6 +6,7 @@
 #include "core/element.h"
 #include "core/node_records.h"
 #include "core/root_registry.h"
+#include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
@@ -77,14 +78,72 @@ QuorvelXPathResult *evaluate(const QuorvelXPathCompiled *expression, QuorvelDocu
   return quorvel_xpath_compiled_eval_ctx(expression, doc, context, ns, nullptr, 1, 1);
 }
 
+// The document of the node being matched, found on first need: most
+// patterns are decided by their steps alone, and finding the document
+// climbs to the top of the node's tree.
+class NodeDocument {
+ public:
+  NodeDocument(QuorvelNode *node, QuorvelDocument *known, QuorvelDocument *fallback)
+      : node_(node), document_(known), fallback_(fallback) {}
+  QuorvelDocument *get() {
+    if (!document_) document_ = xslt_node_document(node_, fallback_);
+    return document_;
+  }
+  QuorvelDocument *found() const { return document_; }
+
+ private:
+  QuorvelNode *node_;
+  QuorvelDocument *document_;
+  QuorvelDocument *fallback_;
+};
+
 enum class StepVerdict { kMatch, kNoMatch, kUseExpression };
 
-StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
+// One step's test on one node. A prefixed element test compares the
+// namespace the stylesheet binds to the prefix; where it binds none, the
+// expression decides (it then compares the prefix as written).
+StepVerdict step_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns) {
+  if (!step->prefix) return step_node_matches(step, node) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+  if (kind_of(node) != (step->is_attribute ? QUORVEL_NODE_ATTRIBUTE : QUORVEL_NODE_ELEMENT))
+    return StepVerdict::kNoMatch;
+  const char *uri = quorvel_xpath_ns_lookup(ns, step->prefix, std::strlen(step->prefix));
+  if (!uri) return StepVerdict::kUseExpression;
+  const char *own;
+  const char *local;
+  if (step->is_attribute) {
+    // An attribute without a prefix is in no namespace; a prefixed one
+    // whose node was made without its namespace is left to the expression.
+    const XPathAttributeNode *attribute = as_attribute_node(node);
+    const char *colon = attribute->name ? std::strchr(attribute->name, ':') : nullptr;
+    if (attribute->name && !colon) return StepVerdict::kNoMatch;
+    if (!colon || !attribute->namespace_uri) return StepVerdict::kUseExpression;
+    own = attribute->namespace_uri;
+    local = colon + 1;
+  } else {
+    auto *element = reinterpret_cast<QuorvelElement *>(node);
+    own = quorvel_element_get_namespace_uri(element);
+    local = element_local_name(element);
+  }
+  if (!own || std::strcmp(own, uri) != 0) return StepVerdict::kNoMatch;
+  return !step->name || (local && std::strcmp(local, step->name) == 0) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+// A pattern "name[...]" without a step form selects only elements of that
+// local name: any other node is turned away before its expression runs.
+bool passes_element_name(const XsltMatchPattern *pattern, QuorvelNode *node) {
+  if (!pattern->has_element_name || pattern->steps_usable) return true;
+  if (kind_of(node) != QUORVEL_NODE_ELEMENT) return false;
+  const char *local = element_local_name(reinterpret_cast<QuorvelElement *>(node));
+  return local && std::strcmp(local, pattern->element_name) == 0;
+}
+
+StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
                         QuorvelXPathNamespaceSet *ns) {
   const XsltPatternStep *last = &pattern->steps[pattern->step_count - 1];
-  if (!step_node_matches(last, node)) return StepVerdict::kNoMatch;
+  StepVerdict own = step_verdict(last, node, ns);
+  if (own != StepVerdict::kMatch) return own;
   if (last->predicate) {
-    QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc, node, ns, nullptr, 1, 1);
+    QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc.get(), node, ns, nullptr, 1, 1);
     if (!result) return StepVerdict::kNoMatch;
     bool number = result->kind == QUORVEL_XPATH_NUMBER;
     bool truth = !number && xpath_to_boolean(result);
@@ -96,7 +155,8 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Quor
   for (int i = pattern->step_count - 2; i >= 0; --i) {
     QuorvelNode *parent = parent_of(current);
     if (!parent || kind_of(parent) == QUORVEL_NODE_DOCUMENT) return StepVerdict::kUseExpression;
-    if (!step_node_matches(&pattern->steps[i], parent)) return StepVerdict::kNoMatch;
+    StepVerdict verdict = step_verdict(&pattern->steps[i], parent, ns);
+    if (verdict != StepVerdict::kMatch) return verdict;
     current = parent;
   }
   if (!pattern->rooted) return StepVerdict::kMatch;
@@ -106,7 +166,7 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Quor
 
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
                          QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
-  if (!pattern->expression) return false;
+  if (!pattern->expression || !doc) return false;
   for (QuorvelNode *context = node; context; context = parent_of(context)) {
     if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
     if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;
@@ -116,12 +176,20 @@ bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, Quo
   return document_node && selects_from(pattern->expression, doc, document_node, node, ns, eval, eval_data);
 }
 
-bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc, QuorvelXPathNamespaceSet *ns,
+// Whether the node is its document's root element. An element below
+// another element is not, which settles it without finding the document.
+bool is_root_element(QuorvelNode *node, NodeDocument &doc) {
+  if (kind_of(node) != QUORVEL_NODE_ELEMENT) return false;
+  QuorvelNode *parent = parent_of(node);
+  if (parent && kind_of(parent) == QUORVEL_NODE_ELEMENT) return false;
+  return doc.get() && quorvel_element_as_node(quorvel_document_root(doc.get())) == node;
+}
+
+bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc, QuorvelXPathNamespaceSet *ns,
                XsltEvalFunction eval, void *eval_data) {
   bool slash = is_slash_only(pattern);
   if (kind_of(node) == QUORVEL_NODE_DOCUMENT || slash) return kind_of(node) == QUORVEL_NODE_DOCUMENT && slash;
-  if (pattern->has_simple_name && kind_of(node) == QUORVEL_NODE_ELEMENT &&
-      quorvel_element_as_node(quorvel_document_root(doc)) == node) {
+  if (pattern->has_simple_name && is_root_element(node, doc)) {
     if (std::strcmp(pattern->simple_name, "*") == 0) return true;
     if (element_name_is(reinterpret_cast<QuorvelElement *>(node), pattern->simple_name)) return true;
   }
@@ -129,7 +197,8 @@ bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocume
     StepVerdict verdict = match_steps(pattern, node, doc, ns);
     if (verdict != StepVerdict::kUseExpression) return verdict == StepVerdict::kMatch;
   }
-  return match_by_expression(pattern, node, doc, ns, eval, eval_data);
+  if (!passes_element_name(pattern, node)) return false;
+  return match_by_expression(pattern, node, doc.get(), ns, eval, eval_data);
 }
 
 bool same_node(QuorvelNode *member, QuorvelNode *node) {
@@ -143,7 +212,7 @@ bool same_node(QuorvelNode *member, QuorvelNode *node) {
 }  // namespace
 
 int step_node_matches(const XsltPatternStep *step, QuorvelNode *node) {
-  if (!step || !node) return 0;
+  if (!step || !node || step->prefix) return 0;
   int kind = kind_of(node);
   if (step->is_attribute) {
     if (kind != QUORVEL_NODE_ATTRIBUTE) return 0;
@@ -161,8 +230,11 @@ int step_node_matches(const XsltPatternStep *step, QuorvelNode *node) {
       return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
     case kXsltStepComment:
       return kind == QUORVEL_NODE_COMMENT;
-    case kXsltStepPi:
-      return kind == QUORVEL_NODE_PI;
+    case kXsltStepPi: {
+      if (kind != QUORVEL_NODE_PI) return 0;
+      const char *target = step->name ? quorvel_pi_node_get_target(node) : nullptr;
+      return !step->name || (target && std::strcmp(target, step->name) == 0);
+    }
     default:
       return 0;
   }
@@ -185,22 +257,30 @@ int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *docume
   return found;
 }
 
-int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
-                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
+int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument **document,
+                             QuorvelDocument *fallback, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval,
+                             void *eval_data) {
   if (!pattern || !node || !document) return 0;
-  return match_one(pattern, node, document, ns, eval, eval_data) ? 1 : 0;
+  NodeDocument doc(node, *document, fallback);
+  int matched = match_one(pattern, node, doc, ns, eval, eval_data) ? 1 : 0;
+  *document = doc.found();
+  return matched;
 }
 
 int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;
+  NodeDocument doc(node, document, document);
   for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
-    if (match_one(pattern, node, document, ns, eval, eval_data)) return 1;
+    if (match_one(pattern, node, doc, ns, eval, eval_data)) return 1;
   return 0;
 }
 
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!first || !node || !document) return 0;
-  return xslt_pattern_matches_in(first, node, xslt_node_document(node, document), ns, eval, eval_data);
+  NodeDocument doc(node, nullptr, document);
+  for (const XsltMatchPattern *pattern = first; pattern; pattern = pattern->next)
+    if (match_one(pattern, node, doc, ns, eval, eval_data)) return 1;
+  return 0;
 }

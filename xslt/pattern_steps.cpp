@@ -38,15 +38,41 @@ bool read_test(const char *&p, XsltPatternStep &step) {
     if (std::strncmp(p, test.opening, n) != 0) continue;
     p += n;
     while (is_step_space(*p)) ++p;
+    step.kind = test.kind;
+    // processing-instruction('target'): the target, a plain name.
+    if (test.kind == kXsltStepPi && (*p == '\'' || *p == '"')) {
+      const char quote = *p++;
+      const char *start = p;
+      while (is_name_char(*p)) ++p;
+      if (p == start || *p != quote) return false;
+      step.name = qv::rt_strndup(start, static_cast<size_t>(p - start));
+      if (!step.name) return false;
+      ++p;
+      while (is_step_space(*p)) ++p;
+    }
     if (*p != ')') return false;
     ++p;
-    step.kind = test.kind;
     return true;
   }
   if (!is_name_start(*p)) return false;
   const char *start = p;
   while (is_name_char(*p)) ++p;
-  if (*p == ':') return false;
+  if (*p == ':') {
+    // A name test with a prefix: its namespace is looked up when a node
+    // is matched.
+    if (p[1] == ':') return false;
+    step.prefix = qv::rt_strndup(start, static_cast<size_t>(p - start));
+    if (!step.prefix) return false;
+    ++p;
+    if (*p == '*') {
+      ++p;
+      return true;
+    }
+    if (!is_name_start(*p)) return false;
+    start = p;
+    while (is_name_char(*p)) ++p;
+    if (*p == ':') return false;
+  }
   step.name = qv::rt_strndup(start, static_cast<size_t>(p - start));
   return step.name != nullptr;
 }
@@ -82,8 +108,10 @@ bool read_predicate(const char *&p, XsltPatternStep &step) {
 void pat_step_free(XsltPatternStep *step) {
   if (!step) return;
   qv::rt_free(step->name);
+  qv::rt_free(step->prefix);
   quorvel_xpath_compiled_free(step->predicate);
   step->name = nullptr;
+  step->prefix = nullptr;
   step->predicate = nullptr;
 }
 

@@ -1,13 +1,33 @@
 // Iteration over the nodes an instruction selects, shared by
 // xsl:for-each and xsl:apply-templates.
 #include "core/alloc.h"
+#include "xpath/child_selection.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
 
+namespace {
+
+// The selected nodes: gathered directly for the child and attribute
+// shortcuts from an element or the document node, evaluated otherwise (and
+// when the shortcut runs out of memory, so that the failure is reported as
+// the evaluation reports it).
+QuorvelXPathResult *select_nodes(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  if (!instruction->select) return nullptr;
+  if ((instruction->select_children || instruction->select_attributes) && context &&
+      (context->kind == QUORVEL_NODE_ELEMENT || context->kind == QUORVEL_NODE_DOCUMENT)) {
+    QuorvelXPathResult *selected = xpath_select_children(context, instruction->select_attributes != 0,
+                                                         static_cast<XPathChildTest>(instruction->select_children));
+    if (selected) return selected;
+  }
+  return xslt_eval(state, instruction->select, context);
+}
+
+}  // namespace
+
 int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                            XsltOpHandler each) {
-  QuorvelXPathResult *selected = instruction->select ? xslt_eval(state, instruction->select, context) : nullptr;
+  QuorvelXPathResult *selected = select_nodes(state, instruction, context);
   const XPathNodeArray *nodes =
       selected && selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes : nullptr;
   if (!nodes || nodes->count == 0) {

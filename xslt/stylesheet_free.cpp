@@ -10,6 +10,8 @@ void free_instruction_fields(XsltInstruction *in) {
   quorvel_xpath_compiled_free(in->number_value);
   quorvel_xpath_compiled_free(in->number_count);
   quorvel_xpath_compiled_free(in->number_from);
+  xslt_pattern_list_free(in->count_patterns);
+  xslt_pattern_list_free(in->from_patterns);
   quorvel_xpath_compiled_free(in->group_by);
   quorvel_xpath_compiled_free(in->context_item);
   xslt_pattern_list_free(in->group_starting_with);

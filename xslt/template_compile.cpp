@@ -34,8 +34,8 @@ static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char
 // Splits the match at each "|" outside parentheses and brackets; spaces
 // (only the space character) around each alternative are dropped and empty
 // alternatives skipped.
-static XsltMatchPattern *compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
-                                       double priority) {
+XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
+                                     double priority) {
   XsltMatchPattern *head = nullptr;
   XsltMatchPattern **tail = &head;
   int parens = 0;
@@ -88,7 +88,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
-  if (match) tmpl->patterns = compile_match(ctx, match, explicit_priority, priority);
+  if (match) tmpl->patterns = xslt_compile_match(ctx, match, explicit_priority, priority);
   tmpl->declaration_index = ctx->stylesheet->template_count++;
   *ctx->template_tail = tmpl;
   ctx->template_tail = &tmpl->next;

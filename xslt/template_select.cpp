@@ -67,10 +67,11 @@ bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, Quorv
     return simple_name_matches(tmpl, node);
   }
   if (!node) return false;
-  if (!search.document) search.document = xslt_node_document(node, state->source_document);
   bool matched = false;
   for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
-    if (!xslt_pattern_matches_one(p, node, search.document, tmpl->namespaces, nullptr, nullptr)) continue;
+    if (!xslt_pattern_matches_one(p, node, &search.document, state->source_document, tmpl->namespaces, nullptr,
+                                  nullptr))
+      continue;
     if (!matched || p->priority > *priority) *priority = p->priority;
     matched = true;
   }

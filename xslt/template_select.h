@@ -26,7 +26,7 @@ struct XsltSelectionSearch {
   double below_priority;
   const XsltTemplate *best;
   double best_priority;
-  QuorvelDocument *document;  // the node's own document, found at the first pattern test
+  QuorvelDocument *document;  // the node's own document, found by the first pattern test that needs it
 };
 
 void xslt_search_candidates(XsltTransformState *state, const XsltModeIndex *mode, QuorvelNode *node,

@@ -316,6 +316,7 @@ void xslt_exec_free(XsltTransformState *state) {
     qv::rt_free(cell);
     cell = next;
   }
+  xslt_scratch_blocks_free(state);
   qv::rt_free(state->selection_marks);
   quorvel_document_free(state->result_document);
   qv::rt_free(state);

@@ -113,6 +113,16 @@ struct XsltPlacement {
   QuorvelNode *last_appended_child;
 };
 
+// The blocks that the documents of captured content are laid in, carved
+// one after another from larger blocks the run owns: a heap block of its
+// own per capture costs more than most captures. The larger blocks are
+// chained through their first word and released after those documents.
+struct XsltScratchBlocks {
+  void *head;
+  char *cursor;
+  char *end;
+};
+
 // The slab that new result text nodes are carved from (result_text_slab):
 // a pool laid over one block of `document`'s pool; both borrowed.
 struct XsltTextSlab {
@@ -208,6 +218,7 @@ struct XsltTransformState {
   XsltGeneratedIdTable *generated_ids;
   XsltAvtCell *avt_cache;
   XsltDocumentCell *scratch_documents;
+  XsltScratchBlocks scratch_blocks;
   XsltTextSlab text_slab;
   // The document that holds the text nodes of regexp:match: one of the
   // scratch documents, so it lives until the state is released.

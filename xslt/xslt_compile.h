@@ -159,22 +159,33 @@ typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXP
                                                   QuorvelDocument *document, QuorvelNode *context);
 
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
+// A match pattern split at each "|" outside parentheses and brackets into
+// its alternatives, each compiled as an expression and as steps, with its
+// priority (the given one, or the default for its shape); NULL for an empty
+// pattern, and `failed` set when an alternative does not compile.
+XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
+                                     double priority);
 int xslt_pattern_matches_ex(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
 // The same test for a node the caller knows to belong to `document` (a
 // walk over that document), which spares finding the node's document.
 int xslt_pattern_matches_in(const XsltMatchPattern *first, QuorvelNode *node, QuorvelDocument *document,
                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
-// The same test for one alternative alone, ignoring the ones after it, for
-// a node whose own document the caller has found (xslt_node_document).
-int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *document,
-                             QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// The same test for one alternative alone, ignoring the ones after it.
+// *document is the node's own document when the caller knows it, else
+// NULL; a test that needs it finds it (xslt_node_document, with
+// `fallback`) and leaves it there for the caller's next test.
+int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument **document,
+                             QuorvelDocument *fallback, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval,
+                             void *eval_data);
 // The document a node belongs to: a document node's own, else the
 // document of its topmost ancestor (an attribute's or namespace node's
 // through its owner); `fallback` when none is found.
 QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback);
 int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *document, QuorvelNode *context,
                  QuorvelNode *node, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// Whether the node passes a step's test; 0 for a prefixed test, whose
+// namespace the matcher looks up in the stylesheet's bindings.
 int step_node_matches(const XsltPatternStep *step, QuorvelNode *node);
 void xslt_pattern_steps_free(XsltMatchPattern *pattern);
 void pat_step_free(XsltPatternStep *step);

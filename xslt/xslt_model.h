@@ -96,7 +96,8 @@ enum XsltStepKind : uint32_t {
 
 // One step of the fast form of a pattern.
 struct XsltPatternStep {
-  char *name;                        // NULL for "*" and kind tests
+  char *name;                        // NULL for "*" and kind tests; the local part after a prefix
+  char *prefix;                      // an element test's prefix ("p:name", "p:*"), else NULL
   uint32_t is_attribute;
   uint32_t kind;                     // XsltStepKind
   QuorvelXPathCompiled *predicate;   // only on the last step
@@ -159,6 +160,11 @@ struct XsltInstruction {
   QuorvelXPathCompiled *number_value;
   QuorvelXPathCompiled *number_count;  // xsl:param: its default attribute
   QuorvelXPathCompiled *number_from;
+  // xsl:number: the count and from patterns as match patterns, so that a
+  // node is tested by its steps rather than by evaluations from each of
+  // its ancestors.
+  XsltMatchPattern *count_patterns;
+  XsltMatchPattern *from_patterns;
   char *number_format;
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
@@ -185,6 +191,11 @@ struct XsltInstruction {
   uint32_t is_param;
   uint32_t select_is_dot;
   char *select_attribute;
+  // A select of the shape "node()", "*", "text()", "@*" or "@*|node()"
+  // (XPathChildTest; select_attributes for "@*"): the nodes are gathered
+  // without an evaluation when the context is an element or the document.
+  uint32_t select_children;
+  uint32_t select_attributes;
   uint32_t expand_text;
   uint32_t disable_output_escaping;
   char *letter_value;

@@ -31,6 +31,9 @@ TEST(StringFunctions, Table) {
       {"fn:substring('a\xC3\xA9" "b', 2, 1)", "\xC3\xA9"},
       {"fn:translate('aab', 'aa', 'xy')", "xxb"},
       {"fn:translate('--aaa--', 'abc-', 'ABC')", "AAA"},
+      // ASCII and other characters mixed, in the text and in the tables.
+      {"fn:translate('a\xC3\xA9" "z\xC3\xA9" "a', '\xC3\xA9" "a\xC3\xA9', 'e\xC3\x89" "x')", "\xC3\x89" "eze\xC3\x89"},
+      {"fn:translate('\xC3\xA9-\x7F', '\x7F\xC3\xA9-', '')", ""},
       {"fn:normalize-space('  a   b  ')", "a b"},
       {"fn:upper-case('stra\xC3\x9F" "e')", "STRA\xC3\x9F" "E"},
       {"fn:lower-case('AbC')", "abc"},

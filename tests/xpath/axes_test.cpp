@@ -13,7 +13,7 @@ using evaltest::items;
 
 constexpr char kDoc[] =
     "<?top data?><!--c0--><r xmlns:p=\"urn:p\"><a id=\"1\">t1<b/>t2<!--c1--><?x y?></a>"
-    "<p:c><d id=\"2\" n=\"v\"><e/></d>tail</p:c><f/></r><!--c2-->";
+    "<p:c><d id=\"2\" n=\"v\"><e/></d>tail</p:c><f p:k=\"w\" k=\"z\"/></r><!--c2-->";
 
 struct AxisCase {
   const char *context;  // selects the context node, from the document node
@@ -96,6 +96,13 @@ const AxisCase kCases[] = {
     {"//d", "@id/ancestor-or-self::*", "r p:c d"},
     {"//d", "@*/self::node()", "@id=2 @n=v"},
     {"//d", "@*[2]", "@n=v"},
+    // A prefixed wildcard selects only the attributes in that namespace
+    // (it once selected every attribute).
+    {"//f", "@p:*", "@p:k=w"},
+    {"//f", "@*", "@p:k=w @k=z"},
+    {"//f", "@p:k", "@p:k=w"},
+    {"/", "//@p:*", "@p:k=w"},
+    {"//d", "@p:*", ""},
     {"//d", "namespace::*", "ns:xml=http://www.w3.org/XML/1998/namespace ns:p=urn:p"},
     {"//d", "namespace::p", "ns:p=urn:p"},
     {"/", "//@id", "@id=1 @id=2"},

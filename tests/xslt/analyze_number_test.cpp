@@ -160,4 +160,35 @@ TEST(XsltNumber, LevelsSingleMultipleAndAny) {
   EXPECT_EQ(xslttest::out_text(xslttest::apply_text(any, sections)), "5;9;");
 }
 
+// Count and from patterns are tested by their steps where they have them
+// and by their expression where they do not (a variable, a union inside a
+// predicate): each shape numbers the sections as the patterns say.
+TEST(XsltNumber, CountAndFromPatternsOfEveryShape) {
+  std::string doc = "<doc><ch n=\"a\"><sec/><sec k=\"1\"/><sec/></ch><ch n=\"b\"><sec k=\"1\"/><sec/></ch></doc>";
+  struct Case {
+    const char *attributes;
+    const char *expected;
+  } cases[] = {
+      {"count=\"ch/sec\"", "1,2,3,1,2,"},
+      {"count=\"/doc/ch/sec\"", "1,2,3,1,2,"},
+      {"count=\"sec[$all or @k]\"", "1,2,3,1,2,"},
+      {"count=\"sec[@k or not(@k)]\"", "1,2,3,1,2,"},
+      {"count=\"doc/ch | sec\" level=\"multiple\" format=\"1.1\"", "1.1,1.2,1.3,2.1,2.2,"},
+      {"count=\"*[@n]|sec\" level=\"multiple\" format=\"1.1\"", "1.1,1.2,1.3,2.1,2.2,"},
+      {"count=\"sec\" from=\"ch[@n='b']\" level=\"any\"", "1,2,3,1,2,"},
+      {"count=\"sec\" from=\"ch[$all and @n='b']\" level=\"any\"", "1,2,3,1,2,"},
+      {"count=\"sec\" from=\"/doc\" level=\"any\"", "1,2,3,4,5,"},
+      {"count=\"sec\" from=\"ch\" level=\"any\"", "1,2,3,1,2,"},
+      {"count=\"sec\" from=\"ch\" level=\"multiple\"", "1,2,3,1,2,"},
+  };
+  for (const Case &c : cases) {
+    std::string sheet = xslttest::stylesheet(
+        "<xsl:variable name=\"all\" select=\"true()\"/>"
+        "<xsl:template match=\"/\"><out><xsl:apply-templates select=\"//sec\"/></out></xsl:template>"
+        "<xsl:template match=\"sec\"><xsl:number " + std::string(c.attributes) + "/>,</xsl:template>",
+        "3.0");
+    EXPECT_EQ(xslttest::out_text(xslttest::apply_text(sheet, doc)), c.expected) << c.attributes;
+  }
+}
+
 }  // namespace

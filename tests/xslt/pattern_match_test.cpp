@@ -40,13 +40,21 @@ TEST(XsltPatternSteps, WhichTextsGetAStepForm) {
       {steps_of(32, "a"), 32, false},
       {steps_of(33, "a"), 0, false},
       {"//item", 0, true},
-      {"p:item", 0, false},
+      // Prefixed name tests have a step form (their namespace is looked up
+      // when a node is matched).
+      {"p:item", 1, false},
+      {"p:*/q:item", 2, false},
+      {"@p:id", 1, false},
+      {"@p:*", 1, false},
       {"a//b", 0, false},
       {"id('x')", 0, false},
       {"a[1]/b", 0, false},
       {"item[position()=1]", 0, false},
       {"item[1=last()]", 0, false},
-      {"processing-instruction('x')", 0, false},
+      // A processing-instruction test with a target has a step form.
+      {"processing-instruction('x')", 1, false},
+      {"a/processing-instruction( 'x' )", 2, false},
+      {"processing-instruction('x y')", 0, false},
       {"/", 0, true},
   };
   for (const Case &c : cases) {
@@ -128,6 +136,11 @@ TEST(XsltPatternMatch, AttributesTextAndOtherKinds) {
   EXPECT_EQ(matched(doc.get(), "comment()", "//node()", "string(.)"), (Labels{"c"}));
   EXPECT_EQ(matched(doc.get(), "processing-instruction()", "//node()", "name()"), (Labels{"pi"}));
   EXPECT_EQ(matched(doc.get(), "processing-instruction('pi')", "//node()", "name()"), (Labels{"pi"}));
+  EXPECT_EQ(matched(doc.get(), "doc/processing-instruction( 'pi' )", "//node()", "name()"), (Labels{"pi"}));
+  EXPECT_EQ(matched(doc.get(), "processing-instruction('other')", "//node()", "name()"), (Labels{}));
+  // A named pattern that only its expression can decide, tried on nodes
+  // of every kind.
+  EXPECT_EQ(matched(doc.get(), "item[1=last()]", "//node() | //@*", "string(@id)"), (Labels{"3", "4"}));
   EXPECT_EQ(matched(doc.get(), "item", "//@*", "name()"), Labels{});
 }
 
@@ -173,8 +186,40 @@ TEST(XsltPatternMatch, AnUnprefixedNameMatchesOnlyElementsWithoutNamespace) {
 
   QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new();
   ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "p", "u"), 0);
+  ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "e", "urn:other"), 0);
   EXPECT_EQ(matched(in_namespace.get(), "p:item", "//*", label, ns), (Labels{"item", "item/item"}));
+  // Prefixed steps against the namespace bound to the prefix, beside the
+  // same tests in a form only the expression takes (a predicate on an
+  // inner step).
+  struct Prefixed {
+    const char *match;
+    const char *evaluated;
+    Labels expected;
+  } prefixed[] = {
+      {"p:*", "p:*[true()]", {"item", "item/item"}},
+      {"p:item/p:item", "p:item[true()]/p:item", {"item/item"}},
+      {"p:item/r/item", "p:item[true()]/r/item", {"r/item"}},
+      {"p:r", "p:r[true()]", {}},
+      {"e:item", "e:item[true()]", {}},
+  };
+  for (const Prefixed &c : prefixed) {
+    EXPECT_EQ(matched(in_namespace.get(), c.match, "//*", label, ns), c.expected) << c.match;
+    EXPECT_EQ(matched(in_namespace.get(), c.evaluated, "//*", label, ns), c.expected) << c.evaluated;
+  }
+  // Prefixed attribute tests, in step form and in expression form.
+  DocumentPtr attributes = parse_document("<doc xmlns:p='u' p:id='1' id='2'><e p:x='3' x='4'/></doc>");
+  ASSERT_NE(attributes, nullptr);
+  for (const char *match : {"@p:id", "@p:id[true()]"})
+    EXPECT_EQ(matched(attributes.get(), match, "//@*", "name()", ns), (Labels{"p:id"})) << match;
+  // (The step form only: the expression's attribute wildcard does not
+  // look at the prefix.)
+  EXPECT_EQ(matched(attributes.get(), "@p:*", "//@*", "name()", ns), (Labels{"p:id", "p:x"}));
+  for (const char *match : {"e/@p:x", "e[true()]/@p:x"})
+    EXPECT_EQ(matched(attributes.get(), match, "//@*", "name()", ns), (Labels{"p:x"})) << match;
+  EXPECT_EQ(matched(attributes.get(), "@e:*", "//@*", "name()", ns), (Labels{}));
   quorvel_xpath_ns_set_free(ns);
+  // A prefix the stylesheet does not bind is left to the expression.
+  EXPECT_EQ(matched(in_namespace.get(), "q:item", "//*", label), matched(in_namespace.get(), "q:item[true()]", "//*", label));
 }
 
 TEST(XsltPatternMatch, ThirtyThreeStepsMatchThroughTheExpression) {

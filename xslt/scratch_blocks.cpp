@@ -1,0 +1,54 @@
+// Blocks for the documents of captured content, carved from larger blocks
+// that the run owns.
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "core/alloc.h"
+#include "xslt/engine.h"
+
+namespace {
+
+// Sixteen-byte steps keep every carved block aligned for any record. A
+// transform may capture content a hundred thousand times (the DocBook
+// stylesheets do): the larger blocks are large enough for huge pages.
+constexpr size_t kAlign = 16;
+constexpr size_t kChunkSize = 4 * 1024 * 1024;
+constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
+
+// Asks for huge pages over the whole 2 MB pages of the chunk: one fault
+// then fills 2 MB instead of 4 KB.
+void advise_huge_pages(char *chunk) {
+  uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + kChunkSize) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void *xslt_scratch_block(XsltTransformState *state, size_t size) {
+  size = (size + kAlign - 1) & ~(kAlign - 1);
+  XsltScratchBlocks &blocks = state->scratch_blocks;
+  if (size > kChunkSize - kAlign) return nullptr;
+  if (!blocks.cursor || static_cast<size_t>(blocks.end - blocks.cursor) < size) {
+    auto *chunk = static_cast<char *>(qv::rt_alloc(kChunkSize));
+    if (!chunk) return nullptr;
+    advise_huge_pages(chunk);
+    *reinterpret_cast<void **>(chunk) = blocks.head;
+    blocks.head = chunk;
+    blocks.cursor = chunk + kAlign;
+    blocks.end = chunk + kChunkSize;
+  }
+  void *block = blocks.cursor;
+  blocks.cursor += size;
+  return block;
+}
+
+void xslt_scratch_blocks_free(XsltTransformState *state) {
+  for (void *chunk = state->scratch_blocks.head; chunk;) {
+    void *next = *static_cast<void **>(chunk);
+    qv::rt_free(chunk);
+    chunk = next;
+  }
+  state->scratch_blocks = XsltScratchBlocks{};
+}
