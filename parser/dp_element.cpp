@@ -91,7 +91,7 @@ bool dp_attribute_store(DpState &s, DpOpenTag &tag, char *name, size_t name_leng
   if (has_amp && stored_length > 0) {
     pending = true;
     if (s.dtd) {
-      if (char *decoded = dp_decode(s, stored, stored_length)) {
+      if (char *decoded = dp_decode(s, stored, stored_length, true)) {
         stored = decoded;
         stored_length = std::strlen(decoded);
         pending = false;

@@ -141,7 +141,11 @@ bool run(DpState &s) {
       s.cur = p;
       if (s.cur >= s.end) return finish(s);
     }
-    if (s.cur >= s.end) return finish(s);
+    if (s.cur >= s.end) {
+      if (s.entity_count == 0) return finish(s);
+      if (!dp_leave_entity(s)) return false;
+      continue;
+    }
     if (*s.cur != '<') {
       if (!dp_char_data(s)) return false;
       continue;
@@ -152,7 +156,7 @@ bool run(DpState &s) {
     if (is_name_start_byte(next))
       ok = dp_start_tag(s);
     else if (next == '/')
-      ok = dp_end_tag(s);
+      ok = s.entity_count == 0 ? dp_end_tag(s) : dp_entity_end_tag(s);
     else if (next == '!')
       ok = dp_bang(s);
     else if (next == '?')
@@ -205,17 +209,25 @@ bool dp_note_newline(DpState &s, const char *p) {
   return true;
 }
 
-char *dp_decode(DpState &s, const char *bytes, size_t length) {
+char *dp_decode(DpState &s, const char *bytes, size_t length, bool attribute_value) {
   QuorvelStringView view{bytes, length};
   if (!s.dtd) return decode_entities_view_checked(&view, s.pool, &s.decode_out_of_memory);
-  return quorvel_decode_entities_view_budgeted(&view, s.dtd, s.pool, &s.entity_budget, &s.entity_over_budget,
-                                               &s.decode_out_of_memory);
+  EntityRefusal refusal = {};
+  char *decoded = quorvel_decode_entities_view_budgeted(&view, s.dtd, s.pool, &s.entity_budget,
+                                                        &s.entity_over_budget, &s.decode_out_of_memory,
+                                                        attribute_value ? &refusal : nullptr);
+  if (refusal.refused) {
+    s.decode_refused = true;
+    std::snprintf(s.message, sizeof s.message, "%s", refusal.message);
+  }
+  return decoded;
 }
 
 bool dp_fail_expansion(DpState &s, const char *p) {
+  if (s.decode_refused) return dp_fail(s, p);
   if (!s.entity_over_budget) return dp_fail(s, p, "out of memory while decoding references");
   std::snprintf(s.message, sizeof s.message, "Entity expansion exceeds the limit of %llu bytes",
-                static_cast<unsigned long long>(entity_expansion_limit(static_cast<uint64_t>(s.end - s.begin))));
+                static_cast<unsigned long long>(entity_expansion_limit(static_cast<uint64_t>(s.doc->source_length))));
   return dp_fail(s, p);
 }
 
@@ -311,6 +323,15 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     s.cur = work;
     if (len >= 3 && std::memcmp(work, "\xEF\xBB\xBF", 3) == 0) s.cur += 3;
     ok = run(s);
+    if (!ok && s.entity_count > 0) {
+      // A failure inside an entity's text is reported at the reference.
+      const DpEntityFrame &outer = s.entity_frames[0];
+      if (!s.message[0])
+        std::snprintf(s.message, sizeof s.message, "Entity '%.*s' failed to parse",
+                      static_cast<int>(s.entity_frames[s.entity_count - 1].name_length),
+                      s.entity_frames[s.entity_count - 1].name);
+      s.cur = outer.reference;
+    }
   }
   qv::rt_free(s.dup_slots);
   qv::rt_free(s.stack_block);

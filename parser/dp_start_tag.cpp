@@ -80,7 +80,7 @@ bool add_namespace(DpState &s, DpOpenTag &tag, const char *name, size_t name_len
   // References in a namespace URI are decoded like those of any attribute
   // value: kept raw, the URI would grow by one escape on every round trip.
   if (has_amp) {
-    if (char *decoded = dp_decode(s, value, value_length)) uri = decoded;
+    if (char *decoded = dp_decode(s, value, value_length, true)) uri = decoded;
     if (dp_decode_fatal(s)) return false;
   }
   if (!dp_list_raw(s, tag)) return false;

@@ -35,6 +35,22 @@ inline DpOpenName dp_open_name(const char *name, size_t length) {
 // declarations: {name, value, next}.
 using DpRawAttribute = QuorvelNamespace;
 
+// Entities read as content may nest this deep.
+inline constexpr int kDpEntityNestingLimit = 10;
+
+// An entity reference whose replacement text is being read as content.
+struct DpEntityFrame {
+  const char *name;      // not NUL-terminated
+  size_t name_length;
+  char *reference;       // the reference's '&' in the enclosing input
+  char *resume;          // where the enclosing input goes on
+  char *resume_end;      // and where it ends
+  int depth;             // open elements when the entity began
+  bool offsets;          // the settings in force before the first entity:
+  bool positions;        // text read from an entity has no source offsets
+  bool note_newlines;
+};
+
 struct DpState {
   char *begin = nullptr;  // working copy: the input followed by 65 zero bytes
   char *end = nullptr;    // end of the input inside the working copy
@@ -102,6 +118,22 @@ struct DpState {
   // Set when a decoding failed for want of memory: unlike a malformed
   // reference, whose raw text is kept, that fails the parse.
   bool decode_out_of_memory = false;
+  // Set when an attribute value's entities were refused (a '<' in their
+  // text, or an entity referring to itself); the message is in `message`.
+  bool decode_refused = false;
+
+  // Entities whose replacement text is being read as content, innermost
+  // last: the parser reads from a copy of that text and returns to the
+  // enclosing input at its end.
+  DpEntityFrame entity_frames[kDpEntityNestingLimit];
+  int entity_count = 0;
+  // Set once an entity's content has been read: a text run may then follow
+  // a text node and is joined to it.
+  bool join_text = false;
+  // The last joined text's pool buffer and its room: joins append there,
+  // so that a run of many references does not copy its text again and again.
+  char *join_buffer = nullptr;
+  size_t join_capacity = 0;
 
   // Node records in the order they are wired into the tree (document
   // order): the first and the last, and whether every one lay above the
@@ -169,8 +201,11 @@ bool dp_fail(DpState &s, const char *p, const char *message = nullptr);
 // NULL when decoding fails, which keeps the raw text, or when the document's
 // expansion budget runs out or memory does (dp_decode_fatal then holds and
 // the caller fails the parse with dp_fail_expansion).
-char *dp_decode(DpState &s, const char *bytes, size_t length);
-inline bool dp_decode_fatal(const DpState &s) { return s.entity_over_budget || s.decode_out_of_memory; }
+// An attribute value's entities may not bring a '<' (see decode_refused).
+char *dp_decode(DpState &s, const char *bytes, size_t length, bool attribute_value = false);
+inline bool dp_decode_fatal(const DpState &s) {
+  return s.entity_over_budget || s.decode_out_of_memory || s.decode_refused;
+}
 bool dp_fail_expansion(DpState &s, const char *p);
 
 // Stores the end offset (just past the end tag) in the position record of
@@ -235,6 +270,22 @@ QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t len
 char *dp_normalise_copy(DpState &s, const char *bytes, size_t length, bool as_space, size_t *out_length);
 // Line-end normalisation of text: dp_normalise_copy without spaces.
 char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_length);
+
+// Entity references in content whose replacement text holds markup (or
+// references) are read as content: a text run holding one is cut before
+// it, its replacement text becomes the input and dp_leave_entity returns
+// to the enclosing input at its end. True when the run at s.cur..end holds
+// such a reference (then the text before it is placed and the entity
+// entered, or the parse failed: see s.message); false when it holds none.
+bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok);
+// At the end of an entity's text: checks that it closed every element it
+// opened and resumes the enclosing input. False after dp_fail.
+bool dp_leave_entity(DpState &s);
+// An end tag met in an entity's text: dp_end_tag, failing the parse when
+// it would close an element started outside the entity.
+bool dp_entity_end_tag(DpState &s);
+// Wires a text record, joined to a text node just before it.
+bool dp_wire_text(DpState &s, QuorvelTextRecord *text);
 
 // Steps of the main loop; each returns false after dp_fail.
 bool dp_start_tag(DpState &s);

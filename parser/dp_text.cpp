@@ -198,12 +198,14 @@ bool dp_char_data(DpState &s) {
     return dp_decode_fatal(s) ? dp_fail_expansion(s, run) : dp_fail(s, run);
   }
 
-  if (!has_amp && !has_cr && dp_wire_plain_text(s, run, length)) return true;
+  if (!has_amp && !has_cr && !s.join_text && dp_wire_plain_text(s, run, length)) return true;
 
   QuorvelTextRecord *text = nullptr;
   if (!has_amp) {
     text = has_cr ? dp_text_create_norm(s, run, length, run) : dp_text_create(s, run, length, run);
   } else {
+    bool entered = true;
+    if (s.dtd && dp_enter_markup_entity(s, run, p, &entered)) return entered;
     const char *bytes = run;
     size_t bytes_length = length;
     if (has_cr) {
@@ -216,5 +218,5 @@ bool dp_char_data(DpState &s) {
     text = decoded ? dp_text_create(s, decoded, std::strlen(decoded), run) : dp_text_create(s, bytes, bytes_length, run);
   }
   if (!text) return dp_fail(s, run);
-  return dp_wire_child(s, &text->header);
+  return s.join_text ? dp_wire_text(s, text) : dp_wire_child(s, &text->header);
 }

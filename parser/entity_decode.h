@@ -21,13 +21,23 @@ struct QuorvelDtd;
 char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const QuorvelDtd *dtd,
                                             QuorvelPool *pool);
 
+// Why an attribute value's references were refused: an entity whose
+// replacement text holds '<', or one that refers to itself.
+struct EntityRefusal {
+  bool refused;
+  char message[160];
+};
+
 // As quorvel_decode_entities_view_with_dtd, for a parser that bounds the
 // expansions of a whole document: the expansion may use at most *budget
 // bytes of work, which are then taken from *budget. *over_budget is set
 // (and NULL returned) when it would need more; *out_of_memory (when given)
-// is set when the NULL comes from a failed allocation.
+// is set when the NULL comes from a failed allocation. With `refusal` the
+// text is an attribute value: a '<' in an entity's replacement text and an
+// entity that refers to itself are refused (NULL, with refusal filled in).
 char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
-                                            uint64_t *budget, bool *over_budget, bool *out_of_memory);
+                                            uint64_t *budget, bool *over_budget, bool *out_of_memory,
+                                            EntityRefusal *refusal);
 
 // Expansion limits: the work of one expansion (bytes read from the text and
 // the replacement texts plus bytes inserted unexpanded, never less than the
@@ -58,6 +68,7 @@ struct EntityNameStack {
   mutable bool limit_hit;       // set when an expansion ran past the limit
   mutable bool out_of_memory;   // set when an expansion failed for want of memory
   mutable uint64_t work;        // bytes charged by the last complete walk
+  EntityRefusal *refusal;       // attribute values: where a refusal is told, else NULL
 };
 
 // Expands the NUL-terminated text into a heap string (caller frees with

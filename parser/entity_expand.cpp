@@ -8,12 +8,15 @@
 // against the expansion limit, so nested entities ("billion laughs") stop as
 // soon as the budget is spent instead of taking exponential time.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "core/pool.h"
+#include "core/predefined_entities.h"
+#include "parser/chartype.h"
 #include "core/char_reference.h"
 #include "core/decode_buffers.h"
 #include "parser/dtd/dtd.h"
@@ -21,6 +24,9 @@
 #include "quorvel.h"
 
 namespace {
+
+// Longest character reference read after a "&#38;" in an entity's value.
+constexpr size_t kSpelledReferenceMax = 40;
 
 struct ExpansionSink {
   char *buffer;                 // NULL while counting
@@ -59,6 +65,13 @@ bool stack_holds(const EntityNameStack &stack, std::string_view name) {
   return false;
 }
 
+bool refuse(const EntityNameStack &stack, const char *what, const EntityNameEntry &entity) {
+  stack.refusal->refused = true;
+  std::snprintf(stack.refusal->message, sizeof stack.refusal->message, what, static_cast<int>(entity.name_length),
+                entity.name);
+  return false;
+}
+
 // Walks text and the replacements it refers to, pushing names on top of
 // the caller's entries; false on failure.
 bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, ExpansionSink &sink) {
@@ -74,37 +87,75 @@ bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, 
       no_semicolon_left = false;
       continue;
     }
+    // In an attribute value no '<' may come from an entity.
+    const bool guarded = stack.refusal && stack.count > base;
+    if (guarded && *cursor == '<')
+      return refuse(stack, "'<' in the text of entity '%.*s' used in an attribute value",
+                    stack.entries[stack.count - 1]);
     if (*cursor != '&') {
-      const size_t run = std::strcspn(cursor, "&");
+      const size_t run = std::strcspn(cursor, guarded ? "&<" : "&");
       if (!charge_and_emit(sink, stack, cursor, run)) return false;
       cursor += run;
       continue;
     }
+    // Where the name of an entity reference begins: after the '&', or after
+    // a character reference to '&' in an entity's value, which leaves '&'
+    // in the replacement text and so starts a reference there.
+    const char *name_begin = cursor + 1;
     if (cursor[1] == '#') {
-      // Decoded where it stands; its bytes are not scanned again.
+      // Decoded where it stands.
       qv::CharReference reference;
       if (!qv::read_char_reference(cursor, stack.strict, &reference)) return false;
-      if (!charge(sink, stack, reference.consumed) || !emit(sink, reference.bytes, reference.length))
-        return false;
-      cursor += reference.consumed;
-      continue;
+      if (guarded && reference.length == 1 && reference.bytes[0] == '<')
+        return refuse(stack, "'<' in the text of entity '%.*s' used in an attribute value",
+                      stack.entries[stack.count - 1]);
+      if (!charge(sink, stack, reference.consumed)) return false;
+      const char *rest = cursor + reference.consumed;
+      const bool starts_reference = stack.count > base && reference.length == 1 && reference.bytes[0] == '&' &&
+                                    (*rest == '#' || is_name_start_byte(static_cast<unsigned char>(*rest)));
+      if (!starts_reference) {
+        if (!emit(sink, reference.bytes, reference.length)) return false;
+        cursor = rest;
+        continue;
+      }
+      if (*rest == '#') {
+        // "&#38;#60;": the replacement text holds "&#60;".
+        char spelled[kSpelledReferenceMax + 2] = "&";
+        size_t n = 1;
+        while (n < kSpelledReferenceMax && rest[n - 1] && rest[n - 1] != ';') {
+          spelled[n] = rest[n - 1];
+          ++n;
+        }
+        if (rest[n - 1] == ';') spelled[n++] = ';';
+        spelled[n] = '\0';
+        qv::CharReference inner;
+        if (!qv::read_char_reference(spelled, stack.strict, &inner)) return false;
+        if (!charge(sink, stack, inner.consumed - 1) || !emit(sink, inner.bytes, inner.length)) return false;
+        cursor = rest + inner.consumed - 1;
+        continue;
+      }
+      name_begin = rest;
     }
-    const char *semicolon = no_semicolon_left ? nullptr : std::strchr(cursor + 1, ';');
+    const char *semicolon = no_semicolon_left ? nullptr : std::strchr(name_begin, ';');
     if (!semicolon) {
       no_semicolon_left = true;
-      if (!charge_and_emit(sink, stack, cursor, 1)) return false;
-      ++cursor;
+      if (!charge_and_emit(sink, stack, "&", 1)) return false;
+      cursor = name_begin;
       continue;
     }
-    const std::string_view name(cursor + 1, static_cast<size_t>(semicolon - cursor - 1));
+    const std::string_view name(name_begin, static_cast<size_t>(semicolon - name_begin));
     const size_t reference_length = name.size() + 2;
     if (!charge(sink, stack, reference_length)) return false;
-    if (stack_holds(stack, name)) return false;  // refers to itself
+    if (stack_holds(stack, name)) {  // refers to itself
+      if (stack.refusal) return refuse(stack, "Entity '%.*s' refers to itself", {name.data(), name.size(), nullptr});
+      return false;
+    }
     const char *replacement = dtd_lookup_entity_view(dtd, name.data(), name.size());
     if (!replacement) {
-      if (!emit(sink, cursor, reference_length)) return false;
+      if (!emit(sink, "&", 1) || !emit(sink, name_begin, reference_length - 1)) return false;
       cursor = semicolon + 1;
-    } else if (stack.count >= kEntityNestingLimit) {
+    } else if (stack.count >= kEntityNestingLimit || qv::predefined_entity_replacement(name)) {
+      // A predefined entity stands for its character, never for markup.
       if (!charge_and_emit(sink, stack, replacement, std::strlen(replacement))) return false;
       cursor = semicolon + 1;
     } else {
@@ -197,10 +248,12 @@ char *quorvel_decode_entities_view_with_dtd(const QuorvelStringView *view, const
 }
 
 char *quorvel_decode_entities_view_budgeted(const QuorvelStringView *view, const QuorvelDtd *dtd, QuorvelPool *pool,
-                                            uint64_t *budget, bool *over_budget, bool *out_of_memory) {
+                                            uint64_t *budget, bool *over_budget, bool *out_of_memory,
+                                            EntityRefusal *refusal) {
   if (!dtd || qv::decode_view_is_empty(view)) return decode_entities_view_checked(view, pool, out_of_memory);
   if (!budget) return quorvel_decode_entities_view_with_dtd(view, dtd, pool);
   EntityNameStack stack = {};
+  stack.refusal = refusal;
   char *result = decode_with_limit(view, dtd, pool, *budget, &stack);
   if (stack.limit_hit) {
     if (over_budget) *over_budget = true;

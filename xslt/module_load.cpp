@@ -9,9 +9,7 @@
 #include "core/last_error.h"
 #include "parser/direct_parse.h"
 #include "parser/dtd/xinclude.h"
-#include "parser/entity_decode.h"
 #include "parser/input_encoding.h"
-#include "xslt/markup_entities.h"
 #include "xslt/module_load.h"
 
 namespace {
@@ -62,31 +60,14 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
   char *text = quorvel_load_file(path, &length);
   // The file reader leaves "cannot read '<path>': <reason>" in the last error.
   if (!text) return nullptr;
-  QuorvelDocument *document = nullptr;
   bool marked = false;
   bool utf8 = length > 0 && qv::detect_input_encoding(text, length, &marked) == qv::InputEncoding::kUtf8 &&
               !qv::declares_latin1(text, length);
-  auto parse = [&](const char *bytes, size_t size) {
-    if (read_entities && utf8)
-      return direct_parse_with_pe_loader(bytes, size, load_parameter_entity, const_cast<char *>(uri));
-    return quorvel_parse_string(bytes, size, nullptr);
-  };
-  document = parse(text, length);
   // References to entities whose text is markup (DocBook's
-  // &setup-language-variable;, say) stand for that markup: the module is
-  // read once more with them replaced.
-  if (document && document->dtd) {
-    size_t expanded_length = 0;
-    bool failed = false;
-    char *expanded = xslt_expand_markup_entities(text, length, document->dtd, entity_expansion_limit(length),
-                                            &expanded_length, &failed);
-    if (expanded || failed) {
-      quorvel_document_free(document);
-      document = expanded ? parse(expanded, expanded_length) : nullptr;
-      if (failed) qv::set_last_error_message("Entity expansion exceeds the limit or memory ran out");
-    }
-    qv::rt_free(expanded);
-  }
+  // &setup-language-variable;, say) are read as that markup by the parser.
+  QuorvelDocument *document =
+      read_entities && utf8 ? direct_parse_with_pe_loader(text, length, load_parameter_entity, const_cast<char *>(uri))
+                            : quorvel_parse_string(text, length, nullptr);
   quorvel_free_string(text);
   if (!document) {
     char reason[qv::kLastErrorSize];

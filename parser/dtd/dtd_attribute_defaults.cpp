@@ -43,7 +43,8 @@ class DefaultValues {
       uint64_t budget = entity_expansion_limit(view.length);
       bool over_budget = false, out_of_memory = false;
       const char *expanded =
-          quorvel_decode_entities_view_budgeted(&view, dtd_, doc_->pool, &budget, &over_budget, &out_of_memory);
+          quorvel_decode_entities_view_budgeted(&view, dtd_, doc_->pool, &budget, &over_budget, &out_of_memory,
+                                                nullptr);
       if (out_of_memory) return nullptr;
       if (expanded) value = expanded;
     }

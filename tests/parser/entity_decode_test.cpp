@@ -209,8 +209,11 @@ TEST_F(DtdDecode, CharacterReferencesDecodedWhereTheyStand) {
   declare("e", "&#x42;&lt;");
   declare("amp_ref", "&#38;e;");
   EXPECT_EQ(expand("&#65;&e;"), "AB<");
-  // The '&' a character reference produces does not start a reference.
-  EXPECT_EQ(expand("&amp_ref;"), "&e;");
+  // The '&' a character reference produces in the text does not start a
+  // reference; in an entity's value it does, since the value's character
+  // references are replaced before its text is read (this test once
+  // expected "&e;" for &amp_ref;, as if they were not).
+  EXPECT_EQ(expand("&amp_ref;"), "B<");
   EXPECT_EQ(expand("&#38;e;"), "&e;");
   EXPECT_EQ(expand("&#x4G;&e;"), std::nullopt);
   StrictMode strict(true);

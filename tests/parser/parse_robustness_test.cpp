@@ -72,7 +72,10 @@ TEST(ParseRobustness, MutatedInputsFailCleanlyOrRoundTrip) {
       char *text = quorvel_serialize_document(doc);
       ASSERT_NE(text, nullptr);
       if (!(f & QUORVEL_PARSE_RECOVER)) {
-        QuorvelDocument *again = quorvel_parse_string(text, std::strlen(text), &status);
+        // Read back with the same flags: an entity kept as a reference is
+        // not parsed, so its text need not be well-formed content (an
+        // entity whose text is "<A" fails the parse once expanded).
+        QuorvelDocument *again = quorvel_parse_string_flags(text, std::strlen(text), f, &status);
         EXPECT_NE(again, nullptr) << "input: " << input << "\nwritten: " << text;
         quorvel_document_free(again);
       }

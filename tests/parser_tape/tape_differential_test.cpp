@@ -123,6 +123,11 @@ TEST(TapeDifferential, DeclinedDocumentsFallBackSilently) {
       "</a>",
       "<1a/>",
       "<:ab></ab>",
+      // Entities whose text is markup are read by the single-pass parser.
+      "<!DOCTYPE r [<!ENTITY e \"<b>x</b> &amp; y\">]><r>a&e;c</r>",
+      "<!DOCTYPE r [<!ENTITY a \"<b>&c;</b>\"><!ENTITY c \"<i/>\">]><r>&a;&a;</r>",
+      "<!DOCTYPE r [<!ENTITY e \"<b>\">]><r>&e;</r>",
+      "<!DOCTYPE r [<!ENTITY e \"<b>\">]><r x='&e;'/>",
   };
   // A start tag with very many attributes is left to the single-pass
   // parser, whose duplicate check stays linear.
