@@ -199,10 +199,11 @@ TEST(SerializeXml, NamespacesAndDocumentType) {
             "<!DOCTYPE r PUBLIC \"-//p\" \"s.dtd\" [\n<!ENTITY e 'v'>\n<!ELEMENT r ANY>\n]><r>v</r>");
   // Line breaks go only between declarations: "><" inside a literal, a
   // comment or an instruction is written as it stands, so an entity value
-  // reads back unchanged.
+  // reads back unchanged. The reference to an entity holding markup is
+  // read as that markup (it was once read as text: "&lt;a&gt;&lt;/a&gt;").
   EXPECT_EQ(reserialized("<!DOCTYPE r [<!ENTITY e \"<a></a>\"><!-- x><y' --><?p a><b?><!ENTITY f 'x><y'>]><r>&e;</r>"),
             "<!DOCTYPE r [\n<!ENTITY e \"<a></a>\">\n<!-- x><y' -->\n<?p a><b?>\n<!ENTITY f 'x><y'>\n]>"
-            "<r>&lt;a&gt;&lt;/a&gt;</r>");
+            "<r><a/></r>");
   DocPtr refs(quorvel_parse_string_flags(with_doctype.data(), with_doctype.size(), QUORVEL_PARSE_KEEP_ENTITY_REFS,
                                          nullptr));
   EXPECT_EQ(serialized(quorvel_document_root(refs.get())), "<r>&e;</r>");
