@@ -82,13 +82,15 @@ struct JoinSighting {
 };
 
 inline constexpr size_t kSightingSlots = 64;
+static_assert(kSightingSlots == 64, "the sighting hash keeps six bits");
 
 struct XPathJoinCache {
   JoinEntry *slots;
   uint64_t slot_count;  // a power of two, or 0
   uint64_t used;
-  // By predicate address, without probing: two predicates that share a
-  // slot only delay each other's tables.
+  // By predicate address, two slots for each: steps evaluated in turn (two
+  // joins in one loop body) keep their own sightings even when their
+  // addresses hash alike.
   JoinSighting sightings[kSightingSlots];
 };
 
@@ -513,10 +515,18 @@ JoinEntry *install_table(XPathEvalContext *ctx, const JoinKey &key, uint64_t sig
 bool repeated_sighting(XPathEvalContext *ctx, const JoinSighting &now) {
   XPathJoinCache *cache = cache_of(ctx);
   if (cache == nullptr) return false;
-  JoinSighting &last = cache->sightings[(reinterpret_cast<uintptr_t>(now.predicate) >> 4) % kSightingSlots];
-  bool repeated = last.predicate == now.predicate && last.test == now.test && last.axis == now.axis &&
-                  last.context == now.context;
-  last = now;
+  const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(now.predicate)) * 0x9E3779B97F4A7C15ull) >> 58;
+  JoinSighting *first = &cache->sightings[h % kSightingSlots];
+  JoinSighting *second = &cache->sightings[(h + 1) % kSightingSlots];
+  // The predicate's own slot if it has one, else a free one, else the first.
+  JoinSighting *last = first->predicate == now.predicate    ? first
+                       : second->predicate == now.predicate ? second
+                       : first->predicate == nullptr       ? first
+                       : second->predicate == nullptr      ? second
+                                                           : first;
+  bool repeated = last->predicate == now.predicate && last->test == now.test && last->axis == now.axis &&
+                  last->context == now.context;
+  *last = now;
   return repeated;
 }
 
