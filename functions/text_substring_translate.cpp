@@ -45,13 +45,65 @@ struct TranslateRule {
   size_t replacement_bytes;
 };
 
+// The rules of one call: ASCII characters by a direct table, the others by
+// an open-addressed hash of their code points, so that long `from` texts
+// (the case maps of localisation data run to hundreds of characters) cost
+// no search per character, in the rules' construction or in the text.
+struct TranslateRules {
+  TranslateRule *rules = nullptr;
+  size_t count = 0;
+  int32_t ascii[128];
+  int32_t *slots = nullptr;  // rule index + 1; 0 = empty
+  size_t mask = 0;
+
+  TranslateRules() {
+    for (int32_t &rule : ascii) rule = -1;
+  }
+  ~TranslateRules() {
+    qv::rt_free(rules);
+    qv::rt_free(slots);
+  }
+  TranslateRules(const TranslateRules &) = delete;
+  TranslateRules &operator=(const TranslateRules &) = delete;
+
+  static size_t hash(uint32_t cp) { return static_cast<size_t>((cp * 0x9E3779B1u) >> 7); }
+
+  bool reserve(size_t characters) {
+    rules = static_cast<TranslateRule *>(qv::rt_alloc((characters + 1) * sizeof(TranslateRule)));
+    size_t slot_count = 16;
+    while (slot_count < 2 * characters) slot_count *= 2;
+    slots = static_cast<int32_t *>(qv::rt_calloc(slot_count, sizeof(int32_t)));
+    mask = slot_count - 1;
+    return rules && slots;
+  }
+
+  const TranslateRule *find(uint32_t cp) const {
+    if (cp < 128) return ascii[cp] >= 0 ? &rules[ascii[cp]] : nullptr;
+    for (size_t s = hash(cp) & mask; slots[s]; s = (s + 1) & mask)
+      if (rules[slots[s] - 1].code_point == cp) return &rules[slots[s] - 1];
+    return nullptr;
+  }
+
+  // The first rule for a character holds; later ones are passed over.
+  void add(uint32_t cp, const char *replacement, size_t replacement_bytes) {
+    if (find(cp)) return;
+    const auto index = static_cast<int32_t>(count);
+    rules[count++] = {cp, replacement, replacement_bytes};
+    if (cp < 128) {
+      ascii[cp] = index;
+      return;
+    }
+    size_t s = hash(cp) & mask;
+    while (slots[s]) s = (s + 1) & mask;
+    slots[s] = index + 1;
+  }
+};
+
 }  // namespace
 
 char *xpath_translate(const char *text, const char *from, const char *to) {
-  size_t from_chars = xpath_utf8_length(from);
-  auto *rules = static_cast<TranslateRule *>(qv::rt_alloc((from_chars + 1) * sizeof(TranslateRule)));
-  if (!rules) return nullptr;
-  size_t rule_count = 0;
+  TranslateRules rules;
+  if (!rules.reserve(xpath_utf8_length(from))) return nullptr;
   const char *t = to;
   for (const char *f = from; *f;) {
     size_t bytes = xpath_utf8_char_bytes(f);
@@ -63,35 +115,18 @@ char *xpath_translate(const char *text, const char *from, const char *to) {
       replacement_bytes = xpath_utf8_char_bytes(t);
       t += replacement_bytes;
     }
-    bool known = false;
-    for (size_t i = 0; i < rule_count && !known; ++i) known = rules[i].code_point == cp;
-    if (!known) rules[rule_count++] = {cp, replacement, replacement_bytes};
+    rules.add(cp, replacement, replacement_bytes);
     f += bytes;
   }
-  // The rule of each ASCII character, found without a search (-1: none).
-  int32_t ascii_rule[128];
-  for (int32_t &rule : ascii_rule) rule = -1;
-  for (size_t i = 0; i < rule_count; ++i)
-    if (rules[i].code_point < 128) ascii_rule[rules[i].code_point] = static_cast<int32_t>(i);
   // Every character becomes at most one character of four bytes.
   size_t len = std::strlen(text);
   char *out = static_cast<char *>(qv::rt_alloc(4 * len + 4));
-  if (!out) {
-    qv::rt_free(rules);
-    return nullptr;
-  }
+  if (!out) return nullptr;
   size_t n = 0;
   for (const char *p = text; *p;) {
     const auto byte = static_cast<unsigned char>(*p);
     size_t bytes = byte < 128 ? 1 : xpath_utf8_char_bytes(p);
-    const TranslateRule *rule = nullptr;
-    if (byte < 128) {
-      if (ascii_rule[byte] >= 0) rule = &rules[ascii_rule[byte]];
-    } else {
-      uint32_t cp = xpath_utf8_code_point(p, bytes);
-      for (size_t i = 0; i < rule_count && !rule; ++i)
-        if (rules[i].code_point == cp) rule = &rules[i];
-    }
+    const TranslateRule *rule = rules.find(byte < 128 ? byte : xpath_utf8_code_point(p, bytes));
     if (!rule) {
       std::memcpy(out + n, p, bytes);
       n += bytes;
@@ -102,7 +137,6 @@ char *xpath_translate(const char *text, const char *from, const char *to) {
     p += bytes;
   }
   out[n] = '\0';
-  qv::rt_free(rules);
   return out;
 }
 

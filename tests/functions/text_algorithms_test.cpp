@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/alloc.h"
 #include "functions/text_algorithms.h"
@@ -62,6 +63,45 @@ TEST(TextAlgorithms, TranslateTable) {
       {"", "abc", "x", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(take(xpath_translate(c.text, c.from, c.to)), c.expected) << c.text;
+}
+
+// Long maps of characters beyond ASCII (localisation case maps), with
+// repeats and removals, against a character-by-character reading of the
+// rules: the first rule for a character holds, characters past the end of
+// `to` are removed.
+TEST(TextAlgorithms, TranslateLongMapsBeyondAscii) {
+  auto utf8 = [](uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+  };
+  std::vector<uint32_t> from_cps, to_cps, text_cps;
+  for (uint32_t cp = 0xC0; cp < 0x600; cp += 3) from_cps.push_back(cp);
+  for (uint32_t cp = 0xC0; cp < 0x300; cp += 7) from_cps.push_back(cp);  // repeats: the first rule holds
+  for (uint32_t cp = 'a'; cp <= 'z'; ++cp) from_cps.push_back(cp);
+  for (size_t i = 0; i + 40 < from_cps.size(); ++i) to_cps.push_back(0x3000 + static_cast<uint32_t>(i));
+  for (uint32_t cp = 0xB0; cp < 0x620; ++cp) text_cps.push_back(cp);
+  for (uint32_t cp = 'A'; cp <= 'z'; ++cp) text_cps.push_back(cp);
+  std::string from, to, text, expected;
+  for (uint32_t cp : from_cps) from += utf8(cp);
+  for (uint32_t cp : to_cps) to += utf8(cp);
+  for (uint32_t cp : text_cps) {
+    text += utf8(cp);
+    size_t i = 0;
+    while (i < from_cps.size() && from_cps[i] != cp) ++i;
+    if (i == from_cps.size()) expected += utf8(cp);
+    else if (i < to_cps.size()) expected += utf8(to_cps[i]);
+  }
+  EXPECT_EQ(take(xpath_translate(text.c_str(), from.c_str(), to.c_str())), expected);
 }
 
 TEST(TextAlgorithms, TranslateUnderAllocationFailure) {
