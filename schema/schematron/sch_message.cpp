@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "output/output_buffer.h"
 #include "schema/growable_array.h"
 #include "schema/schematron/sch_reader.h"
 #include "schema/schematron/sch_run.h"
@@ -15,41 +16,28 @@ namespace {
 constexpr char kOpen = '\x01';
 constexpr char kClose = '\x02';
 
-// A heap text that grows by doubling; remembers a failed growth.
+// A message under construction, in the serializer's growable buffer: a
+// growth that fails makes take() give NULL rather than a shortened text.
 class Text {
  public:
-  ~Text() { qv::rt_free(data_); }
+  Text() = default;
+  ~Text() { output_buffer_destroy(buffer_); }
+  Text(const Text &) = delete;
+  Text &operator=(const Text &) = delete;
   void add(const char *bytes, size_t count) {
-    if (failed_) return;
-    if (length_ + count + 1 > capacity_) {
-      size_t capacity = capacity_ ? capacity_ * 2 : 64;
-      while (capacity < length_ + count + 1) capacity *= 2;
-      auto *grown = static_cast<char *>(qv::rt_realloc(data_, capacity));
-      if (grown == nullptr) {
-        failed_ = true;
-        return;
-      }
-      data_ = grown;
-      capacity_ = capacity;
-    }
-    std::memcpy(data_ + length_, bytes, count);
-    length_ += count;
-    data_[length_] = '\0';
+    if (buffer_ != nullptr) buffer_append_len(buffer_, bytes, count);
   }
-  void add(const char *text) { add(text, std::strlen(text)); }
+  void add(const char *text) {
+    if (buffer_ != nullptr) buffer_append(buffer_, text);
+  }
   char *take() {
-    if (failed_) return nullptr;
-    if (data_ == nullptr) return qv::rt_strdup("");
-    char *text = data_;
-    data_ = nullptr;
+    char *text = output_buffer_take(buffer_, nullptr);
+    buffer_ = nullptr;
     return text;
   }
 
  private:
-  char *data_ = nullptr;
-  size_t length_ = 0;
-  size_t capacity_ = 0;
-  bool failed_ = false;
+  OutputBuffer *buffer_ = output_buffer_create();
 };
 
 void add_expression(Text &out, const char *expression) {
