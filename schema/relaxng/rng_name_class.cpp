@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "output/output_buffer.h"
 #include "schema/relaxng/rng_reader.h"
 #include "schema/relaxng/rng_validate.h"
 
@@ -22,37 +23,29 @@ constexpr char kEnd = '\x1f';
 // can usefully go; deeper ones are refused while reading.
 constexpr int kMaxNameClassDepth = 8;
 
+// The encoded name class under construction, in the serializer's growable
+// buffer; an append that cannot grow it answers false.
 class TextBuilder {
  public:
-  ~TextBuilder() { rt_free(text_); }
+  TextBuilder() = default;
+  ~TextBuilder() { output_buffer_destroy(buffer_); }
+  TextBuilder(const TextBuilder &) = delete;
+  TextBuilder &operator=(const TextBuilder &) = delete;
   bool append(const char *text, size_t length) {
-    if (used_ + length + 1 > capacity_) {
-      size_t capacity = capacity_ ? capacity_ * 2 : 64;
-      while (capacity < used_ + length + 1) capacity *= 2;
-      auto *grown = static_cast<char *>(rt_alloc(capacity));
-      if (grown == nullptr) return false;
-      if (text_ != nullptr) std::memcpy(grown, text_, used_);
-      rt_free(text_);
-      text_ = grown;
-      capacity_ = capacity;
-    }
-    std::memcpy(text_ + used_, text, length);
-    used_ += length;
-    text_[used_] = '\0';
-    return true;
+    if (buffer_ == nullptr) return false;
+    buffer_append_len(buffer_, text, length);
+    return buffer_->error == 0;
   }
   bool append(const char *text) { return append(text, std::strlen(text)); }
   bool append(char c) { return append(&c, 1); }
   char *take() {
-    char *text = text_;
-    text_ = nullptr;
+    char *text = output_buffer_take(buffer_, nullptr);
+    buffer_ = nullptr;
     return text;
   }
 
  private:
-  char *text_ = nullptr;
-  size_t used_ = 0;
-  size_t capacity_ = 0;
+  OutputBuffer *buffer_ = output_buffer_create();
 };
 
 // The namespace a name or nsName stands for: its own ns attribute, else
