@@ -156,6 +156,12 @@ bool strip_children(QuorvelElement *element, XsltStrippedSpace *stripped) {
   return true;
 }
 
+// One change of the tree for the whole stripping: caches of the document
+// (order, indexes) are rebuilt on their next use.
+void record_stripping(QuorvelDocument *source, const XsltStrippedSpace *stripped) {
+  if (stripped->count) document_record_child_change(source);
+}
+
 }  // namespace
 
 bool xslt_strip_source_space(XsltTransformState *state, XsltStrippedSpace *stripped) {
@@ -172,19 +178,13 @@ bool xslt_strip_source_space(XsltTransformState *state, XsltStrippedSpace *strip
       const bool preserved = frames.enter(element, &ok);
       if (!ok) return false;
       if (rules_strip(state, element) && !preserved && !strip_children(element, stripped)) {
-        xslt_strip_space_done(state->source_document, stripped);
+        record_stripping(state->source_document, stripped);
         return false;
       }
     }
   }
-  xslt_strip_space_done(state->source_document, stripped);
+  record_stripping(state->source_document, stripped);
   return true;
-}
-
-void xslt_strip_space_done(QuorvelDocument *source, const XsltStrippedSpace *stripped) {
-  // One change of the tree for the whole stripping: caches of the document
-  // (order, indexes) are rebuilt on their next use.
-  if (stripped->count) document_record_child_change(source);
 }
 
 void xslt_restore_source_space(QuorvelDocument *source, XsltStrippedSpace *stripped) {
@@ -192,7 +192,7 @@ void xslt_restore_source_space(QuorvelDocument *source, XsltStrippedSpace *strip
     const XsltStrippedText &text = stripped->texts[i];
     attach_text(text.parent, text.previous, text.node);
   }
-  if (stripped->count) document_record_child_change(source);
+  record_stripping(source, stripped);
   qv::rt_free(stripped->texts);
   *stripped = XsltStrippedSpace{};
 }

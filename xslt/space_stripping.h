@@ -29,8 +29,6 @@ struct XsltStrippedSpace {
 // walk is iterative, so source trees of any depth are handled. False when
 // memory runs out (whatever was unlinked stays recorded for the restore).
 bool xslt_strip_source_space(XsltTransformState *state, XsltStrippedSpace *stripped);
-// Records the stripping as one change of the source's tree.
-void xslt_strip_space_done(QuorvelDocument *source, const XsltStrippedSpace *stripped);
 // Puts the recorded texts back where they stood, last first, so the
 // caller's document ends the run as it began; releases the record.
 void xslt_restore_source_space(QuorvelDocument *source, XsltStrippedSpace *stripped);
