@@ -1,6 +1,8 @@
-// Source positions of elements: records appended by the parsers to the
-// document's array, found by a scan while there are few of them and through
-// an open-addressing table in the document's pool beyond that.
+// Source positions of elements: the single-pass parser stores them right
+// after each element record it carves (flagged in the record); other
+// producers append records to the document's array, found by a scan while
+// there are few of them and through an open-addressing table in the
+// document's pool beyond that.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -86,7 +88,14 @@ int quorvel_elem_pos_record(QuorvelDocument *doc, QuorvelElement *element, uint3
 
 int quorvel_elem_pos_lookup(QuorvelDocument *doc, const QuorvelElement *element, uint32_t *first,
                             uint32_t *second) {
-  if (!doc || !element || doc->positions.count == 0) return 0;
+  if (!doc || !element) return 0;
+  if (element->flags2 & kElementTrailingPositions) {
+    const ElementTrailingPositions *pair = element_trailing_positions(element);
+    if (first) *first = pair->first_offset;
+    if (second) *second = pair->second_offset;
+    return 1;
+  }
+  if (doc->positions.count == 0) return 0;
   const ElementPositionRecord *found = nullptr;
   if (doc->positions.count > kScanLimit && refresh_table(doc)) {
     found = table_find(doc, element);

@@ -32,6 +32,9 @@ inline constexpr uint8_t kElementRegistered = 0x80;     // holds a RootDocumentR
 inline constexpr uint8_t kElementNameBackPointer = 0x40;// 8 bytes before the name: document
 inline constexpr uint8_t kElementInAttrIndex = 0x20;    // entered in the AttributeIndex
 inline constexpr uint8_t kElementRawIsAttributes = 0x10;// raw attribute list = the attribute records
+// The parser stored the element's source positions (two 32-bit offsets: past
+// its start tag, past its end) in the 8 bytes right after the record.
+inline constexpr uint8_t kElementTrailingPositions = 0x08;
 
 struct QuorvelElement {
   QuorvelNode header;
@@ -131,6 +134,15 @@ static_assert(sizeof(ElementExtension) == 56);
 static_assert(offsetof(ElementExtension, cursor_child) == 48);
 static_assert(offsetof(QuorvelCommentRecord, content) == 16);
 static_assert(offsetof(QuorvelPiRecord, next_sibling) == 32);
+
+// The two offsets stored after a record flagged kElementTrailingPositions.
+struct ElementTrailingPositions {
+  uint32_t first_offset;
+  uint32_t second_offset;
+};
+inline ElementTrailingPositions *element_trailing_positions(const QuorvelElement *element) {
+  return reinterpret_cast<ElementTrailingPositions *>(const_cast<QuorvelElement *>(element) + 1);
+}
 
 // The namespace URI the element holds as its own (set explicitly, parsed
 // or copied), NULL when it has none or only a cached answer.

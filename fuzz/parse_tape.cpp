@@ -1,9 +1,12 @@
-// The tape parser against the single-pass parser, and the record tape of
-// the same text.
+// The tape parser against the single-pass parser, the single-pass parser's
+// fast lane against its general steps, and the record tape of the same text.
 //
 // Input: a mode byte (bit 0 drop blank text, bits 4-7 the nesting limit in
 // steps of 4, 0 the default), then the text. Wherever the tape parser
-// builds a document, it must equal the single-pass parser's tree; the
+// builds a document, it must equal the single-pass parser's tree; wherever
+// the single-pass parser builds one, recovery mode (which never takes the
+// fast lane and only differs where the text is malformed) must build the
+// same tree; the
 // record tape must accept exactly the texts the scan accepts, with one
 // entry per element and text node, each name NUL-terminated in its buffer.
 #include <cstdlib>
@@ -87,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!difference.empty()) qvfuzz::fail("tape tree differs from the single-pass tree", difference);
     quorvel_document_free(reference);
     qvfuzz::check_round_trip(fast, drop_blank ? QUORVEL_PARSE_DROP_BLANK_TEXT : 0);
+  }
+  QuorvelDocument *strict =
+      direct_parse_internal(text, view.size(), 0, DirectParseMode::kCopy, drop_blank, false, false, false);
+  if (strict) {
+    QuorvelDocument *general =
+        direct_parse_internal(text, view.size(), 0, DirectParseMode::kCopy, drop_blank, false, false, true);
+    if (!general) qvfuzz::fail("recovery refused a text the strict parse took");
+    std::string difference = qvtest::compare_trees(strict, general);
+    if (!difference.empty()) qvfuzz::fail("fast-lane tree differs from the general steps' tree", difference);
+    quorvel_document_free(general);
+    quorvel_document_free(strict);
   }
   if (!drop_blank) check_records(text, view.size(), fast);
   quorvel_document_free(fast);

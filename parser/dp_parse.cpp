@@ -11,6 +11,7 @@
 #include "core/node.h"
 #include "core/root_registry.h"
 #include "parser/direct_parse.h"
+#include "parser/dp_fast_lane.h"
 #include "parser/dp_sizing.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
@@ -25,7 +26,6 @@ constexpr size_t kRegionChunk = 65536;
 
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
-  int32_t position_index[kInlineStack];
   QuorvelNode *last_child[kInlineStack];
   DpOpenName open_name[kInlineStack];
 };
@@ -35,23 +35,20 @@ bool init_stacks(DpState &s, StackStorage &inline_storage) {
   s.capacity = s.limit > kInlineStack ? s.limit : kInlineStack;
   if (s.capacity == kInlineStack) {
     s.open = inline_storage.open;
-    s.position_index = inline_storage.position_index;
     s.last_child = inline_storage.last_child;
     s.open_name = inline_storage.open_name;
     return true;
   }
   size_t n = static_cast<size_t>(s.capacity);
   size_t a = (n * sizeof(QuorvelElement *) + 15) & ~size_t{15};
-  size_t b = (n * sizeof(int32_t) + 15) & ~size_t{15};
   size_t c = (n * sizeof(QuorvelNode *) + 15) & ~size_t{15};
   size_t d = (n * sizeof(DpOpenName) + 15) & ~size_t{15};
-  auto *block = static_cast<char *>(qv::rt_alloc(a + b + c + d));
+  auto *block = static_cast<char *>(qv::rt_alloc(a + c + d));
   if (!block) return false;
   s.stack_block = block;
   s.open = reinterpret_cast<QuorvelElement **>(block);
-  s.position_index = reinterpret_cast<int32_t *>(block + a);
-  s.last_child = reinterpret_cast<QuorvelNode **>(block + a + b);
-  s.open_name = reinterpret_cast<DpOpenName *>(block + a + b + c);
+  s.last_child = reinterpret_cast<QuorvelNode **>(block + a);
+  s.open_name = reinterpret_cast<DpOpenName *>(block + a + c);
   return true;
 }
 
@@ -129,7 +126,9 @@ bool finish(DpState &s) {
 }
 
 bool run(DpState &s) {
+  const bool lane = dp_fast_lane_allowed(s);
   for (;;) {
+    if (lane && dp_fast_lane_now(s)) dp_fast_lane(s);
     if (s.depth == 0) {
       char *p = dp_skip_space(s.cur);
       if (p > s.cur && s.top_tail &&
@@ -282,7 +281,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   }
   s.plain_text = census.rewrite == 0;
   size_t cap = 0;
-  if (!dp_arena_capacity(len, census, &cap)) return nullptr;
+  if (!dp_arena_capacity(len, census, s.positions, &cap)) return nullptr;
   RecordBound bound = dp_record_bound(census);
   QuorvelArena *arena = quorvel_arena_create(cap);
   if (!arena) return nullptr;
@@ -299,14 +298,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   // parser overwrites no byte there but markup and the line feeds it notes.
   char *source = copy_mode ? work : const_cast<char *>(text);
   s.note_newlines = copy_mode && s.offsets;
-  bool ok = work && dp_region_start(s, dp_region_size(bound)) && init_stacks(s, inline_stacks);
-  if (ok && s.positions) {
-    // Position records for every element the census allows, carved once.
-    size_t expected = bound.items;
-    doc->positions.records =
-        static_cast<ElementPositionRecord *>(quorvel_pool_alloc(pool, expected * sizeof(ElementPositionRecord)));
-    doc->positions.capacity = doc->positions.records ? expected : 0;
-  }
+  bool ok = work && dp_region_start(s, dp_region_size(bound, s.positions)) && init_stacks(s, inline_stacks);
   if (ok && len > 255) {
     pool->intern_table = quorvel_hash_table_create(128, pool);
     ok = pool->intern_table != nullptr;

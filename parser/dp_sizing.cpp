@@ -14,7 +14,11 @@ namespace {
 
 size_t clamp_size(size_t v, size_t lo, size_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-constexpr size_t kItemRecord = std::max({sizeof(QuorvelElement), sizeof(QuorvelPiRecord), sizeof(QuorvelCommentRecord)});
+// An element record with its trailing source positions, or a leaf record.
+constexpr size_t item_record(bool positions) {
+  return std::max({sizeof(QuorvelElement) + (positions ? sizeof(ElementTrailingPositions) : 0),
+                   sizeof(QuorvelPiRecord), sizeof(QuorvelCommentRecord)});
+}
 
 }  // namespace
 
@@ -29,18 +33,18 @@ RecordBound dp_record_bound(const TextCensus &c) {
   return b;
 }
 
-size_t dp_region_size(const RecordBound &b) {
-  return b.items * kItemRecord + b.texts * sizeof(QuorvelTextRecord) + b.attributes * sizeof(QuorvelAttribute) +
+size_t dp_region_size(const RecordBound &b, bool positions) {
+  return b.items * item_record(positions) + b.texts * sizeof(QuorvelTextRecord) + b.attributes * sizeof(QuorvelAttribute) +
          b.raw * sizeof(DpRawAttribute) + b.prefixes * sizeof(AttributePrefixInfo) +
          b.extensions * sizeof(ElementExtensionBlock);
 }
 
-bool dp_arena_capacity(size_t len, const TextCensus &census, size_t *out) {
+bool dp_arena_capacity(size_t len, const TextCensus &census, bool positions, size_t *out) {
   if (len > (SIZE_MAX >> 5)) return false;
   RecordBound b = dp_record_bound(census);
   size_t cap = len + 65 + clamp_size(len / 16, 16384, 65536);
   if (census.rewrite) cap += len / 2;
-  cap += dp_region_size(b) + b.items * sizeof(ElementPositionRecord) + b.prefixes * 16;
+  cap += dp_region_size(b, positions) + b.prefixes * 16;
   cap += sizeof(QuorvelDocument) + sizeof(QuorvelPool) + 4096;
   *out = cap;
   return true;

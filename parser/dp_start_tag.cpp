@@ -212,7 +212,7 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
 bool dp_start_tag(DpState &s) {
   char *lt = s.cur;
   DpOpenTag tag;
-  tag.element = static_cast<QuorvelElement *>(dp_carve(s, sizeof(QuorvelElement)));
+  tag.element = static_cast<QuorvelElement *>(dp_carve(s, dp_element_size(s)));
   if (!tag.element) return dp_fail(s, lt);
   QuorvelElement *e = tag.element;
   e->header.kind = QUORVEL_NODE_ELEMENT;
@@ -247,18 +247,10 @@ bool dp_start_tag(DpState &s) {
   if (p > s.end) return dp_fail(s, s.end);
   e->attribute_count = tag.attribute_count;
   if (tag.attribute_count && !tag.raw_listed) e->flags2 |= kElementRawIsAttributes;
-  int32_t position = -1;
   if (s.positions) {
     uint32_t past = static_cast<uint32_t>(dp_offset(s, p));
-    auto &positions = s.doc->positions;
-    if (positions.count < positions.capacity) {
-      // The records were presized from the census: append in place.
-      positions.records[positions.count] = ElementPositionRecord{e, past, empty ? past : 0};
-      position = static_cast<int32_t>(positions.count++);
-    } else {
-      position = quorvel_elem_pos_record(s.doc, e, past, empty ? past : 0);
-    }
-    if (position < 0) return dp_fail(s, lt);
+    *element_trailing_positions(e) = ElementTrailingPositions{past, empty ? past : 0};
+    e->flags2 |= kElementTrailingPositions;
   }
   *name_end = '\0';
   *lt = '\0';
@@ -274,7 +266,6 @@ bool dp_start_tag(DpState &s) {
   if (empty) return true;
   if (s.depth >= s.limit) return dp_fail(s, lt);
   s.open[s.depth] = e;
-  s.position_index[s.depth] = position;
   s.last_child[s.depth] = nullptr;
   s.open_name[s.depth] = dp_open_name(tag.local, tag.local_length);
   ++s.depth;

@@ -74,13 +74,11 @@ struct DpState {
   bool note_newlines = false;
   size_t newline_capacity = 0;
 
-  // Depth stacks: open elements, their position-record index, their last
-  // child, their local name.
+  // Depth stacks: open elements, their last child, their local name.
   int depth = 0;
   int limit = 256;
   int capacity = 0;
   QuorvelElement **open = nullptr;
-  int32_t *position_index = nullptr;
   QuorvelNode **last_child = nullptr;
   DpOpenName *open_name = nullptr;
   void *stack_block = nullptr;
@@ -208,11 +206,18 @@ inline bool dp_decode_fatal(const DpState &s) {
 }
 bool dp_fail_expansion(DpState &s, const char *p);
 
-// Stores the end offset (just past the end tag) in the position record of
-// the open element at `level`, when it has one.
+// Bytes of an element record as the parser carves it: with positions on,
+// the two offsets follow the record.
+inline size_t dp_element_size(const DpState &s) {
+  return sizeof(QuorvelElement) + (s.positions ? sizeof(ElementTrailingPositions) : 0);
+}
+
+// Stores the end offset (just past the end tag) in the positions of the open
+// element at `level`, when it has them.
 inline void dp_close_position(DpState &s, int level, const char *past_end) {
-  int32_t index = s.position_index[level];
-  if (index >= 0) s.doc->positions.records[index].second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
+  QuorvelElement *e = s.open[level];
+  if (e->flags2 & kElementTrailingPositions)
+    element_trailing_positions(e)->second_offset = static_cast<uint32_t>(dp_offset(s, past_end));
 }
 
 // Stores a link to a non-NULL target; false when the link needed an entry

@@ -1,10 +1,9 @@
 // Character data: text records over the working copy, line-end
 // normalisation, entity decoding and entity-reference nodes.
-#include <emmintrin.h>
-
 #include "core/diagnostics.h"
 #include "core/leaf.h"
 #include "parser/dp_state.h"
+#include "parser/dp_text_scan.h"
 #include "parser/entity_decode.h"
 
 namespace {
@@ -90,51 +89,6 @@ QuorvelTextRecord *dp_text_create_norm(DpState &s, const char *bytes, size_t len
 
 namespace {
 
-// Finds the next '<' from p (or the end), noting '&' and carriage returns
-// on the way (in a text the census found none in, only the '<' is looked
-// for). Reads 16 bytes at a time: the working copy's zero padding makes
-// loads up to 64 bytes past the end safe.
-template <bool kPlain>
-inline char *scan_text_run(char *p, char *end, bool *has_amp, bool *has_cr) {
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i cr = _mm_set1_epi8('\r');
-  while (p < end) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    unsigned lt_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
-    if (kPlain) {
-      if (lt_mask) {
-        char *found = p + __builtin_ctz(lt_mask);
-        return found < end ? found : end;
-      }
-      p += 16;
-      continue;
-    }
-    unsigned other = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, amp), _mm_cmpeq_epi8(block, cr))));
-    if (lt_mask) {
-      unsigned before = (lt_mask & (0u - lt_mask)) - 1;  // bits below the first '<'
-      if (other & before) {
-        for (unsigned bits = other & before; bits; bits &= bits - 1) {
-          char c = p[__builtin_ctz(bits)];
-          *has_amp |= c == '&';
-          *has_cr |= c == '\r';
-        }
-      }
-      char *found = p + __builtin_ctz(lt_mask);
-      return found < end ? found : end;
-    }
-    for (unsigned bits = other; bits; bits &= bits - 1) {
-      if (p + __builtin_ctz(bits) >= end) break;
-      char c = p[__builtin_ctz(bits)];
-      *has_amp |= c == '&';
-      *has_cr |= c == '\r';
-    }
-    p += 16;
-  }
-  return end;
-}
-
 // The usual text run, a borrowed run inside an element, made and wired in
 // one step: every field of the record written once, the parent and content
 // links stored directly. False, with nothing made, when the region is full
@@ -171,8 +125,8 @@ bool dp_char_data(DpState &s) {
   char *p = run;
   bool has_amp = false, has_cr = false;
   for (;;) {
-    p = s.plain_text ? scan_text_run<true>(p, s.end, &has_amp, &has_cr)
-                     : scan_text_run<false>(p, s.end, &has_amp, &has_cr);
+    p = s.plain_text ? dp_scan_text_run<true>(p, s.end, &has_amp, &has_cr)
+                     : dp_scan_text_run<false>(p, s.end, &has_amp, &has_cr);
     if (p >= s.end) {
       p = s.end;
       break;

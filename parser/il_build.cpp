@@ -20,7 +20,7 @@ namespace {
 // The element of one element record: name, attributes, position record.
 QuorvelElement *build_element(DpState &s, const IlTape &tape, const IlRecord &r) {
   DpOpenTag tag;
-  tag.element = static_cast<QuorvelElement *>(dp_carve(s, sizeof(QuorvelElement)));
+  tag.element = static_cast<QuorvelElement *>(dp_carve(s, dp_element_size(s)));
   if (!tag.element) return nullptr;
   QuorvelElement *e = tag.element;
   e->header.kind = QUORVEL_NODE_ELEMENT;
@@ -41,12 +41,9 @@ QuorvelElement *build_element(DpState &s, const IlTape &tape, const IlRecord &r)
   }
   e->attribute_count = tag.attribute_count;
   if (tag.attribute_count && !tag.raw_listed) e->flags2 |= kElementRawIsAttributes;
-  auto &positions = s.doc->positions;
   if (s.positions) {
-    if (positions.count < positions.capacity)
-      positions.records[positions.count++] = ElementPositionRecord{e, r.start_end, r.end};
-    else if (quorvel_elem_pos_record(s.doc, e, r.start_end, r.end) < 0)
-      return nullptr;
+    *element_trailing_positions(e) = ElementTrailingPositions{r.start_end, r.end};
+    e->flags2 |= kElementTrailingPositions;
   }
   *name_end = '\0';
   return e;
@@ -96,7 +93,7 @@ QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy,
   // The arena the single-pass parser would make for the same text: the
   // census bounds the records as tightly as the tape's counts do.
   size_t capacity = 0;
-  QuorvelArena *arena = dp_arena_capacity(len, census, &capacity) ? quorvel_arena_create(capacity) : nullptr;
+  QuorvelArena *arena = dp_arena_capacity(len, census, positions, &capacity) ? quorvel_arena_create(capacity) : nullptr;
   QuorvelDocument *doc = arena ? document_create_in_arena(arena) : nullptr;
   if (!doc) {
     pool_block_release(copy, release);
@@ -122,7 +119,7 @@ QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy,
   auto *open = static_cast<QuorvelElement **>(qv::rt_alloc(levels * sizeof(QuorvelElement *)));
   auto *last = static_cast<QuorvelNode **>(qv::rt_alloc(levels * sizeof(QuorvelNode *)));
   auto *open_records = static_cast<uint32_t *>(qv::rt_alloc(levels * sizeof(uint32_t)));
-  bool ok = work && open && last && open_records && dp_region_start(s, dp_region_size(dp_record_bound(census)));
+  bool ok = work && open && last && open_records && dp_region_start(s, dp_region_size(dp_record_bound(census), positions));
   if (ok) {
     std::memcpy(work, copy, len + 65);
     doc->scan_copy = work;
@@ -132,14 +129,6 @@ QuorvelDocument *build(const IlTape &tape, const TextCensus &census, char *copy,
     s.open = open;
     s.last_child = last;
     s.limit = static_cast<int>(levels);
-  }
-  if (ok && positions) {
-    // One record per element: the census bounds them as it does for the
-    // single-pass parser (the tape's count holds the text runs as well).
-    size_t elements = std::min(tape.count, dp_record_bound(census).items);
-    doc->positions.records =
-        static_cast<ElementPositionRecord *>(quorvel_pool_alloc(s.pool, elements * sizeof(ElementPositionRecord)));
-    doc->positions.capacity = doc->positions.records ? elements : 0;
   }
   if (ok && len > 255) {
     s.pool->intern_table = quorvel_hash_table_create(128, s.pool);

@@ -1,0 +1,259 @@
+// The fast lane of the single-pass parser (see dp_fast_lane.h).
+//
+// The cursor, the record region, the depth and the document-order notes are
+// locals here: the parser writes terminating zero bytes into the working
+// copy, and a store through a char pointer may alias any field of the
+// parser's state, which would make the compiler reload the state after
+// every such store. The state is written back whenever the lane returns.
+#include "parser/dp_fast_lane.h"
+
+#include "core/attribute.h"
+#include "core/compact_link.h"
+#include "core/node.h"
+#include "parser/dp_text_scan.h"
+
+namespace {
+
+// Attributes a start tag may have to be read here; more go the general way,
+// which switches to a hash table for its duplicate check.
+constexpr int kLaneAttributes = 8;
+
+struct LaneAttribute {
+  char *name;
+  size_t name_length;
+  char *value;
+  char *value_end;  // the closing quote
+};
+
+// A start tag as the lane reads it before writing anything.
+struct LaneTag {
+  char *name_end;
+  uint32_t hash;
+  char *gt;  // the '>' (of "/>" for an empty-element tag)
+  bool empty;
+  int count;
+  LaneAttribute attributes[kLaneAttributes];
+};
+
+bool same_name(const LaneAttribute &a, const char *name, size_t length) {
+  return a.name_length == length && std::memcmp(a.name, name, length) == 0;
+}
+
+// A byte that a terminator is about to overwrite and that the line index
+// would miss: a line feed while line feeds are noted.
+bool hides_newline(const DpState &s, const char *p) { return *p == '\n' && s.note_newlines; }
+
+// Reads the start tag at lt without changing anything. False when it is not
+// a tag the lane builds: a prefixed name, a namespace declaration, a value
+// holding a tab or a line end, a repeated attribute, too many attributes, a
+// terminator over a noted line feed, or anything malformed.
+bool read_tag(const DpState &s, char *lt, LaneTag *tag) {
+  uint32_t hash = 0x811C;
+  char *p = lt + 1;
+  for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
+    if (c == ':') return false;
+    hash = (hash ^ c) * 0x193;
+  }
+  tag->name_end = p;
+  tag->hash = hash & 0xFFFF;
+  if (hides_newline(s, p)) return false;
+  tag->count = 0;
+  for (;;) {
+    p = dp_skip_space(p);
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '>') {
+      tag->gt = p;
+      tag->empty = false;
+      break;
+    }
+    if (c == '/' && p[1] == '>') {
+      tag->gt = p + 1;
+      tag->empty = true;
+      break;
+    }
+    if (!is_name_start_byte(c) || tag->count == kLaneAttributes) return false;
+    LaneAttribute &a = tag->attributes[tag->count];
+    a.name = p;
+    for (; is_name_byte(c = static_cast<unsigned char>(*p)); ++p)
+      if (c == ':') return false;
+    a.name_length = static_cast<size_t>(p - a.name);
+    if (a.name_length >= 5 && std::memcmp(a.name, "xmlns", 5) == 0) return false;
+    if (hides_newline(s, p)) return false;
+    p = dp_skip_space(p);
+    if (*p != '=') return false;
+    p = dp_skip_space(p + 1);
+    char quote = *p;
+    if (quote != '"' && quote != '\'') return false;
+    a.value = ++p;
+    for (;; ++p) {
+      unsigned char v = static_cast<unsigned char>(*p);
+      if (v == static_cast<unsigned char>(quote)) break;
+      // The padding after the input ends the search; values with tabs or
+      // line ends are normalised the general way.
+      if (v <= '\r' && (v == 0 || v == '\t' || v == '\n' || v == '\r')) return false;
+    }
+    if (p >= s.end) return false;
+    a.value_end = p++;
+    for (int k = 0; k < tag->count; ++k)
+      if (same_name(tag->attributes[k], a.name, a.name_length)) return false;
+    ++tag->count;
+  }
+  return tag->gt < s.end;
+}
+
+}  // namespace
+
+void dp_fast_lane(DpState &s) {
+  char *cur = s.cur;
+  char *const end = s.end;
+  char *const begin = s.begin;
+  char *region = s.region;
+  char *const region_end = s.region_end;
+  int depth = s.depth;
+  const QuorvelNode *last_node = s.last_node;
+  bool ascending = s.nodes_ascending;
+  size_t elements = 0, attributes = 0;
+  QuorvelElement **const open = s.open;
+  QuorvelNode **const last_child = s.last_child;
+  DpOpenName *const open_name = s.open_name;
+  const bool drop_blank = s.drop_blank;
+  const bool positions = s.positions;
+  const size_t element_size = dp_element_size(s);
+  const int limit = s.limit;
+
+  // Appends `node` (at `at` in the region) to the open element: the parent
+  // link, the link from the previous child (or the parent's first-child
+  // link). False, with nothing written, when a link would not be direct.
+  auto wire = [&](QuorvelNode *node, CompactLink *parent_field) -> bool {
+    QuorvelElement *parent = open[depth - 1];
+    QuorvelNode *last = last_child[depth - 1];
+    CompactLink *before = last ? node_next_field(last) : &parent->first_child;
+    const void *holder = last ? static_cast<const void *>(last) : parent;
+    int32_t up = link_direct_distance(node, parent);
+    int32_t across = link_direct_distance(holder, node);
+    if (!up || !across || !before) return false;
+    *parent_field = up;
+    *before = across;
+    last_child[depth - 1] = node;
+    if (node <= last_node) ascending = false;
+    last_node = node;
+    return true;
+  };
+
+  while (depth > 0) {
+    if (*cur != '<') {
+      char *p = dp_scan_text_run<true>(cur, end, nullptr, nullptr);
+      if (p >= end) break;
+      size_t length = static_cast<size_t>(p - cur);
+      if (drop_blank) {
+        char *q = cur;
+        while (q < p && is_space_byte(static_cast<unsigned char>(*q))) ++q;
+        if (q == p) {
+          cur = p;
+          continue;
+        }
+      }
+      if (static_cast<size_t>(region_end - region) < sizeof(QuorvelTextRecord)) break;
+      auto *text = reinterpret_cast<QuorvelTextRecord *>(region);
+      int32_t content = length ? link_direct_distance(text, cur) : kLinkEmptyText;
+      if (!content) break;
+      text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, static_cast<uint32_t>(cur - begin) + 1};
+      text->content = content;
+      text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+      text->next_sibling = 0;
+      text->document = 0;
+      if (!wire(&text->header, &text->parent)) break;
+      region += sizeof(QuorvelTextRecord);
+      cur = p;
+      continue;
+    }
+
+    char *lt = cur;
+    unsigned char next = static_cast<unsigned char>(lt[1]);
+    if (next == '/') {
+      // The end tag of the open element, with nothing but white space
+      // between its name and '>'; other end tags go the general way.
+      const DpOpenName &name = open_name[depth - 1];
+      const char *written = lt + 2;
+      size_t n = name.length;
+      if (n == 0 || n > static_cast<size_t>(end - written)) break;
+      if (dp_first_bytes(dp_load8(written) ^ name.head, n) != 0) break;
+      if (n > 8 && std::memcmp(written + 8, name.name + 8, n - 8) != 0) break;
+      if (is_name_byte(static_cast<unsigned char>(written[n]))) break;
+      char *gt = dp_skip_space(lt + 2 + n);
+      if (*gt != '>' || gt >= end) break;
+      QuorvelElement *closed = open[depth - 1];
+      if (closed->flags2 & kElementTrailingPositions)
+        element_trailing_positions(closed)->second_offset = static_cast<uint32_t>(gt + 1 - begin);
+      --depth;
+      *lt = '\0';
+      cur = gt + 1;
+      continue;
+    }
+    if (!is_name_start_byte(next)) break;
+
+    LaneTag tag;
+    if (!read_tag(s, lt, &tag)) break;
+    if (!tag.empty && depth >= limit) break;
+    size_t need = element_size + static_cast<size_t>(tag.count) * sizeof(QuorvelAttribute);
+    if (static_cast<size_t>(region_end - region) < need) break;
+    auto *e = reinterpret_cast<QuorvelElement *>(region);
+    auto *first_attribute = reinterpret_cast<QuorvelAttribute *>(region + element_size);
+    char *name = lt + 1;
+    size_t name_length = static_cast<size_t>(tag.name_end - name);
+    int32_t local = link_direct_distance(e, name);
+    int32_t attribute_link = tag.count ? link_direct_distance(e, first_attribute) : 0;
+    if (!local || (tag.count && !attribute_link)) break;
+    e->header = {QUORVEL_NODE_ELEMENT, kNodeFlagFrozen, static_cast<uint32_t>(lt - begin) + 1};
+    e->flags2 = static_cast<uint8_t>((tag.count ? kElementRawIsAttributes : 0) |
+                                     (positions ? kElementTrailingPositions : 0));
+    e->name_length = static_cast<uint8_t>(name_length > 255 ? 255 : name_length);
+    e->name_hash = static_cast<uint16_t>(tag.hash);
+    e->attribute_count = static_cast<uint32_t>(tag.count);
+    e->child_count = 0;
+    e->extension = 0;
+    e->first_child = 0;
+    e->next_sibling = 0;
+    e->first_attribute = attribute_link;
+    e->local_name = local;
+    if (!wire(&e->header, &e->parent)) break;
+    ++open[depth - 1]->child_count;
+    char *past = tag.gt + 1;
+    if (positions) {
+      uint32_t past_offset = static_cast<uint32_t>(past - begin);
+      *element_trailing_positions(e) = ElementTrailingPositions{past_offset, tag.empty ? past_offset : 0};
+    }
+    for (int k = 0; k < tag.count; ++k) {
+      const LaneAttribute &a = tag.attributes[k];
+      QuorvelAttribute *attribute = first_attribute + k;
+      attribute->name = a.name;
+      attribute->name_length = a.name_length;
+      attribute->value.pointer = a.value;
+      attribute->value_length = static_cast<uint64_t>(a.value_end - a.value);
+      attribute->prefix = 0;
+      attribute->next = static_cast<int16_t>(k + 1 < tag.count ? sizeof(QuorvelAttribute) / 8 : 0);
+      attribute->hash = 0;
+      a.name[a.name_length] = '\0';
+      *a.value_end = '\0';
+    }
+    region += need;
+    ++elements;
+    attributes += static_cast<size_t>(tag.count);
+    *tag.name_end = '\0';
+    *lt = '\0';
+    cur = past;
+    if (tag.empty) continue;
+    open[depth] = e;
+    last_child[depth] = nullptr;
+    open_name[depth] = dp_open_name(name, name_length);
+    ++depth;
+  }
+
+  s.cur = cur;
+  s.region = region;
+  s.depth = depth;
+  s.last_node = last_node;
+  s.nodes_ascending = ascending;
+  s.elements += elements;
+  s.attributes += attributes;
+}
