@@ -204,6 +204,9 @@ void dp_fast_lane(DpState &s) {
     int32_t local = link_direct_distance(e, name);
     int32_t attribute_link = tag.count ? link_direct_distance(e, first_attribute) : 0;
     if (!local || (tag.count && !attribute_link)) break;
+    // Read before the terminators are written: a load over a byte just
+    // stored waits for the store.
+    const DpOpenName pushed = dp_open_name(name, name_length);
     e->header = {QUORVEL_NODE_ELEMENT, kNodeFlagFrozen, static_cast<uint32_t>(lt - begin) + 1};
     e->flags2 = static_cast<uint8_t>((tag.count ? kElementRawIsAttributes : 0) |
                                      (positions ? kElementTrailingPositions : 0));
@@ -245,7 +248,7 @@ void dp_fast_lane(DpState &s) {
     if (tag.empty) continue;
     open[depth] = e;
     last_child[depth] = nullptr;
-    open_name[depth] = dp_open_name(name, name_length);
+    open_name[depth] = pushed;
     ++depth;
   }
 
