@@ -10,6 +10,7 @@
 #include "core/attribute.h"
 #include "core/compact_link.h"
 #include "core/node.h"
+#include "parser/dp_value_scan.h"
 #include "parser/dp_text_scan.h"
 
 namespace {
@@ -85,14 +86,10 @@ bool read_tag(const DpState &s, char *lt, LaneTag *tag) {
     char quote = *p;
     if (quote != '"' && quote != '\'') return false;
     a.value = ++p;
-    for (;; ++p) {
-      unsigned char v = static_cast<unsigned char>(*p);
-      if (v == static_cast<unsigned char>(quote)) break;
-      // The padding after the input ends the search; values with tabs or
-      // line ends are normalised the general way.
-      if (v <= '\r' && (v == 0 || v == '\t' || v == '\n' || v == '\r')) return false;
-    }
-    if (p >= s.end) return false;
+    // Values with tabs or line ends are normalised the general way; the
+    // padding after the input ends the search.
+    p = dp_scan_value(p, quote);
+    if (*p != quote || p >= s.end) return false;
     a.value_end = p++;
     for (int k = 0; k < tag->count; ++k)
       if (same_name(tag->attributes[k], a.name, a.name_length)) return false;
