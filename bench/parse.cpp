@@ -4,10 +4,14 @@
 // in the same run. Each document is also parsed without its XML
 // declaration ("plain"), the form the two-phase tape parser takes; the
 // rows "quorvel-tape" and "quorvel-single" run that parser and the
-// single-pass parser directly, the tape parser on and off.
+// single-pass parser directly, the tape parser on and off. The row
+// "quorvel-drop-blank" leaves out white-space-only text, as pugixml does.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <string>
 
@@ -41,6 +45,15 @@ std::string load(const Input &input) {
   return text;
 }
 
+// The tape parser is opt-in: it runs only where QUORVEL_INTERLEAVED is set,
+// read once per process. The rows of the other parsers run without it, as a
+// program that does not set it parses; the tape rows run in a second
+// process that sets it.
+bool tape_enabled() {
+  const char *value = std::getenv("QUORVEL_INTERLEAVED");
+  return value && value[0];
+}
+
 // The tape parser alone; NULL when it declines.
 bool parse_tape(const std::string &text) {
   QuorvelDocument *doc = dp_il_try(text.data(), text.size(), false, false, false);
@@ -59,6 +72,15 @@ bool parse_single_pass(const std::string &text) {
 
 bool parse_quorvel(const std::string &text) {
   QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
+  bool ok = doc != nullptr;
+  quorvel_document_free(doc);
+  return ok;
+}
+
+// Without the text nodes that hold only white space, as pugixml's default
+// parse leaves them out: the same tree pugixml builds, for its memory figure.
+bool parse_quorvel_drop_blank(const std::string &text) {
+  QuorvelDocument *doc = quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_DROP_BLANK_TEXT, nullptr);
   bool ok = doc != nullptr;
   quorvel_document_free(doc);
   return ok;
@@ -98,6 +120,7 @@ constexpr Library kLibraries[] = {
     {"quorvel", parse_quorvel},
     {"quorvel-tape", parse_tape},
     {"quorvel-single", parse_single_pass},
+    {"quorvel-drop-blank", parse_quorvel_drop_blank},
 #if QUORVEL_HAVE_PUGIXML
     {"pugixml", parse_pugixml},
 #endif
@@ -129,11 +152,13 @@ void BM_Parse(benchmark::State &state) {
 }
 
 void register_benchmarks() {
-  for (size_t lib = 0; lib < std::size(kLibraries); ++lib)
+  for (size_t lib = 0; lib < std::size(kLibraries); ++lib) {
+    if (kLibraries[lib].parse == parse_tape && !tape_enabled()) continue;
     for (size_t file = 0; file < std::size(kInputs); ++file)
       benchmark::RegisterBenchmark(kLibraries[lib].name, BM_Parse)
           ->Args({static_cast<int64_t>(lib), static_cast<int64_t>(file)})
           ->Unit(benchmark::kMillisecond);
+  }
 }
 
 // `--peak=<library>:<file index>`: one parse in this fresh process.
@@ -150,13 +175,19 @@ int probe(const char *argument) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  // The tape parser runs only where the environment enables it; the
-  // "quorvel" rows try it too (it declines documents with a declaration).
-  setenv("QUORVEL_INTERLEAVED", "1", 0);
   if (argc == 2 && std::strncmp(argv[1], "--peak=", 7) == 0) return probe(argv[1] + 7);
+  const bool whole_run = argc == 1;
   register_benchmarks();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  if (!whole_run || tape_enabled()) return 0;
+  // The tape parser's rows, in a process where it is enabled.
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return 1;
+  exe[n] = '\0';
+  std::fflush(stdout);
+  std::string command = std::string("QUORVEL_INTERLEAVED=1 '") + exe + "' --benchmark_filter=quorvel-tape";
+  return std::system(command.c_str()) == 0 ? 0 : 1;
 }
