@@ -8,6 +8,7 @@
 #include "core/alloc.h"
 #include "core/compact_link.h"
 #include "core/document.h"
+#include "core/pool.h"
 
 namespace {
 
@@ -57,6 +58,20 @@ inline QuorvelDocument *back_pointer_document(const QuorvelElement *element) {
 inline QuorvelDocument *resident_document(const QuorvelElement *element) {
   QuorvelDocument *doc = back_pointer_document(element);
   return doc && !doc->owner ? doc : nullptr;
+}
+
+// Whether the element lies in the memo document's own arena. Records pass
+// from one document to another only as copies, except when a document that
+// another absorbed lends its memory (its owner is then set), so a record in
+// the arena of a document that is not lent belongs to that document: the
+// parser's records find their document this way without a climb, whatever
+// their depth.
+inline bool in_memo_arena(const QuorvelElement *element) {
+  const QuorvelDocument *doc = g_memo_doc;
+  if (!doc || doc->owner || !doc->pool || !doc->pool->arena) return false;
+  const QuorvelArena *arena = doc->pool->arena;
+  auto *p = reinterpret_cast<const char *>(element);
+  return p >= arena->data && p < arena->data + arena->capacity;
 }
 
 template <typename Record>
@@ -160,6 +175,7 @@ QuorvelDocument *quorvel_element_get_document(const QuorvelElement *element) {
   // another is lent into a foreign tree (the splices copy everything else),
   // so such elements climb to learn the tree they are in.
   bool memo_valid = g_memo_root && g_memo_generation == g_rootmap_generation.load(std::memory_order_acquire);
+  if (memo_valid && in_memo_arena(element)) return g_memo_doc;
   const QuorvelElement *top = element;
   for (;;) {
     if (QuorvelDocument *doc = resident_document(top)) return doc;
