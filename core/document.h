@@ -156,6 +156,13 @@ struct QuorvelDocument {
   int32_t ordered_valid;
 };
 
+// Whether the tree is as its parser built it and unchanged since (no child
+// change recorded): its nodes lie in document order at ascending addresses,
+// and every element's child-element count is the parser's exact count.
+inline bool document_as_parsed(const QuorvelDocument *doc) {
+  return doc && doc->ordered_valid && doc->ordered_stamp == doc->mutation_counter;
+}
+
 // A change of declarations or prefixes: every cached namespace answer of
 // the document's elements is stale from now on.
 inline void document_namespaces_changed(QuorvelDocument *doc) {

@@ -6,6 +6,7 @@
 
 #include "core/compact_link.h"
 #include "core/element.h"
+#include "core/node.h"
 
 // The element's child stamp: bits 2 to 31 of its header flags, advanced by
 // kElementStampStep by every change of its children.
@@ -22,7 +23,7 @@ void element_children_changed(QuorvelElement *element);
 
 // The first element among `node` and its following siblings; NULL when none.
 inline QuorvelElement *element_at_or_after(QuorvelNode *node) {
-  while (node && node->kind != QUORVEL_NODE_ELEMENT) node = quorvel_node_get_next_sibling(node);
+  while (node && node->kind != QUORVEL_NODE_ELEMENT) node = node_next_sibling_inline(node);
   return reinterpret_cast<QuorvelElement *>(node);
 }
 
@@ -31,7 +32,7 @@ inline QuorvelElement *element_first_child_element(const QuorvelElement *element
 }
 
 inline QuorvelElement *element_next_element(const QuorvelElement *element) {
-  return element_at_or_after(quorvel_node_get_next_sibling(&element->header));
+  return element_at_or_after(node_next_sibling_inline(&element->header));
 }
 
 // Local name for comparisons: "" when the element has none.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "core/compact_link.h"
 #include "core/node_records.h"
 
 struct OutputBuffer;
@@ -64,6 +65,12 @@ inline CompactLink *node_parent_field(QuorvelNode *node) {
 inline CompactLink *node_next_field(QuorvelNode *node) {
   if (!node || node->kind >= std::size(kNodeLinkOffsets)) return nullptr;
   return node_link_at(node, kNodeLinkOffsets[node->kind].next);
+}
+// The next sibling of any kind, decoded in place (the exported
+// quorvel_node_get_next_sibling is this, out of line).
+inline QuorvelNode *node_next_sibling_inline(const QuorvelNode *node) {
+  CompactLink *field = node_next_field(const_cast<QuorvelNode *>(node));
+  return field != nullptr ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;
 }
 QuorvelNode *node_get_parent(const QuorvelNode *node);
 void node_set_parent(QuorvelNode *node, const QuorvelNode *parent);

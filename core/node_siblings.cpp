@@ -5,9 +5,7 @@
 #include "core/node.h"
 
 QuorvelNode *quorvel_node_get_next_sibling(const QuorvelNode *node) {
-  if (!node) return nullptr;
-  CompactLink *link = node_next_field(const_cast<QuorvelNode *>(node));
-  return link ? static_cast<QuorvelNode *>(link_decode(node, link)) : nullptr;
+  return node ? node_next_sibling_inline(node) : nullptr;
 }
 
 void quorvel_node_set_next_sibling(QuorvelNode *node, QuorvelNode *next) {

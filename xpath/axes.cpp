@@ -18,6 +18,7 @@ namespace {
 
 bool is_document(const QuorvelNode *node) { return node->kind == QUORVEL_NODE_DOCUMENT; }
 
+
 const QuorvelDocument *document_of_node(const QuorvelNode *node) {
   return reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
 }
@@ -121,6 +122,11 @@ bool collect_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArra
     return true;
   }
   NamePrefilter names(test);
+  // Only elements pass a name test: the walk steps from element to element.
+  if (names.active() && node->kind == QUORVEL_NODE_ELEMENT)
+    return walk_element_descendants(reinterpret_cast<QuorvelElement *>(node), [&](QuorvelElement *e) {
+      return !names.may_pass(&e->header) || add_if_passes(ctx, set, &e->header, test);
+    });
   for (QuorvelNode *cursor = quorvel_node_first_child_internal(node); cursor != nullptr;
        cursor = walk_next_preorder(cursor, node))
     if (names.may_pass(cursor) && !add_if_passes(ctx, set, cursor, test)) return false;
@@ -135,9 +141,13 @@ bool collect_descendants_or_self(XPathEvalContext *ctx, QuorvelNode *node, XPath
 
 XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char *axis_name,
                            const XPathAstNode *test) {
+  return apply_axis_number(ctx, node, axis_of(axis_name, test), test);
+}
+
+XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPathAxis axis,
+                                  const XPathAstNode *test) {
   XPathNodeArray *set = xpath_nodeset_new();
   if (set == nullptr || node == nullptr) return set;
-  XPathAxis axis = axis_of(axis_name, test);
   bool element = node->kind == QUORVEL_NODE_ELEMENT;
   bool parent_kind = element || is_document(node);
   auto *as_element = reinterpret_cast<QuorvelElement *>(node);

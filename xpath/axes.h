@@ -27,6 +27,10 @@ void parse_node_test_name(const char *name, char **prefix, char **local);
 // fresh array, NULL when memory runs out.
 XPathNodeArray *apply_axis(XPathEvalContext *ctx, QuorvelNode *node, const char *axis_name,
                            const XPathAstNode *test);
+// The same, for an axis already known by number (a step's axis, worked out
+// once for all its context nodes).
+XPathNodeArray *apply_axis_number(XPathEvalContext *ctx, QuorvelNode *node, XPathAxis axis,
+                                  const XPathAstNode *test);
 // The following axis (document order) and the preceding axis (nearest
 // first) of a tree node of any kind.
 XPathNodeArray *axis_following(XPathEvalContext *ctx, QuorvelNode *node, const XPathAstNode *test);

@@ -122,7 +122,7 @@ bool build_hash_form(XPathDocRankTable *t, QuorvelDocument *doc, QuorvelElement 
 XPathDocRankTable *build(QuorvelDocument *doc, QuorvelElement *root) {
   auto *t = static_cast<XPathDocRankTable *>(qv::rt_calloc(1, sizeof(XPathDocRankTable)));
   if (!t) return nullptr;
-  if (doc->ordered_valid && doc->ordered_stamp == doc->mutation_counter) {
+  if (document_as_parsed(doc)) {
     // A parsed tree, unchanged since: the parser saw its nodes at ascending
     // addresses, so the address form needs no walk; the bitmap is made
     // only if a lookup must tell nodes from other records.

@@ -246,21 +246,6 @@ QuorvelXPathResult *vm_apply_axis_parent(XPathEvalContext *ctx, VmStack *stack, 
 bool descendant_walk(XPathNodeArray *set, QuorvelElement *element, const VmNameTest &test, bool include_self) {
   if (xpath_nodeset_reserve(set, set->count + 32) != QUORVEL_OK) return false;
   if (include_self && vm_name_passes(test, &element->header) && !add(set, &element->header)) return false;
-  QuorvelElement *e = element_first_child_element(element);
-  while (e != nullptr) {
-    if (vm_name_passes(test, &e->header) && !add(set, &e->header)) return false;
-    if (QuorvelElement *child = element_first_child_element(e)) {
-      e = child;
-      continue;
-    }
-    while (e != nullptr && e != element) {
-      if (QuorvelElement *next = element_next_element(e)) {
-        e = next;
-        break;
-      }
-      e = element_parent(e);
-    }
-    if (e == element) break;
-  }
-  return true;
+  return walk_element_descendants(
+      element, [&](QuorvelElement *e) { return !vm_name_passes(test, &e->header) || add(set, &e->header); });
 }

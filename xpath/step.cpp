@@ -79,11 +79,11 @@ bool pseudo_node_axis(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, 
 }
 
 // The axis result of one context node; NULL when memory runs out.
-XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis, const char *axis_name,
+XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAxis axis,
                                const XPathAstNode *test) {
   if (item->kind != QUORVEL_NODE_ATTRIBUTE && item->kind != QUORVEL_NODE_NAMESPACE &&
       item->kind != QUORVEL_NODE_ITEM)
-    return apply_axis(ctx, item, axis_name, test);
+    return apply_axis_number(ctx, item, axis, test);
   XPathNodeArray *out = xpath_nodeset_new();
   if (out == nullptr) return nullptr;
   bool ok = true;
@@ -98,9 +98,23 @@ XPathNodeArray *axis_from_item(XPathEvalContext *ctx, QuorvelNode *item, XPathAx
   return out;
 }
 
+// What the merge needs to know of a step's axis, worked out once per step.
+struct StepAxis {
+  bool reverse;
+  bool attributes;  // the attribute axis: the output owns its attribute items
+  bool namespaces;  // the namespace axis: likewise for namespace items
+};
+
+StepAxis step_axis_facts(const char *axis_name, const XPathAstNode *step) {
+  const XPathAstNode *test = step != nullptr && step->child_count > 0 ? step->children[0] : nullptr;
+  return StepAxis{is_reverse_axis(step_axis(axis_name != nullptr ? axis_name : "child", test)),
+                  axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0,
+                  axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0};
+}
+
 // merge_step_axis_result with the predicates from the 0-based `first` on.
 bool merge_from_predicate(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
-                          const char *axis_name, const XPathAstNode *step, uint64_t first) {
+                          const StepAxis &facts, const XPathAstNode *step, uint64_t first) {
   if (step != nullptr && step->child_count > 1 + first &&
       apply_predicates(ctx, axis_result, step->children + 1 + first, step->child_count - 1 - first) == nullptr) {
     xpath_nodeset_free(axis_result);
@@ -109,11 +123,9 @@ bool merge_from_predicate(XPathEvalContext *ctx, XPathNodeArray *output, XPathNo
   // A reverse axis lists its nodes nearest first, in reverse document order,
   // which is what the predicates count along; the survivors go on in
   // document order.
-  const XPathAstNode *test = step != nullptr && step->child_count > 0 ? step->children[0] : nullptr;
-  if (is_reverse_axis(step_axis(axis_name != nullptr ? axis_name : "child", test)))
-    nodeset_reverse_from(axis_result, 0);
-  if (axis_name != nullptr && std::strcmp(axis_name, "attribute") == 0) output->owns_attributes = 1;
-  if (axis_name != nullptr && std::strcmp(axis_name, "namespace") == 0) output->owns_namespaces = 1;
+  if (facts.reverse) nodeset_reverse_from(axis_result, 0);
+  if (facts.attributes) output->owns_attributes = 1;
+  if (facts.namespaces) output->owns_namespaces = 1;
   // The survivors move with their ownership; the per-node set then owns nothing.
   bool ok = xpath_nodeset_move_items(output, axis_result) == QUORVEL_OK;
   xpath_nodeset_free(axis_result);
@@ -124,7 +136,7 @@ bool merge_from_predicate(XPathEvalContext *ctx, XPathNodeArray *output, XPathNo
 
 bool merge_step_axis_result(XPathEvalContext *ctx, XPathNodeArray *output, XPathNodeArray *axis_result,
                             const char *axis_name, const XPathAstNode *step) {
-  return merge_from_predicate(ctx, output, axis_result, axis_name, step, 0);
+  return merge_from_predicate(ctx, output, axis_result, step_axis_facts(axis_name, step), step, 0);
 }
 
 QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *step, const XPathNodeArray *input) {
@@ -135,6 +147,7 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
   const XPathAstNode *test = step->child_count > 0 ? step->children[0] : nullptr;
   XPathAxis axis = step_axis(axis_name, test);
   const bool join = xpath_join_step(step, axis);
+  const StepAxis facts = step_axis_facts(axis_name, step);
   for (uint64_t i = 0; i < input->count; ++i) {
     auto *item = static_cast<QuorvelNode *>(input->items[i]);
     if (reinterpret_cast<uintptr_t>(item) <= 4095) continue;
@@ -144,13 +157,13 @@ QuorvelXPathResult *evaluate_step(XPathEvalContext *ctx, const XPathAstNode *ste
     XPathJoinOutcome answered = join && xpath_join_repeated(ctx, step, axis, item)
                                     ? xpath_join_answer(ctx, step, axis, axis_name, item, &per_item)
                                     : XPathJoinOutcome::kNotAnswered;
-    if (answered == XPathJoinOutcome::kNotAnswered) per_item = axis_from_item(ctx, item, axis, axis_name, test);
+    if (answered == XPathJoinOutcome::kNotAnswered) per_item = axis_from_item(ctx, item, axis, test);
     if (per_item == nullptr) {
       xpath_nodeset_free(output);
       return nullptr;
     }
     uint64_t first = answered == XPathJoinOutcome::kAnswered ? 1 : 0;
-    if (!merge_from_predicate(ctx, output, per_item, axis_name, step, first)) {
+    if (!merge_from_predicate(ctx, output, per_item, facts, step, first)) {
       xpath_nodeset_free(output);
       return nullptr;
     }

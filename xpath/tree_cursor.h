@@ -5,13 +5,42 @@
 #include <cstring>
 
 #include "core/compact_link.h"
+#include "core/document.h"
 #include "core/element.h"
+#include "core/element_navigation.h"
 #include "core/node.h"
+#include "core/root_registry.h"
 #include "xpath/ast.h"
 
-inline QuorvelNode *walk_next_sibling(const QuorvelNode *node) {
-  CompactLink *field = node_next_field(const_cast<QuorvelNode *>(node));
-  return field != nullptr ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;
+inline QuorvelNode *walk_next_sibling(const QuorvelNode *node) { return node_next_sibling_inline(node); }
+
+// Calls visit(element) for every element below `top`, in document order,
+// stepping from element to element; stops with false as soon as a visit
+// returns false. For walks that only elements can satisfy (name tests): in
+// a tree unchanged since its parse (document_as_parsed), an element's
+// child-element count is the parser's exact count and the walk does not
+// look through the text of elements without element children; counts kept
+// by editing are not relied on. Iterative: any depth.
+template <typename Visit>
+bool walk_element_descendants(QuorvelElement *top, Visit visit) {
+  const bool counts_exact = document_as_parsed(quorvel_element_get_document(top));
+  QuorvelElement *e = element_first_child_element(top);
+  while (e != nullptr) {
+    if (!visit(e)) return false;
+    if (QuorvelElement *child = counts_exact && e->child_count == 0 ? nullptr : element_first_child_element(e)) {
+      e = child;
+      continue;
+    }
+    while (e != nullptr && e != top) {
+      if (QuorvelElement *next = element_next_element(e)) {
+        e = next;
+        break;
+      }
+      e = element_parent(e);
+    }
+    if (e == top) break;
+  }
+  return true;
 }
 
 inline QuorvelNode *walk_parent(const QuorvelNode *node) {
@@ -45,6 +74,8 @@ class NamePrefilter {
     active_ = true;
     hash_ = element_name_hash(local, std::strlen(local));
   }
+  // Whether only elements can pass.
+  bool active() const { return active_; }
   bool may_pass(const QuorvelNode *node) const {
     return !active_ || (node->kind == QUORVEL_NODE_ELEMENT &&
                         reinterpret_cast<const QuorvelElement *>(node)->name_hash == hash_);
