@@ -8,12 +8,12 @@
 #include "core/element.h"
 #include "core/element_copy_internal.h"
 #include "core/link_checked.h"
+#include "core/namespace_declarations.h"
 #include "core/pool.h"
 
 namespace {
 
 constexpr size_t kMaxNameLengthField = 255;
-constexpr size_t kXmlnsLength = 5;
 
 size_t local_name_length(const QuorvelElement *element, const char *name) {
   return element->name_length < kMaxNameLengthField ? element->name_length : std::strlen(name);
@@ -67,9 +67,8 @@ QuorvelAttribute *copy_attribute(const QuorvelAttribute *source, QuorvelElement 
   return copy;
 }
 
-// Names the namespace declarations carry: "xmlns" and "xmlns:<prefix>".
 bool is_declaration(const QuorvelAttribute *attribute) {
-  return attribute->name_length >= kXmlnsLength && std::memcmp(attribute->name, "xmlns", kXmlnsLength) == 0;
+  return is_namespace_declaration_name(attribute->name, attribute->name_length);
 }
 
 // Every attribute with a non-empty name, in chain order, built and linked

@@ -9,6 +9,15 @@
 
 struct QuorvelAttribute;
 
+// Whether an attribute of this name declares a namespace: "xmlns" (the
+// default namespace), "xmlns:" followed by its prefix, or "xmlns" with a
+// lone ':' (read as the default namespace). Other names that begin with
+// "xmlns" ("xmlnsp", say) are ordinary attributes.
+inline bool is_namespace_declaration_name(const char *name, size_t length) {
+  return length >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's' &&
+         (length == 5 || name[5] == ':');
+}
+
 struct NamespaceDeclaration {
   const char *prefix;     // NULL for a default declaration
   const char *uri;        // NULL only for a list entry without URI

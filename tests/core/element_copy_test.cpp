@@ -380,6 +380,40 @@ TEST(DocumentCopy, KeepsDeclarationAndTopLevelOrderWithoutDocumentType) {
   EXPECT_NE(copy->namespaces_used, 0);
 }
 
+// Attributes whose names merely begin with "xmlns" are ordinary
+// attributes, in the copy as in the parsed source: the copy declares no
+// namespace for them and writes no xmlns="" below them.
+TEST(DocumentCopy, AttributesNamedLikeDeclarationsStayAttributes) {
+  const struct {
+    const char *text;
+    const char *child_namespace;  // of <a> in source and copy; NULL for none
+  } cases[] = {
+      {"<r xmlnsp=\"u\"><a/></r>", nullptr},
+      {"<p:r xmlnsfoo=\"u\"><a l:x=\"1\"/></p:r>", nullptr},
+      {"<r xmlns=\"u\" xmlnsx=\"v\"><a/></r>", "u"},
+      {"<r xmlns:p=\"u\"><p:a/></r>", "u"},
+  };
+  for (const auto &c : cases) {
+    DocPtr source(quorvel_parse_string(c.text, std::strlen(c.text), nullptr));
+    ASSERT_NE(source, nullptr) << c.text;
+    DocPtr copy(quorvel_document_copy(source.get()));
+    ASSERT_NE(copy, nullptr) << c.text;
+    char *original = quorvel_element_serialize(quorvel_document_root(source.get()), nullptr);
+    char *copied = quorvel_element_serialize(quorvel_document_root(copy.get()), nullptr);
+    EXPECT_STREQ(copied, original) << c.text;
+    quorvel_free_string(original);
+    quorvel_free_string(copied);
+    for (QuorvelDocument *d : {source.get(), copy.get()}) {
+      QuorvelElement *a = element(quorvel_node_first_child(node(quorvel_document_root(d))));
+      const char *uri = quorvel_element_namespace(a);
+      if (c.child_namespace)
+        EXPECT_STREQ(uri, c.child_namespace) << c.text;
+      else
+        EXPECT_TRUE(uri == nullptr || *uri == '\0') << c.text << ": " << uri;
+    }
+  }
+}
+
 TEST(DocumentCopy, WithoutRootCopiesInstructionsAndComments) {
   DocPtr doc(quorvel_document_create());
   ASSERT_NE(quorvel_document_add_comment(doc.get(), "c"), nullptr);
