@@ -39,7 +39,7 @@ bool NamespaceDeclarationCursor::next(NamespaceDeclaration *out) {
     attribute_ = attribute_next(attribute);
     const char *name = attribute_name(attribute);
     size_t length = std::strlen(name);
-    if (!is_namespace_declaration_name(name, length)) continue;
+    if (length < kXmlnsLength || std::memcmp(name, "xmlns", kXmlnsLength) != 0) continue;
     // "xmlns" declares the default namespace; otherwise the prefix is what
     // follows the sixth byte (the ':' of "xmlns:").
     const char *prefix = length == kXmlnsLength ? nullptr : name + kXmlnsLength + 1;

@@ -9,10 +9,12 @@
 
 struct QuorvelAttribute;
 
-// Whether an attribute of this name declares a namespace: "xmlns" (the
-// default namespace), "xmlns:" followed by its prefix, or "xmlns" with a
-// lone ':' (read as the default namespace). Other names that begin with
-// "xmlns" ("xmlnsp", say) are ordinary attributes.
+// Whether the parser reads an attribute of this name as a namespace
+// declaration: "xmlns" (the default namespace), "xmlns:" followed by its
+// prefix, or "xmlns" with a lone ':' (the default namespace). Other names
+// that begin with "xmlns" ("xmlnsp", say) are ordinary attributes to it, so
+// a copy does not mark its document as using namespaces for them. (The
+// declaration sequence below still lists them, with an empty prefix.)
 inline bool is_namespace_declaration_name(const char *name, size_t length) {
   return length >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's' &&
          (length == 5 || name[5] == ':');

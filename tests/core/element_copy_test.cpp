@@ -380,9 +380,9 @@ TEST(DocumentCopy, KeepsDeclarationAndTopLevelOrderWithoutDocumentType) {
   EXPECT_NE(copy->namespaces_used, 0);
 }
 
-// Attributes whose names merely begin with "xmlns" are ordinary
-// attributes, in the copy as in the parsed source: the copy declares no
-// namespace for them and writes no xmlns="" below them.
+// Attributes whose names merely begin with "xmlns" are ordinary attributes
+// to the parser: a copy of a document holding one serializes as its source
+// does (it used to write xmlns="" below them).
 TEST(DocumentCopy, AttributesNamedLikeDeclarationsStayAttributes) {
   const struct {
     const char *text;
