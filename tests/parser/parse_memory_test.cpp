@@ -35,14 +35,16 @@ double peak_ratio(const std::string &text) {
 // the parse stays within three times the input. At the usual length (the
 // shape of the benchmark documents: one element or text record for every
 // 30 bytes, half the texts the indentation between tags) the records
-// themselves take 2.4 times the input beside the working copy; the bound
-// there keeps the arena from reserving for records the input cannot hold.
+// themselves take 2.3 times the input beside the working copy; the bound
+// there keeps the arena from reserving for records the input cannot hold,
+// and the element positions inside the element records' own memory (they
+// took a table of 16-byte records, 3.53 times the input in all).
 TEST(ParseMemory, PeakHookBytesOfAuctionDocuments) {
   struct Case {
     uint64_t text_percent;
     double bound;
   };
-  for (const Case &c : {Case{300, 3.0}, Case{100, 3.6}}) {
+  for (const Case &c : {Case{300, 3.0}, Case{100, 3.45}}) {
     std::string text = auction::write_document(2000, c.text_percent, 11);
     ASSERT_GT(text.size(), 100000u);
     EXPECT_LE(peak_ratio(text), c.bound) << "texts at " << c.text_percent << " %";
