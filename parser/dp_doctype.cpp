@@ -97,13 +97,24 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
     }
     ++decl_end;
   }
+  bool terminated = false;
   if (decl_end < end && *decl_end == '[') {
     subset = decl_end + 1;
     subset_close = subset_end(subset, end);
     char *gt = subset_close < end ? find_byte(subset_close + 1, end, '>') : nullptr;
     *cursor = gt ? gt + 1 : end;
+    terminated = gt != nullptr;
   } else {
     *cursor = decl_end < end ? decl_end + 1 : end;
+    terminated = decl_end < end;
+  }
+  // A document type declaration that runs to the end of the input (its
+  // subset, a literal or a comment in it never closed) is truncated markup:
+  // written back, it would swallow what follows it. Before the root element
+  // such a text has no root; after it, the document ends in a broken tag.
+  if (!terminated) {
+    *cursor = lt;
+    return false;
   }
 
   QuorvelDoctypeRecord *record = name_length ? quorvel_doctype_create(name, name_length, pool) : nullptr;

@@ -300,9 +300,10 @@ bool dp_bang(DpState &s);
 bool dp_processing_instruction(DpState &s);
 
 // The DOCTYPE and other declarations ("<!" not followed by a comment or a
-// CDATA section). Malformed declarations are skipped; false only when
-// memory ran out, which fails the parse (a DTD read in part would change
-// what the document's references mean).
+// CDATA section). Malformed declarations are skipped; false, which fails the
+// parse, when memory ran out (a DTD read in part would change what the
+// document's references mean) or when a DOCTYPE runs to the end of the
+// input without its closing '>'.
 bool dp_parse_doctype(DpState &s, char **cursor);
 // Reads the pseudo-attributes of an XML declaration's data.
 void dp_read_xml_declaration(DpState &s, char *data);

@@ -116,4 +116,38 @@ TEST(ParseRobustness, MutatedDtdsAreReadSafely) {
   }
 }
 
+// A document type declaration cut off by the end of the input (its subset,
+// a comment or a literal in it never closed) is truncated markup and fails
+// the parse wherever it stands; the parser took it after the root element,
+// and the record it kept wrote back as text that no longer parsed.
+TEST(ParseRobustness, DoctypeRunningToTheEndFailsAndClosedOnesRoundTrip) {
+  const char *const truncated[] = {
+      "<r/><!DOCTYPE r [<!--x", "<r/><!DOCTYPE r [<!ENTITY e 'v", "<r/><!DOCTYPE r SYSTEM \"a.dtd",
+      "<r/><!DOCTYPE r [<!ELEMENT r ANY>", "<r/><!DOCTYPE r [<!ELEMENT r ANY>]", "<!DOCTYPE r [<!--x]><r/>",
+  };
+  for (const char *text : truncated) {
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string(text, std::strlen(text), &status);
+    EXPECT_EQ(doc, nullptr) << text;
+    EXPECT_NE(status, QUORVEL_OK) << text;
+    quorvel_document_free(doc);
+  }
+  const char *const closed[] = {"<r/><!DOCTYPE x>", "<!DOCTYPE r [<!-- ] -->]><r/>", "<!DOCTYPE r [<!#x41;]><r/>"};
+  for (const char *text : closed) {
+    QuorvelDocument *doc = quorvel_parse_string(text, std::strlen(text), nullptr);
+    ASSERT_NE(doc, nullptr) << text;
+    char *written = quorvel_document_serialize(doc, nullptr);
+    QuorvelDocument *again = quorvel_parse_string(written, std::strlen(written), nullptr);
+    EXPECT_NE(again, nullptr) << text << " wrote " << written;
+    if (again) {
+      char *rewritten = quorvel_document_serialize(again, nullptr);
+      EXPECT_STREQ(rewritten, written);
+      quorvel_free_string(rewritten);
+    }
+    quorvel_free_string(written);
+    quorvel_document_free(again);
+    quorvel_document_free(doc);
+  }
+}
+
 }  // namespace
