@@ -152,7 +152,10 @@ class OutsidePrefixes {
 };
 
 // Appends a declaration to the element's list without touching the
-// document's flags or generation: it binds what is already in force.
+// document's namespace generation: it binds what is already in force. The
+// document is marked as using namespaces (and a default one, for a
+// non-empty default URI), so that lookups do not take the answer "no
+// namespace in this document" for granted.
 bool append_declaration(QuorvelElement *element, QuorvelDocument *doc, std::string_view prefix, const char *uri) {
   ElementExtension *extension = element_extension_create(element, doc->pool, doc);
   if (!extension) return false;
@@ -165,6 +168,8 @@ bool append_declaration(QuorvelElement *element, QuorvelDocument *doc, std::stri
   QuorvelNamespace **tail = &extension->namespaces;
   while (*tail) tail = &(*tail)->next;
   *tail = ns;
+  doc->namespaces_used = 1;
+  if (prefix.empty() && uri && *uri) doc->default_namespace_used = 1;
   return true;
 }
 
@@ -182,10 +187,15 @@ bool namespace_keep_bindings(QuorvelElement *target, const QuorvelElement *sourc
   const PrefixList &needed = walk.needed();
   for (size_t i = 0; i < needed.size(); ++i) {
     const std::string_view prefix = needed[i];
-    char text[kAttributePrefixMax + 1];
+    // The lookup takes a terminated prefix; element prefixes have no length
+    // limit, so a long one is terminated in a block of its own.
+    char inline_text[kAttributePrefixMax + 1];
+    char *text = prefix.size() < sizeof inline_text ? inline_text : static_cast<char *>(qv::rt_alloc(prefix.size() + 1));
+    if (!text) return false;
     if (!prefix.empty()) std::memcpy(text, prefix.data(), prefix.size());
     text[prefix.size()] = '\0';
     const char *uri = quorvel_element_lookup_namespace(parent, prefix.empty() ? nullptr : text);
+    if (text != inline_text) qv::rt_free(text);
     if (uri && *uri) {
       const char *copy = target_doc == source_doc ? uri : quorvel_pool_strdup(target_doc->pool, uri);
       if (!copy || !append_declaration(target, target_doc, prefix, copy)) return false;

@@ -414,6 +414,27 @@ TEST(DocumentCopy, AttributesNamedLikeDeclarationsStayAttributes) {
   }
 }
 
+// A copied element keeps the bindings its prefixes found outside it, and
+// element prefixes have no length limit: one far longer than an attribute
+// prefix may be is looked up whole (it overran a fixed buffer).
+TEST(ElementCopy, KeepsTheBindingOfALongElementPrefix) {
+  const std::string prefix(200, 'p');
+  const std::string text = "<r xmlns:" + prefix + "='urn:long'><" + prefix + ":a><" + prefix + ":b/></" + prefix +
+                           ":a></r>";
+  DocPtr source(quorvel_parse_string(text.data(), text.size(), nullptr));
+  ASSERT_NE(source, nullptr);
+  QuorvelElement *a = element(quorvel_node_first_child(node(quorvel_document_root(source.get()))));
+  const std::string host = "<host/>";
+  DocPtr target(quorvel_parse_string(host.data(), host.size(), nullptr));
+  ASSERT_NE(target, nullptr);
+  QuorvelElement *copy = quorvel_element_append_copy(quorvel_document_root(target.get()), a);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(quorvel_element_namespace(copy), "urn:long");
+  char *written = quorvel_element_serialize(copy, nullptr);
+  EXPECT_NE(std::string(written).find("xmlns:" + prefix + "=\"urn:long\""), std::string::npos) << written;
+  quorvel_free_string(written);
+}
+
 TEST(DocumentCopy, WithoutRootCopiesInstructionsAndComments) {
   DocPtr doc(quorvel_document_create());
   ASSERT_NE(quorvel_document_add_comment(doc.get(), "c"), nullptr);
