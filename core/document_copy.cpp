@@ -67,8 +67,9 @@ bool copy_root(QuorvelDocument *doc, QuorvelElement *root) {
 }
 
 // The top-level list rebuilt in order: instructions and comments copied,
-// the copied root in place of the root. Without root, elements are left
-// out; any other kind of node cannot be copied.
+// the white space the parser kept between top-level nodes copied with its
+// mark, the copied root in place of the root. Without root, elements are
+// left out; any other kind of node cannot be copied.
 bool copy_top_level(QuorvelDocument *doc, const QuorvelDocument *source, const QuorvelElement *root) {
   const CopyTarget target{doc->pool, doc};
   for (QuorvelNode *n = source->first_top; n; n = quorvel_node_get_next_sibling(n)) {
@@ -77,9 +78,11 @@ bool copy_top_level(QuorvelDocument *doc, const QuorvelDocument *source, const Q
       continue;
     }
     if (!root && n->kind == QUORVEL_NODE_ELEMENT) continue;
-    if (n->kind != QUORVEL_NODE_PI && n->kind != QUORVEL_NODE_COMMENT) return false;
+    const bool kept_space = n->kind == QUORVEL_NODE_TEXT && (n->flags & kTextFlagOutsideRoot);
+    if (n->kind != QUORVEL_NODE_PI && n->kind != QUORVEL_NODE_COMMENT && !kept_space) return false;
     bool skipped = false;
     QuorvelNode *copy = copy_leaf(n, target, &skipped);
+    if (copy && kept_space) copy->flags |= kTextFlagOutsideRoot;
     if (!skipped && (!copy || !append_top(doc, copy))) return false;
   }
   return true;

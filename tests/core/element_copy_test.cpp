@@ -446,6 +446,23 @@ TEST(DocumentCopy, WithoutRootCopiesInstructionsAndComments) {
   EXPECT_STREQ(quorvel_document_pi_target(copy.get(), 0), "p");
 }
 
+// The parser keeps the white space after a top-level comment as a text
+// node; a copy takes it along (the copy of such a document used to fail).
+TEST(DocumentCopy, TheWhiteSpaceKeptBetweenTopLevelNodesIsCopied) {
+  const char *const texts[] = {"<!--a-->\n<!--b-->\n<r/>", "<r/><!--a-->\n<!--b-->\n\n<?p x?>"};
+  for (const char *text : texts) {
+    DocPtr source(quorvel_parse_string(text, std::strlen(text), nullptr));
+    ASSERT_NE(source, nullptr) << text;
+    DocPtr copy(quorvel_document_copy(source.get()));
+    ASSERT_NE(copy, nullptr) << text;
+    char *original = quorvel_document_serialize(source.get(), nullptr);
+    char *copied = quorvel_document_serialize(copy.get(), nullptr);
+    EXPECT_STREQ(copied, original) << text;
+    quorvel_free_string(original);
+    quorvel_free_string(copied);
+  }
+}
+
 TEST(DocumentCopy, ATopLevelNodeOfAnotherKindFailsTheCopy) {
   QuorvelElement *root = nullptr;
   DocPtr doc(make_document("root", &root));
