@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/leaf.h"
+#include "core/node.h"
 #include "core/pool.h"
 #include "core/root_registry.h"
 
@@ -26,24 +27,27 @@ inline QuorvelElement *make_element(QuorvelDocument *doc, const char *name) {
   return e;
 }
 
+// Appends a made node to parent; the node, or NULL when it could not be
+// linked (the append leaves it out when memory runs out).
+inline QuorvelNode *append_made(QuorvelDocument *doc, QuorvelElement *parent, QuorvelNode *node) {
+  if (!node) return nullptr;
+  quorvel_element_append_child_hint_doc(parent, node, doc, nullptr);
+  return node_get_parent(node) == &parent->header ? node : nullptr;
+}
+
 inline QuorvelElement *add_element(QuorvelDocument *doc, QuorvelElement *parent, const char *name) {
   QuorvelElement *e = quorvel_element_create_with_view(name, std::strlen(name), doc->pool);
-  if (e) quorvel_element_append_child_hint_doc(parent, &e->header, doc, nullptr);
-  return e;
+  return e && append_made(doc, parent, &e->header) ? e : nullptr;
 }
 
 inline QuorvelNode *add_text(QuorvelDocument *doc, QuorvelElement *parent, const char *text) {
   QuorvelTextRecord *t = quorvel_text_create(text, std::strlen(text), doc->pool, doc);
-  if (!t) return nullptr;
-  quorvel_element_append_child_hint_doc(parent, &t->header, doc, nullptr);
-  return &t->header;
+  return t ? append_made(doc, parent, &t->header) : nullptr;
 }
 
 inline QuorvelNode *add_comment(QuorvelDocument *doc, QuorvelElement *parent, const char *text) {
   QuorvelCommentRecord *c = quorvel_comment_create(text, std::strlen(text), doc->pool);
-  if (!c) return nullptr;
-  quorvel_element_append_child_hint_doc(parent, &c->header, doc, nullptr);
-  return &c->header;
+  return c ? append_made(doc, parent, &c->header) : nullptr;
 }
 
 // A document with a root element of the given name.
