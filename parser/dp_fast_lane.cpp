@@ -170,15 +170,8 @@ void dp_fast_lane(DpState &s) {
     if (next == '/') {
       // The end tag of the open element, with nothing but white space
       // between its name and '>'; other end tags go the general way.
-      const DpOpenName &name = open_name[depth - 1];
-      const char *written = lt + 2;
-      size_t n = name.length;
-      if (n == 0 || n > static_cast<size_t>(end - written)) break;
-      if (dp_first_bytes(dp_load8(written) ^ name.head, n) != 0) break;
-      if (n > 8 && std::memcmp(written + 8, name.name + 8, n - 8) != 0) break;
-      if (is_name_byte(static_cast<unsigned char>(written[n]))) break;
-      char *gt = dp_skip_space(lt + 2 + n);
-      if (*gt != '>' || gt >= end) break;
+      char *gt = dp_end_tag_of(open_name[depth - 1], lt, end);
+      if (!gt) break;
       QuorvelElement *closed = open[depth - 1];
       if (closed->flags2 & kElementTrailingPositions)
         element_trailing_positions(closed)->second_offset = static_cast<uint32_t>(gt + 1 - begin);

@@ -44,21 +44,12 @@ size_t local_length(const QuorvelElement *e, const char *local) {
 }
 
 // The common case: the end tag names the element on top of the stack, with
-// nothing between the name and '>' but whitespace. Compares eight bytes at a
-// time against the name kept on the depth stack, so that neither the element
-// record nor (for short names) its name is read. False when it is not that
+// nothing between the name and '>' but whitespace. False when it is not that
 // case; the general path then decides.
 bool close_top_quickly(DpState &s, char *lt) {
   if (s.depth == 0) return false;
-  const DpOpenName &open = s.open_name[s.depth - 1];
-  const char *name = lt + 2;
-  size_t n = open.length;
-  if (n == 0 || n > static_cast<size_t>(s.end - name)) return false;
-  if (dp_first_bytes(dp_load8(name) ^ open.head, n) != 0) return false;
-  if (n > 8 && std::memcmp(name + 8, open.name + 8, n - 8) != 0) return false;
-  if (is_name_byte(static_cast<unsigned char>(name[n]))) return false;
-  char *gt = dp_skip_space(lt + 2 + n);
-  if (*gt != '>') return false;
+  char *gt = dp_end_tag_of(s.open_name[s.depth - 1], lt, s.end);
+  if (!gt) return false;
   dp_close_position(s, s.depth - 1, gt + 1);
   --s.depth;
   *lt = '\0';

@@ -159,6 +159,21 @@ inline char *dp_skip_name(char *p) {
   return p;
 }
 
+// The '>' of the end tag at lt ("</") when it names the open element whose
+// name is `open`, with nothing but white space before '>'; NULL otherwise.
+// Compares eight bytes at a time against the name kept on the depth stack,
+// so that neither the element record nor (for short names) its name is read.
+inline char *dp_end_tag_of(const DpOpenName &open, char *lt, const char *end) {
+  const char *name = lt + 2;
+  size_t n = open.length;
+  if (n == 0 || n > static_cast<size_t>(end - name)) return nullptr;
+  if (dp_first_bytes(dp_load8(name) ^ open.head, n) != 0) return nullptr;
+  if (n > 8 && std::memcmp(name + 8, open.name + 8, n - 8) != 0) return nullptr;
+  if (is_name_byte(static_cast<unsigned char>(name[n]))) return nullptr;
+  char *gt = dp_skip_space(lt + 2 + n);
+  return *gt == '>' ? gt : nullptr;
+}
+
 // The local part of an element name as written in a start or an end tag:
 // after its last colon when the name has at least three bytes and the colon
 // is not its first byte, else the whole name. Start and end tags use the

@@ -92,13 +92,10 @@ QV_AVX2 inline uint64_t lane_sum(__m256i counter) {
          static_cast<uint64_t>(_mm256_extract_epi64(sums, 2)) + static_cast<uint64_t>(_mm256_extract_epi64(sums, 3));
 }
 
-// Counts a, b and c among the len bytes into counts[0..2]; true when a zero
-// byte occurs among them.
-QV_AVX2 bool count3_and_zero(const char *buf, size_t len, char a, char b, char c, uint64_t counts[3]) {
+// Counts a, b and c among the len bytes into counts[0..2].
+QV_AVX2 void count3(const char *buf, size_t len, char a, char b, char c, uint64_t counts[3]) {
   const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c);
-  const __m256i vzero = _mm256_setzero_si256();
   uint64_t ta = 0, tb = 0, tc = 0;
-  __m256i zeros = _mm256_setzero_si256();
   size_t i = 0;
   // Byte-wide counters take at most 255 blocks before they are folded.
   while (len - i >= 32) {
@@ -110,23 +107,19 @@ QV_AVX2 bool count3_and_zero(const char *buf, size_t len, char a, char b, char c
       ca = _mm256_sub_epi8(ca, _mm256_cmpeq_epi8(v, va));
       cb = _mm256_sub_epi8(cb, _mm256_cmpeq_epi8(v, vb));
       cc = _mm256_sub_epi8(cc, _mm256_cmpeq_epi8(v, vc));
-      zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, vzero));
     }
     ta += lane_sum(ca);
     tb += lane_sum(cb);
     tc += lane_sum(cc);
   }
-  bool zero_seen = !_mm256_testz_si256(zeros, zeros);
   for (; i < len; ++i) {
     ta += buf[i] == a;
     tb += buf[i] == b;
     tc += buf[i] == c;
-    zero_seen |= buf[i] == 0;
   }
   counts[0] = ta;
   counts[1] = tb;
   counts[2] = tc;
-  return zero_seen;
 }
 
 }  // namespace
@@ -134,7 +127,7 @@ QV_AVX2 bool count3_and_zero(const char *buf, size_t len, char a, char b, char c
 QV_AVX2 void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char b, char c, size_t *count_a,
                                       size_t *count_b, size_t *count_c) {
   uint64_t counts[3];
-  count3_and_zero(buf, len, a, b, c, counts);
+  count3(buf, len, a, b, c, counts);
   *count_a = counts[0];
   *count_b = counts[1];
   *count_c = counts[2];
