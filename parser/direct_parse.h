@@ -11,7 +11,13 @@
 // document). The tree is built over a private working copy in both modes.
 enum class DirectParseMode { kInPlace = 0, kCopy = 2 };
 
-// `flags` carries QUORVEL_PARSE_NO_DUP_ATTR_CHECK and QUORVEL_PARSE_NO_POSITIONS.
+// Set in `flags` when the caller has checked the text's well-formedness
+// already; otherwise the parse checks it first (and, recovering, lists
+// every error it passes over in the document's diagnostics).
+inline constexpr unsigned kDpTextChecked = 0x80000000u;
+
+// `flags` carries QUORVEL_PARSE_NO_DUP_ATTR_CHECK, QUORVEL_PARSE_NO_POSITIONS
+// and kDpTextChecked.
 QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
                                        bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover);
 

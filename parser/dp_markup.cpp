@@ -89,12 +89,12 @@ bool dp_end_tag(DpState &s) {
       if (names_equal(candidate, local_length(s.open[level], candidate), compared, compared_length)) found = level;
     }
     if (found < 0) {
-      if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+      if (!dp_diag(s, lt, 10,
                              "Stray close tag </%.*s> dropped", static_cast<int>(compared_length), compared))
         return dp_fail(s, lt);
     } else {
       while (s.depth - 1 > found) {
-        if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 10, nullptr,
+        if (!dp_diag(s, lt, 10,
                                "Element %s closed implicitly by </%.*s>", element_local_name(s.open[s.depth - 1]),
                                static_cast<int>(compared_length), compared))
           return dp_fail(s, lt);

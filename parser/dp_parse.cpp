@@ -1,5 +1,6 @@
 // The single-pass parser's frame: sizing the arena from a census of the
 // input, the working copies, the main loop, the end of input and failure.
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
 #include "parser/text_search.h"
+#include "parser/wf/wf_check.h"
 
 namespace {
 
@@ -76,6 +78,37 @@ void report_failure(const char *text, size_t offset, const char *message) {
                      message && message[0] ? message : "malformed input");
 }
 
+// Recovery: every well-formedness error the lenient reading passed over,
+// with its line and column, in the document's diagnostics (code 13).
+struct PassedOver {
+  QuorvelDocument *doc;
+  bool out_of_memory;
+};
+void note_passed_over(void *context, uint64_t, uint32_t line, uint32_t column, const char *message) {
+  auto *c = static_cast<PassedOver *>(context);
+  // An error the parse already listed as a repair, at the same place, is
+  // not listed twice.
+  QuorvelDocument *doc = c->doc;
+  for (int i = 0; i < doc->diag_count; ++i)
+    if (doc->diagnostics[i].line == line && doc->diagnostics[i].column == column && doc->diagnostics[i].code != 13)
+      return;
+  QuorvelDiagnostic *d = quorvel_diag_emit(&c->doc->diagnostics, &c->doc->diag_count, &c->doc->diag_capacity, 13,
+                                           nullptr, "%s", message);
+  if (!d) {
+    c->out_of_memory = true;
+    return;
+  }
+  d->line = line;
+  d->column = column;
+}
+bool list_passed_over_errors(QuorvelDocument *doc, const char *text, size_t len) {
+  PassedOver context{doc, false};
+  qv::WfChecker checker;
+  checker.collect(note_passed_over, &context);
+  checker.feed(text, len, true);
+  return !context.out_of_memory;
+}
+
 bool debug_parse_enabled() {
   static thread_local int memo = -1;
   if (memo < 0) memo = std::getenv("QUORVEL_DEBUG_PARSE") != nullptr ? 1 : 0;
@@ -99,7 +132,7 @@ bool finish(DpState &s) {
   while (s.depth > 0) {
     if (!s.recover) return dp_fail(s, s.cur);
     QuorvelElement *open = s.open[s.depth - 1];
-    if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 11, nullptr,
+    if (!dp_diag(s, s.cur, 11,
                            "Element %s still open at end of document", element_local_name(open)))
       return dp_fail(s, s.cur);
     dp_close_position(s, s.depth - 1, s.cur);
@@ -230,6 +263,24 @@ bool dp_fail_expansion(DpState &s, const char *p) {
   return dp_fail(s, p);
 }
 
+bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) {
+  QuorvelDiagnostic *d = quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, code,
+                                           nullptr, nullptr);
+  if (!d) return false;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(d->message, sizeof d->message, format, args);
+  va_end(args);
+  // Text read from an entity has no place in the input: the entity's
+  // reference stands for it.
+  const char *at = s.entity_count ? s.entity_frames[0].reference : p;
+  int line = 1, column = 1;
+  if (s.input && at >= s.begin && at <= s.end) line_and_column(s.input, dp_offset(s, at), &line, &column);
+  d->line = static_cast<uint32_t>(line);
+  d->column = static_cast<uint32_t>(column);
+  return true;
+}
+
 bool dp_fail(DpState &s, const char *p, const char *message) {
   s.cur = const_cast<char *>(p);
   if (message) std::snprintf(s.message, sizeof s.message, "%s", message);
@@ -256,8 +307,13 @@ namespace {
 QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, DirectParseMode mode, bool drop_blank,
                               bool dtd_defaults, bool keep_entity_refs, bool recover, QuorvelDtdPeLoader pe_loader,
                               void *pe_loader_data) {
-  if (!text || len == 0) return nullptr;
+  if (!text || len == 0) {
+    qv::set_last_error(1, 1, "empty document");
+    return nullptr;
+  }
+  if (!recover && !(flags & kDpTextChecked) && !qv::wf_check_document(text, len)) return nullptr;
   DpState s;
+  s.input = text;
   s.pe_loader = pe_loader;
   s.pe_loader_data = pe_loader_data;
   s.dup_check = !(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
@@ -342,6 +398,11 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     doc->root = doc->first_root = s.root;
     doc->dtd = s.dtd;
     quorvel_document_free(doc);
+    return nullptr;
+  }
+  if (recover && !(flags & kDpTextChecked) && !list_passed_over_errors(doc, text, len)) {
+    quorvel_document_free(doc);
+    qv::set_last_error(0, 0, "out of memory");
     return nullptr;
   }
   if (debug_parse_enabled())

@@ -197,7 +197,7 @@ bool read_attribute(DpState &s, DpOpenTag &tag, char **cursor) {
     size_t shown = name_length > 129 ? 129 : name_length;
     // A diagnostic that cannot be recorded fails the parse like any other
     // allocation: the document would hide what was repaired.
-    if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 9, nullptr,
+    if (!dp_diag(s, name, 9,
                            "Attribute %.*s redefined", static_cast<int>(shown), name))
       return dp_fail(s, name);
     return true;

@@ -52,6 +52,7 @@ struct DpEntityFrame {
 };
 
 struct DpState {
+  const char *input = nullptr;  // the caller's text, unmodified (diagnostic positions)
   char *begin = nullptr;  // working copy: the input followed by 65 zero bytes
   char *end = nullptr;    // end of the input inside the working copy
   char *cur = nullptr;
@@ -205,6 +206,10 @@ inline void *dp_carve(DpState &s, size_t size) {
   std::memset(block, 0, size);
   return block;
 }
+
+// Records a repair of the recovering parse in the document's diagnostics,
+// with the line and column of p; false when memory runs out.
+bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) __attribute__((format(printf, 4, 5)));
 
 // Fails the parse at p: records the message and moves the cursor there.
 // Always returns false so that steps can `return dp_fail(...)`.

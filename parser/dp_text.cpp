@@ -134,7 +134,7 @@ bool dp_char_data(DpState &s) {
     // In recovery a '<' that starts no markup stays text.
     unsigned char after = static_cast<unsigned char>(p[1]);
     if (s.recover && p + 1 < s.end && after != '/' && after != '!' && after != '?' && !is_name_start_byte(after)) {
-      if (!quorvel_diag_emit(&s.doc->diagnostics, &s.doc->diag_count, &s.doc->diag_capacity, 12, nullptr,
+      if (!dp_diag(s, p, 12,
                              "Unescaped < not allowed in a text node"))
         return dp_fail(s, p);
       ++p;

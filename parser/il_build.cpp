@@ -14,6 +14,7 @@
 #include "parser/dp_sizing.h"
 #include "parser/dp_state.h"
 #include "parser/il_tape.h"
+#include "parser/wf/wf_check.h"
 
 namespace {
 
@@ -167,10 +168,11 @@ bool stats_enabled() {
 }  // namespace
 
 QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool keep_entity_refs, bool dtd_defaults,
-                           bool no_positions) {
+                           bool no_positions, bool checked) {
   if (!text || len == 0 || len > 0x7FFFFFFE || keep_entity_refs || dtd_defaults) return nullptr;
   const IlSettings &settings = il_settings();
   if (!settings.enabled || len < settings.min_length || !plausible_start(text, len)) return nullptr;
+  if (!checked && !qv::wf_check_document(text, len)) return nullptr;
   // The source copy: a block kept from an earlier document when one fits
   // (the document gives it back when freed), else a new one.
   BlockRelease release = nullptr;

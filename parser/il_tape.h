@@ -95,11 +95,13 @@ int quorvel_il_run(const char *text, size_t len, int drop_blank, IlTape *tape, c
 
 // The tape parser as the parse entry points try it: a new document, or NULL
 // when the path is disabled, the input too short, the flags exclude it, the
-// scan declines or memory runs out. It never reports an error itself. With
-// `no_positions` no element position records are made, as in the
-// single-pass parser.
+// scan declines or memory runs out. With `no_positions` no element position
+// records are made, as in the single-pass parser. Unless the caller has
+// `checked` the text already, a text the scan accepts is checked for
+// well-formedness: NULL with the error in the thread's last error when it
+// is not.
 QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool keep_entity_refs, bool dtd_defaults,
-                           bool no_positions = false);
+                           bool no_positions = false, bool checked = false);
 
 // The process's settings of the path, read from the environment once.
 struct IlSettings {

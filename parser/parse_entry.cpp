@@ -8,6 +8,8 @@
 #include "parser/file_input.h"
 #include "parser/il_tape.h"
 #include "parser/input_encoding.h"
+#include "parser/wf/wf_check.h"
+#include "core/last_error.h"
 
 namespace {
 
@@ -15,17 +17,38 @@ void set_status(int *status, int value) {
   if (status) *status = value;
 }
 
+// A call given no text: its status and its own message.
+QuorvelDocument *refuse_empty(const char *text, int *status) {
+  set_status(status, QUORVEL_ERROR_PARSE);
+  qv::set_last_error(text ? 1 : 0, text ? 1 : 0, text ? "empty document" : "no text to parse (NULL)");
+  return nullptr;
+}
+
+// A parse that failed for want of memory says so (a parser that ran out
+// may not have written a message of its own).
+QuorvelDocument *refuse_memory(int *status) {
+  set_status(status, QUORVEL_ERROR_MEMORY);
+  qv::set_last_error(0, 0, "out of memory");
+  return nullptr;
+}
+
 // The parsers on UTF-8 text. The two-phase parser is tried first where it
 // applies (never in recovery); it declines by returning NULL, and the
 // single-pass parser then reads the same text.
+// The text is checked for well-formedness once, before either parser runs
+// (recovery lists the errors instead, after its lenient parse).
 QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags) {
+  unsigned checked = 0;
   if (!(flags & QUORVEL_PARSE_RECOVER)) {
+    if (!qv::wf_check_document(text, len)) return nullptr;
+    checked = kDpTextChecked;
     if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                          flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,
-                                         flags & QUORVEL_PARSE_NO_POSITIONS))
+                                         flags & QUORVEL_PARSE_NO_POSITIONS, true))
       return doc;
   }
-  return direct_parse_internal(text, len, flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS),
+  return direct_parse_internal(text, len,
+                               checked | (flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS)),
                                DirectParseMode::kCopy, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                flags & QUORVEL_PARSE_DTD_DEFAULTS, flags & QUORVEL_PARSE_KEEP_ENTITY_REFS,
                                flags & QUORVEL_PARSE_RECOVER);
@@ -42,10 +65,7 @@ QuorvelDocument *parse_utf16(const char *text, size_t len, qv::InputEncoding enc
   size_t units = len / 2;
   size_t size = (marked && len < 4) ? 1 : (units - (marked ? 1 : 0)) * 3 + 1;
   auto *buffer = static_cast<char *>(qv::rt_alloc(size));
-  if (!buffer) {
-    set_status(status, QUORVEL_ERROR_MEMORY);
-    return nullptr;
-  }
+  if (!buffer) return refuse_memory(status);
   bool little = encoding == qv::InputEncoding::kUtf16LE;
   size_t n = qv::utf16_to_utf8(text, len, buffer, size - 1, little ? 1 : 2);
   QuorvelDocument *doc = nullptr;
@@ -96,10 +116,7 @@ extern "C" {
 
 QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status) {
   set_status(status, QUORVEL_OK);
-  if (!text || len == 0) {
-    set_status(status, QUORVEL_ERROR_PARSE);
-    return nullptr;
-  }
+  if (!text || len == 0) return refuse_empty(text, status);
   if (qv::input_fast_path_utf8(text, len)) {
     QuorvelDocument *doc = dispatch(text, len, 0);
     if (!doc) set_status(status, QUORVEL_ERROR_PARSE);
@@ -110,19 +127,13 @@ QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status)
 
 QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len, int *status) {
   set_status(status, QUORVEL_OK);
-  if (!text || len == 0) {
-    set_status(status, QUORVEL_ERROR_PARSE);
-    return nullptr;
-  }
+  if (!text || len == 0) return refuse_empty(text, status);
   bool marked = false;
   qv::InputEncoding encoding = qv::detect_input_encoding(text, len, &marked);
   if (encoding != qv::InputEncoding::kUtf8) return parse_utf16(text, len, encoding, marked, status);
   if (!qv::declares_latin1(text, len)) return quorvel_parse_string(text, len, status);
   auto *buffer = static_cast<char *>(qv::rt_alloc(2 * len + 1));
-  if (!buffer) {
-    set_status(status, QUORVEL_ERROR_MEMORY);
-    return nullptr;
-  }
+  if (!buffer) return refuse_memory(status);
   size_t n = qv::latin1_to_utf8(text, len, buffer);
   buffer[n] = '\0';
   QuorvelDocument *doc = dispatch(buffer, n, 0);
@@ -136,7 +147,8 @@ QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len
 }
 
 QuorvelDocument *quorvel_parse_string_flags(const char *text, size_t len, unsigned flags, int *status) {
-  QuorvelDocument *doc = text && len ? dispatch(text, len, flags) : nullptr;
+  if (!text || len == 0) return refuse_empty(text, status);
+  QuorvelDocument *doc = dispatch(text, len, flags);
   set_status(status, doc ? QUORVEL_OK : QUORVEL_ERROR_PARSE);
   return doc;
 }
@@ -150,6 +162,7 @@ QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const Quo
   {
     ScopedParseSettings settings(*options);
     if (text && len) doc = dispatch(text, len, flags);
+    else refuse_empty(text, nullptr);
   }
   if (doc) return doc;
   set_status(status, QUORVEL_ERROR_PARSE);
@@ -159,10 +172,9 @@ QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const Quo
 QuorvelDocument *quorvel_parse_string_inplace(char *buf, size_t len, int *status) {
   set_status(status, QUORVEL_OK);
   QuorvelDocument *doc = nullptr;
-  if (buf && len) {
-    buf[len] = '\0';
-    doc = direct_parse_internal(buf, len, 0, DirectParseMode::kInPlace, false, false, false, false);
-  }
+  if (!buf || len == 0) return refuse_empty(buf, status);
+  buf[len] = '\0';
+  doc = direct_parse_internal(buf, len, 0, DirectParseMode::kInPlace, false, false, false, false);
   if (!doc) set_status(status, QUORVEL_ERROR_PARSE);
   return doc;
 }
@@ -171,13 +183,15 @@ QuorvelDocument *quorvel_parse_file(const char *path, int *status) {
   set_status(status, QUORVEL_OK);
   if (!path) {
     set_status(status, QUORVEL_ERROR_NULL);
+    qv::set_last_error(0, 0, "no file to parse (NULL path)");
     return nullptr;
   }
   size_t len = 0;
   qv::FileInputError error = qv::FileInputError::kNone;
   char *text = qv::read_input_file(path, &len, &error);
   if (!text) {
-    set_status(status, error == qv::FileInputError::kMemory ? QUORVEL_ERROR_MEMORY : QUORVEL_ERROR_NOT_FOUND);
+    if (error == qv::FileInputError::kMemory) return refuse_memory(status);
+    set_status(status, QUORVEL_ERROR_NOT_FOUND);  // the reader's message names the path and the reason
     return nullptr;
   }
   QuorvelDocument *doc = quorvel_parse_string(text, len, status);

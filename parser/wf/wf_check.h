@@ -1,0 +1,220 @@
+// The well-formedness checker: reads UTF-8 XML piece by piece and finds
+// every fatal error of XML 1.0 (fifth edition) and Namespaces in XML 1.0
+// that does not need an external entity, each with its offset, line and
+// column. The tree parsers run it before they build (or beside a
+// recovering parse), the streaming parsers feed it each piece.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "core/alloc.h"
+#include "parser/wf/wf_chars.h"
+
+namespace qv {
+
+// A growable array of plain records in runtime memory.
+template <class T>
+class WfVec {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  WfVec() = default;
+  WfVec(const WfVec &) = delete;
+  WfVec &operator=(const WfVec &) = delete;
+  ~WfVec() { rt_free(data_); }
+  bool push(const T &value) {
+    if (size_ == cap_) {
+      size_t grown = cap_ ? cap_ * 2 : 16;
+      void *block = rt_realloc(data_, grown * sizeof(T));
+      if (!block) return false;
+      data_ = static_cast<T *>(block);
+      cap_ = grown;
+    }
+    data_[size_++] = value;
+    return true;
+  }
+  bool append(const T *values, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (!push(values[i])) return false;
+    return true;
+  }
+  void resize_down(size_t n) { size_ = n < size_ ? n : size_; }
+  void clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  T *data() { return data_; }
+  const T *data() const { return data_; }
+  T &operator[](size_t i) { return data_[i]; }
+  const T &operator[](size_t i) const { return data_[i]; }
+  T &back() { return data_[size_ - 1]; }
+
+ private:
+  T *data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
+// Receives each error of a collecting check (see WfChecker::collect).
+using WfSink = void (*)(void *context, uint64_t offset, uint32_t line, uint32_t column, const char *message);
+
+class WfChecker {
+ public:
+  WfChecker() = default;
+  WfChecker(const WfChecker &) = delete;
+  WfChecker &operator=(const WfChecker &) = delete;
+
+  // Collecting mode: every error goes to the sink and the check reads on
+  // (resuming at the next markup after a construct it cannot read).
+  void collect(WfSink sink, void *context) {
+    sink_ = sink;
+    sink_context_ = context;
+  }
+
+  // Feeds the next piece (pieces may split the text anywhere); the last one
+  // has `final` set. False once an error has been found (stop mode).
+  bool feed(const char *data, size_t length, bool final);
+
+  bool failed() const { return failed_; }
+  // The first error: its message, offset, line and column (1-based, the
+  // column counted in bytes).
+  const char *message() const { return message_; }
+  uint64_t error_offset() const { return error_offset_; }
+  uint32_t error_line() const { return error_line_; }
+  uint32_t error_column() const { return error_column_; }
+  // Bytes fed so far.
+  uint64_t fed() const { return fed_; }
+
+ private:
+  enum class R { kOk, kWait, kBad };
+  struct Entity {
+    uint32_t name, name_length;  // in entity_bytes_
+    uint32_t text, text_length;  // replacement text, in entity_bytes_
+    bool parameter, external, unparsed;
+    uint8_t content_state;  // 0 unchecked, 1 well-formed, 2 not, 3 being checked
+    uint8_t attribute_state;
+  };
+  struct Binding {
+    uint32_t prefix, prefix_length, uri, uri_length;  // in binding_bytes_
+  };
+  struct Open {
+    uint32_t name, length;  // in open_bytes_
+    uint32_t bindings;      // bindings in scope before the element's own
+  };
+  struct Attr {
+    const char *name;
+    size_t name_length;
+    const char *value;
+    size_t value_length;
+    const char *colon;  // in the name, or NULL
+  };
+
+  // A checker of an entity's replacement text read as content.
+  WfChecker(WfChecker *parent, int nesting) : parent_(parent), nesting_(nesting) {}
+
+  size_t scan(const char *begin, const char *end);
+  bool finish(const char *at);
+  void note_lines(const char *from, const char *to);
+
+  // Errors. report() records one at `at` and tells whether reading goes on
+  // (collecting); fail() reports and returns kBad; more() waits for the
+  // next piece, or at the last one fails with the message.
+  bool report(const char *at, const char *format, ...) __attribute__((format(printf, 3, 4)));
+  R fail(const char *at, const char *message);
+  R more(const char *at, const char *message);
+  R char_error(const char *at);
+
+  // Scanners over the current span.
+  const char *name_end(const char *q) const;
+  const char *skip_space(const char *q) const {
+    while (q < end_ && wf::is_space_byte(*q)) ++q;
+    return q;
+  }
+  const char *legal_run(const char *q, char stop, bool *bad) const;
+
+  R text(const char *&p);
+  R markup(const char *&p);
+  R start_tag(const char *&p);
+  R end_tag(const char *&p);
+  R comment(const char *&p, const char *body);
+  R cdata(const char *&p);
+  R pi(const char *&p);
+  R xml_declaration(const char *&p);
+  R doctype(const char *&p);
+  R attribute_value(const char *&q, char quote);
+  R content_reference(const char *&p);
+  // Reads "&...;" or "&#...;" at q (just past '&'); *name set to the
+  // entity name (length *name_length) or NULL for a character reference.
+  R reference(const char *&q, const char **name, size_t *name_length);
+  bool start_tag_checks(const char *lt, const char *name, const char *name_stop, bool empty);
+  bool namespace_checks(const char *lt, const char *name, const char *name_stop);
+  bool duplicate_check(const char *lt);
+  bool close_element(const char *lt, const char *name, size_t length);
+
+  // The internal subset and its declarations.
+  R internal_subset(const char *&q);
+  R entity_declaration(const char *&q);
+  R element_declaration(const char *&q);
+  R attlist_declaration(const char *&q);
+  R notation_declaration(const char *&q);
+  R external_id(const char *&q, bool public_only_allowed, bool *found);
+  R quoted_literal(const char *&q, bool pubid);
+  R entity_value(const char *&q, char quote, WfVec<char> &out);
+  R require_space(const char *&q, const char *message);
+
+  // Entities and bindings (the outermost checker holds the entities).
+  WfChecker &root() { return parent_ ? parent_->root() : *this; }
+  Entity *find_entity(const char *name, size_t length, bool parameter);
+  bool undeclared_allowed() { return root().relaxed_entities_; }
+  bool check_entity_in_content(const char *at, Entity &e);
+  bool check_entity_in_attribute(const char *at, Entity &e, int nesting);
+  bool check_entity_reference(const char *at, const char *name, size_t length, bool in_attribute, int nesting);
+  bool lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length) const;
+
+  WfChecker *parent_ = nullptr;
+  int nesting_ = 0;
+
+  WfSink sink_ = nullptr;
+  void *sink_context_ = nullptr;
+  unsigned reported_ = 0;
+
+  // The span being scanned and where it lies in the whole input.
+  const char *begin_ = nullptr;
+  const char *end_ = nullptr;
+  bool final_ = false;
+  uint64_t span_offset_ = 0;
+  uint32_t span_line_ = 1;
+  uint64_t span_line_start_ = 0;  // offset of the first byte of that line
+  uint64_t fed_ = 0;
+  uint64_t bom_ = 0;
+  bool started_ = false;
+  WfVec<char> pending_;
+
+  bool failed_ = false;
+  char message_[256] = {0};
+  uint64_t error_offset_ = 0;
+  uint32_t error_line_ = 0;
+  uint32_t error_column_ = 0;
+
+  bool root_seen_ = false;
+  bool doctype_seen_ = false;
+  bool standalone_ = false;
+  bool relaxed_entities_ = false;  // an external subset or PE reference: undeclared entities may be declared there
+  WfVec<Open> open_;
+  WfVec<char> open_bytes_;
+  WfVec<Binding> bindings_;
+  WfVec<char> binding_bytes_;
+  WfVec<Attr> attrs_;
+  WfVec<uint32_t> hash_;
+  WfVec<Entity> entities_;
+  WfVec<char> entity_bytes_;
+};
+
+// Checks a whole UTF-8 text; on an error leaves "XML parse error at byte
+// N: message" with its line and column in the thread's last error and
+// returns false.
+bool wf_check_document(const char *text, size_t length);
+
+}  // namespace qv

@@ -1,0 +1,449 @@
+// The well-formedness checker's document type declaration: the external
+// identifier and the markup declarations of the internal subset.
+#include "parser/wf/wf_check.h"
+
+namespace qv {
+
+namespace {
+
+bool starts(const char *p, const char *e, const char *literal) {
+  size_t n = std::strlen(literal);
+  return static_cast<size_t>(e - p) >= n && std::memcmp(p, literal, n) == 0;
+}
+
+void append_utf8(WfVec<char> &out, uint32_t cp, bool *ok) {
+  char b[4];
+  size_t n;
+  if (cp < 0x80) { b[0] = static_cast<char>(cp); n = 1; }
+  else if (cp < 0x800) { b[0] = static_cast<char>(0xC0 | (cp >> 6)); b[1] = static_cast<char>(0x80 | (cp & 0x3F)); n = 2; }
+  else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12)); b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F)); n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18)); b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); b[3] = static_cast<char>(0x80 | (cp & 0x3F)); n = 4;
+  }
+  if (!out.append(b, n)) *ok = false;
+}
+
+}  // namespace
+
+WfChecker::R WfChecker::require_space(const char *&q, const char *message) {
+  if (q == end_) return more(q, message);
+  if (!wf::is_space_byte(*q)) return fail(q, message);
+  q = skip_space(q);
+  if (q == end_) return more(q, message);
+  return R::kOk;
+}
+
+WfChecker::R WfChecker::quoted_literal(const char *&q, bool pubid) {
+  if (q == end_) return more(q, "SystemLiteral \" or ' expected");
+  if (*q != '"' && *q != '\'') return fail(q, pubid ? "PUBLIC, the Public Identifier is missing" : "SystemLiteral \" or ' expected");
+  char quote = *q++;
+  for (;;) {
+    bool bad = false;
+    const char *s = legal_run(q, quote, &bad);
+    if (bad) {
+      char_error(s);
+      return R::kBad;
+    }
+    if (s == end_) return more(q, "Unfinished literal");
+    if (pubid)
+      for (const char *c = q; c < s; ++c)
+        if (!(wf::kAscii[static_cast<unsigned char>(*c)] & wf::kAsciiPubid))
+          return fail(c, "Invalid character in public identifier");
+    q = s + 1;
+    return R::kOk;
+  }
+}
+
+WfChecker::R WfChecker::external_id(const char *&q, bool public_only_allowed, bool *found) {
+  *found = false;
+  bool system = starts(q, end_, "SYSTEM");
+  bool pub = starts(q, end_, "PUBLIC");
+  if (!system && !pub) return R::kOk;
+  *found = true;
+  q += 6;
+  R r = require_space(q, "Space required after 'SYSTEM' or 'PUBLIC'");
+  if (r != R::kOk) return r;
+  if (pub) {
+    if ((r = quoted_literal(q, true)) != R::kOk) return r;
+    const char *s = q;
+    q = skip_space(q);
+    if (q == end_) return more(q, "Unterminated declaration");
+    if (public_only_allowed && (*q == '>')) return R::kOk;
+    if (q == s) return fail(q, "Space required after the Public Identifier");
+  }
+  return quoted_literal(q, false);
+}
+
+WfChecker::R WfChecker::doctype(const char *&p) {
+  const char *q = p + 9;
+  R r = require_space(q, "Space required after 'DOCTYPE'");
+  if (r != R::kOk) return r;
+  const char *n = name_end(q);
+  if (n == end_) return more(p, "DOCTYPE improperly terminated");
+  if (n == q) return fail(q, "xmlParseDocTypeDecl : no DOCTYPE name !");
+  q = n;
+  const char *s = q;
+  q = skip_space(q);
+  if (q == end_) return more(p, "DOCTYPE improperly terminated");
+  if (q != s) {
+    bool found = false;
+    if ((r = external_id(q, false, &found)) != R::kOk) return r;
+    if (found) {
+      relaxed_entities_ = !standalone_;
+      q = skip_space(q);
+    }
+  }
+  if (q == end_) return more(p, "DOCTYPE improperly terminated");
+  if (*q == '[') {
+    ++q;
+    if ((r = internal_subset(q)) != R::kOk) return r == R::kWait ? more(p, "DOCTYPE improperly terminated") : r;
+    q = skip_space(q);
+    if (q == end_) return more(p, "DOCTYPE improperly terminated");
+  }
+  if (*q != '>') return fail(q, "DOCTYPE improperly terminated");
+  doctype_seen_ = true;
+  p = q + 1;
+  return R::kOk;
+}
+
+WfChecker::R WfChecker::internal_subset(const char *&q) {
+  for (;;) {
+    q = skip_space(q);
+    if (q == end_) return more(q, "DOCTYPE improperly terminated");
+    R r = R::kOk;
+    if (*q == ']') {
+      ++q;
+      return R::kOk;
+    }
+    if (*q == '%') {
+      const char *n = name_end(q + 1);
+      if (n == end_) return more(q, "PEReference: expecting ';'");
+      if (n == q + 1) return fail(q, "PEReference: no name");
+      if (*n != ';') return fail(n, "PEReference: expecting ';'");
+      // The declarations of a parameter entity are not read here: any
+      // entity may be declared there. One never declared is an error
+      // unless an external subset may declare it.
+      if (!find_entity(q + 1, static_cast<size_t>(n - q - 1), true) && !relaxed_entities_ &&
+          !report(q, "PEReference: %%%.*s; not found", static_cast<int>(n - q - 1), q + 1))
+        return R::kBad;
+      if (!standalone_) relaxed_entities_ = true;
+      q = n + 1;
+      continue;
+    }
+    if (starts(q, end_, "<!--")) {
+      const char *c = q;
+      r = comment(c, q + 4);
+      if (r == R::kOk) q = c;
+    } else if (starts(q, end_, "<?")) {
+      const char *c = q;
+      r = pi(c);
+      if (r == R::kOk) q = c;
+    } else if (starts(q, end_, "<!ENTITY")) {
+      r = entity_declaration(q);
+    } else if (starts(q, end_, "<!ELEMENT")) {
+      r = element_declaration(q);
+    } else if (starts(q, end_, "<!ATTLIST")) {
+      r = attlist_declaration(q);
+    } else if (starts(q, end_, "<!NOTATION")) {
+      r = notation_declaration(q);
+    } else if (end_ - q < 10) {
+      r = more(q, "DOCTYPE improperly terminated");
+    } else {
+      r = fail(q, "xmlParseInternalSubset: error detected in Markup declaration");
+    }
+    if (r != R::kOk) return r;
+  }
+}
+
+WfChecker::R WfChecker::entity_value(const char *&q, char quote, WfVec<char> &out) {
+  bool ok = true;
+  for (;;) {
+    bool bad = false;
+    const char *s = legal_run(q, quote, &bad);
+    const char *pct = static_cast<const char *>(std::memchr(q, '%', static_cast<size_t>(s - q)));
+    const char *amp = static_cast<const char *>(std::memchr(q, '&', static_cast<size_t>((pct ? pct : s) - q)));
+    if (pct && !amp) return fail(pct, "PEReferences forbidden in internal subset");
+    if (amp) {
+      if (!out.append(q, static_cast<size_t>(amp - q))) ok = false;
+      const char *r = amp + 1;
+      const char *name = nullptr;
+      size_t length = 0;
+      R result = reference(r, &name, &length);
+      if (result != R::kOk) return result;
+      if (name) {
+        if (!out.append(amp, static_cast<size_t>(r - amp))) ok = false;
+      } else {
+        // Character references are replaced when the entity is declared.
+        uint32_t cp = 0;
+        bool hex = amp[2] == 'x';
+        for (const char *d = amp + (hex ? 3 : 2); d < r - 1; ++d) {
+          uint32_t v = *d <= '9' ? static_cast<uint32_t>(*d - '0') : static_cast<uint32_t>((*d | 0x20) - 'a' + 10);
+          cp = cp * (hex ? 16 : 10) + v;
+          if (cp > 0x10FFFF) cp = 0x110000;
+        }
+        if (cp <= 0x10FFFF) append_utf8(out, cp, &ok);
+      }
+      q = r;
+      continue;
+    }
+    if (bad) {
+      char_error(s);
+      return R::kBad;
+    }
+    if (s == end_) return more(q, "EntityValue: \" or ' expected");
+    if (!out.append(q, static_cast<size_t>(s - q))) ok = false;
+    q = s + 1;
+    return ok ? R::kOk : fail(q, "out of memory");
+  }
+}
+
+WfChecker::R WfChecker::entity_declaration(const char *&q) {
+  const char *decl = q;
+  q += 8;
+  R r = require_space(q, "Space required after '<!ENTITY'");
+  if (r != R::kOk) return r;
+  bool parameter = false;
+  if (*q == '%') {
+    parameter = true;
+    ++q;
+    if ((r = require_space(q, "Space required after '%'")) != R::kOk) return r;
+  }
+  const char *name = q;
+  const char *n = name_end(q);
+  if (n == end_) return more(decl, "xmlParseEntityDecl: entity name expected");
+  if (n == q) return fail(q, "xmlParseEntityDecl: no name");
+  if (std::memchr(name, ':', static_cast<size_t>(n - name)) &&
+      !report(name, "colons are forbidden from entities names '%.*s'", static_cast<int>(n - name), name))
+    return R::kBad;
+  q = n;
+  if ((r = require_space(q, "Space required after the entity name")) != R::kOk) return r;
+  WfVec<char> value;
+  bool external = false, unparsed = false;
+  if (*q == '"' || *q == '\'') {
+    char quote = *q++;
+    if ((r = entity_value(q, quote, value)) != R::kOk) return r;
+  } else {
+    if ((r = external_id(q, false, &external)) != R::kOk) return r;
+    if (!external) return fail(q, "Entity value required");
+    const char *s = q;
+    q = skip_space(q);
+    if (q == end_) return more(decl, "xmlParseEntityDecl: entity not terminated");
+    if (starts(q, end_, "NDATA")) {
+      if (q == s) return fail(q, "Space required before 'NDATA'");
+      if (parameter) return fail(q, "NDATA not allowed for parameter entities");
+      q += 5;
+      if ((r = require_space(q, "Space required after 'NDATA'")) != R::kOk) return r;
+      const char *nn = name_end(q);
+      if (nn == end_) return more(decl, "xmlParseEntityDecl: entity not terminated");
+      if (nn == q) return fail(q, "NDATA: notation name expected");
+      q = nn;
+      unparsed = true;
+    }
+  }
+  q = skip_space(q);
+  if (q == end_) return more(decl, "xmlParseEntityDecl: entity not terminated");
+  if (*q != '>') return fail(q, "xmlParseEntityDecl: entity not terminated");
+  ++q;
+  size_t length = static_cast<size_t>(n - name);
+  if (find_entity(name, length, parameter)) return R::kOk;  // the first declaration binds
+  Entity e{};
+  e.name = static_cast<uint32_t>(entity_bytes_.size());
+  e.name_length = static_cast<uint32_t>(length);
+  e.parameter = parameter;
+  e.external = external;
+  e.unparsed = unparsed;
+  bool ok = entity_bytes_.append(name, length);
+  e.text = static_cast<uint32_t>(entity_bytes_.size());
+  e.text_length = static_cast<uint32_t>(value.size());
+  ok = ok && entity_bytes_.append(value.data(), value.size()) && entities_.push(e);
+  return ok ? R::kOk : fail(decl, "out of memory");
+}
+
+WfChecker::R WfChecker::element_declaration(const char *&q) {
+  const char *decl = q;
+  q += 9;
+  R r = require_space(q, "Space required after 'ELEMENT'");
+  if (r != R::kOk) return r;
+  const char *n = name_end(q);
+  if (n == end_) return more(decl, "xmlParseElementDecl: no name for Element");
+  if (n == q) return fail(q, "xmlParseElementDecl: no name for Element");
+  q = n;
+  if ((r = require_space(q, "Space required after the element name")) != R::kOk) return r;
+  if (starts(q, end_, "EMPTY")) {
+    q += 5;
+  } else if (starts(q, end_, "ANY")) {
+    q += 3;
+  } else if (*q != '(') {
+    return end_ - q < 5 ? more(decl, "xmlParseElementDecl: 'EMPTY', 'ANY' or '(' expected")
+                        : fail(q, "xmlParseElementDecl: 'EMPTY', 'ANY' or '(' expected");
+  } else {
+    ++q;
+    q = skip_space(q);
+    if (q == end_) return more(decl, "xmlParseElementDecl: content model not terminated");
+    if (starts(q, end_, "#PCDATA")) {
+      // Mixed content: (#PCDATA) or (#PCDATA | a | b)*
+      q = skip_space(q + 7);
+      bool names = false;
+      while (q < end_ && *q == '|') {
+        q = skip_space(q + 1);
+        const char *nn = name_end(q);
+        if (nn == end_) return more(decl, "xmlParseElementMixedContentDecl : Name expected");
+        if (nn == q) return fail(q, "xmlParseElementMixedContentDecl : Name expected");
+        q = skip_space(nn);
+        names = true;
+      }
+      if (q == end_ || (q + 1 == end_ && names)) return more(decl, "xmlParseElementMixedContentDecl : ')' expected");
+      if (*q != ')') return fail(q, "xmlParseElementMixedContentDecl : '|' or ')' expected");
+      ++q;
+      if (names) {
+        if (*q != '*') return fail(q, "xmlParseElementMixedContentDecl : ')*' expected");
+        ++q;
+      } else if (*q == '*') {
+        ++q;
+      }
+    } else {
+      // Children: nested groups, each joined by one kind of separator.
+      WfVec<char> separators;  // per open group: 0 none yet, ',' or '|'
+      if (!separators.push(0)) return fail(decl, "out of memory");
+      bool want_item = true;
+      for (;;) {
+        q = skip_space(q);
+        if (q == end_) return more(decl, "xmlParseElementChildrenContentDecl : content model not terminated");
+        if (want_item) {
+          if (*q == '(') {
+            if (!separators.push(0)) return fail(decl, "out of memory");
+            ++q;
+            continue;
+          }
+          const char *nn = name_end(q);
+          if (nn == end_) return more(decl, "xmlParseElementChildrenContentDecl : content model not terminated");
+          if (nn == q) return fail(q, "xmlParseElementChildrenContentDecl : Name or '(' expected");
+          q = nn;
+          if (q < end_ && (*q == '?' || *q == '*' || *q == '+')) ++q;
+          want_item = false;
+          continue;
+        }
+        char c = *q;
+        if (c == ',' || c == '|') {
+          char &sep = separators.back();
+          if (sep && sep != c) return fail(q, "xmlParseElementChildrenContentDecl : mixed separators in a group");
+          sep = c;
+          ++q;
+          want_item = true;
+          continue;
+        }
+        if (c != ')') return fail(q, "xmlParseElementChildrenContentDecl : ',' '|' or ')' expected");
+        ++q;
+        separators.resize_down(separators.size() - 1);
+        if (q < end_ && (*q == '?' || *q == '*' || *q == '+')) ++q;
+        if (separators.size() == 0) break;
+      }
+    }
+  }
+  q = skip_space(q);
+  if (q == end_) return more(decl, "xmlParseElementDecl: expected '>' at the end");
+  if (*q != '>') return fail(q, "xmlParseElementDecl: expected '>' at the end");
+  ++q;
+  return R::kOk;
+}
+
+WfChecker::R WfChecker::attlist_declaration(const char *&q) {
+  const char *decl = q;
+  q += 9;
+  R r = require_space(q, "Space required after '<!ATTLIST'");
+  if (r != R::kOk) return r;
+  const char *n = name_end(q);
+  if (n == end_) return more(decl, "ATTLIST: no name for Element");
+  if (n == q) return fail(q, "ATTLIST: no name for Element");
+  q = n;
+  static constexpr const char *kTypes[] = {"CDATA", "IDREFS", "IDREF", "ID", "ENTITY", "ENTITIES", "NMTOKENS", "NMTOKEN"};
+  for (;;) {
+    const char *s = q;
+    q = skip_space(q);
+    if (q == end_) return more(decl, "ATTLIST: '>' expected");
+    if (*q == '>') {
+      ++q;
+      return R::kOk;
+    }
+    if (q == s) return fail(q, "Space required before the attribute name");
+    const char *an = name_end(q);
+    if (an == end_) return more(decl, "ATTLIST: '>' expected");
+    if (an == q) return fail(q, "ATTLIST: no name for Attribute");
+    q = an;
+    if ((r = require_space(q, "Space required after the attribute name")) != R::kOk) return r;
+    if (*q == '(' || starts(q, end_, "NOTATION")) {
+      if (*q != '(') {
+        q += 8;
+        if ((r = require_space(q, "Space required after 'NOTATION'")) != R::kOk) return r;
+        if (*q != '(') return fail(q, "'(' required to start 'NOTATION'");
+      }
+      ++q;
+      for (;;) {
+        q = skip_space(q);
+        if (q == end_) return more(decl, "ATTLIST: ')' expected");
+        const char *t = q;
+        // Nmtokens: name characters, any of them first.
+        while (q < end_) {
+          const char *e = name_end(q);
+          if (e > q) { q = e; continue; }
+          if (q < end_ && (wf::kAscii[static_cast<unsigned char>(*q)] & wf::kAsciiName)) { ++q; continue; }
+          break;
+        }
+        if (q == end_) return more(decl, "ATTLIST: ')' expected");
+        if (q == t) return fail(q, "Name or Nmtoken expected in an enumeration");
+        q = skip_space(q);
+        if (q == end_) return more(decl, "ATTLIST: ')' expected");
+        if (*q == '|') { ++q; continue; }
+        if (*q == ')') { ++q; break; }
+        return fail(q, "ATTLIST: '|' or ')' expected");
+      }
+    } else {
+      bool known = false;
+      for (const char *type : kTypes) {
+        size_t tl = std::strlen(type);
+        if (starts(q, end_, type) && (q + tl < end_) && wf::is_space_byte(q[tl])) {
+          q += tl;
+          known = true;
+          break;
+        }
+      }
+      if (!known) return end_ - q < 10 ? more(decl, "ATTLIST: attribute type expected") : fail(q, "ATTLIST: attribute type expected");
+    }
+    if ((r = require_space(q, "Space required after the attribute type")) != R::kOk) return r;
+    if (starts(q, end_, "#REQUIRED")) { q += 9; continue; }
+    if (starts(q, end_, "#IMPLIED")) { q += 8; continue; }
+    if (starts(q, end_, "#FIXED")) {
+      q += 6;
+      if ((r = require_space(q, "Space required after '#FIXED'")) != R::kOk) return r;
+    }
+    if (q == end_) return more(decl, "ATTLIST: '>' expected");
+    if (*q != '"' && *q != '\'') return end_ - q < 10 ? more(decl, "ATTLIST: default expected") : fail(q, "Attribute default value declaration error");
+    char quote = *q++;
+    if ((r = attribute_value(q, quote)) != R::kOk) return r;
+  }
+}
+
+WfChecker::R WfChecker::notation_declaration(const char *&q) {
+  const char *decl = q;
+  q += 10;
+  R r = require_space(q, "Space required after '<!NOTATION'");
+  if (r != R::kOk) return r;
+  const char *n = name_end(q);
+  if (n == end_) return more(decl, "NOTATION: Name expected here");
+  if (n == q) return fail(q, "NOTATION: Name expected here");
+  q = n;
+  if ((r = require_space(q, "Space required after the NOTATION name")) != R::kOk) return r;
+  bool found = false;
+  if ((r = external_id(q, true, &found)) != R::kOk) return r;
+  if (!found) return fail(q, "ExternalID or PublicID expected");
+  q = skip_space(q);
+  if (q == end_) return more(decl, "'>' required to close NOTATION declaration");
+  if (*q != '>') return fail(q, "'>' required to close NOTATION declaration");
+  ++q;
+  return R::kOk;
+}
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+// The well-formedness checker's entity rules: entities declared, parsed
+// and not recursive, no '<' from an entity in an attribute value, and the
+// replacement text of an entity read as content well-formed on its own.
+#include "parser/wf/wf_check.h"
+
+namespace qv {
+
+namespace {
+
+// Entities nested deeper than this are refused.
+constexpr int kNestingLimit = 16;
+
+bool predefined(const char *name, size_t length) {
+  switch (length) {
+    case 2: return (name[0] == 'l' || name[0] == 'g') && name[1] == 't';
+    case 3: return std::memcmp(name, "amp", 3) == 0;
+    case 4: return std::memcmp(name, "apos", 4) == 0 || std::memcmp(name, "quot", 4) == 0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+WfChecker::Entity *WfChecker::find_entity(const char *name, size_t length, bool parameter) {
+  WfChecker &r = root();
+  for (size_t i = 0; i < r.entities_.size(); ++i) {
+    Entity &e = r.entities_[i];
+    if (e.parameter == parameter && e.name_length == length &&
+        std::memcmp(r.entity_bytes_.data() + e.name, name, length) == 0)
+      return &e;
+  }
+  return nullptr;
+}
+
+bool WfChecker::check_entity_reference(const char *at, const char *name, size_t length, bool in_attribute,
+                                       int nesting) {
+  Entity *e = find_entity(name, length, false);
+  if (!e) {
+    if (predefined(name, length) || undeclared_allowed()) return true;
+    return report(at, "Entity '%.*s' not defined", static_cast<int>(length), name);
+  }
+  if (e->unparsed) return report(at, "Entity reference to unparsed entity %.*s", static_cast<int>(length), name);
+  if (e->external) {
+    if (in_attribute)
+      return report(at, "Attribute references external entity '%.*s'", static_cast<int>(length), name);
+    return true;
+  }
+  return in_attribute ? check_entity_in_attribute(at, *e, nesting) : check_entity_in_content(at, *e);
+}
+
+bool WfChecker::check_entity_in_attribute(const char *at, Entity &e, int nesting) {
+  WfChecker &r = root();
+  const char *name = r.entity_bytes_.data() + e.name;
+  if (e.attribute_state == 1) return true;
+  if (e.attribute_state == 3 || nesting > kNestingLimit)
+    return report(at, "Detected an entity reference loop ('%.*s')", static_cast<int>(e.name_length), name);
+  if (e.attribute_state == 2)
+    return report(at, "'<' in entity '%.*s' is not allowed in attributes values", static_cast<int>(e.name_length), name);
+  e.attribute_state = 3;
+  // Indexes, not pointers: the byte array does not grow meanwhile, but the
+  // record array is read again after each nested check.
+  uint32_t text = e.text, text_length = e.text_length, name_length = e.name_length;
+  Entity *self = &e;
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < text_length; ++i) {
+    const char *t = r.entity_bytes_.data() + text;
+    char c = t[i];
+    if (c == '<') {
+      self->attribute_state = 2;
+      return report(at, "'<' in entity '%.*s' is not allowed in attributes values", static_cast<int>(name_length),
+                    r.entity_bytes_.data() + self->name);
+    }
+    if (c != '&' || i + 1 >= text_length || t[i + 1] == '#') continue;
+    uint32_t j = i + 1;
+    while (j < text_length && t[j] != ';') ++j;
+    ok = check_entity_reference(at, t + i + 1, j - i - 1, true, nesting + 1);
+    i = j;
+  }
+  self->attribute_state = ok ? 1 : 2;
+  return ok;
+}
+
+bool WfChecker::check_entity_in_content(const char *at, Entity &e) {
+  WfChecker &r = root();
+  if (e.content_state == 1) return true;
+  const char *name = r.entity_bytes_.data() + e.name;
+  int length = static_cast<int>(e.name_length);
+  if (e.content_state == 3 || nesting_ >= kNestingLimit)
+    return report(at, "Detected an entity reference loop ('%.*s')", length, name);
+  if (e.content_state == 2) return report(at, "Entity '%.*s' is not well-formed", length, name);
+  const char *text = r.entity_bytes_.data() + e.text;
+  if (!std::memchr(text, '<', e.text_length) && !std::memchr(text, '&', e.text_length)) {
+    e.content_state = 1;
+    return true;
+  }
+  e.content_state = 3;
+  Entity *self = &e;
+  WfChecker inner(this, nesting_ + 1);
+  bool ok = inner.feed(text, e.text_length, true);
+  self->content_state = ok ? 1 : 2;
+  if (ok) return true;
+  return report(at, "Entity '%.*s': %s", length, r.entity_bytes_.data() + self->name, inner.message());
+}
+
+}  // namespace qv

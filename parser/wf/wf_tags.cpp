@@ -1,0 +1,320 @@
+// The well-formedness checker's tags: attribute syntax and values, unique
+// attributes (by name and by expanded name), namespace declarations and
+// prefixes, and element nesting.
+#include "parser/wf/wf_check.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kXmlUri[] = "http://www.w3.org/XML/1998/namespace";
+constexpr char kXmlnsUri[] = "http://www.w3.org/2000/xmlns/";
+
+bool same(const char *a, size_t al, const char *b, size_t bl) { return al == bl && std::memcmp(a, b, al) == 0; }
+bool is(const char *a, size_t al, const char *literal) { return same(a, al, literal, std::strlen(literal)); }
+
+uint32_t hash_bytes(uint32_t h, const char *p, size_t n) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+  return h;
+}
+
+// Up to this many attributes, duplicates are found by comparing pairs.
+constexpr size_t kPairwiseLimit = 8;
+
+}  // namespace
+
+WfChecker::R WfChecker::attribute_value(const char *&q, char quote) {
+  const char *v = q;
+  for (;;) {
+    bool bad = false;
+    const char *s = legal_run(q, quote, &bad);
+    // '<' and '&' are legal characters; they are looked at here.
+    const char *lt = static_cast<const char *>(std::memchr(q, '<', static_cast<size_t>(s - q)));
+    const char *amp = static_cast<const char *>(std::memchr(q, '&', static_cast<size_t>((lt ? lt : s) - q)));
+    if (lt && !amp) {
+      if (!report(lt, "Unescaped '<' not allowed in attributes values")) return R::kBad;
+      q = lt + 1;
+      continue;
+    }
+    if (amp) {
+      const char *r = amp + 1;
+      const char *name = nullptr;
+      size_t length = 0;
+      R result = reference(r, &name, &length);
+      if (result == R::kWait) return more(v, "AttValue: ' expected");
+      if (result == R::kBad) {
+        if (!sink_) return R::kBad;
+        q = amp + 1;
+        continue;
+      }
+      if (name && !check_entity_reference(amp, name, length, true, 0)) return R::kBad;
+      q = r;
+      continue;
+    }
+    if (bad) {
+      char_error(s);
+      if (!sink_) return R::kBad;
+      q = s + 1;
+      continue;
+    }
+    if (s == end_) return more(v, "AttValue: ' expected");
+    q = s + 1;
+    return R::kOk;
+  }
+}
+
+WfChecker::R WfChecker::start_tag(const char *&p) {
+  const char *name = p + 1;
+  const char *name_stop = name_end(name);
+  if (name_stop == end_) return more(p, "Couldn't find end of Start Tag");
+  if (name_stop == name) return fail(p, "StartTag: invalid element name");
+  attrs_.clear();
+  const char *q = name_stop;
+  bool empty = false;
+  for (;;) {
+    const char *s = q;
+    q = skip_space(q);
+    if (q == end_) return more(p, "Couldn't find end of Start Tag");
+    if (*q == '>') {
+      ++q;
+      break;
+    }
+    if (*q == '/') {
+      if (q + 1 == end_) return more(p, "Couldn't find end of Start Tag");
+      if (q[1] != '>') return fail(q, "Couldn't find end of Start Tag");
+      q += 2;
+      empty = true;
+      break;
+    }
+    if (q == s) return fail(q, "attributes construct error");
+    const char *an = q;
+    const char *an_stop = name_end(an);
+    if (an_stop == end_) return more(p, "Couldn't find end of Start Tag");
+    if (an_stop == an) return fail(an, "attributes construct error");
+    q = skip_space(an_stop);
+    if (q == end_) return more(p, "Couldn't find end of Start Tag");
+    if (*q != '=') return fail(q, "Specification mandates value for attribute");
+    q = skip_space(q + 1);
+    if (q == end_) return more(p, "Couldn't find end of Start Tag");
+    if (*q != '"' && *q != '\'') return fail(q, "AttValue: \" or ' expected");
+    char quote = *q++;
+    const char *value = q;
+    R r = attribute_value(q, quote);
+    if (r != R::kOk) return r;
+    Attr a{an, static_cast<size_t>(an_stop - an), value, static_cast<size_t>(q - 1 - value),
+           static_cast<const char *>(std::memchr(an, ':', static_cast<size_t>(an_stop - an)))};
+    if (!attrs_.push(a)) return fail(p, "out of memory");
+  }
+  if (!start_tag_checks(p, name, name_stop, empty)) return R::kBad;
+  p = q;
+  return R::kOk;
+}
+
+bool WfChecker::duplicate_check(const char *lt) {
+  size_t n = attrs_.size();
+  auto dup = [&](size_t j) {
+    return report(attrs_[j].name, "Attribute %.*s redefined", static_cast<int>(attrs_[j].name_length), attrs_[j].name);
+  };
+  if (n <= kPairwiseLimit) {
+    for (size_t j = 1; j < n; ++j)
+      for (size_t i = 0; i < j; ++i)
+        if (same(attrs_[i].name, attrs_[i].name_length, attrs_[j].name, attrs_[j].name_length)) {
+          if (!dup(j)) return false;
+          break;
+        }
+    return true;
+  }
+  // A small open hash of attribute indexes (plus one; zero is empty).
+  size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  hash_.clear();
+  for (size_t i = 0; i < slots; ++i)
+    if (!hash_.push(0)) return report(lt, "out of memory");
+  for (size_t j = 0; j < n; ++j) {
+    size_t h = hash_bytes(2166136261u, attrs_[j].name, attrs_[j].name_length) & (slots - 1);
+    for (;; h = (h + 1) & (slots - 1)) {
+      uint32_t at = hash_[h];
+      if (at == 0) {
+        hash_[h] = static_cast<uint32_t>(j + 1);
+        break;
+      }
+      const Attr &o = attrs_[at - 1];
+      if (same(o.name, o.name_length, attrs_[j].name, attrs_[j].name_length)) {
+        if (!dup(j)) return false;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool WfChecker::lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length) const {
+  if (is(prefix, length, "xml")) {
+    *uri = kXmlUri;
+    *uri_length = sizeof kXmlUri - 1;
+    return true;
+  }
+  for (const WfChecker *c = this; c; c = c->parent_) {
+    for (size_t i = c->bindings_.size(); i-- > 0;) {
+      const Binding &b = c->bindings_[i];
+      if (same(c->binding_bytes_.data() + b.prefix, b.prefix_length, prefix, length)) {
+        *uri = c->binding_bytes_.data() + b.uri;
+        *uri_length = b.uri_length;
+        return *uri_length != 0;
+      }
+    }
+  }
+  return false;
+}
+
+bool WfChecker::namespace_checks(const char *lt, const char *name, const char *name_stop) {
+  // Declarations first: they are in scope for the element's own names.
+  for (size_t i = 0; i < attrs_.size(); ++i) {
+    const Attr &a = attrs_[i];
+    bool is_default = is(a.name, a.name_length, "xmlns");
+    bool is_prefixed = a.name_length > 6 && std::memcmp(a.name, "xmlns:", 6) == 0;
+    if (!is_default && !is_prefixed) continue;
+    const char *prefix = is_default ? a.name : a.name + 6;
+    size_t prefix_length = is_default ? 0 : a.name_length - 6;
+    bool xml_uri = is(a.value, a.value_length, kXmlUri);
+    bool xmlns_uri = is(a.value, a.value_length, kXmlnsUri);
+    if (is_prefixed) {
+      if (std::memchr(prefix, ':', prefix_length) &&
+          !report(a.name, "Failed to parse QName '%.*s'", static_cast<int>(a.name_length), a.name))
+        return false;
+      if (is(prefix, prefix_length, "xmlns") && !report(a.name, "xmlns: prefix xmlns is reserved"))
+        return false;
+      if (is(prefix, prefix_length, "xml")) {
+        if (!xml_uri && !report(a.name, "xml namespace prefix mapped to wrong URI")) return false;
+        continue;
+      }
+      if (a.value_length == 0 &&
+          !report(a.value, "xmlns:%.*s: Empty XML namespace is not allowed", static_cast<int>(prefix_length), prefix))
+        return false;
+    }
+    if (xml_uri && !report(a.value, "xml namespace URI mapped to wrong prefix")) return false;
+    if (xmlns_uri && !report(a.value, "reuse of the xmlns namespace name is forbidden")) return false;
+    Binding b{static_cast<uint32_t>(binding_bytes_.size()), static_cast<uint32_t>(prefix_length), 0,
+              static_cast<uint32_t>(a.value_length)};
+    if (!binding_bytes_.append(prefix, prefix_length)) return report(lt, "out of memory");
+    b.uri = static_cast<uint32_t>(binding_bytes_.size());
+    if (!binding_bytes_.append(a.value, a.value_length) || !bindings_.push(b)) return report(lt, "out of memory");
+  }
+  // Qualified names and their prefixes.
+  auto check_qname = [&](const char *n, size_t length, bool element) -> bool {
+    const char *colon = static_cast<const char *>(std::memchr(n, ':', length));
+    if (!colon) return true;
+    size_t prefix_length = static_cast<size_t>(colon - n);
+    const char *local = colon + 1;
+    size_t local_length = length - prefix_length - 1;
+    if (prefix_length == 0 || local_length == 0 || std::memchr(local, ':', local_length) ||
+        !(wf::kAscii[static_cast<unsigned char>(*local)] & wf::kAsciiNameStart || static_cast<unsigned char>(*local) >= 0x80) ||
+        *local == ':')
+      return report(n, "Failed to parse QName '%.*s'", static_cast<int>(length), n);
+    if (!element && is(n, prefix_length, "xmlns")) return true;
+    if (element && is(n, prefix_length, "xmlns"))
+      return report(n, "xmlns prefix is reserved for namespace declarations: '%.*s'", static_cast<int>(length), n);
+    const char *uri;
+    size_t uri_length;
+    if (!lookup_prefix(n, prefix_length, &uri, &uri_length))
+      return report(n, "Namespace prefix %.*s%s%.*s is not defined", static_cast<int>(prefix_length), n,
+                    element ? " on " : " for attribute ", static_cast<int>(local_length), local);
+    return true;
+  };
+  if (!check_qname(name, static_cast<size_t>(name_stop - name), true)) return false;
+  size_t prefixed = 0;
+  for (size_t i = 0; i < attrs_.size(); ++i) {
+    const Attr &a = attrs_[i];
+    if (!check_qname(a.name, a.name_length, false)) return false;
+    if (a.colon && !(a.colon - a.name == 5 && std::memcmp(a.name, "xmlns", 5) == 0)) ++prefixed;
+  }
+  if (prefixed < 2) return true;
+  // Two prefixed attributes may not share a local name and a namespace.
+  for (size_t j = 0; j < attrs_.size(); ++j) {
+    const Attr &b = attrs_[j];
+    if (!b.colon || (b.colon - b.name == 5 && std::memcmp(b.name, "xmlns", 5) == 0)) continue;
+    const char *ub;
+    size_t ubl;
+    if (!lookup_prefix(b.name, static_cast<size_t>(b.colon - b.name), &ub, &ubl)) continue;
+    size_t bl = b.name_length - static_cast<size_t>(b.colon - b.name) - 1;
+    for (size_t i = 0; i < j; ++i) {
+      const Attr &a = attrs_[i];
+      if (!a.colon || (a.colon - a.name == 5 && std::memcmp(a.name, "xmlns", 5) == 0)) continue;
+      size_t al = a.name_length - static_cast<size_t>(a.colon - a.name) - 1;
+      if (!same(a.colon + 1, al, b.colon + 1, bl)) continue;
+      const char *ua;
+      size_t ual;
+      if (!lookup_prefix(a.name, static_cast<size_t>(a.colon - a.name), &ua, &ual)) continue;
+      if (same(ua, ual, ub, ubl)) {
+        if (same(a.name, a.name_length, b.name, b.name_length)) continue;  // reported as redefined
+        if (!report(b.name, "Namespaced Attribute %.*s in '%.*s' redefined", static_cast<int>(bl), b.colon + 1,
+                    static_cast<int>(ubl), ub))
+          return false;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+bool WfChecker::start_tag_checks(const char *lt, const char *name, const char *name_stop, bool empty) {
+  if (open_.size() == 0 && !parent_) {
+    if (root_seen_ && !report(lt, "Extra content at the end of the document")) return false;
+    root_seen_ = true;
+  }
+  if (!duplicate_check(lt)) return false;
+  uint32_t before = static_cast<uint32_t>(bindings_.size());
+  size_t binding_bytes = binding_bytes_.size();
+  if (!namespace_checks(lt, name, name_stop)) return false;
+  if (empty) {
+    bindings_.resize_down(before);
+    binding_bytes_.resize_down(binding_bytes);
+    return true;
+  }
+  Open o{static_cast<uint32_t>(open_bytes_.size()), static_cast<uint32_t>(name_stop - name), before};
+  if (!open_bytes_.append(name, o.length) || !open_.push(o)) return report(lt, "out of memory");
+  return true;
+}
+
+bool WfChecker::close_element(const char *lt, const char *name, size_t length) {
+  size_t depth = open_.size();
+  const Open &top = open_.back();
+  if (!same(open_bytes_.data() + top.name, top.length, name, length)) {
+    if (!report(lt, "Opening and ending tag mismatch: expected </%.*s>, got </%.*s>", static_cast<int>(top.length),
+                open_bytes_.data() + top.name, static_cast<int>(length), name))
+      return false;
+    // Collecting: the end tag closes the nearest open element of its name,
+    // or nothing.
+    size_t match = depth;
+    while (match-- > 0)
+      if (same(open_bytes_.data() + open_[match].name, open_[match].length, name, length)) break;
+    if (match == static_cast<size_t>(-1)) return true;
+    depth = match + 1;
+  }
+  const Open &closed = open_[depth - 1];
+  size_t keep = closed.bindings ? bindings_[closed.bindings - 1].uri + bindings_[closed.bindings - 1].uri_length : 0;
+  bindings_.resize_down(closed.bindings);
+  binding_bytes_.resize_down(keep);
+  open_bytes_.resize_down(closed.name);
+  open_.resize_down(depth - 1);
+  return true;
+}
+
+WfChecker::R WfChecker::end_tag(const char *&p) {
+  const char *name = p + 2;
+  const char *name_stop = name_end(name);
+  if (name_stop == end_) return more(p, "expected '>'");
+  if (name_stop == name) return fail(name, "xmlParseEndTag: '</' not found");
+  const char *q = skip_space(name_stop);
+  if (q == end_) return more(p, "expected '>'");
+  if (*q != '>') return fail(q, "expected '>'");
+  if (open_.size() == 0) {
+    if (parent_) return fail(p, "Entity text closes an element it did not open");
+    return fail(p, root_seen_ ? "Extra content at the end of the document" : "StartTag: invalid element name");
+  }
+  if (!close_element(p, name, static_cast<size_t>(name_stop - name))) return R::kBad;
+  p = q + 1;
+  return R::kOk;
+}
+
+}  // namespace qv
