@@ -106,7 +106,7 @@ bool list_passed_over_errors(QuorvelDocument *doc, const char *text, size_t len)
   qv::WfChecker checker;
   checker.collect(note_passed_over, &context);
   checker.feed(text, len, true);
-  return !context.out_of_memory;
+  return !context.out_of_memory && !checker.out_of_memory();
 }
 
 bool debug_parse_enabled() {

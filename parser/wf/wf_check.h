@@ -78,6 +78,8 @@ class WfChecker {
   bool feed(const char *data, size_t length, bool final);
 
   bool failed() const { return failed_; }
+  // Memory ran out: the check stopped (also when collecting).
+  bool out_of_memory() const { return out_of_memory_; }
   // The first error: its message, offset, line and column (1-based, the
   // column counted in bytes).
   const char *message() const { return message_; }
@@ -125,6 +127,8 @@ class WfChecker {
   R fail(const char *at, const char *message);
   R more(const char *at, const char *message);
   R char_error(const char *at);
+  // Memory ran out: stops the check, collecting or not.
+  R no_memory(const char *at);
 
   // Scanners over the current span.
   const char *name_end(const char *q) const;
@@ -193,6 +197,7 @@ class WfChecker {
   WfVec<char> pending_;
 
   bool failed_ = false;
+  bool out_of_memory_ = false;
   char message_[256] = {0};
   uint64_t error_offset_ = 0;
   uint32_t error_line_ = 0;

@@ -145,7 +145,8 @@ WfChecker::R WfChecker::markup(const char *&p) {
     if (starts(p, end_, "<!DOCTYPE", 9)) {
       if (parent_) return fail(p, "Document type declaration inside an entity");
       if (doctype_seen_ || root_seen_ || open_.size())
-        return fail(p, root_seen_ ? "Extra content at the end of the document" : "Misplaced DOCTYPE declaration");
+        return fail(p, root_seen_ && !open_.size() ? "Extra content at the end of the document"
+                                                   : "Misplaced DOCTYPE declaration");
       return doctype(p);
     }
     if (could_start(p, end_, "<!--", 4) || could_start(p, end_, "<![CDATA[", 9) ||

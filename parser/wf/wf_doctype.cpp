@@ -196,7 +196,7 @@ WfChecker::R WfChecker::entity_value(const char *&q, char quote, WfVec<char> &ou
     if (s == end_) return more(q, "EntityValue: \" or ' expected");
     if (!out.append(q, static_cast<size_t>(s - q))) ok = false;
     q = s + 1;
-    return ok ? R::kOk : fail(q, "out of memory");
+    return ok ? R::kOk : no_memory(q);
   }
 }
 
@@ -259,7 +259,7 @@ WfChecker::R WfChecker::entity_declaration(const char *&q) {
   e.text = static_cast<uint32_t>(entity_bytes_.size());
   e.text_length = static_cast<uint32_t>(value.size());
   ok = ok && entity_bytes_.append(value.data(), value.size()) && entities_.push(e);
-  return ok ? R::kOk : fail(decl, "out of memory");
+  return ok ? R::kOk : no_memory(decl);
 }
 
 WfChecker::R WfChecker::element_declaration(const char *&q) {
@@ -307,14 +307,14 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
     } else {
       // Children: nested groups, each joined by one kind of separator.
       WfVec<char> separators;  // per open group: 0 none yet, ',' or '|'
-      if (!separators.push(0)) return fail(decl, "out of memory");
+      if (!separators.push(0)) return no_memory(decl);
       bool want_item = true;
       for (;;) {
         q = skip_space(q);
         if (q == end_) return more(decl, "xmlParseElementChildrenContentDecl : content model not terminated");
         if (want_item) {
           if (*q == '(') {
-            if (!separators.push(0)) return fail(decl, "out of memory");
+            if (!separators.push(0)) return no_memory(decl);
             ++q;
             continue;
           }

@@ -53,9 +53,10 @@ bool WfChecker::check_entity_in_attribute(const char *at, Entity &e, int nesting
   const char *name = r.entity_bytes_.data() + e.name;
   if (e.attribute_state == 1) return true;
   if (e.attribute_state == 3 || nesting > kNestingLimit)
-    return report(at, "Detected an entity reference loop ('%.*s')", static_cast<int>(e.name_length), name);
+    return report(at, "Entity '%.*s' refers to itself", static_cast<int>(e.name_length), name);
   if (e.attribute_state == 2)
-    return report(at, "'<' in entity '%.*s' is not allowed in attributes values", static_cast<int>(e.name_length), name);
+    return report(at, "'<' in the text of entity '%.*s' is not allowed in an attribute value",
+                  static_cast<int>(e.name_length), name);
   e.attribute_state = 3;
   // Indexes, not pointers: the byte array does not grow meanwhile, but the
   // record array is read again after each nested check.
@@ -67,12 +68,16 @@ bool WfChecker::check_entity_in_attribute(const char *at, Entity &e, int nesting
     char c = t[i];
     if (c == '<') {
       self->attribute_state = 2;
-      return report(at, "'<' in entity '%.*s' is not allowed in attributes values", static_cast<int>(name_length),
-                    r.entity_bytes_.data() + self->name);
+      return report(at, "'<' in the text of entity '%.*s' is not allowed in an attribute value",
+                    static_cast<int>(name_length), r.entity_bytes_.data() + self->name);
     }
     if (c != '&' || i + 1 >= text_length || t[i + 1] == '#') continue;
+    // Only a complete reference is one; a lone '&' (from "&#38;") is data.
     uint32_t j = i + 1;
-    while (j < text_length && t[j] != ';') ++j;
+    while (j < text_length && t[j] != ';' && (static_cast<unsigned char>(t[j]) >= 0x80 ||
+                                              (wf::kAscii[static_cast<unsigned char>(t[j])] & wf::kAsciiName)))
+      ++j;
+    if (j == text_length || t[j] != ';' || j == i + 1) continue;
     ok = check_entity_reference(at, t + i + 1, j - i - 1, true, nesting + 1);
     i = j;
   }
@@ -85,9 +90,8 @@ bool WfChecker::check_entity_in_content(const char *at, Entity &e) {
   if (e.content_state == 1) return true;
   const char *name = r.entity_bytes_.data() + e.name;
   int length = static_cast<int>(e.name_length);
-  if (e.content_state == 3 || nesting_ >= kNestingLimit)
-    return report(at, "Detected an entity reference loop ('%.*s')", length, name);
-  if (e.content_state == 2) return report(at, "Entity '%.*s' is not well-formed", length, name);
+  if (e.content_state == 3 || nesting_ >= kNestingLimit) return report(at, "Entity '%.*s' refers to itself", length, name);
+  if (e.content_state == 2) return report(at, "Entity '%.*s' failed to parse", length, name);
   const char *text = r.entity_bytes_.data() + e.text;
   if (!std::memchr(text, '<', e.text_length) && !std::memchr(text, '&', e.text_length)) {
     e.content_state = 1;
@@ -99,7 +103,12 @@ bool WfChecker::check_entity_in_content(const char *at, Entity &e) {
   bool ok = inner.feed(text, e.text_length, true);
   self->content_state = ok ? 1 : 2;
   if (ok) return true;
-  return report(at, "Entity '%.*s': %s", length, r.entity_bytes_.data() + self->name, inner.message());
+  if (inner.out_of_memory()) {
+    self->content_state = 0;
+    no_memory(at);
+    return false;
+  }
+  return report(at, "Entity '%.*s' failed to parse: %s", length, r.entity_bytes_.data() + self->name, inner.message());
 }
 
 }  // namespace qv

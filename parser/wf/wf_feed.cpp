@@ -57,6 +57,13 @@ WfChecker::R WfChecker::fail(const char *at, const char *message) {
   return R::kBad;
 }
 
+WfChecker::R WfChecker::no_memory(const char *at) {
+  sink_ = nullptr;
+  out_of_memory_ = true;
+  report(at, "out of memory");
+  return R::kBad;
+}
+
 WfChecker::R WfChecker::more(const char *at, const char *message) {
   if (!final_) return R::kWait;
   return fail(at, message);
@@ -172,7 +179,9 @@ size_t WfChecker::scan(const char *begin, const char *end) {
 
 bool WfChecker::finish(const char *at) {
   if (parent_) {
-    if (open_.size() != 0) return report(at, "Entity text ends inside element '%.*s'", static_cast<int>(open_.back().length), open_bytes_.data() + open_.back().name);
+    if (open_.size() != 0)
+      return report(at, "Element '%.*s' started in an entity does not end in it", static_cast<int>(open_.back().length),
+                    open_bytes_.data() + open_.back().name);
     return true;
   }
   if (open_.size() != 0) {
@@ -196,7 +205,8 @@ bool WfChecker::feed(const char *data, size_t length, bool final) {
   if (from_pending) {
     if (!pending_.append(data, length)) {
       begin_ = end_ = data;
-      return report(data, "out of memory");
+      no_memory(data);
+      return false;
     }
     span = pending_.data();
     span_length = pending_.size();
@@ -224,7 +234,8 @@ bool WfChecker::feed(const char *data, size_t length, bool final) {
     pending_.clear();
     if (!pending_.append(span + used, left)) {
       begin_ = end_ = data;
-      return report(data, "out of memory");
+      no_memory(data);
+      return false;
     }
   }
   return !failed_;

@@ -103,7 +103,7 @@ WfChecker::R WfChecker::start_tag(const char *&p) {
     if (r != R::kOk) return r;
     Attr a{an, static_cast<size_t>(an_stop - an), value, static_cast<size_t>(q - 1 - value),
            static_cast<const char *>(std::memchr(an, ':', static_cast<size_t>(an_stop - an)))};
-    if (!attrs_.push(a)) return fail(p, "out of memory");
+    if (!attrs_.push(a)) return no_memory(p);
   }
   if (!start_tag_checks(p, name, name_stop, empty)) return R::kBad;
   p = q;
@@ -129,7 +129,10 @@ bool WfChecker::duplicate_check(const char *lt) {
   while (slots < 2 * n) slots *= 2;
   hash_.clear();
   for (size_t i = 0; i < slots; ++i)
-    if (!hash_.push(0)) return report(lt, "out of memory");
+    if (!hash_.push(0)) {
+      no_memory(lt);
+      return false;
+    }
   for (size_t j = 0; j < n; ++j) {
     size_t h = hash_bytes(2166136261u, attrs_[j].name, attrs_[j].name_length) & (slots - 1);
     for (;; h = (h + 1) & (slots - 1)) {
@@ -196,9 +199,15 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
     if (xmlns_uri && !report(a.value, "reuse of the xmlns namespace name is forbidden")) return false;
     Binding b{static_cast<uint32_t>(binding_bytes_.size()), static_cast<uint32_t>(prefix_length), 0,
               static_cast<uint32_t>(a.value_length)};
-    if (!binding_bytes_.append(prefix, prefix_length)) return report(lt, "out of memory");
+    if (!binding_bytes_.append(prefix, prefix_length)) {
+      no_memory(lt);
+      return false;
+    }
     b.uri = static_cast<uint32_t>(binding_bytes_.size());
-    if (!binding_bytes_.append(a.value, a.value_length) || !bindings_.push(b)) return report(lt, "out of memory");
+    if (!binding_bytes_.append(a.value, a.value_length) || !bindings_.push(b)) {
+      no_memory(lt);
+      return false;
+    }
   }
   // Qualified names and their prefixes.
   auto check_qname = [&](const char *n, size_t length, bool element) -> bool {
@@ -272,7 +281,10 @@ bool WfChecker::start_tag_checks(const char *lt, const char *name, const char *n
     return true;
   }
   Open o{static_cast<uint32_t>(open_bytes_.size()), static_cast<uint32_t>(name_stop - name), before};
-  if (!open_bytes_.append(name, o.length) || !open_.push(o)) return report(lt, "out of memory");
+  if (!open_bytes_.append(name, o.length) || !open_.push(o)) {
+      no_memory(lt);
+      return false;
+    }
   return true;
 }
 
@@ -309,7 +321,7 @@ WfChecker::R WfChecker::end_tag(const char *&p) {
   if (q == end_) return more(p, "expected '>'");
   if (*q != '>') return fail(q, "expected '>'");
   if (open_.size() == 0) {
-    if (parent_) return fail(p, "Entity text closes an element it did not open");
+    if (parent_) return fail(p, "Entity text closes an element started outside it");
     return fail(p, root_seen_ ? "Extra content at the end of the document" : "StartTag: invalid element name");
   }
   if (!close_element(p, name, static_cast<size_t>(name_stop - name))) return R::kBad;

@@ -83,7 +83,7 @@ TEST(DtdValidate, ContentModels) {
        "Element 'r' child 'a' is not allowed by the mixed content model", "r"},
       // Undeclared elements pass whatever they hold; declarations apply at
       // any depth, by local name.
-      {"<!ELEMENT b (c)>", "<r><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
+      {"<!ELEMENT b (c)>", "<r xmlns:p='urn:p'><x>t</x><p:b><c/></p:b><b/></r>", 0, "Element 'b' content model requires 'c'", "b"},
   };
   // Names are compared whole, however long.
   const std::string long_name(70, 'n');

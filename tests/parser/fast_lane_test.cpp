@@ -18,9 +18,11 @@ namespace {
 
 using qvtest::DocPtr;
 
+// The trees of both ways, without the well-formedness check (some inputs
+// here are read only leniently) and so without its diagnostics.
 DocPtr parse(const std::string &text, unsigned flags, bool drop_blank, bool recover) {
-  return DocPtr(direct_parse_internal(text.data(), text.size(), flags, DirectParseMode::kCopy, drop_blank, false,
-                                      false, recover));
+  return DocPtr(direct_parse_internal(text.data(), text.size(), flags | kDpTextChecked, DirectParseMode::kCopy,
+                                      drop_blank, false, false, recover));
 }
 
 // Both ways, with and without positions and blank text.

@@ -132,12 +132,14 @@ TEST(ParseRobustness, DoctypeRunningToTheEndFailsAndClosedOnesRoundTrip) {
     EXPECT_NE(status, QUORVEL_OK) << text;
     quorvel_document_free(doc);
   }
+  // Closed declarations read leniently (the first and the last are not
+  // well-formed: a declaration after the root, junk in the subset).
   const char *const closed[] = {"<r/><!DOCTYPE x>", "<!DOCTYPE r [<!-- ] -->]><r/>", "<!DOCTYPE r [<!#x41;]><r/>"};
   for (const char *text : closed) {
-    QuorvelDocument *doc = quorvel_parse_string(text, std::strlen(text), nullptr);
+    QuorvelDocument *doc = quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_RECOVER, nullptr);
     ASSERT_NE(doc, nullptr) << text;
     char *written = quorvel_document_serialize(doc, nullptr);
-    QuorvelDocument *again = quorvel_parse_string(written, std::strlen(written), nullptr);
+    QuorvelDocument *again = quorvel_parse_string_flags(written, std::strlen(written), QUORVEL_PARSE_RECOVER, nullptr);
     EXPECT_NE(again, nullptr) << text << " wrote " << written;
     if (again) {
       char *rewritten = quorvel_document_serialize(again, nullptr);

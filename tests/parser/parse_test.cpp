@@ -115,18 +115,35 @@ TEST(Parse, TreesOfEveryNodeKind) {
       {"<?xml version=\"1.0\"?><a/>", "a"},
       {"\xEF\xBB\xBF<a/>", "a"},
       {"<a:b xmlns:a='u'/>", "a:b"},
-      {"<a:/>", "a:"},  // two bytes: never split
-      {"<x:a></y:a>", "x:a"},
+      {"<a:/>", "ERROR -2: XML parse error at byte 1: Failed to parse QName 'a:'"},
+      {"<x:a></y:a>", "ERROR -2: XML parse error at byte 1: Namespace prefix x on a is not defined"},
       {"<!--c-->\n<a/>\n", "<!c>,\"\n\",a"},
       {"<?p1?> <?p2?><a/>", "<?p1>,<?p2>,a"},
       {"<a/><!--after-->", "a,<!after>"},
-      {"<a>x&#65;&#x42;&unknown;y</a>", "a(\"xAB&unknown;y\")"},
+      {"<a>x&#65;&#x42;&unknown;y</a>", "ERROR -2: XML parse error at byte 15: Entity 'unknown' not defined"},
       {"<a>1\r\n2\r3</a>", "a(\"1\n2\n3\")"},
       {"<a v=\"1\t2\n3\r\n4\"/>", "a[v=1 2 3 4]"},
+      {"<a><!DOCTYPE x><b/></a>", "ERROR -2: XML parse error at byte 3: Misplaced DOCTYPE declaration"},
+      {"<!ELEMENT x ANY><a/>", "ERROR -2: XML parse error at byte 0: StartTag: invalid element name"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(parse_dump(c.input), c.tree) << c.input;
+  // Recovery reads the same texts leniently.
+  const struct {
+    const char *input;
+    const char *tree;
+  } lenient[] = {
+      {"<a:/>", "a:"},  // two bytes: never split
+      {"<x:a></y:a>", "x:a"},
+      {"<a>x&#65;&#x42;&unknown;y</a>", "a(\"xAB&unknown;y\")"},
       {"<a><!DOCTYPE x><b/></a>", "a(b)"},
       {"<!ELEMENT x ANY><a/>", "a"},
   };
-  for (const auto &c : cases) EXPECT_EQ(parse_dump(c.input), c.tree) << c.input;
+  for (const auto &c : lenient) {
+    DocPtr doc(quorvel_parse_string_flags(c.input, std::strlen(c.input), QUORVEL_PARSE_RECOVER, nullptr));
+    ASSERT_NE(doc, nullptr) << c.input;
+    EXPECT_EQ(dump_document(doc.get()), c.tree) << c.input;
+    EXPECT_GE(quorvel_document_parse_diag_count(doc.get()), 1) << c.input;
+  }
 }
 
 // The data of a processing instruction runs to the first "?>", whatever
@@ -168,7 +185,7 @@ TEST(Parse, ErrorsPinOffsetLineAndColumn) {
       {"<a></a", 3, 1, 4},
       {"<a><?p d?x ?</a>", 3, 1, 4},   // instruction never closed
       {"<a>\n<!-- open</a>", 4, 2, 1},
-      {"<a b='x></a>", 5, 1, 6},
+      {"<a b='x></a>", 8, 1, 9},
       {"<a\n>\n</b>", 5, 3, 1},
       {"<1/>", 0, 1, 1},
   };
@@ -186,7 +203,7 @@ TEST(Parse, ErrorsPinOffsetLineAndColumn) {
     EXPECT_EQ(column, c.column) << c.input;
   }
   DocPtr doc = parse("<a>");
-  EXPECT_STREQ(quorvel_last_error(), "XML parse error at byte 3: malformed input");
+  EXPECT_STREQ(quorvel_last_error(), "XML parse error at byte 3: Premature end of data in tag a");
 }
 
 TEST(Parse, TagMismatchNamesBothTags) {
@@ -199,14 +216,20 @@ TEST(Parse, TagMismatchNamesBothTags) {
   int line = 0;
   quorvel_last_error_position(&line, nullptr);
   EXPECT_EQ(line, 3);
-  // Start and end tags split names by the same rule (at the last colon,
-  // unless it is the first byte), so names with two colons or a leading
-  // colon close with their own end tag.
-  DocPtr two = parse("<a:b:c></a:b:c>");
+  // Names with two colons or a leading colon are no qualified names; read
+  // leniently, start and end tags split them by the same rule (at the last
+  // colon, unless it is the first byte), so they close with their own end
+  // tag.
+  EXPECT_EQ(parse("<a:b:c></a:b:c>"), nullptr);
+  EXPECT_EQ(parse("<:ab></:ab>"), nullptr);
+  auto lenient = [](const char *text) {
+    return DocPtr(quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_RECOVER, nullptr));
+  };
+  DocPtr two = lenient("<a:b:c></a:b:c>");
   ASSERT_NE(two, nullptr);
   EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(two.get())), "c");
   EXPECT_STREQ(quorvel_element_get_prefix(quorvel_document_root(two.get())), "a:b");
-  DocPtr leading = parse("<:ab></:ab>");
+  DocPtr leading = lenient("<:ab></:ab>");
   ASSERT_NE(leading, nullptr);
   EXPECT_STREQ(quorvel_element_get_name(quorvel_document_root(leading.get())), ":ab");
   EXPECT_EQ(parse("<:ab></ab>"), nullptr);
@@ -229,7 +252,11 @@ TEST(Parse, EmptyAndNullInput) {
 }
 
 TEST(Parse, DuplicateAttributesKeepTheFirst) {
-  DocPtr doc = parse("<a x='1' y='2' x='3'/>");
+  EXPECT_EQ(parse("<a x='1' y='2' x='3'/>"), nullptr);
+  auto lenient = [](const std::string &text) {
+    return DocPtr(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_RECOVER, nullptr));
+  };
+  DocPtr doc = lenient("<a x='1' y='2' x='3'/>");
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(dump_document(doc.get()), "a[x=1][y=2]");
   ASSERT_EQ(quorvel_document_parse_diag_count(doc.get()), 1);
@@ -238,7 +265,8 @@ TEST(Parse, DuplicateAttributesKeepTheFirst) {
   quorvel_document_parse_diag(doc.get(), 0, &code, message, sizeof message);
   EXPECT_EQ(code, 9);
   EXPECT_STREQ(message, "Attribute x redefined");
-  DocPtr unchecked(quorvel_parse_string_flags("<a x='1' x='3'/>", 16, QUORVEL_PARSE_NO_DUP_ATTR_CHECK, nullptr));
+  DocPtr unchecked(quorvel_parse_string_flags("<a x='1' x='3'/>", 16,
+                                              QUORVEL_PARSE_RECOVER | QUORVEL_PARSE_NO_DUP_ATTR_CHECK, nullptr));
   ASSERT_NE(unchecked, nullptr);
   EXPECT_EQ(dump_document(unchecked.get()), "a[x=1][x=3]");
   EXPECT_EQ(quorvel_document_root(unchecked.get())->attribute_count, 2u);
@@ -246,7 +274,8 @@ TEST(Parse, DuplicateAttributesKeepTheFirst) {
   std::string many = "<a";
   for (int i = 0; i < 300; ++i) many += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
   many += " n7='again'/>";
-  DocPtr wide = parse(many);
+  EXPECT_EQ(parse(many), nullptr);
+  DocPtr wide = lenient(many);
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(quorvel_document_root(wide.get())->attribute_count, 300u);
   EXPECT_EQ(quorvel_document_parse_diag_count(wide.get()), 1);
@@ -345,13 +374,14 @@ TEST(Parse, OptionsApplyForTheCallOnly) {
 
 TEST(Parse, FlagsShapeTheTree) {
   const char *text = "<a> <b>x&amp;y&foo;z</b> </a>";
-  DocPtr blank(quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_DROP_BLANK_TEXT, nullptr));
+  const unsigned recover = QUORVEL_PARSE_RECOVER;  // &foo; is declared nowhere
+  DocPtr blank(quorvel_parse_string_flags(text, std::strlen(text), recover | QUORVEL_PARSE_DROP_BLANK_TEXT, nullptr));
   EXPECT_EQ(dump_document(blank.get()), "a(b(\"x&y&foo;z\"))");
-  DocPtr refs(quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
+  DocPtr refs(quorvel_parse_string_flags(text, std::strlen(text), recover | QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
   EXPECT_EQ(dump_document(refs.get()), "a(\" \",b(\"x\",&amp;,\"y\",&foo;,\"z\"),\" \")");
   std::string long_name = "<a>x&" + std::string(65, 'n') + ";y</a>";
   DocPtr long_ref(
-      quorvel_parse_string_flags(long_name.data(), long_name.size(), QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
+      quorvel_parse_string_flags(long_name.data(), long_name.size(), recover | QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
   EXPECT_EQ(dump_document(long_ref.get()), "a(\"x&" + std::string(65, 'n') + ";y\")");
 }
 
@@ -369,9 +399,16 @@ TEST(Parse, DeclarationAndDoctype) {
   EXPECT_STREQ(quorvel_doctype_get_public_id(doctype), "-//p");
   EXPECT_STREQ(quorvel_doctype_get_system_id(doctype), "s.dtd");
   EXPECT_EQ(dump_document(doc.get()), "r(\"x>y]\")");
-  DocPtr odd = parse("<?xml version='1.0' standalone='maybe'?><a/>");
+  // Not well-formed: read leniently only.
+  auto lenient = [](const char *text) {
+    return DocPtr(quorvel_parse_string_flags(text, std::strlen(text), QUORVEL_PARSE_RECOVER, nullptr));
+  };
+  EXPECT_EQ(parse("<?xml version='1.0' standalone='maybe'?><a/>"), nullptr);
+  DocPtr odd = lenient("<?xml version='1.0' standalone='maybe'?><a/>");
   EXPECT_EQ(quorvel_document_standalone(odd.get()), -1);
-  DocPtr two = parse("<!DOCTYPE a [<!ENTITY e 'one'>]><!DOCTYPE b [<!ENTITY e 'two'>]><a>&e;</a>");
+  const char *two_doctypes = "<!DOCTYPE a [<!ENTITY e 'one'>]><!DOCTYPE b [<!ENTITY e 'two'>]><a>&e;</a>";
+  EXPECT_EQ(parse(two_doctypes), nullptr);
+  DocPtr two = lenient(two_doctypes);
   ASSERT_NE(two, nullptr);
   EXPECT_STREQ(quorvel_doctype_get_name(quorvel_document_internal_subset(two.get())), "b");
   EXPECT_EQ(dump_document(two.get()), "a(\"one\")");
@@ -529,13 +566,17 @@ TEST(ParseDtd, InternalSubsetFeedsEntitiesAndDefaults) {
       "  <!ENTITY who 'world'>\n"
       "  <!ATTLIST r lang %kind; 'en'>\n"
       "]><r>&greeting;</r>";
-  DocPtr plain(quorvel_parse_string(text.data(), text.size(), nullptr));
+  // A parameter entity inside a declaration of the internal subset is not
+  // well-formed: the default parse refuses it, recovery reads it.
+  EXPECT_EQ(quorvel_parse_string(text.data(), text.size(), nullptr), nullptr);
+  const unsigned recover = QUORVEL_PARSE_RECOVER;
+  DocPtr plain(quorvel_parse_string_flags(text.data(), text.size(), recover, nullptr));
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(dump_document(plain.get()), "r(\"hello world\")");
-  DocPtr defaults(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_DTD_DEFAULTS, nullptr));
+  DocPtr defaults(quorvel_parse_string_flags(text.data(), text.size(), recover | QUORVEL_PARSE_DTD_DEFAULTS, nullptr));
   ASSERT_NE(defaults, nullptr);
   EXPECT_EQ(dump_document(defaults.get()), "r[lang=en](\"hello world\")");
-  DocPtr refs(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
+  DocPtr refs(quorvel_parse_string_flags(text.data(), text.size(), recover | QUORVEL_PARSE_KEEP_ENTITY_REFS, nullptr));
   EXPECT_EQ(dump_document(refs.get()), "r(&greeting;)");
   // An explicit attribute wins over its declared default.
   const std::string given = "<!DOCTYPE r [<!ATTLIST r lang CDATA 'en'>]><r lang='fr'/>";

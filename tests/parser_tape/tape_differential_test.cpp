@@ -29,12 +29,16 @@ const bool kEnvironment = [] {
   return true;
 }();
 
+// The trees are compared with the well-formedness check left out: some
+// inputs here are read only leniently, and the verdicts of both parsers on
+// malformed input are compared by the malformed-input table of the parser
+// tests.
 DocPtr single_pass(const std::string &text, bool drop_blank = false) {
-  return DocPtr(direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, drop_blank, false, false,
-                                      false));
+  return DocPtr(direct_parse_internal(text.data(), text.size(), kDpTextChecked, DirectParseMode::kCopy, drop_blank,
+                                      false, false, false));
 }
 DocPtr tape(const std::string &text, bool drop_blank = false) {
-  return DocPtr(dp_il_try(text.data(), text.size(), drop_blank, false, false));
+  return DocPtr(dp_il_try(text.data(), text.size(), drop_blank, false, false, false, true));
 }
 
 std::string read_file(const std::string &path) {
@@ -143,7 +147,8 @@ TEST(TapeDifferential, DeclinedDocumentsFallBackSilently) {
     EXPECT_EQ(tape(text), nullptr);
     int status = 0;
     DocPtr doc(quorvel_parse_string(text, std::strlen(text), &status));
-    DocPtr reference = single_pass(text);
+    DocPtr reference(direct_parse_internal(text, std::strlen(text), 0, DirectParseMode::kCopy, false, false, false,
+                                           false));
     EXPECT_EQ(doc == nullptr, reference == nullptr);
     EXPECT_EQ(qvtest::compare_trees(doc.get(), reference.get()), "");
     EXPECT_EQ(status, doc ? QUORVEL_OK : QUORVEL_ERROR_PARSE);
