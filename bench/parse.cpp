@@ -6,6 +6,8 @@
 // rows "quorvel-tape" and "quorvel-single" run that parser and the
 // single-pass parser directly, the tape parser on and off. The row
 // "quorvel-drop-blank" leaves out white-space-only text, as pugixml does.
+// Every quorvel row but "quorvel-recover" checks well-formedness; that one
+// reads leniently (QUORVEL_PARSE_RECOVER) and lists the errors it passes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -86,6 +88,14 @@ bool parse_quorvel_drop_blank(const std::string &text) {
   return ok;
 }
 
+// The lenient reading: the same tree, the errors listed instead of refused.
+bool parse_quorvel_recover(const std::string &text) {
+  QuorvelDocument *doc = quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_RECOVER, nullptr);
+  bool ok = doc != nullptr;
+  quorvel_document_free(doc);
+  return ok;
+}
+
 #if QUORVEL_HAVE_PUGIXML
 bool parse_pugixml(const std::string &text) {
   pugi::xml_document doc;
@@ -121,6 +131,7 @@ constexpr Library kLibraries[] = {
     {"quorvel-tape", parse_tape},
     {"quorvel-single", parse_single_pass},
     {"quorvel-drop-blank", parse_quorvel_drop_blank},
+    {"quorvel-recover", parse_quorvel_recover},
 #if QUORVEL_HAVE_PUGIXML
     {"pugixml", parse_pugixml},
 #endif

@@ -74,4 +74,14 @@ int quorvel_document_parse_diag(QuorvelDocument *doc, size_t index, int *code, c
   return 1;
 }
 
+int quorvel_document_parse_diag_position(QuorvelDocument *doc, size_t index, int *line, int *column) {
+  if (line) *line = 0;
+  if (column) *column = 0;
+  if (!doc || doc->diag_count < 0 || index >= static_cast<size_t>(doc->diag_count)) return 0;
+  const QuorvelDiagnostic &record = doc->diagnostics[index];
+  if (line) *line = static_cast<int>(record.line);
+  if (column) *column = static_cast<int>(record.column);
+  return 1;
+}
+
 }  // extern "C"

@@ -88,6 +88,11 @@ QUORVEL_API void *quorvel_alloc_buffer(size_t size);
 
 QUORVEL_API void quorvel_set_max_depth(int depth);
 QUORVEL_API int quorvel_get_max_depth(void);
+/* Strict mode (per thread, 0 by default) governs reference decoding only:
+ * with it, a character reference to no legal character or a reference to
+ * an undeclared entity met while decoding stored text fails the decoding
+ * instead of staying as written. It does not change what the parsers
+ * accept: every parse checks well-formedness unless it recovers. */
 QUORVEL_API void quorvel_set_strict_mode(int flag);
 QUORVEL_API int quorvel_get_strict_mode(void);
 
@@ -106,6 +111,9 @@ QUORVEL_API const char *quorvel_document_last_error(QuorvelDocument *doc);
 QUORVEL_API long quorvel_document_parse_diag_count(QuorvelDocument *doc);
 QUORVEL_API int quorvel_document_parse_diag(QuorvelDocument *doc, size_t index, int *code,
                                             char *buffer, size_t size);
+/* Line and column (1-based, column in bytes) of a parse diagnostic: 1 when
+ * the index names one, else 0 (both set to 0). */
+QUORVEL_API int quorvel_document_parse_diag_position(QuorvelDocument *doc, size_t index, int *line, int *column);
 
 QUORVEL_API void quorvel_free_string(char *str);
 
@@ -169,9 +177,15 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
 #define QUORVEL_PARSE_DROP_BLANK_TEXT 0x01u   /* whitespace between markup makes no text */
 #define QUORVEL_PARSE_DTD_DEFAULTS 0x02u      /* add declared attribute defaults */
 #define QUORVEL_PARSE_KEEP_ENTITY_REFS 0x04u  /* entity references become nodes */
-#define QUORVEL_PARSE_NO_DUP_ATTR_CHECK 0x08u /* duplicate attributes are not detected */
+#define QUORVEL_PARSE_NO_DUP_ATTR_CHECK 0x08u /* duplicate attributes are not detected (nor refused) */
 #define QUORVEL_PARSE_NO_POSITIONS 0x10u      /* no element position records */
 #define QUORVEL_PARSE_RECOVER 0x20u           /* repair structural errors, report diagnostics */
+/* Without QUORVEL_PARSE_RECOVER a parse refuses every text that is not
+ * well-formed XML 1.0 with namespaces (the errors that need no external
+ * entity), leaving the message, line and column of the first error in the
+ * last error. With it, the text is read leniently into a tree and every
+ * error passed over is listed in the document's parse diagnostics with
+ * its line and column (code 13; the repairs made keep codes 9 to 12). */
 
 /* Options of quorvel_parse_string_ex; 16 bytes, four 32-bit fields. */
 typedef struct QuorvelParseOptions {
@@ -1167,6 +1181,9 @@ QUORVEL_API size_t quorvel_pull_attr_count(QuorvelPull *p);
 QUORVEL_API const char *quorvel_pull_attr_name(QuorvelPull *p, size_t i);
 QUORVEL_API const char *quorvel_pull_attr_value(QuorvelPull *p, size_t i);
 QUORVEL_API size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t max);
+/* Line and column (1-based, the column in bytes) of the last error event
+ * (kind 7) reported; 0 and 0 before any. */
+QUORVEL_API void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column);
 QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
 
 /* Iterparse: mode 0 returns each child of the root as the root of a
@@ -1186,6 +1203,9 @@ QUORVEL_API QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it);
 QUORVEL_API const char *quorvel_iterparse_ns_uri(QuorvelIterparse *it, const char *prefix);
 QUORVEL_API size_t quorvel_iterparse_ns_count(QuorvelIterparse *it);
 QUORVEL_API const char *quorvel_iterparse_error(QuorvelIterparse *it);
+/* Line and column of the error quorvel_iterparse_error gives; 0 and 0 when
+ * there is none or it has no place (memory ran out). */
+QUORVEL_API void quorvel_iterparse_error_position(QuorvelIterparse *it, int *line, int *column);
 QUORVEL_API void quorvel_iterparse_free(QuorvelIterparse *it);
 
 /* SAX recorder: a push parser that stores the events of each feed as
@@ -1255,7 +1275,8 @@ typedef struct QuorvelSaxRecords QuorvelSaxRecords;
  * 0x10, which change nothing. 0 ok; -4 NULL out or text (*out is set to NULL
  * first whenever out is given); -5 other flag bits; -9 the scan declines
  * (declarations, comments, processing instructions, CDATA sections,
- * references, namespace declarations, malformed markup); -1 no memory. */
+ * references, namespace declarations; a text that is not well-formed, its
+ * error then in the last error); -1 no memory. */
 QUORVEL_API int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, QuorvelSaxRecords **out);
 QUORVEL_API void quorvel_sax_records_free(QuorvelSaxRecords *records);
 QUORVEL_API size_t quorvel_sax_records_count(QuorvelSaxRecords *records);

@@ -311,7 +311,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     qv::set_last_error(1, 1, "empty document");
     return nullptr;
   }
-  if (!recover && !(flags & kDpTextChecked) && !qv::wf_check_document(text, len)) return nullptr;
+  if (!recover && !(flags & kDpTextChecked) && !qv::wf_check_document(text, len, flags)) return nullptr;
   DpState s;
   s.input = text;
   s.pe_loader = pe_loader;

@@ -40,7 +40,7 @@ QuorvelDocument *refuse_memory(int *status) {
 QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags) {
   unsigned checked = 0;
   if (!(flags & QUORVEL_PARSE_RECOVER)) {
-    if (!qv::wf_check_document(text, len)) return nullptr;
+    if (!qv::wf_check_document(text, len, flags)) return nullptr;
     checked = kDpTextChecked;
     if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                          flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,

@@ -39,6 +39,8 @@ struct QuorvelIterparse {
   QuorvelElement *returned;     // the element handed out last
   uint32_t returned_depth;
   char *error;
+  int32_t error_line;  // where the error is, when it has a place
+  int32_t error_column;
   IterparseNamespace *namespaces;
   IterparseBinding *bindings;   // in scope when the last element closed
   size_t binding_count;

@@ -123,6 +123,7 @@ QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it) {
         // a report the parser went on after.
         if (!pull_error_is_fatal(it->pull)) break;
         hold_error(it, event->value ? event->value : "parse error");
+        quorvel_pull_error_position(it->pull, &it->error_line, &it->error_column);
         return finish(it);
       default:
         break;
@@ -154,6 +155,11 @@ void quorvel_iterparse_free(QuorvelIterparse *it) {
   qv::rt_free(it->error);
   iterparse_free_namespaces(it);
   qv::rt_free(it);
+}
+
+void quorvel_iterparse_error_position(QuorvelIterparse *it, int *line, int *column) {
+  if (line) *line = it ? it->error_line : 0;
+  if (column) *column = it ? it->error_column : 0;
 }
 
 }  // extern "C"

@@ -36,6 +36,8 @@ struct QuorvelPull {
   uint32_t file_ended;          // the last read came short
   uint32_t exhausted;
   uint32_t error;               // a fatal tokenizer error stopped the feeding
+  int32_t error_line;           // line and column of the last error reported
+  int32_t error_column;
   QuorvelPullEvent *ring;
   size_t head;
   size_t tail;

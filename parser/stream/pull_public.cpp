@@ -193,4 +193,9 @@ void quorvel_pull_free(QuorvelPull *p) {
   qv::rt_free(p);
 }
 
+void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column) {
+  if (line) *line = p ? p->error_line : 0;
+  if (column) *column = p ? p->error_column : 0;
+}
+
 }  // extern "C"

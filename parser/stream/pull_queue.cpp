@@ -130,8 +130,10 @@ void on_end_prefix(void *user, const char *prefix) { push_named(pull_of(user), 9
 
 void on_end_document(void *user) { push(pull_of(user), 6); }
 
-void on_error(void *user, const char *message, int32_t, int32_t) {
+void on_error(void *user, const char *message, int32_t line, int32_t column) {
   QuorvelPull &p = pull_of(user);
+  p.error_line = line;
+  p.error_column = column;
   // A fatal error stops the feeding; a report the tokenizer goes on after
   // (a redefined attribute) is only queued.
   if (p.parser && p.parser->error_flag) p.error = 1;

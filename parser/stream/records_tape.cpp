@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "parser/il_tape.h"
+#include "parser/wf/wf_check.h"
 
 // Callers read the records by layout.
 static_assert(sizeof(QuorvelSaxRecordsEntry) == 44);
@@ -68,6 +69,8 @@ int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, Quor
   IlTape tape;
   char *copy = nullptr;
   uint32_t root = kIlNone;
+  // A text that is not well-formed is declined, its error in the last error.
+  if (!qv::wf_check_document(text, len)) return kScanDeclined;
   // The flags change nothing: whitespace-only runs are entries like any text.
   if (!quorvel_il_run(text, len, 0, &tape, &copy, &root))
     return tape.out_of_memory ? QUORVEL_ERROR_MEMORY : kScanDeclined;

@@ -75,6 +75,13 @@ bool append_input(QuorvelSaxParser *p, const char *data, size_t length) {
 }  // namespace
 
 void sxs_set_error(QuorvelSaxParser *p, const char *message) {
+  // The tokenizer stopped where the check still waits for more: the check
+  // ends its input there, so that the error reported is its own, with the
+  // message and position the tree parsers give.
+  if (std::strcmp(message, "out of memory") != 0 && sxs_check_ends_at_error(p)) {
+    sxs_report_check_error(p);
+    return;
+  }
   std::snprintf(p->error_text, sizeof p->error_text, "%s", message);
   p->error_flag = 1;
   p->state = SXS_ERROR;
@@ -178,11 +185,8 @@ int end_feed(QuorvelSaxParser *p, int result) {
   return result;
 }
 
-}  // namespace
-
-int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
-  int result = 0;
-  if (!begin_feed(p, &result)) return result;
+// Hands a piece to the tokenizer.
+int tokenize_piece(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
   // Bytes retained from the last piece end inside a construct: they get as
   // few bytes of this piece as it takes to end it, and the rest of the
   // piece is read where it lies (not copied after them).
@@ -197,7 +201,7 @@ int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t len
     p->cursor = p->input;
     p->end = p->input + p->input_length;
     const bool whole = taken == length;
-    result = sxs_dispatch(p, whole ? is_final : 0);
+    const int result = sxs_dispatch(p, whole ? is_final : 0);
     if (whole || p->state == SXS_ERROR || p->state == SXS_DONE) return end_feed(p, result);
     // Where this piece starts in the retained bytes.
     const size_t piece_start = p->input_length - taken;
@@ -217,14 +221,36 @@ int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t len
   return end_feed(p, sxs_dispatch(p, is_final));
 }
 
+}  // namespace
+
+int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
+  int result = 0;
+  if (!begin_feed(p, &result)) return result;
+  const uint64_t offset = p->fed_offset;
+  p->fed_offset += length;
+  size_t usable = length;
+  if (sxs_check_piece(p, offset, data, length, is_final, &usable)) return tokenize_piece(p, data, length, is_final);
+  // The events before the error are reported, then the error.
+  tokenize_piece(p, data, usable, 0);
+  sxs_report_check_error(p);
+  return -1;
+}
+
 int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int is_final, size_t *consumed) {
   *consumed = 0;
   int result = 0;
   if (!begin_feed(p, &result)) return result;
+  size_t usable = length;
+  const bool clean = sxs_check_piece(p, p->fed_offset, data, length, is_final, &usable);
   p->cursor = data;
-  p->end = data + length;
-  result = sxs_dispatch(p, is_final);
+  p->end = data + usable;
+  result = sxs_dispatch(p, clean ? is_final : 0);
+  if (!clean) {
+    sxs_report_check_error(p);
+    result = -1;
+  }
   *consumed = p->state == SXS_ERROR || p->state == SXS_DONE ? length : static_cast<size_t>(p->cursor - data);
+  p->fed_offset += *consumed;
   p->cursor = p->end = nullptr;
   return result;
 }

@@ -7,6 +7,10 @@
 
 #include "quorvel.h"
 
+namespace qv {
+class WfChecker;
+}
+
 enum SxsState : uint32_t {
   SXS_PROLOG = 0,
   SXS_ELEMENT_NAME = 1,
@@ -84,6 +88,11 @@ struct QuorvelSaxParser {
   uint32_t started;
   uint32_t ended;
   uint32_t is_final;            // the piece being dispatched is the last
+  // The well-formedness check of the bytes fed (NULL until the first feed
+  // makes it): the tokenizer reads no further than its first error.
+  qv::WfChecker *wf;
+  uint64_t fed_offset;          // where in the input the next feed starts
+  uint32_t bom_checked;         // a byte-order mark at the start was looked for
 };
 
 // Result of one step of the state machine.
@@ -98,6 +107,20 @@ int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t len
 // parser.
 int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int is_final, size_t *consumed);
 int sxs_dispatch(QuorvelSaxParser *p, int is_final);
+
+// Checks the bytes of a piece that starts at `offset` of the input (bytes
+// already checked are skipped): true when they hold no error; false with
+// *usable set to the bytes of the piece before the first error, which the
+// tokenizer may still read before sxs_report_check_error reports it.
+bool sxs_check_piece(QuorvelSaxParser *p, uint64_t offset, const char *data, size_t length, int is_final,
+                     size_t *usable);
+// Reports the check's first error, with its line and column, and stops.
+void sxs_report_check_error(QuorvelSaxParser *p);
+// Ends the check's input where it stands (when the tokenizer stopped on an
+// error first): true when the check then has an error to report.
+bool sxs_check_ends_at_error(QuorvelSaxParser *p);
+// Frees the check.
+void sxs_check_free(QuorvelSaxParser *p);
 void sxs_set_error(QuorvelSaxParser *p, const char *message);
 // Drops every scratch string once the caller is done with what it was
 // handed: a no-op while a start tag is being read (its strings are still

@@ -7,6 +7,14 @@
 #include "parser/stream/sax_parser.h"
 
 SxsStep sxs_step_prolog(QuorvelSaxParser *p) {
+  if (!p->bom_checked) {
+    // A UTF-8 byte-order mark may open the input.
+    const size_t have = static_cast<size_t>(p->end - p->cursor);
+    const bool partial = have < 3 && std::memcmp(p->cursor, "\xEF\xBB\xBF", have) == 0;
+    if (partial && !p->is_final && have) return SxsStep::kWait;
+    p->bom_checked = 1;
+    if (have >= 3 && std::memcmp(p->cursor, "\xEF\xBB\xBF", 3) == 0) p->cursor += 3;
+  }
   while (p->cursor < p->end && is_space_byte(static_cast<unsigned char>(*p->cursor))) ++p->cursor;
   // At the end of the last piece the dispatcher ends the document.
   if (p->cursor == p->end) return p->is_final ? SxsStep::kNext : SxsStep::kWait;

@@ -23,6 +23,7 @@ QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers *handlers, 
 void quorvel_sax_parser_free(QuorvelSaxParser *p) {
   if (!p) return;
   sxs_release_frames(p);
+  sxs_check_free(p);
   sxs_scratch_free(p);
   qv::hook_free(p->input);
   qv::hook_free(p);

@@ -38,19 +38,6 @@ const char *copy_value(QuorvelSaxParser *p, const char *bytes, size_t length) {
   return copy;
 }
 
-void report_duplicate(QuorvelSaxParser *p, const SxsFrame &frame) {
-  for (size_t i = 0; i < frame.pair_count; ++i) {
-    if (std::strcmp(frame.attrs[2 * i], p->pending_name) != 0) continue;
-    if (p->handlers && p->handlers->error) {
-      char message[192];
-      std::snprintf(message, sizeof message, "Attribute %s redefined", p->pending_name);
-      p->handlers->error(p->user_data, message, static_cast<int32_t>(p->pending_line),
-                         static_cast<int32_t>(p->pending_column));
-    }
-    return;
-  }
-}
-
 }  // namespace
 
 SxsStep sxs_step_element_name(QuorvelSaxParser *p) {
@@ -125,7 +112,8 @@ SxsStep sxs_step_attr_value(QuorvelSaxParser *p) {
   const char *value = copy_value(p, p->cursor, length);
   if (!value) return SxsStep::kFail;
   SxsFrame &frame = p->frames[p->depth - 1];
-  if (!(p->skip_flags & kSxsSkipDupCheck)) report_duplicate(p, frame);
+  // A repeated name is the well-formedness check's fatal error, reported
+  // where the whole tag has been read.
   if (!sxs_frame_add_pair(&frame, p->pending_name, value)) return SxsStep::kFail;
   sxs_count(p, p->cursor, length + 1);
   p->cursor = close + 1;

@@ -73,6 +73,10 @@ class WfChecker {
     sink_context_ = context;
   }
 
+  // Leaves repeated attribute names undetected (the caller's choice, as
+  // QUORVEL_PARSE_NO_DUP_ATTR_CHECK asks).
+  void skip_duplicates(bool skip) { skip_duplicates_ = skip; }
+
   // Feeds the next piece (pieces may split the text anywhere); the last one
   // has `final` set. False once an error has been found (stop mode).
   bool feed(const char *data, size_t length, bool final);
@@ -180,6 +184,7 @@ class WfChecker {
   WfChecker *parent_ = nullptr;
   int nesting_ = 0;
 
+  bool skip_duplicates_ = false;
   WfSink sink_ = nullptr;
   void *sink_context_ = nullptr;
   unsigned reported_ = 0;
@@ -204,6 +209,7 @@ class WfChecker {
   uint32_t error_column_ = 0;
 
   bool root_seen_ = false;
+  bool markup_seen_ = false;
   bool doctype_seen_ = false;
   bool standalone_ = false;
   bool relaxed_entities_ = false;  // an external subset or PE reference: undeclared entities may be declared there
@@ -219,7 +225,7 @@ class WfChecker {
 
 // Checks a whole UTF-8 text; on an error leaves "XML parse error at byte
 // N: message" with its line and column in the thread's last error and
-// returns false.
-bool wf_check_document(const char *text, size_t length);
+// returns false. `flags` may hold QUORVEL_PARSE_NO_DUP_ATTR_CHECK.
+bool wf_check_document(const char *text, size_t length, unsigned flags = 0);
 
 }  // namespace qv

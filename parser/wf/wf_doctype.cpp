@@ -77,7 +77,41 @@ WfChecker::R WfChecker::external_id(const char *&q, bool public_only_allowed, bo
   return quoted_literal(q, false);
 }
 
+// Whether the declaration at p has its closing '>' before `end`: quoted
+// literals, comments and processing instructions are skipped, and '>'
+// closes it outside the brackets of the internal subset.
+bool doctype_complete(const char *p, const char *end) {
+  int depth = 0;
+  for (const char *q = p + 9; q < end; ++q) {
+    char c = *q;
+    if (c == '"' || c == '\'') {
+      const void *close = std::memchr(q + 1, c, static_cast<size_t>(end - q - 1));
+      if (!close) return false;
+      q = static_cast<const char *>(close);
+    } else if (c == '<' && end - q >= 4 && std::memcmp(q, "<!--", 4) == 0) {
+      const char *s = q + 4;
+      while (s + 2 < end && !(s[0] == '-' && s[1] == '-' && s[2] == '>')) ++s;
+      if (s + 2 >= end) return false;
+      q = s + 2;
+    } else if (c == '<' && end - q >= 2 && q[1] == '?') {
+      const char *s = q + 2;
+      while (s + 1 < end && !(s[0] == '?' && s[1] == '>')) ++s;
+      if (s + 1 >= end) return false;
+      q = s + 1;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      --depth;
+    } else if (c == '>' && depth <= 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 WfChecker::R WfChecker::doctype(const char *&p) {
+  // Read whole: its keywords are not split between pieces.
+  if (!final_ && !doctype_complete(p, end_)) return R::kWait;
   const char *q = p + 9;
   R r = require_space(q, "Space required after 'DOCTYPE'");
   if (r != R::kOk) return r;

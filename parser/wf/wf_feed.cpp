@@ -189,7 +189,7 @@ bool WfChecker::finish(const char *at) {
     return report(at, "Premature end of data in tag %.*s", static_cast<int>(o.length), open_bytes_.data() + o.name);
   }
   if (!root_seen_) {
-    bool blank = fed_ == bom_;
+    bool blank = !markup_seen_ && (fed_ == bom_ || !std::memchr(begin_, '&', static_cast<size_t>(end_ - begin_)));
     return report(at, blank ? "empty document" : "Start tag expected, '<' not found");
   }
   return true;
@@ -241,8 +241,9 @@ bool WfChecker::feed(const char *data, size_t length, bool final) {
   return !failed_;
 }
 
-bool wf_check_document(const char *text, size_t length) {
+bool wf_check_document(const char *text, size_t length, unsigned flags) {
   WfChecker checker;
+  checker.skip_duplicates(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
   if (checker.feed(text, length, true)) return true;
   set_last_error(static_cast<int>(checker.error_line()), static_cast<int>(checker.error_column()),
                  "XML parse error at byte %llu: %s", static_cast<unsigned long long>(checker.error_offset()),

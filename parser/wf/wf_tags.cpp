@@ -271,7 +271,7 @@ bool WfChecker::start_tag_checks(const char *lt, const char *name, const char *n
     if (root_seen_ && !report(lt, "Extra content at the end of the document")) return false;
     root_seen_ = true;
   }
-  if (!duplicate_check(lt)) return false;
+  if (!skip_duplicates_ && !duplicate_check(lt)) return false;
   uint32_t before = static_cast<uint32_t>(bindings_.size());
   size_t binding_bytes = binding_bytes_.size();
   if (!namespace_checks(lt, name, name_stop)) return false;

@@ -394,7 +394,8 @@ TEST(DocumentCopy, AttributesNamedLikeDeclarationsStayAttributes) {
       {"<r xmlns:p=\"u\"><p:a/></r>", "u"},
   };
   for (const auto &c : cases) {
-    DocPtr source(quorvel_parse_string(c.text, std::strlen(c.text), nullptr));
+    // Read leniently: the second text uses prefixes it never declares.
+    DocPtr source(quorvel_parse_string_flags(c.text, std::strlen(c.text), QUORVEL_PARSE_RECOVER, nullptr));
     ASSERT_NE(source, nullptr) << c.text;
     DocPtr copy(quorvel_document_copy(source.get()));
     ASSERT_NE(copy, nullptr) << c.text;

@@ -78,7 +78,10 @@ TEST(DocumentFunctions, ParseXmlFragmentTable) {
       {"parse-xml-fragment('text')", "n:text"},
       {"count(parse-xml-fragment('text')/*)", "untyped:0"},
       {"count(parse-xml-fragment('')/node())", "untyped:0"},
-      {"parse-xml-fragment('a &amp; &#x42;')", "n:a & B"},
+      // The literal's references are decoded first: the fragment text is
+      // "a &amp; B" in the first, "a & B" (not well-formed) in the second.
+      {"parse-xml-fragment('a &amp;amp; &#x42;')", "n:a & B"},
+      {"try { parse-xml-fragment('a &amp; &#x42;') } catch * { $err:code }", "FODC0006"},
       {"parse-xml-fragment('<!--c--><?p d?>x')/node()", "n:c|n:d|n:x"},
       // The wrapper is nobody's parent or ancestor, and its namespace
       // declaration is not in scope of the fragment.

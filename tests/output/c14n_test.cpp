@@ -34,11 +34,12 @@ TEST(Canonical, OrderEscapesAndForms) {
       {"<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:lang='en'/>", "<r xml:lang=\"en\"></r>"},
       {"<a xmlns='urn:x'><b/></a>", "<a xmlns=\"urn:x\"><b></b></a>"},
       {"<a xmlns='urn:x'><b xmlns='urn:x'/><c xmlns=''/></a>", "<a xmlns=\"urn:x\"><b></b><c xmlns=\"\"></c></a>"},
-      // Unbound prefixes give equal keys: they keep the element's order.
+      // Unbound prefixes (read leniently) give equal keys: they keep the
+      // element's order.
       {"<r q:x='2' p:x='1' b='3'/>", "<r b=\"3\" q:x=\"2\" p:x=\"1\"></r>"},
   };
   for (const auto &c : cases) {
-    DocPtr doc = parse_text(c.input);
+    DocPtr doc = qvtest::parse_lenient(c.input);
     ASSERT_NE(doc, nullptr) << c.input;
     EXPECT_EQ(inclusive(doc.get()), c.output) << c.input;
   }

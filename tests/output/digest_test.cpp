@@ -120,7 +120,7 @@ TEST(Digest, DistinguishesWhatSerializationDistinguishes) {
   for (const Case &c : differ) EXPECT_NE(digest_of(c.a), digest_of(c.b)) << c.a << " vs " << c.b;
   struct Case equal[] = {
       {"<r xmlns:a='1' xmlns:b='2'/>", "<r xmlns:b='2' xmlns:a='1'/>"},
-      {"<r p:x='1' xmlns:p='u' q:x='1' xmlns:q='u'/>", "<r xmlns:q='u' q:x='1' xmlns:p='u' p:x='1'/>"},
+      {"<r p:x='1' xmlns:p='u' q:x='1' xmlns:q='v'/>", "<r xmlns:q='v' q:x='1' xmlns:p='u' p:x='1'/>"},
       {"<r x='&lt;'/>", "<r x='&#60;'/>"},
   };
   for (const Case &c : equal) EXPECT_EQ(digest_of(c.a), digest_of(c.b)) << c.a << " vs " << c.b;

@@ -25,7 +25,7 @@ constexpr const char *kNull = "<null>";
 std::string sample_document() {
   std::string text =
       "<?xml version='1.0'?><!--c--><r xmlns='urn:d' xmlns:p='urn:p' a='x&amp;y' p:b='1'>"
-      "<p:x>t<![CDATA[c]]><?pi d?></p:x><script>s]]>x</script>";
+      "<p:x>t<![CDATA[c]]><?pi d?></p:x><script>s]]&gt;x</script>";
   for (int i = 0; i < 600; ++i) text += "<e>";
   text += std::string(3000, 'z');
   for (int i = 0; i < 600; ++i) text += "</e>";

@@ -15,6 +15,11 @@ inline DocPtr parse_text(std::string_view text) {
   return DocPtr(quorvel_parse_string(text.data(), text.size(), nullptr));
 }
 
+// The lenient reading (recovery), for texts that are not well-formed.
+inline DocPtr parse_lenient(std::string_view text) {
+  return DocPtr(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_RECOVER, nullptr));
+}
+
 inline std::string serialized(QuorvelDocument *doc, const QuorvelSerializeOptions *options = nullptr) {
   return take_string(quorvel_document_serialize(doc, options));
 }
