@@ -70,7 +70,9 @@ int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, Quor
   char *copy = nullptr;
   uint32_t root = kIlNone;
   // A text that is not well-formed is declined, its error in the last error.
-  if (!qv::wf_check_document(text, len)) return kScanDeclined;
+  const unsigned long failed_before = qv::failed_allocations();
+  if (!qv::wf_check_document(text, len))
+    return qv::failed_allocations() != failed_before ? QUORVEL_ERROR_MEMORY : kScanDeclined;
   // The flags change nothing: whitespace-only runs are entries like any text.
   if (!quorvel_il_run(text, len, 0, &tape, &copy, &root))
     return tape.out_of_memory ? QUORVEL_ERROR_MEMORY : kScanDeclined;

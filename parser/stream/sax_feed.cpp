@@ -78,7 +78,8 @@ void sxs_set_error(QuorvelSaxParser *p, const char *message) {
   // The tokenizer stopped where the check still waits for more: the check
   // ends its input there, so that the error reported is its own, with the
   // message and position the tree parsers give.
-  if (std::strcmp(message, "out of memory") != 0 && sxs_check_ends_at_error(p)) {
+  const bool limit = std::strcmp(message, "out of memory") == 0 || std::strcmp(message, "Element nesting too deep") == 0;
+  if (!limit && sxs_check_ends_at_error(p)) {
     sxs_report_check_error(p);
     return;
   }

@@ -95,11 +95,11 @@ TEST(Iterparse, PrefixedChildKeepsItsNamespace) {
 
 TEST(Iterparse, RepeatedAttributes) {
   const std::string text = "<r><e a='1' a='2'/></r>";
-  // Without keep-first the last value stays, and the report does not stop
-  // the iteration.
+  // Checked, the repeat ends the iteration with its error; unchecked the
+  // first value stays.
   std::string error = "?";
-  EXPECT_EQ(iterate(text, 0, 0, &error), (std::vector<std::string>{"<e a=\"2\"/>"}));
-  EXPECT_EQ(error, "");
+  EXPECT_EQ(iterate(text, 0, 0, &error), (std::vector<std::string>{}));
+  EXPECT_EQ(error, "Attribute a redefined");
   EXPECT_EQ(iterate(text, 0, QUORVEL_PARSE_NO_DUP_ATTR_CHECK), (std::vector<std::string>{"<e a=\"1\"/>"}));
 }
 
@@ -110,9 +110,9 @@ TEST(Iterparse, Errors) {
     size_t elements;
     const char *error;
   } cases[] = {
-      {"<r><a>", 0, 0, "Unterminated element"},
-      {"<r><a/><b>", 0, 1, "Unterminated element"},
-      {"<r><a></b></r>", 1, 0, "Mismatched closing tag"},
+      {"<r><a>", 0, 0, "Premature end of data in tag a"},
+      {"<r><a/><b>", 0, 1, "Premature end of data in tag b"},
+      {"<r><a></b></r>", 1, 0, "Opening and ending tag mismatch: expected </a>, got </b>"},
       {"<r><a/></r>", 1, 2, ""},
   };
   for (const auto &c : cases) {

@@ -82,17 +82,27 @@ TEST(Pull, EveryKind) {
 }
 
 TEST(Pull, ErrorEndsTheEvents) {
-  const std::vector<std::string> expected = {"0 a", "0 b", "2 't'", "7 'Unterminated element'"};
+  const std::vector<std::string> expected = {"0 a", "0 b", "2 't'", "7 'Premature end of data in tag b'"};
   EXPECT_EQ(pull_buffer("<a><b>t"), expected);
   EXPECT_EQ(pull_file("<a><b>t"), expected);
-  const std::vector<std::string> mismatch = {"0 a", "7 'Mismatched closing tag'"};
+  const std::vector<std::string> mismatch = {"0 a", "7 'Opening and ending tag mismatch: expected </a>, got </b>'"};
   EXPECT_EQ(pull_buffer("<a></b><c/>"), mismatch);
 }
 
-TEST(Pull, RedefinedAttributeIsReportedAndTheEventsGoOn) {
-  const std::vector<std::string> expected = {"0 r", "7 'Attribute a redefined'", "0 e a=1 a=2", "1 e", "1 r", "6"};
+// A repeated attribute is a fatal error (at its line and column), unless
+// the caller leaves the check out.
+TEST(Pull, RedefinedAttributeEndsTheEventsUnlessUnchecked) {
+  const std::vector<std::string> expected = {"0 r", "7 'Attribute a redefined'"};
   EXPECT_EQ(pull_buffer("<r><e a='1' a='2'/></r>"), expected);
   EXPECT_EQ(pull_file("<r><e a='1' a='2'/></r>"), expected);
+  QuorvelPull *p = quorvel_pull_new("<r>\n<e a='1' a='2'/></r>", 24);
+  while (QuorvelPullEvent *event = quorvel_pull_next(p))
+    if (event->kind == 7) break;
+  int line = 0, column = 0;
+  quorvel_pull_error_position(p, &line, &column);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(column, 10);
+  quorvel_pull_free(p);
   EXPECT_EQ(pull_buffer("<e a='1' a='2'/>", QUORVEL_PARSE_NO_DUP_ATTR_CHECK),
             (std::vector<std::string>{"0 e a=1 a=2", "1 e", "6"}));
 }

@@ -79,13 +79,13 @@ TEST(SaxRecorder, AttributeBlockAndPrefixMappings) {
 TEST(SaxRecorder, ErrorsAreRecordedWithTheirPosition) {
   QuorvelSaxRecorder *rec = quorvel_sax_recorder_new();
   EXPECT_EQ(quorvel_sax_recorder_feed(rec, "<a b='1' b='2'></c>", 19, 1), -1);
-  EXPECT_EQ(kinds(rec), (std::vector<int>{0, 10, 2, 10}));
+  // The repeated attribute is the first error, and fatal.
+  EXPECT_EQ(kinds(rec), (std::vector<int>{0, 10}));
   size_t count = 0;
   const QuorvelSaxRecord *r = quorvel_sax_recorder_records(rec, &count);
   EXPECT_EQ(arena_string(rec, r[1].value_offset, r[1].value_length), "Attribute b redefined");
   EXPECT_EQ(r[1].line, 1);
-  EXPECT_EQ(r[1].column, 9);  // the "=" of an attribute is not counted
-  EXPECT_EQ(arena_string(rec, r[3].value_offset, r[3].value_length), "Mismatched closing tag");
+  EXPECT_EQ(r[1].column, 10);
   // The recorder stays failed until it is reset.
   EXPECT_EQ(quorvel_sax_recorder_feed(rec, "<a/>", 4, 1), -1);
   EXPECT_EQ(quorvel_sax_recorder_reset(rec), 0);

@@ -61,31 +61,31 @@ struct ErrorCase {
 
 TEST(SaxParse, FatalErrorsCarryTheirMessage) {
   const ErrorCase cases[] = {
-      {"<a></b>", "Mismatched closing tag"},
-      {"x<a/>", "Expected '<' at top level"},
-      {"<a/>tail", "Expected '<' at top level"},
-      {"</a>", "Unexpected character after '<'"},
-      {"<!DOCTYPE a", "Unterminated DOCTYPE"},
-      {"<?xml version='1.0'", "Unterminated XML declaration"},
-      {"<!-- x", "Unterminated comment"},
-      {"<a><!-- x", "Unterminated comment"},
-      {"<?pi x", "Unterminated PI"},
-      {"<a><?pi x", "Unterminated PI"},
-      {"<a><![CDATA[x", "Unterminated CDATA"},
-      {"<!x/>", "Expected element name"},
-      {"<a><1/></a>", "Expected element name"},
-      {"<a", "Unterminated opening tag"},
-      {"<a 1=''/>", "Expected attribute name"},
-      {"<a b/>", "Expected '=' after attribute name"},
-      {"<a b=c/>", "Expected quote for attribute value"},
-      {"<a b=", "Expected attribute value"},
-      {"<a b='x", "Unterminated attribute value"},
-      {"<a>text", "Unterminated element"},
-      {"<a>", "Unterminated element"},
-      {"<a><!DOCTYPE b></a>", "Unexpected '<!' in content"},
-      {"<a></ a>", "Expected closing tag name"},
-      {"<a></a", "Unterminated closing tag"},
-      {"<a></a x>", "Expected '>' after closing tag name"},
+      {"<a></b>", "Opening and ending tag mismatch: expected </a>, got </b>"},
+      {"x<a/>", "Start tag expected, '<' not found"},
+      {"<a/>tail", "Extra content at the end of the document"},
+      {"</a>", "StartTag: invalid element name"},
+      {"<!DOCTYPE a", "DOCTYPE improperly terminated"},
+      {"<?xml version='1.0'", "parsing XML declaration: '?>' expected"},
+      {"<!-- x", "Comment not terminated"},
+      {"<a><!-- x", "Comment not terminated"},
+      {"<?pi x", "ParsePI: PI not terminated"},
+      {"<a><?pi x", "ParsePI: PI not terminated"},
+      {"<a><![CDATA[x", "CData section not finished"},
+      {"<!x/>", "StartTag: invalid element name"},
+      {"<a><1/></a>", "StartTag: invalid element name"},
+      {"<a", "Couldn't find end of Start Tag"},
+      {"<a 1=''/>", "attributes construct error"},
+      {"<a b/>", "Specification mandates value for attribute"},
+      {"<a b=c/>", "AttValue: \" or ' expected"},
+      {"<a b=", "Couldn't find end of Start Tag"},
+      {"<a b='x", "AttValue: ' expected"},
+      {"<a>text", "Premature end of data in tag a"},
+      {"<a>", "Premature end of data in tag a"},
+      {"<a><!DOCTYPE b></a>", "Misplaced DOCTYPE declaration"},
+      {"<a></ a>", "xmlParseEndTag: '</' not found"},
+      {"<a></a", "expected '>'"},
+      {"<a></a x>", "expected '>'"},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,57 +110,58 @@ TEST(SaxParse, DoctypeWithInternalSubsetIsSkippedWhole) {
 
 TEST(SaxParse, AcceptsTheNamesTheTreeParserAccepts) {
   int result = -2;
-  const SaxLog log = parse("<\xC3\xA9l\xC3\xA9ment :x=\"1\" \xE2\x82\xAC='2'><:r/></\xC3\xA9l\xC3\xA9ment>", &result);
+  const SaxLog log = parse("<\xC3\xA9l\xC3\xA9ment _x=\"1\" \xE2\x82\xAC='2'><_r/></\xC3\xA9l\xC3\xA9ment>", &result);
   EXPECT_EQ(result, 0);
   const std::vector<std::string> expected = {
-      "start-document", "start \xC3\xA9l\xC3\xA9ment [:x=1 \xE2\x82\xAC=2]", "start :r []", "end :r",
+      "start-document", "start \xC3\xA9l\xC3\xA9ment [_x=1 \xE2\x82\xAC=2]", "start _r []", "end _r",
       "end \xC3\xA9l\xC3\xA9ment", "end-document"};
   EXPECT_EQ(log.events, expected);
+  // A name with a leading colon is no qualified name: refused like the
+  // tree parser refuses it.
+  EXPECT_EQ(parse("<a :x='1'/>", &result).events.back(), "error Failed to parse QName ':x' @1:4");
 }
 
-TEST(SaxParse, UndecodableReferencesKeepTheWholeText) {
-  // NUL and code points beyond Unicode are refused by the decoder: the
-  // text is reported as written, neither cut at a NUL nor wrapped around.
+TEST(SaxParse, ReferencesToNoCharacterOrNoEntityAreFatal) {
+  // NUL, surrogates, code points beyond Unicode and undeclared entities
+  // are well-formedness errors, reported at the reference.
   const struct {
     const char *text;
     const char *expected;
   } cases[] = {
-      {"<a>x&#0;y</a>", "text x&#0;y"},
-      {"<a>x&#99999999999;y</a>", "text x&#99999999999;y"},
-      {"<a>x&#xD800;y&amp;</a>", "text x&#xD800;y&amp;"},
-      {"<a>&#65;&#x42;&unknown;</a>", "text AB&unknown;"},
+      {"<a>x&#0;y</a>", "error xmlParseCharRef: invalid xmlChar value 0 @1:5"},
+      {"<a>x&#99999999999;y</a>", "error xmlParseCharRef: invalid xmlChar value 1114112 @1:5"},
+      {"<a>x&#xD800;y&amp;</a>", "error xmlParseCharRef: invalid xmlChar value 55296 @1:5"},
+      {"<a>&#65;&#x42;&unknown;</a>", "error Entity 'unknown' not defined @1:15"},
+      {"<a v='x&#0;y'/>", "error xmlParseCharRef: invalid xmlChar value 0 @1:8"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    const SaxLog log = parse(c.text);
-    ASSERT_EQ(log.events.size(), 5u);
-    EXPECT_EQ(log.events[2], c.expected);
+    int result = 0;
+    const SaxLog log = parse(c.text, &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(log.events.back(), c.expected);
   }
-  const SaxLog attr = parse("<a v='x&#0;y' w='&#99999999999;'/>");
-  EXPECT_EQ(attr.events[1], "start a [v=x&#0;y w=&#99999999999;]");
 }
 
-TEST(SaxParse, DuplicateAttributeIsReportedButNotFatal) {
-  // Text does not advance the line, so the second 'a' stands on line 2.
+TEST(SaxParse, DuplicateAttributeIsFatalUnlessUnchecked) {
   int result = -2;
   const SaxLog log = parse("<r>\n  <e a='1'\n     a='2'/></r>", &result);
-  EXPECT_EQ(result, 0);
-  const std::vector<std::string> expected = {"start-document", "start r []",  "text \n  ", "error Attribute a redefined @2:6",
-                                             "start e [a=1 a=2]", "end e", "end r", "end-document"};
-  EXPECT_EQ(log.events, expected);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(log.events.back(), "error Attribute a redefined @3:6");
   const SaxLog quiet = sax_feed_pieces("<e a='1' a='2'/>", {}, &result, QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(quiet.events[1], "start e [a=1 a=2]");
   EXPECT_EQ(quiet.events.size(), 4u);
 }
 
-TEST(SaxParse, LinesCountInsideTagsOnly) {
-  // Text does not advance the line; whitespace inside a start tag does.
-  EXPECT_EQ(parse("<a>\n\n<b\n></c>").events.back(), "error Mismatched closing tag @2:1");
-  EXPECT_EQ(parse("<a\n  x='1'>").events.back(), "error Unterminated element @2:7");
+TEST(SaxParse, ErrorsStandWhereTheTreeParserPutsThem) {
+  // Every line feed counts, in text and in tags alike.
+  EXPECT_EQ(parse("<a>\n\n<b\n></c>").events.back(),
+            "error Opening and ending tag mismatch: expected </b>, got </c> @4:2");
+  EXPECT_EQ(parse("<a\n  x='1'>").events.back(), "error Premature end of data in tag a @2:9");
   int result = 0;
   EXPECT_EQ(sax_feed_pieces("<a\n  x='1'>", {}, &result, QUORVEL_PARSE_NO_POSITIONS).events.back(),
-            "error Unterminated element @1:1");
+            "error Premature end of data in tag a @2:9");
 }
 
 TEST(SaxParse, NestingLimit) {
@@ -174,12 +175,16 @@ TEST(SaxParse, NestingLimit) {
 }
 
 TEST(SaxParse, TopLevelOddities) {
-  const std::vector<std::string> two = {"start-document", "start a []", "end a", "start b []", "end b", "end-document"};
+  // A second root is refused after the first one's events.
+  const std::vector<std::string> two = {"start-document", "start a []", "end a",
+                                        "error Extra content at the end of the document @1:5"};
   EXPECT_EQ(parse("<a/><b/>").events, two);
-  const std::vector<std::string> misc = {"start-document", "comment x", "pi p|", "end-document"};
+  // No root at all: the misc is read, then refused at the end.
+  const std::vector<std::string> misc = {"start-document", "comment x", "pi p|",
+                                         "error Start tag expected, '<' not found @2:1"};
   EXPECT_EQ(parse("  <!--x--><!----> <?p?>\n").events, misc);
   // A declaration other than DOCTYPE is not skipped at top level.
-  EXPECT_EQ(parse("<!ELEMENT a ANY><a/>").events.back().rfind("error Expected element name", 0), 0u);
+  EXPECT_EQ(parse("<!ELEMENT a ANY><a/>").events.back().rfind("error StartTag: invalid element name", 0), 0u);
 }
 
 }  // namespace
