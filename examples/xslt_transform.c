@@ -22,12 +22,10 @@ int main(int argc, char **argv) {
     quorvel_xslt_free(xslt);
     return 1;
   }
-  /* Parameters are (name, XPath expression) pairs: a string value is
-   * written as a string literal, quotes included. */
-  char lang[64];
-  snprintf(lang, sizeof lang, "'%s'", argc > 3 ? argv[3] : "fr");
-  const char *params[] = {"lang", lang};
-  char *result = quorvel_xslt_apply_string_params(xslt, source, params, 1);
+  /* String parameters, as xsltproc's --stringparam: (name, value) pairs.
+   * (quorvel_xslt_apply_string_params takes XPath expressions instead.) */
+  const char *params[] = {"lang", argc > 3 ? argv[3] : "fr"};
+  char *result = quorvel_xslt_apply_string_stringparams(xslt, source, params, 1);
   if (!result) {
     fprintf(stderr, "transform: %s\n", quorvel_last_error());
   } else {

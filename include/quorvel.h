@@ -571,8 +571,15 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_all_attributes(QuorvelElement *
 QUORVEL_API const char *quorvel_element_name(QuorvelElement *element);
 /* Text of an element or document node: the content of a sole text or
  * CDATA child itself, else the concatenated descendant text as a copy in
- * the document's pool (a new copy per call). "" when there is none. */
+ * the document's pool, valid as long as the document. Cached: a later call
+ * on the same element answers the same copy while its text is unchanged (a
+ * new copy only after an edit, or once the element's cache slot went to
+ * another element). "" when there is none. */
 QUORVEL_API const char *quorvel_element_text(QuorvelElement *element);
+/* The same text as a fresh string owned by the caller (quorvel_free_string);
+ * the document does not grow. "" for NULL or a node without children, NULL
+ * when memory runs out. */
+QUORVEL_API char *quorvel_element_text_copy(QuorvelElement *element);
 /* Content of the first leaf reached through first children, when it is a
  * text or CDATA node; NULL otherwise. */
 QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element);
@@ -1592,6 +1599,13 @@ QUORVEL_API QuorvelDocument *quorvel_xslt_apply_params(const QuorvelXslt *xslt, 
 QUORVEL_API char *quorvel_xslt_apply_string(const QuorvelXslt *xslt, QuorvelDocument *source);
 QUORVEL_API char *quorvel_xslt_apply_string_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                    const char *const *params, size_t count);
+/* As the _params calls, with each value taken as a plain string (xsltproc's
+ * --stringparam): pairs (name, string), so "fr" binds the string fr. */
+QUORVEL_API QuorvelDocument *quorvel_xslt_apply_stringparams(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                             const char *const *params, size_t count);
+/* The serialized result of quorvel_xslt_apply_stringparams (quorvel_free_string). */
+QUORVEL_API char *quorvel_xslt_apply_string_stringparams(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                         const char *const *params, size_t count);
 
 /* ---- end of XSLT: compiled stylesheets ---- */
 

@@ -286,6 +286,9 @@ class XSLT:
             raise XSLTError(message or "the stylesheet does not compile", line, column)
 
     def __call__(self, document, **params):
+        document._check_open()
+        # Every value goes as an expression: strings become XPath literals
+        # (what the library's string-parameter entry point does too).
         flat = []
         for name, value in params.items():
             flat += [name, value if isinstance(value, XSLT.expression) else _xpath_string_literal(value)]

@@ -69,6 +69,7 @@ _SIGNATURES = {
     "quorvel_xslt_parse_file": (_p, [_s]),
     "quorvel_xslt_free": (None, [_p]),
     "quorvel_xslt_apply_string_params": (_p, [_p, _p, ctypes.POINTER(_s), _size]),
+    "quorvel_xslt_apply_string_stringparams": (_p, [_p, _p, ctypes.POINTER(_s), _size]),
     "quorvel_xsd_compile": (_p, [_s, _size, _intp]),
     "quorvel_xsd_compile_file": (_p, [_s, _intp]),
     "quorvel_xsd_free": (None, [_p]),

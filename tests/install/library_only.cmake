@@ -3,11 +3,12 @@
 # (release, all cores, through ccache when there is one), installed under
 # WORK/prefix; then the C example is built against the installed files
 # with pkg-config and with the CMake package, and run.
-#   -DSOURCE_DIR -DWORK -DCC -DCXX -DLIBDIR -DTESTS_DIR -DEXAMPLE
+#   -DSOURCE_DIR -DBUILD (the build folder) -DWORK (prefix and consumers)
+#   -DCC -DCXX -DLIBDIR -DTESTS_DIR -DEXAMPLE
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/run_checked.cmake)
-file(REMOVE_RECURSE ${WORK}/prefix ${WORK}/pkg-config ${WORK}/find-package)
-set(build ${WORK}/build)
+file(REMOVE_RECURSE ${WORK})
+set(build ${BUILD})
 
 set(launcher)
 find_program(ccache_program ccache)
