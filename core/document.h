@@ -35,6 +35,14 @@ struct BindingWrapperSlot {
   void *wrapper;
 };
 
+// One remembered answer of quorvel_element_text (see the document's cache).
+struct ElementTextCacheSlot {
+  const void *element;
+  const char *text;  // in the document's pool
+  size_t length;
+};
+inline constexpr size_t kElementTextCacheSlots = 8;
+
 struct QuorvelDocument {
   QuorvelElement *first_root;                 // 1
   QuorvelDiagnostic *diagnostics;             // 2
@@ -154,6 +162,9 @@ struct QuorvelDocument {
   const void *ordered_last;
   uint32_t ordered_stamp;
   int32_t ordered_valid;
+  // The last copies quorvel_element_text made in the pool, by element: a
+  // call whose element's text still reads the same answers the copy again.
+  ElementTextCacheSlot element_text_cache[kElementTextCacheSlots];
 };
 
 // Whether the tree is as its parser built it and unchanged since (no child

@@ -64,6 +64,9 @@ void quorvel_element_prepend_child_internal(QuorvelElement *parent, QuorvelNode 
 // string released with quorvel_free_string; "" for other kinds. NULL for
 // NULL or no memory.
 char *quorvel_element_get_text_content(QuorvelNode *node);
+// Whether the text content below the node is exactly the `length` bytes at
+// `text`; reads without allocating.
+bool text_content_equals(QuorvelNode *node, const char *text, size_t length);
 // Length of that text, and its copy into `buffer` at *position (advanced by
 // the bytes written; no terminating NUL). The buffer must hold
 // calculate_text_length_recursive(node) bytes past *position. Both walk the

@@ -76,6 +76,21 @@ void copy_text_content_recursive(QuorvelNode *node, char *buffer, size_t *positi
   copy_text_bounded(node, buffer, SIZE_MAX, position);
 }
 
+bool text_content_equals(QuorvelNode *node, const char *text, size_t length) {
+  size_t position = 0;
+  bool same = true;
+  auto compare = [&](TextPiece piece) {
+    if (!same || piece.length == 0) return;
+    if (piece.length > length - position || std::memcmp(text + position, piece.bytes, piece.length) != 0) {
+      same = false;
+      return;
+    }
+    position += piece.length;
+  };
+  walk_text(node, compare);
+  return same && position == length;
+}
+
 char *quorvel_element_get_text_content(QuorvelNode *node) {
   if (!node) return nullptr;
   size_t length = calculate_text_length_recursive(node);

@@ -1,8 +1,11 @@
 // The text of an element or a document node, and the value of its first
 // leaf. A sole text or CDATA child is answered in place; mixed content is
-// assembled into a fresh copy in the document's pool.
+// assembled into a copy in the document's pool, which later calls answer
+// again while the element's text is unchanged.
+#include <cstdint>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/document.h"
 #include "core/element.h"
 #include "core/leaf.h"
@@ -27,6 +30,12 @@ QuorvelDocument *document_of(const QuorvelNode *node) {
   return quorvel_element_get_document(reinterpret_cast<const QuorvelElement *>(node));
 }
 
+// The cache slot of an element: its address picks one of a few slots.
+ElementTextCacheSlot &cache_slot(QuorvelDocument *doc, const QuorvelNode *node) {
+  auto address = reinterpret_cast<uintptr_t>(node);
+  return doc->element_text_cache[(address >> 6) % kElementTextCacheSlots];
+}
+
 }  // namespace
 
 extern "C" {
@@ -43,13 +52,29 @@ QUORVEL_API const char *quorvel_element_text(QuorvelElement *element) {
 
   QuorvelDocument *doc = document_of(node);
   if (!doc || !doc->pool) return "";
+  // An earlier copy that still reads as the element's text is answered
+  // again: the copies stay valid as long as the document, so a copy is
+  // only ever added, never overwritten.
+  ElementTextCacheSlot &slot = cache_slot(doc, node);
+  if (slot.element == node && text_content_equals(node, slot.text, slot.length)) return slot.text;
   size_t length = calculate_text_length_recursive(node);
   auto *text = static_cast<char *>(quorvel_pool_alloc(doc->pool, length + 1));
   if (!text) return "";
   size_t position = 0;
   copy_text_content_recursive(node, text, &position);
   text[position] = '\0';
+  slot = {node, text, position};
   return text;
+}
+
+QUORVEL_API char *quorvel_element_text_copy(QuorvelElement *element) {
+  auto *node = reinterpret_cast<QuorvelNode *>(element);
+  if (!has_child_list(node)) {
+    auto *empty = static_cast<char *>(qv::rt_alloc(1));
+    if (empty) empty[0] = '\0';
+    return empty;
+  }
+  return quorvel_element_get_text_content(node);
 }
 
 QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element) {

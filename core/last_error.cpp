@@ -33,6 +33,20 @@ void set_last_error_message(const char *format, ...) {
   va_start(args, format);
   std::vsnprintf(error_message, sizeof error_message, format, args);
   va_end(args);
+  last_error_line = 0;
+  last_error_column = 0;
+}
+
+void save_last_error(LastErrorSnapshot *snapshot) {
+  std::snprintf(snapshot->message, sizeof snapshot->message, "%s", error_message);
+  snapshot->line = last_error_line;
+  snapshot->column = last_error_column;
+}
+
+void restore_last_error(const LastErrorSnapshot &snapshot) {
+  std::snprintf(error_message, sizeof error_message, "%s", snapshot.message);
+  last_error_line = snapshot.line;
+  last_error_column = snapshot.column;
 }
 
 }  // namespace qv

@@ -74,7 +74,9 @@ typedef void (*QuorvelDeallocFunction)(void *block);
  * Version, per-thread settings and clean-up
  * ------------------------------------------------------------------------ */
 
+/* The library version as "major.minor.patch"; a static string. */
 QUORVEL_API const char *quorvel_version(void);
+/* The three version numbers (any pointer may be NULL). */
 QUORVEL_API void quorvel_version_components(int *major, int *minor, int *patch);
 
 /* Allocation hooks of the calling thread; NULL restores the runtime
@@ -86,48 +88,70 @@ QUORVEL_API QuorvelAllocFunction quorvel_get_memory_allocation_function(void);
 QUORVEL_API QuorvelDeallocFunction quorvel_get_memory_deallocation_function(void);
 QUORVEL_API void *quorvel_alloc_buffer(size_t size);
 
+/* Nesting limit of the calling thread's parses and evaluations; 0 or less restores the default. */
 QUORVEL_API void quorvel_set_max_depth(int depth);
+/* The calling thread's nesting limit (the default when none was set). */
 QUORVEL_API int quorvel_get_max_depth(void);
 /* Strict mode (per thread, 0 by default) governs reference decoding only:
  * with it, a character reference to no legal character or a reference to
  * an undeclared entity met while decoding stored text fails the decoding
  * instead of staying as written. It does not change what the parsers
- * accept: every parse checks well-formedness unless it recovers. */
+ * accept: every parse checks well-formedness unless it recovers. New
+ * documents made on the thread are marked strict. */
 QUORVEL_API void quorvel_set_strict_mode(int flag);
+/* The calling thread's strict-mode flag, 0 or 1. */
 QUORVEL_API int quorvel_get_strict_mode(void);
 
+/* Releases the calling thread's caches and recycled blocks; call before a thread ends. */
 QUORVEL_API void quorvel_thread_cleanup(void);
+/* Releases process-wide compaction tables; only while no other thread uses the library. */
 QUORVEL_API void quorvel_explicit_cleanup(void);
 
 /* ------------------------------------------------------------------------
  * Status and error texts, parse diagnostics
  * ------------------------------------------------------------------------ */
 
+/* Fixed English text of a status code ("Unknown error" for other values); never NULL. */
 QUORVEL_API const char *quorvel_status_string(int code);
+/* The same as quorvel_status_string. */
 QUORVEL_API const char *quorvel_error_message(int code);
+/* Message of the calling thread's last failing call, or NULL; valid until its next failing call. */
 QUORVEL_API const char *quorvel_last_error(void);
+/* 1-based line and column of that failure; 0 when it has none (either pointer may be NULL). */
 QUORVEL_API void quorvel_last_error_position(int *line, int *column);
+/* Message of the last failing call on this document (XPath, edits), or NULL. */
 QUORVEL_API const char *quorvel_document_last_error(QuorvelDocument *doc);
+/* Number of diagnostics a recovering parse left on the document; 0 for NULL. */
 QUORVEL_API long quorvel_document_parse_diag_count(QuorvelDocument *doc);
+/* Copies the index-th diagnostic's text (truncated to size) and its code; 1, or 0 out of range. */
 QUORVEL_API int quorvel_document_parse_diag(QuorvelDocument *doc, size_t index, int *code,
                                             char *buffer, size_t size);
 /* Line and column (1-based, column in bytes) of a parse diagnostic: 1 when
  * the index names one, else 0 (both set to 0). */
 QUORVEL_API int quorvel_document_parse_diag_position(QuorvelDocument *doc, size_t index, int *line, int *column);
 
+/* Releases a string the library returned as a fresh heap string; NULL is ignored. */
 QUORVEL_API void quorvel_free_string(char *str);
 
 /* ------------------------------------------------------------------------
  * Documents
  * ------------------------------------------------------------------------ */
 
+/* A new empty document owned by the caller (quorvel_document_free); NULL when memory runs out. */
 QUORVEL_API QuorvelDocument *quorvel_document_create(void);
+/* A new empty document marked as HTML (it serializes as HTML). */
 QUORVEL_API QuorvelDocument *quorvel_document_create_html(void);
+/* Releases the document with every node, string and pool it owns; NULL is ignored. */
 QUORVEL_API void quorvel_document_free(QuorvelDocument *doc);
+/* The root element, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_document_root(QuorvelDocument *doc);
+/* The first top-level node (comment, PI, document type or the root), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_document_first_child(QuorvelDocument *doc);
+/* The document node (the root of XPath's tree), usable as a context node; NULL for NULL. */
 QUORVEL_API QuorvelNode *quorvel_document_node(QuorvelDocument *doc);
+/* Makes the element the document's root element; see quorvel_document_set_root_ex. */
 QUORVEL_API QuorvelStatus quorvel_document_set_root(QuorvelDocument *doc, QuorvelElement *root);
+/* The same; an element of another document is copied and *out receives the installed root. */
 QUORVEL_API QuorvelStatus quorvel_document_set_root_ex(QuorvelDocument *doc, QuorvelElement *root,
                                                        QuorvelElement **out);
 
@@ -160,13 +184,21 @@ QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, Qu
 QUORVEL_API QuorvelNode *quorvel_document_remove_pi(QuorvelDocument *doc, const char *target,
                                                     long index);
 
+/* The document's DTD record, made empty on first use; owned by the document. */
 QUORVEL_API QuorvelDtd *quorvel_document_get_dtd(QuorvelDocument *doc);
+/* owner takes doc over: doc is freed with owner (-5 when either is already chained). */
 QUORVEL_API QuorvelStatus quorvel_document_absorb(QuorvelDocument *owner, QuorvelDocument *doc);
+/* As quorvel_document_absorb without the checks' status; invalid pairs are ignored. */
 QUORVEL_API void quorvel_document_adopt_child(QuorvelDocument *owner, QuorvelDocument *doc);
+/* Marks every element of the tree frozen (a mark for bindings; edits are not refused); 0, or -4. */
 QUORVEL_API QuorvelStatus quorvel_document_freeze(QuorvelDocument *doc);
+/* 1 when the root element is frozen, else 0. */
 QUORVEL_API int quorvel_document_is_frozen(QuorvelDocument *doc);
+/* Moves every attribute's strings into the document's pool; 1, or 0 without root element. */
 QUORVEL_API int quorvel_document_finalize_strings(QuorvelDocument *doc);
+/* The document as XML text without indentation (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_serialize_document(QuorvelDocument *doc);
+/* 1 when the text holds an entity reference other than the five predefined ones, else 0. */
 QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len);
 
 /* ------------------------------------------------------------------------
@@ -302,32 +334,59 @@ QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, 
 typedef int (*QuorvelTraverseCallback)(QuorvelNode *node, void *user_data);
 typedef void (*QuorvelVisitCallback)(void *user_data, QuorvelNode *node, int entering, int depth);
 
+/* The node's QuorvelNodeKind; 0 for NULL. */
 QUORVEL_API int quorvel_node_get_type(QuorvelNode *node);
+/* First child of any kind, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_node_first_child(QuorvelNode *node);
+/* Last child of any kind, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_node_last_child(QuorvelNode *node);
+/* Next sibling of any kind, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_node_next_sibling(QuorvelNode *node);
+/* Previous sibling of any kind, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_node_previous_sibling(QuorvelNode *node);
+/* Parent node, or NULL for a node without one. */
 QUORVEL_API QuorvelNode *quorvel_node_parent(QuorvelNode *node);
+/* Number of children of every kind; 0 for NULL. */
 QUORVEL_API int quorvel_node_child_count(QuorvelNode *node);
+/* The node as an element handle when it is one, else NULL. */
 QUORVEL_API QuorvelElement *quorvel_node_as_element(QuorvelNode *node);
+/* The element as a generic node handle (the same object). */
 QUORVEL_API QuorvelNode *quorvel_element_as_node(QuorvelElement *element);
+/* Text of a text node, owned by its document; NULL for other kinds. */
 QUORVEL_API const char *quorvel_text_node_get_content(QuorvelNode *node);
+/* Text of a comment node; NULL for other kinds. */
 QUORVEL_API const char *quorvel_comment_node_get_content(QuorvelNode *node);
+/* Text of a CDATA section; NULL for other kinds. */
 QUORVEL_API const char *quorvel_cdata_node_get_content(QuorvelNode *node);
+/* Target of a processing instruction; NULL for other kinds. */
 QUORVEL_API const char *quorvel_pi_node_get_target(QuorvelNode *node);
+/* Data of a processing instruction; NULL when empty or for other kinds. */
 QUORVEL_API const char *quorvel_pi_node_get_data(QuorvelNode *node);
+/* Byte offset of the node in the parsed text; 0 when unknown. */
 QUORVEL_API long quorvel_node_byte_offset(QuorvelNode *node);
+/* 1-based source line of the node; 0 when unknown (built nodes, NO_POSITIONS parses). */
 QUORVEL_API int quorvel_node_line(QuorvelNode *node);
+/* Line, column and second column (end of the start tag) of the node; zeros when unknown. */
 QUORVEL_API void quorvel_node_source_position(QuorvelNode *node, QuorvelSourcePosition *out);
+/* Detaches the node from its parent; its document keeps owning it. -4 for NULL, -6 without parent. */
 QUORVEL_API QuorvelStatus quorvel_node_unlink(QuorvelNode *node);
+/* The pointer a language binding attached to the node, or NULL. */
 QUORVEL_API void *quorvel_node_get_binding_wrapper(QuorvelNode *node);
+/* Attaches a binding's pointer to the node (NULL detaches it); the library never reads it. */
 QUORVEL_API void quorvel_node_set_binding_wrapper(QuorvelNode *node, void *wrapper);
+/* A stable order of node handles (-1, 0, 1); not document order. */
 QUORVEL_API int quorvel_node_compare(QuorvelNode *a, QuorvelNode *b);
+/* An XPath locating the node, e.g. "/a/b[2]" (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_node_get_xpath(QuorvelNode *node);
+/* Calls back for the node and its descendants, mode 0 before children (pre-order), 1 after (post-order);
+ * stops when the callback returns non-zero; the number of calls that returned 0, or -1 for NULL arguments or
+ * another mode. */
 QUORVEL_API int quorvel_node_traverse(QuorvelNode *node, int mode, QuorvelTraverseCallback callback,
                                       void *user_data);
+/* Calls back on entering (entering 1) and leaving (0) each node of the subtree, with its depth. */
 QUORVEL_API void quorvel_node_visit(QuorvelNode *node, QuorvelVisitCallback callback,
                                     void *user_data);
+/* As quorvel_node_visit, entering calls only. */
 QUORVEL_API void quorvel_node_visit_entering(QuorvelNode *node, QuorvelVisitCallback callback,
                                              void *user_data);
 
@@ -525,8 +584,15 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_all_attributes(QuorvelElement *
 QUORVEL_API const char *quorvel_element_name(QuorvelElement *element);
 /* Text of an element or document node: the content of a sole text or
  * CDATA child itself, else the concatenated descendant text as a copy in
- * the document's pool (a new copy per call). "" when there is none. */
+ * the document's pool, valid as long as the document. Cached: a later call
+ * on the same element answers the same copy while its text is unchanged (a
+ * new copy only after an edit, or once the element's cache slot went to
+ * another element). "" when there is none. */
 QUORVEL_API const char *quorvel_element_text(QuorvelElement *element);
+/* The same text as a fresh string owned by the caller (quorvel_free_string);
+ * the document does not grow. "" for NULL or a node without children, NULL
+ * when memory runs out. */
+QUORVEL_API char *quorvel_element_text_copy(QuorvelElement *element);
 /* Content of the first leaf reached through first children, when it is a
  * text or CDATA node; NULL otherwise. */
 QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element);
@@ -1020,11 +1086,17 @@ typedef struct QuorvelPlanValue QuorvelPlanValue;
 #define QUORVEL_PLAN_VALUE_XML 3
 #define QUORVEL_PLAN_VALUE_CONVERTER 4
 
+/* Version of the plan row layout (1). */
 QUORVEL_API uint32_t quorvel_plan_abi_version(void);
+/* sizeof(QuorvelPlanSpec), for bindings that build it themselves. */
 QUORVEL_API size_t quorvel_plan_spec_struct_size(void);
+/* sizeof(QuorvelPlanElementRow). */
 QUORVEL_API size_t quorvel_plan_element_row_size(void);
+/* sizeof(QuorvelPlanChildRow). */
 QUORVEL_API size_t quorvel_plan_child_row_size(void);
+/* sizeof(QuorvelPlanAttrRow). */
 QUORVEL_API size_t quorvel_plan_attr_row_size(void);
+/* sizeof(QuorvelPlanPredicateRow). */
 QUORVEL_API size_t quorvel_plan_predicate_row_size(void);
 
 /* A private copy of the rows. NULL with -4 (NULL plan_spec or rows, no rows),
@@ -1044,17 +1116,29 @@ QUORVEL_API QuorvelPlanValue *quorvel_plan_materialize(const char *text, size_t 
 /* Releases a whole result when given its root; other values: nothing. */
 QUORVEL_API void quorvel_plan_result_free(QuorvelPlanValue *value);
 
+/* QUORVEL_PLAN_VALUE_* kind of a value; 0 for NULL. */
 QUORVEL_API int quorvel_plan_value_kind(const QuorvelPlanValue *value);
+/* Name of the value's row, or NULL. */
 QUORVEL_API const char *quorvel_plan_value_name(const QuorvelPlanValue *value);
+/* Type tag of the value's row; 0 for NULL. */
 QUORVEL_API int quorvel_plan_value_type_tag(const QuorvelPlanValue *value);
+/* Text of the value (owned by the result), or NULL. */
 QUORVEL_API const char *quorvel_plan_value_string(const QuorvelPlanValue *value);
+/* Length in bytes of that text. */
 QUORVEL_API size_t quorvel_plan_value_length(const QuorvelPlanValue *value);
+/* Document-order position of the node the value came from. */
 QUORVEL_API uint64_t quorvel_plan_value_position(const QuorvelPlanValue *value);
+/* QuorvelNodeKind of the node the value came from. */
 QUORVEL_API int quorvel_plan_value_node_kind(const QuorvelPlanValue *value);
+/* Order index among values of the same position. */
 QUORVEL_API int32_t quorvel_plan_value_order_index(const QuorvelPlanValue *value);
+/* Number of child values. */
 QUORVEL_API size_t quorvel_plan_value_count(const QuorvelPlanValue *value);
+/* The index-th child value, owned by the result; NULL out of range. */
 QUORVEL_API const QuorvelPlanValue *quorvel_plan_value_at(const QuorvelPlanValue *value, size_t index);
+/* Value of the record's attribute of that name, or NULL. */
 QUORVEL_API const char *quorvel_plan_value_attribute(const QuorvelPlanValue *value, const char *key);
+/* Number of the record's attributes. */
 QUORVEL_API size_t quorvel_plan_value_attribute_count(const QuorvelPlanValue *value);
 /* 0 with the typed value; 1 when the value is not typed so (or NULL). */
 QUORVEL_API int quorvel_plan_value_int(const QuorvelPlanValue *value, int64_t *out);
@@ -1192,20 +1276,31 @@ QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
  * iterator is freed). */
 typedef struct QuorvelIterparse QuorvelIterparse;
 
+/* Iterparse over a copy of the text, mode 0; NULL for NULL text, length 0 or no memory. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new(const char *text, size_t len);
+/* The same with the mode (0 or 1). */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex(const char *text, size_t len, int mode);
+/* The same with skip flags. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex_flags(const char *text, size_t len, int mode,
                                                              unsigned skip_flags);
+/* Iterparse over a file read piece by piece, mode 0; NULL when it cannot be opened. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file(const char *path);
+/* The same with the mode. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file_ex(const char *path, int mode);
+/* The same with the mode and skip flags. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file_ex_flags(const char *path, int mode, unsigned skip_flags);
+/* The next element (see the modes above); NULL at the end or on an error (quorvel_iterparse_error). */
 QUORVEL_API QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it);
+/* URI bound to the prefix (NULL or "" for the default namespace) on the root element, or NULL. */
 QUORVEL_API const char *quorvel_iterparse_ns_uri(QuorvelIterparse *it, const char *prefix);
+/* Number of namespace bindings on the root element. */
 QUORVEL_API size_t quorvel_iterparse_ns_count(QuorvelIterparse *it);
+/* The message of the error that ended the iteration, or NULL; owned by the iterator. */
 QUORVEL_API const char *quorvel_iterparse_error(QuorvelIterparse *it);
 /* Line and column of the error quorvel_iterparse_error gives; 0 and 0 when
  * there is none or it has no place (memory ran out). */
 QUORVEL_API void quorvel_iterparse_error_position(QuorvelIterparse *it, int *line, int *column);
+/* Releases the iterator and every element it returned; NULL is ignored. */
 QUORVEL_API void quorvel_iterparse_free(QuorvelIterparse *it);
 
 /* SAX recorder: a push parser that stores the events of each feed as
@@ -1226,7 +1321,9 @@ typedef struct QuorvelSaxRecord {
 
 typedef struct QuorvelSaxRecorder QuorvelSaxRecorder;
 
+/* A new recorder (quorvel_sax_recorder_free); NULL when memory runs out. */
 QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new(void);
+/* The same with skip flags. */
 QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new_flags(unsigned skip_flags);
 /* Clears the table and the arena, then feeds; the events of this feed
  * become the table. 0, or -1 for NULL arguments and parse errors. */
@@ -1522,6 +1619,13 @@ QUORVEL_API QuorvelDocument *quorvel_xslt_apply_params(const QuorvelXslt *xslt, 
 QUORVEL_API char *quorvel_xslt_apply_string(const QuorvelXslt *xslt, QuorvelDocument *source);
 QUORVEL_API char *quorvel_xslt_apply_string_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                    const char *const *params, size_t count);
+/* As the _params calls, with each value taken as a plain string (xsltproc's
+ * --stringparam): pairs (name, string), so "fr" binds the string fr. */
+QUORVEL_API QuorvelDocument *quorvel_xslt_apply_stringparams(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                             const char *const *params, size_t count);
+/* The serialized result of quorvel_xslt_apply_stringparams (quorvel_free_string). */
+QUORVEL_API char *quorvel_xslt_apply_string_stringparams(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                         const char *const *params, size_t count);
 
 /* ---- end of XSLT: compiled stylesheets ---- */
 

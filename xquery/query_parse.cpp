@@ -62,13 +62,13 @@ extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, siz
     qv::set_last_error_message("XQuery: %s", text ? "the query text is empty" : "no query text");
     return nullptr;
   }
-  char saved[qv::kLastErrorSize];
-  std::snprintf(saved, sizeof saved, "%s", quorvel_last_error() ? quorvel_last_error() : "");
+  qv::LastErrorSnapshot saved;
+  qv::save_last_error(&saved);
   qv::set_last_error_message("%s", "");
   unsigned long failures_before = qv::failed_allocations();
   QuorvelXQuery *query = parse_query(text, length);
   if (query != nullptr) {
-    qv::set_last_error_message("%s", saved);
+    qv::restore_last_error(saved);
   } else if (quorvel_last_error() == nullptr) {
     qv::set_last_error_message("%s", qv::failed_allocations() != failures_before
                                           ? "XQuery: out of memory"

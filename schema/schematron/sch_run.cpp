@@ -174,14 +174,14 @@ class CompiledTests {
     fresh_.namespaces = namespaces;
     tests_ = static_cast<QuorvelXPathCompiled **>(qv::rt_calloc(rule.assertion_count, sizeof(QuorvelXPathCompiled *)));
     if (tests_ == nullptr) return;
-    char saved[qv::kLastErrorSize];
-    std::snprintf(saved, sizeof saved, "%s", quorvel_last_error());
+    qv::LastErrorSnapshot saved;
+    qv::save_last_error(&saved);
     bool refused = false;
     for (uint64_t a = 0; a < rule.assertion_count; ++a) {
       tests_[a] = quorvel_xpath_compile(rule.assertions[a].test);
       refused = refused || tests_[a] == nullptr;
     }
-    if (refused) qv::set_last_error_message("%s", saved);
+    if (refused) qv::restore_last_error(saved);
     std::memcpy(static_cast<void *>(&ctx_), &fresh_, sizeof ctx_);
   }
   ~CompiledTests() {

@@ -76,7 +76,10 @@ TEST(ElementTextAccess, SoleTextOrCdataChildIsAnsweredInPlace) {
   EXPECT_EQ(quorvel_element_text(c), reinterpret_cast<QuorvelCdataRecord *>(cdata)->content);
 }
 
-TEST(ElementTextAccess, MixedContentIsAFreshPoolCopyPerCall) {
+// Mixed content is copied into the pool once; a later call on the unchanged
+// element answers that copy again (the document does not grow per call),
+// and a change of the text makes a new copy while the old one stays valid.
+TEST(ElementTextAccess, MixedContentIsOnePoolCopyWhileUnchanged) {
   Doc d;
   QuorvelElement *e = d.with_text("a");
   add_comment(d.doc.get(), e, "ignored");
@@ -84,8 +87,12 @@ TEST(ElementTextAccess, MixedContentIsAFreshPoolCopyPerCall) {
   const char *first = quorvel_element_text(e);
   const char *second = quorvel_element_text(e);
   EXPECT_STREQ(first, "ab");
-  EXPECT_STREQ(second, "ab");
-  EXPECT_NE(first, second);
+  EXPECT_EQ(first, second);
+  add_text(d.doc.get(), e, "c");
+  const char *third = quorvel_element_text(e);
+  EXPECT_STREQ(third, "abc");
+  EXPECT_NE(third, first);
+  EXPECT_STREQ(first, "ab");
 }
 
 TEST(ElementTextAccess, DescendantsEmptyElementsDocumentNodeAndOtherKinds) {

@@ -1,0 +1,412 @@
+"""quorvel: XML, XPath, XSLT, XML Schema and HTML for Python, over libquorvel.
+
+    import quorvel
+
+    doc = quorvel.fromstring(b"<r><a id='1'>x</a></r>")   # or quorvel.parse(path)
+    doc.xpath("//a/@id")                 # ['1']
+    quorvel.tostring(doc.getroot())      # b'<r><a id="1">x</a></r>'
+    quorvel.XSLT("style.xsl")(doc, lang="fr")            # the result text
+    quorvel.XMLSchema("order.xsd").validate(doc)         # True / False
+    for element in quorvel.iterparse("big.xml"): ...     # one root child at a time
+
+Failures raise QuorvelError (XMLSyntaxError for input that is not
+well-formed) with .line and .column where the library knows them.
+"""
+
+import os
+import re
+
+from . import _native
+from ._native import accel, lib
+
+__all__ = [
+    "QuorvelError", "XMLSyntaxError", "XPathError", "XSLTError", "SchemaError",
+    "Document", "Element", "XSLT", "XMLSchema", "ValidationError",
+    "parse", "fromstring", "HTML", "tostring", "xpath", "iterparse", "version",
+    "SubElement", "set", "remove",
+]
+
+
+class QuorvelError(Exception):
+    """A failure reported by the library: message, status code, and the
+    1-based line and column where the library knows them (else 0)."""
+
+    def __init__(self, message, line=0, column=0, status=0):
+        super().__init__(message)
+        self.message = message
+        self.line = line
+        self.column = column
+        self.status = status
+
+    def __str__(self):
+        if self.line:
+            return f"{self.message} (line {self.line}, column {self.column})"
+        return self.message
+
+
+class XMLSyntaxError(QuorvelError):
+    """Input that is not well-formed XML."""
+
+
+class XPathError(QuorvelError):
+    """An XPath expression that does not compile or fails to evaluate."""
+
+
+class XSLTError(QuorvelError):
+    """A stylesheet that does not compile, or a transform that fails."""
+
+
+class SchemaError(QuorvelError):
+    """A schema that does not compile."""
+
+
+_native.bind(QuorvelError)
+
+#: The element type of the accelerator module: .tag, .text, .tail, .attrib,
+#: .get(), .keys(), .items(), len(), iteration, indexing, .getparent(),
+#: .getnext(), .getprevious(), .itertext(), .sourceline.
+Element = accel.Element
+
+
+def version():
+    """The version of the loaded library, e.g. '1.9.364'."""
+    return lib.quorvel_version().decode()
+
+
+def _syntax_error(status):
+    message, line, column = _native.last_error()
+    return XMLSyntaxError(message or "not well-formed", line, column, status)
+
+
+def _text_bytes(data):
+    return data.encode("utf-8") if isinstance(data, str) else bytes(data)
+
+
+class Document:
+    """A parsed document. Its elements stay usable while it is open; close()
+    (or the end of a `with` block, or garbage collection) releases it."""
+
+    def __init__(self, address, registry):
+        self.address = address
+        self._accel_registry = registry
+
+    def getroot(self):
+        """The root element."""
+        self._check_open()
+        return accel.document_root(self.address, self)
+
+    root = property(getroot)
+
+    def xpath(self, expression, context=None):
+        """Evaluates an XPath expression (1.0 to 3.1 syntax) at the document
+        node or at the context element: a list for a node set (elements as
+        Element, other nodes as their string value), else a float, bool or
+        str."""
+        self._check_open()
+        context_address = context._raw if context is not None else None
+        result = lib.quorvel_xpath_eval(self.address, context_address, _text_bytes(expression))
+        if not result:
+            message = lib.quorvel_document_last_error(self.address)
+            raise XPathError(message.decode("utf-8", "replace") if message else "XPath evaluation failed",
+                             status=-3)
+        try:
+            return self._convert(result)
+        finally:
+            lib.quorvel_xpath_result_free(result)
+
+    def _convert(self, result):
+        kind = lib.quorvel_xpath_result_type(result)
+        if kind == 1:
+            return bool(lib.quorvel_xpath_result_boolean(result))
+        if kind == 2:
+            return lib.quorvel_xpath_result_number(result)
+        if kind != 0:
+            return _native.take_string(lib.quorvel_xpath_result_string(result)) or ""
+        items = []
+        for index in range(lib.quorvel_xpath_result_count(result)):
+            if lib.quorvel_xpath_result_node_kind(result, index) == 0:
+                node = lib.quorvel_xpath_result_get_node(result, index)
+                items.append(accel.create(lib.quorvel_node_as_element(node), None, self))
+            else:
+                value = lib.quorvel_xpath_result_node_value(result, index)
+                items.append(value.decode("utf-8", "replace") if value is not None else "")
+        return items
+
+    def write(self, path, pretty_print=False, xml_declaration=True, encoding="UTF-8"):
+        """Saves the document to a file (written only once the whole text is
+        made)."""
+        self._check_open()
+
+        class Options(_native.ctypes.Structure):
+            _fields_ = [("indent", _native.ctypes.c_int32), ("declaration", _native.ctypes.c_int32),
+                        ("encoding", _native.ctypes.c_char_p)]
+
+        options = Options(2 if pretty_print else 0, 1 if xml_declaration else 0,
+                          encoding.encode() if encoding else None)
+        status = lib.quorvel_document_save_file(self.address, os.fsencode(path), _native.ctypes.byref(options))
+        if status != 0:
+            raise QuorvelError(f"cannot write {path}: {lib.quorvel_status_string(status).decode()}", status=status)
+
+    def close(self):
+        """Releases the document; its elements raise on use afterwards."""
+        if self.address:
+            accel.invalidate(self._accel_registry)
+            accel.close_document(self.address)
+            self.address = 0
+
+    def _check_open(self):
+        if not self.address:
+            raise QuorvelError("the document is closed")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # interpreter shutdown
+            pass
+
+
+def _document(parsed):
+    address, registry, status = parsed
+    if address is None:
+        raise _syntax_error(status)
+    return Document(address, registry)
+
+
+def fromstring(data, recover=False):
+    """Parses XML text (bytes, or str taken as UTF-8) into a Document.
+    Raises XMLSyntaxError with the line and column of the first error;
+    recover=True repairs structural errors instead."""
+    return _document(accel.parse(_text_bytes(data), bool(recover)))
+
+
+def parse(source):
+    """Parses a file (a path or a binary file object) into a Document."""
+    if hasattr(source, "read"):
+        return fromstring(source.read())
+    return _document(accel.parse_file(os.fsencode(source)))
+
+
+def HTML(data):
+    """Parses an HTML page (bytes, or str taken as UTF-8) by the HTML5 rules
+    into a Document; malformed markup is repaired, never reported. Element
+    and attribute names are lower case."""
+    text = _text_bytes(data)
+    status = _native.ctypes.c_int(0)
+    address = lib.quorvel_parse_html_string(text, len(text), _native.ctypes.byref(status))
+    if not address:
+        raise QuorvelError("cannot parse the page", status=status.value)
+    return Document(address, accel.new_registry())
+
+
+def _check(status, what):
+    if status != 0:
+        raise QuorvelError(f"{what}: {lib.quorvel_status_string(status).decode()}", status=status)
+
+
+def SubElement(parent, tag, text=None, **attributes):
+    """A new element appended as the last child of parent."""
+    address = lib.quorvel_element_create_child(parent._raw, _text_bytes(tag))
+    if not address:
+        raise QuorvelError(f"cannot create <{tag}>")
+    element = accel.create(address, None, parent._document)
+    for name, value in attributes.items():
+        set(element, name, value)
+    if text is not None:
+        element.text = text
+    return element
+
+
+def set(element, name, value):
+    """Sets (or replaces) an attribute of the element."""
+    _check(lib.quorvel_element_set_attribute(element._raw, _text_bytes(name), _text_bytes(value)),
+           f"cannot set {name}")
+
+
+def remove(element):
+    """Detaches the element from its parent (its document still owns it)."""
+    parent = lib.quorvel_element_parent(element._raw)
+    if parent:
+        _check(lib.quorvel_element_remove_child(parent, lib.quorvel_element_as_node(element._raw)),
+               "cannot remove the element")
+
+
+def tostring(node, pretty_print=False, xml_declaration=False, encoding=None):
+    """The serialized XML of a Document or Element, as bytes."""
+    indent = 2 if pretty_print else 0
+    if isinstance(node, Document):
+        node._check_open()
+        text = accel.serialize_doc_opts(node.address, indent, 1 if xml_declaration else 0, encoding)
+    else:
+        text = accel.serialize_elem_opts(node._raw, indent, 0, encoding)
+    if text is None:
+        raise QuorvelError("nothing to serialize")
+    return text
+
+
+def xpath(node, expression):
+    """XPath at a Document's document node or at an Element."""
+    if isinstance(node, Document):
+        return node.xpath(expression)
+    return node._document.xpath(expression, node)
+
+
+def _xpath_string_literal(value):
+    text = str(value)
+    if "'" not in text:
+        return f"'{text}'"
+    if '"' not in text:
+        return f'"{text}"'
+    return "concat(" + ", \"'\", ".join(f"'{part}'" for part in text.split("'")) + ")"
+
+
+class XSLT:
+    """A compiled XSLT stylesheet (from a path, or from text given as bytes
+    or as a str starting with '<'). Calling it transforms a Document and
+    returns the serialized result as str; keyword arguments are stylesheet
+    parameters taken as strings (XSLT.expression('...') passes an XPath
+    expression instead)."""
+
+    class expression(str):
+        """A parameter value to be evaluated as an XPath expression."""
+
+    def __init__(self, source):
+        if isinstance(source, bytes) or (isinstance(source, str) and source.lstrip().startswith("<")):
+            text = _text_bytes(source)
+            self._handle = lib.quorvel_xslt_parse(text, len(text))
+        else:
+            self._handle = lib.quorvel_xslt_parse_file(os.fsencode(source))
+        if not self._handle:
+            message, line, column = _native.last_error()
+            raise XSLTError(message or "the stylesheet does not compile", line, column)
+
+    def __call__(self, document, **params):
+        document._check_open()
+        # Every value goes as an expression: strings become XPath literals
+        # (what the library's string-parameter entry point does too).
+        flat = []
+        for name, value in params.items():
+            flat += [name, value if isinstance(value, XSLT.expression) else _xpath_string_literal(value)]
+        array = (_native.ctypes.c_char_p * max(len(flat), 1))(*[_text_bytes(v) for v in flat])
+        address = lib.quorvel_xslt_apply_string_params(self._handle, document.address, array, len(params))
+        if not address:
+            message, line, column = _native.last_error()
+            raise XSLTError(message or "the transform failed", line, column)
+        return _native.take_string(address)
+
+    def __del__(self):
+        if getattr(self, "_handle", None):
+            lib.quorvel_xslt_free(self._handle)
+            self._handle = None
+
+
+class ValidationError:
+    """One message of a schema validation, with its line and column."""
+
+    __slots__ = ("message", "line", "column")
+
+    def __init__(self, message, line, column):
+        self.message, self.line, self.column = message, line, column
+
+    def __repr__(self):
+        return f"<ValidationError {self.line}:{self.column} {self.message!r}>"
+
+
+_POSITION = re.compile(r"@(\d+):(\d+)")
+
+
+class XMLSchema:
+    """A compiled XML Schema (from a path, or text as bytes or a str starting
+    with '<'). validate(doc) answers True or False and fills error_log."""
+
+    def __init__(self, source):
+        status = _native.ctypes.c_int(0)
+        if isinstance(source, bytes) or (isinstance(source, str) and source.lstrip().startswith("<")):
+            text = _text_bytes(source)
+            self._handle = lib.quorvel_xsd_compile(text, len(text), _native.ctypes.byref(status))
+        else:
+            self._handle = lib.quorvel_xsd_compile_file(os.fsencode(source), _native.ctypes.byref(status))
+        if status.value != 0:
+            message = lib.quorvel_xsd_error(self._handle) if self._handle else None
+            text = message.decode("utf-8", "replace") if message else _native.last_error()[0]
+            if self._handle:
+                lib.quorvel_xsd_free(self._handle)
+                self._handle = None
+            raise SchemaError(text or "the schema does not compile", status=status.value)
+        self.error_log = []
+
+    def validate(self, document):
+        """True when the document is valid; the messages go to error_log."""
+        document._check_open()
+        verdict = lib.quorvel_xsd_validate(self._handle, document.address)
+        self.error_log = [self._error(index) for index in range(lib.quorvel_xsd_error_count(self._handle))]
+        if verdict < 0:
+            raise QuorvelError("the document cannot be validated (no root element)")
+        return verdict == 1
+
+    def _error(self, index):
+        message = lib.quorvel_xsd_error_at(self._handle, index).decode("utf-8", "replace")
+        if _native.has("quorvel_xsd_error_line"):
+            line = lib.quorvel_xsd_error_line(self._handle, index)
+            column = lib.quorvel_xsd_error_column(self._handle, index)
+        else:
+            found = _POSITION.search(message)
+            line, column = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+        return ValidationError(message, line, column)
+
+    def __del__(self):
+        if getattr(self, "_handle", None):
+            lib.quorvel_xsd_free(self._handle)
+            self._handle = None
+
+
+class _IterparseOwner:
+    """Stands in for the document of the elements iterparse hands out."""
+
+    _accel_registry = None
+
+
+def iterparse(source, tag=None):
+    """Streams a file (a path) or XML bytes: yields each child element of
+    the root, complete with its subtree, in document order, optionally only
+    those named `tag`. Only the current element is held in memory: it is
+    valid until the next step (keep what you need, not the element). A
+    document that is not well-formed raises XMLSyntaxError when the
+    iteration reaches the error."""
+    if isinstance(source, (bytes, bytearray)):
+        data = bytes(source)
+        iterator = lib.quorvel_iterparse_new_ex(data, len(data), 0)
+    else:
+        data = None
+        iterator = lib.quorvel_iterparse_new_file_ex(os.fsencode(source), 0)
+    if not iterator:
+        raise QuorvelError(f"cannot read {source!r}" if data is None else "nothing to parse")
+    owner = _IterparseOwner()
+    finished = False
+    try:
+        while True:
+            element = accel.iterparse_next(iterator, owner)
+            if element is None:
+                finished = True
+                break
+            if tag is None or element.tag == tag:
+                yield element
+        error = lib.quorvel_iterparse_error(iterator)
+        if error:
+            message = error.decode("utf-8", "replace")
+            found = re.search(r"line (\d+)(?:, column (\d+))?", message)
+            line = int(found.group(1)) if found else 0
+            column = int(found.group(2)) if found and found.group(2) else 0
+            raise XMLSyntaxError(message, line, column, -2)
+    finally:
+        # The module retires the wrappers of the iteration when it reaches
+        # the end; an iteration left early is run to its end first, so that
+        # no kept element outlives the iterator's memory unnoticed.
+        while not finished and accel.iterparse_next(iterator, owner) is not None:
+            pass
+        lib.quorvel_iterparse_free(iterator)

@@ -1,0 +1,225 @@
+"""The installed quorvel package on the seven everyday tasks, each beside
+lxml's answer for the same input (lxml is the oracle; kept differences
+are noted where they occur).
+
+Run by install_and_test.cmake inside a fresh virtual environment where the
+package was installed with `pip install --no-build-isolation .`; EXAMPLES
+names the examples/data folder.
+"""
+
+import io
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+import quorvel
+from lxml import etree, html as lxml_html
+
+DATA = os.environ["EXAMPLES"]
+FNS_LIST = os.environ["FNS_LIST"]
+
+
+def data(name):
+    return os.path.join(DATA, name)
+
+
+class Installed(unittest.TestCase):
+    def test_imported_from_the_environment_with_its_own_library(self):
+        package_dir = os.path.dirname(quorvel.__file__)
+        self.assertTrue(package_dir.startswith(sys.prefix), package_dir)
+        self.assertTrue(os.path.exists(os.path.join(package_dir, "libquorvel.so")))
+        self.assertRegex(quorvel.version(), r"^\d+\.\d+\.\d+$")
+
+    def test_binding_order_matches_the_module(self):
+        from quorvel import _fns
+        with open(FNS_LIST, encoding="utf-8") as header:
+            slots = re.findall(r"^\s*(?:FN\(\d+, (\w+)\)|NONE\(\d+\))", header.read(), re.M)
+        self.assertEqual(list(_fns.FNS), [name or None for name in slots])
+
+
+class ParseErrors(unittest.TestCase):
+    CASES = [
+        b"<order>\n  <item>tea</itme>\n</order>",
+        b"<r>text</r>\n<second/>",
+        b"\n\n<a></a><b/>",
+        b"<a attr=noquotes/>",
+        b"<a b='1' c>\n</a>",
+        b"<r>\n<a>\n",
+        b"<a>\n<b/>\n</a>\n</c>",
+        b"<a>\n<b\n",
+    ]
+
+    def test_line_and_column_beside_lxml(self):
+        for text in self.CASES:
+            with self.subTest(text=text):
+                with self.assertRaises(etree.XMLSyntaxError) as theirs:
+                    etree.fromstring(text)
+                with self.assertRaises(quorvel.XMLSyntaxError) as ours:
+                    quorvel.fromstring(text)
+                self.assertIsInstance(ours.exception, quorvel.QuorvelError)
+                # The same line; columns differ by convention (libxml2 points
+                # past the token, this library at its start), so only their
+                # presence is checked.
+                self.assertEqual(ours.exception.line, theirs.exception.position[0])
+                self.assertGreater(ours.exception.column, 0)
+                self.assertTrue(ours.exception.message)
+
+    def test_good_documents_and_files(self):
+        doc = quorvel.fromstring("<r><a>é</a></r>")
+        self.assertEqual(doc.getroot()[0].text, "é")
+        with open(data("books.xml"), "rb") as stream:
+            self.assertEqual(quorvel.parse(stream).getroot().tag, "catalog")
+        self.assertEqual(quorvel.parse(data("books.xml")).getroot().tag, "catalog")
+        with self.assertRaises(quorvel.XMLSyntaxError):
+            quorvel.parse("/nonexistent/file.xml")
+
+
+class XPath(unittest.TestCase):
+    XML = (b"<catalog><book id='b1' year='1999'><title>A</title><price>39.95</price></book>"
+           b"<book id='b2' year='2008'><title>B</title><price>44.50</price></book>"
+           b"<book id='b3' year='2017'><title>C</title><price>29</price></book><!-- c --></catalog>")
+    EXPRESSIONS = ["//book[@year > 2000]/title", "sum(//price)", "count(//book)", "//book/@id",
+                   "//title/text()", "string(//book[2]/title)", "//book[1]/@year = 1999", "//comment()",
+                   "//book[price < 40]/@id", "name(/*)", "//nothing", "boolean(//nothing)"]
+
+    @staticmethod
+    def plain(value):
+        if isinstance(value, list):
+            return [item.tag if hasattr(item, "tag") and not isinstance(item, str) else str(item)
+                    for item in value]
+        return value
+
+    def test_answers_match_lxml(self):
+        ours = quorvel.fromstring(self.XML)
+        theirs = etree.fromstring(self.XML).getroottree()
+        for expression in self.EXPRESSIONS:
+            with self.subTest(expression=expression):
+                mine = self.plain(ours.xpath(expression))
+                other = theirs.xpath(expression)
+                if isinstance(other, list):
+                    # lxml gives comments as objects; their text is compared.
+                    other = [item.text if isinstance(item, etree._Comment) else
+                             item.tag if hasattr(item, "tag") else str(item) for item in other]
+                    if expression == "//comment()":
+                        mine = [" c "] if mine == [" c "] else mine
+                self.assertEqual(mine, other)
+
+    def test_context_and_errors(self):
+        doc = quorvel.fromstring(self.XML)
+        second = doc.xpath("//book")[1]
+        self.assertEqual(quorvel.xpath(second, "string(@id)"), "b2")
+        for expression in ("//book[", "nosuch(1)", "1 +"):
+            with self.subTest(expression=expression), self.assertRaises(quorvel.XPathError) as raised:
+                doc.xpath(expression)
+            self.assertTrue(str(raised.exception))
+
+
+class EditAndSave(unittest.TestCase):
+    def test_edits_written_and_read_back_as_lxml_reads_them(self):
+        doc = quorvel.fromstring(b"<config><server host='old' port='80'/><debug/></config>")
+        root = doc.getroot()
+        quorvel.set(root[0], "host", "new.example")
+        quorvel.SubElement(root, "note", "moved <2026> & checked", kind="info")
+        quorvel.remove(root[1])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "out.xml")
+            doc.write(path, pretty_print=True)
+            reread = etree.parse(path).getroot()
+        self.assertEqual([child.tag for child in reread], ["server", "note"])
+        self.assertEqual(reread[0].get("host"), "new.example")
+        self.assertEqual((reread[1].text, reread[1].get("kind")), ("moved <2026> & checked", "info"))
+        self.assertEqual(etree.tostring(etree.fromstring(quorvel.tostring(doc))),
+                         etree.tostring(etree.fromstring(etree.tostring(reread).replace(b"\n", b"")
+                                                         .replace(b"  ", b""))))
+
+
+class Transform(unittest.TestCase):
+    def test_string_parameter_beside_lxml(self):
+        ours = quorvel.XSLT(data("report.xsl"))
+        theirs = etree.XSLT(etree.parse(data("report.xsl")))
+        source = etree.parse(data("books.xml"))
+        for lang in ("fr", "en", "it's"):
+            with self.subTest(lang=lang):
+                expected = str(theirs(source, lang=etree.XSLT.strparam(lang)))
+                self.assertEqual(ours(quorvel.parse(data("books.xml")), lang=lang), expected)
+        self.assertEqual(ours(quorvel.parse(data("books.xml")), lang=quorvel.XSLT.expression("'en'")),
+                         str(theirs(source, lang="'en'")))
+
+    def test_a_broken_stylesheet_raises(self):
+        with self.assertRaises(quorvel.XSLTError):
+            quorvel.XSLT(b"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                         b"<xsl:template match='/'><xsl:value-of select='1 +'/></xsl:template></xsl:stylesheet>")
+
+
+class Validate(unittest.TestCase):
+    def test_verdicts_and_lines_beside_lxml(self):
+        ours = quorvel.XMLSchema(data("order.xsd"))
+        theirs = etree.XMLSchema(etree.parse(data("order.xsd")))
+        for name in ("order-good.xml", "order-bad.xml"):
+            with self.subTest(document=name):
+                verdict = theirs.validate(etree.parse(data(name)))
+                self.assertEqual(ours.validate(quorvel.parse(data(name))), verdict)
+                self.assertEqual(sorted(error.line for error in ours.error_log),
+                                 sorted(error.line for error in theirs.error_log))
+                self.assertTrue(all(error.column > 0 for error in ours.error_log))
+
+    def test_a_broken_schema_raises(self):
+        with self.assertRaises(quorvel.SchemaError):
+            quorvel.XMLSchema(b"<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element/></xs:schema>")
+
+
+class HtmlLinks(unittest.TestCase):
+    PAGE = ("<!DOCTYPE html><title>Links</title><p>Read <a href='/docs/'>the docs</a>, "
+            "<A HREF='/faq'>the FAQ</A><p>and <a href='https://example.org/'>outside</a><p>no <a>anchor</a>")
+
+    def test_links_beside_lxml(self):
+        # lxml's HTML parser is libxml2's HTML 4 one: the page leaves out
+        # what the HTML5 rules treat otherwise (an <a> left open across a
+        # new paragraph is reopened there by HTML5, not by libxml2).
+        ours = [(a.text, a.get("href")) for a in quorvel.HTML(self.PAGE).xpath("//a[@href]")]
+        theirs = [(a.text, a.get("href")) for a in lxml_html.fromstring(self.PAGE).xpath("//a[@href]")]
+        self.assertEqual(ours, theirs)
+
+
+class Streaming(unittest.TestCase):
+    def orders(self, count):
+        parts = [b"<orders>"]
+        for i in range(count):
+            parts.append(b"<order id='%d'>%s</order>" % (i, b"<item price='1.5'/>" * (i % 4)))
+        parts.append(b"</orders>")
+        return b"".join(parts)
+
+    def test_counts_beside_lxml(self):
+        text = self.orders(5000)
+        with tempfile.NamedTemporaryFile(suffix=".xml") as file:
+            file.write(text)
+            file.flush()
+            ours = [(order.get("id"), len(order)) for order in quorvel.iterparse(file.name, tag="order")]
+        theirs = [(order.get("id"), len(order)) for _, order in etree.iterparse(io.BytesIO(text), tag="order")]
+        self.assertEqual(ours, theirs)
+        self.assertEqual(len(list(quorvel.iterparse(text))), 5000)
+
+    def test_leaving_early_and_errors(self):
+        for order in quorvel.iterparse(self.orders(10)):
+            kept = order
+            break
+        with self.assertRaises(quorvel.QuorvelError):  # the element went with its step
+            kept.tag
+        with self.assertRaises(quorvel.XMLSyntaxError):
+            list(quorvel.iterparse(b"<r><a/><b></r>"))
+
+
+class Documents(unittest.TestCase):
+    def test_closed_documents_refuse_use(self):
+        with quorvel.fromstring(b"<r><a/></r>") as doc:
+            root = doc.getroot()
+        with self.assertRaises(quorvel.QuorvelError):
+            root.tag
+        with self.assertRaises(quorvel.QuorvelError):
+            doc.xpath("1")
+
+
+if __name__ == "__main__":
+    unittest.main()
