@@ -6,6 +6,7 @@
 #include "core/attribute.h"
 #include "core/attribute_index.h"
 #include "core/document.h"
+#include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/element_slabs.h"
 #include "core/pool.h"
@@ -76,8 +77,10 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element,
   if (!element || !name) return QUORVEL_ERROR_NULL;
   if (element->header.kind != QUORVEL_NODE_ELEMENT) return QUORVEL_ERROR_INVALID;
   size_t length = std::strlen(name);
-  if (length == 0) return QUORVEL_ERROR_INVALID;
   QuorvelDocument *doc = quorvel_element_get_document(element);
+  if (!qv::check_edit_attribute(doc, "quorvel_element_set_attribute", name, value) ||
+      !qv::check_edit_prefix_bound_if_placed(doc, "quorvel_element_set_attribute", element, name))
+    return QUORVEL_ERROR_INVALID;
 
   QuorvelAttribute *found = nullptr;
   bool use_index = doc && ((element->flags2 & kElementInAttrIndex) || element->attribute_count >= kAttributeIndexThreshold);

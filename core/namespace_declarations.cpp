@@ -1,5 +1,6 @@
 // Namespace declarations on elements: enumeration over the declaration list
 // and the declaration attributes, adding and removing list entries.
+#include "core/edit_checks.h"
 #include "core/namespace_declarations.h"
 
 #include <cstring>
@@ -87,6 +88,9 @@ QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElemen
                                                                    const char *uri) {
   if (!element || !uri) return QUORVEL_ERROR_NULL;
   if (is_default_prefix(prefix)) prefix = nullptr;
+  if (!qv::check_edit_namespace(quorvel_element_get_document(element), "quorvel_element_add_namespace_definition",
+                                prefix, uri))
+    return QUORVEL_ERROR_INVALID;
   // The entry goes into the pool the element's own records live in: its
   // document's, or for an element without document the pool of its
   // extension record.
