@@ -9,6 +9,7 @@
 #include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/element_slabs.h"
+#include "core/namespace_declarations.h"
 #include "core/pool.h"
 #include "core/raw_attributes.h"
 #include "core/root_registry.h"
@@ -87,6 +88,13 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element,
   bool indexed = use_index && attribute_index_find(doc, element, name, length, &found);
   if (!indexed) found = attribute_find_full_name(element, name, length);
 
+  if (!found && is_namespace_declaration_name(name, length)) {
+    const char *prefix = length > 6 ? name + 6 : nullptr;
+    if (qv::declared_on_element(element, prefix)) {
+      qv::record_edit_refusal(doc, "quorvel_element_set_attribute: the element already declares '%.64s'", name);
+      return QUORVEL_ERROR_INVALID;
+    }
+  }
   if (!element_raw_attributes_keep(element)) return QUORVEL_ERROR_MEMORY;
   QuorvelStatus status = QUORVEL_OK;
   if (found) {

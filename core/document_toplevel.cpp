@@ -1,9 +1,9 @@
 #include "core/document_toplevel.h"
-#include "core/edit_checks.h"
 
 #include <cstring>
 
 #include "core/compact_link.h"
+#include "core/edit_checks.h"
 #include "core/leaf.h"
 #include "core/pool.h"
 

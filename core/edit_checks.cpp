@@ -88,20 +88,6 @@ bool binding_ok(QuorvelDocument *doc, const char *call, std::string_view prefix,
   return true;
 }
 
-// Whether the element or an ancestor declares the prefix, by its list or a
-// declaration attribute.
-bool declared_in_scope(const QuorvelElement *element, std::string_view prefix) {
-  for (const QuorvelElement *e = element; e && is_element(reinterpret_cast<const QuorvelNode *>(e));
-       e = element_parent(e)) {
-    NamespaceDeclarationCursor cursor(e);
-    NamespaceDeclaration declaration{};
-    while (cursor.next(&declaration)) {
-      if (declaration.prefix && view(declaration.prefix) == prefix) return declaration.uri && *declaration.uri;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void record_edit_refusal(QuorvelDocument *doc, const char *format, ...) {
@@ -187,9 +173,37 @@ bool check_edit_namespace(QuorvelDocument *doc, const char *call, const char *pr
   return binding_ok(doc, call, view(prefix), view(uri));
 }
 
+const char *declared_on_element(const QuorvelElement *element, const char *prefix) {
+  const std::string_view wanted = view(prefix);
+  NamespaceDeclarationCursor cursor(element);
+  NamespaceDeclaration declaration{};
+  while (cursor.next(&declaration)) {
+    if (view(declaration.prefix) == wanted) return declaration.uri ? declaration.uri : "";
+  }
+  return nullptr;
+}
+
+bool check_edit_redeclaration(QuorvelDocument *doc, const char *call, const QuorvelElement *element,
+                              const char *prefix, const char *uri, bool *repeat) {
+  *repeat = false;
+  const char *existing = declared_on_element(element, prefix);
+  if (!existing) return true;
+  if (uri && std::strcmp(existing, uri) == 0) {
+    *repeat = true;
+    return true;
+  }
+  const std::string_view shown_prefix = view(prefix);
+  record_edit_refusal(doc, "%s: the element already declares %s%.*s%s (to '%.64s')", call,
+                      shown_prefix.empty() ? "the default namespace" : "the prefix '", shown(shown_prefix),
+                      shown_prefix.data(), shown_prefix.empty() ? "" : "'", existing);
+  return false;
+}
+
 bool check_edit_prefix_bound(QuorvelDocument *doc, const char *call, const QuorvelElement *scope, const char *name) {
   const std::string_view prefix = prefix_of(view(name));
-  if (prefix.empty() || prefix == "xml" || prefix == "xmlns" || declared_in_scope(scope, prefix)) return true;
+  if (prefix.empty() || prefix == "xml" || prefix == "xmlns" ||
+      prefix_declared_in_scope(scope, prefix.data(), prefix.size()))
+    return true;
   record_edit_refusal(doc, "%s: the prefix '%.*s' of '%.*s' is not bound to a namespace here", call, shown(prefix),
                       prefix.data(), shown(view(name)), name);
   return false;

@@ -27,6 +27,14 @@ bool check_edit_element_name(QuorvelDocument *doc, const char *call, const char 
 bool check_edit_attribute(QuorvelDocument *doc, const char *call, const char *name, const char *value);
 // A declaration added to an element's list (prefix NULL or "" = default).
 bool check_edit_namespace(QuorvelDocument *doc, const char *call, const char *prefix, const char *uri);
+// What the element itself already declares for the prefix (NULL or "" =
+// the default namespace): NULL when nothing, else the URI ("" for none).
+const char *declared_on_element(const QuorvelElement *element, const char *prefix);
+// A second declaration of one prefix on one element cannot be written:
+// refused unless it repeats the binding in force there (*repeat is then
+// true and nothing needs adding).
+bool check_edit_redeclaration(QuorvelDocument *doc, const char *call, const QuorvelElement *element,
+                              const char *prefix, const char *uri, bool *repeat);
 // The prefix of a name (if any) is "xml" or bound in the scope of the
 // element (its declarations and those of its ancestors).
 bool check_edit_prefix_bound(QuorvelDocument *doc, const char *call, const QuorvelElement *scope, const char *name);
