@@ -6,8 +6,10 @@
 #include "core/attribute.h"
 #include "core/attribute_index.h"
 #include "core/document.h"
+#include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/element_slabs.h"
+#include "core/namespace_declarations.h"
 #include "core/pool.h"
 #include "core/raw_attributes.h"
 #include "core/root_registry.h"
@@ -76,14 +78,23 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element,
   if (!element || !name) return QUORVEL_ERROR_NULL;
   if (element->header.kind != QUORVEL_NODE_ELEMENT) return QUORVEL_ERROR_INVALID;
   size_t length = std::strlen(name);
-  if (length == 0) return QUORVEL_ERROR_INVALID;
   QuorvelDocument *doc = quorvel_element_get_document(element);
+  if (!qv::check_edit_attribute(doc, "quorvel_element_set_attribute", name, value) ||
+      !qv::check_edit_prefix_bound_if_placed(doc, "quorvel_element_set_attribute", element, name))
+    return QUORVEL_ERROR_INVALID;
 
   QuorvelAttribute *found = nullptr;
   bool use_index = doc && ((element->flags2 & kElementInAttrIndex) || element->attribute_count >= kAttributeIndexThreshold);
   bool indexed = use_index && attribute_index_find(doc, element, name, length, &found);
   if (!indexed) found = attribute_find_full_name(element, name, length);
 
+  if (!found && is_namespace_declaration_name(name, length)) {
+    const char *prefix = length > 6 ? name + 6 : nullptr;
+    if (qv::declared_on_element(element, prefix)) {
+      qv::record_edit_refusal(doc, "quorvel_element_set_attribute: the element already declares '%.64s'", name);
+      return QUORVEL_ERROR_INVALID;
+    }
+  }
   if (!element_raw_attributes_keep(element)) return QUORVEL_ERROR_MEMORY;
   QuorvelStatus status = QUORVEL_OK;
   if (found) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/compact_link.h"
+#include "core/edit_checks.h"
 #include "core/leaf.h"
 #include "core/pool.h"
 
@@ -92,6 +93,7 @@ const char *quorvel_document_comment_content(QuorvelDocument *doc, long index) {
 }
 
 QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const char *target, const char *data) {
+  if (doc && target && !qv::check_edit_pi(doc, "quorvel_document_add_pi", target, data)) return nullptr;
   QuorvelPiRecord *pi = new_document_pi(doc, target, data);
   if (!pi) return nullptr;
   QuorvelNode *node = &pi->header;
@@ -113,6 +115,7 @@ QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const char *target, c
 }
 
 QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target, const char *data) {
+  if (doc && target && !qv::check_edit_pi(doc, "quorvel_document_append_pi", target, data)) return nullptr;
   QuorvelPiRecord *pi = new_document_pi(doc, target, data);
   if (!pi) return nullptr;
   document_toplevel_append(doc, &pi->header);
@@ -122,6 +125,7 @@ QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target
 QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text) {
   if (!doc || !doc->pool) return nullptr;
   if (!text) text = "";
+  if (!qv::check_edit_comment(doc, "quorvel_document_add_comment", text)) return nullptr;
   QuorvelCommentRecord *comment = quorvel_comment_create(text, std::strlen(text), doc->pool);
   if (!comment) return nullptr;
   comment->document = doc;

@@ -17,6 +17,9 @@ uint16_t element_name_hash(const char *name, size_t length);
 // prefix and local name. NULL for a NULL or empty name, a NULL pool or no
 // memory.
 QuorvelElement *quorvel_element_create_with_view(const char *name, size_t length, QuorvelPool *pool);
+// As quorvel_element_create without the check of the name, for the
+// library's own holder elements ("#document-fragment", say).
+QuorvelElement *element_create_unchecked(QuorvelDocument *doc, const char *name);
 // Sets only the element's parent link.
 void quorvel_element_set_parent(QuorvelElement *element, QuorvelNode *parent);
 const char *quorvel_element_get_name(const QuorvelElement *element);

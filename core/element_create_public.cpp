@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/document.h"
+#include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/element_append.h"
 #include "core/element_slabs.h"
@@ -99,15 +100,21 @@ QuorvelElement *create_in_slot(QuorvelDocument *doc, QuorvelElement *element, co
 
 }  // namespace
 
-extern "C" {
-
-QUORVEL_API QuorvelElement *quorvel_element_create(QuorvelDocument *doc, const char *name) {
+QuorvelElement *element_create_unchecked(QuorvelDocument *doc, const char *name) {
   if (!doc || !name || !doc->pool) return nullptr;
   size_t length = std::strlen(name);
   if (length == 0) return nullptr;
   QuorvelElement *slot = element_slab_slot(doc);
   if (!slot) return registered(quorvel_element_create_with_view(name, length, doc->pool), doc);
   return create_in_slot(doc, slot, name, length);
+}
+
+extern "C" {
+
+QUORVEL_API QuorvelElement *quorvel_element_create(QuorvelDocument *doc, const char *name) {
+  if (!doc || !name || !doc->pool) return nullptr;
+  if (!qv::check_edit_element_name(doc, "quorvel_element_create", name)) return nullptr;
+  return element_create_unchecked(doc, name);
 }
 
 QUORVEL_API QuorvelElement *quorvel_element_new_with_attributes(QuorvelDocument *doc, const char *name,
@@ -128,6 +135,10 @@ QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent,
   if (!parent || !name || parent->header.kind != QUORVEL_NODE_ELEMENT) return nullptr;
   QuorvelDocument *doc = quorvel_element_get_document(parent);
   if (!doc || !doc->pool) return nullptr;
+  // The child's prefix must be bound where it goes.
+  if (!qv::check_edit_element_name(doc, "quorvel_element_create_child", name) ||
+      !qv::check_edit_prefix_bound(doc, "quorvel_element_create_child", parent, name))
+    return nullptr;
   QuorvelElement *child = quorvel_element_create(doc, name);
   if (!child) return nullptr;
   quorvel_element_append_child_hint_doc(parent, &child->header, doc, nullptr);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/element_index.h"
 #include "core/link_checked.h"
@@ -29,6 +30,11 @@ extern "C" {
 QUORVEL_API QuorvelStatus quorvel_element_set_name(QuorvelElement *element, const char *name) {
   if (!element) return QUORVEL_ERROR_NULL;
   if (!name || !*name || !is_element(&element->header)) return QUORVEL_ERROR_INVALID;
+  QuorvelDocument *named_in = quorvel_element_get_document(element);
+  if (!qv::check_edit_element_name(named_in, "quorvel_element_set_name", name) ||
+      (!extension_own_namespace(element_extension_link(element)) &&
+       !qv::check_edit_prefix_bound_if_placed(named_in, "quorvel_element_set_name", element, name)))
+    return QUORVEL_ERROR_INVALID;
   // The pool: the document's, else the one the element's extension record
   // came from. An element with neither has no memory a name could live in.
   ElementStorage storage = element_storage(element);

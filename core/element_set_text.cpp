@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/leaf.h"
 #include "core/root_registry.h"
@@ -17,6 +18,7 @@ QUORVEL_API QuorvelStatus quorvel_element_set_text(QuorvelElement *element, cons
   // The text node is made before anything is removed: when it cannot be,
   // the element keeps its content.
   QuorvelDocument *doc = quorvel_element_get_document(element);
+  if (!qv::check_edit_chars(doc, "quorvel_element_set_text", "text", text)) return QUORVEL_ERROR_INVALID;
   if (!doc || !doc->pool) return QUORVEL_ERROR_MEMORY;
   QuorvelTextRecord *node = quorvel_text_create(text, std::strlen(text), doc->pool, doc);
   if (!node) return QUORVEL_ERROR_MEMORY;

@@ -6,6 +6,7 @@
 
 #include "core/attribute.h"
 #include "core/document.h"
+#include "core/edit_checks.h"
 #include "core/element.h"
 #include "core/root_registry.h"
 
@@ -16,6 +17,20 @@ bool is_default_prefix(const char *prefix) { return !prefix || !*prefix; }
 constexpr size_t kXmlnsLength = 5;
 
 }  // namespace
+
+bool prefix_declared_in_scope(const QuorvelElement *element, const char *prefix, size_t length) {
+  for (const QuorvelElement *e = element; is_element(reinterpret_cast<const QuorvelNode *>(e));
+       e = element_parent(e)) {
+    NamespaceDeclarationCursor cursor(e);
+    NamespaceDeclaration declaration{};
+    while (cursor.next(&declaration)) {
+      if (declaration.prefix && std::strlen(declaration.prefix) == length &&
+          std::memcmp(declaration.prefix, prefix, length) == 0)
+        return declaration.uri && *declaration.uri;
+    }
+  }
+  return false;
+}
 
 NamespaceDeclarationCursor::NamespaceDeclarationCursor(const QuorvelElement *element)
     : entry_(nullptr), attribute_(nullptr), list_done_(false) {
@@ -87,6 +102,12 @@ QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElemen
                                                                    const char *uri) {
   if (!element || !uri) return QUORVEL_ERROR_NULL;
   if (is_default_prefix(prefix)) prefix = nullptr;
+  QuorvelDocument *doc = quorvel_element_get_document(element);
+  bool repeat = false;
+  if (!qv::check_edit_namespace(doc, "quorvel_element_add_namespace_definition", prefix, uri) ||
+      !qv::check_edit_redeclaration(doc, "quorvel_element_add_namespace_definition", element, prefix, uri, &repeat))
+    return QUORVEL_ERROR_INVALID;
+  if (repeat) return QUORVEL_OK;
   // The entry goes into the pool the element's own records live in: its
   // document's, or for an element without document the pool of its
   // extension record.
@@ -98,6 +119,10 @@ QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElemen
 }
 
 QUORVEL_API QuorvelStatus quorvel_element_set_default_namespace(QuorvelElement *element, const char *uri) {
+  if (element && uri &&
+      !qv::check_edit_namespace(quorvel_element_get_document(element), "quorvel_element_set_default_namespace",
+                                nullptr, uri))
+    return QUORVEL_ERROR_INVALID;
   return quorvel_element_add_namespace_definition(element, nullptr, uri);
 }
 

@@ -39,6 +39,10 @@ class NamespaceDeclarationCursor {
   bool list_done_;
 };
 
+// Whether the element or an ancestor declares the (non-empty) prefix to a
+// non-empty URI, by its declaration list or a declaration attribute.
+bool prefix_declared_in_scope(const QuorvelElement *element, const char *prefix, size_t length);
+
 // 1 and the index-th declaration's prefix (NULL for a default declaration)
 // and URI; 0 for a NULL element or an index out of range, with the outputs
 // untouched. Either output may be NULL.

@@ -54,6 +54,9 @@ bool is_document_top(const QuorvelDocument *doc, const QuorvelElement *top) {
 const char *element_resolved_namespace(QuorvelElement *element) {
   ElementExtension *extension = element_extension_link(element);
   const char *prefix = extension ? extension->prefix : nullptr;
+  // The prefix "xml" is bound by definition, declared or not.
+  if (prefix && prefix[0] == 'x' && prefix[1] == 'm' && prefix[2] == 'l' && !prefix[3])
+    return "http://www.w3.org/XML/1998/namespace";
   QuorvelDocument *doc = quorvel_element_get_document(element);
   // Without any declaration in the document nothing resolves.
   if (doc && !doc->namespaces_used) return nullptr;

@@ -12,7 +12,6 @@
 #include "html/text_copies.h"
 #include "html/tree_rules.h"
 
-extern "C" QuorvelNode *quorvel_pi_node_create(QuorvelDocument *doc, const char *target, const char *data);
 
 namespace {
 
@@ -136,9 +135,14 @@ char *h_scan_processing_instruction(HtmlScan &s, char *lt) {
   char *data_end = find_byte(target + target_length, s.end, '>');
   if (!data_end) data_end = s.end;
   if (p > data_end) p = data_end;
-  char *target_copy = quorvel_pool_strndup(ctx->pool, target, target_length);
-  char *data_copy = quorvel_pool_strndup(ctx->pool, p, static_cast<size_t>(data_end - p));
-  if (target_copy && data_copy) h_append(ctx, quorvel_pi_node_create(ctx->document, target_copy, data_copy));
+  // The HTML 4 reading keeps instructions as they come ("<?xml ...>" too),
+  // past the checks the editing calls make.
+  QuorvelPiRecord *pi = quorvel_pi_create(target, target_length, p, static_cast<size_t>(data_end - p),
+                                          ctx->document->pool);
+  if (pi) {
+    pi->document = ctx->document;
+    h_append(ctx, &pi->header);
+  }
   return after;
 }
 

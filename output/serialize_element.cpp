@@ -205,7 +205,7 @@ bool ElementWriter::enter(QuorvelElement *element) {
   // in force; they stay in scope until the element is written.
   const NamespaceFixup::Mark scope = fixup_.mark();
   const bool fixing = fixup_.active();
-  if (fixing && !fixup_.enter(element, name)) {
+  if (fixing ? !fixup_.enter(element, name) : !out_->html && !names_bound_without_fixup(element, name)) {
     out_->error = 1;
     return false;
   }

@@ -4,6 +4,7 @@
 #include "core/attribute.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "core/last_error.h"
 #include "core/namespace_declarations.h"
 #include "core/namespace_keep.h"
 #include "core/root_registry.h"
@@ -15,7 +16,47 @@ namespace {
 
 std::string_view view_of(const char *text) { return text ? std::string_view(text) : std::string_view(); }
 
+// Prefixes that need no declaration: "xml" is always bound, and "xmlns"
+// names declarations themselves.
+bool reserved_prefix(std::string_view prefix) { return prefix == "xml" || prefix == "xmlns"; }
+
+int shown(std::string_view text) { return static_cast<int>(text.size() < 64 ? text.size() : 64); }
+
+bool report_unbound(const QualifiedName &element, std::string_view prefix, std::string_view attribute) {
+  if (attribute.empty())
+    qv::set_last_error(0, 0, "cannot write element '%.*s:%.*s': the prefix '%.*s' is bound to no namespace",
+                       shown(element.prefix), element.prefix.data(), shown(element.local), element.local.data(),
+                       shown(prefix), prefix.data());
+  else
+    qv::set_last_error(0, 0,
+                       "cannot write attribute '%.*s' of element '%.*s': the prefix '%.*s' is bound to no namespace",
+                       shown(attribute), attribute.data(), shown(element.local), element.local.data(), shown(prefix),
+                       prefix.data());
+  return false;
+}
+
 }  // namespace
+
+bool names_bound_without_fixup(const QuorvelElement *element, const QualifiedName &name) {
+  if (!name.prefix.empty() && !reserved_prefix(name.prefix) &&
+      !extension_own_namespace(element_extension_link(element)) &&
+      !prefix_declared_in_scope(element, name.prefix.data(), name.prefix.size()))
+    return report_unbound(name, name.prefix, {});
+  for (const QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
+    const std::string_view prefix = attribute_scope_prefix(a);
+    if (prefix.empty() || reserved_prefix(prefix)) continue;
+    const AttributePrefixInfo *info = attribute_prefix_info(a);
+    if (info && info->namespace_uri && info->namespace_uri[0]) continue;
+    if (!prefix_declared_in_scope(element, prefix.data(), prefix.size()))
+      return report_unbound(name, prefix, view_of(attribute_name(a)));
+  }
+  return true;
+}
+
+bool NamespaceFixup::refuse(const QualifiedName &element, std::string_view prefix, std::string_view attribute) {
+  unbound_ = true;
+  return report_unbound(element, prefix, attribute);
+}
 
 bool NamespaceFixup::begin(const QuorvelElement *start, const OutputBuffer *out) {
   active_ = false;
@@ -73,7 +114,9 @@ bool NamespaceFixup::enter(const QuorvelElement *element, const QualifiedName &n
   const char *own_uri = extension_own_namespace(element_extension_link(element));
   const std::string_view uri = own_uri ? view_of(own_uri) : lookup(model_, name.prefix);
   if (!name.prefix.empty()) {
-    // A prefix bound nowhere cannot be declared; it is written as it is.
+    // A prefix bound nowhere cannot be declared: the element cannot be
+    // written as namespace-well-formed XML.
+    if (uri.empty() && !reserved_prefix(name.prefix)) return refuse(name, name.prefix, {});
     if (!uri.empty() && lookup(output_, name.prefix) != uri && !need(name.prefix, uri)) return false;
   } else if (lookup(output_, {}) != uri) {
     if (!need({}, uri)) return false;
@@ -90,6 +133,7 @@ bool NamespaceFixup::enter(const QuorvelElement *element, const QualifiedName &n
     const AttributePrefixInfo *info = attribute_prefix_info(a);
     const std::string_view attribute_uri =
         info && info->namespace_uri ? view_of(info->namespace_uri) : lookup(model_, prefix);
+    if (attribute_uri.empty() && !reserved_prefix(prefix)) return refuse(name, prefix, view_of(attribute_name(a)));
     if (!attribute_uri.empty() && lookup(output_, prefix) != attribute_uri && !need(prefix, attribute_uri))
       return false;
   }

@@ -15,6 +15,11 @@
 
 struct OutputBuffer;
 
+// Without fixup (a document declaring no namespace, or the HTML method):
+// true when the XML method can write the element's names, every prefix
+// being "xml" or declared in scope; else false with the last error set.
+bool names_bound_without_fixup(const QuorvelElement *element, const QualifiedName &name);
+
 class NamespaceFixup {
  public:
   struct Mark {
@@ -39,15 +44,20 @@ class NamespaceFixup {
   // Enters the element: its declarations join both scopes and the bindings
   // it needs beyond them are collected (they join the output scope too);
   // restore() to the mark taken before undoes it. False without memory.
+  // False too, with the last error set and unbound() true, when a name's
+  // prefix is bound nowhere: no declaration can be written for it.
   bool enter(const QuorvelElement *element, const QualifiedName &name);
+  bool unbound() const { return unbound_; }
   // The declarations enter() found missing, in the order to write them.
   const ScratchArray<NamespaceBinding> &needed() const { return needed_; }
 
  private:
   std::string_view lookup(const NamespaceScope &scope, std::string_view prefix) const;
+  bool refuse(const QualifiedName &element, std::string_view prefix, std::string_view attribute);
   bool need(std::string_view prefix, std::string_view uri);
 
   bool active_ = false;
+  bool unbound_ = false;
   bool xhtml_ = false;
   NamespaceScope model_;
   NamespaceScope output_;

@@ -7,6 +7,7 @@
 #include "parser/direct_parse.h"
 #include "parser/file_input.h"
 #include "parser/il_tape.h"
+#include "parser/input_conversion.h"
 #include "parser/input_encoding.h"
 #include "parser/wf/wf_check.h"
 #include "core/last_error.h"
@@ -54,41 +55,29 @@ QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags) {
                                flags & QUORVEL_PARSE_RECOVER);
 }
 
-// Replaces the document's encoding label with the one of the converted input.
-void label(QuorvelDocument *doc, const char *encoding) {
-  qv::rt_free(doc->encoding);
-  doc->encoding = qv::rt_strdup(encoding);
-}
-
-// UTF-16 input: converted to UTF-8 in a temporary buffer, then parsed.
-QuorvelDocument *parse_utf16(const char *text, size_t len, qv::InputEncoding encoding, bool marked, int *status) {
-  size_t units = len / 2;
-  size_t size = (marked && len < 4) ? 1 : (units - (marked ? 1 : 0)) * 3 + 1;
-  auto *buffer = static_cast<char *>(qv::rt_alloc(size));
-  if (!buffer) return refuse_memory(status);
-  bool little = encoding == qv::InputEncoding::kUtf16LE;
-  size_t n = qv::utf16_to_utf8(text, len, buffer, size - 1, little ? 1 : 2);
-  QuorvelDocument *doc = nullptr;
-  if (n > 0) {
-    buffer[n] = '\0';
-    doc = dispatch(buffer, n, 0);
-  }
-  qv::rt_free(buffer);
+// A document read from input in another encoding than UTF-8 is labelled
+// with that encoding.
+QuorvelDocument *labelled(QuorvelDocument *doc, const qv::Utf8Input &input, int *status) {
   if (!doc) {
     set_status(status, QUORVEL_ERROR_PARSE);
     return nullptr;
   }
-  label(doc, little ? "UTF-16LE" : "UTF-16BE");
+  if (input.label()) {
+    qv::rt_free(doc->encoding);
+    doc->encoding = qv::rt_strdup(input.label());
+  }
   return doc;
 }
 
-QuorvelDocument *parse_recognised(const char *text, size_t len, int *status) {
-  bool marked = false;
-  qv::InputEncoding encoding = qv::detect_input_encoding(text, len, &marked);
-  if (encoding != qv::InputEncoding::kUtf8) return parse_utf16(text, len, encoding, marked, status);
-  QuorvelDocument *doc = dispatch(text, len, 0);
-  if (!doc) set_status(status, QUORVEL_ERROR_PARSE);
-  return doc;
+// Parses the input after converting it to UTF-8.
+QuorvelDocument *parse_any_encoding(const char *text, size_t len, unsigned flags, int *status) {
+  qv::Utf8Input input;
+  int converted = qv::make_utf8_input(text, len, &input);
+  if (converted != QUORVEL_OK) {
+    set_status(status, converted);
+    return nullptr;
+  }
+  return labelled(dispatch(input.text(), input.length(), flags), input, status);
 }
 
 // Runs the parse with the thread's strict mode and nesting limit replaced
@@ -117,40 +106,17 @@ extern "C" {
 QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status) {
   set_status(status, QUORVEL_OK);
   if (!text || len == 0) return refuse_empty(text, status);
-  if (qv::input_fast_path_utf8(text, len)) {
-    QuorvelDocument *doc = dispatch(text, len, 0);
-    if (!doc) set_status(status, QUORVEL_ERROR_PARSE);
-    return doc;
-  }
-  return parse_recognised(text, len, status);
+  return parse_any_encoding(text, len, 0, status);
 }
 
 QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len, int *status) {
-  set_status(status, QUORVEL_OK);
-  if (!text || len == 0) return refuse_empty(text, status);
-  bool marked = false;
-  qv::InputEncoding encoding = qv::detect_input_encoding(text, len, &marked);
-  if (encoding != qv::InputEncoding::kUtf8) return parse_utf16(text, len, encoding, marked, status);
-  if (!qv::declares_latin1(text, len)) return quorvel_parse_string(text, len, status);
-  auto *buffer = static_cast<char *>(qv::rt_alloc(2 * len + 1));
-  if (!buffer) return refuse_memory(status);
-  size_t n = qv::latin1_to_utf8(text, len, buffer);
-  buffer[n] = '\0';
-  QuorvelDocument *doc = dispatch(buffer, n, 0);
-  qv::rt_free(buffer);
-  if (!doc) {
-    set_status(status, QUORVEL_ERROR_PARSE);
-    return nullptr;
-  }
-  label(doc, "ISO-8859-1");
-  return doc;
+  return quorvel_parse_string(text, len, status);
 }
 
 QuorvelDocument *quorvel_parse_string_flags(const char *text, size_t len, unsigned flags, int *status) {
+  set_status(status, QUORVEL_OK);
   if (!text || len == 0) return refuse_empty(text, status);
-  QuorvelDocument *doc = dispatch(text, len, flags);
-  set_status(status, doc ? QUORVEL_OK : QUORVEL_ERROR_PARSE);
-  return doc;
+  return parse_any_encoding(text, len, flags, status);
 }
 
 QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const QuorvelParseOptions *options,
@@ -159,24 +125,31 @@ QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const Quo
   set_status(status, QUORVEL_OK);
   unsigned flags = options->flags | (options->recover ? QUORVEL_PARSE_RECOVER : 0u);
   QuorvelDocument *doc = nullptr;
+  int outcome = QUORVEL_ERROR_PARSE;
   {
     ScopedParseSettings settings(*options);
-    if (text && len) doc = dispatch(text, len, flags);
+    if (text && len) doc = parse_any_encoding(text, len, flags, &outcome);
     else refuse_empty(text, nullptr);
   }
   if (doc) return doc;
-  set_status(status, QUORVEL_ERROR_PARSE);
+  set_status(status, outcome == QUORVEL_ERROR_MEMORY ? outcome : QUORVEL_ERROR_PARSE);
   return options->recover ? quorvel_document_create_with_arena_size(65536) : nullptr;
 }
 
 QuorvelDocument *quorvel_parse_string_inplace(char *buf, size_t len, int *status) {
   set_status(status, QUORVEL_OK);
-  QuorvelDocument *doc = nullptr;
   if (!buf || len == 0) return refuse_empty(buf, status);
+  qv::Utf8Input input;
+  int converted = qv::make_utf8_input(buf, len, &input);
+  if (converted != QUORVEL_OK) {
+    set_status(status, converted);
+    return nullptr;
+  }
+  // Input in another encoding is parsed from its converted copy.
+  if (input.converted()) return labelled(dispatch(input.text(), input.length(), 0), input, status);
   buf[len] = '\0';
-  doc = direct_parse_internal(buf, len, 0, DirectParseMode::kInPlace, false, false, false, false);
-  if (!doc) set_status(status, QUORVEL_ERROR_PARSE);
-  return doc;
+  return labelled(direct_parse_internal(buf, len, 0, DirectParseMode::kInPlace, false, false, false, false), input,
+                  status);
 }
 
 QuorvelDocument *quorvel_parse_file(const char *path, int *status) {

@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "core/element.h"
 #include "core/leaf.h"
 #include "core/pool.h"
 
@@ -81,7 +82,7 @@ extern "C" QuorvelElement *quorvel_parse_fragment(const char *text, size_t len, 
     set_status(status, QUORVEL_ERROR_PARSE);
     return nullptr;
   }
-  QuorvelElement *fragment = quorvel_element_create(target, "#document-fragment");
+  QuorvelElement *fragment = element_create_unchecked(target, "#document-fragment");
   QuorvelElement *holder = fragment ? quorvel_element_create(target, "__frag_holder__") : nullptr;
   bool failed = !holder;
   for (QuorvelNode *child = quorvel_node_first_child(&root->header); child && !failed;

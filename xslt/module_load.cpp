@@ -9,7 +9,7 @@
 #include "core/last_error.h"
 #include "parser/direct_parse.h"
 #include "parser/dtd/xinclude.h"
-#include "parser/input_encoding.h"
+#include "parser/input_conversion.h"
 #include "xslt/module_load.h"
 
 namespace {
@@ -60,14 +60,18 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
   char *text = quorvel_load_file(path, &length);
   // The file reader leaves "cannot read '<path>': <reason>" in the last error.
   if (!text) return nullptr;
-  bool marked = false;
-  bool utf8 = length > 0 && qv::detect_input_encoding(text, length, &marked) == qv::InputEncoding::kUtf8 &&
-              !qv::declares_latin1(text, length);
   // References to entities whose text is markup (DocBook's
-  // &setup-language-variable;, say) are read as that markup by the parser.
-  QuorvelDocument *document =
-      read_entities && utf8 ? direct_parse_with_pe_loader(text, length, load_parameter_entity, const_cast<char *>(uri))
-                            : quorvel_parse_string(text, length, nullptr);
+  // &setup-language-variable;, say) are read as that markup by the parser,
+  // in the text converted to UTF-8.
+  QuorvelDocument *document = nullptr;
+  {
+    qv::Utf8Input input;
+    if (qv::make_utf8_input(text, length, &input) == QUORVEL_OK)
+      document = read_entities && input.length() > 0
+                     ? direct_parse_with_pe_loader(input.text(), input.length(), load_parameter_entity,
+                                                   const_cast<char *>(uri))
+                     : quorvel_parse_string(input.text(), input.length(), nullptr);
+  }
   quorvel_free_string(text);
   if (!document) {
     char reason[qv::kLastErrorSize];

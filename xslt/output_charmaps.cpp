@@ -1,6 +1,6 @@
 // Character maps applied to serialized output: mapped strings replace
-// their characters in text and in quoted attribute values, never in names
-// or the rest of a tag.
+// their characters in text and in quoted attribute values, never in names,
+// the rest of a tag, declarations, instructions, comments or CDATA sections.
 #include <cstring>
 
 #include "output/output_buffer.h"
@@ -37,6 +37,24 @@ bool find_mapping(const XsltCompiledStylesheet *sheet, const char *at, const cha
 
 enum class Scan { kText, kTag, kQuoted };
 
+// The end of markup that character maps leave alone (the XML declaration
+// and other instructions, comments, CDATA sections, the document type
+// declaration) starting at p, or NULL when p starts none.
+const char *unmapped_markup_end(const char *p) {
+  struct Markup {
+    const char *open;
+    const char *close;
+  };
+  constexpr Markup kMarkup[] = {{"<?", "?>"}, {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<!", ">"}};
+  for (const Markup &m : kMarkup) {
+    size_t open = std::strlen(m.open);
+    if (std::strncmp(p, m.open, open) != 0) continue;
+    const char *close = std::strstr(p + open, m.close);
+    return close ? close + std::strlen(m.close) : p + std::strlen(p);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const char *text) {
@@ -50,6 +68,13 @@ char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const
   Scan scan = Scan::kText;
   char quote = 0;
   for (const char *p = text; *p && !out->error;) {
+    if (scan == Scan::kText) {
+      if (const char *end = unmapped_markup_end(p)) {
+        buffer_append_len(out, p, static_cast<size_t>(end - p));
+        p = end;
+        continue;
+      }
+    }
     const char *input = nullptr;
     const char *output = nullptr;
     if (scan != Scan::kTag && find_mapping(stylesheet, p, &input, &output)) {

@@ -111,14 +111,14 @@ TEST(AttributeAllocFailure, SettingANewAttribute) {
   for (int before : {0, 3, 12}) {
     SCOPED_TRACE(before);
     each_failure_keeps_the_chain(
-        before, [](QuorvelElement *e) { return quorvel_element_set_attribute(e, "p:new", "a value of some length"); },
+        before, [](QuorvelElement *e) { return quorvel_element_set_attribute(e, "xml:new", "a value of some length"); },
         [](QuorvelElement *e, Names names) {
-          names.push_back("p:new");
+          names.push_back("xml:new");
           EXPECT_EQ(chain_names(e), names);
-          EXPECT_STREQ(quorvel_element_attribute_string(e, "p:new", nullptr), nullptr);  // p is unbound
-          QuorvelAttribute *a = quorvel_element_get_attribute_by_name(e, "p:new");
+          EXPECT_STREQ(quorvel_element_attribute_string(e, "xml:new", nullptr), "a value of some length");
+          QuorvelAttribute *a = quorvel_element_get_attribute_by_name(e, "xml:new");
           EXPECT_STREQ(quorvel_attribute_get_value(e, a), "a value of some length");
-          EXPECT_STREQ(quorvel_attribute_prefix(a), "p");
+          EXPECT_STREQ(quorvel_attribute_prefix(a), "xml");
         });
   }
 }

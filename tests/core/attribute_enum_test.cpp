@@ -93,28 +93,29 @@ TEST(AttributeSnapshot, QueryThenFillWritesWhatWasReported) {
   t.declare(t.root, "p", "urn:p");
   quorvel_element_set_attribute(e, "id", "x1");
   quorvel_element_set_attribute(e, "p:a", "a long value here");
-  quorvel_element_set_attribute(e, "q:b", "unbound");
+  // A prefix bound nowhere is refused.
+  EXPECT_EQ(quorvel_element_set_attribute(e, "q:b", "unbound"), QUORVEL_ERROR_INVALID);
   quorvel_element_set_attribute(e, "xml:lang", "en");
 
   Snapshot s(e);
   // The URIs are the largest group: 6 + 37.
   EXPECT_EQ(s.needed, 43);
   ASSERT_EQ(s.fill(s.buffers[0].size()), 0);
-  const char *names[] = {"id", "p:a", "q:b", "xml:lang"};
-  const char *values[] = {"x1", "a long value here", "unbound", "en"};
-  const char *prefixes[] = {"<none>", "p", "q", "xml"};
-  const char *uris[] = {"<none>", "urn:p", "<none>", "http://www.w3.org/XML/1998/namespace"};
-  for (size_t i = 0; i < 4; ++i) {
+  const char *names[] = {"id", "p:a", "xml:lang"};
+  const char *values[] = {"x1", "a long value here", "en"};
+  const char *prefixes[] = {"<none>", "p", "xml"};
+  const char *uris[] = {"<none>", "urn:p", "http://www.w3.org/XML/1998/namespace"};
+  for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(s.at(0, i), names[i]);
     EXPECT_EQ(s.at(1, i), values[i]);
     EXPECT_EQ(s.at(2, i), prefixes[i]);
     EXPECT_EQ(s.at(3, i), uris[i]);
   }
-  EXPECT_EQ(s.offsets[0][4], 3 + 4 + 4 + 9);
-  EXPECT_EQ(s.offsets[1][4], 32);
-  EXPECT_EQ(s.offsets[2][4], 2 + 2 + 4);
-  EXPECT_EQ(s.offsets[3][4], 6 + 37);
+  EXPECT_EQ(s.offsets[0][3], 3 + 4 + 9);
+  EXPECT_EQ(s.offsets[1][3], 24);
+  EXPECT_EQ(s.offsets[2][3], 2 + 4);
+  EXPECT_EQ(s.offsets[3][3], 6 + 37);
 }
 
 TEST(AttributeSnapshot, RefusesTooSmallBuffersAndMissingOffsets) {

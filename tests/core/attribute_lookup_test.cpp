@@ -93,7 +93,11 @@ TEST(AttributeLookup, XmlPrefixNeedsNoDeclaration) {
 TEST(AttributeLookup, PrefixedNameIsFoundOnlyWhileItsPrefixIsInScope) {
   AttrDoc t;
   QuorvelElement *e = t.element;
-  quorvel_element_set_attribute(e, "p:a", "prefixed");
+  // Set while p is bound (an unbound prefix is refused), then out of scope.
+  EXPECT_EQ(quorvel_element_set_attribute(e, "p:a", "prefixed"), QUORVEL_ERROR_INVALID);
+  t.declare(t.root, "p", kUri);
+  ASSERT_EQ(quorvel_element_set_attribute(e, "p:a", "prefixed"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_remove_namespace_definition(t.root, "p"), QUORVEL_OK);
   QuorvelAttribute *pa = quorvel_element_get_attribute_by_name(e, "p:a");
   ASSERT_NE(pa, nullptr);
   EXPECT_EQ(quorvel_element_attribute(e, "a"), nullptr);

@@ -41,7 +41,12 @@ TEST_F(DocumentBoundCreate, SplitsPrefixedNamesAndKeepsOthersWhole) {
   DocPtr doc(quorvel_document_create());
   for (const NameCase &c : cases) {
     SCOPED_TRACE(c.name);
-    QuorvelElement *e = quorvel_element_create(doc.get(), c.name);
+    // Names that are not QNames are refused by the public call; the
+    // library's own holder elements still split them this way.
+    const bool qname = std::strcmp(c.name, "a:") != 0 && std::strcmp(c.name, ":ab") != 0 &&
+                       std::strcmp(c.name, "a:b:c") != 0;
+    EXPECT_EQ(quorvel_element_create(doc.get(), c.name) != nullptr, qname);
+    QuorvelElement *e = element_create_unchecked(doc.get(), c.name);
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(quorvel_element_get_name(e), c.local);
     if (c.prefix) {
@@ -195,6 +200,9 @@ TEST_F(DocumentBoundCreate, NewWithAttributesSetsThemInOrder) {
 TEST_F(DocumentBoundCreate, CreateChildAppendsAndRecordsTheChange) {
   QuorvelElement *root = nullptr;
   DocPtr doc(qvtest::make_document("root", &root));
+  // A prefix the parent's scope does not bind is refused.
+  EXPECT_EQ(quorvel_element_create_child(root, "p:b"), nullptr);
+  ASSERT_EQ(quorvel_element_add_namespace_definition(root, "p", "urn:p"), QUORVEL_OK);
   uint32_t counter = doc->mutation_counter;
   QuorvelElement *a = quorvel_element_create_child(root, "a");
   QuorvelElement *b = quorvel_element_create_child(root, "p:b");

@@ -113,15 +113,22 @@ TEST(NamespaceDeclarations, AddRefusesMissingArgumentsAndNeedsSomewhereToLive) {
 
 TEST(NamespaceDeclarations, RemoveUnlinksTheFirstMatchingListEntry) {
   Tree t;
-  quorvel_element_add_namespace_definition(t.leaf, "p", "urn:p1");
-  quorvel_element_set_default_namespace(t.leaf, "urn:d1");
-  quorvel_element_add_namespace_definition(t.leaf, "p", "urn:p2");
-  quorvel_element_set_default_namespace(t.leaf, "urn:d2");
+  ASSERT_EQ(quorvel_element_add_namespace_definition(t.leaf, "p", "urn:p1"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_default_namespace(t.leaf, "urn:d1"), QUORVEL_OK);
+  // One element declares a prefix once: a second binding is refused, a
+  // repeated one changes nothing.
+  EXPECT_EQ(quorvel_element_add_namespace_definition(t.leaf, "p", "urn:p2"), QUORVEL_ERROR_INVALID);
+  EXPECT_EQ(quorvel_element_set_default_namespace(t.leaf, "urn:d2"), QUORVEL_ERROR_INVALID);
+  EXPECT_EQ(quorvel_element_add_namespace_definition(t.leaf, "p", "urn:p1"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_add_namespace_definition(t.leaf, "q", "urn:p2"), QUORVEL_OK);
+  EXPECT_EQ(describe(t.leaf), "p=urn:p1 (default)=urn:d1 q=urn:p2 ");
   EXPECT_EQ(quorvel_element_remove_namespace_definition(t.leaf, nullptr), QUORVEL_OK);
-  EXPECT_EQ(describe(t.leaf), "p=urn:p1 p=urn:p2 (default)=urn:d2 ");
+  EXPECT_EQ(describe(t.leaf), "p=urn:p1 q=urn:p2 ");
   EXPECT_EQ(quorvel_element_remove_namespace_definition(t.leaf, "p"), QUORVEL_OK);
-  EXPECT_EQ(describe(t.leaf), "p=urn:p2 (default)=urn:d2 ");
-  EXPECT_EQ(quorvel_element_remove_namespace_definition(t.leaf, ""), QUORVEL_OK);
+  EXPECT_EQ(describe(t.leaf), "q=urn:p2 ");
+  ASSERT_EQ(quorvel_element_add_namespace_definition(t.leaf, "p", "urn:p2"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_remove_namespace_definition(t.leaf, "q"), QUORVEL_OK);
+  EXPECT_EQ(quorvel_element_remove_namespace_definition(t.leaf, ""), QUORVEL_ERROR_NOT_FOUND);
   EXPECT_EQ(quorvel_element_remove_namespace_definition(t.leaf, "q"), QUORVEL_ERROR_NOT_FOUND);
   EXPECT_EQ(quorvel_element_remove_namespace_definition(t.mid, "p"), QUORVEL_ERROR_NOT_FOUND);
   EXPECT_EQ(quorvel_element_remove_namespace_definition(nullptr, "p"), QUORVEL_ERROR_NULL);

@@ -530,9 +530,20 @@ TEST(SetName, SplitsAPrefixOnlyWithBytesOnBothSidesOfTheColon) {
   const RenameCase cases[] = {{"p:x", "x", "p"}, {":x", ":x", nullptr}, {"p:", "p:", nullptr},
                               {"plain", "plain", nullptr}, {"a:b:c", "b:c", "a"}};
   Doc d;
+  ASSERT_EQ(quorvel_element_add_namespace_definition(d.root, "p", "urn:p"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_add_namespace_definition(d.root, "q", "urn:q"), QUORVEL_OK);
   QuorvelElement *e = add_element(d.doc.get(), d.root, "q:old");
   for (const RenameCase &c : cases) {
     SCOPED_TRACE(c.name);
+    // Names that are not QNames are refused, the element keeping its name.
+    if (std::strchr(c.name, ':') != std::strrchr(c.name, ':') || c.name[0] == ':' ||
+        c.name[std::strlen(c.name) - 1] == ':') {
+      const std::string before = quorvel_element_name(e);
+      EXPECT_EQ(quorvel_element_set_name(e, c.name), QUORVEL_ERROR_INVALID);
+      EXPECT_EQ(quorvel_element_name(e), before);
+      EXPECT_NE(quorvel_last_error(), nullptr);
+      continue;
+    }
     ASSERT_EQ(quorvel_element_set_name(e, c.name), QUORVEL_OK);
     EXPECT_STREQ(quorvel_element_name(e), c.local);
     EXPECT_STREQ(quorvel_element_prefix(e) ? quorvel_element_prefix(e) : "(none)", c.prefix ? c.prefix : "(none)");
@@ -633,10 +644,10 @@ TEST(SpliceAllocationFailures, RemovingRenamingAndReplacingText) {
   long points = qvtest::run_with_alloc_failures([](long n) {
     SmallDoc s;
     if (!s.ready()) return;
-    QuorvelStatus renamed = quorvel_element_set_name(s.child, "p:renamed");
+    QuorvelStatus renamed = quorvel_element_set_name(s.child, "xml:renamed");
     expect_ok_or_memory(renamed, n);
     EXPECT_STREQ(quorvel_element_name(s.child), renamed == QUORVEL_OK ? "renamed" : "child");
-    EXPECT_STREQ(quorvel_element_prefix(s.child) ? "p" : "", renamed == QUORVEL_OK ? "p" : "");
+    EXPECT_STREQ(quorvel_element_prefix(s.child) ? "xml" : "", renamed == QUORVEL_OK ? "xml" : "");
 
     QuorvelStatus removed = quorvel_element_remove_child(s.root, &s.child->header);
     expect_ok_or_memory(removed, n);

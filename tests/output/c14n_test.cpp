@@ -131,9 +131,9 @@ TEST(Canonical, ManyDeclarationsAreSortedOnceAndRenderedWhereTheyChange) {
   expected += "></c></r>";
   EXPECT_EQ(inclusive(doc.get()), expected);
 
-  // A second declaration of a prefix on the same element is not written.
+  // A second declaration of a prefix on the same element is refused.
   QuorvelElement *root = quorvel_document_root(doc.get());
-  ASSERT_EQ(quorvel_element_add_namespace_definition(root, "p0001", "urn:second"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_add_namespace_definition(root, "p0001", "urn:second"), QUORVEL_ERROR_INVALID);
   EXPECT_EQ(inclusive(doc.get()), expected);
 }
 

@@ -119,9 +119,13 @@ TEST(Diff, AttributeValuesComparedDecoded) {
 
 // An attribute whose prefix is bound nowhere still takes part.
 TEST(Diff, UnboundPrefixedAttributeChangeIsSeen) {
-  DocPtr a = parse_text("<a/>"), b = parse_text("<a/>");
-  ASSERT_EQ(quorvel_element_set_attribute(quorvel_document_root(a.get()), "u:k", "1"), QUORVEL_OK);
-  ASSERT_EQ(quorvel_element_set_attribute(quorvel_document_root(b.get()), "u:k", "2"), QUORVEL_OK);
+  // Set on detached roots: a placed element refuses a prefix bound nowhere.
+  DocPtr a(quorvel_document_create()), b(quorvel_document_create());
+  QuorvelElement *ra = quorvel_element_create(a.get(), "a"), *rb = quorvel_element_create(b.get(), "a");
+  ASSERT_EQ(quorvel_element_set_attribute(ra, "u:k", "1"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(rb, "u:k", "2"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_document_set_root(a.get(), ra), QUORVEL_OK);
+  ASSERT_EQ(quorvel_document_set_root(b.get(), rb), QUORVEL_OK);
   EXPECT_EQ(diff_docs(a.get(), b.get()), "- /a @u:k \"1\" -> \"2\"\n");
 }
 

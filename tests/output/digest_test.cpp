@@ -155,14 +155,16 @@ TEST(Digest, StableWhenAttributeValuesAreDecoded) {
 // A prefixed attribute takes part in the digest whether its prefix is bound
 // or not, so changes to it are seen.
 TEST(Digest, AttributesWithUnboundPrefixCount) {
-  DocPtr doc = parse_text("<r/>");
-  ASSERT_TRUE(doc);
-  QuorvelElement *r = quorvel_document_root(doc.get());
-  const uint64_t bare = quorvel_node_digest(root_node(doc.get()), 0);
+  // Built detached: a placed element refuses a prefix bound nowhere.
+  DocPtr doc(quorvel_document_create());
+  QuorvelElement *r = quorvel_element_create(doc.get(), "r");
+  const uint64_t bare = quorvel_node_digest(&r->header, 0);
   ASSERT_EQ(quorvel_element_set_attribute(r, "u:x", "1"), QUORVEL_OK);
-  const uint64_t one = quorvel_node_digest(root_node(doc.get()), 0);
+  const uint64_t one = quorvel_node_digest(&r->header, 0);
   ASSERT_EQ(quorvel_element_set_attribute(r, "u:x", "2"), QUORVEL_OK);
-  const uint64_t two = quorvel_node_digest(root_node(doc.get()), 0);
+  const uint64_t two = quorvel_node_digest(&r->header, 0);
+  ASSERT_EQ(quorvel_document_set_root(doc.get(), r), QUORVEL_OK);
+  EXPECT_EQ(quorvel_node_digest(root_node(doc.get()), 0), two);
   EXPECT_NE(bare, one);
   EXPECT_NE(one, two);
   // An unbound u:x is not the same as a bound one.

@@ -139,8 +139,10 @@ TEST(NamespaceMoves, SerializerDeclaresUrisSetWithoutDeclaration) {
   ASSERT_EQ(quorvel_document_set_root(doc.get(), root), QUORVEL_OK);
   ASSERT_EQ(quorvel_element_add_namespace_definition(root, "p", "urn:p"), QUORVEL_OK);
   QuorvelElement *child = quorvel_element_create_child(root, "p:c");
-  QuorvelElement *other = quorvel_element_create_child(root, "q:d");
+  // Given its namespace before it is placed, where q is bound nowhere.
+  QuorvelElement *other = quorvel_element_create(doc.get(), "q:d");
   quorvel_element_set_namespace_uri(other, "urn:q");
+  ASSERT_EQ(quorvel_element_append_child(root, quorvel_element_as_node(other)), QUORVEL_OK);
   QuorvelElement *plain = quorvel_element_create_child(root, "e");
   quorvel_element_set_namespace_uri(plain, "urn:e");
   quorvel_element_create_child(plain, "f");

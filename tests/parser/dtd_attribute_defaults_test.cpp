@@ -31,7 +31,8 @@ TEST(DtdAttributeDefaults, MissingDefaultsAreAddedPresentOnesKept) {
   qvtest::DocPtr doc(qvtest::make_document("doc", &root));
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(quorvel_element_set_attribute(root, "version", "2"), QUORVEL_OK);
-  ASSERT_EQ(quorvel_element_set_attribute(root, "xlink:href", "#mine"), QUORVEL_OK);  // prefix unbound
+  ASSERT_EQ(quorvel_element_add_namespace_definition(root, "xlink", "http://www.w3.org/1999/xlink"), QUORVEL_OK);
+  ASSERT_EQ(quorvel_element_set_attribute(root, "xlink:href", "#mine"), QUORVEL_OK);
   QuorvelElement *child = qvtest::add_element(doc.get(), root, "x:item");
   QuorvelElement *other = qvtest::add_element(doc.get(), root, "other");
   ASSERT_TRUE(child && other);

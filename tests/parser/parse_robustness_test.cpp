@@ -69,8 +69,16 @@ TEST(ParseRobustness, MutatedInputsFailCleanlyOrRoundTrip) {
       // What the serializer writes of a well-formed input parses again.
       // (Trees repaired by recovery may hold names whose end tags the
       // parser's colon rules cannot match, so they are only written.)
+      // A tree holding a prefix bound nowhere (a repaired one, say) is
+      // refused by the writer, which says so: no declaration can be made.
       char *text = quorvel_serialize_document(doc);
-      ASSERT_NE(text, nullptr);
+      if (!text) {
+        ASSERT_NE(quorvel_last_error(), nullptr);
+        EXPECT_NE(std::strstr(quorvel_last_error(), "is bound to no namespace"), nullptr)
+            << "input: " << input << "\nerror: " << quorvel_last_error();
+        quorvel_document_free(doc);
+        continue;
+      }
       if (!(f & QUORVEL_PARSE_RECOVER)) {
         // Read back with the same flags: an entity kept as a reference is
         // not parsed, so its text need not be well-formed content (an

@@ -439,7 +439,7 @@ TEST(Parse, Utf16AndLatin1Inputs) {
       EXPECT_EQ(dump_document(doc.get()), "doc(item(\"text\"))");
     }
   }
-  // An unpaired surrogate truncates the converted text.
+  // An unpaired surrogate is an error in the input.
   std::string broken = utf16("<a>x", true, true) + std::string("\x00\xD8", 2) + utf16("</a>", true, false);
   int status = 0;
   EXPECT_EQ(quorvel_parse_string(broken.data(), broken.size(), &status), nullptr);
@@ -450,10 +450,12 @@ TEST(Parse, Utf16AndLatin1Inputs) {
   ASSERT_NE(latin_doc, nullptr);
   EXPECT_STREQ(quorvel_document_encoding(latin_doc.get()), "ISO-8859-1");
   EXPECT_EQ(dump_document(latin_doc.get()), "a(\"caf\xC3\xA9\")");
-  std::string not_latin = "<?xml version='1.0' encoding=\n\"latin1\"?><a>x</a>";
-  DocPtr utf8_doc(quorvel_parse_string_with_encoding(not_latin.data(), not_latin.size(), &status));
-  ASSERT_NE(utf8_doc, nullptr);
-  EXPECT_STREQ(quorvel_document_encoding(utf8_doc.get()), "latin1");
+  // White space around '=' is part of the declaration's grammar.
+  std::string spaced = "<?xml version='1.0' encoding=\n\"latin1\"?><a>\xE9</a>";
+  DocPtr spaced_doc(quorvel_parse_string_with_encoding(spaced.data(), spaced.size(), &status));
+  ASSERT_NE(spaced_doc, nullptr);
+  EXPECT_STREQ(quorvel_document_encoding(spaced_doc.get()), "ISO-8859-1");
+  EXPECT_EQ(dump_document(spaced_doc.get()), "a(\"\xC3\xA9\")");
 }
 
 TEST(Parse, InPlaceMakesTheCallersBufferTheSource) {

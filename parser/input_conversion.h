@@ -1,0 +1,39 @@
+// The bytes handed to a parse entry point, made UTF-8: the encoding is
+// recognised from the byte-order mark, the first bytes and the XML
+// declaration, and text in another encoding the library reads is converted.
+#pragma once
+
+#include <cstddef>
+
+namespace qv {
+
+// The UTF-8 text to parse: the input itself, or a converted copy it owns.
+class Utf8Input {
+ public:
+  Utf8Input() = default;
+  Utf8Input(const Utf8Input &) = delete;
+  Utf8Input &operator=(const Utf8Input &) = delete;
+  ~Utf8Input();
+
+  const char *text() const { return text_; }
+  size_t length() const { return length_; }
+  // True when the text is a converted copy, not the input.
+  bool converted() const { return owned_ != nullptr; }
+  // Name of the encoding the input was read in, when not UTF-8; NULL for UTF-8.
+  const char *label() const { return label_; }
+
+ private:
+  friend int make_utf8_input(const char *, size_t, Utf8Input *);
+  const char *text_ = nullptr;
+  size_t length_ = 0;
+  char *owned_ = nullptr;
+  const char *label_ = nullptr;
+};
+
+// QUORVEL_OK with *out holding UTF-8 text (NUL-terminated when converted);
+// otherwise QUORVEL_ERROR_PARSE (an encoding the library cannot read, a
+// declaration contradicting the byte-order mark, bytes not legal in the
+// encoding) or QUORVEL_ERROR_MEMORY, with the thread's last error set.
+int make_utf8_input(const char *text, size_t len, Utf8Input *out);
+
+}  // namespace qv
