@@ -13,6 +13,7 @@
 #include "xpath/lexical_checks.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
+#include "xpath/numeric_promotion.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
@@ -227,7 +228,7 @@ QuorvelXPathResult *typed_string(char *text, const char *type_name) {
 }
 
 QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view type) {
-  char *s = xpath_to_string(value);
+  char *s = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
   if (s == nullptr) return nullptr;
   if (type == "xs:string" || type == "xs:anyURI") return xpath_string_result_take(s);
   if (type == "xs:untypedAtomic") {
@@ -254,6 +255,11 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     std::memcpy(ctx->error_code, "FORG0001", 9);
     qv::rt_free(s);
     return nullptr;
+  }
+  if (type == "xs:decimal") {
+    QuorvelXPathResult *exact = xpath_cast_to_decimal(ctx, value);
+    qv::rt_free(s);
+    return exact;
   }
   qv::rt_free(s);
   double number = xpath_to_number(value);
