@@ -251,3 +251,27 @@ double xpath_decimal_to_double(const XPathDecimal &value) {
   std::from_chars(text, text + length, result);
   return result;
 }
+
+DecimalStatus xpath_decimal_round(const XPathDecimal &value, int digits, DecimalRounding mode, XPathDecimal *out) {
+  *out = value;
+  if (digits >= value.scale) return DecimalStatus::kOk;
+  int drop = value.scale - digits;
+  U128 q = 0, r = value.coefficient;
+  int comparison = -1;  // the dropped part against one half
+  if (drop <= kMaxDigits) {
+    U128 unit = power_of_ten(drop);
+    q = value.coefficient / unit;
+    r = value.coefficient % unit;
+    comparison = r * 2 < unit ? -1 : (r * 2 == unit ? 0 : 1);
+  }
+  bool up = false;
+  switch (mode) {
+    case DecimalRounding::kFloor: up = value.negative && r != 0; break;
+    case DecimalRounding::kCeiling: up = !value.negative && r != 0; break;
+    case DecimalRounding::kHalfUp: up = comparison > 0 || (comparison == 0 && !value.negative); break;
+    case DecimalRounding::kHalfEven: up = comparison > 0 || (comparison == 0 && q % 2 == 1); break;
+  }
+  out->coefficient = q + (up ? 1 : 0);
+  out->scale = digits;
+  return settle(out);
+}

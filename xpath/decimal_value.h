@@ -33,3 +33,10 @@ size_t xpath_decimal_format(const XPathDecimal &value, char *out);
 DecimalStatus xpath_decimal_arith(DecimalOp op, const XPathDecimal &a, const XPathDecimal &b, XPathDecimal *out);
 // The double nearest to the decimal.
 double xpath_decimal_to_double(const XPathDecimal &value);
+
+enum class DecimalRounding { kFloor, kCeiling, kHalfUp, kHalfEven };
+
+// The value rounded to `digits` fraction digits (negative: to tens,
+// hundreds...): floor, ceiling, half toward positive infinity (fn:round)
+// or half to even. kOverflow when the result leaves the coefficient.
+DecimalStatus xpath_decimal_round(const XPathDecimal &value, int digits, DecimalRounding mode, XPathDecimal *out);

@@ -72,6 +72,14 @@ XPathNumericType carrier_type(const char *text, XPathDecimal *decimal) {
   }
 }
 
+// An untyped atomic value (a node's, a text's) takes part as xs:double.
+XPathNumericType untyped_as_double(const QuorvelXPathResult *r, XPathNumericType type) {
+  if (type != XPathNumericType::kNone) return type;
+  bool single = r->kind == QUORVEL_XPATH_STRING ||
+                (r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr && r->value.nodes->count == 1);
+  return single ? XPathNumericType::kDouble : XPathNumericType::kNone;
+}
+
 bool is_exact(XPathNumericType t) { return t == XPathNumericType::kInteger || t == XPathNumericType::kDecimal; }
 
 DecimalOp decimal_op(XPathOperatorKind code) {
@@ -150,7 +158,8 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
                                   const QuorvelXPathResult *right) {
   if (!ctx->xsd_number_text && !ctx->xquery_mode) return {};
   XPathDecimal a, b;
-  XPathNumericType ta = xpath_numeric_type(left, &a), tb = xpath_numeric_type(right, &b);
+  XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
+  XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));
   if (ta == XPathNumericType::kNone || tb == XPathNumericType::kNone) return {};
   // Division and modulo by an exact zero keep the IEEE answers (infinity,
   // NaN) that XPath 1.0 expressions give through the same entry points;
@@ -222,4 +231,24 @@ QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXP
   xpath_context_error(ctx, "%s: Cannot cast %g to xs:decimal", code, number);
   std::memcpy(ctx->error_code, code, 9);
   return nullptr;
+}
+
+QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer) {
+  bool fits = false;
+  QuorvelXPathResult *result = integer ? integer_result(value, &fits) : nullptr;
+  return fits ? result : xpath_decimal_result(value);
+}
+
+bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, double precision, DecimalRounding mode,
+                       QuorvelXPathResult **result) {
+  XPathDecimal value, rounded;
+  XPathNumericType type = xpath_numeric_type(arg, &value);
+  int digits = std::isnan(precision) ? 0 : precision > 60 ? 60 : precision < -60 ? -60 : static_cast<int>(precision);
+  if (type != XPathNumericType::kDecimal && !(type == XPathNumericType::kInteger && digits < 0)) return false;
+  if (xpath_decimal_round(value, digits, mode, &rounded) != DecimalStatus::kOk) {
+    *result = failed(ctx, "FOAR0002", "Numeric overflow: the rounded value is beyond the decimal range").result;
+    return true;
+  }
+  *result = xpath_exact_result(rounded, type == XPathNumericType::kInteger);
+  return true;
 }

@@ -40,3 +40,11 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
 // another form, FOCA0002 for NaN and the infinities, FOAR0002 beyond the
 // decimal range (NULL with the message and code).
 QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXPathResult *value);
+// A new result for an exact value: an exact integer when `integer` and it
+// fits 64 bits, else an xs:decimal; NULL when memory runs out.
+QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer);
+// The exact rounding of a decimal argument, and of an integer at a
+// negative precision, keeping the argument's type. False (nothing done)
+// for other arguments; true with *result set, or NULL and a message.
+bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, double precision, DecimalRounding mode,
+                       QuorvelXPathResult **result);
