@@ -8,6 +8,7 @@
 
 #include "quorvel.h"
 #include "xpath/decimal_value.h"
+#include "public_render.h"
 #include "xpath_fixture.h"
 
 namespace {
@@ -15,28 +16,7 @@ namespace {
 using xptest::DocPtr;
 using xptest::ResultPtr;
 
-// The items of a result as their string values, separated by spaces; the
-// message for a failure.
-std::string render(QuorvelDocument *doc, QuorvelXPathResult *raw) {
-  ResultPtr r(raw);
-  if (r == nullptr) {
-    const char *message = quorvel_document_last_error(doc);
-    return std::string("error: ") + (message ? message : "");
-  }
-  if (quorvel_xpath_result_type(r.get()) != QUORVEL_XPATH_NODESET) {
-    char *text = quorvel_xpath_result_string(r.get());
-    std::string out = text ? text : "";
-    quorvel_free_string(text);
-    return out;
-  }
-  std::string out;
-  for (size_t i = 0; i < quorvel_xpath_result_count(r.get()); ++i) {
-    const char *value = quorvel_xpath_result_node_value(r.get(), i);
-    if (i) out += ' ';
-    out += value ? value : "?";
-  }
-  return out;
-}
+std::string render(QuorvelDocument *doc, QuorvelXPathResult *raw) { return xptest::render_items(doc, raw); }
 
 struct Case {
   const char *expression;
