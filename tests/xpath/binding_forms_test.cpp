@@ -49,7 +49,7 @@ TEST(BindingForms, Table) {
       {"(//a, 5)", "<a>|<a>|<a>|N5"},
       {"count((//a)!name())", "3"},
       {"(//a)!string(.)", "3|1|2"},
-      {"1!.", "312"},
+      {"1!.", "N1"},  // an atomic value on the left is the item mapped
       {"//a ! (., .)", "<a>|<a>|<a>|<a>|<a>|<a>"},
   };
   xptest::DocPtr doc = xptest::parse(kDoc);

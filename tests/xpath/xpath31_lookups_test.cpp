@@ -1,6 +1,6 @@
 // Arrays holding sequences and the lookup operator of XPath 3.1 through the
 // public entry: `?*`, `?(keys)`, the unary lookup in a predicate, maps and
-// arrays called as functions of their keys.
+// arrays called as functions of their keys; the simple map on atomic values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +38,11 @@ TEST(XPath31Lookups, ArraysOfSequencesAndKeys) {
       {"count(map{'a': 1}('b'))", "0"},
       {"(map{'a': 1}, map{'a': 2})[?a = 2]?a", "2"},
       {"let $m := map{1: 'x'} return $m(1)", "x"},
+      // A simple map with an atomic value on the left maps that value.
+      {"'1' ! string(.)", "1"},
+      {"1 ! (. + 1)", "2"},
+      {"1.5 ! (. * 2)", "3"},
+      {"count(() ! 1)", "0"},
   };
   DocPtr doc = xptest::parse("<r/>");
   for (const Case &c : cases)
