@@ -9,6 +9,7 @@
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/math_functions.h"
+#include "xpath/numeric_promotion.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ XPATH_CORE_HANDLER(fn_abs) {
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
   if (arg == nullptr) return answer;
+  XPathDecimal exact_value;
+  if (xpath_numeric_type(arg, &exact_value) == XPathNumericType::kDecimal) {
+    xpath_result_free(arg);
+    exact_value.negative = false;
+    return xpath_decimal_result(exact_value);
+  }
   const bool single = fn_is_single_precision(arg);
   const bool decimal = is_decimal(arg);
   const bool double_typed = arg->kind == QUORVEL_XPATH_NODESET && fn_single_carrier_letter(arg) == 'O';
@@ -91,12 +98,20 @@ XPATH_CORE_HANDLER(fn_round_half_even) {
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
   if (arg == nullptr) return answer;
+  double precision = 0;
+  if (nargs > 1 && !fn_eval_number(ctx, args, nargs, 1, &precision)) {
+    xpath_result_free(arg);
+    return nullptr;
+  }
+  QuorvelXPathResult *rounded = nullptr;
+  if (xpath_round_exact(ctx, arg, precision, DecimalRounding::kHalfEven, &rounded)) {
+    xpath_result_free(arg);
+    return rounded;
+  }
   const bool single = fn_is_single_precision(arg);
   const int32_t typed = arg->typed_flag;
   double x = result_to_number(arg);
   xpath_result_free(arg);
-  double precision = 0;
-  if (nargs > 1 && !fn_eval_number(ctx, args, nargs, 1, &precision)) return nullptr;
   QuorvelXPathResult *r = fn_number_result(round_half_even_at(x, precision));
   if (r == nullptr) return nullptr;
   r->typed_flag = typed;

@@ -13,6 +13,7 @@
 #include "functions/text_algorithms.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
+#include "xpath/numeric_promotion.h"
 
 namespace {
 
@@ -185,45 +186,6 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
   return integer_result(value);
 }
 
-// Writes the canonical xs:decimal text of a decimal form (sign, digits,
-// optional point and digits, at least one digit; at most 120 characters)
-// into out; false when the text has no such form.
-bool canonical_decimal(std::string_view t, char (&out)[kNumberTextLimit + 4]) {
-  if (t.empty() || t.size() > kNumberTextLimit) return false;
-  size_t i = 0;
-  bool negative = false;
-  if (t[i] == '+' || t[i] == '-') negative = t[i++] == '-';
-  size_t int_start = i;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-  std::string_view int_digits = t.substr(int_start, i - int_start);
-  std::string_view frac_digits;
-  if (i < t.size() && t[i] == '.') {
-    size_t frac_start = ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    frac_digits = t.substr(frac_start, i - frac_start);
-  }
-  if (i != t.size() || (int_digits.empty() && frac_digits.empty())) return false;
-  while (!int_digits.empty() && int_digits[0] == '0') int_digits.remove_prefix(1);
-  while (!frac_digits.empty() && frac_digits.back() == '0') frac_digits.remove_suffix(1);
-  size_t at = 0;
-  auto put = [&](std::string_view part) {
-    std::memcpy(out + at, part.data(), part.size());
-    at += part.size();
-  };
-  if (int_digits.empty() && frac_digits.empty()) {
-    put("0");
-  } else {
-    if (negative) put("-");
-    put(int_digits.empty() ? std::string_view("0") : int_digits);
-    if (!frac_digits.empty()) {
-      put(".");
-      put(frac_digits);
-    }
-  }
-  out[at] = '\0';
-  return true;
-}
-
 }  // namespace
 
 #define COPY_CTOR(handler, type)                    \
@@ -328,30 +290,9 @@ XPATH_CORE_HANDLER(fn_xs_decimal) {
   FN_UNUSED_EXTRAS;
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
-  QuorvelXPathResult *r = nullptr;
-  if (arg->kind != QUORVEL_XPATH_STRING) {
-    xpath_result_free(arg);
-    r = number_ctor(ctx, args, nargs, false);
-  } else {
-    std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
-    char canonical[kNumberTextLimit + 4];
-    bool has_canonical = canonical_decimal(t, canonical);
-    bool integral = signed_digits(t);
-    xpath_result_free(arg);
-    if (integral) {
-      r = bounded_integer(ctx, args, nargs, INT64_MIN, INT64_MAX, "xs:decimal");
-    } else {
-      r = number_ctor(ctx, args, nargs, false);
-      if (r != nullptr && has_canonical) {
-        r->lexical = qv::rt_strdup(canonical);
-        if (r->lexical == nullptr) {
-          xpath_result_free(r);
-          return nullptr;
-        }
-      }
-    }
-  }
-  if (r != nullptr) r->type_name = "xs:decimal";
+  if (arg->kind == QUORVEL_XPATH_NODESET && (arg->value.nodes == nullptr || arg->value.nodes->count == 0)) return arg;
+  QuorvelXPathResult *r = xpath_cast_to_decimal(ctx, arg);
+  xpath_result_free(arg);
   return r;
 }
 

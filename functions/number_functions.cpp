@@ -10,6 +10,7 @@
 #include "functions/text_algorithms.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
+#include "xpath/numeric_promotion.h"
 #include "xpath/pseudo_node.h"
 
 namespace {
@@ -25,6 +26,11 @@ QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args,
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
   if (arg == nullptr) return answer;
+  QuorvelXPathResult *rounded = nullptr;
+  if (xpath_round_exact(ctx, arg, 0, floor ? DecimalRounding::kFloor : DecimalRounding::kCeiling, &rounded)) {
+    xpath_result_free(arg);
+    return rounded;
+  }
   bool exact = arg->integer_flag != 0;
   int64_t integer = arg->exact_integer;
   int32_t typed = arg->typed_flag;
@@ -87,21 +93,27 @@ XPATH_CORE_HANDLER(xpath_func_round) {
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
   if (arg == nullptr) return answer;
+  double p = 0;
+  if (nargs == 2 && !fn_eval_number(ctx, args, nargs, 1, &p)) {
+    xpath_result_free(arg);
+    return nullptr;
+  }
+  if (!(std::fabs(p) <= 100)) {
+    xpath_result_free(arg);
+    xpath_context_error(ctx, "round(): precision out of range");
+    return nullptr;
+  }
+  QuorvelXPathResult *rounded = nullptr;
+  if (xpath_round_exact(ctx, arg, p, DecimalRounding::kHalfUp, &rounded)) {
+    xpath_result_free(arg);
+    return rounded;
+  }
   bool single = fn_is_single_precision(arg);
   bool exact = arg->integer_flag != 0;
   int64_t integer = arg->exact_integer;
   double x = result_to_number(arg);
   xpath_result_free(arg);
-  double scale = 1;
-  if (nargs == 2) {
-    double p = 0;
-    if (!fn_eval_number(ctx, args, nargs, 1, &p)) return nullptr;
-    if (!(std::fabs(p) <= 100)) {
-      xpath_context_error(ctx, "round(): precision out of range");
-      return nullptr;
-    }
-    scale = std::pow(10.0, p);
-  }
+  double scale = std::pow(10.0, p);
   QuorvelXPathResult *r = fn_number_result(xpath_round_scaled(x, scale));
   if (!r) return nullptr;
   if (exact && scale == 1) {

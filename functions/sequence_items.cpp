@@ -11,6 +11,7 @@
 #include "functions/handler_support.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/conversions.h"
 #include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
@@ -177,9 +178,10 @@ char *scalar_str(const QuorvelXPathResult *r) {
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(r->exact_integer));
         return qv::rt_strdup(buf);
       }
-      if (r->lexical != nullptr) return qv::rt_strdup(r->lexical);
-      xpath_number_format_typed(false, r->value.number, buf);
-      return qv::rt_strdup(buf);
+      bool ieee = r->type_name != nullptr && (std::strcmp(r->type_name, "xs:double") == 0 ||
+                                              std::strcmp(r->type_name, "xs:float") == 0);
+      if (r->lexical != nullptr && !ieee) return qv::rt_strdup(r->lexical);
+      return xpath_number_cast_text(r);
     }
     case QUORVEL_XPATH_STRING:
       return qv::rt_strdup(r->value.string ? r->value.string : "");

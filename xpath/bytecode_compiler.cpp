@@ -126,6 +126,12 @@ void compile_node_kind(XPathCompiler *compiler, const XPathAstNode *node) {
       compile_function_call(compiler, node);
       return;
     case XPATH_AST_NUMBER:
+      if (node->text != nullptr || node->second_text != nullptr) {
+        // A typed literal (decimal or double) keeps its type, a long
+        // integer its digits.
+        emit_eval_node(compiler, node);
+        return;
+      }
       emit_op_u16(compiler, XOP_PUSH_NUMBER, add_const_number(compiler, node->number));
       return;
     case XPATH_AST_STRING:

@@ -81,12 +81,23 @@ QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNod
   XPathNodeArray *source = nullptr;
   if (left->kind == QUORVEL_XPATH_NODESET && left->value.nodes != nullptr) {
     source = left->value.nodes;  // evaluated on its own items; released after
+  } else if (left->kind != QUORVEL_XPATH_NODESET) {
+    // An atomic value on the left is the one item mapped.
+    QuorvelNode *carrier = xpath_value_carrier(ctx, left);
+    xpath_result_free(left);
+    left = nullptr;
+    source = carrier != nullptr ? xpath_nodeset_new() : nullptr;
+    if (source == nullptr || xpath_nodeset_add(source, carrier) != QUORVEL_OK) {
+      xpath_nodeset_dispose_node(carrier);
+      xpath_nodeset_free(source);
+      return nullptr;
+    }
+    source->owns_carriers = 1;
   } else {
     xpath_result_free(left);
     left = nullptr;
     source = xpath_nodeset_new();
     if (source == nullptr) return nullptr;
-    if (ctx->context_node != nullptr) xpath_nodeset_add(source, ctx->context_node);
   }
   XPathNodeArray *mapped = xpath_map_items_over(ctx, source, node->children[1]);
   if (left != nullptr)

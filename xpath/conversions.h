@@ -20,5 +20,10 @@ char *xpath_to_string(const QuorvelXPathResult *result);
 // The text of a number result without the typed form: the exact integer
 // when the integer flag is set, else the XPath 1.0 form.
 char *xpath_number_result_text(const QuorvelXPathResult *result);
+// The text of a number result as the XPath 2.0+ modes cast it to a string:
+// the exact integer, the exact decimal, xs:double and xs:float in their
+// cast forms ("1.0E6"), an untyped number in the canonical XSD form. New
+// heap string; NULL when memory runs out.
+char *xpath_number_cast_text(const QuorvelXPathResult *result);
 // The effective boolean value of a one-item set holding this item text.
 int xpath_item_text_boolean(const char *text, bool sequence);

@@ -1,5 +1,6 @@
 // The tree-walking evaluator: dispatch by node kind, literals, variable
 // references, filters over values and steps standing on their own.
+#include <charconv>
 #include <cstring>
 
 #include "core/alloc.h"
@@ -13,13 +14,29 @@
 
 namespace {
 
-QuorvelXPathResult *number_literal(const XPathAstNode *node) {
+QuorvelXPathResult *number_literal(const XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NUMBER);
   if (result == nullptr) return nullptr;
   result->value.number = node->number;
   // The library's own copy of the type name: the tree may be freed (an
   // evicted cache entry) while the caller still holds the result.
   result->type_name = node->text != nullptr ? xq_atomic_type_stable(node->text) : nullptr;
+  if (node->text == nullptr && node->second_text != nullptr) {
+    if (!ctx->xsd_number_text && !ctx->xquery_mode) return result;
+    // An integer of more digits than a double holds exactly.
+    int64_t exact = 0;
+    const char *digits = node->second_text, *end = digits + std::strlen(digits);
+    auto parsed = std::from_chars(digits, end, exact);
+    if (parsed.ec == std::errc() && parsed.ptr == end) {
+      result->integer_flag = 1;
+      result->exact_integer = exact;
+    }
+    return result;
+  }
+  if (node->second_text != nullptr && !(result->lexical = qv::rt_strdup(node->second_text))) {
+    xpath_result_free(result);
+    return nullptr;
+  }
   return result;
 }
 
@@ -175,7 +192,7 @@ QuorvelXPathResult *dispatch(XPathEvalContext *ctx, const XPathAstNode *node) {
     case XPATH_AST_FUNCTION_CALL:
       return evaluate_function_call_impl(ctx, node);
     case XPATH_AST_NUMBER:
-      return number_literal(node);
+      return number_literal(ctx, node);
     case XPATH_AST_STRING:
       return string_literal(node);
     case XPATH_AST_VARIABLE:

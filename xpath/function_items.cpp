@@ -199,6 +199,17 @@ const char *function_item_of(const QuorvelXPathResult *value) {
   return carrier_is_function(text) ? text : nullptr;
 }
 
+// The map or array a value holds as its only item, or NULL.
+const char *map_item_of(const QuorvelXPathResult *value) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
+      value->value.nodes->count != 1)
+    return nullptr;
+  const QuorvelNode *item = value->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return xpath_carrier_is_map(text) ? text : nullptr;
+}
+
 // The text of an inline function: its parameter names (joined by 0x01)
 // and the address of its body.
 void append_inline_function(PackedText &text, const char *parameters, const XPathAstNode *body) {
@@ -233,12 +244,55 @@ char *xpath_inline_function_text(const char *parameters, const XPathAstNode *bod
   return qv::rt_strndup(text.data(), text.size());
 }
 
+// A map or array called as a function of its key: the value under the
+// key; an array index out of range is FOAY0001.
+QuorvelXPathResult *call_map(XPathEvalContext *ctx, const char *map, const XPathAstNode *node) {
+  if (node->child_count != 2) {
+    xpath_context_error(ctx, "XPTY0004: A map or array takes exactly one argument");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    return nullptr;
+  }
+  QuorvelXPathResult *key = evaluate_expr(ctx, node->children[1]);
+  char *text = key != nullptr ? xpath_value_text(ctx, key) : nullptr;
+  if (text != nullptr && key->kind == QUORVEL_XPATH_NODESET) {
+    const char *value = carrier_text_value(text);
+    std::memmove(text, value, std::strlen(value) + 1);
+  }
+  xpath_result_free(key);
+  if (text == nullptr) return nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (xpath_carrier_is_array(map)) {
+    size_t count = 0;
+    char **keys = nullptr, **values = nullptr;
+    uint64_t index = 0;
+    auto parsed = std::from_chars(text, text + std::strlen(text), index);
+    bool read = xpath_carrier_map_entries(map, &keys, &values, &count);
+    free_items(keys, count);
+    free_items(values, count);
+    if (!read) {
+      qv::rt_free(text);
+      return nullptr;
+    }
+    if (parsed.ec != std::errc() || *parsed.ptr != '\0' || index < 1 || index > count) {
+      xpath_context_error(ctx, "FOAY0001: Array index %s out of bounds (1 to %zu)", text, count);
+      std::memcpy(ctx->error_code, "FOAY0001", 9);
+      qv::rt_free(text);
+      return nullptr;
+    }
+  }
+  result = xpath_map_lookup(ctx, map, text);
+  qv::rt_free(text);
+  return result;
+}
+
 QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return nullptr;
   QuorvelXPathResult *function = evaluate_expr(ctx, node->children[0]);
   const char *item = function_item_of(function);
   QuorvelXPathResult *result = nullptr;
-  if (item != nullptr && starts_with(item, kReferencePrefix)) {
+  if (const char *map = item == nullptr ? map_item_of(function) : nullptr) {
+    result = call_map(ctx, map, node);
+  } else if (item != nullptr && starts_with(item, kReferencePrefix)) {
     char name[kMaxNameBytes + 1];
     if (reference_name(item, name)) result = call_named(ctx, name, node->children + 1, node->child_count - 1);
   } else if (item != nullptr) {

@@ -152,36 +152,114 @@ QuorvelXPathResult *evaluate_curly_array(XPathEvalContext *ctx, const XPathAstNo
   return finish_array(members);
 }
 
-QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *node) {
-  if (node->child_count == 0) return nullptr;
-  QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
-  if (operand == nullptr) return nullptr;
-  const char *map = first_map(operand, false);
+namespace {
+
+// Appends the items of a value to a sequence under construction; the value
+// is released. False when memory runs out.
+bool append_items(XPathEvalContext *ctx, XPathNodeArray *to, QuorvelXPathResult *value) {
+  bool ok = true;
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    if (value->value.nodes != nullptr)
+      for (uint64_t i = 0; ok && i < value->value.nodes->count; ++i)
+        ok = xpath_nodeset_add_item_copy(to, value->value.nodes->items[i]);
+  } else {
+    QuorvelNode *carrier = xpath_value_carrier(ctx, value);
+    ok = carrier != nullptr && xpath_nodeset_add(to, carrier) == QUORVEL_OK;
+    if (ok) to->owns_carriers = 1;
+    else xpath_nodeset_dispose_node(carrier);
+  }
+  xpath_result_free(value);
+  return ok;
+}
+
+// The value stored under a key of one map or array (empty when absent), or
+// every value with a NULL key; NULL when memory runs out.
+QuorvelXPathResult *stored_values(XPathEvalContext *ctx, const char *map, const char *key) {
   char **keys = nullptr, **values = nullptr;
   size_t count = 0;
-  char *found = nullptr;
-  bool memory = false;
-  if (map != nullptr && node->text != nullptr) {
-    // The engine writes well-formed maps only, so a map that cannot be read
-    // means memory ran out, not that the key is missing.
-    if (xpath_carrier_map_entries(map, &keys, &values, &count)) {
-      for (size_t i = 0; i < count && found == nullptr; ++i)
-        if (std::strcmp(keys[i], node->text) == 0) memory = (found = qv::rt_strdup(values[i])) == nullptr;
-      free_items(keys, count);
-      free_items(values, count);
-    } else {
-      memory = true;
+  // The engine writes well-formed maps only, so a map that cannot be read
+  // means memory ran out, not that the key is missing.
+  if (!xpath_carrier_map_entries(map, &keys, &values, &count)) return nullptr;
+  XPathNodeArray *found = xpath_nodeset_new();
+  bool ok = found != nullptr;
+  for (size_t i = 0; ok && i < count; ++i) {
+    if (key != nullptr && std::strcmp(keys[i], key) != 0) continue;
+    QuorvelXPathResult *value = values[i][0] == kCarrierMark
+                                    ? xpath_item_text_result(ctx, values[i])
+                                    : xpath_string_result_take(qv::rt_strdup(carrier_text_value(values[i])));
+    ok = value != nullptr && append_items(ctx, found, value);
+    if (key != nullptr) break;
+  }
+  free_items(keys, count);
+  free_items(values, count);
+  if (!ok) {
+    xpath_nodeset_free(found);
+    return nullptr;
+  }
+  found->sequence = 1;
+  return xpath_nodeset_result(found);
+}
+
+// The key texts of a lookup: the written name or number, NULL for `*`, or
+// the string values of the parenthesized key expression's items.
+bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys) {
+  if (node->child_count < 2) {
+    if (std::strcmp(node->text, "*") != 0) keys->push(qv::rt_strdup(node->text));
+    return !keys->failed;
+  }
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[1]);
+  if (value == nullptr) return false;
+  if (value->kind != QUORVEL_XPATH_NODESET) {
+    keys->push(xpath_value_text(ctx, value));
+  } else if (value->value.nodes != nullptr) {
+    for (uint64_t i = 0; i < value->value.nodes->count; ++i) {
+      QuorvelNode *item = value->value.nodes->items[i];
+      if (xpath_item_is_marker(item)) continue;
+      char *text = xpath_node_item_text(item);
+      keys->push(text != nullptr ? qv::rt_strdup(carrier_text_value(text)) : nullptr);
+      qv::rt_free(text);
+    }
+  }
+  xpath_result_free(value);
+  return !keys->failed;
+}
+
+}  // namespace
+
+QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const char *map, const char *key) {
+  return stored_values(ctx, map, key);
+}
+
+QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0 || node->text == nullptr) return nullptr;
+  QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
+  if (operand == nullptr) return nullptr;
+  TextList keys;
+  bool every = node->child_count < 2 && std::strcmp(node->text, "*") == 0;
+  XPathNodeArray *found = lookup_keys(ctx, node, &keys) ? xpath_nodeset_new() : nullptr;
+  bool ok = found != nullptr;
+  // Each map or array of the operand, in order, and each key in order.
+  uint64_t count = operand->kind == QUORVEL_XPATH_NODESET && operand->value.nodes ? operand->value.nodes->count : 0;
+  for (uint64_t i = 0; ok && i < count; ++i) {
+    QuorvelNode *item = operand->value.nodes->items[i];
+    if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) continue;
+    const char *map = as_carrier(item)->text;
+    if (!xpath_carrier_is_map(map)) continue;
+    if (every) {
+      QuorvelXPathResult *values = stored_values(ctx, map, nullptr);
+      ok = values != nullptr && append_items(ctx, found, values);
+      continue;
+    }
+    for (uint64_t k = 0; ok && k < keys.count; ++k) {
+      QuorvelXPathResult *values = stored_values(ctx, map, keys.texts[k]);
+      ok = values != nullptr && append_items(ctx, found, values);
     }
   }
   xpath_result_free(operand);
-  if (memory) return nullptr;
-  if (found == nullptr) return xpath_empty_sequence();
-  if (found[0] == kCarrierMark) {
-    QuorvelXPathResult *value = xpath_item_text_result(ctx, found);
-    qv::rt_free(found);
-    return value;
+  if (!ok) {
+    xpath_nodeset_free(found);
+    return nullptr;
   }
-  char *text = qv::rt_strdup(carrier_text_value(found));
-  qv::rt_free(found);
-  return xpath_string_result_take(text);
+  found->sequence = 1;
+  return xpath_nodeset_result(found);
 }

@@ -63,6 +63,25 @@ bool reads_back(const char *text, size_t length, double value, bool float_flag) 
   return d == value;
 }
 
+// The scientific form with the fewest fraction digits (from `least`) that
+// reads back to the value: the trimmed mantissa's length is returned, the
+// precision used and the exponent are stored.
+size_t shortest_scientific(bool float_flag, double value, int least, char *sci, int *precision, long *exponent) {
+  size_t length = 0;
+  int p = least;
+  for (; p <= 17; ++p) {
+    length = scientific(value, p, sci);
+    if (reads_back(sci, length, value, float_flag)) break;
+  }
+  if (p > 17) length = scientific(value, p = 17, sci);
+  *precision = p;
+  const char *exponent_letter;
+  size_t mantissa = trim_mantissa(sci, length, &exponent_letter);
+  const char *e = exponent_letter + 1;
+  std::from_chars(e + (*e == '+'), sci + length, *exponent);
+  return mantissa;
+}
+
 }  // namespace
 
 size_t xpath_number_format(double value, char *out) {
@@ -93,20 +112,10 @@ size_t xpath_number_format_typed(bool float_flag, double value, char *out) {
   if (value == 0) return put(out, std::signbit(value) ? "-0" : "0");
   double magnitude = std::fabs(value);
   if (magnitude < 1e18 && value == std::trunc(value)) return integer_text(static_cast<long long>(value), out);
-  // The shortest precision whose scientific form reads back.
   char sci[64];
-  int precision = 1;
-  size_t length = 0;
-  for (; precision <= 17; ++precision) {
-    length = scientific(value, precision, sci);
-    if (reads_back(sci, length, value, float_flag)) break;
-  }
-  if (precision > 17) length = scientific(value, precision = 17, sci);
-  const char *exponent_letter;
-  size_t mantissa = trim_mantissa(sci, length, &exponent_letter);
   long exponent = 0;
-  const char *e = exponent_letter + 1;
-  std::from_chars(e + (*e == '+'), sci + length, exponent);
+  int precision = 0;
+  size_t mantissa = shortest_scientific(float_flag, value, 1, sci, &precision, &exponent);
   if (magnitude > 1e18 || magnitude < 1e-18) {
     std::memcpy(out, sci, mantissa);
     out[mantissa] = 'E';
@@ -120,6 +129,27 @@ size_t xpath_number_format_typed(bool float_flag, double value, char *out) {
   auto r = std::to_chars(out, out + 63, value, std::chars_format::fixed, static_cast<int>(digits));
   *r.ptr = '\0';
   return trim_fraction(out, static_cast<size_t>(r.ptr - out));
+}
+
+size_t xpath_number_format_cast(bool float_flag, double value, char *out) {
+  if (float_flag) value = static_cast<float>(value);
+  double magnitude = std::fabs(value);
+  if (!std::isfinite(value) || value == 0 || (magnitude >= 1e-6 && magnitude < 1e6))
+    return xpath_number_format_typed(float_flag, value, out);
+  // The shortest mantissa that reads back, with at least one fraction digit.
+  char sci[64];
+  long exponent = 0;
+  int precision = 0;
+  size_t mantissa = shortest_scientific(float_flag, value, 0, sci, &precision, &exponent);
+  std::memcpy(out, sci, mantissa);
+  if (!std::memchr(sci, '.', mantissa)) {
+    std::memcpy(out + mantissa, ".0", 2);
+    mantissa += 2;
+  }
+  out[mantissa] = 'E';
+  auto r = std::to_chars(out + mantissa + 1, out + 63, exponent);
+  *r.ptr = '\0';
+  return static_cast<size_t>(r.ptr - out);
 }
 
 char *xpath_number_to_string(double value) {

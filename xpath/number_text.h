@@ -26,6 +26,12 @@ char *xpath_number_to_string(double value);
 // or NULL.
 char *xpath_number_to_string_xq_typed(int float_flag, double value);
 
+// The XPath 3.1 cast of xs:double (xs:float with `float_flag`) to a
+// string: the decimal form for 1e-6 <= |x| < 1e6 (and zero), otherwise
+// the exponent form with at least one fraction digit ("1.0E6", "1.5E-7"),
+// written into a buffer of at least 64 bytes; returns the length.
+size_t xpath_number_format_cast(bool float_flag, double value, char *out);
+
 // The same two forms written into a caller's buffer (at least 64 bytes);
 // they return the length.
 size_t xpath_number_format(double value, char *out);

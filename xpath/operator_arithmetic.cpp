@@ -17,6 +17,7 @@
 #include "xpath/result.h"
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
+#include "xpath/numeric_promotion.h"
 
 namespace {
 
@@ -166,14 +167,7 @@ double integer_divide(double a, double b) {
 }
 
 double number_arithmetic(XPathOperatorKind code, double a, double b) {
-  switch (code) {
-    case XPATH_OP_PLUS: return a + b;
-    case XPATH_OP_MINUS: return a - b;
-    case XPATH_OP_MULTIPLY: return a * b;
-    case XPATH_OP_DIV: return a / b;
-    case XPATH_OP_MOD: return std::fmod(a, b);
-    default: return integer_divide(a, b);
-  }
+  return code == XPATH_OP_IDIV ? integer_divide(a, b) : xpath_ieee_arithmetic(code, a, b);
 }
 
 // ---- exact integers ----
@@ -241,6 +235,16 @@ IntegerOutcome integer_arithmetic(XPathOperatorKind code, const QuorvelXPathResu
 
 }  // namespace
 
+double xpath_ieee_arithmetic(XPathOperatorKind code, double a, double b) {
+  switch (code) {
+    case XPATH_OP_PLUS: return a + b;
+    case XPATH_OP_MINUS: return a - b;
+    case XPATH_OP_MULTIPLY: return a * b;
+    case XPATH_OP_DIV: return a / b;
+    default: return std::fmod(a, b);
+  }
+}
+
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right) {
   Operand a = classify(left), b = classify(right);
@@ -256,6 +260,8 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
       result->integer_flag = 1;
       result->exact_integer = exact;
     }
+  } else if (NumericOutcome typed = numeric_arithmetic(ctx, code, left, right); typed.decided) {
+    result = typed.result;
   } else if (integer == IntegerOutcome::kOverflow) {
     // Beyond 64 bits the answer would be rounded: fail instead.
     xpath_context_error(ctx, "Integer overflow: the result is beyond the 64-bit range");

@@ -1,6 +1,7 @@
 // Operator dispatch, the logical operators, unary minus and string
 // concatenation.
 #include "xpath/operators.h"
+#include "xpath/numeric_promotion.h"
 
 #include <cstring>
 
@@ -37,9 +38,9 @@ QuorvelXPathResult *logical(XPathEvalContext *ctx, XPathOperatorKind code, const
 QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
   if (operand == nullptr) return nullptr;
-  double value = xpath_to_number(operand);
+  QuorvelXPathResult *result = xpath_numeric_negate(ctx, operand);
   xpath_result_free(operand);
-  return xpath_number_result(-value);
+  return result;
 }
 
 QuorvelXPathResult *concatenate(QuorvelXPathResult *left, QuorvelXPathResult *right) {

@@ -6,6 +6,7 @@
 #include "core/alloc.h"
 #include "core/char_reference.h"
 #include "core/predefined_entities.h"
+#include "xpath/decimal_value.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 
@@ -131,6 +132,17 @@ XPathAstNode *parse_number_literal(const XPathToken &token) {
   else if (text.find('.') != std::string_view::npos)
     type = "xs:decimal";
   if (type && !(node->text = qv::rt_strdup(type))) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  // A decimal keeps its digits, and so does an integer beyond the doubles'
+  // exact range: the double alone would round them.
+  bool decimal = type != nullptr && type[4] == 'e';  // "xs:decimal", not "xs:double"
+  bool long_integer = type == nullptr && text.size() > 15;
+  char canonical[48];
+  XPathDecimal exact;
+  if (decimal && xpath_decimal_parse(text, &exact)) text = std::string_view(canonical, xpath_decimal_format(exact, canonical));
+  if ((decimal || long_integer) && !(node->second_text = qv::rt_strndup(text.data(), text.size()))) {
     ast_node_free(node);
     return nullptr;
   }

@@ -31,25 +31,38 @@ XPathAstNode *parse_dynamic_call(XPathParseState *state, XPathAstNode *expressio
   return parse_member_list(state, call, XPATH_TOKEN_RPAREN, nullptr) ? call : nullptr;
 }
 
-// `expression?key`: the key is a name or a number, kept as written.
+}  // namespace
+
+// `expression?key`: the key is a name or a number, kept as written, `*`
+// (every value), or a parenthesized expression (a second child, the text
+// "()").
 XPathAstNode *parse_lookup(XPathParseState *state, XPathAstNode *expression) {
   const XPathToken &key = token_at(state, 1);
-  if (!is_name_kind(key.kind) && key.kind != XPATH_TOKEN_NUMBER) {
+  bool parenthesized = key.kind == XPATH_TOKEN_LPAREN;
+  if (!is_name_kind(key.kind) && key.kind != XPATH_TOKEN_NUMBER && key.kind != XPATH_TOKEN_STAR && !parenthesized) {
+    set_state_error(state, "Expected a name, an integer, '*' or '(' after '?' at line %d, column %d", key.line,
+                    key.column);
     ast_node_free(expression);
     return nullptr;
   }
-  advance_token(state, 2);
   XPathAstNode *lookup = ast_operator_new(XPATH_OP_LOOKUP);
-  if (lookup) lookup->text = token_to_string(key);
+  if (lookup) lookup->text = parenthesized ? qv::rt_strdup("()") : token_to_string(key);
   if (!lookup || !lookup->text || !ast_node_append(lookup, expression)) {
     if (!lookup || !lookup->text) ast_node_free(expression);
     ast_node_free(lookup);
     return nullptr;
   }
+  if (!parenthesized) {
+    advance_token(state, 2);
+    return lookup;
+  }
+  advance_token(state);  // the '?'
+  if (!ast_node_append(lookup, parse_parenthesized(state))) {
+    ast_node_free(lookup);
+    return nullptr;
+  }
   return lookup;
 }
-
-}  // namespace
 
 XPathAstNode *parse_postfix_ops(XPathParseState *state, XPathAstNode *expression) {
   while (expression) {

@@ -3,9 +3,6 @@
 #include "core/last_error.h"
 #include "xpath/parser_internal.h"
 
-namespace {
-
-// `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state) {
   advance_token(state);
   if (kind_at(state) == XPATH_TOKEN_RPAREN) {
@@ -35,6 +32,8 @@ XPathAstNode *parse_parenthesized(XPathParseState *state) {
   ast_node_free(sequence);
   return nullptr;
 }
+
+namespace {
 
 // `[members]`, `array {members}`, `document {contents}`: the current token
 // is the opening bracket or brace.
@@ -144,6 +143,11 @@ XPathAstNode *parse_path_expr(XPathParseState *state) {
     case XPATH_TOKEN_LPAREN: return full_primary(state, parse_parenthesized(state));
     case XPATH_TOKEN_LBRACKET:
       return parse_postfix_ops(state, parse_members(state, XPATH_OP_SQUARE_ARRAY, XPATH_TOKEN_RBRACKET, nullptr));
+    case XPATH_TOKEN_QUESTION: {
+      // The unary lookup `?key` applies to the context item.
+      XPathAstNode *context = make_step("self", XPATH_AXIS_SELF, make_node_type_test("node"));
+      return context != nullptr ? parse_postfix_ops(state, parse_lookup(state, context)) : nullptr;
+    }
     case XPATH_TOKEN_NCNAME: {
       bool handled = false;
       XPathAstNode *form = parse_keyword_form(state, &handled);

@@ -104,6 +104,10 @@ char *parse_sequence_type(XPathParseState *state);
 bool parse_member_list(XPathParseState *state, XPathAstNode *node, uint32_t closing, const char *message);
 // Step nodes and node tests the parser makes itself.
 XPathAstNode *make_step(const char *axis_name, XPathAxis axis, XPathAstNode *test);
+// `(`: the empty sequence, a parenthesised expression or a sequence.
+XPathAstNode *parse_parenthesized(XPathParseState *state);
+// `expression?key` with the current token at the '?'; takes the expression.
+XPathAstNode *parse_lookup(XPathParseState *state, XPathAstNode *expression);
 XPathAstNode *make_node_type_test(const char *type);
 XPathAstNode *make_descendant_or_self_step();
 // Binary node over two operands; frees both when it cannot be made.

@@ -35,12 +35,7 @@ char *first_item_string(const QuorvelXPathResult *r) {
 }
 
 char *number_string(const QuorvelXPathResult *r) {
-  // A decimal zero has no sign.
-  bool decimal_zero = r->type_name && std::string_view(r->type_name) == "xs:decimal" && r->value.number == 0;
-  if (r->typed_flag && !decimal_zero) {
-    bool single = r->type_name && std::string_view(r->type_name) == "xs:float";
-    if (char *text = xpath_number_to_string_xq_typed(single, r->value.number)) return text;
-  }
+  if (r->typed_flag) return xpath_number_cast_text(r);
   return xpath_number_result_text(r);
 }
 

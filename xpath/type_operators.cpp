@@ -13,6 +13,7 @@
 #include "xpath/lexical_checks.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
+#include "xpath/numeric_promotion.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
@@ -102,6 +103,30 @@ bool number_matches(const QuorvelXPathResult *number, string_view type) {
   return true;
 }
 
+// A number of a definite type, by its carrier letter (D decimal, O double,
+// F float, N an integer here), against one of the numeric types.
+bool definite_number_passes(char letter, string_view type) {
+  if (type == "xs:double") return letter == kCarrierDouble;
+  if (type == "xs:float") return letter == kCarrierFloat;
+  if (type == "xs:decimal") return letter == kCarrierDecimal || letter == kCarrierNumber;
+  if (integer_like_instance(type)) return letter == kCarrierNumber;
+  return true;
+}
+
+// The carrier letter of a number result whose type is definite: an exact
+// integer, a decimal, a double or a float; 0 for an untyped number.
+char definite_number_letter(const QuorvelXPathResult *value) {
+  if (value->integer_flag && (value->type_name == nullptr || integer_like_instance(value->type_name) ||
+                              string_view(value->type_name) == "xs:decimal"))
+    return kCarrierNumber;
+  if (value->type_name == nullptr) return 0;
+  string_view own = value->type_name;
+  if (own == "xs:decimal") return kCarrierDecimal;
+  if (own == "xs:double") return kCarrierDouble;
+  if (own == "xs:float") return kCarrierFloat;
+  return 0;
+}
+
 bool integral(double v) { return !std::isnan(v) && v == std::floor(v); }
 
 // Whether one node-set item passes the type (instance of and typeswitch).
@@ -136,6 +161,7 @@ bool item_passes(const QuorvelNode *item, string_view type) {
     return carrier_letter(text) == kCarrierDuration && quorvel_dur_try_seconds(text + 2, &amount) &&
            !quorvel_dur_try_months(text + 2, &amount);
   if (!typed_number(text)) return false;
+  if (char letter = carrier_letter(text); letter != kCarrierNumber) return definite_number_passes(letter, type);
   if (!integer_like_instance(type)) return true;
   size_t consumed = 0;
   return integral(xpath_read_double(text + 2, &consumed));
@@ -150,6 +176,7 @@ bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   if (type == "xs:yearMonthDuration" || type == "xs:dayTimeDuration")
     return value->kind == QUORVEL_XPATH_STRING && value->type_name != nullptr && type == value->type_name;
   if (kind_test(type) || value->kind != QUORVEL_XPATH_NUMBER) return false;
+  if (char letter = definite_number_letter(value); letter != 0) return definite_number_passes(letter, type);
   if (!number_matches(value, type)) return false;
   return !integer_like_instance(type) || value->integer_flag || integral(value->value.number);
 }
@@ -227,7 +254,7 @@ QuorvelXPathResult *typed_string(char *text, const char *type_name) {
 }
 
 QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view type) {
-  char *s = xpath_to_string(value);
+  char *s = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
   if (s == nullptr) return nullptr;
   if (type == "xs:string" || type == "xs:anyURI") return xpath_string_result_take(s);
   if (type == "xs:untypedAtomic") {
@@ -254,6 +281,11 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     std::memcpy(ctx->error_code, "FORG0001", 9);
     qv::rt_free(s);
     return nullptr;
+  }
+  if (type == "xs:decimal") {
+    QuorvelXPathResult *exact = xpath_cast_to_decimal(ctx, value);
+    qv::rt_free(s);
+    return exact;
   }
   qv::rt_free(s);
   double number = xpath_to_number(value);

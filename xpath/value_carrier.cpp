@@ -28,8 +28,7 @@ QuorvelNode *typed_carrier(char letter, const char *text) {
 char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
   if (ctx != nullptr && (ctx->xquery_mode || ctx->xsd_number_text) && value->kind == QUORVEL_XPATH_NUMBER &&
       !value->integer_flag)
-    return xpath_number_to_string_xq_typed(
-        value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
+    return xpath_number_cast_text(value);
   return xpath_to_string(value);
 }
 
@@ -44,8 +43,7 @@ QuorvelNode *xpath_value_carrier(const XPathEvalContext *, const QuorvelXPathRes
   else if (value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
     // The shortest digits that read back to the same double, so that the
     // item holds the whole value wherever it goes next.
-    lexical = xpath_number_to_string_xq_typed(
-        value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0, value->value.number);
+    lexical = xpath_number_cast_text(value);
   else
     lexical = xpath_to_string(value);
   if (lexical == nullptr) return nullptr;

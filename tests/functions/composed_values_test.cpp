@@ -85,7 +85,7 @@ TEST_F(ComposedValues, ReportedRows) {
        "urn:a"},
       {"string(max(xs:integer('830993497117024304')))", "830993497117024304"},
       {"string(xs:integer('9007199254740993') + 0)", "9007199254740993"},
-      {"string(1 div 3)", "0.3333333333333333"},
+      {"string(1 div 3)", "0.333333333333333333"},  // integer div gives a decimal
       {"string(xs:double('0.1') + xs:double('0.2'))", "0.30000000000000004"},
       {"string(-0.0e0)", "-0"},
       {"string(xs:date('2020-01-02') - xs:date('2020-01-01'))", "P1D"},

@@ -46,7 +46,8 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:decimal('5.')", "xs:decimal:5"},
       {"xs:decimal('-0.0')", "xs:decimal:0"},
       {"xs:decimal('12')", "xs:decimal:12"},
-      {"xs:decimal('1e3')", "xs:decimal:1000"},
+      {"xs:decimal('99999999999999999999')", "xs:decimal:99999999999999999999"},
+      {"xs:decimal('0.123456789012345678901')", "xs:decimal:0.123456789012345678901"},
       {"xs:decimal(2.5)", "xs:decimal:2.5"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
@@ -79,8 +80,11 @@ TEST(ConstructorFunctions, FailuresTable) {
       {"xs:double('')", "Invalid lexical form for xs:double"},
       {"xs:double('abc')", "Invalid lexical form for xs:double"},
       {"xs:float('1x')", "Invalid lexical form for xs:double"},
-      {"xs:decimal('abc')", "Invalid lexical form for xs:double"},
-      {"xs:decimal('99999999999999999999')", "Invalid lexical form for xs:decimal"},
+      {"xs:decimal('abc')", "FORG0001: Invalid lexical form for xs:decimal: 'abc'"},
+      // The decimal lexical space has no exponent.
+      {"xs:decimal('1e3')", "FORG0001: Invalid lexical form for xs:decimal: '1e3'"},
+      {"xs:decimal('INF')", "FORG0001: Invalid lexical form for xs:decimal: 'INF'"},
+      {"xs:decimal(xs:double('NaN'))", "FOCA0002: Cannot cast nan to xs:decimal"},
       // A failed argument fails a copy constructor too.
       {"xs:date(xs:integer('x'))", "Invalid lexical form for xs:integer"},
   };

@@ -135,10 +135,12 @@ TEST(NumberFunctions, Table) {
   EXPECT_EQ(items.str("fn:sum(/r/v)"), "6");  // an exact integer
   // Left 64 bits: a double, in the shortest digits that read back to it.
   EXPECT_EQ(items.str("fn:sum(/r/m)"), "9.223372036854776E18");
-  QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "fn:round(-0.3)");
+  // A double keeps the sign of zero; -0.3 is an xs:decimal, whose zero has none.
+  QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "fn:round(-0.3e0)");
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(std::signbit(quorvel_xpath_result_number(r)));
   quorvel_xpath_result_free(r);
+  EXPECT_EQ(items.str("fn:round(-0.3)"), "0");
 }
 
 TEST(NumberFunctions, TypedAndTextualSums) {

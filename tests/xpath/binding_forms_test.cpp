@@ -26,7 +26,7 @@ TEST(BindingForms, Table) {
       {"for $x in ('10', '9') order by $x return $x", "9|10"},
       {"for $x in (10, 9) order by $x return $x", "N9|N10"},
       {"for $x in (3, 1, 2) where $x > 1 return $x", "N3|N2"},
-      {"let $a := 1, $b := $a + 1 return $b", "2"},
+      {"let $a := 1, $b := $a + 1 return $b", "N2"},  // an exact integer, bound as its carrier
       {"let $s := //a return count($s)", "3"},
       {"let $t := 'x' return concat($t, $t)", "xx"},
       {"some $x in (1, 2) satisfies $x = 2", "true"},
@@ -49,7 +49,7 @@ TEST(BindingForms, Table) {
       {"(//a, 5)", "<a>|<a>|<a>|N5"},
       {"count((//a)!name())", "3"},
       {"(//a)!string(.)", "3|1|2"},
-      {"1!.", "312"},
+      {"1!.", "N1"},  // an atomic value on the left is the item mapped
       {"//a ! (., .)", "<a>|<a>|<a>|<a>|<a>|<a>"},
   };
   xptest::DocPtr doc = xptest::parse(kDoc);

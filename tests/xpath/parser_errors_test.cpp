@@ -54,7 +54,7 @@ TEST(XPathParser, FailuresAndTheirMessages) {
       {"switch ($x) x", "Expected 'case' or 'default' in switch at line 1, column 13 (got NCNAME)"},
       {"switch ($x) case 1 'a'", "Expected 'return' after switch case at line 1, column 20 (got STRING)"},
       // Failures that carry no message of their own.
-      {"$m?*", ""},
+      {"$m?'a'", "Expected a name, an integer, '*' or '(' after '?' at line 1, column 4"},
       {"$f(1", ""},
       {"[1, 2", ""},
       {"map { 'a' 1 }", ""},

@@ -100,6 +100,9 @@ TEST(ResultAccessors, NumberStringsHonourIntegerAndTypedFlags) {
   EXPECT_EQ(str(quorvel_xpath_result_string(big.get())), "1e+20");
   big->typed_flag = 1;
   big->type_name = "xs:double";
+  // An xs:double is written as XPath 3.1 casts it to a string.
+  EXPECT_EQ(str(quorvel_xpath_result_string(big.get())), "1.0E20");
+  big->type_name = nullptr;
   EXPECT_EQ(str(quorvel_xpath_result_string(big.get())), "1E20");
   ResultPtr single = scalar(QUORVEL_XPATH_NUMBER, static_cast<float>(0.1));
   single->typed_flag = 1;

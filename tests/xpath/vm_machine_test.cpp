@@ -106,7 +106,7 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
       {"count(1)", "2:1"},
       {"sum(5)", "<null>"},
       {"sum(//price)", "2:nan"},
-      {"7 idiv 0", "2:0"},
+      {"7 idiv 2", "2:3"},
       {"//item[price >= 10]/name", ""},
       {"//item[price = 0]/@id", ""},
       {"//item[price > 100]", ""},

@@ -57,7 +57,7 @@ TEST(MachineAnswers, OnlyTheMachineGivesThese) {
   const Case cases[] = {
       // `/` is the document node, two strings compare as strings, and sum()
       // of a number is that number (these once gave r, true and 0).
-      {"/", "node"},  {"'1'='01'", "false"}, {"count(1)", "1"}, {"sum(5)", "5"}, {"7 idiv 0", "0"},
+      {"/", "node"},  {"'1'='01'", "false"}, {"count(1)", "1"}, {"sum(5)", "5"}, {"7 idiv 2", "3"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
 }
@@ -88,36 +88,35 @@ TEST(MachineAnswers, ArithmeticOnDurationsAndDatesFollowsTheEvaluator) {
   quorvel_xpath_variable_set_free(vars);
 }
 
-TEST(MachineAnswers, IntegerDivisionNeverTraps) {
+TEST(MachineAnswers, IntegerDivisionTruncatesTheQuotient) {
   DocPtr doc = xptest::parse("<r/>");
   struct Division {
     const char *expression;
-    double quotient;  // NaN: not a number
+    double quotient;
   };
   const Division cases[] = {
-      {"7 idiv 2", 3},
-      {"-7 idiv 2", -3},
-      {"7 idiv -2", -3},
-      {"7.9 idiv 2.5", 3},
-      {"7 idiv 0", 0},
-      {"7 idiv 0.5", 0},
-      {"(0 div 0) idiv 2", NAN},
-      {"2 idiv (0 div 0)", NAN},
-      {"(1 div 0) idiv 2", INFINITY},
-      {"(1 div 0) idiv -1", -INFINITY},
-      {"1e30 idiv 1e10", 1e20},
-      {"-9223372036854775808 idiv -1", 9223372036854775808.0},
-      {"9223372036854775807 idiv -1", -9223372036854775808.0},
-      {"5 mod -3", 2},
+      {"7 idiv 2", 3},          {"-7 idiv 2", -3},         {"7 idiv -2", -3},
+      {"7.9 idiv 2.5", 3},      {"7 idiv 0.5", 14},        {"2 idiv (1 div 0)", 0},
+      {"5 mod -3", 2},          {"9223372036854775807 idiv -1", -9223372036854775807.0},
   };
   for (const Division &c : cases) {
     ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
     ASSERT_NE(r, nullptr) << c.expression;
-    double got = quorvel_xpath_result_number(r.get());
-    if (std::isnan(c.quotient))
-      EXPECT_TRUE(std::isnan(got)) << c.expression;
-    else
-      EXPECT_EQ(got, c.quotient) << c.expression;
+    EXPECT_EQ(quorvel_xpath_result_number(r.get()), c.quotient) << c.expression;
+  }
+  // A zero divisor, NaN or an infinite dividend and a quotient beyond the
+  // 64-bit range are errors, whose codes the message carries.
+  const Case errors[] = {
+      {"7 idiv 0", "FOAR0001"},          {"7 idiv 0.0", "FOAR0001"},
+      {"7e0 idiv 0", "FOAR0001"},        {"(0 div 0) idiv 2", "FOAR0002"},
+      {"2 idiv (0 div 0)", "FOAR0002"},  {"(1 div 0) idiv 2", "FOAR0002"},
+      {"1e30 idiv 1e10", "FOAR0002"},    {"-9223372036854775808 idiv -1", "FOAR0002"},
+  };
+  for (const Case &c : errors) {
+    ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    EXPECT_EQ(r, nullptr) << c.expression;
+    const char *message = quorvel_document_last_error(doc.get());
+    EXPECT_NE(std::string(message ? message : "").find(c.answer), std::string::npos) << c.expression << ": " << message;
   }
 }
 

@@ -139,10 +139,10 @@ TEST(XQueryEval, NumberResults) {
   auto doc = parse(kItems);
   check_cases(doc.get(), {
       {"for $x in (1) return $x div 4", "number:0.25"},
-      {"for $x in (1) return 1e20", "number:1E20"},
+      {"for $x in (1) return 1e20", "number:1.0E20"},
       {"for $x in (1, 2) return $x div 4", "[0.25|0.5]"},
-      {"for $x in (1, 2) return $x * 1e20", "[1E20|2E20]"},
-      {"1e20", "number:1E20"},
+      {"for $x in (1, 2) return $x * 1e20", "[1.0E20|2.0E20]"},
+      {"1e20", "number:1.0E20"},
   });
 }
 

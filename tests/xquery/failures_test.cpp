@@ -64,7 +64,7 @@ TEST(XQueryFailures, EveryNullLeavesItsMessage) {
     EXPECT_NE(eval(d.doc, q), "NULL: <none>") << q;
   }
   EXPECT_EQ(eval(d.doc, "xs:integer('9223372036854775807') + 1"),
-            "NULL: Integer overflow: the result is beyond the 64-bit range");
+            "NULL: FOAR0002: Integer overflow: the result is beyond the 64-bit range");
   QuorvelXQuery *query = quorvel_xquery_parse("1", 1);
   ASSERT_NE(query, nullptr);
   EXPECT_EQ(quorvel_xquery_eval(query, nullptr, nullptr), nullptr);
