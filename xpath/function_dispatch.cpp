@@ -59,6 +59,10 @@ constexpr PrefixedNamespace kPrefixedNs[] = {
     {"http://exslt.org/strings", "str"},
     {"http://exslt.org/sets", "set"},
     {"http://exslt.org/math", "math"},
+    {"http://exslt.org/dates-and-times", "date"},
+    {"http://exslt.org/dynamic", "dyn"},
+    {"http://exslt.org/regular-expressions", "regexp"},
+    {"http://exslt.org/common", "exslt"},
 };
 
 const char *resolve_call_prefix(XPathEvalContext *ctx, std::string_view prefix) {
