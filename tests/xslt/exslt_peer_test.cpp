@@ -229,3 +229,24 @@ TEST(ExsltPeer, ClockAndChanceHaveTheirShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standard math namespace keeps its own functions beside EXSLT math:
+// each prefix reaches the functions of the namespace it is bound to.
+TEST(ExsltPeer, StandardAndExsltMathStayApart) {
+  std::string sheet = xslttest::stylesheet(
+      "<xsl:template match=\"/\"><out><xsl:value-of select=\"concat(math:pi() > 3, ' ', e:sin(//nothing), ' ', "
+      "e:sqrt(4), ' ', math:sqrt(4), ' ', math:exp10(2), ' ', e:max(//a), ' ', "
+      "function-available('e:constant'), ' ', function-available('math:pi'))\"/></out></xsl:template>",
+      "3.0", "xmlns:math=\"http://www.w3.org/2005/xpath-functions/math\" xmlns:e=\"http://exslt.org/math\"");
+  xslttest::XsltPtr xslt = xslttest::parse(sheet);
+  ASSERT_NE(xslt, nullptr);
+  xslttest::DocumentPtr doc = xslttest::parse_document("<r><a>2</a><a>7</a></r>");
+  char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
+  ASSERT_NE(text, nullptr) << quorvel_last_error();
+  EXPECT_NE(std::string(text).find(">true NaN 2 2 100 7 true true</out>"), std::string::npos) << text;
+  quorvel_free_string(text);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "markup_normalise.h"
+#include "support/alloc_failure.h"
 #include "peer_process.h"
 #include "quorvel.h"
 #include "transform_run.h"
@@ -325,6 +326,38 @@ TEST(ExtensionElements, UnknownOnesFailOnlyWhenInstantiatedWithoutFallback) {
       EXPECT_NE(text.find(c.expected), std::string::npos) << c.body << "\n" << text;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+int discard_result(const char *, const char *, size_t, void *) { return 0; }
+
+// Secondary results and the EXSLT functions with each allocation failing
+// in turn: a status or NULL, never a crash or a leak.
+TEST(SecondaryOutput, SurvivesAllocationFailures) {
+  const std::string sheet = std::string(kExsltRoot) +
+      "<xsl:template match=\"/\"><main/><exsl:document href=\"a/{name(*)}.xml\" indent=\"yes\" "
+      "doctype-system=\"x.dtd\"><x><exsl:document href=\"n.txt\" method=\"text\">t&lt;</exsl:document>"
+      "</x></exsl:document><e><xsl:value-of select=\"concat(date:add('2024-01-31T10:00:00Z', 'P1M'), "
+      "date:difference('2024', '2026-05'), str:align('a', '---', 'center'), count(str:split('a b')), "
+      "math:constant('PI', 5), count(set:distinct(//node())), count(dyn:map(//*, 'name()')))\" "
+      "xmlns:date=\"http://exslt.org/dates-and-times\" xmlns:str=\"http://exslt.org/strings\" "
+      "xmlns:math=\"http://exslt.org/math\" xmlns:set=\"http://exslt.org/sets\" "
+      "xmlns:dyn=\"http://exslt.org/dynamic\"/></e></xsl:template></xsl:stylesheet>";
+  xslttest::XsltPtr xslt = xslttest::parse(sheet);
+  ASSERT_NE(xslt, nullptr);
+  xslttest::DocumentPtr doc = xslttest::parse_document("<r><s/></r>");
+  QuorvelXsltOutput output{"base/", discard_result, nullptr};
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    char *text = nullptr;
+    QuorvelStatus status = quorvel_xslt_apply_output(xslt.get(), doc.get(), nullptr, 0, &output, &text);
+    EXPECT_TRUE(status == QUORVEL_OK || status == QUORVEL_ERROR_INVALID || status == QUORVEL_ERROR_IO) << status;
+    EXPECT_EQ(text != nullptr, status != QUORVEL_ERROR_INVALID);
+    quorvel_free_string(text);
+  });
+  EXPECT_GT(points, 50);
 }
 
 }  // namespace

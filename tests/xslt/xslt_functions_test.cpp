@@ -206,7 +206,7 @@ TEST(XsltFunctions, RegistrationsGiveTheStateAndKeepOtherEntries) {
   const XPathFunctionEntry *replaced = xpath_function_registry_get(registry, "str:replace");
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(replaced->user_data, nullptr) << "replaced in place keeps its user data";
-  const XPathFunctionEntry *appended = xpath_function_registry_get(registry, "math:sqrt");
+  const XPathFunctionEntry *appended = xpath_function_registry_get(registry, "math:power");
   ASSERT_NE(appended, nullptr);
   EXPECT_EQ(appended->user_data, &state);
   const XPathFunctionEntry *format = xpath_function_registry_get(registry, "format-number");
