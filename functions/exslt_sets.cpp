@@ -8,6 +8,7 @@
 #include "core/alloc.h"
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
+#include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 
@@ -91,6 +92,41 @@ class IdentitySet {
   size_t mask_ = 0;
 };
 
+// String values seen so far, by hash: an open-addressing table of at least
+// twice as many slots as values. The table owns the texts it holds.
+class TextSet {
+ public:
+  TextSet() = default;
+  TextSet(const TextSet &) = delete;
+  TextSet &operator=(const TextSet &) = delete;
+  ~TextSet() {
+    for (size_t i = 0; slots_ != nullptr && i <= mask_; ++i) qv::rt_free(slots_[i]);
+    qv::rt_free(slots_);
+  }
+  bool init(uint64_t members) {
+    size_t size = 16;
+    while (size < 2 * members) size *= 2;
+    slots_ = static_cast<char **>(qv::rt_calloc(size, sizeof(char *)));
+    mask_ = size - 1;
+    return slots_ != nullptr;
+  }
+  // Takes the text; true when it was new.
+  bool insert(char *text) {
+    size_t i = static_cast<size_t>(text_hash(text)) & mask_;
+    for (; slots_[i] != nullptr; i = (i + 1) & mask_)
+      if (std::strcmp(slots_[i], text) == 0) {
+        qv::rt_free(text);
+        return false;
+      }
+    slots_[i] = text;
+    return true;
+  }
+
+ private:
+  char **slots_ = nullptr;
+  size_t mask_ = 0;
+};
+
 // The node array of a node-set result, or NULL.
 XPathNodeArray *nodes_of(const QuorvelXPathResult *r) {
   return r != nullptr && r->kind == QUORVEL_XPATH_NODESET ? r->value.nodes : nullptr;
@@ -106,10 +142,9 @@ bool owned_by(const XPathNodeArray *nodes, QuorvelNode *node) {
   }
 }
 
-// Moves the members of source whose keep flag is set into a new result,
-// with the ownership of its pseudo-nodes; releases the owned members left
-// out (unless the same pointer is kept elsewhere) and the source result.
-QuorvelXPathResult *keep_members(QuorvelXPathResult *source, const bool *keep) {
+}  // namespace
+
+QuorvelXPathResult *exslt_keep_members(QuorvelXPathResult *source, const bool *keep) {
   XPathNodeArray *from = nodes_of(source);
   XPathNodeArray *out = xpath_nodeset_new();
   bool ok = out != nullptr;
@@ -134,6 +169,12 @@ QuorvelXPathResult *keep_members(QuorvelXPathResult *source, const bool *keep) {
   }
   xpath_result_free(source);
   return ok ? fn_nodeset_result(out) : nullptr;
+}
+
+namespace {
+
+QuorvelXPathResult *keep_members(QuorvelXPathResult *source, const bool *keep) {
+  return exslt_keep_members(source, keep);
 }
 
 QuorvelXPathResult *empty_set() {
@@ -192,18 +233,22 @@ QuorvelXPathResult *exslt_set_around(XPathEvalContext *ctx, XPathAstNode **args,
   QuorvelXPathResult *a = nullptr, *b = nullptr;
   if (!two_sets(ctx, args, nargs, &a, &b)) return nullptr;
   XPathNodeArray *x = nodes_of(a), *y = nodes_of(b);
-  if (x == nullptr || y == nullptr || y->count == 0) {
+  if (x == nullptr || y == nullptr) {
     xpath_result_free(a);
     xpath_result_free(b);
     return empty_set();
   }
-  QuorvelNode *m = y->items[0];
+  // An empty second set leaves the first whole; a first member of the
+  // second that the first lacks leaves nothing.
+  bool whole = y->count == 0;
+  QuorvelNode *m = whole ? nullptr : y->items[0];
   uint64_t at = x->count;
-  for (uint64_t i = 0; i < x->count && at == x->count; ++i)
+  for (uint64_t i = 0; !whole && i < x->count && at == x->count; ++i)
     if (same_node(x->items[i], m)) at = i;
   bool *keep = new_flags(x);
   if (keep != nullptr)
-    for (uint64_t i = 0; i < x->count; ++i) keep[i] = (leading ? i < at : i >= at) && !same_node(x->items[i], m);
+    for (uint64_t i = 0; i < x->count; ++i)
+      keep[i] = whole || (at < x->count && (leading ? i < at : i > at));
   xpath_result_free(b);
   QuorvelXPathResult *r = keep != nullptr ? keep_members(a, keep) : nullptr;
   if (keep == nullptr) xpath_result_free(a);
@@ -225,13 +270,20 @@ XPATH_CORE_HANDLER(exslt_set_distinct) {
     xpath_result_free(a);
     return nullptr;
   }
-  IdentitySet seen;
-  if (!seen.init(x->count)) {
+  // The first member of each string value, in order.
+  TextSet seen;
+  bool ok = seen.init(x->count);
+  for (uint64_t i = 0; ok && i < x->count; ++i) {
+    if (xpath_item_is_marker(x->items[i])) continue;
+    char *text = get_node_text(x->items[i]);
+    ok = text != nullptr;
+    if (ok) keep[i] = seen.insert(text);
+  }
+  if (!ok) {
     qv::rt_free(keep);
     xpath_result_free(a);
     return nullptr;
   }
-  for (uint64_t i = 0; i < x->count; ++i) keep[i] = seen.insert(x->items[i]);
   QuorvelXPathResult *r = keep_members(a, keep);
   qv::rt_free(keep);
   return r;
@@ -255,4 +307,21 @@ XPATH_CORE_HANDLER(exslt_set_leading) {
 XPATH_CORE_HANDLER(exslt_set_trailing) {
   (void)user_data, (void)min_args, (void)max_args;
   return exslt_set_around(ctx, args, nargs, false);
+}
+
+XPATH_CORE_HANDLER(exslt_set_has_same_node) {
+  (void)user_data, (void)min_args, (void)max_args;
+  QuorvelXPathResult *a = nullptr, *b = nullptr;
+  if (!two_sets(ctx, args, nargs, &a, &b)) return nullptr;
+  XPathNodeArray *x = nodes_of(a), *y = nodes_of(b);
+  bool found = false;
+  IdentitySet members;
+  bool ok = x == nullptr || y == nullptr || members.init(x->count);
+  if (ok && x != nullptr && y != nullptr) {
+    for (uint64_t i = 0; i < x->count; ++i) members.insert(x->items[i]);
+    for (uint64_t i = 0; i < y->count && !found; ++i) found = members.contains(y->items[i]);
+  }
+  xpath_result_free(a);
+  xpath_result_free(b);
+  return ok ? fn_boolean_result(found) : nullptr;
 }

@@ -1627,6 +1627,41 @@ QUORVEL_API QuorvelDocument *quorvel_xslt_apply_stringparams(const QuorvelXslt *
 QUORVEL_API char *quorvel_xslt_apply_string_stringparams(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                          const char *const *params, size_t count);
 
+/* Receives one secondary result of a transform (xsl:result-document,
+ * exsl:document): its href resolved against the output base, and its
+ * serialized bytes, valid during the call. 0 when the result was kept;
+ * another value reports it as not written. */
+typedef int (*QuorvelXsltResultWriter)(const char *href, const char *data, size_t length, void *user_data);
+
+/* Where the secondary results of a transform go. A relative href resolves
+ * against `base`: the directory it names (a path ending in "/" or an
+ * existing directory), else the directory of the file it names (the
+ * principal output file); NULL resolves against the working directory.
+ * With a writer, every result goes to it and no file is written. */
+typedef struct QuorvelXsltOutput {
+  const char *base;
+  QuorvelXsltResultWriter writer;
+  void *user_data;
+} QuorvelXsltOutput;
+
+/* Transforms the source, sending secondary results where `output` says
+ * (NULL: the files their hrefs name, as quorvel_xslt_apply_string does).
+ * *text receives the principal result (quorvel_free_string). 0; -4 for a
+ * NULL handle, source or text pointer; -5 when the transform fails (*text
+ * NULL, the reason in quorvel_last_error()); -7 when a secondary result
+ * could not be written: the run went on, *text holds the principal
+ * result, and quorvel_last_error() names each such file with its reason. */
+QUORVEL_API QuorvelStatus quorvel_xslt_apply_output(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                    const char *const *params, size_t count,
+                                                    const QuorvelXsltOutput *output, char **text);
+/* Transforms the document read from source_path and writes the principal
+ * result to output_path; secondary results resolve against output_path's
+ * directory. Codes as quorvel_xslt_apply_output, and -2 when the source
+ * does not parse, -7 also when the output file cannot be written. */
+QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, const char *source_path,
+                                                      const char *output_path, const char *const *params,
+                                                      size_t count);
+
 /* ---- end of XSLT: compiled stylesheets ---- */
 
 

@@ -54,11 +54,16 @@ constexpr std::string_view kAcceptedNs[] = {
 struct PrefixedNamespace {
   std::string_view uri;
   std::string_view prefix;
+  std::string_view own_prefix = {};  // tried first: names shared with a standard namespace
 };
 constexpr PrefixedNamespace kPrefixedNs[] = {
     {"http://exslt.org/strings", "str"},
     {"http://exslt.org/sets", "set"},
-    {"http://exslt.org/math", "math"},
+    {"http://exslt.org/math", "math", "exslt-math"},
+    {"http://exslt.org/dates-and-times", "date"},
+    {"http://exslt.org/dynamic", "dyn"},
+    {"http://exslt.org/regular-expressions", "regexp"},
+    {"http://exslt.org/common", "exslt"},
 };
 
 const char *resolve_call_prefix(XPathEvalContext *ctx, std::string_view prefix) {
@@ -75,6 +80,31 @@ bool accepted_namespace(const char *uri) {
   return false;
 }
 
+const XPathFunctionEntry *find_under(XPathEvalContext *ctx, std::string_view prefix, const char *local) {
+  char prefixed[160];
+  std::snprintf(prefixed, sizeof prefixed, "%.*s:%.127s", static_cast<int>(prefix.size()), prefix.data(), local);
+  return xpath_function_registry_get(ctx->registry, prefixed);
+}
+
+const XPathFunctionEntry *find_prefixed(XPathEvalContext *ctx, const PrefixedNamespace &ns, const char *local) {
+  const XPathFunctionEntry *entry = ns.own_prefix.empty() ? nullptr : find_under(ctx, ns.own_prefix, local);
+  return entry != nullptr ? entry : find_under(ctx, ns.prefix, local);
+}
+
+// A call through a prefix the expression binds to one of the EXSLT
+// namespaces above reaches that namespace's function before any entry of
+// the same written name (math:sin bound to EXSLT math is not the standard
+// math:sin). NULL when the prefix is bound otherwise or not at all.
+const XPathFunctionEntry *find_bound_exslt(XPathEvalContext *ctx, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr || colon[1] == '\0' || ctx->namespaces == nullptr) return nullptr;
+  const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name));
+  if (uri == nullptr) return nullptr;
+  for (const PrefixedNamespace &ns : kPrefixedNs)
+    if (ns.uri == uri) return find_prefixed(ctx, ns, colon + 1);
+  return nullptr;
+}
+
 // The entry for a prefixed name whose prefix is bound to an accepted
 // namespace, looked up by its local part (cut to 127 bytes).
 const XPathFunctionEntry *find_by_namespace(XPathEvalContext *ctx, const char *name) {
@@ -84,10 +114,7 @@ const XPathFunctionEntry *find_by_namespace(XPathEvalContext *ctx, const char *n
   if (uri == nullptr || !accepted_namespace(uri)) return nullptr;
   for (const PrefixedNamespace &ns : kPrefixedNs) {
     if (ns.uri != uri) continue;
-    char prefixed[160];
-    std::snprintf(prefixed, sizeof prefixed, "%.*s:%.127s", static_cast<int>(ns.prefix.size()), ns.prefix.data(),
-                  colon + 1);
-    return xpath_function_registry_get(ctx->registry, prefixed);
+    return find_prefixed(ctx, ns, colon + 1);
   }
   char local[128];
   size_t length = std::strlen(colon + 1);
@@ -124,7 +151,8 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
     xpath_context_error(ctx, "Function registry not initialized");
     return nullptr;
   }
-  const XPathFunctionEntry *entry = xpath_function_registry_get(ctx->registry, name);
+  const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
+  if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
   if (entry == nullptr) entry = find_by_namespace(ctx, name);
   if (entry == nullptr) {
     xpath_context_error(ctx, "Unknown function: %s", name);

@@ -8,13 +8,14 @@
 #include "xslt/transform_state.h"
 
 struct SerializerSettings;
+struct XsltSecondaryOutput;
 
 // Runs the stylesheet over the source (direct output when allowed, tree mode
 // when the run asks to fall back). NULL for NULL arguments, a run that could
 // not start or failed, and a direct text whose buffer could not grow; else
 // the finished state, owned by the caller (xslt_exec_free).
 XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
-                                   size_t count);
+                                   size_t count, XsltSecondaryOutput *secondary = nullptr);
 // Takes the result document out of the state (the caller owns it).
 QuorvelDocument *xslt_take_result_document(XsltTransformState *state);
 // The document built from a direct-output text: its first element is the
@@ -24,7 +25,16 @@ QuorvelDocument *xslt_document_from_direct_text(const char *text, size_t length)
 
 QuorvelDocument *apply_doc_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
                               size_t count);
-char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count);
+char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
+                      XsltSecondaryOutput *secondary = nullptr);
+
+// The text of a finished result document with the output settings of
+// `sheet`: the text method, or the declaration, document type, the nodes
+// made before the root, the root and what follows it, with character maps
+// and the output encoding. The document is changed on the way (a meta
+// element, trailing nodes taken out) and stays the caller's. A new heap
+// string, NULL when memory runs out.
+char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc);
 
 // The text of a top-level result node: an element serialized with the
 // options and settings (settings may be NULL), text and CDATA content as it

@@ -22,12 +22,12 @@ XsltTransformState *usable(XsltTransformState *state) {
 }  // namespace
 
 XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
-                                   size_t count) {
+                                   size_t count, XsltSecondaryOutput *secondary) {
   if (!xslt || !xslt->stylesheet || !source) return nullptr;
-  XsltTransformState *state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 1, params, count);
+  XsltTransformState *state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 1, params, count, secondary);
   if (state && state->direct_mode && state->direct_fallback) {
     xslt_exec_free(state);
-    state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count);
+    state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count, secondary);
   }
   return usable(state);
 }

@@ -49,20 +49,19 @@ void append_owned(OutputBuffer *out, char *text) {
   quorvel_free_string(text);
 }
 
-void append_pre_root(OutputBuffer *out, const XsltTransformState *state, int html,
+void append_pre_root(OutputBuffer *out, const XsltNodeCell *pre_root, int html,
                      const QuorvelSerializeOptions *options, const SerializerSettings *settings) {
-  for (const XsltNodeCell *cell = state->placement.pre_root_nodes; cell; cell = cell->next)
+  for (const XsltNodeCell *cell = pre_root; cell; cell = cell->next)
     append_owned(out, serialize_frag_node_text(cell->node, html, options, settings));
 }
 
-char *rootless_text(const XsltTransformState *state) {
-  const XsltCompiledStylesheet *sheet = state->stylesheet;
+char *rootless_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root) {
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
   if (wants_declaration(sheet)) buffer_append_len(out, kDeclaration.data(), kDeclaration.size());
   int html = sheet->method_html ? 1 : 0;
   QuorvelSerializeOptions options{indent_for(sheet, html), 0, nullptr};
-  append_pre_root(out, state, html, &options, nullptr);
+  append_pre_root(out, pre_root, html, &options, nullptr);
   return output_buffer_take(out, nullptr);
 }
 
@@ -76,8 +75,8 @@ QuorvelNode *detach_trailing(QuorvelDocument *doc, QuorvelElement *root) {
   return trailing;
 }
 
-char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElement *root) {
-  const XsltCompiledStylesheet *sheet = state->stylesheet;
+char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
+                  QuorvelElement *root) {
   if (sheet->standalone >= 0) {
     quorvel_document_set_standalone(doc, sheet->standalone);
     if (!quorvel_document_version(doc)) quorvel_document_set_version(doc, "1.0");
@@ -98,19 +97,19 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
     return nullptr;
   }
 
-  OutputBuffer *pre_root = output_buffer_create();
-  if (!pre_root) {
+  OutputBuffer *pre_text = output_buffer_create();
+  if (!pre_text) {
     quorvel_free_string(doctype);
     return nullptr;
   }
-  append_pre_root(pre_root, state, html, &options, &settings);
+  append_pre_root(pre_text, pre_root, html, &options, &settings);
   QuorvelNode *trailing = detach_trailing(doc, root);
   size_t body_length = 0;
   char *body = document_serialize_with_length(doc, &options, &settings, &body_length);
-  if (!body || pre_root->error) {
+  if (!body || pre_text->error) {
     quorvel_free_string(body);
     quorvel_free_string(doctype);
-    output_buffer_destroy(pre_root);
+    output_buffer_destroy(pre_text);
     return nullptr;
   }
   std::string_view rest(body, body_length);
@@ -124,20 +123,20 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
   }
   // The common shape, the serialized document as it stands, is handed on
   // without a copy.
-  bool as_is = !doctype && !pre_root->length && !trailing && !options.indent &&
+  bool as_is = !doctype && !pre_text->length && !trailing && !options.indent &&
                (declaration.empty() || rest.data() == declaration.data() + declaration.size() + 1);
   if (as_is) {
-    output_buffer_destroy(pre_root);
+    output_buffer_destroy(pre_text);
     return body;
   }
   OutputBuffer *out = output_buffer_create();
   if (!out) {
     quorvel_free_string(body);
     quorvel_free_string(doctype);
-    output_buffer_destroy(pre_root);
+    output_buffer_destroy(pre_text);
     return nullptr;
   }
-  buffer_reserve_hint(out, body_length + pre_root->length + 64);
+  buffer_reserve_hint(out, body_length + pre_text->length + 64);
   if (!declaration.empty()) {
     // The declaration always ends its own line.
     buffer_append_len(out, declaration.data(), declaration.size());
@@ -145,8 +144,8 @@ char *rooted_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElemen
   }
   if (doctype) buffer_append_len(out, doctype, std::strlen(doctype));
   quorvel_free_string(doctype);
-  buffer_append_len(out, pre_root->data, pre_root->length);
-  output_buffer_destroy(pre_root);
+  buffer_append_len(out, pre_text->data, pre_text->length);
+  output_buffer_destroy(pre_text);
   buffer_append_len(out, rest.data(), rest.size());
   quorvel_free_string(body);
   for (QuorvelNode *n = trailing; n; n = quorvel_node_get_next_sibling(n))
@@ -219,19 +218,22 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
   return output_buffer_take(out, nullptr);
 }
 
-char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count) {
-  XsltTransformState *state = xslt_apply_run(xslt, source, params, count);
+char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc) {
+  QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+  if (sheet->method_text) return xslt_text_method_output(doc, pre_root);
+  return root ? converted(sheet, rooted_text(sheet, pre_root, doc, root)) : rootless_text(sheet, pre_root);
+}
+
+char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
+                      XsltSecondaryOutput *secondary) {
+  XsltTransformState *state = xslt_apply_run(xslt, source, params, count, secondary);
   if (!state) return nullptr;
   char *text = nullptr;
   if (state->direct_mode) {
     text = direct_text(state);
   } else {
     QuorvelDocument *doc = xslt_take_result_document(state);
-    QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-    if (state->stylesheet->method_text)
-      text = xslt_text_method_output(doc, state->placement.pre_root_nodes);
-    else
-      text = root ? converted(state->stylesheet, rooted_text(state, doc, root)) : rootless_text(state);
+    text = xslt_serialize_result(state->stylesheet, state->placement.pre_root_nodes, doc);
     quorvel_document_free(doc);
   }
   xslt_exec_free(state);

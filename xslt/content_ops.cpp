@@ -13,8 +13,18 @@ QUORVEL_XSLT_HANDLER(op_document) {
   return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
 }
 
-// The content of an unknown element is its xsl:fallback content.
+// The content of an unknown element is its xsl:fallback content; an
+// extension element without xsl:fallback is an error once instantiated.
 QUORVEL_XSLT_HANDLER(op_unknown_xsl) {
+  if (instruction->terminate) {
+    char where[160];
+    xslt_describe_template(state->current_template, where, sizeof where);
+    const char *file = state->module && state->module->uri ? state->module->uri : nullptr;
+    xslt_fail(state, "extension element %s is not available and has no xsl:fallback (%s%sline %d, %s)",
+              instruction->text ? instruction->text : instruction->name, file ? file : "", file ? " " : "",
+              static_cast<int>(instruction->line), where);
+    return -1;
+  }
   return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
 }
 

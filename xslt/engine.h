@@ -28,7 +28,7 @@ void register_ops();
 // expression) pairs.
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
-                                     size_t param_count);
+                                     size_t param_count, XsltSecondaryOutput *secondary = nullptr);
 // Runs an instruction list: 0 at its end (or stopped by the func:result or
 // iteration-control flag), -1 when the error or stop flag stopped it,
 // otherwise the non-zero result of the handler that stopped it.

@@ -243,12 +243,44 @@ XsltInstruction *new_instruction(XsltOpcode opcode) {
   return instruction;
 }
 
-XsltInstruction *compile_unknown(XsltCompileContext *ctx, QuorvelElement *element) {
+bool has_fallback(QuorvelElement *element) {
+  for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
+       child = quorvel_element_next_sibling_any(child))
+    if (element_is_xsl(child, "fallback")) return true;
+  return false;
+}
+
+// An element the library does not implement: its xsl:fallback content runs
+// in its place. An extension element without one fails the run when it is
+// instantiated (`terminate`, with its name as written in `text`).
+XsltInstruction *compile_unknown(XsltCompileContext *ctx, QuorvelElement *element, bool extension) {
   XsltInstruction *instruction = new_instruction(kXsltUnknown);
   if (!instruction) return nullptr;
   const char *name = quorvel_element_get_name(element);
   instruction->name = qv::rt_strdup(name ? name : "");
   instruction->body = compile_fallbacks(ctx, element);
+  if (extension && !has_fallback(element)) {
+    instruction->terminate = 1;
+    instruction->text = qv::rt_qualified_name(quorvel_element_get_prefix(element), name ? name : "");
+  }
+  return instruction;
+}
+
+bool skipped_output_attribute(const char *name) {
+  return std::strcmp(name, "href") == 0 || std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0 ||
+         std::strchr(name, ':') != nullptr;
+}
+
+// xsl:result-document and exsl:document: the href and the output
+// attributes, each an attribute value template, and the content.
+XsltInstruction *compile_secondary_result(XsltCompileContext *ctx, QuorvelElement *element, bool exslt) {
+  XsltInstruction *instruction = new_instruction(kXsltResultDocument);
+  if (!instruction) return nullptr;
+  instruction->name = copy_attr(element, "href");
+  instruction->attributes = xslt_copy_attributes(element, skipped_output_attribute);
+  instruction->exslt_document = exslt;
+  instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
+  instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   return instruction;
 }
 
@@ -386,9 +418,6 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->test = compile("key");
       in->select = compile("select");
       break;
-    case kXsltResultDocument:
-      in->name = copy_attr(element, "href");
-      break;
     default:
       break;
   }
@@ -398,7 +427,8 @@ XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *e
   const char *name = quorvel_element_get_name(element);
   const char *local = local_part(name ? name : "");
   const InstructionRow *row = find_row(local);
-  if (!row) return compile_unknown(ctx, element);
+  if (!row) return compile_unknown(ctx, element, false);
+  if (row->opcode == kXsltResultDocument) return compile_secondary_result(ctx, element, false);
   if (row->opcode == kXsltCatch && !element_is_xsl(quorvel_element_parent(element), "try")) {
     ctx->failed = 1;
     return nullptr;
@@ -470,7 +500,11 @@ XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *elemen
       return compile_function_element(ctx, element, true);
     if (element_in_namespace(element, kExsltFunctionsNamespace, "param"))
       return compile_function_element(ctx, element, false);
-    if (is_extension_element(ctx->stylesheet, element)) return compile_unknown(ctx, element);
+    if (is_extension_element(ctx->stylesheet, element)) {
+      if (element_in_namespace(element, kExsltCommonNamespace, "document"))
+        return compile_secondary_result(ctx, element, true);
+      return compile_unknown(ctx, element, true);
+    }
     return compile_literal_element(ctx, element);
   }
   return compile_xslt_element(ctx, element);

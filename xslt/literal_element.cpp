@@ -101,18 +101,12 @@ void build_ns_copy(XsltCompileContext *ctx, QuorvelElement *element, char ***pre
   }
 }
 
-XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement *element) {
-  auto *in = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
-  if (!in) return nullptr;
-  in->opcode = kXsltLiteralElement;
-  in->default_namespace_position = -1;
-  in->name = qualified_name(element);
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  in->namespace_uri = qv::rt_strdup(uri ? uri : "");
-  XsltLiteralAttribute **tail = &in->attributes;
+XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipped)(const char *name)) {
+  XsltLiteralAttribute *head = nullptr;
+  XsltLiteralAttribute **tail = &head;
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
     const char *attribute_name = quorvel_attribute_get_name(a);
-    if (!*attribute_name || skipped_literal_attribute(attribute_name)) continue;
+    if (!*attribute_name || skipped(attribute_name)) continue;
     auto *literal = static_cast<XsltLiteralAttribute *>(qv::rt_calloc(1, sizeof(XsltLiteralAttribute)));
     if (!literal) continue;
     const char *value = quorvel_attribute_get_value(element, a);
@@ -127,6 +121,18 @@ XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement
     *tail = literal;
     tail = &literal->next;
   }
+  return head;
+}
+
+XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement *element) {
+  auto *in = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
+  if (!in) return nullptr;
+  in->opcode = kXsltLiteralElement;
+  in->default_namespace_position = -1;
+  in->name = qualified_name(element);
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  in->namespace_uri = qv::rt_strdup(uri ? uri : "");
+  in->attributes = xslt_copy_attributes(element, skipped_literal_attribute);
   collect_attr_sets(in, element);
   build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count, &in->default_namespace,
                 &in->default_namespace_position);

@@ -23,12 +23,23 @@ constexpr std::string_view kXslt10Instructions[] = {
     "processing-instruction", "text", "value-of", "when",
 };
 
+// The extension elements the library implements.
+struct ExtensionElement {
+  std::string_view uri;
+  std::string_view local;
+};
+constexpr ExtensionElement kExtensionElements[] = {
+    {"http://exslt.org/common", "document"},
+    {"http://exslt.org/functions", "result"},
+};
+
 // The names function-available() reports even when the registry it reads
 // lacks them.
 constexpr std::string_view kXsltFunctionNames[] = {
     "current", "generate-id", "system-property", "key", "accumulator-before", "accumulator-after",
     "format-number", "document", "unparsed-entity-uri", "element-available", "function-available",
     "exslt:node-set", "node-set", "regexp:test", "regexp:match", "regexp:replace", "date:date-time",
+    "dyn:evaluate", "dyn:map", "exslt:object-type",
 };
 
 template <size_t N>
@@ -45,7 +56,8 @@ struct LibraryPrefix {
   std::string_view prefix;
 };
 constexpr LibraryPrefix kLibraryPrefixes[] = {
-    {"http://exslt.org/common", ""},
+    {"http://exslt.org/common", "exslt"},
+    {"http://exslt.org/dynamic", "dyn"},
     {"http://exslt.org/strings", "str"},
     {"http://exslt.org/sets", "set"},
     {"http://exslt.org/math", "math"},
@@ -115,6 +127,8 @@ XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
     if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXslt10Instructions, q.local));
+    for (const ExtensionElement &element : kExtensionElements)
+      if (q.uri == element.uri && q.local == element.local) return fn_boolean_result(true);
     return fn_boolean_result(false);
   });
 }

@@ -1,66 +1,125 @@
-// xsl:result-document: a secondary result built in a document of its own
-// and written at once to the file its href names.
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <cstring>
-
+// xsl:result-document and exsl:document: a secondary result built in a
+// document of its own, serialized with the output settings its attributes
+// give, and handed at once to the run's secondary output (by default the
+// file its href names).
 #include "core/alloc.h"
 #include "core/document.h"
-#include "output/serializer_settings.h"
+#include "core/element.h"
+#include "xslt/apply_internal.h"
 #include "xslt/engine.h"
-#include "xslt/result_serialize.h"
+#include "xslt/secondary_output.h"
+#include "xslt/xslt_compile.h"
 
 namespace {
 
 constexpr size_t kScratchArena = 0x10000;
 
-// Creates every directory on the path before its last "/" (mode 0755);
-// directories that exist or cannot be made are passed over.
-void make_parent_directories(const char *path) {
-  size_t length = std::strlen(path);
-  char *prefix = static_cast<char *>(qv::rt_alloc(length + 1));
-  if (!prefix) return;
-  for (size_t i = 1; i < length; ++i) {
-    if (path[i] != '/') continue;
-    std::memcpy(prefix, path, i);
-    prefix[i] = '\0';
-    mkdir(prefix, 0755);
+// The output settings of one secondary result: its own strings, the
+// character maps borrowed from the stylesheet.
+class SecondarySettings {
+ public:
+  explicit SecondarySettings(const XsltCompiledStylesheet *principal) {
+    sheet_.indent = -1;
+    sheet_.standalone = -1;
+    sheet_.version = principal->version;
+    sheet_.character_maps = principal->character_maps;
+    sheet_.character_map_count = principal->character_map_count;
   }
-  qv::rt_free(prefix);
+  ~SecondarySettings() {
+    xslt_free_strings(sheet_.cdata_elements, sheet_.cdata_element_count);
+    qv::rt_free(sheet_.encoding);
+    qv::rt_free(sheet_.output_version);
+    qv::rt_free(sheet_.doctype_system);
+    qv::rt_free(sheet_.doctype_public);
+    qv::rt_free(sheet_.media_type);
+    xslt_free_string_list(sheet_.cdata_section_list);
+    xslt_free_strings(sheet_.use_character_maps, sheet_.use_character_map_count);
+  }
+  SecondarySettings(const SecondarySettings &) = delete;
+  SecondarySettings &operator=(const SecondarySettings &) = delete;
+
+  XsltCompiledStylesheet *sheet() { return &sheet_; }
+
+ private:
+  XsltCompiledStylesheet sheet_{};
+};
+
+// Reads the instruction's output attributes, each evaluated as an
+// attribute value template, through the xsl:output reader. False when
+// memory runs out or an evaluation fails.
+bool read_settings(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                   QuorvelDocument *scratch, XsltCompiledStylesheet *sheet) {
+  QuorvelElement *holder = quorvel_element_create(scratch, "output");
+  if (!holder) return false;
+  for (const XsltLiteralAttribute *a = instruction->attributes; a; a = a->next) {
+    char *value = eval_avt(state, a->value, context);
+    if (!value) return false;
+    QuorvelStatus status = quorvel_element_set_attribute(holder, a->name, value);
+    qv::rt_free(value);
+    if (status != QUORVEL_OK || state->failed) return false;
+  }
+  xslt_compile_output(sheet, holder);
+  // xsl:result-document declares its encoding unless told otherwise.
+  if (!instruction->exslt_document && !sheet->encoding) sheet->encoding = qv::rt_strdup("UTF-8");
+  return true;
 }
 
-void write_file(const char *path, const char *text) {
-  make_parent_directories(path);
-  FILE *file = std::fopen(path, "wb");
-  if (!file) return;
-  std::fwrite(text, 1, std::strlen(text), file);
-  std::fclose(file);
-}
-
-}  // namespace
-
-QUORVEL_XSLT_HANDLER(op_result_document) {
-  const char *href = instruction->name;
-  if (!href || !*href || !instruction->body) return 0;
-  QuorvelDocument *scratch = quorvel_document_create_with_arena_size(kScratchArena);
-  if (!scratch) return 0;
+// Builds the content into the scratch document and serializes it; NULL
+// when the run failed or memory ran out.
+char *build_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                 QuorvelDocument *scratch, const XsltCompiledStylesheet *sheet, const char *target) {
   XsltOutputSave save;
   xslt_output_save(state, &save);
+  const XsltCompiledStylesheet *outer_settings = state->secondary_settings;
+  const char *outer_base = state->secondary_base;
+  state->secondary_settings = sheet;
+  state->secondary_base = target;
   state->result_document = scratch;
   state->output_parent = nullptr;
   state->placement = XsltPlacement{};
   state->capturing = 0;
   xslt_exec_instrs(state, instruction->body, context);
+  char *text = state->failed ? nullptr : xslt_serialize_result(sheet, state->placement.pre_root_nodes, scratch);
   xslt_output_restore(state, &save);
+  state->secondary_settings = outer_settings;
+  state->secondary_base = outer_base;
+  return text;
+}
 
-  QuorvelSerializeOptions options{0, 1, "UTF-8"};
-  char *text = quorvel_document_serialize_ex(scratch, &options, nullptr);
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_result_document) {
+  // Without an href the content belongs to the principal result.
+  if (!instruction->name || !*instruction->name)
+    return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
+  char *href = eval_avt(state, instruction->name, context);
+  if (!href) {
+    xslt_fail(state, "out of memory while evaluating an href (line %d)", static_cast<int>(instruction->line));
+    return -1;
+  }
+  XsltSecondaryOutput *output = state->secondary_output;
+  // Relative to the result being written: the principal output's base, or
+  // the secondary result this one is nested in.
+  const char *base = state->secondary_base ? state->secondary_base : output ? output->base : nullptr;
+  char *target = xslt_resolve_output_href(base, href);
+  qv::rt_free(href);
+  QuorvelDocument *scratch = target ? quorvel_document_create_with_arena_size(kScratchArena) : nullptr;
+  char *text = nullptr;
+  bool text_method = false;
+  {
+    SecondarySettings settings(state->stylesheet);
+    if (scratch && read_settings(state, instruction, context, scratch, settings.sheet()))
+      text = build_text(state, instruction, context, scratch, settings.sheet(), target);
+    text_method = settings.sheet()->method_text != 0;
+  }
   quorvel_document_free(scratch);
-  if (!text) return 0;
-  char *mapped = xslt_apply_output_charmaps(state->stylesheet, text);
-  write_file(href, mapped ? mapped : text);
-  qv::rt_free(mapped);
-  qv::rt_free(text);
+  if (!text) {
+    if (!state->failed) xslt_fail(state, "out of memory while writing %s", target ? target : "a secondary result");
+    qv::rt_free(target);
+    return -1;
+  }
+  xslt_write_secondary(output, target, text, !text_method);
+  quorvel_free_string(text);
+  qv::rt_free(target);
   return 0;
 }

@@ -54,7 +54,8 @@ void xslt_write_text(XsltTransformState *state, const char *text, size_t length,
   }
   QuorvelElement *parent = state->output_parent;
   if (!parent) {
-    if (disable_escaping || state->capturing || state->stylesheet->method_text || !needs_escape(text, length)) {
+    const XsltCompiledStylesheet *settings = state->secondary_settings ? state->secondary_settings : state->stylesheet;
+    if (disable_escaping || state->capturing || settings->method_text || !needs_escape(text, length)) {
       out_append_text_len(state, nullptr, text, length);
       return;
     }

@@ -268,12 +268,13 @@ void free_bindings(XsltVariableBinding *list) {
 
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
-                                     size_t param_count) {
+                                     size_t param_count, XsltSecondaryOutput *secondary) {
   if (!stylesheet || !source) return nullptr;
   register_ops();
   XsltTransformState *state = new_state(stylesheet, stylesheet_document, source);
   if (!state) return nullptr;
   state->stack_floor = xslt_stack_floor();
+  state->secondary_output = secondary;
   if (allow_direct && stylesheet->direct_output_ok) start_direct_output(state);
 
   SourceLink link(source, state);

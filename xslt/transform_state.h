@@ -137,6 +137,8 @@ inline constexpr int32_t kXsltMaxCallDepth = 3000;
 // the template.
 inline constexpr size_t kXsltMessageSize = 512;
 
+struct XsltSecondaryOutput;
+
 struct XsltTransformState {
   const XsltCompiledStylesheet *stylesheet;  // borrowed
   QuorvelDocument *stylesheet_document;      // borrowed
@@ -231,4 +233,12 @@ struct XsltTransformState {
   // Join tables of the expressions evaluated over the source document,
   // kept from one evaluation to the next (xpath/join_index.h).
   XPathJoinCache *join_cache;
+  // Where secondary results go and what could not be written (borrowed
+  // from the caller); NULL: each is written to the file its href names.
+  XsltSecondaryOutput *secondary_output;
+  // While a secondary result is built: its output settings and the path it
+  // goes to, against which the hrefs of results nested in it resolve
+  // (both borrowed; NULL for the principal result).
+  const XsltCompiledStylesheet *secondary_settings;
+  const char *secondary_base;
 };

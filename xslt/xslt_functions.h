@@ -75,7 +75,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_regexp_test);
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_match_v1);
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_replace_v1);
 XSLT_FUNCTION_HANDLER(xslt_fn_date_datetime);
-XSLT_FUNCTION_HANDLER(xslt_fn_date_add);
+XSLT_FUNCTION_HANDLER(xslt_fn_dyn_evaluate);
+XSLT_FUNCTION_HANDLER(xslt_fn_dyn_map);
+XSLT_FUNCTION_HANDLER(xslt_fn_object_type);
 // A call of a func:function; the user data is its XsltFunctionBinding.
 XSLT_FUNCTION_HANDLER(xslt_fn_user_func);
 
@@ -84,6 +86,3 @@ XSLT_FUNCTION_HANDLER(xslt_fn_user_func);
 // context). NULL only when memory runs out.
 char *xslt_fn_arg_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index);
 
-// date:add on texts: the new date, or "" for a malformed duration or a
-// date out of range. A new text (qv::rt_free); NULL when memory runs out.
-char *xslt_date_add_text(const char *date, const char *duration);

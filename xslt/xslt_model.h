@@ -14,6 +14,7 @@
 
 inline constexpr const char *kXsltNamespaceUri = "http://www.w3.org/1999/XSL/Transform";
 inline constexpr const char *kExsltFunctionsNamespace = "http://exslt.org/functions";
+inline constexpr const char *kExsltCommonNamespace = "http://exslt.org/common";
 
 // Instruction codes; the comment names the element that produces each.
 enum XsltOpcode : uint32_t {
@@ -201,6 +202,10 @@ struct XsltInstruction {
   char *letter_value;
   const XsltModule *module;  // top-level variables and parameters: the declaring module (borrowed)
   int32_t line;              // line of the element in its module, 0 when unknown
+  // A secondary result written by exsl:document: its output settings come
+  // from its own attributes alone (xsl:result-document starts from the
+  // principal output's).
+  uint32_t exslt_document;
 };
 
 struct XsltTemplate {

@@ -21,7 +21,7 @@ TEST(Exslt, AbsentUntilEnabled) {
   EvalDoc d("<r/>");
   EXPECT_EQ(d.failure("str:split('a', '')"), "Unknown function: str:split");
   ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
-  EXPECT_EQ(d.str("count(str:tokenize('a,,b;c', ',;'))"), "4");
+  EXPECT_EQ(d.str("count(str:tokenize('a,,b;c', ',;'))"), "3");
 }
 
 TEST(Exslt, Strings) {
@@ -30,23 +30,29 @@ TEST(Exslt, Strings) {
   const TextCase cases[] = {
       {"str:replace('a-b-c', '-', '+')", "a+b+c"},
       {"str:replace('aaa', 'aa', 'b')", "ba"},
-      {"str:replace('abc', '', 'x')", "abc"},
-      {"string-join(str:tokenize('a,,b;c', ',;'), '|')", "a||b|c"},
+      {"str:replace('abc', '', 'x')", "axbxc"},
+      {"string-join(str:tokenize('a,,b;c', ',;'), '|')", "a|b|c"},
+      {"string-join(str:tokenize(' a\tb\n'), '|')", "a|b"},
       {"count(str:tokenize('', ','))", "0"},
       {"string-join(str:split('a, b', ', '), '|')", "a|b"},
-      {"string-join(str:split(',a,', ','), '|')", "|a|"},
+      {"string-join(str:split(',a,', ','), '|')", "a"},
+      {"string-join(str:split('a B c'), '|')", "a|B|c"},
+      {"string-join(str:split('1x2X3', 'x'), '|')", "1|2|3"},
       {"string-join(str:split('abc', ''), '|')", "a|b|c"},
-      {"count(str:split('', ','))", "1"},
+      {"count(str:split('', ','))", "0"},
       {"count(str:split('', ''))", "0"},
       {"str:concat(//t)", "xyz"},
-      {"str:concat('abc')", ""},
+
       {"str:padding(3)", "   "},
-      {"str:padding(4, 'ab')", "aaaa"},
+      {"str:padding(4, 'ab')", "abab"},
+      {"str:padding(5, 'ab')", "ababa"},
+      {"str:align('ab', '-----', 'center')", "-ab--"},
       {"str:padding(-1)", ""},
       {"str:padding(0 div 0, 'x')", ""},
       {"string-length(str:padding(2000000, '.'))", "1000000"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+  EXPECT_NE(d.failure("str:concat('abc')").find("not a node-set"), std::string::npos);
 }
 
 // Splitting and padding work on whole UTF-8 characters.
@@ -66,15 +72,18 @@ TEST(Exslt, Sets) {
   EvalDoc d("<r><a>1</a><b>1</b><c/><d/></r>");
   ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
   const TextCase cases[] = {
-      {"count(set:distinct(/r/a | /r/b))", "2"},
-      {"count(set:distinct((/r/a, /r/a, /r/b)))", "2"},
+      {"count(set:distinct(/r/a | /r/b))", "1"},
+      {"count(set:distinct((/r/a, /r/a, /r/b)))", "1"},
+      {"count(set:distinct(/r/*))", "2"},
       {"count(set:difference(/r/*, /r/zz))", "4"},
       {"count(set:intersection(/r/*, /r/*))", "4"},
       {"count(set:intersection(/r/*, /r/c))", "1"},
       {"string-join(for $n in set:leading(/r/*, /r/c) return local-name($n), ',')", "a,b"},
       {"string-join(for $n in set:trailing(/r/*, /r/c) return local-name($n), ',')", "d"},
-      {"count(set:leading(/r/*, /r/zz))", "0"},
-      {"count(set:trailing(/r/*, /r/zz))", "0"},
+      {"count(set:leading(/r/*, /r/zz))", "4"},
+      {"count(set:trailing(/r/*, /r/zz))", "4"},
+      {"count(set:leading(/r/a, /r/c))", "0"},
+      {"set:has-same-node(/r/*, /r/c | /r/zz)", "true"},
       {"count(set:leading(/r/*, 'x'))", "0"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
@@ -83,8 +92,10 @@ TEST(Exslt, Sets) {
 TEST(Exslt, Math) {
   EvalDoc d("<r><v>3</v><v>10</v><v>x</v></r>");
   ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
-  EXPECT_EQ(d.num("math:max(//v)"), 10);
-  EXPECT_EQ(d.num("math:min(//v)"), 0);
+  EXPECT_TRUE(std::isnan(d.num("math:max(//v)")));  // one member is no number
+  EXPECT_EQ(d.num("math:max(//v[. != 'x'])"), 10);
+  EXPECT_EQ(d.num("math:min(//v[. != 'x'])"), 3);
+  EXPECT_EQ(d.num("count(math:highest(//v[. != 'x']))"), 1);
   EXPECT_TRUE(std::isnan(d.num("math:max(//none)")));
   EXPECT_EQ(d.num("math:power(2, 3)"), 8);
   EXPECT_EQ(d.num("math:abs(-2)"), 2);
@@ -105,7 +116,7 @@ TEST(Exslt, AttributeIdentityAndLargeSets) {
       {"count(set:intersection(//@id, //@id))", "3001"},
       {"count(set:difference(//@id, //x/@id))", "3000"},
       {"string(set:difference(//@id, //e/@id))", "q"},
-      {"count(set:distinct((//e, //e, //x)))", "3001"},
+      {"count(set:distinct(//@id))", "8"},
       {"count(set:trailing(//@id, //x/@id))", "0"},
       {"count(set:leading(//@id, //x/@id))", "3000"},
   };
@@ -122,7 +133,7 @@ TEST(Exslt, BoundPrefixReachesTheExsltFunction) {
   ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "e", "http://exslt.org/strings"), 0);
   QuorvelXPathResult *r = quorvel_xpath_eval_ns(d.doc(), nullptr, "count(e:tokenize('a,,b', ','))", ns);
   ASSERT_NE(r, nullptr) << d.error();
-  EXPECT_EQ(quorvel_xpath_result_number(r), 3);
+  EXPECT_EQ(quorvel_xpath_result_number(r), 2);
   quorvel_xpath_result_free(r);
   quorvel_xpath_ns_set_free(ns);
 }

@@ -9,32 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "peer_process.h"
 #include "transform_helpers.h"
 
 namespace {
 
-class TempDirectory {
- public:
-  TempDirectory() {
-    char pattern[] = "/tmp/quorvel_result_document_XXXXXX";
-    const char *made = mkdtemp(pattern);
-    path_ = made ? made : "";
-  }
-  ~TempDirectory() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string &path() const { return path_; }
+using TempDirectory = xslttest::ScratchDirectory;
 
- private:
-  std::string path_;
-};
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string read_file(const std::string &path) { return xslttest::read_text_file(path); }
 
 mode_t directory_mode(const std::string &path) {
   struct stat info {};

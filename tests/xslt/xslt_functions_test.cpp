@@ -11,6 +11,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "functions/exslt_functions.h"
 #include "support/alloc_failure.h"
 #include "xpath/function_registry.h"
 #include "xpath/registry_services.h"
@@ -107,16 +108,16 @@ TEST(XsltFunctions, AnswersTable) {
       {"regexp:replace('abc', 'z', '-')", "abc"},
       {"regexp:replace('abc', '(', '-')", ""},
       {"regexp:replace('abc', 'b', '$x$')", "a$x$c"},
-      {"date:add('2024-01-31', 'P1M')", "2024-03-02"},
+      {"date:add('2024-01-31', 'P1M')", "2024-02-29"},
       {"date:add('2024-01', 'P1M')", "2024-02"},
-      {"date:add('2024-01-15', '-P1D')", ""},
+      {"date:add('2024-01-15', '-P1D')", "2024-01-14"},
       {"date:add('2024-12-31', 'P1D')", "2025-01-01"},
-      {"date:add('2024-02-28', 'P1W')", "2024-03-06"},
-      {"date:add('2023-03-01', 'P1Y2M10DT5H')", "2024-05-11"},
+      {"date:add('2024-02-28', 'P1W')", ""},
+      {"date:add('2023-03-01', 'P1Y2M10DT5H')", "2024-05-11T05:00:00Z"},
       {"date:add('99999999999999999999-01-01', 'P1D')", ""},
       {"date:add('2024-01-01', 'P99999999999999999999D')", ""},
       {"date:add('2024-01-01', 'P9223372036854775807Y')", ""},
-      {"date:add('999999999999-12-31', 'P1D')", ""},
+      {"date:add('999999999999-12-31', 'P1D')", ""},  // beyond the twelve year digits kept
       {"date:add('2024-01-01', 'X')", ""},
       {"current-grouping-key()", ""},
       {"regex-group(1)", ""},
@@ -205,7 +206,7 @@ TEST(XsltFunctions, RegistrationsGiveTheStateAndKeepOtherEntries) {
   const XPathFunctionEntry *replaced = xpath_function_registry_get(registry, "str:replace");
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(replaced->user_data, nullptr) << "replaced in place keeps its user data";
-  const XPathFunctionEntry *appended = xpath_function_registry_get(registry, "math:sqrt");
+  const XPathFunctionEntry *appended = xpath_function_registry_get(registry, "math:power");
   ASSERT_NE(appended, nullptr);
   EXPECT_EQ(appended->user_data, &state);
   const XPathFunctionEntry *format = xpath_function_registry_get(registry, "format-number");
@@ -232,15 +233,18 @@ TEST(XsltFunctions, DateAddText) {
   struct Case {
     const char *date, *duration, *expected;
   } cases[] = {
-      {"2024-01-31", "P1M", "2024-03-02"},
-      {"2024-03-31", "P-1M", "2024-03-31"},  // the reading stops at the missing number
-      {"-0001-12-31", "P1D", "0000-01-01"},
-      {"2024", "P1Y", "2025-01"},
-      {"2024-01-01T10:00:00", "P1D", "2024-01-02"},
+      {"2024-01-31", "P1M", "2024-02-29"},
+      {"2024-03-31", "P-1M", ""},
+      {"-0001-12-31", "P1D", "0001-01-01"},  // no year zero
+      {"2024", "P1Y", "2025"},
+      {"2024", "P1M", "2024-02"},
+      {"2024", "P1D", "2024-01-02"},
+      {"2024-01-01T10:00:00", "P1D", "2024-01-02T10:00:00Z"},
+      {"2024-01-15T10:00:00+02:00", "PT30M", "2024-01-15T10:30:00+02:00"},
       {"x", "P1D", ""},
   };
   for (const Case &c : cases) {
-    char *text = xslt_date_add_text(c.date, c.duration);
+    char *text = exslt_date_add_text(c.date, c.duration);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, c.expected) << c.date << " + " << c.duration;
     qv::rt_free(text);

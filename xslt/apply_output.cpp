@@ -1,0 +1,67 @@
+// The apply functions that choose where secondary results go: into a
+// caller's writer or under a base, and from a source file to an output
+// file.
+#include "core/alloc.h"
+#include "core/last_error.h"
+#include "xslt/apply_internal.h"
+#include "xslt/secondary_output.h"
+
+namespace {
+
+// The status of a finished run: failures to write leave their list as the
+// thread's last error.
+QuorvelStatus finish(XsltSecondaryOutput *secondary, const char *text) {
+  QuorvelStatus status = QUORVEL_OK;
+  if (!text) {
+    status = QUORVEL_ERROR_INVALID;
+  } else if (secondary->failure_count) {
+    status = QUORVEL_ERROR_IO;
+    if (secondary->failures) {
+      secondary->failures[secondary->failure_length - 1] = '\0';  // the last line end
+      qv::set_last_error_message("%s", secondary->failures);
+    } else {
+      qv::set_last_error_message("%u secondary results could not be written", secondary->failure_count);
+    }
+  }
+  xslt_secondary_output_clear(secondary);
+  return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+QUORVEL_API QuorvelStatus quorvel_xslt_apply_output(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                                    const char *const *params, size_t count,
+                                                    const QuorvelXsltOutput *output, char **text) {
+  if (!text) return QUORVEL_ERROR_NULL;
+  *text = nullptr;
+  if (!xslt || !source) return QUORVEL_ERROR_NULL;
+  XsltSecondaryOutput secondary{};
+  if (output) {
+    secondary.base = output->base;
+    secondary.writer = output->writer;
+    secondary.user_data = output->user_data;
+  }
+  *text = apply_string_ex(xslt, source, params, count, &secondary);
+  return finish(&secondary, *text);
+}
+
+QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, const char *source_path,
+                                                      const char *output_path, const char *const *params,
+                                                      size_t count) {
+  if (!xslt || !source_path || !output_path) return QUORVEL_ERROR_NULL;
+  int parse_status = 0;
+  QuorvelDocument *source = quorvel_parse_file(source_path, &parse_status);
+  if (!source) return QUORVEL_ERROR_PARSE;
+  XsltSecondaryOutput secondary{};
+  secondary.base = output_path;
+  char *text = apply_string_ex(xslt, source, params, count, &secondary);
+  quorvel_document_free(source);
+  if (text) xslt_write_secondary(&secondary, output_path, text, !xslt->stylesheet->method_text);
+  QuorvelStatus status = finish(&secondary, text);
+  quorvel_free_string(text);
+  return status;
+}
+
+}  // extern "C"
