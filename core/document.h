@@ -154,6 +154,9 @@ struct QuorvelDocument {
   const void *ordered_last;
   uint32_t ordered_stamp;
   int32_t ordered_valid;
+  // Where the document was read from (a file path or URI, pool memory);
+  // relative references in it resolve against this. NULL when unknown.
+  const char *base_uri;
 };
 
 // Whether the tree is as its parser built it and unchanged since (no child

@@ -69,6 +69,11 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
       read_entities && utf8 ? direct_parse_with_pe_loader(text, length, load_parameter_entity, const_cast<char *>(uri))
                             : quorvel_parse_string(text, length, nullptr);
   quorvel_free_string(text);
+  if (document && quorvel_document_set_base_uri(document, uri) != QUORVEL_OK) {
+    quorvel_document_free(document);
+    qv::set_last_error(0, 0, "out of memory reading '%s'", path);
+    return nullptr;
+  }
   if (!document) {
     char reason[qv::kLastErrorSize];
     const char *message = quorvel_last_error();

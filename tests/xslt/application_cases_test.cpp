@@ -119,3 +119,39 @@ INSTANTIATE_TEST_SUITE_P(Reduced, ApplicationCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// document(uri, node) resolves uri against the base URI of node: the
+// location its document was read from, changed by xml:base attributes on
+// the way down; document(uri) with a string, against the stylesheet.
+TEST(DocumentFunction, ResolvesAgainstTheBaseOfTheSecondArgument) {
+  xslttest::ScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::string stylesheet = folder.write(
+      "sub/style.xsl",
+      xslttest::stylesheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+                           "[<xsl:value-of select=\"document('other.xml', /)/o\"/>]"
+                           "[<xsl:value-of select=\"document(string(//ref), /)/o\"/>]"
+                           "[<xsl:value-of select=\"document(//ref)/o\"/>]"
+                           "[<xsl:value-of select=\"document('other.xml', //b)/o\"/>]"
+                           "[<xsl:value-of select=\"document('other.xml', //b/@id)/o\"/>]"
+                           "[<xsl:value-of select=\"document('other.xml')/o\"/>]"
+                           "[<xsl:value-of select=\"document('x.xml', document('deeper/y.xml'))/o\"/>]"
+                           "</xsl:template>"));
+  folder.write("sub/other.xml", "<o>stylesheet</o>");
+  folder.write("sub/deeper/x.xml", "<o>loaded</o>");
+  folder.write("sub/deeper/y.xml", "<o/>");
+  folder.write("data/other.xml", "<o>source</o>");
+  folder.write("data/b/other.xml", "<o>xml:base</o>");
+  std::string document =
+      folder.write("data/doc.xml", "<r><ref>other.xml</ref><a xml:base=\"b/\"><b id=\"1\"/></a></r>");
+  const char *expected = "[source][source][source][xml:base][xml:base][stylesheet][loaded]";
+  // The working directory is neither folder.
+  EXPECT_EQ(xslttest::library_result(stylesheet, document), expected);
+  if (xslttest::xsltproc_installed()) {
+    EXPECT_EQ(without_final_newline(xslttest::xsltproc_result(stylesheet, document)), expected);
+  }
+}
+
+}  // namespace

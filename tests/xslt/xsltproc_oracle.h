@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "quorvel.h"
@@ -34,7 +35,8 @@ class ScratchFolder {
   // Writes the text to the file of that relative name; its full path.
   std::string write(const std::string &name, const std::string &text) const {
     std::string full = path_ + "/" + name;
-    if (std::system(("mkdir -p \"$(dirname '" + full + "')\"").c_str()) != 0) return full;
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+      mkdir((path_ + "/" + name.substr(0, slash)).c_str(), 0755);
     if (FILE *file = std::fopen(full.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
