@@ -358,6 +358,8 @@ inline constexpr size_t kXsltAliasNameSize = 128;
 // (*uri, NULL for none); *aliased tells whether an alias applied.
 const char *xslt_alias_name(const XsltTransformState *state, const XsltInstruction *instruction, const char *name,
                             char (&buffer)[kXsltAliasNameSize], const char **uri, bool *aliased);
+// The namespace alias whose stylesheet namespace is `uri` (NULL: none).
+const XsltNamespaceAlias *xslt_alias_for(const XsltTransformState *state, const char *uri);
 // ---- Grouping, numbering, keys and accumulators ---------------------------
 
 // The evaluation a pattern matcher uses for count, from, group and key

@@ -155,3 +155,36 @@ TEST(DocumentFunction, ResolvesAgainstTheBaseOfTheSecondArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+// xsl:namespace-alias in the importing module renames the literal result
+// elements of an imported module that writes the namespace with another
+// prefix; "#default" gives them the default namespace of the declaration.
+TEST(NamespaceAlias, AppliesToLiteralsOfEveryModule) {
+  xslttest::ScratchFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::string stylesheet = folder.write(
+      "main.xsl",
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xmlns:a=\"urn:alias\" "
+      "xmlns=\"http://www.w3.org/1999/xhtml\"><xsl:import href=\"lib/mod.xsl\"/>"
+      "<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>"
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:variable name=\"v\"><html><xsl:apply-templates/>"
+      "<a:i/></html></xsl:variable><xsl:for-each select=\"exsl:node-set($v)//*\" "
+      "xmlns:exsl=\"http://exslt.org/common\">{<xsl:value-of select=\"namespace-uri()\"/>}"
+      "<xsl:value-of select=\"local-name()\"/>;</xsl:for-each></xsl:template></xsl:stylesheet>");
+  folder.write("lib/mod.xsl",
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+               "xmlns:b=\"urn:alias\"><xsl:template match=\"r\"><b:p x=\"1\"><b:q/></b:p></xsl:template>"
+               "</xsl:stylesheet>");
+  std::string document = folder.write("doc.xml", "<r/>");
+  const char *expected =
+      "{http://www.w3.org/1999/xhtml}html;{http://www.w3.org/1999/xhtml}p;{http://www.w3.org/1999/xhtml}q;"
+      "{http://www.w3.org/1999/xhtml}i;";
+  EXPECT_EQ(xslttest::library_result(stylesheet, document), expected);
+  if (xslttest::xsltproc_installed()) {
+    EXPECT_EQ(without_final_newline(xslttest::xsltproc_result(stylesheet, document)), expected);
+  }
+}
+
+}  // namespace
