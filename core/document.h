@@ -165,6 +165,9 @@ struct QuorvelDocument {
   // The last copies quorvel_element_text made in the pool, by element: a
   // call whose element's text still reads the same answers the copy again.
   ElementTextCacheSlot element_text_cache[kElementTextCacheSlots];
+  // Where the document was read from (a file path or URI, pool memory);
+  // relative references in it resolve against this. NULL when unknown.
+  const char *base_uri;
 };
 
 // Whether the tree is as its parser built it and unchanged since (no child

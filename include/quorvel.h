@@ -154,6 +154,12 @@ QUORVEL_API QuorvelStatus quorvel_document_set_root(QuorvelDocument *doc, Quorve
 /* The same; an element of another document is copied and *out receives the installed root. */
 QUORVEL_API QuorvelStatus quorvel_document_set_root_ex(QuorvelDocument *doc, QuorvelElement *root,
                                                        QuorvelElement **out);
+/* Where the document was read from (set by quorvel_parse_file to its path);
+ * NULL when unknown or for NULL. Owned by the document. */
+QUORVEL_API const char *quorvel_document_base_uri(const QuorvelDocument *doc);
+/* Sets (a copy of) that location; NULL clears it. QUORVEL_ERROR_NULL for a
+ * NULL document, QUORVEL_ERROR_MEMORY when the copy cannot be made. */
+QUORVEL_API QuorvelStatus quorvel_document_set_base_uri(QuorvelDocument *doc, const char *uri);
 
 /* XML declaration fields. */
 QUORVEL_API const char *quorvel_document_encoding(QuorvelDocument *doc);

@@ -169,6 +169,11 @@ QuorvelDocument *quorvel_parse_file(const char *path, int *status) {
   }
   QuorvelDocument *doc = quorvel_parse_string(text, len, status);
   qv::rt_free(text);
+  if (doc && quorvel_document_set_base_uri(doc, path) != QUORVEL_OK) {
+    quorvel_document_free(doc);
+    set_status(status, QUORVEL_ERROR_MEMORY);
+    return nullptr;
+  }
   return doc;
 }
 

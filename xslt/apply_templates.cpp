@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "xpath/document_children.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "core/element.h"
@@ -69,6 +70,14 @@ int process_child(XsltTransformState *state, const char *mode, QuorvelNode *chil
   }
 }
 
+// The child after `child` of `parent`: among a document's top-level nodes
+// only those that are children of the document node (not the white space
+// kept around the root element, nor the document type).
+QuorvelNode *next_child(const QuorvelNode *parent, QuorvelNode *child) {
+  if (parent->kind != QUORVEL_NODE_DOCUMENT) return quorvel_node_next_sibling(child);
+  return xpath_next_top_level(child);
+}
+
 int process_children(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
   XsltCallDepth depth(state);
   if (!depth.entered()) return -1;
@@ -77,18 +86,16 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
   if (node->kind == QUORVEL_NODE_DOCUMENT) {
     // A document's top-level nodes (a result tree fragment's may be text
     // alone), or its root element when the tree keeps no list of them.
-    first = quorvel_node_first_child(node);
     QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
-    QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-    if (!first && root) first = quorvel_element_as_node(root);
+    first = xpath_document_first_child(doc);
   }
   uint64_t size = 0;
-  for (QuorvelNode *child = first; child; child = quorvel_node_next_sibling(child))
+  for (QuorvelNode *child = first; child; child = next_child(node, child))
     if (!empty_text(child)) ++size;
   state->size = size;
   uint64_t position = 0;
   int result = 0;
-  for (QuorvelNode *child = first; child && result == 0; child = quorvel_node_next_sibling(child)) {
+  for (QuorvelNode *child = first; child && result == 0; child = next_child(node, child)) {
     if (empty_text(child)) continue;
     state->position = ++position;
     result = process_child(state, mode, child, with_params);

@@ -56,6 +56,10 @@ const char *xslt_first_leaf_text(QuorvelElement *element) {
 QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *element, const char *name) {
   const char *text = xslt_attr_nonempty(element, name);
   if (!text) return nullptr;
+  if (!xslt_check_expression_prefixes(ctx, element, text)) {
+    ctx->failed = 1;
+    return nullptr;
+  }
   QuorvelXPathCompiled *compiled = xslt_compile_shared(ctx, text);
   if (!compiled) ctx->failed = 1;
   return compiled;

@@ -1,9 +1,11 @@
 // The xsl:copy-of and xsl:copy handlers.
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "xpath/document_children.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
@@ -21,9 +23,22 @@ void write_node_text(XsltTransformState *state, QuorvelNode *node) {
 void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {
   XPathAttributeNode *attribute = as_attribute_node(node);
   // A copy after the element's first child is ignored, as for xsl:attribute.
-  if (state->output_parent && attribute->name &&
-      !quorvel_node_first_child(quorvel_element_as_node(state->output_parent)))
-    quorvel_element_set_attribute(state->output_parent, attribute->name, attribute->value ? attribute->value : "");
+  QuorvelElement *parent = state->output_parent;
+  if (!parent || !attribute->name || quorvel_node_first_child(quorvel_element_as_node(parent))) return;
+  const char *value = attribute->value ? attribute->value : "";
+  const char *uri = attribute->namespace_uri;
+  if (!uri || !*uri) {
+    if (quorvel_element_set_attribute(parent, attribute->name, value) == QUORVEL_ERROR_MEMORY)
+      xslt_fail(state, "out of memory copying an attribute");
+    return;
+  }
+  // A namespaced attribute takes its namespace along: the prefix is
+  // declared on the parent (or another chosen where that one is taken).
+  char *name = qv::rt_strdup(attribute->name);
+  name = name ? xslt_attribute_result_name(state, parent, name, uri) : nullptr;
+  if (!name || quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
+    xslt_fail(state, "out of memory copying an attribute");
+  qv::rt_free(name);
 }
 
 // One item of a copied node set, by its kind; a document node copies its
@@ -56,9 +71,7 @@ void copy_item(XsltTransformState *state, QuorvelNode *item) {
     case QUORVEL_NODE_DOCUMENT: {
       QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(item)->document;
       if (!doc) return;
-      QuorvelNode *first = doc->first_top;
-      if (!first && document_root_element(doc)) first = &document_root_element(doc)->header;
-      for (QuorvelNode *n = first; n; n = quorvel_node_get_next_sibling(n))
+      for (QuorvelNode *n = xpath_document_first_child(doc); n; n = xpath_next_top_level(n))
         if (n->kind != QUORVEL_NODE_DOCUMENT) copy_item(state, n);
       return;
     }

@@ -109,6 +109,12 @@ void xslt_compile_namespace_alias(XsltCompiledStylesheet *sheet, QuorvelElement 
   };
   alias->stylesheet_prefix = prefix("stylesheet-prefix");
   alias->result_prefix = prefix("result-prefix");
+  auto uri = [&](const char *bound_prefix) {
+    const char *bound = quorvel_element_lookup_namespace(element, bound_prefix);
+    return bound && *bound ? qv::rt_strdup(bound) : nullptr;
+  };
+  alias->stylesheet_uri = uri(alias->stylesheet_prefix);
+  alias->result_uri = uri(alias->result_prefix);
   alias->next = sheet->namespace_aliases;
   sheet->namespace_aliases = alias;
 }

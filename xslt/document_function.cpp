@@ -5,12 +5,14 @@
 // resolve against the document each belongs to; a node-set second argument
 // gives the base of its first node instead.
 #include <cstring>
+#include <iterator>
 
 #include "core/alloc.h"
 #include "core/document.h"
 #include "functions/handler_support.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xslt/module_load.h"
 #include "xslt/xslt_compile.h"
@@ -39,8 +41,9 @@ QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri) {
   return document;
 }
 
-// The URI of the document a node belongs to: a stylesheet module's or a
-// loaded document's; NULL for the source and result documents.
+// The URI of the document a node belongs to: a stylesheet module's, a
+// loaded document's, or where the document was read from; NULL when none
+// is known (a result tree fragment, a document built in memory).
 const char *document_uri(const XsltTransformState *state, QuorvelNode *node) {
   QuorvelDocument *document = xslt_node_document(node, nullptr);
   if (document == nullptr) return nullptr;
@@ -48,7 +51,42 @@ const char *document_uri(const XsltTransformState *state, QuorvelNode *node) {
     if (m->document == document) return m->uri;
   for (const XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
     if (d->document == document) return d->uri;
-  return nullptr;
+  return quorvel_document_base_uri(document);
+}
+
+// The element a node's base URI comes from: itself, or the element that
+// holds it (an attribute's owner, a child's parent); NULL at the top.
+QuorvelElement *base_element(QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_ELEMENT) return reinterpret_cast<QuorvelElement *>(node);
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) return as_attribute_node(node)->owner;
+  if (xpath_is_pseudo_node(node) || node->kind == QUORVEL_NODE_DOCUMENT) return nullptr;
+  QuorvelNode *parent = quorvel_node_parent(node);
+  return parent != nullptr && parent->kind == QUORVEL_NODE_ELEMENT ? reinterpret_cast<QuorvelElement *>(parent)
+                                                                    : nullptr;
+}
+
+// The base URI of a node (XML Base): its document's, changed by each
+// xml:base attribute from the root element down to the node. A heap string
+// (rt_free); NULL with *failed set when memory runs out, NULL alone when no
+// base is known.
+char *node_base_uri(const XsltTransformState *state, QuorvelNode *node, bool *failed) {
+  const char *document_base = document_uri(state, node);
+  // The xml:base values from the node up, applied from the top down.
+  const char *bases[64];
+  size_t count = 0;
+  for (QuorvelElement *e = base_element(node); e != nullptr && count < std::size(bases);
+       e = quorvel_element_parent(e)) {
+    if (const char *value = quorvel_element_attribute(e, "xml:base")) bases[count++] = value;
+  }
+  char *base = document_base != nullptr ? qv::rt_strdup(document_base) : nullptr;
+  if (document_base != nullptr && base == nullptr) *failed = true;
+  while (!*failed && count > 0) {
+    char *next = xslt_resolve_reference(base, bases[--count]);
+    qv::rt_free(base);
+    base = next;
+    if (base == nullptr) *failed = true;
+  }
+  return base;
 }
 
 QuorvelDocument *module_document(const XsltTransformState *state) {
@@ -89,19 +127,22 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document) {
   if (first == nullptr) return nullptr;
   QuorvelXPathResult *second = nargs > 1 ? fn_eval_arg(ctx, args, nargs, 1) : nullptr;
   bool explicit_base = false;
-  const char *base = nullptr;
+  bool failed = false;
+  char *base = nullptr;
   if (state != nullptr && is_node_set(second)) {
     explicit_base = true;
-    if (QuorvelNode *node = fn_first_item(second)) base = document_uri(state, node);
+    if (QuorvelNode *node = fn_first_item(second)) base = node_base_uri(state, node, &failed);
   }
-  XPathNodeArray *array = xpath_nodeset_new();
+  XPathNodeArray *array = failed ? nullptr : xpath_nodeset_new();
   bool ok = array != nullptr;
   if (ok && state != nullptr && is_node_set(first)) {
     const XPathNodeArray *nodes = first->value.nodes;
     for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i) {
       char *reference = get_node_text(nodes->items[i]);
-      ok = reference != nullptr &&
-           add_document(state, array, reference, explicit_base ? base : document_uri(state, nodes->items[i]), false);
+      char *own_base = explicit_base || reference == nullptr ? nullptr : node_base_uri(state, nodes->items[i], &failed);
+      ok = reference != nullptr && !failed &&
+           add_document(state, array, reference, explicit_base ? base : own_base, false);
+      qv::rt_free(own_base);
       qv::rt_free(reference);
     }
   } else if (ok && state != nullptr) {
@@ -110,6 +151,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document) {
     ok = reference != nullptr && add_document(state, array, reference, explicit_base ? base : module_base, true);
     qv::rt_free(reference);
   }
+  qv::rt_free(base);
   xpath_result_free(first);
   xpath_result_free(second);
   if (!ok) {

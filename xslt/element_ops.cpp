@@ -33,6 +33,20 @@ bool declares_here(QuorvelElement *element, const char *prefix) {
   return false;
 }
 
+// Whether the element's own name or one of its attributes uses the prefix:
+// declaring it anew there would move that name to another namespace.
+bool prefix_in_use(QuorvelElement *element, const char *prefix) {
+  const char *own = quorvel_element_get_prefix(element);
+  if (own && std::strcmp(own, prefix) == 0) return true;
+  size_t length = std::strlen(prefix);
+  size_t count = quorvel_element_attribute_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *name = quorvel_element_attribute_name_at(element, i);
+    if (name && std::strncmp(name, prefix, length) == 0 && name[length] == ':') return true;
+  }
+  return false;
+}
+
 struct NamespaceChoice {
   char *uri;           // owned; NULL: no namespace
   bool from_text;      // given by the namespace attribute
@@ -149,39 +163,6 @@ void generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
   std::snprintf(prefix, sizeof prefix, "ns_999");
 }
 
-// The attribute's name in the result, with the declaration of its prefix
-// made on the parent where one is needed. A new heap string (`name` is
-// taken over), or NULL when memory runs out.
-char *attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri) {
-  const char *colon = std::strchr(name, ':');
-  if (!colon && std::strcmp(uri, kXmlNamespaceUri) == 0) {
-    char *result = qv::rt_qualified_name("xml", name);
-    qv::rt_free(name);
-    return result;
-  }
-  if (colon) {
-    size_t length = static_cast<size_t>(colon - name);
-    char prefix[kMaxDeclaredPrefix + 1];
-    if (length <= kMaxDeclaredPrefix) {
-      std::memcpy(prefix, name, length);
-      prefix[length] = '\0';
-      if (same(quorvel_element_lookup_namespace(parent, prefix), uri)) return name;
-      // A prefix the parent itself binds elsewhere, or "xml", would bind
-      // twice: a generated prefix takes its place.
-      if (std::strcmp(prefix, "xml") != 0 && !declares_here(parent, prefix)) {
-        xslt_declare_namespace(state, parent, prefix, uri);
-        return name;
-      }
-    }
-  }
-  char generated[16];
-  generated_prefix(parent, generated);
-  char *result = qv::rt_qualified_name(generated, colon ? colon + 1 : name);
-  qv::rt_free(name);
-  if (result) xslt_declare_namespace(state, parent, generated, uri);
-  return result;
-}
-
 // A prefixed name without namespace attribute: the prefix's binding in the
 // instruction's scope is declared on the parent when the parent does not
 // resolve it so already. False when nothing binds the prefix.
@@ -204,6 +185,37 @@ bool reserved_attribute_name(const char *name) { return std::strcmp(name, "xmlns
 
 }  // namespace
 
+char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri) {
+  const char *colon = std::strchr(name, ':');
+  if (std::strcmp(uri, kXmlNamespaceUri) == 0) {
+    if (colon && prefix_is(name, "xml")) return name;
+    char *result = qv::rt_qualified_name("xml", name);
+    qv::rt_free(name);
+    return result;
+  }
+  if (colon) {
+    size_t length = static_cast<size_t>(colon - name);
+    char prefix[kMaxDeclaredPrefix + 1];
+    if (length <= kMaxDeclaredPrefix) {
+      std::memcpy(prefix, name, length);
+      prefix[length] = '\0';
+      if (same(quorvel_element_lookup_namespace(parent, prefix), uri)) return name;
+      // A prefix the parent itself binds elsewhere, or "xml", would bind
+      // twice: a generated prefix takes its place.
+      if (std::strcmp(prefix, "xml") != 0 && !declares_here(parent, prefix) && !prefix_in_use(parent, prefix)) {
+        xslt_declare_namespace(state, parent, prefix, uri);
+        return name;
+      }
+    }
+  }
+  char generated[16];
+  generated_prefix(parent, generated);
+  char *result = qv::rt_qualified_name(generated, colon ? colon + 1 : name);
+  qv::rt_free(name);
+  if (result) xslt_declare_namespace(state, parent, generated, uri);
+  return result;
+}
+
 QUORVEL_XSLT_HANDLER(op_attribute) {
   QuorvelElement *parent = state->output_parent;
   if (!instruction->name || !*instruction->name || !parent) return 0;
@@ -224,7 +236,7 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     }
   }
   if (uri && *uri) {
-    name = attribute_result_name(state, parent, name, uri);
+    name = xslt_attribute_result_name(state, parent, name, uri);
   } else if (!uri && !declare_scope_prefix(state, instruction, parent, name)) {
     xslt_fail(state, "xsl:attribute: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);

@@ -313,6 +313,13 @@ inline constexpr int32_t kXsltCaptureNodes = 3;
 // Makes the top-level nodes placed before the first element of the
 // current (scratch) result document its leading top-level nodes, in order.
 void xslt_link_pre_root_nodes(XsltTransformState *state);
+// The name an attribute in namespace `uri` takes on `parent`, with the
+// declaration of its prefix made on the parent where one is needed (a
+// generated prefix when the written one is bound otherwise there). A new
+// heap string (`name` is taken over), or NULL when memory runs out.
+char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri);
+// Joins adjacent text children throughout a finished result tree.
+void xslt_join_adjacent_text(XsltTransformState *state, QuorvelDocument *doc);
 // Runs the list with its top-level text captured (text written inside
 // elements the list makes is not part of it, nor are those elements). Returns the list's result;
 // *text receives a new heap string (quorvel_free_string), "" when nothing
@@ -351,6 +358,8 @@ inline constexpr size_t kXsltAliasNameSize = 128;
 // (*uri, NULL for none); *aliased tells whether an alias applied.
 const char *xslt_alias_name(const XsltTransformState *state, const XsltInstruction *instruction, const char *name,
                             char (&buffer)[kXsltAliasNameSize], const char **uri, bool *aliased);
+// The namespace alias whose stylesheet namespace is `uri` (NULL: none).
+const XsltNamespaceAlias *xslt_alias_for(const XsltTransformState *state, const char *uri);
 // ---- Grouping, numbering, keys and accumulators ---------------------------
 
 // The evaluation a pattern matcher uses for count, from, group and key

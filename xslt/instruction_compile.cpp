@@ -329,6 +329,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     case kXsltCallTemplate:
       in->name = copy_attr(element, "name");
+      if (!xslt_note_call(ctx, element, in->name)) ctx->failed = 1;
       break;
     case kXsltApplyTemplates:
       in->select = compile("select");

@@ -109,6 +109,7 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
   state->capturing = kXsltCaptureNodes;
   xslt_exec_instrs(state, first, context);
   xslt_link_pre_root_nodes(state);
+  xslt_join_adjacent_text(state, scratch);
   char *text = state->capture_text;
   size_t length = state->capture_length;
   xslt_output_restore(state, &save);

@@ -28,41 +28,30 @@ int xslt_write_test_extension(XsltTransformState *state) {
 
 namespace {
 
-// The URI the instruction's scope binds to the prefix (NULL: the default
-// namespace), or NULL when it binds none.
-const char *scope_uri(const XsltInstruction *instruction, const char *prefix) {
-  if (!prefix) return instruction->default_namespace && *instruction->default_namespace ? instruction->default_namespace
-                                                                                        : nullptr;
-  for (size_t i = 0; i < instruction->ns_copy_count; ++i)
-    if (instruction->ns_copy_prefixes[i] && std::strcmp(instruction->ns_copy_prefixes[i], prefix) == 0)
-      return instruction->ns_copy_uris[i];
-  const QuorvelXPathNamespaceSet *set = instruction->namespaces;
-  for (uint64_t i = 0; set && i < set->count; ++i)
-    if (set->prefixes[i] && std::strcmp(set->prefixes[i], prefix) == 0) return set->uris[i];
-  return nullptr;
-}
+bool same_uri(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 }  // namespace
+
+const XsltNamespaceAlias *xslt_alias_for(const XsltTransformState *state, const char *uri) {
+  for (const XsltNamespaceAlias *alias = state->stylesheet->namespace_aliases; alias; alias = alias->next)
+    if (same_uri(alias->stylesheet_uri, uri)) return alias;
+  return nullptr;
+}
 
 const char *xslt_alias_name(const XsltTransformState *state, const XsltInstruction *instruction, const char *name,
                             char (&buffer)[kXsltAliasNameSize], const char **uri, bool *aliased) {
   *aliased = false;
   *uri = nullptr;
-  const char *colon = name ? std::strchr(name, ':') : nullptr;
-  if (!colon) return name;
-  size_t prefix_length = static_cast<size_t>(colon - name);
-  for (const XsltNamespaceAlias *alias = state->stylesheet->namespace_aliases; alias; alias = alias->next) {
-    const char *from = alias->stylesheet_prefix;
-    if (!from || std::strlen(from) != prefix_length || std::memcmp(from, name, prefix_length) != 0) continue;
-    *aliased = true;
-    // The element goes to the result prefix's namespace: under its own
-    // stylesheet URI the result prefix would be declared twice, for two
-    // URIs, on the same element.
-    const char *result_prefix = alias->result_prefix && *alias->result_prefix ? alias->result_prefix : nullptr;
-    *uri = scope_uri(instruction, result_prefix);
-    if (!result_prefix) return colon + 1;
-    std::snprintf(buffer, sizeof buffer, "%s%s", result_prefix, colon);
-    return buffer;
-  }
-  return name;
+  if (!name) return name;
+  // The alias is chosen by the literal's namespace, whichever module
+  // declares it and whatever prefix either module writes.
+  const XsltNamespaceAlias *alias = xslt_alias_for(state, instruction->namespace_uri);
+  if (!alias) return name;
+  *aliased = true;
+  *uri = alias->result_uri;
+  const char *colon = std::strchr(name, ':');
+  const char *local = colon ? colon + 1 : name;
+  if (!alias->result_prefix || !*alias->result_prefix) return local;
+  std::snprintf(buffer, sizeof buffer, "%s:%s", alias->result_prefix, local);
+  return buffer;
 }

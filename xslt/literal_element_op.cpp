@@ -87,13 +87,10 @@ void add_unless_in_scope(QuorvelElement *element, const char *prefix, const char
     quorvel_element_add_namespace_definition(element, prefix && *prefix ? prefix : nullptr, uri);
 }
 
-// Whether a namespace alias renames the prefix: its namespace stands for
-// another in the result, so the stylesheet's binding is not copied.
-bool aliased_prefix(const XsltTransformState *state, const char *prefix) {
-  if (!prefix || !*prefix) return false;
-  for (const XsltNamespaceAlias *alias = state->stylesheet->namespace_aliases; alias; alias = alias->next)
-    if (alias->stylesheet_prefix && std::strcmp(alias->stylesheet_prefix, prefix) == 0) return true;
-  return false;
+// Whether a namespace alias renames the namespace: it stands for another
+// in the result, so the stylesheet's binding is not copied.
+bool aliased_uri(const XsltTransformState *state, const char *uri) {
+  return uri && *uri && xslt_alias_for(state, uri) != nullptr;
 }
 
 // `prefix` is empty for an unprefixed name and for a prefix too long to
@@ -111,7 +108,7 @@ void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, Qu
     if (i == in->ns_copy_count) break;
     const char *p = in->ns_copy_prefixes[i];
     const char *u = in->ns_copy_uris[i];
-    if (!u || aliased_prefix(state, p)) continue;
+    if (!u || aliased_uri(state, u)) continue;
     if (has_uri(in) && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) continue;
     add_unless_in_scope(element, p, u);
   }

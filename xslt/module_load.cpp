@@ -73,6 +73,11 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
                      : quorvel_parse_string(input.text(), input.length(), nullptr);
   }
   quorvel_free_string(text);
+  if (document && quorvel_document_set_base_uri(document, uri) != QUORVEL_OK) {
+    quorvel_document_free(document);
+    qv::set_last_error(0, 0, "out of memory reading '%s'", path);
+    return nullptr;
+  }
   if (!document) {
     char reason[qv::kLastErrorSize];
     const char *message = quorvel_last_error();

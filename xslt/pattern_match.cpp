@@ -225,7 +225,9 @@ int step_node_matches(const XsltPatternStep *step, QuorvelNode *node) {
       if (kind != QUORVEL_NODE_ELEMENT) return 0;
       return !step->name || element_name_is(reinterpret_cast<QuorvelElement *>(node), step->name);
     case kXsltStepNode:
-      return 1;
+      // A child-axis step: attributes, namespaces and the document node
+      // are never children.
+      return kind != QUORVEL_NODE_ATTRIBUTE && kind != QUORVEL_NODE_NAMESPACE && kind != QUORVEL_NODE_DOCUMENT;
     case kXsltStepText:
       return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
     case kXsltStepComment:

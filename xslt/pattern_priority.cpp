@@ -80,6 +80,18 @@ static size_t span_until_any(const char *text, size_t length, const char *stops)
   return i;
 }
 
+// Whether the bytes form a plain attribute name (no prefix): the key of
+// "item[@type='x']" holds only for an equality test on such a name.
+static bool is_plain_name(const char *text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                        static_cast<unsigned char>(c) >= 0x80;
+    if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '-' || c == '.'))) return false;
+  }
+  return length > 0;
+}
+
 void xslt_pattern_set_names(XsltMatchPattern *pattern, const char *text, size_t length) {
   if (has_char(text, length, '/')) return;
   if (length <= kXsltSimpleNameMax && span_until_any(text, length, "(:@[") == length) {
@@ -101,7 +113,7 @@ void xslt_pattern_set_names(XsltMatchPattern *pattern, const char *text, size_t 
   const char *eq = static_cast<const char *>(std::memchr(p, '=', static_cast<size_t>(end - p)));
   if (!eq) return;
   size_t name_length = static_cast<size_t>(eq - p);
-  if (name_length < 1 || name_length > kXsltAttributeNameMax) return;
+  if (name_length < 1 || name_length > kXsltAttributeNameMax || !is_plain_name(p, name_length)) return;
   const char *q = eq + 1;
   if (q >= end || (*q != '\'' && *q != '"')) return;
   const char *close = static_cast<const char *>(std::memchr(q + 1, *q, static_cast<size_t>(end - q - 1)));

@@ -255,10 +255,17 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_compile_sharing_free(&ctx);
   xslt_apply_deferred_outputs(&ctx);
   if (ctx.failed) {
+    xslt_free_pending_calls(&ctx);
     xslt_stylesheet_free(sheet);
     return nullptr;
   }
   xslt_build_template_indexes(sheet);
+  bool calls_found = xslt_check_called_templates(&ctx, sheet);
+  xslt_free_pending_calls(&ctx);
+  if (!calls_found) {
+    xslt_stylesheet_free(sheet);
+    return nullptr;
+  }
   sheet->direct_output_ok = xslt_direct_output_allowed(sheet);
   return sheet;
 }

@@ -152,6 +152,8 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     XsltNamespaceAlias *next = alias->next;
     qv::rt_free(alias->stylesheet_prefix);
     qv::rt_free(alias->result_prefix);
+    qv::rt_free(alias->stylesheet_uri);
+    qv::rt_free(alias->result_uri);
     qv::rt_free(alias);
     alias = next;
   }

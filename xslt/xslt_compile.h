@@ -36,6 +36,15 @@ struct XsltPendingOutput {
   uint32_t path[kXsltMaxModuleDepth];
 };
 
+// An xsl:call-template met during the compile, checked against the named
+// templates once every module is read.
+struct XsltPendingCall {
+  char *name;
+  int32_t line;
+  const char *module_uri;  // borrowed from the stylesheet's modules; NULL for text
+  XsltPendingCall *next;
+};
+
 struct XsltCompileContext {
   QuorvelDocument *stylesheet_document;  // borrowed
   XsltCompiledStylesheet *stylesheet;
@@ -75,6 +84,7 @@ struct XsltCompileContext {
   // includer's), and the xsl:output declarations met so far.
   uint32_t import_path[kXsltMaxModuleDepth];
   uint32_t imports_at_level[kXsltMaxModuleDepth + 1];
+  XsltPendingCall *pending_calls;
   XsltPendingOutput *outputs;
   size_t output_count;
   size_t output_capacity;
@@ -217,6 +227,17 @@ inline int element_is_xsl(QuorvelElement *element, const char *local_name) {
 }
 bool element_in_namespace(QuorvelElement *element, const char *uri, const char *local_name);
 QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *element, const char *name);
+// False, with the last error naming the module, line and prefix, when the
+// expression text uses a prefix (outside its string literals) that is not
+// declared at the element.
+bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text);
+// Records an xsl:call-template for the check below; false when memory runs out.
+bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name);
+// False, with the last error, when a recorded xsl:call-template names no
+// template of the stylesheet.
+bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet);
+// Releases the recorded calls.
+void xslt_free_pending_calls(XsltCompileContext *ctx);
 QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element);
 char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
 char *xslt_strtok(char *string, const char *delimiters, char **cursor);

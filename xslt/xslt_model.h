@@ -295,6 +295,11 @@ struct XsltFunction {
 struct XsltNamespaceAlias {
   char *stylesheet_prefix;  // NULL for "#default" or absent
   char *result_prefix;
+  // The namespaces the prefixes are bound to at the declaration (NULL: no
+  // namespace): literal result elements of every module in the first go
+  // to the second.
+  char *stylesheet_uri;
+  char *result_uri;
   XsltNamespaceAlias *next;
 };
 

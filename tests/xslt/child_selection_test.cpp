@@ -46,7 +46,7 @@ TEST(XsltChildSelection, ShortcutShapesAreRecognised) {
   for (const Case &c : cases) {
     for (const char *instruction : {"apply-templates", "for-each"}) {
       std::string body = std::string("<xsl:") + instruction + " select=\"" + c.select + "\"/>";
-      xslttest::XsltPtr xslt = compile("<xsl:template match=\"/\">" + body + "</xsl:template>");
+      xslttest::XsltPtr xslt = compile("<xsl:template match=\"/\">" + body + "</xsl:template>", "1.0", "xmlns:p=\"urn:p\"");
       ASSERT_TRUE(xslt) << body;
       const XsltInstruction *in = body_of(xslt);
       ASSERT_NE(in, nullptr) << body;

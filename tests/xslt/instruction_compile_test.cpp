@@ -15,7 +15,9 @@ using xslttest::compile;
 
 xslttest::XsltPtr template_body(const std::string &body, const std::string &version = "1.0",
                                 const std::string &attributes = "") {
-  return compile("<xsl:template match=\"/\">" + body + "</xsl:template>", version, attributes);
+  // A template named "t" for the xsl:call-template cases to call.
+  return compile("<xsl:template match=\"/\">" + body + "</xsl:template><xsl:template name=\"t\"/>", version,
+                 attributes);
 }
 
 std::vector<uint32_t> opcodes(const XsltInstruction *list) {

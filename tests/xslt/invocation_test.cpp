@@ -35,7 +35,6 @@ TEST(Invocation, ParametersFromWithParamsAndDefaults) {
        root(call("t", "<xsl:with-param name=\"q\" select=\"no-such-function()\"/>")) + callee, "2"},
       {"apply-templates to a number does nothing",
        root("<xsl:apply-templates select=\"1\"/><xsl:value-of select=\"'ok'\"/>"), "ok"},
-      {"unknown template does nothing", root(call("missing") + "<xsl:value-of select=\"'ok'\"/>"), "ok"},
       {"default content is a document node",
        root(call("t2")) + tmpl("name=\"t2\"",
                                "<xsl:param name=\"p\"><xsl:apply-templates select=\"r\"/></xsl:param>"
@@ -43,6 +42,18 @@ TEST(Invocation, ParametersFromWithParamsAndDefaults) {
        "11in"},
   };
   for (const Case &c : cases) EXPECT_EQ(logged(c.declarations, "<r>in</r>"), c.expected) << c.name;
+}
+
+// Calling a name no template has is an error of the stylesheet, found when
+// it compiles (even where the call would never run), with its line.
+TEST(Invocation, UnknownTemplateNameFailsTheCompile) {
+  std::string text = stylesheet(root("<xsl:if test=\"false()\">\n" + call("missing") + "</xsl:if>"));
+  XsltPtr xslt = parse(text);
+  EXPECT_EQ(xslt, nullptr);
+  const char *error = quorvel_last_error();
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find("line 2: xsl:call-template: no template is named \"missing\""), std::string::npos)
+      << error;
 }
 
 TEST(Invocation, SeventeenthWithParamIsIgnored) {

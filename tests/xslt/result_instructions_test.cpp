@@ -203,15 +203,26 @@ TEST(XsltResultInstructions, TestExtensionElementWritesItsCommentOnly) {
 }
 
 TEST(XsltResultInstructions, NamespaceAliasesRenameLiteralElements) {
+  // The alias maps the namespaces its prefixes are bound to where it is
+  // declared (they once had to be written with the same prefixes on the
+  // literal elements, bound nowhere at the declaration).
+  const std::string both = "xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"";
   EXPECT_EQ(body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"b\"/>" +
-                                   in_root("<a:x xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"/>"))),
+                                   in_root("<a:x/>"),
+                               "<r/>", "1.0", both)),
             // The aliased namespace is not copied to the result (this once
             // expected xmlns:a="urn:a" kept beside the result namespace).
-            "<out><b:x xmlns:b=\"urn:b\"/></out>");
+            "<out xmlns:b=\"urn:b\"><b:x/></out>");
   auto unprefixed = body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"#default\"/>" +
-                                       in_root("<a:x xmlns:a=\"urn:a\"/>")));
+                                           in_root("<a:x/>"),
+                                       "<r/>", "1.0", "xmlns:a=\"urn:a\""));
   EXPECT_EQ(unprefixed.find("<a:x"), std::string::npos) << unprefixed;
   EXPECT_NE(unprefixed.find("<x"), std::string::npos) << unprefixed;
+  // Another prefix for the same namespace on the literal is aliased alike.
+  EXPECT_EQ(body(run_templates("<xsl:namespace-alias stylesheet-prefix=\"a\" result-prefix=\"b\"/>" +
+                                   in_root("<z:x xmlns:z=\"urn:a\"/>"),
+                               "<r/>", "1.0", both)),
+            "<out xmlns:b=\"urn:b\"><b:x/></out>");
 }
 
 }  // namespace

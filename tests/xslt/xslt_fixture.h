@@ -45,8 +45,10 @@ inline const XsltMatchPattern *patterns_of(const XsltPtr &xslt) {
   return xslt && xslt->stylesheet->templates ? xslt->stylesheet->templates->patterns : nullptr;
 }
 
+// The prefixes "p", "q" and "e" are declared (patterns may use them).
 inline XsltPtr template_matching(const std::string &match, const std::string &more = "") {
-  return compile("<xsl:template match=\"" + match + "\"" + more + "/>");
+  return compile("<xsl:template match=\"" + match + "\"" + more + "/>", "1.0",
+                 "xmlns:p=\"urn:fixture-p\" xmlns:q=\"urn:fixture-q\" xmlns:e=\"urn:fixture-e\"");
 }
 
 // The body of the first template.

@@ -1,0 +1,101 @@
+// Errors a stylesheet's text shows before it runs: a prefix an expression
+// uses (a name test, a function or variable name) that nothing declares at
+// the instruction, and an xsl:call-template naming no template. Each is
+// reported with the module and the line of the element.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "core/last_error.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+bool is_name_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+bool is_name_char(unsigned char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// "module:line: " (or "line N: ", or nothing) before a compile message.
+void where(const char *uri, long line, char (&out)[512]) {
+  if (uri && line > 0) std::snprintf(out, sizeof out, "%s:%ld: ", uri, line);
+  else if (line > 0) std::snprintf(out, sizeof out, "line %ld: ", line);
+  else out[0] = '\0';
+}
+
+}  // namespace
+
+bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text) {
+  if (!text) return true;
+  const char *p = text;
+  while (*p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\'' || c == '"') {
+      const char *close = std::strchr(p + 1, *p);
+      if (!close) return true;
+      p = close + 1;
+      continue;
+    }
+    if (!is_name_start(c)) {
+      ++p;
+      continue;
+    }
+    // A name: a prefix when a colon and a name or "*" follow ("::" after an
+    // axis name is no prefix).
+    const char *start = p;
+    while (is_name_char(static_cast<unsigned char>(*p))) ++p;
+    if (*p != ':' || p[1] == ':' || !(p[1] == '*' || is_name_start(static_cast<unsigned char>(p[1])))) continue;
+    // A name right after a digit is part of a number ("1e:"), not a prefix.
+    if (start > text && start[-1] >= '0' && start[-1] <= '9') continue;
+    size_t length = static_cast<size_t>(p - start);
+    char prefix[128];
+    if (length < sizeof prefix) {
+      std::memcpy(prefix, start, length);
+      prefix[length] = '\0';
+      if (std::strcmp(prefix, "xml") != 0 && !quorvel_element_lookup_namespace(element, prefix)) {
+        char place[512];
+        where(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
+        qv::set_last_error_message("%sundeclared namespace prefix \"%s\" in the expression \"%s\"", place, prefix,
+                                   text);
+        return false;
+      }
+    }
+    ++p;
+    while (is_name_char(static_cast<unsigned char>(*p)) || *p == '*') ++p;
+  }
+  return true;
+}
+
+bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet) {
+  for (const XsltPendingCall *call = ctx->pending_calls; call; call = call->next) {
+    if (xslt_find_named_template(sheet, call->name)) continue;
+    char place[512];
+    where(call->module_uri, call->line, place);
+    qv::set_last_error_message("%sxsl:call-template: no template is named \"%s\"", place, call->name);
+    return false;
+  }
+  return true;
+}
+
+bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name) {
+  if (!name) return true;
+  auto *call = static_cast<XsltPendingCall *>(qv::rt_calloc(1, sizeof(XsltPendingCall)));
+  char *copy = call ? qv::rt_strdup(name) : nullptr;
+  if (!copy) {
+    qv::rt_free(call);
+    return false;
+  }
+  *call = XsltPendingCall{copy, quorvel_node_line(quorvel_element_as_node(element)),
+                          ctx->module ? ctx->module->uri : nullptr, ctx->pending_calls};
+  ctx->pending_calls = call;
+  return true;
+}
+
+void xslt_free_pending_calls(XsltCompileContext *ctx) {
+  while (XsltPendingCall *call = ctx->pending_calls) {
+    ctx->pending_calls = call->next;
+    qv::rt_free(call->name);
+    qv::rt_free(call);
+  }
+}
