@@ -88,7 +88,12 @@ QUORVEL_API QuorvelAllocFunction quorvel_get_memory_allocation_function(void);
 QUORVEL_API QuorvelDeallocFunction quorvel_get_memory_deallocation_function(void);
 QUORVEL_API void *quorvel_alloc_buffer(size_t size);
 
-/* Nesting limit of the calling thread's parses and evaluations; 0 or less restores the default. */
+/* Nesting limit of the calling thread's parses and evaluations (documents, expressions, queries,
+ * stylesheets, schemas). Every recursive walk is also measured against the
+ * thread's own stack, keeping a margin (half of a small stack, 2 MiB of a
+ * large one): on any thread with at least 64 KiB of stack, nesting deeper
+ * than the stack holds fails with a message, never with a signal. 0 or less restores the
+ * default. */
 QUORVEL_API void quorvel_set_max_depth(int depth);
 /* The calling thread's nesting limit (the default when none was set). */
 QUORVEL_API int quorvel_get_max_depth(void);

@@ -2,15 +2,17 @@
 // kernel go back to the tree-walking evaluator through XOP_STEP, XOP_CALL
 // and XOP_EVAL_NODE; the compiler never refuses an expression.
 //
-// compile_node recurses once per operator operand and function argument; a
-// tree nested deeper than the evaluator's own limit fails to compile, and
-// the evaluator then reports the nesting itself.
+// compile_node recurses once per nesting level (chains of binary operators
+// are loops); a tree nested deeper than the thread's stack allows fails to
+// compile, and the evaluator then reports the nesting itself.
 #include <atomic>
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/stack_guard.h"
 #include "xpath/bytecode_compiler.h"
 #include "xpath/eval_context.h"
+#include "xpath/operator_chain.h"
 
 namespace {
 
@@ -70,23 +72,43 @@ bool may_be_node_set(const XPathAstNode *node) {
   }
 }
 
+// Whether the operator runs on the machine; the others go back to the
+// tree-walker whole.
+bool machine_operator(const XPathAstNode *node) {
+  uint32_t code = static_cast<uint32_t>(node->number);
+  if ((code >= 16 && code <= 37) || (code >= 40 && code <= 50)) return false;
+  if (code >= XPATH_OP_EQ && code <= XPATH_OP_GE && node->child_count > 1)
+    return !may_be_node_set(node->children[0]) && !may_be_node_set(node->children[1]);
+  return true;
+}
+
 void compile_operator(XPathCompiler *compiler, const XPathAstNode *node) {
   uint32_t code = static_cast<uint32_t>(node->number);
-  const XPathAstNode *left = node->child_count > 0 ? node->children[0] : nullptr;
-  const XPathAstNode *right = node->child_count > 1 ? node->children[1] : nullptr;
-  if ((code >= 16 && code <= 37) || (code >= 40 && code <= 50)) {
+  if (!machine_operator(node)) {
     emit_eval_node(compiler, node);
     return;
   }
-  if (code >= XPATH_OP_EQ && code <= XPATH_OP_GE) {
-    if (may_be_node_set(left) || may_be_node_set(right)) {
-      emit_eval_node(compiler, node);
-      return;
-    }
+  if (code == XPATH_OP_NEGATE || !xpath_is_chain_operator(node)) {
+    compile_node(compiler, node->child_count > 0 ? node->children[0] : nullptr);
+    if (code != XPATH_OP_NEGATE) compile_node(compiler, node->child_count > 1 ? node->children[1] : nullptr);
+    emit_op_u8(compiler, static_cast<uint8_t>(code > 255 ? 255 : code));
+    return;
   }
-  compile_node(compiler, left);
-  if (code != XPATH_OP_NEGATE) compile_node(compiler, right);
-  emit_op_u8(compiler, static_cast<uint8_t>(code > 255 ? 255 : code));
+  // A chain: its lowest operator that the machine runs becomes the first
+  // operand, then each operator up the spine adds its right operand.
+  XPathOperatorChain chain;
+  if (!chain.collect(node)) {
+    compiler->failed = true;
+    return;
+  }
+  size_t lowest = 0;
+  while (lowest + 1 < chain.count() && machine_operator(chain.at(lowest + 1))) ++lowest;
+  compile_node(compiler, chain.at(lowest)->children[0]);
+  for (size_t i = lowest + 1; i-- > 0;) {
+    const XPathAstNode *level = chain.at(i);
+    compile_node(compiler, level->children[1]);
+    emit_op_u8(compiler, static_cast<uint8_t>(ast_operator(level)));
+  }
 }
 
 }  // namespace
@@ -97,7 +119,7 @@ void compile_step(XPathCompiler *compiler, const XPathAstNode *step) {
 
 void compile_node(XPathCompiler *compiler, const XPathAstNode *node) {
   if (node == nullptr || compiler->failed) return;
-  if (compiler->depth >= kXPathMaxEvalDepth) {
+  if (!qv::stack_left()) {
     compiler->failed = true;
     return;
   }

@@ -47,15 +47,7 @@ void xpath_context_cleanup(XPathEvalContext *ctx) {
 }
 
 QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard) {
-  // The message is cleared so that a failure without one can be seen; an
-  // earlier absorbed error's message comes back when this evaluation
-  // succeeds without leaving one of its own.
-  char earlier[sizeof ctx->message];
-  bool had_message = ctx->message[0] != '\0';
-  if (had_message) std::memcpy(earlier, ctx->message, sizeof earlier);
-  ctx->message[0] = '\0';
   QuorvelXPathResult *result = evaluate_expr(ctx, node);
-  *hard = result == nullptr && ctx->message[0] == '\0';
-  if (had_message && result != nullptr && ctx->message[0] == '\0') std::memcpy(ctx->message, earlier, sizeof earlier);
+  *hard = result == nullptr;
   return result;
 }

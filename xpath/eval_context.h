@@ -57,8 +57,8 @@ struct XPathEvalContext {
   // digits that read back to the same double, "-0", "INF"): XPath 3.1
   // evaluation. Off for the XPath 1.0 mode.
   int32_t xsd_number_text;
-  // Nesting of evaluate_expr calls on this context; bounded so that deeply
-  // nested expressions fail with a message instead of exhausting the stack.
+  // Nesting of evaluate_expr calls on this context, told in the message of
+  // an expression nested deeper than the thread's stack allows.
   uint32_t depth;
   // The clock memo: the instant (seconds since 1970-01-01T00:00:00Z) that
   // every clock function of this evaluation reports, read once.
@@ -68,9 +68,6 @@ struct XPathEvalContext {
   // NULL until the first join is met.
   XPathJoinCache *join_cache;
 };
-
-// Most nested evaluate_expr calls one evaluation may make.
-inline constexpr uint32_t kXPathMaxEvalDepth = 400;
 
 // Writes a bounded formatted message (at most 255 characters) into the
 // context's message.
@@ -90,9 +87,9 @@ void xpath_context_cleanup(XPathEvalContext *ctx);
 // the reason in the context's message.
 QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node);
 
-// Evaluates an expression whose failure the calling form absorbs (treats as
-// false, empty or not matching). A failure that leaves no message, such as
-// running out of memory, cannot be told from a wrong answer and is not
-// absorbed: *hard is then set and the form must fail too. A success keeps
-// the message an earlier absorbed error left behind.
+// Evaluates an operand of a form that decides from its value (a predicate,
+// a filter, a case, a key or member of a constructor). No failure is taken
+// as false, empty or not matching: *hard is set whenever the evaluation
+// fails, with its message (if any) left in the context, and the form must
+// fail with it.
 QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard);

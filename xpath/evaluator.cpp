@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/stack_guard.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
 #include "xpath/carrier_text.h"
@@ -209,8 +210,8 @@ QuorvelXPathResult *dispatch(XPathEvalContext *ctx, const XPathAstNode *node) {
 
 QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (ctx == nullptr || node == nullptr) return nullptr;
-  if (ctx->depth >= kXPathMaxEvalDepth) {
-    xpath_context_error(ctx, "XPath expression nested too deeply (more than %u levels)", kXPathMaxEvalDepth);
+  if (!qv::stack_left()) {
+    xpath_context_error(ctx, "XPath expression nested too deeply for the thread's stack (%u levels)", ctx->depth);
     return nullptr;
   }
   ++ctx->depth;

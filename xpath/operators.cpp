@@ -10,6 +10,7 @@
 #include "xpath/node_array.h"
 #include "xpath/conversions.h"
 #include "xpath/form_dispatch.h"
+#include "xpath/operator_chain.h"
 #include "xpath/value_carrier.h"
 
 namespace {
@@ -19,20 +20,6 @@ bool is_arithmetic(XPathOperatorKind code) { return code >= XPATH_OP_PLUS && cod
 bool is_nodeset_operator(XPathOperatorKind code) {
   return code == XPATH_OP_UNION || code == XPATH_OP_INTERSECT || code == XPATH_OP_EXCEPT || code == XPATH_OP_IS ||
          code == XPATH_OP_PRECEDES || code == XPATH_OP_FOLLOWS;
-}
-
-QuorvelXPathResult *logical(XPathEvalContext *ctx, XPathOperatorKind code, const XPathAstNode *node) {
-  QuorvelXPathResult *left = evaluate_expr(ctx, node->children[0]);
-  if (left == nullptr) return nullptr;
-  bool first = xpath_to_boolean(left) != 0;
-  xpath_result_free(left);
-  if (code == XPATH_OP_OR && first) return xpath_boolean_result(true);
-  if (code == XPATH_OP_AND && !first) return xpath_boolean_result(false);
-  QuorvelXPathResult *right = evaluate_expr(ctx, node->children[1]);
-  if (right == nullptr) return nullptr;
-  bool second = xpath_to_boolean(right) != 0;
-  xpath_result_free(right);
-  return xpath_boolean_result(second);
 }
 
 QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
@@ -60,6 +47,56 @@ QuorvelXPathResult *concatenate(QuorvelXPathResult *left, QuorvelXPathResult *ri
   qv::rt_free(a);
   qv::rt_free(b);
   return xpath_string_result_take(joined);
+}
+
+// One binary operator applied to its evaluated operands (taken over).
+QuorvelXPathResult *combine(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                            QuorvelXPathResult *right) {
+  if (is_comparison(code)) return operator_compare(ctx, code, left, right);
+  if (is_arithmetic(code)) return operator_arithmetic(ctx, code, left, right);
+  if (code == XPATH_OP_RANGE) return operator_range(ctx, left, right);
+  if (code == XPATH_OP_CONCAT) return concatenate(left, right);
+  if (is_nodeset_operator(code)) return operator_nodeset(ctx, code, left, right);
+  xpath_result_free(left);
+  xpath_result_free(right);
+  return nullptr;
+}
+
+// `or` and `and` take the truth of the value so far; the right operand is
+// evaluated only when it decides.
+QuorvelXPathResult *logical_step(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                                 const XPathAstNode *right_node) {
+  bool first = xpath_to_boolean(left) != 0;
+  xpath_result_free(left);
+  if (code == XPATH_OP_OR && first) return xpath_boolean_result(true);
+  if (code == XPATH_OP_AND && !first) return xpath_boolean_result(false);
+  QuorvelXPathResult *right = evaluate_expr(ctx, right_node);
+  if (right == nullptr) return nullptr;
+  bool second = xpath_to_boolean(right) != 0;
+  xpath_result_free(right);
+  return xpath_boolean_result(second);
+}
+
+// A chain of binary operators, run from its first operand up the spine.
+QuorvelXPathResult *evaluate_chain(XPathEvalContext *ctx, const XPathAstNode *top) {
+  XPathOperatorChain chain;
+  if (!chain.collect(top)) return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, chain.first_operand());
+  for (size_t i = chain.count(); value != nullptr && i-- > 0;) {
+    const XPathAstNode *node = chain.at(i);
+    XPathOperatorKind code = ast_operator(node);
+    if (code == XPATH_OP_OR || code == XPATH_OP_AND) {
+      value = logical_step(ctx, code, value, node->children[1]);
+      continue;
+    }
+    QuorvelXPathResult *right = evaluate_expr(ctx, node->children[1]);
+    if (right == nullptr) {
+      xpath_result_free(value);
+      return nullptr;
+    }
+    value = combine(ctx, code, value, right);
+  }
+  return value;
 }
 
 // Forms of the XPath 2.0 to 3.1 syntax that this evaluator does not run.
@@ -111,21 +148,6 @@ QuorvelXPathResult *evaluate_operator(XPathEvalContext *ctx, const XPathAstNode 
   bool own_part = code <= XPATH_OP_UNION || code == XPATH_OP_RANGE || code == XPATH_OP_CONCAT ||
                   (code >= XPATH_OP_IS && code <= XPATH_OP_EXCEPT);
   if (!own_part) return code <= XPATH_OP_CURLY_ARRAY ? unsupported(ctx, code) : nullptr;
-  if (node->child_count < 2) return nullptr;
-  if (code == XPATH_OP_OR || code == XPATH_OP_AND) return logical(ctx, code, node);
-  QuorvelXPathResult *left = evaluate_expr(ctx, node->children[0]);
-  if (left == nullptr) return nullptr;
-  QuorvelXPathResult *right = evaluate_expr(ctx, node->children[1]);
-  if (right == nullptr) {
-    xpath_result_free(left);
-    return nullptr;
-  }
-  if (is_comparison(code)) return operator_compare(ctx, code, left, right);
-  if (is_arithmetic(code)) return operator_arithmetic(ctx, code, left, right);
-  if (code == XPATH_OP_RANGE) return operator_range(ctx, left, right);
-  if (code == XPATH_OP_CONCAT) return concatenate(left, right);
-  if (is_nodeset_operator(code)) return operator_nodeset(ctx, code, left, right);
-  xpath_result_free(left);
-  xpath_result_free(right);
-  return nullptr;
+  if (!xpath_is_chain_operator(node)) return nullptr;
+  return evaluate_chain(ctx, node);
 }

@@ -1,6 +1,7 @@
 // Operator levels of the XPath grammar, loosest to tightest.
 #include "core/alloc.h"
 #include "core/last_error.h"
+#include "core/stack_guard.h"
 #include "xpath/parser_internal.h"
 
 namespace {
@@ -181,13 +182,19 @@ XPathAstNode *parse_type_operator(XPathParseState *state, XPathAstNode *left, XP
 }
 
 // Entering one more level of nesting; false (with the message) past the limit.
+// The configured limit counts levels; the thread's stack may hold fewer.
 bool enter_nesting(XPathParseState *state, int32_t levels) {
   state->depth += levels;
-  if (state->depth <= state->max_depth) return true;
+  bool counted = state->depth <= state->max_depth;
+  if (counted && qv::stack_left()) return true;
   const XPathToken &token = token_at(state);
   qv::set_last_error(token.line, token.column, "XPath expression nested too deeply");
-  set_state_error(state, "XPath expression nested deeper than %d levels at line %d, column %d", state->max_depth,
-                  token.line, token.column);
+  if (counted)
+    set_state_error(state, "XPath expression nested too deeply for the thread's stack (%d levels) at line %d, column %d",
+                    state->depth, token.line, token.column);
+  else
+    set_state_error(state, "XPath expression nested deeper than %d levels at line %d, column %d", state->max_depth,
+                    token.line, token.column);
   return false;
 }
 

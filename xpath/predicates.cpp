@@ -33,9 +33,8 @@ void drop_item(XPathNodeArray *set, QuorvelNode *item) {
   if (owned) xpath_nodeset_dispose_node(item);
 }
 
-// Whether the predicate keeps the item. A predicate that fails with an
-// error drops the item and leaves its message; one that runs out of memory
-// sets *hard, and the whole filtering must fail.
+// Whether the predicate keeps the item. A predicate that fails sets *hard
+// (its message stays in the context), and the whole filtering fails.
 bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *item, uint64_t position,
            uint64_t size, bool *hard) {
   if (predicate->kind == XPATH_AST_NUMBER) return predicate->number == static_cast<double>(position);

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "core/alloc.h"
 
-constexpr int kMaxInspectDepth = 32;
+namespace {
 
 bool is_position_call(const XPathAstNode *node) {
   if (node->kind != XPATH_AST_FUNCTION_CALL || node->text == nullptr) return false;
@@ -15,13 +15,40 @@ bool is_position_call(const XPathAstNode *node) {
 }
 
 // True when the expression does not depend on the context position or
-// size. Deep expressions are simply judged dependent.
-bool position_free(const XPathAstNode *node, int depth) {
-  if (node == nullptr) return true;
-  if (depth > kMaxInspectDepth || is_position_call(node)) return false;
-  for (uint64_t i = 0; i < node->child_count; ++i)
-    if (!position_free(node->children[i], depth + 1)) return false;
-  return true;
+// size. The tree is walked with a list of nodes still to see, so neither
+// its depth nor a long operator chain recurses; a list that cannot grow
+// judges the expression dependent.
+bool position_free(const XPathAstNode *root) {
+  constexpr size_t kInline = 32;
+  const XPathAstNode *inline_pending[kInline];
+  const XPathAstNode **pending = inline_pending;
+  size_t count = 0, capacity = kInline;
+  bool free_of_position = true;
+  pending[count++] = root;
+  while (free_of_position && count > 0) {
+    const XPathAstNode *node = pending[--count];
+    if (node == nullptr) continue;
+    if (is_position_call(node)) {
+      free_of_position = false;
+      break;
+    }
+    if (count + node->child_count > capacity) {
+      size_t grown = capacity;
+      while (count + node->child_count > grown) grown *= 2;
+      auto *bigger = static_cast<const XPathAstNode **>(qv::rt_alloc(grown * sizeof(const XPathAstNode *)));
+      if (bigger == nullptr) {
+        free_of_position = false;
+        break;
+      }
+      std::memcpy(bigger, pending, count * sizeof *bigger);
+      if (pending != inline_pending) qv::rt_free(pending);
+      pending = bigger;
+      capacity = grown;
+    }
+    for (uint64_t i = 0; i < node->child_count; ++i) pending[count++] = node->children[i];
+  }
+  if (pending != inline_pending) qv::rt_free(pending);
+  return free_of_position;
 }
 
 }  // namespace
@@ -30,7 +57,7 @@ bool predicate_is_positionless(const XPathAstNode *predicate) {
   if (predicate == nullptr || predicate->kind != XPATH_AST_OPERATOR) return false;
   XPathOperatorKind code = ast_operator(predicate);
   if (code > XPATH_OP_GE) return false;
-  return position_free(predicate, 0);
+  return position_free(predicate);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "xpath/function_registry.h"
 #include "xpath/registry_services.h"
 #include "xpath/result.h"
+#include "core/stack_guard.h"
 #include "xpath/user_functions.h"
 #include "xquery/evaluation.h"
 
@@ -22,9 +23,14 @@ QuorvelXPathResult *declared_function_thunk(XPathEvalContext *ctx, XPathAstNode 
   auto *function = static_cast<XqDeclaredFunction *>(user_data);
   XqEvaluation *ev = function->evaluation;
   // Declared functions may call themselves: the depth of such calls is
-  // bounded by the thread's nesting limit.
+  // bounded by the thread's nesting limit and by its stack.
   if (ev->call_depth >= ev->call_limit) {
     xpath_context_error(ctx, "declared functions nested too deeply (more than %u calls)", ev->call_limit);
+    return nullptr;
+  }
+  if (!qv::stack_left()) {
+    xpath_context_error(ctx, "declared functions nested too deeply for the thread's stack (%u calls)",
+                        ev->call_depth);
     return nullptr;
   }
   size_t slots = nargs > 0 ? nargs : 1;

@@ -3,10 +3,13 @@
 // Direct constructors, enclosed expressions and string constructors nest as
 // deep as the query text does; the routines that follow them recurse once
 // per level, so each level is entered through this guard, which stops at
-// the thread's nesting limit and marks the whole rewrite as failed.
+// the thread's nesting limit or where its stack runs short, and marks the
+// whole rewrite as failed.
 #pragma once
 
 #include <cstdint>
+
+#include "core/stack_guard.h"
 
 struct XqNesting {
   int32_t depth = 0;
@@ -17,7 +20,7 @@ struct XqNesting {
 
   XqNesting();
   bool enter() {
-    if (depth >= limit) {
+    if (depth >= limit || !qv::stack_left()) {
       failed = true;
       return false;
     }

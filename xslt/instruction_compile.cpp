@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "core/stack_guard.h"
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
@@ -547,6 +548,12 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
   if (kind != QUORVEL_NODE_ELEMENT && kind != QUORVEL_NODE_DOCUMENT) return nullptr;
   if (ctx->body_depth >= kXsltMaxBodyDepth) {
     qv::set_last_error_message("stylesheet elements nest deeper than %d levels", kXsltMaxBodyDepth);
+    ctx->failed = 1;
+    return nullptr;
+  }
+  if (!qv::stack_left()) {
+    qv::set_last_error_message("stylesheet elements nest too deeply for the thread's stack (%d levels)",
+                               ctx->body_depth);
     ctx->failed = 1;
     return nullptr;
   }

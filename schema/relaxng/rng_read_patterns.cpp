@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/stack_guard.h"
 #include "core/alloc.h"
 #include "schema/regex/schema_regex.h"
 #include "schema/relaxng/rng_reader.h"
@@ -164,7 +165,7 @@ bool reads_children(int32_t kind) {
 
 RngPattern *rng_parse_pattern(QuorvelElement *element, RngMessage &message, int depth) {
   const char *local_name = quorvel_element_name(element);
-  if (depth >= kRngMaxPatternDepth) {
+  if (depth >= kRngMaxPatternDepth || !stack_left()) {
     message.set("%s: patterns nested too deeply", local_name);
     return nullptr;
   }

@@ -1,5 +1,6 @@
 // Validation entry: the quiet pass from the start pattern, the diagnostic
 // pass when it fails, and the summary left in the handle.
+#include "core/stack_guard.h"
 #include "schema/relaxng/rng_validate.h"
 
 #include "schema/relaxng/rng_derive.h"
@@ -129,7 +130,7 @@ void rng_clear_latch(RngValidateContext &context) {
 }
 
 bool rng_enter(RngValidateContext &context, QuorvelElement *element) {
-  if (context.nesting >= kRngMaxNesting) {
+  if (context.nesting >= kRngMaxNesting || !qv::stack_left()) {
     if (!context.nesting_reported) {
       context.nesting_reported = true;
       rng_clear_latch(context);

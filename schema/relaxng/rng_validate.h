@@ -2,6 +2,7 @@
 // diagnostic pass shares with it.
 #pragma once
 
+#include "core/stack_guard.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -46,7 +47,10 @@ inline constexpr int64_t kRngWalkBudget = 1000000;
 inline constexpr int32_t kRngMaxDepthOverflows = 1000;
 
 // One step of a grammar search; false once the element's budget is spent.
-inline bool rng_walk_step(const RngValidateContext &context) { return --context.walk_budget >= 0; }
+// A search also stops where the thread's stack runs short.
+inline bool rng_walk_step(const RngValidateContext &context) {
+  return --context.walk_budget >= 0 && qv::stack_left();
+}
 
 // At most this many references are followed at once.
 inline constexpr int32_t kRngMaxReferenceDepth = 200;

@@ -199,12 +199,12 @@ TEST(Axes, UnprefixedNamesInNamespacedDocuments) {
   EXPECT_EQ(items(eval.run("/r/q:x").get()), "q:x");
 }
 
-TEST(Axes, PredicateErrorsDropItemsAndRestoreTheFocus) {
+TEST(Axes, PredicateErrorsFailTheEvaluationAndRestoreTheFocus) {
   evaltest::DocPtr doc = xptest::parse("<r><a/><a/></r>");
   evaltest::Evaluator eval(doc.get());
   QuorvelNode *before = eval.ctx.context_node;
   xptest::ResultPtr r = eval.run("//a[$missing]");
-  EXPECT_EQ(items(r.get()), "");
+  EXPECT_EQ(r, nullptr);
   EXPECT_STREQ(eval.ctx.message, "Variable 'missing' not found (no variable set provided)");
   EXPECT_EQ(eval.ctx.context_node, before);
   EXPECT_EQ(eval.ctx.position, 1u);

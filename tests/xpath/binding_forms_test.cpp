@@ -36,7 +36,7 @@ TEST(BindingForms, Table) {
       {"every $x in //a satisfies $x > 0", "true"},
       {"some $x in (1, 2), $y in (3, 4) satisfies $x + $y = 6", "true"},
       {"every $x in (1, 2), $y in (3, 4) satisfies $x + $y < 6", "false"},
-      {"some $x in (1, 2) satisfies $nope", "false"},
+      {"some $x in (1, 2) satisfies $nope", "NULL: Undefined variable: nope"},
       {"if (1) then 'y' else 'n'", "y"},
       {"if (()) then 'y' else 'n'", "n"},
       {"if (1) then 'y' else $undefined", "y"},

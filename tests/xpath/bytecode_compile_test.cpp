@@ -155,7 +155,8 @@ TEST(BytecodeCompiler, FailsWhenThePoolWouldPassItsLimit) {
   EXPECT_EQ(quorvel_xpath_compile_ast(over.get()), nullptr);
 }
 
-TEST(BytecodeCompiler, NestingDeeperThanTheEvaluatorsBoundHandsOver) {
+TEST(BytecodeCompiler, NestingDeeperThanTheStackHandsOver) {
+  // Nesting the parser accepts compiles.
   std::string text = "1";
   for (int i = 0; i < 500; ++i) text = "-(" + text + ")";
   int saved = quorvel_get_max_depth();
@@ -163,7 +164,17 @@ TEST(BytecodeCompiler, NestingDeeperThanTheEvaluatorsBoundHandsOver) {
   evaltest::TreePtr tree = parse_expr(text);
   quorvel_set_max_depth(saved);
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(quorvel_xpath_compile_ast(tree.get()), nullptr);
+  ProgramPtr program(quorvel_xpath_compile_ast(tree.get()));
+  EXPECT_NE(program, nullptr);
+  // A tree built by hand deeper than any stack holds does not.
+  XPathAstNode *top = ast_node_new(XPATH_AST_NUMBER);
+  for (int i = 0; i < 1000000; ++i) {
+    XPathAstNode *minus = ast_operator_new(XPATH_OP_NEGATE);
+    ast_node_add_child(minus, top);
+    top = minus;
+  }
+  evaltest::TreePtr deep(top);
+  EXPECT_EQ(quorvel_xpath_compile_ast(deep.get()), nullptr);
 }
 
 TEST(BytecodeCompiler, NothingLeaksUnderAllocationFailures) {

@@ -44,10 +44,9 @@ TEST(Evaluator, FiltersOverSingleValues) {
     EXPECT_EQ(r->value.nodes->count, 0u);
     EXPECT_TRUE(r->value.nodes->sequence) << rejected;
   }
-  // A failing predicate rejects the value and leaves its message.
+  // A failing predicate fails the evaluation with its message.
   xptest::ResultPtr failed = eval.run("'abc'[nosuch()]");
-  ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->value.nodes->count, 0u);
+  EXPECT_EQ(failed, nullptr);
   EXPECT_STREQ(eval.ctx.message, "Unknown function: nosuch");
 }
 
@@ -131,7 +130,9 @@ TEST(Evaluator, NestingIsBoundedWithAMessage) {
     top = minus;
   }
   EXPECT_EQ(evaluate_expr(&eval.ctx, top), nullptr);
-  EXPECT_STREQ(eval.ctx.message, "XPath expression nested too deeply (more than 400 levels)");
+  EXPECT_NE(std::string(eval.ctx.message).find("XPath expression nested too deeply for the thread's stack"),
+            std::string::npos)
+      << eval.ctx.message;
   EXPECT_EQ(eval.ctx.depth, 0u);
   ast_node_free(top);
   // Within the bound the chain evaluates.

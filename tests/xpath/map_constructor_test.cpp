@@ -86,7 +86,7 @@ TEST(Constructors, Table) {
       {"element x {comment {'c'}, processing-instruction p {'d'}}", "<x><!--c--><?p d?></x>"},
       {"element x {comment {'a--b'}}", "<x>&lt;!--a--b--&gt;</x>"},
       {"element x {attribute n {(//a/text())}}", "<x n=\"1 2\"/>"},
-      {"element x {$missing}", "<x/>"},
+      {"element x {$missing}", "NULL"},
   };
   for (const Case &c : cases) EXPECT_EQ(serialized(doc.get(), c.expression), c.expected) << c.expression;
 }

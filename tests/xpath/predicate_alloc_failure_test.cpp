@@ -116,26 +116,26 @@ TEST(PredicateAllocFailure, TreeWalkerGivesTheAnswerOrFailsWithoutMessage) {
   }
 }
 
-// Ordinary errors inside predicates are still absorbed: the item is dropped,
-// the evaluation succeeds and the message of the error stays behind, even
-// when later items pass their predicate.
-TEST(PredicateErrors, AreAbsorbedAndLeaveTheirMessage) {
+// Ordinary errors inside predicates fail the whole evaluation with their
+// message, whichever item meets them.
+TEST(PredicateErrors, FailTheEvaluationWithTheirMessage) {
   xptest::DocPtr doc = xptest::parse(kDoc);
   ASSERT_NE(doc, nullptr);
   struct Row {
     const char *expression;
-    const char *items;
   } rows[] = {
-      {"//item[if (@id = 'a3') then $missing else true()]/name", "name name"},
-      {"(//item)[if (@id = 'a3') then $missing else true()]", "item item"},
-      {"('x')[$missing]", ""},
+      {"//item[if (@id = 'a3') then $missing else true()]/name"},
+      {"(//item)[if (@id = 'a3') then $missing else true()]"},
+      {"('x')[$missing]"},
+      {"//item[not(@id = 'a1' or $missing)]"},
+      {"//item[name][some $n in name satisfies $missing]"},
   };
   for (const Row &row : rows) {
     evaltest::Evaluator e(doc.get());
     xptest::ResultPtr r = e.run(row.expression);
-    ASSERT_NE(r, nullptr) << row.expression;
-    EXPECT_EQ(evaltest::items(r.get()), row.items) << row.expression;
-    EXPECT_STREQ(e.ctx.message, "Variable 'missing' not found (no variable set provided)") << row.expression;
+    EXPECT_EQ(r, nullptr) << row.expression;
+    EXPECT_NE(std::strstr(e.ctx.message, "ariable"), nullptr) << row.expression << ": " << e.ctx.message;
+    EXPECT_NE(std::strstr(e.ctx.message, "missing"), nullptr) << row.expression << ": " << e.ctx.message;
   }
 }
 

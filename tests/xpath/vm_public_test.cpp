@@ -184,12 +184,11 @@ TEST(MachineAnswers, NamespacedDocumentsSelectUnqualifiedNamesOnly) {
 TEST(MachineAnswers, AnUndefinedVariableHandsOverToTheWalker) {
   DocPtr doc = xptest::parse("<r><item id='a'/><item id='b'/></r>");
   ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, "//item[@id=$k]"));
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(quorvel_xpath_result_type(r.get()), QUORVEL_XPATH_NODESET);
-  EXPECT_EQ(quorvel_xpath_result_count(r.get()), 0u);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "Variable 'k' not found (no variable set provided)");
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   ResultPtr unset(quorvel_xpath_eval_with_vars(doc.get(), "//item[@id=$k]", vars));
-  EXPECT_EQ(quorvel_xpath_result_count(unset.get()), 0u);
+  EXPECT_EQ(unset, nullptr);
   quorvel_xpath_variable_set_string(vars, "k", "b");
   ResultPtr set(quorvel_xpath_eval_with_vars(doc.get(), "//item[@id=$k]", vars));
   EXPECT_EQ(quorvel_xpath_result_count(set.get()), 1u);

@@ -44,9 +44,9 @@ TEST(XQueryEval, OrderBy) {
       {"for $x in //a order by $x/@t descending return string($x)", "[1|2|3]"},
       {"for $x in //a order by string($x) descending order by $x/@t return string($x)", "[3|2|1]"},
       {"for $x in //a order by $x/@t, string($x) descending return string($x)", "[3|2|1]"},
-      // Times compare by their instant; a failing key is empty.
+      // Times compare by their instant; a failing key fails the query.
       {"for $t in ('10:00:00+02:00', '09:00:00Z') order by $t return $t", "[10:00:00+02:00|09:00:00Z]"},
-      {"for $x in (1, 2) order by (if ($x = 1) then error() else $x) return $x", "[2|1]"},
+      {"for $x in (1, 2) order by (if ($x = 1) then error() else $x) return $x", "NULL"},
       {"for $x in (1.5, 1e0, -0.5) order by $x return $x", "[-0.5|1|1.5]"},
   });
 }
@@ -126,9 +126,9 @@ TEST(XQueryEval, PlainQueriesAndConstructors) {
       {"let $x := //a return count($x)", "number:3"},
       {"for $x in (1, 2), $y in ('a', 'b') return concat($x, $y)", "[1a|1b|2a|2b]"},
       {"for $x in //a return ($x/@t, $x/@t)", "[p|p|q|q|p|p]"},
-      // A failing return or where contributes nothing; a failing input fails.
-      {"for $x in (1, 0, 2) return if ($x = 0) then error() else $x", "[1|2]"},
-      {"for $x in (1, 0, 2) where (if ($x = 0) then error() else true()) return $x", "[1|2]"},
+      // A failing return, where or input fails the query.
+      {"for $x in (1, 0, 2) return if ($x = 0) then error() else $x", "NULL"},
+      {"for $x in (1, 0, 2) where (if ($x = 0) then error() else true()) return $x", "NULL"},
       {"for $x in error() return 1", "NULL"},
       {"let $x := error() return 1", "NULL"},
       {"error()", "NULL"},
@@ -195,7 +195,7 @@ TEST(XQueryEval, Windows) {
        "return concat($p, '-', $q)",
        "[2-3|3-3]"},
       {"for tumbling window $w in () start when true() return 1", "[]"},
-      {"for tumbling window $w in (1, 2) start when error() return 1", "[]"},
+      {"for tumbling window $w in (1, 2) start when error() return 1", "NULL"},
   });
 }
 
@@ -226,7 +226,7 @@ TEST(XQueryEval, DeclaredFunctions) {
       {"declare function local:f() { 1 }; shout('a')", "NULL"},
       // Unbounded recursion ends with NULL, not with the stack.
       {"declare function local:f($x) { local:f($x) }; local:f(1)", "NULL"},
-      {"declare function local:f($x) { local:f($x + 1) }; for $i in (1, 2) return local:f($i)", "[]"},
+      {"declare function local:f($x) { local:f($x + 1) }; for $i in (1, 2) return local:f($i)", "NULL"},
   });
 }
 
