@@ -96,8 +96,8 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
     xsd_capture_ics(xsd, c, name);
     char generated[kXsdNameScratch];
     xsd_generated_name(xsd, generated, "element:", name);
-    if (!xsd_capture_inline(xsd, c, generated)) return;
-    type_name = xsd_strdup(xsd, generated);
+    // An element with neither a type nor a type of its own has xs:anyType.
+    type_name = xsd_strdup(xsd, xsd_capture_inline(xsd, c, generated) ? generated : "xs:anyType");
   }
   auto *decl = xsd_new<XsdElementDecl>(xsd);
   if (!decl) {
@@ -108,14 +108,12 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   decl->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
   decl->type_name = type_name;
   decl->alternatives = alternatives;
-  if (type) {
-    decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
-    const char *head = xsd_attr(c, "substitutionGroup");
-    if (head) {
-      const char *colon = std::strchr(head, ':');
-      decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
-      ++xsd->substitution_heads;
-    }
+  decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
+  decl->default_value = xsd_strdup(xsd, xsd_attr(c, "default"));
+  if (const char *head = xsd_attr(c, "substitutionGroup")) {
+    const char *colon = std::strchr(head, ':');
+    decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
+    ++xsd->substitution_heads;
   }
   decl->next = xsd->elements;
   xsd->elements = decl;

@@ -70,6 +70,7 @@ struct XsdElementDecl {
   char *type_name;
   XsdTypeAlternative *alternatives;  // document order
   char *fixed;
+  char *default_value;
   char *substitution_head;
   XsdElementDecl *next;
 };
@@ -111,6 +112,7 @@ struct XsdParticle {
   uint32_t open_content_mode;  // 0 none, 1 suffix, 2 interleave
   uint32_t owns_open_content;
   uint32_t mixed;  // complex type: character data may stand beside its children
+  uint32_t has_default;  // element: a default or fixed value stands in for empty content
 };
 
 using XsdComplexType = XsdParticle;

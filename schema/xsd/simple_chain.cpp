@@ -94,10 +94,24 @@ int union_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value
   return 0;
 }
 
+// The variety a restriction inherits: that of the nearest list or union
+// among its user bases, 0 (atomic) when the chain reaches a built-in type.
+int inherited_variety(const QuorvelXsd *xsd, const XsdSimpleType *t) {
+  for (int step = 0; t && step < kMaxChain; ++step) {
+    if (t->variety != 0) return t->variety;
+    if (!t->base || xsd_is_builtin_name(t->base)) return 0;
+    t = xsd_find_simple(xsd, t->base);
+  }
+  return 0;
+}
+
 int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
   if (t->base && !xsd_is_builtin_name(t->base)) {
     const XsdSimpleType *base = xsd_find_simple(xsd, t->base);
     if (base && !chain(xsd, base, value, depth + 1, memo)) return 0;
+    // A restriction of a list or a union: its facets apply to the whole
+    // value, and its length facets count list items.
+    if (t->variety == 0 && inherited_variety(xsd, base) != 0) return xsd_list_facets_valid(t, value);
   }
   switch (t->variety) {
     case 1:

@@ -92,8 +92,9 @@ TEST(XsdValidate, Attributes) {
       {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type: value '12a' is not a valid xs:int"}},
       // Found by local part when the exact name is absent.
       {"<r xmlns:q='urn:q' q:id='1'/>", {}},
-      // Instance attributes have no special meaning.
-      {"<r id='1'" + xsi + "/>", {"element 'r' @L:C: attribute 'schemaLocation': not declared (strict)"}},
+      // Schema-instance attributes stand on any element.
+      {"<r id='1'" + xsi + "/>", {}},
+      {"<r id='1' xmlns:i='http://www.w3.org/2001/XMLSchema-instance' i:noNamespaceSchemaLocation='v'/>", {}},
       {"<p" + xsi + "/>", {}},
       // "##other" without a target namespace admits no attribute at all.
       {"<o xmlns:q='urn:q' q:a='1' b='2'/>",
@@ -259,7 +260,9 @@ TEST(XsdValidate, Text) {
       {"<i> 5</i>", {}},
       {"<i>5 6</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '5 6' is not a valid xs:int"}},
       {"<s> 7\n</s>", {}},
-      {"<i/>", {}},
+      // Empty content is checked like any other value.
+      {"<i/>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '' is not a valid xs:int"}},
+      {"<s></s>", {"element 's' @L:C: element 's': lexical value does not match its type: value '' is not a valid small"}},
       {"<s>7</s>", {}},
       {"<s>10</s>", {"element 's' @L:C: element 's': lexical value does not match its type: value '10' is not a valid small"}},
       {"<p cur='e'>3</p>", {}},
