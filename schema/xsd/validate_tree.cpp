@@ -379,7 +379,9 @@ void finish(XsdRun *run, const Open &open) {
         xsd_report(run, "assertion", local, a->test ? a->test : "(invalid)");
     if (open.type->simple_content_type) {
       const char *text = quorvel_element_text(element);
-      if (*text || !open.defaulted) xsd_check_text(run, open.type->simple_content_type, text, open.type->ns, "element", local, element);
+      if (*text || !open.defaulted)
+        xsd_check_text(run, xsd_value_type_name(run->xsd, open.type->simple_content_type), text, open.type->ns,
+                       "element", local, element);
     }
     return;
   }

@@ -153,11 +153,11 @@ TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
 }
 
 TEST(XsdCompile, WildcardNamespaceListsCompareWholeTokens) {
-  auto overlapping = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a'/>"
+  auto overlapping = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a' form='qualified'/>"
                                     "<xs:any namespace='urn:c urn:a'/></xs:choice></xs:complexType>",
                                     "targetNamespace='urn:a'"));
   EXPECT_EQ(overlapping.error(), "upa: the content model is not deterministic: ambiguous choice branches");
-  auto prefix_only = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a'/>"
+  auto prefix_only = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a' form='qualified'/>"
                                     "<xs:any namespace='urn:ab'/></xs:choice></xs:complexType>",
                                     "targetNamespace='urn:a'"));
   EXPECT_EQ(prefix_only.status, QUORVEL_OK) << prefix_only.error();
