@@ -93,6 +93,27 @@ bool valid_nmtoken(const unsigned char *p) {
   return true;
 }
 
+bool nmtoken_n(const unsigned char *p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!name_byte(p[i]) && p[i] != ':') return false;
+  return n > 0;
+}
+
+// A white-space separated list of at least one item, each valid by `item`.
+template <bool (*item)(const unsigned char *, size_t)>
+bool valid_list(const unsigned char *p) {
+  size_t items = 0;
+  while (*p) {
+    while (xsd_space(*p)) ++p;
+    if (!*p) break;
+    const unsigned char *start = p;
+    while (*p && !xsd_space(*p)) ++p;
+    if (!item(start, static_cast<size_t>(p - start))) return false;
+    ++items;
+  }
+  return items > 0;
+}
+
 bool valid_language(const unsigned char *p) {
   size_t n = 0;
   while (letter(p[n])) ++n;
@@ -219,6 +240,9 @@ constexpr NamedRule kRules[] = {
     {"xs:language", valid_language},
     {"xs:anyURI", valid_any_uri},
     {"xs:QName", valid_qname},
+    {"xs:NMTOKENS", valid_list<nmtoken_n>},
+    {"xs:IDREFS", valid_list<valid_ncname_n>},
+    {"xs:ENTITIES", valid_list<valid_ncname_n>},
     {"xs:NOTATION", valid_qname},
     {"xs:boolean",
      [](const unsigned char *p) {

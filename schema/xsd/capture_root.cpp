@@ -44,6 +44,8 @@ bool remember_location(QuorvelXsd *xsd, const char *key) {
   return true;
 }
 
+void capture_components(QuorvelXsd *xsd, QuorvelElement *schema);
+
 void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
   const char *location = xsd_attr(child, "schemaLocation");
   if (!location || !xsd->base_directory || xsd->include_depth >= kXsdMaxIncludeDepth) return;
@@ -165,6 +167,15 @@ void capture_simple_type(QuorvelXsd *xsd, QuorvelElement *c) {
 }  // namespace
 
 void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
+  QuorvelElement *saved_scope = xsd->name_scope;
+  xsd->name_scope = schema;
+  capture_components(xsd, schema);
+  xsd->name_scope = saved_scope;
+}
+
+namespace {
+
+void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     if (!xsd_xs_or_none(c)) continue;
     const char *local = xsd_local(c);
@@ -193,6 +204,8 @@ void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
     }
   }
 }
+
+}  // namespace
 
 void xsd_generated_name(QuorvelXsd *xsd, char *out, const char *prefix, const char *owner) {
   int length = std::snprintf(out, kXsdNameScratch, "%s%s", prefix, owner ? owner : "");

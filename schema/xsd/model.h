@@ -178,6 +178,8 @@ struct XsdIdentityConstraintSet {
 // text is a heap string owned by the list.
 struct XsdErrorList {
   char **texts;
+  uint32_t *lines;    // source line of each message's element, 0 unknown
+  uint32_t *columns;  // its column, 0 unknown
   uint64_t count;
   uint64_t capacity;
 };
@@ -211,4 +213,8 @@ struct QuorvelXsd {
   // names handed out with a number to keep them apart.
   uint32_t inline_depth;
   uint32_t numbered_names;
+  // While a schema document is read: its xs:schema element, whose namespace
+  // declarations tell which prefix (or the default namespace) names the
+  // built-in types. NULL otherwise.
+  QuorvelElement *name_scope;
 };

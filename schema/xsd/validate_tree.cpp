@@ -236,6 +236,9 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
   size_t at = xsd_content_diagnose(run->xsd, root, run->xsd->target_namespace, names, namespaces, count, expected,
                                    sizeof expected);
   char text[320];
+  // The message stands at the child that cannot stand where it is, or at
+  // the element whose content ended too early.
+  QuorvelElement *culprit = at < count ? children.elements[first + at] : open.element;
   if (at < count)
     std::snprintf(text, sizeof text,
                   "children do not match the content model (at '%s'): element '%s' is not allowed in '%s'; %s%s",
@@ -245,7 +248,7 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
     std::snprintf(text, sizeof text,
                   "children do not match the content model: content of '%s' is incomplete; expected one of %s",
                   open.name, *expected ? expected : "(none)");
-  xsd_report_at(run, open.element, "element", open.name, text);
+  xsd_report_at(run, culprit, "element", open.name, text);
 }
 
 // Whether the element has a text or CDATA child other than white space.
@@ -292,7 +295,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
       char text[320];
       std::snprintf(text, sizeof text, "children do not match the content model (at '%s'): the content is empty",
                     element_name_or_empty(c));
-      xsd_report_at(run, element, "element", name, text);
+      xsd_report_at(run, c, "element", name, text);
     }
     unwalked_children(run, element);
     return open;

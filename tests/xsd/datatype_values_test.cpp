@@ -70,6 +70,7 @@ TEST(XsdDatatypeValues, FacetsInTheValueSpace) {
   const std::string enumerated = restrict("xs:decimal", "<xs:enumeration value='1.5'/>");
   const std::string float_max = restrict("xs:float", "<xs:maxInclusive value='1.5'/>");
   const std::string plain_int = restrict("xs:int", "");
+  const std::string empty_pattern = restrict("xs:string", "<xs:pattern value=''/>");
   const std::string dt_enum = restrict("xs:dateTime", "<xs:enumeration value='2000-01-01T12:00:00Z'/>");
   const Row rows[] = {
       {"date above its bound", date_max.c_str(), "2001-05-21", 0},
@@ -102,6 +103,8 @@ TEST(XsdDatatypeValues, FacetsInTheValueSpace) {
       {"float bounds in single precision", float_max.c_str(), "1.5000000001", 1},
       {"dateTime enumeration by value", dt_enum.c_str(), "2000-01-01T13:00:00+01:00", 1},
       {"empty text is a value", plain_int.c_str(), "", 0},
+      {"the empty pattern matches the empty string", empty_pattern.c_str(), "", 1},
+      {"the empty pattern matches nothing else", empty_pattern.c_str(), "a", 0},
   };
   for (const Row &r : rows) {
     std::string document = std::string("<v>") + r.value + "</v>";

@@ -127,3 +127,31 @@ TEST(XsdSuiteCases, ContentModelFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, MessagesStandAtTheOffendingChild) {
+  auto compiled = xsdtest::compile(xsdtest::schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int'/></xs:sequence>"
+      "</xs:complexType></xs:element>"));
+  ASSERT_EQ(compiled.status, QUORVEL_OK);
+  auto doc = xsdtest::parse("<r>\n  <a>1</a>\n  <b/>\n</r>");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(quorvel_xsd_validate(compiled.xsd.get(), doc.get()), 0);
+  ASSERT_EQ(quorvel_xsd_error_count(compiled.xsd.get()), 1u);
+  EXPECT_EQ(quorvel_xsd_error_line(compiled.xsd.get(), 0), 3);
+  EXPECT_GT(quorvel_xsd_error_column(compiled.xsd.get(), 0), 0);
+  EXPECT_EQ(quorvel_xsd_error_line(compiled.xsd.get(), 1), 0);
+  EXPECT_EQ(quorvel_xsd_error_line(nullptr, 0), 0);
+  // several values wrong: each reported with its own line
+  auto values = xsdtest::compile(xsdtest::schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int' maxOccurs='3'/>"
+      "</xs:sequence></xs:complexType></xs:element>"));
+  auto bad = xsdtest::parse("<r>\n<a>x</a>\n<a>1</a>\n<a>y</a></r>");
+  EXPECT_EQ(quorvel_xsd_validate(values.xsd.get(), bad.get()), 0);
+  ASSERT_EQ(quorvel_xsd_error_count(values.xsd.get()), 2u);
+  EXPECT_EQ(quorvel_xsd_error_line(values.xsd.get(), 0), 2);
+  EXPECT_EQ(quorvel_xsd_error_line(values.xsd.get(), 1), 4);
+}
+
+}  // namespace
