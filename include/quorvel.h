@@ -1848,6 +1848,10 @@ QUORVEL_API uint64_t quorvel_xsd_error_count(const QuorvelXsd *xsd);
 /* The index-th message (from 0), owned by the schema until the next
  * validation or free; NULL out of range, before any validation, for NULL. */
 QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t index);
+/* Source line of the element the index-th message is about; 0 when unknown or out of range. */
+QUORVEL_API int quorvel_xsd_error_line(const QuorvelXsd *xsd, uint64_t index);
+/* Source column of that element; 0 when unknown or out of range. */
+QUORVEL_API int quorvel_xsd_error_column(const QuorvelXsd *xsd, uint64_t index);
 
 /* ---- end of XML Schema ---- */
 

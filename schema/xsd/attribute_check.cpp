@@ -89,6 +89,8 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
     const char *name = quorvel_attribute_get_name(a);
     if (std::strncmp(name, "xmlns", 5) == 0 || declared(record, name)) continue;
     const char *ns = quorvel_attribute_namespace_uri(a);
+    // The schema-instance attributes stand on any element.
+    if (ns && std::strcmp(ns, kXsiNamespace) == 0) continue;
     const char *own_t = record->own_wildcard_tns ? record->own_wildcard_tns : schema_tns;
     const char *inherited_t = record->inherited_wildcard_tns ? record->inherited_wildcard_tns : schema_tns;
     if (xsd_attribute_wildcard_admits(record->own_wildcard, ns, own_t) ||

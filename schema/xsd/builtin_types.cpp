@@ -3,6 +3,7 @@
 
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
+#include "schema/xsd/value_order.h"
 
 namespace {
 
@@ -13,32 +14,35 @@ const unsigned char *bytes(const char *s) { return reinterpret_cast<const unsign
 
 struct IntegerRow {
   const char *name;
-  int64_t min;
-  int64_t max;
+  __int128 min;
+  __int128 max;
 };
 
-constexpr int64_t kMin64 = INT64_MIN;
-constexpr int64_t kMax64 = INT64_MAX;
+// Bounds past every value of at most kMaxDigits digits stand for "no bound".
+constexpr int kMaxDigits = 36;
+constexpr __int128 kNone = static_cast<__int128>(1) << 125;
+constexpr __int128 kMin64 = INT64_MIN;
+constexpr __int128 kMax64 = INT64_MAX;
 
-// Every integer value is held in a signed 64-bit integer, so the unbounded
-// integer types stop at that range and xs:unsignedLong at 2^63 - 1.
 constexpr IntegerRow k_numerics[] = {
-    {"xs:integer", kMin64, kMax64},
-    {"xs:nonNegativeInteger", 0, kMax64},
-    {"xs:positiveInteger", 1, kMax64},
-    {"xs:nonPositiveInteger", kMin64, 0},
-    {"xs:negativeInteger", kMin64, -1},
+    {"xs:integer", -kNone, kNone},
+    {"xs:nonNegativeInteger", 0, kNone},
+    {"xs:positiveInteger", 1, kNone},
+    {"xs:nonPositiveInteger", -kNone, 0},
+    {"xs:negativeInteger", -kNone, -1},
     {"xs:long", kMin64, kMax64},
     {"xs:int", -2147483648LL, 2147483647LL},
     {"xs:short", -32768, 32767},
     {"xs:byte", -128, 127},
-    {"xs:unsignedLong", 0, kMax64},
+    {"xs:unsignedLong", 0, static_cast<__int128>(UINT64_MAX)},
     {"xs:unsignedInt", 0, 4294967295LL},
     {"xs:unsignedShort", 0, 65535},
     {"xs:unsignedByte", 0, 255},
 };
 
-bool value_in_range(const char *value, int64_t min, int64_t max) {
+// Integers of any length: a value longer than the exact range is within a
+// bound only when that side has none.
+bool value_in_range(const char *value, __int128 min, __int128 max) {
   const unsigned char *p = bytes(value);
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -48,17 +52,10 @@ bool value_in_range(const char *value, int64_t min, int64_t max) {
   while (digit(*p)) ++p;
   if (*p) return false;
   size_t significant = static_cast<size_t>(p - start);
-  if (significant >= 20) return false;
-  uint64_t magnitude = 0;
-  for (const unsigned char *d = start; d < p; ++d) magnitude = magnitude * 10 + (*d - '0');  // < 10^19 fits
-  int64_t v;
-  if (negative) {
-    if (magnitude > (uint64_t{1} << 63)) return false;
-    v = static_cast<int64_t>(0 - magnitude);
-  } else {
-    if (magnitude > static_cast<uint64_t>(kMax64)) return false;
-    v = static_cast<int64_t>(magnitude);
-  }
+  if (significant > kMaxDigits) return negative ? min == -kNone : max == kNone;
+  __int128 magnitude = 0;
+  for (const unsigned char *d = start; d < p; ++d) magnitude = magnitude * 10 + (*d - '0');
+  __int128 v = negative ? -magnitude : magnitude;
   return v >= min && v <= max;
 }
 
@@ -94,6 +91,27 @@ bool valid_nmtoken(const unsigned char *p) {
   for (; *p; ++p)
     if (!name_byte(*p) && *p != ':') return false;
   return true;
+}
+
+bool nmtoken_n(const unsigned char *p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!name_byte(p[i]) && p[i] != ':') return false;
+  return n > 0;
+}
+
+// A white-space separated list of at least one item, each valid by `item`.
+template <bool (*item)(const unsigned char *, size_t)>
+bool valid_list(const unsigned char *p) {
+  size_t items = 0;
+  while (*p) {
+    while (xsd_space(*p)) ++p;
+    if (!*p) break;
+    const unsigned char *start = p;
+    while (*p && !xsd_space(*p)) ++p;
+    if (!item(start, static_cast<size_t>(p - start))) return false;
+    ++items;
+  }
+  return items > 0;
 }
 
 bool valid_language(const unsigned char *p) {
@@ -159,96 +177,20 @@ bool valid_float(const unsigned char *p) {
   return !*p;
 }
 
-bool two_digits(const unsigned char *p, int *value) {
-  if (!digit(p[0]) || !digit(p[1])) return false;
-  *value = (p[0] - '0') * 10 + (p[1] - '0');
-  return true;
+template <XsdOrder kind>
+bool moment(const unsigned char *p) {
+  XsdMoment m;
+  return xsd_read_moment(kind, reinterpret_cast<const char *>(p), &m);
 }
 
-// '+' or '-' hh:mm and the end; 'Z' and the end; anything else (the end
-// included) is not examined further.
-bool time_zone(const unsigned char *p) {
-  if (*p == 'Z') return !p[1];
-  if (*p == '+' || *p == '-') {
-    int h, m;
-    return two_digits(p + 1, &h) && p[3] == ':' && two_digits(p + 4, &m) && !p[6];
-  }
-  return true;
+bool date_time_stamp(const unsigned char *p) {
+  XsdMoment m;
+  return xsd_read_moment(XsdOrder::kDateTime, reinterpret_cast<const char *>(p), &m) && m.zoned;
 }
 
-// YYYY-MM, and -DD when `day`; advances p past it.
-bool date_part(const unsigned char *&p, bool day) {
-  for (int i = 0; i < 4; ++i)
-    if (!digit(p[i])) return false;
-  p += 4;
-  int month, d;
-  if (*p != '-' || !two_digits(p + 1, &month) || month < 1 || month > 12) return false;
-  p += 3;
-  if (!day) return true;
-  if (*p != '-' || !two_digits(p + 1, &d) || d < 1 || d > 31) return false;
-  p += 3;
-  return true;
-}
-
-bool valid_time(const unsigned char *p) {
-  int h, m, s;
-  if (!two_digits(p, &h) || p[2] != ':' || !two_digits(p + 3, &m)) return false;
-  p += 5;
-  if (*p == ':') {
-    if (!two_digits(p + 1, &s)) return false;
-    p += 3;
-    if (*p == '.') {
-      ++p;
-      if (!digit(*p)) return false;
-      while (digit(*p)) ++p;
-      return !*p;  // a fraction runs to the end of the value
-    }
-  }
-  return time_zone(p);
-}
-
-bool valid_date_like(const unsigned char *p, bool day, bool time) {
-  if (*p == '-') ++p;
-  if (!date_part(p, day)) return false;
-  if (!time) return time_zone(p);
-  if (*p != 'T' && *p != ' ') return false;
-  return valid_time(p + 1);
-}
-
-bool valid_gyear(const unsigned char *p) {
-  if (*p == '-') ++p;
-  for (int i = 0; i < 4; ++i)
-    if (!digit(p[i])) return false;
-  return time_zone(p + 4);
-}
-
-bool valid_duration(const unsigned char *p) {
-  if (*p == '+' || *p == '-') ++p;
-  if (*p++ != 'P') return false;
-  bool in_time = false;
-  int components = 0;
-  while (*p) {
-    if (*p == 'T') {
-      if (in_time) return false;
-      in_time = true;
-      ++p;
-      if (!*p) return components > 0;
-    }
-    if (!digit(*p)) return false;
-    while (digit(*p)) ++p;
-    if (*p == '.') {
-      ++p;
-      if (!digit(*p)) return false;
-      while (digit(*p)) ++p;
-    }
-    unsigned char designator = *p;
-    if (!designator) return false;
-    if (in_time && designator == 'Y') return false;
-    if (!in_time && (designator == 'H' || designator == 'S')) return false;
-    ++p;
-    ++components;
-  }
-  return components > 0;
+template <bool months_only, bool seconds_only>
+bool duration(const unsigned char *p) {
+  return xsd_duration_valid(reinterpret_cast<const char *>(p), months_only, seconds_only);
 }
 
 bool base64_byte(unsigned char c) { return letter(c) || digit(c) || c == '+' || c == '/'; }
@@ -278,13 +220,6 @@ bool valid_hex(const unsigned char *p) {
   return true;
 }
 
-bool g_month_day(const unsigned char *p) {
-  int v;
-  if (p[0] != '-' || p[1] != '-' || !two_digits(p + 2, &v)) return false;
-  if (!p[4]) return true;
-  return p[4] == '-' && two_digits(p + 5, &v) && !p[7];
-}
-
 using Rule = bool (*)(const unsigned char *);
 
 struct NamedRule {
@@ -305,6 +240,10 @@ constexpr NamedRule kRules[] = {
     {"xs:language", valid_language},
     {"xs:anyURI", valid_any_uri},
     {"xs:QName", valid_qname},
+    {"xs:NMTOKENS", valid_list<nmtoken_n>},
+    {"xs:IDREFS", valid_list<valid_ncname_n>},
+    {"xs:ENTITIES", valid_list<valid_ncname_n>},
+    {"xs:NOTATION", valid_qname},
     {"xs:boolean",
      [](const unsigned char *p) {
        const char *s = reinterpret_cast<const char *>(p);
@@ -313,23 +252,18 @@ constexpr NamedRule kRules[] = {
     {"xs:decimal", valid_decimal},
     {"xs:float", valid_float},
     {"xs:double", valid_float},
-    {"xs:date", [](const unsigned char *p) { return valid_date_like(p, true, false); }},
-    {"xs:gYearMonth", [](const unsigned char *p) { return valid_date_like(p, false, false); }},
-    {"xs:gYear", valid_gyear},
-    {"xs:gMonthDay", g_month_day},
-    {"xs:gMonth", [](const unsigned char *p) {
-       int v;
-       return p[0] == '-' && p[1] == '-' && two_digits(p + 2, &v) && !p[4];
-     }},
-    {"xs:gDay", [](const unsigned char *p) {
-       int v;
-       return p[0] == '-' && p[1] == '-' && p[2] == '-' && two_digits(p + 3, &v) && !p[5];
-     }},
-    {"xs:dateTime", [](const unsigned char *p) { return valid_date_like(p, true, true); }},
-    {"xs:time", valid_time},
-    {"xs:duration", valid_duration},
-    {"xs:dayTimeDuration", valid_duration},
-    {"xs:yearMonthDuration", valid_duration},
+    {"xs:date", moment<XsdOrder::kDate>},
+    {"xs:gYearMonth", moment<XsdOrder::kGYearMonth>},
+    {"xs:gYear", moment<XsdOrder::kGYear>},
+    {"xs:gMonthDay", moment<XsdOrder::kGMonthDay>},
+    {"xs:gMonth", moment<XsdOrder::kGMonth>},
+    {"xs:gDay", moment<XsdOrder::kGDay>},
+    {"xs:dateTime", moment<XsdOrder::kDateTime>},
+    {"xs:dateTimeStamp", date_time_stamp},
+    {"xs:time", moment<XsdOrder::kTime>},
+    {"xs:duration", duration<false, false>},
+    {"xs:dayTimeDuration", duration<false, true>},
+    {"xs:yearMonthDuration", duration<true, false>},
     {"xs:hexBinary", valid_hex},
     {"xs:base64Binary", valid_base64},
 };

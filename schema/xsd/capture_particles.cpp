@@ -37,13 +37,16 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
   if (kind == kParticleElement) {
     const char *name = xsd_attr(c, "name");
     p->name = name ? xsd_strdup(xsd, name) : xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));
+    p->has_default = xsd_attr(c, "default") || xsd_attr(c, "fixed");
     const char *type = xsd_attr(c, "type");
     if (type) {
       p->type_name = xsd_normalized_copy(xsd, type);
     } else if (p->name) {
       char generated[kXsdNameScratch];
       xsd_generated_name(xsd, generated, "element:", p->name);
-      if (xsd_capture_inline(xsd, c, generated)) p->type_name = xsd_strdup(xsd, generated);
+      bool own_type = xsd_capture_inline(xsd, c, generated);
+      // A local declaration without a type has xs:anyType.
+      if (own_type || name) p->type_name = xsd_strdup(xsd, own_type ? generated : "xs:anyType");
     }
   } else if (kind == kParticleGroupRef) {
     p->name = xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));

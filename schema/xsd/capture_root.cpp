@@ -44,6 +44,8 @@ bool remember_location(QuorvelXsd *xsd, const char *key) {
   return true;
 }
 
+void capture_components(QuorvelXsd *xsd, QuorvelElement *schema);
+
 void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
   const char *location = xsd_attr(child, "schemaLocation");
   if (!location || !xsd->base_directory || xsd->include_depth >= kXsdMaxIncludeDepth) return;
@@ -96,8 +98,8 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
     xsd_capture_ics(xsd, c, name);
     char generated[kXsdNameScratch];
     xsd_generated_name(xsd, generated, "element:", name);
-    if (!xsd_capture_inline(xsd, c, generated)) return;
-    type_name = xsd_strdup(xsd, generated);
+    // An element with neither a type nor a type of its own has xs:anyType.
+    type_name = xsd_strdup(xsd, xsd_capture_inline(xsd, c, generated) ? generated : "xs:anyType");
   }
   auto *decl = xsd_new<XsdElementDecl>(xsd);
   if (!decl) {
@@ -108,14 +110,12 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   decl->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
   decl->type_name = type_name;
   decl->alternatives = alternatives;
-  if (type) {
-    decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
-    const char *head = xsd_attr(c, "substitutionGroup");
-    if (head) {
-      const char *colon = std::strchr(head, ':');
-      decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
-      ++xsd->substitution_heads;
-    }
+  decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
+  decl->default_value = xsd_strdup(xsd, xsd_attr(c, "default"));
+  if (const char *head = xsd_attr(c, "substitutionGroup")) {
+    const char *colon = std::strchr(head, ':');
+    decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
+    ++xsd->substitution_heads;
   }
   decl->next = xsd->elements;
   xsd->elements = decl;
@@ -167,6 +167,15 @@ void capture_simple_type(QuorvelXsd *xsd, QuorvelElement *c) {
 }  // namespace
 
 void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
+  QuorvelElement *saved_scope = xsd->name_scope;
+  xsd->name_scope = schema;
+  capture_components(xsd, schema);
+  xsd->name_scope = saved_scope;
+}
+
+namespace {
+
+void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     if (!xsd_xs_or_none(c)) continue;
     const char *local = xsd_local(c);
@@ -195,6 +204,8 @@ void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
     }
   }
 }
+
+}  // namespace
 
 void xsd_generated_name(QuorvelXsd *xsd, char *out, const char *prefix, const char *owner) {
   int length = std::snprintf(out, kXsdNameScratch, "%s%s", prefix, owner ? owner : "");

@@ -31,6 +31,7 @@ struct FirstSet {
 struct Upa {
   QuorvelXsd *xsd;
   const char *t;  // target namespace of the main schema, "" when none
+  bool qualified_locals;  // elementFormDefault="qualified"
   void first(QuorvelElement *e, int depth, FirstSet *set) const;
   bool nullable(QuorvelElement *e, int depth) const;
   bool covers(const char *w, const char *ns) const;
@@ -44,14 +45,38 @@ const char *after_last_colon(const char *name) {
   return colon ? colon + 1 : name;
 }
 
+// The namespace a reference's QName names through the prefixes in scope
+// of the declaration ("" for none).
+const char *ref_namespace(QuorvelElement *e, const char *ref) {
+  const char *colon = std::strchr(ref, ':');
+  char prefix[256];
+  const char *ns;
+  if (colon && static_cast<size_t>(colon - ref) < sizeof prefix) {
+    std::memcpy(prefix, ref, static_cast<size_t>(colon - ref));
+    prefix[colon - ref] = '\0';
+    ns = quorvel_element_namespace_for_prefix(e, prefix);
+  } else {
+    ns = quorvel_element_namespace_for_prefix(e, nullptr);
+  }
+  return ns ? ns : "";
+}
+
 void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
   if (depth >= kMaxDepth || set->count >= kMaxEntries || !xsd_in_xs(e)) return;
   const char *local = xsd_local(e);
   if (std::strcmp(local, "element") == 0) {
+    // Elements are told apart by expanded name: a reference by the
+    // namespace its prefix is bound to, a local declaration by its form.
     const char *ref = xsd_attr(e, "ref");
-    const char *name = xsd_nonempty(ref) ? ref : xsd_attr(e, "name");
+    if (xsd_nonempty(ref)) {
+      set->add({after_last_colon(ref), ref_namespace(e, ref), nullptr});
+      return;
+    }
+    const char *name = xsd_attr(e, "name");
     if (!name) return;
-    set->add({after_last_colon(name), xsd_eq(xsd_attr(e, "form"), "unqualified") ? "" : t, nullptr});
+    const char *form = xsd_attr(e, "form");
+    bool qualified = form ? xsd_eq(form, "qualified") : qualified_locals;
+    set->add({name, qualified ? t : "", nullptr});
   } else if (std::strcmp(local, "any") == 0) {
     const char *ns = xsd_attr(e, "namespace");
     set->add({nullptr, nullptr, xsd_nonempty(ns) ? ns : "##any"});
@@ -95,10 +120,11 @@ bool Upa::overlap(const FirstEntry &a, const FirstEntry &b) const {
   if (a.wildcard && b.wildcard)
     return std::strcmp(a.wildcard, "##any") == 0 || std::strcmp(b.wildcard, "##any") == 0 ||
            std::strcmp(a.wildcard, b.wildcard) == 0;
+  // XML Schema 1.1 gives an element declaration precedence over a wildcard.
+  if ((a.wildcard || b.wildcard) && xsd->version_11) return false;
   if (a.wildcard) return covers(a.wildcard, b.ns);
   if (b.wildcard) return covers(b.wildcard, a.ns);
-  const char *na = *a.ns ? a.ns : t, *nb = *b.ns ? b.ns : t;
-  return std::strcmp(a.local, b.local) == 0 && std::strcmp(na, nb) == 0;
+  return std::strcmp(a.local, b.local) == 0 && std::strcmp(a.ns, b.ns) == 0;
 }
 
 bool Upa::overlap(const FirstSet &a, const FirstSet &b) const {
@@ -182,7 +208,7 @@ int Upa::check(QuorvelElement *e, int depth) const {
 
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root) {
   const char *tns = xsd_attr(root, "targetNamespace");
-  Upa upa{xsd, tns ? tns : ""};
+  Upa upa{xsd, tns ? tns : "", xsd_eq(xsd_attr(root, "elementFormDefault"), "qualified")};
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c))
     if (upa.check(c, 0) != 0) return -1;
   return 0;

@@ -25,7 +25,16 @@ bool is_schema_root(QuorvelElement *root) {
 
 // Steps after parsing: root checks, constraint checks, capture. Returns
 // false when the schema is rejected (the compile error is then set).
+bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root);
+
 bool compile_document(QuorvelXsd *xsd, QuorvelElement *root) {
+  xsd->name_scope = root;
+  bool accepted = compile_checked(xsd, root);
+  xsd->name_scope = nullptr;
+  return accepted;
+}
+
+bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root) {
   const char *tns = xsd_attr(root, "targetNamespace");
   xsd->target_namespace = xsd_strdup(xsd, tns);
   xsd->version_11 = xsd_eq(xsd_attr(root, "version"), "1.1");

@@ -18,6 +18,8 @@ bool present(const char *ns) { return ns && *ns; }
 bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
 
 int all_valid(const XsdParticle *root, const char *const *names, size_t count) {
+  // An optional group is satisfied by no children at all.
+  if (count == 0 && root->min_occurs == 0) return 1;
   if (count == 0) {
     for (const XsdParticle *m = root->first_child; m; m = m->next_sibling)
       if (m->min_occurs > 0) return 0;

@@ -45,7 +45,10 @@ struct Builder {
 void Builder::occurrence(const Work &w) {
   const XsdParticle *p = w.particle;
   int32_t min = p->min_occurs < usable ? p->min_occurs : usable;
-  int32_t max = p->max_occurs == -1 ? -1 : p->max_occurs < usable ? p->max_occurs : usable;
+  // A bound no list of fewer than `usable` children can reach is a loop:
+  // the same lists pass, and large bounds nested in one another do not
+  // multiply into copies of their bodies.
+  int32_t max = p->max_occurs == -1 || p->max_occurs >= usable ? -1 : p->max_occurs;
   int32_t x = w.from;
   for (int32_t i = 0; i < min && !a->failed; ++i) {
     int32_t s = state();

@@ -32,6 +32,7 @@ void xsd_free_all(QuorvelXsd *xsd) {
     xsd_alternatives_free(e->alternatives);
     qv::rt_free(e->fixed);
     qv::rt_free(e->substitution_head);
+    qv::rt_free(e->default_value);
   });
   // Complex types are particles chained through next_sibling.
   xsd_particles_free(xsd->complex_types);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "schema/xsd/support.h"
+
 namespace {
 
 bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
@@ -87,4 +89,14 @@ XsdAttributeGroup *xsd_find_attribute_group(const QuorvelXsd *xsd, const char *n
 XsdGlobalAttribute *xsd_find_global_attribute(const QuorvelXsd *xsd, const char *name) {
   return first_named(xsd->global_attributes, name, [](XsdGlobalAttribute *r) { return r->next; },
                      [](XsdGlobalAttribute *r) { return r->name; });
+}
+
+const char *xsd_value_type_name(const QuorvelXsd *xsd, const char *name) {
+  for (int step = 0; name && step < 16; ++step) {
+    if (xsd_is_builtin_name(name) || xsd_find_simple(xsd, name)) return name;
+    const XsdComplexType *complex = xsd_find_complex(xsd, name);
+    if (!complex) return name;
+    name = complex->simple_content_type;
+  }
+  return name;
 }

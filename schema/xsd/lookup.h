@@ -19,6 +19,11 @@ XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, c
 XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name);
 XsdElementDecl *xsd_find_element(const QuorvelXsd *xsd, const char *name);
 XsdComplexType *xsd_find_complex(const QuorvelXsd *xsd, const char *name);
+// The name of the simple type a value of `name` is checked against: the
+// name itself, or for a complex type with simple content the simple type of
+// that content, followed through at most 16 complex types. NULL when a
+// complex type has no simple content.
+const char *xsd_value_type_name(const QuorvelXsd *xsd, const char *name);
 XsdModelGroup *xsd_find_group(const QuorvelXsd *xsd, const char *name);
 XsdAttributeGroup *xsd_find_attribute_group(const QuorvelXsd *xsd, const char *name);
 XsdGlobalAttribute *xsd_find_global_attribute(const QuorvelXsd *xsd, const char *name);

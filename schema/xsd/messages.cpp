@@ -39,21 +39,33 @@ void format_cut(char *out, size_t capacity, const char *format, ...) {
 
 }  // namespace
 
-void xsd_errors_push(XsdErrorList *list, const char *text) {
+void xsd_errors_push(XsdErrorList *list, const char *text, uint32_t line, uint32_t column) {
   if (list->count == list->capacity) {
     uint64_t capacity = list->capacity ? list->capacity * 2 : 8;
-    auto *grown = static_cast<char **>(qv::rt_realloc(list->texts, capacity * sizeof(char *)));
-    if (!grown) return;
-    list->texts = grown;
+    auto *texts = static_cast<char **>(qv::rt_realloc(list->texts, capacity * sizeof(char *)));
+    if (!texts) return;
+    list->texts = texts;
+    auto *lines = static_cast<uint32_t *>(qv::rt_realloc(list->lines, capacity * sizeof(uint32_t)));
+    if (!lines) return;
+    list->lines = lines;
+    auto *columns = static_cast<uint32_t *>(qv::rt_realloc(list->columns, capacity * sizeof(uint32_t)));
+    if (!columns) return;
+    list->columns = columns;
     list->capacity = capacity;
   }
   char *copy = qv::rt_strdup(text);
-  if (copy) list->texts[list->count++] = copy;
+  if (!copy) return;
+  list->texts[list->count] = copy;
+  list->lines[list->count] = line;
+  list->columns[list->count] = column;
+  ++list->count;
 }
 
 void xsd_errors_clear(XsdErrorList *list) {
   for (uint64_t i = 0; i < list->count; ++i) qv::rt_free(list->texts[i]);
   qv::rt_free(list->texts);
+  qv::rt_free(list->lines);
+  qv::rt_free(list->columns);
   *list = XsdErrorList{};
 }
 
@@ -68,11 +80,11 @@ void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const
   else
     format_cut(message, sizeof message, "element '%s': %s '%s': %s", or_unknown(local), word, or_unknown(name),
                or_invalid(text));
-  xsd_errors_push(&run->errors, message);
+  xsd_errors_push(&run->errors, message, position.line, position.column);
 }
 
 void xsd_report(XsdRun *run, const char *word, const char *name, const char *text) {
   char message[kShortMessage];
   format_cut(message, sizeof message, "%s '%s': %s", word, or_unknown(name), or_invalid(text));
-  xsd_errors_push(&run->errors, message);
+  xsd_errors_push(&run->errors, message, 0, 0);
 }

@@ -70,6 +70,7 @@ struct XsdElementDecl {
   char *type_name;
   XsdTypeAlternative *alternatives;  // document order
   char *fixed;
+  char *default_value;
   char *substitution_head;
   XsdElementDecl *next;
 };
@@ -111,6 +112,7 @@ struct XsdParticle {
   uint32_t open_content_mode;  // 0 none, 1 suffix, 2 interleave
   uint32_t owns_open_content;
   uint32_t mixed;  // complex type: character data may stand beside its children
+  uint32_t has_default;  // element: a default or fixed value stands in for empty content
 };
 
 using XsdComplexType = XsdParticle;
@@ -176,6 +178,8 @@ struct XsdIdentityConstraintSet {
 // text is a heap string owned by the list.
 struct XsdErrorList {
   char **texts;
+  uint32_t *lines;    // source line of each message's element, 0 unknown
+  uint32_t *columns;  // its column, 0 unknown
   uint64_t count;
   uint64_t capacity;
 };
@@ -209,4 +213,8 @@ struct QuorvelXsd {
   // names handed out with a number to keep them apart.
   uint32_t inline_depth;
   uint32_t numbered_names;
+  // While a schema document is read: its xs:schema element, whose namespace
+  // declarations tell which prefix (or the default namespace) names the
+  // built-in types. NULL otherwise.
+  QuorvelElement *name_scope;
 };

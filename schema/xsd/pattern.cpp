@@ -11,8 +11,10 @@ struct SchemaPattern {
 };
 
 SchemaPattern *xsd_pattern_compile(const char *pattern, bool *out_of_memory) {
-  qv::SchemaRegexNode *tree = qv::schema_regex_compile(pattern, out_of_memory);
-  if (!tree) return nullptr;
+  // The empty pattern is a valid expression: it matches the empty string.
+  bool empty = pattern && !*pattern;
+  qv::SchemaRegexNode *tree = empty ? nullptr : qv::schema_regex_compile(pattern, out_of_memory);
+  if (!tree && !empty) return nullptr;
   auto *compiled = static_cast<SchemaPattern *>(qv::rt_alloc(sizeof(SchemaPattern)));
   if (!compiled) {
     qv::node_free(tree);
@@ -30,5 +32,6 @@ void xsd_pattern_free(SchemaPattern *pattern) {
 }
 
 int xsd_pattern_matches(const SchemaPattern *pattern, const char *value) {
+  if (!pattern->tree) return *value ? 0 : 1;
   return qv::schema_regex_matches_whole(pattern->tree, value, std::strlen(value)) == 1 ? 1 : 0;
 }

@@ -94,10 +94,25 @@ int union_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value
   return 0;
 }
 
+// The variety a restriction inherits: that of the nearest list or union
+// among its user bases, 0 (atomic) when the chain reaches a built-in type.
+int inherited_variety(const QuorvelXsd *xsd, const XsdSimpleType *t) {
+  for (int step = 0; t && step < kMaxChain; ++step) {
+    if (t->variety != 0) return t->variety;
+    const char *base = xsd_value_type_name(xsd, t->base);
+    if (!base || xsd_is_builtin_name(base)) return 0;
+    t = xsd_find_simple(xsd, base);
+  }
+  return 0;
+}
+
 int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
-  if (t->base && !xsd_is_builtin_name(t->base)) {
-    const XsdSimpleType *base = xsd_find_simple(xsd, t->base);
+  if (const char *base_name = xsd_value_type_name(xsd, t->base); base_name && !xsd_is_builtin_name(base_name)) {
+    const XsdSimpleType *base = xsd_find_simple(xsd, base_name);
     if (base && !chain(xsd, base, value, depth + 1, memo)) return 0;
+    // A restriction of a list or a union: its facets apply to the whole
+    // value, and its length facets count list items.
+    if (t->variety == 0 && inherited_variety(xsd, base) != 0) return xsd_list_facets_valid(t, value);
   }
   switch (t->variety) {
     case 1:
@@ -125,9 +140,10 @@ int chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int 
 
 const char *xsd_builtin_root(const QuorvelXsd *xsd, const XsdSimpleType *t) {
   for (int step = 0; t && step < kMaxChain; ++step) {
-    if (!t->base) return nullptr;
-    if (xsd_is_builtin_name(t->base)) return t->base;
-    t = xsd_find_simple(xsd, t->base);
+    const char *base = xsd_value_type_name(xsd, t->base);
+    if (!base) return nullptr;
+    if (xsd_is_builtin_name(base)) return base;
+    t = xsd_find_simple(xsd, base);
   }
   return nullptr;
 }

@@ -4,53 +4,85 @@
 #include "schema/xsd/pattern.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
+#include "schema/xsd/value_order.h"
 
 namespace {
 
-int64_t value_length(const char *value, const char *root) {
-  size_t n = std::strlen(value);
-  if (root && std::strcmp(root, "xs:hexBinary") == 0) return static_cast<int64_t>(n / 2);
-  if (root && std::strcmp(root, "xs:base64Binary") == 0) {
-    while (n && value[n - 1] == '=') --n;
-    int64_t octets = static_cast<int64_t>(n / 4 * 3);
-    if (n % 4 == 3) octets += 2;
-    if (n % 4 == 2) octets += 1;
-    return octets;
-  }
-  return static_cast<int64_t>(n);
+bool is(const char *root, const char *name) { return root && std::strcmp(root, name) == 0; }
+
+bool builtin_list(const char *root) {
+  return is(root, "xs:NMTOKENS") || is(root, "xs:IDREFS") || is(root, "xs:ENTITIES");
 }
 
-bool within_bounds(const XsdSimpleType *t, const char *value) {
+int64_t count_items(const char *value) {
+  int64_t items = 0;
+  for (const char *p = value; *p;) {
+    while (*p && xsd_space(static_cast<unsigned char>(*p))) ++p;
+    if (!*p) break;
+    ++items;
+    while (*p && !xsd_space(static_cast<unsigned char>(*p))) ++p;
+  }
+  return items;
+}
+
+// The length of a value as the length facets count it: octets for the
+// binary types, items for the built-in lists, characters otherwise.
+int64_t value_length(const char *value, const char *root) {
+  size_t n = std::strlen(value);
+  if (is(root, "xs:hexBinary")) return static_cast<int64_t>(n / 2);
+  if (is(root, "xs:base64Binary")) {
+    size_t significant = 0, padding = 0;
+    for (const char *p = value; *p; ++p) {
+      if (*p == '=') ++padding;
+      else if (!xsd_space(static_cast<unsigned char>(*p))) ++significant;
+    }
+    return static_cast<int64_t>((significant + padding) / 4 * 3 - padding);
+  }
+  if (builtin_list(root)) return count_items(value);
+  int64_t characters = 0;
+  for (const char *p = value; *p; ++p) characters += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+  return characters;
+}
+
+bool within_length(const XsdSimpleType *t, int64_t length) {
+  if (t->length >= 0 && length != t->length) return false;
+  if (t->min_length >= 0 && length < t->min_length) return false;
+  return t->max_length < 0 || length <= t->max_length;
+}
+
+// Bounds compare in the value space of the root type; a value that cannot
+// be compared with a bound is outside it.
+bool within_bounds(const XsdSimpleType *t, const char *value, XsdOrder order) {
   if (!t->min_inclusive && !t->min_exclusive && !t->max_inclusive && !t->max_exclusive) return true;
-  double v = 0;
-  if (!xsd_read_double(value, &v)) return true;  // not a number: bounds do not apply
-  // A bound reads as its leading number (0 when none), as strtod reads it.
-  auto bound = [](const char *text) {
-    double b = 0;
-    xsd_strtod(text, &b);
-    return b;
-  };
-  if (t->min_inclusive && !(v >= bound(t->min_inclusive))) return false;
-  if (t->min_exclusive && !(v > bound(t->min_exclusive))) return false;
-  if (t->max_inclusive && !(v <= bound(t->max_inclusive))) return false;
-  if (t->max_exclusive && !(v < bound(t->max_exclusive))) return false;
+  if (order == XsdOrder::kNone) return true;
+  auto compare = [&](const char *bound) { return xsd_compare_values(order, value, bound); };
+  if (t->min_inclusive) {
+    int c = compare(t->min_inclusive);
+    if (c != 0 && c != 1) return false;
+  }
+  if (t->min_exclusive && compare(t->min_exclusive) != 1) return false;
+  if (t->max_inclusive) {
+    int c = compare(t->max_inclusive);
+    if (c != 0 && c != -1) return false;
+  }
+  if (t->max_exclusive && compare(t->max_exclusive) != -1) return false;
   return true;
 }
 
 bool within_digits(const XsdSimpleType *t, const char *value) {
-  if (t->total_digits < 0) return true;
+  if (t->total_digits < 0 && t->fraction_digits < 0) return true;
   int64_t total = 0, fraction = 0;
-  bool after_point = false;
-  for (const char *p = value; *p; ++p) {
-    if (*p == '.' && !after_point) {
-      after_point = true;
-    } else if (*p >= '0' && *p <= '9') {
-      ++total;
-      if (after_point) ++fraction;
-    }
-  }
-  if (total > t->total_digits) return false;
+  if (!xsd_decimal_digits(value, &total, &fraction)) return true;  // not a decimal: the facets do not apply
+  if (t->total_digits >= 0 && total > t->total_digits) return false;
   return t->fraction_digits < 0 || fraction <= t->fraction_digits;
+}
+
+bool enumerated(const XsdSimpleType *t, const char *value, XsdOrder order) {
+  for (const XsdEnumValue *e = t->enumeration; e; e = e->next) {
+    if (std::strcmp(e->value, value) == 0) return true;
+    if (order != XsdOrder::kNone && xsd_compare_values(order, value, e->value) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -67,17 +99,19 @@ int xsd_simple_valid(const XsdSimpleType *t, const char *value, const char *root
   // An unknown built-in name (row -1) passes, as every non-zero verdict does.
   if (t->base_builtin > 0 && xsd_builtin_valid_row(t->base_builtin - 1, value) == 0) return 0;
   if (!xsd_pattern_facet_valid(t, value)) return 0;
-  if (t->enumeration) {
-    bool found = false;
-    for (const XsdEnumValue *e = t->enumeration; e && !found; e = e->next) found = std::strcmp(e->value, value) == 0;
-    if (!found) return 0;
-  }
-  if (t->length >= 0 || t->min_length >= 0 || t->max_length >= 0) {
-    int64_t length = value_length(value, root);
-    if (t->length >= 0 && length != t->length) return 0;
-    if (t->min_length >= 0 && length < t->min_length) return 0;
-    if (t->max_length >= 0 && length > t->max_length) return 0;
-  }
-  if (!within_bounds(t, value)) return 0;
+  XsdOrder order = xsd_order_of(root);
+  if (t->enumeration && !enumerated(t, value, order)) return 0;
+  // Length facets do not constrain QName and NOTATION values.
+  if ((t->length >= 0 || t->min_length >= 0 || t->max_length >= 0) && !is(root, "xs:QName") &&
+      !is(root, "xs:NOTATION") && !within_length(t, value_length(value, root)))
+    return 0;
+  if (!within_bounds(t, value, order)) return 0;
   return within_digits(t, value) ? 1 : 0;
+}
+
+int xsd_list_facets_valid(const XsdSimpleType *t, const char *value) {
+  if (!t || !value) return 0;
+  if (!xsd_pattern_facet_valid(t, value)) return 0;
+  if (t->enumeration && !enumerated(t, value, XsdOrder::kNone)) return 0;
+  return within_length(t, count_items(value)) ? 1 : 0;
 }

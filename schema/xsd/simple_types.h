@@ -14,6 +14,9 @@ int xsd_builtin_valid_row(int row, const char *value);
 // The facets of one type, given the built-in type at the root of its
 // derivation chain (or NULL): 1 or 0.
 int xsd_simple_valid(const XsdSimpleType *type, const char *value, const char *builtin_root);
+// The facets of a restriction of a list or union type: pattern and
+// enumeration on the whole value, length facets counting items. 1 or 0.
+int xsd_list_facets_valid(const XsdSimpleType *type, const char *value);
 // The type with its whole derivation, list and union structure: 1 or 0.
 int xsd_valid_chain(const QuorvelXsd *xsd, const XsdSimpleType *type, const char *value, int depth);
 // The pattern facet of one type: 1 when it has none or the whole value

@@ -35,10 +35,43 @@ void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...) {
 
 namespace {
 
-const char *normalize_prefix(const char *value, char *scratch) {
+// Built-in type names outside the lookup table of lexical rules.
+constexpr const char *kOtherBuiltins[] = {"anyType", "anySimpleType", "anyAtomicType", "NMTOKENS", "IDREFS",
+                                          "ENTITIES"};
+
+bool builtin_local(const char *local, char *scratch) {
+  size_t n = std::strlen(local);
+  if (n + 4 > kXsdNameScratch) return false;
+  for (const char *other : kOtherBuiltins)
+    if (std::strcmp(other, local) == 0) return true;
+  std::memcpy(scratch, "xs:", 3);
+  std::memcpy(scratch + 3, local, n + 1);
+  return xsd_builtin_row(scratch) >= 0;
+}
+
+// Whether the prefix (empty: the default namespace) is bound to the XML
+// Schema namespace where the schema document declares its names.
+bool names_xsd(const QuorvelXsd *xsd, const char *value, size_t prefix) {
+  if (!xsd || !xsd->name_scope || prefix >= 64) return false;
+  char text[64];
+  std::memcpy(text, value, prefix);
+  text[prefix] = '\0';
+  const char *ns = quorvel_element_namespace_for_prefix(xsd->name_scope, prefix ? text : nullptr);
+  return ns && std::strcmp(ns, kXsdNamespace) == 0;
+}
+
+const char *normalize_prefix(const QuorvelXsd *xsd, const char *value, char *scratch) {
   if (!value) return nullptr;
   const char *colon = std::strchr(value, ':');
-  if (!colon) return value;
+  if (!colon) {
+    // An unprefixed built-in name where the default namespace is XML Schema's.
+    if (names_xsd(xsd, value, 0) && builtin_local(value, scratch)) {
+      std::memcpy(scratch, "xs:", 3);
+      std::memcpy(scratch + 3, value, std::strlen(value) + 1);
+      return scratch;
+    }
+    return value;
+  }
   size_t prefix = static_cast<size_t>(colon - value);
   const char *local = colon + 1;
   if (prefix == 2 && value[0] == 'x' && value[1] == 's') return value;
@@ -46,7 +79,7 @@ const char *normalize_prefix(const char *value, char *scratch) {
   size_t n = std::strlen(local);
   if (n > room) n = room;
   size_t at = 0;
-  if (prefix == 3 && std::strncmp(value, "xsd", 3) == 0) {
+  if ((prefix == 3 && std::strncmp(value, "xsd", 3) == 0) || names_xsd(xsd, value, prefix)) {
     std::memcpy(scratch, "xs:", 3);
     at = 3;
   }
@@ -62,13 +95,13 @@ bool in_schema_for_schemas(const QuorvelXsd *xsd) {
 }  // namespace
 
 const char *xsd_normalize_name(const QuorvelXsd *xsd, const char *value, char *scratch) {
-  const char *name = normalize_prefix(value, scratch);
+  const char *name = normalize_prefix(xsd, value, scratch);
   if (xsd_is_builtin_name(name) && in_schema_for_schemas(xsd) && xsd_builtin_row(name) < 0) return name + 3;
   return name;
 }
 
 const char *xsd_normalize_ref(const QuorvelXsd *xsd, const char *value, char *scratch) {
-  const char *name = normalize_prefix(value, scratch);
+  const char *name = normalize_prefix(xsd, value, scratch);
   if (xsd_is_builtin_name(name) && in_schema_for_schemas(xsd)) return name + 3;
   return name;
 }

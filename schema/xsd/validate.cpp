@@ -31,4 +31,14 @@ QUORVEL_API const char *quorvel_xsd_error_at(const QuorvelXsd *xsd, uint64_t ind
   return xsd->errors.texts[index];
 }
 
+QUORVEL_API int quorvel_xsd_error_line(const QuorvelXsd *xsd, uint64_t index) {
+  if (!xsd || index >= xsd->errors.count) return 0;
+  return static_cast<int>(xsd->errors.lines[index]);
+}
+
+QUORVEL_API int quorvel_xsd_error_column(const QuorvelXsd *xsd, uint64_t index) {
+  if (!xsd || index >= xsd->errors.count) return 0;
+  return static_cast<int>(xsd->errors.columns[index]);
+}
+
 }  // extern "C"

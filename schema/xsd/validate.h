@@ -36,7 +36,7 @@ struct XsdRun {
 
 // Appends a copy of the text; a copy that cannot be made is dropped (the
 // run then reports exhausted memory through the thread's failure count).
-void xsd_errors_push(XsdErrorList *list, const char *text);
+void xsd_errors_push(XsdErrorList *list, const char *text, uint32_t line, uint32_t column);
 void xsd_errors_clear(XsdErrorList *list);
 
 // "element 'E' @L:C: WORD 'NAME': TEXT" (without position when the element

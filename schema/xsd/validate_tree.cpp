@@ -158,12 +158,12 @@ class Symbols {
 class LocalTypeMemo {
  public:
   template <typename Find>
-  const char *find(const XsdComplexType *type, uint32_t symbol, Find search) {
+  const XsdParticle *find(const XsdComplexType *type, uint32_t symbol, Find search) {
     if (symbol == kNoSymbol) return search();
     size_t at = ((reinterpret_cast<uintptr_t>(type) >> 4) * 31 + symbol) % kSlots;
     Slot &slot = slots_[at];
     if (!slot.used || slot.type != type || slot.symbol != symbol) slot = Slot{type, symbol, search(), true};
-    return slot.type_name;
+    return slot.particle;
   }
 
  private:
@@ -171,7 +171,7 @@ class LocalTypeMemo {
   struct Slot {
     const XsdComplexType *type = nullptr;
     uint32_t symbol = kNoSymbol;
-    const char *type_name = nullptr;
+    const XsdParticle *particle = nullptr;
     bool used = false;
   };
   Slot slots_[kSlots];
@@ -216,6 +216,7 @@ struct Open {
   const char *default_ns;  // in scope at the element
   const XsdComplexType *type;  // NULL: checked against a simple type name
   const char *type_name;
+  bool defaulted;     // its declaration gives a value for empty content
   size_t first;       // its first child in the child lists
   size_t next_child;  // the next child to examine
   size_t end;         // past its last child
@@ -235,6 +236,9 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
   size_t at = xsd_content_diagnose(run->xsd, root, run->xsd->target_namespace, names, namespaces, count, expected,
                                    sizeof expected);
   char text[320];
+  // The message stands at the child that cannot stand where it is, or at
+  // the element whose content ended too early.
+  QuorvelElement *culprit = at < count ? children.elements[first + at] : open.element;
   if (at < count)
     std::snprintf(text, sizeof text,
                   "children do not match the content model (at '%s'): element '%s' is not allowed in '%s'; %s%s",
@@ -244,7 +248,7 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
     std::snprintf(text, sizeof text,
                   "children do not match the content model: content of '%s' is incomplete; expected one of %s",
                   open.name, *expected ? expected : "(none)");
-  xsd_report_at(run, open.element, "element", open.name, text);
+  xsd_report_at(run, culprit, "element", open.name, text);
 }
 
 // Whether the element has a text or CDATA child other than white space.
@@ -270,9 +274,9 @@ void unwalked_children(XsdRun *run, QuorvelElement *element) {
 // lists its children and returns the open element whose children are to be
 // walked next.
 Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelElement *element, const char *name,
-                 const char *ns, const char *default_ns, const char *type_name) {
+                 const char *ns, const char *default_ns, const char *type_name, bool defaulted) {
   size_t first = children.size();
-  Open open{element, name, ns, default_ns, nullptr, type_name, first, first, first};
+  Open open{element, name, ns, default_ns, nullptr, type_name, defaulted, first, first, first};
   open.type = lookups.complex_types.find(type_name, ns,
                                          [&] { return xsd_ladder_complex(run->xsd, type_name, ns, true); });
   if (!open.type) {
@@ -291,7 +295,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
       char text[320];
       std::snprintf(text, sizeof text, "children do not match the content model (at '%s'): the content is empty",
                     element_name_or_empty(c));
-      xsd_report_at(run, element, "element", name, text);
+      xsd_report_at(run, c, "element", name, text);
     }
     unwalked_children(run, element);
     return open;
@@ -339,9 +343,9 @@ const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local
   return type_name;
 }
 
-// The type of the first element particle of that local name in the content
+// The first element particle with a type of that local name in the content
 // model, searched depth first over at most 64 pending particle lists.
-const char *local_type(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
+const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
   const XsdParticle *stack[kLocalSearchLists];
   size_t depth = 0;
   stack[depth++] = type->first_child;
@@ -349,7 +353,7 @@ const char *local_type(const QuorvelXsd *xsd, const XsdComplexType *type, const 
     for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
       switch (p->kind) {
         case kParticleElement:
-          if (p->name && p->type_name && std::strcmp(p->name, local) == 0) return p->type_name;
+          if (p->name && p->type_name && std::strcmp(p->name, local) == 0) return p;
           break;
         case kParticleSequence:
         case kParticleChoice:
@@ -378,7 +382,9 @@ void finish(XsdRun *run, const Open &open) {
         xsd_report(run, "assertion", local, a->test ? a->test : "(invalid)");
     if (open.type->simple_content_type) {
       const char *text = quorvel_element_text(element);
-      if (*text) xsd_check_text(run, open.type->simple_content_type, text, open.type->ns, "element", local, element);
+      if (*text || !open.defaulted)
+        xsd_check_text(run, xsd_value_type_name(run->xsd, open.type->simple_content_type), text, open.type->ns,
+                       "element", local, element);
     }
     return;
   }
@@ -386,8 +392,10 @@ void finish(XsdRun *run, const Open &open) {
     xsd_report_at(run, element, "element", local, "type not found in the schema");
     return;
   }
+  // Empty content is a value like any other unless the declaration gives
+  // one in its place.
   const char *text = quorvel_element_text(element);
-  if (*text) xsd_check_text(run, open.type_name, text, open.ns, "element", local, element);
+  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.ns, "element", local, element);
 }
 
 }  // namespace
@@ -398,8 +406,8 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   ChildLists children;
   lookups.content = xsd_content_cache_new();
   auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *default_ns,
-                   const char *type_name) {
-    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, type_name);
+                   const char *type_name, bool defaulted) {
+    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, type_name, defaulted);
     // Without room on the stack the element is finished at once, its
     // children unexamined (the run reports exhausted memory).
     if (!stack.push(open)) {
@@ -422,13 +430,15 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   uint32_t root_symbol = lookups.symbols.id(at_root);
   meet(root, root_symbol, root_name);
   const char *root_type = nullptr;
+  bool root_defaulted = false;
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
     root_type = begin_global(run, root, root_name, decl);
+    root_defaulted = decl->fixed || decl->default_value;
   } else {
     xsd_report_at(run, root, "element", root_name, "not declared (strict)");
   }
   if (root_type)
-    enter(root, root_name, root_ns, at_root.default_ns, root_type);
+    enter(root, root_name, root_ns, at_root.default_ns, root_type, root_defaulted);
   else
     unwalked_children(run, root);
   while (!stack.empty()) {
@@ -449,13 +459,17 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     meet(child, symbol, name);
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
-    const char *type_name =
-        lookups.local_types.find(parent_type, symbol, [&] { return local_type(run->xsd, parent_type, name); });
+    const XsdParticle *particle =
+        lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
+    const char *type_name = particle ? particle->type_name : nullptr;
+    bool defaulted = particle && particle->has_default;
     if (!type_name)
-      if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
+      if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
         type_name = begin_global(run, child, name, decl);
+        defaulted = decl->fixed || decl->default_value;
+      }
     if (type_name)
-      enter(child, name, ns, children.default_namespaces[at], type_name);
+      enter(child, name, ns, children.default_namespaces[at], type_name, defaulted);
     else
       unwalked_children(run, child);
   }

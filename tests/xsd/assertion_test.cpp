@@ -35,7 +35,7 @@ TEST(XsdAssertions, AssertOnComplexTypes) {
       // value refused.
       {"<r><a>x</a><a>9</a><b/></r>",
        {"element 'r' @L:C: attribute 'n': required but absent",
-        "element 'r' @L:C: element 'r': children do not match the content model (at 'b'): element 'b' is not "
+        "element 'b' @L:C: element 'r': children do not match the content model (at 'b'): element 'b' is not "
         "allowed in 'r'; expected one of a",
         "element 'a' @L:C: element 'a': lexical value does not match its type: value 'x' is not a valid xs:int",
         "assertion 'r': count(a) = @n",

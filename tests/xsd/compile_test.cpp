@@ -153,11 +153,11 @@ TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
 }
 
 TEST(XsdCompile, WildcardNamespaceListsCompareWholeTokens) {
-  auto overlapping = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a'/>"
+  auto overlapping = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a' form='qualified'/>"
                                     "<xs:any namespace='urn:c urn:a'/></xs:choice></xs:complexType>",
                                     "targetNamespace='urn:a'"));
   EXPECT_EQ(overlapping.error(), "upa: the content model is not deterministic: ambiguous choice branches");
-  auto prefix_only = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a'/>"
+  auto prefix_only = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a' form='qualified'/>"
                                     "<xs:any namespace='urn:ab'/></xs:choice></xs:complexType>",
                                     "targetNamespace='urn:a'"));
   EXPECT_EQ(prefix_only.status, QUORVEL_OK) << prefix_only.error();
@@ -208,11 +208,12 @@ TEST(XsdCompile, AnonymousTopLevelSimpleTypeIsSkipped) {
   EXPECT_EQ(quorvel_xsd_declaration_count(r.xsd.get()), 2u);
 }
 
-TEST(XsdCompile, ElementsWithoutTypeAreDeclaredOnlyWithAnInlineType) {
+TEST(XsdCompile, ElementsWithoutTypeHaveAnyType) {
   auto r = compile(schema("<xs:element name='bare'/><xs:element name='inline'><xs:complexType/></xs:element>"
                           "<xs:element ref='bare'/>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
-  EXPECT_EQ(xsd_find_element(r.xsd.get(), "bare"), nullptr);
+  ASSERT_NE(xsd_find_element(r.xsd.get(), "bare"), nullptr);
+  EXPECT_STREQ(xsd_find_element(r.xsd.get(), "bare")->type_name, "xs:anyType");
   ASSERT_NE(xsd_find_element(r.xsd.get(), "inline"), nullptr);
   EXPECT_STREQ(xsd_find_element(r.xsd.get(), "inline")->type_name, "element:inline");
   EXPECT_NE(xsd_find_complex(r.xsd.get(), "element:inline"), nullptr);

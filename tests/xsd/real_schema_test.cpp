@@ -44,7 +44,7 @@ TEST(XsdRealSchemas, TheXmlSchemaNamespaceAsTargetNamespace) {
   const Case cases[] = {
       {"<xs:root xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:a/></xs:root>", {}},
       {"<xs:root xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:b/></xs:root>",
-       {"element 'root' @L:C: element 'root': children do not match the content model (at 'b'): element 'b' is "
+       {"element 'b' @L:C: element 'root': children do not match the content model (at 'b'): element 'b' is "
         "not allowed in 'root'; expected one of a"}},
       {"<xs:t xmlns:xs='http://www.w3.org/2001/XMLSchema' k='w' n='3'><xs:a/><xs:a/></xs:t>", {}},
       {"<xs:t xmlns:xs='http://www.w3.org/2001/XMLSchema' k='v' n='x'><xs:a/></xs:t>",
@@ -125,7 +125,7 @@ TEST(XsdRealSchemas, EveryElementMeetsItsContentModel) {
        {"element 'body' @L:C: element 'body': character data is not allowed in element-only content"}},
       {"<html>" + head + "<body><div>x</div><div><p/></div></body></html>",
        {"element 'div' @L:C: element 'div': character data is not allowed in element-only content",
-        "element 'div' @L:C: element 'div': children do not match the content model (at 'p'): the content is "
+        "element 'p' @L:C: element 'div': children do not match the content model (at 'p'): the content is "
         "empty"}},
       // White space and CDATA: only the CDATA is character data.
       {"<html>" + head + "<body>\n  <div/>\n</body></html>", {}},
@@ -146,7 +146,7 @@ TEST(XsdRealSchemas, MessagesNameTheDefectAndItsLine) {
       "</xs:restriction></xs:simpleType></xs:attribute></xs:complexType></xs:element>");
   auto outcome = validate(s, "<para>a <blink/> b</para>");
   EXPECT_EQ(outcome.messages,
-            Lines{"element 'para' @L:C: element 'para': children do not match the content model (at 'blink'): "
+            Lines{"element 'blink' @L:C: element 'para': children do not match the content model (at 'blink'): "
                   "element 'blink' is not allowed in 'para'; expected one of emphasis, tag"});
   // The line is the instance's.
   xsdtest::Compiled c = xsdtest::compile(s);

@@ -60,14 +60,16 @@ TEST(XsdSimple, FacetsAndDerivations) {
       {"hex2", "0a", 0},
       {"b64", "QQ==", 1},
       {"b64", "QUE=", 0},
-      // fractionDigits alone is not checked; with totalDigits it is
-      {"frac2", "1.2345", 1},
+      // fractionDigits counts on its own; trailing zeros are not significant
+      {"frac2", "1.2345", 0},
+      {"frac2", "1.2300", 1},
+      {"frac2", "-0001.20", 1},
       {"digits", "123.4", 1},
       {"digits", "12.34", 0},
       {"digits", "12345", 0},
-      // bounds apply only to values that read as numbers
+      // bounds apply only to ordered types: strings have no order
       {"str10", "abc", 1},
-      {"str10", "9", 0},
+      {"str10", "9", 1},
       {"str10", "10", 1},
       {"int10", "abc", 0},
       {"int10", "11", 1},
@@ -115,10 +117,11 @@ TEST(XsdSimple, ListLengthCountsItems) {
   EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "l", "1     2"), 1);
   EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "l", "1 2 3"), 0);
   EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "l", "1 x"), 0);
-  // A restriction of a list checks the list first, then its own facets as
-  // a restriction: maxLength counts the bytes of the whole value.
+  // A restriction of a list checks the list first, then its own facets,
+  // whose lengths count items too.
   EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "m", "12"), 1);
-  EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "m", "1 2"), 0);
+  EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "m", "1 2"), 1);
+  EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), "m", "113 114 115"), 0);
 }
 
 TEST(XsdSimple, UnknownNamesAndNullArguments) {

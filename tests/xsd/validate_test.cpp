@@ -92,8 +92,9 @@ TEST(XsdValidate, Attributes) {
       {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type: value '12a' is not a valid xs:int"}},
       // Found by local part when the exact name is absent.
       {"<r xmlns:q='urn:q' q:id='1'/>", {}},
-      // Instance attributes have no special meaning.
-      {"<r id='1'" + xsi + "/>", {"element 'r' @L:C: attribute 'schemaLocation': not declared (strict)"}},
+      // Schema-instance attributes stand on any element.
+      {"<r id='1'" + xsi + "/>", {}},
+      {"<r id='1' xmlns:i='http://www.w3.org/2001/XMLSchema-instance' i:noNamespaceSchemaLocation='v'/>", {}},
       {"<p" + xsi + "/>", {}},
       // "##other" without a target namespace admits no attribute at all.
       {"<o xmlns:q='urn:q' q:a='1' b='2'/>",
@@ -143,7 +144,10 @@ TEST(XsdValidate, ContentModels) {
   // Messages name the child the model cannot take where it stands (or say
   // the content ended too early) with what the model expected there.
   const std::string mismatch = "element 'r' @L:C: element 'r': children do not match the content model";
-  const std::string not_allowed = "element 'r' @L:C: element 'r': children do not match the content model (at ";
+  // A child that cannot stand where it is carries the message.
+  auto not_allowed = [](const std::string &child) {
+    return "element '" + child + "' @L:C: element 'r': children do not match the content model (at '" + child + "'): ";
+  };
   struct Case {
     std::string document;
     Lines messages;
@@ -151,12 +155,12 @@ TEST(XsdValidate, ContentModels) {
       {"<r><a>1</a><b>2</b></r>", {}},
       // c is checked too: its choice needs a or b.
       {"<r><a>1</a><c/><b>2</b></r>",
-       {not_allowed + "'c'): element 'c' is not allowed in 'r'; expected one of b",
+       {not_allowed("c") + "element 'c' is not allowed in 'r'; expected one of b",
         "element 'c' @L:C: element 'c': children do not match the content model: content of 'c' is incomplete; "
         "expected one of a, b"}},
-      {"<r><b>2</b></r>", {not_allowed + "'b'): element 'b' is not allowed in 'r'; expected one of a"}},
+      {"<r><b>2</b></r>", {not_allowed("b") + "element 'b' is not allowed in 'r'; expected one of a"}},
       {"<r><a>1</a><b>2</b><b>3</b></r>",
-       {not_allowed + "'b'): element 'b' is not allowed in 'r'; expected no more children"}},
+       {not_allowed("b") + "element 'b' is not allowed in 'r'; expected no more children"}},
       // An element without child elements is checked against its model too,
       // and character data has no place in element-only content.
       {"<r/>", {mismatch + ": content of 'r' is incomplete; expected one of a"}},
@@ -165,11 +169,11 @@ TEST(XsdValidate, ContentModels) {
         mismatch + ": content of 'r' is incomplete; expected one of a"}},
       {"<r>\n <a>1</a> <b>2</b>\n</r>", {}},
       {"<c><a>1</a><b>2</b></c>",
-       {"element 'c' @L:C: element 'c': children do not match the content model (at 'b'): element 'b' is not "
+       {"element 'b' @L:C: element 'c': children do not match the content model (at 'b'): element 'b' is not "
         "allowed in 'c'; expected no more children"}},
       // Children are checked after a failed content check, in document order.
       {"<r><b>x</b><a>y</a></r>",
-       {not_allowed + "'b'): element 'b' is not allowed in 'r'; expected one of a",
+       {not_allowed("b") + "element 'b' is not allowed in 'r'; expected one of a",
         "element 'b' @L:C: element 'b': lexical value does not match its type: value 'x' is not a valid xs:int",
         "element 'a' @L:C: element 'a': lexical value does not match its type: value 'y' is not a valid xs:int"}},
       // A local declaration found through a compositor and a group reference.
@@ -206,7 +210,7 @@ TEST(XsdValidate, ContentModelsOfManyLengthsInOneDocument) {
       expected.push_back("element 'g' @L:C: element 'g': children do not match the content model: content of 'g' "
                          "is incomplete; expected one of a");
     if (n > 10)
-      expected.push_back("element 'g' @L:C: element 'g': children do not match the content model (at 'a'): "
+      expected.push_back("element 'a' @L:C: element 'g': children do not match the content model (at 'a'): "
                          "element 'a' is not allowed in 'g'; expected no more children");
   }
   document += "</r>";
@@ -224,7 +228,7 @@ TEST(XsdValidate, ContentModelsTellNamespacesApartInOneDocument) {
       "<xs:element name='w'><xs:complexType><xs:sequence><xs:any namespace='##other' processContents='skip'/>"
       "<xs:element name='b' minOccurs='0'/></xs:sequence></xs:complexType></xs:element>");
   const std::string mismatch =
-      "element 'w' @L:C: element 'w': children do not match the content model (at 'b'): element 'b' is not allowed "
+      "element 'b' @L:C: element 'w': children do not match the content model (at 'b'): element 'b' is not allowed "
       "in 'w'; expected one of an element of ##other";
   const std::string bodies[] = {"<q:b/><b/>", "<b/><b/>", "<q:b/>", "<b/>", "<r:b/><b/>", "<b/><q:b/>", "<q:b/><b/>"};
   const bool valid[] = {true, false, true, false, true, false, true};
@@ -259,7 +263,9 @@ TEST(XsdValidate, Text) {
       {"<i> 5</i>", {}},
       {"<i>5 6</i>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '5 6' is not a valid xs:int"}},
       {"<s> 7\n</s>", {}},
-      {"<i/>", {}},
+      // Empty content is checked like any other value.
+      {"<i/>", {"element 'i' @L:C: element 'i': lexical value does not match its type: value '' is not a valid xs:int"}},
+      {"<s></s>", {"element 's' @L:C: element 's': lexical value does not match its type: value '' is not a valid small"}},
       {"<s>7</s>", {}},
       {"<s>10</s>", {"element 's' @L:C: element 's': lexical value does not match its type: value '10' is not a valid small"}},
       {"<p cur='e'>3</p>", {}},

@@ -1,0 +1,157 @@
+// Cases of the W3C XML Schema test suite, copied into tests/data/xsd_suite,
+// with the suite's expected verdicts; then small schemas for the content
+// model rules those cases exercise.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsd/validate_fixture.h"
+
+namespace {
+
+using xsdtest::compile;
+using xsdtest::compile_file;
+using xsdtest::schema;
+using xsdtest::validate;
+
+const std::string kSuite = std::string(QUORVEL_TEST_DATA_DIR) + "/xsd_suite/";
+
+struct SuiteCase {
+  const char *schema;
+  const char *instance;  // NULL: the schema test alone
+  int valid;
+};
+
+TEST(XsdSuiteCases, ExpectedVerdicts) {
+  const SuiteCase cases[] = {
+      // an optional `all` group accepts no children
+      {"test69277.xsd", "test69277.xml", 1},
+      // maxOccurs of 10^8 nested in one another
+      {"particlesZ036_c.xsd", "particlesZ036_c.xml", 1},
+      // simple content restricting a complex type that extends xs:int
+      {"baseTD00101m1.xsd", "baseTD00101m1_n.xml", 0},
+      {"baseTD00101m1.xsd", "baseTD00101m1_p.xml", 1},
+      // xsi:schemaLocation on an element whose type declares no attribute
+      {"AD_name00102m1.xsd", "AD_name00102m1_p.xml", 1},
+      // an xs:integer of 20 digits
+      {"particles00301m1.xsd", "particles00301m1_p.xml", 1},
+      // a global element without a type
+      {"AG_attrUseNS00101m1_p.xsd", "AG_attrUseNS00101m1.xml", 1},
+      // length of a restricted list counts items
+      {"NISTSchema-SV-IV-list-ID-length-1.xsd", "NISTXML-SV-IV-list-ID-length-1-1.xml", 1},
+      // a date above maxInclusive
+      {"NISTSchema-SV-II-atomic-date-maxInclusive-1.xsd", "NISTXML-SV-II-atomic-date-maxInclusive-1-1.xml", 0},
+      // references to xpns:xiid and xpns1:xiid are different elements
+      {"idI002.xsd", nullptr, 1},
+  };
+  for (const SuiteCase &c : cases) {
+    auto compiled = compile_file(kSuite + c.schema);
+    if (!c.instance) {
+      EXPECT_EQ(compiled.status == QUORVEL_OK ? 1 : 0, c.valid) << c.schema << ": " << compiled.error();
+      continue;
+    }
+    ASSERT_EQ(compiled.status, QUORVEL_OK) << c.schema << ": " << compiled.error();
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_file((kSuite + c.instance).c_str(), &status);
+    ASSERT_NE(doc, nullptr) << c.instance;
+    EXPECT_EQ(quorvel_xsd_validate(compiled.xsd.get(), doc), c.valid) << c.instance;
+    quorvel_document_free(doc);
+  }
+}
+
+TEST(XsdSuiteCases, UniqueParticleAttributionByExpandedName) {
+  const std::string in_a = "targetNamespace='urn:a' xmlns:a='urn:a'";
+  const std::string global_x = "<xs:element name='x'/>";
+  struct Case {
+    std::string body;
+    std::string attributes;
+    bool deterministic;
+  } cases[] = {
+      // a reference to {urn:a}x and an unqualified local x
+      {global_x + "<xs:complexType name='t'><xs:sequence><xs:element ref='a:x' maxOccurs='2'/>"
+                  "<xs:element name='x'/></xs:sequence></xs:complexType>",
+       in_a, true},
+      {global_x + "<xs:complexType name='t'><xs:sequence><xs:element ref='a:x' maxOccurs='2'/>"
+                  "<xs:element name='x' form='qualified'/></xs:sequence></xs:complexType>",
+       in_a, false},
+      // an unqualified local element and a qualified one of the same name
+      {"<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:element name='x' form='qualified'/>"
+       "</xs:choice></xs:complexType>",
+       "targetNamespace='urn:t'", true},
+      {"<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:element name='x'/>"
+       "</xs:choice></xs:complexType>",
+       "targetNamespace='urn:t' elementFormDefault='qualified'", false},
+      // a wildcard for another namespace than an unqualified element's
+      {"<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:any namespace='##targetNamespace'/>"
+       "</xs:choice></xs:complexType>",
+       "targetNamespace='urn:t'", true},
+      {"<xs:complexType name='t'><xs:choice><xs:element name='x'/><xs:any namespace='##local'/>"
+       "</xs:choice></xs:complexType>",
+       "targetNamespace='urn:t'", false},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(c.body, c.attributes));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.deterministic) << c.body << ": " << r.error();
+  }
+}
+
+TEST(XsdSuiteCases, ContentModelFaults) {
+  const std::string s = schema(
+      "<xs:element name='opt'><xs:complexType><xs:all minOccurs='0'><xs:element name='a'/><xs:element name='b'/>"
+      "</xs:all></xs:complexType></xs:element>"
+      "<xs:element name='many'><xs:complexType><xs:choice maxOccurs='unbounded'>"
+      "<xs:sequence maxOccurs='100000000'><xs:element name='a' maxOccurs='100000000'/></xs:sequence>"
+      "<xs:element name='b'/></xs:choice></xs:complexType></xs:element>"
+      "<xs:element name='few'><xs:complexType><xs:sequence maxOccurs='3'><xs:element name='a' maxOccurs='2'/>"
+      "</xs:sequence></xs:complexType></xs:element>"
+      "<xs:complexType name='base'><xs:simpleContent><xs:extension base='xs:int'/></xs:simpleContent>"
+      "</xs:complexType>"
+      "<xs:element name='num'><xs:complexType><xs:simpleContent><xs:restriction base='base'>"
+      "<xs:maxInclusive value='5'/></xs:restriction></xs:simpleContent></xs:complexType></xs:element>");
+  struct Case {
+    std::string document;
+    int valid;
+  } cases[] = {
+      {"<opt/>", 1},
+      {"<opt><b/><a/></opt>", 1},
+      {"<opt><a/></opt>", 0},
+      {"<many>" + std::string(300, ' ') + "<a/><a/><b/><a/></many>", 1},
+      {"<many><c/></many>", 0},
+      {"<few><a/><a/><a/><a/><a/><a/></few>", 1},
+      {"<few><a/><a/><a/><a/><a/><a/><a/></few>", 0},
+      {"<num>5</num>", 1},
+      {"<num>6</num>", 0},
+      {"<num>b</num>", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).result, c.valid) << c.document;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdSuiteCases, MessagesStandAtTheOffendingChild) {
+  auto compiled = xsdtest::compile(xsdtest::schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int'/></xs:sequence>"
+      "</xs:complexType></xs:element>"));
+  ASSERT_EQ(compiled.status, QUORVEL_OK);
+  auto doc = xsdtest::parse("<r>\n  <a>1</a>\n  <b/>\n</r>");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(quorvel_xsd_validate(compiled.xsd.get(), doc.get()), 0);
+  ASSERT_EQ(quorvel_xsd_error_count(compiled.xsd.get()), 1u);
+  EXPECT_EQ(quorvel_xsd_error_line(compiled.xsd.get(), 0), 3);
+  EXPECT_GT(quorvel_xsd_error_column(compiled.xsd.get(), 0), 0);
+  EXPECT_EQ(quorvel_xsd_error_line(compiled.xsd.get(), 1), 0);
+  EXPECT_EQ(quorvel_xsd_error_line(nullptr, 0), 0);
+  // several values wrong: each reported with its own line
+  auto values = xsdtest::compile(xsdtest::schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int' maxOccurs='3'/>"
+      "</xs:sequence></xs:complexType></xs:element>"));
+  auto bad = xsdtest::parse("<r>\n<a>x</a>\n<a>1</a>\n<a>y</a></r>");
+  EXPECT_EQ(quorvel_xsd_validate(values.xsd.get(), bad.get()), 0);
+  ASSERT_EQ(quorvel_xsd_error_count(values.xsd.get()), 2u);
+  EXPECT_EQ(quorvel_xsd_error_line(values.xsd.get(), 0), 2);
+  EXPECT_EQ(quorvel_xsd_error_line(values.xsd.get(), 1), 4);
+}
+
+}  // namespace
