@@ -79,7 +79,7 @@ bool dp_end_tag(DpState &s) {
     dp_close_position(s, s.depth - 1, past);
     --s.depth;
   } else if (!s.recover) {
-    std::snprintf(s.message, sizeof s.message, "Opening and ending tag mismatch: expected </%.*s>, got </%.*s>",
+    std::snprintf(s.message, sizeof s.message, "end tag does not match: expected </%.*s>, got </%.*s>",
                   static_cast<int>(std::strlen(local)), local, static_cast<int>(compared_length), compared);
     return dp_fail(s, lt);
   } else {

@@ -55,6 +55,19 @@ const unsigned char *skip_plain_text(const unsigned char *u, const unsigned char
 }  // namespace
 
 WfChecker::R WfChecker::text(const char *&p) {
+  // Outside the root only white space may stand: the first other character
+  // is the error, whatever follows it in the same run.
+  const bool top = open_.size() == 0 && !parent_;
+  bool top_reported = false;
+  if (top) {
+    const char *s = p;
+    while (s < end_ && (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')) ++s;
+    if (s < end_ && *s != '<' && *s != '&') {
+      if (!report(s, "%s", root_seen_ ? "content after the root element" : "no root element: '<' expected"))
+        return R::kBad;
+      top_reported = true;
+    }
+  }
   const char *q = p;
   const auto *e = reinterpret_cast<const unsigned char *>(end_);
   for (;;) {
@@ -97,8 +110,8 @@ WfChecker::R WfChecker::text(const char *&p) {
   }
   if (q == p) return R::kWait;
   const char *bad = nullptr;
-  if (open_.size() == 0 && !parent_ && !all_space(p, q, &bad)) {
-    const char *message = root_seen_ ? "Extra content at the end of the document" : "Start tag expected, '<' not found";
+  if (top && !top_reported && !all_space(p, q, &bad)) {
+    const char *message = root_seen_ ? "content after the root element" : "no root element: '<' expected";
     if (!report(bad, "%s", message)) return R::kBad;
   }
   p = q;
@@ -108,7 +121,7 @@ WfChecker::R WfChecker::text(const char *&p) {
 WfChecker::R WfChecker::reference(const char *&q, const char **name, size_t *name_length) {
   const char *amp = q - 1;
   *name = nullptr;
-  if (q >= end_) return more(amp, "xmlParseEntityRef: no name");
+  if (q >= end_) return more(amp, "entity reference: no name");
   if (*q == '#') {
     const char *d = q + 1;
     bool hex = d < end_ && *d == 'x';
@@ -121,21 +134,21 @@ WfChecker::R WfChecker::reference(const char *&q, const char **name, size_t *nam
       if (c >= '0' && c <= '9') v = static_cast<uint32_t>(c - '0');
       else if (hex && c >= 'a' && c <= 'f') v = static_cast<uint32_t>(c - 'a' + 10);
       else if (hex && c >= 'A' && c <= 'F') v = static_cast<uint32_t>(c - 'A' + 10);
-      else return fail(d, hex ? "xmlParseCharRef: invalid hexadecimal value" : "xmlParseCharRef: invalid decimal value");
+      else return fail(d, hex ? "character reference: invalid hexadecimal value" : "character reference: invalid decimal value");
       value = value * (hex ? 16 : 10) + v;
       if (value > 0x10FFFF) value = 0x110000;
       ++d;
     }
-    if (d >= end_) return more(amp, "xmlParseCharRef: invalid value");
-    if (d == digits) return fail(d, "xmlParseCharRef: invalid value");
-    if (!wf::is_char_cp(value) && !report(amp, "xmlParseCharRef: invalid xmlChar value %u", value)) return R::kBad;
+    if (d >= end_) return more(amp, "character reference: invalid value");
+    if (d == digits) return fail(d, "character reference: invalid value");
+    if (!wf::is_char_cp(value) && !report(amp, "character reference to a character XML does not allow: %u", value)) return R::kBad;
     q = d + 1;
     return R::kOk;
   }
   const char *n = name_end(q);
-  if (n == end_) return more(amp, "EntityRef: expecting ';'");
-  if (n == q) return fail(amp, "xmlParseEntityRef: no name");
-  if (*n != ';') return fail(n, "EntityRef: expecting ';'");
+  if (n == end_) return more(amp, "entity reference: ';' expected");
+  if (n == q) return fail(amp, "entity reference: no name");
+  if (*n != ';') return fail(n, "entity reference: ';' expected");
   *name = q;
   *name_length = static_cast<size_t>(n - q);
   q = n + 1;
@@ -145,7 +158,7 @@ WfChecker::R WfChecker::reference(const char *&q, const char **name, size_t *nam
 WfChecker::R WfChecker::content_reference(const char *&p) {
   // Outside the root a reference is out of place whatever it names.
   if (open_.size() == 0 && !parent_ &&
-      !report(p, root_seen_ ? "Extra content at the end of the document" : "Start tag expected, '<' not found"))
+      !report(p, root_seen_ ? "content after the root element" : "no root element: '<' expected"))
     return R::kBad;
   const char *q = p + 1;
   const char *name = nullptr;
@@ -163,7 +176,7 @@ WfChecker::R WfChecker::content_reference(const char *&p) {
 
 WfChecker::R WfChecker::markup(const char *&p) {
   markup_seen_ = true;
-  if (end_ - p < 2) return more(p, "StartTag: invalid element name");
+  if (end_ - p < 2) return more(p, "start tag: invalid element name");
   char c = p[1];
   if (c == '/') return end_tag(p);
   if (c == '?') return pi(p);
@@ -176,14 +189,14 @@ WfChecker::R WfChecker::markup(const char *&p) {
     if (starts(p, end_, "<!DOCTYPE", 9)) {
       if (parent_) return fail(p, "Document type declaration inside an entity");
       if (doctype_seen_ || root_seen_ || open_.size())
-        return fail(p, root_seen_ && !open_.size() ? "Extra content at the end of the document"
+        return fail(p, root_seen_ && !open_.size() ? "content after the root element"
                                                    : "Misplaced DOCTYPE declaration");
       return doctype(p);
     }
     if (could_start(p, end_, "<!--", 4) || could_start(p, end_, "<![CDATA[", 9) ||
         could_start(p, end_, "<!DOCTYPE", 9))
       return more(p, "Unterminated markup");
-    return fail(p, "StartTag: invalid element name");
+    return fail(p, "start tag: invalid element name");
   }
   return start_tag(p);
 }
@@ -202,7 +215,7 @@ WfChecker::R WfChecker::comment(const char *&p, const char *body) {
     if (end_ - q < 3) return more(p, "Comment not terminated");
     if (q[1] == '-') {
       if (q[2] == '>') break;
-      if (!report(q, "Double hyphen within comment")) return R::kBad;
+      if (!report(q, "'--' inside a comment")) return R::kBad;
       q += 2;
       continue;
     }
@@ -235,7 +248,7 @@ WfChecker::R WfChecker::pi(const char *&p) {
   const char *target = p + 2;
   const char *n = name_end(target);
   if (n == end_) return more(p, "ParsePI: PI not terminated");
-  if (n == target) return fail(target, "xmlParsePI : no target name");
+  if (n == target) return fail(target, "processing instruction: no target name");
   size_t length = static_cast<size_t>(n - target);
   if (length == 3 && std::memcmp(target, "xml", 3) == 0) {
     uint64_t offset = span_offset_ + static_cast<uint64_t>(p - begin_);
@@ -243,7 +256,7 @@ WfChecker::R WfChecker::pi(const char *&p) {
     return fail(p, "XML declaration allowed only at the start of the document");
   }
   if (length == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l' &&
-      !report(target, "xmlParsePITarget: invalid name prefix 'xml'"))
+      !report(target, "processing instruction target: invalid name prefix 'xml'"))
     return R::kBad;
   if (std::memchr(target, ':', length) && !report(target, "colons are forbidden from PI names '%.*s'",
                                                   static_cast<int>(length), target))
@@ -306,7 +319,7 @@ WfChecker::R WfChecker::xml_declaration(const char *&p) {
     if (which == 3) return fail(n, "parsing XML declaration: '?>' expected");
     next = which + 1;
     while (q < e && wf::is_space_byte(*q)) ++q;
-    if (q == e || *q != '=') return fail(q, "Specification mandates value for attribute");
+    if (q == e || *q != '=') return fail(q, "attribute without a value");
     ++q;
     while (q < e && wf::is_space_byte(*q)) ++q;
     if (q == e || (*q != '"' && *q != '\'')) return fail(q, "String not started expecting ' or \"");

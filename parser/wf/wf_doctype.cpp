@@ -117,7 +117,7 @@ WfChecker::R WfChecker::doctype(const char *&p) {
   if (r != R::kOk) return r;
   const char *n = name_end(q);
   if (n == end_) return more(p, "DOCTYPE improperly terminated");
-  if (n == q) return fail(q, "xmlParseDocTypeDecl : no DOCTYPE name !");
+  if (n == q) return fail(q, "document type declaration: no DOCTYPE name !");
   q = n;
   const char *s = q;
   q = skip_space(q);
@@ -154,14 +154,14 @@ WfChecker::R WfChecker::internal_subset(const char *&q) {
     }
     if (*q == '%') {
       const char *n = name_end(q + 1);
-      if (n == end_) return more(q, "PEReference: expecting ';'");
-      if (n == q + 1) return fail(q, "PEReference: no name");
-      if (*n != ';') return fail(n, "PEReference: expecting ';'");
+      if (n == end_) return more(q, "parameter entity reference: expecting ';'");
+      if (n == q + 1) return fail(q, "parameter entity reference: no name");
+      if (*n != ';') return fail(n, "parameter entity reference: expecting ';'");
       // The declarations of a parameter entity are not read here: any
       // entity may be declared there. One never declared is an error
       // unless an external subset may declare it.
       if (!find_entity(q + 1, static_cast<size_t>(n - q - 1), true) && !relaxed_entities_ &&
-          !report(q, "PEReference: %%%.*s; not found", static_cast<int>(n - q - 1), q + 1))
+          !report(q, "parameter entity reference: %%%.*s; not found", static_cast<int>(n - q - 1), q + 1))
         return R::kBad;
       if (!standalone_) relaxed_entities_ = true;
       q = n + 1;
@@ -186,7 +186,7 @@ WfChecker::R WfChecker::internal_subset(const char *&q) {
     } else if (end_ - q < 10) {
       r = more(q, "DOCTYPE improperly terminated");
     } else {
-      r = fail(q, "xmlParseInternalSubset: error detected in Markup declaration");
+      r = fail(q, "internal subset: error detected in Markup declaration");
     }
     if (r != R::kOk) return r;
   }
@@ -247,8 +247,8 @@ WfChecker::R WfChecker::entity_declaration(const char *&q) {
   }
   const char *name = q;
   const char *n = name_end(q);
-  if (n == end_) return more(decl, "xmlParseEntityDecl: entity name expected");
-  if (n == q) return fail(q, "xmlParseEntityDecl: no name");
+  if (n == end_) return more(decl, "entity declaration: entity name expected");
+  if (n == q) return fail(q, "entity declaration: no name");
   if (std::memchr(name, ':', static_cast<size_t>(n - name)) &&
       !report(name, "colons are forbidden from entities names '%.*s'", static_cast<int>(n - name), name))
     return R::kBad;
@@ -264,22 +264,22 @@ WfChecker::R WfChecker::entity_declaration(const char *&q) {
     if (!external) return fail(q, "Entity value required");
     const char *s = q;
     q = skip_space(q);
-    if (q == end_) return more(decl, "xmlParseEntityDecl: entity not terminated");
+    if (q == end_) return more(decl, "entity declaration: entity not terminated");
     if (starts(q, end_, "NDATA")) {
       if (q == s) return fail(q, "Space required before 'NDATA'");
       if (parameter) return fail(q, "NDATA not allowed for parameter entities");
       q += 5;
       if ((r = require_space(q, "Space required after 'NDATA'")) != R::kOk) return r;
       const char *nn = name_end(q);
-      if (nn == end_) return more(decl, "xmlParseEntityDecl: entity not terminated");
+      if (nn == end_) return more(decl, "entity declaration: entity not terminated");
       if (nn == q) return fail(q, "NDATA: notation name expected");
       q = nn;
       unparsed = true;
     }
   }
   q = skip_space(q);
-  if (q == end_) return more(decl, "xmlParseEntityDecl: entity not terminated");
-  if (*q != '>') return fail(q, "xmlParseEntityDecl: entity not terminated");
+  if (q == end_) return more(decl, "entity declaration: entity not terminated");
+  if (*q != '>') return fail(q, "entity declaration: entity not terminated");
   ++q;
   size_t length = static_cast<size_t>(n - name);
   if (find_entity(name, length, parameter)) return R::kOk;  // the first declaration binds
@@ -302,8 +302,8 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
   R r = require_space(q, "Space required after 'ELEMENT'");
   if (r != R::kOk) return r;
   const char *n = name_end(q);
-  if (n == end_) return more(decl, "xmlParseElementDecl: no name for Element");
-  if (n == q) return fail(q, "xmlParseElementDecl: no name for Element");
+  if (n == end_) return more(decl, "element declaration: no name for Element");
+  if (n == q) return fail(q, "element declaration: no name for Element");
   q = n;
   if ((r = require_space(q, "Space required after the element name")) != R::kOk) return r;
   if (starts(q, end_, "EMPTY")) {
@@ -311,12 +311,12 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
   } else if (starts(q, end_, "ANY")) {
     q += 3;
   } else if (*q != '(') {
-    return end_ - q < 5 ? more(decl, "xmlParseElementDecl: 'EMPTY', 'ANY' or '(' expected")
-                        : fail(q, "xmlParseElementDecl: 'EMPTY', 'ANY' or '(' expected");
+    return end_ - q < 5 ? more(decl, "element declaration: 'EMPTY', 'ANY' or '(' expected")
+                        : fail(q, "element declaration: 'EMPTY', 'ANY' or '(' expected");
   } else {
     ++q;
     q = skip_space(q);
-    if (q == end_) return more(decl, "xmlParseElementDecl: content model not terminated");
+    if (q == end_) return more(decl, "element declaration: content model not terminated");
     if (starts(q, end_, "#PCDATA")) {
       // Mixed content: (#PCDATA) or (#PCDATA | a | b)*
       q = skip_space(q + 7);
@@ -324,16 +324,16 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
       while (q < end_ && *q == '|') {
         q = skip_space(q + 1);
         const char *nn = name_end(q);
-        if (nn == end_) return more(decl, "xmlParseElementMixedContentDecl : Name expected");
-        if (nn == q) return fail(q, "xmlParseElementMixedContentDecl : Name expected");
+        if (nn == end_) return more(decl, "mixed content declaration: Name expected");
+        if (nn == q) return fail(q, "mixed content declaration: Name expected");
         q = skip_space(nn);
         names = true;
       }
-      if (q == end_ || (q + 1 == end_ && names)) return more(decl, "xmlParseElementMixedContentDecl : ')' expected");
-      if (*q != ')') return fail(q, "xmlParseElementMixedContentDecl : '|' or ')' expected");
+      if (q == end_ || (q + 1 == end_ && names)) return more(decl, "mixed content declaration: ')' expected");
+      if (*q != ')') return fail(q, "mixed content declaration: '|' or ')' expected");
       ++q;
       if (names) {
-        if (*q != '*') return fail(q, "xmlParseElementMixedContentDecl : ')*' expected");
+        if (*q != '*') return fail(q, "mixed content declaration: ')*' expected");
         ++q;
       } else if (*q == '*') {
         ++q;
@@ -345,7 +345,7 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
       bool want_item = true;
       for (;;) {
         q = skip_space(q);
-        if (q == end_) return more(decl, "xmlParseElementChildrenContentDecl : content model not terminated");
+        if (q == end_) return more(decl, "content model: content model not terminated");
         if (want_item) {
           if (*q == '(') {
             if (!separators.push(0)) return no_memory(decl);
@@ -353,8 +353,8 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
             continue;
           }
           const char *nn = name_end(q);
-          if (nn == end_) return more(decl, "xmlParseElementChildrenContentDecl : content model not terminated");
-          if (nn == q) return fail(q, "xmlParseElementChildrenContentDecl : Name or '(' expected");
+          if (nn == end_) return more(decl, "content model: content model not terminated");
+          if (nn == q) return fail(q, "content model: Name or '(' expected");
           q = nn;
           if (q < end_ && (*q == '?' || *q == '*' || *q == '+')) ++q;
           want_item = false;
@@ -363,13 +363,13 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
         char c = *q;
         if (c == ',' || c == '|') {
           char &sep = separators.back();
-          if (sep && sep != c) return fail(q, "xmlParseElementChildrenContentDecl : mixed separators in a group");
+          if (sep && sep != c) return fail(q, "content model: mixed separators in a group");
           sep = c;
           ++q;
           want_item = true;
           continue;
         }
-        if (c != ')') return fail(q, "xmlParseElementChildrenContentDecl : ',' '|' or ')' expected");
+        if (c != ')') return fail(q, "content model: ',' '|' or ')' expected");
         ++q;
         separators.resize_down(separators.size() - 1);
         if (q < end_ && (*q == '?' || *q == '*' || *q == '+')) ++q;
@@ -378,8 +378,8 @@ WfChecker::R WfChecker::element_declaration(const char *&q) {
     }
   }
   q = skip_space(q);
-  if (q == end_) return more(decl, "xmlParseElementDecl: expected '>' at the end");
-  if (*q != '>') return fail(q, "xmlParseElementDecl: expected '>' at the end");
+  if (q == end_) return more(decl, "element declaration: expected '>' at the end");
+  if (*q != '>') return fail(q, "element declaration: expected '>' at the end");
   ++q;
   return R::kOk;
 }
@@ -390,22 +390,22 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
   R r = require_space(q, "Space required after '<!ATTLIST'");
   if (r != R::kOk) return r;
   const char *n = name_end(q);
-  if (n == end_) return more(decl, "ATTLIST: no name for Element");
-  if (n == q) return fail(q, "ATTLIST: no name for Element");
+  if (n == end_) return more(decl, "attribute-list declaration: no name for Element");
+  if (n == q) return fail(q, "attribute-list declaration: no name for Element");
   q = n;
   static constexpr const char *kTypes[] = {"CDATA", "IDREFS", "IDREF", "ID", "ENTITY", "ENTITIES", "NMTOKENS", "NMTOKEN"};
   for (;;) {
     const char *s = q;
     q = skip_space(q);
-    if (q == end_) return more(decl, "ATTLIST: '>' expected");
+    if (q == end_) return more(decl, "attribute-list declaration: '>' expected");
     if (*q == '>') {
       ++q;
       return R::kOk;
     }
     if (q == s) return fail(q, "Space required before the attribute name");
     const char *an = name_end(q);
-    if (an == end_) return more(decl, "ATTLIST: '>' expected");
-    if (an == q) return fail(q, "ATTLIST: no name for Attribute");
+    if (an == end_) return more(decl, "attribute-list declaration: '>' expected");
+    if (an == q) return fail(q, "attribute-list declaration: no name for Attribute");
     q = an;
     if ((r = require_space(q, "Space required after the attribute name")) != R::kOk) return r;
     if (*q == '(' || starts(q, end_, "NOTATION")) {
@@ -417,7 +417,7 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
       ++q;
       for (;;) {
         q = skip_space(q);
-        if (q == end_) return more(decl, "ATTLIST: ')' expected");
+        if (q == end_) return more(decl, "attribute-list declaration: ')' expected");
         const char *t = q;
         // Nmtokens: name characters, any of them first.
         while (q < end_) {
@@ -426,13 +426,13 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
           if (q < end_ && (wf::kAscii[static_cast<unsigned char>(*q)] & wf::kAsciiName)) { ++q; continue; }
           break;
         }
-        if (q == end_) return more(decl, "ATTLIST: ')' expected");
+        if (q == end_) return more(decl, "attribute-list declaration: ')' expected");
         if (q == t) return fail(q, "Name or Nmtoken expected in an enumeration");
         q = skip_space(q);
-        if (q == end_) return more(decl, "ATTLIST: ')' expected");
+        if (q == end_) return more(decl, "attribute-list declaration: ')' expected");
         if (*q == '|') { ++q; continue; }
         if (*q == ')') { ++q; break; }
-        return fail(q, "ATTLIST: '|' or ')' expected");
+        return fail(q, "attribute-list declaration: '|' or ')' expected");
       }
     } else {
       bool known = false;
@@ -444,7 +444,7 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
           break;
         }
       }
-      if (!known) return end_ - q < 10 ? more(decl, "ATTLIST: attribute type expected") : fail(q, "ATTLIST: attribute type expected");
+      if (!known) return end_ - q < 10 ? more(decl, "attribute-list declaration: attribute type expected") : fail(q, "attribute-list declaration: attribute type expected");
     }
     if ((r = require_space(q, "Space required after the attribute type")) != R::kOk) return r;
     if (starts(q, end_, "#REQUIRED")) { q += 9; continue; }
@@ -453,8 +453,8 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
       q += 6;
       if ((r = require_space(q, "Space required after '#FIXED'")) != R::kOk) return r;
     }
-    if (q == end_) return more(decl, "ATTLIST: '>' expected");
-    if (*q != '"' && *q != '\'') return end_ - q < 10 ? more(decl, "ATTLIST: default expected") : fail(q, "Attribute default value declaration error");
+    if (q == end_) return more(decl, "attribute-list declaration: '>' expected");
+    if (*q != '"' && *q != '\'') return end_ - q < 10 ? more(decl, "attribute-list declaration: default expected") : fail(q, "Attribute default value declaration error");
     char quote = *q++;
     if ((r = attribute_value(q, quote)) != R::kOk) return r;
   }
@@ -466,8 +466,8 @@ WfChecker::R WfChecker::notation_declaration(const char *&q) {
   R r = require_space(q, "Space required after '<!NOTATION'");
   if (r != R::kOk) return r;
   const char *n = name_end(q);
-  if (n == end_) return more(decl, "NOTATION: Name expected here");
-  if (n == q) return fail(q, "NOTATION: Name expected here");
+  if (n == end_) return more(decl, "notation declaration: Name expected here");
+  if (n == q) return fail(q, "notation declaration: Name expected here");
   q = n;
   if ((r = require_space(q, "Space required after the NOTATION name")) != R::kOk) return r;
   bool found = false;

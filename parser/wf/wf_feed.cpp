@@ -72,15 +72,15 @@ WfChecker::R WfChecker::more(const char *at, const char *message) {
 WfChecker::R WfChecker::char_error(const char *at) {
   const auto *u = reinterpret_cast<const unsigned char *>(at);
   if (*u < 0x80) {
-    report(at, "Char 0x%X out of allowed range", *u);
+    report(at, "character U+%04X is not allowed in XML", *u);
     return R::kBad;
   }
   uint32_t cp = 0;
   int n = wf::decode_utf8(u, reinterpret_cast<const unsigned char *>(end_), &cp);
   if (n > 0)
-    report(at, "Char 0x%X out of allowed range", cp);
+    report(at, "character U+%04X is not allowed in XML", cp);
   else
-    report(at, "Input is not proper UTF-8, indicate encoding ! Bytes: 0x%02X", *u);
+    report(at, "invalid UTF-8: byte 0x%02X does not start or continue a character", *u);
   return R::kBad;
 }
 
@@ -186,11 +186,11 @@ bool WfChecker::finish(const char *at) {
   }
   if (open_.size() != 0) {
     const Open &o = open_.back();
-    return report(at, "Premature end of data in tag %.*s", static_cast<int>(o.length), open_bytes_.data() + o.name);
+    return report(at, "input ends inside element %.*s", static_cast<int>(o.length), open_bytes_.data() + o.name);
   }
   if (!root_seen_) {
     bool blank = !markup_seen_ && (fed_ == bom_ || !std::memchr(begin_, '&', static_cast<size_t>(end_ - begin_)));
-    return report(at, blank ? "empty document" : "Start tag expected, '<' not found");
+    return report(at, blank ? "empty document" : "no root element: '<' expected");
   }
   return true;
 }

@@ -41,7 +41,7 @@ WfChecker::R WfChecker::attribute_value(const char *&q, char quote) {
       const char *name = nullptr;
       size_t length = 0;
       R result = reference(r, &name, &length);
-      if (result == R::kWait) return more(v, "AttValue: ' expected");
+      if (result == R::kWait) return more(v, "attribute value: ' expected");
       if (result == R::kBad) {
         if (!sink_) return R::kBad;
         q = amp + 1;
@@ -57,7 +57,7 @@ WfChecker::R WfChecker::attribute_value(const char *&q, char quote) {
       q = s + 1;
       continue;
     }
-    if (s == end_) return more(v, "AttValue: ' expected");
+    if (s == end_) return more(v, "attribute value: ' expected");
     q = s + 1;
     return R::kOk;
   }
@@ -66,37 +66,37 @@ WfChecker::R WfChecker::attribute_value(const char *&q, char quote) {
 WfChecker::R WfChecker::start_tag(const char *&p) {
   const char *name = p + 1;
   const char *name_stop = name_end(name);
-  if (name_stop == end_) return more(p, "Couldn't find end of Start Tag");
-  if (name_stop == name) return fail(p, "StartTag: invalid element name");
+  if (name_stop == end_) return more(p, "start tag not closed");
+  if (name_stop == name) return fail(p, "start tag: invalid element name");
   attrs_.clear();
   const char *q = name_stop;
   bool empty = false;
   for (;;) {
     const char *s = q;
     q = skip_space(q);
-    if (q == end_) return more(p, "Couldn't find end of Start Tag");
+    if (q == end_) return more(p, "start tag not closed");
     if (*q == '>') {
       ++q;
       break;
     }
     if (*q == '/') {
-      if (q + 1 == end_) return more(p, "Couldn't find end of Start Tag");
-      if (q[1] != '>') return fail(q, "Couldn't find end of Start Tag");
+      if (q + 1 == end_) return more(p, "start tag not closed");
+      if (q[1] != '>') return fail(q, "start tag not closed");
       q += 2;
       empty = true;
       break;
     }
-    if (q == s) return fail(q, "attributes construct error");
+    if (q == s) return fail(q, "malformed attribute");
     const char *an = q;
     const char *an_stop = name_end(an);
-    if (an_stop == end_) return more(p, "Couldn't find end of Start Tag");
-    if (an_stop == an) return fail(an, "attributes construct error");
+    if (an_stop == end_) return more(p, "start tag not closed");
+    if (an_stop == an) return fail(an, "malformed attribute");
     q = skip_space(an_stop);
-    if (q == end_) return more(p, "Couldn't find end of Start Tag");
-    if (*q != '=') return fail(q, "Specification mandates value for attribute");
+    if (q == end_) return more(p, "start tag not closed");
+    if (*q != '=') return fail(q, "attribute without a value");
     q = skip_space(q + 1);
-    if (q == end_) return more(p, "Couldn't find end of Start Tag");
-    if (*q != '"' && *q != '\'') return fail(q, "AttValue: \" or ' expected");
+    if (q == end_) return more(p, "start tag not closed");
+    if (*q != '"' && *q != '\'') return fail(q, "attribute value: \" or ' expected");
     char quote = *q++;
     const char *value = q;
     R r = attribute_value(q, quote);
@@ -256,7 +256,7 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
       if (!lookup_prefix(a.name, static_cast<size_t>(a.colon - a.name), &ua, &ual)) continue;
       if (same(ua, ual, ub, ubl)) {
         if (same(a.name, a.name_length, b.name, b.name_length)) continue;  // reported as redefined
-        if (!report(b.name, "Namespaced Attribute %.*s in '%.*s' redefined", static_cast<int>(bl), b.colon + 1,
+        if (!report(b.name, "attribute %.*s in '%.*s' redefined", static_cast<int>(bl), b.colon + 1,
                     static_cast<int>(ubl), ub))
           return false;
         break;
@@ -268,7 +268,7 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
 
 bool WfChecker::start_tag_checks(const char *lt, const char *name, const char *name_stop, bool empty) {
   if (open_.size() == 0 && !parent_) {
-    if (root_seen_ && !report(lt, "Extra content at the end of the document")) return false;
+    if (root_seen_ && !report(lt, "content after the root element")) return false;
     root_seen_ = true;
   }
   if (!skip_duplicates_ && !duplicate_check(lt)) return false;
@@ -292,7 +292,7 @@ bool WfChecker::close_element(const char *lt, const char *name, size_t length) {
   size_t depth = open_.size();
   const Open &top = open_.back();
   if (!same(open_bytes_.data() + top.name, top.length, name, length)) {
-    if (!report(lt, "Opening and ending tag mismatch: expected </%.*s>, got </%.*s>", static_cast<int>(top.length),
+    if (!report(lt, "end tag does not match: expected </%.*s>, got </%.*s>", static_cast<int>(top.length),
                 open_bytes_.data() + top.name, static_cast<int>(length), name))
       return false;
     // Collecting: the end tag closes the nearest open element of its name,
@@ -316,13 +316,13 @@ WfChecker::R WfChecker::end_tag(const char *&p) {
   const char *name = p + 2;
   const char *name_stop = name_end(name);
   if (name_stop == end_) return more(p, "expected '>'");
-  if (name_stop == name) return fail(name, "xmlParseEndTag: '</' not found");
+  if (name_stop == name) return fail(name, "end tag: '</' not found");
   const char *q = skip_space(name_stop);
   if (q == end_) return more(p, "expected '>'");
   if (*q != '>') return fail(q, "expected '>'");
   if (open_.size() == 0) {
     if (parent_) return fail(p, "Entity text closes an element started outside it");
-    return fail(p, root_seen_ ? "Extra content at the end of the document" : "StartTag: invalid element name");
+    return fail(p, root_seen_ ? "content after the root element" : "start tag: invalid element name");
   }
   if (!close_element(p, name, static_cast<size_t>(name_stop - name))) return R::kBad;
   p = q + 1;

@@ -124,7 +124,7 @@ TEST(Parse, TreesOfEveryNodeKind) {
       {"<a>1\r\n2\r3</a>", "a(\"1\n2\n3\")"},
       {"<a v=\"1\t2\n3\r\n4\"/>", "a[v=1 2 3 4]"},
       {"<a><!DOCTYPE x><b/></a>", "ERROR -2: XML parse error at byte 3: Misplaced DOCTYPE declaration"},
-      {"<!ELEMENT x ANY><a/>", "ERROR -2: XML parse error at byte 0: StartTag: invalid element name"},
+      {"<!ELEMENT x ANY><a/>", "ERROR -2: XML parse error at byte 0: start tag: invalid element name"},
   };
   for (const auto &c : cases) EXPECT_EQ(parse_dump(c.input), c.tree) << c.input;
   // Recovery reads the same texts leniently.
@@ -203,7 +203,7 @@ TEST(Parse, ErrorsPinOffsetLineAndColumn) {
     EXPECT_EQ(column, c.column) << c.input;
   }
   DocPtr doc = parse("<a>");
-  EXPECT_STREQ(quorvel_last_error(), "XML parse error at byte 3: Premature end of data in tag a");
+  EXPECT_STREQ(quorvel_last_error(), "XML parse error at byte 3: input ends inside element a");
 }
 
 TEST(Parse, TagMismatchNamesBothTags) {
@@ -211,7 +211,7 @@ TEST(Parse, TagMismatchNamesBothTags) {
   DocPtr doc = parse("<a>\n<b>\n</c>\n</a>", &status);
   EXPECT_EQ(doc, nullptr);
   std::string message = quorvel_last_error();
-  std::string expected = "Opening and ending tag mismatch: expected </b>, got </c>";
+  std::string expected = "end tag does not match: expected </b>, got </c>";
   EXPECT_EQ(message.substr(message.size() - expected.size()), expected);
   int line = 0;
   quorvel_last_error_position(&line, nullptr);

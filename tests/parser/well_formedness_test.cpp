@@ -150,19 +150,19 @@ const Malformed kMalformed[] = {
     // Attributes: unique names, unique expanded names, values quoted and
     // free of '<', white space between them.
     {"<a x='1' x='2'/>", "Attribute x redefined", 1, 10},
-    {"<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", "Namespaced Attribute x in 'u' redefined", 1, 36},
+    {"<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", "attribute x in 'u' redefined", 1, 36},
     {"<a x='<'/>", "Unescaped '<' not allowed in attributes values", 1, 7},
-    {"<a x=1/>", "AttValue: \" or ' expected", 1, 6},
-    {"<a b='1'c='2'/>", "attributes construct error", 1, 9},
-    {"<a b></a>", "Specification mandates value for attribute", 1, 5},
+    {"<a x=1/>", "attribute value: \" or ' expected", 1, 6},
+    {"<a b='1'c='2'/>", "malformed attribute", 1, 9},
+    {"<a b></a>", "attribute without a value", 1, 5},
     // References: declared, complete, to legal characters, not recursive,
     // not unparsed, no '<' from an entity in an attribute value.
     {"<a>&nope;</a>", "Entity 'nope' not defined", 1, 4},
-    {"<a>fish & chips</a>", "xmlParseEntityRef: no name", 1, 9},
-    {"<a>&amp</a>", "EntityRef: expecting ';'", 1, 8},
-    {"<a>&#1;</a>", "invalid xmlChar value 1", 1, 4},
-    {"<a>&#xD800;</a>", "invalid xmlChar value 55296", 1, 4},
-    {"<a x='&#0;'/>", "invalid xmlChar value 0", 1, 7},
+    {"<a>fish & chips</a>", "entity reference: no name", 1, 9},
+    {"<a>&amp</a>", "entity reference: ';' expected", 1, 8},
+    {"<a>&#1;</a>", "character XML does not allow: 1", 1, 4},
+    {"<a>&#xD800;</a>", "character XML does not allow: 55296", 1, 4},
+    {"<a x='&#0;'/>", "character XML does not allow: 0", 1, 7},
     {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>", "refers to itself", 1, 36},
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x' NDATA n>]><a>&e;</a>", "unparsed entity e", 1, 49},
     {"<!DOCTYPE a [<!ENTITY e SYSTEM 'x'>]><a x='&e;'/>", "Attribute references external entity 'e'", 1, 44},
@@ -170,22 +170,22 @@ const Malformed kMalformed[] = {
     {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</a>", "Element 'b' started in an entity does not end in it", 1, 36},
     {"<!DOCTYPE a [<!ENTITY e 'x'>]>\n<a>&f;</a>", "Entity 'f' not defined", 2, 4},
     // Characters: legal code points, well-formed UTF-8, no surrogates.
-    {"<a>\x01</a>", "Char 0x1 out of allowed range", 1, 4},
-    {"<a>\xff\xfe</a>", "Input is not proper UTF-8", 1, 4},
-    {"<a>\xed\xa0\x80</a>", "Input is not proper UTF-8", 1, 4},
-    {"<a>\xc0\xaf</a>", "Input is not proper UTF-8", 1, 4},
-    {"<a>\xef\xbf\xbe</a>", "Char 0xFFFE out of allowed range", 1, 4},
-    {"<a x='\x02'/>", "Char 0x2 out of allowed range", 1, 7},
-    {"<a><!-- \x7f\x05 --></a>", "Char 0x5 out of allowed range", 1, 10},
+    {"<a>\x01</a>", "character U+0001 is not allowed in XML", 1, 4},
+    {"<a>\xff\xfe</a>", "invalid UTF-8", 1, 4},
+    {"<a>\xed\xa0\x80</a>", "invalid UTF-8", 1, 4},
+    {"<a>\xc0\xaf</a>", "invalid UTF-8", 1, 4},
+    {"<a>\xef\xbf\xbe</a>", "character U+FFFE is not allowed in XML", 1, 4},
+    {"<a x='\x02'/>", "character U+0002 is not allowed in XML", 1, 7},
+    {"<a><!-- \x7f\x05 --></a>", "character U+0005 is not allowed in XML", 1, 10},
     // Names.
-    {"<1a/>", "StartTag: invalid element name", 1, 1},
-    {"<a><\xcc\x80" "b/></a>", "StartTag: invalid element name", 1, 4},
-    {"<a><b\xc2\xa0/></a>", "attributes construct error", 1, 6},
-    {"<a>\n<b>\n</c>\n</a>", "Opening and ending tag mismatch: expected </b>, got </c>", 3, 1},
-    {"<a></ a>", "xmlParseEndTag: '</' not found", 1, 6},
+    {"<1a/>", "start tag: invalid element name", 1, 1},
+    {"<a><\xcc\x80" "b/></a>", "start tag: invalid element name", 1, 4},
+    {"<a><b\xc2\xa0/></a>", "malformed attribute", 1, 6},
+    {"<a>\n<b>\n</c>\n</a>", "end tag does not match: expected </b>, got </c>", 3, 1},
+    {"<a></ a>", "end tag: '</' not found", 1, 6},
     // Comments, CDATA sections, processing instructions.
-    {"<a><!-- x -- y --></a>", "Double hyphen within comment", 1, 11},
-    {"<a><!-- x ---></a>", "Double hyphen within comment", 1, 11},
+    {"<a><!-- x -- y --></a>", "'--' inside a comment", 1, 11},
+    {"<a><!-- x ---></a>", "'--' inside a comment", 1, 11},
     {"<a>]]></a>", "Sequence ']]>' not allowed in content", 1, 4},
     {"<![CDATA[x]]><a/>", "CDATA section outside the root element", 1, 1},
     {"<a><?XmL x?></a>", "invalid name prefix 'xml'", 1, 6},
@@ -199,14 +199,14 @@ const Malformed kMalformed[] = {
     {"<?xml version='2'?><a/>", "Malformed version number", 1, 16},
     {"<?xml version='1.0'encoding='UTF-8'?><a/>", "Blank needed here", 1, 20},
     // One root, and nothing but comments, PIs and white space around it.
-    {"<a/><b/>", "Extra content at the end of the document", 1, 5},
-    {"<a/>junk", "Extra content at the end of the document", 1, 5},
-    {"text<a/>", "Start tag expected, '<' not found", 1, 1},
-    {"<a/>&amp;", "Extra content at the end of the document", 1, 5},
-    {"<!-- only -->", "Start tag expected, '<' not found", 1, 14},
+    {"<a/><b/>", "content after the root element", 1, 5},
+    {"<a/>junk", "content after the root element", 1, 5},
+    {"text<a/>", "no root element: '<' expected", 1, 1},
+    {"<a/>&amp;", "content after the root element", 1, 5},
+    {"<!-- only -->", "no root element: '<' expected", 1, 14},
     {"  ", "empty document", 1, 3},
-    {"<a>", "Premature end of data in tag a", 1, 4},
-    {"<a/><!DOCTYPE a>", "Extra content at the end of the document", 1, 5},
+    {"<a>", "input ends inside element a", 1, 4},
+    {"<a/><!DOCTYPE a>", "content after the root element", 1, 5},
     {"<!DOCTYPE a><!DOCTYPE a><a/>", "Misplaced DOCTYPE declaration", 1, 13},
     // Namespaces: declared prefixes, the xml and xmlns rules, QNames.
     {"<p:a/>", "Namespace prefix p on a is not defined", 1, 2},
@@ -218,7 +218,7 @@ const Malformed kMalformed[] = {
     {"<a xmlns:xmlns='u'/>", "prefix xmlns is reserved", 1, 4},
     {"<a xmlns:p=''/>", "Empty XML namespace is not allowed", 1, 13},
     {"<a:b:c xmlns:a='u'/>", "Failed to parse QName 'a:b:c'", 1, 2},
-    {"<a xmlns:p='u'><p:b/></a><p:c/>", "Extra content at the end of the document", 1, 26},
+    {"<a xmlns:p='u'><p:b/></a><p:c/>", "content after the root element", 1, 26},
     // The internal subset: declarations only, well formed, PEs between them.
     {"<!DOCTYPE a [<!ENTITY e 'x'> junk]><a/>", "error detected in Markup declaration", 1, 30},
     {"<!DOCTYPE a [<!ENTITY % p 'x'> <!ENTITY e '%p;'>]><a/>", "PEReferences forbidden in internal subset", 1, 44},
@@ -227,7 +227,7 @@ const Malformed kMalformed[] = {
     {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)>]><a/>", "')*' expected", 1, 37},
     {"<!DOCTYPE a [<!ATTLIST a b CDATA '<'>]><a/>", "Unescaped '<' not allowed in attributes values", 1, 35},
     {"<!DOCTYPE a [<!ENTITY e 'x' extra>]><a/>", "entity not terminated", 1, 29},
-    {"<!DOCTYPE a [ %p; ]><a/>", "PEReference: %p; not found", 1, 15},
+    {"<!DOCTYPE a [ %p; ]><a/>", "parameter entity reference: %p; not found", 1, 15},
     {"<!DOCTYPE a [<!NOTATION n>]><a/>", "Space required after the NOTATION name", 1, 26},
     {"<!DOCTYPE a PUBLIC 'a\"{' 'x'><a/>", "Invalid character in public identifier", 1, 22},
 };
@@ -240,7 +240,7 @@ std::string describe(const Verdict &v) {
 TEST(WellFormedness, EveryEntryPointRefusesWithTheSameMessageAndPosition) {
   std::vector<Malformed> rows(std::begin(kMalformed), std::end(kMalformed));
   const std::string zero("<a>\0</a>", 8);  // a zero byte is no character either
-  rows.push_back({zero.c_str(), "Char 0x0 out of allowed range", 1, 4});
+  rows.push_back({zero.c_str(), "character U+0000 is not allowed in XML", 1, 4});
   for (const Malformed &c : rows) {
     std::string text = c.input == zero.c_str() ? zero : std::string(c.input);
     SCOPED_TRACE(text);
@@ -284,13 +284,13 @@ TEST(WellFormedness, RecoveryListsEachErrorWithItsPosition) {
   const Malformed rows[] = {
       {"<a x='1' x='2'/>", "Attribute x redefined", 1, 10},
       {"<a>&nope;</a>", "Entity 'nope' not defined", 1, 4},
-      {"<a>fish & chips</a>", "xmlParseEntityRef: no name", 1, 9},
-      {"<a>\n\x01</a>", "Char 0x1 out of allowed range", 2, 1},
+      {"<a>fish & chips</a>", "entity reference: no name", 1, 9},
+      {"<a>\n\x01</a>", "character U+0001 is not allowed in XML", 2, 1},
       {"<p:a/>", "Namespace prefix p on a is not defined", 1, 2},
-      {"<a><!-- x -- y --></a>", "Double hyphen within comment", 1, 11},
-      {"<a>\n<b>\n</c>\n</a>", "Opening and ending tag mismatch", 3, 1},
+      {"<a><!-- x -- y --></a>", "'--' inside a comment", 1, 11},
+      {"<a>\n<b>\n</c>\n</a>", "end tag does not match", 3, 1},
       {"<a>]]></a>", "Sequence ']]>' not allowed in content", 1, 4},
-      {"<a>\n&#1;</a>", "invalid xmlChar value 1", 2, 1},
+      {"<a>\n&#1;</a>", "character XML does not allow: 1", 2, 1},
   };
   QuorvelParseOptions recover = {0, -1, 0, 1};
   for (const Malformed &c : rows) {

@@ -110,9 +110,9 @@ TEST(Iterparse, Errors) {
     size_t elements;
     const char *error;
   } cases[] = {
-      {"<r><a>", 0, 0, "Premature end of data in tag a"},
-      {"<r><a/><b>", 0, 1, "Premature end of data in tag b"},
-      {"<r><a></b></r>", 1, 0, "Opening and ending tag mismatch: expected </a>, got </b>"},
+      {"<r><a>", 0, 0, "input ends inside element a"},
+      {"<r><a/><b>", 0, 1, "input ends inside element b"},
+      {"<r><a></b></r>", 1, 0, "end tag does not match: expected </a>, got </b>"},
       {"<r><a/></r>", 1, 2, ""},
   };
   for (const auto &c : cases) {

@@ -82,10 +82,10 @@ TEST(Pull, EveryKind) {
 }
 
 TEST(Pull, ErrorEndsTheEvents) {
-  const std::vector<std::string> expected = {"0 a", "0 b", "2 't'", "7 'Premature end of data in tag b'"};
+  const std::vector<std::string> expected = {"0 a", "0 b", "2 't'", "7 'input ends inside element b'"};
   EXPECT_EQ(pull_buffer("<a><b>t"), expected);
   EXPECT_EQ(pull_file("<a><b>t"), expected);
-  const std::vector<std::string> mismatch = {"0 a", "7 'Opening and ending tag mismatch: expected </a>, got </b>'"};
+  const std::vector<std::string> mismatch = {"0 a", "7 'end tag does not match: expected </a>, got </b>'"};
   EXPECT_EQ(pull_buffer("<a></b><c/>"), mismatch);
 }
 

@@ -61,10 +61,10 @@ struct ErrorCase {
 
 TEST(SaxParse, FatalErrorsCarryTheirMessage) {
   const ErrorCase cases[] = {
-      {"<a></b>", "Opening and ending tag mismatch: expected </a>, got </b>"},
-      {"x<a/>", "Start tag expected, '<' not found"},
-      {"<a/>tail", "Extra content at the end of the document"},
-      {"</a>", "StartTag: invalid element name"},
+      {"<a></b>", "end tag does not match: expected </a>, got </b>"},
+      {"x<a/>", "no root element: '<' expected"},
+      {"<a/>tail", "content after the root element"},
+      {"</a>", "start tag: invalid element name"},
       {"<!DOCTYPE a", "DOCTYPE improperly terminated"},
       {"<?xml version='1.0'", "parsing XML declaration: '?>' expected"},
       {"<!-- x", "Comment not terminated"},
@@ -72,18 +72,18 @@ TEST(SaxParse, FatalErrorsCarryTheirMessage) {
       {"<?pi x", "ParsePI: PI not terminated"},
       {"<a><?pi x", "ParsePI: PI not terminated"},
       {"<a><![CDATA[x", "CData section not finished"},
-      {"<!x/>", "StartTag: invalid element name"},
-      {"<a><1/></a>", "StartTag: invalid element name"},
-      {"<a", "Couldn't find end of Start Tag"},
-      {"<a 1=''/>", "attributes construct error"},
-      {"<a b/>", "Specification mandates value for attribute"},
-      {"<a b=c/>", "AttValue: \" or ' expected"},
-      {"<a b=", "Couldn't find end of Start Tag"},
-      {"<a b='x", "AttValue: ' expected"},
-      {"<a>text", "Premature end of data in tag a"},
-      {"<a>", "Premature end of data in tag a"},
+      {"<!x/>", "start tag: invalid element name"},
+      {"<a><1/></a>", "start tag: invalid element name"},
+      {"<a", "start tag not closed"},
+      {"<a 1=''/>", "malformed attribute"},
+      {"<a b/>", "attribute without a value"},
+      {"<a b=c/>", "attribute value: \" or ' expected"},
+      {"<a b=", "start tag not closed"},
+      {"<a b='x", "attribute value: ' expected"},
+      {"<a>text", "input ends inside element a"},
+      {"<a>", "input ends inside element a"},
       {"<a><!DOCTYPE b></a>", "Misplaced DOCTYPE declaration"},
-      {"<a></ a>", "xmlParseEndTag: '</' not found"},
+      {"<a></ a>", "end tag: '</' not found"},
       {"<a></a", "expected '>'"},
       {"<a></a x>", "expected '>'"},
   };
@@ -128,11 +128,11 @@ TEST(SaxParse, ReferencesToNoCharacterOrNoEntityAreFatal) {
     const char *text;
     const char *expected;
   } cases[] = {
-      {"<a>x&#0;y</a>", "error xmlParseCharRef: invalid xmlChar value 0 @1:5"},
-      {"<a>x&#99999999999;y</a>", "error xmlParseCharRef: invalid xmlChar value 1114112 @1:5"},
-      {"<a>x&#xD800;y&amp;</a>", "error xmlParseCharRef: invalid xmlChar value 55296 @1:5"},
+      {"<a>x&#0;y</a>", "error character reference to a character XML does not allow: 0 @1:5"},
+      {"<a>x&#99999999999;y</a>", "error character reference to a character XML does not allow: 1114112 @1:5"},
+      {"<a>x&#xD800;y&amp;</a>", "error character reference to a character XML does not allow: 55296 @1:5"},
       {"<a>&#65;&#x42;&unknown;</a>", "error Entity 'unknown' not defined @1:15"},
-      {"<a v='x&#0;y'/>", "error xmlParseCharRef: invalid xmlChar value 0 @1:8"},
+      {"<a v='x&#0;y'/>", "error character reference to a character XML does not allow: 0 @1:8"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -157,11 +157,11 @@ TEST(SaxParse, DuplicateAttributeIsFatalUnlessUnchecked) {
 TEST(SaxParse, ErrorsStandWhereTheTreeParserPutsThem) {
   // Every line feed counts, in text and in tags alike.
   EXPECT_EQ(parse("<a>\n\n<b\n></c>").events.back(),
-            "error Opening and ending tag mismatch: expected </b>, got </c> @4:2");
-  EXPECT_EQ(parse("<a\n  x='1'>").events.back(), "error Premature end of data in tag a @2:9");
+            "error end tag does not match: expected </b>, got </c> @4:2");
+  EXPECT_EQ(parse("<a\n  x='1'>").events.back(), "error input ends inside element a @2:9");
   int result = 0;
   EXPECT_EQ(sax_feed_pieces("<a\n  x='1'>", {}, &result, QUORVEL_PARSE_NO_POSITIONS).events.back(),
-            "error Premature end of data in tag a @2:9");
+            "error input ends inside element a @2:9");
 }
 
 TEST(SaxParse, NestingLimit) {
@@ -177,14 +177,14 @@ TEST(SaxParse, NestingLimit) {
 TEST(SaxParse, TopLevelOddities) {
   // A second root is refused after the first one's events.
   const std::vector<std::string> two = {"start-document", "start a []", "end a",
-                                        "error Extra content at the end of the document @1:5"};
+                                        "error content after the root element @1:5"};
   EXPECT_EQ(parse("<a/><b/>").events, two);
   // No root at all: the misc is read, then refused at the end.
   const std::vector<std::string> misc = {"start-document", "comment x", "pi p|",
-                                         "error Start tag expected, '<' not found @2:1"};
+                                         "error no root element: '<' expected @2:1"};
   EXPECT_EQ(parse("  <!--x--><!----> <?p?>\n").events, misc);
   // A declaration other than DOCTYPE is not skipped at top level.
-  EXPECT_EQ(parse("<!ELEMENT a ANY><a/>").events.back().rfind("error StartTag: invalid element name", 0), 0u);
+  EXPECT_EQ(parse("<!ELEMENT a ANY><a/>").events.back().rfind("error start tag: invalid element name", 0), 0u);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(SaxPieces, LifeAroundTheEnd) {
   p = quorvel_sax_parser_create(&sax_log_handlers(), &failed);
   EXPECT_EQ(quorvel_sax_parser_feed(p, "<a></b>", 7, 0), -1);
   EXPECT_EQ(quorvel_sax_parser_feed(p, "<c/>", 4, 1), -1);
-  EXPECT_EQ(failed.events.back(), "error Opening and ending tag mismatch: expected </a>, got </b> @1:4");
+  EXPECT_EQ(failed.events.back(), "error end tag does not match: expected </a>, got </b> @1:4");
   quorvel_sax_parser_free(p);
 }
 

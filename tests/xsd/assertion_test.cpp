@@ -83,9 +83,11 @@ TEST(XsdAssertions, FacetsBindTheValue) {
 TEST(XsdAssertions, FacetsSeeTheWholeValueAndTheWholeTest) {
   // A test longer than a kilobyte still compiles and judges; values longer
   // than a few hundred bytes (numbers, and strings of two-byte characters)
-  // are bound whole.
+  // are bound whole. The number's one significant digit comes last, after
+  // three hundred leading zeros (decimals are exact to 37 digits, so a digit
+  // three hundred places after the point would round away).
   const std::string long_test = "$value &gt; 10 and string-length('" + std::string(1100, 'x') + "') = 1100";
-  std::string long_number = "0." + std::string(300, '0') + "1";
+  std::string long_number = std::string(300, '0') + "1";
   std::string long_text;
   for (int i = 0; i < 200; ++i) long_text += "\xC3\xA9";
   const std::string s = schema11(
