@@ -8,56 +8,31 @@
 #include <unistd.h>
 
 #include "quorvel.h"
+#include "peer_process.h"
 #include "xslt_fixture.h"
 
 namespace xslttest {
 
-inline constexpr const char *kXsltprocPath = "/usr/bin/xsltproc";
+inline bool xsltproc_installed() { return xsltproc_available(); }
 
-inline bool xsltproc_installed() { return access(kXsltprocPath, X_OK) == 0; }
-
-// A folder of its own under the temporary directory, removed with its
-// files when the value goes.
-class ScratchFolder {
+// A scratch directory that also writes files under relative names,
+// making the folders on the way.
+class ScratchFolder : public ScratchDirectory {
  public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/quorvel-xslt-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    path_ = made ? made : "";
-  }
-  ~ScratchFolder() {
-    if (!path_.empty() && std::system(("rm -rf '" + path_ + "'").c_str()) != 0) path_.clear();
-  }
-  ScratchFolder(const ScratchFolder &) = delete;
-  ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-  const std::string &path() const { return path_; }
   // Writes the text to the file of that relative name; its full path.
   std::string write(const std::string &name, const std::string &text) const {
-    std::string full = path_ + "/" + name;
+    std::string full = path() + "/" + name;
     for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-      mkdir((path_ + "/" + name.substr(0, slash)).c_str(), 0755);
-    if (FILE *file = std::fopen(full.c_str(), "wb")) {
-      std::fwrite(text.data(), 1, text.size(), file);
-      std::fclose(file);
-    }
+      mkdir((path() + "/" + name.substr(0, slash)).c_str(), 0755);
+    write_text_file(full, text);
     return full;
   }
-
- private:
-  std::string path_;
 };
 
 // What a command writes on its standard output.
 inline std::string command_output(const std::string &command) {
-  std::string output;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  pclose(pipe);
-  return output;
+  int status = 0;
+  return command_output(command, &status);
 }
 
 // xsltproc's result for the stylesheet and document files ("" when it
