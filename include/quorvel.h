@@ -1228,6 +1228,10 @@ QUORVEL_API QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers
  * piece has is_final set. 0, or -1 for NULL arguments and fatal errors. */
 QUORVEL_API int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final);
 QUORVEL_API void quorvel_sax_parser_free(QuorvelSaxParser *p);
+/* Streaming (the default): the parser holds only the unfinished construct
+ * and the strings of the events being reported, so its memory does not
+ * grow with the input. After a fatal error every feed returns -1 again and
+ * no further event is reported. 0, or -1 for NULL. */
 QUORVEL_API int quorvel_sax_parser_set_streaming(QuorvelSaxParser *p, int on);
 /* One-shot mode: only for a parser given the whole document in one final
  * feed; element names then live until the parser is freed. */

@@ -147,6 +147,7 @@ int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
     }
     if (!p->scan_resume_set && (p->cursor != before || p->state != state)) p->scan_resume = 0;
     if (step == SxsStep::kWait) return 0;
+    sxs_scratch_recycle_when_grown(p);
   }
 }
 

@@ -93,6 +93,10 @@ struct QuorvelSaxParser {
   qv::WfChecker *wf;
   uint64_t fed_offset;          // where in the input the next feed starts
   uint32_t bom_checked;         // a byte-order mark at the start was looked for
+  // Handlers are done with the scratch strings they were handed once they
+  // return (push SAX outside one-shot mode): scratch is recycled as it
+  // grows, so that it stays as large as the longest construct needs.
+  uint32_t recycle_scratch;
 };
 
 // Result of one step of the state machine.
@@ -127,6 +131,9 @@ void sxs_set_error(QuorvelSaxParser *p, const char *message);
 // pending). The names (one-shot mode) and namespace declarations of the
 // open elements move to the chunk that is kept.
 void sxs_scratch_recycle(QuorvelSaxParser *p);
+// sxs_scratch_recycle once the scratch strings fill more than one chunk or
+// a sizeable one, when the parser recycles as it goes.
+void sxs_scratch_recycle_when_grown(QuorvelSaxParser *p);
 
 // Scratch strings (NUL-terminated copies that live until the parser is
 // freed or recycled); NULL when memory runs out.

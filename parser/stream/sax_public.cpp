@@ -31,6 +31,7 @@ void quorvel_sax_parser_free(QuorvelSaxParser *p) {
 
 int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final) {
   if (!p || !data) return -1;
+  p->recycle_scratch = 1;
   return quorvel_sax_streaming_feed(p, data, len, is_final);
 }
 
@@ -38,6 +39,7 @@ int quorvel_sax_parse(const char *text, size_t len, const QuorvelSaxHandlers *ha
   if (!text || !handlers || len == 0) return -1;
   QuorvelSaxParser *p = quorvel_sax_parser_create(handlers, user_data);
   if (!p) return -1;
+  p->recycle_scratch = 1;
   const int result = quorvel_sax_streaming_feed(p, text, len, 1);
   const bool failed = result != 0 || p->error_flag;
   quorvel_sax_parser_free(p);

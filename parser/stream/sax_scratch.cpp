@@ -80,6 +80,13 @@ void sxs_scratch_free(QuorvelSaxParser *p) {
   p->scratch_head = p->scratch_tail = nullptr;
 }
 
+void sxs_scratch_recycle_when_grown(QuorvelSaxParser *p) {
+  constexpr size_t kRecycleAbove = 16u << 10;
+  const SxsScratchChunk *head = p->scratch_head;
+  if (!p->recycle_scratch || p->one_shot || !head) return;
+  if (head->next || head->used > kRecycleAbove) sxs_scratch_recycle(p);
+}
+
 void sxs_scratch_recycle(QuorvelSaxParser *p) {
   // Inside a start tag the names and values read so far sit in scratch
   // until the tag ends.
