@@ -12,6 +12,8 @@
 #include "core/node.h"
 #include "parser/dp_value_scan.h"
 #include "parser/dp_text_scan.h"
+#include "parser/text_search.h"
+#include "parser/wf/wf_chars.h"
 
 namespace {
 
@@ -44,22 +46,43 @@ bool same_name(const LaneAttribute &a, const char *name, size_t length) {
 // would miss: a line feed while line feeds are noted.
 bool hides_newline(const DpState &s, const char *p) { return *p == '\n' && s.note_newlines; }
 
+// A name of bytes past ASCII as well: whether its characters are those of
+// an XML name (the ASCII ones were taken by the name-byte table already).
+bool xml_name(const char *name, const char *name_end) {
+  const auto *u = reinterpret_cast<const unsigned char *>(name);
+  const auto *e = reinterpret_cast<const unsigned char *>(name_end);
+  for (bool first = true; u < e; first = false) {
+    uint32_t cp = *u;
+    int n = 1;
+    if (cp >= 0x80 && (n = qv::wf::decode_utf8(u, e, &cp)) <= 0) return false;
+    if (!(first ? qv::wf::is_name_start_cp(cp) : qv::wf::is_name_cp(cp))) return false;
+    u += n;
+  }
+  return true;
+}
+
 // Reads the start tag at lt without changing anything. False when it is not
 // a tag the lane builds: a prefixed name, a namespace declaration, a value
 // holding a tab or a line end, a repeated attribute, too many attributes, a
-// terminator over a noted line feed, or anything malformed.
-bool read_tag(const DpState &s, char *lt, LaneTag *tag) {
+// terminator over a noted line feed (when `building`), or anything
+// malformed; in the checking parse also a name of bytes past ASCII that is
+// no XML name.
+bool read_tag(const DpState &s, char *lt, LaneTag *tag, bool building) {
   uint32_t hash = 0x811C;
+  unsigned high = 0;
   char *p = lt + 1;
   for (unsigned char c; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
     if (c == ':') return false;
+    high |= c;
     hash = (hash ^ c) * 0x193;
   }
   tag->name_end = p;
   tag->hash = hash & 0xFFFF;
-  if (hides_newline(s, p)) return false;
+  if (building && hides_newline(s, p)) return false;
+  if ((high & 0x80) && s.verify && !xml_name(lt + 1, p)) return false;
   tag->count = 0;
   for (;;) {
+    char *before = p;
     p = dp_skip_space(p);
     unsigned char c = static_cast<unsigned char>(*p);
     if (c == '>') {
@@ -72,22 +95,28 @@ bool read_tag(const DpState &s, char *lt, LaneTag *tag) {
       tag->empty = true;
       break;
     }
-    if (!is_name_start_byte(c) || tag->count == kLaneAttributes) return false;
+    // An attribute stands after white space.
+    if (p == before || !is_name_start_byte(c) || tag->count == kLaneAttributes) return false;
     LaneAttribute &a = tag->attributes[tag->count];
     a.name = p;
-    for (; is_name_byte(c = static_cast<unsigned char>(*p)); ++p)
+    high = 0;
+    for (; is_name_byte(c = static_cast<unsigned char>(*p)); ++p) {
       if (c == ':') return false;
+      high |= c;
+    }
     a.name_length = static_cast<size_t>(p - a.name);
     if (a.name_length >= 5 && std::memcmp(a.name, "xmlns", 5) == 0) return false;
-    if (hides_newline(s, p)) return false;
+    if (building && hides_newline(s, p)) return false;
+    if ((high & 0x80) && s.verify && !xml_name(a.name, p)) return false;
     p = dp_skip_space(p);
     if (*p != '=') return false;
     p = dp_skip_space(p + 1);
     char quote = *p;
     if (quote != '"' && quote != '\'') return false;
     a.value = ++p;
-    // Values with tabs or line ends are normalised the general way; the
-    // padding after the input ends the search.
+    // Values with tabs or line ends are normalised the general way, a '<'
+    // is an error the general way reports; the padding after the input ends
+    // the search.
     p = dp_scan_value(p, quote);
     if (*p != quote || p >= s.end) return false;
     a.value_end = p++;
@@ -99,6 +128,11 @@ bool read_tag(const DpState &s, char *lt, LaneTag *tag) {
 }
 
 }  // namespace
+
+bool dp_plain_start_tag(const DpState &s, char *lt) {
+  LaneTag tag;
+  return read_tag(s, lt, &tag, false);
+}
 
 void dp_fast_lane(DpState &s) {
   char *cur = s.cur;
@@ -117,6 +151,7 @@ void dp_fast_lane(DpState &s) {
   const bool positions = s.positions;
   const size_t element_size = dp_element_size(s);
   const int limit = s.limit;
+  const bool watch_brackets = s.watch_brackets;
 
   // Appends `node` (at `at` in the region) to the open element: the parent
   // link, the link from the previous child (or the parent's first-child
@@ -142,6 +177,8 @@ void dp_fast_lane(DpState &s) {
       char *p = dp_scan_text_run<true>(cur, end, nullptr, nullptr);
       if (p >= end) break;
       size_t length = static_cast<size_t>(p - cur);
+      // "]]>" may not stand in text: the general step reads such a run.
+      if (watch_brackets && quorvel_text_find3(cur, length, ']', ']', '>') >= 0) break;
       if (drop_blank) {
         char *q = cur;
         while (q < p && is_space_byte(static_cast<unsigned char>(*q))) ++q;
@@ -183,7 +220,7 @@ void dp_fast_lane(DpState &s) {
     if (!is_name_start_byte(next)) break;
 
     LaneTag tag;
-    if (!read_tag(s, lt, &tag)) break;
+    if (!read_tag(s, lt, &tag, true)) break;
     if (!tag.empty && depth >= limit) break;
     size_t need = element_size + static_cast<size_t>(tag.count) * sizeof(QuorvelAttribute);
     if (static_cast<size_t>(region_end - region) < need) break;

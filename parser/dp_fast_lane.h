@@ -19,3 +19,9 @@ inline bool dp_fast_lane_allowed(const DpState &s) { return s.plain_text && s.of
 inline bool dp_fast_lane_now(const DpState &s) { return s.depth > 0 && s.entity_count == 0 && !s.join_text; }
 
 void dp_fast_lane(DpState &s);
+
+// Whether the start tag at lt is one the lane would read, as far as its
+// well-formedness goes: names of XML without a colon, no namespace
+// declaration, each attribute after white space, values without '<', tabs or
+// line ends, at most eight attributes and no repeated one.
+bool dp_plain_start_tag(const DpState &s, char *lt);

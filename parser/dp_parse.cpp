@@ -158,6 +158,20 @@ bool finish(DpState &s) {
   return true;
 }
 
+// The checking parse: whether the start tag at s.cur is one the parser
+// vouches for. The root's is, after the checker has read everything before
+// it (the prolog is small, and may hold a DOCTYPE the parser does not check).
+bool start_tag_verified(DpState &s) {
+  if (s.entity_count) return false;
+  if (s.depth == 0) {
+    if (s.root) return false;
+    qv::WfChecker prolog;
+    size_t length = dp_offset(s, s.cur);
+    if (!prolog.feed(s.input, length, false) || prolog.pending() != 0) return false;
+  }
+  return dp_plain_start_tag(s, s.cur);
+}
+
 bool run(DpState &s) {
   const bool lane = dp_fast_lane_allowed(s);
   for (;;) {
@@ -178,23 +192,33 @@ bool run(DpState &s) {
       if (!dp_leave_entity(s)) return false;
       continue;
     }
+    // Before the root the checker vouches for the prolog (see
+    // start_tag_verified); everything else the general steps read leaves
+    // the checking to the checker.
+    const bool in_prolog = s.depth == 0 && !s.root && s.entity_count == 0;
     if (*s.cur != '<') {
+      s.unverified |= !in_prolog;
       if (!dp_char_data(s)) return false;
       continue;
     }
     if (s.cur + 1 >= s.end) return dp_fail(s, s.cur);
     unsigned char next = static_cast<unsigned char>(s.cur[1]);
     bool ok;
-    if (is_name_start_byte(next))
+    if (is_name_start_byte(next)) {
+      if (s.verify && !s.unverified && !start_tag_verified(s)) s.unverified = true;
       ok = dp_start_tag(s);
-    else if (next == '/')
+    } else if (next == '/') {
+      s.unverified = true;
       ok = s.entity_count == 0 ? dp_end_tag(s) : dp_entity_end_tag(s);
-    else if (next == '!')
+    } else if (next == '!') {
+      s.unverified |= !in_prolog;
       ok = dp_bang(s);
-    else if (next == '?')
+    } else if (next == '?') {
+      s.unverified |= !in_prolog;
       ok = dp_processing_instruction(s);
-    else
+    } else {
       return dp_fail(s, s.cur);
+    }
     if (!ok) return false;
   }
 }
@@ -311,8 +335,14 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     qv::set_last_error(1, 1, "empty document");
     return nullptr;
   }
-  if (!recover && !(flags & kDpTextChecked) && !qv::wf_check_document(text, len, flags)) return nullptr;
+  // The text is checked for well-formedness unless the caller has done it
+  // or the parse recovers. Copy mode checks along the way (see
+  // DpState::verify); in place, the parse overwrites the text, so the
+  // checker reads it first.
+  const bool check = !recover && !(flags & kDpTextChecked);
+  if (check && mode != DirectParseMode::kCopy && !qv::wf_check_document(text, len, flags)) return nullptr;
   DpState s;
+  s.verify = check && mode == DirectParseMode::kCopy;
   s.input = text;
   s.pe_loader = pe_loader;
   s.pe_loader_data = pe_loader_data;
@@ -332,10 +362,16 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   TextCensus census;
   quorvel_text_census(text, len, &census);
   if (census.first_zero < len) {
-    report_failure(text, census.first_zero, nullptr);
+    if (!s.verify || qv::wf_check_document(text, len, flags)) report_failure(text, census.first_zero, nullptr);
     return nullptr;
   }
   s.plain_text = census.rewrite == 0;
+  if (s.verify) {
+    // The parser vouches only for what its fast lane reads, in a text whose
+    // characters are all legal.
+    s.unverified = !dp_fast_lane_allowed(s) || (census.odd_bytes && qv::wf_first_illegal_char(text, len) < len);
+    s.watch_brackets = census.bracket;
+  }
   size_t cap = 0;
   if (!dp_arena_capacity(len, census, s.positions, &cap)) return nullptr;
   RecordBound bound = dp_record_bound(census);
@@ -384,9 +420,11 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   qv::rt_free(s.dup_slots);
   qv::rt_free(s.stack_block);
 
+  // The checker's message stands for a text it refuses; the parser's for one
+  // it refuses alone (too deep, out of memory).
   if (!ok) {
     size_t offset = s.begin ? dp_offset(s, s.cur) : 0;
-    report_failure(text, offset, s.message);
+    if (!s.verify || qv::wf_check_document(text, len, flags)) report_failure(text, offset, s.message);
     if (debug_parse_enabled())
       std::fprintf(stderr,
                    "dp fail: pos=%ld off=%ld depth=%d arena_used=%zu arena_cap=%zu elem_idx=%zu attr_idx=%zu lt=%zu "
@@ -397,6 +435,10 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     // Everything made so far goes with the document.
     doc->root = doc->first_root = s.root;
     doc->dtd = s.dtd;
+    quorvel_document_free(doc);
+    return nullptr;
+  }
+  if (s.verify && s.unverified && !qv::wf_check_document(text, len, flags)) {
     quorvel_document_free(doc);
     return nullptr;
   }

@@ -67,6 +67,14 @@ struct DpState {
   bool dtd_defaults = false;
   bool keep_entity_refs = false;
   bool recover = false;
+  // The checking parse: the parser vouches for well-formedness of what it
+  // reads in its fast lane (and of the prolog and a plain root start tag);
+  // anything else sets `unverified`, and the well-formedness checker then
+  // reads the whole text after the parse.
+  bool verify = false;
+  bool unverified = false;
+  // The census found a ']': text runs are looked at for "]]>".
+  bool watch_brackets = false;
   // The census found no '&' and no carriage return: no text run needs a
   // rewritten copy.
   bool plain_text = false;

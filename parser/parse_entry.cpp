@@ -9,7 +9,6 @@
 #include "parser/il_tape.h"
 #include "parser/input_conversion.h"
 #include "parser/input_encoding.h"
-#include "parser/wf/wf_check.h"
 #include "core/last_error.h"
 
 namespace {
@@ -34,22 +33,18 @@ QuorvelDocument *refuse_memory(int *status) {
 }
 
 // The parsers on UTF-8 text. The two-phase parser is tried first where it
-// applies (never in recovery); it declines by returning NULL, and the
-// single-pass parser then reads the same text.
-// The text is checked for well-formedness once, before either parser runs
-// (recovery lists the errors instead, after its lenient parse).
+// applies (never in recovery): it checks the text for well-formedness
+// before it reads it, and declines by returning NULL. The single-pass
+// parser then reads the same text, checking it as it goes (recovery lists
+// the errors instead, after its lenient parse).
 QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags) {
-  unsigned checked = 0;
   if (!(flags & QUORVEL_PARSE_RECOVER)) {
-    if (!qv::wf_check_document(text, len, flags)) return nullptr;
-    checked = kDpTextChecked;
     if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                          flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,
-                                         flags & QUORVEL_PARSE_NO_POSITIONS, true))
+                                         flags & QUORVEL_PARSE_NO_POSITIONS, false))
       return doc;
   }
-  return direct_parse_internal(text, len,
-                               checked | (flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS)),
+  return direct_parse_internal(text, len, flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS),
                                DirectParseMode::kCopy, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                flags & QUORVEL_PARSE_DTD_DEFAULTS, flags & QUORVEL_PARSE_KEEP_ENTITY_REFS,
                                flags & QUORVEL_PARSE_RECOVER);

@@ -27,6 +27,10 @@ struct TextCensus {
                       // "http://" or "12:30"
   size_t rewrite;     // '&' and '\r' bytes (runs the parser may copy rewritten)
   size_t first_zero;  // offset of the first zero byte; len when there is none
+  bool odd_bytes;     // a byte past ASCII or a control byte other than tab, line
+                      // feed and carriage return: the text needs a full
+                      // character check
+  bool bracket;       // a ']' (which may end "]]>")
 };
 
 // The census of the len bytes at buf, in one pass over them.

@@ -146,9 +146,11 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
   const __m256i v_lt = _mm256_set1_epi8('<'), v_slash = _mm256_set1_epi8('/'), v_eq = _mm256_set1_epi8('=');
   const __m256i v_dq = _mm256_set1_epi8('"'), v_sq = _mm256_set1_epi8('\''), v_colon = _mm256_set1_epi8(':');
   const __m256i v_upper_a = _mm256_set1_epi8('A'), v_amp = _mm256_set1_epi8('&'), v_cr = _mm256_set1_epi8('\r');
+  const __m256i v_space = _mm256_set1_epi8(0x20), v_tab = _mm256_set1_epi8('\t'), v_lf = _mm256_set1_epi8('\n');
+  const __m256i v_bracket = _mm256_set1_epi8(']');
   const __m256i zero = _mm256_setzero_si256();
-  TextCensus total{0, 0, 0, 0, 0, len};
-  __m256i zeros = zero;
+  TextCensus total{0, 0, 0, 0, 0, len, false, false};
+  __m256i zeros = zero, odd = zero, brackets = zero;
   size_t i = 0;
   // Each block also reads the byte after it (for pairs such as "</"), so the
   // vector loop stops one byte early; byte-wide counters fold every 255
@@ -170,6 +172,11 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
       c.colon = _mm256_sub_epi8(c.colon, _mm256_and_si256(_mm256_cmpeq_epi8(v, v_colon), name_after));
       c.rewrite = _mm256_sub_epi8(c.rewrite, _mm256_or_si256(_mm256_cmpeq_epi8(v, v_amp), _mm256_cmpeq_epi8(v, v_cr)));
       zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, zero));
+      // Signed: bytes past ASCII are negative, so below 0x20 as well.
+      __m256i allowed = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, v_tab), _mm256_cmpeq_epi8(v, v_lf)),
+                                        _mm256_cmpeq_epi8(v, v_cr));
+      odd = _mm256_or_si256(odd, _mm256_andnot_si256(allowed, _mm256_cmpgt_epi8(v_space, v)));
+      brackets = _mm256_or_si256(brackets, _mm256_cmpeq_epi8(v, v_bracket));
     }
     total.lt += lane_sum(c.lt);
     total.close += lane_sum(c.close);
@@ -185,6 +192,8 @@ QV_AVX2 void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *o
   total.assign += tail.assign;
   total.colon += tail.colon;
   total.rewrite += tail.rewrite;
+  total.odd_bytes = tail.odd_bytes || !_mm256_testz_si256(odd, odd);
+  total.bracket = tail.bracket || !_mm256_testz_si256(brackets, brackets);
   if (!_mm256_testz_si256(zeros, zeros)) {
     // Rare: the parse fails at the first zero byte, wherever it is.
     for (total.first_zero = 0; buf[total.first_zero] != 0; ++total.first_zero) {

@@ -44,9 +44,12 @@ size_t count_scalar(const char *buf, size_t len, char c) {
 }
 
 void census_scalar(const char *src, size_t len, TextCensus *out) {
-  TextCensus c{0, 0, 0, 0, 0, len};
+  TextCensus c{0, 0, 0, 0, 0, len, false, false};
   for (size_t i = 0; i < len; ++i) {
     char b = src[i];
+    auto u = static_cast<unsigned char>(b);
+    c.odd_bytes |= u >= 0x80 || (u < 0x20 && u != '\t' && u != '\n' && u != '\r');
+    c.bracket |= b == ']';
     unsigned char next = i + 1 < len ? static_cast<unsigned char>(src[i + 1]) : 0;
     c.lt += b == '<';
     c.close += b == '<' && next == '/';

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv::wf {
 
@@ -84,4 +87,41 @@ inline bool is_name_cp(uint32_t c) {
   return is_name_start_cp(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
+// Skips sixteen bytes at a time while each is a printable ASCII byte, a
+// tab, a line feed or a carriage return (and, with kMarkup, none of '<',
+// '&' and ']', which end a run of text); returns where the bytes left
+// may stop that, to be read one at a time.
+template <bool kMarkup>
+inline const unsigned char *skip_plain_ascii(const unsigned char *u, const unsigned char *e) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), bracket = _mm_set1_epi8(']');
+  while (e - u >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
+    // Signed comparison: bytes past ASCII are negative, so below 0x20 too.
+    __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, cr));
+    __m128i stop = _mm_andnot_si128(allowed, _mm_cmplt_epi8(v, space));
+    if (kMarkup)
+      stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                                             _mm_cmpeq_epi8(v, bracket)));
+    int mask = _mm_movemask_epi8(stop);
+    if (mask) return u + __builtin_ctz(static_cast<unsigned>(mask));
+    u += 16;
+  }
+#else
+  (void)e;
+#endif
+  return u;
+}
+
 }  // namespace qv::wf
+
+namespace qv {
+
+// Offset of the first byte of the len bytes at text that does not belong to
+// a legal XML character (a control byte, invalid UTF-8, a surrogate, U+FFFE
+// or U+FFFF); len when every character is legal.
+size_t wf_first_illegal_char(const char *text, size_t len);
+
+}  // namespace qv

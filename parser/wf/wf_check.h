@@ -92,6 +92,9 @@ class WfChecker {
   uint32_t error_column() const { return error_column_; }
   // Bytes fed so far.
   uint64_t fed() const { return fed_; }
+  // Bytes of the pieces fed so far held back until more come (a construct
+  // cut by the end of the last piece).
+  size_t pending() const { return pending_.size(); }
 
  private:
   enum class R { kOk, kWait, kBad };

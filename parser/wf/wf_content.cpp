@@ -1,9 +1,5 @@
 // The well-formedness checker's content: text, references, tags and the
 // markup that may stand between them.
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "parser/wf/wf_check.h"
 
 namespace qv {
@@ -29,29 +25,6 @@ bool could_start(const char *p, const char *e, const char *literal, size_t n) {
   return have < n && std::memcmp(p, literal, have) == 0;
 }
 
-// Skips sixteen bytes at a time while none of them can stop a run of
-// text: no control byte, no byte past ASCII, no '<', '&' or ']'.
-const unsigned char *skip_plain_text(const unsigned char *u, const unsigned char *e) {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i lt = _mm_set1_epi8('<');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i bracket = _mm_set1_epi8(']');
-  while (e - u >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u));
-    // Signed comparison: bytes past ASCII are negative, so below 0x20 too.
-    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, lt)),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, bracket)));
-    int mask = _mm_movemask_epi8(stop);
-    if (mask) return u + __builtin_ctz(static_cast<unsigned>(mask));
-    u += 16;
-  }
-#else
-  (void)e;
-#endif
-  return u;
-}
-
 }  // namespace
 
 WfChecker::R WfChecker::text(const char *&p) {
@@ -71,7 +44,7 @@ WfChecker::R WfChecker::text(const char *&p) {
   const char *q = p;
   const auto *e = reinterpret_cast<const unsigned char *>(end_);
   for (;;) {
-    const auto *u = skip_plain_text(reinterpret_cast<const unsigned char *>(q), e);
+    const auto *u = wf::skip_plain_ascii<true>(reinterpret_cast<const unsigned char *>(q), e);
     while (u < e && !(wf::kAscii[*u] & wf::kAsciiTextStop)) ++u;
     q = reinterpret_cast<const char *>(u);
     if (u == e) break;

@@ -61,6 +61,13 @@ void expect_census_counts(const TextCensus &census, const char *buf, size_t len)
   EXPECT_EQ(census.assign, assign) << "len " << len;
   EXPECT_EQ(census.colon, colon) << "len " << len;
   EXPECT_EQ(census.rewrite, ref_count(buf, len, '&') + ref_count(buf, len, '\r')) << "len " << len;
+  bool odd = false;
+  for (size_t i = 0; i < len; ++i) {
+    auto c = static_cast<unsigned char>(buf[i]);
+    odd |= c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r');
+  }
+  EXPECT_EQ(census.odd_bytes, odd) << "len " << len;
+  EXPECT_EQ(census.bracket, ref_count(buf, len, ']') != 0) << "len " << len;
 }
 
 // Two pages, the second one inaccessible: text placed at the end of the
@@ -153,7 +160,7 @@ TEST_F(TextSearchTest, CensusMatchesReferenceAtEveryLengthAndAlignment) {
           // Ends at the guard page: the length sets the alignment of the
           // start, the shift the content.
           const char *buf = guard_.place(text);
-          TextCensus census{9, 9, 9, 9, 9, 9};
+          TextCensus census{9, 9, 9, 9, 9, 9, true, true};
           f.census(buf, len, &census);
           ASSERT_EQ(census.lt, ref_count(buf, len, '<')) << "len " << len << " shift " << shift;
           ASSERT_EQ(census.first_zero, text.find('\0') == std::string::npos ? len : text.find('\0'))
@@ -184,6 +191,29 @@ TEST_F(TextSearchTest, CensusOfLongInputs) {
     f.census(text.data(), text.size(), &census);
     EXPECT_EQ(census.first_zero, 17000u);
     text[17000] = 'x';
+  }
+}
+
+// The census flags a byte that needs the full character check (a control
+// byte, a byte past ASCII) and a ']', one byte in plain text at each place.
+TEST_F(TextSearchTest, CensusFlagsOddBytesAndBrackets) {
+  const unsigned char kBytes[] = {0x01, 0x0B, 0x1F, 0x7F, 0x80, 0xC3, 0xFF, '\t', '\n', '\r', ' ', ']'};
+  for (const Family &f : families()) {
+    SCOPED_TRACE(f.name);
+    for (size_t len : {1u, 31u, 32u, 33u, 64u, 65u, 100u}) {
+      for (size_t at = 0; at < len; ++at) {
+        for (unsigned char b : kBytes) {
+          std::string text(len, 'a');
+          text[at] = static_cast<char>(b);
+          const char *buf = guard_.place(text);
+          TextCensus census{};
+          f.census(buf, len, &census);
+          const bool odd = b >= 0x80 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r');
+          ASSERT_EQ(census.odd_bytes, odd) << "len " << len << " at " << at << " byte " << int{b};
+          ASSERT_EQ(census.bracket, b == ']') << "len " << len << " at " << at;
+        }
+      }
+    }
   }
 }
 
