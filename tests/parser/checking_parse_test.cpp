@@ -1,0 +1,250 @@
+// The checking parse reads most documents without the well-formedness
+// checker: its fast lane vouches for what it reads. These tests hold it to
+// the checker's verdict, message, line and column on generated documents
+// (plain and non-ASCII text and names, brackets, many attributes, prologs,
+// misc after the root) and many thousands of seeded mutations of them, and
+// check the duplicate-attribute switch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parser/direct_parse.h"
+#include "parser/wf/wf_check.h"
+#include "quorvel.h"
+
+namespace {
+
+struct Rng {
+  uint64_t state;
+  uint64_t next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  size_t below(size_t n) { return n ? static_cast<size_t>(next() % n) : 0; }
+  template <class T, size_t N>
+  const T &pick(const T (&items)[N]) {
+    return items[below(N)];
+  }
+};
+
+const char *const kNames[] = {"a", "item", "x-y.z", "_n", "B9", "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "long_element_name_past_eight"};
+// Text and attribute values (values with a tab or a line end, and tags with
+// more than eight attributes, are left to the checker: a few of them).
+const char *const kWords[] = {"plain", "text", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "a ] b", "]]", "x > y", " ",
+                              "\xE2\x80\xA8", "'quoted'", "\"dq\"", "", "plain", "text"};
+const char *const kBlanks[] = {"\t", "\n", " \n  "};
+const char *const kProlog[] = {"", "<?xml version=\"1.0\"?>\n", "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>",
+                               "<!-- c -->\n", "<?pi data?>\n", "<!DOCTYPE r [<!ELEMENT r ANY>]>\n", "\xEF\xBB\xBF"};
+const char *const kAfter[] = {"", "\n", " <!-- after -->", "<?pi?>", "\n\n"};
+
+// One generated element with attributes and children, written out.
+void write_element(Rng &rng, int depth, std::string &out) {
+  const char *name = rng.pick(kNames);
+  out += '<';
+  out += name;
+  size_t attributes = rng.below(40) ? rng.below(6) : rng.below(12);
+  for (size_t i = 0; i < attributes; ++i) {
+    out += rng.below(5) ? " " : "\n  ";
+    out += "at";
+    out += std::to_string(i);
+    const char *word = rng.below(40) ? rng.pick(kWords) : rng.pick(kBlanks);
+    const char quote = std::string(word).find('"') == std::string::npos ? '"' : '\'';
+    out += rng.below(4) ? "=" : " = ";
+    out += quote;
+    out += word;
+    out += quote;
+  }
+  if (depth > 4 || rng.below(4) == 0) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  size_t children = rng.below(6);
+  for (size_t i = 0; i < children; ++i) {
+    if (rng.below(2)) out += rng.below(3) ? rng.pick(kWords) : rng.pick(kBlanks);
+    else write_element(rng, depth + 1, out);
+  }
+  out += "</";
+  out += name;
+  out += rng.below(6) ? ">" : " >";
+}
+
+std::string generate(Rng &rng) {
+  std::string out = rng.pick(kProlog);
+  write_element(rng, 0, out);
+  out += rng.pick(kAfter);
+  return out;
+}
+
+// Snippets a mutation puts in: each is an error in some place, or none.
+const char *const kSnippets[] = {"]]>", "<", ">", "\x01", "\x7F", "\xC0\x80", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xEF\xBF\xBF",
+                                 "\xF4\x90\x80\x80", "\xC3", "\xFF", " at0='v'", " at1=\"v\"", "='v'", "\"", "'", "/",
+                                 "<a>", "</a>", "<1x/>", "x:", ":x", " xmlns:p='u'", "-", ".", "\xCC\x80", "\xC2\xB7",
+                                 "<!-- -- -->", "<?xml version='1.0'?>", "\xE2\x80\x80", "?>", "\x0C"};
+
+std::string mutate(const std::string &base, Rng &rng) {
+  std::string text = base;
+  if (text.empty()) return text;
+  size_t at = rng.below(text.size());
+  switch (rng.below(6)) {
+    case 0:
+      text.insert(at, rng.pick(kSnippets));
+      break;
+    case 5: {
+      // Into the text or the tag after a tag's end.
+      size_t gt = text.find('>', at);
+      text.insert(gt == std::string::npos ? at : gt + 1, rng.pick(kSnippets));
+      break;
+    }
+    case 1:
+      text[at] = rng.pick(kSnippets)[0];
+      break;
+    case 2:
+      text.erase(at, 1 + rng.below(3));
+      break;
+    case 3: {
+      // A repeated attribute.
+      size_t eq = text.find('=', at);
+      size_t space = eq == std::string::npos ? eq : text.rfind(' ', eq);
+      if (space != std::string::npos && space > 0) {
+        size_t close = text.find_first_of("\"'", eq + 2);
+        if (close != std::string::npos) text.insert(close + 1, text.substr(space, close + 1 - space));
+      }
+      break;
+    }
+    default:
+      text.resize(at);
+      break;
+  }
+  return text;
+}
+
+struct Outcome {
+  bool accepted;
+  std::string message;
+  int line, column;
+};
+
+Outcome outcome_of(QuorvelDocument *doc) {
+  Outcome o{doc != nullptr, "", 0, 0};
+  quorvel_document_free(doc);
+  if (!o.accepted) {
+    o.message = quorvel_last_error() ? quorvel_last_error() : "";
+    quorvel_last_error_position(&o.line, &o.column);
+  }
+  return o;
+}
+
+// The single-pass parser checking as it reads (the entry points add the
+// encoding step before it).
+Outcome parse(const std::string &text, unsigned flags) {
+  return outcome_of(direct_parse_internal(text.data(), text.size(), flags, DirectParseMode::kCopy, false, false,
+                                          false, false));
+}
+
+// The checker on the whole text first, then the parser told that the text
+// is checked.
+Outcome check(const std::string &text, unsigned flags) {
+  if (!qv::wf_check_document(text.data(), text.size(), flags)) return outcome_of(nullptr);
+  return outcome_of(direct_parse_internal(text.data(), text.size(), flags | kDpTextChecked, DirectParseMode::kCopy,
+                                          false, false, false, false));
+}
+
+void expect_checker_verdict(const std::string &text, unsigned flags) {
+  Outcome checked = check(text, flags);
+  Outcome parsed = parse(text, flags);
+  ASSERT_EQ(parsed.accepted, checked.accepted) << "flags " << flags << " text: " << text << "\nchecker: " << checked.message;
+  if (checked.accepted) return;
+  EXPECT_EQ(parsed.message, checked.message) << text;
+  EXPECT_EQ(parsed.line, checked.line) << text;
+  EXPECT_EQ(parsed.column, checked.column) << text;
+}
+
+TEST(CheckingParse, GeneratedDocumentsGetTheCheckersVerdict) {
+  Rng rng{59};
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = generate(rng);
+    expect_checker_verdict(text, 0);
+    accepted += check(text, 0).accepted;
+    if (HasFailure()) return;
+  }
+  // The generator writes mostly well-formed documents.
+  EXPECT_GT(accepted, 2000);
+}
+
+TEST(CheckingParse, MutatedDocumentsGetTheCheckersVerdictMessageAndPosition) {
+  Rng rng{1959};
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string base = generate(rng);
+    std::string text = mutate(base, rng);
+    if (rng.below(4) == 0) text = mutate(text, rng);
+    if (text.empty()) continue;  // refused before any parser runs
+    unsigned flags = rng.below(5) == 0 ? QUORVEL_PARSE_NO_DUP_ATTR_CHECK : 0;
+    expect_checker_verdict(text, flags);
+    refused += !check(text, flags).accepted;
+    // The entry point gives the same verdict where the text is UTF-8.
+    if (text.find("encoding") == std::string::npos) {
+      int status = 0;
+      Outcome entry = outcome_of(quorvel_parse_string_flags(text.data(), text.size(), flags, &status));
+      ASSERT_EQ(entry.accepted, check(text, flags).accepted) << text;
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(refused, 5000);
+}
+
+// Errors the fast lane must see itself, in documents it otherwise reads
+// from end to end (long enough that every construct is read there).
+TEST(CheckingParse, ErrorsInsideTheLaneAreFound) {
+  const std::string filler = "<p q=\"1\" r='2'>some text</p>\n";
+  std::string body;
+  for (int i = 0; i < 50; ++i) body += filler;
+  const std::vector<std::string> faults = {
+      "<p q=\"1\"r='2'/>",           "<p q=\"<\"/>",         "<p q='1' q='2'/>",      "<p>a ]]> b</p>",
+      "<p>\x01</p>",                 "<p>\xC3\x28</p>",      "<p>\xEF\xBF\xBF</p>",   "<p>\xED\xA0\x80</p>",
+      "<\xC3\xB7p/>",                "<p \xCC\x80q='1'/>",   "<p>x</q>",              "<p/><p a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9' a='0'/>",
+      "<p a:b='1'/>",                "<p xmlns:a=''/>",      "</p>",                  "<p>text",
+  };
+  for (const std::string &fault : faults) {
+    std::string text = "<?xml version=\"1.0\"?>\n<root>\n" + body + fault + body + "</root>\n";
+    expect_checker_verdict(text, 0);
+    EXPECT_FALSE(parse(text, 0).accepted) << fault;
+  }
+  // After the root: only misc.
+  for (const char *after : {"x", "<r/>", "&amp;", "<![CDATA[x]]>", "]]>"}) {
+    std::string text = "<root>" + body + "</root>" + after;
+    expect_checker_verdict(text, 0);
+    EXPECT_FALSE(parse(text, 0).accepted) << after;
+  }
+}
+
+// QUORVEL_PARSE_NO_DUP_ATTR_CHECK leaves repeated attributes undetected:
+// the parse accepts them, in the lane's tags and in the general ones
+// (prefixed names, more than eight attributes).
+TEST(CheckingParse, DuplicateAttributeSwitch) {
+  const char *const kTexts[] = {
+      "<a x='1' x='2'/>",
+      "<r><a x='1' x='2'/></r>",
+      "<r><a b='1' c='2' d='3' e='4' f='5' g='6' h='7' i='8' j='9' b='10'/></r>",
+      "<r xmlns:p='u' xmlns:q='u'><a p:x='1' p:x='2'/></r>",
+  };
+  for (const char *text : kTexts) {
+    std::string s = text;
+    EXPECT_FALSE(parse(s, 0).accepted) << text;
+    EXPECT_NE(parse(s, 0).message.find("redefined"), std::string::npos) << text;
+    EXPECT_TRUE(parse(s, QUORVEL_PARSE_NO_DUP_ATTR_CHECK).accepted) << text;
+  }
+  // Bound to one namespace under two prefixes: still one expanded name
+  // twice, which Namespaces in XML refuses apart from the plain duplicate
+  // test.
+  std::string expanded = "<r xmlns:p='u' xmlns:q='u'><a p:x='1' q:x='2'/></r>";
+  EXPECT_FALSE(parse(expanded, 0).accepted);
+}
+
+}  // namespace
