@@ -8,6 +8,10 @@
 // "quorvel-drop-blank" leaves out white-space-only text, as pugixml does.
 // Every quorvel row but "quorvel-recover" checks well-formedness; that one
 // reads leniently (QUORVEL_PARSE_RECOVER) and lists the errors it passes.
+// The default parse checks as it reads; "quorvel-check-first" runs the
+// well-formedness checker over the whole text first and then the parse
+// told that the text is checked (the cost of checking in a pass of its
+// own).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include "bench/corpus.h"
 #include "parser/direct_parse.h"
 #include "parser/il_tape.h"
+#include "parser/wf/wf_check.h"
 #include "quorvel.h"
 
 #if QUORVEL_HAVE_PUGIXML
@@ -67,6 +72,15 @@ bool parse_tape(const std::string &text) {
 bool parse_single_pass(const std::string &text) {
   QuorvelDocument *doc =
       direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, false, false, false, false);
+  bool ok = doc != nullptr;
+  quorvel_document_free(doc);
+  return ok;
+}
+
+bool parse_check_first(const std::string &text) {
+  if (!qv::wf_check_document(text.data(), text.size())) return false;
+  QuorvelDocument *doc = direct_parse_internal(text.data(), text.size(), kDpTextChecked, DirectParseMode::kCopy,
+                                               false, false, false, false);
   bool ok = doc != nullptr;
   quorvel_document_free(doc);
   return ok;
@@ -132,6 +146,7 @@ constexpr Library kLibraries[] = {
     {"quorvel-single", parse_single_pass},
     {"quorvel-drop-blank", parse_quorvel_drop_blank},
     {"quorvel-recover", parse_quorvel_recover},
+    {"quorvel-check-first", parse_check_first},
 #if QUORVEL_HAVE_PUGIXML
     {"pugixml", parse_pugixml},
 #endif
