@@ -26,6 +26,10 @@ constexpr int kInlineStack = 256;
 
 constexpr size_t kRegionChunk = 65536;
 
+// A checking parse that gives up, setting no message, where it cannot vouch
+// for the text (see direct_parse).
+constexpr unsigned kQuietAttempt = 0x40000000u;
+
 struct StackStorage {
   QuorvelElement *open[kInlineStack];
   QuorvelNode *last_child[kInlineStack];
@@ -175,6 +179,8 @@ bool start_tag_verified(DpState &s) {
 bool run(DpState &s) {
   const bool lane = dp_fast_lane_allowed(s);
   for (;;) {
+    // A quiet attempt gives up at the first thing it does not vouch for.
+    if (s.quiet && s.unverified) return false;
     if (lane && dp_fast_lane_now(s)) dp_fast_lane(s);
     if (s.depth == 0) {
       char *p = dp_skip_space(s.cur);
@@ -335,6 +341,14 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     qv::set_last_error(1, 1, "empty document");
     return nullptr;
   }
+  // Recovering: a well-formed text reads as the checking parse reads it,
+  // with nothing to list. A quiet checking parse is tried first; it gives
+  // up, leaving no message, at the first thing it does not vouch for, and
+  // the lenient parse with its list of errors then reads the text.
+  if (recover && !(flags & kDpTextChecked) && mode == DirectParseMode::kCopy)
+    if (QuorvelDocument *doc = direct_parse(text, len, flags | kQuietAttempt, mode, drop_blank, dtd_defaults,
+                                            keep_entity_refs, false, pe_loader, pe_loader_data))
+      return doc;
   // The text is checked for well-formedness unless the caller has done it
   // or the parse recovers. Copy mode checks along the way (see
   // DpState::verify); in place, the parse overwrites the text, so the
@@ -343,6 +357,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   if (check && mode != DirectParseMode::kCopy && !qv::wf_check_document(text, len, flags)) return nullptr;
   DpState s;
   s.verify = check && mode == DirectParseMode::kCopy;
+  s.quiet = flags & kQuietAttempt;
   s.input = text;
   s.pe_loader = pe_loader;
   s.pe_loader_data = pe_loader_data;
@@ -362,6 +377,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   TextCensus census;
   quorvel_text_census(text, len, &census);
   if (census.first_zero < len) {
+    if (s.quiet) return nullptr;
     if (!s.verify || qv::wf_check_document(text, len, flags)) report_failure(text, census.first_zero, nullptr);
     return nullptr;
   }
@@ -424,7 +440,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   // it refuses alone (too deep, out of memory).
   if (!ok) {
     size_t offset = s.begin ? dp_offset(s, s.cur) : 0;
-    if (!s.verify || qv::wf_check_document(text, len, flags)) report_failure(text, offset, s.message);
+    if (!s.quiet && (!s.verify || qv::wf_check_document(text, len, flags))) report_failure(text, offset, s.message);
     if (debug_parse_enabled())
       std::fprintf(stderr,
                    "dp fail: pos=%ld off=%ld depth=%d arena_used=%zu arena_cap=%zu elem_idx=%zu attr_idx=%zu lt=%zu "
@@ -438,7 +454,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
     quorvel_document_free(doc);
     return nullptr;
   }
-  if (s.verify && s.unverified && !qv::wf_check_document(text, len, flags)) {
+  if (s.verify && s.unverified && (s.quiet || !qv::wf_check_document(text, len, flags))) {
     quorvel_document_free(doc);
     return nullptr;
   }

@@ -73,6 +73,8 @@ struct DpState {
   // reads the whole text after the parse.
   bool verify = false;
   bool unverified = false;
+  // An attempt that returns NULL without a message once `unverified` is set.
+  bool quiet = false;
   // The census found a ']': text runs are looked at for "]]>".
   bool watch_brackets = false;
   // The census found no '&' and no carriage return: no text run needs a

@@ -199,6 +199,39 @@ TEST(CheckingParse, MutatedDocumentsGetTheCheckersVerdictMessageAndPosition) {
   EXPECT_GT(refused, 5000);
 }
 
+std::string serialized(QuorvelDocument *doc) {
+  char *text = doc ? quorvel_serialize_document(doc) : nullptr;
+  std::string out = text ? text : "<none>";
+  quorvel_free_string(text);
+  return out;
+}
+
+// The recovering parse of a well-formed text builds the checking parse's
+// tree and lists nothing; of a malformed one it lists at least one error.
+TEST(CheckingParse, RecoveryListsNothingExactlyForWellFormedTexts) {
+  Rng rng{4242};
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = generate(rng);
+    if (rng.below(2)) text = mutate(text, rng);
+    // (The entry point reads the declared encoding before any parser.)
+    if (text.empty() || text.find("encoding") != std::string::npos) continue;
+    int status = 0;
+    QuorvelDocument *recovered = quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_RECOVER, &status);
+    QuorvelDocument *checked = direct_parse_internal(text.data(), text.size(), 0, DirectParseMode::kCopy, false, false,
+                                                     false, false);
+    if (checked) {
+      ASSERT_NE(recovered, nullptr) << text;
+      EXPECT_EQ(quorvel_document_parse_diag_count(recovered), 0) << text;
+      EXPECT_EQ(serialized(recovered), serialized(checked)) << text;
+    } else if (recovered) {
+      EXPECT_GT(quorvel_document_parse_diag_count(recovered), 0) << text;
+    }
+    quorvel_document_free(recovered);
+    quorvel_document_free(checked);
+    if (HasFailure()) return;
+  }
+}
+
 // Errors the fast lane must see itself, in documents it otherwise reads
 // from end to end (long enough that every construct is read there).
 TEST(CheckingParse, ErrorsInsideTheLaneAreFound) {
