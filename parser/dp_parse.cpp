@@ -15,6 +15,7 @@
 #include "parser/dp_fast_lane.h"
 #include "parser/dp_sizing.h"
 #include "parser/dp_state.h"
+#include "parser/dp_verify.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
 #include "parser/text_search.h"
@@ -162,20 +163,6 @@ bool finish(DpState &s) {
   return true;
 }
 
-// The checking parse: whether the start tag at s.cur is one the parser
-// vouches for. The root's is, after the checker has read everything before
-// it (the prolog is small, and may hold a DOCTYPE the parser does not check).
-bool start_tag_verified(DpState &s) {
-  if (s.entity_count) return false;
-  if (s.depth == 0) {
-    if (s.root) return false;
-    qv::WfChecker prolog;
-    size_t length = dp_offset(s, s.cur);
-    if (!prolog.feed(s.input, length, false) || prolog.pending() != 0) return false;
-  }
-  return dp_plain_start_tag(s, s.cur);
-}
-
 bool run(DpState &s) {
   const bool lane = dp_fast_lane_allowed(s);
   for (;;) {
@@ -199,8 +186,9 @@ bool run(DpState &s) {
       continue;
     }
     // Before the root the checker vouches for the prolog (see
-    // start_tag_verified); everything else the general steps read leaves
-    // the checking to the checker.
+    // dp_start_tag_verified), after it the parser for plain start tags,
+    // comments and CDATA sections (dp_verify.h); everything else the general
+    // steps read leaves the checking to the checker.
     const bool in_prolog = s.depth == 0 && !s.root && s.entity_count == 0;
     if (*s.cur != '<') {
       s.unverified |= !in_prolog;
@@ -211,13 +199,13 @@ bool run(DpState &s) {
     unsigned char next = static_cast<unsigned char>(s.cur[1]);
     bool ok;
     if (is_name_start_byte(next)) {
-      if (s.verify && !s.unverified && !start_tag_verified(s)) s.unverified = true;
+      if (s.verify && !s.unverified && !dp_start_tag_verified(s)) s.unverified = true;
       ok = dp_start_tag(s);
     } else if (next == '/') {
       s.unverified = true;
       ok = s.entity_count == 0 ? dp_end_tag(s) : dp_entity_end_tag(s);
     } else if (next == '!') {
-      s.unverified |= !in_prolog;
+      if (s.verify && !in_prolog && !s.unverified && !dp_bang_verified(s)) s.unverified = true;
       ok = dp_bang(s);
     } else if (next == '?') {
       s.unverified |= !in_prolog;

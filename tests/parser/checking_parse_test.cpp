@@ -37,9 +37,11 @@ const char *const kNames[] = {"a", "item", "x-y.z", "_n", "B9", "caf\xC3\xA9", "
 const char *const kWords[] = {"plain", "text", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "a ] b", "]]", "x > y", " ",
                               "\xE2\x80\xA8", "'quoted'", "\"dq\"", "", "plain", "text"};
 const char *const kBlanks[] = {"\t", "\n", " \n  "};
+const char *const kMarkup[] = {"<!-- c -->", "<!---->", "<!-- a - b -->", "<![CDATA[ x <y> & ]] ]]>", "<![CDATA[]]>",
+                               "<?pi x?>"};
 const char *const kProlog[] = {"", "<?xml version=\"1.0\"?>\n", "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>",
                                "<!-- c -->\n", "<?pi data?>\n", "<!DOCTYPE r [<!ELEMENT r ANY>]>\n", "\xEF\xBB\xBF"};
-const char *const kAfter[] = {"", "\n", " <!-- after -->", "<?pi?>", "\n\n"};
+const char *const kAfter[] = {"", "\n", " <!-- after -->", "<?pi?>", "\n\n", "<!-- a --><!-- b -->\n"};
 
 // One generated element with attributes and children, written out.
 void write_element(Rng &rng, int depth, std::string &out) {
@@ -65,7 +67,8 @@ void write_element(Rng &rng, int depth, std::string &out) {
   out += '>';
   size_t children = rng.below(6);
   for (size_t i = 0; i < children; ++i) {
-    if (rng.below(2)) out += rng.below(3) ? rng.pick(kWords) : rng.pick(kBlanks);
+    if (rng.below(8) == 0) out += rng.pick(kMarkup);
+    else if (rng.below(2)) out += rng.below(3) ? rng.pick(kWords) : rng.pick(kBlanks);
     else write_element(rng, depth + 1, out);
   }
   out += "</";
@@ -84,7 +87,8 @@ std::string generate(Rng &rng) {
 const char *const kSnippets[] = {"]]>", "<", ">", "\x01", "\x7F", "\xC0\x80", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xEF\xBF\xBF",
                                  "\xF4\x90\x80\x80", "\xC3", "\xFF", " at0='v'", " at1=\"v\"", "='v'", "\"", "'", "/",
                                  "<a>", "</a>", "<1x/>", "x:", ":x", " xmlns:p='u'", "-", ".", "\xCC\x80", "\xC2\xB7",
-                                 "<!-- -- -->", "<?xml version='1.0'?>", "\xE2\x80\x80", "?>", "\x0C"};
+                                 "<!-- -- -->", "<?xml version='1.0'?>", "\xE2\x80\x80", "?>", "\x0C", "--", "-->",
+                                 "<!--", "<![CDATA[", "]]>", "<!-- x --->", "<!DOCTYPE r>"};
 
 std::string mutate(const std::string &base, Rng &rng) {
   std::string text = base;
