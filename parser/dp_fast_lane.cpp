@@ -66,8 +66,8 @@ bool xml_name(const char *name, const char *name_end) {
 // holding a tab or a line end, a repeated attribute, too many attributes, a
 // terminator over a noted line feed (when `building`), or anything
 // malformed; in the checking parse also a name of bytes past ASCII that is
-// no XML name.
-bool read_tag(const DpState &s, char *lt, LaneTag *tag, bool building) {
+// no XML name. Inlined into the lane, where `building` is a constant.
+[[gnu::always_inline]] inline bool read_tag(const DpState &s, char *lt, LaneTag *tag, bool building) {
   uint32_t hash = 0x811C;
   unsigned high = 0;
   char *p = lt + 1;
