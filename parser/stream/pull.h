@@ -73,6 +73,8 @@ void pull_install_handlers(QuorvelPull *p);
 // Gives a new event the line and column where its construct starts (the
 // tokenizer stands at its end while it reports it).
 void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event);
+// Counts the first `dropped` bytes of text before they leave the file block.
+void pull_positions_drop(QuorvelPull *p, size_t dropped);
 // Frees the strings and attribute array an event owns.
 void pull_event_release(QuorvelPullEvent *event);
 // True when the queue holds no event.

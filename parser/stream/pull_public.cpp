@@ -73,11 +73,10 @@ bool next_window(const QuorvelPull *p, size_t *end, bool *last) {
 // when they fill it, and reads more after them; false when memory runs out.
 bool read_more(QuorvelPull *p) {
   if (p->consumed) {
+    pull_positions_drop(p, p->consumed);
     std::memmove(p->block, p->block + p->consumed, p->length - p->consumed);
     p->length -= p->consumed;
     p->window_end = p->window_end > p->consumed ? p->window_end - p->consumed : 0;
-    p->counted = p->counted > p->consumed ? p->counted - p->consumed : 0;
-    p->event_end = p->event_end > p->consumed ? p->event_end - p->consumed : 0;
     p->consumed = 0;
   }
   if (!p->raw) {
