@@ -1191,6 +1191,8 @@ QUORVEL_API QuorvelDocument *quorvel_document_from_plan_result(const QuorvelPlan
  * Streaming: push SAX, pull parser, iterparse, SAX recorder
  *
  * None of them builds a tree (iterparse builds one element at a time).
+ * Each reads the encodings the tree parser reads (byte-order mark, XML
+ * declaration), converting piece by piece; strings handed out are UTF-8.
  * They read only two parse flags, as skip flags:
  * QUORVEL_PARSE_NO_DUP_ATTR_CHECK (no "Attribute %s redefined" report) and
  * QUORVEL_PARSE_NO_POSITIONS (no line and column counting).

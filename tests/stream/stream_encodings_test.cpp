@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quorvel.h"
+#include "stream/temp_file.h"
 
 namespace {
 
@@ -179,18 +180,6 @@ Seen drain(QuorvelPull *p) {
   quorvel_pull_free(p);
   return seen;
 }
-
-struct TempFile {
-  char path[32] = "/tmp/quorvel_enc_XXXXXX";
-  explicit TempFile(const std::string &bytes) {
-    const int fd = mkstemp(path);
-    if (fd >= 0) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-      close(fd);
-    }
-  }
-  ~TempFile() { std::remove(path); }
-};
 
 // The tree parser's view: the text of the document, or its error.
 Seen tree(const std::string &bytes) {

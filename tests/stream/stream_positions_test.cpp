@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quorvel.h"
+#include "stream/temp_file.h"
 
 namespace {
 
@@ -39,18 +40,6 @@ std::vector<Place> places(QuorvelPull *p) {
   quorvel_pull_free(p);
   return out;
 }
-
-struct TempFile {
-  char path[32] = "/tmp/quorvel_pos_XXXXXX";
-  explicit TempFile(const std::string &bytes) {
-    const int fd = mkstemp(path);
-    if (fd >= 0) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-      close(fd);
-    }
-  }
-  ~TempFile() { std::remove(path); }
-};
 
 struct PlaceCase {
   const char *input;
