@@ -1191,6 +1191,8 @@ QUORVEL_API QuorvelDocument *quorvel_document_from_plan_result(const QuorvelPlan
  * Streaming: push SAX, pull parser, iterparse, SAX recorder
  *
  * None of them builds a tree (iterparse builds one element at a time).
+ * Each reads the encodings the tree parser reads (byte-order mark, XML
+ * declaration), converting piece by piece; strings handed out are UTF-8.
  * They read only two parse flags, as skip flags:
  * QUORVEL_PARSE_NO_DUP_ATTR_CHECK (no "Attribute %s redefined" report) and
  * QUORVEL_PARSE_NO_POSITIONS (no line and column counting).
@@ -1240,15 +1242,20 @@ QUORVEL_API void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned
 
 /* Pull events. Kinds: 0 start element, 1 end element, 2 characters,
  * 3 comment, 4 CDATA section, 5 processing instruction, 6 end document,
- * 7 error, 8 start prefix mapping, 9 end prefix mapping. 56 bytes. */
+ * 7 error, 8 start prefix mapping, 9 end prefix mapping. 56 bytes.
+ * line and column (1-based, the column in bytes of the UTF-8 text) are
+ * where the event's construct starts ('<' of a tag, the first character
+ * of a text), or the error's place; 0 under QUORVEL_PARSE_NO_POSITIONS. */
 typedef struct QuorvelPullEvent {
   int32_t kind;
+  int32_t line;
   const char *name;
   const char *value;
   size_t value_len;
   const char **attrs;
   size_t attr_count;
   int32_t borrowed;
+  int32_t column;
 } QuorvelPullEvent;
 
 /* One event of a batch; 32 bytes. */
@@ -1283,6 +1290,8 @@ QUORVEL_API size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t m
 /* Line and column (1-based, the column in bytes) of the last error event
  * (kind 7) reported; 0 and 0 before any. */
 QUORVEL_API void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column);
+/* Line and column where the current event (the last quorvel_pull_next gave) starts; 0 and 0 when there is none. */
+QUORVEL_API void quorvel_pull_position(QuorvelPull *p, int *line, int *column);
 QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
 
 /* Iterparse: mode 0 returns each child of the root as the root of a

@@ -11,7 +11,7 @@ QuorvelStatus save(QuorvelDocument *doc, const char *path, const QuorvelSerializ
                    const SerializerSettings *settings) {
   if (!doc || !path) return QUORVEL_ERROR_NULL;
   size_t length = 0;
-  char *text = document_serialize_with_length(doc, options, settings, &length);
+  char *text = document_serialize_encoded(doc, options, settings, &length);
   if (!text) return QUORVEL_ERROR_MEMORY;
   std::FILE *file = std::fopen(path, "wb");
   if (!file) {

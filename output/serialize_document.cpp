@@ -5,6 +5,8 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/node_writers.h"
+#include "core/alloc.h"
+#include "output/output_encoding.h"
 #include "output/serialize_write.h"
 #include "output/serializer_settings.h"
 
@@ -127,9 +129,36 @@ char *document_serialize_with_length(QuorvelDocument *doc, const QuorvelSerializ
   return output_buffer_take(out, length);
 }
 
+char *document_serialize_encoded(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
+                                 const SerializerSettings *settings, size_t *length) {
+  if (!doc || !options || !options->encoding || is_utf8_label(options->encoding))
+    return document_serialize_with_length(doc, options, settings, length);
+  const bool own_method = !settings || (settings->method != kSerializeXml && settings->method != kSerializeHtml);
+  const bool html = own_method ? doc->html != 0 : settings->method == kSerializeHtml;
+  if (html) return document_serialize_with_length(doc, options, settings, length);
+  qv::EncodingKind kind = qv::EncodingKind::kUnknown;
+  if (qv::is_single_byte_output(options->encoding, &kind)) {
+    size_t utf8_length = 0;
+    char *text = document_serialize_with_length(doc, options, settings, &utf8_length);
+    if (!text) return nullptr;
+    size_t encoded_length = 0;
+    char *encoded = qv::encode_single_byte_output(text, utf8_length, kind, &encoded_length);
+    qv::rt_free(text);
+    if (encoded) {
+      if (length) *length = encoded_length;
+      return encoded;
+    }
+  }
+  // An encoding the serializer cannot write (or not for this document's
+  // names and comments): the text stays UTF-8 and says so.
+  QuorvelSerializeOptions utf8 = *options;
+  utf8.encoding = "UTF-8";
+  return document_serialize_with_length(doc, &utf8, settings, length);
+}
+
 char *quorvel_document_serialize_ex(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
                                     const SerializerSettings *settings) {
-  return document_serialize_with_length(doc, options, settings, nullptr);
+  return document_serialize_encoded(doc, options, settings, nullptr);
 }
 
 char *element_serialize_with_length(QuorvelElement *element, const QuorvelSerializeOptions *options,

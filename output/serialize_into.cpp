@@ -23,7 +23,7 @@ extern "C" {
 QUORVEL_API size_t quorvel_document_serialize_into(QuorvelDocument *doc, char *dest, size_t size, uint64_t *length,
                                                    const QuorvelSerializeOptions *options) {
   size_t text_length = 0;
-  char *text = document_serialize_with_length(doc, options, nullptr, &text_length);
+  char *text = document_serialize_encoded(doc, options, nullptr, &text_length);
   if (!text) return 0;
   const size_t needed = deliver(text, text_length, dest, size, length);
   if (options) {

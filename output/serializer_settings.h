@@ -56,5 +56,10 @@ char *quorvel_element_serialize_ex(QuorvelElement *element, const QuorvelSeriali
 // The same, handing the text's length out as well (0 with NULL).
 char *document_serialize_with_length(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
                                      const SerializerSettings *settings, size_t *length);
+// The same in the encoding the options name for XML output: ISO-8859-1,
+// windows-1252 or US-ASCII as bytes of that encoding (characters it lacks
+// as character references); any other encoding as UTF-8 labelled UTF-8.
+char *document_serialize_encoded(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
+                                 const SerializerSettings *settings, size_t *length);
 char *element_serialize_with_length(QuorvelElement *element, const QuorvelSerializeOptions *options,
                                     const SerializerSettings *settings, size_t *length);

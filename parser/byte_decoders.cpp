@@ -17,6 +17,10 @@ constexpr uint16_t kWindows1252High[32] = {
 
 }  // namespace
 
+uint32_t windows_1252_high(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : 0;
+}
+
 bool decode_utf16(const char *src, size_t len, bool little, char *dst, size_t *written, size_t *error_offset) {
   const auto *s = reinterpret_cast<const unsigned char *>(src);
   auto unit_at = [&](size_t i) -> uint32_t {

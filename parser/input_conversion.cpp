@@ -80,6 +80,19 @@ const char *unreadable_family(const char *text, size_t len) {
 
 Utf8Input::~Utf8Input() { rt_free(owned_); }
 
+bool input_is_utf16(const char *text, size_t len, bool *little, bool *marked) {
+  *little = false;
+  *marked = false;
+  if (input_fast_path_utf8(text, len) || unreadable_family(text, len)) return false;
+  InputEncoding detected = detect_input_encoding(text, len, marked);
+  if (detected == InputEncoding::kUtf8 && len >= 4) {
+    if (starts_with(text, len, std::string_view("\x3C\x00\x3F\x00", 4))) detected = InputEncoding::kUtf16LE;
+    if (starts_with(text, len, std::string_view("\x00\x3C\x00\x3F", 4))) detected = InputEncoding::kUtf16BE;
+  }
+  *little = detected == InputEncoding::kUtf16LE;
+  return detected != InputEncoding::kUtf8;
+}
+
 namespace {
 
 // A declaration in text already converted from UTF-16 may name UTF-16 only
@@ -107,14 +120,9 @@ int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
   if (const char *family = unreadable_family(text, len))
     return fail_at(text, 0, false, "unsupported encoding '%s'", family);
 
-  bool marked = false;
-  InputEncoding detected = detect_input_encoding(text, len, &marked);
-  if (detected == InputEncoding::kUtf8 && len >= 4) {
-    if (starts_with(text, len, std::string_view("\x3C\x00\x3F\x00", 4))) detected = InputEncoding::kUtf16LE;
-    if (starts_with(text, len, std::string_view("\x00\x3C\x00\x3F", 4))) detected = InputEncoding::kUtf16BE;
-  }
-  if (detected != InputEncoding::kUtf8) {
-    bool little = detected == InputEncoding::kUtf16LE;
+  bool marked = false, little = false;
+  if (input_is_utf16(text, len, &little, &marked)) {
+    out->kind_ = little ? EncodingKind::kUtf16LE : EncodingKind::kUtf16BE;
     size_t skip = marked ? 2 : 0;
     auto *buffer = static_cast<char *>(rt_alloc((len - skip) / 2 * 3 + 1));
     if (!buffer) return out_of_memory();
@@ -136,6 +144,7 @@ int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
   DeclaredEncoding declared;
   if (!read_declared_encoding(text + start, len - start, &declared) || declared.name.empty()) return QUORVEL_OK;
   std::string_view name = declared.name;
+  out->declared_ = name;
   size_t at = start + declared.offset;
   if (!declared.valid_name)
     return fail_at(text, at, false, "invalid encoding name '%.*s'", name_length(name), name.data());
@@ -151,6 +160,7 @@ int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
   if (utf8_mark)
     return fail_at(text, at, false, "encoding '%.*s' declared in a document that starts with a UTF-8 byte order mark",
                    name_length(name), name.data());
+  out->kind_ = kind;
   if (kind == EncodingKind::kAscii) {
     size_t bad = first_non_ascii(text, len);
     if (bad == len) return QUORVEL_OK;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include "parser/encoding_labels.h"
 
 namespace qv {
 
@@ -21,6 +24,12 @@ class Utf8Input {
   bool converted() const { return owned_ != nullptr; }
   // Name of the encoding the input was read in, when not UTF-8; NULL for UTF-8.
   const char *label() const { return label_; }
+  // The encoding the input was read in (kUtf16LE/BE for UTF-16, kUtf8 when
+  // the input is UTF-8 as it stands).
+  EncodingKind kind() const { return kind_; }
+  // The encoding name as the declaration writes it (empty without one);
+  // it points into the input.
+  std::string_view declared() const { return declared_; }
 
  private:
   friend int make_utf8_input(const char *, size_t, Utf8Input *);
@@ -28,7 +37,13 @@ class Utf8Input {
   size_t length_ = 0;
   char *owned_ = nullptr;
   const char *label_ = nullptr;
+  EncodingKind kind_ = EncodingKind::kUtf8;
+  std::string_view declared_;
 };
+
+// True when the input is UTF-16 (by its byte-order mark or its first
+// bytes), with the byte order in *little and whether a mark leads it.
+bool input_is_utf16(const char *text, size_t len, bool *little, bool *marked);
 
 // QUORVEL_OK with *out holding UTF-8 text (NUL-terminated when converted);
 // otherwise QUORVEL_ERROR_PARSE (an encoding the library cannot read, a

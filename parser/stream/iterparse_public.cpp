@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/last_error.h"
 #include "core/root_registry.h"
 #include "parser/stream/iterparse.h"
 #include "parser/stream/pull.h"
@@ -14,6 +15,7 @@ QuorvelIterparse *make_iterparse(QuorvelPull *pull, int mode, unsigned skip_flag
   auto *it = static_cast<QuorvelIterparse *>(qv::rt_calloc(1, sizeof(QuorvelIterparse)));
   if (!it) {
     quorvel_pull_free(pull);
+    qv::set_last_error(0, 0, "out of memory");
     return nullptr;
   }
   it->pull = pull;
@@ -22,8 +24,11 @@ QuorvelIterparse *make_iterparse(QuorvelPull *pull, int mode, unsigned skip_flag
   return it;
 }
 
+// Keeps the first error, which is also the thread's last error.
 void hold_error(QuorvelIterparse *it, const char *message) {
-  if (!it->error) it->error = qv::rt_strdup(message);
+  if (it->error) return;
+  it->error = qv::rt_strdup(message);
+  qv::set_last_error(it->error_line, it->error_column, "%s", message);
 }
 
 QuorvelElement *finish(QuorvelIterparse *it) {
@@ -56,7 +61,6 @@ QuorvelElement *close_element(QuorvelIterparse *it) {
 extern "C" {
 
 QuorvelIterparse *quorvel_iterparse_new_ex_flags(const char *text, size_t len, int mode, unsigned skip_flags) {
-  if (!text || len == 0) return nullptr;
   return make_iterparse(quorvel_pull_new_flags(text, len, skip_flags), mode, skip_flags);
 }
 
@@ -100,7 +104,10 @@ QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it) {
         break;
       case 0:
         iterparse_flush_text(it);
-        if (!iterparse_start_element(it, event)) return finish(it);
+        if (!iterparse_start_element(it, event)) {
+          hold_error(it, "out of memory");
+          return finish(it);
+        }
         break;
       case 8:
         if (!iterparse_push_namespace(it, event->name, event->value)) {
@@ -122,8 +129,8 @@ QuorvelElement *quorvel_iterparse_next(QuorvelIterparse *it) {
         // Only a fatal error ends the iteration; a redefined attribute is
         // a report the parser went on after.
         if (!pull_error_is_fatal(it->pull)) break;
+        if (!it->error) quorvel_pull_error_position(it->pull, &it->error_line, &it->error_column);
         hold_error(it, event->value ? event->value : "parse error");
-        quorvel_pull_error_position(it->pull, &it->error_line, &it->error_column);
         return finish(it);
       default:
         break;

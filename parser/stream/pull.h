@@ -8,6 +8,10 @@
 
 #include "quorvel.h"
 
+namespace qv {
+class StreamDecoder;
+}
+
 struct PullBatchChunk {
   PullBatchChunk *next;
   size_t capacity;
@@ -22,6 +26,8 @@ inline constexpr size_t kPullWindow = 16384;
 // A file is read into a block of this size, grown only for a construct
 // (comment, CDATA section, tag) longer than the block.
 inline constexpr size_t kPullFileBlock = 65536;
+// A file is read this many bytes at a time, then made UTF-8 into the block.
+inline constexpr size_t kPullFileRead = 16384;
 
 struct QuorvelPull {
   QuorvelSaxParser *parser;
@@ -34,10 +40,22 @@ struct QuorvelPull {
   char *block;                  // file input: bytes read and not yet consumed
   size_t block_capacity;
   uint32_t file_ended;          // the last read came short
+  qv::StreamDecoder *decoder;   // file input: its bytes made UTF-8 as they are read
+  char *raw;                    // file input: the bytes of one read
+  uint32_t input_failed;        // the input's encoding failed where the text ends
   uint32_t exhausted;
   uint32_t error;               // a fatal tokenizer error stopped the feeding
   int32_t error_line;           // line and column of the last error reported
   int32_t error_column;
+  // Position of the last event: the byte offset in text where it ended and
+  // the line and column counted up to there (the column in bytes).
+  size_t counted;
+  size_t event_end;
+  int32_t line;
+  int32_t column;
+  uint32_t after_cr;            // the last byte counted was a carriage return
+  uint32_t at_start;            // nothing counted yet
+  uint32_t no_positions;        // the caller asked for none
   QuorvelPullEvent *ring;
   size_t head;
   size_t tail;
@@ -52,6 +70,11 @@ struct QuorvelPull {
 
 // Fills the embedded handler table with the queueing handlers.
 void pull_install_handlers(QuorvelPull *p);
+// Gives a new event the line and column where its construct starts (the
+// tokenizer stands at its end while it reports it).
+void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event);
+// Counts the first `dropped` bytes of text before they leave the file block.
+void pull_positions_drop(QuorvelPull *p, size_t dropped);
 // Frees the strings and attribute array an event owns.
 void pull_event_release(QuorvelPullEvent *event);
 // True when the queue holds no event.
@@ -63,12 +86,14 @@ inline bool pull_error_is_fatal(const QuorvelPull *p) { return p->error && pull_
 
 static_assert(sizeof(QuorvelPullEvent) == 56, "QuorvelPullEvent is read by layout");
 static_assert(offsetof(QuorvelPullEvent, kind) == 0);
+static_assert(offsetof(QuorvelPullEvent, line) == 4);
 static_assert(offsetof(QuorvelPullEvent, name) == 8);
 static_assert(offsetof(QuorvelPullEvent, value) == 16);
 static_assert(offsetof(QuorvelPullEvent, value_len) == 24);
 static_assert(offsetof(QuorvelPullEvent, attrs) == 32);
 static_assert(offsetof(QuorvelPullEvent, attr_count) == 40);
 static_assert(offsetof(QuorvelPullEvent, borrowed) == 48);
+static_assert(offsetof(QuorvelPullEvent, column) == 52);
 static_assert(sizeof(QuorvelPullBatchItem) == 32, "QuorvelPullBatchItem is read by layout");
 static_assert(offsetof(QuorvelPullBatchItem, name) == 8);
 static_assert(offsetof(QuorvelPullBatchItem, value) == 16);

@@ -2,10 +2,14 @@
 // and the attributes of the current one.
 #include <cstring>
 
+#include <new>
+
 #include "core/alloc.h"
+#include "core/last_error.h"
 #include "parser/file_input.h"
 #include "parser/stream/pull.h"
 #include "parser/stream/sax_parser.h"
+#include "parser/stream/stream_decoder.h"
 
 namespace {
 
@@ -22,9 +26,24 @@ QuorvelPull *make_pull(unsigned skip_flags) {
     return nullptr;
   }
   quorvel_sax_parser_set_one_shot(p->parser, 1);
-  // Pull events carry no line or column, so the tokenizer never counts them.
+  // The pull object counts the lines and columns of its events itself.
   quorvel_sax_parser_set_skip_flags(p->parser, skip_flags | kSxsSkipPositions);
+  p->line = p->column = 1;
+  p->at_start = 1;
+  p->no_positions = (skip_flags & QUORVEL_PARSE_NO_POSITIONS) ? 1 : 0;
+  void *block = qv::rt_alloc(sizeof(qv::StreamDecoder));
+  if (!block) {
+    quorvel_pull_free(p);
+    return nullptr;
+  }
+  p->decoder = new (block) qv::StreamDecoder();
   return p;
+}
+
+// The parser could not be made: the call says so.
+QuorvelPull *no_memory() {
+  qv::set_last_error(0, 0, "out of memory");
+  return nullptr;
 }
 
 // The end of the next window when one can be fed: the first '<' at least
@@ -47,31 +66,42 @@ bool next_window(const QuorvelPull *p, size_t *end, bool *last) {
     *last = true;
     return true;
   }
-  return p->consumed == 0 && p->length == p->block_capacity && p->window_end < p->length;
+  return p->consumed == 0 && p->length >= kPullFileBlock && p->window_end < p->length;
 }
 
 // Moves the bytes not consumed to the front of the file block, grows it
 // when they fill it, and reads more after them; false when memory runs out.
 bool read_more(QuorvelPull *p) {
   if (p->consumed) {
+    pull_positions_drop(p, p->consumed);
     std::memmove(p->block, p->block + p->consumed, p->length - p->consumed);
     p->length -= p->consumed;
     p->window_end = p->window_end > p->consumed ? p->window_end - p->consumed : 0;
     p->consumed = 0;
   }
-  if (p->length == p->block_capacity) {
-    const size_t capacity = p->block_capacity ? p->block_capacity * 2 : kPullFileBlock;
+  if (!p->raw) {
+    p->raw = static_cast<char *>(qv::hook_alloc(kPullFileRead));
+    if (!p->raw) return false;
+  }
+  const size_t n = std::fread(p->raw, 1, kPullFileRead, p->file);
+  // A file that cannot be read further ends there.
+  if (n < kPullFileRead) p->file_ended = 1;
+  if (!p->decoder->feed(p->raw, n, p->file_ended != 0)) {
+    p->file_ended = 1;
+    p->input_failed = 1;
+  }
+  const size_t made = p->decoder->length();
+  if (p->length + made > p->block_capacity || !p->block) {
+    size_t capacity = p->block_capacity ? p->block_capacity : kPullFileBlock;
+    while (capacity < p->length + made) capacity *= 2;
     void *grown = sxs_grow_block(p->block, p->length, capacity);
     if (!grown) return false;
     p->block = static_cast<char *>(grown);
     p->block_capacity = capacity;
     p->text = p->block;
   }
-  const size_t wanted = p->block_capacity - p->length;
-  const size_t n = std::fread(p->block + p->length, 1, wanted, p->file);
-  p->length += n;
-  // A file that cannot be read further ends there.
-  if (n < wanted) p->file_ended = 1;
+  if (made) std::memcpy(p->block + p->length, p->decoder->text(), made);
+  p->length += made;
   return true;
 }
 
@@ -91,10 +121,13 @@ void fill(QuorvelPull *p) {
     if (last) p->exhausted = 1;
     p->window_end = end;
     size_t consumed = 0;
-    const int result =
-        sxs_feed_in_place(p->parser, p->text + p->consumed, end - p->consumed, last ? 1 : 0, &consumed);
+    // Text made before an encoding error is read, then the error reported.
+    const int final = last && !p->input_failed ? 1 : 0;
+    const int result = sxs_feed_in_place(p->parser, p->text + p->consumed, end - p->consumed, final, &consumed);
     p->consumed += consumed;
     if (result != 0) break;
+    if (last && p->input_failed)
+      sxs_report_input_error(p->parser, p->decoder->message(), p->decoder->line(), p->decoder->column());
   }
 }
 
@@ -105,33 +138,41 @@ bool current_is_start(const QuorvelPull *p) { return p && p->current.kind == 0 &
 extern "C" {
 
 QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags) {
-  if (!text || len == 0) return nullptr;
-  QuorvelPull *p = make_pull(skip_flags);
-  if (!p) return nullptr;
-  // The events are made window by window as they are taken, long after
-  // this call; callers may release their buffer as soon as the first event
-  // is out, so the pull object reads its own copy.
-  p->block = static_cast<char *>(qv::hook_alloc(len));
-  if (!p->block) {
-    quorvel_pull_free(p);
+  if (!text || len == 0) {
+    qv::set_last_error(text ? 1 : 0, text ? 1 : 0, text ? "empty document" : "no text to parse (NULL)");
     return nullptr;
   }
-  std::memcpy(p->block, text, len);
+  QuorvelPull *p = make_pull(skip_flags);
+  if (!p) return no_memory();
+  // The events are made window by window as they are taken, long after
+  // this call; callers may release their buffer as soon as the first event
+  // is out, so the pull object reads its own copy, made UTF-8.
+  if (!p->decoder->feed(text, len, true)) p->input_failed = 1;
+  const size_t made = p->decoder->length();
+  p->block = static_cast<char *>(qv::hook_alloc(made ? made : 1));
+  if (!p->block) {
+    quorvel_pull_free(p);
+    return no_memory();
+  }
+  if (made) std::memcpy(p->block, p->decoder->text(), made);
   p->text = p->block;
-  p->length = len;
+  p->length = made;
   return p;
 }
 
 QuorvelPull *quorvel_pull_new(const char *text, size_t len) { return quorvel_pull_new_flags(text, len, 0); }
 
 QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags) {
-  if (!path || !*path) return nullptr;
+  if (!path) {
+    qv::set_last_error(0, 0, "no file to parse (NULL path)");
+    return nullptr;
+  }
   FILE *file = qv::open_input_file(path);
   if (!file) return nullptr;
   QuorvelPull *p = make_pull(skip_flags);
   if (!p) {
     std::fclose(file);
-    return nullptr;
+    return no_memory();
   }
   p->file = file;
   return p;
@@ -180,6 +221,11 @@ void quorvel_pull_free(QuorvelPull *p) {
   if (!p) return;
   if (p->file) std::fclose(p->file);
   qv::hook_free(p->block);
+  qv::hook_free(p->raw);
+  if (p->decoder) {
+    p->decoder->~StreamDecoder();
+    qv::rt_free(p->decoder);
+  }
   quorvel_sax_parser_free(p->parser);
   if (!p->current_from_batch) pull_event_release(&p->current);
   for (PullBatchChunk *chunk = p->batch_chunks; chunk;) {
@@ -191,6 +237,12 @@ void quorvel_pull_free(QuorvelPull *p) {
   for (size_t i = p->head; p->capacity && i != p->tail; i = (i + 1) % p->capacity) pull_event_release(&p->ring[i]);
   qv::rt_free(p->ring);
   qv::rt_free(p);
+}
+
+void quorvel_pull_position(QuorvelPull *p, int *line, int *column) {
+  const bool have = p && !p->current_from_batch;
+  if (line) *line = have ? p->current.line : 0;
+  if (column) *column = have ? p->current.column : 0;
 }
 
 void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column) {

@@ -49,6 +49,7 @@ QuorvelPullEvent *push(QuorvelPull &p, int32_t kind) {
   *event = QuorvelPullEvent{};
   event->kind = kind;
   p.tail = (p.tail + 1) & (p.capacity - 1);
+  if (kind != 7) pull_stamp_position(&p, event);
   return event;
 }
 
@@ -139,6 +140,8 @@ void on_error(void *user, const char *message, int32_t line, int32_t column) {
   if (p.parser && p.parser->error_flag) p.error = 1;
   QuorvelPullEvent *event = push(p, 7);
   if (!event) return;
+  event->line = line;
+  event->column = column;
   event->value = qv::rt_strdup(message);
   event->value_len = event->value ? std::strlen(event->value) : 0;
 }

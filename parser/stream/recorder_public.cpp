@@ -40,7 +40,7 @@ QuorvelSaxRecorder *quorvel_sax_recorder_new(void) { return quorvel_sax_recorder
 int quorvel_sax_recorder_feed(QuorvelSaxRecorder *rec, const char *data, size_t len, int is_final) {
   if (!rec || !data || !rec->parser) return -1;
   clear_table(rec);
-  int result = quorvel_sax_streaming_feed(rec->parser, data, len, is_final);
+  int result = sxs_feed_bytes(rec->parser, data, len, is_final);
   if (rec->overflow) {
     // The feed's strings would not fit 32-bit offsets: its records are
     // dropped and the recorder stays failed until it is reset.

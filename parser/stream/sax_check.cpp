@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/alloc.h"
+#include "core/last_error.h"
 #include "parser/stream/sax_parser.h"
 #include "parser/wf/wf_check.h"
 
@@ -40,9 +41,10 @@ void sxs_report_check_error(QuorvelSaxParser *p) {
   std::snprintf(p->error_text, sizeof p->error_text, "%s", have ? p->wf->message() : "out of memory");
   p->error_flag = 1;
   p->state = SXS_ERROR;
-  if (p->handlers && p->handlers->error)
-    p->handlers->error(p->user_data, p->error_text, have ? static_cast<int32_t>(p->wf->error_line()) : 0,
-                       have ? static_cast<int32_t>(p->wf->error_column()) : 0);
+  const int line = have ? static_cast<int>(p->wf->error_line()) : 0;
+  const int column = have ? static_cast<int>(p->wf->error_column()) : 0;
+  qv::set_last_error(line, column, "%s", p->error_text);
+  if (p->handlers && p->handlers->error) p->handlers->error(p->user_data, p->error_text, line, column);
 }
 
 bool sxs_check_ends_at_error(QuorvelSaxParser *p) {

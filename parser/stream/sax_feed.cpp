@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/last_error.h"
 #include "parser/chartype.h"
 #include "parser/stream/sax_parser.h"
 
@@ -86,6 +87,7 @@ void sxs_set_error(QuorvelSaxParser *p, const char *message) {
   std::snprintf(p->error_text, sizeof p->error_text, "%s", message);
   p->error_flag = 1;
   p->state = SXS_ERROR;
+  qv::set_last_error(static_cast<int>(p->line), static_cast<int>(p->column), "%s", p->error_text);
   if (p->handlers && p->handlers->error)
     p->handlers->error(p->user_data, p->error_text, static_cast<int32_t>(p->line), static_cast<int32_t>(p->column));
 }

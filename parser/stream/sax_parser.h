@@ -8,6 +8,7 @@
 #include "quorvel.h"
 
 namespace qv {
+class StreamDecoder;
 class WfChecker;
 }
 
@@ -97,6 +98,9 @@ struct QuorvelSaxParser {
   // return (push SAX outside one-shot mode): scratch is recycled as it
   // grows, so that it stays as large as the longest construct needs.
   uint32_t recycle_scratch;
+  // The conversion of the caller's bytes to UTF-8 (NULL until the first
+  // feed through sxs_feed_bytes makes it).
+  qv::StreamDecoder *decoder;
 };
 
 // Result of one step of the state machine.
@@ -111,6 +115,14 @@ int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t len
 // parser.
 int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int is_final, size_t *consumed);
 int sxs_dispatch(QuorvelSaxParser *p, int is_final);
+// Feeds bytes in any encoding the library reads: they are made UTF-8 and
+// go to quorvel_sax_streaming_feed; an encoding error is reported after
+// the events of the text before it.
+int sxs_feed_bytes(QuorvelSaxParser *p, const char *data, size_t length, int is_final);
+// Reports an error found outside the tokenizer (the input's encoding) with
+// its line and column, and stops.
+void sxs_report_input_error(QuorvelSaxParser *p, const char *message, int line, int column);
+void sxs_decoder_free(QuorvelSaxParser *p);
 
 // Checks the bytes of a piece that starts at `offset` of the input (bytes
 // already checked are skipped): true when they hold no error; false with

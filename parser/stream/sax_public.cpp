@@ -24,6 +24,7 @@ void quorvel_sax_parser_free(QuorvelSaxParser *p) {
   if (!p) return;
   sxs_release_frames(p);
   sxs_check_free(p);
+  sxs_decoder_free(p);
   sxs_scratch_free(p);
   qv::hook_free(p->input);
   qv::hook_free(p);
@@ -32,7 +33,7 @@ void quorvel_sax_parser_free(QuorvelSaxParser *p) {
 int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final) {
   if (!p || !data) return -1;
   p->recycle_scratch = 1;
-  return quorvel_sax_streaming_feed(p, data, len, is_final);
+  return sxs_feed_bytes(p, data, len, is_final);
 }
 
 int quorvel_sax_parse(const char *text, size_t len, const QuorvelSaxHandlers *handlers, void *user_data) {
@@ -40,7 +41,7 @@ int quorvel_sax_parse(const char *text, size_t len, const QuorvelSaxHandlers *ha
   QuorvelSaxParser *p = quorvel_sax_parser_create(handlers, user_data);
   if (!p) return -1;
   p->recycle_scratch = 1;
-  const int result = quorvel_sax_streaming_feed(p, text, len, 1);
+  const int result = sxs_feed_bytes(p, text, len, 1);
   const bool failed = result != 0 || p->error_flag;
   quorvel_sax_parser_free(p);
   return failed ? -1 : 0;

@@ -1,0 +1,91 @@
+// Line and column of pull events, counted over the text the tokenizer
+// reads as far as each event's start.
+#include <cstring>
+
+#include "parser/stream/pull.h"
+#include "parser/stream/sax_parser.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Counts lines and columns from where the last count stopped to `to`.
+void count_to(QuorvelPull *p, size_t to) {
+  const char *s = p->text;
+  size_t i = p->counted;
+  // A byte-order mark is no character.
+  if (p->at_start && to >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) i = 3;
+  p->at_start = 0;
+  for (; i < to; ++i) {
+    const bool cr = s[i] == '\r';
+    if (cr || (s[i] == '\n' && !p->after_cr)) {
+      ++p->line;
+      p->column = 1;
+    } else if (s[i] != '\n') {
+      ++p->column;
+    }
+    p->after_cr = cr;
+  }
+  if (to > p->counted) p->counted = to;
+}
+
+}  // namespace
+
+void pull_positions_drop(QuorvelPull *p, size_t dropped) {
+  if (!p->no_positions) count_to(p, dropped);
+  p->counted = p->counted > dropped ? p->counted - dropped : 0;
+  p->event_end = p->event_end > dropped ? p->event_end - dropped : 0;
+}
+
+void pull_stamp_position(QuorvelPull *p, QuorvelPullEvent *event) {
+  const QuorvelSaxParser *parser = p->parser;
+  if (!parser || p->no_positions) return;
+  const char *cursor = parser->cursor;
+  if (!cursor || !p->text || cursor < p->text || cursor > p->text + p->length) return;
+  const size_t at = static_cast<size_t>(cursor - p->text);
+  size_t start = at;
+  size_t end = at;
+  switch (event->kind) {
+    case 0:
+    case 1:
+    case 8:
+    case 9:
+      // The tokenizer stands past the tag, which holds no '<' after its
+      // first: it starts at the last one.
+      for (size_t i = at; i > p->counted; --i)
+        if (p->text[i - 1] == '<') {
+          start = i - 1;
+          break;
+        }
+      break;
+    case 3:
+    case 4:
+    case 5: {
+      // The tokenizer stands at the opener (outside the root) or past it
+      // (inside); the construct ends at its closer.
+      const size_t opener = event->kind == 3 ? 4 : event->kind == 4 ? 9 : 2;
+      if (at < p->length && p->text[at] == '<') start = at;
+      else start = at >= p->counted + opener ? at - opener : p->counted;
+      const char *closer = event->kind == 3 ? "-->" : event->kind == 4 ? "]]>" : "?>";
+      const size_t closer_length = event->kind == 5 ? 2 : 3;
+      end = p->length;
+      for (size_t i = at; i + closer_length <= p->length; ++i)
+        if (std::memcmp(p->text + i, closer, closer_length) == 0) {
+          end = i + closer_length;
+          break;
+        }
+      break;
+    }
+    default:
+      // Text and the end of the input follow the last construct.
+      start = p->event_end < at ? p->event_end : at;
+      if (event->kind != 2)
+        while (start < at && is_blank(p->text[start])) ++start;
+      break;
+  }
+  p->event_end = end;
+  if (start < p->counted) start = p->counted;
+  count_to(p, start);
+  event->line = p->line;
+  event->column = p->column;
+}
