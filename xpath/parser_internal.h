@@ -67,6 +67,8 @@ XPathAstNode *parse_equality_expr(XPathParseState *state);
 XPathAstNode *parse_relational_expr(XPathParseState *state);
 XPathAstNode *parse_additive_expr(XPathParseState *state);
 XPathAstNode *parse_multiplicative_expr(XPathParseState *state);
+XPathAstNode *parse_union_expr(XPathParseState *state);
+XPathAstNode *parse_arrow_expr(XPathParseState *state);
 XPathAstNode *parse_unary_expr(XPathParseState *state);
 XPathAstNode *parse_intersect_except_expr(XPathParseState *state);
 XPathAstNode *parse_simple_map_expr(XPathParseState *state);
