@@ -4,6 +4,7 @@
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "core/stack_guard.h"
+#include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 
 namespace {
@@ -264,36 +265,95 @@ XPathAstNode *parse_union_expr(XPathParseState *state) {
   });
 }
 
+// Past this many arrows, a chain's steps become the bindings of one `let`
+// (`let $#arrow := x, $#arrow := f($#arrow), ... return $#arrow`): a let runs
+// its bindings as a loop, where calls nested in calls would recurse once per
+// step. The name cannot be written in an expression, so it hides nothing.
+constexpr int kNestedArrows = 32;
+constexpr std::string_view kArrowVariable = "#arrow";
+
+// `$f(args)` or `(expression)(args)` after `=>`: a dynamic call with `first`
+// (taken) as its first argument.
+XPathAstNode *parse_arrow_dynamic_call(XPathParseState *state, XPathAstNode *first) {
+  XPathAstNode *target =
+      kind_at(state) == XPATH_TOKEN_DOLLAR ? parse_variable_reference(state) : parse_parenthesized(state);
+  XPathAstNode *call = target ? ast_operator_new(XPATH_OP_DYNAMIC_CALL) : nullptr;
+  if (!ast_node_append(call, target)) {
+    ast_node_free(call);
+    ast_node_free(first);
+    return nullptr;
+  }
+  if (!ast_node_append(call, first) ||
+      !consume_token(state, XPATH_TOKEN_LPAREN, "Expected '(' after arrow function expression")) {
+    ast_node_free(call);
+    return nullptr;
+  }
+  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments") ? call : nullptr;
+}
+
+// `f(args)` after `=>`, with `first` (taken) as its first argument.
+XPathAstNode *parse_arrow_call(XPathParseState *state, XPathAstNode *first) {
+  if (kind_at(state) == XPATH_TOKEN_DOLLAR || kind_at(state) == XPATH_TOKEN_LPAREN)
+    return parse_arrow_dynamic_call(state, first);
+  const XPathToken &name = token_at(state);
+  if (!is_name_kind(name.kind)) {
+    report_expected(state, "Expected function name after '=>'");
+    ast_node_free(first);
+    return nullptr;
+  }
+  XPathAstNode *call = make_named(XPATH_AST_FUNCTION_CALL, name.text, static_cast<size_t>(name.length));
+  advance_token(state);
+  if (!call) {
+    ast_node_free(first);
+    return nullptr;
+  }
+  if (!ast_node_append(call, first) ||
+      !consume_token(state, XPATH_TOKEN_LPAREN, "Expected '(' after arrow function name")) {
+    ast_node_free(call);
+    return nullptr;
+  }
+  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments") ? call : nullptr;
+}
+
+XPathAstNode *arrow_variable() {
+  return make_named(XPATH_AST_VARIABLE, kArrowVariable.data(), kArrowVariable.size());
+}
+
+// Binds one more step of a long arrow chain in `steps`; false (with `step`
+// freed) when memory runs out.
+bool add_arrow_step(XPathAstNode *steps, PackedText &names, XPathAstNode *step) {
+  bool named = (names.size() == 0 || names.append(" ", 1)) && names.append(kArrowVariable.data(), kArrowVariable.size());
+  if (!named) {
+    ast_node_free(step);
+    return false;
+  }
+  return ast_node_append(steps, step);
+}
+
 // A unary expression followed by any number of `=> f(args)`: the expression
 // so far becomes each call's first argument.
 XPathAstNode *parse_arrow_expr(XPathParseState *state) {
   XPathAstNode *node = parse_unary_expr(state);
-  while (node && kind_at(state) == XPATH_TOKEN_ARROW) {
+  XPathAstNode *steps = nullptr;  // the let of a long chain
+  PackedText names;
+  for (int arrows = 0; node && kind_at(state) == XPATH_TOKEN_ARROW; ++arrows) {
     advance_token(state);
-    const XPathToken &name = token_at(state);
-    if (!is_name_kind(name.kind)) {
-      report_expected(state, "Expected function name after '=>'");
-      ast_node_free(node);
-      return nullptr;
+    if (arrows == kNestedArrows) {
+      steps = ast_operator_new(XPATH_OP_LET);
+      bool bound = steps ? add_arrow_step(steps, names, node) : (ast_node_free(node), false);
+      node = bound ? arrow_variable() : nullptr;
+      if (!node) break;
+    } else if (steps) {
+      node = arrow_variable();
+      if (!node) break;
     }
-    XPathAstNode *call = make_named(XPATH_AST_FUNCTION_CALL, name.text, static_cast<size_t>(name.length));
-    advance_token(state);
-    if (!call) {
-      ast_node_free(node);
-      return nullptr;
-    }
-    if (!ast_node_append(call, node)) {
-      ast_node_free(call);
-      return nullptr;
-    }
-    node = call;
-    if (!consume_token(state, XPATH_TOKEN_LPAREN, "Expected '(' after arrow function name")) {
-      ast_node_free(node);
-      return nullptr;
-    }
-    if (!parse_member_list(state, node, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments")) return nullptr;
+    node = parse_arrow_call(state, node);
+    if (steps && node && !add_arrow_step(steps, names, node)) node = nullptr;
   }
-  return node;
+  if (!steps) return node;
+  if (node && ast_node_append(steps, arrow_variable()) && (steps->text = names.release())) return steps;
+  ast_node_free(steps);
+  return nullptr;
 }
 
 // Leading `+` signs make no node; each `-` wraps what follows in a negation.

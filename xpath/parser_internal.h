@@ -106,6 +106,8 @@ char *parse_sequence_type(XPathParseState *state);
 bool parse_member_list(XPathParseState *state, XPathAstNode *node, uint32_t closing, const char *message);
 // Step nodes and node tests the parser makes itself.
 XPathAstNode *make_step(const char *axis_name, XPathAxis axis, XPathAstNode *test);
+// `$name` with the current token at the '$'.
+XPathAstNode *parse_variable_reference(XPathParseState *state);
 // `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state);
 // `expression?key` with the current token at the '?'; takes the expression.

@@ -52,6 +52,8 @@ TEST(XPathParser, OperatorPrecedenceAndChains) {
       {"$x castable as xs:string+", "ERROR: XPST0003: the type of 'castable as' allows at most one item"},
       // The arrow applies to the signed operand; a union binds tighter than `*`.
       {"-1 => abs()", "(call abs (neg 1))"},
+      {"1 => $f(2)", "(dyncall $f 1 2)"},
+      {"1 => (abs#1)()", "(dyncall (ref \"abs#1\") 1)"},
       {"a | b * 2", "(* (| (child:3 a) (child:3 b)) 2)"},
       {"a union b", "(| (child:3 a) (child:3 b))"},
       {"1 to 3 to 4", "ERROR: Unexpected token after expression: NCNAME at line 1, column 8"},
