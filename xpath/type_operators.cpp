@@ -8,6 +8,7 @@
 #include "core/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/cast_matrix.h"
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
 #include "xpath/lexical_checks.h"
@@ -243,7 +244,7 @@ bool castable_text(const QuorvelXPathResult *value, const char *s, string_view t
   if (type == "xs:time") return quorvel_time_norm_seconds(s, &amount, nullptr);
   if (type == "xs:yearMonthDuration") return quorvel_dur_try_months(s, &amount);
   if (type == "xs:dayTimeDuration") return quorvel_dur_try_seconds(s, &amount);
-  if (type == "xs:duration") return quorvel_dur_try_months(s, &amount) || quorvel_dur_try_seconds(s, &amount);
+  if (type == "xs:duration") return xpath_duration_text_valid(s);
   return true;
 }
 
@@ -305,6 +306,46 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   return result;
 }
 
+// `cast as` and `castable as`: a typed source the casting table refuses
+// fails (XPTY0004) or is not castable; one the table converts (a dateTime
+// to a date, a number to a boolean, ...) gives the target its converted text.
+QuorvelXPathResult *cast_or_castable(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view target,
+                                     bool castable) {
+  string_view source = xpath_cast_source_type(value);
+  if (!source.empty() && !xpath_cast_allowed(source, target)) {
+    if (castable) return xpath_boolean_result(false);
+    xpath_context_error(ctx, "XPTY0004: a value of type %.*s cannot be cast to %.*s", static_cast<int>(source.size()),
+                        source.data(), static_cast<int>(target.size()), target.data());
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    return nullptr;
+  }
+  char *text = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
+  if (text == nullptr) return nullptr;
+  char converted[256];
+  bool changed = !source.empty() && xpath_cast_convert(source, text, target, converted, sizeof converted);
+  qv::rt_free(text);
+  QuorvelXPathResult *plain = nullptr;
+  if (changed && (plain = xpath_string_result_take(qv::rt_strdup(converted))) == nullptr) return nullptr;
+  const QuorvelXPathResult *read = plain != nullptr ? plain : value;
+  QuorvelXPathResult *result = nullptr;
+  // The typed families and xs:boolean are checked against their lexical
+  // space here; the numeric types check their own text.
+  bool checked = castable || target == "xs:boolean" || (family_of(target) != 0 && target != "xs:untypedAtomic");
+  char *s = checked ? xpath_to_string(read) : nullptr;
+  bool valid = s != nullptr && castable_text(read, s, target);
+  if (castable) {
+    result = s != nullptr ? xpath_boolean_result(valid) : nullptr;
+  } else if (checked && s != nullptr && !valid) {
+    xpath_context_error(ctx, "FORG0001: '%s' is not a valid %.*s", s, static_cast<int>(target.size()), target.data());
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+  } else if (!checked || s != nullptr) {
+    result = cast_as(ctx, read, target);
+  }
+  qv::rt_free(s);
+  xpath_result_free(plain);
+  return result;
+}
+
 // ---- typeswitch ----
 
 bool clause_matches(const QuorvelXPathResult *value, string_view type) {
@@ -354,12 +395,8 @@ QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAst
   QuorvelXPathResult *result = nullptr;
   if (code == XPATH_OP_INSTANCE_OF) {
     result = xpath_boolean_result(instance_of(value, type));
-  } else if (code == XPATH_OP_CASTABLE_AS) {
-    char *s = xpath_to_string(value);
-    result = xpath_boolean_result(s != nullptr && castable_text(value, s, type.name));
-    qv::rt_free(s);
   } else {
-    result = cast_as(ctx, value, type.name);
+    result = cast_or_castable(ctx, value, type.name, code == XPATH_OP_CASTABLE_AS);
   }
   xpath_result_free(value);
   return result;
