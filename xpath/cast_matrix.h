@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "xpath/eval_context.h"
 #include "xpath/result.h"
 
 enum class CastSource { Untyped, Typed, Refused };
@@ -29,3 +30,7 @@ bool xpath_cast_convert(std::string_view source, std::string_view text, std::str
 // Whether the text is an xs:duration in the lexical space ("-P1Y2M3DT4H5M6.7S",
 // each part optional but one, in that order, a fraction on seconds only).
 bool xpath_duration_text_valid(std::string_view text);
+
+// `value cast as type` for one atomic value: the typed result, or NULL with
+// the error (FORG0001, XPTY0004) in the context.
+QuorvelXPathResult *xpath_cast_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, std::string_view type);

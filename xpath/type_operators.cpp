@@ -268,6 +268,9 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   }
   char name[80];
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(type.size()), type.data());
+  if (type == "xs:hexBinary")  // the canonical form writes upper-case digits
+    for (char *c = s; *c != '\0'; ++c)
+      if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
   if (xq_atomic_family_mark(name) != 0 ||
       in(type, {"xs:normalizedString", "xs:token", "xs:language", "xs:NMTOKEN", "xs:Name", "xs:NCName", "xs:ID",
                 "xs:IDREF", "xs:ENTITY", "xs:yearMonthDuration", "xs:dayTimeDuration"}))
@@ -384,6 +387,10 @@ XPathNodeArray *clause_value(const QuorvelXPathResult *value) {
 }
 
 }  // namespace
+
+QuorvelXPathResult *xpath_cast_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, std::string_view type) {
+  return cast_or_castable(ctx, value, type, false);
+}
 
 QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0 || node->text == nullptr) return nullptr;
