@@ -111,6 +111,9 @@ XPATH_CORE_HANDLER(fn_datetime_combine);
 // Diagnostics.
 XPATH_CORE_HANDLER(fn_error);
 XPATH_CORE_HANDLER(fn_trace);
+
+// Atomization.
+XPATH_CORE_HANDLER(fn_data);
 XPATH_CORE_HANDLER(fn_timezone_from);
 XPATH_CORE_HANDLER(fn_parse_ietf_date);
 

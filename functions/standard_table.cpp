@@ -243,6 +243,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"years-from-duration", fn_years_from_dur, 1, 1},
     {"months-from-duration", fn_months_from_dur, 1, 1},
     {"dateTime", fn_datetime_combine, 2, 2},
+    {"data", fn_data, 0, 1},
 };
 
 // The node-name functions close the table.
