@@ -11,6 +11,7 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
+#include "xpath/cast_matrix.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/numeric_promotion.h"
@@ -54,6 +55,14 @@ QuorvelXPathResult *copy_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t
   QuorvelXPathResult *r = fn_string_result(text);
   if (r != nullptr) r->type_name = type_name;
   return r;
+}
+
+QuorvelXPathResult *cast_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *type_name) {
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (value == nullptr || (value->kind == QUORVEL_XPATH_NODESET && fn_is_empty_nodeset(value))) return value;
+  QuorvelXPathResult *cast = xpath_cast_value(ctx, value, type_name);
+  xpath_result_free(value);
+  return cast;
 }
 
 // Reads a whole trimmed text as a 64-bit integer; false on anything else
@@ -194,12 +203,20 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
     return copy_ctor(ctx, args, nargs, 0, type);    \
   }
 
+// A constructor function of a typed family is the cast of its argument:
+// typed sources convert by the casting table, texts are checked.
+#define CAST_CTOR(handler, type)                     \
+  XPATH_CORE_HANDLER(handler) {                      \
+    FN_UNUSED_EXTRAS;                                \
+    return cast_ctor(ctx, args, nargs, type);        \
+  }
+
 COPY_CTOR(fn_passthrough_ctor, nullptr)
-COPY_CTOR(fn_xs_date_t, "xs:date")
-COPY_CTOR(fn_xs_datetime_t, "xs:dateTime")
-COPY_CTOR(fn_duration_ctor, "xs:duration")
-COPY_CTOR(fn_daytimeduration_ctor, "xs:dayTimeDuration")
-COPY_CTOR(fn_yearmonthduration_ctor, "xs:yearMonthDuration")
+CAST_CTOR(fn_xs_date_t, "xs:date")
+CAST_CTOR(fn_xs_datetime_t, "xs:dateTime")
+CAST_CTOR(fn_duration_ctor, "xs:duration")
+CAST_CTOR(fn_daytimeduration_ctor, "xs:dayTimeDuration")
+CAST_CTOR(fn_yearmonthduration_ctor, "xs:yearMonthDuration")
 COPY_CTOR(fn_ncname_ctor, "xs:NCName")
 COPY_CTOR(fn_name_ctor, "xs:Name")
 COPY_CTOR(fn_token_ctor, "xs:token")
@@ -209,13 +226,13 @@ COPY_CTOR(fn_nmtoken_ctor, "xs:NMTOKEN")
 COPY_CTOR(fn_id_ctor, "xs:ID")
 COPY_CTOR(fn_idref_ctor, "xs:IDREF")
 COPY_CTOR(fn_entity_ctor, "xs:ENTITY")
-COPY_CTOR(fn_hexbinary_ctor, "xs:hexBinary")
-COPY_CTOR(fn_base64binary_ctor, "xs:base64Binary")
-COPY_CTOR(fn_gyear_ctor, "xs:gYear")
-COPY_CTOR(fn_gyearmonth_ctor, "xs:gYearMonth")
-COPY_CTOR(fn_gmonthday_ctor, "xs:gMonthDay")
-COPY_CTOR(fn_gmonth_ctor, "xs:gMonth")
-COPY_CTOR(fn_gday_ctor, "xs:gDay")
+CAST_CTOR(fn_hexbinary_ctor, "xs:hexBinary")
+CAST_CTOR(fn_base64binary_ctor, "xs:base64Binary")
+CAST_CTOR(fn_gyear_ctor, "xs:gYear")
+CAST_CTOR(fn_gyearmonth_ctor, "xs:gYearMonth")
+CAST_CTOR(fn_gmonthday_ctor, "xs:gMonthDay")
+CAST_CTOR(fn_gmonth_ctor, "xs:gMonth")
+CAST_CTOR(fn_gday_ctor, "xs:gDay")
 
 // "24:" at the start is midnight of the next day's clock: 00:.
 XPATH_CORE_HANDLER(fn_time_ctor) {

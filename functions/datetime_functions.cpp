@@ -1,8 +1,10 @@
 // The date, time and duration functions: the clock (one instant per
 // evaluation), timezone adjustment, picture formatting, component
 // extraction, timezones and internet dates. Values are lexical texts.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "functions/datetime_lexical.h"
@@ -71,7 +73,59 @@ QuorvelXPathResult *component(XPathEvalContext *ctx, XPathAstNode **args, size_t
   return fn_number_result(v);
 }
 
+// Length of a date or time text without its timezone, and the timezone.
+size_t without_zone(std::string_view text, std::string_view *zone) {
+  size_t n = text.size();
+  if (n > 0 && text[n - 1] == 'Z') {
+    *zone = text.substr(n - 1);
+    return n - 1;
+  }
+  if (n >= 6 && (text[n - 6] == '+' || text[n - 6] == '-') && text[n - 3] == ':') {
+    *zone = text.substr(n - 6);
+    return n - 6;
+  }
+  *zone = {};
+  return n;
+}
+
 }  // namespace
+
+// dateTime($date, $time): the date's day at the time's clock, with the
+// timezone of either; two different timezones are an error (FORG0008).
+XPATH_CORE_HANDLER(fn_datetime_combine) {
+  FN_UNUSED_EXTRAS;
+  char *date = nullptr, *time = nullptr;
+  bool no_date = false, no_time = false;
+  if (!value_text(ctx, args, nargs, 0, &date, &no_date)) return nullptr;
+  if (!value_text(ctx, args, nargs, 1, &time, &no_time)) {
+    qv::rt_free(date);
+    return nullptr;
+  }
+  QuorvelXPathResult *r = nullptr;
+  if (no_date || no_time) {
+    r = seq_new();
+  } else {
+    std::string_view date_zone, time_zone;
+    size_t date_length = without_zone(date, &date_zone);
+    size_t time_length = without_zone(time, &time_zone);
+    bool zero_zone = date_zone == "Z" || date_zone == "+00:00" || date_zone == "-00:00";
+    bool zero_time_zone = time_zone == "Z" || time_zone == "+00:00" || time_zone == "-00:00";
+    if (!date_zone.empty() && !time_zone.empty() && date_zone != time_zone && !(zero_zone && zero_time_zone)) {
+      xpath_context_error(ctx, "FORG0008: dateTime() of a date and a time in different timezones");
+      std::memcpy(ctx->error_code, "FORG0008", 9);
+    } else {
+      std::string_view zone = date_zone.empty() ? time_zone : date_zone;
+      char out[128];
+      std::snprintf(out, sizeof out, "%.*sT%.*s%.*s", static_cast<int>(date_length), date,
+                    static_cast<int>(time_length), time, static_cast<int>(zone.size()), zone.data());
+      r = fn_string_result_copy(out);
+      if (r) r->type_name = "xs:dateTime";
+    }
+  }
+  qv::rt_free(date);
+  qv::rt_free(time);
+  return r;
+}
 
 XPATH_CORE_HANDLER(fn_implicit_tz) {
   (void)ctx, (void)args, (void)nargs;
@@ -153,6 +207,8 @@ COMPONENT_HANDLER(fn_days_from_dur, 7)
 COMPONENT_HANDLER(fn_hours_from_dur, 8)
 COMPONENT_HANDLER(fn_minutes_from_dur, 9)
 COMPONENT_HANDLER(fn_seconds_from_dur, 10)
+COMPONENT_HANDLER(fn_years_from_dur, 11)
+COMPONENT_HANDLER(fn_months_from_dur, 12)
 
 XPATH_CORE_HANDLER(fn_timezone_from) {
   FN_UNUSED_EXTRAS;

@@ -345,36 +345,49 @@ char *dt_format_picture(const char *value, const char *picture, bool *parsed) {
   return out.data;
 }
 
+namespace {
+
+// A component of a duration in its normalised form: months carry into
+// years, seconds into minutes, hours and days, as the value space has them.
+double duration_component(const char *p, int field) {
+  bool negative = *p == '-';
+  p += negative ? 2 : 1;
+  double months = 0, seconds = 0;
+  bool in_time = false;
+  while (*p) {
+    if (*p == 'T') {
+      in_time = true;
+      ++p;
+      continue;
+    }
+    size_t used = 0;
+    double v = xpath_read_double(p, &used);
+    if (used == 0) break;
+    p += used;
+    char designator = *p;
+    if (designator == '\0') break;
+    ++p;
+    if (!in_time && designator == 'Y') months += 12 * v;
+    else if (!in_time && designator == 'M') months += v;
+    else if (!in_time && designator == 'D') seconds += 86400 * v;
+    else if (in_time && designator == 'H') seconds += 3600 * v;
+    else if (in_time && designator == 'M') seconds += 60 * v;
+    else if (in_time && designator == 'S') seconds += v;
+  }
+  double whole = std::floor(seconds);
+  double values[] = {std::floor(whole / 86400), std::floor(std::fmod(whole, 86400) / 3600),
+                     std::floor(std::fmod(whole, 3600) / 60), std::round((std::fmod(whole, 60) + (seconds - whole)) * 1e9) / 1e9,
+                     std::floor(months / 12), std::fmod(months, 12)};
+  double v = values[field - 7];
+  return negative && v != 0 ? -v : v;
+}
+
+}  // namespace
+
 double dt_component(const char *text, int field) {
   const char *p = text;
   bool negative = *p == '-';
-  if (p[negative ? 1 : 0] == 'P') {
-    if (field < 7) return 0;
-    p += negative ? 2 : 1;
-    double days = 0, hours = 0, minutes = 0, seconds = 0;
-    bool in_time = false;
-    while (*p) {
-      if (*p == 'T') {
-        in_time = true;
-        ++p;
-        continue;
-      }
-      size_t used = 0;
-      double v = xpath_read_double(p, &used);
-      if (used == 0) break;
-      p += used;
-      char designator = *p;
-      if (designator == '\0') break;
-      ++p;
-      if (!in_time && designator == 'D') days = std::trunc(v);
-      else if (in_time && designator == 'H') hours = std::trunc(v);
-      else if (in_time && designator == 'M') minutes = std::trunc(v);
-      else if (in_time && designator == 'S') seconds = v;
-    }
-    double values[4] = {days, hours, minutes, seconds};
-    double v = values[field - 7];
-    return negative && v != 0 ? -v : v;
-  }
+  if (p[negative ? 1 : 0] == 'P') return field < 7 ? 0 : duration_component(p, field);
   XPathDateTimeParts parts;
   if (!h_dt_parse_parts(text, &parts)) return 0;
   switch (field) {

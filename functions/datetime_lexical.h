@@ -38,8 +38,9 @@ char *dt_format_picture(const char *value, const char *picture, bool *parsed);
 
 // Field of a date, time, dateTime or duration text as written (no timezone
 // normalisation): 1 year, 2 month, 3 day, 4 hours, 5 minutes, 6 seconds,
-// 7 to 10 days, hours, minutes and seconds of a duration. 0 when the text
-// has no such field.
+// 7 to 10 days, hours, minutes and seconds, 11 years and 12 months of a
+// duration (normalised: PT25H has 1 day and 1 hour). 0 when the text has no
+// such field.
 double dt_component(const char *text, int field);
 
 // The timezone of a value as a day-time duration text ("PT0S", "PT5H30M",

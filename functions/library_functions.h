@@ -104,6 +104,16 @@ XPATH_CORE_HANDLER(fn_days_from_dur);
 XPATH_CORE_HANDLER(fn_hours_from_dur);
 XPATH_CORE_HANDLER(fn_minutes_from_dur);
 XPATH_CORE_HANDLER(fn_seconds_from_dur);
+XPATH_CORE_HANDLER(fn_years_from_dur);
+XPATH_CORE_HANDLER(fn_months_from_dur);
+XPATH_CORE_HANDLER(fn_datetime_combine);
+
+// Diagnostics.
+XPATH_CORE_HANDLER(fn_error);
+XPATH_CORE_HANDLER(fn_trace);
+
+// Atomization.
+XPATH_CORE_HANDLER(fn_data);
 XPATH_CORE_HANDLER(fn_timezone_from);
 XPATH_CORE_HANDLER(fn_parse_ietf_date);
 

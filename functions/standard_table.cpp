@@ -238,6 +238,12 @@ constexpr StandardRow kLibraryRows[] = {
     {"json-to-xml", fn_json_to_xml, 1, 1},
     {"xml-to-json", fn_xml_to_json, 1, 1},
     {"serialize", fn_serialize, 1, 2},
+    {"error", fn_error, 0, 3},
+    {"trace", fn_trace, 1, 2},
+    {"years-from-duration", fn_years_from_dur, 1, 1},
+    {"months-from-duration", fn_months_from_dur, 1, 1},
+    {"dateTime", fn_datetime_combine, 2, 2},
+    {"data", fn_data, 0, 1},
 };
 
 // The node-name functions close the table.

@@ -5,6 +5,7 @@
 #include "xpath/conversions.h"
 #include "xpath/map_over.h"
 #include "xpath/node_array.h"
+#include "xpath/operator_chain.h"
 #include "xpath/result.h"
 #include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
@@ -74,10 +75,11 @@ QuorvelXPathResult *evaluate_switch(XPathEvalContext *ctx, const XPathAstNode *n
   return xpath_empty_sequence();
 }
 
-QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNode *node) {
-  if (node->child_count < 2) return nullptr;
-  QuorvelXPathResult *left = evaluate_expr(ctx, node->children[0]);
-  if (left == nullptr) return nullptr;
+namespace {
+
+// One step of a simple map: `right` evaluated for each item of `left`
+// (taken), an atomic value counting as one item.
+QuorvelXPathResult *map_step(XPathEvalContext *ctx, QuorvelXPathResult *left, const XPathAstNode *right) {
   XPathNodeArray *source = nullptr;
   if (left->kind == QUORVEL_XPATH_NODESET && left->value.nodes != nullptr) {
     source = left->value.nodes;  // evaluated on its own items; released after
@@ -99,12 +101,25 @@ QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNod
     source = xpath_nodeset_new();
     if (source == nullptr) return nullptr;
   }
-  XPathNodeArray *mapped = xpath_map_items_over(ctx, source, node->children[1]);
+  XPathNodeArray *mapped = xpath_map_items_over(ctx, source, right);
   if (left != nullptr)
     xpath_result_free(left);
   else
     xpath_nodeset_free(source);
   return xpath_nodeset_result(mapped);
+}
+
+}  // namespace
+
+// A chain `a ! b ! c` is a left spine of map operators: the first operand is
+// evaluated once, then each right operand maps over the items so far, in a
+// loop whatever the chain's length.
+QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNode *node) {
+  XPathOperatorChain spine;
+  if (node->child_count < 2 || !spine.collect_of(node, XPATH_OP_SIMPLE_MAP)) return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, spine.first_operand());
+  for (size_t i = spine.count(); value != nullptr && i-- > 0;) value = map_step(ctx, value, spine.at(i)->children[1]);
+  return value;
 }
 
 QuorvelXPathResult *evaluate_sequence(XPathEvalContext *ctx, const XPathAstNode *node) {

@@ -66,6 +66,18 @@ constexpr PrefixedNamespace kPrefixedNs[] = {
     {"http://exslt.org/common", "exslt"},
 };
 
+// The standard namespaces whose functions are registered under the
+// recommendation's own prefix (math:sqrt, map:get, array:size, xs:date): a
+// call through any prefix bound to one reaches that entry or none, never a
+// function of the same local name in another namespace (array:count is not
+// fn:count).
+constexpr PrefixedNamespace kStandardPrefixedNs[] = {
+    {kMathNs, "math"},
+    {kMapNs, "map"},
+    {kArrayNs, "array"},
+    {kSchemaNs, "xs"},
+};
+
 const char *resolve_call_prefix(XPathEvalContext *ctx, std::string_view prefix) {
   const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, prefix.data(), prefix.size());
   if (uri != nullptr) return uri;
@@ -116,6 +128,8 @@ const XPathFunctionEntry *find_by_namespace(XPathEvalContext *ctx, const char *n
     if (ns.uri != uri) continue;
     return find_prefixed(ctx, ns, colon + 1);
   }
+  for (const PrefixedNamespace &ns : kStandardPrefixedNs)
+    if (ns.uri == uri) return find_prefixed(ctx, ns, colon + 1);
   char local[128];
   size_t length = std::strlen(colon + 1);
   if (length >= sizeof local) length = sizeof local - 1;

@@ -174,6 +174,35 @@ Punctuation punctuation(const XPathLexer *lexer) {
   }
 }
 
+// Skips white space and comments `(: ... :)`, which nest; false (with the
+// message) for a comment that never ends. The nesting is counted, not recursed.
+bool skip_space_and_comments(XPathLexer *lexer) {
+  for (;;) {
+    while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kSpace)) advance(lexer);
+    if (!(lexer->cursor < lexer->end && *lexer->cursor == '(' && next_is(lexer, ':'))) return true;
+    int32_t line = lexer->line;
+    int32_t column = lexer->column;
+    size_t open = 0;
+    do {
+      if (lexer->cursor + 1 >= lexer->end) {
+        std::snprintf(lexer->error_text, sizeof lexer->error_text, "Unterminated comment at line %d, column %d", line,
+                      column);
+        if (lexer->expression_start) qv::set_last_error(line, column, "Unterminated comment");
+        return false;
+      }
+      if (*lexer->cursor == '(' && lexer->cursor[1] == ':') {
+        ++open;
+        advance_by(lexer, 2);
+      } else if (*lexer->cursor == ':' && lexer->cursor[1] == ')') {
+        --open;
+        advance_by(lexer, 2);
+      } else {
+        advance(lexer);
+      }
+    } while (open > 0);
+  }
+}
+
 }  // namespace
 
 void xpath_lexer_init(XPathLexer *lexer, const char *text, size_t length) {
@@ -191,11 +220,11 @@ int is_ncname_char(unsigned char byte) { return has(byte, kNameChar) ? 1 : 0; }
 XPathToken xpath_lexer_next_token(XPathLexer *lexer) {
   XPathToken token{};
   if (!lexer) return token;
-  while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kSpace)) advance(lexer);
+  bool space_read = skip_space_and_comments(lexer);
   token.text = lexer->cursor;
   token.line = lexer->line;
   token.column = lexer->column;
-  if (lexer->cursor >= lexer->end) return token;
+  if (!space_read || lexer->cursor >= lexer->end) return token;
 
   unsigned char byte = static_cast<unsigned char>(*lexer->cursor);
   if (has(byte, kNameStart)) return scan_name(lexer, token);

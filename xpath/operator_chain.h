@@ -25,12 +25,17 @@ class XPathOperatorChain {
 
   // Collects the spine under `top`; false when memory runs out.
   bool collect(const XPathAstNode *top);
+  // Collects the spine of one operator only (`a ! b ! c`); false when memory
+  // runs out.
+  bool collect_of(const XPathAstNode *top, XPathOperatorKind code);
   size_t count() const { return count_; }
   const XPathAstNode *at(size_t i) const { return nodes_[i]; }
   // The first operand (NULL for an empty spine).
   const XPathAstNode *first_operand() const { return count_ ? nodes_[count_ - 1]->children[0] : nullptr; }
 
  private:
+  bool push(const XPathAstNode *node);
+
   static constexpr size_t kInline = 16;
   const XPathAstNode *inline_[kInline] = {};
   const XPathAstNode **nodes_ = inline_;

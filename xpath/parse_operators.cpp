@@ -1,7 +1,10 @@
 // Operator levels of the XPath grammar, loosest to tightest.
+#include <cstring>
+
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "core/stack_guard.h"
+#include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 
 namespace {
@@ -127,9 +130,18 @@ XPathAstNode *parse_or_chain(XPathParseState *state) {
                      [](XPathParseState *s) { return kind_at(s) == XPATH_TOKEN_OR ? int{XPATH_OP_OR} : -1; });
 }
 
-// Additive expressions joined by `||`.
+// An additive expression, or a range `a to b` of two.
+XPathAstNode *parse_range_expr(XPathParseState *state) {
+  XPathAstNode *left = parse_additive_expr(state);
+  if (!left || !word_at(state, 0, "to")) return left;
+  advance_token(state);
+  XPathAstNode *right = parse_additive_expr(state);
+  return right ? make_binary(XPATH_OP_RANGE, left, right) : (ast_node_free(left), nullptr);
+}
+
+// Range expressions joined by `||`.
 XPathAstNode *parse_concat_expr(XPathParseState *state) {
-  return parse_chain(state, parse_additive_expr,
+  return parse_chain(state, parse_range_expr,
                      [](XPathParseState *s) { return kind_at(s) == XPATH_TOKEN_CONCAT ? int{XPATH_OP_CONCAT} : -1; });
 }
 
@@ -140,45 +152,42 @@ struct TypeOperator {
 };
 
 constexpr TypeOperator kTypeOperators[] = {
-    {"instance", "of", XPATH_OP_INSTANCE_OF},
-    {"castable", "as", XPATH_OP_CASTABLE_AS},
     {"cast", "as", XPATH_OP_CAST_AS},
+    {"castable", "as", XPATH_OP_CASTABLE_AS},
     {"treat", "as", XPATH_OP_TREAT_AS},
+    {"instance", "of", XPATH_OP_INSTANCE_OF},
 };
 
-// `instance of`, `castable as`, `cast as`, `treat as` with their sequence
-// type, then any `+`, `-`, `*` chain over the result.
-XPathAstNode *parse_type_operator(XPathParseState *state, XPathAstNode *left, XPathOperatorKind code) {
-  advance_token(state, 2);
-  char *type = parse_sequence_type(state);
-  XPathAstNode *node = type ? ast_operator_new(code) : nullptr;
-  if (!node) {
-    qv::rt_free(type);
-    ast_node_free(left);
-    return nullptr;
-  }
-  node->text = type;
-  if (!ast_node_append(node, left)) {
-    ast_node_free(node);
-    return nullptr;
-  }
-  for (;;) {
-    XPathOperatorKind arithmetic;
-    switch (kind_at(state)) {
-      case XPATH_TOKEN_PLUS: arithmetic = XPATH_OP_PLUS; break;
-      case XPATH_TOKEN_MINUS: arithmetic = XPATH_OP_MINUS; break;
-      case XPATH_TOKEN_STAR: arithmetic = XPATH_OP_MULTIPLY; break;
-      default: return node;
-    }
-    advance_token(state);
-    XPathAstNode *right = parse_or_chain(state);
-    if (!right) {
+// The type operators bind tighter than arithmetic, each at most once and in
+// this order: `cast as` over an arrow expression, then `castable as`,
+// `treat as`, `instance of`.
+XPathAstNode *parse_type_operators(XPathParseState *state) {
+  XPathAstNode *node = parse_arrow_expr(state);
+  for (const TypeOperator &op : kTypeOperators) {
+    if (!node) return nullptr;
+    if (!(word_at(state, 0, op.first) && word_at(state, 1, op.second))) continue;
+    advance_token(state, 2);
+    char *type = parse_sequence_type(state);
+    size_t length = type ? std::strlen(type) : 0;
+    bool single_type = (op.code != XPATH_OP_CAST_AS && op.code != XPATH_OP_CASTABLE_AS) ||
+                       (length > 0 && type[length - 1] != '*' && type[length - 1] != '+');
+    XPathAstNode *typed = type && single_type ? ast_operator_new(op.code) : nullptr;
+    if (!typed) {
+      if (type && !single_type)
+        set_state_error(state, "XPST0003: the type of '%.*s %.*s' allows at most one item", int(op.first.size()),
+                        op.first.data(), int(op.second.size()), op.second.data());
+      qv::rt_free(type);
       ast_node_free(node);
       return nullptr;
     }
-    node = make_binary(arithmetic, node, right);
-    if (!node) return nullptr;
+    typed->text = type;
+    if (!ast_node_append(typed, node)) {
+      ast_node_free(typed);
+      return nullptr;
+    }
+    node = typed;
   }
+  return node;
 }
 
 // Entering one more level of nesting; false (with the message) past the limit.
@@ -201,21 +210,9 @@ bool enter_nesting(XPathParseState *state, int32_t levels) {
 }  // namespace
 
 XPathAstNode *parse_expr(XPathParseState *state) {
-  XPathAstNode *left = enter_nesting(state, 1) ? parse_or_chain(state) : nullptr;
-  if (left && word_at(state, 0, "to")) {
-    advance_token(state);
-    XPathAstNode *right = parse_or_chain(state);
-    left = right ? make_binary(XPATH_OP_RANGE, left, right) : (ast_node_free(left), nullptr);
-  } else if (left && kind_at(state) == XPATH_TOKEN_NCNAME) {
-    for (const TypeOperator &op : kTypeOperators) {
-      if (word_at(state, 0, op.first) && word_at(state, 1, op.second)) {
-        left = parse_type_operator(state, left, op.code);
-        break;
-      }
-    }
-  }
+  XPathAstNode *tree = enter_nesting(state, 1) ? parse_or_chain(state) : nullptr;
   state->depth -= 1;
-  return left;
+  return tree;
 }
 
 XPathAstNode *parse_and_expr(XPathParseState *state) {
@@ -248,7 +245,7 @@ XPathAstNode *parse_additive_expr(XPathParseState *state) {
 }
 
 XPathAstNode *parse_multiplicative_expr(XPathParseState *state) {
-  return parse_chain(state, parse_unary_expr, [](XPathParseState *s) {
+  return parse_chain(state, parse_union_expr, [](XPathParseState *s) {
     switch (kind_at(s)) {
       case XPATH_TOKEN_STAR: return int{XPATH_OP_MULTIPLY};
       case XPATH_TOKEN_DIV: return int{XPATH_OP_DIV};
@@ -258,6 +255,105 @@ XPathAstNode *parse_multiplicative_expr(XPathParseState *state) {
       default: return -1;
     }
   });
+}
+
+// Intersect/except expressions joined by `|` or `union`.
+XPathAstNode *parse_union_expr(XPathParseState *state) {
+  return parse_chain(state, parse_intersect_except_expr, [](XPathParseState *s) {
+    if (kind_at(s) == XPATH_TOKEN_PIPE) return int{XPATH_OP_UNION};
+    return word_at(s, 0, "union") && path_operand_follows(kind_at(s, 1)) ? int{XPATH_OP_UNION} : -1;
+  });
+}
+
+// Past this many arrows, a chain's steps become the bindings of one `let`
+// (`let $#arrow := x, $#arrow := f($#arrow), ... return $#arrow`): a let runs
+// its bindings as a loop, where calls nested in calls would recurse once per
+// step. The name cannot be written in an expression, so it hides nothing.
+constexpr int kNestedArrows = 32;
+constexpr std::string_view kArrowVariable = "#arrow";
+
+// `$f(args)` or `(expression)(args)` after `=>`: a dynamic call with `first`
+// (taken) as its first argument.
+XPathAstNode *parse_arrow_dynamic_call(XPathParseState *state, XPathAstNode *first) {
+  XPathAstNode *target =
+      kind_at(state) == XPATH_TOKEN_DOLLAR ? parse_variable_reference(state) : parse_parenthesized(state);
+  XPathAstNode *call = target ? ast_operator_new(XPATH_OP_DYNAMIC_CALL) : nullptr;
+  if (!ast_node_append(call, target)) {
+    ast_node_free(call);
+    ast_node_free(first);
+    return nullptr;
+  }
+  if (!ast_node_append(call, first) ||
+      !consume_token(state, XPATH_TOKEN_LPAREN, "Expected '(' after arrow function expression")) {
+    ast_node_free(call);
+    return nullptr;
+  }
+  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments") ? call : nullptr;
+}
+
+// `f(args)` after `=>`, with `first` (taken) as its first argument.
+XPathAstNode *parse_arrow_call(XPathParseState *state, XPathAstNode *first) {
+  if (kind_at(state) == XPATH_TOKEN_DOLLAR || kind_at(state) == XPATH_TOKEN_LPAREN)
+    return parse_arrow_dynamic_call(state, first);
+  const XPathToken &name = token_at(state);
+  if (!is_name_kind(name.kind)) {
+    report_expected(state, "Expected function name after '=>'");
+    ast_node_free(first);
+    return nullptr;
+  }
+  XPathAstNode *call = make_named(XPATH_AST_FUNCTION_CALL, name.text, static_cast<size_t>(name.length));
+  advance_token(state);
+  if (!call) {
+    ast_node_free(first);
+    return nullptr;
+  }
+  if (!ast_node_append(call, first) ||
+      !consume_token(state, XPATH_TOKEN_LPAREN, "Expected '(' after arrow function name")) {
+    ast_node_free(call);
+    return nullptr;
+  }
+  return parse_member_list(state, call, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments") ? call : nullptr;
+}
+
+XPathAstNode *arrow_variable() {
+  return make_named(XPATH_AST_VARIABLE, kArrowVariable.data(), kArrowVariable.size());
+}
+
+// Binds one more step of a long arrow chain in `steps`; false (with `step`
+// freed) when memory runs out.
+bool add_arrow_step(XPathAstNode *steps, PackedText &names, XPathAstNode *step) {
+  bool named = (names.size() == 0 || names.append(" ", 1)) && names.append(kArrowVariable.data(), kArrowVariable.size());
+  if (!named) {
+    ast_node_free(step);
+    return false;
+  }
+  return ast_node_append(steps, step);
+}
+
+// A unary expression followed by any number of `=> f(args)`: the expression
+// so far becomes each call's first argument.
+XPathAstNode *parse_arrow_expr(XPathParseState *state) {
+  XPathAstNode *node = parse_unary_expr(state);
+  XPathAstNode *steps = nullptr;  // the let of a long chain
+  PackedText names;
+  for (int arrows = 0; node && kind_at(state) == XPATH_TOKEN_ARROW; ++arrows) {
+    advance_token(state);
+    if (arrows == kNestedArrows) {
+      steps = ast_operator_new(XPATH_OP_LET);
+      bool bound = steps ? add_arrow_step(steps, names, node) : (ast_node_free(node), false);
+      node = bound ? arrow_variable() : nullptr;
+      if (!node) break;
+    } else if (steps) {
+      node = arrow_variable();
+      if (!node) break;
+    }
+    node = parse_arrow_call(state, node);
+    if (steps && node && !add_arrow_step(steps, names, node)) node = nullptr;
+  }
+  if (!steps) return node;
+  if (node && ast_node_append(steps, arrow_variable()) && (steps->text = names.release())) return steps;
+  ast_node_free(steps);
+  return nullptr;
 }
 
 // Leading `+` signs make no node; each `-` wraps what follows in a negation.
@@ -271,40 +367,13 @@ XPathAstNode *parse_unary_expr(XPathParseState *state) {
     else if (kind_at(state) != XPATH_TOKEN_PLUS)
       break;
   }
-  XPathAstNode *node = nullptr;
-  if (enter_nesting(state, negations)) {
-    node = parse_chain(state, parse_intersect_except_expr,
-                       [](XPathParseState *s) { return kind_at(s) == XPATH_TOKEN_PIPE ? int{XPATH_OP_UNION} : -1; });
-    while (node && kind_at(state) == XPATH_TOKEN_ARROW) {
-      advance_token(state);
-      const XPathToken &name = token_at(state);
-      if (!is_name_kind(name.kind)) {
-        report_expected(state, "Expected function name after '=>'");
-        ast_node_free(node);
-        node = nullptr;
-        break;
-      }
-      XPathAstNode *call = make_named(XPATH_AST_FUNCTION_CALL, name.text, static_cast<size_t>(name.length));
-      advance_token(state);
-      if (!call) {
-        ast_node_free(node);
-        node = nullptr;
-        break;
-      }
-      // The expression so far becomes the first argument.
-      if (!ast_node_append(call, node)) {
-        ast_node_free(call);
-        node = nullptr;
-        break;
-      }
-      node = call;
-      if (!consume_token(state, XPATH_TOKEN_LPAREN, "Expected '(' after arrow function name")) {
-        ast_node_free(node);
-        node = nullptr;
-        break;
-      }
-      if (!parse_member_list(state, node, XPATH_TOKEN_RPAREN, "Expected ')' after arrow arguments")) node = nullptr;
-    }
+  XPathAstNode *node = enter_nesting(state, negations) ? parse_simple_map_expr(state) : nullptr;
+  // XPath 1.0 reads `-a | b` as the negation of a union; a negated number can
+  // never be a union operand, so that reading takes nothing from later versions.
+  while (node && negations > 0 && kind_at(state) == XPATH_TOKEN_PIPE) {
+    advance_token(state);
+    XPathAstNode *right = parse_intersect_except_expr(state);
+    node = right ? make_binary(XPATH_OP_UNION, node, right) : (ast_node_free(node), nullptr);
   }
   for (int32_t i = 0; node && i < negations; ++i) {
     XPathAstNode *negation = ast_operator_new(XPATH_OP_NEGATE);
@@ -315,7 +384,7 @@ XPathAstNode *parse_unary_expr(XPathParseState *state) {
 }
 
 XPathAstNode *parse_intersect_except_expr(XPathParseState *state) {
-  return parse_chain(state, parse_simple_map_expr, [](XPathParseState *s) {
+  return parse_chain(state, parse_type_operators, [](XPathParseState *s) {
     if (kind_at(s) != XPATH_TOKEN_NCNAME || !path_operand_follows(kind_at(s, 1))) return -1;
     if (word_at(s, 0, "intersect")) return int{XPATH_OP_INTERSECT};
     if (word_at(s, 0, "except")) return int{XPATH_OP_EXCEPT};

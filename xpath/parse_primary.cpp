@@ -67,16 +67,6 @@ XPathAstNode *parse_map_constructor(XPathParseState *state) {
   return nullptr;
 }
 
-XPathAstNode *parse_variable_reference(XPathParseState *state) {
-  const XPathToken &dollar = token_at(state);
-  const XPathToken &name = token_at(state, 1);
-  if (!is_variable_name_kind(name.kind)) {
-    set_state_error(state, "Expected variable name after $ at line %d, column %d", dollar.line, dollar.column);
-    return nullptr;
-  }
-  advance_token(state, 2);
-  return make_named(XPATH_AST_VARIABLE, name.text, static_cast<size_t>(name.length));
-}
 
 // Postfix operators, then the path continuation.
 XPathAstNode *full_primary(XPathParseState *state, XPathAstNode *node) {
@@ -132,6 +122,17 @@ XPathAstNode *parse_keyword_form(XPathParseState *state, bool *handled) {
 }
 
 }  // namespace
+
+XPathAstNode *parse_variable_reference(XPathParseState *state) {
+  const XPathToken &dollar = token_at(state);
+  const XPathToken &name = token_at(state, 1);
+  if (!is_variable_name_kind(name.kind)) {
+    set_state_error(state, "Expected variable name after $ at line %d, column %d", dollar.line, dollar.column);
+    return nullptr;
+  }
+  advance_token(state, 2);
+  return make_named(XPATH_AST_VARIABLE, name.text, static_cast<size_t>(name.length));
+}
 
 XPathAstNode *parse_path_expr(XPathParseState *state) {
   const XPathToken &token = token_at(state);

@@ -67,6 +67,8 @@ XPathAstNode *parse_equality_expr(XPathParseState *state);
 XPathAstNode *parse_relational_expr(XPathParseState *state);
 XPathAstNode *parse_additive_expr(XPathParseState *state);
 XPathAstNode *parse_multiplicative_expr(XPathParseState *state);
+XPathAstNode *parse_union_expr(XPathParseState *state);
+XPathAstNode *parse_arrow_expr(XPathParseState *state);
 XPathAstNode *parse_unary_expr(XPathParseState *state);
 XPathAstNode *parse_intersect_except_expr(XPathParseState *state);
 XPathAstNode *parse_simple_map_expr(XPathParseState *state);
@@ -104,6 +106,8 @@ char *parse_sequence_type(XPathParseState *state);
 bool parse_member_list(XPathParseState *state, XPathAstNode *node, uint32_t closing, const char *message);
 // Step nodes and node tests the parser makes itself.
 XPathAstNode *make_step(const char *axis_name, XPathAxis axis, XPathAstNode *test);
+// `$name` with the current token at the '$'.
+XPathAstNode *parse_variable_reference(XPathParseState *state);
 // `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state);
 // `expression?key` with the current token at the '?'; takes the expression.

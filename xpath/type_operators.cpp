@@ -8,6 +8,7 @@
 #include "core/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/cast_matrix.h"
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
 #include "xpath/lexical_checks.h"
@@ -243,7 +244,7 @@ bool castable_text(const QuorvelXPathResult *value, const char *s, string_view t
   if (type == "xs:time") return quorvel_time_norm_seconds(s, &amount, nullptr);
   if (type == "xs:yearMonthDuration") return quorvel_dur_try_months(s, &amount);
   if (type == "xs:dayTimeDuration") return quorvel_dur_try_seconds(s, &amount);
-  if (type == "xs:duration") return quorvel_dur_try_months(s, &amount) || quorvel_dur_try_seconds(s, &amount);
+  if (type == "xs:duration") return xpath_duration_text_valid(s);
   return true;
 }
 
@@ -267,6 +268,9 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   }
   char name[80];
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(type.size()), type.data());
+  if (type == "xs:hexBinary")  // the canonical form writes upper-case digits
+    for (char *c = s; *c != '\0'; ++c)
+      if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
   if (xq_atomic_family_mark(name) != 0 ||
       in(type, {"xs:normalizedString", "xs:token", "xs:language", "xs:NMTOKEN", "xs:Name", "xs:NCName", "xs:ID",
                 "xs:IDREF", "xs:ENTITY", "xs:yearMonthDuration", "xs:dayTimeDuration"}))
@@ -302,6 +306,46 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
       return nullptr;
     }
   }
+  return result;
+}
+
+// `cast as` and `castable as`: a typed source the casting table refuses
+// fails (XPTY0004) or is not castable; one the table converts (a dateTime
+// to a date, a number to a boolean, ...) gives the target its converted text.
+QuorvelXPathResult *cast_or_castable(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view target,
+                                     bool castable) {
+  string_view source = xpath_cast_source_type(value);
+  if (!source.empty() && !xpath_cast_allowed(source, target)) {
+    if (castable) return xpath_boolean_result(false);
+    xpath_context_error(ctx, "XPTY0004: a value of type %.*s cannot be cast to %.*s", static_cast<int>(source.size()),
+                        source.data(), static_cast<int>(target.size()), target.data());
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    return nullptr;
+  }
+  char *text = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
+  if (text == nullptr) return nullptr;
+  char converted[256];
+  bool changed = !source.empty() && xpath_cast_convert(source, text, target, converted, sizeof converted);
+  qv::rt_free(text);
+  QuorvelXPathResult *plain = nullptr;
+  if (changed && (plain = xpath_string_result_take(qv::rt_strdup(converted))) == nullptr) return nullptr;
+  const QuorvelXPathResult *read = plain != nullptr ? plain : value;
+  QuorvelXPathResult *result = nullptr;
+  // The typed families and xs:boolean are checked against their lexical
+  // space here; the numeric types check their own text.
+  bool checked = castable || target == "xs:boolean" || (family_of(target) != 0 && target != "xs:untypedAtomic");
+  char *s = checked ? xpath_to_string(read) : nullptr;
+  bool valid = s != nullptr && castable_text(read, s, target);
+  if (castable) {
+    result = s != nullptr ? xpath_boolean_result(valid) : nullptr;
+  } else if (checked && s != nullptr && !valid) {
+    xpath_context_error(ctx, "FORG0001: '%s' is not a valid %.*s", s, static_cast<int>(target.size()), target.data());
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+  } else if (!checked || s != nullptr) {
+    result = cast_as(ctx, read, target);
+  }
+  qv::rt_free(s);
+  xpath_result_free(plain);
   return result;
 }
 
@@ -344,6 +388,10 @@ XPathNodeArray *clause_value(const QuorvelXPathResult *value) {
 
 }  // namespace
 
+QuorvelXPathResult *xpath_cast_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, std::string_view type) {
+  return cast_or_castable(ctx, value, type, false);
+}
+
 QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0 || node->text == nullptr) return nullptr;
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
@@ -354,12 +402,8 @@ QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAst
   QuorvelXPathResult *result = nullptr;
   if (code == XPATH_OP_INSTANCE_OF) {
     result = xpath_boolean_result(instance_of(value, type));
-  } else if (code == XPATH_OP_CASTABLE_AS) {
-    char *s = xpath_to_string(value);
-    result = xpath_boolean_result(s != nullptr && castable_text(value, s, type.name));
-    qv::rt_free(s);
   } else {
-    result = cast_as(ctx, value, type.name);
+    result = cast_or_castable(ctx, value, type.name, code == XPATH_OP_CASTABLE_AS);
   }
   xpath_result_free(value);
   return result;

@@ -14,7 +14,15 @@ using Case = qvtest::ItemCase;
 TEST(ConstructorFunctions, ValuesTable) {
   EvalDoc d("<r><n>42</n></r>");
   const Case cases[] = {
-      {"xs:date('2021-13-45')", "xs:date:2021-13-45"},
+      // The constructors of the typed families are casts.
+      {"xs:date('2021-13-45')", "<null: FORG0001: '2021-13-45' is not a valid xs:date>"},
+      {"xs:date(xs:dateTime('2000-01-02T10:00:00Z'))", "xs:date:2000-01-02Z"},
+      {"xs:gMonth(xs:date('2000-01-02'))", "xs:gMonth:--01"},
+      {"xs:hexBinary(' 0a1f ')", "xs:hexBinary:0A1F"},
+      {"xs:base64Binary(xs:hexBinary('0A1F'))", "xs:base64Binary:Ch8="},
+      {"xs:yearMonthDuration(xs:duration('P1Y2M3D'))", "xs:yearMonthDuration:P1Y2M"},
+      {"xs:gYear(true())", "<null: XPTY0004: a value of type xs:boolean cannot be cast to xs:gYear>"},
+      {"xs:dateTime(())", ""},
       {"xs:NCName('a b')", "xs:NCName:a b"},
       {"xs:string(())", "untyped:"},
       {"xs:string(/r/n)", "untyped:42"},

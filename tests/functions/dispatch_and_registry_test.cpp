@@ -34,8 +34,8 @@ TEST(StandardTable, RowsInOrder) {
   XPathRegistry *standard = xpath_function_registry_get_standard();
   ASSERT_NE(standard, nullptr);
   EXPECT_EQ(standard, xpath_function_registry_get_standard());
-  ASSERT_EQ(standard->count, 219u);
-  EXPECT_EQ(kXPathStandardFunctionCount, 219u);
+  ASSERT_EQ(standard->count, 225u);
+  EXPECT_EQ(kXPathStandardFunctionCount, 225u);
   const struct {
     size_t index;
     const char *name;
@@ -43,7 +43,8 @@ TEST(StandardTable, RowsInOrder) {
   } rows[] = {{0, "last", 0, 0},     {3, "concat", 2, -1},       {28, "id", 1, 1},
               {29, "exists", 1, 1},  {58, "sort", 1, 3},         {168, "format-dateTime", 2, 5},
               {193, "tokenize", 1, 3}, {152, "xs:QName", 1, 2},  {215, "serialize", 1, 2},
-              {216, "local-name", 0, 1}, {218, "name", 0, 1}};
+              {216, "error", 0, 3},    {220, "dateTime", 2, 2},   {221, "data", 0, 1},
+              {222, "local-name", 0, 1}, {224, "name", 0, 1}};
   for (const auto &row : rows) {
     const XPathFunctionEntry &e = standard->entries[row.index];
     EXPECT_STREQ(e.name, row.name) << row.index;
@@ -63,7 +64,7 @@ TEST(StandardTable, BuildIsAllOrNothing) {
   qvtest::run_with_alloc_failures([](long) {
     XPathRegistry *r = xpath_function_registry_build_standard();
     if (r) {
-      EXPECT_EQ(r->count, 219u);
+      EXPECT_EQ(r->count, 225u);
       xpath_function_registry_free(r);
     }
   });
@@ -77,7 +78,7 @@ TEST(StandardTable, InitIsFindOrAppend) {
   int data = 0;
   xpath_function_registry_register_ud(&registry, "concat", handler, 9, 9, &data);
   xpath_function_registry_init_standard(&registry);
-  ASSERT_EQ(registry.count, 219u);
+  ASSERT_EQ(registry.count, 225u);
   EXPECT_STREQ(registry.entries[0].name, "concat");  // kept its place
   EXPECT_NE(registry.entries[0].handler, handler);
   EXPECT_EQ(registry.entries[0].min_args, 2);
@@ -96,11 +97,27 @@ TEST(Dispatcher, MessagesAndPrefixes) {
       {"true(1)", "Function true expects 0-0 arguments, got 1"},
       {"nosuch()", "Unknown function: nosuch"},
       {"err:foo()", "Unknown function: err:foo"},
+      // The map, array and math namespaces hold their own functions only:
+      // a name they lack never reaches the function of the same local name.
+      {"array:count([1, 2])", "Unknown function: array:count"},
+      {"array:string-join(['a'])", "Unknown function: array:string-join"},
+      {"map:count(map{})", "Unknown function: map:count"},
+      {"math:abs(-1)", "Unknown function: math:abs"},
+      {"xs:count(1)", "Unknown function: xs:count"},
+      // error() fails with the code's local part and the description.
+      {"error()", "FOER0000: error() called"},
+      {"fn:error(QName('http://www.w3.org/2005/xqt-errors', 'err:FOAR0001'), 'boom')", "FOAR0001: boom"},
+      {"1 + error(xs:QName('err:XPTY0004'), 'bad', 3)", "XPTY0004: bad"},
+      {"dateTime(xs:date('2000-01-01+01:00'), xs:time('10:00:00Z'))",
+       "FORG0008: dateTime() of a date and a time in different timezones"},
   };
   for (const auto &f : failures) EXPECT_EQ(d.failure(f.expr), f.message) << f.expr;
   EXPECT_EQ(d.str("fn:concat('a','b')"), "ab");
   EXPECT_EQ(d.str("fn:deep-equal(1, 1)"), "true");
   EXPECT_EQ(d.str("fn:concat('a', 1, fn:true())"), "a1true");
+  EXPECT_EQ(d.str("array:size([1, 2])"), "2");
+  EXPECT_EQ(d.str("math:sqrt(4)"), "2");
+  EXPECT_EQ(d.str("trace(1 + 1, 'label') * 2"), "4");
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ TEST(SequenceFunctions, ItemsTable) {
   EvalDoc d(kDoc);
   const Case cases[] = {
       {"exists(())", "untyped:false"},
+      // data(): nodes give their string values as xs:untypedAtomic, atomic items stay.
+      {"data(/r/s) instance of xs:untypedAtomic+", "untyped:true"},
+      {"string-join(data(/r/s), '-')", "untyped:a-b"},
+      {"count(data((/r/s/@id, 3, 'x')))", "untyped:4"},
+      {"data(/r/s/@id) = 2", "untyped:true"},
+      {"data(())", ""},
       {"exists('')", "untyped:true"},
       {"exists(0)", "untyped:true"},
       {"empty(())", "untyped:true"},

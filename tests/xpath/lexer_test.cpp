@@ -81,6 +81,13 @@ TEST(XPathLexer, TokenSequences) {
       {"processing-instruction('t')", "PROCESSING_INSTRUCTION(processing-instruction) LPAREN(() STRING('t') RPAREN())"},
       {"caf\xC3\xA9", "NCNAME(caf\xC3\xA9)"},
       {"  \t\r\n", ""},
+      // Comments stand where white space may, and nest.
+      {"a(: c :)b", "NCNAME(a) NCNAME(b)"},
+      {"(: x :)", ""},
+      {"1 (: a (: b :) still a :) + (::) 2", "NUMBER(1) PLUS(+) NUMBER(2)"},
+      {"'(: in a string :)'", "STRING('(: in a string :)')"},
+      {"f((:a:)1(:)b:))", "NCNAME(f) LPAREN(() NUMBER(1) RPAREN())"},
+      {"(:: x ::)", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
 }
@@ -111,6 +118,12 @@ TEST(XPathLexer, ErrorsEndTokenizing) {
 
   EXPECT_EQ(tokens("\n\n'a''", &lexer), "");
   EXPECT_STREQ(lexer.error_text, "Unterminated string literal at line 3");
+
+  EXPECT_EQ(tokens("a\n (: (: :) b", &lexer), "NCNAME(a)");
+  EXPECT_STREQ(lexer.error_text, "Unterminated comment at line 2, column 2");
+  EXPECT_STREQ(quorvel_last_error(), "Unterminated comment");
+  EXPECT_EQ(tokens("(:)", &lexer), "");
+  EXPECT_STREQ(lexer.error_text, "Unterminated comment at line 1, column 1");
 
   const char *invalid[] = {"`", "~", "%", "^", ";", "\\", "\x01"};
   for (const char *text : invalid) {

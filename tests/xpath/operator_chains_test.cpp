@@ -161,6 +161,12 @@ TEST(OperatorChains, XPath31ChainsEvaluateAtEveryLength) {
       {{"=>", " => ", "'x'", {"concat('y')", "concat('y')", "concat('y')", "concat('y')"}, nullptr},
        "string-length(%)",
        [](int n) { return std::to_string(n); }},
+      {{"=>", " => ", "$v", {"$add(1)", "(function($a) { $a - 1 })()", "$add(2)", "$add(-2)"}, nullptr},
+       "sum(for $v in (1, 2) return let $add := function($a, $b) { $a + $b } return %)",
+       [](int n) {
+         const int after[] = {0, 1, 0, 2};  // what a part cycle of +1, -1, +2, -2 adds
+         return std::to_string(3 + 2 * after[(n - 1) % 4]);
+       }},
       {{"or", " or ", "@id='q'", {"@id='x'", "@id='y'", "@id='z'", "@id='w'"}, "@id='2'"},
        "count(//a[some $v in (1, 2) satisfies %])",
        [](int) { return "1"; }},
@@ -173,11 +179,6 @@ TEST(OperatorChains, XPath31ChainsEvaluateAtEveryLength) {
   };
   for (const Chain31 &c : cases) {
     for (int length : kLengths) {
-      // The simple map and arrow operators still recurse once per term:
-      // their longest chain is left out until they run as loops (on a
-      // sanitizer build's larger frames it ends in the depth message).
-      const std::string name = c.chain.name;
-      if ((name == "!" || name == "=>") && length > 1000) continue;
       std::string expression = place(c.where, build(c.chain, length));
       std::string want = c.equivalent(length);
       xptest::ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, expression.c_str()));

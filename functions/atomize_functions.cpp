@@ -1,0 +1,55 @@
+// data(): the typed values of a sequence. Without schema types a node's
+// typed value is its string value as xs:untypedAtomic; atomic items stay.
+#include "core/alloc.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/value_carrier.h"
+
+namespace {
+
+// The untypedAtomic item of a node's string value, added to `out`.
+bool add_node_value(XPathEvalContext *ctx, XPathNodeArray *out, const QuorvelNode *node) {
+  QuorvelXPathResult *text = fn_string_result(get_node_text(node));
+  if (text == nullptr) return false;
+  text->type_name = "xs:untypedAtomic";
+  QuorvelNode *carrier = xpath_value_carrier(ctx, text);
+  xpath_result_free(text);
+  if (carrier != nullptr && xpath_nodeset_add(out, carrier) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(carrier);
+  return false;
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_data) {
+  FN_UNUSED_EXTRAS;
+  if (nargs == 0) {
+    if (ctx->context_node == nullptr) {
+      xpath_context_error(ctx, "XPDY0002: data() without a context item");
+      return nullptr;
+    }
+    QuorvelXPathResult *text = fn_string_result(get_node_text(ctx->context_node));
+    if (text != nullptr && ctx->context_node->kind != QUORVEL_NODE_ITEM) text->type_name = "xs:untypedAtomic";
+    return text;
+  }
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return value;
+  XPathNodeArray *out = xpath_nodeset_new();
+  bool ok = out != nullptr;
+  if (ok) {
+    out->owns_carriers = 1;
+    out->sequence = 1;
+  }
+  const XPathNodeArray *items = value->value.nodes;
+  for (size_t i = 0; ok && i < items->count; ++i) {
+    QuorvelNode *item = items->items[i];
+    ok = item->kind == QUORVEL_NODE_ITEM ? xpath_nodeset_add_item_copy(out, item) : add_node_value(ctx, out, item);
+  }
+  xpath_result_free(value);
+  if (ok) return fn_nodeset_result(out);
+  xpath_nodeset_free(out);
+  return nullptr;
+}

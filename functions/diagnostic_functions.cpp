@@ -1,0 +1,58 @@
+// error() and trace(): raising an error of the caller's choosing, and
+// passing a value through unchanged.
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "functions/handler_support.h"
+#include "functions/library_functions.h"
+
+namespace {
+
+// The text of an optional argument: false when its evaluation failed; *out
+// stays NULL for a missing argument or the empty sequence.
+bool optional_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  *out = nullptr;
+  if (index >= nargs) return true;
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, index);
+  if (!value) return false;
+  bool empty = fn_is_empty_nodeset(value) && value->kind == QUORVEL_XPATH_NODESET;
+  if (!empty) *out = result_to_string(value);
+  xpath_result_free(value);
+  return empty || *out != nullptr;
+}
+
+}  // namespace
+
+// error(), error($code), error($code, $description), error($code,
+// $description, $object): always fails, with the code's local part (FOER0000
+// when there is none) and the description in the message.
+XPATH_CORE_HANDLER(fn_error) {
+  FN_UNUSED_EXTRAS;
+  char *code = nullptr, *description = nullptr;
+  if (!optional_text(ctx, args, nargs, 0, &code)) return nullptr;
+  if (!optional_text(ctx, args, nargs, 1, &description)) {
+    qv::rt_free(code);
+    return nullptr;
+  }
+  const char *local = code ? code : "FOER0000";
+  if (const char *colon = std::strrchr(local, ':')) local = colon + 1;
+  if (const char *brace = std::strrchr(local, '}')) local = brace + 1;
+  xpath_context_error(ctx, "%s: %s", local, description ? description : "error() called");
+  std::snprintf(ctx->error_code, sizeof ctx->error_code, "%s", local);
+  qv::rt_free(code);
+  qv::rt_free(description);
+  return nullptr;
+}
+
+// trace($value), trace($value, $label): the value itself. The library writes
+// nothing to the process's streams.
+XPATH_CORE_HANDLER(fn_trace) {
+  FN_UNUSED_EXTRAS;
+  if (nargs >= 2) {
+    QuorvelXPathResult *label = fn_eval_arg(ctx, args, nargs, 1);
+    if (!label) return nullptr;
+    xpath_result_free(label);
+  }
+  return fn_eval_arg(ctx, args, nargs, 0);
+}
