@@ -35,6 +35,11 @@ void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restricti
   t->variety = 0;
   replace(xsd, &t->base, nullptr);
   t->base = xsd_normalized_copy(xsd, xsd_attr(restriction, "base"));
+  if (!t->base) {
+    // The base is written inline: it is captured under a generated name.
+    if (QuorvelElement *inline_base = xsd_find_child_any_ns(restriction, "simpleType"))
+      t->base = xsd_capture_simple_named(xsd, inline_base, "base:", t->name);
+  }
   struct NumberFacet {
     const char *name;
     int64_t XsdSimpleType::*field;

@@ -108,9 +108,8 @@ TEST(XsdSimple, FacetsAndDerivations) {
 }
 
 TEST(XsdSimple, ListLengthCountsItems) {
-  // Facets read before the list child stay on the list type.
-  auto r = compile(schema("<xs:simpleType name='l'><xs:restriction><xs:maxLength value='2'/></xs:restriction>"
-                          "<xs:list itemType='xs:int'/></xs:simpleType>"
+  auto r = compile(schema("<xs:simpleType name='l'><xs:restriction><xs:simpleType><xs:list itemType='xs:int'/>"
+                          "</xs:simpleType><xs:maxLength value='2'/></xs:restriction></xs:simpleType>"
                           "<xs:simpleType name='m'><xs:restriction base='l'><xs:maxLength value='2'/>"
                           "</xs:restriction></xs:simpleType>"));
   ASSERT_EQ(r.status, QUORVEL_OK);
@@ -190,8 +189,8 @@ TEST(XsdSimple, PatternFacets) {
       "<xs:pattern value='b+'/></xs:restriction></xs:simpleType>"
       "<xs:simpleType name='broken'><xs:restriction base='xs:string'><xs:pattern value='a**'/></xs:restriction>"
       "</xs:simpleType>"
-      "<xs:simpleType name='codes'><xs:restriction><xs:pattern value='\\d( \\d)*'/></xs:restriction>"
-      "<xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:simpleType name='codes'><xs:restriction><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:pattern value='\\d( \\d)*'/></xs:restriction></xs:simpleType>"
       "<xs:simpleType name='derivedCode'><xs:restriction base='code'><xs:pattern value='A.*'/></xs:restriction>"
       "</xs:simpleType>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
