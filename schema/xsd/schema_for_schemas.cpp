@@ -2,7 +2,8 @@
 // A), without its documentation and without the import of the xml:
 // attributes (which the lax wildcard on every element admits). Identity
 // constraint names are unique rather than keys, since an XSD 1.1
-// constraint may refer to another by `ref` and carry no name.
+// constraint may refer to another by `ref` and carry no name; the
+// wildcard of open content takes `notQName` as the recommendation allows.
 #include "schema/xsd/schema_for_schemas.h"
 
 const char kXsdSchemaForSchemas[] = R"s4s(<?xml version="1.0"?>
@@ -388,7 +389,7 @@ const char kXsdSchemaForSchemas[] = R"s4s(<?xml version="1.0"?>
       <xs:complexContent>
         <xs:extension base="xs:annotated">
           <xs:sequence>
-            <xs:element name="any" minOccurs="0" type="xs:wildcard"/>
+            <xs:element name="any" minOccurs="0" type="xs:openContentWildcard"/>
           </xs:sequence>
           <xs:attribute name="mode" default="interleave" use="optional">
             <xs:simpleType>
@@ -408,7 +409,7 @@ const char kXsdSchemaForSchemas[] = R"s4s(<?xml version="1.0"?>
       <xs:complexContent>
         <xs:extension base="xs:annotated">
           <xs:sequence>
-            <xs:element name="any" type="xs:wildcard"/>
+            <xs:element name="any" type="xs:openContentWildcard"/>
           </xs:sequence>
           <xs:attribute name="appliesToEmpty" type="xs:boolean" default="false" use="optional"/>
           <xs:attribute name="mode" default="interleave" use="optional">
@@ -739,6 +740,13 @@ const char kXsdSchemaForSchemas[] = R"s4s(<?xml version="1.0"?>
     <xs:complexContent>
       <xs:extension base="xs:annotated">
          <xs:attributeGroup ref="xs:anyAttrGroup"/>
+      </xs:extension>
+    </xs:complexContent>
+  </xs:complexType>
+  <xs:complexType name="openContentWildcard">
+    <xs:complexContent>
+      <xs:extension base="xs:wildcard">
+        <xs:attribute name="notQName" type="xs:qnameList" use="optional"/>
       </xs:extension>
     </xs:complexContent>
   </xs:complexType>

@@ -111,7 +111,7 @@ TEST(XsdCapture, SimpleContentAndFacets) {
   EXPECT_EQ(quorvel_xsd_simple_valid(x, "complex:tiny", "4"), 0);
   EXPECT_EQ(quorvel_xsd_simple_valid(x, "complex:tiny", "10"), 0);
   XsdSimpleType *pats = xsd_find_simple(x, "pats");
-  EXPECT_STREQ(pats->pattern, "b");
+  EXPECT_STREQ(pats->pattern, "(a)|(b)");
   EXPECT_STREQ(pats->white_space, "collapse");
   EXPECT_EQ(pats->length, -1);
   EXPECT_EQ(pats->max_length, -1);
