@@ -91,6 +91,12 @@ int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
 }
 
 int check_lengths(QuorvelXsd *xsd, const XsdSimpleType *t) {
+  if ((t->max_inclusive && t->max_exclusive) || (t->min_inclusive && t->min_exclusive)) {
+    xsd_set_error(xsd, kMessageSize, "%s: type '%s' gives both the inclusive and the exclusive bound in one step",
+                  t->max_inclusive && t->max_exclusive ? "maxInclusive-maxExclusive" : "minInclusive-minExclusive",
+                  t->name ? t->name : "(anonymous)");
+    return -1;
+  }
   if (t->length >= 0 && (t->min_length >= 0 || t->max_length >= 0) && !xsd->version_11) {
     xsd_set_error(xsd, kMessageSize,
                   "length-minLength-maxLength: type '%s' gives length beside minLength or maxLength in one step",

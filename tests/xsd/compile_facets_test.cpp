@@ -36,6 +36,10 @@ TEST(XsdCompileFacets, ValuesOutsideTheBaseRefuseTheSchema) {
        "minLength-less-than-equal-to-maxLength:"},
       {restriction("xs:decimal", "<xs:totalDigits value='2'/><xs:fractionDigits value='3'/>"),
        "fractionDigits-totalDigits:"},
+      {restriction("xs:decimal", "<xs:maxInclusive value='5.55'/><xs:maxExclusive value='5.55'/>"),
+       "maxInclusive-maxExclusive:"},
+      {restriction("xs:date", "<xs:minExclusive value='2000-01-01'/><xs:minInclusive value='2000-01-02'/>"),
+       "minInclusive-minExclusive:"},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(c.body));

@@ -233,3 +233,25 @@ TEST(XsdCompile, DeeplyNestedSchemaIsRefusedClearly) {
 }
 
 }  // namespace
+
+TEST(XsdCompile, TypeNamesInTheSchemaNamespaceMustBeBuiltIn) {
+  struct Case {
+    const char *body;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<xs:simpleType name='t'><xs:restriction base='xs:something'/></xs:simpleType>", false},
+      {"<xs:element name='e' type='xs:strin'/>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='xs:dates'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:union memberTypes='xs:int xs:bogus'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:union memberTypes='xs:int  xs:date'/></xs:simpleType>", true},
+      {"<xs:element name='e' type='xs:anyType'/><xs:element name='f' type='xs:anySimpleType'/>", true},
+      {"<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:dateTimeStamp'/></xs:simpleContent>"
+       "</xs:complexType>",
+       true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(c.body));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.body << "\n" << r.error();
+  }
+}
