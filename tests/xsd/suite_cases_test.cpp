@@ -214,3 +214,29 @@ TEST(XsdSchemaForSchemas, EveryBreachIsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdIdentityPaths, PrefixesReadAsTheSchemaBindsThem) {
+  // The schema names the children a:item; the documents write the same
+  // namespace under other prefixes, or as the default namespace.
+  const std::string text =
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:a='urn:x' targetNamespace='urn:x' "
+      "elementFormDefault='qualified'><xs:element name='list'><xs:complexType><xs:sequence>"
+      "<xs:element name='item' maxOccurs='unbounded'><xs:complexType><xs:attribute name='id'/></xs:complexType>"
+      "</xs:element></xs:sequence></xs:complexType><xs:unique name='u'><xs:selector xpath='a:item'/>"
+      "<xs:field xpath='@id'/></xs:unique></xs:element></xs:schema>";
+  struct Case {
+    const char *document;
+    int valid;
+  };
+  const Case cases[] = {
+      {"<b:list xmlns:b='urn:x'><b:item id='1'/><b:item id='1'/></b:list>", 0},
+      {"<list xmlns='urn:x'><item id='1'/><item id='1'/></list>", 0},
+      {"<a:list xmlns:a='urn:x'><a:item id='1'/><a:item id='1'/></a:list>", 0},
+      {"<list xmlns='urn:x'><item id='1'/><item id='2'/></list>", 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(xsdtest::validate(text, c.document).result, c.valid) << c.document;
+}
+
+}  // namespace
