@@ -330,7 +330,8 @@ SchemaRegexNode *parse_piece(SchemaRegexCursor &cursor) {
   return repeat;
 }
 
-// One branch: pieces up to NUL, `)` or `|`. An empty branch is an error.
+// One branch: pieces up to NUL, `)` or `|`. An empty branch matches the
+// empty string: it reads as any character repeated zero times.
 SchemaRegexNode *parse_cat(SchemaRegexCursor &cursor) {
   Chain branch(kRegexConcat);
   for (;;) {
@@ -339,7 +340,17 @@ SchemaRegexNode *parse_cat(SchemaRegexCursor &cursor) {
     SchemaRegexNode *piece = parse_piece(cursor);
     if (piece == nullptr || !branch.append(piece)) return nullptr;
   }
-  if (branch.root == nullptr) return fail(cursor);
+  if (branch.root == nullptr) {
+    SchemaRegexNode *none = new_node(kRegexAny);
+    SchemaRegexNode *empty = none ? new_node(kRegexRepeat) : nullptr;
+    if (empty == nullptr) {
+      node_free(none);
+      return nullptr;
+    }
+    empty->left = none;
+    empty->min = empty->max = 0;
+    return empty;
+  }
   return branch.release();
 }
 

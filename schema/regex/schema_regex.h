@@ -71,6 +71,9 @@ const char *rre_match(const SchemaRegexNode *node, const char *subject,
 // given, tells the last case apart. The caller releases the tree with
 // node_free.
 SchemaRegexNode *schema_regex_compile(const char *pattern, bool *out_of_memory = nullptr);
+// Whether the pattern is an XML Schema regular expression at all (the
+// grammar only, read by code points), whatever the matcher supports.
+bool schema_regex_syntax_valid(const char *pattern);
 
 // 1 when `tree` matches the whole of the `length` bytes at `subject`, else 0
 // (also for a null tree or subject, and when memory runs out).

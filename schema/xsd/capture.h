@@ -29,6 +29,8 @@ void xsd_capture_default_open_content(QuorvelXsd *xsd, QuorvelElement *element);
 char *xsd_capture_unit_tns(QuorvelXsd *xsd, QuorvelElement *element);
 char *xsd_capture_any_attr_ns(QuorvelXsd *xsd, QuorvelElement *element);
 void xsd_resolve_extension_bases(QuorvelXsd *xsd);
+// Copies the attribute wildcard an extension of `base` inherits (none: left as is).
+void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns);
 
 // Generated names of anonymous types ("element:%s" and the like), cut to
 // 511 bytes. Local declarations of one name in different places each have

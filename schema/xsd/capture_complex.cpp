@@ -55,10 +55,8 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
       XsdComplexTypeAttrs *attrs = nullptr;
       for (XsdComplexTypeAttrs *a = xsd->type_attrs; a && !attrs; a = a->next)
         if (xsd_eq(a->type_name, base)) attrs = a;
-      if (attrs && attrs->own_wildcard && !parts->inherited_wildcard) {
-        parts->inherited_wildcard = xsd_strdup(xsd, attrs->own_wildcard);
-        parts->inherited_wildcard_tns = xsd_strdup(xsd, attrs->own_wildcard_tns);
-      }
+      if (attrs && !parts->inherited_wildcard)
+        xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns);
     } else {
       qv::rt_free(type->pending_extension_base);
       type->pending_extension_base = base;

@@ -46,6 +46,43 @@ int constraint_kind(const char *local) {
   return -1;
 }
 
+bool path_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || (static_cast<unsigned char>(c) & 0x80);
+}
+
+// Binds each prefix the path uses (a name before a single ':') to the URI
+// in scope at the constraint, so the path reads names as the schema wrote
+// them whatever prefixes the instance uses.
+void bind_path_prefixes(QuorvelXsd *xsd, XsdIdentityConstraint *ic, QuorvelElement *c, const char *path) {
+  if (!path) return;
+  for (const char *p = path; *p; ++p) {
+    if (*p != ':' || p[1] == ':' || (p > path && p[-1] == ':')) continue;
+    const char *start = p;
+    while (start > path && path_name_char(start[-1])) --start;
+    size_t length = static_cast<size_t>(p - start);
+    if (!length || length >= kXsdLocalSize || (*start >= '0' && *start <= '9')) continue;
+    char prefix[kXsdLocalSize];
+    std::memcpy(prefix, start, length);
+    prefix[length] = '\0';
+    bool known = false;
+    for (size_t i = 0; i < ic->ns_pair_count && !known; i += 2) known = std::strcmp(ic->ns_pairs[i], prefix) == 0;
+    if (known || ic->ns_pair_count >= 2 * kXsdMaxPathPrefixes) continue;
+    char uri[kXsdNsSize];
+    xsd_ns_for_prefix(c, prefix, uri);
+    if (!*uri) continue;
+    char *bound_prefix = xsd_strdup(xsd, prefix);
+    char *bound_uri = xsd_strdup(xsd, uri);
+    if (!bound_prefix || !bound_uri) {
+      qv::rt_free(bound_prefix);
+      qv::rt_free(bound_uri);
+      return;
+    }
+    ic->ns_pairs[ic->ns_pair_count++] = bound_prefix;
+    ic->ns_pairs[ic->ns_pair_count++] = bound_uri;
+  }
+}
+
 XsdIdentityConstraint *capture_constraint(QuorvelXsd *xsd, QuorvelElement *c, int kind) {
   auto *ic = xsd_new<XsdIdentityConstraint>(xsd);
   if (!ic) return nullptr;
@@ -56,6 +93,8 @@ XsdIdentityConstraint *capture_constraint(QuorvelXsd *xsd, QuorvelElement *c, in
   for (QuorvelElement *f = xsd_first(c); f && ic->field_count < kXsdMaxFields; f = xsd_next(f))
     if (xsd_is(f, "field")) ic->fields[ic->field_count++] = xsd_strdup(xsd, xsd_attr(f, "xpath"));
   ic->refer = xsd_strdup(xsd, xsd_attr(c, "refer"));
+  bind_path_prefixes(xsd, ic, c, ic->selector);
+  for (size_t i = 0; i < ic->field_count; ++i) bind_path_prefixes(xsd, ic, c, ic->fields[i]);
   return ic;
 }
 
@@ -97,6 +136,7 @@ void xsd_identity_constraints_free(XsdIdentityConstraint *list) {
     qv::rt_free(list->selector);
     for (size_t i = 0; i < list->field_count; ++i) qv::rt_free(list->fields[i]);
     qv::rt_free(list->refer);
+    for (size_t i = 0; i < list->ns_pair_count; ++i) qv::rt_free(list->ns_pairs[i]);
     qv::rt_free(list);
     list = next;
   }

@@ -23,6 +23,30 @@ void replace(QuorvelXsd *xsd, char **field, const char *value) {
   *field = xsd_strdup(xsd, value);
 }
 
+// Patterns given together in one derivation step are alternatives: the
+// value matches when it matches any of them, so they join as (a)|(b).
+void add_pattern(QuorvelXsd *xsd, char **field, const char *value) {
+  if (!value) return;
+  if (!*field) {
+    *field = xsd_strdup(xsd, value);
+    return;
+  }
+  size_t had = std::strlen(*field), more = std::strlen(value);
+  auto *joined = static_cast<char *>(xsd_calloc(xsd, had + more + 6));
+  if (!joined) return;
+  char *at = joined;
+  *at++ = '(';
+  std::memcpy(at, *field, had);
+  at += had;
+  std::memcpy(at, ")|(", 3);
+  at += 3;
+  std::memcpy(at, value, more);
+  at += more;
+  *at = ')';
+  qv::rt_free(*field);
+  *field = joined;
+}
+
 int64_t facet_number(QuorvelElement *facet) {
   const char *value = xsd_attr(facet, "value");
   if (!value) return -1;
@@ -35,6 +59,11 @@ void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restricti
   t->variety = 0;
   replace(xsd, &t->base, nullptr);
   t->base = xsd_normalized_copy(xsd, xsd_attr(restriction, "base"));
+  if (!t->base) {
+    // The base is written inline: it is captured under a generated name.
+    if (QuorvelElement *inline_base = xsd_find_child_any_ns(restriction, "simpleType"))
+      t->base = xsd_capture_simple_named(xsd, inline_base, "base:", t->name);
+  }
   struct NumberFacet {
     const char *name;
     int64_t XsdSimpleType::*field;
@@ -52,7 +81,6 @@ void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restricti
     const char *attribute;
   };
   static constexpr TextFacet kTexts[] = {
-      {"pattern", &XsdSimpleType::pattern, "value"},
       {"minInclusive", &XsdSimpleType::min_inclusive, "value"},
       {"minExclusive", &XsdSimpleType::min_exclusive, "value"},
       {"maxInclusive", &XsdSimpleType::max_inclusive, "value"},
@@ -75,6 +103,10 @@ void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restricti
     }
     for (const NumberFacet &n : kNumbers)
       if (std::strcmp(local, n.name) == 0) t->*n.field = facet_number(f);
+    if (std::strcmp(local, "pattern") == 0) {
+      add_pattern(xsd, &t->pattern, xsd_attr(f, "value"));
+      continue;
+    }
     for (const TextFacet &x : kTexts)
       if (std::strcmp(local, x.name) == 0) replace(xsd, &(t->*x.field), xsd_attr(f, x.attribute));
   }

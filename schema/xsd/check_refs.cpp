@@ -1,12 +1,15 @@
 // Reference check: every ref of an element, attribute, group or attribute
 // group names a top-level declaration of this document or of the documents
 // it includes, imports or redefines (read once each, as deep as capture).
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "schema/xsd/checks.h"
 #include "schema/xsd/doc_cache.h"
 #include "schema/xsd/name_set.h"
 #include "schema/xsd/paths.h"
+#include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 
@@ -69,6 +72,43 @@ void Collector::collect(QuorvelElement *root, const char *tns, const char *base,
   }
 }
 
+// Whether a type name in the XML Schema namespace names a built-in type.
+bool builtin_type(const char *local) {
+  static constexpr const char *kUrTypes[] = {"anyType", "anySimpleType", "anyAtomicType", "error"};
+  for (const char *ur : kUrTypes)
+    if (std::strcmp(local, ur) == 0) return true;
+  char prefixed[kXsdLocalSize + 4];
+  std::snprintf(prefixed, sizeof prefixed, "xs:%s", local);
+  return xsd_builtin_row(prefixed) >= 0;
+}
+
+// 0 when every type named in the attribute (a QName, or a list of them for
+// memberTypes) that lies in the XML Schema namespace is built in.
+int check_builtin_type_refs(QuorvelXsd *xsd, QuorvelElement *e, const char *attribute) {
+  const char *value = xsd_attr(e, attribute);
+  if (!value) return 0;
+  char token[kXsdNsSize];
+  for (const char *p = value; *p;) {
+    while (*p && xsd_space(static_cast<unsigned char>(*p))) ++p;
+    size_t length = 0;
+    while (p[length] && !xsd_space(static_cast<unsigned char>(p[length]))) ++length;
+    if (!length) break;
+    if (length < sizeof token) {
+      std::memcpy(token, p, length);
+      token[length] = '\0';
+      char ns[kXsdNsSize], name[kXsdLocalSize];
+      xsd_resolve_qname(e, token, ns, name);
+      if (std::strcmp(ns, kXsdNamespace) == 0 && !builtin_type(name)) {
+        xsd_set_error(xsd, kMessageSize, "src-resolve: '%s' in '%s' names no type of the XML Schema namespace",
+                      token, attribute);
+        return -1;
+      }
+    }
+    p += length;
+  }
+  return 0;
+}
+
 bool builtin_xml_attribute(const char *ns, const char *local) {
   return std::strcmp(ns, kXmlNamespace) == 0 &&
          (std::strcmp(local, "lang") == 0 || std::strcmp(local, "space") == 0 || std::strcmp(local, "base") == 0 ||
@@ -99,6 +139,11 @@ int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root) {
                       ns, name, std::strcmp(local, "attribute") == 0 ? "attribute" : "element");
         return -1;
       }
+    }
+    // The schema for schemas itself defines types in that namespace.
+    if (xs && !xsd_eq(tns, kXsdNamespace)) {
+      for (const char *attribute : {"type", "base", "itemType", "memberTypes"})
+        if (check_builtin_type_refs(xsd, e, attribute) != 0) return -1;
     }
     e = xsd_walk_next(e, root, xs, &level);
   }

@@ -8,6 +8,9 @@ int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
+int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
+// Over the captured simple types (run after capture).
+int xsd_check_simple_facets(QuorvelXsd *xsd);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
 

@@ -8,6 +8,7 @@
 #include "schema/xsd/free.h"
 #include "schema/xsd/group_cycles.h"
 #include "schema/xsd/paths.h"
+#include "schema/xsd/schema_for_schemas.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 
@@ -23,18 +24,20 @@ bool is_schema_root(QuorvelElement *root) {
   return !ns || !*ns || std::strcmp(ns, kXsdNamespace) == 0;
 }
 
-// Steps after parsing: root checks, constraint checks, capture. Returns
+// Steps after parsing: root checks, constraint checks, the check against
+// the schema for schema documents (unless `doc` is null), capture. Returns
 // false when the schema is rejected (the compile error is then set).
-bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root);
+bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc);
+bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc);
 
-bool compile_document(QuorvelXsd *xsd, QuorvelElement *root) {
+bool compile_document(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
   xsd->name_scope = root;
-  bool accepted = compile_checked(xsd, root);
+  bool accepted = compile_checked(xsd, root, doc);
   xsd->name_scope = nullptr;
   return accepted;
 }
 
-bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root) {
+bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
   const char *tns = xsd_attr(root, "targetNamespace");
   xsd->target_namespace = xsd_strdup(xsd, tns);
   xsd->version_11 = xsd_eq(xsd_attr(root, "version"), "1.1");
@@ -47,8 +50,9 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root) {
     return false;
   }
   if (xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
-      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0)
+      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0)
     return false;
+  if (doc && !schema_document_valid(xsd, doc)) return false;
   if (xsd_eq(tns, kXsiNamespace)) {
     xsd_set_error(xsd, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
     return false;
@@ -56,10 +60,32 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root) {
   if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
-  return xsd_check_group_cycles(xsd) == 0;
+  return xsd_check_group_cycles(xsd) == 0 && xsd_check_simple_facets(xsd) == 0;
 }
 
-QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status) {
+QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
+                             bool check_document = true);
+
+// Checks the document against the schema for schema documents, compiled
+// for the purpose (that compile itself skips the check).
+bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc) {
+  unsigned long failures_before = qv::failed_allocations();
+  int status = 0;
+  QuorvelXsd *s4s = xsd_compile_impl(kXsdSchemaForSchemas, kXsdSchemaForSchemasLength, nullptr, &status, false);
+  if (!s4s || status != QUORVEL_OK) {
+    if (s4s) quorvel_xsd_free(s4s);
+    xsd->alloc_failed = true;
+    return false;
+  }
+  bool valid = xsd_check_schema_document(xsd, s4s, doc);
+  quorvel_xsd_free(s4s);
+  // Whatever was lost for want of memory could have changed the verdict.
+  if (qv::failed_allocations() != failures_before) xsd->alloc_failed = true;
+  return valid && !xsd->alloc_failed;
+}
+
+QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
+                             bool check_document) {
   set_status(status, QUORVEL_OK);
   if (!text || !length) {
     set_status(status, QUORVEL_ERROR_PARSE);
@@ -78,7 +104,7 @@ QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_d
     if (parse_status == QUORVEL_ERROR_MEMORY) xsd->alloc_failed = true;
     xsd_set_error(xsd, 512, "schema document is not well-formed XML");
   } else if (QuorvelElement *root = quorvel_document_root(doc)) {
-    accepted = compile_document(xsd, root);
+    accepted = compile_document(xsd, root, check_document ? doc : nullptr);
   } else {
     xsd_set_error(xsd, 512, "schema document has no root element");
   }

@@ -32,13 +32,20 @@ void inherit_attributes(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *b
     last->next = to->rows;
     to->rows = rows;
   }
-  if (from->own_wildcard && !to->inherited_wildcard) {
-    to->inherited_wildcard = xsd_strdup(xsd, from->own_wildcard);
-    to->inherited_wildcard_tns = xsd_strdup(xsd, from->own_wildcard_tns);
-  }
+  if (!to->inherited_wildcard) xsd_inherit_attribute_wildcard(xsd, from, &to->inherited_wildcard, &to->inherited_wildcard_tns);
 }
 
 }  // namespace
+
+void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns) {
+  // An extension keeps the wildcard its base has, whether the base wrote it
+  // or took it from its own base in turn.
+  const char *from = base->own_wildcard ? base->own_wildcard : base->inherited_wildcard;
+  const char *from_tns = base->own_wildcard ? base->own_wildcard_tns : base->inherited_wildcard_tns;
+  if (!from) return;
+  *wildcard = xsd_strdup(xsd, from);
+  *tns = xsd_strdup(xsd, from_tns);
+}
 
 void xsd_resolve_extension_bases(QuorvelXsd *xsd) {
   bool completed = true;

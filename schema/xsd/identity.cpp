@@ -142,6 +142,7 @@ struct Compiled {
   const XsdIdentityConstraint *constraint;
   QuorvelXPathCompiled *selector;
   QuorvelXPathCompiled *fields[kXsdMaxFields];
+  QuorvelXPathNamespaceSet *ns;  // the schema's prefixes; NULL: none used
 };
 
 class CompiledPaths {
@@ -151,6 +152,7 @@ class CompiledPaths {
     for (size_t i = 0; i < list_.size(); ++i) {
       quorvel_xpath_compiled_free(list_[i].selector);
       for (QuorvelXPathCompiled *f : list_[i].fields) quorvel_xpath_compiled_free(f);
+      quorvel_xpath_ns_set_free(list_[i].ns);
     }
   }
   CompiledPaths(const CompiledPaths &) = delete;
@@ -160,11 +162,17 @@ class CompiledPaths {
   const Compiled *of(const XsdIdentityConstraint *c) {
     for (size_t i = 0; i < list_.size(); ++i)
       if (list_[i].constraint == c) return &list_[i];
-    Compiled entry{c, quorvel_xpath_compile(c->selector), {}};
+    Compiled entry{c, quorvel_xpath_compile(c->selector), {}, nullptr};
     for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) entry.fields[i] = quorvel_xpath_compile(c->fields[i]);
-    if (!list_.push(entry)) {
+    bool ns_lost = false;
+    if (c->ns_pair_count) {
+      entry.ns = quorvel_xpath_ns_set_new_from_pairs(c->ns_pairs, c->ns_pair_count / 2);
+      ns_lost = !entry.ns;
+    }
+    if (ns_lost || !list_.push(entry)) {
       quorvel_xpath_compiled_free(entry.selector);
       for (QuorvelXPathCompiled *f : entry.fields) quorvel_xpath_compiled_free(f);
+      quorvel_xpath_ns_set_free(entry.ns);
       return nullptr;
     }
     return &list_.back();
@@ -177,8 +185,11 @@ class CompiledPaths {
 // An expression evaluated at a node: compiled when it could be, else from
 // its text.
 QuorvelXPathResult *evaluate(QuorvelDocument *doc, QuorvelElement *at, const QuorvelXPathCompiled *compiled,
-                             const char *text) {
+                             const char *text, QuorvelXPathNamespaceSet *ns) {
   QuorvelNode *context = quorvel_element_as_node(at);
+  if (ns)
+    return compiled ? quorvel_xpath_compiled_eval_ns(compiled, doc, context, ns)
+                    : quorvel_xpath_eval_ns(doc, context, text, ns);
   return compiled ? quorvel_xpath_compiled_eval(compiled, doc, context) : quorvel_xpath_eval(doc, context, text);
 }
 
@@ -196,7 +207,7 @@ bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentit
                 Tuple *tuple) {
   *tuple = Tuple{};
   for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
-    QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i]);
+    QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i], paths.ns);
     char *value = nullptr;
     if (r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET && quorvel_xpath_result_count(r) > 0)
       value = quorvel_xpath_result_string(r);
@@ -219,7 +230,7 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
   QuorvelDocument *doc = ir.run->doc;
   const Compiled *paths = ir.paths.of(c);
   if (!paths) return;  // memory ran out: the run reports it
-  QuorvelXPathResult *selected = evaluate(doc, element, paths->selector, c->selector);
+  QuorvelXPathResult *selected = evaluate(doc, element, paths->selector, c->selector, paths->ns);
   if (!selected) return;
   if (quorvel_xpath_result_type(selected) != QUORVEL_XPATH_NODESET) {
     quorvel_xpath_result_free(selected);

@@ -157,6 +157,8 @@ struct XsdModelGroup {
 };
 
 inline constexpr size_t kXsdMaxFields = 8;
+// Prefixes an identity constraint's paths may use, bound where it stands.
+inline constexpr size_t kXsdMaxPathPrefixes = 8;
 
 struct XsdIdentityConstraint {
   char *name;
@@ -164,6 +166,8 @@ struct XsdIdentityConstraint {
   char *selector;
   char *fields[kXsdMaxFields];
   size_t field_count;
+  char *ns_pairs[2 * kXsdMaxPathPrefixes];  // prefix, URI, prefix, URI, ...
+  size_t ns_pair_count;
   char *refer;
   XsdIdentityConstraint *next;
 };

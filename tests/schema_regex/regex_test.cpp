@@ -22,6 +22,16 @@ struct MatchCase {
 
 // Patterns that compile, with subjects that must match (1) or not (0).
 const MatchCase kMatches[] = {
+    // An empty branch (or group) matches the empty string.
+    {"a|", "", 1},
+    {"a|", "a", 1},
+    {"|a", "a", 1},
+    {"a||b", "", 1},
+    {"a||b", "b", 1},
+    {"a||b", "ab", 0},
+    {"()", "", 1},
+    {"()", "a", 0},
+    {"x()y", "xy", 1},
     // Iterations commit to their first way of matching.
     {"(a|ab)*c", "abc", 0},
     {"(a|ab)(c|bcd)", "abcd", 1},
@@ -112,7 +122,7 @@ TEST(SchemaRegex, MatchesWholeSubjects) {
 
 TEST(SchemaRegex, RefusesUnsupportedSyntax) {
   const char *refused[] = {
-      "", "a|", "|a", "a||b", "()", "(a", "a)", "a**", "a*?", "a+*", "a{2}*", "a{1}+", "*a", "+", "?", "]", ")",
+      "", "(a", "a)", "a**", "a*?", "a+*", "a{2}*", "a{1}+", "*a", "+", "?", "]", ")",
       "\\p{L}", "\\pL", "\\q", "\\1", "[a", "[a-z-[aeiou]x]", "[\\p{L}]", "[\\p{Cc]", "[\\pC]", "[\\", "[a-z-[a]",
       "\\p{IsBasicLatin}",
   };
@@ -200,7 +210,7 @@ TEST(SchemaRegex, AdjacentRepeatsStayPolynomial) {
 
 TEST(SchemaRegex, CompiledOnceTestsManyValues) {
   qv::SchemaRegex regex;
-  EXPECT_FALSE(regex.compile("a|"));
+  EXPECT_FALSE(regex.compile("a**"));
   EXPECT_FALSE(regex.matches("a", 1));
   ASSERT_TRUE(regex.compile("[0-9]{3}-[0-9]{4}"));
   EXPECT_TRUE(regex.matches("555-1234", 8));
@@ -242,3 +252,16 @@ TEST(SchemaRegex, AllocationFailures) {
 }
 
 }  // namespace
+
+TEST(SchemaRegexSyntax, TheGrammarAloneDecides) {
+  // Valid whether or not the matcher supports them.
+  for (const char *pattern : {"", "a|", "()", "a{0}", "a{2,}", "a{2,10}", "a{007,7}", "\\p{IsBasicLatin}+",
+                              "[\\p{Lu}\\d]", "[a-z-[aeiou]]", "[a-z--[b-z]]", "[^a]", "[-a]", "[a-]", "\\P{Nd}",
+                              "[\\-\\[\\]]", "^$", "\xC3\xA9{3}", "[\xC3\xA0-\xC3\xBF]", "(a(b(c)))*", "\\.\\?\\{\\}"})
+    EXPECT_TRUE(qv::schema_regex_syntax_valid(pattern)) << pattern;
+  for (const char *pattern : {"a**", "a{2,1}", "a{,3}", "a{}", "{1}", "a{1", "*a", "(a", "a)", "]", "a}", "[]",
+                              "[^]", "[a", "[z-a]", "[\\d-z]", "[a-z-[b]c]", "[[a]]", "\\q", "\\1", "\\p{Foo}",
+                              "\\p{L", "\\pL", "[\xC3\xBF-\xC3\xA0]", "(*)", "a|*"})
+    EXPECT_FALSE(qv::schema_regex_syntax_valid(pattern)) << pattern;
+  EXPECT_FALSE(qv::schema_regex_syntax_valid(nullptr));
+}

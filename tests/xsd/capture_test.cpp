@@ -94,13 +94,13 @@ TEST(XsdCapture, AttributeRows) {
 TEST(XsdCapture, SimpleContentAndFacets) {
   auto r = compile(schema(
       "<xs:complexType name='price'><xs:simpleContent><xs:extension base='xs:decimal'>"
-      "<xs:minInclusive value='0'/><xs:attribute name='cur'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:attribute name='cur'/></xs:extension></xs:simpleContent></xs:complexType>"
       "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/></xs:restriction>"
       "</xs:simpleType>"
       "<xs:complexType name='tiny'><xs:simpleContent><xs:restriction base='small'><xs:minInclusive value='5'/>"
       "</xs:restriction></xs:simpleContent></xs:complexType>"
       "<xs:simpleType name='pats'><xs:restriction base='xs:string'><xs:pattern value='a'/>"
-      "<xs:pattern value='b'/><xs:whiteSpace value='collapse'/><xs:length value='x'/><xs:maxLength/>"
+      "<xs:pattern value='b'/><xs:whiteSpace value='collapse'/>"
       "</xs:restriction></xs:simpleType>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   QuorvelXsd *x = r.xsd.get();
@@ -111,9 +111,9 @@ TEST(XsdCapture, SimpleContentAndFacets) {
   EXPECT_EQ(quorvel_xsd_simple_valid(x, "complex:tiny", "4"), 0);
   EXPECT_EQ(quorvel_xsd_simple_valid(x, "complex:tiny", "10"), 0);
   XsdSimpleType *pats = xsd_find_simple(x, "pats");
-  EXPECT_STREQ(pats->pattern, "b");
+  EXPECT_STREQ(pats->pattern, "(a)|(b)");
   EXPECT_STREQ(pats->white_space, "collapse");
-  EXPECT_EQ(pats->length, 0);
+  EXPECT_EQ(pats->length, -1);
   EXPECT_EQ(pats->max_length, -1);
 }
 

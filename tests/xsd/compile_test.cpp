@@ -176,7 +176,7 @@ TEST(XsdCompile, ReferencesResolveAmongManyNames) {
 TEST(XsdCompile, IncludesAreCountedButNotFollowedWithoutBaseDirectory) {
   auto r = compile(schema("<xs:include schemaLocation='missing.xsd'/><xs:import namespace='urn:x'/>"
                           "<xs:element name='a' type='xs:int'/><xs:notation name='n' public='p'/>"
-                          "<xs:annotation/><other xmlns='urn:o'/>"));
+                          "<xs:annotation/>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   EXPECT_EQ(quorvel_xsd_declaration_count(r.xsd.get()), 4u);
   EXPECT_EQ(r.xsd->loaded_count, 0u);
@@ -198,19 +198,15 @@ TEST(XsdCompile, TypeNamesAreNormalised) {
   EXPECT_STREQ(xsd_find_element(r.xsd.get(), "e")->substitution_head, "head");
 }
 
-TEST(XsdCompile, AnonymousTopLevelSimpleTypeIsSkipped) {
+TEST(XsdCompile, AnonymousTopLevelSimpleTypeIsRefused) {
   auto r = compile(schema("<xs:simpleType><xs:restriction base='xs:int'/></xs:simpleType>"
                           "<xs:simpleType name='named'><xs:restriction base='xs:int'/></xs:simpleType>"));
-  ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
-  ASSERT_NE(r.xsd->simple_types, nullptr);
-  EXPECT_STREQ(r.xsd->simple_types->name, "named");
-  EXPECT_EQ(r.xsd->simple_types->next, nullptr);
-  EXPECT_EQ(quorvel_xsd_declaration_count(r.xsd.get()), 2u);
+  EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE);
+  EXPECT_NE(std::string(r.error()).find("'name': required but absent"), std::string::npos) << r.error();
 }
 
 TEST(XsdCompile, ElementsWithoutTypeHaveAnyType) {
-  auto r = compile(schema("<xs:element name='bare'/><xs:element name='inline'><xs:complexType/></xs:element>"
-                          "<xs:element ref='bare'/>"));
+  auto r = compile(schema("<xs:element name='bare'/><xs:element name='inline'><xs:complexType/></xs:element>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   ASSERT_NE(xsd_find_element(r.xsd.get(), "bare"), nullptr);
   EXPECT_STREQ(xsd_find_element(r.xsd.get(), "bare")->type_name, "xs:anyType");
@@ -237,3 +233,25 @@ TEST(XsdCompile, DeeplyNestedSchemaIsRefusedClearly) {
 }
 
 }  // namespace
+
+TEST(XsdCompile, TypeNamesInTheSchemaNamespaceMustBeBuiltIn) {
+  struct Case {
+    const char *body;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<xs:simpleType name='t'><xs:restriction base='xs:something'/></xs:simpleType>", false},
+      {"<xs:element name='e' type='xs:strin'/>", false},
+      {"<xs:simpleType name='t'><xs:list itemType='xs:dates'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:union memberTypes='xs:int xs:bogus'/></xs:simpleType>", false},
+      {"<xs:simpleType name='t'><xs:union memberTypes='xs:int  xs:date'/></xs:simpleType>", true},
+      {"<xs:element name='e' type='xs:anyType'/><xs:element name='f' type='xs:anySimpleType'/>", true},
+      {"<xs:complexType name='c'><xs:simpleContent><xs:extension base='xs:dateTimeStamp'/></xs:simpleContent>"
+       "</xs:complexType>",
+       true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(c.body));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.body << "\n" << r.error();
+  }
+}

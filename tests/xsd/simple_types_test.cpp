@@ -108,9 +108,8 @@ TEST(XsdSimple, FacetsAndDerivations) {
 }
 
 TEST(XsdSimple, ListLengthCountsItems) {
-  // Facets read before the list child stay on the list type.
-  auto r = compile(schema("<xs:simpleType name='l'><xs:restriction><xs:maxLength value='2'/></xs:restriction>"
-                          "<xs:list itemType='xs:int'/></xs:simpleType>"
+  auto r = compile(schema("<xs:simpleType name='l'><xs:restriction><xs:simpleType><xs:list itemType='xs:int'/>"
+                          "</xs:simpleType><xs:maxLength value='2'/></xs:restriction></xs:simpleType>"
                           "<xs:simpleType name='m'><xs:restriction base='l'><xs:maxLength value='2'/>"
                           "</xs:restriction></xs:simpleType>"));
   ASSERT_EQ(r.status, QUORVEL_OK);
@@ -188,20 +187,37 @@ TEST(XsdSimple, PatternFacets) {
       "</xs:restriction></xs:simpleType>"
       "<xs:simpleType name='last'><xs:restriction base='xs:string'><xs:pattern value='a+'/>"
       "<xs:pattern value='b+'/></xs:restriction></xs:simpleType>"
-      "<xs:simpleType name='broken'><xs:restriction base='xs:string'><xs:pattern value='a**'/></xs:restriction>"
-      "</xs:simpleType>"
-      "<xs:simpleType name='codes'><xs:restriction><xs:pattern value='\\d( \\d)*'/></xs:restriction>"
-      "<xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:simpleType name='three'><xs:restriction base='xs:string'><xs:pattern value=''/>"
+      "<xs:pattern value='x|y'/><xs:pattern value='\\d+'/></xs:restriction></xs:simpleType>"
+      "<xs:simpleType name='narrowed'><xs:restriction base='last'><xs:pattern value='.{2}'/>"
+      "<xs:pattern value='.{4}'/></xs:restriction></xs:simpleType>"
+      "<xs:simpleType name='codes'><xs:restriction><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType>"
+      "<xs:pattern value='\\d( \\d)*'/></xs:restriction></xs:simpleType>"
       "<xs:simpleType name='derivedCode'><xs:restriction base='code'><xs:pattern value='A.*'/></xs:restriction>"
       "</xs:simpleType>"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   const Case cases[] = {
       {"code", "AB123", 1},  {"code", "AB1234", 0},   {"code", "ab123", 0},       {"last", "bbb", 1},
-      {"last", "aaa", 0},    {"broken", "a", 0},      {"broken", "", 0},          {"codes", "1 2 3", 1},
+      // patterns of one step are alternatives; steps apart must all match
+      {"last", "aaa", 1},    {"last", "ab", 0},       {"three", "", 1},           {"three", "y", 1},
+      {"three", "42", 1},    {"three", "xy", 0},      {"narrowed", "aa", 1},      {"narrowed", "bbbb", 1},
+      {"narrowed", "aaa", 0}, {"narrowed", "ab", 0},  {"codes", "1 2 3", 1},
       {"codes", "1  2", 0},  {"derivedCode", "AB123", 1}, {"derivedCode", "BB123", 0}, {"derivedCode", "A1", 0},
   };
   for (const Case &c : cases)
     EXPECT_EQ(quorvel_xsd_simple_valid(r.xsd.get(), c.type, c.value), c.expected) << c.type << " '" << c.value << "'";
+}
+
+TEST(XsdSimple, InvalidPatternsRefuseTheSchema) {
+  // Each is outside the regular-expression grammar; the schema is refused
+  // at the facet's line and column instead of never matching.
+  for (const char *pattern : {"a**", "(ab", "ab)", "[a-", "a{2,1}", "a{,3}", "*a", "\\q"}) {
+    auto r = compile(schema(std::string("<xs:simpleType name='t'><xs:restriction base='xs:string'>") +
+                            "<xs:pattern value='" + pattern + "'/></xs:restriction></xs:simpleType>"));
+    EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE) << pattern;
+    EXPECT_NE(std::string(r.error()).find("@1:"), std::string::npos) << pattern << ": " << r.error();
+    EXPECT_NE(std::string(r.error()).find("not a valid regular expression"), std::string::npos) << r.error();
+  }
 }
 
 }  // namespace

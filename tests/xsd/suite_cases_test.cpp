@@ -43,6 +43,19 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"NISTSchema-SV-II-atomic-date-maxInclusive-1.xsd", "NISTXML-SV-II-atomic-date-maxInclusive-1-1.xml", 0},
       // references to xpns:xiid and xpns1:xiid are different elements
       {"idI002.xsd", nullptr, 1},
+      // an annotation after the attributes of a complexContent extension
+      {"ctH002.xsd", nullptr, 0},
+      // a pattern outside the regular-expression grammar
+      {"reB62.xsd", nullptr, 0},
+      // a class subtraction after a trailing '-'
+      {"reF56.xsd", nullptr, 1},
+      // minLength above maxLength
+      {"string_minLength006.xsd", nullptr, 0},
+      // an empty enumeration value for xs:decimal
+      {"decimal_enumeration001.xsd", nullptr, 0},
+      // a foreign attribute on a local attribute declaration (the lax
+      // wildcard is inherited through two extensions)
+      {"attG001.xsd", nullptr, 1},
   };
   for (const SuiteCase &c : cases) {
     auto compiled = compile_file(kSuite + c.schema);
@@ -152,6 +165,78 @@ TEST(XsdSuiteCases, MessagesStandAtTheOffendingChild) {
   ASSERT_EQ(quorvel_xsd_error_count(values.xsd.get()), 2u);
   EXPECT_EQ(quorvel_xsd_error_line(values.xsd.get(), 0), 2);
   EXPECT_EQ(quorvel_xsd_error_line(values.xsd.get(), 1), 4);
+}
+
+TEST(XsdSchemaForSchemas, InvalidSchemaDocumentsAreRefusedAtTheirPlace) {
+  struct Case {
+    const char *body;
+    const char *message;  // part of the first message
+    int line;
+  };
+  const Case cases[] = {
+      {"<xs:notation name='a:b' public='p'/>", "attribute 'name'", 2},
+      {"<xs:element name='e' bogus='1'/>", "attribute 'bogus': not declared", 2},
+      {"<xs:element name='e' block='nothing'/>", "attribute 'block'", 2},
+      {"<xs:complexType name='t'><xs:attribute name='a'/>\n<xs:sequence/></xs:complexType>", "'sequence'", 3},
+      {"<xs:complexType name='t'><xs:sequence/><xs:attribute name='a'/>\n<xs:annotation/></xs:complexType>",
+       "'annotation'", 3},
+      {"<xs:element name='e'><xs:key name='k'><xs:field xpath='@a'/>\n<xs:selector xpath='.'/></xs:key>"
+       "</xs:element>",
+       "'field'", 2},
+      {"<xs:element name='e'/>\n<xs:element name='e'/>", "duplicate key", 0},
+      {"<xs:attribute name='a' use='required'/>", "", 2},
+  };
+  for (const Case &c : cases) {
+    std::string text = std::string("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n") + c.body +
+                       "</xs:schema>";
+    auto r = compile(text);
+    ASSERT_EQ(r.status, QUORVEL_ERROR_PARSE) << c.body;
+    EXPECT_NE(std::string(r.error()).find(c.message), std::string::npos) << c.body << "\n" << r.error();
+    if (std::string(r.error()).rfind("s4s:", 0) != 0) continue;  // an earlier, more specific check
+    ASSERT_GE(quorvel_xsd_error_count(r.xsd.get()), 1u) << c.body;
+    if (c.line) {
+      EXPECT_EQ(quorvel_xsd_error_line(r.xsd.get(), 0), c.line) << c.body;
+    }
+  }
+}
+
+TEST(XsdSchemaForSchemas, EveryBreachIsListed) {
+  auto r = compile(
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n<xs:element name='a' bogus='1'/>\n"
+      "<xs:element name='b' final='never'/>\n<xs:simpleType name='c'><xs:list/><xs:union/></xs:simpleType>\n"
+      "</xs:schema>");
+  ASSERT_EQ(r.status, QUORVEL_ERROR_PARSE);
+  ASSERT_GE(quorvel_xsd_error_count(r.xsd.get()), 3u) << r.error();
+  EXPECT_EQ(quorvel_xsd_error_line(r.xsd.get(), 0), 2);
+  EXPECT_EQ(quorvel_xsd_error_line(r.xsd.get(), 1), 3);
+  EXPECT_EQ(quorvel_xsd_error_line(r.xsd.get(), 2), 4);
+  EXPECT_GT(quorvel_xsd_error_column(r.xsd.get(), 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdIdentityPaths, PrefixesReadAsTheSchemaBindsThem) {
+  // The schema names the children a:item; the documents write the same
+  // namespace under other prefixes, or as the default namespace.
+  const std::string text =
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:a='urn:x' targetNamespace='urn:x' "
+      "elementFormDefault='qualified'><xs:element name='list'><xs:complexType><xs:sequence>"
+      "<xs:element name='item' maxOccurs='unbounded'><xs:complexType><xs:attribute name='id'/></xs:complexType>"
+      "</xs:element></xs:sequence></xs:complexType><xs:unique name='u'><xs:selector xpath='a:item'/>"
+      "<xs:field xpath='@id'/></xs:unique></xs:element></xs:schema>";
+  struct Case {
+    const char *document;
+    int valid;
+  };
+  const Case cases[] = {
+      {"<b:list xmlns:b='urn:x'><b:item id='1'/><b:item id='1'/></b:list>", 0},
+      {"<list xmlns='urn:x'><item id='1'/><item id='1'/></list>", 0},
+      {"<a:list xmlns:a='urn:x'><a:item id='1'/><a:item id='1'/></a:list>", 0},
+      {"<list xmlns='urn:x'><item id='1'/><item id='2'/></list>", 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(xsdtest::validate(text, c.document).result, c.valid) << c.document;
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The XML Schema regular-expression grammar (XML Schema Part 2, appendix
+// F), checked on its own: whether a pattern is a regular expression at all,
+// whatever the matcher supports. Reads code points; nesting is counted, not
+// recursed into.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "schema/regex/schema_regex.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kCategories[] = {
+    "L",  "Lu", "Ll", "Lt", "Lm", "Lo", "M",  "Mn", "Mc", "Me", "N",  "Nd", "Nl", "No", "P",  "Pc", "Pd",
+    "Ps", "Pe", "Pi", "Pf", "Po", "Z",  "Zs", "Zl", "Zp", "S",  "Sm", "Sc", "Sk", "So", "C",  "Cc", "Cf",
+    "Co", "Cn", "Cs",
+};
+
+// Decodes one UTF-8 character; a malformed byte reads as itself.
+uint32_t next_code_point(const char *&p) {
+  auto b = static_cast<unsigned char>(*p++);
+  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+  uint32_t c = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
+  for (; more > 0 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
+  return c;
+}
+
+bool is_single_escape(char c) { return c && std::strchr("nrt\\|.?*+(){}-[]^", c) != nullptr; }
+bool is_multi_escape(char c) { return c && std::strchr("sSiIcCdDwW", c) != nullptr; }
+
+// `\p{..}` or `\P{..}` with the cursor after the letter: a category or a
+// block name (Is followed by letters, digits and hyphens).
+bool read_property(const char *&p) {
+  if (*p != '{') return false;
+  const char *start = ++p;
+  while (*p && *p != '}') ++p;
+  if (*p != '}') return false;
+  std::string_view name(start, static_cast<size_t>(p - start));
+  ++p;
+  for (std::string_view c : kCategories)
+    if (name == c) return true;
+  if (name.size() < 3 || name.substr(0, 2) != "Is") return false;
+  for (char c : name.substr(2))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
+}
+
+// An escape after the backslash. *single gets the escaped character when
+// it stands for one (it may then start or end a range), else 0 is left.
+bool read_escape(const char *&p, uint32_t *single) {
+  char c = *p;
+  if (is_single_escape(c)) {
+    ++p;
+    *single = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : static_cast<unsigned char>(c);
+    return true;
+  }
+  if (is_multi_escape(c)) {
+    ++p;
+    return true;
+  }
+  if (c == 'p' || c == 'P') {
+    ++p;
+    return read_property(p);
+  }
+  return false;
+}
+
+// A quantity inside braces with the cursor after `{`: n, n, or n,m with
+// n <= m (compared as digit strings, whatever their size).
+bool read_quantity(const char *&p) {
+  const char *low = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  std::string_view min(low, static_cast<size_t>(p - low));
+  if (min.empty()) return false;
+  if (*p == '}') return ++p, true;
+  if (*p != ',') return false;
+  const char *high = ++p;
+  while (*p >= '0' && *p <= '9') ++p;
+  std::string_view max(high, static_cast<size_t>(p - high));
+  if (*p != '}') return false;
+  ++p;
+  if (max.empty()) return true;
+  while (min.size() > 1 && min[0] == '0') min.remove_prefix(1);
+  while (max.size() > 1 && max[0] == '0') max.remove_prefix(1);
+  return min.size() < max.size() || (min.size() == max.size() && min <= max);
+}
+
+// A character class with the cursor after `[`, subtractions included: a
+// subtraction opens a nested class, so nesting is tracked by a counter.
+bool read_class(const char *&p) {
+  int open = 1;
+  bool group_start = true;
+  while (open > 0) {
+    if (group_start) {
+      if (*p == '^') ++p;
+      group_start = false;
+      // the group must not be empty; a leading '-' is a plain character
+      if (*p == ']' || *p == '\0') return false;
+      if (*p == '-') {
+        ++p;
+        if (*p == '[') return false;
+        continue;
+      }
+    }
+    if (*p == '\0' || *p == '[') return false;
+    if (*p == ']') {
+      ++p;
+      --open;
+      if (open > 0 && *p != ']') return false;  // a subtraction ends its group
+      continue;
+    }
+    if (*p == '-' && p[1] == '[') {  // a subtraction
+      p += 2;
+      ++open;
+      group_start = true;
+      continue;
+    }
+    if (*p == '-') {  // a '-' that bounds no range is a plain character
+      ++p;
+      continue;
+    }
+    uint32_t first = 0;
+    if (*p == '\\') {
+      ++p;
+      if (!read_escape(p, &first)) return false;
+    } else {
+      first = next_code_point(p);
+    }
+    if (*p == '-' && p[1] != ']' && p[1] != '[') {
+      if (!first) return false;  // a multi-character escape cannot bound a range
+      ++p;
+      uint32_t last = 0;
+      if (*p == '\\') {
+        ++p;
+        if (!read_escape(p, &last) || !last) return false;
+      } else {
+        if (*p == '-') return false;
+        last = next_code_point(p);
+      }
+      if (last < first) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool schema_regex_syntax_valid(const char *pattern) {
+  if (pattern == nullptr) return false;
+  const char *p = pattern;
+  long open_groups = 0;
+  bool after_atom = false;  // a quantifier may follow
+  while (*p) {
+    char c = *p;
+    if (c == '?' || c == '*' || c == '+' || c == '{') {
+      if (!after_atom) return false;
+      ++p;
+      if (c == '{' && !read_quantity(p)) return false;
+      after_atom = false;
+      continue;
+    }
+    after_atom = true;
+    switch (c) {
+      case '(':
+        ++open_groups;
+        ++p;
+        after_atom = false;
+        break;
+      case ')':
+        if (open_groups == 0) return false;
+        --open_groups;
+        ++p;
+        break;
+      case '|':
+        ++p;
+        after_atom = false;
+        break;
+      case '[':
+        ++p;
+        if (!read_class(p)) return false;
+        break;
+      case ']':
+      case '}':
+        return false;
+      case '\\': {
+        ++p;
+        uint32_t single = 0;
+        if (!read_escape(p, &single)) return false;
+        break;
+      }
+      default:
+        next_code_point(p);
+        break;
+    }
+  }
+  return open_groups == 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// Facet check at compile time: every pattern facet holds a regular
+// expression, so a schema never carries a pattern that silently matches
+// nothing.
+#include "schema/regex/schema_regex.h"
+#include "schema/xsd/checks.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 400;
+
+// 0 when the pattern compiles, -1 (with the compile error set) when not.
+int check_pattern(QuorvelXsd *xsd, QuorvelElement *facet) {
+  const char *value = xsd_attr(facet, "value");
+  if (!value) return 0;  // the schema for schemas reports the missing value
+  if (qv::schema_regex_syntax_valid(value)) return 0;
+  QuorvelSourcePosition at{};
+  quorvel_node_source_position(quorvel_element_as_node(facet), &at);
+  xsd_set_error(xsd, kMessageSize, "pattern @%u:%u: '%.200s' is not a valid regular expression",
+                at.line, at.column, value);
+  return -1;
+}
+
+}  // namespace
+
+int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root) {
+  int depth = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, true, &depth)) {
+    if (xsd_is(e, "pattern") && check_pattern(xsd, e) != 0) return -1;
+  }
+  return 0;
+}

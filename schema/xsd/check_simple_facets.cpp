@@ -1,0 +1,128 @@
+// Facets checked once the simple types are captured: bound and enumeration
+// values in the value space of the base type, and the length and digit
+// facets of one derivation step consistent with each other.
+#include <cstring>
+
+#include "schema/xsd/checks.h"
+#include "schema/xsd/lookup.h"
+#include "schema/xsd/simple_types.h"
+#include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
+
+namespace {
+
+constexpr size_t kMessageSize = 400;
+
+constexpr size_t kValueSize = 512;
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Forms that XSD 1.1 admits and XSD 1.0 does not (year zero, "+INF"): the
+// schema is not refused over them; validation decides.
+bool version_dependent_form(const char *value) {
+  while (is_xml_space(*value)) ++value;
+  if (*value == '-') ++value;
+  return std::strncmp(value, "0000", 4) == 0 || std::strncmp(value, "+INF", 4) == 0;
+}
+
+// 1 valid, 0 invalid, -1 when the base is not known here (no verdict).
+// With `trim`, surrounding white space is dropped first, as the value's
+// own type collapses it.
+int valid_for_base(const QuorvelXsd *xsd, const char *base, const char *value, bool trim) {
+  if (version_dependent_form(value)) return -1;
+  char trimmed[kValueSize];
+  if (trim) {
+    while (is_xml_space(*value)) ++value;
+    size_t length = std::strlen(value);
+    while (length > 0 && is_xml_space(value[length - 1])) --length;
+    if (length >= sizeof trimmed) return -1;
+    std::memcpy(trimmed, value, length);
+    trimmed[length] = '\0';
+    value = trimmed;
+  }
+  int builtin = xsd_builtin_valid(base, value);
+  if (builtin >= 0) return builtin;
+  const XsdSimpleType *t = xsd_find_simple(xsd, base);
+  return t ? xsd_valid_chain(xsd, t, value, 0) : -1;
+}
+
+// Names and notations are read with the namespaces in scope of the facet,
+// which are gone by now: their values are left to validation.
+bool needs_namespaces(const char *root) {
+  return root && (std::strcmp(root, "xs:QName") == 0 || std::strcmp(root, "xs:NOTATION") == 0);
+}
+
+// Strings keep their white space; every other type collapses it.
+bool keeps_space(const char *root) {
+  return !root || std::strcmp(root, "xs:string") == 0 || std::strcmp(root, "xs:normalizedString") == 0 ||
+         std::strcmp(root, "xs:anySimpleType") == 0;
+}
+
+int refuse(QuorvelXsd *xsd, const XsdSimpleType *t, const char *facet, const char *value, const char *why) {
+  xsd_set_error(xsd, kMessageSize, "%s: facet '%s' of type '%s' has value '%.120s', %s", facet, facet,
+                t->name ? t->name : "(anonymous)", value, why);
+  return -1;
+}
+
+int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
+  const char *root = xsd_builtin_root(xsd, t);
+  if (t->variety != 0 || !t->base || needs_namespaces(root)) return 0;
+  const XsdSimpleType *base_type = xsd_find_simple(xsd, t->base);
+  struct Bound {
+    const char *facet;
+    const char *value;
+    const char *base_value;  // an exclusive bound may repeat the base's own
+  };
+  const Bound bounds[] = {
+      {"minInclusive", t->min_inclusive, nullptr},
+      {"maxInclusive", t->max_inclusive, nullptr},
+      {"minExclusive", t->min_exclusive, base_type ? base_type->min_exclusive : nullptr},
+      {"maxExclusive", t->max_exclusive, base_type ? base_type->max_exclusive : nullptr},
+  };
+  for (const Bound &b : bounds) {
+    if (!b.value || xsd_eq(b.value, b.base_value)) continue;
+    if (valid_for_base(xsd, t->base, b.value, true) == 0)
+      return refuse(xsd, t, b.facet, b.value, "which is not in the value space of its base type");
+  }
+  for (const XsdEnumValue *e = t->enumeration; e; e = e->next)
+    if (valid_for_base(xsd, t->base, e->value, !keeps_space(root)) == 0)
+      return refuse(xsd, t, "enumeration", e->value, "which is not in the value space of its base type");
+  return 0;
+}
+
+int check_lengths(QuorvelXsd *xsd, const XsdSimpleType *t) {
+  if ((t->max_inclusive && t->max_exclusive) || (t->min_inclusive && t->min_exclusive)) {
+    xsd_set_error(xsd, kMessageSize, "%s: type '%s' gives both the inclusive and the exclusive bound in one step",
+                  t->max_inclusive && t->max_exclusive ? "maxInclusive-maxExclusive" : "minInclusive-minExclusive",
+                  t->name ? t->name : "(anonymous)");
+    return -1;
+  }
+  if (t->length >= 0 && (t->min_length >= 0 || t->max_length >= 0) && !xsd->version_11) {
+    xsd_set_error(xsd, kMessageSize,
+                  "length-minLength-maxLength: type '%s' gives length beside minLength or maxLength in one step",
+                  t->name ? t->name : "(anonymous)");
+    return -1;
+  }
+  if (t->min_length >= 0 && t->max_length >= 0 && t->min_length > t->max_length) {
+    xsd_set_error(xsd, kMessageSize, "minLength-less-than-equal-to-maxLength: type '%s' has minLength %lld above maxLength %lld",
+                  t->name ? t->name : "(anonymous)", static_cast<long long>(t->min_length),
+                  static_cast<long long>(t->max_length));
+    return -1;
+  }
+  if (t->total_digits >= 0 && t->fraction_digits > t->total_digits) {
+    xsd_set_error(xsd, kMessageSize,
+                  "fractionDigits-totalDigits: type '%s' has fractionDigits %lld above totalDigits %lld",
+                  t->name ? t->name : "(anonymous)", static_cast<long long>(t->fraction_digits),
+                  static_cast<long long>(t->total_digits));
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int xsd_check_simple_facets(QuorvelXsd *xsd) {
+  for (const XsdSimpleType *t = xsd->simple_types; t; t = t->next)
+    if (check_lengths(xsd, t) != 0 || check_values(xsd, t) != 0) return -1;
+  return 0;
+}
