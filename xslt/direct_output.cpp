@@ -41,7 +41,7 @@ bool instruction_ok(const XsltInstruction *in) {
     case kXsltWithParam:
     case kXsltComment:
     case kXsltProcessingInstruction:
-      return !in->body;
+      return !in->body && !in->select;
     default:
       return true;
   }
@@ -66,8 +66,11 @@ bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
     return false;
   if (sheet->on_no_match != kXsltOnNoMatchUnset && sheet->on_no_match != kXsltOnNoMatchTextOnlyCopy) return false;
   if (!stream_instrs_ok(sheet->globals)) return false;
-  // Every template that has a pattern stands in a mode record.
+  // Every body the run may enter: templates reached by a pattern and those
+  // reached only by name alike, and the stylesheet functions.
   for (const XsltTemplate *t = sheet->templates; t; t = t->next)
-    if (t->patterns && !stream_instrs_ok(t->body)) return false;
+    if (!stream_instrs_ok(t->body)) return false;
+  for (const XsltFunction *f = sheet->functions; f; f = f->next)
+    if (!stream_instrs_ok(f->body)) return false;
   return true;
 }
