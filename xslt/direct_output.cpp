@@ -64,6 +64,9 @@ bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
       sheet->cdata_element_count || sheet->character_map_count || sheet->standalone != -1 || sheet->doctype_system ||
       sheet->doctype_public || sheet->version > 2)
     return false;
+  // An alias may put a literal element of no namespace into one, which
+  // needs the declarations only the tree builder makes.
+  if (sheet->namespace_aliases) return false;
   if (sheet->on_no_match != kXsltOnNoMatchUnset && sheet->on_no_match != kXsltOnNoMatchTextOnlyCopy) return false;
   if (!stream_instrs_ok(sheet->globals)) return false;
   // Every body the run may enter: templates reached by a pattern and those

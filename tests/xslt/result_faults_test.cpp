@@ -99,6 +99,11 @@ const std::vector<ResultCase> &cases() {
        "<p:i xmlns:p=\"urn:p\"><xsl:namespace name=\"\">urn:d</xsl:namespace></p:i></r></xsl:template>",
        "<doc/>",
        "<r><g xmlns:q=\"urn:q\"/><p:h xmlns:p=\"urn:p\"/><p:i xmlns:p=\"urn:p\" xmlns=\"urn:d\"/></r>"},
+      // A namespace alias for the default namespace declares the result prefix.
+      {"alias of no namespace to a prefix", "2.0", "xmlns:out=\"urn:out\"",
+       "<xsl:namespace-alias stylesheet-prefix=\"#default\" result-prefix=\"out\"/>"
+       "<xsl:template match=\"/\"><stylesheet proc=\"bah\">boo</stylesheet></xsl:template>",
+       "<doc/>", "<out:stylesheet xmlns:out=\"urn:out\" proc=\"bah\">boo</out:stylesheet>"},
       // The html method writes no end tag for empty elements.
       {"html empty elements", "1.0", "",
        "<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><body><table><col/><colgroup><col></col>"
