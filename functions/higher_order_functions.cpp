@@ -162,13 +162,15 @@ XPATH_CORE_HANDLER(fn_for_each) {
 XPATH_CORE_HANDLER(fn_filter) {
   FN_UNUSED_EXTRAS;
   ItemList items;
-  if (!collect_items(ctx, args, nargs, 0, false, false, &items)) return nullptr;
+  if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
   char *function = nullptr;
   QuorvelXPathResult *seq = nullptr;
   bool ok = hof_function_arg(ctx, args, nargs, 1, &function) && (seq = seq_new()) != nullptr;
+  size_t index = 0;
   if (ok && function)
-    ok = for_items(ctx, function, items.items, items.count, [&](const char *item, QuorvelXPathResult *r) {
-      return !hof_truth(r) || seq_push_str(ctx, seq, item);
+    ok = for_items(ctx, function, items.items, items.count, [&](const char *, QuorvelXPathResult *r) {
+      size_t i = index++;
+      return !hof_truth(r) || seq_push_member(ctx, seq, &items, i);
     });
   qv::rt_free(function);
   item_list_free(&items);

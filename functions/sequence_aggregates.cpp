@@ -290,8 +290,9 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
 bool atomize_node_refs(XPathEvalContext *ctx, ItemList *list) {
   for (size_t i = 0; i < list->count; ++i) {
     const char *item = list->items[i];
-    if (carrier_letter(item) != kCarrierNodeRef || std::strlen(item) != kCarrierNodeRefLength) continue;
-    QuorvelNode *node = xpath_carrier_node_of(ctx->document, item);
+    QuorvelNode *node = list->nodes ? list->nodes[i] : nullptr;
+    if (node == nullptr && carrier_letter(item) == kCarrierNodeRef && std::strlen(item) == kCarrierNodeRefLength)
+      node = xpath_carrier_node_of(ctx->document, item);
     if (node == nullptr) continue;
     char *value = get_node_text(node);
     if (value == nullptr) return false;

@@ -35,7 +35,7 @@ QuorvelXPathResult *push_range(XPathEvalContext *ctx, ItemList *list, size_t fro
   bool ok = seq != nullptr;
   for (size_t k = from; ok && k < to; ++k) {
     size_t i = backwards ? to - 1 - (k - from) : k;
-    ok = value_form ? seq_push_value(seq, list->items[i]) : seq_push_str(ctx, seq, list->items[i]);
+    ok = value_form ? seq_push_value(seq, list->items[i]) : seq_push_member(ctx, seq, list, i);
   }
   item_list_free(list);
   if (!ok) {
@@ -141,7 +141,7 @@ XPATH_CORE_HANDLER(fn_remove) {
   QuorvelXPathResult *seq = seq_new();
   bool ok = seq != nullptr;
   for (size_t i = 0; ok && i < list.count; ++i)
-    if (static_cast<int64_t>(i + 1) != position) ok = seq_push_str(ctx, seq, list.items[i]);
+    if (static_cast<int64_t>(i + 1) != position) ok = seq_push_member(ctx, seq, &list, i);
   item_list_free(&list);
   if (ok) return seq;
   xpath_result_free(seq);
@@ -153,8 +153,8 @@ XPATH_CORE_HANDLER(fn_insert_before) {
   int64_t position = 0;
   if (!position_arg(ctx, args, nargs, 1, &position)) return nullptr;
   ItemList target, inserts;
-  if (!collect_items(ctx, args, nargs, 0, false, false, &target)) return nullptr;
-  if (!collect_items(ctx, args, nargs, 2, false, false, &inserts)) {
+  if (!collect_items_raw(ctx, args, nargs, 0, &target)) return nullptr;
+  if (!collect_items_raw(ctx, args, nargs, 2, &inserts)) {
     item_list_free(&target);
     return nullptr;
   }
@@ -164,8 +164,8 @@ XPATH_CORE_HANDLER(fn_insert_before) {
   bool ok = seq != nullptr;
   for (int64_t f = 1; ok && f <= n + 1; ++f) {
     if (f == pos)
-      for (size_t k = 0; ok && k < inserts.count; ++k) ok = seq_push_value(seq, inserts.items[k]);
-    if (ok && f <= n) ok = seq_push_value(seq, target.items[f - 1]);
+      for (size_t k = 0; ok && k < inserts.count; ++k) ok = seq_push_member(ctx, seq, &inserts, k);
+    if (ok && f <= n) ok = seq_push_member(ctx, seq, &target, f - 1);
   }
   item_list_free(&target);
   item_list_free(&inserts);

@@ -165,6 +165,7 @@ void item_list_free(ItemList *list) {
     for (size_t i = 0; i < list->count; ++i) qv::rt_free(list->items[i]);
   qv::rt_free(list->items);
   qv::rt_free(list->kinds);
+  qv::rt_free(list->nodes);
   *list = ItemList{};
 }
 
@@ -213,14 +214,24 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (r == nullptr) return false;
   bool set = r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr;
-  bool ok = list_reserve(out, set ? r->value.nodes->count : 1, false);
+  size_t capacity = set && r->value.nodes->count ? r->value.nodes->count : 1;
+  bool ok = list_reserve(out, capacity, false);
+  if (ok) {
+    out->nodes = static_cast<QuorvelNode **>(qv::rt_calloc(capacity, sizeof(QuorvelNode *)));
+    ok = out->nodes != nullptr;
+  }
   if (ok && set) {
     const XPathNodeArray *array = r->value.nodes;
     for (uint64_t i = 0; ok && i < array->count; ++i) {
-      if (xpath_item_is_marker(array->items[i])) continue;
-      char *text = raw_member_text(array->items[i]);
-      if (text == nullptr) ok = false;
-      else out->items[out->count++] = text;
+      QuorvelNode *item = array->items[i];
+      if (xpath_item_is_marker(item)) continue;
+      char *text = raw_member_text(item);
+      if (text == nullptr) {
+        ok = false;
+        continue;
+      }
+      if (item->kind != QUORVEL_NODE_ITEM) out->nodes[out->count] = item;
+      out->items[out->count++] = text;
     }
   } else if (ok) {
     char *text = nullptr;
@@ -282,6 +293,12 @@ bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *te
       return xpath_nodeset_add(seq->value.nodes, node) == QUORVEL_OK;
   }
   return push_carrier(seq, as_segment_node(text, std::strlen(text)));
+}
+
+bool seq_push_member(XPathEvalContext *ctx, QuorvelXPathResult *seq, const ItemList *list, size_t index) {
+  if (list->nodes != nullptr && list->nodes[index] != nullptr)
+    return xpath_nodeset_add(seq->value.nodes, list->nodes[index]) == QUORVEL_OK;
+  return seq_push_str(ctx, seq, list->items[index]);
 }
 
 bool seq_push_value(QuorvelXPathResult *seq, const char *text) {

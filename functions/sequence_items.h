@@ -27,6 +27,9 @@ struct ItemList {
   char **items = nullptr;
   size_t count = 0;
   uint8_t *kinds = nullptr;  // one NumericItemKind per item, when asked for
+  // Carrier form only: the node each item was taken from (NULL for an atomic
+  // item), so that results keep node identity whatever tree the node is in.
+  QuorvelNode **nodes = nullptr;
   bool all_float = false;    // every item a float (written only when count >= 1)
 };
 void item_list_free(ItemList *list);
@@ -56,6 +59,9 @@ QuorvelXPathResult *seq_new();
 // replaced by the node's serialization (element) or string value. False
 // when memory runs out: the item is not added and the call must fail.
 bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *text);
+// Appends item `index` of a carrier-form list: the node it was taken from,
+// or else as seq_push_str. False when memory runs out.
+bool seq_push_member(XPathEvalContext *ctx, QuorvelXPathResult *seq, const ItemList *list, size_t index);
 // Appends an untyped text (a value-form item).
 bool seq_push_value(QuorvelXPathResult *seq, const char *text);
 // Appends "\x03N" and the XPath 1.0 form of the number.

@@ -106,6 +106,9 @@ struct XPathAstNode {
   char *prefix;
   char *second_text;
   uint32_t axis;
+  // Operator nodes: set for the value comparisons (eq, ne, lt, le, gt, ge),
+  // which compare single atomic values by type instead of as numbers.
+  uint32_t value_comparison;
 };
 
 // A zeroed node of the kind with axis 3; NULL when memory runs out.

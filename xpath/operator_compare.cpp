@@ -15,6 +15,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/number_text.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -248,6 +249,47 @@ bool compare_numbers(XPathOperatorKind code, const QuorvelXPathResult *left, con
 }
 
 }  // namespace
+
+namespace {
+
+// The string a value comparison's operand stands for, when it is a single
+// string, untyped value or node (a new heap string); NULL for any other
+// operand, typed atomic items included, or when memory runs out.
+char *single_string_operand(const QuorvelXPathResult *operand) {
+  if (operand->kind == QUORVEL_XPATH_STRING)
+    return qv::rt_strdup(operand->value.string ? operand->value.string : "");
+  if (operand->kind != QUORVEL_XPATH_NODESET || item_count(operand) != 1) return nullptr;
+  const QuorvelNode *item = item_at(operand->value.nodes, 0);
+  if (item->kind != QUORVEL_NODE_ITEM) return get_node_text(item);
+  const char *text = as_carrier(item)->text;
+  char letter = carrier_letter(text);
+  if (letter != 0 && letter != kCarrierUntypedAtomic) return nullptr;
+  return qv::rt_strdup(carrier_text_value(text ? text : ""));
+}
+
+}  // namespace
+
+QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                                           QuorvelXPathResult *right) {
+  // Two strings (untyped values count as strings) are ordered by code
+  // point, never as numbers.
+  if (is_ordering(code)) {
+    char *a = single_string_operand(left);
+    char *b = a ? single_string_operand(right) : nullptr;
+    if (a && b) {
+      Decision d = compare_strings(ctx, code, a, b);
+      bool verdict = d == Decision::kUndecided ? holds(code, sign_of(std::strcmp(a, b))) : d == Decision::kTrue;
+      qv::rt_free(a);
+      qv::rt_free(b);
+      xpath_result_free(left);
+      xpath_result_free(right);
+      return xpath_boolean_result(verdict);
+    }
+    qv::rt_free(a);
+    qv::rt_free(b);
+  }
+  return operator_compare(ctx, code, left, right);
+}
 
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right) {

@@ -50,9 +50,12 @@ QuorvelXPathResult *concatenate(QuorvelXPathResult *left, QuorvelXPathResult *ri
 }
 
 // One binary operator applied to its evaluated operands (taken over).
-QuorvelXPathResult *combine(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+QuorvelXPathResult *combine(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult *left,
                             QuorvelXPathResult *right) {
-  if (is_comparison(code)) return operator_compare(ctx, code, left, right);
+  XPathOperatorKind code = ast_operator(node);
+  if (is_comparison(code))
+    return node->value_comparison ? operator_value_compare(ctx, code, left, right)
+                                  : operator_compare(ctx, code, left, right);
   if (is_arithmetic(code)) return operator_arithmetic(ctx, code, left, right);
   if (code == XPATH_OP_RANGE) return operator_range(ctx, left, right);
   if (code == XPATH_OP_CONCAT) return concatenate(left, right);
@@ -94,7 +97,7 @@ QuorvelXPathResult *evaluate_chain(XPathEvalContext *ctx, const XPathAstNode *to
       xpath_result_free(value);
       return nullptr;
     }
-    value = combine(ctx, code, value, right);
+    value = combine(ctx, node, value, right);
   }
   return value;
 }

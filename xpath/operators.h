@@ -17,6 +17,10 @@ int xq_dec_str_cmp(const char *a, const char *b);
 // take over and release).
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right);
+// As operator_compare for eq, ne, lt, le, gt and ge: single strings and
+// untyped values order as strings.
+QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                                           QuorvelXPathResult *right);
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right);
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right);

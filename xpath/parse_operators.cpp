@@ -9,10 +9,13 @@
 
 namespace {
 
+bool path_operand_follows(uint32_t kind);
+
 // What may follow `eq`, `ne`, `lt`, `le`, `gt`, `ge` and `idiv` for them to
-// be operators: the end, a bracket or separator, a literal, a sign, `$`, a
-// brace, or a function call (`name(` or `name : name (`).
+// be operators: the start of any operand, the end, a bracket or separator, a
+// sign, or a brace.
 bool value_operator_follows(const XPathParseState *state) {
+  if (path_operand_follows(kind_at(state, 1))) return true;
   switch (kind_at(state, 1)) {
     case XPATH_TOKEN_EOF:
     case XPATH_TOKEN_LPAREN:
@@ -84,6 +87,9 @@ constexpr WordOperator kValueComparisons[] = {
     {"le", XPATH_OP_LE}, {"gt", XPATH_OP_GT}, {"ge", XPATH_OP_GE},
 };
 
+// Marks the code of a value comparison among relational operator codes.
+constexpr int kValueComparisonBit = 0x100;
+
 // Operator code of a relational operator at the current token, or -1.
 int relational_operator(const XPathParseState *state) {
   switch (kind_at(state)) {
@@ -99,7 +105,8 @@ int relational_operator(const XPathParseState *state) {
   const XPathToken &token = token_at(state);
   if (token_is_word(token, "is")) return is_operator_follows(kind_at(state, 1)) ? int{XPATH_OP_IS} : -1;
   for (const WordOperator &op : kValueComparisons)
-    if (token_view(token) == op.word) return value_operator_follows(state) ? static_cast<int>(op.code) : -1;
+    if (token_view(token) == op.word)
+      return value_operator_follows(state) ? static_cast<int>(op.code) | kValueComparisonBit : -1;
   return -1;
 }
 
@@ -119,7 +126,8 @@ XPathAstNode *parse_chain(XPathParseState *state, Level operand, Pick pick) {
       ast_node_free(left);
       return nullptr;
     }
-    left = make_binary(static_cast<XPathOperatorKind>(code), left, right);
+    left = make_binary(static_cast<XPathOperatorKind>(code & ~kValueComparisonBit), left, right);
+    if (left && (code & kValueComparisonBit)) left->value_comparison = 1;
   }
   return left;
 }

@@ -61,7 +61,10 @@ QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *e
     return nullptr;
   }
   QuorvelXPathCompiled *compiled = xslt_compile_shared(ctx, text);
-  if (!compiled) ctx->failed = 1;
+  if (!compiled) {
+    ctx->failed = 1;
+    xslt_mark_syntax_error(ctx, element, name, text);
+  }
   return compiled;
 }
 

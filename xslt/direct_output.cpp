@@ -41,7 +41,7 @@ bool instruction_ok(const XsltInstruction *in) {
     case kXsltWithParam:
     case kXsltComment:
     case kXsltProcessingInstruction:
-      return !in->body;
+      return !in->body && !in->select;
     default:
       return true;
   }
@@ -64,10 +64,16 @@ bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
       sheet->cdata_element_count || sheet->character_map_count || sheet->standalone != -1 || sheet->doctype_system ||
       sheet->doctype_public || sheet->version > 2)
     return false;
+  // An alias may put a literal element of no namespace into one, which
+  // needs the declarations only the tree builder makes.
+  if (sheet->namespace_aliases) return false;
   if (sheet->on_no_match != kXsltOnNoMatchUnset && sheet->on_no_match != kXsltOnNoMatchTextOnlyCopy) return false;
   if (!stream_instrs_ok(sheet->globals)) return false;
-  // Every template that has a pattern stands in a mode record.
+  // Every body the run may enter: templates reached by a pattern and those
+  // reached only by name alike, and the stylesheet functions.
   for (const XsltTemplate *t = sheet->templates; t; t = t->next)
-    if (t->patterns && !stream_instrs_ok(t->body)) return false;
+    if (!stream_instrs_ok(t->body)) return false;
+  for (const XsltFunction *f = sheet->functions; f; f = f->next)
+    if (!stream_instrs_ok(f->body)) return false;
   return true;
 }

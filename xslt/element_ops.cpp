@@ -59,18 +59,21 @@ struct NamespaceChoice {
 bool choose_namespace(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                       const char *name, NamespaceChoice *choice) {
   *choice = {};
-  if (instruction->namespace_uri && *instruction->namespace_uri) {
-    char *uri = xslt_computed_text(state, instruction->namespace_uri, context);
+  if (instruction->namespace_uri) {
+    // A namespace attribute decides alone; an empty value means no
+    // namespace, whatever the name's prefix is bound to.
+    char *uri = *instruction->namespace_uri ? xslt_computed_text(state, instruction->namespace_uri, context) : nullptr;
     if (state->failed) {
       qv::rt_free(uri);
       return false;
     }
+    choice->from_text = true;
     if (uri && *uri) {
       choice->uri = uri;
-      choice->from_text = true;
       return true;
     }
     qv::rt_free(uri);
+    return true;
   }
   const char *colon = std::strchr(name, ':');
   if (!colon && !instruction->namespace_uri && instruction->default_namespace && *instruction->default_namespace) {
@@ -106,6 +109,14 @@ int run_with_parent(XsltTransformState *state, const XsltInstruction *instructio
 
 }  // namespace
 
+char *xslt_strip_prefix(char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (!colon) return name;
+  char *local = qv::rt_strdup(colon + 1);
+  qv::rt_free(name);
+  return local;
+}
+
 QUORVEL_XSLT_HANDLER(op_element) {
   char *name = xslt_computed_text(state, instruction->name, context);
   if (!name) return state->failed ? -1 : 0;
@@ -119,14 +130,16 @@ QUORVEL_XSLT_HANDLER(op_element) {
     qv::rt_free(name);
     return -1;
   }
+  // A name in no namespace has no prefix.
+  if (!choice.uri && choice.from_text) name = xslt_strip_prefix(name);
   // A prefix that nothing binds would leave the result without a binding
   // for it.
-  if (!choice.uri && std::strchr(name, ':') && !prefix_is(name, "xml")) {
+  if (!choice.uri && name && std::strchr(name, ':') && !prefix_is(name, "xml")) {
     xslt_fail(state, "xsl:element: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);
     return -1;
   }
-  QuorvelElement *element = quorvel_element_create(state->result_document, name);
+  QuorvelElement *element = name ? quorvel_element_create(state->result_document, name) : nullptr;
   qv::rt_free(name);
   if (!element) {
     qv::rt_free(choice.uri);
@@ -237,7 +250,10 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
   }
   if (uri && *uri) {
     name = xslt_attribute_result_name(state, parent, name, uri);
-  } else if (!uri && !declare_scope_prefix(state, instruction, parent, name)) {
+  } else if (instruction->namespace_uri) {
+    // An empty namespace: the attribute is in no namespace, so unprefixed.
+    name = xslt_strip_prefix(name);
+  } else if (!declare_scope_prefix(state, instruction, parent, name)) {
     xslt_fail(state, "xsl:attribute: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);
     name = nullptr;
@@ -248,7 +264,7 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     return -1;
   }
   char *value = nullptr;
-  int result = xslt_capture_text(state, instruction->body, context, &value);
+  int result = xslt_content_text(state, instruction, context, &value);
   if (!value) {
     qv::rt_free(name);
     xslt_fail(state, "xsl:attribute: out of memory");

@@ -318,6 +318,12 @@ void xslt_link_pre_root_nodes(XsltTransformState *state);
 // generated prefix when the written one is bound otherwise there). A new
 // heap string (`name` is taken over), or NULL when memory runs out.
 char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri);
+// xsl:namespace's namespace node on the element: declared unless already
+// in scope; a run error (with its XSLT error code) when it conflicts.
+void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element, const char *prefix,
+                             const char *uri);
+// The local part of a heap QName (which it frees); NULL when memory runs out.
+char *xslt_strip_prefix(char *name);
 // Joins adjacent text children throughout a finished result tree.
 void xslt_join_adjacent_text(XsltTransformState *state, QuorvelDocument *doc);
 // Runs the list with its top-level text captured (text written inside
@@ -325,6 +331,10 @@ void xslt_join_adjacent_text(XsltTransformState *state, QuorvelDocument *doc);
 // *text receives a new heap string (quorvel_free_string), "" when nothing
 // was written, NULL when memory ran out.
 int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context, char **text);
+// The string value of an instruction that makes text: its select's items
+// joined with spaces, else its captured content. As xslt_capture_text.
+int xslt_content_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                      char **text);
 // Links a new non-element node under output_parent, or at the top level;
 // a node that could not be made (NULL) fails the transform.
 void xslt_place_leaf(XsltTransformState *state, QuorvelNode *node);

@@ -361,12 +361,18 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltAttribute:
       in->name = copy_attr(element, "name");
       in->namespace_uri = copy_attr(element, "namespace");
+      in->select = compile("select");
       break;
     case kXsltProcessingInstruction:
     case kXsltNamespace:
       in->name = copy_attr(element, "name");
+      in->select = compile("select");
+      break;
+    case kXsltComment:
+      in->select = compile("select");
       break;
     case kXsltMessage:
+      in->select = compile("select");
       in->terminate = xslt_attr_is(element, "terminate", "yes");
       break;
     case kXsltNumber: {

@@ -24,9 +24,9 @@ bool target_ok(XsltTransformState *state, const char *target) {
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_comment) {
-  if (direct_writing(state) && !instruction->body) return 0;
+  if (direct_writing(state) && !instruction->body && !instruction->select) return 0;
   char *text = nullptr;
-  int result = xslt_capture_text(state, instruction->body, context, &text);
+  int result = xslt_content_text(state, instruction, context, &text);
   if (!text) {
     xslt_fail(state, "out of memory capturing a comment");
     return -1;
@@ -56,7 +56,7 @@ QUORVEL_XSLT_HANDLER(op_pi) {
     qv::rt_free(target);
     return -1;
   }
-  if (direct_writing(state) && !instruction->body) {
+  if (direct_writing(state) && !instruction->body && !instruction->select) {
     if (target) {
       OutputBuffer *out = state->direct_output;
       buffer_append_len(out, "<?", 2);
@@ -68,8 +68,8 @@ QUORVEL_XSLT_HANDLER(op_pi) {
   }
   char *data = nullptr;
   int result = 0;
-  if (instruction->body || !target) {
-    result = xslt_capture_text(state, instruction->body, context, &data);
+  if (instruction->body || instruction->select || !target) {
+    result = xslt_content_text(state, instruction, context, &data);
   } else {
     data = static_cast<char *>(qv::rt_calloc(1, 1));
   }

@@ -29,7 +29,7 @@ bool hold_line(XsltTransformState *state, const char *text, size_t length) {
 
 QUORVEL_XSLT_HANDLER(op_message) {
   char *text = nullptr;
-  int result = xslt_capture_text(state, instruction->body, context, &text);
+  int result = xslt_content_text(state, instruction, context, &text);
   if (text == nullptr) {
     xslt_fail(state, "xsl:message: out of memory");
     return -1;

@@ -33,6 +33,21 @@ int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, Q
   return result;
 }
 
+int xslt_content_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                      char **text) {
+  if (!instruction->select) return xslt_capture_text(state, instruction->body, context, text);
+  *text = nullptr;
+  QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
+  if (!value) {
+    if (state->failed) return -1;
+    *text = static_cast<char *>(qv::rt_calloc(1, 1));
+    return 0;
+  }
+  *text = value_of_string(state, value);
+  xslt_release_value(value);
+  return state->failed ? -1 : 0;
+}
+
 void xslt_place_leaf(XsltTransformState *state, QuorvelNode *node) {
   if (!node) {
     xslt_fail(state, "out of memory building the result");

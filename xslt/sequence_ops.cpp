@@ -85,15 +85,23 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
 // A namespace declaration on the element being built, its URI given by the
 // content's text.
 QUORVEL_XSLT_HANDLER(op_namespace) {
-  if (!instruction->name || !*instruction->name || !state->output_parent) return 0;
+  if (!instruction->name || !state->output_parent) return 0;
   QuorvelElement *parent = state->output_parent;
-  char *uri = nullptr;
-  int result = xslt_capture_text(state, instruction->body, context, &uri);
-  if (!uri) {
-    xslt_fail(state, "xsl:namespace: out of memory");
+  // The name is an attribute value template.
+  char *prefix = *instruction->name ? xslt_computed_text(state, instruction->name, context) : qv::rt_strdup("");
+  if (!prefix) {
+    if (!state->failed) xslt_fail(state, "xsl:namespace: out of memory");
     return -1;
   }
-  if (result == 0 && !state->failed) xslt_declare_namespace(state, parent, instruction->name, uri);
+  char *uri = nullptr;
+  int result = xslt_content_text(state, instruction, context, &uri);
+  if (!uri) {
+    qv::rt_free(prefix);
+    if (!state->failed) xslt_fail(state, "xsl:namespace: out of memory");
+    return -1;
+  }
+  if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
   qv::rt_free(uri);
-  return result;
+  qv::rt_free(prefix);
+  return state->failed ? -1 : result;
 }

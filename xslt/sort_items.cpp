@@ -56,10 +56,35 @@ class SortTable {
   bool ready() const { return values_ != nullptr; }
 
   // Computes every key of every item; false when memory runs out.
+  // Each key is evaluated with the unsorted sequence as the context: its
+  // position() is the item's place there and last() its length.
   bool fill(XsltTransformState *state, QuorvelNode *const *items) {
+    const uint64_t saved_position = state->position, saved_size = state->size;
+    bool ok = fill_rows(state, items);
+    state->position = saved_position;
+    state->size = saved_size;
+    return ok;
+  }
+
+  // The comparison of items a and b over all keys.
+  int compare(size_t a, size_t b) const {
     size_t row = 0;
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
+      const SortValue &x = values_[row * items_ + a];
+      const SortValue &y = values_[row * items_ + b];
+      int result = key->numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, key->case_order);
+      if (result != 0) return key->descending ? -result : result;
+    }
+    return 0;
+  }
+
+ private:
+  bool fill_rows(XsltTransformState *state, QuorvelNode *const *items) {
+    size_t row = 0;
+    state->size = items_;
+    for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
       for (size_t i = 0; i < items_; ++i) {
+        state->position = i + 1;
         char *text = key_text(state, key, items[i]);
         if (!text) return false;
         SortValue &value = values_[row * items_ + i];
@@ -76,19 +101,6 @@ class SortTable {
     return true;
   }
 
-  // The comparison of items a and b over all keys.
-  int compare(size_t a, size_t b) const {
-    size_t row = 0;
-    for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
-      const SortValue &x = values_[row * items_ + a];
-      const SortValue &y = values_[row * items_ + b];
-      int result = key->numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, key->case_order);
-      if (result != 0) return key->descending ? -result : result;
-    }
-    return 0;
-  }
-
- private:
   static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item) {
     if (key->select) {
       QuorvelXPathResult *result = xslt_eval(state, key->select, item);

@@ -56,7 +56,7 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
       if (std::strcmp(prefix, "xml") != 0 && !quorvel_element_lookup_namespace(element, prefix)) {
         char place[512];
         where(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
-        qv::set_last_error_message("%sundeclared namespace prefix \"%s\" in the expression \"%s\"", place, prefix,
+        qv::set_last_error_message("XPST0081: %sundeclared namespace prefix \"%s\" in the expression \"%s\"", place, prefix,
                                    text);
         return false;
       }
@@ -67,12 +67,25 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
   return true;
 }
 
+void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, const char *attribute, const char *text) {
+  qv::LastErrorSnapshot last;
+  qv::save_last_error(&last);
+  // A message that already carries an error code keeps it.
+  bool coded = std::strlen(last.message) > 9 && last.message[8] == ':' && last.message[0] >= 'A' &&
+               last.message[0] <= 'Z' && last.message[4] >= '0' && last.message[4] <= '9';
+  if (coded) return;
+  char place[512];
+  where(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
+  qv::set_last_error(last.line, last.column, "XPST0003: %s%s in the %s expression \"%s\"", place,
+                     last.message[0] ? last.message : "syntax error", attribute, text);
+}
+
 bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet) {
   for (const XsltPendingCall *call = ctx->pending_calls; call; call = call->next) {
     if (xslt_find_named_template(sheet, call->name)) continue;
     char place[512];
     where(call->module_uri, call->line, place);
-    qv::set_last_error_message("%sxsl:call-template: no template is named \"%s\"", place, call->name);
+    qv::set_last_error_message("XTSE0650: %sxsl:call-template: no template is named \"%s\"", place, call->name);
     return false;
   }
   return true;

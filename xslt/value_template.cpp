@@ -76,7 +76,8 @@ void append_value(XsltTransformState *state, std::string_view expression, Quorve
   if (!compiled) return;
   QuorvelXPathResult *result = xslt_eval(state, compiled, context);
   if (!result) return;
-  char *text = quorvel_xpath_result_string(result);
+  // Joined as xsl:value-of joins it: every item from version 2 on.
+  char *text = value_of_string(state, result);
   xslt_release_value(result);
   if (!text) {
     out.failed = true;

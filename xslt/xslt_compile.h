@@ -231,6 +231,10 @@ QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *e
 // expression text uses a prefix (outside its string literals) that is not
 // declared at the element.
 bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text);
+// Rewrites the thread's last error of an expression that did not compile as
+// an XPath syntax error (XPST0003) naming the attribute, the expression and
+// the line, unless the message carries an error code already.
+void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, const char *attribute, const char *text);
 // Records an xsl:call-template for the check below; false when memory runs out.
 bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name);
 // False, with the last error, when a recorded xsl:call-template names no

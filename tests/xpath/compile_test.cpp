@@ -19,7 +19,7 @@ TEST(XPathCompile, SyntaxErrorsGoToTheThreadsLastError) {
       {"1 +", "Unexpected EOF in primary expression"},
       {"a & b", "Invalid character '&' at line 1, column 3"},
       {"'abc", "Unterminated string literal at line 1"},
-      {"a eq b", "Unexpected token after expression: NCNAME at line 1, column 3"},
+      {"a b", "Unexpected token after expression: NCNAME at line 1, column 3"},
       {"$m?'a'", "Expected a name, an integer, '*' or '(' after '?' at line 1, column 4"},
       {"f(1", "Expected ')' after function arguments at EOF"},
   };

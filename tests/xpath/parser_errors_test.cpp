@@ -21,7 +21,7 @@ TEST(XPathParser, FailuresAndTheirMessages) {
       {"1 +", "Unexpected EOF in primary expression"},
       {"a & b", "Invalid character '&' at line 1, column 3"},
       {"'abc", "Unterminated string literal at line 1"},
-      {"a eq b", "Unexpected token after expression: NCNAME at line 1, column 3"},
+      {"a b", "Unexpected token after expression: NCNAME at line 1, column 3"},
       {"1 to 3 to 4", "Unexpected token after expression: NCNAME at line 1, column 8"},
       // `/` before `=` is the root alone; the comparison then lacks its right
       // operand (this once asked for a node test after the slash).
@@ -82,7 +82,7 @@ TEST(XPathParser, ThreadTextsAreTheShortForms) {
   } cases[] = {
       {"a & b", "Invalid character '&' in XPath expression"},
       {"'abc", "Unterminated string literal"},
-      {"a eq b", "Unexpected token after expression: NCNAME"},
+      {"a b", "Unexpected token after expression: NCNAME"},
       {"1 +", "Unexpected end of XPath expression"},
       {")", "Unexpected token in primary expression: RPAREN"},
       {"child::", "Expected node test, got end of expression"},

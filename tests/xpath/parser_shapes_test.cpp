@@ -65,7 +65,8 @@ TEST(XPathParser, OperatorPrecedenceAndChains) {
       {"a ! b ! c", "(! (! (child:3 a) (child:3 b)) (child:3 c))"},
       {"$div + $and", "(+ $div $and)"},
       {"child::text", "(child:3 text)"},
-      {"a eq b", "ERROR: Unexpected token after expression: NCNAME at line 1, column 3"},
+      {"a eq b", "(= (child:3 a) (child:3 b))"},
+      {"@a lt //b", "(< (attribute:2 a) (abs (descendant-or-self:5 node()) (rel (child:3 b))))"},
   };
   expect_shapes(cases, sizeof cases / sizeof cases[0]);
 }

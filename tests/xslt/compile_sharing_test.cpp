@@ -46,7 +46,8 @@ TEST(XsltCompileSharing, EqualExpressionTextsAreParsedOnce) {
   EXPECT_EQ(compile("<xsl:template match=\"a\"><xsl:value-of select=\"1 +\"/></xsl:template>"
                     "<xsl:template match=\"b\"><xsl:value-of select=\"1 +\"/></xsl:template>"),
             nullptr);
-  EXPECT_STREQ(quorvel_last_error(), "Unexpected EOF in primary expression");
+  EXPECT_STREQ(quorvel_last_error(),
+               "XPST0003: line 1: Unexpected EOF in primary expression in the select expression \"1 +\"");
 }
 
 TEST(XsltCompileSharing, RecordsOfOneScopeShareTheirNamespaceSet) {

@@ -315,7 +315,7 @@ TEST(XsltStylesheet, DirectOutputEligibility) {
       {"<xsl:template match=\"/\"><out xmlns=\"urn:d\"/></xsl:template>", false},
       {"<xsl:template match=\"/\"><xsl:text disable-output-escaping=\"yes\">x</xsl:text></xsl:template>", false},
       {"<xsl:template match=\"/\"><xsl:variable name=\"v\">x</xsl:variable></xsl:template>", false},
-      {"<xsl:template name=\"only-named\"><xsl:copy-of select=\".\"/></xsl:template>", true},
+      {"<xsl:template name=\"only-named\"><xsl:copy-of select=\".\"/></xsl:template>", false},
       {"<xsl:variable name=\"g\"><x/></xsl:variable>", false},
       {"<xsl:output method=\"html\"/>", false},
       {"<xsl:output encoding=\"UTF-8\"/>", false},

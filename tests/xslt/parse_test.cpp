@@ -52,7 +52,8 @@ TEST(XsltParse, StylesheetAndTransformRootsCompile) {
 TEST(XsltParse, ASyntaxErrorLeavesTheParserMessage) {
   auto xslt = compile("<xsl:template match=\"/\"><xsl:value-of select=\"1 +\"/></xsl:template>");
   EXPECT_EQ(xslt, nullptr);
-  EXPECT_STREQ(quorvel_last_error(), "Unexpected EOF in primary expression");
+  EXPECT_STREQ(quorvel_last_error(),
+               "XPST0003: line 1: Unexpected EOF in primary expression in the select expression \"1 +\"");
 }
 
 TEST(XsltParse, CatchInsideTryCompiles) {

@@ -22,6 +22,9 @@ constexpr Case kCases[] = {
     {"<xsl:value-of select=\"$ng:v\"/>", "undeclared namespace prefix \"ng\""},
     {"<xsl:apply-templates select=\"@ng:a\"/>", "undeclared namespace prefix \"ng\""},
     {"<xsl:call-template name=\"nowhere\"/>", "xsl:call-template: no template is named \"nowhere\""},
+    // Expressions that do not parse.
+    {"<xsl:value-of select=\"1 +\"/>", "in the select expression \"1 +\""},
+    {"<xsl:if test=\"a[\"/>", "in the test expression \"a[\""},
     // Prefixes only in appearance.
     {"<xsl:value-of select=\"concat('ng:x', &quot;ng:y&quot;)\"/>", nullptr},
     {"<xsl:value-of select=\"count(child::a | descendant-or-self::node()/attribute::b)\"/>", nullptr},
@@ -45,6 +48,26 @@ TEST(StaticErrors, ReportedWithModuleAndLine) {
     std::string error = quorvel_last_error() ? quorvel_last_error() : "";
     EXPECT_NE(error.find(c.message), std::string::npos) << c.body << ": " << error;
     EXPECT_NE(error.find(path + ":3: "), std::string::npos) << c.body << ": " << error;
+  }
+}
+
+// Each message starts with the error code of its kind.
+TEST(StaticErrors, MessagesStartWithTheErrorCode) {
+  const struct {
+    const char *body;
+    const char *code;
+  } cases[] = {
+      {"<xsl:value-of select=\"count(self::ng:*)\"/>", "XPST0081: "},
+      {"<xsl:call-template name=\"nowhere\"/>", "XTSE0650: "},
+      {"<xsl:value-of select=\"1 +\"/>", "XPST0003: "},
+      {"<xsl:for-each select=\"(1, 2\"/>", "XPST0003: "},
+  };
+  for (const auto &c : cases) {
+    xslttest::XsltPtr xslt =
+        xslttest::parse(xslttest::stylesheet(std::string("<xsl:template match=\"/\">") + c.body + "</xsl:template>"));
+    EXPECT_EQ(xslt, nullptr) << c.body;
+    std::string error = quorvel_last_error() ? quorvel_last_error() : "";
+    EXPECT_EQ(error.rfind(c.code, 0), 0u) << c.body << ": " << error;
   }
 }
 
