@@ -241,4 +241,7 @@ struct XsltTransformState {
   // (both borrowed; NULL for the principal result).
   const XsltCompiledStylesheet *secondary_settings;
   const char *secondary_base;
+  // The caller's receiver of xsl:message texts; NULL: standard error.
+  QuorvelXsltMessageHandler message_handler;
+  void *message_user_data;
 };
