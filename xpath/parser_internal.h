@@ -104,6 +104,10 @@ char *parse_sequence_type(XPathParseState *state);
 bool parse_member_list(XPathParseState *state, XPathAstNode *node, uint32_t closing, const char *message);
 // Step nodes and node tests the parser makes itself.
 XPathAstNode *make_step(const char *axis_name, XPathAxis axis, XPathAstNode *test);
+// Whether the tokens at the cursor open an element or attribute kind test
+// (`element(`, `attribute(`, and their schema- forms); `attribute` when it
+// is an attribute test.
+bool element_kind_test_follows(const XPathParseState *state, bool *attribute = nullptr);
 // `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state);
 // `expression?key` with the current token at the '?'; takes the expression.

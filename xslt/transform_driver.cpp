@@ -256,6 +256,7 @@ void start_templates(XsltTransformState *state, QuorvelNode *document_node, cons
     return;
   }
   if (start && start->mode) {
+    state->current_mode = start->mode;
     const XsltTemplate *rule = xslt_select_template(state, document_node, start->mode, 0);
     if (rule)
       xslt_invoke_template(state, rule, document_node, nullptr);

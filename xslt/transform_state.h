@@ -175,6 +175,8 @@ struct XsltTransformState {
   uint64_t position;
   uint64_t size;
   const XsltTemplate *current_template;
+  // The mode the running template rule was chosen in (NULL: unnamed).
+  const char *current_mode;
   const XsltModule *module;              // borrowed: the module of the running template or global
   const XsltInstruction *instruction;    // borrowed: the instruction being run, for messages
   // Instructions nest by recursion: below this stack address (the stack
