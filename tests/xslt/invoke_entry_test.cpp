@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 #include "tests/xslt/xslt_fixture.h"
 
 namespace {
@@ -113,6 +114,26 @@ TEST(XsltInvoke, RejectsParametersWithoutValues) {
   char *text = reinterpret_cast<char *>(1);
   EXPECT_EQ(quorvel_xslt_invoke(nullptr, nullptr, nullptr, &text), QUORVEL_ERROR_NULL);
   EXPECT_EQ(text, nullptr);
+}
+
+TEST(XsltInvoke, SurvivesAllocationFailures) {
+  XsltPtr xslt = xslttest::parse(kSheet);
+  ASSERT_NE(xslt, nullptr);
+  QuorvelXsltParam params[] = {{"p", "plain", QUORVEL_XSLT_PARAM_STRING}, {"q", "1 + 1", QUORVEL_XSLT_PARAM_XPATH}};
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    Received received;
+    QuorvelXsltInvocation how{};
+    how.initial_template = "main";
+    how.params = params;
+    how.param_count = 2;
+    how.on_message = collect;
+    how.message_user_data = &received;
+    char *text = nullptr;
+    QuorvelStatus status = quorvel_xslt_invoke(xslt.get(), nullptr, &how, &text);
+    EXPECT_TRUE(status == QUORVEL_OK ? text != nullptr : text == nullptr);
+    quorvel_free_string(text);
+  });
+  EXPECT_GT(points, 5);
 }
 
 }  // namespace
