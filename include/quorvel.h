@@ -1686,6 +1686,47 @@ QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, c
                                                       const char *output_path, const char *const *params,
                                                       size_t count);
 
+/* How a parameter value given to quorvel_xslt_invoke is read. */
+typedef enum QuorvelXsltParamKind {
+  QUORVEL_XSLT_PARAM_XPATH = 0,  /* an XPath expression evaluated at the source's document node (typed) */
+  QUORVEL_XSLT_PARAM_STRING = 1  /* a plain string bound as it stands (xsltproc's --stringparam) */
+} QuorvelXsltParamKind;
+
+/* One stylesheet parameter for quorvel_xslt_invoke, named as the
+ * stylesheet's xsl:param names it. */
+typedef struct QuorvelXsltParam {
+  const char *name;
+  const char *value;
+  QuorvelXsltParamKind kind;
+} QuorvelXsltParam;
+
+/* Receives the text of one xsl:message (valid during the call) and whether
+ * it terminates the transform. */
+typedef void (*QuorvelXsltMessageHandler)(const char *text, size_t length, int terminate, void *user_data);
+
+/* How quorvel_xslt_invoke starts a transform; zero-initialise, then set
+ * what is needed. */
+typedef struct QuorvelXsltInvocation {
+  const char *initial_template;     /* NULL: template rules from the document node; else the named template */
+  const char *initial_mode;         /* NULL: the default mode; else the mode the first templates are chosen in */
+  const QuorvelXsltParam *params;   /* param_count parameters, each hiding a stylesheet global of that name */
+  size_t param_count;
+  QuorvelXsltMessageHandler on_message; /* NULL: each xsl:message is one line on standard error */
+  void *message_user_data;
+  const QuorvelXsltOutput *output;  /* NULL: secondary results go to the files their hrefs name */
+} QuorvelXsltInvocation;
+
+/* Transforms the source as `how` says (NULL: as quorvel_xslt_apply_string):
+ * from an initial named template or in an initial mode, with parameters
+ * given as XPath expressions or plain strings, with xsl:message texts sent
+ * to a handler. The source may be NULL when an initial template is named
+ * (the context item is then an empty document). *text receives the
+ * principal result (quorvel_free_string). Codes as
+ * quorvel_xslt_apply_output; -5 also for an initial template the
+ * stylesheet lacks. */
+QUORVEL_API QuorvelStatus quorvel_xslt_invoke(const QuorvelXslt *xslt, QuorvelDocument *source,
+                                              const QuorvelXsltInvocation *how, char **text);
+
 /* ---- end of XSLT: compiled stylesheets ---- */
 
 

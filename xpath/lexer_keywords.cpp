@@ -68,12 +68,15 @@ const char *xpath_token_type_name(uint32_t kind) {
 
 uint32_t check_keyword(const char *name, size_t length, const char *next, const char *end) {
   std::string_view word(name, length);
-  // Axis names are keywords only directly before "::".
+  // White space may stand between an axis name and "::", and between a
+  // node-type name and its '(' (`child :: x`, `comment ()`).
+  while (next < end && (*next == ' ' || *next == '\t' || *next == '\n' || *next == '\r')) ++next;
+  // Axis names are keywords only before "::".
   if (end - next >= 2 && next[0] == ':' && next[1] == ':') {
     uint32_t axis = find_keyword(kAxisNames, word);
     if (axis != XPATH_TOKEN_NCNAME) return axis;
   }
-  // Node-type names are keywords only directly before '('.
+  // Node-type names are keywords only before '('.
   if (next < end && *next == '(' && length != 3) {
     if (word == "or") return XPATH_TOKEN_OR;
     return find_keyword(kNodeTypeNames, word);

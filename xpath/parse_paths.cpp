@@ -1,5 +1,6 @@
 // Location paths, steps, node tests and the path after a primary expression.
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/last_error.h"
@@ -10,9 +11,15 @@ namespace {
 bool is_slash(uint32_t kind) { return kind == XPATH_TOKEN_SLASH || kind == XPATH_TOKEN_DOUBLE_SLASH; }
 
 // `/` followed by a function call: `/name(`.
+bool is_kind_test_word(const XPathToken &token) {
+  std::string_view word(token.text, static_cast<size_t>(token.length));
+  return token.kind == XPATH_TOKEN_NCNAME &&
+         (word == "element" || word == "attribute" || word == "schema-element" || word == "schema-attribute");
+}
+
 bool call_follows_slash(const XPathParseState *state) {
   return kind_at(state) == XPATH_TOKEN_SLASH && is_name_kind(kind_at(state, 1)) &&
-         kind_at(state, 2) == XPATH_TOKEN_LPAREN;
+         kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(token_at(state, 1));
 }
 
 // Reads predicates onto a step; false (the step freed) on failure.
@@ -242,7 +249,46 @@ XPathAstNode *make_name_test(const XPathToken &token) {
   return test;
 }
 
+// element(), element(N), element(*, T), attribute(...) and the schema-
+// forms: a wildcard or a name test on the step's axis (type names are
+// read and passed over, every node being untyped here).
+XPathAstNode *parse_element_kind_test(XPathParseState *state) {
+  advance_token(state, 2);  // the keyword and its '('
+  XPathAstNode *test = nullptr;
+  const XPathToken &token = token_at(state);
+  if (token.kind == XPATH_TOKEN_STAR || token.kind == XPATH_TOKEN_RPAREN) {
+    if (token.kind == XPATH_TOKEN_STAR) advance_token(state);
+    test = ast_node_new(XPATH_AST_WILDCARD);
+  } else if (is_name_kind(token.kind) || (token.kind >= XPATH_TOKEN_AND && token.kind <= XPATH_TOKEN_MOD) ||
+             (token.kind >= XPATH_TOKEN_ANCESTOR && token.kind <= XPATH_TOKEN_NODE)) {
+    advance_token(state);
+    test = make_name_test(token);
+  }
+  if (!test) {
+    set_state_error(state, "Expected a name or '*' in a kind test at line %d, column %d", token.line, token.column);
+    return nullptr;
+  }
+  if (kind_at(state) == XPATH_TOKEN_COMMA) {
+    advance_token(state);
+    if (is_name_kind(kind_at(state))) advance_token(state);
+    if (kind_at(state) == XPATH_TOKEN_QUESTION) advance_token(state);
+  }
+  if (!consume_token(state, XPATH_TOKEN_RPAREN, "Expected ')' after kind test")) {
+    ast_node_free(test);
+    return nullptr;
+  }
+  return test;
+}
+
 }  // namespace
+
+bool element_kind_test_follows(const XPathParseState *state, bool *attribute) {
+  const XPathToken &token = token_at(state);
+  if (kind_at(state, 1) != XPATH_TOKEN_LPAREN || !is_kind_test_word(token)) return false;
+  std::string_view word(token.text, static_cast<size_t>(token.length));
+  if (attribute) *attribute = word == "attribute" || word == "schema-attribute";
+  return true;
+}
 
 XPathAstNode *parse_location_path(XPathParseState *state) {
   switch (kind_at(state)) {
@@ -290,7 +336,13 @@ XPathAstNode *parse_step(XPathParseState *state) {
     step = make_step(axis_name, xpath_axis_from_name(axis_name), parse_node_test(state));
     qv::rt_free(axis_name);
   } else {
-    step = make_step("child", XPATH_AXIS_CHILD, parse_node_test(state));
+    // An abbreviated step whose test is an attribute test is on the
+    // attribute axis.
+    bool attribute_test = false;
+    if (element_kind_test_follows(state, &attribute_test) && attribute_test)
+      step = make_step("attribute", XPATH_AXIS_ATTRIBUTE, parse_node_test(state));
+    else
+      step = make_step("child", XPATH_AXIS_CHILD, parse_node_test(state));
   }
   if (!step || !parse_predicates(state, step)) return nullptr;
   return step;
@@ -304,6 +356,7 @@ XPathAstNode *parse_node_test(XPathParseState *state) {
     return nullptr;
   }
   if (is_node_type_kind(token.kind)) return parse_node_type_test(state);
+  if (element_kind_test_follows(state)) return parse_element_kind_test(state);
   if (prefix_wildcard_follows(state)) {
     XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
     if (wildcard && !(wildcard->prefix = token_to_string(token))) {

@@ -113,6 +113,11 @@ XPathAstNode *parse_keyword_form(XPathParseState *state, bool *handled) {
   }
   if (constructor) return parse_postfix_ops(state, parse_node_constructor(state));
   if (word == "if" && next == XPATH_TOKEN_LPAREN) return full_primary(state, parse_if_expr(state));
+  if (element_kind_test_follows(state)) {
+    // A kind test is a step on its own, not a call.
+    *handled = false;
+    return nullptr;
+  }
   if (next == XPATH_TOKEN_LPAREN) {
     advance_token(state);
     return full_primary(state, parse_function_call(state, name.text, static_cast<size_t>(name.length)));

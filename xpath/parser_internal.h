@@ -108,6 +108,10 @@ bool parse_member_list(XPathParseState *state, XPathAstNode *node, uint32_t clos
 XPathAstNode *make_step(const char *axis_name, XPathAxis axis, XPathAstNode *test);
 // `$name` with the current token at the '$'.
 XPathAstNode *parse_variable_reference(XPathParseState *state);
+// Whether the tokens at the cursor open an element or attribute kind test
+// (`element(`, `attribute(`, and their schema- forms); `attribute` when it
+// is an attribute test.
+bool element_kind_test_follows(const XPathParseState *state, bool *attribute = nullptr);
 // `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state);
 // `expression?key` with the current token at the '?'; takes the expression.

@@ -9,13 +9,15 @@
 
 struct SerializerSettings;
 struct XsltSecondaryOutput;
+struct XsltRunStart;
 
 // Runs the stylesheet over the source (direct output when allowed, tree mode
 // when the run asks to fall back). NULL for NULL arguments, a run that could
 // not start or failed, and a direct text whose buffer could not grow; else
 // the finished state, owned by the caller (xslt_exec_free).
 XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
-                                   size_t count, XsltSecondaryOutput *secondary = nullptr);
+                                   size_t count, XsltSecondaryOutput *secondary = nullptr,
+                                   const XsltRunStart *start = nullptr);
 // Takes the result document out of the state (the caller owns it).
 QuorvelDocument *xslt_take_result_document(XsltTransformState *state);
 // The document built from a direct-output text: its first element is the
@@ -26,7 +28,12 @@ QuorvelDocument *xslt_document_from_direct_text(const char *text, size_t length)
 QuorvelDocument *apply_doc_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
                               size_t count);
 char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
-                      XsltSecondaryOutput *secondary = nullptr);
+                      XsltSecondaryOutput *secondary = nullptr, const XsltRunStart *start = nullptr);
+
+// The XPath expression whose value is exactly the string `value` (a string
+// literal, or a concat() of pieces when it holds both quote characters). A
+// new heap string, NULL when memory runs out.
+char *xslt_string_literal(const char *value);
 
 // The text of a finished result document with the output settings of
 // `sheet`: the text method, or the declaration, document type, the nodes

@@ -6,11 +6,7 @@
 #include "xslt/apply_internal.h"
 #include "xslt/secondary_output.h"
 
-namespace {
-
-// The status of a finished run: failures to write leave their list as the
-// thread's last error.
-QuorvelStatus finish(XsltSecondaryOutput *secondary, const char *text) {
+QuorvelStatus xslt_finish_output(XsltSecondaryOutput *secondary, const char *text) {
   QuorvelStatus status = QUORVEL_OK;
   if (!text) {
     status = QUORVEL_ERROR_INVALID;
@@ -27,8 +23,6 @@ QuorvelStatus finish(XsltSecondaryOutput *secondary, const char *text) {
   return status;
 }
 
-}  // namespace
-
 extern "C" {
 
 QUORVEL_API QuorvelStatus quorvel_xslt_apply_output(const QuorvelXslt *xslt, QuorvelDocument *source,
@@ -44,7 +38,7 @@ QUORVEL_API QuorvelStatus quorvel_xslt_apply_output(const QuorvelXslt *xslt, Quo
     secondary.user_data = output->user_data;
   }
   *text = apply_string_ex(xslt, source, params, count, &secondary);
-  return finish(&secondary, *text);
+  return xslt_finish_output(&secondary, *text);
 }
 
 QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, const char *source_path,
@@ -59,7 +53,7 @@ QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, c
   char *text = apply_string_ex(xslt, source, params, count, &secondary);
   quorvel_document_free(source);
   if (text) xslt_write_secondary(&secondary, output_path, text, !xslt->stylesheet->method_text);
-  QuorvelStatus status = finish(&secondary, text);
+  QuorvelStatus status = xslt_finish_output(&secondary, text);
   quorvel_free_string(text);
   return status;
 }

@@ -22,12 +22,16 @@ XsltTransformState *usable(XsltTransformState *state) {
 }  // namespace
 
 XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
-                                   size_t count, XsltSecondaryOutput *secondary) {
+                                   size_t count, XsltSecondaryOutput *secondary, const XsltRunStart *start) {
   if (!xslt || !xslt->stylesheet || !source) return nullptr;
-  XsltTransformState *state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 1, params, count, secondary);
+  // Messages a caller receives are handed on as they come, which a
+  // direct-output run (it may start again) cannot do.
+  int allow_direct = start && start->message_handler ? 0 : 1;
+  XsltTransformState *state =
+      transform_doc_ex(xslt->stylesheet, xslt->document, source, allow_direct, params, count, secondary, start);
   if (state && state->direct_mode && state->direct_fallback) {
     xslt_exec_free(state);
-    state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count, secondary);
+    state = transform_doc_ex(xslt->stylesheet, xslt->document, source, 0, params, count, secondary, start);
   }
   return usable(state);
 }

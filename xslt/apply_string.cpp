@@ -225,8 +225,8 @@ char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeC
 }
 
 char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
-                      XsltSecondaryOutput *secondary) {
-  XsltTransformState *state = xslt_apply_run(xslt, source, params, count, secondary);
+                      XsltSecondaryOutput *secondary, const XsltRunStart *start) {
+  XsltTransformState *state = xslt_apply_run(xslt, source, params, count, secondary, start);
   if (!state) return nullptr;
   char *text = nullptr;
   if (state->direct_mode) {

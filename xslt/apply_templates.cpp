@@ -35,7 +35,18 @@ void write_builtin_text(XsltTransformState *state, QuorvelNode *node) {
 constexpr int kNoTemplate = INT32_MIN;
 int run_selected(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
   const XsltTemplate *tmpl = xslt_select_template(state, node, mode, 0);
-  return tmpl ? xslt_invoke_template(state, tmpl, node, with_params) : kNoTemplate;
+  if (!tmpl) return kNoTemplate;
+  const char *saved = state->current_mode;
+  state->current_mode = mode;
+  int result = xslt_invoke_template(state, tmpl, node, with_params);
+  state->current_mode = saved;
+  return result;
+}
+
+// The mode an xsl:apply-templates applies: its own, or with "#current"
+// the mode of the running template rule.
+const char *applied_mode(const XsltTransformState *state, const XsltInstruction *in) {
+  return in->name && std::strcmp(in->name, "#current") == 0 ? state->current_mode : in->name;
 }
 
 // An element: its template, else the on-no-match rule, else the built-in
@@ -117,11 +128,12 @@ void push_tunnel_params(XsltTransformState *state, const XsltInstruction *childr
 // One selected node: its template, else (after the tunnel with-params are
 // recorded) the on-no-match rule, else the built-in processing.
 int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *node) {
-  int result = run_selected(state, in->name, node, in->body);
+  const char *mode = applied_mode(state, in);
+  int result = run_selected(state, mode, node, in->body);
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, in->body);
-  result = builtin_no_match(state, in->name, node);
-  return result < 0 ? xslt_apply_to_node(state, in->name, node, nullptr) : result;
+  result = builtin_no_match(state, mode, node);
+  return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
 }
 
 }  // namespace
@@ -150,7 +162,7 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
   // Without select the children are processed: a text or attribute
   // context has none (its built-in rule is not the same thing).
   if (!context || (context->kind != QUORVEL_NODE_ELEMENT && context->kind != QUORVEL_NODE_DOCUMENT)) return 0;
-  return xslt_apply_to_node(state, instruction->name, context, instruction->body);
+  return xslt_apply_to_node(state, applied_mode(state, instruction), context, instruction->body);
 }
 
 QUORVEL_XSLT_HANDLER(op_call_template) {
@@ -164,7 +176,7 @@ QUORVEL_XSLT_HANDLER(op_apply_imports) {
   if (!state) return 0;
   const XsltTemplate *running = state->current_template;
   int32_t depth = running ? running->import_depth + 1 : 1;
-  const char *mode = running ? running->mode : nullptr;
+  const char *mode = running ? state->current_mode : nullptr;
   const XsltTemplate *tmpl = xslt_select_template(state, context, mode, depth);
   if (tmpl) return xslt_invoke_template(state, tmpl, context, nullptr);
   return xslt_apply_to_node(state, mode, context, nullptr);

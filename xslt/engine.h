@@ -22,13 +22,24 @@ inline constexpr size_t kXsltOpcodeCount = 50;
 extern XsltOpHandler g_ops[kXsltOpcodeCount];
 void register_ops();
 
+// Where a run starts and who hears its messages (all optional): the
+// named template called at the document node, else template rules applied
+// to it in `mode` (NULL: the default mode).
+struct XsltRunStart {
+  const char *template_name;
+  const char *mode;
+  QuorvelXsltMessageHandler message_handler;
+  void *message_user_data;
+};
+
 // Runs a transform. NULL for NULL arguments, no memory for the state or the
 // result document, or a failing apply-time parameter; a returned state may
 // carry the error flag. `params` is a flat array of `param_count` (name,
 // expression) pairs.
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
-                                     size_t param_count, XsltSecondaryOutput *secondary = nullptr);
+                                     size_t param_count, XsltSecondaryOutput *secondary = nullptr,
+                                     const XsltRunStart *start = nullptr);
 // Runs an instruction list: 0 at its end (or stopped by the func:result or
 // iteration-control flag), -1 when the error or stop flag stopped it,
 // otherwise the non-zero result of the handler that stopped it.

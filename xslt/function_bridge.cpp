@@ -35,6 +35,9 @@ constexpr StandardRow kBridgeRows[] = {
     {"dyn:map", xslt_fn_dyn_map, 2, 2},
     {"exslt:object-type", xslt_fn_object_type, 1, 1},
     {"unparsed-entity-uri", xslt_fn_unparsed_entity_uri, 1, 1},
+    {"unparsed-entity-public-id", xslt_fn_unparsed_entity_public_id, 1, 1},
+    {"type-available", xslt_fn_type_available, 1, 1},
+    {"current-output-uri", xslt_fn_current_output_uri, 0, 0},
     {"element-available", xslt_fn_element_available, 1, 1},
     {"function-available", xslt_fn_function_available, 1, 1},
 };

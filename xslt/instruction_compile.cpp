@@ -104,6 +104,21 @@ char *copy_attr(QuorvelElement *element, const char *name) {
   return value ? qv::rt_strdup(value) : nullptr;
 }
 
+// The mode attribute of xsl:apply-templates: "#default" and "#unnamed"
+// name the unnamed mode (NULL, as no attribute does); "#current" stays.
+char *copy_mode(QuorvelElement *element) {
+  const char *mode = quorvel_element_attribute(element, "mode");
+  if (!mode) return nullptr;
+  while (*mode == ' ' || *mode == '\t' || *mode == '\n' || *mode == '\r') ++mode;
+  size_t length = std::strlen(mode);
+  while (length > 0 && (mode[length - 1] == ' ' || mode[length - 1] == '\t' || mode[length - 1] == '\n' ||
+                        mode[length - 1] == '\r'))
+    --length;
+  std::string_view token(mode, length);
+  if (token == "#default" || token == "#unnamed") return nullptr;
+  return qv::rt_strndup(mode, length);
+}
+
 // atoi/atol over the attribute: leading white space, a sign, digits; 0
 // when absent or unreadable.
 int64_t read_integer(QuorvelElement *element, const char *name) {
@@ -335,7 +350,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltApplyTemplates:
       in->select = compile("select");
       if (in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));
-      in->name = copy_attr(element, "mode");
+      in->name = copy_mode(element);
       in->sort_keys = parse_sorts(ctx, element);
       break;
     case kXsltCopyOf:

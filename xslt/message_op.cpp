@@ -1,5 +1,5 @@
-// xsl:message: the text its content makes, as one line on standard error;
-// with terminate="yes" the run fails with that text as its message. A direct-mode run holds its lines back (it may still
+// xsl:message: the text its content makes, handed to the caller's message
+// handler, else as one line on standard error; with terminate="yes" the run fails with that text as its message. A direct-mode run holds its lines back (it may still
 // start again in tree mode); they are printed when its state is released.
 #include <cstdio>
 #include <cstring>
@@ -40,7 +40,9 @@ QUORVEL_XSLT_HANDLER(op_message) {
   }
   size_t length = std::strlen(text);
   bool ok = true;
-  if (state->direct_mode)
+  if (state->message_handler)
+    state->message_handler(text, length, instruction->terminate ? 1 : 0, state->message_user_data);
+  else if (state->direct_mode)
     ok = hold_line(state, text, length);
   else
     std::fprintf(stderr, "%s%s\n", kMessagePrefix, text);

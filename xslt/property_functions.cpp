@@ -1,5 +1,6 @@
 // The XSLT functions that answer questions about the processor and the
-// source: system-property(), unparsed-entity-uri(), element-available(),
+// source: system-property(), unparsed-entity-uri() and -public-id(),
+// type-available(), current-output-uri(), element-available(),
 // function-available(), and EXSLT's node-set().
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,45 @@ constexpr ExtensionElement kExtensionElements[] = {
 // lacks them.
 constexpr std::string_view kXsltFunctionNames[] = {
     "current", "generate-id", "system-property", "key", "accumulator-before", "accumulator-after",
-    "format-number", "document", "unparsed-entity-uri", "element-available", "function-available",
+    "format-number", "document", "unparsed-entity-uri", "unparsed-entity-public-id", "type-available",
+    "current-output-uri", "element-available", "function-available",
     "exslt:node-set", "node-set", "regexp:test", "regexp:match", "regexp:replace", "date:date-time",
     "dyn:evaluate", "dyn:map", "exslt:object-type",
+};
+
+// The values system-property() gives for names in the XSLT namespace.
+struct SystemProperty {
+  std::string_view local;
+  const char *value;
+};
+constexpr SystemProperty kSystemProperties[] = {
+    {"version", "1.0"},
+    {"vendor", "quorvel"},
+    {"vendor-url", "https://quorvel.org/"},
+    {"product-name", "quorvel"},
+    {"product-version", nullptr},  // the library's version
+    {"is-schema-aware", "no"},
+    {"supports-serialization", "yes"},
+    {"supports-backwards-compatibility", "yes"},
+    {"supports-namespace-axis", "yes"},
+    {"supports-streaming", "no"},
+    {"supports-dynamic-evaluation", "yes"},
+    {"supports-higher-order-functions", "yes"},
+    {"xpath-and-xquery-functions-version", "3.1"},
+    {"xsd-version", "1.0"},
+};
+
+constexpr std::string_view kSchemaNamespaceUri = "http://www.w3.org/2001/XMLSchema";
+
+// The built-in types type-available() reports.
+constexpr std::string_view kSchemaTypeNames[] = {
+    "anyType", "anySimpleType", "anyAtomicType", "untyped", "untypedAtomic", "string", "normalizedString",
+    "token", "language", "NMTOKEN", "NMTOKENS", "Name", "NCName", "ID", "IDREF", "IDREFS", "ENTITY", "ENTITIES",
+    "boolean", "decimal", "integer", "nonPositiveInteger", "negativeInteger", "long", "int", "short", "byte",
+    "nonNegativeInteger", "unsignedLong", "unsignedInt", "unsignedShort", "unsignedByte", "positiveInteger",
+    "float", "double", "duration", "dayTimeDuration", "yearMonthDuration", "dateTime", "dateTimeStamp", "time",
+    "date", "gYearMonth", "gYear", "gMonthDay", "gDay", "gMonth", "hexBinary", "base64Binary", "anyURI",
+    "QName", "NOTATION",
 };
 
 template <size_t N>
@@ -97,29 +134,58 @@ QuorvelXPathResult *with_string_arg(XPathEvalContext *ctx, XPathAstNode **args, 
 
 XSLT_FUNCTION_HANDLER(xslt_fn_system_property) {
   (void)user_data, (void)min_args, (void)max_args;
-  return with_string_arg(ctx, args, nargs, [](const char *name) {
-    std::string_view n = name;
-    const char *value = n == "xsl:version"      ? "1.0"
-                        : n == "xsl:vendor"     ? "quorvel"
-                        : n == "xsl:vendor-url" ? "https://quorvel.org/"
-                                                : "";
+  return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
+    QualifiedName q = split_name(ctx, name);
+    const char *value = "";
+    if (q.prefixed && q.uri == kXsltNamespaceUri)
+      for (const SystemProperty &property : kSystemProperties)
+        if (property.local == q.local) value = property.value != nullptr ? property.value : quorvel_version();
     return fn_string_result_copy(value);
+  });
+}
+
+// An entity's identifier from the source's DTD: the system or public
+// identifier of an unparsed entity of that name, "" when there is none.
+template <bool kPublic>
+QuorvelXPathResult *unparsed_entity_field(XsltTransformState *state, XPathEvalContext *ctx, XPathAstNode **args,
+                                          size_t nargs) {
+  return with_string_arg(ctx, args, nargs, [state](const char *name) {
+    const char *field = nullptr;
+    if (state != nullptr && state->source_document != nullptr && state->source_document->dtd != nullptr &&
+        name[0] != '\0') {
+      const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(state->source_document->dtd, name);
+      if (entity != nullptr && entity->kind == kDtdEntityExternal)
+        field = kPublic ? entity->public_id : entity->system_id;
+    }
+    return fn_string_result_copy(field != nullptr ? field : "");
   });
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_uri) {
   (void)min_args, (void)max_args;
-  auto *state = static_cast<XsltTransformState *>(user_data);
-  return with_string_arg(ctx, args, nargs, [state](const char *name) {
-    const char *uri = "";
-    if (state != nullptr && state->source_document != nullptr && state->source_document->dtd != nullptr &&
-        name[0] != '\0') {
-      const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(state->source_document->dtd, name);
-      if (entity != nullptr && entity->kind == kDtdEntityExternal && entity->system_id != nullptr)
-        uri = entity->system_id;
-    }
-    return fn_string_result_copy(uri);
+  return unparsed_entity_field<false>(static_cast<XsltTransformState *>(user_data), ctx, args, nargs);
+}
+
+XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_public_id) {
+  (void)min_args, (void)max_args;
+  return unparsed_entity_field<true>(static_cast<XsltTransformState *>(user_data), ctx, args, nargs);
+}
+
+XSLT_FUNCTION_HANDLER(xslt_fn_type_available) {
+  (void)user_data, (void)min_args, (void)max_args;
+  return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
+    QualifiedName q = split_name(ctx, name);
+    return fn_boolean_result(q.prefixed && q.uri == kSchemaNamespaceUri && listed(kSchemaTypeNames, q.local));
   });
+}
+
+XSLT_FUNCTION_HANDLER(xslt_fn_current_output_uri) {
+  (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
+  auto *state = static_cast<XsltTransformState *>(user_data);
+  // Inside xsl:result-document: the path that result goes to; the
+  // principal result has no URI of its own here (an empty sequence).
+  if (state != nullptr && state->secondary_base != nullptr) return fn_string_result_copy(state->secondary_base);
+  return xpath_result_new(QUORVEL_XPATH_NODESET);
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {

@@ -30,5 +30,10 @@ char *xslt_resolve_output_href(const char *base, const char *href);
 // is NULL it is passed over). False when it was not written.
 bool xslt_write_secondary(XsltSecondaryOutput *output, const char *href, const char *text, bool markup);
 
+// The status of a finished run whose principal text is `text` (NULL: the
+// run failed): -7 when a secondary result was not written, the list of
+// them then the thread's last error. Releases the failure list.
+QuorvelStatus xslt_finish_output(XsltSecondaryOutput *output, const char *text);
+
 // Releases the failure list.
 void xslt_secondary_output_clear(XsltSecondaryOutput *output);

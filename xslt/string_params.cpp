@@ -8,10 +8,7 @@
 #include "core/alloc.h"
 #include "xslt/apply_internal.h"
 
-namespace {
-
-// The XPath expression whose value is exactly `value`, as a heap string.
-char *string_literal(const char *value) {
+char *xslt_string_literal(const char *value) {
   size_t length = std::strlen(value);
   bool has_apostrophe = std::memchr(value, '\'', length) != nullptr;
   bool has_quote = std::memchr(value, '"', length) != nullptr;
@@ -49,6 +46,8 @@ char *string_literal(const char *value) {
   return out;
 }
 
+namespace {
+
 // The (name, expression) pairs for the (name, string) pairs; NULL when
 // memory runs out (nothing is left allocated then).
 char **literal_params(const char *const *params, size_t count) {
@@ -58,7 +57,7 @@ char **literal_params(const char *const *params, size_t count) {
   for (size_t i = 0; i < 2 * count; ++i) out[i] = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const char *value = params[2 * i + 1] ? params[2 * i + 1] : "";
-    out[2 * i + 1] = string_literal(value);
+    out[2 * i + 1] = xslt_string_literal(value);
     if (out[2 * i + 1] == nullptr) {
       for (size_t k = 0; k < i; ++k) qv::rt_free(out[2 * k + 1]);
       qv::rt_free(out);

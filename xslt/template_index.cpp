@@ -7,6 +7,7 @@
 // enters the keys and counts the entries of every list, the second fills
 // lists sized exactly for them, so no list ever grows.
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xslt/xslt_compile.h"
@@ -23,11 +24,6 @@ size_t power_of_two_at_least(size_t minimum, size_t wanted) {
   return size;
 }
 
-bool same_mode(const char *a, const char *b) {
-  if (!a || !b) return a == b;
-  return std::strcmp(a, b) == 0;
-}
-
 struct IndexBuild {
   XsltCompiledStylesheet *sheet;
   size_t key_table_size;
@@ -42,19 +38,61 @@ void add_entry(XsltTemplate **array, size_t *count, XsltTemplate *tmpl, bool fil
   }
 }
 
-XsltModeIndex *find_mode(IndexBuild &build, const char *mode) {
+// The index of a mode named by `length` bytes at `mode` (NULL: the
+// unnamed mode), made on the first pass.
+XsltModeIndex *find_mode(IndexBuild &build, const char *mode, size_t length) {
   XsltCompiledStylesheet *sheet = build.sheet;
-  for (size_t i = 0; i < sheet->mode_count; ++i)
-    if (same_mode(sheet->modes[i].mode, mode)) return &sheet->modes[i];
+  for (size_t i = 0; i < sheet->mode_count; ++i) {
+    const char *name = sheet->modes[i].mode;
+    if (!name || !mode ? name == mode : std::strlen(name) == length && std::strncmp(name, mode, length) == 0)
+      return &sheet->modes[i];
+  }
   if (build.fill) return nullptr;
+  char *owned = nullptr;
+  if (mode && !(owned = qv::rt_strndup(mode, length))) return nullptr;
   auto *modes = static_cast<XsltModeIndex *>(qv::rt_realloc(sheet->modes, (sheet->mode_count + 1) * sizeof(XsltModeIndex)));
-  if (!modes) return nullptr;
+  if (!modes) {
+    qv::rt_free(owned);
+    return nullptr;
+  }
   sheet->modes = modes;
   XsltModeIndex *index = &modes[sheet->mode_count++];
   *index = {};
-  index->mode = mode;
+  index->mode = owned;
+  index->owned_mode = owned;
   return index;
 }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Calls `each` with every mode a template's mode attribute names: the
+// white-space separated tokens, "#default" and "#unnamed" standing for the
+// unnamed mode (as no attribute does), "#all" passed on as written.
+template <typename Each>
+void each_mode_token(const char *modes, Each each) {
+  if (!modes) {
+    each(nullptr, 0);
+    return;
+  }
+  const char *p = modes;
+  bool any = false;
+  while (*p) {
+    while (is_space(*p)) ++p;
+    const char *start = p;
+    while (*p && !is_space(*p)) ++p;
+    std::string_view token(start, static_cast<size_t>(p - start));
+    if (token.empty()) continue;
+    any = true;
+    if (token == "#default" || token == "#unnamed")
+      each(nullptr, 0);
+    else
+      each(start, token.size());
+  }
+  // An empty list is kept as the name "" (a mode no apply-templates names).
+  if (!any) each(modes, 0);
+}
+
+constexpr std::string_view kAllModes = "#all";
 
 // The name slot of an element name; entered on the first pass while the
 // mode holds fewer than 48 names. NULL when the name is not indexable.
@@ -114,13 +152,7 @@ XsltNameSlot *key_slot(IndexBuild &build, XsltModeIndex *mode, const XsltMatchPa
   return nullptr;
 }
 
-void index_template(IndexBuild &build, XsltTemplate *tmpl) {
-  if (!build.fill && !tmpl->patterns->next && tmpl->patterns->has_simple_name) {
-    tmpl->simple_name = tmpl->patterns->simple_name;
-    tmpl->simple_priority = tmpl->patterns->priority;
-  }
-  XsltModeIndex *mode = find_mode(build, tmpl->mode);
-  if (!mode) return;
+void index_template_in(IndexBuild &build, XsltModeIndex *mode, XsltTemplate *tmpl) {
   add_entry(mode->templates, &mode->template_count, tmpl, build.fill);
   bool generic = false;
   for (const XsltMatchPattern *pattern = tmpl->patterns; pattern; pattern = pattern->next) {
@@ -135,6 +167,39 @@ void index_template(IndexBuild &build, XsltTemplate *tmpl) {
       generic = true;
   }
   if (generic) add_entry(mode->generic, &mode->generic_count, tmpl, build.fill);
+}
+
+// Files the template under each of its modes; a template for all modes
+// goes into every mode's index, and into the index "#all" that modes
+// without template rules of their own use.
+void index_template(IndexBuild &build, XsltTemplate *tmpl) {
+  if (!build.fill && !tmpl->patterns->next && tmpl->patterns->has_simple_name) {
+    tmpl->simple_name = tmpl->patterns->simple_name;
+    tmpl->simple_priority = tmpl->patterns->priority;
+  }
+  each_mode_token(tmpl->mode, [&](const char *name, size_t length) {
+    if (name && std::string_view(name, length) == kAllModes) {
+      for (size_t i = 0; i < build.sheet->mode_count; ++i) index_template_in(build, &build.sheet->modes[i], tmpl);
+      return;
+    }
+    if (XsltModeIndex *mode = find_mode(build, name, length)) index_template_in(build, mode, tmpl);
+  });
+}
+
+// Every mode the templates name gets its index before any is filled, so
+// that templates for all modes reach each of them.
+void make_mode_indexes(IndexBuild &build) {
+  bool all = false;
+  for (XsltTemplate *t = build.sheet->templates; t; t = t->next) {
+    if (!t->patterns) continue;
+    each_mode_token(t->mode, [&](const char *name, size_t length) {
+      if (name && std::string_view(name, length) == kAllModes)
+        all = true;
+      else
+        find_mode(build, name, length);
+    });
+  }
+  if (all) find_mode(build, kAllModes.data(), kAllModes.size());
 }
 
 // Between the passes: every counted list gets its array, and its count
@@ -194,6 +259,7 @@ void xslt_build_template_indexes(XsltCompiledStylesheet *sheet) {
   for (XsltTemplate *t = sheet->templates; t; t = t->next)
     for (XsltMatchPattern *p = t->patterns; p; p = p->next) keyed += p->has_attribute_key ? 1 : 0;
   IndexBuild build{sheet, power_of_two_at_least(16, keyed * 2), false};
+  make_mode_indexes(build);
   for (XsltTemplate *t = sheet->templates; t; t = t->next)
     if (t->patterns) index_template(build, t);
   for (size_t i = 0; i < sheet->mode_count; ++i) allocate_lists(&sheet->modes[i]);
@@ -217,6 +283,7 @@ void xslt_free_template_indexes(XsltCompiledStylesheet *sheet) {
     }
     qv::rt_free(mode.name_slots);
     qv::rt_free(mode.key_slots);
+    qv::rt_free(mode.owned_mode);
   }
   qv::rt_free(sheet->modes);
   sheet->modes = nullptr;

@@ -124,8 +124,13 @@ const XsltNameSlot *name_slot_of(const XsltModeIndex *mode, const char *name) {
 
 const XsltModeIndex *xslt_find_mode(const XsltCompiledStylesheet *sheet, const char *mode) {
   if (!sheet || !sheet->modes) return nullptr;
-  for (size_t i = 0; i < sheet->mode_count; ++i)
+  const XsltModeIndex *all = nullptr;
+  for (size_t i = 0; i < sheet->mode_count; ++i) {
     if (same_mode(sheet->modes[i].mode, mode)) return &sheet->modes[i];
+    if (sheet->modes[i].mode && std::strcmp(sheet->modes[i].mode, "#all") == 0) all = &sheet->modes[i];
+  }
+  // A mode no template names has the templates for all modes.
+  if (all) return all;
   return nullptr;
 }
 

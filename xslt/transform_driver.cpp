@@ -16,6 +16,7 @@
 #include "xslt/engine.h"
 #include "xslt/key_index.h"
 #include "xslt/space_stripping.h"
+#include "xslt/xslt_compile.h"
 
 namespace {
 
@@ -244,7 +245,25 @@ void bind_globals(XsltTransformState *state, QuorvelNode *document_node) {
   }
 }
 
-void start_templates(XsltTransformState *state, QuorvelNode *document_node) {
+void start_templates(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
+  if (start && start->template_name) {
+    const XsltTemplate *named = xslt_find_named_template(state->stylesheet, start->template_name);
+    if (!named) {
+      xslt_fail(state, "XTDE0040: the stylesheet has no template named %s", start->template_name);
+      return;
+    }
+    xslt_invoke_template(state, named, document_node, nullptr);
+    return;
+  }
+  if (start && start->mode) {
+    state->current_mode = start->mode;
+    const XsltTemplate *rule = xslt_select_template(state, document_node, start->mode, 0);
+    if (rule)
+      xslt_invoke_template(state, rule, document_node, nullptr);
+    else
+      xslt_apply_to_node(state, start->mode, document_node, nullptr);
+    return;
+  }
   const XsltTemplate *tmpl = xslt_select_template(state, document_node, nullptr, 0);
   if (tmpl) {
     xslt_invoke_template(state, tmpl, document_node, nullptr);
@@ -268,13 +287,18 @@ void free_bindings(XsltVariableBinding *list) {
 
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
                                      QuorvelDocument *source, int allow_direct, const char *const *params,
-                                     size_t param_count, XsltSecondaryOutput *secondary) {
+                                     size_t param_count, XsltSecondaryOutput *secondary,
+                                     const XsltRunStart *start) {
   if (!stylesheet || !source) return nullptr;
   register_ops();
   XsltTransformState *state = new_state(stylesheet, stylesheet_document, source);
   if (!state) return nullptr;
   state->stack_floor = xslt_stack_floor();
   state->secondary_output = secondary;
+  if (start) {
+    state->message_handler = start->message_handler;
+    state->message_user_data = start->message_user_data;
+  }
   if (allow_direct && stylesheet->direct_output_ok) start_direct_output(state);
 
   SourceLink link(source, state);
@@ -294,7 +318,7 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
     return nullptr;
   }
   bind_globals(state, document_node);
-  if (!state->stopped && document_node) start_templates(state, document_node);
+  if (!state->stopped && document_node) start_templates(state, document_node, start);
   return state;
 }
 

@@ -175,6 +175,8 @@ struct XsltTransformState {
   uint64_t position;
   uint64_t size;
   const XsltTemplate *current_template;
+  // The mode the running template rule was chosen in (NULL: unnamed).
+  const char *current_mode;
   const XsltModule *module;              // borrowed: the module of the running template or global
   const XsltInstruction *instruction;    // borrowed: the instruction being run, for messages
   // Instructions nest by recursion: below this stack address (the stack
@@ -241,4 +243,7 @@ struct XsltTransformState {
   // (both borrowed; NULL for the principal result).
   const XsltCompiledStylesheet *secondary_settings;
   const char *secondary_base;
+  // The caller's receiver of xsl:message texts; NULL: standard error.
+  QuorvelXsltMessageHandler message_handler;
+  void *message_user_data;
 };

@@ -63,6 +63,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_error);
 // Identifiers, properties and availability.
 XSLT_FUNCTION_HANDLER(xslt_fn_generate_id);
 XSLT_FUNCTION_HANDLER(xslt_fn_system_property);
+XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_public_id);
+XSLT_FUNCTION_HANDLER(xslt_fn_type_available);
+XSLT_FUNCTION_HANDLER(xslt_fn_current_output_uri);
 XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_uri);
 XSLT_FUNCTION_HANDLER(xslt_fn_element_available);
 XSLT_FUNCTION_HANDLER(xslt_fn_function_available);

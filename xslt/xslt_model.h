@@ -313,7 +313,8 @@ inline constexpr size_t kXsltNameSlots = 64;
 inline constexpr size_t kXsltMaxNamesPerMode = 48;
 
 struct XsltModeIndex {
-  const char *mode;  // borrowed; NULL = the unnamed mode
+  const char *mode;  // owned_mode or borrowed; NULL = the unnamed mode
+  char *owned_mode;  // a name taken from a template's list of modes
   XsltTemplate **templates;
   size_t template_count;
   XsltNameSlot *name_slots;

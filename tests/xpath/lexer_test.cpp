@@ -39,10 +39,10 @@ TEST(XPathLexer, TokenSequences) {
     const char *expected;
   } cases[] = {
       {"child::a", "CHILD(child) DOUBLE_COLON(::) NCNAME(a)"},
-      {"child ::a", "NCNAME(child) DOUBLE_COLON(::) NCNAME(a)"},
+      {"child ::a", "CHILD(child) DOUBLE_COLON(::) NCNAME(a)"},  // white space may precede "::"
       {"descendant-or-self::node()", "DESCENDANT_OR_SELF(descendant-or-self) DOUBLE_COLON(::) NODE(node) LPAREN(() RPAREN())"},
       {"text()", "TEXT(text) LPAREN(() RPAREN())"},
-      {"text ()", "NCNAME(text) LPAREN(() RPAREN())"},
+      {"text ()", "TEXT(text) LPAREN(() RPAREN())"},  // and the ( of a node test
       {"a div b", "NCNAME(a) DIV(div) NCNAME(b)"},
       {"div", "DIV(div)"},
       {"and(", "AND(and) LPAREN(()"},

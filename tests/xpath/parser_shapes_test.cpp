@@ -137,7 +137,9 @@ TEST(XPathParser, BindingFormsAndConstructors) {
       {"comment {}", "(comment (seq))"},
       {"processing-instruction pi { 'x' }", "(pi \"pi\" 'x')"},
       {"document { a }", "(document (child:3 a))"},
-      {"element(x)", "(call element (child:3 x))"},
+      // element(x) is a kind test (a step), not a call.
+      {"element(x)", "(child:3 x)"},
+      {"attribute(x)", "(attribute:2 x)"},
       {"for", "(child:3 for)"},
       {"div", "(child:3 div)"},
       {"and and or", "(and (child:3 and) (child:3 or))"},
