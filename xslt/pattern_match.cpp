@@ -137,6 +137,24 @@ bool passes_element_name(const XsltMatchPattern *pattern, QuorvelNode *node) {
   return local && std::strcmp(local, pattern->element_name) == 0;
 }
 
+// A number as a predicate asks for the node's position among its siblings
+// that pass the step's test (the child axis, in document order). The
+// predicate mentions neither position() nor last(), so its value does not
+// depend on them. Attribute steps are left to the expression.
+StepVerdict position_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns,
+                             double wanted) {
+  QuorvelNode *parent = step->is_attribute ? nullptr : parent_of(node);
+  if (!parent) return StepVerdict::kUseExpression;
+  double position = 1;
+  for (QuorvelNode *sibling = quorvel_node_first_child(parent); sibling && sibling != node;
+       sibling = quorvel_node_next_sibling(sibling)) {
+    StepVerdict verdict = step_verdict(step, sibling, ns);
+    if (verdict == StepVerdict::kUseExpression) return verdict;
+    if (verdict == StepVerdict::kMatch) ++position;
+  }
+  return position == wanted ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
 // A step's test and its predicate on one node.
 StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocument &doc,
                         QuorvelXPathNamespaceSet *ns) {
@@ -145,9 +163,10 @@ StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocu
   QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(step->predicate, doc.get(), node, ns, nullptr, 1, 1);
   if (!result) return StepVerdict::kNoMatch;
   bool number = result->kind == QUORVEL_XPATH_NUMBER;
+  double wanted = number ? xpath_to_number(result) : 0;
   bool truth = !number && xpath_to_boolean(result);
   quorvel_xpath_result_free(result);
-  if (number) return StepVerdict::kUseExpression;
+  if (number) return position_verdict(step, node, ns, wanted);
   return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 

@@ -1,4 +1,4 @@
-// Patterns joined by "//": the step matcher, which climbs from the node
+// Patterns joined by "//" and numbered steps: the step matcher, which climbs from the node
 // once, against the expression form of the same pattern, over generated
 // patterns and trees; and the step matcher deciding without evaluating.
 #include <gtest/gtest.h>
@@ -67,8 +67,8 @@ std::string generated_tree(Generator &g) {
 }
 
 std::string generated_pattern(Generator &g) {
-  static const char *const kSteps[] = {"a", "b", "c", "*", "node()", "a[@k]", "b[c]", "*[@k='1']", "c[.//a]"};
-  static const char *const kLast[] = {"a", "b", "c", "*", "node()", "text()", "@k", "@*", "a[@k='2']", "b[not(a)]"};
+  static const char *const kSteps[] = {"a", "b", "c", "*", "node()", "a[@k]", "b[c]", "*[@k='1']", "c[.//a]", "a[1]", "b[2]"};
+  static const char *const kLast[] = {"a", "b", "c", "*", "node()", "text()", "@k", "@*", "a[@k='2']", "b[not(a)]", "c[1]", "*[2]", "node()[3]", "text()[1]", "a[@k][1]"};
   static const char *const kStarts[] = {"", "", "/", "//"};
   std::string text = g.pick(kStarts);
   int steps = 1 + static_cast<int>(g.below(4));
