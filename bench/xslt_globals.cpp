@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/corpus.h"
+#include "bench/xslt_run.h"
 #include "quorvel.h"
 
 #ifdef QUORVEL_HAVE_LIBXSLT
@@ -39,17 +40,7 @@ std::string globals_stylesheet(int count) {
   return text;
 }
 
-std::string quorvel_result(const std::string &sheet) {
-  const std::string &text = source_text();
-  QuorvelXslt *xslt = quorvel_xslt_parse(sheet.data(), sheet.size());
-  QuorvelDocument *source = xslt ? quorvel_parse_string(text.data(), text.size(), nullptr) : nullptr;
-  char *output = source ? quorvel_xslt_apply_string(xslt, source) : nullptr;
-  std::string result = output ? output : "";
-  quorvel_free_string(output);
-  quorvel_document_free(source);
-  quorvel_xslt_free(xslt);
-  return result;
-}
+std::string quorvel_result(const std::string &sheet) { return qvbench::quorvel_transform_text(sheet, source_text()); }
 
 void BM_QuorvelGlobals(benchmark::State &state) {
   const std::string &text = source_text();

@@ -1,9 +1,14 @@
 // The identity transform (match="@*|node()", xsl:copy, apply-templates of
 // "@*|node()") over the 12 MB XMark document, beside libxslt in the same
-// run: the transform alone on a parsed source, and all in (parse the
-// source, transform, serialize the result to text). Before timing, the
-// output is parsed again and must have the input's canonical form. Then
-// the grouping transforms (below).
+// run: the transform alone to a result tree on one parsed source reused by
+// every run (freeing the result not timed: libxml2 frees a tree node by
+// node, this library its arena at once), apply and serialize to a string
+// over a fresh source (the parse not timed), and all in (parse the source,
+// transform, serialize the result to text). The rows to compare with a
+// caller's measurement are the string rows: the tree rows leave out the
+// serialization, and this library's direct text output does not build the
+// result tree at all. Before timing, the output is parsed again and must
+// have the input's canonical form. Then the grouping transforms (below).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,7 +66,9 @@ void BM_QuorvelIdentityTransform(benchmark::State &state) {
     if (!ok) break;
     QuorvelDocument *result = quorvel_xslt_apply(xslt, source);
     benchmark::DoNotOptimize(result);
+    state.PauseTiming();
     quorvel_document_free(result);
+    state.ResumeTiming();
   }
   quorvel_document_free(source);
   quorvel_xslt_free(xslt);
@@ -85,6 +92,33 @@ void BM_QuorvelIdentityAllIn(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_QuorvelIdentityAllIn)->Unit(benchmark::kMillisecond);
+
+// Apply and serialize to a string over a source parsed afresh for each
+// run (the parse not timed): what a caller of the library pays per
+// document. The transform-alone row above reuses one source document, which
+// its first run fills with caches (names, string values, document order)
+// that every later run finds ready, and it stops before serializing; this
+// row starts cold and ends with the text, as the peer's row below does.
+void BM_QuorvelIdentityToString(benchmark::State &state) {
+  const std::string &text = source_text();
+  QuorvelXslt *xslt = identity_stylesheet();
+  if (!xslt) state.SkipWithError("the stylesheet did not compile");
+  for (auto _ : state) {
+    if (!xslt) break;
+    state.PauseTiming();
+    QuorvelDocument *source = quorvel_parse_string(text.data(), text.size(), nullptr);
+    state.ResumeTiming();
+    char *output = quorvel_xslt_apply_string(xslt, source);
+    benchmark::DoNotOptimize(output);
+    state.PauseTiming();
+    quorvel_free_string(output);
+    quorvel_document_free(source);
+    state.ResumeTiming();
+  }
+  quorvel_xslt_free(xslt);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_QuorvelIdentityToString)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 xsltStylesheetPtr libxslt_identity() {
@@ -123,13 +157,37 @@ void BM_LibxsltIdentityTransform(benchmark::State &state) {
     if (!ok) break;
     xmlDocPtr result = xsltApplyStylesheet(sheet, source, nullptr);
     benchmark::DoNotOptimize(result);
+    state.PauseTiming();
     xmlFreeDoc(result);
+    state.ResumeTiming();
   }
   xmlFreeDoc(source);
   if (sheet) xsltFreeStylesheet(sheet);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
 BENCHMARK(BM_LibxsltIdentityTransform)->Unit(benchmark::kMillisecond);
+
+void BM_LibxsltIdentityToString(benchmark::State &state) {
+  xsltStylesheetPtr sheet = libxslt_identity();
+  if (!sheet) state.SkipWithError("libxslt did not compile the stylesheet");
+  for (auto _ : state) {
+    if (!sheet) break;
+    state.PauseTiming();
+    xmlDocPtr source = libxml_source();
+    state.ResumeTiming();
+    xmlDocPtr result = source ? xsltApplyStylesheet(sheet, source, nullptr) : nullptr;
+    xmlChar *text = result ? libxslt_text(result, sheet) : nullptr;
+    benchmark::DoNotOptimize(text);
+    state.PauseTiming();
+    xmlFree(text);
+    xmlFreeDoc(result);
+    xmlFreeDoc(source);
+    state.ResumeTiming();
+  }
+  if (sheet) xsltFreeStylesheet(sheet);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
+}
+BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond);
 
 void BM_LibxsltIdentityAllIn(benchmark::State &state) {
   xsltStylesheetPtr sheet = libxslt_identity();

@@ -269,6 +269,7 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   if (key->pattern.expression)
     xslt_pattern_compile_steps(&key->pattern, quorvel_xpath_compiled_text(key->pattern.expression));
   key->use = compile_attr_sp(ctx, element, "use");
+  key->namespaces = xslt_namespaces_in_scope(ctx, element);
   *ctx->key_tail = key;
   ctx->key_tail = &key->next;
 }

@@ -78,6 +78,15 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
   return stored;
 }
 
+// Whether the declaration's pattern matches the node, with the prefixes
+// bound where the key is declared; its use expression is then evaluated
+// with the same bindings (the caller's nested run restores its own).
+bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, QuorvelNode *node,
+                         QuorvelDocument *document) {
+  if (decl->namespaces) state->namespaces = decl->namespaces;
+  return xslt_pattern_matches_in(&decl->pattern, node, document, state->namespaces, pattern_eval_with_vars, state);
+}
+
 // Whether a declaration's match pattern can match attributes.
 bool matches_attributes(const XsltKeyDecl *decl) {
   const char *text = quorvel_xpath_compiled_text(decl->pattern.expression);
@@ -99,8 +108,7 @@ bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const Quor
     QuorvelNode *kept = nullptr;
     for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
       if (!usable(decl, index->name) || !matches_attributes(decl) ||
-          !xslt_pattern_matches_in(&decl->pattern, attribute, index->document, nullptr, pattern_eval_with_vars,
-                                   state))
+          !declaration_matches(state, decl, attribute, index->document))
         continue;
       if (!kept) {
         if (!index->attributes && (index->attributes = xpath_nodeset_new()) != nullptr)
@@ -137,8 +145,7 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
        node = tree_next_preorder(node, document_node)) {
     for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
       if (!usable(decl, index->name)) continue;
-      if (xslt_pattern_matches_in(&decl->pattern, node, doc, nullptr, pattern_eval_with_vars, state) &&
-          !index_node(state, index, decl, node))
+      if (declaration_matches(state, decl, node, doc) && !index_node(state, index, decl, node))
         stored = false;
     }
     // Attributes follow their element in document order.

@@ -137,31 +137,98 @@ bool passes_element_name(const XsltMatchPattern *pattern, QuorvelNode *node) {
   return local && std::strcmp(local, pattern->element_name) == 0;
 }
 
-StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
-                        QuorvelXPathNamespaceSet *ns) {
-  const XsltPatternStep *last = &pattern->steps[pattern->step_count - 1];
-  StepVerdict own = step_verdict(last, node, ns);
-  if (own != StepVerdict::kMatch) return own;
-  if (last->predicate) {
-    QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(last->predicate, doc.get(), node, ns, nullptr, 1, 1);
-    if (!result) return StepVerdict::kNoMatch;
-    bool number = result->kind == QUORVEL_XPATH_NUMBER;
-    bool truth = !number && xpath_to_boolean(result);
-    quorvel_xpath_result_free(result);
-    if (number) return StepVerdict::kUseExpression;
-    if (!truth) return StepVerdict::kNoMatch;
+// A number as a predicate asks for the node's position among its siblings
+// that pass the step's test (the child axis, in document order). The
+// predicate mentions neither position() nor last(), so its value does not
+// depend on them. Attribute steps are left to the expression.
+StepVerdict position_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns,
+                             double wanted) {
+  QuorvelNode *parent = step->is_attribute ? nullptr : parent_of(node);
+  if (!parent) return StepVerdict::kUseExpression;
+  double position = 1;
+  for (QuorvelNode *sibling = quorvel_node_first_child(parent); sibling && sibling != node;
+       sibling = quorvel_node_next_sibling(sibling)) {
+    StepVerdict verdict = step_verdict(step, sibling, ns);
+    if (verdict == StepVerdict::kUseExpression) return verdict;
+    if (verdict == StepVerdict::kMatch) ++position;
   }
+  return position == wanted ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+// A step's test and its predicate on one node.
+StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocument &doc,
+                        QuorvelXPathNamespaceSet *ns) {
+  StepVerdict own = step_verdict(step, node, ns);
+  if (own != StepVerdict::kMatch || !step->predicate) return own;
+  QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(step->predicate, doc.get(), node, ns, nullptr, 1, 1);
+  if (!result) return StepVerdict::kNoMatch;
+  bool number = result->kind == QUORVEL_XPATH_NUMBER;
+  double wanted = number ? xpath_to_number(result) : 0;
+  bool truth = !number && xpath_to_boolean(result);
+  quorvel_xpath_result_free(result);
+  if (number) return position_verdict(step, node, ns, wanted);
+  return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_DOCUMENT; }
+
+// The steps first..last joined by "/" alone, matched with `last` at the
+// node and each step before it at the parent of the one after; *top is
+// left at the node the first step matched. `at_top` answers when the run
+// climbs past the top of the tree.
+StepVerdict match_run(const XsltMatchPattern *pattern, int first, int last, QuorvelNode *node, NodeDocument &doc,
+                      QuorvelXPathNamespaceSet *ns, StepVerdict at_top, QuorvelNode **top) {
+  StepVerdict verdict = step_passes(&pattern->steps[last], node, doc, ns);
+  if (verdict != StepVerdict::kMatch) return verdict;
   QuorvelNode *current = node;
-  for (int i = pattern->step_count - 2; i >= 0; --i) {
+  for (int i = last - 1; i >= first; --i) {
     QuorvelNode *parent = parent_of(current);
-    if (!parent || kind_of(parent) == QUORVEL_NODE_DOCUMENT) return StepVerdict::kUseExpression;
-    StepVerdict verdict = step_verdict(&pattern->steps[i], parent, ns);
+    if (is_top(parent)) return at_top;
+    verdict = step_passes(&pattern->steps[i], parent, doc, ns);
     if (verdict != StepVerdict::kMatch) return verdict;
     current = parent;
   }
-  if (!pattern->rooted) return StepVerdict::kMatch;
-  QuorvelNode *parent = parent_of(current);
-  return !parent || kind_of(parent) == QUORVEL_NODE_DOCUMENT ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+  *top = current;
+  return StepVerdict::kMatch;
+}
+
+// The first step of the run that ends at `last`.
+int run_start(const XsltMatchPattern *pattern, int last) {
+  int first = last;
+  while (first > 0 && !pattern->steps[first].after_gap) --first;
+  return first;
+}
+
+// The steps are matched from the last one up. A run of steps joined by "/"
+// is matched where it must sit; across a "//" the run before it is looked
+// for at each ancestor in turn, from the nearest: its nearest place leaves
+// the most room above for the steps before it, so the first ancestor where
+// it matches decides, and the climb stays linear in the node's depth. Only
+// the first run of a pattern that starts with "/" must also sit at the top,
+// which the climb checks at each ancestor instead.
+StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
+                        QuorvelXPathNamespaceSet *ns) {
+  int last = pattern->step_count - 1;
+  int first = run_start(pattern, last);
+  QuorvelNode *top = nullptr;
+  StepVerdict verdict = match_run(pattern, first, last, node, doc, ns, StepVerdict::kUseExpression, &top);
+  if (verdict != StepVerdict::kMatch) return verdict;
+  while (first > 0) {
+    last = first - 1;
+    first = run_start(pattern, last);
+    bool at_root = first == 0 && pattern->rooted && !pattern->steps[0].after_gap;
+    QuorvelNode *found = nullptr;
+    for (QuorvelNode *above = parent_of(top); !is_top(above) && !found; above = parent_of(above)) {
+      QuorvelNode *run_top = nullptr;
+      verdict = match_run(pattern, first, last, above, doc, ns, StepVerdict::kNoMatch, &run_top);
+      if (verdict == StepVerdict::kUseExpression) return verdict;
+      if (verdict == StepVerdict::kMatch && (!at_root || is_top(parent_of(run_top)))) found = run_top;
+    }
+    if (!found) return StepVerdict::kNoMatch;
+    top = found;
+  }
+  if (!pattern->rooted || pattern->steps[0].after_gap) return StepVerdict::kMatch;
+  return is_top(parent_of(top)) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,

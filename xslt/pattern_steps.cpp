@@ -3,6 +3,7 @@
 // evaluation. Texts outside the small grammar below keep no step form and
 // are matched through their expression.
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xslt/xslt_compile.h"
@@ -124,15 +125,35 @@ void xslt_pattern_steps_free(XsltMatchPattern *pattern) {
   pattern->steps_usable = 0;
 }
 
+namespace {
+
+// An explicit "child::" or "attribute::" before a step's test.
+void read_axis(const char *&p, XsltPatternStep &step) {
+  constexpr std::string_view kChild = "child::";
+  constexpr std::string_view kAttribute = "attribute::";
+  if (std::strncmp(p, kChild.data(), kChild.size()) == 0) {
+    p += kChild.size();
+  } else if (std::strncmp(p, kAttribute.data(), kAttribute.size()) == 0) {
+    p += kAttribute.size();
+    step.is_attribute = 1;
+  }
+}
+
+}  // namespace
+
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
   if (!pattern || !text) return;
   const char *p = text;
   while (is_step_space(*p)) ++p;
   if (!*p) return;
+  bool gap = false;
   if (*p == '/') {
     pattern->rooted = 1;
     ++p;
-    if (*p == '/') return;
+    if (*p == '/') {
+      gap = true;
+      ++p;
+    }
   }
   XsltPatternStep steps[kXsltMaxPatternSteps] = {};
   int count = 0;
@@ -143,6 +164,7 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
       break;
     }
     XsltPatternStep &step = steps[count++];
+    step.after_gap = gap ? 1 : 0;
     while (is_step_space(*p)) ++p;
     if (!*p) {
       usable = false;
@@ -151,6 +173,8 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
     if (*p == '@') {
       step.is_attribute = 1;
       ++p;
+    } else {
+      read_axis(p, step);
     }
     if (!read_test(p, step) || (*p == '[' && !read_predicate(p, step))) {
       usable = false;
@@ -163,9 +187,9 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
       break;
     }
     ++p;
+    gap = *p == '/';
+    if (gap) ++p;
   }
-  for (int i = 0; usable && i + 1 < count; ++i)
-    if (steps[i].predicate) usable = false;
   if (usable && count > 0) {
     pattern->steps = static_cast<XsltPatternStep *>(qv::rt_calloc(static_cast<size_t>(count), sizeof(XsltPatternStep)));
     usable = pattern->steps != nullptr;

@@ -101,7 +101,8 @@ struct XsltPatternStep {
   char *prefix;                      // an element test's prefix ("p:name", "p:*"), else NULL
   uint32_t is_attribute;
   uint32_t kind;                     // XsltStepKind
-  QuorvelXPathCompiled *predicate;   // only on the last step
+  QuorvelXPathCompiled *predicate;   // a test of the node alone (never positional)
+  uint32_t after_gap;                // joined to the step before it by "//" (the first: to the root)
 };
 
 // One top-level "|" alternative of a match pattern.
@@ -118,7 +119,7 @@ struct XsltMatchPattern {
   XsltPatternStep *steps;            // outermost first; NULL when unusable
   int32_t step_count;
   uint32_t steps_usable;
-  uint32_t rooted;                   // the text began with "/"
+  uint32_t rooted;                   // the text began with "/" (or "//")
   XsltMatchPattern *next;
 };
 
@@ -227,6 +228,7 @@ struct XsltKeyDecl {
   char *name;
   XsltMatchPattern pattern;  // held inline: the compiled match and its steps
   QuorvelXPathCompiled *use;
+  QuorvelXPathNamespaceSet *namespaces;  // bound at the declaration; borrowed from the stylesheet's namespace_sets
   XsltKeyDecl *next;
 };
 

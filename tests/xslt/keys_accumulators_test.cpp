@@ -82,6 +82,22 @@ TEST(XsltKey, SeveralDeclarationsOfOneName) {
   EXPECT_EQ(run_out("<xsl:value-of select=\"count(key('k', 'A1'))\"/>", kItems, keys), "4");
 }
 
+// A key's pattern and use expression read their prefixes as bound where
+// the key is declared, whichever instruction first calls key(); patterns
+// with "//" and prefixed steps included.
+TEST(XsltKey, PrefixesAreBoundAtTheDeclaration) {
+  QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
+  const char *source =
+      "<c:cache xmlns:c='urn:c'><page id='1'><s id='2'><c:p id='3'/></s></page><c:p id='4'/></c:cache>";
+  std::string keys =
+      "<xsl:key name=\"k\" match=\"c:cache//*\" use=\"@id\" xmlns:c=\"urn:c\"/>"
+      "<xsl:key name=\"deep\" match=\"c:cache//s//c:p\" use=\"count(ancestor::c:*)\" xmlns:c=\"urn:c\"/>";
+  std::string body =
+      "<xsl:value-of select=\"count(key('k', '1') | key('k', '3') | key('k', '4'))\" xmlns:c=\"urn:elsewhere\"/>;"
+      "<xsl:value-of select=\"key('deep', '1')/@id\" xmlns:c=\"urn:elsewhere\"/>";
+  EXPECT_EQ(run_out(body, source, keys), "3;3");
+}
+
 const char *kCountAccumulator =
     "<xsl:accumulator name=\"n\" initial-value=\"0\"><xsl:accumulator-rule match=\"*\" "
     "select=\"$value + 1\"/></xsl:accumulator><xsl:mode use-accumulators=\"#all\"/>";

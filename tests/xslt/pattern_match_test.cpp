@@ -9,6 +9,7 @@
 
 namespace {
 
+using xslttest::count_calls;
 using xslttest::DocumentPtr;
 using xslttest::parse_document;
 using xslttest::patterns_of;
@@ -39,16 +40,20 @@ TEST(XsltPatternSteps, WhichTextsGetAStepForm) {
       {"a/b[c[d]]", 2, false},
       {steps_of(32, "a"), 32, false},
       {steps_of(33, "a"), 0, false},
-      {"//item", 0, true},
+      {"//item", 1, true},
+      {"/doc//item", 2, true},
+      {"a//b", 2, false},
+      {"a//b/c//@d", 4, false},
+      {"child::a/attribute::b", 2, false},
+      {"descendant::a", 0, false},
       // Prefixed name tests have a step form (their namespace is looked up
       // when a node is matched).
       {"p:item", 1, false},
       {"p:*/q:item", 2, false},
       {"@p:id", 1, false},
       {"@p:*", 1, false},
-      {"a//b", 0, false},
       {"id('x')", 0, false},
-      {"a[1]/b", 0, false},
+      {"a[1]/b", 2, false},
       {"item[position()=1]", 0, false},
       {"item[1=last()]", 0, false},
       // A processing-instruction test with a target has a step form.
@@ -236,14 +241,9 @@ TEST(XsltPatternMatch, ThirtyThreeStepsMatchThroughTheExpression) {
 TEST(XsltPatternMatch, TheEvaluationFunctionServesTheExpressionPath) {
   DocumentPtr doc = parse_document(kSource);
   ASSERT_NE(doc, nullptr);
-  auto xslt = template_matching("//item | item");
+  auto xslt = template_matching("item[1=last()] | item");
   ASSERT_NE(xslt, nullptr);
   int calls = 0;
-  auto count_calls = [](void *data, const QuorvelXPathCompiled *expression, QuorvelDocument *document,
-                        QuorvelNode *context) -> QuorvelXPathResult * {
-    ++*static_cast<int *>(data);
-    return quorvel_xpath_compiled_eval(expression, document, context);
-  };
   ResultPtr item(quorvel_xpath_eval(doc.get(), nullptr, "//item[@id='3']"));
   QuorvelNode *node = quorvel_xpath_result_get_node(item.get(), 0);
   EXPECT_TRUE(xslt_pattern_matches_ex(patterns_of(xslt), node, doc.get(), nullptr, count_calls, &calls));

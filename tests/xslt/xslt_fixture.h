@@ -56,6 +56,14 @@ inline const XsltInstruction *body_of(const XsltPtr &xslt) {
   return xslt && xslt->stylesheet->templates ? xslt->stylesheet->templates->body : nullptr;
 }
 
+// An evaluation function for the matcher's expression path that counts
+// its calls in the int its data points to.
+inline QuorvelXPathResult *count_calls(void *data, const QuorvelXPathCompiled *expression, QuorvelDocument *document,
+                                       QuorvelNode *context) {
+  ++*static_cast<int *>(data);
+  return quorvel_xpath_compiled_eval(expression, document, context);
+}
+
 inline DocumentPtr parse_document(const std::string &text) {
   return DocumentPtr(quorvel_parse_string(text.data(), text.size(), nullptr));
 }
