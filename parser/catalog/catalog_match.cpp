@@ -201,7 +201,7 @@ bool resolve_target(QuorvelElement *e, const char *catalog_uri, const char *targ
   if (!entry_base(e, catalog_uri, base) || !xinclude_merge_uri(base, target, out)) return false;
   size_t length = std::strlen(out);
   if (length + tail.size() >= kXIncludeUriSize) return false;
-  std::memcpy(out + length, tail.data(), tail.size());
+  if (!tail.empty()) std::memcpy(out + length, tail.data(), tail.size());
   out[length + tail.size()] = '\0';
   return true;
 }
