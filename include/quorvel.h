@@ -223,6 +223,7 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
 #define QUORVEL_PARSE_NO_DUP_ATTR_CHECK 0x08u /* duplicate attributes are not detected (nor refused) */
 #define QUORVEL_PARSE_NO_POSITIONS 0x10u      /* no element position records */
 #define QUORVEL_PARSE_RECOVER 0x20u           /* repair structural errors, report diagnostics */
+#define QUORVEL_PARSE_EXTERNAL_ENTITIES 0x40u /* read external parsed entities from local files */
 /* Without QUORVEL_PARSE_RECOVER a parse refuses every text that is not
  * well-formed XML 1.0 with namespaces (the errors that need no external
  * entity), leaving the message, line and column of the first error in the
@@ -253,6 +254,13 @@ QUORVEL_API QuorvelElement *quorvel_parse_fragment(const char *text, size_t len,
 /* The file's bytes and a NUL in a heap buffer (quorvel_free_string). */
 QUORVEL_API char *quorvel_load_file(const char *path, size_t *len);
 QUORVEL_API QuorvelDocument *quorvel_parse_file(const char *path, int *status);
+/* As quorvel_parse_file with QUORVEL_PARSE_* flags; external entities resolve against path. */
+QUORVEL_API QuorvelDocument *quorvel_parse_file_flags(const char *path, unsigned flags, int *status);
+/* The URI the OASIS XML catalogs (XML_CATALOG_FILES, else /etc/xml/catalog)
+ * give for a URI reference, or NULL (quorvel_free_string). */
+QUORVEL_API char *quorvel_catalog_resolve_uri(const char *uri);
+/* The URI the catalogs give for an external identifier (either id may be NULL), or NULL. */
+QUORVEL_API char *quorvel_catalog_resolve_external(const char *public_id, const char *system_id);
 
 /* ------------------------------------------------------------------------
  * Serialization

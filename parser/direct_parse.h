@@ -27,3 +27,22 @@ QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned fl
 // well-formed.
 QuorvelDocument *direct_parse_with_pe_loader(const char *text, size_t len, QuorvelDtdPeLoader loader,
                                              void *loader_data);
+
+// What a parse reads besides its text: the external parameter entities of
+// the internal subset (through `pe_loader`, used while the parse runs, not
+// kept) and, with `general_entities`, external parsed general entities
+// from local files, resolved against `base` (through the XML catalogs when
+// they name no local file; never the network).
+struct DpExternalReading {
+  QuorvelDtdPeLoader pe_loader = nullptr;
+  void *pe_loader_data = nullptr;
+  bool general_entities = false;
+  const char *base = nullptr;
+};
+
+// The single-pass parser in copy mode reading external entities as
+// `external` says; `flags` as direct_parse_internal's, with
+// QUORVEL_PARSE_DROP_BLANK_TEXT, QUORVEL_PARSE_DTD_DEFAULTS,
+// QUORVEL_PARSE_KEEP_ENTITY_REFS and QUORVEL_PARSE_RECOVER honoured too.
+QuorvelDocument *direct_parse_external(const char *text, size_t len, unsigned flags,
+                                       const DpExternalReading &external);

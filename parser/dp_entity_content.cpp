@@ -28,6 +28,7 @@ struct MarkupReference {
   char *after;  // past the ';'
   std::string_view name;
   const char *literal;  // the entity's value as declared
+  const DtdEntityDeclaration *external;  // an external parsed entity to read instead
 };
 
 // Whether the replacement text of a value holds '<' or '&': markup, or
@@ -53,6 +54,16 @@ const char *content_literal(const QuorvelDtd *dtd, std::string_view name, bool s
   return replacement_holds_markup(declaration->replacement, strict) ? declaration->replacement : nullptr;
 }
 
+// The declaration of an external parsed entity the parse reads, when
+// `name` is one; NULL otherwise (and always without the option).
+const DtdEntityDeclaration *external_entity(const DpState &s, std::string_view name) {
+  if (!s.external_entities || qv::predefined_entity_replacement(name)) return nullptr;
+  const DtdEntityDeclaration *declaration = dtd_lookup_entity_declaration(s.dtd, name);
+  if (!declaration || declaration->kind != kDtdEntityExternal || declaration->notation || !declaration->system_id)
+    return nullptr;
+  return declaration;
+}
+
 bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference *out) {
   const bool strict = quorvel_get_strict_mode() != 0;
   for (char *p = run; p < run_end; ++p) {
@@ -63,7 +74,11 @@ bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference 
     if (name_end == p + 1 || name_end >= run_end || *name_end != ';') continue;
     std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
     if (const char *literal = content_literal(s.dtd, name, strict)) {
-      *out = {p, name_end + 1, name, literal};
+      *out = {p, name_end + 1, name, literal, nullptr};
+      return true;
+    }
+    if (const DtdEntityDeclaration *declaration = external_entity(s, name)) {
+      *out = {p, name_end + 1, name, "", declaration};
       return true;
     }
   }
@@ -129,19 +144,21 @@ bool enter(DpState &s, const MarkupReference &reference) {
   }
   // Each entry is charged its text and the reference against the
   // document's expansion budget, as the text decoder charges its work.
-  const size_t literal_length = std::strlen(reference.literal);
+  DpExternalText external{nullptr, 0, nullptr};
+  if (reference.external && !dp_read_external_entity(s, reference.external, reference.amp, &external)) return false;
+  const size_t literal_length = reference.external ? external.length : std::strlen(reference.literal);
   const uint64_t cost = literal_length + reference.name.size() + 2;
   if (cost > s.entity_budget) {
     s.entity_over_budget = true;
     return dp_fail_expansion(s, reference.amp);
   }
   s.entity_budget -= cost;
-  size_t length = 0;
-  char *text = replacement_text(s, reference.literal, literal_length, &length);
+  size_t length = external.length;
+  char *text = reference.external ? external.text : replacement_text(s, reference.literal, literal_length, &length);
   if (!text) return dp_fail(s, reference.amp);
   DpEntityFrame &frame = s.entity_frames[s.entity_count++];
   frame = {reference.name.data(), reference.name.size(), reference.amp, reference.after, s.end, s.depth,
-           s.offsets, s.positions, s.note_newlines};
+           s.offsets, s.positions, s.note_newlines, external.uri};
   s.offsets = s.positions = s.note_newlines = false;
   s.join_text = true;
   s.plain_text = false;  // the census did not see the replacement text

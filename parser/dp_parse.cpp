@@ -323,8 +323,8 @@ bool dp_append_toplevel(DpState &s, QuorvelNode *node) {
 namespace {
 
 QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, DirectParseMode mode, bool drop_blank,
-                              bool dtd_defaults, bool keep_entity_refs, bool recover, QuorvelDtdPeLoader pe_loader,
-                              void *pe_loader_data) {
+                              bool dtd_defaults, bool keep_entity_refs, bool recover,
+                              const DpExternalReading &external) {
   if (!text || len == 0) {
     qv::set_last_error(1, 1, "empty document");
     return nullptr;
@@ -347,8 +347,10 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   s.verify = check && mode == DirectParseMode::kCopy;
   s.quiet = flags & kQuietAttempt;
   s.input = text;
-  s.pe_loader = pe_loader;
-  s.pe_loader_data = pe_loader_data;
+  s.pe_loader = external.pe_loader;
+  s.pe_loader_data = external.pe_loader_data;
+  s.external_entities = external.general_entities;
+  s.entity_base = external.base;
   s.dup_check = !(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);
   s.offsets = len < 0x7FFFFFFF;
   s.positions = s.offsets && !(flags & QUORVEL_PARSE_NO_POSITIONS);
@@ -461,10 +463,20 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
 
 QuorvelDocument *direct_parse_internal(const char *text, size_t len, unsigned flags, DirectParseMode mode,
                                        bool drop_blank, bool dtd_defaults, bool keep_entity_refs, bool recover) {
-  return direct_parse(text, len, flags, mode, drop_blank, dtd_defaults, keep_entity_refs, recover, nullptr, nullptr);
+  return direct_parse(text, len, flags, mode, drop_blank, dtd_defaults, keep_entity_refs, recover, {});
 }
 
 QuorvelDocument *direct_parse_with_pe_loader(const char *text, size_t len, QuorvelDtdPeLoader loader,
                                              void *loader_data) {
-  return direct_parse(text, len, 0, DirectParseMode::kCopy, false, false, false, false, loader, loader_data);
+  DpExternalReading external;
+  external.pe_loader = loader;
+  external.pe_loader_data = loader_data;
+  return direct_parse(text, len, 0, DirectParseMode::kCopy, false, false, false, false, external);
+}
+
+QuorvelDocument *direct_parse_external(const char *text, size_t len, unsigned flags,
+                                       const DpExternalReading &external) {
+  return direct_parse(text, len, flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS | kDpTextChecked),
+                      DirectParseMode::kCopy, flags & QUORVEL_PARSE_DROP_BLANK_TEXT, flags & QUORVEL_PARSE_DTD_DEFAULTS,
+                      flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_RECOVER, external);
 }

@@ -49,6 +49,7 @@ struct DpEntityFrame {
   bool offsets;          // the settings in force before the first entity:
   bool positions;        // text read from an entity has no source offsets
   bool note_newlines;
+  const char *base = nullptr;  // an external entity's URI: its references resolve against it
 };
 
 struct DpState {
@@ -103,6 +104,11 @@ struct DpState {
   // Reader of external parameter entities for the internal subset, or NULL.
   QuorvelDtdPeLoader pe_loader = nullptr;
   void *pe_loader_data = nullptr;
+  // External parsed general entities are read from local files, their
+  // system identifiers resolved against `entity_base` (or the working
+  // directory when it is NULL).
+  bool external_entities = false;
+  const char *entity_base = nullptr;
   const char *version = nullptr;
   const char *encoding = nullptr;
   int standalone = -1;
@@ -313,6 +319,18 @@ char *dp_eol_collapse(DpState &s, const char *bytes, size_t length, size_t *out_
 // such a reference (then the text before it is placed and the entity
 // entered, or the parse failed: see s.message); false when it holds none.
 bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok);
+// The text of an external parsed entity, ready to be read as content: a
+// pool copy with zero padding, and the URI it was read from.
+struct DpExternalText {
+  char *text;
+  size_t length;
+  const char *uri;
+};
+struct DtdEntityDeclaration;
+// Reads the file an external entity names; false after dp_fail (at `amp`)
+// when it names no local file, cannot be read or converted, or memory runs
+// out.
+bool dp_read_external_entity(DpState &s, const DtdEntityDeclaration *declaration, char *amp, DpExternalText *out);
 // At the end of an entity's text: checks that it closed every element it
 // opened and resumes the enclosing input. False after dp_fail.
 bool dp_leave_entity(DpState &s);

@@ -9,6 +9,7 @@
 #include "parser/il_tape.h"
 #include "parser/input_conversion.h"
 #include "parser/input_encoding.h"
+#include "parser/wf/wf_check.h"
 #include "core/last_error.h"
 
 namespace {
@@ -37,7 +38,21 @@ QuorvelDocument *refuse_memory(int *status) {
 // before it reads it, and declines by returning NULL. The single-pass
 // parser then reads the same text, checking it as it goes (recovery lists
 // the errors instead, after its lenient parse).
-QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags) {
+// With QUORVEL_PARSE_EXTERNAL_ENTITIES only the single-pass parser runs,
+// on text checked beforehand: it reads the entities' files, relative to
+// `base`.
+QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags, const char *base = nullptr) {
+  if (flags & QUORVEL_PARSE_EXTERNAL_ENTITIES) {
+    unsigned checked = 0;
+    if (!(flags & QUORVEL_PARSE_RECOVER)) {
+      if (!qv::wf_check_document(text, len, flags)) return nullptr;
+      checked = kDpTextChecked;
+    }
+    DpExternalReading external;
+    external.general_entities = true;
+    external.base = base;
+    return direct_parse_external(text, len, flags | checked, external);
+  }
   if (!(flags & QUORVEL_PARSE_RECOVER)) {
     if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                          flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,
@@ -65,14 +80,15 @@ QuorvelDocument *labelled(QuorvelDocument *doc, const qv::Utf8Input &input, int 
 }
 
 // Parses the input after converting it to UTF-8.
-QuorvelDocument *parse_any_encoding(const char *text, size_t len, unsigned flags, int *status) {
+QuorvelDocument *parse_any_encoding(const char *text, size_t len, unsigned flags, int *status,
+                                    const char *base = nullptr) {
   qv::Utf8Input input;
   int converted = qv::make_utf8_input(text, len, &input);
   if (converted != QUORVEL_OK) {
     set_status(status, converted);
     return nullptr;
   }
-  return labelled(dispatch(input.text(), input.length(), flags), input, status);
+  return labelled(dispatch(input.text(), input.length(), flags, base), input, status);
 }
 
 // Runs the parse with the thread's strict mode and nesting limit replaced
@@ -148,6 +164,10 @@ QuorvelDocument *quorvel_parse_string_inplace(char *buf, size_t len, int *status
 }
 
 QuorvelDocument *quorvel_parse_file(const char *path, int *status) {
+  return quorvel_parse_file_flags(path, 0, status);
+}
+
+QuorvelDocument *quorvel_parse_file_flags(const char *path, unsigned flags, int *status) {
   set_status(status, QUORVEL_OK);
   if (!path) {
     set_status(status, QUORVEL_ERROR_NULL);
@@ -162,7 +182,8 @@ QuorvelDocument *quorvel_parse_file(const char *path, int *status) {
     set_status(status, QUORVEL_ERROR_NOT_FOUND);  // the reader's message names the path and the reason
     return nullptr;
   }
-  QuorvelDocument *doc = quorvel_parse_string(text, len, status);
+  QuorvelDocument *doc =
+      len ? parse_any_encoding(text, len, flags, status, path) : refuse_empty(text, status);
   qv::rt_free(text);
   if (doc && quorvel_document_set_base_uri(doc, path) != QUORVEL_OK) {
     quorvel_document_free(doc);

@@ -4,6 +4,7 @@
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "xslt/apply_internal.h"
+#include "xslt/module_load.h"
 #include "xslt/secondary_output.h"
 
 QuorvelStatus xslt_finish_output(XsltSecondaryOutput *secondary, const char *text) {
@@ -45,8 +46,11 @@ QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, c
                                                       const char *output_path, const char *const *params,
                                                       size_t count) {
   if (!xslt || !source_path || !output_path) return QUORVEL_ERROR_NULL;
-  int parse_status = 0;
-  QuorvelDocument *source = quorvel_parse_file(source_path, &parse_status);
+  // The source is read as the stylesheet's modules are: with its external
+  // entities, from the file the catalogs name for a URI.
+  char *source_uri = xslt_resolve_reference(nullptr, source_path);
+  QuorvelDocument *source = source_uri ? xslt_read_module(source_uri, true) : nullptr;
+  qv::rt_free(source_uri);
   if (!source) return QUORVEL_ERROR_PARSE;
   XsltSecondaryOutput secondary{};
   secondary.base = output_path;

@@ -477,8 +477,41 @@ XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElemen
   return instruction;
 }
 
+bool is_xslt_element(QuorvelElement *element);
+
+// Whether one of the prefixes the list names (white-space separated,
+// "#default" for the default namespace) is bound at `holder` to `uri`.
+bool list_names_namespace(QuorvelElement *holder, const char *list, const char *uri) {
+  char token[256];
+  for (const char *p = list; *p;) {
+    while (*p && is_xml_space(*p)) ++p;
+    size_t n = 0;
+    while (p[n] && !is_xml_space(p[n])) ++n;
+    if (n > 0 && n < sizeof token) {
+      std::memcpy(token, p, n);
+      token[n] = '\0';
+      const char *bound =
+          quorvel_element_namespace_for_prefix(holder, std::strcmp(token, "#default") == 0 ? "" : token);
+      if (bound && std::strcmp(bound, uri) == 0) return true;
+    }
+    p += n;
+  }
+  return false;
+}
+
+// An extension element (XSLT 1.0 §14.1): its namespace is designated by
+// extension-element-prefixes on the xsl:stylesheet of its own module, or by
+// xsl:extension-element-prefixes on a literal result element around it.
 bool is_extension_element(const XsltCompiledStylesheet *sheet, QuorvelElement *element) {
   const char *prefix = quorvel_element_get_prefix(element);
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  if (uri && *uri) {
+    for (QuorvelElement *e = quorvel_element_parent(element); e; e = quorvel_element_parent(e)) {
+      const char *list = quorvel_element_attribute(
+          e, is_xslt_element(e) ? "extension-element-prefixes" : "xsl:extension-element-prefixes");
+      if (list && list_names_namespace(e, list, uri)) return true;
+    }
+  }
   if (!prefix || !*prefix) return false;
   for (size_t i = 0; i < sheet->extension_prefix_count; ++i)
     if (std::strcmp(sheet->extension_prefixes[i], prefix) == 0) return true;

@@ -7,6 +7,8 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "core/last_error.h"
+#include "parser/catalog/catalog.h"
+#include "parser/catalog/local_uri.h"
 #include "parser/direct_parse.h"
 #include "parser/dtd/xinclude.h"
 #include "parser/input_conversion.h"
@@ -14,16 +16,7 @@
 
 namespace {
 
-constexpr const char *kFileScheme = "file://";
-
-// The file path a resolved URI names: "file://" (with or without a host
-// part left empty) is dropped, anything else is a path already.
-const char *file_path_of(const char *uri) {
-  size_t scheme = std::strlen(kFileScheme);
-  if (std::strncmp(uri, kFileScheme, scheme) == 0) return uri + scheme;
-  if (std::strncmp(uri, "file:", 5) == 0) return uri + 5;
-  return uri;
-}
+const char *file_path_of(const char *uri) { return qv::local_path_of_uri(uri); }
 
 // Reads an external parameter entity of a module: the system identifier is
 // resolved against the module's URI. The block comes from the allocation
@@ -47,9 +40,15 @@ char *load_parameter_entity(void *user_data, const char *system_id, size_t *leng
 
 char *xslt_resolve_reference(const char *base, const char *reference) {
   if (!reference) return nullptr;
-  if (!base || !*base) return qv::rt_strdup(reference);
   char merged[kXIncludeUriSize];
-  if (!xinclude_merge_uri(base, reference, merged)) return qv::rt_strdup(reference);
+  if (!base || !*base || !xinclude_merge_uri(base, reference, merged)) {
+    if (std::strlen(reference) >= sizeof merged) return qv::rt_strdup(reference);
+    std::strcpy(merged, reference);
+  }
+  // A URI that names no local file (http://docbook.sourceforge.net/...) is
+  // looked up in the XML catalogs; nothing is ever fetched.
+  if (!qv::is_local_uri(merged))
+    if (char *mapped = qv::catalog_resolve_resource(merged)) return mapped;
   return qv::rt_strdup(merged);
 }
 
@@ -63,14 +62,20 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
   // References to entities whose text is markup (DocBook's
   // &setup-language-variable;, say) are read as that markup by the parser,
   // in the text converted to UTF-8.
+  // External parsed general entities are read from their files as well.
   QuorvelDocument *document = nullptr;
   {
     qv::Utf8Input input;
+    DpExternalReading external;
+    external.general_entities = true;
+    external.base = uri;
+    if (read_entities) {
+      external.pe_loader = load_parameter_entity;
+      external.pe_loader_data = const_cast<char *>(uri);
+    }
     if (qv::make_utf8_input(text, length, &input) == QUORVEL_OK)
-      document = read_entities && input.length() > 0
-                     ? direct_parse_with_pe_loader(input.text(), input.length(), load_parameter_entity,
-                                                   const_cast<char *>(uri))
-                     : quorvel_parse_string(input.text(), input.length(), nullptr);
+      document = input.length() > 0 ? direct_parse_external(input.text(), input.length(), 0, external)
+                                    : quorvel_parse_string(input.text(), input.length(), nullptr);
   }
   quorvel_free_string(text);
   if (document && quorvel_document_set_base_uri(document, uri) != QUORVEL_OK) {

@@ -157,13 +157,15 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
     numbers[(*count)++] = attribute_position(target);
     return true;
   }
-  QuorvelNode *document_node = quorvel_document_get_node(state->source_document);
-  if (!document_node) return false;
+  // Counting runs over the tree the node belongs to: the source, a
+  // document read by document(), or a result tree fragment.
+  QuorvelNode *top = target;
+  for (QuorvelNode *up = number_parent(top); up; up = number_parent(up)) top = up;
   // The nodes that match the count pattern up to the context node itself
   // (which counts only when it matches too; none gives 0).
   uint64_t number = 0;
-  for (QuorvelNode *node = tree_next_preorder(document_node, document_node); node;
-       node = tree_next_preorder(node, document_node)) {
+  for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top)) {
+    if (node->kind == QUORVEL_NODE_DOCUMENT || node->kind == QUORVEL_NODE_ITEM) continue;
     // Counting starts again after each node the from pattern matches.
     if (node != target && instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
         matches_expression(state, instruction, instruction->number_from, node)) {

@@ -97,7 +97,13 @@ QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len) {
 // against the file's path, whatever the working directory.
 QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path) {
   if (!path || !*path) return nullptr;
-  return compile_document(xslt_read_module(path, true), path);
+  // A URI such as http://docbook.sourceforge.net/... is read from the file
+  // the XML catalogs map it to.
+  char *uri = xslt_resolve_reference(nullptr, path);
+  if (!uri) return nullptr;
+  QuorvelXslt *xslt = compile_document(xslt_read_module(uri, true), uri);
+  qv::rt_free(uri);
+  return xslt;
 }
 
 QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt) {

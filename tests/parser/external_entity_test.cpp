@@ -1,0 +1,81 @@
+// External parsed general entities: read only with
+// QUORVEL_PARSE_EXTERNAL_ENTITIES, from files relative to the document or
+// entity that refers to them, in their own encoding, within the nesting
+// and expansion limits, and never from the network. The expected content
+// is what xmllint --noent gives for the same files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quorvel.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using EntityDir = testsupport::ScratchDir;
+
+// The root element written out, or the error message.
+std::string parse(const std::string &path, unsigned flags) {
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_file_flags(path.c_str(), flags, &status);
+  if (!doc) return std::string("error: ") + (quorvel_last_error() ? quorvel_last_error() : "");
+  char *text = quorvel_element_serialize(quorvel_document_root(doc), nullptr);
+  std::string result = text ? text : "";
+  quorvel_free_string(text);
+  quorvel_document_free(doc);
+  return result;
+}
+
+constexpr unsigned kRead = QUORVEL_PARSE_EXTERNAL_ENTITIES;
+
+TEST(ExternalEntities, ReadRelativeToTheirOwnFileInTheirEncoding) {
+  EntityDir d;
+  d.write("sub/inner.xml", "<i>inner</i>");
+  d.write("sub/outer.xml", "<?xml version='1.0' encoding='ISO-8859-1'?>\n<o>caf\xe9 &amp; &inner;</o>");
+  d.write("plain.txt", "just text");
+  d.write("crlf.xml", "a\r\nb");
+  std::string doc = d.write("doc.xml",
+                            "<!DOCTYPE r [\n"
+                            "<!ENTITY outer SYSTEM 'sub/outer.xml'>\n"
+                            "<!ENTITY inner SYSTEM 'inner.xml'>\n"
+                            "<!ENTITY plain PUBLIC '-//Q//TEXT Plain//EN' 'plain.txt'>\n"
+                            "<!ENTITY crlf SYSTEM 'crlf.xml'>\n"
+                            "<!ENTITY wrap '[&plain;]'>\n"
+                            "]>\n<r>&outer;|&wrap;|&crlf;</r>");
+  EXPECT_EQ(parse(doc, kRead), "<r>\n<o>caf\xc3\xa9 &amp; <i>inner</i></o>|[just text]|a\nb</r>");
+  // Without the flag nothing is read.
+  EXPECT_EQ(parse(doc, 0).find("inner"), std::string::npos);
+}
+
+TEST(ExternalEntities, FailuresNameTheEntity) {
+  EntityDir d;
+  d.write("self.xml", "x&self;");
+  d.write("open.xml", "<unclosed>");
+  struct Row {
+    const char *declaration;
+    const char *expected_part;
+  } rows[] = {
+      {"<!ENTITY e SYSTEM 'missing.xml'>", "External entity 'e' cannot be read"},
+      {"<!ENTITY e SYSTEM 'http://example.invalid/e.xml'>", "names no local file"},
+      {"<!ENTITY e SYSTEM 'self.xml'><!ENTITY self SYSTEM 'self.xml'>", "refers to itself"},
+      {"<!ENTITY e SYSTEM 'open.xml'>", "does not end in it"},
+  };
+  for (const Row &row : rows) {
+    std::string doc = d.write("doc.xml", std::string("<!DOCTYPE r [") + row.declaration + "]><r>&e;</r>");
+    std::string got = parse(doc, kRead);
+    EXPECT_NE(got.find(row.expected_part), std::string::npos) << row.declaration << " -> " << got;
+  }
+}
+
+TEST(ExternalEntities, ChargedToTheExpansionBudget) {
+  EntityDir d;
+  std::string big(1 << 20, 'x');
+  d.write("big.xml", big);
+  std::string refs;
+  for (int i = 0; i < 400; ++i) refs += "&b;";
+  std::string doc = d.write("doc.xml", "<!DOCTYPE r [<!ENTITY b SYSTEM 'big.xml'>]><r>" + refs + "</r>");
+  std::string got = parse(doc, kRead);
+  EXPECT_EQ(got.rfind("error: ", 0), 0u) << got.substr(0, 100);
+}
+
+}  // namespace
