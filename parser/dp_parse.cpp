@@ -335,7 +335,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   // the lenient parse with its list of errors then reads the text.
   if (recover && !(flags & kDpTextChecked) && mode == DirectParseMode::kCopy)
     if (QuorvelDocument *doc = direct_parse(text, len, flags | kQuietAttempt, mode, drop_blank, dtd_defaults,
-                                            keep_entity_refs, false, pe_loader, pe_loader_data))
+                                            keep_entity_refs, false, external))
       return doc;
   // The text is checked for well-formedness unless the caller has done it
   // or the parse recovers. Copy mode checks along the way (see

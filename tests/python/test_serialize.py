@@ -37,7 +37,10 @@ class Serialize(unittest.TestCase):
         address = self.doc.address
         self.assertEqual(acc.serialize_doc(address), b"<r><a>x</a></r>")
         self.assertEqual(acc.serialize_doc_opts(address, 0, 1, None), b'<?xml version="1.0"?><r><a>x</a></r>')
-        self.assertIn(b'encoding="latin"', acc.serialize_doc_opts(address, 0, 1, "latin"))
+        # A named encoding the writer can produce is written and declared;
+        # one it cannot is written as UTF-8 and declared so.
+        self.assertIn(b'encoding="ISO-8859-1"', acc.serialize_doc_opts(address, 0, 1, "ISO-8859-1"))
+        self.assertIn(b'encoding="UTF-8"', acc.serialize_doc_opts(address, 0, 1, "latin"))
         self.assertEqual(acc.serialize_doc_opts(address, 2, 0, None), b"<r>\n  <a>x</a>\n</r>")
         self.assertEqual(acc.serialize_elem(self.a, 0, 0), b"<a>x</a>")
         self.assertEqual(acc.serialize_elem(self.a, 2, 1), b"<a>x</a>")
