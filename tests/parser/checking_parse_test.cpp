@@ -13,23 +13,11 @@
 #include "parser/direct_parse.h"
 #include "parser/wf/wf_check.h"
 #include "quorvel.h"
+#include "support/seeded_rng.h"
 
 namespace {
 
-struct Rng {
-  uint64_t state;
-  uint64_t next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  size_t below(size_t n) { return n ? static_cast<size_t>(next() % n) : 0; }
-  template <class T, size_t N>
-  const T &pick(const T (&items)[N]) {
-    return items[below(N)];
-  }
-};
+using qv_test::Rng;
 
 const char *const kNames[] = {"a", "item", "x-y.z", "_n", "B9", "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "long_element_name_past_eight"};
 // Text and attribute values (values with a tab or a line end, and tags with
