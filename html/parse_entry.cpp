@@ -11,4 +11,9 @@ QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint6
   return html_parse_shared(bytes, length, status, 0);
 }
 
+QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char *bytes, uint64_t length,
+                                                                     const char *encoding, int *status) {
+  return html_parse_labelled(bytes, length, encoding, status, 1);
+}
+
 }  // extern "C"

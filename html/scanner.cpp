@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "core/document.h"
+#include "core/last_error.h"
 #include "core/leaf.h"
 #include "core/pool.h"
 #include "html/bytes.h"
 #include "html/formatting.h"
+#include "html/input_decoding.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"
 
@@ -97,12 +99,10 @@ void h_flush_text(HtmlScan &s, char *upto, HtmlFlush how) {
   h_append(ctx, node);
 }
 
-QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode) {
-  if (status) *status = QUORVEL_OK;
-  if (!bytes) {
-    if (status) *status = QUORVEL_ERROR_NULL;
-    return nullptr;
-  }
+namespace {
+
+// Parses UTF-8 text.
+QuorvelDocument *parse_utf8(const char *bytes, uint64_t length, int *status, int mode) {
   uint64_t arena_size = arena_size_for(bytes, length);
   QuorvelDocument *doc = arena_size ? quorvel_document_create_with_arena_size(arena_size) : nullptr;
   if (!doc) {
@@ -133,4 +133,30 @@ QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *stat
     return nullptr;
   }
   return doc;
+}
+
+}  // namespace
+
+QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode) {
+  return html_parse_labelled(bytes, length, nullptr, status, mode);
+}
+
+QuorvelDocument *html_parse_labelled(const char *bytes, uint64_t length, const char *label, int *status, int mode) {
+  if (status) *status = QUORVEL_OK;
+  if (!bytes) {
+    if (status) *status = QUORVEL_ERROR_NULL;
+    return nullptr;
+  }
+  HtmlEncoding given;
+  if (label && !h_encoding_for_label(label, &given)) {
+    qv::set_last_error_message("HTML input: unknown or unsupported encoding \"%s\"", label);
+    if (status) *status = QUORVEL_ERROR_PARSE;
+    return nullptr;
+  }
+  HtmlUtf8Input input;
+  if (!input.read(bytes, length, label ? &given : nullptr)) {
+    if (status) *status = QUORVEL_ERROR_MEMORY;
+    return nullptr;
+  }
+  return parse_utf8(input.text(), input.length(), status, mode);
 }

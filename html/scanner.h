@@ -12,6 +12,9 @@ struct QuorvelPool;
 
 // The common driver of both entry points; mode 1 HTML5, 0 HTML4.
 QuorvelDocument *html_parse_shared(const char *bytes, uint64_t length, int *status, int mode);
+// The same with the encoding named by a WHATWG Encoding label (NULL to
+// sniff it); an unknown label fails with QUORVEL_ERROR_PARSE.
+QuorvelDocument *html_parse_labelled(const char *bytes, uint64_t length, const char *label, int *status, int mode);
 
 // Positions of the scan: the scan position and the start of the pending
 // text (bytes not yet handed on as text), both into the input copy.

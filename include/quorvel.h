@@ -1842,13 +1842,24 @@ QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow
 
 /* Parse HTML bytes into a new document: quorvel_parse_html_string by the
  * HTML5 tree-construction rules, quorvel_parse_html4_string in the simpler
- * HTML4 mode. Bytes are taken as they are (no encoding detection); malformed
- * markup is repaired, ignored or kept as text, never reported. The status,
+ * HTML4 mode. The encoding is found as browsers find it without transport
+ * information: a byte-order mark (UTF-8, UTF-16LE/BE), else a <meta charset>
+ * or <meta http-equiv=Content-Type content="...charset=..."> in the first
+ * 1024 bytes (UTF-8, UTF-16 and windows-1252 labels of the WHATWG Encoding
+ * standard, iso-8859-1 and us-ascii among the latter; a UTF-16 label there
+ * means UTF-8), else UTF-8 when the bytes are UTF-8 and windows-1252 if
+ * not. Malformed sequences become U+FFFD, so the tree holds UTF-8 only;
+ * malformed markup is repaired, ignored or kept as text, never reported. The status,
  * when given, is 0, -4 for NULL bytes or -1 when memory runs out (NULL is
  * returned then). The document is marked as HTML, so serializing it writes
  * HTML; free it with quorvel_document_free. */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
 QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
+/* As quorvel_parse_html_string in the encoding a WHATWG label names (an HTTP
+ * charset, say; only a byte-order mark overrides it; NULL sniffs as above);
+ * an unknown label gives NULL, status -2 and a message in the last error. */
+QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char *bytes, uint64_t length,
+                                                                     const char *encoding, int *status);
 
 /* ------------------------------------------------------------------------
  * XML Schema
