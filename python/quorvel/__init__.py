@@ -193,12 +193,20 @@ def parse(source):
 
 
 def HTML(data):
-    """Parses an HTML page (bytes, or str taken as UTF-8) by the HTML5 rules
-    into a Document; malformed markup is repaired, never reported. Element
-    and attribute names are lower case."""
+    """Parses an HTML page by the HTML5 rules into a Document; bytes are
+    read in the encoding their byte-order mark or <meta> names (else UTF-8,
+    or windows-1252 when they are not UTF-8), a str is taken as it is.
+    Malformed markup is repaired, never reported. Element and attribute
+    names are lower case."""
     text = _text_bytes(data)
     status = _native.ctypes.c_int(0)
-    address = lib.quorvel_parse_html_string(text, len(text), _native.ctypes.byref(status))
+    if isinstance(data, str):
+        # The characters are known: a <meta charset> in them must not
+        # reinterpret their UTF-8 form.
+        address = lib.quorvel_parse_html_string_with_encoding(text, len(text), b"utf-8",
+                                                              _native.ctypes.byref(status))
+    else:
+        address = lib.quorvel_parse_html_string(text, len(text), _native.ctypes.byref(status))
     if not address:
         raise QuorvelError("cannot parse the page", status=status.value)
     return Document(address, accel.new_registry())

@@ -65,6 +65,7 @@ _SIGNATURES = {
     "quorvel_document_save_file": (_int, [_p, _s, _p]),
     "quorvel_status_string": (_s, [_int]),
     "quorvel_parse_html_string": (_p, [_s, _u64, _intp]),
+    "quorvel_parse_html_string_with_encoding": (_p, [_s, _u64, _s, _intp]),
     "quorvel_xslt_parse": (_p, [_s, _size]),
     "quorvel_xslt_parse_file": (_p, [_s]),
     "quorvel_xslt_free": (None, [_p]),

@@ -190,6 +190,14 @@ class HtmlLinks(unittest.TestCase):
         theirs = [(a.text, a.get("href")) for a in lxml_html.fromstring(self.PAGE).xpath("//a[@href]")]
         self.assertEqual(ours, theirs)
 
+    def test_encoding_of_bytes_and_of_text(self):
+        page = "<meta charset=windows-1252><p>caf\u00e9 \u20ac"
+        # Bytes are read in the encoding the page names; a str is already
+        # characters, whatever its meta says.
+        for data in (page.encode("cp1252"), page, "\ufeff" + page):
+            self.assertEqual(quorvel.HTML(data).xpath("string(//p)"), "caf\u00e9 \u20ac", repr(data))
+        self.assertEqual(quorvel.HTML(b"<p>caf\xc3\xa9 \xff").xpath("string(//p)"), "caf\u00c3\u00a9 \u00ff")
+
 
 class Streaming(unittest.TestCase):
     def orders(self, count):
