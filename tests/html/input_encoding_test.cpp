@@ -102,7 +102,56 @@ std::string utf16(std::u16string_view text, bool little) {
   return out;
 }
 
-const std::string kPad(1100, 'x');  // pushes what follows past the prescanned bytes
+const std::string kPad(1100, 'x');
+
+// Writers of generated text in each encoding (every character given can be
+// written in the encoding asked for).
+std::string to_utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    char buffer[4];
+    for (int i = length - 1; i > 0; --i, c >>= 6) buffer[i] = static_cast<char>(0x80 | (c & 0x3F));
+    buffer[0] = static_cast<char>(kLead[length] | c);
+    out.append(buffer, length);
+  }
+  return out;
+}
+
+std::string to_utf16(std::u32string_view text, bool little) {
+  std::u16string units;
+  for (char32_t c : text) {
+    if (c > 0xFFFF) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(c);
+    }
+  }
+  return utf16(units, little);
+}
+
+std::string to_windows_1252(std::u32string_view text) {
+  static constexpr char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    for (unsigned b = 0; b < 32; ++b)
+      if (kHigh[b] == c) out += static_cast<char>(0x80 + b);
+  }
+  return out;
+}  // pushes what follows past the prescanned bytes
 
 struct Row {
   const char *what;
@@ -126,7 +175,8 @@ std::vector<Row> rows() {
       {"meta charset us-ascii is windows-1252", "<meta charset=us-ascii><p>caf\xE9", "", "\"caf\xC3\xA9\"", nullptr},
       {"meta charset ascii, odd case and blanks", "<META CHARSET=\" AsCii \"><p>caf\xE9", "", "\"caf\xC3\xA9\"",
        nullptr},
-      {"meta http-equiv content", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><p>\xE9",
+      {"meta http-equiv content",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\"><p>\xE9",
        "", "\"\xC3\xA9\"", nullptr},
       {"meta content before http-equiv, charset quoted",
        "<meta content='text/html;charset=\"latin1\"' HTTP-EQUIV=content-type><p>\xE9", "", "\"\xC3\xA9\"", nullptr},
@@ -137,6 +187,23 @@ std::vector<Row> rows() {
        "\"caf\xC3\xA9\"", nullptr},
       {"meta inside another tag's attribute is passed over",
        "<div title='<meta charset=windows-1252>'><p>caf\xC3\xA9", "", "\"caf\xC3\xA9\"", nullptr},
+      {"\"<!-->\" is a whole comment", "<!--><meta charset=windows-1252><p>caf\xE9", "", "\"caf\xC3\xA9\"", nullptr},
+      {"a slash separates the attribute", "<meta/charset=windows-1252><p>caf\xE9", "", "\"caf\xC3\xA9\"", nullptr},
+      {"the first of two charset attributes counts", "<meta charset=windows-1252 charset=utf-8><p>caf\xE9", "",
+       "\"caf\xC3\xA9\"",
+       "the text agrees; the tree differs as this parser's tokenizer keeps a repeated attribute, which the HTML "
+       "standard's drops"},
+      {"a longer tag name is no meta", "<metal charset=windows-1252><p>caf\xC3\xA9", "", "\"caf\xC3\xA9\"", nullptr},
+      {"an end tag's attributes are passed over",
+       "</x charset=windows-1252 a='<meta charset=windows-1252'><p>caf\xC3\xA9",
+       "", "\"caf\xC3\xA9\"", nullptr},
+      {"the prescan does not know script", "<script>'<meta charset=windows-1252>'</script><p>caf\xE9", "",
+       "\"caf\xC3\xA9\"", nullptr},
+      {"a meta cut by the end of the prescanned bytes",
+       "<!--" + std::string(1010, 'x') + "--><meta charset=windows-1252><p>caf\xC3\xA9",
+       "", "\"caf\xC3\xA9\"",
+       "html5lib changes the encoding when the tree builder meets the meta and reparses; this parser decides "
+       "the encoding before it starts and keeps it"},
       {"an unknown label is passed over for the next meta",
        "<meta charset=klingon><meta charset=windows-1252><p>caf\xE9", "", "\"caf\xC3\xA9\"", nullptr},
       {"an unknown label alone leaves UTF-8 bytes UTF-8", "<meta charset=klingon><p>caf\xC3\xA9", "",
@@ -270,39 +337,16 @@ TEST(HtmlInputEncoding, GeneratedDocumentsAgreeWithHtml5lib) {
     std::u32string doc = U"<title>t</title>";
     for (char ch : head) doc += static_cast<char32_t>(ch);
     doc += U"<p>" + text;
-    std::string bytes, label;
-    for (char32_t c : doc) {
-      if (single_byte) {
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-          bytes += static_cast<char>(c);
-        } else {
-          for (unsigned b = 0x80; b < 0xA0; ++b) {
-            static const char32_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                               0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-            if (kHigh[b - 0x80] == c) bytes += static_cast<char>(b);
-          }
-        }
-      } else if (how == 1 || how == 2) {
-        std::u16string units;
-        if (c > 0xFFFF)
-          units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                   static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
-        else
-          units = {static_cast<char16_t>(c)};
-        bytes += utf16(units, how == 1);
-      } else {
-        char buffer[4];
-        int length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (length == 1) buffer[0] = static_cast<char>(c);
-        else {
-          static const unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-          for (int i = length - 1; i > 0; --i, c >>= 6) buffer[i] = static_cast<char>(0x80 | (c & 0x3F));
-          buffer[0] = static_cast<char>(kLead[length] | c);
-        }
-        bytes.append(buffer, length);
-      }
+    std::string bytes = single_byte              ? to_windows_1252(doc)
+                        : how == 1 || how == 2 ? to_utf16(doc, how == 1)
+                                               : to_utf8(doc);
+    std::string label;
+    if (how == 0 && rng.below(2)) {
+      // Stray bytes in a UTF-8 document, then ASCII so that no sequence is
+      // cut by the end of input (see the rows above).
+      for (size_t k = 1 + rng.below(3); k > 0; --k)
+        bytes.insert(bytes.size() - rng.below(8), 1, static_cast<char>(0x80 + rng.below(0x80)));
+      bytes += "z";
     }
     if (how == 0) bytes = "\xEF\xBB\xBF" + bytes;
     if (how == 1) bytes = utf16(u"\uFEFF", true) + bytes;
