@@ -3,8 +3,9 @@
 // Input: the bytes, parsed in HTML5 mode and in HTML4 mode. Every input must
 // give a document with status 0 and a root element; the tree must be finite
 // (no node reached twice on a walk bounded by the input size), dump in the
-// html5lib tree format, serialize, and a second parse of the same bytes must
-// serialize the same way.
+// html5lib tree format (well-formed UTF-8 whatever the input's bytes were),
+// serialize, and a second parse of the same bytes must serialize the same
+// way; the same bytes with an encoding given by the caller parse as well.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +32,29 @@ void check_tree(QuorvelDocument *doc, size_t limit) {
   }
 }
 
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool well_formed_utf8(const std::string &text) {
+  const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+  size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > n) return false;
+    unsigned char lower = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    unsigned char upper = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    if (s[i + 1] < lower || s[i + 1] > upper) return false;
+    for (size_t k = 2; k < length; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
 using ParseFn = QuorvelDocument *(*)(const char *, uint64_t, int *);
 
 void check_mode(ParseFn parse, const char *bytes, size_t size) {
@@ -44,7 +68,9 @@ void check_mode(ParseFn parse, const char *bytes, size_t size) {
   // formatting elements or copy them in the adoption agency; implied html,
   // head and body add three.
   check_tree(doc, 72 * size + 8);
-  if (qvtest::html_tree_dump(doc).empty()) qvfuzz::fail("empty dump");
+  std::string dump = qvtest::html_tree_dump(doc);
+  if (dump.empty()) qvfuzz::fail("empty dump");
+  if (!well_formed_utf8(dump)) qvfuzz::fail("the tree holds bytes that are not UTF-8", dump.c_str());
   char *out = quorvel_document_serialize(doc, nullptr);
   if (!out) qvfuzz::fail("HTML document does not serialize");
   QuorvelDocument *again = parse(bytes, size, &status);
@@ -63,8 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char *bytes = static_cast<char *>(std::malloc(size + 1));
   if (!bytes) return 0;
   if (size) std::memcpy(bytes, data, size);
+  bytes[size] = '\0';
   check_mode(quorvel_parse_html_string, bytes, size);
   check_mode(quorvel_parse_html4_string, bytes, size);
+  // An encoding from the caller, picked by the first byte.
+  static constexpr const char *kLabels[] = {"utf-8", "windows-1252", "utf-16le", "utf-16be"};
+  int status = 7;
+  QuorvelDocument *doc =
+      quorvel_parse_html_string_with_encoding(bytes, size, kLabels[size ? data[0] % 4 : 0], &status);
+  if (!doc || status != QUORVEL_OK || !well_formed_utf8(qvtest::html_tree_dump(doc)))
+    qvfuzz::fail("HTML parse with a given encoding failed");
+  quorvel_document_free(doc);
   std::free(bytes);
   return 0;
 }

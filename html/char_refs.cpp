@@ -97,6 +97,8 @@ const char *numeric_reference(const char *p, const char *end, int html5, char **
     if (q >= end || *q != ';' || value == 0 || value > 0x10FFFF) return nullptr;
     ++q;
     code_point = static_cast<uint32_t>(value);
+    // A surrogate has no UTF-8 form; the text gets U+FFFD in its place.
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) code_point = 0xFFFD;
   }
   *out += qv::encode_utf8(code_point, *out);
   return q;

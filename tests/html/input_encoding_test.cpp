@@ -13,6 +13,7 @@
 #include "support/html_tree_dump.h"
 #include "support/scratch_dir.h"
 #include "support/seeded_rng.h"
+#include "support/utf8_text.h"
 
 namespace {
 
@@ -108,18 +109,7 @@ const std::string kPad(1100, 'x');
 // written in the encoding asked for).
 std::string to_utf8(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    char buffer[4];
-    for (int i = length - 1; i > 0; --i, c >>= 6) buffer[i] = static_cast<char>(0x80 | (c & 0x3F));
-    buffer[0] = static_cast<char>(kLead[length] | c);
-    out.append(buffer, length);
-  }
+  for (char32_t c : text) qvtest::put_utf8(out, c);
   return out;
 }
 
