@@ -552,3 +552,24 @@ TEST(SecondaryOutput, ResultDocumentFormatWithoutDefinitionFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compiling the output definitions and writing results through them with
+// each allocation failing in turn: a status or NULL, never a crash or leak.
+TEST(SecondaryOutput, OutputDefinitionsSurviveAllocationFailures) {
+  const std::string sheet = definitions_sheet();
+  xslttest::DocumentPtr doc = xslttest::parse_document("<r/>");
+  QuorvelXsltOutput output{"base/", discard_result, nullptr};
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    xslttest::XsltPtr xslt = xslttest::parse(sheet);
+    if (!xslt) return;
+    char *text = nullptr;
+    QuorvelStatus status = quorvel_xslt_apply_output(xslt.get(), doc.get(), nullptr, 0, &output, &text);
+    EXPECT_TRUE(status == QUORVEL_OK || status == QUORVEL_ERROR_INVALID || status == QUORVEL_ERROR_IO) << status;
+    quorvel_free_string(text);
+  });
+  EXPECT_GT(points, 100);
+}
+
+}  // namespace
