@@ -220,7 +220,7 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
 
 char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-  if (sheet->method_text) return xslt_text_method_output(doc, pre_root);
+  if (sheet->method_text) return converted(sheet, xslt_text_method_output(doc, pre_root));
   return root ? converted(sheet, rooted_text(sheet, pre_root, doc, root)) : rootless_text(sheet, pre_root);
 }
 

@@ -101,14 +101,18 @@ void build_ns_copy(XsltCompileContext *ctx, QuorvelElement *element, char ***pre
   }
 }
 
-XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipped)(const char *name)) {
+XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipped)(const char *name),
+                                           bool *incomplete) {
   XsltLiteralAttribute *head = nullptr;
   XsltLiteralAttribute **tail = &head;
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
     const char *attribute_name = quorvel_attribute_get_name(a);
     if (!*attribute_name || skipped(attribute_name)) continue;
     auto *literal = static_cast<XsltLiteralAttribute *>(qv::rt_calloc(1, sizeof(XsltLiteralAttribute)));
-    if (!literal) continue;
+    if (!literal) {
+      if (incomplete) *incomplete = true;
+      continue;
+    }
     const char *value = quorvel_attribute_get_value(element, a);
     literal->name = qv::rt_strdup(attribute_name);
     literal->value = qv::rt_strdup(value ? value : "");
@@ -116,6 +120,7 @@ XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipp
       qv::rt_free(literal->name);
       qv::rt_free(literal->value);
       qv::rt_free(literal);
+      if (incomplete) *incomplete = true;
       continue;
     }
     *tail = literal;

@@ -162,16 +162,17 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
   QuorvelNode *top = target;
   for (QuorvelNode *up = number_parent(top); up; up = number_parent(up)) top = up;
   // The nodes that match the count pattern up to the context node itself
-  // (which counts only when it matches too; none gives 0).
+  // (which counts only when it matches too; none gives 0), from the last
+  // node the from pattern matches on.
   uint64_t number = 0;
   for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top)) {
     if (node->kind == QUORVEL_NODE_DOCUMENT || node->kind == QUORVEL_NODE_ITEM) continue;
-    // Counting starts again after each node the from pattern matches.
-    if (node != target && instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
-        matches_expression(state, instruction, instruction->number_from, node)) {
+    // Counting starts again at each node the from pattern matches, the
+    // context node included; that node itself counts when it matches the
+    // count pattern.
+    if (instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
+        matches_expression(state, instruction, instruction->number_from, node))
       number = 0;
-      continue;
-    }
     bool counts = node->kind == QUORVEL_NODE_ELEMENT ? count_matches(instruction, node, target, state) != 0
                                                       : other_kind_counts(state, instruction, node, target);
     if (counts) ++number;

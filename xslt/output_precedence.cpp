@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/element.h"
+#include "xslt/instruction_internal.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -23,7 +25,43 @@ bool lower_precedence(const XsltPendingOutput &a, const XsltPendingOutput &b) {
   return a.depth > b.depth;
 }
 
+bool keep_nothing(const char *name) { return std::strcmp(name, "name") == 0; }
+
+// Keeps the declaration as written for the secondary results that name it
+// (or, unnamed, take the stylesheet's settings). False when memory runs out.
+bool keep_declaration(QuorvelElement *element, XsltOutputDeclaration ***tail) {
+  auto *kept = static_cast<XsltOutputDeclaration *>(qv::rt_calloc(1, sizeof(XsltOutputDeclaration)));
+  if (!kept) return false;
+  **tail = kept;
+  *tail = &kept->next;
+  bool incomplete = false;
+  kept->attributes = xslt_copy_attributes(element, keep_nothing, &incomplete);
+  if (incomplete) return false;
+  const char *name = xslt_attr_nonempty(element, "name");
+  if (!name) return true;
+  const char *colon = std::strchr(name, ':');
+  char *prefix = colon ? qv::rt_strndup(name, static_cast<size_t>(colon - name)) : nullptr;
+  if (colon && !prefix) return false;
+  kept->name = xslt_output_name_key(name, prefix ? quorvel_element_lookup_namespace(element, prefix) : nullptr);
+  qv::rt_free(prefix);
+  return kept->name != nullptr;
+}
+
 }  // namespace
+
+char *xslt_output_name_key(const char *qname, const char *uri) {
+  const char *colon = std::strchr(qname, ':');
+  if (!colon || !uri) return qv::rt_strdup(qname);
+  const size_t uri_length = std::strlen(uri);
+  const size_t local_length = std::strlen(colon + 1);
+  auto *key = static_cast<char *>(qv::rt_alloc(uri_length + local_length + 3));
+  if (!key) return nullptr;
+  key[0] = '{';
+  std::memcpy(key + 1, uri, uri_length);
+  key[uri_length + 1] = '}';
+  std::memcpy(key + uri_length + 2, colon + 1, local_length + 1);
+  return key;
+}
 
 bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element) {
   if (ctx->output_count == ctx->output_capacity) {
@@ -53,8 +91,12 @@ void xslt_apply_deferred_outputs(XsltCompileContext *ctx) {
       outputs[j - 1] = swap;
     }
   }
-  if (!ctx->failed)
-    for (size_t i = 0; i < count; ++i) xslt_compile_output(ctx->stylesheet, outputs[i].element);
+  // A named declaration sets only the results that name it.
+  XsltOutputDeclaration **tail = &ctx->stylesheet->output_declarations;
+  for (size_t i = 0; i < count && !ctx->failed; ++i) {
+    if (!keep_declaration(outputs[i].element, &tail)) ctx->failed = 1;
+    if (!xslt_attr_nonempty(outputs[i].element, "name")) xslt_compile_output(ctx->stylesheet, outputs[i].element);
+  }
   qv::rt_free(outputs);
   ctx->outputs = nullptr;
   ctx->output_count = ctx->output_capacity = 0;

@@ -2,10 +2,13 @@
 // document of its own, serialized with the output settings its attributes
 // give, and handed at once to the run's secondary output (by default the
 // file its href names).
+#include <cstring>
+
 #include "core/alloc.h"
 #include "core/document.h"
 #include "core/element.h"
 #include "xslt/apply_internal.h"
+#include "xpath/binding_sets.h"
 #include "xslt/engine.h"
 #include "xslt/secondary_output.h"
 #include "xslt/xslt_compile.h"
@@ -44,9 +47,51 @@ class SecondarySettings {
   XsltCompiledStylesheet sheet_{};
 };
 
+// Applies one set of output attributes (already evaluated) through the
+// xsl:output reader. False when memory runs out.
+bool apply_attributes(QuorvelDocument *scratch, const XsltLiteralAttribute *attributes, XsltCompiledStylesheet *sheet) {
+  QuorvelElement *holder = quorvel_element_create(scratch, "output");
+  if (!holder) return false;
+  for (const XsltLiteralAttribute *a = attributes; a; a = a->next)
+    if (quorvel_element_set_attribute(holder, a->name, a->value) != QUORVEL_OK) return false;
+  xslt_compile_output(sheet, holder);
+  return true;
+}
+
+// The key of the output definition `format` names, its prefix resolved
+// among the instruction's namespaces; NULL when memory runs out.
+char *format_key(const XsltInstruction *instruction, const char *format) {
+  const char *colon = std::strchr(format, ':');
+  const char *uri =
+      colon ? quorvel_xpath_ns_lookup(instruction->namespaces, format, static_cast<size_t>(colon - format)) : nullptr;
+  return xslt_output_name_key(format, uri);
+}
+
+// xsl:result-document starts from the output definition its format
+// attribute names, else from the unnamed one: every declaration of that
+// name, lowest import precedence first. False (the run failed) when the
+// name has no definition or memory runs out.
+bool apply_output_definition(XsltTransformState *state, const XsltInstruction *instruction, const char *format,
+                             QuorvelDocument *scratch, XsltCompiledStylesheet *sheet) {
+  char *key = format ? format_key(instruction, format) : nullptr;
+  if (format && !key) return false;
+  bool found = !format;
+  bool ok = true;
+  for (const XsltOutputDeclaration *d = state->stylesheet->output_declarations; d && ok; d = d->next) {
+    if (key ? !d->name || std::strcmp(d->name, key) != 0 : d->name != nullptr) continue;
+    found = true;
+    ok = apply_attributes(scratch, d->attributes, sheet);
+  }
+  qv::rt_free(key);
+  if (ok && !found)
+    xslt_fail(state, "XTDE1460: no xsl:output is named %s (line %d)", format, static_cast<int>(instruction->line));
+  return ok && found;
+}
+
 // Reads the instruction's output attributes, each evaluated as an
-// attribute value template, through the xsl:output reader. False when
-// memory runs out or an evaluation fails.
+// attribute value template, over the output definition it takes (none for
+// exsl:document, whose unset attributes keep their method's defaults).
+// False when memory runs out or an evaluation fails.
 bool read_settings(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                    QuorvelDocument *scratch, XsltCompiledStylesheet *sheet) {
   QuorvelElement *holder = quorvel_element_create(scratch, "output");
@@ -58,6 +103,9 @@ bool read_settings(XsltTransformState *state, const XsltInstruction *instruction
     qv::rt_free(value);
     if (status != QUORVEL_OK || state->failed) return false;
   }
+  if (!instruction->exslt_document &&
+      !apply_output_definition(state, instruction, xslt_attr_nonempty(holder, "format"), scratch, sheet))
+    return false;
   xslt_compile_output(sheet, holder);
   // xsl:result-document declares its encoding unless told otherwise.
   if (!instruction->exslt_document && !sheet->encoding) sheet->encoding = qv::rt_strdup("UTF-8");

@@ -16,13 +16,7 @@ void free_instruction_fields(XsltInstruction *in) {
   quorvel_xpath_compiled_free(in->context_item);
   xslt_pattern_list_free(in->group_starting_with);
   xslt_pattern_list_free(in->group_ending_with);
-  for (XsltLiteralAttribute *a = in->attributes; a;) {
-    XsltLiteralAttribute *next = a->next;
-    qv::rt_free(a->name);
-    qv::rt_free(a->value);
-    qv::rt_free(a);
-    a = next;
-  }
+  xslt_literal_attributes_free(in->attributes);
   for (XsltSortKey *key = in->sort_keys; key;) {
     XsltSortKey *next = key->next;
     quorvel_xpath_compiled_free(key->select);
@@ -48,6 +42,16 @@ void free_instruction_fields(XsltInstruction *in) {
 
 // Iterative: a record's body is spliced in front of the rest of the list
 // before the record goes, so no depth of nesting needs the call stack.
+void xslt_literal_attributes_free(XsltLiteralAttribute *list) {
+  while (list) {
+    XsltLiteralAttribute *next = list->next;
+    qv::rt_free(list->name);
+    qv::rt_free(list->value);
+    qv::rt_free(list);
+    list = next;
+  }
+}
+
 void free_instr_list(XsltInstruction *list) {
   while (list) {
     XsltInstruction *next = list->next;
@@ -117,6 +121,13 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
   qv::rt_free(sheet->doctype_system);
   qv::rt_free(sheet->doctype_public);
   qv::rt_free(sheet->media_type);
+  for (XsltOutputDeclaration *d = sheet->output_declarations; d;) {
+    XsltOutputDeclaration *next = d->next;
+    qv::rt_free(d->name);
+    xslt_literal_attributes_free(d->attributes);
+    qv::rt_free(d);
+    d = next;
+  }
   xslt_free_string_list(sheet->cdata_section_list);
   for (size_t i = 0; i < sheet->character_map_count; ++i) {
     XsltCharacterMap &map = sheet->character_maps[i];

@@ -116,6 +116,10 @@ bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element);
 // Applies the kept declarations from the lowest import precedence to the
 // highest (declaration order within one precedence) and releases them.
 void xslt_apply_deferred_outputs(XsltCompileContext *ctx);
+// The key an output definition is found by: "{uri}local" for a prefixed
+// name whose prefix is bound to `uri`, else the name as written. A new heap
+// string, NULL when memory runs out.
+char *xslt_output_name_key(const char *qname, const char *uri);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
 void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element);
@@ -203,6 +207,7 @@ void pat_step_free(XsltPatternStep *step);
 void xslt_pattern_clear(XsltMatchPattern *pattern);
 // Releases a list of pattern records.
 void xslt_pattern_list_free(XsltMatchPattern *list);
+void xslt_literal_attributes_free(XsltLiteralAttribute *list);
 
 // ---- Sharing within one compile -----------------------------------------
 

@@ -129,6 +129,15 @@ struct XsltLiteralAttribute {
   XsltLiteralAttribute *next;
 };
 
+// One xsl:output declaration as written, kept for the secondary results
+// that take their settings from it: its expanded name ("{uri}local", or
+// the local name; NULL for an unnamed one) and its attributes.
+struct XsltOutputDeclaration {
+  char *name;
+  XsltLiteralAttribute *attributes;
+  XsltOutputDeclaration *next;
+};
+
 struct XsltSortKey {
   QuorvelXPathCompiled *select;
   uint32_t numeric;
@@ -380,6 +389,8 @@ struct XsltCompiledStylesheet {
   size_t extension_prefix_count;
   int32_t standalone;  // -1 unset
   char *media_type;
+  // Every xsl:output declaration, from the lowest import precedence up.
+  XsltOutputDeclaration *output_declarations;
   // The namespace sets that templates and instructions borrow: one per
   // scope of declarations, shared by every record compiled in it.
   QuorvelXPathNamespaceSet **namespace_sets;

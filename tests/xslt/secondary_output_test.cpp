@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -358,6 +359,217 @@ TEST(SecondaryOutput, SurvivesAllocationFailures) {
     quorvel_free_string(text);
   });
   EXPECT_GT(points, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// One secondary result per output attribute, each written over content
+// that shows the attribute's effect: a head, an empty element and a
+// non-ASCII character, under a root named html where the row says so.
+struct SettingRow {
+  const char *file;
+  const char *attributes;
+  bool html_root;
+};
+
+constexpr SettingRow kSettingRows[] = {
+    {"none.out", "", false},
+    {"root-html.out", "", true},
+    {"html.out", "method=\"html\"", true},
+    {"html-page.out", "method=\"html\"", false},
+    {"xml.out", "method=\"xml\"", true},
+    {"text.out", "method=\"text\"", false},
+    {"text-latin1.out", "method=\"text\" encoding=\"ISO-8859-1\"", false},
+    {"latin1.out", "encoding=\"ISO-8859-1\"", false},
+    {"html-latin1.out", "method=\"html\" encoding=\"ISO-8859-1\"", true},
+    {"indent.out", "indent=\"yes\"", false},
+    {"html-indent.out", "method=\"html\" indent=\"yes\"", true},
+    {"omit.out", "omit-xml-declaration=\"yes\"", false},
+    {"public.out", "doctype-public=\"-//A//DTD B//EN\" doctype-system=\"b.dtd\"", false},
+    {"system.out", "doctype-system=\"c.dtd\"", false},
+    {"html-public.out", "method=\"html\" doctype-public=\"-//W3C//DTD HTML 4.01//EN\"", true},
+    {"media.out", "method=\"html\" media-type=\"application/xhtml+xml\"", true},
+    {"standalone.out", "standalone=\"yes\"", false},
+};
+
+std::string setting_content(bool html_root) {
+  const char *root = html_root ? "html" : "page";
+  return std::string("<") + root + "><head><title>t</title></head><body><p>caf\xC3\xA9 \xE2\x80\x94<br/></p><hr/></body></" +
+         root + ">";
+}
+
+// The principal output's settings, which exsl:document does not take.
+constexpr const char *kPrincipalOutput =
+    "<xsl:output method=\"html\" encoding=\"ISO-8859-1\" indent=\"yes\" doctype-public=\"-//X//DTD Y//EN\" "
+    "media-type=\"text/plain\"/>";
+
+std::string exsl_settings_sheet() {
+  std::string body;
+  for (const SettingRow &row : kSettingRows)
+    body += std::string("<exsl:document href=\"") + row.file + "\" " + row.attributes + ">" +
+            setting_content(row.html_root) + "</exsl:document>";
+  return std::string(kExsltRoot) + kPrincipalOutput + "<xsl:template match=\"/\"><main/>" + body +
+         "</xsl:template></xsl:stylesheet>";
+}
+
+// Each attribute of exsl:document as xsltproc writes it, byte for byte: the
+// attributes the element leaves out take their method's defaults, not the
+// stylesheet's xsl:output.
+TEST(SecondaryOutput, ExslDocumentAttributesAsXsltproc) {
+  if (!xslttest::xsltproc_available()) GTEST_SKIP() << "xsltproc is not installed";
+  xslttest::ScratchDirectory dir;
+  BothRuns runs = run_both(dir, exsl_settings_sheet(), "<doc/>");
+  EXPECT_EQ(runs.status, QUORVEL_OK) << quorvel_last_error();
+  ASSERT_EQ(names_of(runs.peer), names_of(runs.mine));
+  for (const auto &[name, expected] : runs.peer) {
+    if (name == "main.html") continue;
+    std::string mine = runs.mine[name];
+    // Kept difference: the html method puts the content-type meta first in
+    // any head (XSLT 1.0 section 16.2; Saxon does too); xsltproc only under
+    // a root named html.
+    if (name == "html-page.out") {
+      const std::string meta = "\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n";
+      const size_t at = mine.find(meta);
+      ASSERT_NE(at, std::string::npos) << mine;
+      mine.erase(at, meta.size());
+      const size_t title_end = mine.find("</title>\n");
+      if (title_end != std::string::npos) mine.erase(title_end + 8, 1);
+    }
+    // Kept difference: that meta names the media-type parameter's type
+    // (XSLT and XQuery Serialization, html method); xsltproc always
+    // writes text/html.
+    if (name == "media.out") {
+      const size_t at = mine.find("application/xhtml+xml; charset");
+      ASSERT_NE(at, std::string::npos) << mine;
+      mine.replace(at, std::strlen("application/xhtml+xml"), "text/html");
+    }
+    EXPECT_EQ(expected, mine) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// xsl:result-document takes the output definition its format names (by
+// expanded name), else the unnamed one, and its own attributes over it; a
+// named definition leaves the principal result alone.
+constexpr const char *kDefinitions =
+    "<xsl:output method=\"xml\" indent=\"yes\" encoding=\"ISO-8859-1\" doctype-system=\"u.dtd\"/>"
+    "<xsl:output name=\"h\" method=\"html\" doctype-public=\"-//W3C//DTD HTML 4.01//EN\"/>"
+    "<xsl:output name=\"t\" method=\"text\"/>"
+    "<xsl:output name=\"f:x\" xmlns:f=\"urn:f\" omit-xml-declaration=\"yes\"/>";
+
+struct DefinitionRow {
+  const char *file;
+  const char *attributes;
+  const char *starts;    // the text begins so ("" for no check)
+  const char *contains;  // and holds this
+  const char *absent;    // and not this ("" for no check)
+};
+
+constexpr DefinitionRow kDefinitionRows[] = {
+    {"none", "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE page SYSTEM \"u.dtd\">\n<page>\n",
+     "\n  <head>", "<br>"},
+    {"latin1", "", "", "<p>caf\xE9<br/></p>", "\xC3"},
+    {"text", "method=\"text\"", "tcaf\xE9", "", "<"},
+    {"utf8", "encoding=\"UTF-8\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "caf\xC3\xA9", "\xE9<"},
+    {"flat", "indent=\"no\"", "", "<page><head>", "\n  <"},
+    {"omit", "omit-xml-declaration=\"yes\"", "<!DOCTYPE page SYSTEM \"u.dtd\">\n<page>", "", "<?xml"},
+    {"system", "doctype-system=\"v.dtd\"", "", "<!DOCTYPE page SYSTEM \"v.dtd\">", "u.dtd"},
+    {"public", "doctype-public=\"-//P//DTD Q//EN\"", "", "<!DOCTYPE page PUBLIC \"-//P//DTD Q//EN\" \"u.dtd\">",
+     ""},
+    {"standalone", "standalone=\"yes\"", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>", "",
+     ""},
+    {"html", "format=\"h\"", "<!DOCTYPE page PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "caf\xC3\xA9<br></p>",
+     "<?xml"},
+    {"html-avt", "format=\"{concat('', 'h')}\"", "<!DOCTYPE page PUBLIC", "<br>", "u.dtd"},
+    {"html-xml", "format=\"h\" method=\"xml\"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<br/>", "\n  <"},
+    {"html-media", "format=\"h\" media-type=\"application/xhtml+xml\"", "",
+     "content=\"application/xhtml+xml; charset=UTF-8\"", ""},
+    {"text-named", "format=\"t\"", "tcaf\xC3\xA9", "", "<"},
+    {"text-latin1", "format=\"t\" encoding=\"ISO-8859-1\"", "tcaf\xE9", "", "<"},
+    {"prefixed", "format=\"g:x\" xmlns:g=\"urn:f\"", "<page xmlns:g=\"urn:f\"><head>", "caf\xC3\xA9", "<?xml"},
+};
+
+std::string definitions_sheet() {
+  std::string body;
+  for (const DefinitionRow &row : kDefinitionRows)
+    body += std::string("<xsl:result-document href=\"") + row.file + ".out\" " + row.attributes +
+            "><page><head><title>t</title></head><body><p>caf\xC3\xA9<br/></p></body></page></xsl:result-document>";
+  return xslttest::stylesheet(std::string(kDefinitions) + "<xsl:template match=\"/\"><main/>" + body +
+                                  "</xsl:template>",
+                              "2.0");
+}
+
+TEST(SecondaryOutput, ResultDocumentTakesItsOutputDefinition) {
+  xslttest::XsltPtr xslt = xslttest::parse(definitions_sheet());
+  ASSERT_NE(xslt, nullptr) << quorvel_last_error();
+  xslttest::DocumentPtr doc = xslttest::parse_document("<r/>");
+  Kept kept;
+  QuorvelXsltOutput output{"out/", keep_result, &kept};
+  char *text = nullptr;
+  ASSERT_EQ(quorvel_xslt_apply_output(xslt.get(), doc.get(), nullptr, 0, &output, &text), QUORVEL_OK)
+      << quorvel_last_error();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(text).rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE main SYSTEM \"u.dtd\">", 0),
+            0u)
+      << text;
+  quorvel_free_string(text);
+
+  // The same bytes on disk.
+  xslttest::ScratchDirectory dir;
+  xslttest::write_text_file(dir.path() + "/s.xml", "<r/>");
+  ASSERT_EQ(quorvel_xslt_transform_file(xslt.get(), (dir.path() + "/s.xml").c_str(),
+                                        (dir.path() + "/main.xml").c_str(), nullptr, 0),
+            QUORVEL_OK);
+  Files disk = files_under(dir.path());
+  EXPECT_EQ(disk.size(), std::size(kDefinitionRows) + 2);
+  for (const DefinitionRow &row : kDefinitionRows) {
+    const std::string file = std::string(row.file) + ".out";
+    const std::string &got = kept.results["out/" + file];
+    EXPECT_EQ(got.rfind(row.starts, 0), 0u) << file << "\n" << got;
+    EXPECT_NE(got.find(row.contains), std::string::npos) << file << "\n" << got;
+    if (*row.absent) {
+      EXPECT_EQ(got.find(row.absent), std::string::npos) << file << "\n" << got;
+    }
+    EXPECT_EQ(disk[file], got) << file;
+  }
+}
+
+TEST(SecondaryOutput, ResultDocumentFormatWithoutDefinitionFails) {
+  const char *formats[] = {"nope", "f:x", "{'T'}"};
+  for (const char *format : formats) {
+    std::string sheet = xslttest::stylesheet(
+        std::string(kDefinitions) + "<xsl:template match=\"/\"><main/><xsl:result-document href=\"a.xml\" format=\"" +
+            format + "\"><a/></xsl:result-document></xsl:template>",
+        "2.0");
+    EXPECT_EQ(xslttest::apply_text(sheet, "<r/>"), "<null>") << format;
+    EXPECT_NE(std::string(quorvel_last_error()).find("XTDE1460"), std::string::npos) << quorvel_last_error();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Compiling the output definitions and writing results through them with
+// each allocation failing in turn: a status or NULL, never a crash or leak.
+TEST(SecondaryOutput, OutputDefinitionsSurviveAllocationFailures) {
+  const std::string sheet = definitions_sheet();
+  xslttest::DocumentPtr doc = xslttest::parse_document("<r/>");
+  QuorvelXsltOutput output{"base/", discard_result, nullptr};
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    xslttest::XsltPtr xslt = xslttest::parse(sheet);
+    if (!xslt) return;
+    char *text = nullptr;
+    QuorvelStatus status = quorvel_xslt_apply_output(xslt.get(), doc.get(), nullptr, 0, &output, &text);
+    EXPECT_TRUE(status == QUORVEL_OK || status == QUORVEL_ERROR_INVALID || status == QUORVEL_ERROR_IO) << status;
+    quorvel_free_string(text);
+  });
+  EXPECT_GT(points, 100);
 }
 
 }  // namespace
