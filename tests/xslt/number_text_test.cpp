@@ -73,6 +73,17 @@ TEST(XsltNumberText, SortKeysAreTheNumbersAsText) {
             "12000000000,3000000000,500000000,");
 }
 
+TEST(XsltNumberText, DynamicExpressionsToo) {
+  const std::string templates =
+      "<xsl:output method='text'/><xsl:template match='/'>"
+      "<xsl:value-of select='dyn:evaluate(\"string(9876543210)\")'/>|"
+      "<xsl:value-of select='concat(dyn:evaluate(\"1 div 3\"), \"\")'/></xsl:template>";
+  EXPECT_EQ(xslttest::run_templates(templates, "<r/>", "1.0",
+                                    "xmlns:dyn='http://exslt.org/dynamic' extension-element-prefixes='dyn'")
+                .value_or("<failed>"),
+            "9876543210|0.3333333333333333");
+}
+
 TEST(XsltNumberText, TheXPathOnePointZeroInterfaceKeepsItsForm) {
   // The XPath 1.0 interface keeps the library's own form.
   int status = 0;
