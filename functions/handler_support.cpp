@@ -107,11 +107,18 @@ double result_to_number(const QuorvelXPathResult *result) {
   }
 }
 
+char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result) {
+  // An XSLT 1.0 stylesheet writes numbers as plain decimals.
+  if (ctx->decimal_number_text && result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag)
+    return xpath_number_to_decimal_string(result->value.number);
+  return result_to_string(result);
+}
+
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
   *out = nullptr;
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (!r) return false;
-  *out = result_to_string(r);
+  *out = fn_result_text(ctx, r);
   xpath_result_free(r);
   return *out != nullptr;
 }

@@ -32,6 +32,9 @@ QuorvelXPathResult *fn_nodeset_result(XPathNodeArray *array);
 // empty; boolean "true"/"false"; number "%lld" for an exact integer, else
 // the XPath 1.0 number form; string a copy.
 char *result_to_string(const QuorvelXPathResult *result);
+// The same, with numbers in the form the context asks for (plain decimals
+// for XSLT 1.0). NULL only when memory runs out.
+char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result);
 // The XPath number value of a result (number()'s rule for texts).
 double result_to_number(const QuorvelXPathResult *result);
 

@@ -24,7 +24,7 @@ bool text_or_context(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, c
   }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return false;
-  *out = result_to_string(r);
+  *out = fn_result_text(ctx, r);
   xpath_result_free(r);
   return true;
 }

@@ -57,6 +57,9 @@ struct XPathEvalContext {
   // digits that read back to the same double, "-0", "INF"): XPath 3.1
   // evaluation. Off for the XPath 1.0 mode.
   int32_t xsd_number_text;
+  // Numbers that become text take the XPath 1.0 string() form of the
+  // recommendation (plain decimals, "9876543210"): XSLT 1.0 stylesheets.
+  int32_t decimal_number_text;
   // Nesting of evaluate_expr calls on this context, told in the message of
   // an expression nested deeper than the thread's stack allows.
   uint32_t depth;

@@ -28,12 +28,13 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *c
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
-                                          bool xsd_numbers, XPathJoinCache **joins) {
+                                          bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
     ctx.xsd_number_text = xsd_numbers;
+    ctx.decimal_number_text = decimal_numbers;
     ctx.namespaces = ns;
     ctx.variables = vars;
     ctx.position = position;
@@ -53,8 +54,8 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
-                                                    uint64_t size, XPathJoinCache **joins) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false, joins);
+                                                    uint64_t size, XPathJoinCache **joins, bool decimal_numbers) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false, joins, decimal_numbers);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

@@ -46,8 +46,10 @@ QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode 
     result = evaluate_expr(ctx, tree);
   }
   if (result != nullptr) {
-    if (ctx->xsd_number_text && result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag)
-      result->typed_flag = 1;
+    if (result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag) {
+      if (ctx->xsd_number_text) result->typed_flag = kNumberTextXsd;
+      else if (ctx->decimal_number_text) result->typed_flag = kNumberTextDecimal;
+    }
     return result;
   }
   // Every failure leaves a message of its own, never the previous one.

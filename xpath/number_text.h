@@ -21,6 +21,14 @@ double xpath_typed_number_text(std::string_view text);
 // The XPath 1.0 form ("NaN", "Infinity", "0", integers, 15 significant
 // digits, exponent form outside 1e-5..1e9). New heap string or NULL.
 char *xpath_number_to_string(double value);
+// The XPath 1.0 string() form of the recommendation ("NaN", "Infinity",
+// "0" for both zeros, plain decimals with the fewest digits that read back,
+// never an exponent: "9876543210", "0.30000000000000004"). New heap string
+// or NULL.
+char *xpath_number_to_decimal_string(double value);
+// The same written into a caller's buffer of at least 400 bytes; returns
+// the length.
+size_t xpath_number_format_decimal(double value, char *out);
 // The canonical XSD form of xs:double, or of xs:float with `float_flag`
 // ("INF", "-0", shortest digits that read back, "1E20"). New heap string
 // or NULL.

@@ -250,8 +250,9 @@ XPathAstNode *make_name_test(const XPathToken &token) {
 }
 
 // element(), element(N), element(*, T), attribute(...) and the schema-
-// forms: a wildcard or a name test on the step's axis (type names are
-// read and passed over, every node being untyped here).
+// forms: a wildcard or a name test (type names are read and passed over,
+// every node being untyped here); kind_checked adds the kind where the
+// step's axis does not imply it.
 XPathAstNode *parse_element_kind_test(XPathParseState *state) {
   advance_token(state, 2);  // the keyword and its '('
   XPathAstNode *test = nullptr;
@@ -278,6 +279,33 @@ XPathAstNode *parse_element_kind_test(XPathParseState *state) {
     return nullptr;
   }
   return test;
+}
+
+// An element() or attribute() test read as a wildcard or name test, on an
+// axis whose principal node kind is not the test's kind: the test becomes a
+// kind test, which checks the node kind on top of the name ("element" or
+// "attribute" in the text, the local name (or NULL for any) and prefix kept).
+XPathAstNode *kind_checked(XPathAstNode *test, XPathAxis axis, bool attribute_test) {
+  if (!test) return nullptr;
+  const bool principal = axis == XPATH_AXIS_ATTRIBUTE ? attribute_test : !attribute_test && axis != XPATH_AXIS_NAMESPACE;
+  if (principal) return test;
+  char *kind = qv::rt_strdup(attribute_test ? "attribute" : "element");
+  if (!kind) {
+    ast_node_free(test);
+    return nullptr;
+  }
+  qv::rt_free(test->text);
+  test->text = kind;
+  test->kind = XPATH_AST_NODE_TYPE_TEST;
+  return test;
+}
+
+// The node test after an axis, element() and attribute() checked against
+// the axis's principal node kind.
+XPathAstNode *parse_axis_node_test(XPathParseState *state, XPathAxis axis) {
+  bool attribute_test = false;
+  if (!element_kind_test_follows(state, &attribute_test)) return parse_node_test(state);
+  return kind_checked(parse_node_test(state), axis, attribute_test);
 }
 
 }  // namespace
@@ -327,13 +355,13 @@ XPathAstNode *parse_step(XPathParseState *state) {
   XPathAstNode *step = nullptr;
   if (token.kind == XPATH_TOKEN_AT) {
     advance_token(state);
-    XPathAstNode *test = parse_node_test(state);
-    step = make_step("attribute", XPATH_AXIS_ATTRIBUTE, test);
+    step = make_step("attribute", XPATH_AXIS_ATTRIBUTE, parse_axis_node_test(state, XPATH_AXIS_ATTRIBUTE));
   } else if (is_axis_kind(token.kind)) {
     char *axis_name = token_to_string(token);
     if (!axis_name) return nullptr;
     advance_token(state, 2);  // the axis name and its "::"
-    step = make_step(axis_name, xpath_axis_from_name(axis_name), parse_node_test(state));
+    const XPathAxis axis = xpath_axis_from_name(axis_name);
+    step = make_step(axis_name, axis, parse_axis_node_test(state, axis));
     qv::rt_free(axis_name);
   } else {
     // An abbreviated step whose test is an attribute test is on the

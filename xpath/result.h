@@ -11,6 +11,10 @@ struct XPathNodeArray;
 // Marks a record that lies in the thread's pool.
 inline constexpr int32_t kXPathResultPooled = 127;
 
+// The typed flag of a number result: the form its text takes.
+inline constexpr int32_t kNumberTextXsd = 1;      // the canonical XSD form
+inline constexpr int32_t kNumberTextDecimal = 2;  // the XPath 1.0 plain decimal form
+
 struct QuorvelXPathResult {
   int32_t kind;                // QuorvelXPathResultKind, or kXPathResultPooled
   union {
@@ -23,7 +27,7 @@ struct QuorvelXPathResult {
   int32_t integer_flag;        // the number is the exact integer below
   int64_t exact_integer;
   const char *type_name;       // borrowed XSD type name, NULL when untyped
-  int32_t typed_flag;          // the number is written in the canonical XSD form
+  int32_t typed_flag;          // how the number is written: kNumberTextXsd or kNumberTextDecimal, else 0
   char *lexical;               // owned lexical text, may be NULL
 };
 

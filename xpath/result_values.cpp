@@ -35,7 +35,7 @@ char *first_item_string(const QuorvelXPathResult *r) {
 }
 
 char *number_string(const QuorvelXPathResult *r) {
-  if (r->typed_flag) return xpath_number_cast_text(r);
+  if (r->typed_flag == kNumberTextXsd) return xpath_number_cast_text(r);
   return xpath_number_result_text(r);
 }
 

@@ -29,6 +29,8 @@ char *xpath_value_text(const XPathEvalContext *ctx, const QuorvelXPathResult *va
   if (ctx != nullptr && (ctx->xquery_mode || ctx->xsd_number_text) && value->kind == QUORVEL_XPATH_NUMBER &&
       !value->integer_flag)
     return xpath_number_cast_text(value);
+  if (ctx != nullptr && ctx->decimal_number_text && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag)
+    return xpath_number_to_decimal_string(value->value.number);
   return xpath_to_string(value);
 }
 

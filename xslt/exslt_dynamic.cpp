@@ -24,7 +24,7 @@ QuorvelXPathResult *evaluate_text(XPathEvalContext *ctx, const char *text, Quorv
   QuorvelXPathResult *value = nullptr;
   if (compiled != nullptr) {
     value = quorvel_xpath_compiled_eval_ctx(compiled, ctx->document, node, ctx->namespaces, ctx->variables, 1, 1,
-                                            nullptr);
+                                            nullptr, ctx->decimal_number_text != 0);
     quorvel_xpath_compiled_free(compiled);
   }
   if (value == nullptr) {

@@ -121,8 +121,31 @@ constexpr KnownDifference kKnownDifferences[] = {
      "the same for an article's div"},
 };
 
+// Texts within lines that differ wherever they occur.
+struct KnownTextDifference {
+  const char *flavour;
+  const char *xsltproc_text;
+  const char *text;
+  const char *reason;
+};
+
+constexpr KnownTextDifference kKnownTextDifferences[] = {
+    {"fo", "font-size=\"20.736pt\"", "font-size=\"20.735999999999997pt\"",
+     "a 1.0 stylesheet writes a number with the digits that tell it from every other double (XPath 1.0, "
+     "string()), as Saxon-HE does; xsltproc rounds to 15 significant digits"},
+};
+
+// Replaces each occurrence of `from` in the line by `to`.
+void replace_all(std::string &line, const std::string &from, const std::string &to) {
+  for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+    line.replace(at, from.size(), to);
+}
+
 // xsltproc's lines with the known differences put the other way.
 void accept_known_differences(const char *flavour, const char *document, std::vector<std::string> &lines) {
+  for (const KnownTextDifference &known : kKnownTextDifferences)
+    if (std::string(flavour) == known.flavour)
+      for (std::string &line : lines) replace_all(line, known.xsltproc_text, known.text);
   for (const KnownDifference &known : kKnownDifferences) {
     if (std::string(flavour) != known.flavour || std::string(document) != known.document) continue;
     bool found = false;
