@@ -35,3 +35,6 @@ QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, 
 // Evaluates argument `index` into the item text a map or array stores it
 // as. False when the call must fail.
 bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
+// A new array of the given member texts, in order (the reverse order with
+// `reversed`); NULL when memory runs out.
+QuorvelXPathResult *array_result(const char *const *texts, size_t count, bool reversed);

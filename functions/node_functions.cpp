@@ -11,24 +11,10 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "quorvel.h"
 
 namespace {
-
-// The first node of argument 0 when it is a non-empty node set, else the
-// context node. *held keeps the argument's result, which may own the node,
-// until the caller frees it. False when the argument failed: the call
-// fails then too.
-bool node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
-                   QuorvelXPathResult **held) {
-  *node = ctx->context_node;
-  *held = nullptr;
-  if (nargs < 1) return true;
-  *held = fn_eval_arg(ctx, args, nargs, 0);
-  if (!*held) return false;
-  if (QuorvelNode *first = fn_first_item(*held)) *node = first;
-  return true;
-}
 
 // The members of a node-set argument, sorted by address, for lookups while
 // walking ancestors.
@@ -116,7 +102,7 @@ XPATH_CORE_HANDLER(fn_has_children) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     answer = quorvel_node_first_child(node) != nullptr;
@@ -132,7 +118,7 @@ XPATH_CORE_HANDLER(fn_nilled) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     const char *nil = quorvel_element_attribute(quorvel_node_as_element(node), "xsi:nil");
@@ -152,6 +138,8 @@ XPATH_CORE_HANDLER(fn_node_name) {
     const char *local = nullptr, *prefix = nullptr, *uri = nullptr;
     quorvel_element_expanded_name(quorvel_node_as_element(first), &local, &prefix, &uri);
     if (local) name = local;
+  } else if (first && first->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(first)->name) {
+    name = as_attribute_node(first)->name;
   }
   QuorvelXPathResult *answer = fn_string_result_copy(name);
   xpath_result_free(r);

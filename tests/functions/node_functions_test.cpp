@@ -45,7 +45,7 @@ TEST(NodeInspection, TableOfCalls) {
       {"nilled(//e/@*)", "false"},
       // node-name gives the local name of an element, "" otherwise.
       {"node-name(//a)", "a"},
-      {"node-name(//a/@id)", ""},
+      {"node-name(//a/@id)", "id"},  // an attribute has a name too
       {"node-name(())", ""},
       {"node-name(//b[2]/text())", ""},
       // The URI functions answer the empty string.
