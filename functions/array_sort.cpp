@@ -1,4 +1,4 @@
-// array:sort: a stable sort of the members by their atomized values (or by
+// array:sort and fn:sort: a stable sort of the members by their atomized values (or by
 // the values a key function gives), compared as fn:sort compares them:
 // item by item, numbers as numbers (NaN first), strings by code point,
 // booleans false before true, a shorter sequence before a longer one it
@@ -135,11 +135,11 @@ bool collation_supported(XPathEvalContext *ctx, XPathAstNode **args, size_t narg
   if (!arg_text(ctx, args, nargs, 1, true, &collation)) return false;
   bool ok = collation == nullptr || kCodepointCollation == collation;
   qv::rt_free(collation);
-  if (!ok) fn_coded_error(ctx, "FOCH0002", "array:sort(): the collation is not supported");
+  if (!ok) fn_coded_error(ctx, "FOCH0002", "sort: the collation is not supported");
   return ok;
 }
 
-// The sort keys of the members: each member itself, or the key function's
+// The sort keys of the items: each item itself, or the key function's
 // result for it.
 bool member_keys(XPathEvalContext *ctx, char **members, size_t count, const char *function, SortKey *keys) {
   for (size_t i = 0; i < count; ++i) {
@@ -159,6 +159,21 @@ bool member_keys(XPathEvalContext *ctx, char **members, size_t count, const char
 
 }  // namespace
 
+bool sort_order_of(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **texts, size_t count,
+                   size_t *order) {
+  char *function = nullptr;
+  bool ok = collation_supported(ctx, args, nargs) && (nargs < 3 || hof_function_arg(ctx, args, nargs, 2, &function));
+  auto *keys = ok ? static_cast<SortKey *>(qv::rt_calloc(count ? count : 1, sizeof(SortKey))) : nullptr;
+  ok = ok && keys && member_keys(ctx, texts, count, function, keys);
+  bool incomparable = false;
+  ok = ok && merge_sort(keys, count, order, &incomparable);
+  if (incomparable) fn_coded_error(ctx, "XPTY0004", "sort: the sort keys cannot be compared");
+  for (size_t i = 0; keys && i < count; ++i) keys[i].release();
+  qv::rt_free(keys);
+  qv::rt_free(function);
+  return ok;
+}
+
 // array:sort($array, $collation, $key).
 XPATH_CORE_HANDLER(fn_array_sort) {
   FN_UNUSED_EXTRAS;
@@ -166,26 +181,15 @@ XPATH_CORE_HANDLER(fn_array_sort) {
   bool failed = false;
   char **members = array_members_arg(ctx, args, nargs, &count, &failed);
   if (failed) return nullptr;
-  char *function = nullptr;
-  bool ok = collation_supported(ctx, args, nargs) && (nargs < 3 || hof_function_arg(ctx, args, nargs, 2, &function));
-  auto *keys = ok ? static_cast<SortKey *>(qv::rt_calloc(count ? count : 1, sizeof(SortKey))) : nullptr;
-  auto *order = ok ? static_cast<size_t *>(qv::rt_alloc((count ? count : 1) * sizeof(size_t))) : nullptr;
-  auto *sorted = ok ? static_cast<const char **>(qv::rt_alloc((count ? count : 1) * sizeof(char *))) : nullptr;
-  ok = ok && keys && order && sorted && member_keys(ctx, members, count, function, keys);
-  bool incomparable = false;
-  ok = ok && merge_sort(keys, count, order, &incomparable);
+  auto *order = static_cast<size_t *>(qv::rt_alloc((count ? count : 1) * sizeof(size_t)));
+  auto *sorted = static_cast<const char **>(qv::rt_alloc((count ? count : 1) * sizeof(char *)));
   QuorvelXPathResult *r = nullptr;
-  if (incomparable) {
-    fn_coded_error(ctx, "XPTY0004", "array:sort(): the sort keys cannot be compared");
-  } else if (ok) {
+  if (order && sorted && sort_order_of(ctx, args, nargs, members, count, order)) {
     for (size_t i = 0; i < count; ++i) sorted[i] = members[order[i]];
     r = array_result(sorted, count, false);
   }
-  for (size_t i = 0; keys && i < count; ++i) keys[i].release();
-  qv::rt_free(keys);
   qv::rt_free(order);
   qv::rt_free(sorted);
-  qv::rt_free(function);
   free_items(members, count);
   return r;
 }
