@@ -11,6 +11,7 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "quorvel.h"
 
 namespace {
@@ -167,15 +168,52 @@ XPATH_CORE_HANDLER(fn_in_scope_prefixes) {
   return finish_seq(seq, ok);
 }
 
-// generate-id($node): "" for the empty sequence, else an NCName that stays
-// the same for the node and differs between nodes while the tree lives.
+namespace {
+
+// The identifier of a node: "n" and the node's address in hexadecimal.
+// Attribute and namespace nodes are made afresh by each step that reaches
+// them, so theirs is their element's, a letter for the kind and their name
+// in hexadecimal: the same node gives the same identifier every time.
+char *node_identifier(QuorvelNode *node) {
+  const void *anchor = node;
+  const char *name = nullptr;
+  char kind = 0;
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(node)->owner) {
+    anchor = as_attribute_node(node)->owner;
+    name = as_attribute_node(node)->name;
+    kind = 'a';
+  } else if (node->kind == QUORVEL_NODE_NAMESPACE && as_namespace_node(node)->owner) {
+    anchor = as_namespace_node(node)->owner;
+    name = as_namespace_node(node)->prefix;
+    kind = 's';
+  }
+  size_t name_length = name ? std::strlen(name) : 0;
+  char *out = static_cast<char *>(qv::rt_alloc(24 + 2 * name_length));
+  if (!out) return nullptr;
+  int length = std::snprintf(out, 24, "n%" PRIxPTR, reinterpret_cast<uintptr_t>(anchor));
+  char *at = out + (length > 0 ? length : 0);
+  if (kind) *at++ = kind;
+  constexpr char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < name_length; ++i) {
+    auto c = static_cast<unsigned char>(name[i]);
+    *at++ = kHex[c >> 4];
+    *at++ = kHex[c & 15];
+  }
+  *at = '\0';
+  return out;
+}
+
+}  // namespace
+
+// generate-id($node): "" for the empty sequence, else an NCName of letters
+// and digits that stays the same for the node and differs between nodes
+// while the tree lives.
 XPATH_CORE_HANDLER(fn_generate_id) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
   if (!optional_node_arg(ctx, args, nargs, 0, "generate-id(): a node was expected", &node, &held)) return nullptr;
-  char text[24] = "";
-  if (node) std::snprintf(text, sizeof text, "n%" PRIxPTR, reinterpret_cast<uintptr_t>(node));
+  QuorvelXPathResult *r = node ? fn_string_result(node_identifier(node)) : fn_string_result_copy("");
   xpath_result_free(held);
-  return fn_string_result_copy(text);
+  return r;
 }

@@ -50,12 +50,17 @@ TEST(NodeContextFunctions, RootAndNamespacesTable) {
 }
 
 TEST(NodeContextFunctions, GenerateIdIsStableDistinctAndAnNCName) {
-  EvalDoc d("<r><a/><a/><b><c/>t</b></r>");
+  EvalDoc d("<r xmlns:p='urn:p'><a x='1' p:x='2'/><a x='1'/><b><c/>t</b></r>");
   const TextCase cases[] = {
       {"generate-id(/r/a[1]) = generate-id(/r/a[1])", "true"},
       {"generate-id(/r/a[1]) = generate-id(/r/a[2])", "false"},
-      {"count(distinct-values((/, //node()) ! generate-id(.)))", "7"},
-      {"every $i in (/, //node()) ! generate-id(.) satisfies matches($i, '^[A-Za-z][A-Za-z0-9]*$')", "true"},
+      {"count(distinct-values((/, //node(), //@*) ! generate-id(.)))", "10"},
+      {"every $i in (/, //node(), //@*) ! generate-id(.) satisfies matches($i, '^[A-Za-z][A-Za-z0-9]*$')", "true"},
+      // Attribute nodes: the same attribute reached twice has one identifier.
+      {"generate-id(/r/a[1]/@x) = generate-id(//a[1]/@*[name() = 'x'])", "true"},
+      {"generate-id(/r/a[1]/@x) = generate-id(/r/a[2]/@x)", "false"},
+      {"generate-id(/r/a[1]/@x) = generate-id(/r/a[1]/@p:x)", "false"},
+      {"generate-id(/r/a[1]/@x) = generate-id(/r/a[1])", "false"},
       {"generate-id(())", ""},
       {"/r/b/generate-id() = generate-id(/r/b)", "true"},
   };
