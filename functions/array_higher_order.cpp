@@ -8,10 +8,13 @@
 #include "functions/higher_order_functions.h"
 #include "functions/higher_order_support.h"
 #include "functions/library_functions.h"
+#include "functions/map_array_args.h"
+#include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
+#include "xpath/item_texts.h"
 #include "quorvel.h"
 
 namespace {
@@ -129,6 +132,34 @@ XPATH_CORE_HANDLER(fn_array_fold_left) {
 XPATH_CORE_HANDLER(fn_array_fold_right) {
   FN_UNUSED_EXTRAS;
   return array_fold(ctx, args, nargs, true);
+}
+
+// array:for-each-pair($a, $b, $f): the array of $f applied to the members
+// at the same position, as far as the shorter array goes.
+XPATH_CORE_HANDLER(fn_array_for_each_pair) {
+  FN_UNUSED_EXTRAS;
+  size_t first_count = 0, second_count = 0;
+  bool failed = nargs < 3;
+  char **first = failed ? nullptr : array_members_arg(ctx, args, nargs, &first_count, &failed);
+  char **second = failed ? nullptr : array_members_arg(ctx, args + 1, nargs - 1, &second_count, &failed);
+  char *function = nullptr;
+  bool ok = !failed && hof_function_arg(ctx, args, nargs, 2, &function) && function;
+  size_t n = first_count < second_count ? first_count : second_count;
+  auto *results = ok ? static_cast<char **>(qv::rt_calloc(n ? n : 1, sizeof(char *))) : nullptr;
+  ok = ok && results;
+  for (size_t i = 0; ok && i < n; ++i) {
+    char *pair[2] = {first[i], second[i]};
+    QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
+    results[i] = r ? xpath_item_text_of(ctx, r) : nullptr;
+    ok = results[i] != nullptr;
+    xpath_result_free(r);
+  }
+  QuorvelXPathResult *answer = ok ? array_result(results, n, false) : nullptr;
+  if (results) free_items(results, n);
+  qv::rt_free(function);
+  free_items(first, first_count);
+  free_items(second, second_count);
+  return answer;
 }
 
 // apply(function, array): the array's members, by position, are the

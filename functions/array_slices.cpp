@@ -38,6 +38,8 @@ QuorvelXPathResult *array_error(XPathEvalContext *ctx, const char *code, const c
   return nullptr;
 }
 
+}  // namespace
+
 // A new array of the given member texts, in order.
 QuorvelXPathResult *array_result(const char *const *texts, size_t count, bool reversed) {
   auto *views = static_cast<std::string_view *>(qv::rt_alloc((count > 0 ? count : 1) * sizeof(std::string_view)));
@@ -50,8 +52,6 @@ QuorvelXPathResult *array_result(const char *const *texts, size_t count, bool re
   qv::rt_free(text);
   return result;
 }
-
-}  // namespace
 
 XPATH_CORE_HANDLER(fn_array_head) {
   FN_UNUSED_EXTRAS;

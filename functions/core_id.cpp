@@ -1,17 +1,23 @@
-// id(): the elements whose ID attribute holds one of the argument's
-// whitespace-separated tokens, token by token, each token's elements in
-// document order. The element walk is iterative (pre-order through
+// id() and element-with-id(): the elements whose ID attribute holds one of
+// the argument's whitespace-separated tokens (id() token by token, each
+// token's elements in document order); idref(): the IDREF and IDREFS
+// attributes that name one. The element walk is iterative (pre-order through
 // first-child, next-sibling and parent links), so no depth of tree costs
 // stack.
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/document.h"
 #include "core/element.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
+#include "functions/library_functions.h"
+#include "functions/sequence_items.h"
 #include "parser/dtd/dtd.h"
+#include "xpath/doc_order.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -91,4 +97,149 @@ XPATH_CORE_HANDLER(xpath_func_id) {
     return nullptr;
   }
   return fn_nodeset_result(found);
+}
+
+namespace {
+
+// The distinct tokens of every item of argument 0, each a view into the
+// list's texts.
+struct TokenList {
+  ItemList items;
+  std::string_view *tokens = nullptr;
+  size_t count = 0;
+  ~TokenList() {
+    qv::rt_free(tokens);
+    item_list_free(&items);
+  }
+  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+    if (!collect_items(ctx, args, nargs, 0, false, false, &items)) return false;
+    size_t capacity = 1;
+    for (size_t i = 0; i < items.count; ++i) capacity += items.items[i] ? std::strlen(items.items[i]) / 2 + 1 : 0;
+    tokens = static_cast<std::string_view *>(qv::rt_alloc(capacity * sizeof(std::string_view)));
+    if (!tokens) return false;
+    for (size_t i = 0; i < items.count; ++i) {
+      for (const char *p = items.items[i] ? items.items[i] : ""; *p;) {
+        while (is_id_separator(*p)) ++p;
+        const char *start = p;
+        while (*p && !is_id_separator(*p)) ++p;
+        if (p > start) tokens[count++] = std::string_view(start, static_cast<size_t>(p - start));
+      }
+    }
+    return true;
+  }
+  bool holds(std::string_view token) const {
+    for (size_t i = 0; i < count; ++i)
+      if (tokens[i] == token) return true;
+    return false;
+  }
+};
+
+// The element whose subtree argument `index` names (its node's topmost
+// element, or the context document's root element for a document node or
+// no argument); NULL when the node stands in no element tree. False when
+// the call must fail.
+bool search_top(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, QuorvelElement **top,
+                QuorvelXPathResult **held) {
+  QuorvelNode *node = ctx->context_node;
+  *held = nullptr;
+  if (nargs > index) {
+    *held = fn_eval_arg(ctx, args, nargs, index);
+    if (!*held) return false;
+    node = fn_first_item(*held);
+  }
+  if (node == nullptr || xpath_item_is_marker(node) || node->kind == QUORVEL_NODE_ITEM) {
+    xpath_context_error(ctx, "XPTY0004: a node was expected");
+    return false;
+  }
+  QuorvelNode *last_element = node->kind == QUORVEL_NODE_ELEMENT ? node : nullptr;
+  for (QuorvelNode *up = quorvel_node_parent(node); up; up = quorvel_node_parent(up))
+    if (up->kind == QUORVEL_NODE_ELEMENT) last_element = up;
+  *top = last_element ? quorvel_node_as_element(last_element)
+                      : (ctx->document ? quorvel_document_root(ctx->document) : nullptr);
+  return true;
+}
+
+bool is_idref_type(const QuorvelDocument *doc, QuorvelElement *element, QuorvelAttribute *attribute) {
+  if (!doc || !doc->dtd) return false;
+  const char *element_name = quorvel_element_get_name(element);
+  const char *name = quorvel_attribute_get_name(attribute);
+  const DtdAttributeDeclaration *decl =
+      element_name && name ? ttdtd_lookup_attribute(doc->dtd, element_name, name) : nullptr;
+  return decl && decl->type && (std::strcmp(decl->type, "IDREF") == 0 || std::strcmp(decl->type, "IDREFS") == 0);
+}
+
+bool value_refers(const char *value, const TokenList &wanted) {
+  for (const char *p = value ? value : ""; *p;) {
+    while (is_id_separator(*p)) ++p;
+    const char *start = p;
+    while (*p && !is_id_separator(*p)) ++p;
+    if (p > start && wanted.holds(std::string_view(start, static_cast<size_t>(p - start)))) return true;
+  }
+  return false;
+}
+
+// What element-with-id and idref both start from: the argument's tokens,
+// the subtree to search and an empty set for the answer. `ok` is false when
+// the call must fail.
+struct IdSearch {
+  TokenList wanted;
+  QuorvelElement *top = nullptr;
+  QuorvelXPathResult *held = nullptr;
+  XPathNodeArray *found = nullptr;
+  bool ok = false;
+
+  IdSearch(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+    ok = wanted.read(ctx, args, nargs) && search_top(ctx, args, nargs, 1, &top, &held) &&
+         (found = xpath_nodeset_new()) != nullptr;
+  }
+  IdSearch(const IdSearch &) = delete;
+  IdSearch &operator=(const IdSearch &) = delete;
+  ~IdSearch() {
+    xpath_result_free(held);
+    xpath_nodeset_free(found);
+  }
+  // The answer, which the result takes over; NULL when the call fails.
+  QuorvelXPathResult *finish() {
+    if (!ok) return nullptr;
+    XPathNodeArray *answer = found;
+    found = nullptr;
+    return fn_nodeset_result(answer);
+  }
+};
+
+}  // namespace
+
+// element-with-id($ids, $node): as id() over every token of every item, in
+// document order without repeats. Only attributes carry IDs in an untyped
+// tree, so the elements are those the IDs stand on.
+XPATH_CORE_HANDLER(fn_element_with_id) {
+  FN_UNUSED_EXTRAS;
+  IdSearch search(ctx, args, nargs);
+  for (size_t i = 0; search.ok && search.top && i < search.wanted.count; ++i) {
+    std::string_view token = search.wanted.tokens[i];
+    search.ok = find_elements_by_id(ctx->document, search.top, token.data(), token.size(), search.found);
+  }
+  search.ok = search.ok && xpath_nodeset_sort_doc_order(ctx->document, search.found, 0) == 0;
+  return search.finish();
+}
+
+// idref($ids, $node): the attributes of type IDREF or IDREFS (as the DTD
+// declares them) one of whose tokens is among the argument's tokens, in
+// document order.
+XPATH_CORE_HANDLER(fn_idref) {
+  FN_UNUSED_EXTRAS;
+  IdSearch search(ctx, args, nargs);
+  if (search.ok) search.found->owns_attributes = 1;
+  QuorvelElement *top = search.top;
+  for (QuorvelElement *e = top; search.ok && e && search.wanted.count > 0; e = next_in_preorder(e, top)) {
+    for (QuorvelAttribute *a = quorvel_element_first_attribute(e); search.ok && a; a = quorvel_attribute_next(a)) {
+      const char *value = quorvel_attribute_get_value(e, a);
+      if (!is_idref_type(ctx->document, e, a) || !value_refers(value, search.wanted)) continue;
+      QuorvelNode *node = xpath_attribute_node_new(quorvel_attribute_get_name(a), value,
+                                                   quorvel_attribute_namespace_uri(a), e);
+      search.ok = node && xpath_nodeset_add(search.found, node) == QUORVEL_OK;
+      if (!search.ok && node) xpath_nodeset_dispose_node(node);
+    }
+  }
+  return search.finish();
 }

@@ -160,3 +160,23 @@ QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **ar
   }
   return arg;
 }
+
+QuorvelXPathResult *fn_coded_error(XPathEvalContext *ctx, const char *code, const char *message) {
+  xpath_context_error(ctx, "%s: %s", code, message);
+  size_t length = std::strlen(code);
+  if (length >= sizeof ctx->error_code) length = sizeof ctx->error_code - 1;
+  std::memcpy(ctx->error_code, code, length);
+  ctx->error_code[length] = '\0';
+  return nullptr;
+}
+
+bool fn_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
+                      QuorvelXPathResult **held) {
+  *node = ctx->context_node;
+  *held = nullptr;
+  if (nargs < 1) return true;
+  *held = fn_eval_arg(ctx, args, nargs, 0);
+  if (!*held) return false;
+  if (QuorvelNode *first = fn_first_item(*held)) *node = first;
+  return true;
+}

@@ -66,3 +66,14 @@ bool fn_is_single_precision(const QuorvelXPathResult *result);
 // argument result, which the caller releases.
 QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
                                         QuorvelXPathResult **answer);
+
+// Fails the call with a W3C error code: the message reads "CODE: message"
+// and the context keeps the code. Always NULL.
+QuorvelXPathResult *fn_coded_error(XPathEvalContext *ctx, const char *code, const char *message);
+
+// The first node of argument 0 when it is a non-empty node set, else the
+// context node. *held keeps the argument's result, which may own the node,
+// until the caller frees it. False when the argument failed: the call
+// fails then too.
+bool fn_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
+                      QuorvelXPathResult **held);

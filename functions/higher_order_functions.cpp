@@ -12,6 +12,7 @@
 #include "functions/higher_order_functions.h"
 #include "functions/higher_order_support.h"
 #include "functions/library_functions.h"
+#include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
 #include "xpath/carrier_format.h"
 #include "xpath/conversions.h"
@@ -216,42 +217,19 @@ XPATH_CORE_HANDLER(fn_for_each_pair) {
   return finish_seq(seq, ok);
 }
 
-// Stable insertion sort by byte order of the keys (or of the items).
+// sort($input, $collation, $key): the items in the order array:sort gives
+// members, each item kept as it was (nodes keep their identity).
 XPATH_CORE_HANDLER(fn_sort_seq) {
   FN_UNUSED_EXTRAS;
   ItemList items;
-  if (!collect_items(ctx, args, nargs, 0, false, false, &items)) return nullptr;
-  char *function = nullptr;
-  bool ok = nargs < 2 || hof_function_arg(ctx, args, nargs, 1, &function);
+  if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
   size_t n = items.count;
-  char **keys = ok ? static_cast<char **>(qv::rt_calloc(n ? n : 1, sizeof(char *))) : nullptr;
-  ok = ok && keys;
-  for (size_t i = 0; ok && i < n; ++i) {
-    if (!function) {
-      keys[i] = qv::rt_strdup(items.items[i] ? items.items[i] : "");
-    } else {
-      QuorvelXPathResult *r = hof_call(ctx, function, &items.items[i], 1);
-      keys[i] = r ? xpath_to_string(r) : nullptr;
-      xpath_result_free(r);
-      if (!r) ok = false;
-    }
-    ok = ok && keys[i];
-  }
-  for (size_t i = 1; ok && i < n; ++i) {
-    char *key = keys[i], *item = items.items[i];
-    size_t j = i;
-    for (; j > 0 && std::strcmp(keys[j - 1], key) > 0; --j) {
-      keys[j] = keys[j - 1];
-      items.items[j] = items.items[j - 1];
-    }
-    keys[j] = key;
-    items.items[j] = item;
-  }
+  auto *order = static_cast<size_t *>(qv::rt_alloc((n ? n : 1) * sizeof(size_t)));
+  bool ok = order && sort_order_of(ctx, args, nargs, items.items, n, order);
   QuorvelXPathResult *seq = ok ? seq_new() : nullptr;
   ok = ok && seq;
-  for (size_t i = 0; ok && i < n; ++i) ok = seq_push_str(ctx, seq, items.items[i]);
-  if (keys) free_items(keys, n);
-  qv::rt_free(function);
+  for (size_t i = 0; ok && i < n; ++i) ok = seq_push_member(ctx, seq, &items, order[i]);
+  qv::rt_free(order);
   item_list_free(&items);
   return finish_seq(seq, ok);
 }

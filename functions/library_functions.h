@@ -118,4 +118,8 @@ XPATH_CORE_HANDLER(fn_timezone_from);
 XPATH_CORE_HANDLER(fn_parse_ietf_date);
 
 // Marks the handler parameters a handler does not read.
+// A result typed xs:QName holding `lexical`, carrying `uri` (NULL or "":
+// none). NULL when memory runs out.
+QuorvelXPathResult *qname_result(const char *uri, const char *lexical);
+
 #define FN_UNUSED_EXTRAS (void)user_data, (void)min_args, (void)max_args

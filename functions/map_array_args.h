@@ -35,3 +35,13 @@ QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, 
 // Evaluates argument `index` into the item text a map or array stores it
 // as. False when the call must fail.
 bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
+// A new array of the given member texts, in order (the reverse order with
+// `reversed`); NULL when memory runs out.
+QuorvelXPathResult *array_result(const char *const *texts, size_t count, bool reversed);
+// The stable order fn:sort and array:sort put the item texts in (argument
+// 1 the collation, argument 2 the key function, as both take them):
+// order[i] is the position of the i-th item after sorting. False when the
+// call must fail (unsupported collation FOCH0002, keys that cannot be
+// compared XPTY0004, a failing key function, no memory).
+bool sort_order_of(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **texts, size_t count,
+                   size_t *order);

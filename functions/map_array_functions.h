@@ -21,3 +21,7 @@ XPATH_CORE_HANDLER(fn_array_subarray);
 XPATH_CORE_HANDLER(fn_array_insert_before);
 XPATH_CORE_HANDLER(fn_array_join);
 XPATH_CORE_HANDLER(fn_deep_equal);
+XPATH_CORE_HANDLER(fn_array_flatten);
+XPATH_CORE_HANDLER(fn_map_find);
+XPATH_CORE_HANDLER(fn_array_for_each_pair);
+XPATH_CORE_HANDLER(fn_array_sort);

@@ -11,24 +11,10 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "quorvel.h"
 
 namespace {
-
-// The first node of argument 0 when it is a non-empty node set, else the
-// context node. *held keeps the argument's result, which may own the node,
-// until the caller frees it. False when the argument failed: the call
-// fails then too.
-bool node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
-                   QuorvelXPathResult **held) {
-  *node = ctx->context_node;
-  *held = nullptr;
-  if (nargs < 1) return true;
-  *held = fn_eval_arg(ctx, args, nargs, 0);
-  if (!*held) return false;
-  if (QuorvelNode *first = fn_first_item(*held)) *node = first;
-  return true;
-}
 
 // The members of a node-set argument, sorted by address, for lookups while
 // walking ancestors.
@@ -116,7 +102,7 @@ XPATH_CORE_HANDLER(fn_has_children) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     answer = quorvel_node_first_child(node) != nullptr;
@@ -132,7 +118,7 @@ XPATH_CORE_HANDLER(fn_nilled) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     const char *nil = quorvel_element_attribute(quorvel_node_as_element(node), "xsi:nil");
@@ -142,18 +128,37 @@ XPATH_CORE_HANDLER(fn_nilled) {
   return fn_boolean_result(answer);
 }
 
+// node-name($node): the expanded QName of an element, attribute or
+// namespace node (none for a default namespace); the empty sequence for
+// other nodes and for the empty sequence; XPTY0004 for anything else.
 XPATH_CORE_HANDLER(fn_node_name) {
   FN_UNUSED_EXTRAS;
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
+  if (fn_is_empty_nodeset(r)) {
+    xpath_result_free(r);
+    return fn_nodeset_result(nullptr);
+  }
   QuorvelNode *first = fn_first_item(r);
-  const char *name = "";
-  if (first && first->kind == QUORVEL_NODE_ELEMENT) {
+  if (!first || xpath_item_is_marker(first) || first->kind == QUORVEL_NODE_ITEM || r->value.nodes->count != 1) {
+    xpath_result_free(r);
+    return fn_coded_error(ctx, "XPTY0004", "node-name(): a single node was expected");
+  }
+  QuorvelXPathResult *answer = nullptr;
+  if (first->kind == QUORVEL_NODE_ELEMENT) {
     const char *local = nullptr, *prefix = nullptr, *uri = nullptr;
     quorvel_element_expanded_name(quorvel_node_as_element(first), &local, &prefix, &uri);
-    if (local) name = local;
+    char *lexical = prefix && *prefix ? qv::rt_qualified_name(prefix, local ? local : "") : nullptr;
+    answer = (prefix && *prefix && !lexical) ? nullptr : qname_result(uri, lexical ? lexical : local ? local : "");
+    qv::rt_free(lexical);
+  } else if (first->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(first)->name) {
+    answer = qname_result(as_attribute_node(first)->namespace_uri, as_attribute_node(first)->name);
+  } else if (first->kind == QUORVEL_NODE_NAMESPACE && as_namespace_node(first)->prefix &&
+             *as_namespace_node(first)->prefix) {
+    answer = qname_result(nullptr, as_namespace_node(first)->prefix);
+  } else {
+    answer = fn_nodeset_result(nullptr);
   }
-  QuorvelXPathResult *answer = fn_string_result_copy(name);
   xpath_result_free(r);
   return answer;
 }

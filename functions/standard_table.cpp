@@ -244,6 +244,17 @@ constexpr StandardRow kLibraryRows[] = {
     {"months-from-duration", fn_months_from_dur, 1, 1},
     {"dateTime", fn_datetime_combine, 2, 2},
     {"data", fn_data, 0, 1},
+    {"root", fn_root, 0, 1},
+    {"namespace-uri-for-prefix", fn_namespace_uri_for_prefix, 2, 2},
+    {"in-scope-prefixes", fn_in_scope_prefixes, 1, 1},
+    {"generate-id", fn_generate_id, 0, 1},
+    {"resolve-uri", fn_resolve_uri, 1, 2},
+    {"element-with-id", fn_element_with_id, 1, 2},
+    {"idref", fn_idref, 1, 2},
+    {"array:flatten", fn_array_flatten, 1, 1},
+    {"array:for-each-pair", fn_array_for_each_pair, 3, 3},
+    {"array:sort", fn_array_sort, 1, 3},
+    {"map:find", fn_map_find, 2, 2},
 };
 
 // The node-name functions close the table.

@@ -72,6 +72,8 @@ QuorvelXPathResult *uri_escape(XPathEvalContext *ctx, XPathAstNode **args, size_
   return fn_string_result(out);
 }
 
+}  // namespace
+
 // A result typed xs:QName holding `lexical`, carrying `uri` (NULL: none).
 QuorvelXPathResult *qname_result(const char *uri, const char *lexical) {
   QuorvelXPathResult *r = fn_string_result_copy(lexical);
@@ -90,6 +92,8 @@ QuorvelXPathResult *qname_result(const char *uri, const char *lexical) {
   }
   return r;
 }
+
+namespace {
 
 // The URI a QName value carries, in *uri (NULL when it carries none): its
 // result's lexical text, or the text of a QName carrier. False when memory

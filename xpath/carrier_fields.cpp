@@ -212,6 +212,15 @@ bool xpath_carrier_is_array(const char *text) {
   if (!xpath_carrier_is_map(text)) return false;
   size_t n = count_fields(text);
   if (n == 0) return true;
+  // Arrays the library writes hold their keys in order: answer those
+  // without allocating, so that running out of memory cannot turn an
+  // array into a map.
+  CarrierFieldReader in_order{};
+  carrier_fields_begin(text, &in_order);
+  std::string_view key, value;
+  size_t expected = 1;
+  while (carrier_fields_next(&in_order, &key, &value) && key_position(key, n) == expected) ++expected;
+  if (expected == n + 1) return true;
   // Each position 1..n exactly once: a bitmap of the positions seen.
   auto *seen = static_cast<unsigned char *>(qv::rt_calloc(n + 1, 1));
   if (!seen) return false;

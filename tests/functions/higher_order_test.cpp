@@ -34,7 +34,9 @@ TEST(HigherOrderFunctions, ItemsTable) {
       {"for-each-pair(('a', 'b', 'c'), ('x', 'y'), function($p, $q) { concat($p, $q) })", "s:ax|s:by"},
       {"sort(('b', 'a', 'c'))", "s:a|s:b|s:c"},
       {"sort(('10', '9'))", "s:10|s:9"},
-      {"sort(('bb', 'a', 'cc', 'd'), function($x) { string-length($x) })", "s:a|s:d|s:bb|s:cc"},
+      // The key function is the third argument; the second names a collation.
+      {"sort(('bb', 'a', 'cc', 'd'), (), function($x) { string-length($x) })", "s:a|s:d|s:bb|s:cc"},
+      {"sort((10, 9, 1.5, -2))", "N:-2|D:1.5|N:9|N:10"},
       {"apply(function($a, $b) { concat($a, $b) }, ['x', 'y'])", "untyped:xy"},
       {"apply(function() { 'none' }, [])", "untyped:none"},
       {"apply(concat#2, ['p', 'q'])", "untyped:pq"},
@@ -58,7 +60,8 @@ TEST(HigherOrderFunctions, FailedCallFailsTheCall) {
       "fold-left((1, 2), 0, function($a, $b) { $missing })",
       "fold-right((1, 2), 0, function($a, $b) { $missing })",
       "for-each-pair((1), (2), function($a, $b) { $missing })",
-      "sort((2, 1), function($x) { $missing })",
+      "sort((2, 1), (), function($x) { $missing })",
+      "array:sort([2, 1], (), function($x) { $missing })",
       "apply(function($a) { $missing }, ['x'])",
       "map:for-each(map{'a':1}, function($k, $v) { $missing })",
       "array:for-each(['x'], function($m) { $missing })",
@@ -77,6 +80,7 @@ TEST(HigherOrderFunctions, AllocationFailuresLoseNothing) {
   const char *const exprs[] = {
       "for-each((1, 2, 3), function($x) { $x * 10 })",
       "sort(('b', 'a', 'c'))",
+      "sort((3, 'x', 2), (), string#1)",
       "fold-left((1, 2, 3), 0, function($a, $b) { $a + $b })",
       "array:filter(['x', 'yy', 'z'], function($m) { string-length($m) = 1 })",
   };

@@ -43,11 +43,13 @@ TEST(NodeInspection, TableOfCalls) {
       {"nilled(//f)", "false"},
       {"nilled(//g)", "false"},
       {"nilled(//e/@*)", "false"},
-      // node-name gives the local name of an element, "" otherwise.
+      // node-name gives the QName of an element or attribute, () otherwise.
       {"node-name(//a)", "a"},
-      {"node-name(//a/@id)", ""},
+      {"node-name(//a/@id)", "id"},  // an attribute has a name too
       {"node-name(())", ""},
       {"node-name(//b[2]/text())", ""},
+      {"count(node-name(//b[2]/text()))", "0"},
+      {"node-name(//a) instance of xs:QName", "true"},
       // The URI functions answer the empty string.
       {"base-uri(//a)", ""},
       {"base-uri()", ""},
