@@ -139,6 +139,15 @@ bool collect_set_values(const XPathNodeArray *array, bool flatten_arrays, ItemLi
   return true;
 }
 
+// Whether freeing the node set frees this member too.
+bool owned_by_array(const XPathNodeArray *array, const QuorvelNode *item) {
+  switch (item->kind) {
+    case QUORVEL_NODE_ATTRIBUTE: return array->owns_attributes != 0;
+    case QUORVEL_NODE_NAMESPACE: return array->owns_namespaces != 0;
+    default: return false;
+  }
+}
+
 // Carrier form of one node-set member.
 char *raw_member_text(QuorvelNode *item) {
   if (item->kind == QUORVEL_NODE_ELEMENT) {
@@ -230,7 +239,9 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
         ok = false;
         continue;
       }
-      if (item->kind != QUORVEL_NODE_ITEM) out->nodes[out->count] = item;
+      // A node the node set owns (an attribute or namespace node made for
+      // this evaluation) goes with the set below: only its text is kept.
+      if (item->kind != QUORVEL_NODE_ITEM && !owned_by_array(array, item)) out->nodes[out->count] = item;
       out->items[out->count++] = text;
     }
   } else if (ok) {

@@ -118,7 +118,7 @@ bool StreamDecoder::decide(const char *data, size_t length, bool final) {
   }
   if (input.converted()) {
     if (!grow(&out_, &out_capacity_, input.length() + 1)) return out_of_memory();
-    std::memcpy(out_, input.text(), input.length());
+    if (input.length()) std::memcpy(out_, input.text(), input.length());
     text_ = out_;
   } else {
     text_ = input.text();
@@ -129,7 +129,7 @@ bool StreamDecoder::decide(const char *data, size_t length, bool final) {
   input_offset_ += use;
   written_ += length_;
   carry_length_ = length - use;
-  std::memcpy(carry_, data + use, carry_length_);
+  if (carry_length_) std::memcpy(carry_, data + use, carry_length_);
   return true;
 }
 
@@ -180,8 +180,8 @@ bool StreamDecoder::convert(const char *data, size_t length, bool final) {
 bool StreamDecoder::convert_utf16(const char *data, size_t length, bool final) {
   const size_t total = carry_length_ + length;
   if (!grow(&work_, &work_capacity_, total + 1)) return out_of_memory();
-  std::memcpy(work_, carry_, carry_length_);
-  std::memcpy(work_ + carry_length_, data, length);
+  if (carry_length_) std::memcpy(work_, carry_, carry_length_);
+  if (length) std::memcpy(work_ + carry_length_, data, length);
   const size_t use = final ? total : whole_units(work_, total, little_);
   if (!grow(&out_, &out_capacity_, length_ + use / 2 * 3 + 4)) return out_of_memory();
   size_t written = 0, bad = 0;
@@ -197,13 +197,13 @@ bool StreamDecoder::convert_utf16(const char *data, size_t length, bool final) {
   }
   input_offset_ += use;
   carry_length_ = total - use;
-  std::memcpy(carry_, work_ + use, carry_length_);
+  if (carry_length_) std::memcpy(carry_, work_ + use, carry_length_);
   return true;
 }
 
 bool StreamDecoder::append_head(const char *data, size_t length) {
   if (!grow(&head_, &head_capacity_, head_length_ + length)) return false;
-  std::memcpy(head_ + head_length_, data, length);
+  if (length) std::memcpy(head_ + head_length_, data, length);
   head_length_ += length;
   return true;
 }
