@@ -1,7 +1,7 @@
 // Streaming a 200 MB document: time and peak resident memory (in a fresh
 // process, as the growth of its high-water mark) of the streaming readers
 // beside libxml2's xmlTextReader and expat in the same run. The document is
-// generated into the build's corpus folder the first time (items with
+// generated into the build folder the first time (items with
 // attributes, accented text and nesting); every reader reads it from the
 // file, except "pull-in-place", which maps the file and reads the mapping
 // in place (its resident figure holds the mapped pages it has read, which
@@ -34,7 +34,8 @@ constexpr size_t kTarget = size_t{200} << 20;
 constexpr size_t kPiece = 65536;
 
 const std::string &path() {
-  static const std::string p = std::string(QUORVEL_CORPUS_DIR) + "/stream-200mb.xml";
+  // Beside the corpus folder, not in it: the tests read every document there.
+  static const std::string p = std::string(QUORVEL_CORPUS_DIR) + "/../stream-200mb.xml";
   return p;
 }
 
