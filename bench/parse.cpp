@@ -11,7 +11,9 @@
 // The default parse checks as it reads; "quorvel-check-first" runs the
 // well-formedness checker over the whole text first and then the parse
 // told that the text is checked (the cost of checking in a pass of its
-// own).
+// own). The "non-ASCII" document is the 12 MB one with letters of its
+// text made two-, three- and four-byte characters, for the character check
+// past ASCII.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,14 +43,36 @@ namespace {
 
 struct Input {
   const char *file;
-  bool plain;  // without the XML declaration
+  bool plain;      // without the XML declaration
+  bool non_ascii;  // letters of the text made characters past ASCII
 };
-const Input kInputs[] = {
-    {"xmark-1mb.xml", false}, {"xmark-12mb.xml", false}, {"xmark-1mb.xml", true}, {"xmark-12mb.xml", true}};
+const Input kInputs[] = {{"xmark-1mb.xml", false, false}, {"xmark-12mb.xml", false, false},
+                         {"xmark-1mb.xml", true, false},  {"xmark-12mb.xml", true, false},
+                         {"xmark-12mb.xml", false, true}};
+
+// The text with 'a', 'e' and 'o' of character data (outside markup and
+// references) written as U+00E0, U+20AC and U+1F600.
+std::string with_non_ascii_text(const std::string &text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  bool markup = false, reference = false;
+  for (char c : text) {
+    if (c == '<') markup = true;
+    if (c == '&') reference = true;
+    if (!markup && !reference && (c == 'a' || c == 'e' || c == 'o'))
+      out += c == 'a' ? "\xC3\xA0" : c == 'e' ? "\xE2\x82\xAC" : "\xF0\x9F\x98\x80";
+    else
+      out += c;
+    if (c == '>') markup = false;
+    if (c == ';') reference = false;
+  }
+  return out;
+}
 
 std::string load(const Input &input) {
   std::string text = qvbench::load_corpus(input.file);
   if (input.plain && text.compare(0, 5, "<?xml") == 0) text.erase(0, text.find("?>") + 2);
+  if (input.non_ascii) text = with_non_ascii_text(text);
   return text;
 }
 
@@ -174,7 +198,8 @@ void BM_Parse(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
   std::string probe = std::string(library.name) + ":" + std::to_string(state.range(1));
   state.counters["peak_x_input"] = qvbench::peak_in_fresh_process(probe) / static_cast<double>(text.size());
-  state.SetLabel(std::string(library.name) + " " + input.file + (input.plain ? " plain" : ""));
+  state.SetLabel(std::string(library.name) + " " + input.file + (input.plain ? " plain" : "") +
+                 (input.non_ascii ? " non-ASCII" : ""));
 }
 
 void register_benchmarks() {

@@ -1281,6 +1281,8 @@ typedef struct QuorvelPull QuorvelPull;
  * text, length 0 or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
 QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
+/* Pull over the caller's buffer without a copy: read in place when UTF-8, else converted piece by piece; keep it unchanged until the pull is freed. */
+QUORVEL_API QuorvelPull *quorvel_pull_new_in_place(const char *text, size_t len, unsigned skip_flags);
 /* Pull over a file read piece by piece. NULL for a NULL or empty path, a
  * file that cannot be opened, or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file(const char *path);
@@ -1315,6 +1317,8 @@ QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex(const char *text, size_t 
 /* The same with skip flags. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_ex_flags(const char *text, size_t len, int mode,
                                                              unsigned skip_flags);
+/* Iterparse over the caller's buffer without a copy, read as quorvel_pull_new_in_place reads it (kept unchanged until the iterator is freed). */
+QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_in_place(const char *text, size_t len, int mode, unsigned skip_flags);
 /* Iterparse over a file read piece by piece, mode 0; NULL when it cannot be opened. */
 QUORVEL_API QuorvelIterparse *quorvel_iterparse_new_file(const char *path);
 /* The same with the mode. */

@@ -375,7 +375,7 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   if (s.verify) {
     // The parser vouches only for what its fast lane reads, in a text whose
     // characters are all legal.
-    s.unverified = !dp_fast_lane_allowed(s) || (census.odd_bytes && qv::wf_first_illegal_char(text, len) < len);
+    s.unverified = !dp_fast_lane_allowed(s) || (census.odd_bytes && quorvel_text_first_illegal_char(text, len) < len);
     s.watch_brackets = census.bracket;
   }
   size_t cap = 0;

@@ -168,11 +168,11 @@ bool stats_enabled() {
 }  // namespace
 
 QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool keep_entity_refs, bool dtd_defaults,
-                           bool no_positions, bool checked) {
+                           bool no_positions, bool checked, bool no_dup_check) {
   if (!text || len == 0 || len > 0x7FFFFFFE || keep_entity_refs || dtd_defaults) return nullptr;
   const IlSettings &settings = il_settings();
   if (!settings.enabled || len < settings.min_length || !plausible_start(text, len)) return nullptr;
-  if (!checked && !qv::wf_check_document(text, len)) return nullptr;
+  if (!checked && !qv::wf_check_document(text, len, no_dup_check ? QUORVEL_PARSE_NO_DUP_ATTR_CHECK : 0u)) return nullptr;
   // The source copy: a block kept from an earlier document when one fits
   // (the document gives it back when freed), else a new one.
   BlockRelease release = nullptr;

@@ -99,9 +99,10 @@ int quorvel_il_run(const char *text, size_t len, int drop_blank, IlTape *tape, c
 // records are made, as in the single-pass parser. Unless the caller has
 // `checked` the text already, a text the scan accepts is checked for
 // well-formedness: NULL with the error in the thread's last error when it
-// is not.
+// is not; with `no_dup_check` repeated attributes pass that check, as
+// QUORVEL_PARSE_NO_DUP_ATTR_CHECK asks.
 QuorvelDocument *dp_il_try(const char *text, size_t len, bool drop_blank, bool keep_entity_refs, bool dtd_defaults,
-                           bool no_positions = false, bool checked = false);
+                           bool no_positions = false, bool checked = false, bool no_dup_check = false);
 
 // The process's settings of the path, read from the environment once.
 struct IlSettings {

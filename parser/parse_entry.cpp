@@ -56,7 +56,8 @@ QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags, const ch
   if (!(flags & QUORVEL_PARSE_RECOVER)) {
     if (QuorvelDocument *doc = dp_il_try(text, len, flags & QUORVEL_PARSE_DROP_BLANK_TEXT,
                                          flags & QUORVEL_PARSE_KEEP_ENTITY_REFS, flags & QUORVEL_PARSE_DTD_DEFAULTS,
-                                         flags & QUORVEL_PARSE_NO_POSITIONS, false))
+                                         flags & QUORVEL_PARSE_NO_POSITIONS, false,
+                                         flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK))
       return doc;
   }
   return direct_parse_internal(text, len, flags & (QUORVEL_PARSE_NO_DUP_ATTR_CHECK | QUORVEL_PARSE_NO_POSITIONS),

@@ -36,5 +36,12 @@ struct TextCensus {
 // The census of the len bytes at buf, in one pass over them.
 void quorvel_text_census(const char *buf, size_t len, TextCensus *out);
 
+// Offset of the first byte of the len bytes at buf that does not begin a
+// legal XML character (a control byte other than tab, line feed and
+// carriage return, malformed UTF-8 (overlong, surrogate, past U+10FFFF, a
+// stray continuation, a sequence cut short or by the end), U+FFFE or
+// U+FFFF); len when every character is legal.
+size_t quorvel_text_first_illegal_char(const char *buf, size_t len);
+
 void quorvel_text_count3(const char *buf, size_t len, char a, char b, char c, size_t *count_a,
                          size_t *count_b, size_t *count_c);

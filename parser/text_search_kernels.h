@@ -10,6 +10,7 @@ using TextFind3Fn = ptrdiff_t (*)(const char *buf, size_t len, char a, char b, c
 using TextCountFn = size_t (*)(const char *buf, size_t len, char c);
 struct TextCensus;
 using TextCensusFn = void (*)(const char *buf, size_t len, TextCensus *out);
+using TextCharsFn = size_t (*)(const char *buf, size_t len);
 
 // Portable kernels.
 int contains_scalar(const char *buf, size_t len, char c);
@@ -26,9 +27,17 @@ void quorvel_text_census_avx2(const char *buf, size_t len, TextCensus *out);
 void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char b, char c, size_t *count_a, size_t *count_b,
                               size_t *count_c);
 
+// The character check of quorvel_text_first_illegal_char over 64-byte
+// blocks; call them only when the processor supports SSSE3 or AVX2. The
+// portable kernel is qv::wf_first_illegal_char.
+size_t quorvel_text_first_illegal_sse(const char *buf, size_t len);
+size_t quorvel_text_first_illegal_avx2(const char *buf, size_t len);
+
 // NULL until the selection has run; afterwards all four point into the
-// same family and never change.
+// same family and never change. The character check has its own choice,
+// SSSE3 being enough for it.
 extern std::atomic<TextContainsFn> g_contains_fn;
 extern std::atomic<TextFind3Fn> g_find3_fn;
 extern std::atomic<TextCountFn> g_count_fn;
 extern std::atomic<TextCensusFn> g_census_fn;
+extern std::atomic<TextCharsFn> g_chars_fn;

@@ -72,6 +72,10 @@ QuorvelIterparse *quorvel_iterparse_new(const char *text, size_t len) {
   return quorvel_iterparse_new_ex_flags(text, len, 0, 0);
 }
 
+QuorvelIterparse *quorvel_iterparse_new_in_place(const char *text, size_t len, int mode, unsigned skip_flags) {
+  return make_iterparse(quorvel_pull_new_in_place(text, len, skip_flags), mode, skip_flags);
+}
+
 QuorvelIterparse *quorvel_iterparse_new_file_ex_flags(const char *path, int mode, unsigned skip_flags) {
   return make_iterparse(quorvel_pull_new_file_flags(path, skip_flags), mode, skip_flags);
 }

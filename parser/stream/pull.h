@@ -37,10 +37,14 @@ struct QuorvelPull {
   size_t consumed;              // where the tokenizer stopped
   size_t window_end;            // end of the last window fed
   FILE *file;                   // file input, else NULL
+  const char *source;           // a caller's buffer read piece by piece (see
+                                // quorvel_pull_new_in_place), else NULL
+  size_t source_length;
+  size_t source_read;           // bytes of source made UTF-8 so far
   char *block;                  // file input: bytes read and not yet consumed
   size_t block_capacity;
   uint32_t file_ended;          // the last read came short
-  qv::StreamDecoder *decoder;   // file input: its bytes made UTF-8 as they are read
+  qv::StreamDecoder *decoder;   // file and source input: its bytes made UTF-8 as they are read
   char *raw;                    // file input: the bytes of one read
   uint32_t input_failed;        // the input's encoding failed where the text ends
   uint32_t exhausted;

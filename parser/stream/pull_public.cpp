@@ -40,6 +40,13 @@ QuorvelPull *make_pull(unsigned skip_flags) {
   return p;
 }
 
+// NULL or empty text: the call says so.
+bool refused(const char *text, size_t len) {
+  if (text && len) return false;
+  qv::set_last_error(text ? 1 : 0, text ? 1 : 0, text ? "empty document" : "no text to parse (NULL)");
+  return true;
+}
+
 // The parser could not be made: the call says so.
 QuorvelPull *no_memory() {
   qv::set_last_error(0, 0, "out of memory");
@@ -62,11 +69,27 @@ bool next_window(const QuorvelPull *p, size_t *end, bool *last) {
     }
   }
   *end = p->length;
-  if (!p->file || p->file_ended) {
+  if ((!p->file && !p->source) || p->file_ended) {
     *last = true;
     return true;
   }
   return p->consumed == 0 && p->length >= kPullFileBlock && p->window_end < p->length;
+}
+
+// A caller's buffer found UTF-8 by its first piece is read where it lies
+// from then on: the text the decoder made of the piece is the piece itself
+// (less a byte-order mark), and the rest of the buffer follows it.
+bool read_in_place(QuorvelPull *p, const char *piece, size_t n) {
+  const char *made = p->decoder->text();
+  const size_t length = p->decoder->length();
+  if (p->source_read != n || p->input_failed || !p->decoder->passes_through() || !made || made < piece ||
+      made + length != piece + n)
+    return false;
+  p->text = made;
+  p->length = p->source_length - static_cast<size_t>(made - p->source);
+  p->source = nullptr;
+  p->file_ended = 1;
+  return true;
 }
 
 // Moves the bytes not consumed to the front of the file block, grows it
@@ -79,17 +102,28 @@ bool read_more(QuorvelPull *p) {
     p->window_end = p->window_end > p->consumed ? p->window_end - p->consumed : 0;
     p->consumed = 0;
   }
-  if (!p->raw) {
-    p->raw = static_cast<char *>(qv::hook_alloc(kPullFileRead));
-    if (!p->raw) return false;
+  const char *piece = nullptr;
+  size_t n = 0;
+  if (p->file) {
+    if (!p->raw) {
+      p->raw = static_cast<char *>(qv::hook_alloc(kPullFileRead));
+      if (!p->raw) return false;
+    }
+    n = std::fread(p->raw, 1, kPullFileRead, p->file);
+    piece = p->raw;
+    // A file that cannot be read further ends there.
+    if (n < kPullFileRead) p->file_ended = 1;
+  } else {
+    piece = p->source + p->source_read;
+    n = p->source_length - p->source_read < kPullFileRead ? p->source_length - p->source_read : kPullFileRead;
+    p->source_read += n;
+    if (p->source_read == p->source_length) p->file_ended = 1;
   }
-  const size_t n = std::fread(p->raw, 1, kPullFileRead, p->file);
-  // A file that cannot be read further ends there.
-  if (n < kPullFileRead) p->file_ended = 1;
-  if (!p->decoder->feed(p->raw, n, p->file_ended != 0)) {
+  if (!p->decoder->feed(piece, n, p->file_ended != 0)) {
     p->file_ended = 1;
     p->input_failed = 1;
   }
+  if (p->source && read_in_place(p, piece, n)) return true;
   const size_t made = p->decoder->length();
   if (p->length + made > p->block_capacity || !p->block) {
     size_t capacity = p->block_capacity ? p->block_capacity : kPullFileBlock;
@@ -138,10 +172,7 @@ bool current_is_start(const QuorvelPull *p) { return p && p->current.kind == 0 &
 extern "C" {
 
 QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags) {
-  if (!text || len == 0) {
-    qv::set_last_error(text ? 1 : 0, text ? 1 : 0, text ? "empty document" : "no text to parse (NULL)");
-    return nullptr;
-  }
+  if (refused(text, len)) return nullptr;
   QuorvelPull *p = make_pull(skip_flags);
   if (!p) return no_memory();
   // The events are made window by window as they are taken, long after
@@ -161,6 +192,15 @@ QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_
 }
 
 QuorvelPull *quorvel_pull_new(const char *text, size_t len) { return quorvel_pull_new_flags(text, len, 0); }
+
+QuorvelPull *quorvel_pull_new_in_place(const char *text, size_t len, unsigned skip_flags) {
+  if (refused(text, len)) return nullptr;
+  QuorvelPull *p = make_pull(skip_flags);
+  if (!p) return no_memory();
+  p->source = text;
+  p->source_length = len;
+  return p;
+}
 
 QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags) {
   if (!path) {

@@ -34,6 +34,9 @@ class StreamDecoder {
   const char *message() const { return message_; }
   int line() const { return line_; }
   int column() const { return column_; }
+  // True once the input is known to be UTF-8: later pieces come out as
+  // they went in.
+  bool passes_through() const { return mode_ == Mode::kUtf8; }
   // The encoding read when it is not UTF-8 ("UTF-16LE", "ISO-8859-1", ...), else NULL.
   const char *label() const { return label_; }
 

@@ -2,7 +2,8 @@
 // checker: its fast lane vouches for what it reads. These tests hold it to
 // the checker's verdict, message, line and column on generated documents
 // (plain and non-ASCII text and names, brackets, many attributes, prologs,
-// misc after the root) and many thousands of seeded mutations of them, and
+// misc after the root; namespaces, references and carriage returns) and
+// many thousands of seeded mutations of them, and
 // check the duplicate-attribute switch.
 #include <gtest/gtest.h>
 
@@ -31,17 +32,49 @@ const char *const kProlog[] = {"", "<?xml version=\"1.0\"?>\n", "<?xml version='
                                "<!-- c -->\n", "<?pi data?>\n", "<!DOCTYPE r [<!ELEMENT r ANY>]>\n", "\xEF\xBB\xBF"};
 const char *const kAfter[] = {"", "\n", " <!-- after -->", "<?pi?>", "\n\n", "<!-- a --><!-- b -->\n"};
 
+// Namespaced names, references and carriage returns, for the richer
+// documents (all prefixes used are declared on the generated top element).
+const char *const kRichNames[] = {"a", "p:a", "ns:item", "p:x-y.z", "_n", "ns:caf\xC3\xA9", "item", "q:b"};
+const char *const kRichWords[] = {"plain", "&amp;", "&lt;x&gt;", "a &#233; b", "&#x1F600;", "a\r\nb", "a\rb",
+                                  "&quot;&apos;", "x &#38;&#60; y", "caf\xC3\xA9", "]]", " ", "\r\n", "&#xD;"};
+const char *const kRichBlanks[] = {"\r\n", "\r", "\n\r\n  ", "\t\r"};
+
+// What the generator draws names, words and blanks from.
+struct Palette {
+  template <size_t N, size_t M, size_t K>
+  Palette(const char *const (&n)[N], const char *const (&w)[M], const char *const (&b)[K])
+      : names(n), name_count(N), words(w), word_count(M), blanks(b), blank_count(K) {}
+  const char *name(Rng &rng) const { return names[rng.below(name_count)]; }
+  const char *word(Rng &rng) const { return words[rng.below(word_count)]; }
+  const char *blank(Rng &rng) const { return blanks[rng.below(blank_count)]; }
+  const char *const *names;
+  size_t name_count;
+  const char *const *words;
+  size_t word_count;
+  const char *const *blanks;
+  size_t blank_count;
+  bool prefixed_attributes = false;
+};
+
+const Palette kPlainPalette(kNames, kWords, kBlanks);
+const Palette kRichPalette = [] {
+  Palette p(kRichNames, kRichWords, kRichBlanks);
+  p.prefixed_attributes = true;
+  return p;
+}();
+
 // One generated element with attributes and children, written out.
-void write_element(Rng &rng, int depth, std::string &out) {
-  const char *name = rng.pick(kNames);
+void write_element(Rng &rng, int depth, std::string &out, const Palette &palette = kPlainPalette) {
+  const char *name = palette.name(rng);
   out += '<';
   out += name;
   size_t attributes = rng.below(40) ? rng.below(6) : rng.below(12);
   for (size_t i = 0; i < attributes; ++i) {
     out += rng.below(5) ? " " : "\n  ";
+    if (palette.prefixed_attributes && rng.below(3) == 0) out += rng.below(2) ? "p:" : "q:";
     out += "at";
     out += std::to_string(i);
-    const char *word = rng.below(40) ? rng.pick(kWords) : rng.pick(kBlanks);
+    const char *word = rng.below(40) ? palette.word(rng) : palette.blank(rng);
     const char quote = std::string(word).find('"') == std::string::npos ? '"' : '\'';
     out += rng.below(4) ? "=" : " = ";
     out += quote;
@@ -56,8 +89,8 @@ void write_element(Rng &rng, int depth, std::string &out) {
   size_t children = rng.below(6);
   for (size_t i = 0; i < children; ++i) {
     if (rng.below(8) == 0) out += rng.pick(kMarkup);
-    else if (rng.below(2)) out += rng.below(3) ? rng.pick(kWords) : rng.pick(kBlanks);
-    else write_element(rng, depth + 1, out);
+    else if (rng.below(2)) out += rng.below(3) ? palette.word(rng) : palette.blank(rng);
+    else write_element(rng, depth + 1, out, palette);
   }
   out += "</";
   out += name;
@@ -71,6 +104,20 @@ std::string generate(Rng &rng) {
   return out;
 }
 
+// A document of the rich palette: a top element declaring the prefixes
+// (the default namespace too, at times, and p rebound inside at times).
+std::string generate_rich(Rng &rng) {
+  std::string out = rng.pick(kProlog);
+  out += "<ns:top xmlns:ns='urn:n' xmlns:p=\"urn:p\"";
+  out += rng.below(2) ? " xmlns:q='urn:q'>" : " xmlns:q='urn:p' xmlns='urn:d'>";
+  if (rng.below(4) == 0) out += "<p:inner xmlns:p='urn:other'>";
+  write_element(rng, 0, out, kRichPalette);
+  if (out.find("<p:inner") != std::string::npos) out += "</p:inner>";
+  out += rng.below(3) ? "</ns:top>" : "</ns:top\r\n>";
+  out += rng.pick(kAfter);
+  return out;
+}
+
 // Snippets a mutation puts in: each is an error in some place, or none.
 const char *const kSnippets[] = {"]]>", "<", ">", "\x01", "\x7F", "\xC0\x80", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xEF\xBF\xBF",
                                  "\xF4\x90\x80\x80", "\xC3", "\xFF", " at0='v'", " at1=\"v\"", "='v'", "\"", "'", "/",
@@ -78,22 +125,30 @@ const char *const kSnippets[] = {"]]>", "<", ">", "\x01", "\x7F", "\xC0\x80", "\
                                  "<!-- -- -->", "<?xml version='1.0'?>", "\xE2\x80\x80", "?>", "\x0C", "--", "-->",
                                  "<!--", "<![CDATA[", "]]>", "<!-- x --->", "<!DOCTYPE r>"};
 
-std::string mutate(const std::string &base, Rng &rng) {
+// Snippets for the rich documents: broken references, prefixes and
+// namespace declarations, carriage returns.
+const char *const kRichSnippets[] = {"&", "&nope;", "&#0;", "&#xD800;", "&#x110000;", "&am", "&#;", "&#x;", "&#12a;",
+                                     "\r", "\r\n", "z:", "p:", " xmlns:z='urn:z'", " xmlns:p=''", " xmlns:xml='x'",
+                                     " xmlns:xmlns='x'", " xmlns='urn:d'", " p:at0='v'", " q:at0='v'", "&lt;", "&#x41;",
+                                     "<z:a/>", "</p:a>", ":", "xmlns", " at0='&'", " at0='a&b;'"};
+
+template <size_t N>
+std::string mutate_with(const std::string &base, Rng &rng, const char *const (&snippets)[N]) {
   std::string text = base;
   if (text.empty()) return text;
   size_t at = rng.below(text.size());
   switch (rng.below(6)) {
     case 0:
-      text.insert(at, rng.pick(kSnippets));
+      text.insert(at, rng.pick(snippets));
       break;
     case 5: {
       // Into the text or the tag after a tag's end.
       size_t gt = text.find('>', at);
-      text.insert(gt == std::string::npos ? at : gt + 1, rng.pick(kSnippets));
+      text.insert(gt == std::string::npos ? at : gt + 1, rng.pick(snippets));
       break;
     }
     case 1:
-      text[at] = rng.pick(kSnippets)[0];
+      text[at] = rng.pick(snippets)[0];
       break;
     case 2:
       text.erase(at, 1 + rng.below(3));
@@ -114,6 +169,8 @@ std::string mutate(const std::string &base, Rng &rng) {
   }
   return text;
 }
+
+std::string mutate(const std::string &base, Rng &rng) { return mutate_with(base, rng, kSnippets); }
 
 struct Outcome {
   bool accepted;
@@ -186,6 +243,32 @@ TEST(CheckingParse, MutatedDocumentsGetTheCheckersVerdictMessageAndPosition) {
       Outcome entry = outcome_of(quorvel_parse_string_flags(text.data(), text.size(), flags, &status));
       ASSERT_EQ(entry.accepted, check(text, flags).accepted) << text;
     }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(refused, 5000);
+}
+
+// Namespaced documents, references and carriage returns (line ends as CR
+// and CRLF in text, values and tags) get the checker's verdict, message
+// and position too, well-formed and mutated.
+TEST(CheckingParse, NamespacesReferencesAndCarriageReturnsGetTheCheckersVerdict) {
+  Rng rng{6159};
+  int accepted = 0, refused = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = generate_rich(rng);
+    expect_checker_verdict(text, 0);
+    accepted += check(text, 0).accepted;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(accepted, 2000);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = generate_rich(rng);
+    text = rng.below(2) ? mutate_with(text, rng, kRichSnippets) : mutate(text, rng);
+    if (rng.below(4) == 0) text = mutate_with(text, rng, kRichSnippets);
+    if (text.empty()) continue;
+    unsigned flags = rng.below(5) == 0 ? QUORVEL_PARSE_NO_DUP_ATTR_CHECK : 0;
+    expect_checker_verdict(text, flags);
+    refused += !check(text, flags).accepted;
     if (HasFailure()) return;
   }
   EXPECT_GT(refused, 5000);

@@ -11,6 +11,7 @@
 
 #include "parser/text_search.h"
 #include "parser/text_search_kernels.h"
+#include "support/guarded_text.h"
 
 namespace {
 
@@ -72,41 +73,10 @@ void expect_census_counts(const TextCensus &census, const char *buf, size_t len)
 
 // Two pages, the second one inaccessible: text placed at the end of the
 // first page faults on any read past its last byte.
-class GuardedText {
- public:
-  GuardedText() {
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void *map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return;
-    base_ = static_cast<char *>(map);
-    if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
-      munmap(base_, 2 * page_);
-      base_ = nullptr;
-    }
-  }
-  ~GuardedText() {
-    if (base_) munmap(base_, 2 * page_);
-  }
-  GuardedText(const GuardedText &) = delete;
-  GuardedText &operator=(const GuardedText &) = delete;
-
-  bool ok() const { return base_ != nullptr; }
-  // Copies text so that its last byte is the last accessible byte.
-  const char *place(const std::string &text) {
-    char *at = base_ + page_ - text.size();
-    std::memcpy(at, text.data(), text.size());
-    return at;
-  }
-
- private:
-  size_t page_ = 0;
-  char *base_ = nullptr;
-};
-
 class TextSearchTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(guard_.ok()); }
-  GuardedText guard_;
+  qvtest::GuardedText guard_;
 };
 
 // Every length from 0 to 100 and every position of the needle, with decoys

@@ -185,6 +185,46 @@ TEST(TapeDifferential, EntryPointsAndFlags) {
   quorvel_document_free(target);
 }
 
+// Repeated attributes: refused by the tape parser's check by default, and
+// kept as the single-pass parser keeps them under
+// QUORVEL_PARSE_NO_DUP_ATTR_CHECK, whether the repeat is plain, after
+// namespace expansion or past the count where the check hashes the names.
+TEST(TapeDifferential, RepeatedAttributesFollowTheFlag) {
+  std::string many = "<r";
+  for (int i = 0; i < 40; ++i) many += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  many += " a17='again'><c/></r>";
+  int taken = 0;  // texts the tape parser took
+  for (const std::string &text :
+       {std::string("<a x='1' x='2'/>"), std::string("<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'><b/></a>"),
+        std::string("<r><a y='0' x='1' z='' x='2'>t</a></r>"), many}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(DocPtr(dp_il_try(text.data(), text.size(), false, false, false)), nullptr);
+    EXPECT_EQ(DocPtr(quorvel_parse_string_flags(text.data(), text.size(), 0, nullptr)), nullptr);
+    // The flag leaves repeated names unchecked; two names bound to one
+    // namespace stay an error of namespaces.
+    DocPtr reference(direct_parse_internal(text.data(), text.size(), QUORVEL_PARSE_NO_DUP_ATTR_CHECK,
+                                           DirectParseMode::kCopy, false, false, false, false));
+    EXPECT_EQ(reference == nullptr, text.find("xmlns") != std::string::npos);
+    // The tape scan declines repeated names (the single-pass parser reads
+    // them); a text it takes must be the same tree.
+    DocPtr own(dp_il_try(text.data(), text.size(), false, false, false, false, false, true));
+    if (!reference) {
+      EXPECT_EQ(own, nullptr);
+    }
+    if (own) {
+      ++taken;
+      EXPECT_EQ(qvtest::compare_trees(own.get(), reference.get()), "");
+    }
+    // A parse that succeeds leaves no error of the check it was told to skip.
+    DocPtr(quorvel_parse_string("<", 1, nullptr));
+    DocPtr entry(quorvel_parse_string_flags(text.data(), text.size(), QUORVEL_PARSE_NO_DUP_ATTR_CHECK, nullptr));
+    EXPECT_EQ(qvtest::compare_trees(entry.get(), reference.get()), "");
+    const char *last = entry ? quorvel_last_error() : nullptr;
+    EXPECT_EQ(std::string(last ? last : "").find("redefined"), std::string::npos) << last;
+  }
+  EXPECT_EQ(taken, 0);
+}
+
 TEST(TapeDifferential, StatisticsLine) {
   setenv("QUORVEL_IL_STATS", "1", 1);
   testing::internal::CaptureStderr();

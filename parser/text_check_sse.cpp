@@ -1,0 +1,53 @@
+// The character check with SSSE3 registers of 16 bytes (the byte shuffle
+// the lookup tables need). Only this file is compiled for SSSE3; the
+// dispatcher calls it only on processors that have it.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "parser/text_search.h"
+#include "parser/text_search_kernels.h"
+#include "parser/wf/wf_chars.h"
+
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+
+#include "parser/text_check_simd.h"
+
+namespace {
+
+struct Sse {
+  using Vec = __m128i;
+  static Vec load(const unsigned char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+  static Vec splat(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  static Vec table(const uint8_t (&t)[16]) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(t)); }
+  static Vec lookup(Vec table, Vec index) { return _mm_shuffle_epi8(table, index); }
+  static Vec shift4(Vec v) { return _mm_srli_epi16(v, 4); }
+  static Vec and_(Vec a, Vec b) { return _mm_and_si128(a, b); }
+  static Vec or_(Vec a, Vec b) { return _mm_or_si128(a, b); }
+  static Vec xor_(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+  static Vec andnot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+  static Vec subs(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+  static Vec min(Vec a, Vec b) { return _mm_min_epu8(a, b); }
+  static Vec eq(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  // The register `input` shifted N bytes later, its first N bytes taken
+  // from the end of `previous`.
+  template <int N>
+  static Vec before(Vec input, Vec previous) { return _mm_alignr_epi8(input, previous, 16 - N); }
+  static bool any_high_bit(Vec v) { return _mm_movemask_epi8(v) != 0; }
+  static bool any_set(Vec v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF; }
+  // The largest byte that may end a register outside a sequence: a lead
+  // of four bytes three from the end, of three two from it, any lead last.
+  static Vec incomplete_limits() {
+    return _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                         static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+  }
+};
+
+}  // namespace
+
+size_t quorvel_text_first_illegal_sse(const char *buf, size_t len) {
+  return first_illegal_char_blocks<Sse>(buf, len, qv::wf_first_illegal_char);
+}
+
+#pragma GCC pop_options
