@@ -66,22 +66,8 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
                              bool check_document = true);
 
-// Checks the document against the schema for schema documents, compiled
-// for the purpose (that compile itself skips the check).
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc) {
-  unsigned long failures_before = qv::failed_allocations();
-  int status = 0;
-  QuorvelXsd *s4s = xsd_compile_impl(kXsdSchemaForSchemas, kXsdSchemaForSchemasLength, nullptr, &status, false);
-  if (!s4s || status != QUORVEL_OK) {
-    if (s4s) quorvel_xsd_free(s4s);
-    xsd->alloc_failed = true;
-    return false;
-  }
-  bool valid = xsd_check_schema_document(xsd, s4s, doc);
-  quorvel_xsd_free(s4s);
-  // Whatever was lost for want of memory could have changed the verdict.
-  if (qv::failed_allocations() != failures_before) xsd->alloc_failed = true;
-  return valid && !xsd->alloc_failed;
+  return xsd_check_schema_document(xsd, doc, nullptr) && !xsd->alloc_failed;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
@@ -120,6 +106,16 @@ QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_d
 }
 
 }  // namespace
+
+QuorvelXsd *xsd_compile_schema_for_schemas() {
+  int status = 0;
+  QuorvelXsd *s4s = xsd_compile_impl(kXsdSchemaForSchemas, kXsdSchemaForSchemasLength, nullptr, &status, false);
+  if (s4s && status != QUORVEL_OK) {
+    xsd_free_all(s4s);
+    return nullptr;
+  }
+  return s4s;
+}
 
 extern "C" {
 

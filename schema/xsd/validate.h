@@ -17,7 +17,7 @@ struct XsdIdentityOwner {
 // One validation run. Messages go into `errors`, which replaces the
 // schema's list when the run ends.
 struct XsdRun {
-  QuorvelXsd *xsd = nullptr;
+  const QuorvelXsd *xsd = nullptr;
   QuorvelDocument *doc = nullptr;
   XsdErrorList errors{};
   // The owners of identity constraints in document order, gathered by the
@@ -33,6 +33,11 @@ struct XsdRun {
   };
   BuiltinRow builtin_rows[64];
 };
+
+// One validation run of `doc` against `xsd`, which it only reads: the
+// messages go to `errors` (the caller's to clear), and the verdict is that
+// of quorvel_xsd_validate.
+int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorList *errors);
 
 // Appends a copy of the text; a copy that cannot be made is dropped (the
 // run then reports exhausted memory through the thread's failure count).
