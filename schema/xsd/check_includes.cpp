@@ -1,11 +1,14 @@
-// Include target-namespace pass: an included or redefined document has the
-// including document's target namespace or none. Each document is read
-// once per pass; every include of it is still checked.
+// Include pass: an included or redefined document has the including
+// document's target namespace or none, and every included, imported or
+// redefined schema document is valid against the schema for schema
+// documents. Each document is read and checked once per pass; every include
+// of it is still checked for its target namespace.
 #include <cstring>
 
 #include "schema/xsd/checks.h"
 #include "schema/xsd/doc_cache.h"
 #include "schema/xsd/paths.h"
+#include "schema/xsd/schema_for_schemas.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 
@@ -34,8 +37,9 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
     char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
     if (!xsd_path_join(base, location, file)) continue;
     xsd_path_normalize(file, key);
-    QuorvelElement *loaded = docs.root(key, file, &out_of_memory);
+    QuorvelDocument *document = docs.document(key, file, &out_of_memory);
     if (out_of_memory) return -1;
+    QuorvelElement *loaded = quorvel_document_root(document);
     if (!loaded) continue;
     const char *r = xsd_attr(loaded, "targetNamespace");
     if (include && xsd_nonempty(r)) {
@@ -55,6 +59,7 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
       }
     }
     long seen = visited.value("", key);
+    if (seen < 0 && xsd_is(loaded, "schema") && !xsd_check_schema_document(xsd, document, location)) return -1;
     if (seen >= 0 && seen <= depth + 1) continue;
     if (!visited.set_value("", key, depth + 1)) {
       out_of_memory = true;

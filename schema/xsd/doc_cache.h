@@ -14,7 +14,11 @@ class XsdDocCache {
   // The root of the document whose normalised path is `key`, read from
   // `file` on the first request; NULL when it cannot be read or parsed (or
   // memory ran out, which sets *out_of_memory).
-  QuorvelElement *root(const char *key, const char *file, bool *out_of_memory);
+  QuorvelElement *root(const char *key, const char *file, bool *out_of_memory) {
+    return quorvel_document_root(document(key, file, out_of_memory));
+  }
+  // The document itself, as above.
+  QuorvelDocument *document(const char *key, const char *file, bool *out_of_memory);
 
  private:
   XsdNameSet index_;  // key -> position in docs_
