@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "schema/xsd/checks.h"
+#include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/doc_cache.h"
 #include "schema/xsd/paths.h"
 #include "schema/xsd/schema_for_schemas.h"
@@ -18,12 +19,25 @@ constexpr size_t kMessageSize = 512;
 
 struct IncludePass {
   QuorvelXsd *xsd;
-  XsdDocCache docs;
+  explicit IncludePass(QuorvelXsd *owner) : xsd(owner) {}
+  XsdDocCache docs{xsd->version_11 != 0};
   XsdNameSet visited;  // path -> shallowest depth its own locations were followed from
   bool out_of_memory = false;
 
   int run(QuorvelElement *root, const char *tns, const char *base, int depth);
+  bool document_valid(QuorvelDocument *document, const char *location);
 };
+
+// The values of conditional inclusion (whose elements stay where a value is
+// of the wrong type), then the schema for schema documents.
+bool IncludePass::document_valid(QuorvelDocument *document, const char *location) {
+  char message[kMessageSize / 2];
+  if (!xsd_apply_conditional_inclusion(quorvel_document_root(document), xsd->version_11, message, sizeof message)) {
+    xsd_set_error(xsd, kMessageSize, "src-cip: '%s': %s", location, message);
+    return false;
+  }
+  return xsd_check_schema_document(xsd, document, location);
+}
 
 int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, int depth) {
   if (!base || depth >= kXsdMaxIncludeDepth) return 0;
@@ -59,7 +73,7 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
       }
     }
     long seen = visited.value("", key);
-    if (seen < 0 && xsd_is(loaded, "schema") && !xsd_check_schema_document(xsd, document, location)) return -1;
+    if (seen < 0 && xsd_is(loaded, "schema") && !document_valid(document, location)) return -1;
     if (seen >= 0 && seen <= depth + 1) continue;
     if (!visited.set_value("", key, depth + 1)) {
       out_of_memory = true;
@@ -75,7 +89,7 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
 
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth) {
-  IncludePass pass{xsd, {}, {}, false};
+  IncludePass pass{xsd};
   int result = pass.run(root, target_namespace, base_directory, depth);
   if (pass.out_of_memory) xsd->alloc_failed = true;
   return result;

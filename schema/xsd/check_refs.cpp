@@ -34,6 +34,7 @@ struct Collector {
   XsdDocCache docs;
   bool out_of_memory = false;
 
+  explicit Collector(bool version_11) : docs(version_11) {}
   void collect(QuorvelElement *root, const char *tns, const char *base, int depth);
 };
 
@@ -118,7 +119,7 @@ bool builtin_xml_attribute(const char *ns, const char *local) {
 }  // namespace
 
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root) {
-  Collector collector;
+  Collector collector(xsd->version_11 != 0);
   const char *tns = xsd_attr(root, "targetNamespace");
   collector.collect(root, tns ? tns : "", xsd->base_directory, 0);
   if (collector.out_of_memory) {

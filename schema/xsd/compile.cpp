@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/checks.h"
+#include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/free.h"
 #include "schema/xsd/group_cycles.h"
 #include "schema/xsd/paths.h"
@@ -31,6 +32,11 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc);
 
 bool compile_document(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
+  char message[256];
+  if (!xsd_apply_conditional_inclusion(root, xsd_eq(xsd_attr(root, "version"), "1.1"), message, sizeof message)) {
+    xsd_set_error(xsd, 512, "src-cip: %s", message);
+    return false;
+  }
   xsd->name_scope = root;
   bool accepted = compile_checked(xsd, root, doc);
   xsd->name_scope = nullptr;

@@ -23,7 +23,7 @@ QuorvelDocument *XsdDocCache::document(const char *key, const char *file, bool *
     capacity_ = capacity;
   }
   bool failed = false;
-  QuorvelDocument *doc = xsd_load_document(file, &failed);
+  QuorvelDocument *doc = xsd_load_document(file, version_11_, &failed);
   if (failed) {
     *out_of_memory = true;
     return nullptr;

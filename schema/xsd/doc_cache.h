@@ -6,7 +6,9 @@
 
 class XsdDocCache {
  public:
-  XsdDocCache() = default;
+  // Documents are read for a processor of that version (see
+  // xsd_load_document).
+  explicit XsdDocCache(bool version_11) : version_11_(version_11) {}
   ~XsdDocCache();
   XsdDocCache(const XsdDocCache &) = delete;
   XsdDocCache &operator=(const XsdDocCache &) = delete;
@@ -21,6 +23,7 @@ class XsdDocCache {
   QuorvelDocument *document(const char *key, const char *file, bool *out_of_memory);
 
  private:
+  bool version_11_;
   XsdNameSet index_;  // key -> position in docs_
   QuorvelDocument **docs_ = nullptr;
   long count_ = 0;
