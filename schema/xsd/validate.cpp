@@ -11,6 +11,7 @@ int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorL
   if (root) {
     xsd_validate_tree(&run, root);
     xsd_check_identity(&run, root);
+    xsd_resolve_id_references(&run);
   }
   *errors = run.errors;
   if (!root) return -1;
