@@ -66,7 +66,8 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
-  return xsd_check_group_cycles(xsd) == 0 && xsd_check_simple_facets(xsd) == 0;
+  return xsd_check_group_cycles(xsd) == 0 && xsd_check_facet_applicability(xsd) == 0 &&
+         xsd_check_simple_facets(xsd) == 0;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
