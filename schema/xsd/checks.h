@@ -14,6 +14,9 @@ int xsd_check_simple_facets(QuorvelXsd *xsd);
 // Facets a simple type's variety or primitive type does not take, and
 // fractionDigits other than 0 on the integers: -1 (error set) or 0.
 int xsd_check_facet_applicability(QuorvelXsd *xsd);
+// Length, digit and bound facets within the base's, and a type's bounds in
+// order with each other: -1 (error set) or 0.
+int xsd_check_facet_restriction(QuorvelXsd *xsd);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
 
