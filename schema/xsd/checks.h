@@ -17,6 +17,9 @@ int xsd_check_facet_applicability(QuorvelXsd *xsd);
 // Length, digit and bound facets within the base's, and a type's bounds in
 // order with each other: -1 (error set) or 0.
 int xsd_check_facet_restriction(QuorvelXsd *xsd);
+// Default and fixed values valid for their simple types (read from the
+// schema document `root` once its types are captured): -1 (error set) or 0.
+int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
 

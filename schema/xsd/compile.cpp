@@ -67,7 +67,8 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
   return xsd_check_group_cycles(xsd) == 0 && xsd_check_facet_applicability(xsd) == 0 &&
-         xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0;
+         xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
+         xsd_check_value_constraints(xsd, root) == 0;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
