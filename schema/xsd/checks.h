@@ -20,6 +20,9 @@ int xsd_check_facet_restriction(QuorvelXsd *xsd);
 // Default and fixed values valid for their simple types (read from the
 // schema document `root` once its types are captured): -1 (error set) or 0.
 int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// Selector and field paths by the restricted grammar of identity
+// constraints: -1 (error set) or 0.
+int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
 

@@ -56,7 +56,8 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   }
   if (xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
-      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0)
+      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
+      xsd_check_identity_paths(xsd, root) != 0)
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
   if (xsd_eq(tns, kXsiNamespace)) {
