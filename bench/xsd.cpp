@@ -1,5 +1,5 @@
 // XML Schema: compiling DocBook 5's docbook.xsd (from the Debian package
-// docbook5-xml), and checking values against a pattern-restricted type and
+// docbook5-xml) and a small schema of a few declarations, and checking values against a pattern-restricted type and
 // against xs:dateTime, with libxml2 as the peer figure.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,13 @@ constexpr const char *kPattern = "[A-Z]{2}-\\d{4}(-[a-z]+)?";
 const char *const kCodes[] = {"AB-1234", "XY-0001-draft", "ab-1234", "AB-12345"};
 const char *const kDateTimes[] = {"2024-02-29T12:30:15.25", "1999-12-31T23:59:59Z", "2024-13-01T00:00:00",
                                   "2024-01-01T12:00:00+05:30"};
+
+constexpr const char *kSmallSchema =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+    "<xs:simpleType name='code'><xs:restriction base='xs:string'><xs:maxLength value='8'/></xs:restriction>"
+    "</xs:simpleType><xs:element name='order'><xs:complexType><xs:sequence>"
+    "<xs:element name='item' type='code' maxOccurs='unbounded'/></xs:sequence>"
+    "<xs:attribute name='id' type='xs:int' use='required'/></xs:complexType></xs:element></xs:schema>";
 
 bool docbook_present(benchmark::State &state) {
   if (FILE *f = std::fopen(kDocbook, "rb")) {
@@ -42,6 +49,17 @@ static void BM_XsdCompileDocbook(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_XsdCompileDocbook)->Unit(benchmark::kMillisecond);
+
+static void BM_XsdCompileSmall(benchmark::State &state) {
+  const std::string text = kSmallSchema;
+  for (auto _ : state) {
+    int status = 0;
+    QuorvelXsd *xsd = quorvel_xsd_compile(text.data(), text.size(), &status);
+    if (status != 0) state.SkipWithError(quorvel_xsd_error(xsd) ? quorvel_xsd_error(xsd) : "compile failed");
+    quorvel_xsd_free(xsd);
+  }
+}
+BENCHMARK(BM_XsdCompileSmall)->Unit(benchmark::kMicrosecond);
 
 static void BM_XsdPatternChecks(benchmark::State &state) {
   std::string text = std::string("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:simpleType name='code'>"
@@ -81,6 +99,19 @@ static void BM_Libxml2SchemaParseDocbook(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_Libxml2SchemaParseDocbook)->Unit(benchmark::kMillisecond);
+
+static void BM_Libxml2SchemaParseSmall(benchmark::State &state) {
+  xmlInitParser();
+  const std::string text = kSmallSchema;
+  for (auto _ : state) {
+    xmlSchemaParserCtxtPtr context = xmlSchemaNewMemParserCtxt(text.data(), static_cast<int>(text.size()));
+    xmlSchemaPtr schema = xmlSchemaParse(context);
+    if (!schema) state.SkipWithError("xmlSchemaParse failed");
+    xmlSchemaFree(schema);
+    xmlSchemaFreeParserCtxt(context);
+  }
+}
+BENCHMARK(BM_Libxml2SchemaParseSmall)->Unit(benchmark::kMicrosecond);
 
 static void BM_Libxml2PatternChecks(benchmark::State &state) {
   xmlSchemaInitTypes();

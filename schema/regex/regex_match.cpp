@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "schema/growable_array.h"
-#include "schema/regex/regex_byte_sets.h"
+#include "schema/regex/regex_code_set.h"
 #include "schema/regex/regex_memo.h"
 #include "schema/regex/schema_regex.h"
 
@@ -137,9 +137,13 @@ class Matcher {
     return false;
   }
 
-  bool consume(MatchState &state, bool accepted) {
-    if (!accepted || state.position >= end_) return false;
-    ++state.position;
+  // Takes the character at the state's position when `accepts` says so.
+  template <typename Accepts>
+  bool consume(MatchState &state, Accepts accepts) {
+    if (state.position >= end_) return false;
+    const char *next = state.position;
+    if (!accepts(regex_next_code_point(next, end_))) return false;
+    state.position = next;
     state.node = nullptr;
     return true;
   }
@@ -162,13 +166,11 @@ class Matcher {
         state.node = nullptr;
         return true;
       case kRegexLiteral:
-        return consume(state, state.position < end_ && static_cast<unsigned char>(*state.position) == node->literal);
+        return consume(state, [node](uint32_t c) { return c == node->literal; });
       case kRegexClass:
-        return consume(state, state.position < end_ &&
-                                  regex_set_has(node->set, static_cast<unsigned char>(*state.position)) !=
-                                      (node->negate != 0));
+        return consume(state, [node](uint32_t c) { return regex_ranges_contain(node->ranges, node->range_count, c); });
       case kRegexAny:
-        return consume(state, true);
+        return consume(state, [](uint32_t c) { return c != '\n' && c != '\r'; });
       case kRegexConcat: {
         int32_t chain = kNoLink;
         if (!push_link(node->right, state.chain, &chain)) return false;

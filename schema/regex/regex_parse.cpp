@@ -3,10 +3,12 @@
 // machine stack does not grow with the pattern's length; only groups nest
 // calls, and at most 32 groups may be open at once.
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "schema/growable_array.h"
-#include "schema/regex/regex_byte_sets.h"
+#include "schema/regex/regex_code_set.h"
 #include "schema/regex/schema_regex.h"
 
 namespace qv {
@@ -66,16 +68,6 @@ bool is_ascii_alnum(unsigned char c) {
 }
 bool is_c_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool is_upper_ascii(char c) { return c >= 'A' && c <= 'Z'; }
-
-// The set of a class escape letter (c d i s w, or its upper-case
-// complement), or null when `letter` is none of them.
-const RegexByteSet *class_escape(char letter, bool *complement) {
-  *complement = is_upper_ascii(letter);
-  return regex_escape_set(lower_ascii(letter));
-}
-
 int control_escape(char letter) {
   switch (letter) {
     case 'n': return 0x0A;
@@ -83,6 +75,14 @@ int control_escape(char letter) {
     case 't': return 0x09;
     default: return -1;
   }
+}
+
+uint32_t next_code_point(SchemaRegexCursor &cursor) {
+  const char *p = cursor.position;
+  // The pattern ends with a NUL, which no character's bytes run past.
+  uint32_t c = regex_next_code_point(p, p + 4);
+  cursor.position = p;
+  return c;
 }
 
 // Reads a decimal number as the C library's base-10 conversion does
@@ -130,73 +130,122 @@ bool read_brace(SchemaRegexCursor &cursor, int32_t *min, int32_t *max) {
   return true;
 }
 
+// A `\p{..}` or `\P{..}` at the cursor (on the backslash) added to `set`;
+// false on a syntax error or an unknown name.
+bool read_property(SchemaRegexCursor &cursor, RegexCodeSet &set, bool *out_of_memory) {
+  const char *p = cursor.position;
+  if (p[2] != '{') return false;
+  const char *name = p + 3;
+  const char *close = std::strchr(name, '}');
+  if (close == nullptr) return false;
+  bool known = false;
+  if (!set.add_property(std::string_view(name, static_cast<size_t>(close - name)), p[1] == 'P', &known)) {
+    *out_of_memory = true;
+    return false;
+  }
+  cursor.position = close + 1;
+  return known;
+}
+
+// One character of a class that may bound a range: a character or a single
+// escape. -1 when the cursor stands on something else (a class escape).
+int64_t read_class_char(SchemaRegexCursor &cursor) {
+  const char *p = cursor.position;
+  if (*p != '\\') return next_code_point(cursor);
+  char letter = p[1];
+  if (letter == '\0' || letter == 'p' || letter == 'P') return -1;
+  if (std::strchr("nrt\\|.?*+(){}-[]^", letter) == nullptr) return -1;  // not a single-character escape
+  cursor.position = p + 2;
+  int control = control_escape(letter);
+  return control >= 0 ? control : static_cast<unsigned char>(letter);
+}
+
+// Adds one class item at the cursor; false on a syntax error (or when
+// memory runs out, which sets *out_of_memory).
+bool read_class_item(SchemaRegexCursor &cursor, RegexCodeSet &set, bool *out_of_memory) {
+  const char *p = cursor.position;
+  if (*p == '\\' && (p[1] == 'p' || p[1] == 'P')) return read_property(cursor, set, out_of_memory);
+  if (*p == '\\') {
+    bool known = false;
+    if (!set.add_escape(p[1], &known)) {
+      *out_of_memory = true;
+      return false;
+    }
+    if (known) {
+      cursor.position = p + 2;
+      return true;
+    }
+  }
+  int64_t first = read_class_char(cursor);
+  if (first < 0) return false;
+  int64_t last = first;
+  if (cursor.position[0] == '-' && cursor.position[1] != ']' && cursor.position[1] != '[' &&
+      cursor.position[1] != '\0') {
+    ++cursor.position;
+    last = read_class_char(cursor);
+    if (last < first) return false;
+  }
+  if (!set.add(static_cast<uint32_t>(first), static_cast<uint32_t>(last))) {
+    *out_of_memory = true;
+    return false;
+  }
+  return true;
+}
+
 struct ClassLevel {
-  uint8_t set[32];
-  bool negate;
+  RegexCodeSet set;
+  bool negate = false;
 };
 
-// Adds one class item at the cursor; false on a syntax error.
-bool read_class_item(SchemaRegexCursor &cursor, uint8_t *set) {
-  const char *p = cursor.position;
-  if (*p != '\\') {
-    auto first = static_cast<unsigned char>(p[0]);
-    if (p[1] == '-' && p[2] != ']' && p[2] != '\0' && p[2] != '[') {
-      auto last = static_cast<unsigned char>(p[2]);
-      for (unsigned b = first; b <= last; ++b) regex_set_add(set, static_cast<unsigned char>(b));
-      cursor.position = p + 3;
-    } else {
-      regex_set_add(set, first);
-      cursor.position = p + 1;
+SchemaRegexNode *set_node(RegexCodeSet &set) {
+  set.normalize();
+  SchemaRegexNode *node = new_node(kRegexClass);
+  if (node == nullptr) return nullptr;
+  if (set.size()) {
+    node->ranges = static_cast<RegexRange *>(rt_alloc(set.size() * sizeof(RegexRange)));
+    if (node->ranges == nullptr) {
+      rt_free(node);
+      return nullptr;
     }
-    return true;
+    std::memcpy(node->ranges, set.ranges(), set.size() * sizeof(RegexRange));
   }
-  char letter = p[1];
-  if (letter == '\0') return false;
-  bool complement = false;
-  if (const RegexByteSet *escape = class_escape(letter, &complement)) {
-    regex_set_merge(set, escape->bits, complement);
-    cursor.position = p + 2;
-    return true;
-  }
-  if (letter == 'p') {
-    if (p[2] != '{') return false;
-    const char *name = p + 3;
-    const char *close = std::strchr(name, '}');
-    if (close == nullptr) return false;
-    const RegexByteSet *block = regex_block_set(name, static_cast<unsigned long>(close - name));
-    if (block == nullptr) return false;
-    regex_set_merge(set, block->bits, false);
-    cursor.position = close + 1;
-    return true;
-  }
-  int control = control_escape(letter);
-  regex_set_add(set, static_cast<unsigned char>(control >= 0 ? control : letter));
-  cursor.position = p + 2;
-  return true;
+  node->range_count = static_cast<uint32_t>(set.size());
+  return node;
 }
 
 // Reads a character class after its `[`. A subtraction `-[...]` must be the
 // last item of its class, so nested subtractions form a chain that is read
 // in a loop and folded from the innermost class outwards.
 SchemaRegexNode *parse_class(SchemaRegexCursor &cursor) {
-  GrowableArray<ClassLevel, 4> levels;
+  // Levels live on the heap one by one: a code-point set does not move.
+  GrowableArray<ClassLevel *, 4> levels;
+  struct Owner {
+    GrowableArray<ClassLevel *, 4> &levels;
+    ~Owner() {
+      for (size_t i = 0; i < levels.size(); ++i) {
+        levels[i]->~ClassLevel();
+        rt_free(levels[i]);
+      }
+    }
+  } owner{levels};
   bool open_level = true;
   bool first_item = true;
+  bool out_of_memory = false;
   for (;;) {
     if (open_level) {
-      ClassLevel level{};
+      void *memory = rt_alloc(sizeof(ClassLevel));
+      if (memory == nullptr) return nullptr;
+      auto *level = new (memory) ClassLevel();
+      if (!levels.push(level)) {
+        level->~ClassLevel();
+        rt_free(memory);
+        return nullptr;
+      }
       if (*cursor.position == '^') {
-        level.negate = true;
+        level->negate = true;
         ++cursor.position;
       }
-      if (!levels.push(level)) return nullptr;
-      if (*cursor.position == ']') {  // a leading ] is a member
-        regex_set_add(levels.back().set, ']');
-        ++cursor.position;
-        first_item = false;
-      } else {
-        first_item = true;
-      }
+      first_item = true;
       open_level = false;
     }
     const char c = *cursor.position;
@@ -206,42 +255,36 @@ SchemaRegexNode *parse_class(SchemaRegexCursor &cursor) {
       open_level = true;
       continue;
     }
-    if (c != ']') {
-      if (!read_class_item(cursor, levels.back().set)) return fail(cursor);
+    if (c != ']' || first_item) {
+      if (c == ']') {  // a leading ] is a member
+        if (!levels.back()->set.add(']', ']')) return nullptr;
+        ++cursor.position;
+      } else if (!read_class_item(cursor, levels.back()->set, &out_of_memory)) {
+        return out_of_memory ? nullptr : fail(cursor);
+      }
       first_item = false;
       continue;
     }
     ++cursor.position;
     // The class closed: fold it into the one it is subtracted from, which
     // must close right after it.
-    while (levels.size() > 1) {
-      ClassLevel inner = levels.back();
-      levels.pop();
-      uint8_t *outer = levels.back().set;
-      for (int i = 0; i < 32; ++i) {
-        auto matched = static_cast<uint8_t>(inner.negate ? ~inner.set[i] : inner.set[i]);
-        outer[i] = static_cast<uint8_t>(outer[i] & ~matched);
+    for (size_t i = levels.size(); i-- > 0;) {
+      ClassLevel &level = *levels[i];
+      level.set.normalize();
+      if (level.negate && !level.set.complement()) return nullptr;
+      if (i + 1 < levels.size() && !level.set.subtract(levels[i + 1]->set)) return nullptr;
+      if (i > 0) {
+        if (*cursor.position != ']') return fail(cursor);
+        ++cursor.position;
       }
-      if (*cursor.position != ']') return fail(cursor);
-      ++cursor.position;
     }
-    SchemaRegexNode *node = new_node(kRegexClass);
-    if (node == nullptr) return nullptr;
-    std::memcpy(node->set, levels[0].set, sizeof node->set);
-    node->negate = levels[0].negate ? 1 : 0;
-    return node;
+    return set_node(levels[0]->set);
   }
 }
 
-SchemaRegexNode *class_node(const uint8_t *bits, bool complement) {
-  SchemaRegexNode *node = new_node(kRegexClass);
-  if (node != nullptr) regex_set_merge(node->set, bits, complement);
-  return node;
-}
-
-SchemaRegexNode *literal_node(unsigned char byte) {
+SchemaRegexNode *literal_node(uint32_t code_point) {
   SchemaRegexNode *node = new_node(kRegexLiteral);
-  if (node != nullptr) node->literal = byte;
+  if (node != nullptr) node->literal = code_point;
   return node;
 }
 
@@ -251,11 +294,18 @@ SchemaRegexNode *parse_escape(SchemaRegexCursor &cursor) {
     ++cursor.position;
     return literal_node('\\');
   }
+  RegexCodeSet set;
+  bool out_of_memory = false;
+  if (letter == 'p' || letter == 'P') {
+    if (!read_property(cursor, set, &out_of_memory)) return out_of_memory ? nullptr : fail(cursor);
+    return set_node(set);
+  }
+  bool known = false;
+  if (!set.add_escape(letter, &known)) return nullptr;
   cursor.position += 2;
-  bool complement = false;
-  if (const RegexByteSet *escape = class_escape(letter, &complement)) return class_node(escape->bits, complement);
+  if (known) return set_node(set);
   int control = control_escape(letter);
-  if (control >= 0) return literal_node(static_cast<unsigned char>(control));
+  if (control >= 0) return literal_node(static_cast<uint32_t>(control));
   if (is_ascii_alnum(static_cast<unsigned char>(letter))) return fail(cursor);
   return literal_node(static_cast<unsigned char>(letter));
 }
@@ -293,8 +343,7 @@ SchemaRegexNode *parse_atom(SchemaRegexCursor &cursor) {
     case '|':
       return fail(cursor);
     default:
-      ++cursor.position;
-      return literal_node(static_cast<unsigned char>(c));
+      return literal_node(next_code_point(cursor));
   }
 }
 
@@ -378,6 +427,7 @@ void node_free(SchemaRegexNode *node) {
       node = left;
     } else {
       SchemaRegexNode *right = node->right;
+      rt_free(node->ranges);
       rt_free(node);
       node = right;
     }

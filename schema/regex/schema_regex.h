@@ -1,11 +1,12 @@
-// The schema regular-expression engine: a subset of the XML Schema
-// regular-expression syntax over bytes, compiled into a tree of byte-level
-// nodes and matched against a whole subject by a backtracking matcher.
+// The schema regular-expression engine: the XML Schema regular-expression
+// syntax compiled into a tree of nodes and matched against a whole subject
+// by a backtracking matcher.
 //
 // Shared by XML Schema pattern facets and RELAX NG `pattern` parameters.
-// Everything here works on bytes: a multi-byte UTF-8 character counts as
-// several bytes for `.`, classes and repetition counts. Nothing is kept
-// between calls; all functions may run on any number of threads at once.
+// Patterns and subjects are UTF-8 and are read by code point: `.`,
+// literals, classes and repetition counts each take one character. Nothing
+// is kept between calls; all functions may run on any number of threads at
+// once.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +14,13 @@
 
 namespace qv {
 
+struct RegexRange;
+
 enum SchemaRegexNodeKind : uint32_t {
   kRegexEnd = 0,          // only at the end of the subject (made by callers)
-  kRegexLiteral = 1,      // one byte equal to `literal`
-  kRegexClass = 2,        // one byte whose bit in `set` differs from `negate`
-  kRegexAny = 3,          // any one byte
+  kRegexLiteral = 1,      // one character equal to `literal`
+  kRegexClass = 2,        // one character within `ranges`
+  kRegexAny = 3,          // any one character but line feed and carriage return
   kRegexConcat = 4,       // `left` followed by `right`
   kRegexAlternation = 5,  // `left`, or else `right`
   kRegexRepeat = 6,       // `left` between `min` and `max` (-1: unbounded) times
@@ -29,9 +32,9 @@ struct SchemaRegexNode {
   uint32_t kind;
   SchemaRegexNode *left;
   SchemaRegexNode *right;
-  uint8_t literal;
-  uint8_t set[32];  // bit (b & 7) of byte (b >> 3) for byte value b
-  uint32_t negate;
+  uint32_t literal;             // a code point
+  RegexRange *ranges;    // sorted, disjoint, owned by the node
+  uint32_t range_count;
   int32_t min;
   int32_t max;
 };

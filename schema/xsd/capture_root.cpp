@@ -54,7 +54,7 @@ void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
   xsd_path_normalize(file, key);
   if (!remember_location(xsd, key)) return;
   bool out_of_memory = false;
-  QuorvelDocument *doc = xsd_load_document(file, &out_of_memory);
+  QuorvelDocument *doc = xsd_load_document(file, xsd->version_11, &out_of_memory);
   if (out_of_memory) xsd->alloc_failed = true;
   QuorvelElement *root = quorvel_document_root(doc);
   if (!root) {

@@ -1,11 +1,15 @@
-// Include target-namespace pass: an included or redefined document has the
-// including document's target namespace or none. Each document is read
-// once per pass; every include of it is still checked.
+// Include pass: an included or redefined document has the including
+// document's target namespace or none, and every included, imported or
+// redefined schema document is valid against the schema for schema
+// documents. Each document is read and checked once per pass; every include
+// of it is still checked for its target namespace.
 #include <cstring>
 
 #include "schema/xsd/checks.h"
+#include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/doc_cache.h"
 #include "schema/xsd/paths.h"
+#include "schema/xsd/schema_for_schemas.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 
@@ -15,12 +19,25 @@ constexpr size_t kMessageSize = 512;
 
 struct IncludePass {
   QuorvelXsd *xsd;
-  XsdDocCache docs;
+  explicit IncludePass(QuorvelXsd *owner) : xsd(owner) {}
+  XsdDocCache docs{xsd->version_11 != 0};
   XsdNameSet visited;  // path -> shallowest depth its own locations were followed from
   bool out_of_memory = false;
 
   int run(QuorvelElement *root, const char *tns, const char *base, int depth);
+  bool document_valid(QuorvelDocument *document, const char *location);
 };
+
+// The values of conditional inclusion (whose elements stay where a value is
+// of the wrong type), then the schema for schema documents.
+bool IncludePass::document_valid(QuorvelDocument *document, const char *location) {
+  char message[kMessageSize / 2];
+  if (!xsd_apply_conditional_inclusion(quorvel_document_root(document), xsd->version_11, message, sizeof message)) {
+    xsd_set_error(xsd, kMessageSize, "src-cip: '%s': %s", location, message);
+    return false;
+  }
+  return xsd_check_schema_document(xsd, document, location);
+}
 
 int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, int depth) {
   if (!base || depth >= kXsdMaxIncludeDepth) return 0;
@@ -34,8 +51,9 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
     char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
     if (!xsd_path_join(base, location, file)) continue;
     xsd_path_normalize(file, key);
-    QuorvelElement *loaded = docs.root(key, file, &out_of_memory);
+    QuorvelDocument *document = docs.document(key, file, &out_of_memory);
     if (out_of_memory) return -1;
+    QuorvelElement *loaded = quorvel_document_root(document);
     if (!loaded) continue;
     const char *r = xsd_attr(loaded, "targetNamespace");
     if (include && xsd_nonempty(r)) {
@@ -55,6 +73,7 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
       }
     }
     long seen = visited.value("", key);
+    if (seen < 0 && xsd_is(loaded, "schema") && !document_valid(document, location)) return -1;
     if (seen >= 0 && seen <= depth + 1) continue;
     if (!visited.set_value("", key, depth + 1)) {
       out_of_memory = true;
@@ -70,7 +89,7 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
 
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth) {
-  IncludePass pass{xsd, {}, {}, false};
+  IncludePass pass{xsd};
   int result = pass.run(root, target_namespace, base_directory, depth);
   if (pass.out_of_memory) xsd->alloc_failed = true;
   return result;

@@ -30,14 +30,18 @@ bool names_location(const char *local) {
 struct Collector {
   XsdNameSet names;
   XsdNameSet imported;
+  XsdNameSet unread;  // namespaces imported without a schema document that could be read
+  XsdNameSet read;    // namespaces of the documents collected
   XsdNameSet visited;  // (namespace collected under, path) -> shallowest depth
   XsdDocCache docs;
   bool out_of_memory = false;
 
+  explicit Collector(bool version_11) : docs(version_11) {}
   void collect(QuorvelElement *root, const char *tns, const char *base, int depth);
 };
 
 void Collector::collect(QuorvelElement *root, const char *tns, const char *base, int depth) {
+  if (!read.add("", tns)) out_of_memory = true;
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c) || !declares_names(xsd_local(c))) continue;
     const char *name = xsd_attr(c, "name");
@@ -47,8 +51,12 @@ void Collector::collect(QuorvelElement *root, const char *tns, const char *base,
   for (QuorvelElement *c = xsd_first(root); c && !out_of_memory; c = xsd_next(c)) {
     if (!xsd_in_xs(c) || !names_location(xsd_local(c))) continue;
     const char *location = xsd_attr(c, "schemaLocation");
-    if (!location) continue;
     bool import = std::strcmp(xsd_local(c), "import") == 0;
+    const char *import_ns = import && xsd_attr(c, "namespace") ? xsd_attr(c, "namespace") : "";
+    if (!location) {
+      if (import && !unread.add("", import_ns)) out_of_memory = true;
+      continue;
+    }
     if (import) {
       const char *ns = xsd_attr(c, "namespace");
       if (imported.contains("", ns ? ns : "")) continue;
@@ -58,7 +66,10 @@ void Collector::collect(QuorvelElement *root, const char *tns, const char *base,
     if (!xsd_path_join(base, location, file)) continue;
     xsd_path_normalize(file, key);
     QuorvelElement *loaded = docs.root(key, file, &out_of_memory);
-    if (!loaded) continue;
+    if (!loaded) {
+      if (import && !unread.add("", import_ns)) out_of_memory = true;
+      continue;
+    }
     const char *own = xsd_attr(loaded, "targetNamespace");
     const char *effective = own ? own : (import ? "" : tns);
     long seen = visited.value(effective, key);
@@ -118,7 +129,7 @@ bool builtin_xml_attribute(const char *ns, const char *local) {
 }  // namespace
 
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root) {
-  Collector collector;
+  Collector collector(xsd->version_11 != 0);
   const char *tns = xsd_attr(root, "targetNamespace");
   collector.collect(root, tns ? tns : "", xsd->base_directory, 0);
   if (collector.out_of_memory) {
@@ -134,7 +145,13 @@ int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root) {
       char ns[kXsdNsSize], name[kXsdLocalSize];
       xsd_resolve_qname(e, ref, ns, name);
       bool found = builtin_xml_attribute(ns, name) || (name[0] && collector.names.contains(ns, name));
-      if (!found) {
+      // An attribute declaration of a namespace whose schema document could
+      // not be read is missing, which is not an error of the schema (the
+      // attribute's value then goes unchecked). Element declarations must
+      // resolve: content would otherwise pass unexamined.
+      bool attribute = std::strcmp(local, "attribute") == 0;
+      bool missing = !found && attribute && collector.unread.contains("", ns) && !collector.read.contains("", ns);
+      if (!found && !missing) {
         xsd_set_error(xsd, kMessageSize, "src-element.2: The QName value '{%s}%s' does not resolve to a(n) %s declaration",
                       ns, name, std::strcmp(local, "attribute") == 0 ? "attribute" : "element");
         return -1;

@@ -1,23 +1,55 @@
 // Checking a schema document against the schema for schema documents, so
 // that misplaced children, unknown attributes and attribute values of the
-// wrong type are refused with their line and column.
+// wrong type are refused with their line and column. The schema for schema
+// documents is compiled once per process and only read from then on.
+#include <atomic>
 #include <utility>
 
+#include "core/alloc.h"
+#include "schema/xsd/free.h"
 #include "schema/xsd/model.h"
 #include "schema/xsd/schema_for_schemas.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
 
-bool xsd_check_schema_document(QuorvelXsd *xsd, QuorvelXsd *schema_for_schemas, QuorvelDocument *doc) {
-  int verdict = quorvel_xsd_validate(schema_for_schemas, doc);
-  if (verdict == 1) return true;
-  if (verdict < 0 && schema_for_schemas->errors.count == 0) {
-    // No verdict: the messages were lost for want of memory.
+const QuorvelXsd *xsd_schema_for_schemas() {
+  // Constant-initialised, so no guard runs: the first callers may each
+  // build a copy, one is kept and the others are freed. A build that runs
+  // out of memory keeps nothing, and the next call tries again. The kept
+  // copy lives until the process ends.
+  static std::atomic<QuorvelXsd *> shared{nullptr};
+  if (QuorvelXsd *ready = shared.load(std::memory_order_acquire)) return ready;
+  QuorvelXsd *built = xsd_compile_schema_for_schemas();
+  if (!built) return nullptr;
+  QuorvelXsd *expected = nullptr;
+  if (shared.compare_exchange_strong(expected, built, std::memory_order_acq_rel, std::memory_order_acquire))
+    return built;
+  xsd_free_all(built);
+  return expected;
+}
+
+bool xsd_check_schema_document(QuorvelXsd *xsd, QuorvelDocument *doc, const char *location) {
+  unsigned long failures_before = qv::failed_allocations();
+  const QuorvelXsd *schema_for_schemas = xsd_schema_for_schemas();
+  if (!schema_for_schemas) {
     xsd->alloc_failed = true;
     return false;
   }
-  std::swap(xsd->errors, schema_for_schemas->errors);
-  const char *first = xsd->errors.count ? xsd->errors.texts[0] : "no verdict";
-  xsd_set_error(xsd, 512, "s4s: not valid against the schema for schemas: %s", first);
+  XsdErrorList errors{};
+  int verdict = xsd_validate_document(schema_for_schemas, doc, &errors);
+  // Whatever was lost for want of memory could have changed the verdict.
+  if (verdict < 0 || qv::failed_allocations() != failures_before) {
+    xsd_errors_clear(&errors);
+    xsd->alloc_failed = true;
+    return false;
+  }
+  if (verdict == 1) return true;
+  xsd_errors_clear(&xsd->errors);
+  xsd->errors = errors;
+  const char *first = xsd->errors.texts[0];
+  if (location)
+    xsd_set_error(xsd, 768, "s4s: '%s' is not valid against the schema for schemas: %s", location, first);
+  else
+    xsd_set_error(xsd, 512, "s4s: not valid against the schema for schemas: %s", first);
   return false;
 }

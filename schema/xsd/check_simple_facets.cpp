@@ -17,19 +17,11 @@ constexpr size_t kValueSize = 512;
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Forms that XSD 1.1 admits and XSD 1.0 does not (year zero, "+INF"): the
-// schema is not refused over them; validation decides.
-bool version_dependent_form(const char *value) {
-  while (is_xml_space(*value)) ++value;
-  if (*value == '-') ++value;
-  return std::strncmp(value, "0000", 4) == 0 || std::strncmp(value, "+INF", 4) == 0;
-}
-
 // 1 valid, 0 invalid, -1 when the base is not known here (no verdict).
 // With `trim`, surrounding white space is dropped first, as the value's
 // own type collapses it.
 int valid_for_base(const QuorvelXsd *xsd, const char *base, const char *value, bool trim) {
-  if (version_dependent_form(value)) return -1;
+  if (xsd_version_dependent_form(value)) return -1;
   char trimmed[kValueSize];
   if (trim) {
     while (is_xml_space(*value)) ++value;

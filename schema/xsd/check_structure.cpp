@@ -69,8 +69,9 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
                   "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child");
     return -1;
   }
-  if (is_element || std::strcmp(x, "sequence") == 0 || std::strcmp(x, "choice") == 0 ||
-      std::strcmp(x, "all") == 0) {
+  bool group_ref = std::strcmp(x, "group") == 0 && xsd_attr(e, "ref");
+  if (is_element || group_ref || std::strcmp(x, "any") == 0 || std::strcmp(x, "sequence") == 0 ||
+      std::strcmp(x, "choice") == 0 || std::strcmp(x, "all") == 0) {
     int64_t min = 1, max = 1;
     bool min_given = read_bound(xsd_attr(e, "minOccurs"), &min);
     const char *max_text = xsd_attr(e, "maxOccurs");

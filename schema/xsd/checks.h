@@ -11,6 +11,18 @@ int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
 // Over the captured simple types (run after capture).
 int xsd_check_simple_facets(QuorvelXsd *xsd);
+// Facets a simple type's variety or primitive type does not take, and
+// fractionDigits other than 0 on the integers: -1 (error set) or 0.
+int xsd_check_facet_applicability(QuorvelXsd *xsd);
+// Length, digit and bound facets within the base's, and a type's bounds in
+// order with each other: -1 (error set) or 0.
+int xsd_check_facet_restriction(QuorvelXsd *xsd);
+// Default and fixed values valid for their simple types (read from the
+// schema document `root` once its types are captured): -1 (error set) or 0.
+int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// Selector and field paths by the restricted grammar of identity
+// constraints: -1 (error set) or 0.
+int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_include_tns_pass(QuorvelXsd *xsd, QuorvelElement *root, const char *target_namespace,
                                const char *base_directory, int depth);
 

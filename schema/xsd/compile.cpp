@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/checks.h"
+#include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/free.h"
 #include "schema/xsd/group_cycles.h"
 #include "schema/xsd/paths.h"
@@ -31,6 +32,11 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc);
 
 bool compile_document(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
+  char message[256];
+  if (!xsd_apply_conditional_inclusion(root, xsd_eq(xsd_attr(root, "version"), "1.1"), message, sizeof message)) {
+    xsd_set_error(xsd, 512, "src-cip: %s", message);
+    return false;
+  }
   xsd->name_scope = root;
   bool accepted = compile_checked(xsd, root, doc);
   xsd->name_scope = nullptr;
@@ -50,7 +56,8 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   }
   if (xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
-      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0)
+      xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
+      xsd_check_identity_paths(xsd, root) != 0)
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
   if (xsd_eq(tns, kXsiNamespace)) {
@@ -60,28 +67,16 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
-  return xsd_check_group_cycles(xsd) == 0 && xsd_check_simple_facets(xsd) == 0;
+  return xsd_check_group_cycles(xsd) == 0 && xsd_check_facet_applicability(xsd) == 0 &&
+         xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
+         xsd_check_value_constraints(xsd, root) == 0;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
                              bool check_document = true);
 
-// Checks the document against the schema for schema documents, compiled
-// for the purpose (that compile itself skips the check).
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc) {
-  unsigned long failures_before = qv::failed_allocations();
-  int status = 0;
-  QuorvelXsd *s4s = xsd_compile_impl(kXsdSchemaForSchemas, kXsdSchemaForSchemasLength, nullptr, &status, false);
-  if (!s4s || status != QUORVEL_OK) {
-    if (s4s) quorvel_xsd_free(s4s);
-    xsd->alloc_failed = true;
-    return false;
-  }
-  bool valid = xsd_check_schema_document(xsd, s4s, doc);
-  quorvel_xsd_free(s4s);
-  // Whatever was lost for want of memory could have changed the verdict.
-  if (qv::failed_allocations() != failures_before) xsd->alloc_failed = true;
-  return valid && !xsd->alloc_failed;
+  return xsd_check_schema_document(xsd, doc, nullptr) && !xsd->alloc_failed;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
@@ -120,6 +115,16 @@ QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_d
 }
 
 }  // namespace
+
+QuorvelXsd *xsd_compile_schema_for_schemas() {
+  int status = 0;
+  QuorvelXsd *s4s = xsd_compile_impl(kXsdSchemaForSchemas, kXsdSchemaForSchemasLength, nullptr, &status, false);
+  if (s4s && status != QUORVEL_OK) {
+    xsd_free_all(s4s);
+    return nullptr;
+  }
+  return s4s;
+}
 
 extern "C" {
 

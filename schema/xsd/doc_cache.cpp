@@ -9,9 +9,9 @@ XsdDocCache::~XsdDocCache() {
   qv::rt_free(docs_);
 }
 
-QuorvelElement *XsdDocCache::root(const char *key, const char *file, bool *out_of_memory) {
+QuorvelDocument *XsdDocCache::document(const char *key, const char *file, bool *out_of_memory) {
   long at = index_.value("", key);
-  if (at >= 0) return quorvel_document_root(docs_[at]);
+  if (at >= 0) return docs_[at];
   if (count_ == capacity_) {
     long capacity = capacity_ ? capacity_ * 2 : 8;
     auto *docs = static_cast<QuorvelDocument **>(qv::rt_realloc(docs_, sizeof(QuorvelDocument *) * capacity));
@@ -23,7 +23,7 @@ QuorvelElement *XsdDocCache::root(const char *key, const char *file, bool *out_o
     capacity_ = capacity;
   }
   bool failed = false;
-  QuorvelDocument *doc = xsd_load_document(file, &failed);
+  QuorvelDocument *doc = xsd_load_document(file, version_11_, &failed);
   if (failed) {
     *out_of_memory = true;
     return nullptr;
@@ -34,5 +34,5 @@ QuorvelElement *XsdDocCache::root(const char *key, const char *file, bool *out_o
     return nullptr;
   }
   docs_[count_++] = doc;  // NULL for a file that cannot be read: not tried again
-  return quorvel_document_root(doc);
+  return doc;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/tree.h"
 
 bool xsd_path_join(const char *base, const char *location, char *out) {
@@ -73,7 +74,7 @@ bool xsd_path_directory(const char *path, bool backslash, char *out) {
   return true;
 }
 
-QuorvelDocument *xsd_load_document(const char *path, bool *out_of_memory) {
+QuorvelDocument *xsd_load_document(const char *path, bool version_11, bool *out_of_memory) {
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   size_t length = 0;
@@ -93,5 +94,9 @@ QuorvelDocument *xsd_load_document(const char *path, bool *out_of_memory) {
     quorvel_document_free(doc);
     return nullptr;
   }
+  // A value of the wrong type leaves its element in place; the include
+  // pass reports it.
+  char ignored[8];
+  xsd_apply_conditional_inclusion(root, version_11, ignored, sizeof ignored);
   return doc;
 }

@@ -20,6 +20,8 @@ void xsd_path_normalize(const char *path, char *out);
 // `backslash`), "/" when that is the first byte; false when there is none.
 bool xsd_path_directory(const char *path, bool backslash, char *out);
 
-// Reads and parses a schema document. NULL when the file cannot be read or
-// parsed; *out_of_memory is set when that was for want of memory.
-QuorvelDocument *xsd_load_document(const char *path, bool *out_of_memory);
+// Reads and parses a schema document, without the elements conditional
+// inclusion leaves out for a processor of that version. NULL when the file
+// cannot be read or parsed; *out_of_memory is set when that was for want
+// of memory.
+QuorvelDocument *xsd_load_document(const char *path, bool version_11, bool *out_of_memory);

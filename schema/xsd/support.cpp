@@ -198,3 +198,9 @@ bool xsd_read_double(const char *text, double *value) {
   const char *end = xsd_strtod(text, value);
   return end != text && !*end;
 }
+
+bool xsd_version_dependent_form(const char *value) {
+  while (*value == ' ' || *value == '\t' || *value == '\n' || *value == '\r') ++value;
+  if (*value == '-') ++value;
+  return std::strncmp(value, "0000", 4) == 0 || std::strncmp(value, "+INF", 4) == 0;
+}

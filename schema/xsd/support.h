@@ -40,6 +40,10 @@ char *xsd_normalized_copy(QuorvelXsd *xsd, const char *value);
 const char *xsd_normalize_ref(const QuorvelXsd *xsd, const char *value, char *scratch);
 char *xsd_normalized_ref_copy(QuorvelXsd *xsd, const char *value);
 
+// Forms that XSD 1.1 admits and XSD 1.0 does not (year zero, "+INF"): a
+// schema is not refused over them; validation decides.
+bool xsd_version_dependent_form(const char *value);
+
 inline bool xsd_is_builtin_name(const char *name) {
   return name && name[0] == 'x' && name[1] == 's' && name[2] == ':';
 }

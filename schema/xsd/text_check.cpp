@@ -146,6 +146,9 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     if (verdict == 0) {
       refusal_text(run->xsd, type_name, nullptr, value ? value : "", refused, sizeof refused);
       xsd_report_at(run, element, word, name, refused);
+    } else if (verdict == 1 && type_name[3] == 'I' && type_name[4] == 'D') {
+      XsdNormalizedValue normalized(value, xsd_builtin_white_space(type_name));
+      xsd_note_identifier(run, type_name, normalized.value(), element, word, name);
     }
     return;
   }
@@ -157,6 +160,10 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     xsd_report_at(run, element, word, name, refused);
     return;
   }
+  if (type->variety == 0)
+    xsd_note_identifier(run, xsd_builtin_root(run->xsd, type), normalized.value(), element, word, name);
+  else if (type->variety == 1 && xsd_is_builtin_name(type->item_type))
+    xsd_note_identifier(run, type->item_type, normalized.value(), element, word, name, true);
   if (!type->assertion || !run->doc) return;
   const QuorvelXQuery *query = compiled_facet(run->xsd, type);
   if (!query) return;

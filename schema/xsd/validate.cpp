@@ -2,10 +2,7 @@
 #include "core/alloc.h"
 #include "schema/xsd/validate.h"
 
-extern "C" {
-
-QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc) {
-  if (!xsd || !doc) return -1;
+int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorList *errors) {
   XsdRun run;
   run.xsd = xsd;
   run.doc = doc;
@@ -14,14 +11,25 @@ QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc) {
   if (root) {
     xsd_validate_tree(&run, root);
     xsd_check_identity(&run, root);
+    xsd_resolve_id_references(&run);
   }
-  xsd_errors_clear(&xsd->errors);
-  xsd->errors = run.errors;
+  *errors = run.errors;
   if (!root) return -1;
   // A message, a child list or a tuple lost for want of memory could make
   // an invalid document pass: no verdict then.
   if (qv::failed_allocations() != failures_before) return -1;
-  return xsd->errors.count == 0 ? 1 : 0;
+  return errors->count == 0 ? 1 : 0;
+}
+
+extern "C" {
+
+QUORVEL_API int quorvel_xsd_validate(QuorvelXsd *xsd, QuorvelDocument *doc) {
+  if (!xsd || !doc) return -1;
+  XsdErrorList errors{};
+  int verdict = xsd_validate_document(xsd, doc, &errors);
+  xsd_errors_clear(&xsd->errors);
+  xsd->errors = errors;
+  return verdict;
 }
 
 QUORVEL_API uint64_t quorvel_xsd_error_count(const QuorvelXsd *xsd) { return xsd ? xsd->errors.count : 0; }

@@ -7,6 +7,7 @@
 
 #include "schema/growable_array.h"
 #include "schema/xsd/model.h"
+#include "schema/xsd/name_set.h"
 
 // An element that owns identity constraints: the set of its local name.
 struct XsdIdentityOwner {
@@ -14,10 +15,23 @@ struct XsdIdentityOwner {
   const XsdIdentityConstraintSet *set;
 };
 
+// A value of type IDREF, to be resolved when the whole document was seen.
+struct XsdIdReference {
+  char *value;  // heap copy, owned by the run
+  QuorvelElement *element;
+  const char *word;  // "attribute" or "element", and the name, for messages
+  const char *name;
+};
+
 // One validation run. Messages go into `errors`, which replaces the
 // schema's list when the run ends.
 struct XsdRun {
-  QuorvelXsd *xsd = nullptr;
+  XsdRun() = default;
+  ~XsdRun();
+  XsdRun(const XsdRun &) = delete;
+  XsdRun &operator=(const XsdRun &) = delete;
+
+  const QuorvelXsd *xsd = nullptr;
   QuorvelDocument *doc = nullptr;
   XsdErrorList errors{};
   // The owners of identity constraints in document order, gathered by the
@@ -32,7 +46,24 @@ struct XsdRun {
     int row = -1;
   };
   BuiltinRow builtin_rows[64];
+  // The ID values met so far, and the IDREF values met.
+  XsdNameSet ids;
+  qv::GrowableArray<XsdIdReference, 8> id_references;
 };
+
+// Notes a valid value of a type whose built-in root is `root` (NULL: none),
+// or, with `list`, of a list type of that item type: an ID must not have
+// been met before, IDREF and IDREFS values are kept to be resolved by
+// xsd_resolve_id_references.
+void xsd_note_identifier(XsdRun *run, const char *root, const char *value, QuorvelElement *element,
+                         const char *word, const char *name, bool list = false);
+// Reports every IDREF value that names no ID of the document.
+void xsd_resolve_id_references(XsdRun *run);
+
+// One validation run of `doc` against `xsd`, which it only reads: the
+// messages go to `errors` (the caller's to clear), and the verdict is that
+// of quorvel_xsd_validate.
+int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorList *errors);
 
 // Appends a copy of the text; a copy that cannot be made is dropped (the
 // run then reports exhausted memory through the thread's failure count).

@@ -75,6 +75,11 @@ TEST(XsdCompile, ConstraintMessages) {
        "occurrence: xs:element minOccurs (3) exceeds maxOccurs (1)"},
       {"<xs:complexType name='t'><xs:choice minOccurs='4' maxOccurs='2'/></xs:complexType>",
        "occurrence: xs:choice minOccurs (4) exceeds maxOccurs (2)"},
+      {"<xs:group name='g'><xs:sequence/></xs:group><xs:complexType name='t'><xs:group ref='g' minOccurs='2'/>"
+       "</xs:complexType>",
+       "occurrence: xs:group minOccurs (2) exceeds maxOccurs (1)"},
+      {"<xs:complexType name='t'><xs:sequence><xs:any minOccurs='5' maxOccurs='3'/></xs:sequence></xs:complexType>",
+       "occurrence: xs:any minOccurs (5) exceeds maxOccurs (3)"},
       {"<xs:complexType name='t'><xs:sequence><xs:element ref='p:x'/></xs:sequence></xs:complexType>",
        "src-element.2: The QName value '{}' does not resolve to a(n) element declaration"},
       {"<xs:complexType name='t'><xs:attribute ref='missing'/></xs:complexType>",

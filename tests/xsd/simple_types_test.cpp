@@ -26,8 +26,6 @@ const char *kTypes =
     "</xs:restriction></xs:simpleType>"
     "<xs:simpleType name='digits'><xs:restriction base='xs:decimal'><xs:totalDigits value='4'/>"
     "<xs:fractionDigits value='1'/></xs:restriction></xs:simpleType>"
-    "<xs:simpleType name='str10'><xs:restriction base='xs:string'><xs:minInclusive value='10'/></xs:restriction>"
-    "</xs:simpleType>"
     "<xs:simpleType name='int10'><xs:restriction base='xs:int'><xs:minInclusive value='10'/></xs:restriction>"
     "</xs:simpleType>"
     "<xs:simpleType name='range'><xs:restriction base='xs:double'><xs:minExclusive value='0'/>"
@@ -67,10 +65,8 @@ TEST(XsdSimple, FacetsAndDerivations) {
       {"digits", "123.4", 1},
       {"digits", "12.34", 0},
       {"digits", "12345", 0},
-      // bounds apply only to ordered types: strings have no order
-      {"str10", "abc", 1},
-      {"str10", "9", 1},
-      {"str10", "10", 1},
+      // (bounds on strings, which have no order, refuse the schema: see
+      // facet_applicability_test.cpp)
       {"int10", "abc", 0},
       {"int10", "11", 1},
       {"range", "0", 0},

@@ -56,6 +56,25 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // a foreign attribute on a local attribute declaration (the lax
       // wildcard is inherited through two extensions)
       {"attG001.xsd", nullptr, 1},
+      // conditional inclusion: an unknown facet left out in an included
+      // document; two formulations for XML Schema 1.0 and 1.1; a type
+      // that is available or not
+      {"vc004.xsd", "vc003.v1.xml", 1},
+      {"vc002.xsd", "vc002.v1.xml", 1},
+      {"vc002.xsd", "vc002.n1.xml", 0},
+      {"vc014.xsd", "vc014.v1.xml", 1},
+      {"vc014.xsd", "vc014.n1.xml", 0},
+      // a pattern of a complemented category, matched by code point
+      {"reK10.xsd", "reK10.xml", 1},
+      // an empty selector path
+      {"idD012.xsd", nullptr, 0},
+      // minOccurs above maxOccurs on a group reference
+      {"groupE002.xsd", nullptr, 0},
+      // a bound below the base's, and fractionDigits on an integer
+      {"decimal_minInclusive003.xsd", nullptr, 0},
+      {"integer_fractionDigits004.xsd", nullptr, 0},
+      // the same id on two schema components
+      {"test72530.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
     auto compiled = compile_file(kSuite + c.schema);

@@ -1,0 +1,51 @@
+// Default and fixed values of declarations with a simple type are valid
+// for that type, or the schema is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsd/xsd_fixture.h"
+
+namespace {
+
+using xsdtest::compile;
+using xsdtest::schema;
+
+TEST(XsdValueConstraints, DefaultsAndFixedValuesFitTheirTypes) {
+  const std::string types =
+      "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/></xs:restriction>"
+      "</xs:simpleType><xs:simpleType name='tokens'><xs:list itemType='xs:token'/></xs:simpleType>";
+  struct Case {
+    const char *declaration;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<xs:element name='e' type='xs:int' default='12'/>", true},
+      {"<xs:element name='e' type='xs:int' default='x'/>", false},
+      {"<xs:element name='e' type='xs:int' fixed=' 7 '/>", true},  // white space collapsed
+      {"<xs:element name='e' type='xs:boolean' fixed='yes'/>", false},
+      {"<xs:element name='e' type='small' default='10'/>", false},
+      {"<xs:element name='e' type='small' default='9'/>", true},
+      {"<xs:element name='e' type='tokens' default='a b c'/>", true},
+      {"<xs:element name='e' type='xs:date' fixed='2020-02-30'/>", false},
+      {"<xs:element name='e' type='xs:double' default='+INF'/>", true},  // XML Schema 1.1 form: left to validation
+      {"<xs:element name='e' type='xs:QName' default='p:x'/>", true},    // names read at validation
+      {"<xs:element name='r'><xs:complexType><xs:attribute name='a' type='xs:byte' default='300'/>"
+       "</xs:complexType></xs:element>",
+       false},
+      {"<xs:element name='r'><xs:complexType><xs:attribute name='a' type='xs:byte' fixed='-128'/>"
+       "</xs:complexType></xs:element>",
+       true},
+      {"<xs:attribute name='g' type='xs:positiveInteger' fixed='0'/>", false},
+      {"<xs:attribute name='g' type='xs:anyURI' default='a b'/>", true},
+  };
+  for (const Case &c : cases) {
+    auto r = compile(schema(types + c.declaration));
+    EXPECT_EQ(r.status == QUORVEL_OK, c.accepted) << c.declaration << ": " << r.error();
+    if (!c.accepted) {
+      EXPECT_NE(r.error().find("props-correct.2"), std::string::npos) << r.error();
+    }
+  }
+}
+
+}  // namespace
