@@ -185,4 +185,23 @@ TEST(LiteralNamespaceCopies, HtmlMethodIgnoresStandalone) {
   EXPECT_EQ(xslttest::read_text_file(folder.path() + "/page.html"), expected);
 }
 
+// xsl:extension-element-prefixes on a literal element designates extension
+// namespaces within it (XSLT 1.0 section 14.1): exsl:document there writes
+// its file, an unknown extension element runs its fallback, and neither
+// namespace is copied. Kept difference: xsltproc ignores the attribute on
+// literal elements and copies both elements as literals; Saxon-HE follows
+// the recommendation as this library does.
+TEST(LiteralNamespaceCopies, ExtensionPrefixesOnALiteralElement) {
+  xslttest::ScratchFolder folder;
+  std::string document = folder.write("in.xml", "<in/>");
+  std::string sheet = folder.write(
+      "style.xsl",
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+      "xmlns:exsl=\"http://exslt.org/common\" xmlns:q=\"urn:q\">\n<xsl:template match=\"/\">"
+      "<out xsl:extension-element-prefixes=\"exsl q\"><exsl:document href=\"side.xml\"><s/></exsl:document>"
+      "<q:thing><xsl:fallback><fb/></xsl:fallback></q:thing><in/></out></xsl:template>\n</xsl:stylesheet>\n");
+  EXPECT_EQ(xslttest::library_result(sheet, document, folder.path()), "<?xml version=\"1.0\"?>\n<out><fb/><in/></out>");
+  EXPECT_EQ(xslttest::read_text_file(folder.path() + "/side.xml"), "<?xml version=\"1.0\"?>\n<s/>\n");
+}
+
 }  // namespace
