@@ -124,6 +124,33 @@ sample_widget_new (<parameter><type>void</type></parameter>);</programlisting>
 </book>
 )";
 
+// Two manual pages in a reference: synopsis, options, examples, authors.
+constexpr const char *kManualPages = R"(<?xml version="1.0"?>
+<!DOCTYPE reference PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN" "http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">
+<reference id="tools"><title>Sample Tools</title>
+  <refentry id="sample-tool">
+    <refentryinfo><author><firstname>Ada</firstname><surname>Byron</surname><contrib>Wrote it.</contrib></author><date>2026-12-13</date></refentryinfo>
+    <refmeta><refentrytitle>sample-tool</refentrytitle><manvolnum>1</manvolnum><refmiscinfo class="source">Sample 1.0</refmiscinfo><refmiscinfo class="manual">Sample Manual</refmiscinfo></refmeta>
+    <refnamediv><refname>sample-tool</refname><refname>sample-alias</refname><refpurpose>transform samples &amp; more</refpurpose></refnamediv>
+    <refsynopsisdiv><cmdsynopsis><command>sample-tool</command><arg choice="opt"><option>-v</option></arg><arg choice="plain" rep="repeat"><replaceable>FILE</replaceable></arg></cmdsynopsis></refsynopsisdiv>
+    <refsect1><title>Description</title><para><command>sample-tool</command> reads each <replaceable>FILE</replaceable>. A line starting with a dot:</para>
+      <programlisting>.TH not a macro
+\backslash and 'quote'</programlisting></refsect1>
+    <refsect1><title>Options</title><variablelist>
+      <varlistentry><term><option>-v</option>, <option>--verbose</option></term><listitem><para>Say more.</para></listitem></varlistentry>
+      <varlistentry><term><option>--level=<replaceable>N</replaceable></option></term><listitem><para>Level <emphasis>N</emphasis>; see <citerefentry><refentrytitle>sample-conf</refentrytitle><manvolnum>5</manvolnum></citerefentry>.</para></listitem></varlistentry>
+    </variablelist></refsect1>
+    <refsect1><title>Examples</title><example><title>Two files</title><screen><prompt>$ </prompt><userinput>sample-tool a b</userinput></screen></example>
+      <itemizedlist><listitem><para>first</para></listitem><listitem><para>second</para></listitem></itemizedlist></refsect1>
+  </refentry>
+  <refentry id="sample-conf">
+    <refmeta><refentrytitle>sample-conf</refentrytitle><manvolnum>5</manvolnum></refmeta>
+    <refnamediv><refname>sample-conf</refname><refpurpose>the configuration file</refpurpose></refnamediv>
+    <refsect1><title>Format</title><para>Lines of <literal>key = value</literal>.</para><note><para>Comments start with #.</para></note></refsect1>
+  </refentry>
+</reference>
+)";
+
 // ---------------------------------------------------------------------------
 // The runs.
 
@@ -332,8 +359,10 @@ TEST(RealApplications, DocbookXslChunkEpubAndManpages) {
     expect_as_xsltproc("docbook-xsl html/chunk.xsl", {docbook("html", "chunk.xsl"), data_file(document), {}, "out.html"});
   expect_as_xsltproc("docbook-xsl epub/docbook.xsl",
                      {docbook("epub", "docbook.xsl"), data_file("docbook/book.xml"), {}, "out.html"});
+  xslttest::ScratchDirectory source;
+  xslttest::write_text_file(source.path() + "/pages.xml", kManualPages);
   expect_as_xsltproc("docbook-xsl manpages/docbook.xsl",
-                     {docbook("manpages", "docbook.xsl"), data_file("docbook/reference.xml"), {}, "out.txt"});
+                     {docbook("manpages", "docbook.xsl"), source.path() + "/pages.xml", {}, "out.txt"});
 }
 
 TEST(RealApplications, DocbookXslNsHtmlAndChunk) {
