@@ -359,6 +359,12 @@ TEST(RealApplications, DocbookXslChunkEpubAndManpages) {
     expect_as_xsltproc("docbook-xsl html/chunk.xsl", {docbook("html", "chunk.xsl"), data_file(document), {}, "out.html"});
   expect_as_xsltproc("docbook-xsl epub/docbook.xsl",
                      {docbook("epub", "docbook.xsl"), data_file("docbook/book.xml"), {}, "out.html"});
+  expect_as_xsltproc("docbook-xsl javahelp/javahelp.xsl",
+                     {docbook("javahelp", "javahelp.xsl"), data_file("docbook/book.xml"), {}, "out.html"});
+  // A DocBook 5 book: the namespace is stripped and the whole document is
+  // processed as a fragment.
+  expect_as_xsltproc("docbook-xsl html/chunk.xsl",
+                     {docbook("html", "chunk.xsl"), data_file("docbook5/book.xml"), {}, "out.html"});
   xslttest::ScratchDirectory source;
   xslttest::write_text_file(source.path() + "/pages.xml", kManualPages);
   expect_as_xsltproc("docbook-xsl manpages/docbook.xsl",
@@ -372,6 +378,8 @@ TEST(RealApplications, DocbookXslNsHtmlAndChunk) {
     expect_as_xsltproc("docbook-xsl-ns html/docbook.xsl", {base + "docbook.xsl", data_file(document), {}, "out.html"});
     expect_as_xsltproc("docbook-xsl-ns html/chunk.xsl", {base + "chunk.xsl", data_file(document), {}, "out.html"});
   }
+  expect_as_xsltproc("docbook-xsl-ns epub/docbook.xsl",
+                     {std::string(kDocbookXslNs) + "/epub/docbook.xsl", data_file("docbook5/book.xml"), {}, "out.html"});
 }
 
 TEST(RealApplications, YelpXslMallardPages) {
