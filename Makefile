@@ -13,6 +13,7 @@ JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 PACKAGES = cmake ninja-build g++ make binutils pkg-config libgtest-dev libbenchmark-dev libpugixml-dev libxml2-dev libexpat1-dev \
   python3-dev python3-lxml libgumbo-dev docbook5-xml python3-xmlschema libxslt1-dev docbook-xsl xsltproc \
+  docbook-xsl-ns yelp-xsl gtk-doc-tools docbook-slides \
   python3-pip python3-setuptools python3-venv python3-wheel
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # Peers that only the benchmarks compare with.
@@ -30,6 +31,12 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  apt-get update -q && apt-get install -y -q $$missing; \
+	fi
+	@# dblatex depends on the whole TeX system: only its stylesheets are
+	@# taken, unpacked from the package file into the build folder.
+	@if [ ! -d $(BUILD_DIR)/dblatex/usr/share/dblatex/xsl ]; then \
+	  mkdir -p $(BUILD_DIR)/dblatex && cd $(BUILD_DIR)/dblatex && \
+	  apt-get download dblatex && dpkg-deb -x dblatex_*.deb . && rm -f dblatex_*.deb; \
 	fi
 
 fuzz-deps: deps

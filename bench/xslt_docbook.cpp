@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "quorvel.h"
+#include "bench/xslt_run.h"
 
 namespace {
 
@@ -272,12 +273,7 @@ bool looks_complete(const std::string &html) {
 std::string quorvel_whole_run() {
   QuorvelXslt *xslt = quorvel_xslt_parse_file(kStylesheet);
   QuorvelDocument *doc = xslt ? quorvel_parse_file(files().book.c_str(), nullptr) : nullptr;
-  char *text = doc ? quorvel_xslt_apply_string(xslt, doc) : nullptr;
-  std::string html = text ? text : "";
-  quorvel_free_string(text);
-  quorvel_document_free(doc);
-  quorvel_xslt_free(xslt);
-  return html;
+  return qvbench::quorvel_apply_and_free(xslt, doc);
 }
 
 // Runs xsltproc over the book into the output file; true when it exits 0.

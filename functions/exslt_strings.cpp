@@ -86,14 +86,90 @@ void split_characters(StringSequence *pieces, const char *text) {
   for (const char *p = text; *p; p += char_bytes(p)) string_sequence_push(pieces, p, char_bytes(p));
 }
 
+// The strings an argument gives: the string value of each node of a node
+// set, in document order, else the argument as one string.
+class StringList {
+ public:
+  StringList() = default;
+  StringList(const StringList &) = delete;
+  StringList &operator=(const StringList &) = delete;
+  ~StringList() {
+    for (size_t i = 0; i < count_; ++i) qv::rt_free(items_[i]);
+    qv::rt_free(items_);
+  }
+  // False (with the error raised or memory out) when the argument fails.
+  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
+    QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, index);
+    if (arg == nullptr) return false;
+    bool ok = true;
+    if (arg->kind == QUORVEL_XPATH_NODESET) {
+      const XPathNodeArray *nodes = arg->value.nodes;
+      for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i)
+        if (!xpath_item_is_marker(nodes->items[i])) ok = add(get_node_text(nodes->items[i]));
+    } else {
+      ok = add(xpath_to_string(arg));
+    }
+    xpath_result_free(arg);
+    return ok;
+  }
+  size_t count() const { return count_; }
+  const char *operator[](size_t i) const { return items_[i]; }
+
+ private:
+  bool add(char *text) {
+    if (text == nullptr) return false;
+    auto **grown = static_cast<char **>(qv::rt_realloc(items_, (count_ + 1) * sizeof(char *)));
+    if (grown == nullptr) {
+      qv::rt_free(text);
+      return false;
+    }
+    items_ = grown;
+    items_[count_++] = text;
+    return true;
+  }
+  char **items_ = nullptr;
+  size_t count_ = 0;
+};
+
+// Replaces, scanning from the start, the longest search string that
+// matches at each place (the first of equal length) by the replacement of
+// the same position, or by nothing when there is none; replaced text is
+// not searched again. Empty search strings match nothing.
+char *replace_each(const char *text, const StringList &searches, const StringList &replacements) {
+  TextBuffer out{};
+  text_buffer_put(&out, "", 0);
+  for (const char *p = text; *p;) {
+    size_t best = searches.count(), best_length = 0;
+    for (size_t i = 0; i < searches.count(); ++i) {
+      size_t length = std::strlen(searches[i]);
+      if (length > best_length && std::strncmp(p, searches[i], length) == 0) best = i, best_length = length;
+    }
+    if (best == searches.count()) {
+      size_t bytes = char_bytes(p);
+      text_buffer_put(&out, p, bytes);
+      p += bytes;
+      continue;
+    }
+    if (best < replacements.count()) text_buffer_put(&out, replacements[best], std::strlen(replacements[best]));
+    p += best_length;
+  }
+  return text_buffer_take(&out);
+}
+
 }  // namespace
 
+// str:replace (EXSLT): the search and replacement arguments may be node
+// sets, pairing their strings by position.
 XPATH_CORE_HANDLER(exslt_str_replace) {
   (void)user_data, (void)min_args, (void)max_args;
   StringArgs a;
-  if (!a.read(ctx, args, nargs, 3)) return nullptr;
-  const char *text = a.text[0], *search = a.text[1], *replacement = a.text[2];
+  if (!fn_eval_string(ctx, args, nargs, 0, &a.text[0])) return nullptr;
+  StringList searches, replacements;
+  if (!searches.read(ctx, args, nargs, 1) || !replacements.read(ctx, args, nargs, 2)) return nullptr;
+  const char *text = a.text[0];
   if (text[0] == '\0') return fn_string_result_copy(text);
+  if (searches.count() != 1 || replacements.count() != 1) return fn_string_result(replace_each(text, searches, replacements));
+  const char *search = searches[0], *replacement = replacements[0];
   if (search[0] == '\0') {
     // An empty search text matches between each two characters.
     TextBuffer out{};

@@ -29,6 +29,7 @@ struct MarkupReference {
   std::string_view name;
   const char *literal;  // the entity's value as declared
   const DtdEntityDeclaration *external;  // an external parsed entity to read instead
+  bool unread;  // an external parsed entity the parse does not read: kept as a reference node
 };
 
 // Whether the replacement text of a value holds '<' or '&': markup, or
@@ -54,10 +55,10 @@ const char *content_literal(const QuorvelDtd *dtd, std::string_view name, bool s
   return replacement_holds_markup(declaration->replacement, strict) ? declaration->replacement : nullptr;
 }
 
-// The declaration of an external parsed entity the parse reads, when
-// `name` is one; NULL otherwise (and always without the option).
+// The declaration of an external parsed entity, when `name` is one; NULL
+// otherwise.
 const DtdEntityDeclaration *external_entity(const DpState &s, std::string_view name) {
-  if (!s.external_entities || qv::predefined_entity_replacement(name)) return nullptr;
+  if (qv::predefined_entity_replacement(name)) return nullptr;
   const DtdEntityDeclaration *declaration = dtd_lookup_entity_declaration(s.dtd, name);
   if (!declaration || declaration->kind != kDtdEntityExternal || declaration->notation || !declaration->system_id)
     return nullptr;
@@ -74,11 +75,11 @@ bool find_reference(const DpState &s, char *run, char *run_end, MarkupReference 
     if (name_end == p + 1 || name_end >= run_end || *name_end != ';') continue;
     std::string_view name(p + 1, static_cast<size_t>(name_end - p - 1));
     if (const char *literal = content_literal(s.dtd, name, strict)) {
-      *out = {p, name_end + 1, name, literal, nullptr};
+      *out = {p, name_end + 1, name, literal, nullptr, false};
       return true;
     }
     if (const DtdEntityDeclaration *declaration = external_entity(s, name)) {
-      *out = {p, name_end + 1, name, "", declaration};
+      *out = {p, name_end + 1, name, "", declaration, !s.external_entities};
       return true;
     }
   }
@@ -167,12 +168,23 @@ bool enter(DpState &s, const MarkupReference &reference) {
   return true;
 }
 
+// An external entity the parse does not read stays what the document
+// has: a reference to it (never text that was not there).
+bool keep_reference(DpState &s, const MarkupReference &reference) {
+  QuorvelEntityRefRecord *ref = quorvel_entity_ref_create(reference.name.data(), reference.name.size(), s.pool);
+  if (!ref) return dp_fail(s, reference.amp);
+  ref->header.source_offset1 = dp_source_offset1(s, reference.amp);
+  if (!dp_wire_child(s, &ref->header)) return dp_fail(s, reference.amp);
+  s.cur = reference.after;
+  return true;
+}
+
 }  // namespace
 
 bool dp_enter_markup_entity(DpState &s, char *run, char *run_end, bool *ok) {
   MarkupReference reference;
   if (!find_reference(s, run, run_end, &reference)) return false;
-  *ok = place_text(s, run, reference.amp) && enter(s, reference);
+  *ok = place_text(s, run, reference.amp) && (reference.unread ? keep_reference(s, reference) : enter(s, reference));
   return true;
 }
 

@@ -5,6 +5,7 @@
 // declaration.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "parser/catalog/catalog.h"
@@ -13,6 +14,7 @@
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/xinclude.h"
 #include "parser/input_conversion.h"
+#include "parser/wf/wf_check.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ size_t text_declaration_length(const char *text, size_t length) {
   return close ? static_cast<size_t>(close - text) + 2 : 0;
 }
 
+// A text declaration names the encoding and has no standalone part
+// (XML 1.0 section 4.3.1), unlike a document's XML declaration.
+bool text_declaration_valid(std::string_view declaration) {
+  return declaration.find("encoding") != std::string_view::npos &&
+         declaration.find("standalone") == std::string_view::npos;
+}
+
 // The resolved URI in a pool string; NULL when memory runs out.
 char *resolved_uri(DpState &s, const DtdEntityDeclaration *declaration) {
   char merged[kXIncludeUriSize];
@@ -43,6 +52,12 @@ char *resolved_uri(DpState &s, const DtdEntityDeclaration *declaration) {
   char *uri = quorvel_pool_strndup(s.pool, mapped ? mapped : merged, std::strlen(mapped ? mapped : merged));
   qv::rt_free(mapped);
   return uri;
+}
+
+// Whether the document's DTD declares the general entity.
+bool declared_general_entity(const void *dtd, const char *name, size_t length) {
+  return dtd != nullptr &&
+         dtd_lookup_entity_declaration(static_cast<const QuorvelDtd *>(dtd), std::string_view(name, length)) != nullptr;
 }
 
 }  // namespace
@@ -68,6 +83,14 @@ bool dp_read_external_entity(DpState &s, const DtdEntityDeclaration *declaration
   size_t length = file_length ? input.length() : 0;
   if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3, length -= 3;
   size_t skip = text_declaration_length(text, length);
+  if (skip > 0 && !text_declaration_valid(std::string_view(text, skip))) {
+    quorvel_free_string(bytes);
+    std::snprintf(s.message, sizeof s.message,
+                  "External entity '%s' starts with an XML declaration that is no text declaration "
+                  "(an encoding is required, standalone is not allowed)",
+                  name);
+    return dp_fail(s, amp);
+  }
   text += skip;
   length -= skip;
   char *copy = converted ? static_cast<char *>(quorvel_pool_alloc(s.pool, length + kPadding)) : nullptr;
@@ -82,6 +105,14 @@ bool dp_read_external_entity(DpState &s, const DtdEntityDeclaration *declaration
     return dp_fail(s, amp);
   }
   if (copy == nullptr) return dp_fail(s, amp, "out of memory");
+  qv::WfChecker error;
+  if (!qv::WfChecker::check_entity_content(copy, length, declared_general_entity, s.dtd, error)) {
+    if (error.out_of_memory()) return dp_fail(s, amp, "out of memory");
+    std::snprintf(s.message, sizeof s.message, "External entity '%s' is not well-formed: %.100s (line %u, column %u of %s)",
+                  name, error.message(), static_cast<unsigned>(error.error_line()),
+                  static_cast<unsigned>(error.error_column()), qv::local_path_of_uri(uri));
+    return dp_fail(s, amp);
+  }
   *out = {copy, length, uri};
   return true;
 }

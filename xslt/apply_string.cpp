@@ -77,11 +77,12 @@ QuorvelNode *detach_trailing(QuorvelDocument *doc, QuorvelElement *root) {
 
 char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
                   QuorvelElement *root) {
-  if (sheet->standalone >= 0) {
+  int html = effective_html_method(sheet, root);
+  // The html method writes no XML declaration, whatever standalone says.
+  if (sheet->standalone >= 0 && !html) {
     quorvel_document_set_standalone(doc, sheet->standalone);
     if (!quorvel_document_version(doc)) quorvel_document_set_version(doc, "1.0");
   }
-  int html = effective_html_method(sheet, root);
   QuorvelSerializeOptions options{indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0, sheet->encoding};
   SerializerSettings settings{};
   settings.cdata_elements = sheet->cdata_elements;

@@ -168,13 +168,13 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
 QUORVEL_XSLT_HANDLER(op_call_template) {
   if (!state || !instruction || !instruction->name || !state->stylesheet->named_templates) return 0;
   const XsltTemplate *tmpl = xslt_find_named_template(state->stylesheet, instruction->name);
-  return tmpl ? xslt_invoke_template(state, tmpl, context, instruction->body) : 0;
+  return tmpl ? xslt_call_named_template(state, tmpl, context, instruction->body) : 0;
 }
 
 QUORVEL_XSLT_HANDLER(op_apply_imports) {
   (void)instruction;
   if (!state) return 0;
-  const XsltTemplate *running = state->current_template;
+  const XsltTemplate *running = state->current_rule;
   int32_t depth = running ? running->import_depth + 1 : 1;
   const char *mode = running ? state->current_mode : nullptr;
   const XsltTemplate *tmpl = xslt_select_template(state, context, mode, depth);

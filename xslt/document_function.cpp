@@ -135,7 +135,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document) {
   }
   XPathNodeArray *array = failed ? nullptr : xpath_nodeset_new();
   bool ok = array != nullptr;
-  if (ok && state != nullptr && is_node_set(first)) {
+  // A result tree fragment is no node set in XSLT 1.0: it is taken as the
+  // string it holds, resolved against the stylesheet.
+  if (ok && state != nullptr && is_node_set(first) && !xslt_is_result_tree_fragment(state, args, nargs, 0, first)) {
     const XPathNodeArray *nodes = first->value.nodes;
     for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i) {
       char *reference = get_node_text(nodes->items[i]);

@@ -182,6 +182,10 @@ void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instructi
 
 int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                          const XsltInstruction *caller_children);
+// Runs a template called by name: the current template rule stays the
+// caller's (xsl:apply-imports and xsl:next-match inside it go on from it).
+int xslt_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                             const XsltInstruction *caller_children);
 // A with-param's value at the context node: select, else captured
 // content, else NULL.
 QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,

@@ -45,6 +45,16 @@ bool fragment_root(const XsltTransformState *state, QuorvelNode *node) {
 
 }  // namespace
 
+bool xslt_is_result_tree_fragment(const XsltTransformState *state, XPathAstNode **args, size_t nargs, size_t index,
+                                  const QuorvelXPathResult *value) {
+  // A variable bound to a tree built by its content is a result tree
+  // fragment; the same tree through exsl:node-set() is a node set.
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET) return false;
+  bool variable = index < nargs && args[index] != nullptr && args[index]->kind == XPATH_AST_VARIABLE;
+  const XPathNodeArray *nodes = value->value.nodes;
+  return variable && nodes != nullptr && nodes->count == 1 && fragment_root(state, nodes->items[0]);
+}
+
 XSLT_FUNCTION_HANDLER(xslt_fn_dyn_evaluate) {
   (void)user_data, (void)min_args, (void)max_args;
   char *text = xslt_fn_arg_string(ctx, args, nargs, 0);
@@ -101,15 +111,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_object_type) {
   if (value == nullptr) return nullptr;
   const char *type = "external";
   switch (value->kind) {
-    case QUORVEL_XPATH_NODESET: {
-      // A variable bound to a tree built by its content is a result tree
-      // fragment; the same tree through exsl:node-set() is a node set.
-      bool variable = nargs > 0 && args[0] != nullptr && args[0]->kind == XPATH_AST_VARIABLE;
-      const XPathNodeArray *nodes = value->value.nodes;
-      bool fragment = variable && nodes != nullptr && nodes->count == 1 && fragment_root(state, nodes->items[0]);
-      type = fragment ? "RTF" : "node-set";
+    case QUORVEL_XPATH_NODESET:
+      type = xslt_is_result_tree_fragment(state, args, nargs, 0, value) ? "RTF" : "node-set";
       break;
-    }
     case QUORVEL_XPATH_BOOLEAN:
       type = "boolean";
       break;

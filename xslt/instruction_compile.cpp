@@ -283,7 +283,8 @@ XsltInstruction *compile_unknown(XsltCompileContext *ctx, QuorvelElement *elemen
 }
 
 bool skipped_output_attribute(const char *name) {
-  return std::strcmp(name, "href") == 0 || std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0 ||
+  return std::strcmp(name, "href") == 0 || std::strcmp(name, "file") == 0 || std::strcmp(name, "xmlns") == 0 ||
+         std::strncmp(name, "xmlns:", 6) == 0 ||
          std::strchr(name, ':') != nullptr;
 }
 
@@ -293,6 +294,8 @@ XsltInstruction *compile_secondary_result(XsltCompileContext *ctx, QuorvelElemen
   XsltInstruction *instruction = new_instruction(kXsltResultDocument);
   if (!instruction) return nullptr;
   instruction->name = copy_attr(element, "href");
+  // saxon:output names its file with "file".
+  if (!instruction->name) instruction->name = copy_attr(element, "file");
   instruction->attributes = xslt_copy_attributes(element, skipped_output_attribute);
   instruction->exslt_document = exslt;
   instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
@@ -557,7 +560,8 @@ XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *elemen
     if (element_in_namespace(element, kExsltFunctionsNamespace, "param"))
       return compile_function_element(ctx, element, false);
     if (is_extension_element(ctx->stylesheet, element)) {
-      if (element_in_namespace(element, kExsltCommonNamespace, "document"))
+      if (element_in_namespace(element, kExsltCommonNamespace, "document") ||
+          element_in_namespace(element, kSaxonNamespace, "output"))
         return compile_secondary_result(ctx, element, true);
       return compile_unknown(ctx, element, true);
     }

@@ -1,6 +1,7 @@
 // Literal result elements, attribute-set references and the namespace
 // declarations an element built by the stylesheet carries along.
 #include <cstring>
+#include <initializer_list>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -14,19 +15,43 @@ bool listed(char *const *array, size_t count, const char *text) {
   return false;
 }
 
-// Whether the element's own exclude list (xsl:exclude-result-prefixes, else
-// exclude-result-prefixes) names the prefix.
-bool excluded_here(QuorvelElement *element, const char *prefix) {
-  const char *list = xslt_attr_nonempty(element, "xsl:exclude-result-prefixes");
-  if (!list) list = xslt_attr_nonempty(element, "exclude-result-prefixes");
-  if (!list) return false;
-  size_t length = std::strlen(prefix);
-  const char *p = list;
-  while (*p) {
+bool is_xslt_namespace(QuorvelElement *element) {
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
+}
+
+// Whether a prefix list on `holder` designates `uri`: "#all", or a prefix
+// ("#default" for the default namespace) bound there to it.
+bool list_designates(QuorvelElement *holder, const char *list, const char *uri) {
+  for (const char *p = list; *p;) {
     p += std::strspn(p, kXsltListDelimiters);
-    size_t token = std::strcspn(p, kXsltListDelimiters);
-    if (token && token == length && std::memcmp(p, prefix, length) == 0) return true;
-    p += token;
+    size_t n = std::strcspn(p, kXsltListDelimiters);
+    char token[256];
+    if (n > 0 && n < sizeof token) {
+      std::memcpy(token, p, n);
+      token[n] = '\0';
+      if (std::strcmp(token, "#all") == 0) return true;
+      const char *bound =
+          quorvel_element_namespace_for_prefix(holder, std::strcmp(token, "#default") == 0 ? "" : token);
+      if (bound && std::strcmp(bound, uri) == 0) return true;
+    }
+    p += n;
+  }
+  return false;
+}
+
+// Whether the namespace `uri` is excluded from the copies of a literal
+// result element (XSLT 1.0 section 7.1.1): designated, on the element or
+// an element around it in its own module, by exclude-result-prefixes or
+// extension-element-prefixes (xsl:-prefixed on literal result elements).
+bool excluded_namespace(QuorvelElement *element, const char *uri) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    bool xslt = is_xslt_namespace(e);
+    for (const char *attribute : {"exclude-result-prefixes", "extension-element-prefixes"}) {
+      char qualified[48] = "xsl:";
+      const char *list = xslt_attr_nonempty(e, xslt ? attribute : std::strcat(qualified, attribute));
+      if (list && list_designates(e, list, uri)) return true;
+    }
   }
   return false;
 }
@@ -82,7 +107,7 @@ void build_ns_copy(XsltCompileContext *ctx, QuorvelElement *element, char ***pre
       if (std::strcmp(uri, kXsltNamespaceUri) == 0) continue;
       bool is_default = !prefix || !*prefix;
       if (listed(sheet->excluded_prefixes, sheet->excluded_prefix_count, is_default ? "" : prefix)) continue;
-      if (!is_default && excluded_here(e, prefix)) continue;
+      if (excluded_namespace(element, uri)) continue;
       if (is_default) {
         if (default_seen) continue;
         default_seen = true;

@@ -87,10 +87,16 @@ void add_unless_in_scope(QuorvelElement *element, const char *prefix, const char
     quorvel_element_add_namespace_definition(element, prefix && *prefix ? prefix : nullptr, uri);
 }
 
-// Whether a namespace alias renames the namespace: it stands for another
-// in the result, so the stylesheet's binding is not copied.
-bool aliased_uri(const XsltTransformState *state, const char *uri) {
-  return uri && *uri && xslt_alias_for(state, uri) != nullptr;
+// Copies one namespace node of the literal element. A namespace an alias
+// renames is copied as the alias's result namespace, under its result
+// prefix (none when the result is no namespace).
+void copy_namespace(XsltTransformState *state, QuorvelElement *element, const char *prefix, const char *uri) {
+  const XsltNamespaceAlias *alias = uri && *uri ? xslt_alias_for(state, uri) : nullptr;
+  if (!alias) {
+    add_unless_in_scope(element, prefix, uri);
+    return;
+  }
+  if (alias->result_uri && *alias->result_uri) add_unless_in_scope(element, alias->result_prefix, alias->result_uri);
 }
 
 // `prefix` is empty for an unprefixed name and for a prefix too long to
@@ -102,18 +108,19 @@ void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, Qu
     if (inherited && *inherited) quorvel_element_add_namespace_definition(element, nullptr, "");
   }
   if (*prefix && has_uri(in)) add_unless_in_scope(element, prefix, in->namespace_uri);
+  const char *default_namespace = in->default_namespace;
   for (size_t i = 0; i <= in->ns_copy_count; ++i) {
-    if (in->default_namespace && in->default_namespace_position == static_cast<int64_t>(i))
-      add_unless_in_scope(element, nullptr, in->default_namespace);
+    if (default_namespace && in->default_namespace_position == static_cast<int64_t>(i))
+      copy_namespace(state, element, nullptr, default_namespace);
     if (i == in->ns_copy_count) break;
     const char *p = in->ns_copy_prefixes[i];
     const char *u = in->ns_copy_uris[i];
-    if (!u || aliased_uri(state, u)) continue;
+    if (!u) continue;
     if (has_uri(in) && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) continue;
-    add_unless_in_scope(element, p, u);
+    copy_namespace(state, element, p, u);
   }
-  if (in->default_namespace && in->default_namespace_position > static_cast<int64_t>(in->ns_copy_count))
-    add_unless_in_scope(element, nullptr, in->default_namespace);
+  if (default_namespace && in->default_namespace_position > static_cast<int64_t>(in->ns_copy_count))
+    copy_namespace(state, element, nullptr, default_namespace);
 }
 
 // A prefixed attribute's namespace is declared on the element even when

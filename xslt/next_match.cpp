@@ -5,7 +5,7 @@
 QUORVEL_XSLT_HANDLER(op_next_match) {
   (void)instruction;
   if (!state) return 0;
-  const XsltTemplate *running = state->current_template;
+  const XsltTemplate *running = state->current_rule;
   if (!running) return xslt_apply_to_node(state, nullptr, context, nullptr);
   const XsltModeIndex *mode = xslt_find_mode(state->stylesheet, state->current_mode);
   if (!mode) return xslt_apply_to_node(state, state->current_mode, context, nullptr);

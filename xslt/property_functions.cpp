@@ -32,6 +32,7 @@ struct ExtensionElement {
 constexpr ExtensionElement kExtensionElements[] = {
     {"http://exslt.org/common", "document"},
     {"http://exslt.org/functions", "result"},
+    {"http://icl.com/saxon", "output"},  // as libxslt offers it: exsl:document under Saxon 6's name
 };
 
 // The names function-available() reports even when the registry it reads

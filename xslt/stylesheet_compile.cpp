@@ -19,22 +19,18 @@ int32_t read_major_version(const char *text) {
   return value > 0 ? static_cast<int32_t>(value) : 1;
 }
 
+// The principal module's extension prefixes. (Excluded namespaces are
+// found per literal element, in the element's own module.)
 void read_prefix_lists(XsltCompiledStylesheet *sheet, QuorvelElement *root) {
-  auto add_tokens = [&](const char *attribute, bool extension) {
-    const char *text = xslt_attr_nonempty(root, attribute);
-    if (!text) return;
-    char **tokens = nullptr;
-    size_t count = 0;
-    xslt_append_tokens(&tokens, &count, text, kXsltListDelimiters);
-    for (size_t i = 0; i < count; ++i) {
-      if (std::strcmp(tokens[i], "#all") == 0) continue;
-      xslt_append_string(&sheet->excluded_prefixes, &sheet->excluded_prefix_count, tokens[i]);
-      if (extension) xslt_append_string(&sheet->extension_prefixes, &sheet->extension_prefix_count, tokens[i]);
-    }
-    xslt_free_strings(tokens, count);
-  };
-  add_tokens("exclude-result-prefixes", false);
-  add_tokens("extension-element-prefixes", true);
+  const char *text = xslt_attr_nonempty(root, "extension-element-prefixes");
+  if (!text) return;
+  char **tokens = nullptr;
+  size_t count = 0;
+  xslt_append_tokens(&tokens, &count, text, kXsltListDelimiters);
+  for (size_t i = 0; i < count; ++i)
+    if (std::strcmp(tokens[i], "#all") != 0)
+      xslt_append_string(&sheet->extension_prefixes, &sheet->extension_prefix_count, tokens[i]);
+  xslt_free_strings(tokens, count);
 }
 
 bool href_on_stack(const XsltCompileContext *ctx, const char *href) {

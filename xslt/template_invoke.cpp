@@ -154,14 +154,19 @@ QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value) {
   return copy;
 }
 
-int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
-                         const XsltInstruction *caller_children) {
+namespace {
+
+// Runs the template's body with `rule` as the current template rule.
+int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                 const XsltInstruction *caller_children, const XsltTemplate *rule) {
   if (!state || !tmpl) return 0;
   XsltCallDepth depth(state);
   if (!depth.entered()) return -1;
   const XsltTemplate *saved_template = state->current_template;
+  const XsltTemplate *saved_rule = state->current_rule;
   const XsltModule *saved_module = state->module;
   state->current_template = tmpl;
+  state->current_rule = rule;
 
   WithParam pairs[kMaxWithParams];
   size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
@@ -175,8 +180,21 @@ int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, Qu
   int result = xslt_exec_instrs(state, tmpl->body, context);
 
   state->current_template = saved_template;
+  state->current_rule = saved_rule;
   state->module = saved_module;
   xslt_pop_vars_to(state, state->globals_top);
   state->variables = caller_head;
   return result;
+}
+
+}  // namespace
+
+int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                         const XsltInstruction *caller_children) {
+  return run_template(state, tmpl, context, caller_children, tmpl);
+}
+
+int xslt_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                             const XsltInstruction *caller_children) {
+  return run_template(state, tmpl, context, caller_children, state ? state->current_rule : nullptr);
 }

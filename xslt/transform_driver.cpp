@@ -252,7 +252,7 @@ void start_templates(XsltTransformState *state, QuorvelNode *document_node, cons
       xslt_fail(state, "XTDE0040: the stylesheet has no template named %s", start->template_name);
       return;
     }
-    xslt_invoke_template(state, named, document_node, nullptr);
+    xslt_call_named_template(state, named, document_node, nullptr);
     return;
   }
   if (start && start->mode) {

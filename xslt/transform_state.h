@@ -175,6 +175,9 @@ struct XsltTransformState {
   uint64_t position;
   uint64_t size;
   const XsltTemplate *current_template;
+  // The current template rule: the template last chosen by matching (a
+  // template called by name does not change it); NULL when none.
+  const XsltTemplate *current_rule;
   // The mode the running template rule was chosen in (NULL: unnamed).
   const char *current_mode;
   const XsltModule *module;              // borrowed: the module of the running template or global

@@ -88,4 +88,8 @@ XSLT_FUNCTION_HANDLER(xslt_fn_user_func);
 // argument whose evaluation fails counts as "" (its message stays in the
 // context). NULL only when memory runs out.
 char *xslt_fn_arg_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index);
+// Whether argument `index`, evaluated to `value`, is a result tree
+// fragment: a variable bound to a tree its content built.
+bool xslt_is_result_tree_fragment(const XsltTransformState *state, XPathAstNode **args, size_t nargs, size_t index,
+                                  const QuorvelXPathResult *value);
 

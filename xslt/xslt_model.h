@@ -15,6 +15,8 @@
 inline constexpr const char *kXsltNamespaceUri = "http://www.w3.org/1999/XSL/Transform";
 inline constexpr const char *kExsltFunctionsNamespace = "http://exslt.org/functions";
 inline constexpr const char *kExsltCommonNamespace = "http://exslt.org/common";
+// Saxon 6's extension namespace: libxslt implements its output element.
+inline constexpr const char *kSaxonNamespace = "http://icl.com/saxon";
 
 // Instruction codes; the comment names the element that produces each.
 enum XsltOpcode : uint32_t {

@@ -45,18 +45,21 @@ struct Delegate {
   const char *catalog;
 };
 
-// Matches gathered over the entries of one file.
-struct Matches {
+// The matches of one subject (the URI or system identifier, or the public
+// identifier) gathered over the entries of one file.
+struct SubjectMatches {
   QuorvelElement *exact = nullptr;
   const char *exact_target = nullptr;
   Candidate rewrite;  // target: the rewrite prefix
   Candidate suffix;
   Delegate delegates[CatalogOutcome::kMaxListed];
   int delegate_count = 0;
-  QuorvelElement *public_exact = nullptr;
-  const char *public_target = nullptr;
-  Delegate public_delegates[CatalogOutcome::kMaxListed];
-  int public_delegate_count = 0;
+};
+
+// Matches gathered over the entries of one file.
+struct Matches {
+  SubjectMatches primary;  // the URI, or the system identifier
+  SubjectMatches public_id;
   QuorvelElement *next[CatalogOutcome::kMaxListed];
   int next_count = 0;
 };
@@ -107,51 +110,64 @@ bool same_public_id(const char *entry, const char *wanted) {
   return i == w.size();
 }
 
-void visit_uri_entry(std::string_view name, QuorvelElement *e, const CatalogQuery &q, Matches &m) {
-  std::string_view uri(q.uri);
-  if (name == "uri") {
-    const char *n = attr(e, "name");
-    if (!m.exact && n && uri == n) m.exact = e, m.exact_target = attr(e, "uri");
-  } else if (name == "rewriteURI") {
-    const char *start = attr(e, "uriStartString");
-    if (start && starts_with(uri, start)) m.rewrite.offer(std::strlen(start), e, attr(e, "rewritePrefix"));
-  } else if (name == "uriSuffix") {
-    const char *suffix = attr(e, "uriSuffix");
-    if (suffix && ends_with(uri, suffix)) m.suffix.offer(std::strlen(suffix), e, attr(e, "uri"));
-  } else if (name == "delegateURI") {
-    const char *start = attr(e, "uriStartString");
-    if (start && starts_with(uri, start))
-      add_delegate(m.delegates, &m.delegate_count, {std::strlen(start), e, attr(e, "catalog")});
+enum class Subject { kUri, kSystem, kPublic };
+enum class MatchKind { kExact, kRewrite, kSuffix, kDelegate };
+
+// One kind of catalog entry: its element, what it matches, how, the
+// attribute holding the key and the one holding the target.
+struct EntryKind {
+  std::string_view element;
+  Subject subject;
+  MatchKind match;
+  const char *key;
+  const char *target;
+};
+
+constexpr EntryKind kEntryKinds[] = {
+    {"uri", Subject::kUri, MatchKind::kExact, "name", "uri"},
+    {"rewriteURI", Subject::kUri, MatchKind::kRewrite, "uriStartString", "rewritePrefix"},
+    {"uriSuffix", Subject::kUri, MatchKind::kSuffix, "uriSuffix", "uri"},
+    {"delegateURI", Subject::kUri, MatchKind::kDelegate, "uriStartString", "catalog"},
+    {"system", Subject::kSystem, MatchKind::kExact, "systemId", "uri"},
+    {"rewriteSystem", Subject::kSystem, MatchKind::kRewrite, "systemIdStartString", "rewritePrefix"},
+    {"systemSuffix", Subject::kSystem, MatchKind::kSuffix, "systemIdSuffix", "uri"},
+    {"delegateSystem", Subject::kSystem, MatchKind::kDelegate, "systemIdStartString", "catalog"},
+    {"public", Subject::kPublic, MatchKind::kExact, "publicId", "uri"},
+    {"delegatePublic", Subject::kPublic, MatchKind::kDelegate, "publicIdStartString", "catalog"},
+};
+
+// The string an entry of `kind` is matched against, or NULL when the
+// lookup has none (or public entries do not apply to this entry).
+const char *subject_of(const EntryKind &kind, QuorvelElement *e, const CatalogQuery &q) {
+  switch (kind.subject) {
+    case Subject::kUri: return q.uri_mode ? q.uri : nullptr;
+    case Subject::kSystem: return q.uri_mode ? nullptr : q.system_id;
+    case Subject::kPublic: return !q.uri_mode && q.public_id != nullptr && prefers_public(e, q) ? q.public_id : nullptr;
   }
+  return nullptr;
 }
 
-void visit_external_entry(std::string_view name, QuorvelElement *e, const CatalogQuery &q, Matches &m) {
-  if (q.system_id != nullptr) {
-    std::string_view system(q.system_id);
-    if (name == "system") {
-      const char *id = attr(e, "systemId");
-      if (!m.exact && id && system == id) m.exact = e, m.exact_target = attr(e, "uri");
-    } else if (name == "rewriteSystem") {
-      const char *start = attr(e, "systemIdStartString");
-      if (start && starts_with(system, start)) m.rewrite.offer(std::strlen(start), e, attr(e, "rewritePrefix"));
-    } else if (name == "systemSuffix") {
-      const char *suffix = attr(e, "systemIdSuffix");
-      if (suffix && ends_with(system, suffix)) m.suffix.offer(std::strlen(suffix), e, attr(e, "uri"));
-    } else if (name == "delegateSystem") {
-      const char *start = attr(e, "systemIdStartString");
-      if (start && starts_with(system, start))
-        add_delegate(m.delegates, &m.delegate_count, {std::strlen(start), e, attr(e, "catalog")});
+void visit_matching_entry(const EntryKind &kind, QuorvelElement *e, const CatalogQuery &q, Matches &m) {
+  const char *subject = subject_of(kind, e, q);
+  const char *key = attr(e, kind.key);
+  if (subject == nullptr || key == nullptr) return;
+  SubjectMatches &s = kind.subject == Subject::kPublic ? m.public_id : m.primary;
+  switch (kind.match) {
+    case MatchKind::kExact: {
+      bool same = kind.subject == Subject::kPublic ? same_public_id(key, subject) : std::string_view(subject) == key;
+      if (!s.exact && same) s.exact = e, s.exact_target = attr(e, kind.target);
+      break;
     }
-  }
-  if (q.public_id != nullptr && prefers_public(e, q)) {
-    if (name == "public") {
-      const char *id = attr(e, "publicId");
-      if (!m.public_exact && id && same_public_id(id, q.public_id)) m.public_exact = e, m.public_target = attr(e, "uri");
-    } else if (name == "delegatePublic") {
-      const char *start = attr(e, "publicIdStartString");
-      if (start && starts_with(q.public_id, start))
-        add_delegate(m.public_delegates, &m.public_delegate_count, {std::strlen(start), e, attr(e, "catalog")});
-    }
+    case MatchKind::kRewrite:
+      if (starts_with(subject, key)) s.rewrite.offer(std::strlen(key), e, attr(e, kind.target));
+      break;
+    case MatchKind::kSuffix:
+      if (ends_with(subject, key)) s.suffix.offer(std::strlen(key), e, attr(e, kind.target));
+      break;
+    case MatchKind::kDelegate:
+      if (starts_with(subject, key))
+        add_delegate(s.delegates, &s.delegate_count, {std::strlen(key), e, attr(e, kind.target)});
+      break;
   }
 }
 
@@ -172,10 +188,8 @@ void visit_entry(QuorvelElement *e, const CatalogQuery &q, Matches &m) {
     if (m.next_count < CatalogOutcome::kMaxListed && attr(e, "catalog")) m.next[m.next_count++] = e;
     return;
   }
-  if (q.uri_mode)
-    visit_uri_entry(name, e, q, m);
-  else
-    visit_external_entry(name, e, q, m);
+  for (const EntryKind &kind : kEntryKinds)
+    if (kind.element == name) visit_matching_entry(kind, e, q, m);
 }
 
 // The base of an entry: the catalog's URI changed by the xml:base of the
@@ -208,24 +222,25 @@ bool resolve_target(QuorvelElement *e, const char *catalog_uri, const char *targ
 
 void fill_outcome(const Matches &m, const char *catalog_uri, const CatalogQuery &q, CatalogOutcome *out) {
   const char *subject = q.uri_mode ? q.uri : q.system_id;
-  if (m.exact && m.exact_target) {
-    out->found = resolve_target(m.exact, catalog_uri, m.exact_target, {}, out->result);
-  } else if (m.rewrite.entry) {
-    std::string_view rest = std::string_view(subject).substr(m.rewrite.length);
-    out->found = resolve_target(m.rewrite.entry, catalog_uri, m.rewrite.target, rest, out->result);
-  } else if (m.suffix.entry) {
-    out->found = resolve_target(m.suffix.entry, catalog_uri, m.suffix.target, {}, out->result);
+  const SubjectMatches &p = m.primary;
+  if (p.exact && p.exact_target) {
+    out->found = resolve_target(p.exact, catalog_uri, p.exact_target, {}, out->result);
+  } else if (p.rewrite.entry) {
+    std::string_view rest = std::string_view(subject).substr(p.rewrite.length);
+    out->found = resolve_target(p.rewrite.entry, catalog_uri, p.rewrite.target, rest, out->result);
+  } else if (p.suffix.entry) {
+    out->found = resolve_target(p.suffix.entry, catalog_uri, p.suffix.target, {}, out->result);
   }
   if (out->found) return;
-  const Delegate *delegates = m.delegates;
-  int delegate_count = m.delegate_count;
-  if (delegate_count == 0 && m.public_exact && m.public_target) {
-    out->found = resolve_target(m.public_exact, catalog_uri, m.public_target, {}, out->result);
+  const Delegate *delegates = p.delegates;
+  int delegate_count = p.delegate_count;
+  if (delegate_count == 0 && m.public_id.exact && m.public_id.exact_target) {
+    out->found = resolve_target(m.public_id.exact, catalog_uri, m.public_id.exact_target, {}, out->result);
     if (out->found) return;
   }
   if (delegate_count == 0) {
-    delegates = m.public_delegates;
-    delegate_count = m.public_delegate_count;
+    delegates = m.public_id.delegates;
+    delegate_count = m.public_id.delegate_count;
     out->delegate_public = true;
   }
   for (int i = 0; i < delegate_count; ++i)

@@ -92,6 +92,16 @@ class WfChecker {
   uint32_t error_column() const { return error_column_; }
   // Bytes fed so far.
   uint64_t fed() const { return fed_; }
+
+  // Checks the whole text of an external parsed entity (its text
+  // declaration taken off) as content: what the document around it
+  // declares (entities, namespace bindings) is taken as declared. False
+  // with the first error in `error`, whose message, line and column it
+  // copies.
+  // `declared` tells which general entity names the document declares.
+  using DeclaredEntity = bool (*)(const void *context, const char *name, size_t length);
+  static bool check_entity_content(const char *text, size_t length, DeclaredEntity declared, const void *context,
+                                   WfChecker &error);
   // Bytes of the pieces fed so far held back until more come (a construct
   // cut by the end of the last piece).
   size_t pending() const { return pending_.size(); }
@@ -216,6 +226,9 @@ class WfChecker {
   bool doctype_seen_ = false;
   bool standalone_ = false;
   bool relaxed_entities_ = false;  // an external subset or PE reference: undeclared entities may be declared there
+  bool open_prefixes_ = false;     // prefixes may be bound by the document around an entity
+  DeclaredEntity declared_ = nullptr;  // names the document around an entity declares
+  const void *declared_context_ = nullptr;
   WfVec<Open> open_;
   WfVec<char> open_bytes_;
   WfVec<Binding> bindings_;

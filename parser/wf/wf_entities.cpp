@@ -37,6 +37,9 @@ bool WfChecker::check_entity_reference(const char *at, const char *name, size_t 
   Entity *e = find_entity(name, length, false);
   if (!e) {
     if (predefined(name, length) || undeclared_allowed()) return true;
+    // Declared by the document around an entity being checked: its text is
+    // checked where it is read.
+    if (root().declared_ && root().declared_(root().declared_context_, name, length)) return true;
     return report(at, "Entity '%.*s' not defined", static_cast<int>(length), name);
   }
   if (e->unparsed) return report(at, "Entity reference to unparsed entity %.*s", static_cast<int>(length), name);

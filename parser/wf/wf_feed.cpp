@@ -241,6 +241,23 @@ bool WfChecker::feed(const char *data, size_t length, bool final) {
   return !failed_;
 }
 
+bool WfChecker::check_entity_content(const char *text, size_t length, DeclaredEntity declared, const void *context,
+                                     WfChecker &error) {
+  WfChecker around;  // the document the entity is read in
+  around.open_prefixes_ = true;
+  around.declared_ = declared;
+  around.declared_context_ = context;
+  WfChecker content(&around, 1);
+  if (content.feed(text, length, true)) return true;
+  error.failed_ = true;
+  error.out_of_memory_ = content.out_of_memory_;
+  std::memcpy(error.message_, content.message_, sizeof error.message_);
+  error.error_offset_ = content.error_offset_;
+  error.error_line_ = content.error_line_;
+  error.error_column_ = content.error_column_;
+  return false;
+}
+
 bool wf_check_document(const char *text, size_t length, unsigned flags) {
   WfChecker checker;
   checker.skip_duplicates(flags & QUORVEL_PARSE_NO_DUP_ATTR_CHECK);

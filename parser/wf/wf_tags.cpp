@@ -157,7 +157,9 @@ bool WfChecker::lookup_prefix(const char *prefix, size_t length, const char **ur
     *uri_length = sizeof kXmlUri - 1;
     return true;
   }
+  const WfChecker *outermost = this;
   for (const WfChecker *c = this; c; c = c->parent_) {
+    outermost = c;
     for (size_t i = c->bindings_.size(); i-- > 0;) {
       const Binding &b = c->bindings_[i];
       if (same(c->binding_bytes_.data() + b.prefix, b.prefix_length, prefix, length)) {
@@ -167,7 +169,11 @@ bool WfChecker::lookup_prefix(const char *prefix, size_t length, const char **ur
       }
     }
   }
-  return false;
+  if (!outermost->open_prefixes_ || length == 0) return false;
+  // Bound outside the entity: the prefix stands for its own namespace.
+  *uri = prefix;
+  *uri_length = length;
+  return true;
 }
 
 bool WfChecker::namespace_checks(const char *lt, const char *name, const char *name_stop) {

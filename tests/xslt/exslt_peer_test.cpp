@@ -49,6 +49,12 @@ constexpr const char *kExpressions[] = {
     "str:decode-uri('a+b')", "str:decode-uri('')",
     "str:replace('aaa', 'a', 'bb')", "str:replace('abc', '', 'x')", "str:replace('', 'a', 'b')",
     "str:replace('a.b.c', '.', '')", "s:padding(2, 'xy')",
+    // Node sets of search and replacement strings, paired by position: the
+    // longest match wins, replaced text is not searched again, a search
+    // without a replacement is removed.
+    "str:replace('1 2 5 x3 aab', //a, //b)", "str:replace('abab', //n, //c)", "str:replace('15 52', //b, //a)",
+    "str:replace('P1DPT2H', //d, 'Q')", "str:replace('x1x', //nothing, //a)", "str:replace('125', //a | //b, //c)",
+    "str:replace('1x3', 'x', //a)", "str:replace('ab', //z, 'y')",
     // Sets.
     "str:concat(set:leading(//a, //z))", "str:concat(set:leading(//a, //nothing))",
     "str:concat(set:trailing(//a, //z))", "str:concat(set:trailing(//a, //nothing))",

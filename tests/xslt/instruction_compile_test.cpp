@@ -94,9 +94,10 @@ TEST(XsltInstructions, UnknownElementsRunTheirFallbacks) {
   EXPECT_EQ(extension->opcode, kXsltUnknown);
   ASSERT_NE(extension->body, nullptr);
   EXPECT_STREQ(extension->body->text, "three");
-  // Extension prefixes are also excluded from the result.
-  ASSERT_EQ(xslt->stylesheet->excluded_prefix_count, 1u);
-  EXPECT_STREQ(xslt->stylesheet->excluded_prefixes[0], "ext");
+  // The extension prefix is recorded (its namespace is also kept out of the
+  // result: literal_namespace_copies_test checks that on the output).
+  ASSERT_EQ(xslt->stylesheet->extension_prefix_count, 1u);
+  EXPECT_STREQ(xslt->stylesheet->extension_prefixes[0], "ext");
 }
 
 TEST(XsltInstructions, ValueOfShortcuts) {
@@ -188,7 +189,7 @@ TEST(XsltInstructions, LiteralResultElements) {
   auto xslt = compile(
       "<xsl:template match=\"/\"><out xsl:use-attribute-sets=\"s q:t\" a=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" "
       "xmlns:q=\"urn:q\" xmlns:x=\"urn:x\" xsl:exclude-result-prefixes=\"x\"/></xsl:template>",
-      "1.0", "exclude-result-prefixes=\"q\"");
+      "1.0", "exclude-result-prefixes=\"q\" xmlns:q=\"urn:q\"");
   ASSERT_NE(xslt, nullptr);
   const XsltInstruction *out = body_of(xslt);
   EXPECT_STREQ(out->name, "out");
