@@ -18,6 +18,7 @@
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
+#include "xpath/sequence_type_match.h"
 #include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 #include "xpath/variable_scope.h"
@@ -26,19 +27,17 @@ namespace {
 
 using std::string_view;
 
-// A sequence type: the type name and its occurrence indicator (0 for none).
+// A sequence type: the item type and its occurrence indicator (0 for none).
 struct SeqType {
-  char name[80];
+  string_view name;
   char occurrence;
+  string_view whole;
 };
 
 SeqType read_type(const char *text, size_t length) {
   SeqType t{};
-  if (length > 0 && (text[length - 1] == '?' || text[length - 1] == '*' || text[length - 1] == '+'))
-    t.occurrence = text[--length];
-  if (length >= sizeof t.name) length = sizeof t.name - 1;
-  std::memcpy(t.name, text, length);
-  t.name[length] = '\0';
+  t.whole = string_view(text, length);
+  t.name = xpath_sequence_type_split(t.whole, &t.occurrence);
   return t;
 }
 
@@ -130,8 +129,10 @@ char definite_number_letter(const QuorvelXPathResult *value) {
 
 bool integral(double v) { return !std::isnan(v) && v == std::floor(v); }
 
+}  // namespace
+
 // Whether one node-set item passes the type (instance of and typeswitch).
-bool item_passes(const QuorvelNode *item, string_view type) {
+bool xpath_item_passes_plain_type(const QuorvelNode *item, string_view type) {
   if (xpath_item_is_marker(item)) return false;
   uint32_t kind = item->kind;
   if (type == "item()") return true;
@@ -168,6 +169,10 @@ bool item_passes(const QuorvelNode *item, string_view type) {
   return integral(xpath_read_double(text + 2, &consumed));
 }
 
+namespace {
+
+bool item_passes(const QuorvelNode *item, string_view type) { return xpath_item_passes_plain_type(item, type); }
+
 bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   if (type == "item()") return true;
   if (type == "xs:string" || type == "xs:anyURI" || type == "xs:duration" ||
@@ -182,7 +187,27 @@ bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   return !integer_like_instance(type) || value->integer_flag || integral(value->value.number);
 }
 
+// A value against a type the structured matcher reads: node sets item by
+// item, a single value through its carrier.
+bool structured_instance_of(const QuorvelXPathResult *value, string_view type) {
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    const XPathNodeArray *nodes = value->value.nodes;
+    uint64_t n = nodes != nullptr ? nodes->count : 0;
+    return xpath_items_match_sequence_type(n > 0 ? nodes->items : nullptr, n, type);
+  }
+  // A map, array or function item travels as its carrier text.
+  const char *text = value->kind == QUORVEL_XPATH_STRING ? value->value.string : nullptr;
+  QuorvelNode *carrier = carrier_letter(text) != 0 ? as_segment_node(text, std::strlen(text))
+                                                   : xpath_value_carrier(nullptr, value);
+  if (carrier == nullptr) return false;
+  const QuorvelNode *item = carrier;
+  bool matched = xpath_items_match_sequence_type(&item, 1, type);
+  xpath_nodeset_dispose_node(carrier);
+  return matched;
+}
+
 bool instance_of(const QuorvelXPathResult *value, const SeqType &t) {
+  if (xpath_sequence_type_structured(t.whole)) return structured_instance_of(value, t.whole);
   if (value->kind == QUORVEL_XPATH_NODESET) {
     uint64_t n = value->value.nodes != nullptr ? value->value.nodes->count : 0;
     if ((t.occurrence == '?' && n > 1) || (t.occurrence == '+' && n < 1) || (t.occurrence == 0 && n != 1))
@@ -397,11 +422,22 @@ QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAst
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
   if (value == nullptr) return nullptr;
   XPathOperatorKind code = ast_operator(node);
-  if (code == XPATH_OP_TREAT_AS) return value;
   SeqType type = read_type(node->text, std::strlen(node->text));
   QuorvelXPathResult *result = nullptr;
-  if (code == XPATH_OP_INSTANCE_OF) {
+  if (code == XPATH_OP_TREAT_AS) {
+    if (instance_of(value, type)) return value;
+    xpath_context_error(ctx, "XPDY0050: the value does not match the type %s of 'treat as'", node->text);
+    std::memcpy(ctx->error_code, "XPDY0050", 9);
+  } else if (code == XPATH_OP_INSTANCE_OF) {
     result = xpath_boolean_result(instance_of(value, type));
+  } else if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count > 1) {
+    // A cast takes at most one item.
+    if (code == XPATH_OP_CASTABLE_AS) {
+      result = xpath_boolean_result(false);
+    } else {
+      xpath_context_error(ctx, "XPTY0004: 'cast as %s' is given more than one item", node->text);
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+    }
   } else {
     result = cast_or_castable(ctx, value, type.name, code == XPATH_OP_CASTABLE_AS);
   }
