@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/alloc.h"
+#include "xpath/atomic_types.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/cast_matrix.h"
@@ -129,6 +131,67 @@ char definite_number_letter(const QuorvelXPathResult *value) {
 
 bool integral(double v) { return !std::isnan(v) && v == std::floor(v); }
 
+// Smallest and largest values of the integer types below xs:integer.
+struct IntegerRange {
+  string_view name;
+  double low;
+  double high;
+};
+
+constexpr IntegerRange kIntegerRanges[] = {
+    {"xs:nonPositiveInteger", -HUGE_VAL, 0},
+    {"xs:negativeInteger", -HUGE_VAL, -1},
+    {"xs:long", -9223372036854775808.0, 9223372036854775807.0},
+    {"xs:int", -2147483648.0, 2147483647.0},
+    {"xs:short", -32768, 32767},
+    {"xs:byte", -128, 127},
+    {"xs:nonNegativeInteger", 0, HUGE_VAL},
+    {"xs:unsignedLong", 0, 18446744073709551615.0},
+    {"xs:unsignedInt", 0, 4294967295.0},
+    {"xs:unsignedShort", 0, 65535},
+    {"xs:unsignedByte", 0, 255},
+    {"xs:positiveInteger", 1, HUGE_VAL},
+};
+
+// An integer carrier does not say which integer type it was made as: it
+// passes an integer type whose range holds it.
+bool integer_in_range(double v, string_view type) {
+  for (const IntegerRange &range : kIntegerRanges)
+    if (range.name == type) return v >= range.low && v <= range.high;
+  return false;
+}
+
+// The answer for a carrier whose type is definite against a built-in
+// atomic type, by the derivation tree; nothing for the other cases.
+std::optional<bool> carrier_passes_by_derivation(const char *text, string_view type) {
+  if (xpath_atomic_type_name(type) == nullptr || carrier_is_function(text)) return std::nullopt;
+  switch (carrier_letter(text)) {
+    case 0: return xpath_atomic_derives("xs:string", type);
+    case kCarrierBoolean: return xpath_atomic_derives("xs:boolean", type);
+    case kCarrierDecimal: return xpath_atomic_derives("xs:decimal", type);
+    case kCarrierDouble: return xpath_atomic_derives("xs:double", type);
+    case kCarrierFloat: return xpath_atomic_derives("xs:float", type);
+    case kCarrierNumber: {
+      size_t consumed = 0;
+      double v = xpath_read_double(text + 2, &consumed);
+      if (!integral(v)) return std::nullopt;
+      return xpath_atomic_derives("xs:integer", type) || integer_in_range(v, type);
+    }
+    default: return std::nullopt;
+  }
+}
+
+// The dynamic type of a single atomic value when the result says it.
+string_view dynamic_type(const QuorvelXPathResult *value) {
+  if (value->kind == QUORVEL_XPATH_BOOLEAN) return "xs:boolean";
+  if (value->kind == QUORVEL_XPATH_STRING) return value->type_name != nullptr ? value->type_name : "xs:string";
+  if (value->kind == QUORVEL_XPATH_NUMBER) {
+    if (value->type_name != nullptr) return value->type_name;
+    if (value->integer_flag) return "xs:integer";
+  }
+  return {};
+}
+
 }  // namespace
 
 // Whether one node-set item passes the type (instance of and typeswitch).
@@ -151,6 +214,7 @@ bool xpath_item_passes_plain_type(const QuorvelNode *item, string_view type) {
   if (type == "processing-instruction()") return kind == QUORVEL_NODE_PI;
   if (kind != QUORVEL_NODE_ITEM) return false;
   const char *text = as_carrier(item)->text;
+  if (std::optional<bool> known = carrier_passes_by_derivation(text, type)) return *known;
   char family = family_of(type);
   if (type == "xs:string" || type == "xs:anyURI") return carrier_letter(text) == 0;
   if (family != 0 && family != kCarrierDuration) return carrier_letter(text) == family;
@@ -175,6 +239,9 @@ bool item_passes(const QuorvelNode *item, string_view type) { return xpath_item_
 
 bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   if (type == "item()") return true;
+  if (string_view actual = dynamic_type(value);
+      !actual.empty() && xpath_atomic_type_name(actual) != nullptr && xpath_atomic_type_name(type) != nullptr)
+    return xpath_atomic_derives(actual, type);
   if (type == "xs:string" || type == "xs:anyURI" || type == "xs:duration" ||
       (family_of(type) != 0 && family_of(type) != kCarrierDuration))
     return value->kind == QUORVEL_XPATH_STRING && family_member(value->type_name, type);
@@ -282,7 +349,8 @@ QuorvelXPathResult *typed_string(char *text, const char *type_name) {
 QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view type) {
   char *s = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
   if (s == nullptr) return nullptr;
-  if (type == "xs:string" || type == "xs:anyURI") return xpath_string_result_take(s);
+  if (type == "xs:string") return xpath_string_result_take(s);
+  if (type == "xs:anyURI") return typed_string(s, xpath_atomic_type_name(type));
   if (type == "xs:untypedAtomic") {
     if (xq_numeric_lexical(s)) {
       bool single = value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0;
@@ -323,6 +391,7 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   QuorvelXPathResult *result = xpath_number_result(number);
   if (result == nullptr) return nullptr;
   if (type == "xs:float") result->type_name = xq_atomic_type_stable("xs:float");
+  if (integer_like_cast(type) && type != "xs:integer") result->type_name = xpath_atomic_type_name(type);
   if (type == "xs:decimal") {
     result->type_name = xq_atomic_type_stable("xs:decimal");
     result->lexical = xpath_number_to_string_xq_typed(0, number);

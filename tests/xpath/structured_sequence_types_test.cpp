@@ -86,6 +86,41 @@ TEST(StructuredSequenceTypes, Table) {
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
 }
 
+// Atomic types by the derivation tree of the built-in types.
+TEST(StructuredSequenceTypes, AtomicDerivation) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  const Case cases[] = {
+      {"xs:anyURI('http://a/') instance of xs:anyURI", "true"},
+      {"xs:anyURI('http://a/') instance of xs:string", "false"},
+      {"xs:anyURI('http://a/') instance of xs:anyAtomicType", "true"},
+      {"xs:token('a') instance of xs:normalizedString", "true"},
+      {"xs:token('a') instance of xs:string", "true"},
+      {"xs:normalizedString('a') instance of xs:token", "false"},
+      {"xs:NCName('a') instance of xs:Name", "true"},
+      {"xs:ID('a') instance of xs:NCName", "true"},
+      {"xs:ID('a') instance of xs:IDREF", "false"},
+      {"xs:language('en') instance of xs:token", "true"},
+      {"xs:byte(5) instance of xs:short", "true"},
+      {"xs:byte(5) instance of xs:integer", "true"},
+      {"xs:byte(5) instance of xs:unsignedByte", "false"},
+      {"xs:long('1') instance of xs:positiveInteger", "false"},
+      {"xs:positiveInteger('1') instance of xs:nonNegativeInteger", "true"},
+      {"xs:positiveInteger('1') instance of xs:nonPositiveInteger", "false"},
+      {"xs:unsignedShort(1) instance of xs:unsignedInt", "true"},
+      {"xs:int(5) instance of xs:int", "true"},
+      {"xs:decimal(3) instance of xs:integer", "false"},
+      {"xs:double(1) instance of xs:numeric", "true"},
+      {"'a' instance of xs:numeric", "false"},
+      {"xs:dayTimeDuration('PT1H') instance of xs:duration", "true"},
+      {"xs:duration('PT1H') instance of xs:dayTimeDuration", "false"},
+      {"(1 to 3) instance of xs:negativeInteger+", "false"},
+      {"(-3 to -1) instance of xs:negativeInteger+", "true"},
+      {"('a', 'b') instance of xs:anyAtomicType*", "true"},
+      {"'7' cast as xs:byte instance of xs:byte", "true"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
+}
+
 // Generated arrays of members of 0 to 3 integers or strings, tested against
 // array types whose answer follows from the members' counts and kinds.
 TEST(StructuredSequenceTypes, GeneratedArrays) {
