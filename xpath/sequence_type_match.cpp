@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/atomic_types.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
@@ -253,4 +254,42 @@ bool xpath_items_match_sequence_type(const QuorvelNode *const *items, uint64_t c
   for (uint64_t i = 0; i < count; ++i)
     if (!xpath_item_matches_type(items[i], item_type)) return false;
   return true;
+}
+
+std::string_view xpath_sequence_type_unknown_name(string_view type, bool cast_target) {
+  constexpr int kDepth = 40;
+  bool node_test[kDepth] = {};  // per open parenthesis: inside a node test
+  int depth = 0;
+  size_t i = 0;
+  while (i < type.size()) {
+    char c = type[i];
+    if (c == '(' || c == ')') {
+      if (c == ')' && depth > 0) --depth;
+      if (c == '(' && depth + 1 < kDepth) ++depth, node_test[depth] = node_test[depth - 1];
+      ++i;
+      continue;
+    }
+    if (c == ',' || c == '?' || c == '*' || c == '+' || c == ' ') {
+      ++i;
+      continue;
+    }
+    size_t start = i;
+    while (i < type.size() && std::strchr("(),?*+ ", type[i]) == nullptr) ++i;
+    string_view name = type.substr(start, i - start);
+    if (name == "as" && start > 0 && type[start - 1] == ' ') continue;
+    if (i < type.size() && type[i] == '(') {
+      bool test = one_of(name, {"element", "attribute", "schema-element", "schema-attribute", "document-node",
+                                "processing-instruction"});
+      if (!test && !node_test[depth] &&
+          !one_of(name, {"item", "node", "text", "comment", "namespace-node", "empty-sequence", "map", "array",
+                         "function"}))
+        return name;
+      if (depth + 1 < kDepth) ++depth, node_test[depth] = node_test[depth - 1] || test;
+      ++i;
+      continue;
+    }
+    if (node_test[depth]) continue;
+    if (xpath_atomic_type_name(name) == nullptr && !(cast_target && xpath_list_type(name))) return name;
+  }
+  return {};
 }

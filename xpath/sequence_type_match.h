@@ -25,3 +25,9 @@ bool xpath_items_match_sequence_type(const QuorvelNode *const *items, uint64_t c
 
 // The item type and occurrence indicator (0 for none) of a sequence type.
 std::string_view xpath_sequence_type_split(std::string_view sequence_type, char *occurrence);
+
+// The first name in the type that stands for an atomic type but names
+// none of the built-in ones (list types count as known for a cast
+// target); empty when there is none. Names inside element(), attribute()
+// and the other node tests are node or schema type names, not read here.
+std::string_view xpath_sequence_type_unknown_name(std::string_view sequence_type, bool cast_target);

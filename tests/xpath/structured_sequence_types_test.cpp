@@ -121,6 +121,22 @@ TEST(StructuredSequenceTypes, AtomicDerivation) {
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
 }
 
+// A type name that names no type is a static error, wherever it stands.
+TEST(StructuredSequenceTypes, UnknownTypeNames) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  const char *expressions[] = {
+      "3 instance of xs:doesNotExist", "3 instance of xs:qname",         "3 instance of none",
+      "3 instance of none()",          "3 treat as xs:doesNotExist",     "'a' cast as xs:nothing",
+      "'a' castable as xs:nothing",    "map{} instance of map(integer, xs:string)",
+      "[] instance of array(xs:foo)",  "3 instance of xs:NMTOKENS",
+  };
+  for (const char *expression : expressions)
+    EXPECT_EQ(eval(doc.get(), expression).rfind("NULL: XPST0051: ", 0), 0u) << expression << ": " << eval(doc.get(), expression);
+  // Names inside node tests are node and schema type names.
+  EXPECT_EQ(eval(doc.get(), "/r instance of element(r, xs:untyped)"), "true");
+  EXPECT_EQ(eval(doc.get(), "/r instance of element(nothing)"), "false");
+}
+
 // Generated arrays of members of 0 to 3 integers or strings, tested against
 // array types whose answer follows from the members' counts and kinds.
 TEST(StructuredSequenceTypes, GeneratedArrays) {
