@@ -63,7 +63,7 @@ QuorvelXPathResult *evaluate_switch(XPathEvalContext *ctx, const XPathAstNode *n
     bool match = case_matches(value, text, number, &hard);
     xpath_result_free(value);
     // A matching branch that fails with an error lets the later cases try.
-    if (!hard && match && (result = xpath_evaluate_absorbing(ctx, node->children[i + 1], &hard)) != nullptr) break;
+    if (!hard && match && (result = xpath_evaluate_operand(ctx, node->children[i + 1], &hard)) != nullptr) break;
     if (hard) {
       qv::rt_free(text);
       return nullptr;

@@ -123,7 +123,7 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
       ctx->position = 1;
       ctx->size = 1;
       bool hard = false;
-      QuorvelXPathResult *verdict = xpath_evaluate_absorbing(ctx, predicate, &hard);
+      QuorvelXPathResult *verdict = xpath_evaluate_operand(ctx, predicate, &hard);
       ctx->context_node = saved_node;
       ctx->position = saved_position;
       ctx->size = saved_size;
