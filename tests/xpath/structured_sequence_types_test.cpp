@@ -78,6 +78,11 @@ TEST(StructuredSequenceTypes, Table) {
       {"(1, 2) treat as xs:integer", "NULL: XPDY0050: the value does not match the type xs:integer of 'treat as'"},
       {"string(/r/x treat as element(x))", ""},
       {"/r treat as element(x)", "NULL: XPDY0050: the value does not match the type element(x) of 'treat as'"},
+      // A filtered atomic value is the predicate's context item.
+      {"'c'[. treat as xs:string]", "c"},
+      {"'c'[. instance of xs:string]", "c"},
+      {"count('c'[. instance of node()])", "0"},
+      {"count(7[. instance of xs:integer])", "1"},
       // A cast takes at most one item.
       {"(1, 2) castable as xs:integer?", "false"},
       {"('a', 'b') castable as xs:string?", "false"},
