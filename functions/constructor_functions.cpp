@@ -192,7 +192,9 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
     xpath_context_error(ctx, "Value out of range for %s", type_name);
     return nullptr;
   }
-  return integer_result(value);
+  QuorvelXPathResult *r = integer_result(value);
+  if (r != nullptr) r->type_name = type_name;
+  return r;
 }
 
 }  // namespace
@@ -212,6 +214,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
   }
 
 COPY_CTOR(fn_passthrough_ctor, nullptr)
+COPY_CTOR(fn_anyuri_ctor, "xs:anyURI")
 CAST_CTOR(fn_xs_date_t, "xs:date")
 CAST_CTOR(fn_xs_datetime_t, "xs:dateTime")
 CAST_CTOR(fn_duration_ctor, "xs:duration")

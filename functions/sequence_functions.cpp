@@ -83,22 +83,22 @@ XPATH_CORE_HANDLER(fn_empty) {
 XPATH_CORE_HANDLER(fn_head) {
   FN_UNUSED_EXTRAS;
   ItemList list;
-  if (!collect_items(ctx, args, nargs, 0, false, false, &list)) return nullptr;
-  return push_range(ctx, &list, 0, list.count > 0 ? 1 : 0, true);
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  return push_range(ctx, &list, 0, list.count > 0 ? 1 : 0, false);
 }
 
 XPATH_CORE_HANDLER(fn_tail) {
   FN_UNUSED_EXTRAS;
   ItemList list;
-  if (!collect_items(ctx, args, nargs, 0, false, false, &list)) return nullptr;
-  return push_range(ctx, &list, list.count > 0 ? 1 : 0, list.count, true);
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  return push_range(ctx, &list, list.count > 0 ? 1 : 0, list.count, false);
 }
 
 XPATH_CORE_HANDLER(fn_unordered) {
   FN_UNUSED_EXTRAS;
   ItemList list;
-  if (!collect_items(ctx, args, nargs, 0, false, false, &list)) return nullptr;
-  return push_range(ctx, &list, 0, list.count, true);
+  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  return push_range(ctx, &list, 0, list.count, false);
 }
 
 XPATH_CORE_HANDLER(fn_reverse) {

@@ -16,6 +16,7 @@
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -139,14 +140,6 @@ bool collect_set_values(const XPathNodeArray *array, bool flatten_arrays, ItemLi
   return true;
 }
 
-// Whether freeing the node set frees this member too.
-bool owned_by_array(const XPathNodeArray *array, const QuorvelNode *item) {
-  switch (item->kind) {
-    case QUORVEL_NODE_ATTRIBUTE: return array->owns_attributes != 0;
-    case QUORVEL_NODE_NAMESPACE: return array->owns_namespaces != 0;
-    default: return false;
-  }
-}
 
 // Carrier form of one node-set member.
 char *raw_member_text(QuorvelNode *item) {
@@ -172,6 +165,9 @@ char *raw_member_text(QuorvelNode *item) {
 void item_list_free(ItemList *list) {
   if (list->items != nullptr)
     for (size_t i = 0; i < list->count; ++i) qv::rt_free(list->items[i]);
+  if (list->nodes != nullptr)
+    for (size_t i = 0; i < list->count; ++i)
+      if (list->nodes[i] != nullptr && xpath_is_pseudo_node(list->nodes[i])) xpath_nodeset_dispose_node(list->nodes[i]);
   qv::rt_free(list->items);
   qv::rt_free(list->kinds);
   qv::rt_free(list->nodes);
@@ -239,9 +235,16 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
         ok = false;
         continue;
       }
-      // A node the node set owns (an attribute or namespace node made for
-      // this evaluation) goes with the set below: only its text is kept.
-      if (item->kind != QUORVEL_NODE_ITEM && !owned_by_array(array, item)) out->nodes[out->count] = item;
+      // An attribute or namespace node may belong to the set, which is
+      // freed below: the list keeps its own copy, which has the same owner
+      // element and name and so the same identity.
+      QuorvelNode *node = item->kind == QUORVEL_NODE_ITEM ? nullptr : item;
+      if (node != nullptr && xpath_is_pseudo_node(node) && (node = xpath_pseudo_node_copy(item)) == nullptr) {
+        qv::rt_free(text);
+        ok = false;
+        continue;
+      }
+      out->nodes[out->count] = node;
       out->items[out->count++] = text;
     }
   } else if (ok) {
@@ -308,7 +311,7 @@ bool seq_push_str(XPathEvalContext *ctx, QuorvelXPathResult *seq, const char *te
 
 bool seq_push_member(XPathEvalContext *ctx, QuorvelXPathResult *seq, const ItemList *list, size_t index) {
   if (list->nodes != nullptr && list->nodes[index] != nullptr)
-    return xpath_nodeset_add(seq->value.nodes, list->nodes[index]) == QUORVEL_OK;
+    return xpath_nodeset_add_item_copy(seq->value.nodes, list->nodes[index]);
   return seq_push_str(ctx, seq, list->items[index]);
 }
 

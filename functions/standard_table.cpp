@@ -151,7 +151,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"xs:ID", fn_id_ctor, 1, 1},
     {"xs:IDREF", fn_idref_ctor, 1, 1},
     {"xs:ENTITY", fn_entity_ctor, 1, 1},
-    {"xs:anyURI", fn_passthrough_ctor, 1, 1},
+    {"xs:anyURI", fn_anyuri_ctor, 1, 1},
     {"xs:integer", fn_xs_integer, 1, 1},
     {"xs:double", fn_xs_double, 1, 1},
     {"xs:float", fn_xs_float, 1, 1},

@@ -109,6 +109,9 @@ struct XPathAstNode {
   // Operator nodes: set for the value comparisons (eq, ne, lt, le, gt, ge),
   // which compare single atomic values by type instead of as numbers.
   uint32_t value_comparison;
+  // Simple-map operator nodes: set where the map stands for a path step
+  // that is an expression (`a/(b, c)`), whose nodes come in document order.
+  uint32_t path_step;
 };
 
 // A zeroed node of the kind with axis 3; NULL when memory runs out.

@@ -25,6 +25,12 @@ bool prefix_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const cha
 
 bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const XPathAstNode *test) {
   if (test == nullptr) return true;
+  if (test->kind == XPATH_AST_WILDCARD && test->second_text != nullptr) {
+    // `*:name`: the local name in any namespace.
+    const char *name = attribute_name(attribute);
+    const char *colon = std::strchr(name, ':');
+    return std::strcmp(colon != nullptr ? colon + 1 : name, test->second_text) == 0;
+  }
   if (test->kind == XPATH_AST_WILDCARD) return test->prefix == nullptr || prefix_passes(ctx, attribute, test->prefix);
   // node() passes every attribute; the other node-type tests none.
   if (test->kind == XPATH_AST_NODE_TYPE_TEST) return test->text != nullptr && std::strcmp(test->text, "node") == 0;

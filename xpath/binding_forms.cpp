@@ -183,7 +183,7 @@ char **key_texts(XPathEvalContext *ctx, OrderKeys &keys, bool first) {
   if (texts == nullptr) return nullptr;
   for (uint64_t k = 0; k < keys.count; ++k) {
     bool hard = false;
-    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, keys.pairs[2 * k], &hard);
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, keys.pairs[2 * k], &hard);
     if (first) keys.string_typed[k] = value != nullptr && value->kind == QUORVEL_XPATH_STRING;
     texts[k] = value != nullptr ? xpath_to_string(value) : hard ? nullptr : qv::rt_strdup("");
     xpath_result_free(value);
@@ -367,7 +367,7 @@ QuorvelXPathResult *evaluate_quantified(XPathEvalContext *ctx, const XPathAstNod
   bool failed = false, empty = false, memory = false;
   for (uint64_t i = 0; i < n && !failed && !empty; ++i) {
     bool hard = false;
-    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i]->children[0], &hard);
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[i]->children[0], &hard);
     if (value == nullptr) failed = true, memory = hard;
     else if (!domains[i].load(value)) memory = true, failed = true;
     else empty = domains[i].count() == 0;
@@ -383,7 +383,7 @@ QuorvelXPathResult *evaluate_quantified(XPathEvalContext *ctx, const XPathAstNod
         if (!bind_item(set, node->children[made]->text, domains[made].items->items[at[made]], &hidden[made])) break;
       if (made == n) {
         bool hard = false;
-        QuorvelXPathResult *test = xpath_evaluate_absorbing(ctx, node->children[n], &hard);
+        QuorvelXPathResult *test = xpath_evaluate_operand(ctx, node->children[n], &hard);
         verdict = test != nullptr && xpath_to_boolean(test) != 0;
         xpath_result_free(test);
         memory = hard;

@@ -1,6 +1,7 @@
 // Atomic type families and the letters their carriers use.
 #include <cstring>
 
+#include "xpath/atomic_types.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 
@@ -39,7 +40,8 @@ const char *xq_atomic_type_stable(const char *type_name) {
     if (std::strcmp(row.type_name, type_name) == 0) return row.type_name;
   for (const char *name : kNumberTypes)
     if (std::strcmp(name, type_name) == 0) return name;
-  return nullptr;
+  // A plain string carries no type name.
+  return std::strcmp(type_name, "xs:string") == 0 ? nullptr : xpath_atomic_type_name(type_name);
 }
 
 char xq_number_mark(const char *type_name) {

@@ -63,7 +63,7 @@ QuorvelXPathResult *evaluate_switch(XPathEvalContext *ctx, const XPathAstNode *n
     bool match = case_matches(value, text, number, &hard);
     xpath_result_free(value);
     // A matching branch that fails with an error lets the later cases try.
-    if (!hard && match && (result = xpath_evaluate_absorbing(ctx, node->children[i + 1], &hard)) != nullptr) break;
+    if (!hard && match && (result = xpath_evaluate_operand(ctx, node->children[i + 1], &hard)) != nullptr) break;
     if (hard) {
       qv::rt_free(text);
       return nullptr;
@@ -118,7 +118,14 @@ QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNod
   XPathOperatorChain spine;
   if (node->child_count < 2 || !spine.collect_of(node, XPATH_OP_SIMPLE_MAP)) return nullptr;
   QuorvelXPathResult *value = evaluate_expr(ctx, spine.first_operand());
-  for (size_t i = spine.count(); value != nullptr && i-- > 0;) value = map_step(ctx, value, spine.at(i)->children[1]);
+  for (size_t i = spine.count(); value != nullptr && i-- > 0;) {
+    value = map_step(ctx, value, spine.at(i)->children[1]);
+    if (value != nullptr && spine.at(i)->path_step && value->kind == QUORVEL_XPATH_NODESET &&
+        !xpath_order_path_step(ctx, value->value.nodes)) {
+      xpath_result_free(value);
+      value = nullptr;
+    }
+  }
   return value;
 }
 

@@ -46,7 +46,7 @@ void xpath_context_cleanup(XPathEvalContext *ctx) {
   ctx->constructor_count = ctx->constructor_capacity = 0;
 }
 
-QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard) {
+QuorvelXPathResult *xpath_evaluate_operand(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard) {
   QuorvelXPathResult *result = evaluate_expr(ctx, node);
   *hard = result == nullptr;
   return result;

@@ -91,8 +91,8 @@ void xpath_context_cleanup(XPathEvalContext *ctx);
 QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node);
 
 // Evaluates an operand of a form that decides from its value (a predicate,
-// a filter, a case, a key or member of a constructor). No failure is taken
-// as false, empty or not matching: *hard is set whenever the evaluation
-// fails, with its message (if any) left in the context, and the form must
-// fail with it.
-QuorvelXPathResult *xpath_evaluate_absorbing(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard);
+// a filter, a case, a key or member of a constructor) and says whether it
+// failed: *hard is set whenever the evaluation fails, with its message (if
+// any) left in the context, and the form must fail with it; no failure is
+// ever taken as false, empty or not matching.
+QuorvelXPathResult *xpath_evaluate_operand(XPathEvalContext *ctx, const XPathAstNode *node, bool *hard);

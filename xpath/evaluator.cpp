@@ -11,6 +11,7 @@
 #include "xpath/join_index.h"
 #include "xpath/operators.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 #include "xpath/node_array.h"
 
 namespace {
@@ -120,20 +121,28 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
       uint64_t saved_position = ctx->position;
       uint64_t saved_size = ctx->size;
       void *saved_item = ctx->context_item;
+      // The value itself is the context item, as an item of a sequence is.
+      QuorvelNode *item = xpath_value_carrier(ctx, value);
+      if (item == nullptr) {
+        xpath_result_free(value);
+        return nullptr;
+      }
+      ctx->context_node = item;
       ctx->position = 1;
       ctx->size = 1;
       bool hard = false;
-      QuorvelXPathResult *verdict = xpath_evaluate_absorbing(ctx, predicate, &hard);
+      QuorvelXPathResult *verdict = xpath_evaluate_operand(ctx, predicate, &hard);
       ctx->context_node = saved_node;
       ctx->position = saved_position;
       ctx->size = saved_size;
       ctx->context_item = saved_item;
+      keep = !hard && verdict != nullptr && xpath_predicate_accepts(verdict, 1);
+      xpath_result_free(verdict);
+      xpath_nodeset_dispose_node(item);
       if (hard) {
         xpath_result_free(value);
         return nullptr;
       }
-      keep = verdict != nullptr && xpath_predicate_accepts(verdict, 1);
-      xpath_result_free(verdict);
     }
     if (!keep) {
       xpath_result_free(value);

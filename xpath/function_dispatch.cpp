@@ -144,6 +144,25 @@ QuorvelXPathResult *number_result(double value) {
   return result;
 }
 
+// XPST0017: no function of this name and arity; for a known name, the
+// arities it takes.
+void unknown_function(XPathEvalContext *ctx, const char *name, size_t count, const XPathFunctionEntry *entry) {
+  int low = entry == nullptr || entry->min_args < 0 ? 0 : entry->min_args;
+  int high = entry == nullptr ? 0 : entry->max_args;
+  if (entry == nullptr)
+    xpath_context_error(ctx, "XPST0017: Unknown function %s#%zu", name, count);
+  else if (high < 0)
+    xpath_context_error(ctx, "XPST0017: Unknown function %s#%zu (%s takes %d or more arguments)", name, count, name,
+                        low);
+  else if (low == high)
+    xpath_context_error(ctx, "XPST0017: Unknown function %s#%zu (%s takes %d argument%s)", name, count, name, low,
+                        low == 1 ? "" : "s");
+  else
+    xpath_context_error(ctx, "XPST0017: Unknown function %s#%zu (%s takes %d to %d arguments)", name, count, name,
+                        low, high);
+  std::memcpy(ctx->error_code, "XPST0017", 9);
+}
+
 }  // namespace
 
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node) {
@@ -168,15 +187,14 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
   const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
   if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
   if (entry == nullptr) entry = find_by_namespace(ctx, name);
+  size_t count = node->child_count;
   if (entry == nullptr) {
-    xpath_context_error(ctx, "Unknown function: %s", name);
+    unknown_function(ctx, name, count, nullptr);
     return nullptr;
   }
-  size_t count = node->child_count;
   if (count < static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) ||
       (entry->max_args >= 0 && count > static_cast<size_t>(entry->max_args))) {
-    xpath_context_error(ctx, "Function %s expects %d-%d arguments, got %zu", name, entry->min_args,
-                        entry->max_args, count);
+    unknown_function(ctx, name, count, entry);
     return nullptr;
   }
   // The entry may move if the handler registers functions; keep what the

@@ -95,10 +95,10 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
   // A key or value whose evaluation fails with an error reads "".
   for (uint64_t i = 0; i < pairs; ++i) {
     bool hard = false;
-    QuorvelXPathResult *key = xpath_evaluate_absorbing(ctx, node->children[2 * i], &hard);
+    QuorvelXPathResult *key = xpath_evaluate_operand(ctx, node->children[2 * i], &hard);
     keys.push(key != nullptr ? xpath_to_string(key) : hard ? nullptr : qv::rt_strdup(""));
     xpath_result_free(key);
-    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[2 * i + 1], &hard);
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[2 * i + 1], &hard);
     values.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
     xpath_result_free(value);
   }
@@ -124,7 +124,7 @@ QuorvelXPathResult *evaluate_square_array(XPathEvalContext *ctx, const XPathAstN
   TextList members;
   for (uint64_t i = 0; i < node->child_count; ++i) {
     bool hard = false;
-    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i], &hard);
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[i], &hard);
     members.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
     xpath_result_free(value);
   }
@@ -135,7 +135,7 @@ QuorvelXPathResult *evaluate_curly_array(XPathEvalContext *ctx, const XPathAstNo
   TextList members;
   for (uint64_t i = 0; i < node->child_count; ++i) {
     bool hard = false;
-    QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[i], &hard);
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[i], &hard);
     if (hard) return nullptr;
     if (value == nullptr) continue;  // a child failing with an error adds nothing
     if (value->kind != QUORVEL_XPATH_NODESET) {

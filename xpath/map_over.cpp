@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/doc_order.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
@@ -91,4 +92,20 @@ XPathNodeArray *xpath_map_items_over(XPathEvalContext *ctx, const XPathNodeArray
     }
   }
   return out;
+}
+
+bool xpath_order_path_step(XPathEvalContext *ctx, XPathNodeArray *set) {
+  if (set == nullptr || set->count < 2) return true;
+  bool nodes = false;
+  bool items = false;
+  for (uint64_t i = 0; i < set->count; ++i) {
+    if (xpath_item_is_marker(set->items[i])) continue;
+    (set->items[i]->kind == QUORVEL_NODE_ITEM ? items : nodes) = true;
+  }
+  if (nodes && items) {
+    xpath_context_error(ctx, "XPTY0018: a path step gives both nodes and atomic values");
+    std::memcpy(ctx->error_code, "XPTY0018", 9);
+    return false;
+  }
+  return !nodes || xpath_nodeset_sort_doc_order(ctx->document, set, 0) == 0;
 }

@@ -17,4 +17,9 @@ XPathNodeArray *xpath_map_fn_over(XPathEvalContext *ctx, const XPathNodeArray *s
 // their ownership), any other value one carrier of its string value. NULL
 // when an evaluation fails (its message stays) or memory runs out; the
 // context's focus is restored.
+// After a path step that is an expression (`a/(b, c)`, `a/f()`): nodes are
+// put in document order without repeats, atomic values stay as they come,
+// and both in one result fail with XPTY0018. False on that error or when
+// memory runs out.
+bool xpath_order_path_step(XPathEvalContext *ctx, XPathNodeArray *set);
 XPathNodeArray *xpath_map_items_over(XPathEvalContext *ctx, const XPathNodeArray *source, const XPathAstNode *expr);

@@ -73,7 +73,7 @@ bool append_owned_escaped(PackedText &out, char *text) {
 char *constructor_value(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return qv::rt_strdup("");
   bool hard = false;
-  QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, node->children[0], &hard);
+  QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[0], &hard);
   if (value == nullptr) return hard || ctx->xquery_mode ? nullptr : qv::rt_strdup("");
   char *text = nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count >= 2) {
@@ -129,7 +129,7 @@ bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *
   if (is_op(child, XPATH_OP_COMMENT_CONSTRUCTOR) || is_op(child, XPATH_OP_PI_CONSTRUCTOR))
     return append_comment_or_pi(ctx, out, child);
   bool hard = false;
-  QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, child, &hard);
+  QuorvelXPathResult *value = xpath_evaluate_operand(ctx, child, &hard);
   if (value == nullptr) return !hard && !ctx->xquery_mode;
   bool ok = true;
   if (value->kind == QUORVEL_XPATH_NODESET) {

@@ -86,6 +86,7 @@ int matches_node_test(XPathEvalContext *ctx, const QuorvelNode *node, const XPat
   auto *element = reinterpret_cast<QuorvelElement *>(const_cast<QuorvelNode *>(node));
   switch (test->kind) {
     case XPATH_AST_WILDCARD:
+      if (test->second_text != nullptr) return equal(element_local_name(element), test->second_text);
       return test->prefix == nullptr || prefix_passes(ctx, element, test->prefix);
     case XPATH_AST_NAME_TEST:
       return element_name_passes(ctx, element, test->second_text ? test->second_text : test->text, test->prefix);

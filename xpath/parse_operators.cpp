@@ -6,6 +6,7 @@
 #include "core/stack_guard.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
+#include "xpath/sequence_type_match.h"
 
 namespace {
 
@@ -185,6 +186,14 @@ XPathAstNode *parse_type_operators(XPathParseState *state) {
         set_state_error(state, "XPST0003: the type of '%.*s %.*s' allows at most one item", int(op.first.size()),
                         op.first.data(), int(op.second.size()), op.second.data());
       qv::rt_free(type);
+      ast_node_free(node);
+      return nullptr;
+    }
+    bool cast = op.code == XPATH_OP_CAST_AS || op.code == XPATH_OP_CASTABLE_AS;
+    if (std::string_view unknown = xpath_sequence_type_unknown_name(type, cast); !unknown.empty()) {
+      set_state_error(state, "XPST0051: %.*s is not a known atomic type", int(unknown.size()), unknown.data());
+      qv::rt_free(type);
+      ast_node_free(typed);
       ast_node_free(node);
       return nullptr;
     }

@@ -18,8 +18,10 @@ bool is_kind_test_word(const XPathToken &token) {
 }
 
 bool call_follows_slash(const XPathParseState *state) {
-  return kind_at(state) == XPATH_TOKEN_SLASH && is_name_kind(kind_at(state, 1)) &&
-         kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(token_at(state, 1));
+  if (kind_at(state) != XPATH_TOKEN_SLASH) return false;
+  uint32_t next = kind_at(state, 1);
+  if (next == XPATH_TOKEN_LPAREN || next == XPATH_TOKEN_DOLLAR) return true;
+  return is_name_kind(next) && kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(token_at(state, 1));
 }
 
 // Reads predicates onto a step; false (the step freed) on failure.
@@ -83,24 +85,41 @@ XPathAstNode *parse_separated_path(XPathParseState *state) {
     ast_node_free(path);
     return nullptr;
   }
-  return parse_steps(state, path, false);
+  return parse_steps(state, path, true);
 }
 
-// `/name(...)` after an expression: a simple map over the expression and the
-// call, and over a following relative path. The current token is the `/`.
-XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
-  advance_token(state);
+// The step after `/` that is an expression: a parenthesised expression or
+// a variable reference with their predicates, or a function call.
+XPathAstNode *expression_step(XPathParseState *state) {
+  if (kind_at(state) == XPATH_TOKEN_LPAREN) return parse_postfix_ops(state, parse_parenthesized(state));
+  if (kind_at(state) == XPATH_TOKEN_DOLLAR) return parse_postfix_ops(state, parse_variable_reference(state));
   const XPathToken &name = token_at(state);
   advance_token(state);
-  XPathAstNode *call = parse_function_call(state, name.text, static_cast<size_t>(name.length));
+  return parse_function_call(state, name.text, static_cast<size_t>(name.length));
+}
+
+// `/name(...)`, `/(...)` or `/$v` after an expression: a simple map over the
+// expression and the step, and over a following relative path. The current
+// token is the `/`.
+XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
+  advance_token(state);
+  XPathAstNode *call = expression_step(state);
   if (!call) {
     ast_node_free(expression);
     return nullptr;
   }
   XPathAstNode *map = make_binary(XPATH_OP_SIMPLE_MAP, expression, call);
+  if (map) map->path_step = 1;
   while (map && is_slash(kind_at(state))) {
-    XPathAstNode *rest = parse_separated_path(state);
+    XPathAstNode *rest = nullptr;
+    if (call_follows_slash(state)) {
+      advance_token(state);
+      rest = expression_step(state);
+    } else {
+      rest = parse_separated_path(state);
+    }
     map = rest ? make_binary(XPATH_OP_SIMPLE_MAP, map, rest) : (ast_node_free(map), nullptr);
+    if (map) map->path_step = 1;
   }
   return map;
 }
@@ -150,11 +169,21 @@ XPathAstNode *attach_relative(XPathParseState *state, XPathAstNode *absolute) {
   return ast_node_append(absolute, relative) ? absolute : (ast_node_free(absolute), nullptr);
 }
 
+// `*:name`, written without white space.
+bool local_wildcard_follows(const XPathParseState *state) {
+  const XPathToken &star = token_at(state);
+  const XPathToken &colon = token_at(state, 1);
+  const XPathToken &name = token_at(state, 2);
+  return star.kind == XPATH_TOKEN_STAR && colon.kind == XPATH_TOKEN_COLON && name.kind == XPATH_TOKEN_NCNAME &&
+         colon.text == star.text + 1 && name.text == colon.text + 1;
+}
+
 XPathAstNode *parse_descendant_path(XPathParseState *state) {
   advance_token(state);
   XPathAstNode *absolute = ast_node_new(XPATH_AST_ABSOLUTE_PATH);
   if (!absolute) return nullptr;
-  if (kind_at(state) == XPATH_TOKEN_STAR && kind_at(state, 1) != XPATH_TOKEN_LBRACKET) {
+  if (kind_at(state) == XPATH_TOKEN_STAR && kind_at(state, 1) != XPATH_TOKEN_LBRACKET &&
+      !local_wildcard_follows(state)) {
     // `//*` without predicates: one descendant-or-self step with a
     // wildcard, which selects the same elements. With predicates the path
     // stays /descendant-or-self::node()/child::*[...], since a predicate
@@ -392,6 +421,19 @@ XPathAstNode *parse_node_test(XPathParseState *state) {
       wildcard = nullptr;
     }
     advance_token(state, 2);
+    return wildcard;
+  }
+  if (local_wildcard_follows(state)) {
+    // `*:name`: any namespace, this local name. A wildcard under the
+    // prefix "*" with the local name beside it.
+    const XPathToken &local = token_at(state, 2);
+    XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
+    if (wildcard && (!(wildcard->prefix = qv::rt_strdup("*")) ||
+                     !(wildcard->second_text = qv::rt_strndup(local.text, static_cast<size_t>(local.length))))) {
+      ast_node_free(wildcard);
+      wildcard = nullptr;
+    }
+    advance_token(state, 3);
     return wildcard;
   }
   if (token.kind == XPATH_TOKEN_STAR) {

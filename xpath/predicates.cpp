@@ -46,7 +46,7 @@ bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *it
   ctx->context_item = item;
   ctx->position = position;
   ctx->size = size;
-  QuorvelXPathResult *value = xpath_evaluate_absorbing(ctx, predicate, hard);
+  QuorvelXPathResult *value = xpath_evaluate_operand(ctx, predicate, hard);
   ctx->context_node = saved_node;
   ctx->position = saved_position;
   ctx->size = saved_size;

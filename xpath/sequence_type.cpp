@@ -1,12 +1,16 @@
 // Sequence types after `instance of`, `cast as` and the like, and in
-// function signatures: a name with an optional `()` and occurrence indicator.
+// function signatures, kept as compact text: names, parentheses, commas,
+// occurrence indicators and ` as ` before a function test's result type,
+// e.g. `map(xs:string,array(xs:integer*))?` or `function(item()) as xs:int`.
+// Nesting is read with a depth counter, never by recursion.
 #include "core/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 
 namespace {
 
-constexpr uint64_t kMaxTypeName = 91;
+constexpr uint64_t kMaxTypeText = 512;
+constexpr int kMaxTypeDepth = 32;
 
 // Tokens that can begin an operand: after one of them `*` and `+` are
 // operators, not occurrence indicators.
@@ -30,24 +34,71 @@ bool begins_operand(uint32_t kind) {
   }
 }
 
+bool occurrence_at(XPathParseState *state, int depth) {
+  uint32_t kind = kind_at(state);
+  if (kind == XPATH_TOKEN_QUESTION) return true;
+  if (kind != XPATH_TOKEN_STAR && kind != XPATH_TOKEN_PLUS) return false;
+  return depth > 0 || !begins_operand(kind_at(state, 1));
+}
+
 }  // namespace
 
 char *parse_sequence_type(XPathParseState *state) {
-  const XPathToken &name = token_at(state);
-  if (!(is_name_kind(name.kind) || is_node_type_kind(name.kind)) || name.length > kMaxTypeName) return nullptr;
   PackedText type;
-  type.append(name.text, static_cast<size_t>(name.length));
-  advance_token(state);
-  if (kind_at(state) == XPATH_TOKEN_LPAREN) {
-    if (kind_at(state, 1) != XPATH_TOKEN_RPAREN) return nullptr;
-    advance_token(state, 2);
-    type.append("()", 2);
-  }
-  uint32_t indicator = kind_at(state);
-  if (indicator == XPATH_TOKEN_QUESTION ||
-      ((indicator == XPATH_TOKEN_STAR || indicator == XPATH_TOKEN_PLUS) && !begins_operand(kind_at(state, 1)))) {
-    type.append(token_at(state).text, 1);
+  int depth = 0;
+  uint64_t function_groups = 0;  // bit d: the group opened at depth d is a function test
+  for (;;) {
+    // One item type: a parenthesised type, or a name with its argument list.
+    const XPathToken &name = token_at(state);
+    if (name.kind == XPATH_TOKEN_LPAREN) {
+      if (++depth > kMaxTypeDepth) return nullptr;
+      function_groups &= ~(uint64_t{1} << depth);
+      type.append('(');
+      advance_token(state);
+      continue;
+    }
+    bool star = name.kind == XPATH_TOKEN_STAR && depth > 0;
+    if (!(is_name_kind(name.kind) || is_node_type_kind(name.kind) || star)) return nullptr;
+    bool function_test = token_is_word(name, "function");
+    type.append(name.text, static_cast<size_t>(name.length));
     advance_token(state);
+    if (!star && kind_at(state) == XPATH_TOKEN_LPAREN) {
+      if (++depth > kMaxTypeDepth) return nullptr;
+      if (function_test) function_groups |= uint64_t{1} << depth;
+      else function_groups &= ~(uint64_t{1} << depth);
+      type.append('(');
+      advance_token(state);
+      if (kind_at(state) != XPATH_TOKEN_RPAREN) continue;
+    }
+    // After an item type: its occurrence, closing parentheses, a comma
+    // before the next argument, or ` as ` before a function's result type.
+    bool next_item = false;
+    while (!next_item) {
+      if (occurrence_at(state, depth)) {
+        type.append(token_at(state).text, 1);
+        advance_token(state);
+      }
+      uint32_t kind = kind_at(state);
+      if (depth > 0 && kind == XPATH_TOKEN_RPAREN) {
+        bool closes_function = (function_groups >> depth) & 1;
+        --depth;
+        type.append(')');
+        advance_token(state);
+        if (closes_function && word_at(state, 0, "as")) {
+          type.append(" as ", 4);
+          advance_token(state);
+          next_item = true;
+        }
+      } else if (depth > 0 && kind == XPATH_TOKEN_COMMA) {
+        type.append(',');
+        advance_token(state);
+        next_item = true;
+      } else if (depth == 0) {
+        if (type.failed() || type.size() > kMaxTypeText) return nullptr;
+        return type.release();
+      } else {
+        return nullptr;
+      }
+    }
   }
-  return type.release();
 }

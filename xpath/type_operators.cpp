@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/alloc.h"
+#include "xpath/atomic_types.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/cast_matrix.h"
@@ -18,6 +20,7 @@
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
+#include "xpath/sequence_type_match.h"
 #include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
 #include "xpath/variable_scope.h"
@@ -26,19 +29,17 @@ namespace {
 
 using std::string_view;
 
-// A sequence type: the type name and its occurrence indicator (0 for none).
+// A sequence type: the item type and its occurrence indicator (0 for none).
 struct SeqType {
-  char name[80];
+  string_view name;
   char occurrence;
+  string_view whole;
 };
 
 SeqType read_type(const char *text, size_t length) {
   SeqType t{};
-  if (length > 0 && (text[length - 1] == '?' || text[length - 1] == '*' || text[length - 1] == '+'))
-    t.occurrence = text[--length];
-  if (length >= sizeof t.name) length = sizeof t.name - 1;
-  std::memcpy(t.name, text, length);
-  t.name[length] = '\0';
+  t.whole = string_view(text, length);
+  t.name = xpath_sequence_type_split(t.whole, &t.occurrence);
   return t;
 }
 
@@ -130,8 +131,71 @@ char definite_number_letter(const QuorvelXPathResult *value) {
 
 bool integral(double v) { return !std::isnan(v) && v == std::floor(v); }
 
+// Smallest and largest values of the integer types below xs:integer.
+struct IntegerRange {
+  string_view name;
+  double low;
+  double high;
+};
+
+constexpr IntegerRange kIntegerRanges[] = {
+    {"xs:nonPositiveInteger", -HUGE_VAL, 0},
+    {"xs:negativeInteger", -HUGE_VAL, -1},
+    {"xs:long", -9223372036854775808.0, 9223372036854775807.0},
+    {"xs:int", -2147483648.0, 2147483647.0},
+    {"xs:short", -32768, 32767},
+    {"xs:byte", -128, 127},
+    {"xs:nonNegativeInteger", 0, HUGE_VAL},
+    {"xs:unsignedLong", 0, 18446744073709551615.0},
+    {"xs:unsignedInt", 0, 4294967295.0},
+    {"xs:unsignedShort", 0, 65535},
+    {"xs:unsignedByte", 0, 255},
+    {"xs:positiveInteger", 1, HUGE_VAL},
+};
+
+// An integer carrier does not say which integer type it was made as: it
+// passes an integer type whose range holds it.
+bool integer_in_range(double v, string_view type) {
+  for (const IntegerRange &range : kIntegerRanges)
+    if (range.name == type) return v >= range.low && v <= range.high;
+  return false;
+}
+
+// The answer for a carrier whose type is definite against a built-in
+// atomic type, by the derivation tree; nothing for the other cases.
+std::optional<bool> carrier_passes_by_derivation(const char *text, string_view type) {
+  if (xpath_atomic_type_name(type) == nullptr || carrier_is_function(text)) return std::nullopt;
+  switch (carrier_letter(text)) {
+    case 0: return xpath_atomic_derives("xs:string", type);
+    case kCarrierBoolean: return xpath_atomic_derives("xs:boolean", type);
+    case kCarrierDecimal: return xpath_atomic_derives("xs:decimal", type);
+    case kCarrierDouble: return xpath_atomic_derives("xs:double", type);
+    case kCarrierFloat: return xpath_atomic_derives("xs:float", type);
+    case kCarrierNumber: {
+      size_t consumed = 0;
+      double v = xpath_read_double(text + 2, &consumed);
+      if (!integral(v)) return std::nullopt;
+      return xpath_atomic_derives("xs:integer", type) || integer_in_range(v, type);
+    }
+    default: return std::nullopt;
+  }
+}
+
+// The dynamic type of a single atomic value when the result says it.
+string_view dynamic_type(const QuorvelXPathResult *value) {
+  if (value->kind == QUORVEL_XPATH_BOOLEAN) return "xs:boolean";
+  if (value->kind == QUORVEL_XPATH_STRING) return value->type_name != nullptr ? value->type_name : "xs:string";
+  if (value->kind == QUORVEL_XPATH_NUMBER) {
+    if (value->type_name != nullptr) return value->type_name;
+    if (value->integer_flag) return "xs:integer";
+  }
+  return {};
+}
+
+}  // namespace
+
 // Whether one node-set item passes the type (instance of and typeswitch).
-bool item_passes(const QuorvelNode *item, string_view type) {
+bool xpath_item_passes_plain_type(const QuorvelNode *item, string_view type) {
   if (xpath_item_is_marker(item)) return false;
   uint32_t kind = item->kind;
   if (type == "item()") return true;
@@ -150,6 +214,7 @@ bool item_passes(const QuorvelNode *item, string_view type) {
   if (type == "processing-instruction()") return kind == QUORVEL_NODE_PI;
   if (kind != QUORVEL_NODE_ITEM) return false;
   const char *text = as_carrier(item)->text;
+  if (std::optional<bool> known = carrier_passes_by_derivation(text, type)) return *known;
   char family = family_of(type);
   if (type == "xs:string" || type == "xs:anyURI") return carrier_letter(text) == 0;
   if (family != 0 && family != kCarrierDuration) return carrier_letter(text) == family;
@@ -168,8 +233,15 @@ bool item_passes(const QuorvelNode *item, string_view type) {
   return integral(xpath_read_double(text + 2, &consumed));
 }
 
+namespace {
+
+bool item_passes(const QuorvelNode *item, string_view type) { return xpath_item_passes_plain_type(item, type); }
+
 bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   if (type == "item()") return true;
+  if (string_view actual = dynamic_type(value);
+      !actual.empty() && xpath_atomic_type_name(actual) != nullptr && xpath_atomic_type_name(type) != nullptr)
+    return xpath_atomic_derives(actual, type);
   if (type == "xs:string" || type == "xs:anyURI" || type == "xs:duration" ||
       (family_of(type) != 0 && family_of(type) != kCarrierDuration))
     return value->kind == QUORVEL_XPATH_STRING && family_member(value->type_name, type);
@@ -182,7 +254,27 @@ bool atomic_passes(const QuorvelXPathResult *value, string_view type) {
   return !integer_like_instance(type) || value->integer_flag || integral(value->value.number);
 }
 
+// A value against a type the structured matcher reads: node sets item by
+// item, a single value through its carrier.
+bool structured_instance_of(const QuorvelXPathResult *value, string_view type) {
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    const XPathNodeArray *nodes = value->value.nodes;
+    uint64_t n = nodes != nullptr ? nodes->count : 0;
+    return xpath_items_match_sequence_type(n > 0 ? nodes->items : nullptr, n, type);
+  }
+  // A map, array or function item travels as its carrier text.
+  const char *text = value->kind == QUORVEL_XPATH_STRING ? value->value.string : nullptr;
+  QuorvelNode *carrier = carrier_letter(text) != 0 ? as_segment_node(text, std::strlen(text))
+                                                   : xpath_value_carrier(nullptr, value);
+  if (carrier == nullptr) return false;
+  const QuorvelNode *item = carrier;
+  bool matched = xpath_items_match_sequence_type(&item, 1, type);
+  xpath_nodeset_dispose_node(carrier);
+  return matched;
+}
+
 bool instance_of(const QuorvelXPathResult *value, const SeqType &t) {
+  if (xpath_sequence_type_structured(t.whole)) return structured_instance_of(value, t.whole);
   if (value->kind == QUORVEL_XPATH_NODESET) {
     uint64_t n = value->value.nodes != nullptr ? value->value.nodes->count : 0;
     if ((t.occurrence == '?' && n > 1) || (t.occurrence == '+' && n < 1) || (t.occurrence == 0 && n != 1))
@@ -257,7 +349,8 @@ QuorvelXPathResult *typed_string(char *text, const char *type_name) {
 QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view type) {
   char *s = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
   if (s == nullptr) return nullptr;
-  if (type == "xs:string" || type == "xs:anyURI") return xpath_string_result_take(s);
+  if (type == "xs:string") return xpath_string_result_take(s);
+  if (type == "xs:anyURI") return typed_string(s, xpath_atomic_type_name(type));
   if (type == "xs:untypedAtomic") {
     if (xq_numeric_lexical(s)) {
       bool single = value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0;
@@ -298,6 +391,7 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   QuorvelXPathResult *result = xpath_number_result(number);
   if (result == nullptr) return nullptr;
   if (type == "xs:float") result->type_name = xq_atomic_type_stable("xs:float");
+  if (integer_like_cast(type) && type != "xs:integer") result->type_name = xpath_atomic_type_name(type);
   if (type == "xs:decimal") {
     result->type_name = xq_atomic_type_stable("xs:decimal");
     result->lexical = xpath_number_to_string_xq_typed(0, number);
@@ -397,11 +491,22 @@ QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAst
   QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
   if (value == nullptr) return nullptr;
   XPathOperatorKind code = ast_operator(node);
-  if (code == XPATH_OP_TREAT_AS) return value;
   SeqType type = read_type(node->text, std::strlen(node->text));
   QuorvelXPathResult *result = nullptr;
-  if (code == XPATH_OP_INSTANCE_OF) {
+  if (code == XPATH_OP_TREAT_AS) {
+    if (instance_of(value, type)) return value;
+    xpath_context_error(ctx, "XPDY0050: the value does not match the type %s of 'treat as'", node->text);
+    std::memcpy(ctx->error_code, "XPDY0050", 9);
+  } else if (code == XPATH_OP_INSTANCE_OF) {
     result = xpath_boolean_result(instance_of(value, type));
+  } else if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count > 1) {
+    // A cast takes at most one item.
+    if (code == XPATH_OP_CASTABLE_AS) {
+      result = xpath_boolean_result(false);
+    } else {
+      xpath_context_error(ctx, "XPTY0004: 'cast as %s' is given more than one item", node->text);
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+    }
   } else {
     result = cast_or_castable(ctx, value, type.name, code == XPATH_OP_CASTABLE_AS);
   }

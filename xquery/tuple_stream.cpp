@@ -23,7 +23,7 @@ QuorvelXPathResult *xq_evaluate(XPathEvalContext *ctx, const XPathAstNode *expre
 
 QuorvelXPathResult *xq_evaluate_soft(XPathEvalContext *ctx, const XPathAstNode *expression, bool *hard) {
   unsigned long failures = qv::failed_allocations();
-  QuorvelXPathResult *result = xpath_evaluate_absorbing(ctx, expression, hard);
+  QuorvelXPathResult *result = xpath_evaluate_operand(ctx, expression, hard);
   if (qv::failed_allocations() != failures) {
     *hard = true;
     xpath_result_free(result);

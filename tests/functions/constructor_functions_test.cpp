@@ -44,11 +44,11 @@ TEST(ConstructorFunctions, ValuesTable) {
       // Doubles are written in the canonical form of XPath 3.1 ("-INF", not
       // the XPath 1.0 "-Infinity").
       {"xs:double(' -INF ')", "xs:double:-INF"},
-      {"xs:byte('127')", "untyped:127"},
-      {"xs:byte('-128')", "untyped:-128"},
-      {"xs:unsignedInt('4294967295')", "untyped:4294967295"},
-      {"xs:long('-9223372036854775808')", "untyped:-9223372036854775808"},
-      {"xs:negativeInteger(-1)", "untyped:-1"},
+      {"xs:byte('127')", "xs:byte:127"},
+      {"xs:byte('-128')", "xs:byte:-128"},
+      {"xs:unsignedInt('4294967295')", "xs:unsignedInt:4294967295"},
+      {"xs:long('-9223372036854775808')", "xs:long:-9223372036854775808"},
+      {"xs:negativeInteger(-1)", "xs:negativeInteger:-1"},
       {"xs:decimal('-007.500')", "xs:decimal:-7.5"},
       {"xs:decimal(' .5 ')", "xs:decimal:0.5"},
       {"xs:decimal('5.')", "xs:decimal:5"},

@@ -88,9 +88,9 @@ TEST(StringFunctions, Failures) {
        "substring-before(): unsupported collation"},
       {"fn:substring-after('abc', 'b', 'x')", "substring-after(): unsupported collation"},
       // An argument that fails fails the call with its own message.
-      {"fn:concat('a', fn:nosuch())", "Unknown function: fn:nosuch"},
-      {"fn:string-length(fn:nosuch())", "Unknown function: fn:nosuch"},
-      {"fn:translate('a', 'b', fn:nosuch())", "Unknown function: fn:nosuch"},
+      {"fn:concat('a', fn:nosuch())", "XPST0017: Unknown function fn:nosuch#0"},
+      {"fn:string-length(fn:nosuch())", "XPST0017: Unknown function fn:nosuch#0"},
+      {"fn:translate('a', 'b', fn:nosuch())", "XPST0017: Unknown function fn:nosuch#0"},
   };
   for (const auto &c : cases) EXPECT_EQ(d.failure(c.expr), c.expected) << c.expr;
 }
@@ -164,7 +164,7 @@ TEST(NumberFunctions, TypedAndTextualSums) {
   quorvel_xpath_result_free(r);
   EXPECT_EQ(d.failure("fn:round(1, 101)"), "round(): precision out of range");
   EXPECT_EQ(d.failure("fn:round(1, 0 div 0)"), "round(): precision out of range");
-  EXPECT_EQ(d.failure("fn:sum(fn:nosuch())"), "Unknown function: fn:nosuch");
+  EXPECT_EQ(d.failure("fn:sum(fn:nosuch())"), "XPST0017: Unknown function fn:nosuch#0");
 }
 
 TEST(NodeFunctions, IdTokenOrder) {

@@ -94,17 +94,17 @@ TEST(Dispatcher, MessagesAndPrefixes) {
     const char *expr;
     const char *message;
   } failures[] = {
-      {"concat('a')", "Function concat expects 2--1 arguments, got 1"},
-      {"true(1)", "Function true expects 0-0 arguments, got 1"},
-      {"nosuch()", "Unknown function: nosuch"},
-      {"err:foo()", "Unknown function: err:foo"},
+      {"concat('a')", "XPST0017: Unknown function concat#1 (concat takes 2 or more arguments)"},
+      {"true(1)", "XPST0017: Unknown function true#1 (true takes 0 arguments)"},
+      {"nosuch()", "XPST0017: Unknown function nosuch#0"},
+      {"err:foo()", "XPST0017: Unknown function err:foo#0"},
       // The map, array and math namespaces hold their own functions only:
       // a name they lack never reaches the function of the same local name.
-      {"array:count([1, 2])", "Unknown function: array:count"},
-      {"array:string-join(['a'])", "Unknown function: array:string-join"},
-      {"map:count(map{})", "Unknown function: map:count"},
-      {"math:abs(-1)", "Unknown function: math:abs"},
-      {"xs:count(1)", "Unknown function: xs:count"},
+      {"array:count([1, 2])", "XPST0017: Unknown function array:count#1"},
+      {"array:string-join(['a'])", "XPST0017: Unknown function array:string-join#1"},
+      {"map:count(map{})", "XPST0017: Unknown function map:count#1"},
+      {"math:abs(-1)", "XPST0017: Unknown function math:abs#1"},
+      {"xs:count(1)", "XPST0017: Unknown function xs:count#1"},
       // error() fails with the code's local part and the description.
       {"error()", "FOER0000: error() called"},
       {"fn:error(QName('http://www.w3.org/2005/xqt-errors', 'err:FOAR0001'), 'boom')", "FOAR0001: boom"},

@@ -19,7 +19,7 @@ struct TextCase {
 
 TEST(Exslt, AbsentUntilEnabled) {
   EvalDoc d("<r/>");
-  EXPECT_EQ(d.failure("str:split('a', '')"), "Unknown function: str:split");
+  EXPECT_EQ(d.failure("str:split('a', '')"), "XPST0017: Unknown function str:split#2");
   ASSERT_EQ(quorvel_exslt_enable(d.doc()), QUORVEL_OK);
   EXPECT_EQ(d.str("count(str:tokenize('a,,b;c', ',;'))"), "3");
 }

@@ -77,7 +77,7 @@ TEST(QNames, Table) {
       {"namespace-uri-from-QName(QName('urn:a', 'xs:local'))", "untyped:urn:a"},
       {"let $q := QName('urn:a', 'q:x') return string($q)", "untyped:q:x"},
       {"local-name-from-QName(QName('urn:a', 'q:x'))", "untyped:x"},
-      {"namespace-uri-from-QName(head((QName('urn:b', 'b'), 1)))", "untyped:"},
+      {"namespace-uri-from-QName(head((QName('urn:b', 'b'), 1)))", "untyped:urn:b"},
       {"namespace-uri-from-QName(subsequence((QName('urn:b', 'b'), 1), 1, 1))", "untyped:urn:b"},
       {"namespace-uri-from-QName(resolve-QName('p:n', /*/*))", "untyped:urn:p"},
       {"namespace-uri-from-QName(resolve-QName('n', /*/*))", "untyped:urn:default"},

@@ -47,7 +47,7 @@ TEST(Evaluator, FiltersOverSingleValues) {
   // A failing predicate fails the evaluation with its message.
   xptest::ResultPtr failed = eval.run("'abc'[nosuch()]");
   EXPECT_EQ(failed, nullptr);
-  EXPECT_STREQ(eval.ctx.message, "Unknown function: nosuch");
+  EXPECT_STREQ(eval.ctx.message, "XPST0017: Unknown function nosuch#0");
 }
 
 // A variable set built by hand: one entry of each kind.

@@ -71,23 +71,23 @@ void PrintTo(const DispatchCase &c, std::ostream *out) { *out << c.expr; }
 const DispatchCase kCases[] = {
     {"f('a', 'b')", "F(ab)"},
     {"f('a', 'b', 'c', 'd')", "F(abcd)"},
-    {"f('a')", "!Function f expects 2--1 arguments, got 1"},
+    {"f('a')", "!XPST0017: Unknown function f#1 (f takes 2 or more arguments)"},
     {"g()", "G()"},
-    {"g(1, 2)", "!Function g expects 0-1 arguments, got 2"},
-    {"nosuch()", "!Unknown function: nosuch"},
+    {"g(1, 2)", "!XPST0017: Unknown function g#2 (g takes 0 to 1 arguments)"},
+    {"nosuch()", "!XPST0017: Unknown function nosuch#0"},
     {"fn:count(//a)", "count()"},
-    {"err:foo()", "!Unknown function: err:foo"},
-    {"xx:count(1)", "!Unknown function: xx:count"},
+    {"err:foo()", "!XPST0017: Unknown function err:foo#0"},
+    {"xx:count(1)", "!XPST0017: Unknown function xx:count#1"},
     // A prefix bound to an EXSLT namespace reaches the EXSLT entry, never
     // the standard function of the same local name.
     {"e:tokenize('a b')", "strtok(a b)"},
-    {"e:count(1)", "!Unknown function: e:count"},
-    {"m:count(1)", "!Unknown function: m:count"},
+    {"e:count(1)", "!XPST0017: Unknown function e:count#1"},
+    {"m:count(1)", "!XPST0017: Unknown function m:count#1"},
     {"f(g(f('x', 'y')), 'z')", "F(G(F(xy))z)"},
     {"bad()", "!handler failed"},
     {"position()", "1"},
     {"last()", "1"},
-    {"position(1)", "!Unknown function: position"},
+    {"position(1)", "!XPST0017: Unknown function position#1"},
 };
 
 class Dispatch : public ::testing::TestWithParam<DispatchCase> {};

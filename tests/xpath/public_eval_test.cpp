@@ -105,9 +105,9 @@ TEST(XPathEval, ErrorsLandInTheDocument) {
     const char *message;
   } cases[] = {
       {"1 +", "Unexpected EOF in primary expression"},
-      {"foo()", "Unknown function: foo"},
+      {"foo()", "XPST0017: Unknown function foo#0"},
       {"$v", "Variable 'v' not found (no variable set provided)"},
-      {"position(1)", "Function position expects 0-0 arguments, got 1"},
+      {"position(1)", "XPST0017: Unknown function position#1 (position takes 0 arguments)"},
       {"count(1 | 2)", "Operands of union must be node sets"},
       {"1 | 2", "Operands of union must be node sets"},
   };

@@ -107,7 +107,10 @@ TEST(TypeOperators, CastResultsCarryTheirTypes) {
     const char *type_name;
   } cases[] = {
       {"'2024-01-01' cast as xs:date", QUORVEL_XPATH_STRING, "xs:date"},
-      {"'x' cast as xs:token", QUORVEL_XPATH_STRING, nullptr},
+      {"'x' cast as xs:token", QUORVEL_XPATH_STRING, "xs:token"},
+      {"'x' cast as xs:string", QUORVEL_XPATH_STRING, nullptr},
+      {"'http://a/' cast as xs:anyURI", QUORVEL_XPATH_STRING, "xs:anyURI"},
+      {"'7' cast as xs:int", QUORVEL_XPATH_NUMBER, "xs:int"},
       {"'1.5' cast as xs:float", QUORVEL_XPATH_NUMBER, "xs:float"},
       {"'1.5' cast as xs:decimal", QUORVEL_XPATH_NUMBER, "xs:decimal"},
       {"'1.5' cast as xs:untypedAtomic", QUORVEL_XPATH_STRING, "xs:untypedAtomic"},

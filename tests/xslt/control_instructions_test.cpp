@@ -227,7 +227,7 @@ TEST(XsltTransform, SourceForgetsTheFunctionsAfterwards) {
   DocumentPtr doc = xslttest::parse_document("<r/>");
   EXPECT_EQ(text_of(quorvel_xslt_apply_string(xslt.get(), doc.get())), "<out>id1</out>");
   EXPECT_EQ(quorvel_xpath_eval(doc.get(), nullptr, "current()"), nullptr);
-  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "Unknown function: current");
+  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "XPST0017: Unknown function current#0");
 }
 
 }  // namespace

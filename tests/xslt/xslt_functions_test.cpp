@@ -226,7 +226,7 @@ TEST(XsltFunctions, AfterUnlinkingTheSourceNoLongerKnowsCurrent) {
   }
   QuorvelXPathResult *result = quorvel_xpath_eval(doc.get(), nullptr, "current()");
   EXPECT_EQ(result, nullptr);
-  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "Unknown function: current");
+  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "XPST0017: Unknown function current#0");
 }
 
 TEST(XsltFunctions, DateAddText) {

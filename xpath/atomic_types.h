@@ -1,0 +1,18 @@
+// The built-in atomic types of XML Schema as XPath sees them: which names
+// exist, and which type each is derived from.
+#pragma once
+
+#include <string_view>
+
+// The type's own name as a string that lives as long as the program (for
+// result type names); NULL when the name is not a built-in atomic type.
+const char *xpath_atomic_type_name(std::string_view name);
+
+// Whether `actual` is `wanted` or derived from it by restriction (every
+// type derives from xs:anyAtomicType; xs:numeric holds the four number
+// types and theirs). False when either is not a built-in atomic type.
+bool xpath_atomic_derives(std::string_view actual, std::string_view wanted);
+
+// The list types xs:NMTOKENS, xs:IDREFS and xs:ENTITIES: cast targets, but
+// not item types.
+bool xpath_list_type(std::string_view name);
