@@ -1,5 +1,5 @@
 // The schema regular-expression engine: syntax accepted and refused,
-// whole-string matching with committing iterations, classes by code point,
+// whole-string matching with every way of matching kept, classes by code point,
 // large counts, very long patterns and subjects, and memory exhaustion.
 #include <gtest/gtest.h>
 
@@ -32,10 +32,10 @@ const MatchCase kMatches[] = {
     {"()", "", 1},
     {"()", "a", 0},
     {"x()y", "xy", 1},
-    // Iterations commit to their first way of matching.
-    {"(a|ab)*c", "abc", 0},
+    // Every way of matching an iteration stays open.
+    {"(a|ab)*c", "abc", 1},
     {"(a|ab)(c|bcd)", "abcd", 1},
-    {"(a?){3}", "", 0},
+    {"(a?){3}", "", 1},
     {"(a|ab)*c", "aac", 1},
     // Backtracking over the number of iterations and outer alternatives.
     {"a*a", "aaa", 1},
