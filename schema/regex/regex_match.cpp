@@ -1,303 +1,263 @@
-// The backtracking matcher. It keeps its own stacks instead of recursing,
-// so neither the pattern nor the subject decides how deep the machine stack
-// grows:
-//   links    continuation chains, shared and immutable (a chain is the index
-//            of its first link); a link without a node ends one iteration of
-//            the innermost repeat being iterated;
-//   choices  the points to come back to on failure: another alternative, a
-//            repeat's continuation after fewer iterations, or the barrier
-//            that marks the start of a repeat's current iteration;
-//   repeats  the repeats whose iterations are being matched, innermost last;
-//   positions  the position after each iteration of those repeats.
-// Each iteration is matched on its own: when it reaches the end of its
-// chain, every choice made inside it is dropped (it commits to its first
-// way of matching), exactly as if the operand had been matched alone.
+// The matcher: a simulation of the pattern's automaton over the subject,
+// one character at a time. Every way the pattern can have read the subject
+// so far is kept at once as a set of states (an instruction and the loop
+// counters), so no way of matching an iteration is ever given up and the
+// time is the subject length times the number of distinct states, without
+// backtracking and without recursion.
 //
-// Going on with a chain that ends the whole match (it passes through no
-// iteration end) from a given position either succeeds, ending the match,
-// or fails whatever came before; such failures are remembered, so that
-// adjacent repeats such as `\c*\c*x` cost polynomial rather than
-// exponential time.
+// A state's counter holds the iterations its counted loop has made, and a
+// flag set when an iteration starts and cleared when a character is read:
+// an iteration that ends with the flag still set matched nothing and is
+// dropped (an operand that can match nothing makes its loop's minimum zero,
+// so such an iteration never adds anything).
 #include <cstring>
 
+#include "core/alloc.h"
 #include "schema/growable_array.h"
 #include "schema/regex/regex_code_set.h"
-#include "schema/regex/regex_memo.h"
+#include "schema/regex/regex_nfa.h"
 #include "schema/regex/schema_regex.h"
 
 namespace qv {
 namespace {
 
-constexpr int32_t kNoLink = -1;
-// Failures are remembered once this many repeat continuations were resumed.
-constexpr uint64_t kResumesBeforeMemo = 4096;
+constexpr uint32_t kFresh = 0x80000000u;
 
-// Chain numbers of links: not yet known, or a chain through an iteration end.
-constexpr uint32_t kUnknownChain = 0;
-constexpr uint32_t kIterationChain = UINT32_MAX;
+bool test_character(const SchemaRegexNode *node, uint32_t c) {
+  switch (node->kind) {
+    case kRegexLiteral:
+      return c == node->literal;
+    case kRegexClass:
+      return regex_ranges_contain(node->ranges, node->range_count, c);
+    case kRegexAny:
+      return c != '\n' && c != '\r';
+    default:
+      return false;
+  }
+}
 
-struct Link {
-  const SchemaRegexNode *node;  // null: the end of an iteration
-  int32_t next;
-  uint32_t number;  // canonical chain number, computed on demand
+// The states reached at one position: each state's instruction and
+// counters, and which of them read a character.
+struct StateSet {
+  GrowableArray<int32_t, 64> pcs;
+  GrowableArray<uint32_t, 64> values;
+  GrowableArray<int32_t, 64> readers;
+  void clear() {
+    pcs.clear();
+    values.clear();
+    readers.clear();
+  }
 };
 
-enum ChoiceKind : uint8_t {
-  kTryNode,        // match `node` at `position` with `chain`
-  kResume,         // go on with `chain` at `position`
-  kIterationStart,  // the innermost repeat's current iteration failed
-  kGoingOn          // going on with `chain` at `position` failed
-};
-
-struct Choice {
-  const SchemaRegexNode *node;
-  const char *position;
-  int32_t chain;
-  uint32_t link_mark;
-  uint32_t number;  // kResume, kGoingOn: the chain's number (or kIterationChain)
-  ChoiceKind kind;
-};
-
-struct RepeatState {
-  const SchemaRegexNode *node;
-  int32_t outer_chain;
-  int32_t iteration_link;
-  uint32_t position_base;
-  uint32_t barrier;
-  int64_t count;
-};
-
-struct MatchState {
-  const SchemaRegexNode *node;  // null: go on with the chain
-  const char *position;
-  int32_t chain;
-};
-
-class Matcher {
+class Simulator {
  public:
-  Matcher(const char *begin, const char *end) : begin_(begin), end_(end) {}
+  Simulator(const RegexProgram &program, const char *begin, const char *end)
+      : program_(program), width_(program.counters()), begin_(begin), end_(end) {}
+  ~Simulator() { rt_free(slots_); }
+  Simulator(const Simulator &) = delete;
+  Simulator &operator=(const Simulator &) = delete;
 
-  // Prepends the caller's continuation links; false when memory runs out.
-  bool push_chain(const SchemaRegexContinuation *continuation, int32_t *chain) {
-    GrowableArray<const SchemaRegexNode *, 8> nodes;
-    for (; continuation != nullptr; continuation = continuation->next) {
-      if (!nodes.push(continuation->node)) return false;
+  // The end of the longest match from the start of the subject, or null.
+  const char *run() {
+    StateSet *current = &sets_[0];
+    StateSet *next = &sets_[1];
+    const char *position = begin_;
+    for (size_t i = 0; i < width_; ++i) {
+      if (!scratch_.push(0)) return nullptr;
     }
-    *chain = kNoLink;
-    for (size_t i = nodes.size(); i-- > 0;) {
-      if (!push_link(nodes[i], *chain, chain)) return false;
+    new_generation();
+    if (!add(*current, program_.start(), scratch_.data(), position)) return nullptr;
+    while (!current->readers.empty() && position < end_) {
+      const uint32_t c = regex_next_code_point(position, end_);
+      next->clear();
+      new_generation();
+      for (size_t r = 0; r < current->readers.size(); ++r) {
+        const auto index = static_cast<size_t>(current->readers[r]);
+        const RegexInstruction &instruction = program_[current->pcs[index]];
+        if (!test_character(instruction.node, c)) continue;
+        // Reading a character makes every running iteration non-empty.
+        uint32_t *values = &current->values[index * width_];
+        for (size_t i = 0; i < width_; ++i) carried_[i] = values[i] & ~kFresh;
+        if (!add(*next, instruction.next, carried_.data(), position)) return nullptr;
+      }
+      StateSet *swap = current;
+      current = next;
+      next = swap;
     }
-    return true;
+    return matched_;
   }
 
-  const char *run(MatchState state) {
-    for (;;) {
-      if (state.node == nullptr && state.chain == kNoLink) return state.position;
-      bool advanced = step(state);
-      if (out_of_memory_) return nullptr;
-      if (!advanced && !backtrack(state)) return nullptr;
+  bool prepare() {
+    for (size_t i = 0; i < width_; ++i) {
+      if (!carried_.push(0)) return false;
     }
+    return true;
   }
 
  private:
-  bool push_link(const SchemaRegexNode *node, int32_t next, int32_t *index) {
-    *index = static_cast<int32_t>(links_.size());
-    if (links_.size() >= INT32_MAX || !links_.push(Link{node, next, kUnknownChain})) return oom();
-    return true;
-  }
-  bool push_choice(ChoiceKind kind, const SchemaRegexNode *node, const char *position, int32_t chain,
-                   size_t link_mark, uint32_t number = kIterationChain) {
-    if (!choices_.push(Choice{node, position, chain, static_cast<uint32_t>(link_mark), number, kind})) return oom();
-    return true;
-  }
-
-  // The canonical number of a chain, or kIterationChain for one that passes
-  // through an iteration end; 0 when memory runs out.
-  uint32_t chain_number(int32_t chain) {
-    if (chain == kNoLink) return RegexMemo::kEmptyChain;
-    pending_.clear();
-    for (int32_t at = chain; at != kNoLink && links_[static_cast<size_t>(at)].number == kUnknownChain;
-         at = links_[static_cast<size_t>(at)].next) {
-      if (!pending_.push(at)) return kUnknownChain;
-    }
-    for (size_t i = pending_.size(); i-- > 0;) {
-      Link &link = links_[static_cast<size_t>(pending_[i])];
-      const uint32_t next = link.next == kNoLink ? RegexMemo::kEmptyChain : links_[static_cast<size_t>(link.next)].number;
-      if (link.node == nullptr || next == kIterationChain) {
-        link.number = kIterationChain;
-      } else {
-        link.number = memo_.chain_number(link.node, next);
-        if (link.number == kUnknownChain) return kUnknownChain;
-      }
-    }
-    return links_[static_cast<size_t>(chain)].number;
-  }
-  bool oom() {
-    out_of_memory_ = true;
-    return false;
-  }
-
-  // Takes the character at the state's position when `accepts` says so.
-  template <typename Accepts>
-  bool consume(MatchState &state, Accepts accepts) {
-    if (state.position >= end_) return false;
-    const char *next = state.position;
-    if (!accepts(regex_next_code_point(next, end_))) return false;
-    state.position = next;
-    state.node = nullptr;
-    return true;
-  }
-
-  // Performs one step from `state`; false when it fails.
-  bool step(MatchState &state) {
-    const SchemaRegexNode *node = state.node;
-    if (node == nullptr) {
-      const Link &link = links_[static_cast<size_t>(state.chain)];
-      if (link.node != nullptr) {
-        state.node = link.node;
-        state.chain = link.next;
-        return true;
-      }
-      return end_iteration(state);
-    }
-    switch (node->kind) {
-      case kRegexEnd:
-        if (state.position != end_) return false;
-        state.node = nullptr;
-        return true;
-      case kRegexLiteral:
-        return consume(state, [node](uint32_t c) { return c == node->literal; });
-      case kRegexClass:
-        return consume(state, [node](uint32_t c) { return regex_ranges_contain(node->ranges, node->range_count, c); });
-      case kRegexAny:
-        return consume(state, [](uint32_t c) { return c != '\n' && c != '\r'; });
-      case kRegexConcat: {
-        int32_t chain = kNoLink;
-        if (!push_link(node->right, state.chain, &chain)) return false;
-        state.node = node->left;
-        state.chain = chain;
-        return true;
-      }
-      case kRegexAlternation:
-        if (!push_choice(kTryNode, node->right, state.position, state.chain, links_.size())) return false;
-        state.node = node->left;
-        return true;
-      case kRegexRepeat:
-        return begin_repeat(state);
-      default:
-        return false;
-    }
-  }
-
-  bool begin_repeat(MatchState &state) {
-    RepeatState repeat{state.node, state.chain, kNoLink, static_cast<uint32_t>(positions_.size()), 0, 0};
-    if (positions_.size() >= UINT32_MAX || !positions_.push(state.position)) return oom();
-    if (!push_link(nullptr, kNoLink, &repeat.iteration_link)) return false;
-    if (!repeats_.push(repeat)) return oom();
-    if (state.node->max == 0) return finish_repeat(state);
-    return start_iteration(state);
-  }
-
-  bool start_iteration(MatchState &state) {
-    RepeatState &repeat = repeats_.back();
-    repeat.barrier = static_cast<uint32_t>(choices_.size());
-    if (!push_choice(kIterationStart, nullptr, nullptr, kNoLink, links_.size())) return false;
-    state.node = repeat.node->left;
-    state.position = positions_.back();
-    state.chain = repeat.iteration_link;
-    return true;
-  }
-
-  // The operand of the innermost repeat matched once, ending at the state's
-  // position: commit to that match and iterate again or stop.
-  bool end_iteration(MatchState &state) {
-    RepeatState &repeat = repeats_.back();
-    choices_.truncate(repeat.barrier);
-    links_.truncate(static_cast<size_t>(repeat.iteration_link) + 1);
-    if (state.position == positions_.back()) return finish_repeat(state);  // an empty iteration ends the loop
-    if (!positions_.push(state.position)) return oom();
-    ++repeat.count;
-    if (repeat.node->max >= 0 && repeat.count >= repeat.node->max) return finish_repeat(state);
-    return start_iteration(state);
-  }
-
-  // Iterations are over: go on after the most of them, leaving choices to
-  // go on after fewer, down to the least number allowed.
-  bool finish_repeat(MatchState &state) {
-    RepeatState repeat = repeats_.back();
-    repeats_.pop();
-    links_.truncate(static_cast<size_t>(repeat.iteration_link));
-    const int64_t min = repeat.node->min;
-    bool enough = repeat.count >= min;
-    if (enough) {
-      const uint32_t number = repeat.count > min ? chain_number(repeat.outer_chain) : kIterationChain;
-      if (number == kUnknownChain) return oom();
-      for (int64_t k = min; k < repeat.count; ++k) {
-        if (!push_choice(kResume, nullptr, positions_[repeat.position_base + static_cast<size_t>(k)],
-                         repeat.outer_chain, links_.size(), number)) {
-          return false;
+  // Adds the state (pc, values) and every state reached from it without
+  // reading a character; false when memory runs out.
+  bool add(StateSet &set, int32_t pc, const uint32_t *values, const char *position) {
+    work_pcs_.clear();
+    work_values_.clear();
+    if (!push_work(pc, values)) return false;
+    while (!work_pcs_.empty()) {
+      pc = work_pcs_.back();
+      work_pcs_.pop();
+      const size_t base = work_values_.size() - width_;
+      for (size_t i = 0; i < width_; ++i) scratch_[i] = work_values_[base + i];
+      work_values_.truncate(base);
+      uint32_t *state = scratch_.data();
+      int32_t index = -1;
+      if (!insert(set, pc, state, &index)) return false;
+      if (index < 0) continue;  // already reached
+      const RegexInstruction &instruction = program_[pc];
+      switch (instruction.op) {
+        case kOpTest:
+          if (!set.readers.push(index)) return false;
+          break;
+        case kOpAtEnd:
+          if (position == end_ && !push_work(instruction.next, state)) return false;
+          break;
+        case kOpMatch:
+          matched_ = position;
+          break;
+        case kOpSplit:
+          if (!push_work(instruction.alt, state) || !push_work(instruction.next, state)) return false;
+          break;
+        case kOpCountInit:
+          state[instruction.counter] = 0;
+          if (!push_work(instruction.next, state)) return false;
+          break;
+        case kOpDecide: {
+          const uint32_t count = state[instruction.counter] & ~kFresh;
+          const bool may_leave = count >= static_cast<uint32_t>(instruction.min);
+          const bool may_iterate = instruction.max < 0 || count < static_cast<uint32_t>(instruction.max);
+          if (may_leave) {
+            state[instruction.counter] = 0;
+            if (!push_work(instruction.alt, state)) return false;
+          }
+          if (may_iterate) {
+            state[instruction.counter] = count | kFresh;
+            if (!push_work(instruction.next, state)) return false;
+          }
+          break;
+        }
+        case kOpCountEnd: {
+          uint32_t count = state[instruction.counter];
+          if ((count & kFresh) != 0) break;  // an empty iteration
+          const RegexInstruction &decide = program_[instruction.next];
+          ++count;
+          // Beyond the minimum of an unbounded loop the number no longer
+          // matters.
+          if (decide.max < 0 && count > static_cast<uint32_t>(decide.min)) count = static_cast<uint32_t>(decide.min);
+          state[instruction.counter] = count;
+          if (!push_work(instruction.next, state)) return false;
+          break;
         }
       }
-      state.node = nullptr;
-      state.position = positions_[repeat.position_base + static_cast<size_t>(repeat.count)];
-      state.chain = repeat.outer_chain;
     }
-    positions_.truncate(repeat.position_base);
-    return enough;
+    return true;
   }
 
-  bool backtrack(MatchState &state) {
-    while (!choices_.empty()) {
-      const Choice choice = choices_.back();
-      choices_.pop();
-      links_.truncate(choice.link_mark);
-      switch (choice.kind) {
-        case kTryNode:
-          state = MatchState{choice.node, choice.position, choice.chain};
-          return true;
-        case kResume:
-          // Remembering costs more than it saves until backtracking has
-          // gone on for a while.
-          if (choice.number != kIterationChain && ++resumes_ > kResumesBeforeMemo) {
-            const auto offset = static_cast<size_t>(choice.position - begin_);
-            if (memo_.known_failure(choice.number, offset)) break;
-            if (!push_choice(kGoingOn, nullptr, choice.position, choice.chain, links_.size(), choice.number)) {
-              return false;
-            }
-          }
-          state = MatchState{nullptr, choice.position, choice.chain};
-          return true;
-        case kGoingOn:
-          memo_.add_failure(choice.number, static_cast<size_t>(choice.position - begin_));
-          break;
-        case kIterationStart:
-          if (finish_repeat(state)) return true;
-          if (out_of_memory_) return false;
-          break;
+  bool push_work(int32_t pc, const uint32_t *values) {
+    if (!work_pcs_.push(pc)) return false;
+    for (size_t i = 0; i < width_; ++i) {
+      if (!work_values_.push(values[i])) return false;
+    }
+    return true;
+  }
+
+  uint64_t hash(int32_t pc, const uint32_t *values) const {
+    uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(pc)) * 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < width_; ++i) h = (h ^ values[i]) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 31);
+  }
+
+  bool same(const StateSet &set, int32_t index, int32_t pc, const uint32_t *values) const {
+    const auto at = static_cast<size_t>(index);
+    if (set.pcs[at] != pc) return false;
+    return width_ == 0 || std::memcmp(&set.values[at * width_], values, width_ * sizeof(uint32_t)) == 0;
+  }
+
+  void new_generation() {
+    if (++generation_ == 0) {  // wrapped: forget every stamp
+      for (size_t i = 0; i < capacity_; ++i) slots_[i].generation = 0;
+      generation_ = 1;
+    }
+    used_ = 0;
+  }
+
+  // Records the state unless the set holds it: *index is its new index, or
+  // -1 when it was there. False when memory runs out.
+  bool insert(StateSet &set, int32_t pc, const uint32_t *values, int32_t *index) {
+    if ((used_ + 1) * 2 > capacity_ && !grow(set)) return false;
+    size_t slot = static_cast<size_t>(hash(pc, values)) & (capacity_ - 1);
+    for (;; slot = (slot + 1) & (capacity_ - 1)) {
+      if (slots_[slot].generation != generation_) break;
+      if (same(set, slots_[slot].index, pc, values)) {
+        *index = -1;
+        return true;
       }
     }
-    return false;
+    if (set.pcs.size() >= INT32_MAX) return false;
+    const auto added = static_cast<int32_t>(set.pcs.size());
+    if (!set.pcs.push(pc)) return false;
+    for (size_t i = 0; i < width_; ++i) {
+      if (!set.values.push(values[i])) return false;
+    }
+    slots_[slot] = Slot{generation_, added};
+    ++used_;
+    *index = added;
+    return true;
   }
 
+  bool grow(const StateSet &set) {
+    const size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+    auto *slots = static_cast<Slot *>(rt_calloc(capacity, sizeof(Slot)));
+    if (slots == nullptr) return false;
+    for (size_t i = 0; i < capacity_; ++i) {
+      if (slots_[i].generation != generation_) continue;
+      const auto at = static_cast<size_t>(slots_[i].index);
+      size_t slot = static_cast<size_t>(hash(set.pcs[at], &set.values[at * width_])) & (capacity - 1);
+      while (slots[slot].generation == generation_) slot = (slot + 1) & (capacity - 1);
+      slots[slot] = Slot{generation_, slots_[i].index};
+    }
+    rt_free(slots_);
+    slots_ = slots;
+    capacity_ = capacity;
+    return true;
+  }
+
+  struct Slot {
+    uint32_t generation;
+    int32_t index;
+  };
+
+  const RegexProgram &program_;
+  const size_t width_;
   const char *begin_;
   const char *end_;
-  bool out_of_memory_ = false;
-  RegexMemo memo_;
-  GrowableArray<int32_t, 16> pending_;
-  uint64_t resumes_ = 0;
-  GrowableArray<Link, 32> links_;
-  GrowableArray<Choice, 32> choices_;
-  GrowableArray<RepeatState, 8> repeats_;
-  GrowableArray<const char *, 32> positions_;
+  const char *matched_ = nullptr;
+  StateSet sets_[2];
+  GrowableArray<int32_t, 32> work_pcs_;
+  GrowableArray<uint32_t, 32> work_values_;
+  GrowableArray<uint32_t, 8> scratch_;
+  GrowableArray<uint32_t, 8> carried_;
+  Slot *slots_ = nullptr;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+  uint32_t generation_ = 0;
 };
 
 const char *match_range(const SchemaRegexNode *node, const char *subject, const char *end,
                         const SchemaRegexContinuation *continuation) {
   if (node == nullptr || subject == nullptr) return nullptr;
-  Matcher matcher(subject, end);
-  int32_t chain = kNoLink;
-  if (!matcher.push_chain(continuation, &chain)) return nullptr;
-  return matcher.run(MatchState{node, subject, chain});
+  RegexProgram program;
+  if (!program.build(node, continuation)) return nullptr;
+  Simulator simulator(program, subject, end);
+  if (!simulator.prepare()) return nullptr;
+  return simulator.run();
 }
 
 }  // namespace

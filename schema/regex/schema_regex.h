@@ -1,6 +1,7 @@
 // The schema regular-expression engine: the XML Schema regular-expression
-// syntax compiled into a tree of nodes and matched against a whole subject
-// by a backtracking matcher.
+// syntax compiled into a tree of nodes, laid out as an automaton and matched
+// against a whole subject by simulating every way of matching at once, in
+// time linear in the subject.
 //
 // Shared by XML Schema pattern facets and RELAX NG `pattern` parameters.
 // Patterns and subjects are UTF-8 and are read by code point: `.`,
@@ -63,8 +64,8 @@ SchemaRegexNode *parse_alt(SchemaRegexCursor &cursor);
 void node_free(SchemaRegexNode *node);
 
 // Matches `node` followed by every link of `continuation` from the start of
-// the NUL-terminated `subject`; returns the position just after the last
-// link, or null. For a whole-string match pass one link holding a node of
+// the NUL-terminated `subject`; returns the end of the longest such match,
+// or null. For a whole-string match pass one link holding a node of
 // kind end. Exhausted memory makes the match fail.
 const char *rre_match(const SchemaRegexNode *node, const char *subject,
                       const SchemaRegexContinuation *continuation);

@@ -1,5 +1,5 @@
 // The schema regular-expression engine: syntax accepted and refused,
-// whole-string matching with committing iterations, classes by code point,
+// whole-string matching with every way of matching kept, classes by code point,
 // large counts, very long patterns and subjects, and memory exhaustion.
 #include <gtest/gtest.h>
 
@@ -32,10 +32,10 @@ const MatchCase kMatches[] = {
     {"()", "", 1},
     {"()", "a", 0},
     {"x()y", "xy", 1},
-    // Iterations commit to their first way of matching.
-    {"(a|ab)*c", "abc", 0},
+    // Every way of matching an iteration stays open.
+    {"(a|ab)*c", "abc", 1},
     {"(a|ab)(c|bcd)", "abcd", 1},
-    {"(a?){3}", "", 0},
+    {"(a?){3}", "", 1},
     {"(a|ab)*c", "aac", 1},
     // Backtracking over the number of iterations and outer alternatives.
     {"a*a", "aaa", 1},
@@ -154,6 +154,68 @@ const MatchCase kMatches[] = {
     {"[\\--/]", ".", 1},
     {"^x$", "^x$", 1},
 };
+
+// An iteration, or an alternative, that matched one way may have to match
+// another way for what follows to match: every way stays open.
+const MatchCase kAlternativesUnderRepetition[] = {
+    {"(a|ab)*c", "abc", 1},
+    {"(a|ab)*c", "ababaabc", 1},
+    {"(a|ab)*c", "abbc", 0},
+    {"(ab|a)*b", "ab", 1},
+    {"(ab|a)*b", "aab", 1},
+    {"(ab|a)*b", "abab", 1},
+    {"(ab|a)*b", "b", 1},
+    {"(ab|a)*b", "ba", 0},
+    {"(a|ab)(c|bcd)", "abcd", 1},
+    {"(a|ab)(c|bcd)(d*)", "abcd", 1},
+    {"(a|ab)(c|bcd)", "abc", 1},
+    {"(a|ab)(c|bcd)", "abbcd", 1},
+    {"(a|ab)(c|bcd)", "abd", 0},
+    {"(a{2,3}){2}", "aaaa", 1},
+    {"(a{2,3}){2}", "aaaaa", 1},
+    {"(a{2,3}){2}", "aaaaaa", 1},
+    {"(a{2,3}){2}", "aaa", 0},
+    {"(a{2,3}){2}", "aaaaaaa", 0},
+    {"(a{2}|b){2,3}c", "aabc", 1},
+    {"(a{2}|b){2,3}c", "abc", 0},
+    {"((a|b)(b|c)){2}", "abbc", 1},
+    {"(a|bc|b)+c", "bcbc", 1},
+    {"(a|bc|b)+c", "bbc", 1},
+    {"(aa|a)(aa|a)a", "aaaa", 1},
+    {"(a*|b)*b", "aab", 1},
+    {"(a?){3}", "aa", 1},
+    {"(a?){3}", "aaaa", 0},
+    {"(a?){2,}b", "aaab", 1},
+    {"(a*){2,3}", "", 1},
+    {"((a|ab)(c|bcd))*d", "abcdacd", 1},
+    {"(x{1,2}y?){3}", "xxyxx", 1},
+    {"(x{1,2}y?){3}", "xxxxxxx", 0},
+    {"([a-c]|ab)*\\p{Lu}", "abcabA", 1},
+    {"(Ã©|Ã©t)*Ã©", "Ã©tÃ©", 1},
+};
+
+TEST(SchemaRegex, AlternativesUnderRepetitionStayOpen) {
+  for (const MatchCase &c : kAlternativesUnderRepetition)
+    EXPECT_EQ(rng_regex_matches(c.pattern, c.subject), c.expected) << c.pattern << " on \"" << c.subject << "\"";
+}
+
+// Patterns that send a backtracking matcher through exponentially many
+// ways of splitting a subject answer from one pass over it.
+TEST(SchemaRegex, NestedRepetitionsOnLongSubjects) {
+  const std::string xs(5000, 'x');
+  EXPECT_EQ(rng_regex_matches("(x+x+)+y", xs.c_str()), 0);
+  EXPECT_EQ(rng_regex_matches("(x+x+)+y", (xs + "y").c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(x|xx)+y", (xs + "z").c_str()), 0);
+  EXPECT_EQ(rng_regex_matches("((x*)*)*y", xs.c_str()), 0);
+  // Counted loops keep one state per reachable count.
+  const std::string some(600, 'x');
+  EXPECT_EQ(rng_regex_matches("(x?){600}x{600}", some.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(x?){597}x{2}", some.c_str()), 0);
+  EXPECT_EQ(rng_regex_matches("(x{2,3}){201,250}", some.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(x{2,3}){301,400}", some.c_str()), 0);
+  EXPECT_EQ(rng_regex_matches("(x|xx){300}", some.c_str()), 1);
+  EXPECT_EQ(rng_regex_matches("(x|xx){299}", some.c_str()), 0);
+}
 
 TEST(SchemaRegex, MatchesWholeSubjects) {
   for (const MatchCase &c : kMatches) {

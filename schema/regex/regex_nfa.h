@@ -1,0 +1,58 @@
+// A pattern tree (and the nodes of a continuation chain after it) laid out
+// as a Thompson automaton: character tests, splits, and counted loops whose
+// iteration numbers live in per-thread counters, so `a{2,1000000}` costs
+// three instructions rather than a million copies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "schema/growable_array.h"
+#include "schema/regex/schema_regex.h"
+
+namespace qv {
+
+enum RegexOp : uint32_t {
+  kOpTest,       // take one character accepted by `node`, then `next`
+  kOpAtEnd,      // only at the end of the subject, then `next`
+  kOpSplit,      // both `next` and `alt`
+  kOpCountInit,  // counter := 0, then `next` (the loop's decision)
+  kOpDecide,     // iterate (`next`) and/or leave (`alt`) by the counter
+  kOpCountEnd,   // one iteration done: count it, back to `next` (the decision)
+  kOpMatch,      // the whole pattern (and chain) matched
+};
+
+struct RegexInstruction {
+  RegexOp op;
+  uint32_t counter;  // kOpCountInit, kOpDecide, kOpCountEnd
+  const SchemaRegexNode *node;  // kOpTest
+  int32_t next;
+  int32_t alt;
+  int32_t min;  // kOpDecide: iterations required
+  int32_t max;  // kOpDecide: iterations allowed, -1 unbounded
+};
+
+class RegexProgram {
+ public:
+  // Lays out `tree` followed by each node of `continuation`; false when
+  // memory runs out. Works with an explicit stack, whatever the tree depth.
+  bool build(const SchemaRegexNode *tree, const SchemaRegexContinuation *continuation);
+
+  const RegexInstruction &operator[](int32_t pc) const { return code_[static_cast<size_t>(pc)]; }
+  int32_t start() const { return start_; }
+  uint32_t counters() const { return counters_; }
+
+ private:
+  struct Compiled {
+    int32_t entry;
+    bool nullable;
+  };
+  bool compile(const SchemaRegexNode *node, int32_t next, Compiled *out);
+  bool emit(RegexInstruction instruction, int32_t *pc);
+
+  GrowableArray<RegexInstruction, 32> code_;
+  int32_t start_ = -1;
+  uint32_t counters_ = 0;
+};
+
+}  // namespace qv
