@@ -18,3 +18,7 @@ void xslt_globals_free(XsltTransformState *state);
 // entry, or NULL when the value has no place in a variable set or memory
 // ran out.
 XPathVariableEntry *xslt_global_entry(XsltTransformState *state, const XsltVariableBinding *binding);
+// Evaluates a pattern's expression at the node with the globals alone in
+// view (an XsltEvalFunction; `state` is the run, state->namespaces in force).
+QuorvelXPathResult *xslt_eval_with_globals(void *state, const QuorvelXPathCompiled *expression,
+                                           QuorvelDocument *document, QuorvelNode *node);
