@@ -373,6 +373,10 @@ XPathVariableEntry *evaluate_global(XsltTransformState *state, XsltGlobalTable *
     value = xslt_instruction_value(state, in, table->document_node);
   }
   --table->reading.count;
+  // A select or content gives a value unless it failed; only memory runs
+  // out without a message.
+  if (!value && (in->select || in->body) && !state->failed && !state->stopped)
+    xslt_fail(state, "no memory for the value of global variable %s", in->name);
   if (state->failed || state->stopped) {
     xslt_release_value(value);
     table->status[index] = kFailed;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "quorvel.h"
+#include "support/alloc_failure.h"
 #include "xslt_fixture.h"
 #include "xsltproc_oracle.h"
 
@@ -280,6 +281,30 @@ TEST(LazyGlobals, FailureOfAReadGlobalStopsTheRun) {
     const char *error = quorvel_last_error();
     EXPECT_NE(std::string(error ? error : "").find(c.message), std::string::npos) << c.why << ": " << error;
   }
+}
+
+// Every allocation of a run that reads globals lazily (a chain, a read
+// inside a predicate, one never read) may fail: the run then gives NULL or
+// the full result, never a part of it.
+TEST(LazyGlobals, SurvivesAllocationFailures) {
+  xslttest::XsltPtr xslt = xslttest::parse(stylesheet(
+      "<xsl:variable name=\"a\" select=\"$b + 1\"/><xsl:variable name=\"b\" select=\"count(//i)\"/>"
+      "<xsl:variable name=\"t\" select=\"string($a)\"/>"
+      "<xsl:variable name=\"unused\"><xsl:call-template name=\"n\"/></xsl:variable>"
+      "<xsl:template name=\"n\"><xsl:value-of select=\"$a\"/></xsl:template>"
+      "<xsl:template match=\"/\"><out><xsl:value-of select=\"count(//i[@n &lt; $a])\"/>/<xsl:value-of "
+      "select=\"$t\"/></out></xsl:template>"));
+  ASSERT_TRUE(xslt);
+  xslttest::DocumentPtr doc = xslttest::parse_document(kSource);
+  ASSERT_TRUE(doc);
+  long points = qvtest::run_with_alloc_failures([&](long failing) {
+    char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
+    if (failing == 0 || text) {
+      EXPECT_EQ(body_of_out(text ? text : ""), "3/4");
+    }
+    quorvel_free_string(text);
+  });
+  EXPECT_GT(points, 20);
 }
 
 }  // namespace
