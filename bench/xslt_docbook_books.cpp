@@ -10,8 +10,8 @@
 // xsltproc does the same on the same files as a child process, timed from
 // fork to exit. Each row runs 5 times and reports the median. Counters:
 // `peak_MB`, the peak resident memory of a process doing one whole run (ours
-// measured in a forked child of this program, so it includes the program
-// itself), and `load1`, the machine's one-minute load when the row started.
+// in a child forked from a small process, so it includes this program's
+// image), and `load1`, the machine's one-minute load when the row started.
 // Before timing, each output must hold the document's first title.
 //
 // Rows are skipped with a message when their stylesheet package or
@@ -266,7 +266,7 @@ bool wait_child(pid_t child, double *peak_mb) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool xsltproc_run(const std::string &sheet, const std::string &document, const std::string &output, double *peak_mb) {
+bool xsltproc_run(const std::string &sheet, const std::string &document, const std::string &output) {
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
@@ -274,15 +274,89 @@ bool xsltproc_run(const std::string &sheet, const std::string &document, const s
           static_cast<char *>(nullptr));
     _exit(127);
   }
-  return wait_child(child, peak_mb);
+  double peak = 0;
+  return wait_child(child, &peak);
 }
 
-// One whole run of ours in a child process, for its peak memory.
-bool quorvel_forked_run(const std::string &sheet, const std::string &document, double *peak_mb) {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) _exit(quorvel_whole_run(sheet, document).empty() ? 1 : 0);
-  return wait_child(child, peak_mb);
+// Peak memory is measured on runs forked from a small process started
+// before this program holds any document: a child's peak counts the pages
+// of the process it was forked from (across exec too), so a child of this
+// program would report this program's own growth.
+class Launcher {
+ public:
+  bool start() {
+    int requests[2], answers[2];
+    if (pipe(requests) != 0 || pipe(answers) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      close(requests[1]);
+      close(answers[0]);
+      serve(requests[0], answers[1]);
+    }
+    close(requests[0]);
+    close(answers[1]);
+    to_ = fdopen(requests[1], "w");
+    from_ = fdopen(answers[0], "r");
+    return to_ && from_;
+  }
+  ~Launcher() {
+    if (to_) std::fclose(to_);
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  // One whole run, by xsltproc (`peer`) or by this library; its peak
+  // resident memory in MB, 0 when it failed.
+  double peak_mb(bool peer, const std::string &sheet, const std::string &document, const std::string &output) {
+    if (!to_ || !from_) return 0;
+    std::fprintf(to_, "%d\n%s\n%s\n%s\n", peer ? 1 : 0, sheet.c_str(), document.c_str(), output.c_str());
+    std::fflush(to_);
+    double peak = 0;
+    if (std::fscanf(from_, "%lf", &peak) != 1) return 0;
+    return peak;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE *to_ = nullptr;
+  std::FILE *from_ = nullptr;
+
+  static std::string line(std::FILE *in) {
+    char buffer[4096];
+    if (!std::fgets(buffer, sizeof buffer, in)) return "";
+    std::string text(buffer);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  [[noreturn]] static void serve(int request_fd, int answer_fd) {
+    std::FILE *in = fdopen(request_fd, "r");
+    std::FILE *out = fdopen(answer_fd, "w");
+    while (in && out) {
+      std::string peer = line(in), sheet = line(in), document = line(in), output = line(in);
+      if (peer.empty()) break;
+      pid_t child = fork();
+      if (child == 0) {
+        if (peer == "1") {
+          execl(kXsltproc, kXsltproc, "--nonet", "--novalid", "-o", output.c_str(), sheet.c_str(), document.c_str(),
+                static_cast<char *>(nullptr));
+          _exit(127);
+        }
+        _exit(quorvel_whole_run(sheet, document).empty() ? 1 : 0);
+      }
+      double peak = 0;
+      if (child < 0 || !wait_child(child, &peak)) peak = 0;
+      std::fprintf(out, "%.1f\n", peak);
+      std::fflush(out);
+    }
+    _exit(0);
+  }
+};
+
+Launcher &launcher() {
+  static Launcher instance;
+  return instance;
 }
 
 struct Row {
@@ -311,7 +385,7 @@ void run_quorvel(benchmark::State &state, Row &row) {
     double peak = 0;
     bool complete = quorvel_whole_run(row.sheet, row.document->path).find(row.document->first_title) !=
                         std::string::npos &&
-                    quorvel_forked_run(row.sheet, row.document->path, &peak);
+                    (peak = launcher().peak_mb(false, row.sheet, row.document->path, row.output)) > 0;
     row.quorvel_peak = complete ? peak : 0;
   }
   double peak = row.quorvel_peak;
@@ -335,22 +409,19 @@ void run_xsltproc(benchmark::State &state, const Row &row) {
     return;
   }
   double load = load1();
-  double peak = 0;
-  if (!xsltproc_run(row.sheet, row.document->path, row.output, &peak) ||
-      read_file(row.output).find(row.document->first_title) == std::string::npos) {
+  double peak = launcher().peak_mb(true, row.sheet, row.document->path, row.output);
+  if (peak <= 0 || read_file(row.output).find(row.document->first_title) == std::string::npos) {
     state.SkipWithError("xsltproc's output lacks the document's title");
     return;
   }
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    double run_peak = 0;
-    bool ok = xsltproc_run(row.sheet, row.document->path, row.output, &run_peak);
+    bool ok = xsltproc_run(row.sheet, row.document->path, row.output);
     auto end = std::chrono::steady_clock::now();
     if (!ok) {
       state.SkipWithError("xsltproc failed");
       break;
     }
-    if (run_peak > peak) peak = run_peak;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.counters["peak_MB"] = peak;
@@ -360,6 +431,7 @@ void run_xsltproc(benchmark::State &state, const Row &row) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (!launcher().start()) std::fprintf(stderr, "no process to measure peak memory in: peak_MB reads 0\n");
   static const DocumentFile kDocuments[] = {
       write_document("db4-book.xml", DocumentWriter(false).book(40), "The Generated Handbook"),
       write_document("db4-article.xml", DocumentWriter(false).article(12), "The Generated Article"),
