@@ -40,6 +40,11 @@ struct QuorvelXPathVariableSet {
   // Consulted by xpath_variable_set_get for a name this set lacks
   // (borrowed): a set of outer bindings shared by many inner sets.
   const QuorvelXPathVariableSet *fallback;
+  // Asked by xpath_variable_set_get for a name neither this set nor its
+  // fallback holds, before giving up: a binding computed when first read
+  // (it may attach its entry to the set). NULL: none.
+  XPathVariableEntry *(*resolve)(void *data, const char *name);
+  void *resolve_data;
 };
 
 struct QuorvelXPathNamespaceSet {
@@ -66,7 +71,7 @@ void xpath_variable_set_free(QuorvelXPathVariableSet *set);
 // name, kind 0 or no memory.
 XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const char *name, int32_t kind);
 // The first entry of that name, or NULL; a name the set lacks is looked up
-// in its fallback set, and so on.
+// in its fallback set, and so on, then asked of the resolvers on the way.
 XPathVariableEntry *xpath_variable_set_get(const QuorvelXPathVariableSet *set, const char *name);
 // The place of the first entry of that name in this set alone (not its
 // fallback); the count when there is none.

@@ -197,10 +197,13 @@ XPathVariableEntry *xpath_variable_set_add(QuorvelXPathVariableSet *set, const c
 
 XPathVariableEntry *xpath_variable_set_get(const QuorvelXPathVariableSet *set, const char *name) {
   if (name == nullptr) return nullptr;
-  for (; set != nullptr; set = set->fallback) {
-    uint64_t i = index_of(set, name);
-    if (i < set->count) return set->entries[i];
+  for (const QuorvelXPathVariableSet *s = set; s != nullptr; s = s->fallback) {
+    uint64_t i = index_of(s, name);
+    if (i < s->count) return s->entries[i];
   }
+  for (; set != nullptr; set = set->fallback)
+    if (set->resolve != nullptr)
+      if (XPathVariableEntry *entry = set->resolve(set->resolve_data, name)) return entry;
   return nullptr;
 }
 

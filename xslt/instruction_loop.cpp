@@ -37,16 +37,22 @@ int run_one(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *c
 }
 
 // The node set holding the scratch document's document node, with the
-// captured text as its only top-level node when nothing else was made.
+// captured text as its only top-level node when nothing else was made;
+// NULL when memory runs out on the way.
 QuorvelXPathResult *capture_result(QuorvelDocument *scratch, const char *text, size_t length) {
   if (!document_root_element(scratch) && length > 0) {
     QuorvelNode *node = quorvel_text_node_create(scratch, text);
-    if (node) document_toplevel_append(scratch, node);
+    if (!node) return nullptr;
+    document_toplevel_append(scratch, node);
   }
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (!result) return nullptr;
   result->value.nodes = xpath_nodeset_new();
-  if (result->value.nodes) xpath_nodeset_add(result->value.nodes, quorvel_document_get_node(scratch));
+  if (!result->value.nodes ||
+      xpath_nodeset_add(result->value.nodes, quorvel_document_get_node(scratch)) != QUORVEL_OK) {
+    xpath_result_free(result);
+    return nullptr;
+  }
   return result;
 }
 
@@ -117,5 +123,6 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 
   QuorvelXPathResult *result = capture_result(scratch, text ? text : "", length);
   qv::rt_free(text);
+  if (!result) xslt_fail(state, "out of memory while capturing content");
   return result;
 }

@@ -161,7 +161,9 @@ StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocu
   StepVerdict own = step_verdict(step, node, ns);
   if (own != StepVerdict::kMatch || !step->predicate) return own;
   QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(step->predicate, doc.get(), node, ns, nullptr, 1, 1);
-  if (!result) return StepVerdict::kNoMatch;
+  // Evaluated alone the predicate sees no variables: one that fails (a
+  // variable reference among others) is left to the whole expression.
+  if (!result) return StepVerdict::kUseExpression;
   bool number = result->kind == QUORVEL_XPATH_NUMBER;
   double wanted = number ? xpath_to_number(result) : 0;
   bool truth = !number && xpath_to_boolean(result);

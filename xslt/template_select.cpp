@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xslt/engine.h"
+#include "xslt/global_values.h"
 #include "xslt/template_select.h"
 #include "xslt/xslt_compile.h"
 
@@ -68,9 +69,10 @@ bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, Quorv
   }
   if (!node) return false;
   bool matched = false;
+  XsltNamespaceScope scope(state, tmpl->namespaces);
   for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
-    if (!xslt_pattern_matches_one(p, node, &search.document, state->source_document, tmpl->namespaces, nullptr,
-                                  nullptr))
+    if (!xslt_pattern_matches_one(p, node, &search.document, state->source_document, tmpl->namespaces,
+                                  xslt_eval_with_globals, state))
       continue;
     if (!matched || p->priority > *priority) *priority = p->priority;
     matched = true;

@@ -1,5 +1,5 @@
 // The transform driver: creates the run state, prepares the source,
-// binds the apply-time parameters and the globals, starts template
+// binds the apply-time parameters, readies the globals, starts template
 // processing at the document node, and releases a run.
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "xpath/user_functions.h"
 #include "xslt/accumulator_values.h"
 #include "xslt/engine.h"
+#include "xslt/global_values.h"
 #include "xslt/key_index.h"
 #include "xslt/space_stripping.h"
 #include "xslt/xslt_compile.h"
@@ -75,12 +76,6 @@ void start_direct_output(XsltTransformState *state) {
   if (state->direct_output) state->direct_mode = 1;
 }
 
-bool is_param_name(const XsltTransformState *state, const char *name) {
-  for (size_t i = 0; i < state->param_count; ++i)
-    if (state->param_names[i] && std::strcmp(state->param_names[i], name) == 0) return true;
-  return false;
-}
-
 // Binds the apply-time parameters; false when one of them fails.
 bool bind_params(XsltTransformState *state, const char *const *params, size_t count, QuorvelNode *document_node) {
   state->param_names = static_cast<char **>(qv::rt_calloc(count, sizeof(char *)));
@@ -113,136 +108,6 @@ bool bind_params(XsltTransformState *state, const char *const *params, size_t co
     state->globals_top = state->variables;
   }
   return !state->failed;
-}
-
-// The globals in force: each name's last declaration (an importing
-// module's declarations come after those it imports), unless an apply-time
-// parameter of that name was given.
-struct GlobalTable {
-  const XsltInstruction **globals = nullptr;
-  uint8_t *status = nullptr;  // kUnbound, kBinding, kDone
-  size_t *stack = nullptr;    // indexes being bound, each needed by the one below
-  size_t count = 0;
-  GlobalTable() = default;
-  GlobalTable(const GlobalTable &) = delete;
-  GlobalTable &operator=(const GlobalTable &) = delete;
-  ~GlobalTable() {
-    qv::rt_free(globals);
-    qv::rt_free(status);
-    qv::rt_free(stack);
-  }
-};
-
-constexpr uint8_t kUnbound = 0;
-constexpr uint8_t kBinding = 1;
-constexpr uint8_t kDone = 2;
-
-bool fill_global_table(const XsltTransformState *state, GlobalTable &table) {
-  size_t count = 0;
-  for (const XsltInstruction *in = state->stylesheet->globals; in; in = in->next) ++count;
-  if (count == 0) return true;
-  table.globals = static_cast<const XsltInstruction **>(qv::rt_calloc(count, sizeof(XsltInstruction *)));
-  table.status = static_cast<uint8_t *>(qv::rt_calloc(count, 1));
-  table.stack = static_cast<size_t *>(qv::rt_calloc(count, sizeof(size_t)));
-  if (!table.globals || !table.status || !table.stack) return false;
-  for (const XsltInstruction *in = state->stylesheet->globals; in; in = in->next) {
-    size_t i = table.count++;
-    table.globals[i] = in;
-    if (in->opcode != kXsltVariable || !in->name || is_param_name(state, in->name)) {
-      table.status[i] = kDone;
-      continue;
-    }
-    for (size_t j = 0; j < i; ++j)
-      if (table.status[j] != kDone && std::strcmp(table.globals[j]->name, in->name) == 0) table.status[j] = kDone;
-  }
-  return true;
-}
-
-// The global in force with that name that is not bound yet (or being
-// bound); count when there is none.
-size_t find_global(const GlobalTable &table, const char *name) {
-  for (size_t i = table.count; i-- > 0;) {
-    const XsltInstruction *in = table.globals[i];
-    if (in->opcode == kXsltVariable && in->name && std::strcmp(in->name, name) == 0)
-      return table.status[i] == kDone ? table.count : i;
-  }
-  return table.count;
-}
-
-void clear_failure(XsltTransformState *state) {
-  state->failed = 0;
-  state->message[0] = '\0';
-  qv::rt_free(state->missing_variable);
-  state->missing_variable = nullptr;
-}
-
-// A cycle: the globals from `first` up the stack need each other in turn.
-void report_cycle(XsltTransformState *state, const GlobalTable &table, size_t depth, size_t first) {
-  char chain[kXsltMessageSize];
-  size_t used = 0;
-  auto add = [&](const char *name) {
-    int n = std::snprintf(chain + used, sizeof chain - used, "%s$%s", used ? " -> " : "", name);
-    if (n > 0) used = used + static_cast<size_t>(n) < sizeof chain ? used + static_cast<size_t>(n) : sizeof chain - 1;
-  };
-  size_t start = 0;
-  while (start < depth && table.stack[start] != first) ++start;
-  for (size_t i = start; i < depth; ++i) add(table.globals[table.stack[i]]->name);
-  add(table.globals[first]->name);
-  clear_failure(state);
-  xslt_fail(state, "circular definition of global variables: %s", chain);
-}
-
-// Evaluates one global at the document node and binds it; false when the
-// evaluation failed (the failure stays recorded).
-bool bind_global(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *document_node) {
-  QuorvelXPathNamespaceSet *saved = state->namespaces;
-  state->namespaces = in->namespaces;
-  state->module = in->module;
-  QuorvelXPathResult *value = xslt_instruction_value(state, in, document_node);
-  state->namespaces = saved;
-  state->module = nullptr;
-  xslt_pop_vars_to(state, state->globals_top);
-  if (state->failed) {
-    xslt_release_value(value);
-    return false;
-  }
-  xslt_push_var(state, in->name, value);
-  state->globals_top = state->variables;
-  return true;
-}
-
-// Binds the globals in declaration order, except that a global whose value
-// needs one declared later (XSLT lets globals refer to each other in any
-// order) is put back until that one is bound. A global that needs itself,
-// directly or through others, fails the run with a message naming them.
-void bind_globals(XsltTransformState *state, QuorvelNode *document_node) {
-  GlobalTable table;
-  if (!fill_global_table(state, table)) {
-    xslt_fail(state, "no memory for the global variables");
-    return;
-  }
-  for (size_t i = 0; i < table.count && !state->failed && !state->stopped; ++i) {
-    if (table.status[i] != kUnbound) continue;
-    size_t depth = 0;
-    table.stack[depth++] = i;
-    while (depth > 0) {
-      size_t current = table.stack[depth - 1];
-      table.status[current] = kBinding;
-      if (bind_global(state, table.globals[current], document_node)) {
-        table.status[current] = kDone;
-        --depth;
-        continue;
-      }
-      size_t needed = state->missing_variable ? find_global(table, state->missing_variable) : table.count;
-      if (needed == table.count) return;
-      if (table.status[needed] == kBinding) {
-        report_cycle(state, table, depth, needed);
-        return;
-      }
-      clear_failure(state);
-      table.stack[depth++] = needed;
-    }
-  }
 }
 
 void start_templates(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
@@ -317,8 +182,8 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
     xslt_exec_free(state);
     return nullptr;
   }
-  bind_globals(state, document_node);
-  if (!state->stopped && document_node) start_templates(state, document_node, start);
+  xslt_globals_prepare(state, document_node);
+  if (!state->stopped && !state->failed && document_node) start_templates(state, document_node, start);
   return state;
 }
 
@@ -338,7 +203,7 @@ void xslt_exec_free(XsltTransformState *state) {
     cell = next;
   }
   xslt_release_value(state->function_result);
-  qv::rt_free(state->missing_variable);
+  xslt_globals_free(state);
   free_bindings(state->variables);
   for (size_t i = 0; i < state->param_count; ++i) qv::rt_free(state->param_names[i]);
   qv::rt_free(state->param_names);

@@ -27,6 +27,7 @@ struct XsltAccumulatorValues;
 struct XsltLoadedDocument;
 struct XsltFunctionBinding;
 struct XsltGeneratedIdTable;
+struct XsltGlobalTable;
 
 // One group of an xsl:merge action: the nodes of one merge source that
 // share the current key. `source_name` is borrowed from the instruction.
@@ -151,6 +152,7 @@ struct XsltTransformState {
   XsltVariableView view;                      // the locals in force, as a set
   QuorvelXPathVariableSet *global_variables;  // the globals bound so far
   const XsltVariableBinding *globals_in_set;  // borrowed: the head global_variables holds
+  XsltGlobalTable *global_table;              // owned: the stylesheet's globals, bound when first read
   uint64_t pushes;                            // bindings pushed on the stack so far
   int32_t stopped;
   int32_t failed;
@@ -185,9 +187,6 @@ struct XsltTransformState {
   // Instructions nest by recursion: below this stack address (the stack
   // grows down) the run fails instead of overflowing; 0 = unknown.
   uintptr_t stack_floor;
-  // The global variable or parameter an evaluation missed (its name, owned),
-  // so that the globals can be bound in the order they need each other.
-  char *missing_variable;
   // The with-params of the running xsl:apply-templates (its child list),
   // evaluated once at the instruction's context node: each template the
   // instruction invokes receives copies of these values.

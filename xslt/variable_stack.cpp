@@ -11,18 +11,11 @@
 
 namespace {
 
-constexpr char kUndefinedVariable[] = "Undefined variable: ";
-
 // Fails the run with the evaluation's own message, the expression, the
-// instruction's line and the template. A missing variable is remembered
-// by name (the globals are bound in the order they need each other).
+// instruction's line and the template.
 void report_evaluation_failure(XsltTransformState *state, const QuorvelXPathCompiled *expression) {
   const char *reason = state->source_document ? quorvel_document_last_error(state->source_document) : nullptr;
   if (!reason || !*reason) reason = "XPath evaluation returned no result";
-  if (std::strncmp(reason, kUndefinedVariable, sizeof kUndefinedVariable - 1) == 0) {
-    qv::rt_free(state->missing_variable);
-    state->missing_variable = qv::rt_strdup(reason + sizeof kUndefinedVariable - 1);
-  }
   const char *text = quorvel_xpath_compiled_text(expression);
   char line[32] = "";
   if (state->instruction && state->instruction->line > 0)

@@ -7,6 +7,7 @@
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
+#include "xslt/global_values.h"
 
 namespace {
 
@@ -164,6 +165,15 @@ QuorvelXPathVariableSet *xslt_variable_set(XsltTransformState *state) {
   if (!sync_globals(state)) return state->view.set;
   sync_view(state);
   return state->view.set;
+}
+
+XPathVariableEntry *xslt_global_entry(XsltTransformState *state, const XsltVariableBinding *binding) {
+  if (!state->global_variables) return nullptr;
+  XPathVariableEntry *entry = entry_for(binding);
+  if (!entry) return nullptr;
+  int32_t added = 0;
+  xpath_variable_free(place_entry(state->global_variables, entry, &added));
+  return added ? entry : nullptr;
 }
 
 void xslt_view_forget(XsltTransformState *state, const XsltVariableBinding *binding) {

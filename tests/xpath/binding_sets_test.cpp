@@ -123,6 +123,42 @@ TEST(VariableSets, IndexedLookupAndFallback) {
   xpath_variable_set_free(set);
 }
 
+// A resolver is asked only for names no set of the chain holds, once per
+// miss; what it attaches is then found without asking again.
+TEST(VariableSets, ResolverAnswersWhatTheChainLacks) {
+  struct Asked {
+    QuorvelXPathVariableSet *outer;
+    int calls = 0;
+    static XPathVariableEntry *resolve(void *data, const char *name) {
+      auto *asked = static_cast<Asked *>(data);
+      ++asked->calls;
+      if (std::strncmp(name, "lazy", 4) != 0) return nullptr;
+      XPathVariableEntry *entry = xpath_variable_set_add(asked->outer, name, XPATH_VAR_NUMBER);
+      if (entry) entry->value.number = 7;
+      return entry;
+    }
+  };
+  QuorvelXPathVariableSet *outer = xpath_variable_set_new();
+  QuorvelXPathVariableSet *inner = xpath_variable_set_new();
+  ASSERT_TRUE(outer && inner);
+  Asked asked{outer};
+  outer->resolve = Asked::resolve;
+  outer->resolve_data = &asked;
+  inner->fallback = outer;
+  xpath_variable_set_add(inner, "lazy_local", XPATH_VAR_STRING);
+  xpath_variable_set_add(outer, "plain", XPATH_VAR_BOOLEAN);
+  EXPECT_EQ(xpath_variable_set_get(inner, "lazy_local")->kind, XPATH_VAR_STRING);
+  EXPECT_EQ(xpath_variable_set_get(inner, "plain")->kind, XPATH_VAR_BOOLEAN);
+  EXPECT_EQ(asked.calls, 0);
+  EXPECT_EQ(xpath_variable_set_get(inner, "lazy_one")->value.number, 7);
+  EXPECT_EQ(xpath_variable_set_get(inner, "lazy_one")->value.number, 7);
+  EXPECT_EQ(asked.calls, 1);
+  EXPECT_EQ(xpath_variable_set_get(inner, "missing"), nullptr);
+  EXPECT_EQ(asked.calls, 2);
+  xpath_variable_set_free(inner);
+  xpath_variable_set_free(outer);
+}
+
 // Temporary bindings in an indexed set hide an entry in its place and put it
 // back; a new name goes away again; the others keep answering throughout.
 TEST(VariableSets, TemporaryBindingsInAnIndexedSet) {
