@@ -427,7 +427,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltAnalyzeString:
       in->select = compile("select");
       in->regex = copy_attr(element, "regex");
-      in->regex_flags = copy_attr(element, "regex-flags");
+      in->regex_flags = copy_attr(element, "flags");
       break;
     case kXsltMergeSource:
       in->name = copy_attr(element, "name");

@@ -204,6 +204,10 @@ void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node) {
     parent = quorvel_node_as_element(node);
   }
   if (!parent) return;
+  if (!xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, parent)) {
+    ctx->failed = 1;
+    return;
+  }
   exclude_function_prefixes(ctx->stylesheet, parent);
   for (QuorvelElement *child = quorvel_element_first_child_any(parent); child;
        child = quorvel_element_next_sibling_any(child))
