@@ -507,8 +507,7 @@ bool is_extension_element(const XsltCompiledStylesheet *sheet, QuorvelElement *e
   const char *uri = quorvel_element_get_namespace_uri(element);
   if (uri && *uri) {
     for (QuorvelElement *e = quorvel_element_parent(element); e; e = quorvel_element_parent(e)) {
-      const char *list = quorvel_element_attribute(
-          e, is_xslt_element(e) ? "extension-element-prefixes" : "xsl:extension-element-prefixes");
+      const char *list = xslt_standard_attribute(e, "extension-element-prefixes");
       if (list && list_names_namespace(e, list, uri)) return true;
     }
   }

@@ -17,8 +17,7 @@ bool listed(char *const *array, size_t count, const char *text) {
 // Whether the element's own exclude list (xsl:exclude-result-prefixes, else
 // exclude-result-prefixes) names the prefix.
 bool excluded_here(QuorvelElement *element, const char *prefix) {
-  const char *list = xslt_attr_nonempty(element, "xsl:exclude-result-prefixes");
-  if (!list) list = xslt_attr_nonempty(element, "exclude-result-prefixes");
+  const char *list = xslt_standard_attribute(element, "exclude-result-prefixes");
   if (!list) return false;
   size_t length = std::strlen(prefix);
   const char *p = list;
@@ -32,8 +31,7 @@ bool excluded_here(QuorvelElement *element, const char *prefix) {
 }
 
 bool skipped_literal_attribute(const char *name) {
-  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0 || std::strncmp(name, "xsl:", 4) == 0 ||
-         std::strcmp(name, "use-attribute-sets") == 0;
+  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0;
 }
 
 // The element's name as written: "prefix:local", or the local name alone.
@@ -45,8 +43,7 @@ char *qualified_name(QuorvelElement *element) {
 }  // namespace
 
 void collect_attr_sets(XsltInstruction *instruction, QuorvelElement *element) {
-  const char *names = xslt_attr_nonempty(element, "use-attribute-sets");
-  if (!names) names = xslt_attr_nonempty(element, "xsl:use-attribute-sets");
+  const char *names = xslt_standard_attribute(element, "use-attribute-sets");
   if (!names) return;
   char **list = nullptr;
   size_t count = 0;
@@ -108,6 +105,10 @@ XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipp
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
     const char *attribute_name = quorvel_attribute_get_name(a);
     if (!*attribute_name || skipped(attribute_name)) continue;
+    // Attributes in the XSLT namespace speak to the processor, whatever
+    // their prefix.
+    const char *attribute_uri = quorvel_attribute_namespace_uri(a);
+    if (attribute_uri && std::strcmp(attribute_uri, kXsltNamespaceUri) == 0) continue;
     auto *literal = static_cast<XsltLiteralAttribute *>(qv::rt_calloc(1, sizeof(XsltLiteralAttribute)));
     if (!literal) {
       if (incomplete) *incomplete = true;
