@@ -398,13 +398,17 @@ class Checker {
       if (uri && *uri && !in_xslt) continue;
       if (std::strchr(name, ':') && !in_xslt && (!uri || !*uri)) continue;  // an unbound prefix: not judged here
       std::string_view attribute = in_xslt ? local_name(name) : std::string_view(name);
+      // A shadow attribute (_name) stands for the attribute it names; its
+      // value is a static value template, not judged here.
+      bool shadow = !in_xslt && attribute.size() > 1 && attribute.front() == '_';
+      if (shadow) attribute.remove_prefix(1);
       if (in_xslt || (!has_word(rule.attributes, attribute) && !has_word(kStandard, attribute) &&
                       !(local == "output" && has_word(kSerialization, attribute)) &&
                       !(local == "result-document" && has_word(kSerialization, attribute)))) {
         fail("XTSE0090", element, "xsl:%.*s has no attribute %s", static_cast<int>(local.size()), local.data(), name);
         return;
       }
-      value(element, local, attribute, quorvel_attribute_get_value(element, a));
+      if (!shadow) value(element, local, attribute, quorvel_attribute_get_value(element, a));
     }
   }
 

@@ -85,6 +85,10 @@ constexpr Case kCases[] = {
     {"<xsl:template match='/'><xsl:analyze-string select='.' regex='a' flags='i'><xsl:matching-substring/>"
      "<xsl:fallback/></xsl:analyze-string></xsl:template>",
      "2.0", nullptr},
+    // Shadow attributes stand for the attribute they name.
+    {"<xsl:template match='/'><xsl:value-of _select='1' _disable-output-escaping='{\"no\"}'/></xsl:template>",
+     "3.0", nullptr},
+    {"<xsl:template match='/'><xsl:value-of _mode='m'/></xsl:template>", "3.0", "XTSE0090"},
     // Forwards-compatible: a version above the processor's.
     {"<xsl:template match='/'><xsl:future select='1'><xsl:fallback>f</xsl:fallback></xsl:future>"
      "</xsl:template>",
