@@ -131,4 +131,23 @@ TEST(StylesheetStructure, ImportedModulesAreChecked) {
   }
 }
 
+// Cases of the W3C XSLT test suite, kept as files: each is refused at
+// compile time with the code the suite expects first in the message.
+TEST(StylesheetStructure, SuiteCasesRaiseTheirCodes) {
+  const struct {
+    const char *file;
+    const char *code;
+  } cases[] = {
+      {"choose-1803.xsl", "XTSE0010"}, {"as-1601.xsl", "XTSE0090"},     {"static-018.xsl", "XTSE0020"},
+      {"error-0130a.xsl", "XTSE0130"}, {"error-0120a.xsl", "XTSE0120"},
+  };
+  for (const auto &c : cases) {
+    std::string path = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/static_errors/" + c.file;
+    xslttest::XsltPtr xslt(quorvel_xslt_parse_file(path.c_str()));
+    EXPECT_EQ(xslt, nullptr) << c.file;
+    std::string error = quorvel_last_error() ? quorvel_last_error() : "";
+    EXPECT_EQ(error.rfind(std::string(c.code) + ": " + path + ":", 0), 0u) << c.file << ": " << error;
+  }
+}
+
 }  // namespace
