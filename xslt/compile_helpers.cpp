@@ -21,6 +21,16 @@ int node_is_xsl(QuorvelNode *node, const char *local_name) {
   return prefix && std::strcmp(prefix, "xsl") == 0;
 }
 
+const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name) {
+  if (!element) return nullptr;
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  const char *prefix = quorvel_element_get_prefix(element);
+  bool xslt = (uri && *uri) ? std::strcmp(uri, kXsltNamespaceUri) == 0 : (prefix && std::strcmp(prefix, "xsl") == 0);
+  const char *value = xslt ? quorvel_element_attribute(element, local_name)
+                           : quorvel_element_attribute_ns(element, kXsltNamespaceUri, local_name);
+  return value && *value ? value : nullptr;
+}
+
 bool element_in_namespace(QuorvelElement *element, const char *uri, const char *local_name) {
   if (!element) return false;
   // The name first: it is at hand, while the URI is resolved through the

@@ -430,7 +430,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltAnalyzeString:
       in->select = compile("select");
       in->regex = copy_attr(element, "regex");
-      in->regex_flags = copy_attr(element, "regex-flags");
+      in->regex_flags = copy_attr(element, "flags");
       break;
     case kXsltMergeSource:
       in->name = copy_attr(element, "name");
@@ -510,8 +510,7 @@ bool is_extension_element(const XsltCompiledStylesheet *sheet, QuorvelElement *e
   const char *uri = quorvel_element_get_namespace_uri(element);
   if (uri && *uri) {
     for (QuorvelElement *e = quorvel_element_parent(element); e; e = quorvel_element_parent(e)) {
-      const char *list = quorvel_element_attribute(
-          e, is_xslt_element(e) ? "extension-element-prefixes" : "xsl:extension-element-prefixes");
+      const char *list = xslt_standard_attribute(e, "extension-element-prefixes");
       if (list && list_names_namespace(e, list, uri)) return true;
     }
   }

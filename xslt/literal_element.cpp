@@ -15,11 +15,6 @@ bool listed(char *const *array, size_t count, const char *text) {
   return false;
 }
 
-bool is_xslt_namespace(QuorvelElement *element) {
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
-}
-
 // Whether a prefix list on `holder` designates `uri`: "#all", or a prefix
 // ("#default" for the default namespace) bound there to it.
 bool list_designates(QuorvelElement *holder, const char *list, const char *uri) {
@@ -43,13 +38,12 @@ bool list_designates(QuorvelElement *holder, const char *list, const char *uri) 
 // Whether the namespace `uri` is excluded from the copies of a literal
 // result element (XSLT 1.0 section 7.1.1): designated, on the element or
 // an element around it in its own module, by exclude-result-prefixes or
-// extension-element-prefixes (xsl:-prefixed on literal result elements).
+// extension-element-prefixes (in the XSLT namespace on literal result
+// elements).
 bool excluded_namespace(QuorvelElement *element, const char *uri) {
   for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
-    bool xslt = is_xslt_namespace(e);
     for (const char *attribute : {"exclude-result-prefixes", "extension-element-prefixes"}) {
-      char qualified[48] = "xsl:";
-      const char *list = xslt_attr_nonempty(e, xslt ? attribute : std::strcat(qualified, attribute));
+      const char *list = xslt_standard_attribute(e, attribute);
       if (list && list_designates(e, list, uri)) return true;
     }
   }
@@ -57,8 +51,7 @@ bool excluded_namespace(QuorvelElement *element, const char *uri) {
 }
 
 bool skipped_literal_attribute(const char *name) {
-  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0 || std::strncmp(name, "xsl:", 4) == 0 ||
-         std::strcmp(name, "use-attribute-sets") == 0;
+  return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0;
 }
 
 // The element's name as written: "prefix:local", or the local name alone.
@@ -70,8 +63,7 @@ char *qualified_name(QuorvelElement *element) {
 }  // namespace
 
 void collect_attr_sets(XsltInstruction *instruction, QuorvelElement *element) {
-  const char *names = xslt_attr_nonempty(element, "use-attribute-sets");
-  if (!names) names = xslt_attr_nonempty(element, "xsl:use-attribute-sets");
+  const char *names = xslt_standard_attribute(element, "use-attribute-sets");
   if (!names) return;
   char **list = nullptr;
   size_t count = 0;
@@ -133,6 +125,10 @@ XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipp
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
     const char *attribute_name = quorvel_attribute_get_name(a);
     if (!*attribute_name || skipped(attribute_name)) continue;
+    // Attributes in the XSLT namespace speak to the processor, whatever
+    // their prefix.
+    const char *attribute_uri = quorvel_attribute_namespace_uri(a);
+    if (attribute_uri && std::strcmp(attribute_uri, kXsltNamespaceUri) == 0) continue;
     auto *literal = static_cast<XsltLiteralAttribute *>(qv::rt_calloc(1, sizeof(XsltLiteralAttribute)));
     if (!literal) {
       if (incomplete) *incomplete = true;

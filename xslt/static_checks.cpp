@@ -17,14 +17,13 @@ bool is_name_start(unsigned char c) {
 }
 bool is_name_char(unsigned char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-// "module:line: " (or "line N: ", or nothing) before a compile message.
-void where(const char *uri, long line, char (&out)[512]) {
+}  // namespace
+
+void xslt_error_place(const char *uri, long line, char (&out)[512]) {
   if (uri && line > 0) std::snprintf(out, sizeof out, "%s:%ld: ", uri, line);
   else if (line > 0) std::snprintf(out, sizeof out, "line %ld: ", line);
   else out[0] = '\0';
 }
-
-}  // namespace
 
 bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text) {
   if (!text) return true;
@@ -55,7 +54,7 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
       prefix[length] = '\0';
       if (std::strcmp(prefix, "xml") != 0 && !quorvel_element_lookup_namespace(element, prefix)) {
         char place[512];
-        where(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
+        xslt_error_place(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
         qv::set_last_error_message("XPST0081: %sundeclared namespace prefix \"%s\" in the expression \"%s\"", place, prefix,
                                    text);
         return false;
@@ -75,7 +74,7 @@ void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, co
                last.message[0] <= 'Z' && last.message[4] >= '0' && last.message[4] <= '9';
   if (coded) return;
   char place[512];
-  where(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
+  xslt_error_place(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
   qv::set_last_error(last.line, last.column, "XPST0003: %s%s in the %s expression \"%s\"", place,
                      last.message[0] ? last.message : "syntax error", attribute, text);
 }
@@ -84,7 +83,7 @@ bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStyl
   for (const XsltPendingCall *call = ctx->pending_calls; call; call = call->next) {
     if (xslt_find_named_template(sheet, call->name)) continue;
     char place[512];
-    where(call->module_uri, call->line, place);
+    xslt_error_place(call->module_uri, call->line, place);
     qv::set_last_error_message("XTSE0650: %sxsl:call-template: no template is named \"%s\"", place, call->name);
     return false;
   }

@@ -200,6 +200,10 @@ void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node) {
     parent = quorvel_node_as_element(node);
   }
   if (!parent) return;
+  if (!xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, parent)) {
+    ctx->failed = 1;
+    return;
+  }
   exclude_function_prefixes(ctx->stylesheet, parent);
   for (QuorvelElement *child = quorvel_element_first_child_any(parent); child;
        child = quorvel_element_next_sibling_any(child))
@@ -213,17 +217,20 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root(QuorvelDocument *document, Qu
 XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document, QuorvelElement *root,
                                                       const char *uri) {
   if (!document || !root) return nullptr;
-  if (!element_is_xsl(root, "stylesheet") && !element_is_xsl(root, "transform")) return nullptr;
+  // A literal result element with xsl:version is a stylesheet of one
+  // template matching "/" (XSLT 1.0 §2.3, XSLT 3.0 §3.8).
+  bool simplified = !element_is_xsl(root, "stylesheet") && !element_is_xsl(root, "transform");
+  if (simplified && !quorvel_element_attribute_ns(root, kXsltNamespaceUri, "version")) return nullptr;
   auto *sheet = static_cast<XsltCompiledStylesheet *>(qv::rt_calloc(1, sizeof(XsltCompiledStylesheet)));
   if (!sheet) return nullptr;
   sheet->indent = -1;
   sheet->standalone = -1;
   sheet->version = 1;
-  if (const char *version = quorvel_element_attribute(root, "version")) {
+  if (const char *version = xslt_standard_attribute(root, "version")) {
     sheet->version_not_1_0 = std::strcmp(version, "1.0") != 0;
     sheet->version = read_major_version(version);
   }
-  const char *expand = quorvel_element_attribute(root, "expand-text");
+  const char *expand = xslt_standard_attribute(root, "expand-text");
   sheet->expand_text = expand && std::strcmp(expand, "yes") == 0 && sheet->version >= 3;
   // Any prefixed declaration counts, not only the first: a root that
   // declares the default namespace before xmlns:xsl binds prefixes too.
@@ -231,7 +238,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
     const char *prefix = quorvel_element_namespace_decl_prefix(root, i);
     sheet->root_declares_prefix = prefix && *prefix;
   }
-  read_prefix_lists(sheet, root);
+  if (!simplified) read_prefix_lists(sheet, root);
   sheet->decimal_formats = xslt_decimal_format_new();
 
   XsltCompileContext ctx = {};
@@ -246,6 +253,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   ctx.module = (!uri || main_uri) ? add_module(sheet, main_uri, document, false) : nullptr;
   ctx.read_entities = uri != nullptr;
   if (!ctx.module || (uri && !push_href(&ctx, uri))) ctx.failed = 1;
+  else if (simplified) xslt_compile_simplified(&ctx, root);
   else parse_top_level(&ctx, quorvel_element_as_node(root));
   xslt_free_strings(ctx.href_stack, ctx.href_count);
   xslt_compile_sharing_free(&ctx);

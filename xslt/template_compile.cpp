@@ -94,3 +94,24 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   *ctx->template_tail = tmpl;
   ctx->template_tail = &tmpl->next;
 }
+
+void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root) {
+  if (!xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, root)) {
+    ctx->failed = 1;
+    return;
+  }
+  auto *tmpl = static_cast<XsltTemplate *>(qv::rt_calloc(1, sizeof(XsltTemplate)));
+  if (!tmpl) {
+    ctx->failed = 1;
+    return;
+  }
+  tmpl->import_depth = ctx->import_depth;
+  tmpl->module = ctx->module;
+  tmpl->namespaces = xslt_namespaces_in_scope(ctx, root);
+  tmpl->body = parse_instruction(ctx, root);
+  tmpl->patterns = xslt_compile_match(ctx, "/", false, 0);
+  tmpl->declaration_index = ctx->stylesheet->template_count++;
+  *ctx->template_tail = tmpl;
+  ctx->template_tail = &tmpl->next;
+  if (!tmpl->body || !tmpl->patterns) ctx->failed = 1;
+}

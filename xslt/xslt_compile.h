@@ -248,6 +248,20 @@ bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStyl
 // Releases the recorded calls.
 void xslt_free_pending_calls(XsltCompileContext *ctx);
 QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element);
+// The template of a simplified stylesheet: match "/", the literal result
+// element as its body.
+void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root);
+// A standard attribute as the element carries it, non-empty: unprefixed on
+// an XSLT element, in the XSLT namespace (any prefix) on any other. NULL
+// when absent or empty.
+const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name);
+// "module:line: " (or "line N: ", or nothing) to put before a compile
+// message.
+void xslt_error_place(const char *uri, long line, char (&out)[512]);
+// False, with the last error (XTSE0010, XTSE0090, XTSE0020 ... first), when
+// an XSLT element of the module is unknown, misplaced, or has an attribute
+// it does not define or a value of the wrong kind.
+bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root);
 char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
 char *xslt_strtok(char *string, const char *delimiters, char **cursor);
 // Whether the attribute is present with exactly that value.

@@ -32,17 +32,19 @@ bool has_id(QuorvelElement *element, const char *id) {
   return value && std::strcmp(value, id) == 0;
 }
 
-// The element with the id among the top-level elements and their element
-// children, in document order.
+// The first element with the id in document order, at any depth (walked
+// without recursion).
 QuorvelElement *find_embedded(QuorvelDocument *doc, const char *id) {
   QuorvelElement *root = quorvel_document_root(doc);
-  for (QuorvelNode *node = quorvel_element_as_node(root); node; node = quorvel_node_next_sibling(node)) {
-    QuorvelElement *top = quorvel_node_as_element(node);
-    if (!top) continue;
-    if (has_id(top, id)) return top;
-    for (QuorvelElement *child = quorvel_element_first_child_any(top); child;
-         child = quorvel_element_next_sibling_any(child))
-      if (has_id(child, id)) return child;
+  QuorvelElement *element = root;
+  while (element) {
+    if (has_id(element, id)) return element;
+    QuorvelElement *next = quorvel_element_first_child_any(element);
+    while (!next && element && element != root) {
+      next = quorvel_element_next_sibling_any(element);
+      if (!next) element = quorvel_element_parent(element);
+    }
+    element = next;
   }
   return nullptr;
 }

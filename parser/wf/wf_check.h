@@ -153,7 +153,9 @@ class WfChecker {
     while (q < end_ && wf::is_space_byte(*q)) ++q;
     return q;
   }
-  const char *legal_run(const char *q, char stop, bool *bad) const;
+  // Legal characters from q up to `stop` (or, with `markup`, up to the
+  // first '<' or '&' before it).
+  const char *legal_run(const char *q, char stop, bool *bad, bool markup = false) const;
 
   R text(const char *&p);
   R markup(const char *&p);

@@ -84,13 +84,13 @@ WfChecker::R WfChecker::char_error(const char *at) {
   return R::kBad;
 }
 
-const char *WfChecker::legal_run(const char *q, char stop, bool *bad) const {
+const char *WfChecker::legal_run(const char *q, char stop, bool *bad, bool markup) const {
   *bad = false;
   const auto *u = reinterpret_cast<const unsigned char *>(q);
   const auto *e = reinterpret_cast<const unsigned char *>(end_);
   while (u < e) {
     unsigned char c = *u;
-    if (c == static_cast<unsigned char>(stop)) break;
+    if (c == static_cast<unsigned char>(stop) || (markup && (c == '<' || c == '&'))) break;
     if (c < 0x80) {
       if (!(wf::kAscii[c] & wf::kAsciiChar)) {
         *bad = true;

@@ -27,10 +27,11 @@ WfChecker::R WfChecker::attribute_value(const char *&q, char quote) {
   const char *v = q;
   for (;;) {
     bool bad = false;
-    const char *s = legal_run(q, quote, &bad);
-    // '<' and '&' are legal characters; they are looked at here.
-    const char *lt = static_cast<const char *>(std::memchr(q, '<', static_cast<size_t>(s - q)));
-    const char *amp = static_cast<const char *>(std::memchr(q, '&', static_cast<size_t>((lt ? lt : s) - q)));
+    // '<' and '&' are legal characters; the run stops at the first, so a
+    // value with many references is read once.
+    const char *s = legal_run(q, quote, &bad, true);
+    const char *lt = !bad && s < end_ && *s == '<' ? s : nullptr;
+    const char *amp = !bad && s < end_ && *s == '&' ? s : nullptr;
     if (lt && !amp) {
       if (!report(lt, "Unescaped '<' not allowed in attributes values")) return R::kBad;
       q = lt + 1;

@@ -21,7 +21,7 @@ TEST(XsltAllocFailure, EveryFailureGivesNullOrAStylesheet) {
       "<xsl:template match=\"a | b/c[@d] | item[@type='x']\" name=\"t\" xmlns:q=\"urn:q\">"
       "<out q:a=\"{.}\" xsl:use-attribute-sets=\"s\"><xsl:for-each select=\"*\"><xsl:sort select=\"@k\"/>"
       "<xsl:value-of select=\"@id\"/></xsl:for-each><xsl:number count=\"a\"/>"
-      "<xsl:for-each-group select=\"a\" group-starting-with=\"b\"/><xsl:unknown><xsl:fallback>f</xsl:fallback>"
+      "<xsl:for-each-group select=\"a\" group-starting-with=\"b\"/><xsl:unknown version=\"4.0\"><xsl:fallback>f</xsl:fallback>"
       "</xsl:unknown></out></xsl:template><xsl:template match=\"c\" mode=\"m\" priority=\"2\"/>",
       "1.0", "exclude-result-prefixes=\"q\"");
   ASSERT_NE(xslttest::parse(text), nullptr);

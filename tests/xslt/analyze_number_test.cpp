@@ -11,7 +11,7 @@ using xslttest::run_out;
 
 std::string analyze(const std::string &subject, const std::string &regex, const std::string &flags = "") {
   return run_out("<xsl:analyze-string select=\"'" + subject + "'\" regex=\"" + regex + "\"" +
-                     (flags.empty() ? "" : " regex-flags=\"" + flags + "\"") +
+                     (flags.empty() ? "" : " flags=\"" + flags + "\"") +
                      "><xsl:matching-substring>M(<xsl:value-of select=\".\"/>:<xsl:value-of "
                      "select=\"regex-group(0)\"/>)</xsl:matching-substring><xsl:non-matching-substring>N(<xsl:value-of "
                      "select=\".\"/>)</xsl:non-matching-substring></xsl:analyze-string>",
@@ -51,7 +51,7 @@ TEST(XsltAnalyzeString, GroupsFlagsAndBadPatterns) {
                     "<xsl:value-of select=\"regex-group(3)\"/></xsl:matching-substring></xsl:analyze-string>",
                     "<r/>"),
             "vkyx");
-  EXPECT_EQ(run_out("<xsl:analyze-string select=\"'aAb'\" regex=\"a\" regex-flags=\"i\"><xsl:matching-substring>"
+  EXPECT_EQ(run_out("<xsl:analyze-string select=\"'aAb'\" regex=\"a\" flags=\"i\"><xsl:matching-substring>"
                     "[<xsl:value-of select=\".\"/>]</xsl:matching-substring></xsl:analyze-string>",
                     "<r/>"),
             "[a][A]");

@@ -166,7 +166,7 @@ TEST(XsltEvaluate, WritesTheValueAsTextAndIgnoresBadText) {
             "<out>42</out>");
   EXPECT_EQ(run("<xsl:evaluate xpath=\"'name(*)'\"/>", "<top/>"), "<out>top</out>")
       << "the source's document node is the context";
-  EXPECT_EQ(run("<xsl:fork><xsl:text>f</xsl:text></xsl:fork>"), "<out>f</out>");
+  EXPECT_EQ(run("<xsl:fork><xsl:sequence select=\"'f'\"/></xsl:fork>"), "<out>f</out>");
 }
 
 constexpr const char *kFunctions =

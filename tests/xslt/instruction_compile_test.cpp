@@ -65,9 +65,9 @@ TEST(XsltInstructions, ElementsCompileToTheirOpcodes) {
       {"<xsl:map-entry key=\"1\" select=\"2\"/>", kXsltMapEntry},
       {"<xsl:result-document href=\"h\"/>", kXsltResultDocument},
       {"<xsl:on-empty/>", kXsltOnEmpty},
-      {"<xsl:sort select=\"a\"/>", kXsltUnknown},
+      {"<xsl:sort version=\"4.0\" select=\"a\"/>", kXsltUnknown},  // misplaced, forwards-compatible
       {"<xsl:fallback/>", kXsltUnknown},
-      {"<xsl:no-such-thing/>", kXsltUnknown},
+      {"<xsl:no-such-thing version=\"4.0\"/>", kXsltUnknown},
   };
   for (const Case &c : cases) {
     auto xslt = template_body(c.body);
@@ -79,7 +79,7 @@ TEST(XsltInstructions, ElementsCompileToTheirOpcodes) {
 
 TEST(XsltInstructions, UnknownElementsRunTheirFallbacks) {
   auto xslt = template_body(
-      "<xsl:future-thing><a/><xsl:fallback>one</xsl:fallback><b/><xsl:fallback><c/>two</xsl:fallback>"
+      "<xsl:future-thing version=\"4.0\"><a/><xsl:fallback>one</xsl:fallback><b/><xsl:fallback><c/>two</xsl:fallback>"
       "</xsl:future-thing><ext:thing xmlns:ext=\"urn:ext\"><xsl:fallback>three</xsl:fallback></ext:thing>",
       "1.0", "extension-element-prefixes=\"ext\"");
   ASSERT_NE(xslt, nullptr);
@@ -237,8 +237,8 @@ TEST(XsltInstructions, SortKeysAreAlsoBodyEntries) {
 TEST(XsltInstructions, ParamsVariablesAndGroups) {
   auto xslt = compile(
       "<xsl:param name=\"g\" select=\"1\"/>"
-      "<xsl:template match=\"/\"><xsl:param name=\"p\" tunnel=\"yes\" default=\"2\"/>"
-      "<xsl:variable name=\"v\" tunnel=\"yes\" default=\"3\"/>"
+      "<xsl:template match=\"/\"><xsl:param name=\"p\" tunnel=\"yes\"/>"
+      "<xsl:variable name=\"v\"/>"
       "<xsl:for-each-group select=\"a\" group-adjacent=\"@k\" group-starting-with=\"b\" "
       "group-ending-with=\"c[\"/></xsl:template>");
   ASSERT_NE(xslt, nullptr);
@@ -247,7 +247,7 @@ TEST(XsltInstructions, ParamsVariablesAndGroups) {
   const XsltInstruction *param = body_of(xslt);
   EXPECT_TRUE(param->is_param);
   EXPECT_TRUE(param->tunnel);
-  EXPECT_NE(param->number_count, nullptr);
+  EXPECT_EQ(param->number_count, nullptr);  // "default" is no attribute of xsl:param (XTSE0090)
   const XsltInstruction *variable = param->next;
   EXPECT_FALSE(variable->is_param);
   EXPECT_FALSE(variable->tunnel);
@@ -343,13 +343,13 @@ TEST(XsltStylesheet, OtherDeclarations) {
       "<xsl:attribute name=\"y\">{2}</xsl:attribute></xsl:attribute-set>"
       "<xsl:character-map name=\"cm\"><xsl:output-character character=\"a\" string=\"b\"/>"
       "<xsl:output-character character=\"c\"/><xsl:output-character string=\"z\"/></xsl:character-map>"
-      "<xsl:mode name=\"named\" on-no-match=\"fail\"/><xsl:mode use-accumulators=\"p q\" on-no-match=\"bogus\"/>"
+      "<xsl:mode name=\"named\" on-no-match=\"fail\"/><xsl:mode use-accumulators=\"p q\"/>"
       "<xsl:accumulator name=\"acc\" initial-value=\"0\"><xsl:accumulator-rule match=\"a\" select=\"1\" "
       "phase=\"end\"/></xsl:accumulator>"
       "<xsl:key name=\"k\" match=\"a[@b]\" use=\"@c\"/>"
       "<func:function name=\"my:f\" xmlns:func=\"http://exslt.org/functions\"><func:param name=\"x\"/>"
       "<func:result select=\"$x\"/></func:function>"
-      "<unknown-top-level/>");
+      "<x:unknown-top-level xmlns:x=\"urn:x\"/>");
   ASSERT_NE(xslt, nullptr);
   const XsltCompiledStylesheet *sheet = xslt->stylesheet;
   ASSERT_EQ(sheet->space_rule_count, 4u);

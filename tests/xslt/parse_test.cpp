@@ -28,8 +28,8 @@ TEST(XsltParse, NullForMissingOrUnusableText) {
   } cases[] = {
       {"not well-formed", "<xsl:stylesheet"},
       {"root is a plain element", "<root/>"},
-      {"literal result element as the stylesheet",
-       "<html xsl:version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><p/></html>"},
+      {"literal result element without xsl:version",
+       "<html version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><p/></html>"},
       {"xsl prefix bound to another namespace", "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"urn:other\"/>"},
       {"empty match", stylesheet("<xsl:template match=\"\"/>")},
       {"catch outside try", stylesheet("<xsl:template match=\"/\"><xsl:catch/></xsl:template>")},
@@ -87,7 +87,7 @@ const char *const kEmbeddedSheet =
     "<xsl:stylesheet id=\"s1\" version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
     "<xsl:template match=\"/\"/></xsl:stylesheet>";
 
-TEST(XsltParse, EmbeddedStylesheetIsFoundOneLevelBelowTheRoot) {
+TEST(XsltParse, EmbeddedStylesheetIsFoundAtAnyDepth) {
   struct Case {
     const char *why;
     std::string text;
@@ -105,7 +105,7 @@ TEST(XsltParse, EmbeddedStylesheetIsFoundOneLevelBelowTheRoot) {
        true},
       {"three levels down",
        std::string("<?xml-stylesheet type=\"text/xsl\" href=\"#s1\"?><doc><a><b>") + kEmbeddedSheet + "</b></a></doc>",
-       false},
+       true},
       {"not text/xsl", std::string("<?xml-stylesheet type=\"text/css\" href=\"#s1\"?><doc>") + kEmbeddedSheet + "</doc>",
        false},
       {"not a fragment identifier",

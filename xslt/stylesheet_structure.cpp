@@ -1,0 +1,497 @@
+// The static shape of a stylesheet module, checked before it compiles
+// (XSLT 3.0 §3.4, §3.9, §3.12 and each element's syntax summary): every
+// element in the XSLT namespace is one the language defines (XTSE0010),
+// stands where that element may stand (XTSE0010), carries only the
+// attributes it defines (XTSE0090) with values of their kind (XTSE0020).
+// Elements in forwards-compatible mode (a version above 3.0) are passed
+// over, as are the subtrees of elements with use-when.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "core/element.h"
+#include "core/last_error.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+// Where an element may stand, as bits.
+constexpr unsigned kTop = 1;  // a declaration: child of xsl:stylesheet
+constexpr unsigned kSeq = 2;  // an instruction: in a sequence constructor
+
+// What an element may contain.
+enum class Content : unsigned char {
+  kSequence,  // a sequence constructor, plus the children naming it as a parent
+  kListed,    // only the children naming it as a parent (and xsl:fallback in an instruction)
+  kText,      // text only (xsl:text)
+  kAny,       // not checked (schema documents, packages)
+};
+
+struct ElementRule {
+  std::string_view name;
+  unsigned place;
+  Content content;
+  std::string_view attributes;  // space-separated, besides the standard ones
+  std::string_view parents;     // space-separated XSLT elements it may also be a child of
+};
+
+constexpr std::string_view kSerialization =
+    "method allow-duplicate-names build-tree byte-order-mark cdata-section-elements doctype-public "
+    "doctype-system encoding escape-uri-attributes html-version include-content-type indent item-separator "
+    "json-node-output-method media-type normalization-form omit-xml-declaration parameter-document standalone "
+    "suppress-indentation undeclare-prefixes use-character-maps";
+
+constexpr ElementRule kElements[] = {
+    {"accept", 0, Content::kListed, "component names visibility", "use-package"},
+    {"accumulator", kTop, Content::kListed, "name initial-value as streamable", ""},
+    {"accumulator-rule", 0, Content::kSequence, "match phase select new-value", "accumulator"},
+    {"analyze-string", kSeq, Content::kListed, "select regex flags", ""},
+    {"apply-imports", kSeq, Content::kListed, "", ""},
+    {"apply-templates", kSeq, Content::kListed, "select mode", ""},
+    {"assert", kSeq, Content::kSequence, "test select error-code", ""},
+    {"attribute", kSeq, Content::kSequence, "name namespace select separator type validation", "attribute-set"},
+    {"attribute-set", kTop, Content::kListed, "name use-attribute-sets visibility streamable", ""},
+    {"break", kSeq, Content::kSequence, "select", ""},
+    {"call-template", kSeq, Content::kListed, "name", ""},
+    {"catch", 0, Content::kSequence, "errors select", "try"},
+    {"character-map", kTop, Content::kListed, "name use-character-maps", ""},
+    {"choose", kSeq, Content::kListed, "", ""},
+    {"comment", kSeq, Content::kSequence, "select", ""},
+    {"context-item", 0, Content::kListed, "as use", "template"},
+    {"copy", kSeq, Content::kSequence,
+     "select copy-namespaces inherit-namespaces use-attribute-sets type validation", ""},
+    {"copy-of", kSeq, Content::kListed, "select copy-accumulators copy-namespaces type validation", ""},
+    {"decimal-format", kTop, Content::kListed,
+     "name decimal-separator grouping-separator infinity minus-sign exponent-separator NaN percent per-mille "
+     "zero-digit digit pattern-separator",
+     ""},
+    {"document", kSeq, Content::kSequence, "validation type", ""},
+    {"element", kSeq, Content::kSequence, "name namespace inherit-namespaces use-attribute-sets type validation", ""},
+    {"evaluate", kSeq, Content::kListed,
+     "xpath as base-uri with-params context-item namespace-context schema-aware", ""},
+    {"expose", 0, Content::kListed, "component names visibility", "package"},
+    {"fallback", kSeq, Content::kSequence, "", ""},
+    {"for-each", kSeq, Content::kSequence, "select", ""},
+    {"for-each-group", kSeq, Content::kSequence,
+     "select group-by group-adjacent group-starting-with group-ending-with composite collation", ""},
+    {"fork", kSeq, Content::kListed, "", ""},
+    {"function", kTop, Content::kSequence,
+     "name as visibility streamability override-extension-function override new-each-time cache", ""},
+    {"global-context-item", kTop, Content::kListed, "as use", ""},
+    {"if", kSeq, Content::kSequence, "test", ""},
+    {"import", kTop, Content::kListed, "href", ""},
+    {"import-schema", kTop, Content::kAny, "namespace schema-location", ""},
+    {"include", kTop, Content::kListed, "href", ""},
+    {"iterate", kSeq, Content::kSequence, "select", ""},
+    {"key", kTop, Content::kSequence, "name match use composite collation", ""},
+    {"map", kSeq, Content::kSequence, "", ""},
+    {"map-entry", kSeq, Content::kSequence, "key select", ""},
+    {"matching-substring", 0, Content::kSequence, "", "analyze-string"},
+    {"merge", kSeq, Content::kListed, "", ""},
+    {"merge-action", 0, Content::kSequence, "", "merge"},
+    {"merge-key", 0, Content::kSequence, "select lang order collation case-order data-type", "merge-source"},
+    {"merge-source", 0, Content::kListed,
+     "name for-each-item for-each-source select streamable use-accumulators sort-before-merge validation type",
+     "merge"},
+    {"message", kSeq, Content::kSequence, "select terminate error-code", ""},
+    {"mode", kTop, Content::kListed,
+     "name streamable use-accumulators on-no-match on-multiple-match warning-on-no-match "
+     "warning-on-multiple-match typed visibility",
+     ""},
+    {"namespace", kSeq, Content::kSequence, "name select", ""},
+    {"namespace-alias", kTop, Content::kListed, "stylesheet-prefix result-prefix", ""},
+    {"next-iteration", kSeq, Content::kListed, "", ""},
+    {"next-match", kSeq, Content::kListed, "", ""},
+    {"non-matching-substring", 0, Content::kSequence, "", "analyze-string"},
+    {"number", kSeq, Content::kListed,
+     "value select level count from format lang letter-value ordinal start-at grouping-separator grouping-size",
+     ""},
+    {"on-completion", 0, Content::kSequence, "select", "iterate"},
+    {"on-empty", kSeq, Content::kSequence, "select", ""},
+    {"on-non-empty", kSeq, Content::kSequence, "select", ""},
+    {"otherwise", 0, Content::kSequence, "", "choose"},
+    {"output", kTop, Content::kListed, "name version", ""},
+    {"output-character", 0, Content::kListed, "character string", "character-map"},
+    {"override", 0, Content::kAny, "", "use-package"},
+    {"package", 0, Content::kAny, "", ""},
+    {"param", kTop, Content::kSequence, "name select as required tunnel static", "template function iterate"},
+    {"perform-sort", kSeq, Content::kSequence, "select", ""},
+    {"preserve-space", kTop, Content::kListed, "elements", ""},
+    {"processing-instruction", kSeq, Content::kSequence, "name select", ""},
+    {"result-document", kSeq, Content::kSequence, "format href validation type output-version", ""},
+    {"sequence", kSeq, Content::kSequence, "select", "fork"},
+    {"sort", 0, Content::kSequence, "select lang order collation stable case-order data-type",
+     "apply-templates for-each for-each-group perform-sort"},
+    {"source-document", kSeq, Content::kSequence, "href streamable use-accumulators validation type", ""},
+    {"strip-space", kTop, Content::kListed, "elements", ""},
+    {"stylesheet", 0, Content::kAny, "id input-type-annotations", ""},
+    {"template", kTop, Content::kSequence, "match name priority mode as visibility", ""},
+    {"text", kSeq, Content::kText, "disable-output-escaping", ""},
+    {"transform", 0, Content::kAny, "id input-type-annotations", ""},
+    {"try", kSeq, Content::kSequence, "select rollback-output", ""},
+    {"use-package", kTop, Content::kAny, "name package-version", ""},
+    {"value-of", kSeq, Content::kSequence, "select separator disable-output-escaping", ""},
+    {"variable", kTop | kSeq, Content::kSequence, "name select as static visibility", ""},
+    {"when", 0, Content::kSequence, "test", "choose"},
+    {"where-populated", kSeq, Content::kSequence, "", ""},
+    {"with-param", 0, Content::kSequence, "name select as tunnel",
+     "apply-templates call-template apply-imports next-match evaluate next-iteration"},
+};
+
+// Attributes every XSLT element may carry.
+constexpr std::string_view kStandard =
+    "version default-collation default-mode default-validation exclude-result-prefixes expand-text "
+    "extension-element-prefixes use-when xpath-default-namespace";
+
+// Attributes in the XSLT namespace a literal result element may carry.
+constexpr std::string_view kLiteralStandard =
+    "version default-collation default-mode default-validation exclude-result-prefixes expand-text "
+    "extension-element-prefixes use-when xpath-default-namespace use-attribute-sets inherit-namespaces type "
+    "validation";
+
+// Attributes whose value is one of a few words (when not an attribute
+// value template); "yes-no" stands for yes, no, true, false, 1 and 0.
+struct ValueRule {
+  std::string_view attribute;
+  std::string_view elements;  // space-separated; empty: every XSLT element with the attribute
+  std::string_view words;
+};
+
+constexpr std::string_view kYesNo = "yes no true false 1 0";
+
+constexpr ValueRule kValues[] = {
+    {"disable-output-escaping", "", kYesNo},
+    {"terminate", "", kYesNo},
+    {"required", "", kYesNo},
+    {"tunnel", "", kYesNo},
+    {"static", "", kYesNo},
+    {"copy-namespaces", "", kYesNo},
+    {"inherit-namespaces", "", kYesNo},
+    {"composite", "", kYesNo},
+    {"indent", "output", kYesNo},
+    {"omit-xml-declaration", "output", kYesNo},
+    {"byte-order-mark", "output", kYesNo},
+    {"escape-uri-attributes", "output", kYesNo},
+    {"include-content-type", "output", kYesNo},
+    {"undeclare-prefixes", "output", kYesNo},
+    {"allow-duplicate-names", "output", kYesNo},
+    {"build-tree", "output", kYesNo},
+    {"standalone", "output", "yes no true false 1 0 omit"},
+    {"level", "number", "single multiple any"},
+    {"order", "sort merge-key", "ascending descending"},
+    {"case-order", "sort merge-key", "upper-first lower-first"},
+    {"letter-value", "number", "alphabetic traditional"},
+    {"validation", "", "strict lax preserve strip"},
+    {"phase", "accumulator-rule", "start end"},
+    {"on-no-match", "mode", "deep-copy shallow-copy deep-skip shallow-skip text-only-copy fail"},
+    {"on-multiple-match", "mode", "use-last fail"},
+};
+
+bool has_word(std::string_view list, std::string_view word) {
+  while (!list.empty()) {
+    size_t end = list.find(' ');
+    if (list.substr(0, end) == word) return true;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+std::string_view local_name(const char *name) {
+  std::string_view text = name ? name : "";
+  size_t colon = text.find(':');
+  return colon == std::string_view::npos ? text : text.substr(colon + 1);
+}
+
+bool is_xslt(QuorvelElement *element) {
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  if (uri && *uri) return std::strcmp(uri, kXsltNamespaceUri) == 0;
+  const char *prefix = quorvel_element_get_prefix(element);
+  return prefix && std::strcmp(prefix, "xsl") == 0;
+}
+
+const ElementRule *find_rule(std::string_view local) {
+  for (const ElementRule &rule : kElements)
+    if (rule.name == local) return &rule;
+  return nullptr;
+}
+
+std::string_view trimmed(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool only_space(const char *text) {
+  for (; text && *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  return true;
+}
+
+// The version in force at the element: its own [xsl:]version or the
+// nearest ancestor's, as a number (1.0 when none says).
+double version_at(QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    const char *text = is_xslt(e) ? quorvel_element_attribute(e, "version")
+                                  : quorvel_element_attribute_ns(e, kXsltNamespaceUri, "version");
+    if (!text) continue;
+    // Read by hand: the locale must not change the decimal point.
+    double value = 0, scale = 0;
+    for (const char *p = text; *p; ++p) {
+      if (*p >= '0' && *p <= '9') {
+        if (scale == 0) value = value * 10 + (*p - '0');
+        else value += (*p - '0') * (scale /= 10);
+      } else if (*p == '.' && scale == 0) {
+        scale = 1;
+      } else if (*p != ' ') {
+        break;
+      }
+    }
+    return value;
+  }
+  return 1.0;
+}
+
+// Whether the element, or an ancestor within the module, has use-when (its
+// outcome is not decided here, so the subtree is not judged).
+bool under_use_when(QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
+    if (is_xslt(e) ? quorvel_element_has_attribute(e, "use-when")
+                   : quorvel_element_has_attribute_ns(e, kXsltNamespaceUri, "use-when"))
+      return true;
+  }
+  return false;
+}
+
+class Checker {
+ public:
+  Checker(const char *uri) : uri_(uri) {}
+
+  bool failed() const { return failed_; }
+
+  // The attributes of the xsl:stylesheet or xsl:transform element.
+  void root(QuorvelElement *element) {
+    if (version_at(element) > 3.0 || under_use_when(element)) return;
+    if (const ElementRule *rule = find_rule(local_name(quorvel_element_get_name(element)))) attributes(element, *rule);
+  }
+
+  // One element and its place; the attributes of XSLT elements.
+  void element(QuorvelElement *element, bool top_level) {
+    if (failed_) return;
+    if (!is_xslt(element)) {
+      if (top_level) {
+        const char *uri = quorvel_element_get_namespace_uri(element);
+        if (!uri || !*uri) fail("XTSE0130", element, "a top-level element must be in a namespace: <%s>",
+                                quorvel_element_get_name(element));
+        return;
+      }
+      check_parent_accepts(element, nullptr);
+      literal_attributes(element);
+      return;
+    }
+    if (version_at(element) > 3.0 || under_use_when(element)) return;
+    std::string_view local = local_name(quorvel_element_get_name(element));
+    const ElementRule *rule = find_rule(local);
+    if (!rule) {
+      fail("XTSE0010", element, "xsl:%.*s is not an XSLT element", static_cast<int>(local.size()), local.data());
+      return;
+    }
+    if (top_level) {
+      if (!(rule->place & kTop))
+        fail("XTSE0010", element, "xsl:%.*s is not allowed at the top level of a stylesheet",
+             static_cast<int>(local.size()), local.data());
+    } else {
+      check_parent_accepts(element, rule);
+    }
+    if (!failed_) attributes(element, *rule);
+    if (!failed_ && local == "choose") choose_children(element);
+  }
+
+  // Text directly inside an element whose content allows none.
+  void text(QuorvelElement *parent, const char *content, bool top_level) {
+    if (failed_ || only_space(content)) return;
+    if (top_level) {
+      if (version_at(parent) <= 3.0)
+        fail("XTSE0120", parent, "text is not allowed between the declarations of a stylesheet");
+      return;
+    }
+    const ElementRule *rule = xslt_rule(parent);
+    if (rule && rule->content == Content::kListed)
+      fail("XTSE0010", parent, "xsl:%.*s may not contain text", static_cast<int>(rule->name.size()),
+           rule->name.data());
+  }
+
+ private:
+  // The rule of an XSLT element that is judged (not forwards-compatible,
+  // not under use-when), else NULL.
+  const ElementRule *xslt_rule(QuorvelElement *element) {
+    if (!element || !is_xslt(element) || version_at(element) > 3.0 || under_use_when(element)) return nullptr;
+    return find_rule(local_name(quorvel_element_get_name(element)));
+  }
+
+  void check_parent_accepts(QuorvelElement *element, const ElementRule *rule) {
+    QuorvelElement *parent = quorvel_element_parent(element);
+    const ElementRule *outer = xslt_rule(parent);
+    if (!outer) {
+      // A literal result element or an extension element holds a sequence
+      // constructor; an XSLT parent not judged (forwards-compatible, under
+      // use-when, unknown) says nothing of its children.
+      if (rule && !(rule->place & kSeq) && !(parent && is_xslt(parent)) && !top_level_extension(parent))
+        misplaced(element, rule);
+      return;
+    }
+    if (outer->content == Content::kAny) return;
+    if (rule && has_word(rule->parents, outer->name)) return;
+    if (rule && rule->name == "fallback" && (outer->place & kSeq)) return;
+    if (outer->content == Content::kSequence && (!rule || (rule->place & kSeq))) return;
+    if (outer->content == Content::kText && !rule) {
+      fail("XTSE0010", element, "xsl:text may contain only text, not <%s>", quorvel_element_get_name(element));
+      return;
+    }
+    if (!rule) {
+      fail("XTSE0010", element, "<%s> is not allowed inside xsl:%.*s", quorvel_element_get_name(element),
+           static_cast<int>(outer->name.size()), outer->name.data());
+      return;
+    }
+    misplaced(element, rule);
+  }
+
+  // A top-level element of another namespace (func:function and the like)
+  // defines its own content.
+  static bool top_level_extension(QuorvelElement *element) {
+    QuorvelElement *parent = element ? quorvel_element_parent(element) : nullptr;
+    if (!parent || !is_xslt(parent) || is_xslt(element)) return false;
+    std::string_view local = local_name(quorvel_element_get_name(parent));
+    return local == "stylesheet" || local == "transform";
+  }
+
+  void misplaced(QuorvelElement *element, const ElementRule *rule) {
+    QuorvelElement *parent = quorvel_element_parent(element);
+    fail("XTSE0010", element, "xsl:%.*s is not allowed inside <%s>", static_cast<int>(rule->name.size()),
+         rule->name.data(), parent ? quorvel_element_get_name(parent) : "");
+  }
+
+  void choose_children(QuorvelElement *choose) {
+    bool when = false, otherwise = false;
+    for (QuorvelElement *child = quorvel_element_first_child_any(choose); child;
+         child = quorvel_element_next_sibling_any(child)) {
+      std::string_view local = is_xslt(child) ? local_name(quorvel_element_get_name(child)) : "";
+      if (otherwise && local != "fallback") {
+        fail("XTSE0010", child, "xsl:otherwise must be the last child of xsl:choose");
+        return;
+      }
+      when |= local == "when";
+      otherwise |= local == "otherwise";
+    }
+    if (!when) fail("XTSE0010", choose, "xsl:choose must have at least one xsl:when");
+  }
+
+  void attributes(QuorvelElement *element, const ElementRule &rule) {
+    std::string_view local = rule.name;
+    for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a && !failed_; a = quorvel_attribute_next(a)) {
+      const char *name = quorvel_attribute_get_name(a);
+      if (!name || std::strncmp(name, "xmlns", 5) == 0 || std::strncmp(name, "xml:", 4) == 0) continue;
+      const char *uri = quorvel_attribute_namespace_uri(a);
+      bool in_xslt = uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
+      if (uri && *uri && !in_xslt) continue;
+      if (std::strchr(name, ':') && !in_xslt && (!uri || !*uri)) continue;  // an unbound prefix: not judged here
+      std::string_view attribute = in_xslt ? local_name(name) : std::string_view(name);
+      // A shadow attribute (_name) stands for the attribute it names; its
+      // value is a static value template, not judged here.
+      bool shadow = !in_xslt && attribute.size() > 1 && attribute.front() == '_';
+      if (shadow) attribute.remove_prefix(1);
+      bool unknown = in_xslt || (!has_word(rule.attributes, attribute) && !has_word(kStandard, attribute) &&
+                                 !(local == "output" && has_word(kSerialization, attribute)) &&
+                                 !(local == "result-document" && has_word(kSerialization, attribute)));
+      // XSLT 1.0 gives a processor no duty to refuse an attribute it does
+      // not define, and stylesheets written for 1.0 processors carry such
+      // attributes (yelp-xsl has xsl:otherwise test="..."): a 1.0 module
+      // passes them over, as 1.0 processors do.
+      if (unknown && !in_xslt && version_at(element) < 2.0) continue;
+      if (unknown) {
+        fail("XTSE0090", element, "xsl:%.*s has no attribute %s", static_cast<int>(local.size()), local.data(), name);
+        return;
+      }
+      if (!shadow) value(element, local, attribute, quorvel_attribute_get_value(element, a));
+    }
+  }
+
+  void value(QuorvelElement *element, std::string_view local, std::string_view attribute, const char *text) {
+    if (!text || std::strchr(text, '{')) return;
+    std::string_view given = trimmed(text);
+    for (const ValueRule &rule : kValues) {
+      if (rule.attribute != attribute || (!rule.elements.empty() && !has_word(rule.elements, local))) continue;
+      if (!has_word(rule.words, given))
+        fail("XTSE0020", element, "xsl:%.*s: %.*s=\"%s\" is not one of: %.*s", static_cast<int>(local.size()),
+             local.data(), static_cast<int>(attribute.size()), attribute.data(), text,
+             static_cast<int>(rule.words.size()), rule.words.data());
+      return;
+    }
+  }
+
+  void literal_attributes(QuorvelElement *element) {
+    for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a && !failed_; a = quorvel_attribute_next(a)) {
+      const char *uri = quorvel_attribute_namespace_uri(a);
+      if (!uri || std::strcmp(uri, kXsltNamespaceUri) != 0) continue;
+      std::string_view attribute = local_name(quorvel_attribute_get_name(a));
+      if (!has_word(kLiteralStandard, attribute) && version_at(element) <= 3.0)
+        fail("XTSE0805", element, "<%s> has an attribute %s in the XSLT namespace that XSLT does not define",
+             quorvel_element_get_name(element), quorvel_attribute_get_name(a));
+    }
+  }
+
+  __attribute__((format(printf, 4, 5))) void fail(const char *code, QuorvelElement *element, const char *format, ...) {
+    if (failed_) return;
+    failed_ = true;
+    char detail[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(detail, sizeof detail, format, args);
+    va_end(args);
+    char place[512];
+    xslt_error_place(uri_, quorvel_node_line(quorvel_element_as_node(element)), place);
+    qv::set_last_error_message("%s: %s%s", code, place, detail);
+  }
+
+  const char *uri_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
+  if (!root) return true;
+  Checker checker(module_uri);
+  bool root_is_stylesheet = is_xslt(root);
+  // Document order without recursion: down to the first child, else to the
+  // next sibling of the nearest ancestor that has one.
+  QuorvelNode *top = quorvel_element_as_node(root);
+  if (root_is_stylesheet) checker.root(root);
+  else checker.element(root, false);
+  QuorvelNode *node = quorvel_node_first_child(top);
+  while (node && !checker.failed()) {
+    QuorvelNode *parent_node = quorvel_node_parent(node);
+    QuorvelElement *parent = quorvel_node_as_element(parent_node);
+    bool top_level = root_is_stylesheet && parent_node == top;
+    int kind = quorvel_node_get_type(node);
+    if (kind == QUORVEL_NODE_ELEMENT) {
+      checker.element(quorvel_node_as_element(node), top_level);
+    } else if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
+      checker.text(parent, kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
+                                                     : quorvel_cdata_node_get_content(node),
+                   top_level);
+    }
+    QuorvelNode *next = kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+    while (!next && node && node != top) {
+      next = quorvel_node_next_sibling(node);
+      if (!next) {
+        node = quorvel_node_parent(node);
+        if (node == top) break;
+      }
+    }
+    node = next;
+  }
+  return !checker.failed();
+}
