@@ -36,7 +36,11 @@ deps:
 	@# taken, unpacked from the package file into the build folder.
 	@if [ ! -d $(BUILD_DIR)/dblatex/usr/share/dblatex/xsl ]; then \
 	  mkdir -p $(BUILD_DIR)/dblatex && cd $(BUILD_DIR)/dblatex && \
-	  apt-get download dblatex && dpkg-deb -x dblatex_*.deb . && rm -f dblatex_*.deb; \
+	  { apt-get download dblatex >/dev/null 2>&1 || \
+	    { apt-get update -q >/dev/null 2>&1; apt-get download dblatex; }; }; \
+	  if ls dblatex_*.deb >/dev/null 2>&1; then \
+	    dpkg-deb -x dblatex_*.deb . && rm -f dblatex_*.deb; \
+	  else echo "dblatex's package file could not be fetched: its test will skip"; fi; \
 	fi
 
 fuzz-deps: deps
