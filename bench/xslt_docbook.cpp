@@ -270,36 +270,9 @@ bool looks_complete(const std::string &html) {
          html.find("href=\"#s1.") != std::string::npos && html.find("</html>") != std::string::npos;
 }
 
-std::string quorvel_whole_run() {
-  QuorvelXslt *xslt = quorvel_xslt_parse_file(kStylesheet);
-  QuorvelDocument *doc = xslt ? quorvel_parse_file(files().book.c_str(), nullptr) : nullptr;
-  return qvbench::quorvel_apply_and_free(xslt, doc);
-}
+std::string quorvel_whole_run() { return qvbench::quorvel_whole_run(kStylesheet, files().book); }
 
-// Runs xsltproc over the book into the output file; true when it exits 0.
-bool xsltproc_run() {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    execl(kXsltproc, kXsltproc, "--nonet", "--novalid", "-o", files().output.c_str(), kStylesheet,
-          files().book.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string read_file(const std::string &path) {
-  std::string text;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
+bool xsltproc_run() { return qvbench::xsltproc_run(kXsltproc, kStylesheet, files().book, files().output); }
 
 const char *missing() {
   if (!installed(kStylesheet)) return "the docbook-xsl package is not installed (no html/docbook.xsl)";
@@ -334,7 +307,7 @@ void BM_XsltprocDocbookHtml(benchmark::State &state) {
     state.SkipWithError(reason);
     return;
   }
-  if (!xsltproc_run() || !looks_complete(read_file(files().output))) {
+  if (!xsltproc_run() || !looks_complete(qvbench::read_file(files().output))) {
     state.SkipWithError("xsltproc's html of the book lacks chapters, index or links");
     return;
   }

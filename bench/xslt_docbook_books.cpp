@@ -17,7 +17,6 @@
 // Rows are skipped with a message when their stylesheet package or
 // xsltproc is not installed.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,12 +24,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "quorvel.h"
+#include "bench/xslt_run.h"
 
 namespace {
 
@@ -229,13 +227,6 @@ DocumentFile write_document(const std::string &name, const std::string &text, co
   return file;
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 double load1() {
   double load = 0;
   if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
@@ -243,39 +234,6 @@ double load1() {
     std::fclose(f);
   }
   return load;
-}
-
-std::string quorvel_whole_run(const std::string &sheet, const std::string &document) {
-  QuorvelXslt *xslt = quorvel_xslt_parse_file(sheet.c_str());
-  QuorvelDocument *doc = xslt ? quorvel_parse_file(document.c_str(), nullptr) : nullptr;
-  char *text = doc ? quorvel_xslt_apply_string(xslt, doc) : nullptr;
-  std::string result = text ? text : "";
-  quorvel_free_string(text);
-  quorvel_document_free(doc);
-  quorvel_xslt_free(xslt);
-  return result;
-}
-
-// Waits for the child; true when it exited 0. Its peak memory in MB goes to
-// *peak_mb.
-bool wait_child(pid_t child, double *peak_mb) {
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child) return false;
-  *peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool xsltproc_run(const std::string &sheet, const std::string &document, const std::string &output) {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    execl(kXsltproc, kXsltproc, "--nonet", "--novalid", "-o", output.c_str(), sheet.c_str(), document.c_str(),
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  double peak = 0;
-  return wait_child(child, &peak);
 }
 
 // Peak memory is measured on runs forked from a small process started
@@ -343,10 +301,10 @@ class Launcher {
                 static_cast<char *>(nullptr));
           _exit(127);
         }
-        _exit(quorvel_whole_run(sheet, document).empty() ? 1 : 0);
+        _exit(qvbench::quorvel_whole_run(sheet, document).empty() ? 1 : 0);
       }
       double peak = 0;
-      if (child < 0 || !wait_child(child, &peak)) peak = 0;
+      if (child < 0 || !qvbench::wait_child(child, &peak)) peak = 0;
       std::fprintf(out, "%.1f\n", peak);
       std::fflush(out);
     }
@@ -383,7 +341,7 @@ void run_quorvel(benchmark::State &state, Row &row) {
   double load = load1();
   if (row.quorvel_peak < 0) {
     double peak = 0;
-    bool complete = quorvel_whole_run(row.sheet, row.document->path).find(row.document->first_title) !=
+    bool complete = qvbench::quorvel_whole_run(row.sheet, row.document->path).find(row.document->first_title) !=
                         std::string::npos &&
                     (peak = launcher().peak_mb(false, row.sheet, row.document->path, row.output)) > 0;
     row.quorvel_peak = complete ? peak : 0;
@@ -394,7 +352,7 @@ void run_quorvel(benchmark::State &state, Row &row) {
     return;
   }
   for (auto _ : state) {
-    std::string text = quorvel_whole_run(row.sheet, row.document->path);
+    std::string text = qvbench::quorvel_whole_run(row.sheet, row.document->path);
     benchmark::DoNotOptimize(text.data());
   }
   state.counters["peak_MB"] = peak;
@@ -410,13 +368,13 @@ void run_xsltproc(benchmark::State &state, const Row &row) {
   }
   double load = load1();
   double peak = launcher().peak_mb(true, row.sheet, row.document->path, row.output);
-  if (peak <= 0 || read_file(row.output).find(row.document->first_title) == std::string::npos) {
+  if (peak <= 0 || qvbench::read_file(row.output).find(row.document->first_title) == std::string::npos) {
     state.SkipWithError("xsltproc's output lacks the document's title");
     return;
   }
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    bool ok = xsltproc_run(row.sheet, row.document->path, row.output);
+    bool ok = qvbench::xsltproc_run(kXsltproc, row.sheet, row.document->path, row.output);
     auto end = std::chrono::steady_clock::now();
     if (!ok) {
       state.SkipWithError("xsltproc failed");

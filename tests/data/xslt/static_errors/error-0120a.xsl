@@ -4,7 +4,7 @@
 <xsl:stylesheet xmlns:xsl="http://www.w3.org/1999/XSL/Transform" version="2.0">
 
 <!-- Error: text at top level -->
-<?spec xslt#errors?><?error XTSE0010?>
+<!-- A case of the W3C XSLT test suite: the text below is refused with XTSE0120. -->
 
   <xsl:template match="doc">
       <out>
