@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 #include "support/alloc_failure.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "schema/growable_array.h"
-#include "schema/regex/schema_regex.h"
+#include "core/growable_array.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 

@@ -13,28 +13,15 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
-#include "schema/regex/regex_code_set.h"
-#include "schema/regex/regex_nfa.h"
-#include "schema/regex/schema_regex.h"
+#include "core/growable_array.h"
+#include "core/regex/regex_code_set.h"
+#include "core/regex/regex_nfa.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 namespace {
 
 constexpr uint32_t kFresh = 0x80000000u;
-
-bool test_character(const SchemaRegexNode *node, uint32_t c) {
-  switch (node->kind) {
-    case kRegexLiteral:
-      return c == node->literal;
-    case kRegexClass:
-      return regex_ranges_contain(node->ranges, node->range_count, c);
-    case kRegexAny:
-      return c != '\n' && c != '\r';
-    default:
-      return false;
-  }
-}
 
 // The states reached at one position: each state's instruction and
 // counters, and which of them read a character.
@@ -74,7 +61,7 @@ class Simulator {
       for (size_t r = 0; r < current->readers.size(); ++r) {
         const auto index = static_cast<size_t>(current->readers[r]);
         const RegexInstruction &instruction = program_[current->pcs[index]];
-        if (!test_character(instruction.node, c)) continue;
+        if (!regex_node_accepts(instruction.node, c)) continue;
         // Reading a character makes every running iteration non-empty.
         uint32_t *values = &current->values[index * width_];
         for (size_t i = 0; i < width_; ++i) carried_[i] = values[i] & ~kFresh;
@@ -261,6 +248,19 @@ const char *match_range(const SchemaRegexNode *node, const char *subject, const 
 }
 
 }  // namespace
+
+bool regex_node_accepts(const SchemaRegexNode *node, uint32_t c) {
+  switch (node->kind) {
+    case kRegexLiteral:
+      return c == node->literal;
+    case kRegexClass:
+      return regex_ranges_contain(node->ranges, node->range_count, c);
+    case kRegexAny:
+      return c != '\n' && c != '\r';
+    default:
+      return false;
+  }
+}
 
 const char *rre_match(const SchemaRegexNode *node, const char *subject,
                       const SchemaRegexContinuation *continuation) {

@@ -1,7 +1,7 @@
 // Laying out a pattern tree as an automaton, back to front: each node is
 // compiled knowing the instruction that follows it, so no jump needs
 // patching except a loop's way back.
-#include "schema/regex/regex_nfa.h"
+#include "core/regex/regex_nfa.h"
 
 namespace qv {
 namespace {
