@@ -30,13 +30,30 @@ struct RegexArgs {
   }
 };
 
+// Argument `index` as a text; the pattern, the replacement and the flags
+// are single strings, so an empty sequence there is XPTY0004 (the input
+// may be empty and reads as "").
+bool read_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  if (index == 0) return fn_eval_string(ctx, args, nargs, index, out);
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  if (fn_is_empty_nodeset(r)) {
+    xpath_result_free(r);
+    xpath_context_error(ctx, "XPTY0004: An empty sequence is not allowed as argument %zu", index + 1);
+    return false;
+  }
+  *out = fn_result_text(ctx, r);
+  xpath_result_free(r);
+  return *out != nullptr;
+}
+
 // Reads arguments [0, count) as texts, and the flags (argument `flags_at`,
 // "" when not given). False when an argument failed (message in place).
 bool read_args(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t count, size_t flags_at,
                RegexArgs *out) {
   for (size_t i = 0; i < count; ++i)
-    if (!fn_eval_string(ctx, args, nargs, i, &out->text[i])) return false;
-  if (nargs > flags_at) return fn_eval_string(ctx, args, nargs, flags_at, &out->text[flags_at]);
+    if (!read_text(ctx, args, nargs, i, &out->text[i])) return false;
+  if (nargs > flags_at) return read_text(ctx, args, nargs, flags_at, &out->text[flags_at]);
   out->text[flags_at] = qv::rt_strdup("");
   return out->text[flags_at] != nullptr;
 }

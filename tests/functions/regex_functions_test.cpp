@@ -110,6 +110,13 @@ TEST(RegexFunctions, InvalidPatternsFail) {
       {"tokenize('a', '(')", "!FORX0002: Invalid regular expression: ("},
       {"analyze-string('a', '(')", "!FORX0002: Invalid regular expression: ("},
       {"analyze-string('a', 'a', 'z')", "!FORX0001: Invalid regular expression flags: z"},
+      // Pattern, replacement and flags are single strings; the input may be
+      // empty.
+      {"matches('a', ())", "!XPTY0004: An empty sequence is not allowed as argument 2"},
+      {"matches('a', 'a', ())", "!XPTY0004: An empty sequence is not allowed as argument 3"},
+      {"replace('a', 'a', ())", "!XPTY0004: An empty sequence is not allowed as argument 3"},
+      {"matches((), 'a')", "false"},
+      {"replace((), 'a', 'b')", ""},
   };
   check_cases(d, cases, std::size(cases));
 }
