@@ -187,8 +187,21 @@ RegexSearchStatus CaptureRegex::search(const char *subject, size_t length, size_
   // A pattern that starts with `^` outside multi-line mode can match only
   // at the start of the subject.
   const bool anchored = code_[0].op == kBtLineStart && (code_[0].flags & kRegexNodeMultiLine) == 0;
+  // When every match must begin with one character test (after group
+  // openings), positions whose character fails it are skipped unrun.
+  size_t lead = 0;
+  while (code_[lead].op == kBtSave) ++lead;
+  const SchemaRegexNode *first_test = code_[lead].op == kBtTest ? code_[lead].node : nullptr;
   for (size_t start = from;;) {
     if (anchored && start != 0) return RegexSearchStatus::kNotFound;
+    if (first_test != nullptr) {
+      if (start >= length) return RegexSearchStatus::kNotFound;
+      const char *p = subject + start;
+      if (!regex_node_accepts(first_test, regex_next_code_point(p, subject + length))) {
+        start = static_cast<size_t>(p - subject);
+        continue;
+      }
+    }
     RunResult result = matcher.run(start);
     if (result == RunResult::kTooCostly) return RegexSearchStatus::kTooCostly;
     if (result == RunResult::kMatch) {
