@@ -1,6 +1,7 @@
 // Regular expressions: whole values tested against typical pattern facets
-// by the schema automaton, by the XPath backtracking search anchored at
-// both ends, and by libxml2's xmlRegexpExec in the same run; and the
+// by the schema automaton, by the XPath search anchored at both ends (its
+// automaton, and backtracking alone), and by libxml2's xmlRegexpExec in the
+// same run; and the
 // XPath search walking every match of a 1 MB text (no peer here: libxml2's
 // expressions only test whole values).
 #include <benchmark/benchmark.h>
@@ -53,7 +54,8 @@ void schema_automaton(benchmark::State &state) {
 }
 BENCHMARK(schema_automaton)->DenseRange(0, 3);
 
-void xpath_search_anchored(benchmark::State &state) {
+// The search a verdict takes (the automaton), or backtracking alone.
+void xpath_anchored(benchmark::State &state, bool backtracking) {
   const int which = static_cast<int>(state.range(0));
   qv::CaptureRegex regex;
   const std::string pattern = std::string("^(?:") + kPatterns[which] + ")$";
@@ -62,11 +64,15 @@ void xpath_search_anchored(benchmark::State &state) {
   int64_t matched = 0;
   for (auto _ : state)
     for (const std::string &v : values(which))
-      matched += regex.search(v.data(), v.size(), 0, nullptr) == qv::RegexSearchStatus::kFound;
+      matched += (backtracking ? regex.backtrack(v.data(), v.size(), 0, nullptr)
+                               : regex.search(v.data(), v.size(), 0, nullptr)) == qv::RegexSearchStatus::kFound;
   benchmark::DoNotOptimize(matched);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(values(which).size()));
 }
+void xpath_search_anchored(benchmark::State &state) { xpath_anchored(state, false); }
+void xpath_backtrack_anchored(benchmark::State &state) { xpath_anchored(state, true); }
 BENCHMARK(xpath_search_anchored)->DenseRange(0, 3);
+BENCHMARK(xpath_backtrack_anchored)->DenseRange(0, 3);
 
 #if QUORVEL_HAVE_LIBXML2
 void libxml2_regexp(benchmark::State &state) {

@@ -90,7 +90,27 @@ RegexCompileStatus CaptureRegex::compile(const char *pattern, const char *flags)
   }
   tree_ = tree;
   groups_ = cursor.groups;
-  return lay_out() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
+  return lay_out() && build_automaton() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
+}
+
+bool CaptureRegex::build_automaton() {
+  // Back-references need the backtracking search, and so does an anchor
+  // under a counted loop (`^{2}`): the automaton lets an operand that can
+  // match nothing skip its iterations, which an anchor may not.
+  int loops = 0;
+  for (size_t i = 0; i < code_.size(); ++i) {
+    const RegexInstructionOp op = code_[i].op;
+    if (op == kBtBackref) return true;
+    if (op == kBtCountInit) ++loops;
+    if (op == kBtCountEnd) --loops;
+    if ((op == kBtLineStart || op == kBtLineEnd) && loops > 0) return true;
+  }
+  any_ = SchemaRegexNode{kRegexClass, nullptr, nullptr, 0, &everything_, 1, 0, 0, 0};
+  skip_ = SchemaRegexNode{kRegexRepeat, &any_, nullptr, 0, nullptr, 0, 0, -1, 0};
+  prefixed_ = SchemaRegexNode{kRegexConcat, &skip_, tree_, 0, nullptr, 0, 0, 0, 0};
+  if (!automaton_.build(&prefixed_, nullptr)) return false;
+  automaton_ready_ = true;
+  return true;
 }
 
 bool CaptureRegex::emit(BacktrackInstruction instruction, int32_t *pc) {

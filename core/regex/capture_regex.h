@@ -15,6 +15,8 @@
 #include <cstdint>
 
 #include "core/growable_array.h"
+#include "core/regex/regex_code_set.h"
+#include "core/regex/regex_nfa.h"
 #include "core/regex/schema_regex.h"
 
 namespace qv {
@@ -81,13 +83,18 @@ class CaptureRegex {
   uint32_t group_parent(size_t k) const { return k < parents_.size() ? parents_[k] : 0; }
   // Searches subject[from, length) for the leftmost match; on kFound
   // spans[0] is the match and spans[k] group k, for k up to groups().
+  // spans may be null when only the verdict matters.
   RegexSearchStatus search(const char *subject, size_t length, size_t from, RegexSpan *spans) const;
+  // The same search by backtracking alone, without asking the automaton
+  // first (the answers are the same; tests compare the two).
+  RegexSearchStatus backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans) const;
   // Whether the pattern matches the empty string (FORX0003 for replace,
   // tokenize and analyze-string).
   bool matches_empty() const;
 
  private:
   bool lay_out();
+  bool build_automaton();
   bool emit_node(const SchemaRegexNode *node, int depth);
   bool emit(BacktrackInstruction instruction, int32_t *pc);
 
@@ -97,6 +104,17 @@ class CaptureRegex {
   size_t groups_ = 0;
   uint32_t counters_ = 0;
   size_t slot_count_ = 0;  // capture values, then two per counter
+
+  // Without back-references the pattern is also an automaton, behind a
+  // loop over any characters: it tells in linear time whether a search
+  // finds anything, so a search that would fail never backtracks, and
+  // one that needs no captures never has to.
+  RegexRange everything_{0, kRegexMaxCodePoint};
+  SchemaRegexNode any_{};
+  SchemaRegexNode skip_{};
+  SchemaRegexNode prefixed_{};
+  RegexProgram automaton_;
+  bool automaton_ready_ = false;
 };
 
 // Whether every letter of `flags` is one of s, m, i, x, q.

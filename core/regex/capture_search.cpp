@@ -182,6 +182,16 @@ class Backtracker {
 
 RegexSearchStatus CaptureRegex::search(const char *subject, size_t length, size_t from, RegexSpan *spans) const {
   if (code_.empty() || subject == nullptr || from > length) return RegexSearchStatus::kNotFound;
+  if (automaton_ready_) {
+    const int finds = regex_automaton_finds(automaton_, subject, length, from);
+    if (finds == 0) return RegexSearchStatus::kNotFound;
+    if (finds == 1 && spans == nullptr) return RegexSearchStatus::kFound;
+  }
+  return backtrack(subject, length, from, spans);
+}
+
+RegexSearchStatus CaptureRegex::backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans) const {
+  if (code_.empty() || subject == nullptr || from > length) return RegexSearchStatus::kNotFound;
   Backtracker matcher(code_.data(), subject, length, kBaseSteps + kStepsPerByte * static_cast<uint64_t>(length));
   if (!matcher.prepare(slot_count_)) return RegexSearchStatus::kTooCostly;
   // A pattern that starts with `^` outside multi-line mode can match only

@@ -45,6 +45,20 @@ bool RegexProgram::compile(const SchemaRegexNode *root, int32_t next, Compiled *
         finish(pc, true);
         break;
       }
+      case kRegexLineStart:
+      case kRegexLineEnd: {
+        int32_t pc = -1;
+        if (!emit(RegexInstruction{kOpAnchor, 0, node, frame.next, -1, 0, 0}, &pc)) return false;
+        finish(pc, true);
+        break;
+      }
+      case kRegexGroup:  // captures mean nothing to the automaton
+        if (stage == 0) {
+          if (!descend(node->left, frame.next)) return false;
+        } else {
+          finish(result.entry, result.nullable);
+        }
+        break;
       case kRegexLiteral:
       case kRegexClass:
       case kRegexAny: {

@@ -376,6 +376,11 @@ TEST(RegexEngine, Anchors) {
       {"a^b", "", "ab", "none"},
       {"(^a|b)+", "", "ab", "0-2|1-2"},
       {"\\^\\$", "", "x^$", "1-3"},
+      // Repeated anchors still hold only where they hold once.
+      {"^{2}alpha", "", "zalpha", "none"},
+      {"^{2}alpha", "", "alpha", "0-5"},
+      {"alp${2,4}ha", "", "alpha", "none"},
+      {"(^a){2}", "", "aa", "none"},
       {"[$^]+", "", "x$^", "1-3"},
   };
   check_searches(cases, std::size(cases));
@@ -412,16 +417,24 @@ TEST(RegexEngine, CaseBlindAndCategories) {
   check_searches(cases, std::size(cases));
 }
 
-// A pattern that would take exponential time stops with an error.
+// Without back-references an automaton tells in linear time whether a
+// search finds anything, so failing searches never backtrack; a search
+// that would still take exponential time stops with an error.
 TEST(RegexEngine, StepLimit) {
   const std::string subject(40, 'a');
-  EXPECT_EQ(search_text("(a*)*b", "", subject), "too costly");
-  EXPECT_EQ(search_text("(a|aa)+b", "", subject), "too costly");
+  EXPECT_EQ(search_text("(a*)*b", "", subject), "none");
+  EXPECT_EQ(search_text("(a|aa)+b", "", subject), "none");
+  EXPECT_EQ(search_text("(a|aa)+c|a$", "", subject), "too costly");  // a match, behind the blow-up
+  EXPECT_EQ(search_text("(a*)*\\1b", "", subject), "too costly");   // back-references only backtrack
   EvalDoc d("<r/>");
-  EXPECT_EQ(d.failure(("matches('" + subject + "', '(a*)*b')").c_str()), qv::kRegexTooCostlyMessage);
+  EXPECT_EQ(d.str(("matches('" + subject + "', '(a*)*b')").c_str()), "false");
+  EXPECT_EQ(d.str(("matches('" + subject + "', '(a|aa)+c|a$')").c_str()), "true");
+  EXPECT_EQ(d.failure(("matches('" + subject + "', '(a*)*\\1b')").c_str()), qv::kRegexTooCostlyMessage);
+  EXPECT_EQ(d.failure(("replace('" + subject + "', '(a|aa)+c|a$', 'x')").c_str()), qv::kRegexTooCostlyMessage);
   // A search the budget is sized for runs out neither on long subjects.
   const std::string long_subject(200000, 'a');
   EXPECT_EQ(search_text("a*b|a", "", long_subject + "b").substr(0, 9), "0-200001");
+  EXPECT_EQ(search_text("(a|b)*c", "", long_subject), "none");
 }
 
 TEST(RegexEngine, SurvivesAllocationFailures) {
@@ -449,11 +462,13 @@ TEST(RegexEngine, SurvivesAllocationFailures) {
 
 // Generated patterns: the backtracking search, anchored at both ends,
 // agrees with the automaton of the schema languages on whether a whole
-// subject matches. Reluctant markers and non-capturing groups change the
+// subject matches, and with its own automaton. Reluctant markers and non-capturing groups change the
 // match chosen, never whether one exists.
 class PatternGenerator {
  public:
-  explicit PatternGenerator(uint32_t seed) : state_(seed) {}
+  // With `anchors`, `^` and `$` are drawn too (XPath only) and subjects
+  // hold line feeds.
+  explicit PatternGenerator(uint32_t seed, bool anchors = false) : state_(seed), anchors_(anchors) {}
 
   // The schema form and the XPath form of one pattern.
   void pattern(std::string *schema, std::string *xpath, int depth = 0) {
@@ -471,15 +486,19 @@ class PatternGenerator {
   std::string subject() {
     std::string s;
     const size_t length = next() % 7;
-    for (size_t i = 0; i < length; ++i) s += "abc"[next() % 3];
+    for (size_t i = 0; i < length; ++i) s += "abc\n"[next() % (anchors_ ? 4 : 3)];
     return s;
   }
 
  private:
   void piece(std::string *schema, std::string *xpath, int depth) {
-    static const char *const kAtoms[] = {"a", "b", ".", "[ab]", "[^a]", "\\w", "[a-c-[b]]"};
-    const uint32_t pick = next() % 9;
-    if (pick >= 7 && depth < 3) {
+    static const char *const kAtoms[] = {"a", "b", ".", "[ab]", "[^a]", "\\w", "[a-c-[b]]", "^", "$"};
+    const uint32_t pick = next() % (anchors_ ? 11 : 9);
+    const bool group = anchors_ ? pick >= 9 : pick >= 7;
+    if (!group && pick >= 7) {
+      *schema += kAtoms[pick];
+      *xpath += kAtoms[pick];
+    } else if (group && depth < 3) {
       std::string inner_schema, inner_xpath;
       pattern(&inner_schema, &inner_xpath, depth + 1);
       *schema += "(" + inner_schema + ")";
@@ -500,6 +519,7 @@ class PatternGenerator {
     return state_ >> 8;
   }
   uint32_t state_;
+  bool anchors_;
 };
 
 TEST(RegexEngine, AgreesWithTheSchemaAutomaton) {
@@ -515,9 +535,12 @@ TEST(RegexEngine, AgreesWithTheSchemaAutomaton) {
     for (int s = 0; s < 8; ++s) {
       const std::string subject = generator.subject();
       const bool whole = automaton.matches(subject.data(), subject.size());
-      const qv::RegexSearchStatus found = anchored.search(subject.data(), subject.size(), 0, nullptr);
+      const qv::RegexSearchStatus found = anchored.backtrack(subject.data(), subject.size(), 0, nullptr);
       ASSERT_NE(found, qv::RegexSearchStatus::kTooCostly) << xpath;
       EXPECT_EQ(found == qv::RegexSearchStatus::kFound, whole) << schema << " / " << xpath << " on \"" << subject << "\"";
+      // The search's own automaton (behind a loop over any characters)
+      // gives the same verdict.
+      EXPECT_EQ(anchored.search(subject.data(), subject.size(), 0, nullptr), found) << xpath << " on " << subject;
       matched += whole;
       ++compared;
     }
@@ -525,6 +548,34 @@ TEST(RegexEngine, AgreesWithTheSchemaAutomaton) {
   // Both answers occur often enough for the comparison to mean something.
   EXPECT_GT(matched, compared / 10);
   EXPECT_LT(matched, compared * 9 / 10);
+}
+
+// Generated patterns with anchors, searched anywhere in subjects with line
+// feeds, with and without the m flag: the automaton's verdict is the
+// backtracking search's.
+TEST(RegexEngine, AnchoredSearchesAgree) {
+  PatternGenerator generator(1214, true);
+  size_t found = 0, compared = 0;
+  for (int i = 0; i < 1500; ++i) {
+    std::string schema, xpath;
+    generator.pattern(&schema, &xpath);
+    for (const char *flags : {"", "m"}) {
+      qv::CaptureRegex regex;
+      ASSERT_EQ(regex.compile(xpath.c_str(), flags), qv::RegexCompileStatus::kOk) << xpath;
+      for (int s = 0; s < 4; ++s) {
+        const std::string subject = generator.subject();
+        const size_t from = subject.empty() ? 0 : i % (subject.size() + 1);
+        const qv::RegexSearchStatus backtracked = regex.backtrack(subject.data(), subject.size(), from, nullptr);
+        ASSERT_NE(backtracked, qv::RegexSearchStatus::kTooCostly) << xpath;
+        EXPECT_EQ(regex.search(subject.data(), subject.size(), from, nullptr), backtracked)
+            << xpath << " /" << flags << " on \"" << subject << "\" from " << from;
+        found += backtracked == qv::RegexSearchStatus::kFound;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(found, compared / 10);
+  EXPECT_LT(found, compared * 9 / 10);
 }
 
 }  // namespace

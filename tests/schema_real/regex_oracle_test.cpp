@@ -117,10 +117,13 @@ TEST(SchemaRegexOracle, XPathSearchMatchesLibxml2) {
     for (int s = 0; s < 25; ++s) {
       std::string subject = generate_subject(rng);
       int expected = xmlRegexpExec(oracle, reinterpret_cast<const xmlChar *>(subject.c_str()));
-      int got = ours.search(subject.data(), subject.size(), 0, nullptr) == qv::RegexSearchStatus::kFound ? 1 : 0;
+      // Both ways of searching: the automaton and backtracking.
+      int searched = ours.search(subject.data(), subject.size(), 0, nullptr) == qv::RegexSearchStatus::kFound;
+      int backtracked = ours.backtrack(subject.data(), subject.size(), 0, nullptr) == qv::RegexSearchStatus::kFound;
       ++compared;
-      if (expected != got && differences.size() < 20)
-        differences.push_back(anchored + " on \"" + subject + "\": libxml2 " + std::to_string(expected));
+      if ((expected != searched || expected != backtracked) && differences.size() < 20)
+        differences.push_back(anchored + " on \"" + subject + "\": libxml2 " + std::to_string(expected) +
+                              ", search " + std::to_string(searched) + ", backtracking " + std::to_string(backtracked));
     }
     xmlRegFreeRegexp(oracle);
   }
