@@ -5,10 +5,12 @@
 // first alternative and the greedy (or reluctant) choice preferred.
 //
 // The matcher backtracks over a compiled program with an explicit stack,
-// never recursing, and stops with an error after a number of steps that
-// grows with the subject, so a pattern that would take exponential time
-// fails instead of hanging. Patterns and subjects are UTF-8, read by code
-// point; offsets are in bytes. Nothing depends on the locale.
+// never recursing. A search that backtracks long first asks an automaton
+// of the pattern (linear time) whether there is a match at all; one that
+// still takes exponential time stops with an error after a number of steps
+// that grows with the subject, instead of hanging. Patterns and subjects
+// are UTF-8, read by code point; offsets are in bytes. Nothing depends on
+// the locale.
 #pragma once
 
 #include <cstddef>
@@ -95,6 +97,9 @@ class CaptureRegex {
  private:
   bool lay_out();
   bool build_automaton();
+  // Backtracking within `budget` steps.
+  RegexSearchStatus backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans,
+                              uint64_t budget) const;
   bool emit_node(const SchemaRegexNode *node, int depth);
   bool emit(BacktrackInstruction instruction, int32_t *pc);
 
@@ -107,8 +112,9 @@ class CaptureRegex {
 
   // Without back-references the pattern is also an automaton, behind a
   // loop over any characters: it tells in linear time whether a search
-  // finds anything, so a search that would fail never backtracks, and
-  // one that needs no captures never has to.
+  // finds anything, so a search whose backtracking takes long and would
+  // fail stops, and one that needs no captures stops once it is known to
+  // succeed.
   RegexRange everything_{0, kRegexMaxCodePoint};
   SchemaRegexNode any_{};
   SchemaRegexNode skip_{};

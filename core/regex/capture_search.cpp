@@ -15,6 +15,10 @@ namespace {
 // subject, few enough that a pattern of exponential cost fails quickly.
 constexpr uint64_t kBaseSteps = 20'000'000;
 constexpr uint64_t kStepsPerByte = 400;
+// Steps a search takes before it asks the automaton whether there is a
+// match at all: most searches finish well within them.
+constexpr uint64_t kQuickBaseSteps = 10'000;
+constexpr uint64_t kQuickStepsPerByte = 32;
 
 struct StackEntry {
   int32_t pc;      // a choice to resume at, or -1: restore value `slot`
@@ -183,6 +187,11 @@ class Backtracker {
 RegexSearchStatus CaptureRegex::search(const char *subject, size_t length, size_t from, RegexSpan *spans) const {
   if (code_.empty() || subject == nullptr || from > length) return RegexSearchStatus::kNotFound;
   if (automaton_ready_) {
+    // Backtracking is fast when it is not exponential; when it takes long,
+    // the automaton tells in linear time whether it can find anything.
+    const uint64_t rest = length - from;
+    const RegexSearchStatus quick = backtrack(subject, length, from, spans, kQuickBaseSteps + kQuickStepsPerByte * rest);
+    if (quick != RegexSearchStatus::kTooCostly) return quick;
     const int finds = regex_automaton_finds(automaton_, subject, length, from);
     if (finds == 0) return RegexSearchStatus::kNotFound;
     if (finds == 1 && spans == nullptr) return RegexSearchStatus::kFound;
@@ -191,8 +200,13 @@ RegexSearchStatus CaptureRegex::search(const char *subject, size_t length, size_
 }
 
 RegexSearchStatus CaptureRegex::backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans) const {
+  return backtrack(subject, length, from, spans, kBaseSteps + kStepsPerByte * static_cast<uint64_t>(length));
+}
+
+RegexSearchStatus CaptureRegex::backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans,
+                                          uint64_t budget) const {
   if (code_.empty() || subject == nullptr || from > length) return RegexSearchStatus::kNotFound;
-  Backtracker matcher(code_.data(), subject, length, kBaseSteps + kStepsPerByte * static_cast<uint64_t>(length));
+  Backtracker matcher(code_.data(), subject, length, budget);
   if (!matcher.prepare(slot_count_)) return RegexSearchStatus::kTooCostly;
   // A pattern that starts with `^` outside multi-line mode can match only
   // at the start of the subject.
