@@ -69,6 +69,7 @@ bool regex_flags_valid(const char *flags) {
 }
 
 RegexCompileStatus CaptureRegex::compile(const char *pattern, const char *flags) {
+  if (tree_ != nullptr || !code_.empty()) return RegexCompileStatus::kBadPattern;  // compiled once only
   if (!regex_flags_valid(flags)) return RegexCompileStatus::kBadFlags;
   if (pattern == nullptr) return RegexCompileStatus::kBadPattern;
   uint32_t options = kRegexXPathSyntax;

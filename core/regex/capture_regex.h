@@ -76,7 +76,8 @@ class CaptureRegex {
   CaptureRegex(const CaptureRegex &) = delete;
   CaptureRegex &operator=(const CaptureRegex &) = delete;
 
-  // Reads `pattern` with `flags` (null reads as none). Call once.
+  // Reads `pattern` with `flags` (null reads as none). A second call on
+  // the same object is refused (kBadPattern).
   RegexCompileStatus compile(const char *pattern, const char *flags);
 
   // Capturing groups of the pattern.
