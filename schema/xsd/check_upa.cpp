@@ -40,27 +40,6 @@ struct Upa {
   int check(QuorvelElement *e, int depth) const;
 };
 
-const char *after_last_colon(const char *name) {
-  const char *colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
-// The namespace a reference's QName names through the prefixes in scope
-// of the declaration ("" for none).
-const char *ref_namespace(QuorvelElement *e, const char *ref) {
-  const char *colon = std::strchr(ref, ':');
-  char prefix[256];
-  const char *ns;
-  if (colon && static_cast<size_t>(colon - ref) < sizeof prefix) {
-    std::memcpy(prefix, ref, static_cast<size_t>(colon - ref));
-    prefix[colon - ref] = '\0';
-    ns = quorvel_element_namespace_for_prefix(e, prefix);
-  } else {
-    ns = quorvel_element_namespace_for_prefix(e, nullptr);
-  }
-  return ns ? ns : "";
-}
-
 void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
   if (depth >= kMaxDepth || set->count >= kMaxEntries || !xsd_in_xs(e)) return;
   const char *local = xsd_local(e);
@@ -69,7 +48,7 @@ void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
     // namespace its prefix is bound to, a local declaration by its form.
     const char *ref = xsd_attr(e, "ref");
     if (xsd_nonempty(ref)) {
-      set->add({after_last_colon(ref), ref_namespace(e, ref), nullptr});
+      set->add({xsd_qname_local(ref), xsd_qname_namespace(e, ref), nullptr});
       return;
     }
     const char *name = xsd_attr(e, "name");
