@@ -310,12 +310,16 @@ bool Comparison::valid(int r, int b, int depth) {
   }
   if (rn.kind == kRWildcard) return fail("cos-particle-restrict.2: a wildcard may restrict only a wildcard");
   if (!r_group) return as_if_group(r, b, depth);
-  bool allowed = rn.kind == bn.kind || (rn.kind == kRSequence && (bn.kind == kRAll || bn.kind == kRChoice));
-  if (!allowed) return fail("cos-particle-restrict.2: the kind of group may not restrict the base's kind of group");
   int rs[kMaxMembers];
   int count = members(r, rs);
   if (count < 0) return true;
-  return recurse_members(rn.kind, {rn.min, rn.max}, rs, count, b, depth);
+  // A sequence or choice of one member is the same model either way.
+  RestrictionKind kind = rn.kind;
+  bool either = bn.kind == kRSequence || bn.kind == kRChoice;
+  if (count == 1 && either && (kind == kRSequence || kind == kRChoice)) kind = bn.kind;
+  bool allowed = kind == bn.kind || (kind == kRSequence && (bn.kind == kRAll || bn.kind == kRChoice));
+  if (!allowed) return fail("cos-particle-restrict.2: the kind of group may not restrict the base's kind of group");
+  return recurse_members(kind, {rn.min, rn.max}, rs, count, b, depth);
 }
 
 bool is_any_type(const char *ns, const char *local) {

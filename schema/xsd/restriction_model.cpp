@@ -34,9 +34,12 @@ QuorvelElement *particle_child(QuorvelElement *e) {
   return nullptr;
 }
 
+// A group without particles, which gives a type empty content, except a
+// choice that must occur: that one admits nothing at all.
 bool empty_group(const RestrictionModel *m, int index) {
   if (index < 0) return true;
   const RestrictionNode &n = m->nodes[index];
+  if (n.kind == kRChoice && n.min > 0) return false;
   return n.kind != kRElement && n.kind != kRWildcard && n.first_child < 0;
 }
 
