@@ -240,6 +240,12 @@ int restriction_content(RestrictionModel *model, QuorvelElement *type, int depth
   return empty_group(model, index) ? -1 : index;
 }
 
+int restriction_group_particle(RestrictionModel *model, QuorvelElement *group) {
+  QuorvelElement *p = particle_child(group);
+  int index = p && !xsd_is(p, "group") ? Reader(model).read(p, 0) : -1;
+  return empty_group(model, index) ? -1 : index;
+}
+
 bool restriction_mixed(QuorvelElement *type) {
   QuorvelElement *complex = xsd_find_child(type, "complexContent");
   if (complex && xsd_attr(complex, "mixed")) return xsd_mixed_flag(complex);

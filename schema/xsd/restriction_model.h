@@ -47,6 +47,9 @@ struct RestrictionModel {
 // base's joined in front for an extension). Returns the node index, -1
 // for empty content; sets `model->unknown` when it cannot be told.
 int restriction_content(RestrictionModel *model, QuorvelElement *type, int depth);
+// Reads the particle of a model group definition (its compositor): the
+// node index, -1 when it has none.
+int restriction_group_particle(RestrictionModel *model, QuorvelElement *group);
 // The named top-level component of that kind ("complexType", "element",
 // "group", "simpleType") in the model's schema document, or NULL.
 QuorvelElement *restriction_global(const RestrictionModel *model, const char *kind, const char *local,

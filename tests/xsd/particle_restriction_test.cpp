@@ -230,3 +230,45 @@ TEST(XsdParticleRestriction, ExtendedBaseContentAndMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdParticleRestriction, BasesAndGroupsOfOtherDocuments) {
+  xsdtest::ScratchDir dir;
+  const std::string xs = "xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+  dir.write("base.xsd", "<xs:schema " + xs +
+                            " targetNamespace='urn:b' xmlns:b='urn:b'><xs:complexType name='B'><xs:sequence>"
+                            "<xs:element name='a'/><xs:element name='c' minOccurs='0'/></xs:sequence>"
+                            "</xs:complexType></xs:schema>");
+  dir.write("groups.xsd", "<xs:schema " + xs +
+                              "><xs:group name='g'><xs:sequence><xs:element name='a'/>"
+                              "<xs:element name='b' minOccurs='0'/></xs:sequence></xs:group></xs:schema>");
+  auto importing = [&](const std::string &particle) {
+    return "<xs:schema " + xs +
+           " xmlns:b='urn:b'><xs:import namespace='urn:b' schemaLocation='base.xsd'/>"
+           "<xs:complexType name='R'><xs:complexContent><xs:restriction base='b:B'>" +
+           particle + "</xs:restriction></xs:complexContent></xs:complexType></xs:schema>";
+  };
+  auto redefining = [&](const std::string &particle) {
+    return "<xs:schema " + xs + "><xs:redefine schemaLocation='groups.xsd'><xs:group name='g'>" + particle +
+           "</xs:group></xs:redefine></xs:schema>";
+  };
+  struct Case {
+    std::string text;
+    bool accepted;
+  } cases[] = {
+      {importing("<xs:sequence><xs:element name='a' form='qualified'/></xs:sequence>"), true},
+      {importing("<xs:sequence><xs:element name='c' form='qualified'/></xs:sequence>"), false},
+      {redefining("<xs:sequence><xs:element name='a'/></xs:sequence>"), true},
+      {redefining("<xs:sequence><xs:element name='b'/></xs:sequence>"), false},
+      // A group that refers to itself extends what it redefines.
+      {redefining("<xs:sequence><xs:group ref='g'/><xs:element name='z'/></xs:sequence>"), true},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    auto compiled = xsdtest::compile_file(dir.write("main" + std::to_string(n++) + ".xsd", c.text));
+    EXPECT_EQ(compiled.status == QUORVEL_OK, c.accepted) << c.text << ": " << compiled.error();
+  }
+}
+
+}  // namespace
