@@ -25,6 +25,9 @@ struct ComplexParts {
   char *inherited_wildcard_tns = nullptr;
   bool rows_found = false;
   bool own_wildcard_set = false;
+  // A complex-content restriction: its attributes are checked even when it
+  // keeps none, since its base's wildcard does not carry over.
+  bool restriction = false;
 };
 
 XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
@@ -120,6 +123,7 @@ void capture_complex_content(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts
     if (extension) {
       capture_extension(xsd, type, parts, d);
     } else {
+      parts->restriction = true;
       parts->content = xsd_particles_append(parts->content, xsd_cm_parse(xsd, d));
       XsdAttributeUse *rows = restricted_rows(xsd, d);
       parts->rows = append_rows(parts->rows, rows);
@@ -190,7 +194,7 @@ void capture_open_content(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement 
 }
 
 void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts) {
-  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard) return;
+  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard && !parts->restriction) return;
   auto *attrs = xsd_new<XsdComplexTypeAttrs>(xsd);
   if (!attrs) {
     xsd_attr_rows_free(parts->rows);

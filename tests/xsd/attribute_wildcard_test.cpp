@@ -107,3 +107,34 @@ TEST(XsdAttributeWildcard, SimpleContentCarriesAttributesOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XsdAttributeWildcard, RestrictionsKeepOnlyTheirOwnWildcard) {
+  const std::string s = schema(
+      "<xs:complexType name='base'><xs:anyAttribute namespace='urn:a urn:b' processContents='skip'/>"
+      "</xs:complexType>"
+      "<xs:element name='narrow'><xs:complexType><xs:complexContent><xs:restriction base='base'>"
+      "<xs:anyAttribute namespace='urn:a' processContents='skip'/></xs:restriction></xs:complexContent>"
+      "</xs:complexType></xs:element>"
+      "<xs:element name='none'><xs:complexType><xs:complexContent><xs:restriction base='base'/>"
+      "</xs:complexContent></xs:complexType></xs:element>"
+      "<xs:element name='wider'><xs:complexType><xs:complexContent><xs:extension base='base'>"
+      "<xs:anyAttribute namespace='urn:c' processContents='skip'/></xs:extension></xs:complexContent>"
+      "</xs:complexType></xs:element>");
+  const char *ns = " xmlns:a='urn:a' xmlns:b='urn:b' xmlns:c='urn:c' ";
+  struct Case {
+    const char *element;
+    const char *attribute;
+    int valid;
+  } cases[] = {
+      {"narrow", "a:x='1'", 1}, {"narrow", "b:x='1'", 0}, {"none", "a:x='1'", 0},
+      {"wider", "a:x='1'", 1},  {"wider", "c:x='1'", 1},  {"wider", "x='1'", 0},
+  };
+  for (const Case &c : cases) {
+    std::string document = std::string("<") + c.element + ns + c.attribute + "/>";
+    EXPECT_EQ(validate(s, document).result, c.valid) << document;
+  }
+}
+
+}  // namespace
