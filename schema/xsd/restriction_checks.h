@@ -1,4 +1,4 @@
-// The pieces of the particle restriction check shared between its files.
+// What the files of the particle restriction check share.
 #pragma once
 
 #include "schema/xsd/restriction_model.h"

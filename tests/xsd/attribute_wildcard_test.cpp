@@ -14,7 +14,7 @@ using xsdtest::Lines;
 using xsdtest::schema;
 using xsdtest::validate;
 
-// Element `e` of an anonymous type whose attribute part is `attributes`;
+// Element `e` of an anonymous type whose attribute declarations are `attributes`;
 // the groups `ga` (urn:a, skip), `gab` (urn:a urn:b), `gother` (##other),
 // `glocal` (##local) and `gnested` (gab and urn:b urn:c) come after it.
 std::string with_groups(const std::string &attributes) {
