@@ -43,7 +43,8 @@ bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t)
   if (!w) return false;
   bool has_ns = present(ns), has_t = present(t);
   if (std::strcmp(w, "##any") == 0) return true;
-  if (std::strcmp(w, "##other") == 0) return has_ns && has_t && std::strcmp(ns, t) != 0;
+  // ##other: every namespace but the target namespace (and but none).
+  if (std::strcmp(w, "##other") == 0) return has_ns && (!has_t || std::strcmp(ns, t) != 0);
   if (std::strcmp(w, "##targetNamespace") == 0) return has_ns && has_t && std::strcmp(ns, t) == 0;
   if (std::strcmp(w, "##local") == 0) return !has_ns;
   // A list of tokens separated by spaces or tabs (the empty list admits

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "schema/xsd/attribute_wildcards.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/particles.h"
@@ -24,6 +25,9 @@ struct ComplexParts {
   char *inherited_wildcard_tns = nullptr;
   bool rows_found = false;
   bool own_wildcard_set = false;
+  // A complex-content restriction: its attributes are checked even when it
+  // keeps none, since its base's wildcard does not carry over.
+  bool restriction = false;
 };
 
 XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
@@ -37,8 +41,7 @@ XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
 void set_own_wildcard(QuorvelXsd *xsd, ComplexParts *parts, QuorvelElement *holder) {
   qv::rt_free(parts->own_wildcard);
   qv::rt_free(parts->own_wildcard_tns);
-  parts->own_wildcard = xsd_capture_any_attr_ns(xsd, holder);
-  parts->own_wildcard_tns = parts->own_wildcard ? xsd_capture_unit_tns(xsd, holder) : nullptr;
+  parts->own_wildcard = xsd_capture_attribute_wildcard(xsd, holder, &parts->own_wildcard_tns);
   parts->own_wildcard_set = true;
 }
 
@@ -120,6 +123,7 @@ void capture_complex_content(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts
     if (extension) {
       capture_extension(xsd, type, parts, d);
     } else {
+      parts->restriction = true;
       parts->content = xsd_particles_append(parts->content, xsd_cm_parse(xsd, d));
       XsdAttributeUse *rows = restricted_rows(xsd, d);
       parts->rows = append_rows(parts->rows, rows);
@@ -153,7 +157,18 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
     }
     qv::rt_free(type->simple_content_type);
     type->simple_content_type = simple;
-    parts->rows = append_rows(parts->rows, xsd_capture_attr_rows(xsd, d));
+    // The attribute uses of a complex base carry over: all of them to an
+    // extension, those not restricted or prohibited to a restriction.
+    XsdAttributeUse *rows = nullptr;
+    if (std::strcmp(local, "restriction") == 0) {
+      rows = restricted_rows(xsd, d);
+    } else {
+      char *base_name = xsd_normalized_copy(xsd, xsd_attr(d, "base"));
+      if (base_name && !xsd_is_builtin_name(base_name)) rows = copy_rows_of_type(xsd, base_name);
+      qv::rt_free(base_name);
+      rows = append_rows(rows, xsd_capture_attr_rows(xsd, d));
+    }
+    parts->rows = append_rows(parts->rows, rows);
     parts->rows_found = parts->rows_found || parts->rows;
   }
 }
@@ -179,7 +194,7 @@ void capture_open_content(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement 
 }
 
 void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts) {
-  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard) return;
+  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard && !parts->restriction) return;
   auto *attrs = xsd_new<XsdComplexTypeAttrs>(xsd);
   if (!attrs) {
     xsd_attr_rows_free(parts->rows);

@@ -2,8 +2,10 @@
 // named by its includes, imports and redefines.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/alloc.h"
+#include "schema/xsd/attribute_wildcards.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/checks.h"
@@ -142,8 +144,43 @@ void capture_attribute_group(QuorvelXsd *xsd, QuorvelElement *c) {
   if (!g) return;
   g->name = xsd_strdup(xsd, name);
   g->rows = xsd_capture_attr_rows(xsd, c);
+  g->wildcard = xsd_capture_attribute_wildcard(xsd, c, &g->wildcard_tns);
   g->next = xsd->attribute_groups;
   xsd->attribute_groups = g;
+}
+
+// Whether every attribute group the group refers to is captured.
+bool references_captured(QuorvelXsd *xsd, QuorvelElement *group) {
+  for (QuorvelElement *c = xsd_first(group); c; c = xsd_next(c)) {
+    if (!xsd_is(c, "attributeGroup")) continue;
+    char scratch[kXsdNameScratch];
+    const char *ref = xsd_normalize_ref(xsd, xsd_attr(c, "ref"), scratch);
+    if (ref && !xsd_find_attribute_group(xsd, ref)) return false;
+  }
+  return true;
+}
+
+// The document's attribute groups, each after the groups it refers to
+// where that order exists (a cycle, or a group of another document, is
+// captured as it stands in the last round).
+void capture_attribute_groups(QuorvelXsd *xsd, QuorvelElement *schema) {
+  constexpr int kRounds = 8;
+  for (int round = 0; round <= kRounds; ++round) {
+    bool progress = false, left = false;
+    for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
+      if (!xsd_is(c, "attributeGroup")) continue;
+      const char *name = xsd_attr(c, "name");
+      if (!name || xsd_find_attribute_group(xsd, name)) continue;
+      if (round < kRounds && !references_captured(xsd, c)) {
+        left = true;
+        continue;
+      }
+      capture_attribute_group(xsd, c);
+      progress = true;
+    }
+    if (!left) return;
+    if (!progress && round < kRounds) round = kRounds - 1;
+  }
 }
 
 void capture_group(QuorvelXsd *xsd, QuorvelElement *c) {
@@ -175,17 +212,29 @@ void xsd_capture_root(QuorvelXsd *xsd, QuorvelElement *schema) {
 
 namespace {
 
+bool is_composition(const char *local) {
+  return std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0 ||
+         std::strcmp(local, "import") == 0;
+}
+
 void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
+  // Global attributes, the documents this one includes or imports, then
+  // attribute groups come first: the types and groups that refer to them
+  // may stand before them in the document.
+  for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c))
+    if (xsd_is(c, "attribute")) capture_global_attribute(xsd, c);
+  for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
+    const char *local = xsd_local(c);
+    if (!xsd_xs_or_none(c) || !is_composition(local)) continue;
+    ++xsd->component_count;
+    follow_location(xsd, c, std::strcmp(local, "import") != 0);
+  }
+  capture_attribute_groups(xsd, schema);
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     if (!xsd_xs_or_none(c)) continue;
     const char *local = xsd_local(c);
-    if (!is_component(local)) continue;
+    if (!is_component(local) || is_composition(local)) continue;
     ++xsd->component_count;
-    bool include = std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0;
-    if (include || std::strcmp(local, "import") == 0) {
-      follow_location(xsd, c, include);
-      continue;
-    }
     if (!xsd_in_xs(c)) continue;
     if (std::strcmp(local, "element") == 0) {
       capture_element(xsd, c);
@@ -193,10 +242,6 @@ void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
       if (const char *name = xsd_attr(c, "name")) xsd_capture_complex_model(xsd, c, name);
     } else if (std::strcmp(local, "simpleType") == 0) {
       capture_simple_type(xsd, c);
-    } else if (std::strcmp(local, "attribute") == 0) {
-      capture_global_attribute(xsd, c);
-    } else if (std::strcmp(local, "attributeGroup") == 0) {
-      capture_attribute_group(xsd, c);
     } else if (std::strcmp(local, "group") == 0) {
       capture_group(xsd, c);
     } else if (std::strcmp(local, "defaultOpenContent") == 0) {

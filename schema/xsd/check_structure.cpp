@@ -5,6 +5,7 @@
 #include "schema/xsd/checks.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/wildcard_tokens.h"
 
 namespace {
 
@@ -30,6 +31,23 @@ bool read_bound(const char *text, int64_t *value) {
   if (!xsd_read_long(text, &v) || v < 0) return false;
   *value = v;
   return true;
+}
+
+// A wildcard's namespace list: "##any" or "##other" alone, or any number
+// of URIs, "##targetNamespace" and "##local".
+bool namespace_list_valid(const char *list) {
+  int tokens = 0;
+  bool alone = false;
+  for (WildcardTokens t(list, true); t.next();) {
+    ++tokens;
+    if (t.is("##any") || t.is("##other")) {
+      alone = true;
+    } else if (t.length() >= 2 && t.token()[0] == '#' && t.token()[1] == '#' && !t.is("##targetNamespace") &&
+               !t.is("##local")) {
+      return false;
+    }
+  }
+  return !alone || tokens == 1;
 }
 
 int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
@@ -68,6 +86,16 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
     xsd_set_error(xsd, kMessageSize,
                   "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child");
     return -1;
+  }
+  if (std::strcmp(x, "any") == 0 || std::strcmp(x, "anyAttribute") == 0) {
+    const char *list = xsd_attr(e, "namespace");
+    if (list && !namespace_list_valid(list)) {
+      xsd_set_error(xsd, kMessageSize,
+                    "s4s-att-invalid-value: xs:%s namespace '%.60s' is not '##any', '##other' or a list of URIs, "
+                    "'##targetNamespace' and '##local'",
+                    x, list);
+      return -1;
+    }
   }
   bool group_ref = std::strcmp(x, "group") == 0 && xsd_attr(e, "ref");
   if (is_element || group_ref || std::strcmp(x, "any") == 0 || std::strcmp(x, "sequence") == 0 ||

@@ -40,36 +40,18 @@ struct Upa {
   int check(QuorvelElement *e, int depth) const;
 };
 
-const char *after_last_colon(const char *name) {
-  const char *colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
-// The namespace a reference's QName names through the prefixes in scope
-// of the declaration ("" for none).
-const char *ref_namespace(QuorvelElement *e, const char *ref) {
-  const char *colon = std::strchr(ref, ':');
-  char prefix[256];
-  const char *ns;
-  if (colon && static_cast<size_t>(colon - ref) < sizeof prefix) {
-    std::memcpy(prefix, ref, static_cast<size_t>(colon - ref));
-    prefix[colon - ref] = '\0';
-    ns = quorvel_element_namespace_for_prefix(e, prefix);
-  } else {
-    ns = quorvel_element_namespace_for_prefix(e, nullptr);
-  }
-  return ns ? ns : "";
-}
+// A particle with maxOccurs="0" is no particle at all.
+bool absent(QuorvelElement *e) { return xsd_eq(xsd_attr(e, "maxOccurs"), "0"); }
 
 void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
-  if (depth >= kMaxDepth || set->count >= kMaxEntries || !xsd_in_xs(e)) return;
+  if (depth >= kMaxDepth || set->count >= kMaxEntries || !xsd_in_xs(e) || absent(e)) return;
   const char *local = xsd_local(e);
   if (std::strcmp(local, "element") == 0) {
     // Elements are told apart by expanded name: a reference by the
     // namespace its prefix is bound to, a local declaration by its form.
     const char *ref = xsd_attr(e, "ref");
     if (xsd_nonempty(ref)) {
-      set->add({after_last_colon(ref), ref_namespace(e, ref), nullptr});
+      set->add({xsd_qname_local(ref), xsd_qname_namespace(e, ref), nullptr});
       return;
     }
     const char *name = xsd_attr(e, "name");
@@ -92,7 +74,7 @@ void Upa::first(QuorvelElement *e, int depth, FirstSet *set) const {
 
 bool Upa::nullable(QuorvelElement *e, int depth) const {
   if (depth >= kMaxDepth || !xsd_in_xs(e)) return false;
-  if (xsd_eq(xsd_attr(e, "minOccurs"), "0")) return true;
+  if (xsd_eq(xsd_attr(e, "minOccurs"), "0") || absent(e)) return true;
   const char *local = xsd_local(e);
   if (std::strcmp(local, "choice") == 0) {
     for (QuorvelElement *c = xsd_first(e); c; c = xsd_next(c))
@@ -134,14 +116,24 @@ bool Upa::overlap(const FirstSet &a, const FirstSet &b) const {
   return false;
 }
 
-bool optional_or_repeating(QuorvelElement *e) {
-  if (xsd_eq(xsd_attr(e, "minOccurs"), "0")) return true;
-  const char *max = xsd_attr(e, "maxOccurs");
-  if (xsd_eq(max, "unbounded")) return true;
-  if (!xsd_nonempty(max)) return false;
+int64_t bound(QuorvelElement *e, const char *name) {
+  const char *text = xsd_attr(e, name);
+  if (!xsd_nonempty(text)) return 1;
+  if (xsd_eq(text, "unbounded")) return -1;
   int64_t v = 0;
-  size_t used = xsd_read_long(max, &v);
-  return !(used == std::strlen(max) && v == 1);
+  size_t used = xsd_read_long(text, &v);
+  return used == std::strlen(text) ? v : -2;
+}
+
+// Whether how often the particle occurs is left open, so that what follows
+// it competes with a further occurrence. An element or wildcard occurring
+// a fixed number of times is counted off and leaves nothing open.
+bool optional_or_repeating(QuorvelElement *e) {
+  int64_t min = bound(e, "minOccurs"), max = bound(e, "maxOccurs");
+  if (min == 0) return true;
+  bool leaf = xsd_is(e, "element") || xsd_is(e, "any");
+  if (leaf && min == max && min > 0) return false;
+  return max != 1;
 }
 
 // The checks of one compositor, over the FIRST sets of its n children.
@@ -197,7 +189,7 @@ int Upa::check(QuorvelElement *e, int depth) const {
   QuorvelElement *children[kMaxEntries];
   int n = 0;
   for (QuorvelElement *c = xsd_first(e); c && n < kMaxEntries; c = xsd_next(c))
-    if (xsd_in_xs(c) && std::strcmp(xsd_local(c), "annotation") != 0) children[n++] = c;
+    if (xsd_in_xs(c) && std::strcmp(xsd_local(c), "annotation") != 0 && !absent(c)) children[n++] = c;
   if (check_compositor(*this, e, children, n) != 0) return -1;
   for (int i = 0; i < n; ++i)
     if (check(children[i], depth + 1) != 0) return -1;

@@ -19,6 +19,30 @@ bool needs_namespaces(const char *root) {
   return root && (std::strcmp(root, "xs:QName") == 0 || std::strcmp(root, "xs:NOTATION") == 0);
 }
 
+// A value against a type by its captured name (a built-in "xs:" name, a
+// simple type, or a complex type with simple content, followed to the
+// simple type of its content): 1 valid, 0 invalid, -1 no verdict here.
+int judge_captured(const QuorvelXsd *xsd, const char *name, const char *value) {
+  constexpr int kMaxSteps = 8;
+  for (int step = 0; name && step < kMaxSteps; ++step) {
+    if (xsd_builtin_row(name) >= 0) {
+      if (needs_namespaces(name)) return -1;
+      XsdNormalizedValue normalized(value, xsd_builtin_white_space(name));
+      return normalized.value() ? xsd_builtin_valid(name, normalized.value()) : -1;
+    }
+    if (const XsdComplexType *complex = xsd_find_complex(xsd, name)) {
+      name = complex->simple_content_type;
+      continue;
+    }
+    const XsdSimpleType *t = xsd_find_simple(xsd, name);
+    const char *root = t ? xsd_builtin_root(xsd, t) : nullptr;
+    if (!root || needs_namespaces(root)) return -1;
+    XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
+    return normalized.value() ? xsd_valid_chain(xsd, t, normalized.value(), 0) : -1;
+  }
+  return -1;
+}
+
 // 1 valid, 0 invalid, -1 no verdict here.
 int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, const char *value) {
   char ns[kXsdNsSize], local[kXsdLocalSize];
@@ -34,8 +58,9 @@ int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, 
     return xsd_builtin_valid(builtin, normalized.value());
   }
   // Simple and complex types share their names: a complex type of the
-  // name is the one meant.
-  if (xsd_ladder_complex(xsd, local, ns, false)) return -1;
+  // name is the one meant, judged by the simple type of its content.
+  if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false))
+    return complex->simple_content_type ? judge_captured(xsd, complex->simple_content_type, value) : -1;
   const XsdSimpleType *t = xsd_find_simple_ns_pub(xsd, local, ns);
   if (!t) return -1;
   const char *root = xsd_builtin_root(xsd, t);

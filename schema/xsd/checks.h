@@ -6,6 +6,9 @@
 
 int xsd_check_structure(QuorvelXsd *xsd, QuorvelElement *parent, int level);
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
+// Content models of complex types derived by restriction against their
+// bases' content models: -1 (error set) or 0.
+int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);

@@ -26,7 +26,10 @@ bool is_schema_root(QuorvelElement *root) {
 }
 
 // Steps after parsing: root checks, constraint checks, the check against
-// the schema for schema documents (unless `doc` is null), capture. Returns
+// the schema for schema documents (unless `doc` is null), capture. Content
+// models of restrictions are compared by XML Schema 1.0's rules, so not in
+// documents written for 1.1 (the built-in schema for schema documents is
+// one, read with `doc` null). Returns
 // false when the schema is rejected (the compile error is then set).
 bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc);
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc);
@@ -56,6 +59,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   }
   if (xsd_check_structure(xsd, root, 0) != 0 || xsd_check_derivation(xsd, root) != 0 ||
+      (doc && !xsd->version_11 && xsd_check_particle_restriction(xsd, root) != 0) ||
       xsd_check_refs(xsd, root) != 0 || xsd_check_upa(xsd, root) != 0 || xsd_check_facets(xsd, root) != 0 ||
       xsd_check_identity_paths(xsd, root) != 0)
     return false;

@@ -44,6 +44,8 @@ void xsd_free_all(QuorvelXsd *xsd) {
   free_list(xsd->attribute_groups, [](XsdAttributeGroup *g) {
     qv::rt_free(g->name);
     xsd_attr_rows_free(g->rows);
+    qv::rt_free(g->wildcard);
+    qv::rt_free(g->wildcard_tns);
   });
   free_list(xsd->global_attributes, [](XsdGlobalAttribute *a) {
     qv::rt_free(a->name);

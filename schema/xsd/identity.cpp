@@ -1,7 +1,9 @@
 // Identity constraints over the whole document: key and unique tuples are
 // gathered into tables named by the constraint, keyref tuples into tables
 // named by the key they refer to, and every keyref tuple must then be
-// found among its key's tuples. Tables are shared by the whole document.
+// found among its key's tuples. Key and unique tuples must differ within
+// each element that carries the constraint; the tables the keyrefs are
+// resolved against are shared by the whole document.
 // Each table keeps a hash index of its tuples, so lookups cost constant
 // time while the messages and their order stay those of a linear search.
 #include <cstring>
@@ -75,11 +77,12 @@ Table *table_named(Tables &tables, const char *name) {
   return t;
 }
 
-bool contains(const Table &table, const Tuple &tuple) {
+// Whether the table holds the tuple at an index from `from` on.
+bool contains(const Table &table, const Tuple &tuple, size_t from = 0) {
   if (!table.slot_count) return false;
   size_t mask = table.slot_count - 1;
   for (size_t i = tuple.hash & mask; table.slots[i]; i = (i + 1) & mask)
-    if (tuple_equal(table.tuples[table.slots[i] - 1], tuple)) return true;
+    if (table.slots[i] - 1 >= from && tuple_equal(table.tuples[table.slots[i] - 1], tuple)) return true;
   return false;
 }
 
@@ -200,17 +203,20 @@ struct IdentityRun {
   CompiledPaths paths;
 };
 
-// Evaluates the fields with the selected element as context. True when
-// every field is present (its value a non-empty string value of a
-// non-empty node set); false leaves the tuple empty.
-bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c, const Compiled &paths,
-                Tuple *tuple) {
+enum class TupleOutcome { kMade, kMissing, kSeveral };
+
+// Evaluates the fields with the selected element as context. Made when
+// every field is present (its value a non-empty string value of exactly
+// one node); otherwise the tuple is left empty and the outcome tells
+// whether a field was missing or selected several nodes.
+TupleOutcome make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c,
+                        const Compiled &paths, Tuple *tuple) {
   *tuple = Tuple{};
   for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
     QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i], paths.ns);
     char *value = nullptr;
-    if (r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET && quorvel_xpath_result_count(r) > 0)
-      value = quorvel_xpath_result_string(r);
+    size_t nodes = r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET ? quorvel_xpath_result_count(r) : 0;
+    if (nodes == 1) value = quorvel_xpath_result_string(r);
     quorvel_xpath_result_free(r);
     if (value && !*value) {
       qv::rt_free(value);
@@ -218,12 +224,20 @@ bool make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentit
     }
     if (!value) {
       tuple_free(*tuple);
-      return false;
+      return nodes > 1 ? TupleOutcome::kSeveral : TupleOutcome::kMissing;
     }
     tuple->fields[tuple->count++] = value;
   }
   tuple->hash = tuple_hash(*tuple);
-  return true;
+  return TupleOutcome::kMade;
+}
+
+// The name a keyref refers to, without its prefix: key tables are named by
+// the constraints' own names.
+const char *referred_name(const XsdIdentityConstraint *c) {
+  if (!c->refer) return "";
+  const char *colon = std::strrchr(c->refer, ':');
+  return colon ? colon + 1 : c->refer;
 }
 
 void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint *c, bool keyref_pass) {
@@ -238,16 +252,26 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
   }
   const char *word = c->kind == 0 ? "key" : "unique";
   size_t count = quorvel_xpath_result_count(selected);
+  // Tuples must differ within the scope of one element carrying the
+  // constraint; the table gathers every scope's for the keyrefs.
+  size_t scope_start = 0;
+  if (!keyref_pass)
+    if (const Table *t = find_table(ir.keys, c->name)) scope_start = t->count;
   for (size_t i = 0; i < count; ++i) {
     QuorvelElement *item = quorvel_xpath_result_get(selected, i);
     if (!item) continue;
     Tuple tuple;
-    if (!make_tuple(doc, item, c, *paths, &tuple)) {
+    TupleOutcome outcome = make_tuple(doc, item, c, *paths, &tuple);
+    if (outcome == TupleOutcome::kSeveral) {
+      xsd_report(ir.run, keyref_pass ? "keyref" : word, c->name, "a field selects more than one node");
+      continue;
+    }
+    if (outcome == TupleOutcome::kMissing) {
       if (c->kind == 0) xsd_report(ir.run, "key", c->name, "a selected node is missing a field value");
       continue;
     }
     if (keyref_pass) {
-      if (Table *t = table_named(ir.keyrefs, c->refer ? c->refer : ""))
+      if (Table *t = table_named(ir.keyrefs, referred_name(c)))
         add_tuple(*t, tuple);
       else
         tuple_free(tuple);
@@ -258,7 +282,7 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
       tuple_free(tuple);
       continue;
     }
-    if (contains(*t, tuple)) xsd_report(ir.run, word, c->name, "duplicate key tuple");
+    if (contains(*t, tuple, scope_start)) xsd_report(ir.run, word, c->name, "duplicate key tuple");
     add_tuple(*t, tuple);
   }
   quorvel_xpath_result_free(selected);

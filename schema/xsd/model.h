@@ -139,6 +139,8 @@ struct XsdComplexTypeAttrs {
 struct XsdAttributeGroup {
   char *name;
   XsdAttributeUse *rows;
+  char *wildcard;      // its complete attribute wildcard, NULL none
+  char *wildcard_tns;  // the target namespace the wildcard is read against
   XsdAttributeGroup *next;
 };
 

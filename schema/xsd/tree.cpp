@@ -79,6 +79,21 @@ void xsd_resolve_qname(QuorvelElement *element, const char *qname, char *ns_out,
   copy_cut(local_out, kXsdLocalSize, colon + 1, std::strlen(colon + 1));
 }
 
+const char *xsd_qname_namespace(QuorvelElement *element, const char *qname) {
+  const char *colon = std::strchr(qname, ':');
+  char prefix[256];
+  const char *ns = nullptr;
+  if (!colon) {
+    ns = quorvel_element_namespace_for_prefix(element, nullptr);
+  } else if (static_cast<size_t>(colon - qname) < sizeof prefix) {
+    std::memcpy(prefix, qname, static_cast<size_t>(colon - qname));
+    prefix[colon - qname] = '\0';
+    ns = quorvel_element_namespace_for_prefix(element, prefix);
+    if (!ns && std::strcmp(prefix, "xml") == 0) ns = kXmlNamespace;
+  }
+  return ns ? ns : "";
+}
+
 bool xsd_mixed_flag(QuorvelElement *element) {
   const char *mixed = xsd_attr(element, "mixed");
   return xsd_eq(mixed, "true") || xsd_eq(mixed, "1");

@@ -41,6 +41,16 @@ void xsd_ns_for_prefix(QuorvelElement *element, const char *prefix, char *out);
 // leaves both empty.
 void xsd_resolve_qname(QuorvelElement *element, const char *qname, char *ns_out, char *local_out);
 
+// The namespace a QName's prefix (or the default namespace) is bound to in
+// scope of the element, "xml" bound without a declaration; "" for none.
+// The text is the document's own.
+const char *xsd_qname_namespace(QuorvelElement *element, const char *qname);
+// The local part of a QName (after its last colon).
+inline const char *xsd_qname_local(const char *qname) {
+  const char *colon = std::strrchr(qname, ':');
+  return colon ? colon + 1 : qname;
+}
+
 // 1 when `mixed` is "true" or "1".
 bool xsd_mixed_flag(QuorvelElement *element);
 // The first anyAttribute among the element's XML Schema descendants, depth

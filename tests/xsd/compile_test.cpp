@@ -95,6 +95,27 @@ TEST(XsdCompile, ConstraintMessages) {
        "particle"},
       {"<xs:complexType name='t'><xs:choice><xs:any/><xs:any/></xs:choice></xs:complexType>",
        "upa: the content model is not deterministic: ambiguous choice branches"},
+      // ##any and ##other stand alone; other ## words are not namespaces
+      {"<xs:complexType name='t'><xs:sequence><xs:any namespace='##any ##local'/></xs:sequence></xs:complexType>",
+       "s4s-att-invalid-value: xs:any namespace '##any ##local' is not '##any', '##other' or a list of URIs, "
+       "'##targetNamespace' and '##local'"},
+      {"<xs:complexType name='t'><xs:anyAttribute namespace='urn:a ##other'/></xs:complexType>",
+       "s4s-att-invalid-value: xs:anyAttribute namespace 'urn:a ##other' is not '##any', '##other' or a list of "
+       "URIs, '##targetNamespace' and '##local'"},
+      {"<xs:complexType name='t'><xs:sequence><xs:any namespace='##all'/></xs:sequence></xs:complexType>",
+       "s4s-att-invalid-value: xs:any namespace '##all' is not '##any', '##other' or a list of URIs, "
+       "'##targetNamespace' and '##local'"},
+      // a count left open by the range, not fixed, competes with what follows
+      {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='2' maxOccurs='3'/>"
+       "<xs:element name='a'/></xs:sequence></xs:complexType>",
+       "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
+       "particle"},
+      // a group repeated a fixed number of times may still end in an
+      // optional particle
+      {"<xs:complexType name='t'><xs:sequence><xs:sequence minOccurs='2' maxOccurs='2'><xs:element name='a' "
+       "minOccurs='0'/></xs:sequence><xs:element name='a'/></xs:sequence></xs:complexType>",
+       "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
+       "particle"},
       {"<xs:complexType name='b'><xs:sequence/></xs:complexType>"
        "<xs:complexType name='d' mixed='true'><xs:complexContent><xs:extension base='b'/></xs:complexContent>"
        "</xs:complexType>",
@@ -146,6 +167,17 @@ TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
       // of the same name
       "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0' maxOccurs='unbounded'/>"
       "<xs:element name='b'/><xs:element name='a' minOccurs='0'/></xs:sequence></xs:complexType>",
+      // namespace lists of URIs and the two ## words
+      "<xs:complexType name='t'><xs:sequence><xs:any namespace='urn:x ##targetNamespace ##local'/></xs:sequence>"
+      "<xs:anyAttribute namespace='  ##other '/></xs:complexType>",
+      // an element counted off a fixed number of times leaves nothing open
+      "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='2' maxOccurs='2'/>"
+      "<xs:element name='a' minOccurs='0'/></xs:sequence></xs:complexType>",
+      // a particle that may not occur is no particle
+      "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0' maxOccurs='0'/>"
+      "<xs:element name='a'/></xs:sequence></xs:complexType>",
+      "<xs:complexType name='t'><xs:choice><xs:element name='a' minOccurs='0' maxOccurs='0'/>"
+      "<xs:element name='a'/></xs:choice></xs:complexType>",
       // a group used twice is not circular
       "<xs:group name='g'><xs:sequence><xs:element name='x'/></xs:sequence></xs:group>"
       "<xs:complexType name='t'><xs:sequence><xs:group ref='g'/><xs:group ref='g'/></xs:sequence></xs:complexType>",

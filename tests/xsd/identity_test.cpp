@@ -1,5 +1,5 @@
-// Identity constraints during validation: keys, uniques and keyrefs over
-// document-wide tables.
+// Identity constraints during validation: keys and uniques within each
+// element that carries them, keyrefs resolved against the keys' tuples.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,8 +48,11 @@ TEST(XsdIdentity, KeysUniquesAndReferences) {
       {kKey, "<r><g><item id='1'/><item id='1'/><item id='1'/></g></r>",
        {"key 'k': duplicate key tuple", "key 'k': duplicate key tuple"}},
       {kUnique, "<r><g><item id='1'/><item id='1'/></g></r>", {"unique 'k': duplicate key tuple"}},
-      // Tables are document-wide: equal values under two parents collide.
-      {kKey, "<r><g><item id='1'/></g><g><item id='1'/></g></r>", {"key 'k': duplicate key tuple"}},
+      // Each element carrying the constraint has a table of its own: equal
+      // values under two parents do not collide.
+      {kKey, "<r><g><item id='1'/></g><g><item id='1'/></g></r>", {}},
+      {kKey, "<r><g><item id='1'/></g><g><item id='2'/><item id='1'/><item id='2'/></g></r>",
+       {"key 'k': duplicate key tuple"}},
       // Tuples compare field by field.
       {kPair, "<r><g><item id='1' n='a'/><item id='1' n='b'/><item id='1a' n=''/></g></r>",
        {"key 'k': a selected node is missing a field value"}},
@@ -85,12 +88,42 @@ TEST(XsdIdentity, OwnersTheValidationWalkDoesNotEnter) {
     std::string document;
     Lines messages;
   } cases[] = {
-      {"<r><g><item id='1'/></g><g><item id='1'/></g></r>", {duplicate}},
-      {"<r xmlns:o='urn:o'><g><item id='1'/></g><o:wrap><g><item id='1'/></g></o:wrap></r>", {duplicate}},
-      {"<r><g><item id='2'/></g><s><g><item id='2'/></g></s></r>", {duplicate}},
+      {"<r><g><item id='1'/></g><g><item id='1'/><item id='1'/></g></r>", {duplicate}},
+      {"<r xmlns:o='urn:o'><g><item id='1'/></g><o:wrap><g><item id='1'/><item id='1'/></g></o:wrap></r>",
+       {duplicate}},
+      {"<r><g><item id='2'/></g><s><g><item id='2'/><item id='2'/></g></s></r>", {duplicate}},
+      {"<r><g><item id='1'/></g><g><item id='1'/></g></r>", {}},
       {"<top><g><item id='3'/><item id='3'/></g></top>",
        {"element 'top' @L:C: element 'top': not declared (strict)", duplicate}},
       {"<r xmlns:o='urn:o'><g><item id='4'/></g><o:wrap><item id='4'/></o:wrap></r>", {}},
+  };
+  for (const Case &c : cases) {
+    auto outcome = validate(s, c.document);
+    EXPECT_EQ(outcome.messages, c.messages) << c.document;
+  }
+}
+
+TEST(XsdIdentity, FieldsOfOneNodeAndPrefixedReferences) {
+  // A field selecting more than one node is an error; a keyref names its
+  // key by a QName in the target namespace.
+  const std::string s = schema(
+      "<xs:element name='r'><xs:complexType><xs:sequence>"
+      "<xs:element name='k' maxOccurs='unbounded'><xs:complexType><xs:sequence>"
+      "<xs:element name='c' type='xs:string' maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:element>"
+      "<xs:element name='ref' type='xs:string' minOccurs='0' maxOccurs='unbounded'/>"
+      "</xs:sequence></xs:complexType>"
+      "<xs:key name='key'><xs:selector xpath='t:k'/><xs:field xpath='t:c'/></xs:key>"
+      "<xs:keyref name='kr' refer='t:key'><xs:selector xpath='t:ref'/><xs:field xpath='.'/></xs:keyref>"
+      "</xs:element>",
+      "targetNamespace='urn:t' xmlns:t='urn:t' elementFormDefault='qualified'");
+  struct Case {
+    std::string document;
+    Lines messages;
+  } cases[] = {
+      {"<r xmlns='urn:t'><k><c>A</c></k><k><c>B</c></k><ref>B</ref></r>", {}},
+      {"<r xmlns='urn:t'><k><c>A</c><c>C</c></k><k><c>B</c></k><ref>B</ref></r>",
+       {"key 'key': a field selects more than one node"}},
+      {"<r xmlns='urn:t'><k><c>A</c></k><ref>Z</ref></r>", {"keyref 'key': reference does not resolve to any key"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);

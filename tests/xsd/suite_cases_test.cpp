@@ -45,6 +45,12 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"idI002.xsd", nullptr, 1},
       // an annotation after the attributes of a complexContent extension
       {"ctH002.xsd", nullptr, 0},
+      // a restriction's sequence out of the base's order
+      {"test74966.xsd", nullptr, 0},
+      // an element that may not occur restricts nothing
+      {"particlesJq010.xsd", nullptr, 1},
+      // a list type where the base has a union of float and integer
+      {"particlesIk008.xsd", nullptr, 0},
       // a pattern outside the regular-expression grammar
       {"reB62.xsd", nullptr, 0},
       // a class subtraction after a trailing '-'

@@ -96,10 +96,9 @@ TEST(XsdValidate, Attributes) {
       {"<r id='1'" + xsi + "/>", {}},
       {"<r id='1' xmlns:i='http://www.w3.org/2001/XMLSchema-instance' i:noNamespaceSchemaLocation='v'/>", {}},
       {"<p" + xsi + "/>", {}},
-      // "##other" without a target namespace admits no attribute at all.
-      {"<o xmlns:q='urn:q' q:a='1' b='2'/>",
-       {"element 'o' @L:C: attribute 'a': not declared (strict)",
-        "element 'o' @L:C: attribute 'b': not declared (strict)"}},
+      // "##other" without a target namespace admits every qualified
+      // attribute and no unqualified one.
+      {"<o xmlns:q='urn:q' q:a='1' b='2'/>", {"element 'o' @L:C: attribute 'b': not declared (strict)"}},
       {"<l xmlns:q='urn:q' xmlns:z='urn:z' q:a='1' b='2' z:c='3'/>",
        {"element 'l' @L:C: attribute 'c': not declared (strict)"}},
       {"<y xmlns:q='urn:q' q:a='1' b='2' k='3'/>", {}},

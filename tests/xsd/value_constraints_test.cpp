@@ -14,7 +14,13 @@ using xsdtest::schema;
 TEST(XsdValueConstraints, DefaultsAndFixedValuesFitTheirTypes) {
   const std::string types =
       "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='9'/></xs:restriction>"
-      "</xs:simpleType><xs:simpleType name='tokens'><xs:list itemType='xs:token'/></xs:simpleType>";
+      "</xs:simpleType><xs:simpleType name='tokens'><xs:list itemType='xs:token'/></xs:simpleType>"
+      "<xs:complexType name='flag'><xs:simpleContent><xs:extension base='xs:boolean'>"
+      "<xs:attribute name='why'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:complexType name='smallText'><xs:simpleContent><xs:extension base='small'/></xs:simpleContent>"
+      "</xs:complexType>"
+      "<xs:complexType name='smaller'><xs:simpleContent><xs:extension base='smallText'/></xs:simpleContent>"
+      "</xs:complexType>";
   struct Case {
     const char *declaration;
     bool accepted;
@@ -38,6 +44,12 @@ TEST(XsdValueConstraints, DefaultsAndFixedValuesFitTheirTypes) {
        true},
       {"<xs:attribute name='g' type='xs:positiveInteger' fixed='0'/>", false},
       {"<xs:attribute name='g' type='xs:anyURI' default='a b'/>", true},
+      // A complex type with simple content judges by the type of its content.
+      {"<xs:element name='e' type='flag' default='Yes'/>", false},
+      {"<xs:element name='e' type='flag' fixed='true'/>", true},
+      {"<xs:element name='e' type='smallText' default='10'/>", false},
+      {"<xs:element name='e' type='smaller' default='10'/>", false},
+      {"<xs:element name='e' type='smaller' default=' 3 '/>", true},
   };
   for (const Case &c : cases) {
     auto r = compile(schema(types + c.declaration));

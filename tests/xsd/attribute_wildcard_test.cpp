@@ -1,0 +1,140 @@
+// Attribute wildcards of complex types: the type's own anyAttribute
+// intersected with those of the attribute groups it refers to (at any
+// place in the document), and attribute uses carried over by simple
+// content derivations.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xsd/validate_fixture.h"
+
+namespace {
+
+using xsdtest::Lines;
+using xsdtest::schema;
+using xsdtest::validate;
+
+// Element `e` of an anonymous type whose attribute declarations are `attributes`;
+// the groups `ga` (urn:a, skip), `gab` (urn:a urn:b), `gother` (##other),
+// `glocal` (##local) and `gnested` (gab and urn:b urn:c) come after it.
+std::string with_groups(const std::string &attributes) {
+  return schema("<xs:element name='e'><xs:complexType>" + attributes +
+                    "</xs:complexType></xs:element>"
+                    "<xs:attributeGroup name='ga'><xs:anyAttribute namespace='urn:a' processContents='skip'/>"
+                    "</xs:attributeGroup>"
+                    "<xs:attributeGroup name='gab'><xs:anyAttribute namespace='urn:a urn:b' "
+                    "processContents='skip'/></xs:attributeGroup>"
+                    "<xs:attributeGroup name='gother'><xs:anyAttribute namespace='##other' "
+                    "processContents='skip'/></xs:attributeGroup>"
+                    "<xs:attributeGroup name='glocal'><xs:attribute name='named'/>"
+                    "<xs:anyAttribute namespace='##local' processContents='skip'/></xs:attributeGroup>"
+                    "<xs:attributeGroup name='gnested'><xs:attributeGroup ref='t:gab'/>"
+                    "<xs:anyAttribute namespace='urn:b urn:c' processContents='skip'/></xs:attributeGroup>",
+                "targetNamespace='urn:t' xmlns:t='urn:t'");
+}
+
+TEST(XsdAttributeWildcard, IntersectionWithAttributeGroups) {
+  const char *doc_head = "<t:e xmlns:t='urn:t' xmlns:a='urn:a' xmlns:b='urn:b' xmlns:c='urn:c' ";
+  struct Case {
+    const char *attributes;
+    const char *instance_attributes;
+    bool valid;
+  } cases[] = {
+      {"<xs:attributeGroup ref='t:ga'/>", "a:x='1'", true},
+      {"<xs:attributeGroup ref='t:ga'/>", "b:x='1'", false},
+      // Two groups: only what both admit.
+      {"<xs:attributeGroup ref='t:ga'/><xs:attributeGroup ref='t:gab'/>", "a:x='1'", true},
+      {"<xs:attributeGroup ref='t:ga'/><xs:attributeGroup ref='t:gab'/>", "b:x='1'", false},
+      // The type's own wildcard and a group's.
+      {"<xs:attributeGroup ref='t:gab'/><xs:anyAttribute namespace='urn:b urn:c' processContents='skip'/>",
+       "b:x='1'", true},
+      {"<xs:attributeGroup ref='t:gab'/><xs:anyAttribute namespace='urn:b urn:c' processContents='skip'/>",
+       "a:x='1'", false},
+      // Disjoint: nothing is admitted.
+      {"<xs:attributeGroup ref='t:ga'/><xs:anyAttribute namespace='urn:c' processContents='skip'/>", "a:x='1'",
+       false},
+      {"<xs:attributeGroup ref='t:ga'/><xs:anyAttribute namespace='urn:c' processContents='skip'/>", "c:x='1'",
+       false},
+      // ##other against a list keeps the list's other namespaces.
+      {"<xs:attributeGroup ref='t:gother'/><xs:anyAttribute namespace='urn:a ##targetNamespace ##local' "
+       "processContents='skip'/>",
+       "a:x='1'", true},
+      {"<xs:attributeGroup ref='t:gother'/><xs:anyAttribute namespace='urn:a ##targetNamespace ##local' "
+       "processContents='skip'/>",
+       "t:x='1'", false},
+      {"<xs:attributeGroup ref='t:gother'/><xs:anyAttribute namespace='urn:a ##targetNamespace ##local' "
+       "processContents='skip'/>",
+       "x='1'", false},
+      // A group's wildcard includes those of the groups it refers to.
+      {"<xs:attributeGroup ref='t:gnested'/>", "b:x='1'", true},
+      {"<xs:attributeGroup ref='t:gnested'/>", "c:x='1'", false},
+      // Attribute uses of a group declared later in the document.
+      {"<xs:attributeGroup ref='t:glocal'/>", "named='1' other='2'", true},
+      {"<xs:attributeGroup ref='t:glocal'/>", "a:x='1'", false},
+  };
+  for (const auto &c : cases) {
+    std::string document = std::string(doc_head) + c.instance_attributes + "/>";
+    auto outcome = validate(with_groups(c.attributes), document);
+    EXPECT_EQ(outcome.result, c.valid ? 1 : 0) << c.attributes << " " << c.instance_attributes;
+  }
+}
+
+TEST(XsdAttributeWildcard, OtherWithoutTargetNamespace) {
+  const std::string s = schema(
+      "<xs:element name='e'><xs:complexType><xs:anyAttribute namespace='##other' processContents='skip'/>"
+      "</xs:complexType></xs:element>");
+  EXPECT_EQ(validate(s, "<e xmlns:q='urn:q' q:x='1'/>").result, 1);
+  EXPECT_EQ(validate(s, "<e x='1'/>").messages, (Lines{"element 'e' @L:C: attribute 'x': not declared (strict)"}));
+}
+
+TEST(XsdAttributeWildcard, SimpleContentCarriesAttributesOver) {
+  // The restriction keeps `a` and `b` of its base (declared after use);
+  // the extension adds `c` to them.
+  const std::string s = schema(
+      "<xs:complexType name='base'><xs:simpleContent><xs:extension base='xs:string'>"
+      "<xs:attribute ref='a'/><xs:attribute ref='b'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:complexType name='restricted'><xs:simpleContent><xs:restriction base='base'>"
+      "<xs:attribute ref='a'/></xs:restriction></xs:simpleContent></xs:complexType>"
+      "<xs:complexType name='extended'><xs:simpleContent><xs:extension base='base'>"
+      "<xs:attribute name='c' type='xs:int'/></xs:extension></xs:simpleContent></xs:complexType>"
+      "<xs:element name='r' type='restricted'/><xs:element name='x' type='extended'/>"
+      "<xs:attribute name='a' type='xs:int'/><xs:attribute name='b' type='xs:string'/>");
+  EXPECT_EQ(validate(s, "<r a='1' b='q'>text</r>").result, 1);
+  EXPECT_EQ(validate(s, "<r a='one'>text</r>").result, 0);
+  EXPECT_EQ(validate(s, "<x a='1' b='q' c='2'>text</x>").result, 1);
+  EXPECT_EQ(validate(s, "<x c='two'>text</x>").result, 0);
+  EXPECT_EQ(validate(s, "<x d='2'>text</x>").result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XsdAttributeWildcard, RestrictionsKeepOnlyTheirOwnWildcard) {
+  const std::string s = schema(
+      "<xs:complexType name='base'><xs:anyAttribute namespace='urn:a urn:b' processContents='skip'/>"
+      "</xs:complexType>"
+      "<xs:element name='narrow'><xs:complexType><xs:complexContent><xs:restriction base='base'>"
+      "<xs:anyAttribute namespace='urn:a' processContents='skip'/></xs:restriction></xs:complexContent>"
+      "</xs:complexType></xs:element>"
+      "<xs:element name='none'><xs:complexType><xs:complexContent><xs:restriction base='base'/>"
+      "</xs:complexContent></xs:complexType></xs:element>"
+      "<xs:element name='wider'><xs:complexType><xs:complexContent><xs:extension base='base'>"
+      "<xs:anyAttribute namespace='urn:c' processContents='skip'/></xs:extension></xs:complexContent>"
+      "</xs:complexType></xs:element>");
+  const char *ns = " xmlns:a='urn:a' xmlns:b='urn:b' xmlns:c='urn:c' ";
+  struct Case {
+    const char *element;
+    const char *attribute;
+    int valid;
+  } cases[] = {
+      {"narrow", "a:x='1'", 1}, {"narrow", "b:x='1'", 0}, {"none", "a:x='1'", 0},
+      {"wider", "a:x='1'", 1},  {"wider", "c:x='1'", 1},  {"wider", "x='1'", 0},
+  };
+  for (const Case &c : cases) {
+    std::string document = std::string("<") + c.element + ns + c.attribute + "/>";
+    EXPECT_EQ(validate(s, document).result, c.valid) << document;
+  }
+}
+
+}  // namespace
