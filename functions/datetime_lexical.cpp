@@ -1,5 +1,6 @@
 // Writing and reading the texts of the date and time functions.
 #include "functions/datetime_lexical.h"
+#include "functions/datetime_picture.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr const char *kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
-constexpr const char *kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr int64_t kMaxTimezoneMinutes = 14 * 60;
 
 int64_t floor_div(int64_t a, int64_t b) {
@@ -52,70 +50,6 @@ void fraction_text(double seconds, char (&out)[16]) {
   while (n > 2 && digits[n - 1] == '0') --n;
   if (n == 2) return;
   std::snprintf(out, sizeof out, ".%.*s", static_cast<int>(n - 2), digits + 2);
-}
-
-int weekday_of(int64_t day_number) { return static_cast<int>(((day_number % 7) + 7 + 4) % 7); }
-
-// Appends to a growing output; false when memory runs out.
-struct Out {
-  char *data = nullptr;
-  size_t length = 0;
-  size_t capacity = 0;
-  bool add(const char *text, size_t n) {
-    if (length + n + 1 > capacity) {
-      size_t grown = capacity ? capacity * 2 : 64;
-      while (grown < length + n + 1) grown *= 2;
-      auto *bigger = static_cast<char *>(qv::rt_realloc(data, grown));
-      if (bigger == nullptr) return false;
-      data = bigger;
-      capacity = grown;
-    }
-    std::memcpy(data + length, text, n);
-    length += n;
-    data[length] = '\0';
-    return true;
-  }
-  bool add(const char *text) { return add(text, std::strlen(text)); }
-};
-
-// One [component] of a picture, cut to its first 15 characters.
-bool format_component(const XPathDateTimeParts &p, const char *component, Out *out) {
-  char buf[48];
-  char letter = component[0];
-  size_t length = std::strlen(component);
-  int width = length > 1 ? static_cast<int>(length - 1) : 1;
-  bool named = std::strstr(component, "Nn") != nullptr;
-  long long number = 0;
-  switch (letter) {
-    case 'Y': number = p.year; break;
-    case 'M':
-      if (named) return out->add(p.month >= 1 && p.month <= 12 ? kMonthNames[p.month - 1] : kMonthNames[0]);
-      number = p.month;
-      break;
-    case 'D':
-      if (named) return out->add(kDayNames[weekday_of(h_days_from_civil(p.year, p.month, p.day))]);
-      number = p.day;
-      break;
-    case 'H': number = p.hour; break;
-    case 'h': number = p.hour % 12 == 0 ? 12 : p.hour % 12; break;
-    case 'm': number = p.minute; break;
-    case 's': {
-      // The seconds field holds whatever number the text had.
-      double whole = std::floor(p.seconds);
-      number = std::fabs(whole) < 1e15 ? static_cast<long long>(whole) : 0;
-      break;
-    }
-    case 'Z': {
-      char zone[48];
-      zone_text(p.tz_offset, zone);
-      return out->add(zone);
-    }
-    default:
-      std::snprintf(buf, sizeof buf, "[%s]", component);
-      return out->add(buf);
-  }
-  std::snprintf(buf, sizeof buf, "%0*lld", width, number);
-  return out->add(buf);
 }
 
 // A number of the internet date grammar; false when no digit is there.
@@ -320,29 +254,13 @@ bool dt_adjust_to_timezone(const char *value, DateTimeKind kind, bool has_target
 char *dt_format_picture(const char *value, const char *picture, bool *parsed) {
   XPathDateTimeParts p;
   *parsed = h_dt_parse_parts(value, &p) != 0;
-  Out out;
-  if (!out.add("")) return nullptr;
-  for (const char *c = picture; *parsed && *c;) {
-    const char *close = *c == '[' ? std::strchr(c + 1, ']') : nullptr;
-    bool ok = true;
-    if (close == nullptr) {
-      ok = out.add(c, 1);
-      ++c;
-    } else {
-      char component[16];
-      size_t n = static_cast<size_t>(close - (c + 1));
-      if (n > 15) n = 15;
-      std::memcpy(component, c + 1, n);
-      component[n] = '\0';
-      ok = format_component(p, component, &out);
-      c = close + 1;
-    }
-    if (!ok) {
-      qv::rt_free(out.data);
-      return nullptr;
-    }
+  DtPictureError error{};
+  char *text = dt_picture_format(value, dt_kind_of(value), *parsed ? picture : "", "", "", &error);
+  if (text == nullptr && error.code != nullptr) {
+    // A picture the formatter refuses writes nothing.
+    text = qv::rt_strdup("");
   }
-  return out.data;
+  return text;
 }
 
 namespace {

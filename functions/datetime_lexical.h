@@ -30,9 +30,9 @@ bool dt_timezone_minutes(const char *text, int64_t *minutes);
 bool dt_adjust_to_timezone(const char *value, DateTimeKind kind, bool has_target, int64_t target_minutes,
                            char *out, size_t size);
 
-// The value formatted by a picture of [component] markers: Y M D H h m s Z,
-// with "Nn" for month and weekday names; other components are copied back
-// in brackets. *parsed is false (and the result "") when the value does not
+// The value formatted by a picture as format-dateTime does it (in English,
+// the kind of value read from its text); a picture the formatter refuses
+// writes "". *parsed is false (and the result "") when the value does not
 // parse. NULL when memory runs out.
 char *dt_format_picture(const char *value, const char *picture, bool *parsed);
 

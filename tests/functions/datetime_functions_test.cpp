@@ -29,12 +29,14 @@ TEST(DateTimeFunctions, Table) {
       {"adjust-time-to-timezone('10:00:00-07:00', 'PT10H')", "untyped:03:00:00+10:00"},
       {"adjust-time-to-timezone('20:00:00+05:00', '-PT5H')", "untyped:10:00:00-05:00"},
       {"format-date('2002-12-31', '[D01]/[M01]/[Y0001]')", "untyped:31/12/2002"},
-      {"format-date(xs:date('2002-12-31'), '[DNn], [D] [MNn] [Y]')", "untyped:Tuesday, 31 December 2002"},
-      {"format-date('1969-12-28', '[DNn]')", "untyped:Sunday"},
+      {"format-date(xs:date('2002-12-31'), '[FNn], [D] [MNn] [Y]')", "untyped:Tuesday, 31 December 2002"},
+      {"format-date('1969-12-28', '[FNn]')", "untyped:Sunday"},
+      // The day of the month has no names: its digits stand in.
+      {"format-date('1969-12-28', '[DNn]')", "untyped:28"},
       {"format-time('15:05:09', '[h]:[m01] [H]')", "untyped:3:05 15"},
-      {"format-time('00:05:09', '[h] [P] [f]')", "untyped:12 [P] [f]"},
-      {"format-time('15:05:09', 'a[b')", "untyped:a[b"},
-      {"format-dateTime('2020-01-01T10:00:00', '[Z]')", "untyped:Z"},
+      {"format-time('00:05:09', '[h] [P] [f]')", "untyped:12 a.m. 0"},
+      {"format-time('15:05:09', 'a[b')", "<null: FOFD1340: a picture marker has no closing ']'>"},
+      {"format-dateTime('2020-01-01T10:00:00', '[Z]')", "untyped:"},
       {"format-dateTime('2020-01-01T10:00:00-05:30', '[Z]')", "untyped:-05:30"},
       {"format-date('x', '[Y]')", "untyped:"},
       {"month-from-dateTime('2020-05-06T07:08:09.5Z')", "untyped:5"},
@@ -121,7 +123,7 @@ TEST(DateTimeLexical, ClockTexts) {
 
 TEST(DateTimeFunctions, SurviveAllocationFailures) {
   EvalDoc d("<r/>");
-  const char *exprs[] = {"format-date('2002-12-31', '[DNn], [D] [MNn] [Y]')",
+  const char *exprs[] = {"format-date('2002-12-31', '[FNn], [D] [MNn] [Y]')",
                          "adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00')",
                          "parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "timezone-from-time('10:00:00Z')"};
   qvtest::check_items_under_alloc_failures(d, exprs);
