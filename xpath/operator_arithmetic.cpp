@@ -58,11 +58,25 @@ void find_moment(Operand *operand) {
   }
 }
 
+// The payload of a one-item carrier result holding a duration, or NULL.
+const char *carried_duration(const QuorvelXPathResult *r) {
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return nullptr;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return carrier_letter(text) == kCarrierDuration ? text + 2 : nullptr;
+}
+
 Operand classify(const QuorvelXPathResult *result) {
   Operand operand{result};
   find_moment(&operand);
-  if (result->kind != QUORVEL_XPATH_STRING) return operand;
-  operand.text = result->value.string ? result->value.string : "";
+  if (result->kind != QUORVEL_XPATH_STRING) {
+    // A date or a duration bound to a variable arrives as a one-item carrier.
+    operand.text = operand.moment != nullptr ? operand.moment : carried_duration(result);
+    if (operand.text == nullptr) return operand;
+  } else {
+    operand.text = result->value.string ? result->value.string : "";
+  }
   if (quorvel_dur_try_seconds(operand.text, &operand.amount))
     operand.duration = DurationKind::kSeconds;
   else if (quorvel_dur_try_months(operand.text, &operand.amount))
