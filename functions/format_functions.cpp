@@ -52,9 +52,22 @@ bool integer_modifier_valid(std::string_view modifier, bool *ordinal) {
   return i == modifier.size();
 }
 
-// The text of format-integer for value v (already truncated toward zero);
-// NULL with *bad_picture set when the picture is not one.
-char *format_integer_text(double v, std::string_view picture, bool *bad_picture) {
+// The decimal digits of an integer text ("-"? digits), leading zeros
+// removed; false for any other text.
+bool integer_digits(const char *text, bool *negative, std::string_view *digits) {
+  *negative = text[0] == '-';
+  const char *p = text + (*negative || text[0] == '+' ? 1 : 0);
+  size_t n = std::strlen(p);
+  if (n == 0 || std::strspn(p, "0123456789") != n) return false;
+  while (n > 1 && *p == '0') ++p, --n;
+  *digits = std::string_view(p, n);
+  return true;
+}
+
+// The text of format-integer for the argument's value: its integer text
+// when it has one (any number of digits), else its number truncated toward
+// zero. NULL with *bad_picture set when the picture is not one.
+char *format_integer_text(const char *value_text, double value, std::string_view picture, bool *bad_picture) {
   *bad_picture = false;
   size_t split = picture.rfind(';');
   std::string_view primary = split == std::string_view::npos ? picture : picture.substr(0, split);
@@ -66,14 +79,19 @@ char *format_integer_text(double v, std::string_view picture, bool *bad_picture)
     return nullptr;
   }
   TextBuffer out{};
-  if (std::isnan(v) || std::isinf(v)) {
-    text_buffer_put(&out, std::isnan(v) ? "NaN" : v < 0 ? "-Infinity" : "Infinity");
-    return text_buffer_take(&out);
-  }
-  if (v < 0) text_buffer_put_char(&out, '-');
-  char digits[400];
+  bool negative = false;
   std::string_view magnitude;
-  if (!integer_magnitude_text(std::fabs(v), digits, &magnitude)) return text_buffer_take(&out);
+  char digits[400];
+  if (!integer_digits(value_text, &negative, &magnitude)) {
+    double v = std::trunc(value);
+    if (std::isnan(v) || std::isinf(v)) {
+      text_buffer_put(&out, std::isnan(v) ? "NaN" : v < 0 ? "-Infinity" : "Infinity");
+      return text_buffer_take(&out);
+    }
+    negative = v < 0;
+    if (!integer_magnitude_text(std::fabs(v), digits, &magnitude)) return text_buffer_take(&out);
+  }
+  if (negative && magnitude != "0") text_buffer_put_char(&out, '-');
   numbering_write(token, magnitude, 0, ordinal, &out);
   return text_buffer_take(&out);
 }
@@ -117,20 +135,25 @@ XPATH_CORE_HANDLER(fn_format_integer) {
   if (arg == nullptr) return nullptr;
   const bool empty = fn_is_empty_nodeset(arg);
   const double value = empty ? 0 : result_to_number(arg);
+  char *value_text = empty ? qv::rt_strdup("") : fn_result_text(ctx, arg);
   xpath_result_free(arg);
+  if (value_text == nullptr) return nullptr;
   char *picture = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) return nullptr;
-  if (nargs > 2) {
-    // English is the only language; others fall back to it.
-    char *language = nullptr;
-    if (!fn_eval_string(ctx, args, nargs, 2, &language)) {
-      qv::rt_free(picture);
-      return nullptr;
-    }
-    qv::rt_free(language);
+  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
+    qv::rt_free(value_text);
+    return nullptr;
   }
+  char *language = nullptr;
+  // English is the only language; others fall back to it.
+  if (nargs > 2 && !fn_eval_string(ctx, args, nargs, 2, &language)) {
+    qv::rt_free(value_text);
+    qv::rt_free(picture);
+    return nullptr;
+  }
+  qv::rt_free(language);
   bool bad_picture = false;
-  char *text = format_integer_text(std::trunc(value), picture, &bad_picture);
+  char *text = format_integer_text(value_text, value, picture, &bad_picture);
+  qv::rt_free(value_text);
   qv::rt_free(picture);
   if (bad_picture) return fn_coded_error(ctx, "FODF1310", "format-integer: invalid picture string");
   if (empty) {

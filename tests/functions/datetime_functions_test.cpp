@@ -125,7 +125,10 @@ TEST(DateTimeFunctions, SurviveAllocationFailures) {
   EvalDoc d("<r/>");
   const char *exprs[] = {"format-date('2002-12-31', '[FNn], [D] [MNn] [Y]')",
                          "adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00')",
-                         "parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "timezone-from-time('10:00:00Z')"};
+                         "parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "timezone-from-time('10:00:00Z')",
+                         "format-dateTime('2006-01-30T09:05:03.456-05:30', '[FNn] [Dwo] [MN,3-3] [YI] [f01] [z] [h]"
+                         " [PN]', 'de', 'AH', ())",
+                         "format-integer(1234567, '#,##0;o')", "format-integer(1234567, 'Ww;o')"};
   qvtest::check_items_under_alloc_failures(d, exprs);
 }
 
