@@ -1,4 +1,5 @@
-// format-number (always the default decimal format) and format-integer.
+// format-number (the default decimal format; a named one fails with
+// FODF1280) and format-integer.
 // format-integer reads its picture as a primary format token and an
 // optional modifier after the last ';' ("c" or "o", an optional
 // parenthesised variant, then "a" or "t"); a picture that is not one fails
@@ -12,7 +13,9 @@
 #include "functions/format_functions.h"
 #include "functions/handler_support.h"
 #include "functions/number_format.h"
+#include "functions/number_picture.h"
 #include "functions/numbering.h"
+#include "functions/sequence_items.h"
 #include "functions/text_buffer.h"
 
 namespace {
@@ -27,6 +30,12 @@ size_t put(char *buffer, size_t offset, const char *text) {
   size_t length = std::strlen(text);
   std::memcpy(buffer + offset, text, length + 1);
   return offset + length;
+}
+
+// The text of a numeric argument with every digit it holds: a decimal's
+// own digits rather than those of the nearest double.
+char *numeric_text(XPathEvalContext *ctx, const QuorvelXPathResult *r) {
+  return r->kind == QUORVEL_XPATH_NUMBER ? scalar_str(r) : fn_result_text(ctx, r);
 }
 
 bool integer_magnitude_text(double magnitude, char (&digits)[400], std::string_view *out) {
@@ -118,14 +127,41 @@ size_t words999(char *buffer, size_t offset, unsigned n) {
 
 XPATH_CORE_HANDLER(fn_format_number_plain) {
   (void)user_data, (void)min_args, (void)max_args;
-  double value = 0;
-  if (!fn_eval_number(ctx, args, nargs, 0, &value)) return nullptr;
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  // The empty sequence is formatted as NaN.
+  const bool empty = fn_is_empty_nodeset(arg);
+  const double value = empty ? std::nan("") : result_to_number(arg);
+  char *value_text = empty ? qv::rt_strdup("NaN") : numeric_text(ctx, arg);
+  xpath_result_free(arg);
+  if (value_text == nullptr) return nullptr;
   char *picture = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) return nullptr;
-  // The third argument, a decimal-format name, is not read: XPath alone
-  // has no decimal formats other than the default.
-  char *text = quorvel_format_number_core(picture, &quorvel_format_number_default, value);
+  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
+    qv::rt_free(value_text);
+    return nullptr;
+  }
+  // XPath alone knows only the default decimal format: a named one is not
+  // there.
+  bool named = false;
+  if (nargs > 2) {
+    QuorvelXPathResult *name = fn_eval_arg(ctx, args, nargs, 2);
+    if (name == nullptr) {
+      qv::rt_free(value_text);
+      qv::rt_free(picture);
+      return nullptr;
+    }
+    named = !fn_is_empty_nodeset(name);
+    xpath_result_free(name);
+  }
+  char storage[64];
+  NumberDigits digits = number_digits_of(value_text, value, storage);
+  bool bad_picture = false;
+  char *text = named ? nullptr
+                     : number_picture_format(picture, number_picture_default_format(), digits, &bad_picture);
+  qv::rt_free(value_text);
   qv::rt_free(picture);
+  if (named) return fn_coded_error(ctx, "FODF1280", "format-number: no decimal format of that name");
+  if (bad_picture) return fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string");
   return fn_string_result(text);
 }
 
@@ -135,7 +171,7 @@ XPATH_CORE_HANDLER(fn_format_integer) {
   if (arg == nullptr) return nullptr;
   const bool empty = fn_is_empty_nodeset(arg);
   const double value = empty ? 0 : result_to_number(arg);
-  char *value_text = empty ? qv::rt_strdup("") : fn_result_text(ctx, arg);
+  char *value_text = empty ? qv::rt_strdup("") : numeric_text(ctx, arg);
   xpath_result_free(arg);
   if (value_text == nullptr) return nullptr;
   char *picture = nullptr;
