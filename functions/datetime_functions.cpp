@@ -227,8 +227,11 @@ XPATH_CORE_HANDLER(fn_parse_ietf_date) {
   bool empty = false;
   if (!value_text(ctx, args, nargs, 0, &value, &empty)) return nullptr;
   if (empty) return seq_new();
-  char out[64];
-  if (!dt_parse_ietf(value, out, sizeof out)) out[0] = '\0';
+  char out[96];
+  bool parsed = dt_parse_ietf(value, out, sizeof out);
   qv::rt_free(value);
-  return fn_string_result_copy(out);
+  if (!parsed) return fn_coded_error(ctx, "FORG0010", "parse-ietf-date: not a date of the internet date grammar");
+  QuorvelXPathResult *r = fn_string_result_copy(out);
+  if (r) r->type_name = "xs:dateTime";
+  return r;
 }

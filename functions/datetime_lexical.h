@@ -49,6 +49,7 @@ double dt_component(const char *text, int field);
 int dt_timezone_text(const char *value, char *out, size_t size);
 
 // An internet date ("Wed, 06 Jun 1994 07:29:35 GMT", "Sun Nov 6 08:49:37
-// 1994", "6 Jun 94 07:29:35.25 +0200") as an xs:dateTime in UTC; false when
-// the text is not one.
+// 1994", "6 Jun 94 07:29:35.25 +0200") by the grammar of parse-ietf-date,
+// written as an xs:dateTime in UTC; false when the text is not one or names
+// a day, time or offset that does not exist (functions/ietf_date.cpp).
 bool dt_parse_ietf(const char *text, char *out, size_t size);
