@@ -4,6 +4,7 @@
 // whose white space is ignored.
 #include "functions/datetime_picture.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -16,6 +17,8 @@ constexpr std::string_view kMonthNames[12] = {"january", "february", "march",   
                                               "july",    "august",   "september", "october", "november", "december"};
 constexpr std::string_view kDayNames[7] = {"monday", "tuesday",  "wednesday", "thursday",
                                            "friday", "saturday", "sunday"};
+// The day names cut to four letters or more, where the full names are longer.
+constexpr std::string_view kDayAbbreviations[7] = {"mon", "tues", "weds", "thurs", "fri", "sat", "sun"};
 // The calendar names the recommendation defines; of these AD and ISO are
 // the ones written here.
 constexpr std::string_view kCalendars[] = {"AD", "AH", "AME", "AM", "AP", "AS", "BE", "CB", "CE", "CL",
@@ -171,22 +174,69 @@ bool put_number(TextBuffer *out, int64_t value, const Marker &m, std::string_vie
   }
   char digits[24];
   auto r = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+  size_t start = out->length;
   if (value < 0) text_buffer_put_char(out, '-');
   numbering_write(token, std::string_view(digits, static_cast<size_t>(r.ptr - digits)), min_digits, m.second == 'o',
                   out);
+  // Letters, numerals and words are padded with spaces to the minimum.
+  if (token.style != NumberingStyle::Digits && min_digits > 0 && !out->failed)
+    for (size_t n = out->length - start; n < static_cast<size_t>(min_digits); ++n) text_buffer_put_char(out, ' ');
   return true;
 }
 
-// Fractional seconds: the digits truncated to the maximum width and padded
-// with zeros to the minimum.
+// A fractional-seconds token reads from the left: mandatory digits, then
+// optional '#' digits, with separators between digits ("0'0'0").
+struct FractionToken {
+  std::string_view text;
+  uint32_t zero = '0';
+  int32_t mandatory = 0, optional = 0;
+};
+
+bool read_fraction_token(std::string_view text, FractionToken *out) {
+  out->text = text;
+  bool previous_separator = true;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t c = numbering_next_code_point(text, &i);
+    if (uint32_t zero = numbering_digit_zero(c)) {
+      if (out->optional > 0 || (out->mandatory > 0 && zero != out->zero)) return false;
+      out->zero = zero;
+      ++out->mandatory;
+      previous_separator = false;
+    } else if (c == '#') {
+      ++out->optional;
+      previous_separator = false;
+    } else {
+      if (previous_separator || (c < 0x80 && std::isalnum(static_cast<int>(c)))) return false;
+      previous_separator = true;
+    }
+  }
+  return !previous_separator;
+}
+
+// The separator the token puts after `digits` digits, or 0.
+uint32_t fraction_separator_after(const FractionToken &t, int32_t digits) {
+  int32_t seen = 0;
+  for (size_t i = 0; i < t.text.size();) {
+    uint32_t c = numbering_next_code_point(t.text, &i);
+    if (c == '#' || numbering_digit_zero(c) != 0)
+      ++seen;
+    else if (seen == digits)
+      return c;
+  }
+  return 0;
+}
+
+// Fractional seconds: the digits truncated to the maximum width, trailing
+// zeros dropped down to the minimum, padded with zeros to the minimum.
 bool put_fraction(TextBuffer *out, std::string_view fraction, const Marker &m) {
-  std::string_view presentation = m.presentation.empty() ? "1" : m.presentation;
-  if (presentation.find_first_not_of('#') == std::string_view::npos) presentation = "1";
-  NumberingToken token{};
-  if (!numbering_parse(presentation, &token)) return false;
-  if (token.style != NumberingStyle::Digits) numbering_parse("1", &token);
+  // A token without a decimal digit ("#", "i", names) stands for "1".
+  bool has_digit = false;
+  for (size_t i = 0; i < m.presentation.size() && !has_digit;)
+    has_digit = numbering_digit_zero(numbering_next_code_point(m.presentation, &i)) != 0;
+  FractionToken token;
+  if (!read_fraction_token(has_digit ? m.presentation : "1", &token)) return false;
   int32_t digits = token.mandatory + token.optional;
-  int32_t min_digits = token.mandatory;
+  int32_t min_digits = token.mandatory > 0 ? token.mandatory : 1;
   int32_t max_digits = digits > 1 ? digits : kUnbounded;
   if (m.has_width) {
     if (m.min_width != kUnbounded && m.min_width > min_digits) min_digits = m.min_width;
@@ -196,8 +246,15 @@ bool put_fraction(TextBuffer *out, std::string_view fraction, const Marker &m) {
   std::string_view shown = fraction.empty() ? std::string_view("0") : fraction;
   if (max_digits != kUnbounded && shown.size() > static_cast<size_t>(max_digits))
     shown = shown.substr(0, static_cast<size_t>(max_digits));
-  for (char c : shown) numbering_put_code_point(out, token.zero + static_cast<uint32_t>(c - '0'));
-  for (size_t i = shown.size(); i < static_cast<size_t>(min_digits); ++i) numbering_put_code_point(out, token.zero);
+  while (shown.size() > static_cast<size_t>(min_digits) && shown.back() == '0') shown.remove_suffix(1);
+  size_t total = shown.size() > static_cast<size_t>(min_digits) ? shown.size() : static_cast<size_t>(min_digits);
+  for (size_t i = 0; i < total; ++i) {
+    if (i > 0)
+      if (uint32_t separator = fraction_separator_after(token, static_cast<int32_t>(i)))
+        numbering_put_code_point(out, separator);
+    char digit = i < shown.size() ? shown[i] : '0';
+    numbering_put_code_point(out, token.zero + static_cast<uint32_t>(digit - '0'));
+  }
   return true;
 }
 
@@ -229,18 +286,7 @@ bool put_zone(TextBuffer *out, const Value &v, const Marker &m) {
   uint32_t zero = '0', separator = 0;
   int32_t before = 0, after = 0;
   for (size_t i = 0; i < token.size();) {
-    size_t bytes = 1;
-    unsigned char lead = static_cast<unsigned char>(token[i]);
-    if (lead >= 0xF0) bytes = 4;
-    else if (lead >= 0xE0) bytes = 3;
-    else if (lead >= 0xC0) bytes = 2;
-    if (bytes > token.size() - i) return false;
-    uint32_t c = lead;
-    if (bytes > 1) {
-      c = lead & (0xFF >> (bytes + 1));
-      for (size_t k = 1; k < bytes; ++k) c = (c << 6) | (static_cast<unsigned char>(token[i + k]) & 0x3F);
-    }
-    i += bytes;
+    uint32_t c = numbering_next_code_point(token, &i);
     if (uint32_t z = numbering_digit_zero(c)) {
       zero = z;
       (separator ? after : before) += 1;
@@ -292,8 +338,11 @@ bool put_marker(TextBuffer *out, const Value &v, const Marker &m, DtPictureError
     case 'D': ok = put_number(out, p.day, m, "1"); break;
     case 'd': ok = put_number(out, day_of_year(p), m, "1"); break;
     case 'F':
-      if (named || m.presentation.empty())
-        put_name(out, kDayNames[iso_weekday(day_number(p)) - 1], m, 2);
+      if (named || m.presentation.empty()) {
+        int day = iso_weekday(day_number(p)) - 1;
+        bool cut = m.max_width != kUnbounded && static_cast<size_t>(m.max_width) < kDayNames[day].size();
+        put_name(out, cut && m.max_width >= 4 ? kDayAbbreviations[day] : kDayNames[day], m, 2);
+      }
       else
         ok = put_number(out, iso_weekday(day_number(p)), m, "1");
       break;

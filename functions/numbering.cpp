@@ -27,8 +27,8 @@ struct CodePoint {
 
 CodePoint code_point_at(std::string_view text, size_t i) {
   size_t bytes = xpath_utf8_char_bytes(text.data() + i);
-  if (bytes > text.size() - i) bytes = text.size() - i;
-  return {xpath_utf8_code_point(text.data() + i, bytes), bytes};
+  if (bytes > text.size() - i) bytes = 1;
+  return {bytes == 1 ? static_cast<unsigned char>(text[i]) : xpath_utf8_code_point(text.data() + i, bytes), bytes};
 }
 
 bool is_ascii_letter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -184,6 +184,12 @@ bool small_value(std::string_view magnitude, uint64_t *value) {
 
 }  // namespace
 
+uint32_t numbering_next_code_point(std::string_view text, size_t *i) {
+  CodePoint c = code_point_at(text, *i);
+  *i += c.bytes;
+  return c.value;
+}
+
 uint32_t numbering_digit_zero(uint32_t c) {
   for (uint32_t zero : kDigitZeros)
     if (c >= zero && c <= zero + 9) return zero;
@@ -216,7 +222,7 @@ bool numbering_parse(std::string_view token, NumberingToken *out) {
   for (size_t i = 0; i < token.size();) {
     CodePoint c = code_point_at(token, i);
     i += c.bytes;
-    if (c.value == '#' || numbering_digit_zero(c.value) != 0) return parse_digits(token, out);
+    if (numbering_digit_zero(c.value) != 0) return parse_digits(token, out);
   }
   static constexpr struct {
     std::string_view token;

@@ -25,10 +25,11 @@ struct NumberingToken {
   uint32_t regular_separator;
 };
 
-// Reads a primary format token. A token with a digit or '#' must be a valid
-// decimal-digit pattern (one digit family, '#' only before the mandatory
-// digits, separators neither first, last nor adjacent, no letters): false
-// otherwise. Other tokens not named above fall back to the pattern "1".
+// Reads a primary format token. A token with a decimal digit must be a
+// valid decimal-digit pattern (one digit family, '#' only before the
+// mandatory digits, separators neither first, last nor adjacent, no
+// letters): false otherwise. Other tokens not named above ("#" among them)
+// fall back to the pattern "1".
 bool numbering_parse(std::string_view token, NumberingToken *out);
 
 // The code point of the zero of the digit family `c` belongs to; 0 when `c`
@@ -42,6 +43,10 @@ uint32_t numbering_digit_zero(uint32_t c);
 // cannot hold (0, or beyond its range) are written as digits.
 void numbering_write(const NumberingToken &token, std::string_view magnitude, int32_t min_digits, bool ordinal,
                      TextBuffer *out);
+
+// The code point at *i of a UTF-8 text (a sequence cut short reads as its
+// lead byte), moving *i past it.
+uint32_t numbering_next_code_point(std::string_view text, size_t *i);
 
 // Appends the UTF-8 form of a code point.
 void numbering_put_code_point(TextBuffer *out, uint32_t c);

@@ -140,6 +140,16 @@ TEST(FormatDatePictures, TimeZonesCalendarsAndLanguages) {
       {"format-date(xs:date('2012-05-18'), '[ D 01 ] [M 0 1] [ Y 0 0 0 1 ]')", "18 05 2012"},
       {"format-date(xs:date('2012-05-18'), '[Y9;999]')", "2;012"},
       {"format-date((), '[Y]')", ""},
+      // Fraction tokens read from the left, separators included.
+      {"format-time(xs:time('12:01:01.135'), \"[f0'0'0]\")", "1'3'5"},
+      {"format-time(xs:time('12:01:01.123'), '[f99#]')", "123"},
+      {"format-time(xs:time('12:01:01.1'), '[f1###,3-3]')", "100"},
+      {"format-time(xs:time('12:01:01.003'), '[f,*-2]')", "0"},
+      // Numerals padded with spaces; day names cut to their abbreviations.
+      {"format-dateTime(xs:dateTime('1004-01-01T12:00:00'), '[Yi,3-3]')", "iv "},
+      {"format-date(xs:date('2006-03-02'), '[FNn,3-4]')", "Thur"},
+      {"format-date(xs:date('2006-03-02'), '[FNn,3-5]')", "Thurs"},
+      {"format-date(xs:date('2006-03-01'), '[FNn,*-4]')", "Weds"},
   };
   for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
@@ -164,6 +174,8 @@ TEST(FormatDatePictures, BadPicturesRaiseTheirCodes) {
       {"format-time(xs:time('10:00:00'), '[F]')", "FOFD1350"},
       {"format-date(xs:date('2006-03-01'), '[D]', (), 'not a calendar', ())", "FOFD1340"},
       {"format-date(xs:date('2006-03-01'), '[D]', (), 'XX', ())", "FOFD1340"},
+      {"format-time(xs:time('10:00:00.5'), '[f#99]')", "FOFD1340"},
+      {"format-time(xs:time('10:00:00.5'), '[f0\u0661]')", "FOFD1340"},
   };
   for (const auto &c : cases) {
     std::string answer = d.str(c.expr);

@@ -84,6 +84,9 @@ TEST(FormatIntegerPictures, AnswersOfThePeer) {
       {1, "1;a", "1"},
       {1, "1;c", "1"},
       {42, "#0", "42"},
+      // Without a decimal digit a token is no digit pattern: "1" stands in.
+      {1500000, "#", "1500000"},
+      {1500000, "#a", "1500000"},
   };
   for (const auto &c : cases) {
     std::string expr = "format-integer(" + std::to_string(c.value) + ", '" + c.picture + "')";
@@ -94,7 +97,7 @@ TEST(FormatIntegerPictures, AnswersOfThePeer) {
 TEST(FormatIntegerPictures, RefusedPicturesRaiseFODF1310) {
   EvalDoc d("<r/>");
   const char *pictures[] = {"",          "1o",      "0,000,",  "11#0,000", ",123",   "0,00,,000", "123\u0661",
-                            "1;o(-er)z", "Ww;o()(", "Ww;o(",   ";",        "A1",     "o;1",       "#"};
+                            "1;o(-er)z", "Ww;o()(", "Ww;o(",   ";",        "A1",     "o;1"};
   for (const char *picture : pictures) {
     std::string expr = std::string("format-integer(1, '") + picture + "')";
     std::string answer = d.str(expr.c_str());
