@@ -171,6 +171,9 @@ XPATH_CORE_HANDLER(fn_adjust_ttz) {
 // of value read from its text. The place argument is not read.
 XPATH_CORE_HANDLER(fn_format_dttz) {
   FN_UNUSED_EXTRAS;
+  // The functions take two or five arguments, nothing between.
+  if (nargs == 3 || nargs == 4)
+    return fn_coded_error(ctx, "XPST0017", "format-date, format-time and format-dateTime take 2 or 5 arguments");
   char *texts[4] = {};
   bool absent[4] = {};
   QuorvelXPathResult *r = nullptr;

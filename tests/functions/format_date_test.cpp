@@ -175,6 +175,8 @@ TEST(FormatDatePictures, BadPicturesRaiseTheirCodes) {
       {"format-date(xs:date('2006-03-01'), '[D]', (), 'not a calendar', ())", "FOFD1340"},
       {"format-date(xs:date('2006-03-01'), '[D]', (), 'XX', ())", "FOFD1340"},
       {"format-time(xs:time('10:00:00.5'), '[f#99]')", "FOFD1340"},
+      {"format-date(xs:date('2006-03-01'), '[D]', 'en')", "XPST0017"},
+      {"format-time(xs:time('10:00:00'), '[H]', 'en', ())", "XPST0017"},
       {"format-time(xs:time('10:00:00.5'), '[f0\u0661]')", "FOFD1340"},
   };
   for (const auto &c : cases) {
