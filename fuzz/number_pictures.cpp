@@ -4,7 +4,7 @@
 // any magnitude.
 //
 // Input: a selector byte, then the value text up to the first 0x00 byte,
-// then the picture.
+// then the picture up to the next.
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -15,12 +15,10 @@
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  qvfuzz::Input in(data, size);
-  const unsigned selector = in.byte();
-  std::string rest(in.rest());
-  size_t cut = rest.find('\0');
-  std::string value = rest.substr(0, cut);
-  std::string picture = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
+  qvfuzz::TextPair pair = qvfuzz::read_text_pair(data, size);
+  const unsigned selector = pair.selector;
+  const std::string &value = pair.first;
+  const std::string &picture = pair.second;
 
   double number = 0;
   std::from_chars(value.data(), value.data() + value.size(), number);
