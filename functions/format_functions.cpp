@@ -125,19 +125,27 @@ size_t words999(char *buffer, size_t offset, unsigned n) {
   return offset;
 }
 
+char *format_number_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
+                          const XPathDecimalFormat &format, bool *bad_picture) {
+  *bad_picture = false;
+  const bool empty = fn_is_empty_nodeset(value);
+  const double number = empty ? std::nan("") : result_to_number(value);
+  char *value_text = empty ? qv::rt_strdup("NaN") : numeric_text(ctx, value);
+  if (value_text == nullptr) return nullptr;
+  char storage[64];
+  NumberDigits digits = number_digits_of(value_text, number, storage);
+  char *text = number_picture_format(picture, number_picture_format_of(format), digits, bad_picture);
+  qv::rt_free(value_text);
+  return text;
+}
+
 XPATH_CORE_HANDLER(fn_format_number_plain) {
   (void)user_data, (void)min_args, (void)max_args;
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
-  // The empty sequence is formatted as NaN.
-  const bool empty = fn_is_empty_nodeset(arg);
-  const double value = empty ? std::nan("") : result_to_number(arg);
-  char *value_text = empty ? qv::rt_strdup("NaN") : numeric_text(ctx, arg);
-  xpath_result_free(arg);
-  if (value_text == nullptr) return nullptr;
   char *picture = nullptr;
   if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
-    qv::rt_free(value_text);
+    xpath_result_free(arg);
     return nullptr;
   }
   // XPath alone knows only the default decimal format: a named one is not
@@ -146,19 +154,17 @@ XPATH_CORE_HANDLER(fn_format_number_plain) {
   if (nargs > 2) {
     QuorvelXPathResult *name = fn_eval_arg(ctx, args, nargs, 2);
     if (name == nullptr) {
-      qv::rt_free(value_text);
+      xpath_result_free(arg);
       qv::rt_free(picture);
       return nullptr;
     }
     named = !fn_is_empty_nodeset(name);
     xpath_result_free(name);
   }
-  char storage[64];
-  NumberDigits digits = number_digits_of(value_text, value, storage);
   bool bad_picture = false;
   char *text = named ? nullptr
-                     : number_picture_format(picture, number_picture_default_format(), digits, &bad_picture);
-  qv::rt_free(value_text);
+                     : format_number_value(ctx, arg, picture, quorvel_format_number_default, &bad_picture);
+  xpath_result_free(arg);
   qv::rt_free(picture);
   if (named) return fn_coded_error(ctx, "FODF1280", "format-number: no decimal format of that name");
   if (bad_picture) return fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string");

@@ -287,6 +287,17 @@ NumberPictureFormat number_picture_default_format() {
   return NumberPictureFormat{".", ",", "e", "%", "\xE2\x80\xB0", "#", ";", "-", "Infinity", "NaN", '0'};
 }
 
+NumberPictureFormat number_picture_format_of(const XPathDecimalFormat &format) {
+  NumberPictureFormat f = number_picture_default_format();
+  if (format.decimal_separator != nullptr) f.decimal = format.decimal_separator;
+  if (format.grouping_separator != nullptr) f.grouping = format.grouping_separator;
+  if (format.nan_text != nullptr) f.nan = format.nan_text;
+  if (format.infinity_text != nullptr) f.infinity = format.infinity_text;
+  f.zero = static_cast<unsigned char>(format.zero_digit);
+  f.minus = std::string_view(&format.minus_sign, 1);
+  return f;
+}
+
 NumberDigits number_digits_of(const char *text, double value, char (&storage)[64]) {
   NumberDigits d{false, false, false, {}, 0, 0};
   const char *p = text != nullptr ? text : "";

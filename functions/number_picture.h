@@ -21,6 +21,11 @@ struct NumberPictureFormat {
 // ';', '-', "Infinity", "NaN" and the digits from '0'.
 NumberPictureFormat number_picture_default_format();
 
+// The picture form of a decimal format of the older form: its separators,
+// texts, zero digit and minus sign, the other characters by default. The
+// views point into `format`, which must outlive the result.
+NumberPictureFormat number_picture_format_of(const XPathDecimalFormat &format);
+
 // A value as a sign and decimal digits: 0.<digits> x 10^exponent, digits
 // without leading zeros (empty for zero).
 struct NumberDigits {
