@@ -447,6 +447,7 @@ char *dt_picture_format(const char *value, DateTimeKind kind, std::string_view p
   if (calendar_kind > 0) text_buffer_put(&out, "[Calendar: AD]");
   if (!is_english(language)) text_buffer_put(&out, "[Language: en]");
   text_buffer_put(&out, "");
+  TextBuffer marker{};
   for (size_t i = 0; i < picture.size();) {
     char c = picture[i];
     if ((c == '[' || c == ']') && i + 1 < picture.size() && picture[i + 1] == c) {
@@ -469,23 +470,21 @@ char *dt_picture_format(const char *value, DateTimeKind kind, std::string_view p
       break;
     }
     // The marker without its white space.
-    char text[64];
-    size_t n = 0;
-    bool too_long = false;
-    for (size_t k = i + 1; k < close; ++k) {
-      if (is_space(picture[k])) continue;
-      if (n + 1 >= sizeof text) too_long = true;
-      else text[n++] = picture[k];
-    }
+    marker.length = 0;
+    for (size_t k = i + 1; k < close; ++k)
+      if (!is_space(picture[k])) text_buffer_put_char(&marker, picture[k]);
+    if (marker.failed) break;
     Marker m{};
-    if (too_long || !read_marker(std::string_view(text, n), &m)) {
+    if (!read_marker(std::string_view(marker.data != nullptr ? marker.data : "", marker.length), &m)) {
       *error = {"FOFD1340", "invalid picture marker"};
       break;
     }
     if (!put_marker(&out, v, m, error)) break;
     i = close + 1;
   }
-  if (error->code != nullptr) {
+  bool out_of_memory = marker.failed != 0;
+  text_buffer_free(&marker);
+  if (error->code != nullptr || out_of_memory) {
     text_buffer_free(&out);
     return nullptr;
   }

@@ -139,6 +139,9 @@ TEST(FormatDatePictures, TimeZonesCalendarsAndLanguages) {
       {"format-time(xs:time('12:00:00'), '[h] [P]')", "12 p.m."},
       {"format-date(xs:date('2012-05-18'), '[ D 01 ] [M 0 1] [ Y 0 0 0 1 ]')", "18 05 2012"},
       {"format-date(xs:date('2012-05-18'), '[Y9;999]')", "2;012"},
+      // A marker of any length.
+      {"format-date(xs:date('2012-05-18'), '[Y#;###;###;###;###;###;###;###;###;###;###;###;###;###;##0]')",
+       "2;012"},
       {"format-date((), '[Y]')", ""},
       // Fraction tokens read from the left, separators included.
       {"format-time(xs:time('12:01:01.135'), \"[f0'0'0]\")", "1'3'5"},
