@@ -116,7 +116,13 @@ Outcome shifted_date(const Operand &date, const Operand &duration, bool subtract
   int ok = duration.duration == DurationKind::kMonths ? quorvel_dt_shift_months(date.text, out, sizeof out, amount)
                                                       : quorvel_dt_shift(date.text, out, sizeof out, amount);
   if (!ok) return {};
-  return decided(string_copy_result(out));
+  QuorvelXPathResult *result = string_copy_result(out);
+  // A typed date, dateTime or time stays of its type.
+  if (result != nullptr && date.moment != nullptr)
+    result->type_name = date.moment_letter == kCarrierDate       ? "xs:date"
+                        : date.moment_letter == kCarrierDateTime ? "xs:dateTime"
+                                                                 : "xs:time";
+  return decided(result);
 }
 
 // Two dates, dateTimes or times of one kind subtracted: the day-time
