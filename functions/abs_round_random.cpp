@@ -93,15 +93,58 @@ double round_half_even_at(double value, double precision) {
   return round_half_even(value);
 }
 
+namespace {
+
+// An exact integer rounded half to even at a precision: unchanged for a
+// precision of zero or more, else to a multiple of 10^-precision. False
+// when the rounded value leaves the 64-bit range.
+bool round_integer_half_even(int64_t value, double precision, int64_t *out) {
+  if (precision >= 0 || std::isnan(precision)) {
+    *out = value;
+    return true;
+  }
+  if (precision < -18) {
+    *out = 0;
+    return true;
+  }
+  uint64_t scale = 1;
+  for (int i = 0; i < static_cast<int>(-precision); ++i) scale *= 10;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  uint64_t quotient = magnitude / scale, rest = magnitude % scale;
+  if (rest > scale - rest || (rest == scale - rest && quotient % 2 == 1)) ++quotient;
+  if (quotient > static_cast<uint64_t>(INT64_MAX) / scale) return false;
+  int64_t rounded = static_cast<int64_t>(quotient * scale);
+  *out = value < 0 ? -rounded : rounded;
+  return true;
+}
+
+}  // namespace
+
 XPATH_CORE_HANDLER(fn_round_half_even) {
   (void)user_data, (void)min_args, (void)max_args;
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
   if (arg == nullptr) return answer;
+  // A function of XPath 2.0 on: the empty sequence gives the empty sequence.
+  if (fn_is_empty_nodeset(arg)) {
+    xpath_result_free(arg);
+    return fn_nodeset_result(nullptr);
+  }
   double precision = 0;
   if (nargs > 1 && !fn_eval_number(ctx, args, nargs, 1, &precision)) {
     xpath_result_free(arg);
     return nullptr;
+  }
+  int64_t whole = 0;
+  if (arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag &&
+      round_integer_half_even(arg->exact_integer, std::trunc(precision), &whole)) {
+    xpath_result_free(arg);
+    QuorvelXPathResult *r = fn_number_result(static_cast<double>(whole));
+    if (r != nullptr) {
+      r->integer_flag = 1;
+      r->exact_integer = whole;
+    }
+    return r;
   }
   QuorvelXPathResult *rounded = nullptr;
   if (xpath_round_exact(ctx, arg, precision, DecimalRounding::kHalfEven, &rounded)) {

@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "functions/datetime_lexical.h"
+#include "functions/datetime_picture.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
@@ -166,28 +167,28 @@ XPATH_CORE_HANDLER(fn_adjust_ttz) {
   return adjust(ctx, args, nargs, DateTimeKind::Time);
 }
 
-// format-dateTime, format-date and format-time: one behaviour. Language,
-// calendar and place arguments are not read.
+// format-dateTime, format-date and format-time: one behaviour, the kind
+// of value read from its text. The place argument is not read.
 XPATH_CORE_HANDLER(fn_format_dttz) {
   FN_UNUSED_EXTRAS;
-  char *value = nullptr, *picture = nullptr;
-  bool empty = false, no_picture = false;
-  if (!value_text(ctx, args, nargs, 0, &value, &empty)) return nullptr;
-  if (!value_text(ctx, args, nargs, 1, &picture, &no_picture)) {
-    qv::rt_free(value);
-    return nullptr;
-  }
+  // The functions take two or five arguments, nothing between.
+  if (nargs == 3 || nargs == 4)
+    return fn_coded_error(ctx, "XPST0017", "format-date, format-time and format-dateTime take 2 or 5 arguments");
+  char *texts[4] = {};
+  bool absent[4] = {};
   QuorvelXPathResult *r = nullptr;
-  if (empty) {
+  bool ok = true;
+  for (size_t i = 0; i < 4 && ok; ++i)
+    if (i < nargs) ok = value_text(ctx, args, nargs, i, &texts[i], &absent[i]);
+  if (ok && absent[0]) {
     r = seq_new();
-  } else {
-    bool parsed = false;
-    char *text = dt_format_picture(value, picture ? picture : "", &parsed);
-    if (text != nullptr && !parsed) text[0] = '\0';
-    r = fn_string_result(text);
+  } else if (ok) {
+    DtPictureError error{};
+    char *text = dt_picture_format(texts[0], dt_kind_of(texts[0]), texts[1] ? texts[1] : "",
+                                   texts[2] ? texts[2] : "", texts[3] ? texts[3] : "", &error);
+    r = error.code != nullptr ? fn_coded_error(ctx, error.code, error.message) : fn_string_result(text);
   }
-  qv::rt_free(value);
-  qv::rt_free(picture);
+  for (char *text : texts) qv::rt_free(text);
   return r;
 }
 
@@ -229,8 +230,11 @@ XPATH_CORE_HANDLER(fn_parse_ietf_date) {
   bool empty = false;
   if (!value_text(ctx, args, nargs, 0, &value, &empty)) return nullptr;
   if (empty) return seq_new();
-  char out[64];
-  if (!dt_parse_ietf(value, out, sizeof out)) out[0] = '\0';
+  char out[96];
+  bool parsed = dt_parse_ietf(value, out, sizeof out);
   qv::rt_free(value);
-  return fn_string_result_copy(out);
+  if (!parsed) return fn_coded_error(ctx, "FORG0010", "parse-ietf-date: not a date of the internet date grammar");
+  QuorvelXPathResult *r = fn_string_result_copy(out);
+  if (r) r->type_name = "xs:dateTime";
+  return r;
 }

@@ -30,9 +30,9 @@ bool dt_timezone_minutes(const char *text, int64_t *minutes);
 bool dt_adjust_to_timezone(const char *value, DateTimeKind kind, bool has_target, int64_t target_minutes,
                            char *out, size_t size);
 
-// The value formatted by a picture of [component] markers: Y M D H h m s Z,
-// with "Nn" for month and weekday names; other components are copied back
-// in brackets. *parsed is false (and the result "") when the value does not
+// The value formatted by a picture as format-dateTime does it (in English,
+// the kind of value read from its text); a picture the formatter refuses
+// writes "". *parsed is false (and the result "") when the value does not
 // parse. NULL when memory runs out.
 char *dt_format_picture(const char *value, const char *picture, bool *parsed);
 
@@ -49,6 +49,7 @@ double dt_component(const char *text, int field);
 int dt_timezone_text(const char *value, char *out, size_t size);
 
 // An internet date ("Wed, 06 Jun 1994 07:29:35 GMT", "Sun Nov 6 08:49:37
-// 1994", "6 Jun 94 07:29:35.25 +0200") as an xs:dateTime in UTC; false when
-// the text is not one.
+// 1994", "6 Jun 94 07:29:35.25 +0200") by the grammar of parse-ietf-date,
+// written as an xs:dateTime in UTC; false when the text is not one or names
+// a day, time or offset that does not exist (functions/ietf_date.cpp).
 bool dt_parse_ietf(const char *text, char *out, size_t size);

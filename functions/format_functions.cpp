@@ -1,8 +1,10 @@
-// format-number (always the default decimal format) and format-integer.
-// format-integer answers values that are not finite signed 64-bit
-// integers explicitly: NaN as "NaN", infinities as "Infinity" or
-// "-Infinity", larger magnitudes in decimal digits; roman numerals and
-// letters fall back to decimal digits where their text would be unbounded.
+// format-number (the default decimal format; a named one fails with
+// FODF1280) and format-integer.
+// format-integer reads its picture as a primary format token and an
+// optional modifier after the last ';' ("c" or "o", an optional
+// parenthesised variant, then "a" or "t"); a picture that is not one fails
+// with FODF1310. Values that are not finite are answered as "NaN",
+// "Infinity" or "-Infinity".
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,9 @@
 #include "functions/format_functions.h"
 #include "functions/handler_support.h"
 #include "functions/number_format.h"
+#include "functions/number_picture.h"
+#include "functions/numbering.h"
+#include "functions/sequence_items.h"
 #include "functions/text_buffer.h"
 
 namespace {
@@ -21,112 +26,82 @@ constexpr const char *kUnits[] = {"zero",    "one",     "two",       "three",   
                                   "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 constexpr const char *kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
 
-// Largest magnitude written in roman numerals (3,999 'm's at most).
-constexpr double kRomanLimit = 4000000;
-// 2^63: magnitudes from here on are not signed 64-bit integers.
-constexpr double kInt64Limit = 9223372036854775808.0;
-
 size_t put(char *buffer, size_t offset, const char *text) {
   size_t length = std::strlen(text);
   std::memcpy(buffer + offset, text, length + 1);
   return offset + length;
 }
 
-// Decimal digits of an integral magnitude (any size).
-void put_magnitude(TextBuffer *out, double magnitude, size_t min_digits) {
-  char digits[400];
+// The text of a numeric argument with every digit it holds: a decimal's
+// own digits rather than those of the nearest double.
+char *numeric_text(XPathEvalContext *ctx, const QuorvelXPathResult *r) {
+  return r->kind == QUORVEL_XPATH_NUMBER ? scalar_str(r) : fn_result_text(ctx, r);
+}
+
+bool integer_magnitude_text(double magnitude, char (&digits)[400], std::string_view *out) {
   std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed, 0);
-  size_t length = r.ec == std::errc() ? static_cast<size_t>(r.ptr - digits) : 0;
-  for (size_t i = length; i < min_digits; ++i) text_buffer_put_char(out, '0');
-  text_buffer_put(out, digits, length);
+  if (r.ec != std::errc()) return false;
+  *out = std::string_view(digits, static_cast<size_t>(r.ptr - digits));
+  return true;
 }
 
-void put_letters(TextBuffer *out, uint64_t n, char base) {
-  char letters[16];
-  size_t count = 0;
-  if (n == 0) letters[count++] = base;
-  while (n > 0) {
-    --n;
-    letters[count++] = static_cast<char>(base + n % 26);
-    n /= 26;
-  }
-  while (count > 0) text_buffer_put_char(out, letters[--count]);
-}
-
-void put_roman(TextBuffer *out, uint64_t n, bool upper) {
-  struct Step {
-    unsigned value;
-    const char *lower;
-    const char *upper;
-  };
-  static constexpr Step kSteps[] = {{1000, "m", "M"}, {900, "cm", "CM"}, {500, "d", "D"}, {400, "cd", "CD"},
-                                    {100, "c", "C"},  {90, "xc", "XC"},  {50, "l", "L"},  {40, "xl", "XL"},
-                                    {10, "x", "X"},   {9, "ix", "IX"},   {5, "v", "V"},   {4, "iv", "IV"},
-                                    {1, "i", "I"}};
-  for (const Step &s : kSteps)
-    while (n >= s.value) {
-      text_buffer_put(out, upper ? s.upper : s.lower);
-      n -= s.value;
-    }
-}
-
-void put_words(TextBuffer *out, uint64_t n, bool upper) {
-  char buffer[160];
-  size_t length = 0;
-  buffer[0] = '\0';
-  if (n == 0) {
-    length = put(buffer, 0, "zero");
-  } else if (n >= 1000000) {
-    length = put(buffer, 0, "over");
-  } else if (n < 1000) {
-    length = words999(buffer, 0, static_cast<unsigned>(n));
-  } else {
-    length = words999(buffer, 0, static_cast<unsigned>(n / 1000));
-    length = put(buffer, length, " thousand");
-    if (n % 1000 != 0) {
-      length = put(buffer, length, " ");
-      length = words999(buffer, length, static_cast<unsigned>(n % 1000));
+bool integer_modifier_valid(std::string_view modifier, bool *ordinal) {
+  size_t i = 0;
+  *ordinal = false;
+  if (i < modifier.size() && (modifier[i] == 'c' || modifier[i] == 'o')) {
+    *ordinal = modifier[i] == 'o';
+    ++i;
+    if (i < modifier.size() && modifier[i] == '(') {
+      size_t close = modifier.find(')', i + 1);
+      if (close == std::string_view::npos || close == i + 1) return false;
+      i = close + 1;
     }
   }
-  if (upper)
-    for (size_t i = 0; i < length; ++i)
-      if (buffer[i] >= 'a' && buffer[i] <= 'z') buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
-  text_buffer_put(out, buffer, length);
+  if (i < modifier.size() && (modifier[i] == 'a' || modifier[i] == 't')) ++i;
+  return i == modifier.size();
 }
 
-// The text of format-integer for value v (already truncated toward zero).
-char *format_integer_text(double v, const char *picture) {
+// The decimal digits of an integer text ("-"? digits), leading zeros
+// removed; false for any other text.
+bool integer_digits(const char *text, bool *negative, std::string_view *digits) {
+  *negative = text[0] == '-';
+  const char *p = text + (*negative || text[0] == '+' ? 1 : 0);
+  size_t n = std::strlen(p);
+  if (n == 0 || std::strspn(p, "0123456789") != n) return false;
+  while (n > 1 && *p == '0') ++p, --n;
+  *digits = std::string_view(p, n);
+  return true;
+}
+
+// The text of format-integer for the argument's value: its integer text
+// when it has one (any number of digits), else its number truncated toward
+// zero. NULL with *bad_picture set when the picture is not one.
+char *format_integer_text(const char *value_text, double value, std::string_view picture, bool *bad_picture) {
+  *bad_picture = false;
+  size_t split = picture.rfind(';');
+  std::string_view primary = split == std::string_view::npos ? picture : picture.substr(0, split);
+  std::string_view modifier = split == std::string_view::npos ? std::string_view() : picture.substr(split + 1);
+  NumberingToken token{};
+  bool ordinal = false;
+  if (primary.empty() || !integer_modifier_valid(modifier, &ordinal) || !numbering_parse(primary, &token)) {
+    *bad_picture = true;
+    return nullptr;
+  }
   TextBuffer out{};
-  if (std::isnan(v)) {
-    text_buffer_put(&out, "NaN");
-    return text_buffer_take(&out);
+  bool negative = false;
+  std::string_view magnitude;
+  char digits[400];
+  if (!integer_digits(value_text, &negative, &magnitude)) {
+    double v = std::trunc(value);
+    if (std::isnan(v) || std::isinf(v)) {
+      text_buffer_put(&out, std::isnan(v) ? "NaN" : v < 0 ? "-Infinity" : "Infinity");
+      return text_buffer_take(&out);
+    }
+    negative = v < 0;
+    if (!integer_magnitude_text(std::fabs(v), digits, &magnitude)) return text_buffer_take(&out);
   }
-  if (std::isinf(v)) {
-    text_buffer_put(&out, v < 0 ? "-Infinity" : "Infinity");
-    return text_buffer_take(&out);
-  }
-  const bool negative = v < 0;
-  const double magnitude = std::fabs(v);
-  const bool fits = magnitude < kInt64Limit;
-  const uint64_t n = fits ? static_cast<uint64_t>(magnitude) : 0;
-  char first = picture[0] != '\0' ? picture[0] : '0';
-  bool words = std::strpbrk(picture, "wW") != nullptr;
-  if (words && fits) {
-    if (negative) text_buffer_put(&out, "minus ");
-    put_words(&out, n, first == 'W');
-    return text_buffer_take(&out);
-  }
-  if (negative) text_buffer_put_char(&out, '-');
-  if ((first == 'a' || first == 'A') && fits) {
-    put_letters(&out, n, first == 'a' ? 'a' : 'A');
-  } else if ((first == 'i' || first == 'I') && magnitude < kRomanLimit) {
-    put_roman(&out, n, first == 'I');
-  } else {
-    size_t zeros = 0;
-    if (first == '0' || first == '1' || first == '#')
-      while (picture[zeros] == '0') ++zeros;
-    put_magnitude(&out, magnitude, zeros);
-  }
+  if (negative && magnitude != "0") text_buffer_put_char(&out, '-');
+  numbering_write(token, magnitude, 0, ordinal, &out);
   return text_buffer_take(&out);
 }
 
@@ -150,35 +125,82 @@ size_t words999(char *buffer, size_t offset, unsigned n) {
   return offset;
 }
 
+char *format_number_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
+                          const XPathDecimalFormat &format, bool *bad_picture) {
+  *bad_picture = false;
+  const bool empty = fn_is_empty_nodeset(value);
+  const double number = empty ? std::nan("") : result_to_number(value);
+  char *value_text = empty ? qv::rt_strdup("NaN") : numeric_text(ctx, value);
+  if (value_text == nullptr) return nullptr;
+  char storage[64];
+  NumberDigits digits = number_digits_of(value_text, number, storage);
+  char *text = number_picture_format(picture, number_picture_format_of(format), digits, bad_picture);
+  qv::rt_free(value_text);
+  return text;
+}
+
 XPATH_CORE_HANDLER(fn_format_number_plain) {
   (void)user_data, (void)min_args, (void)max_args;
-  double value = 0;
-  if (!fn_eval_number(ctx, args, nargs, 0, &value)) return nullptr;
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
   char *picture = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) return nullptr;
-  // The third argument, a decimal-format name, is not read: XPath alone
-  // has no decimal formats other than the default.
-  char *text = quorvel_format_number_core(picture, &quorvel_format_number_default, value);
+  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
+    xpath_result_free(arg);
+    return nullptr;
+  }
+  // XPath alone knows only the default decimal format: a named one is not
+  // there.
+  bool named = false;
+  if (nargs > 2) {
+    QuorvelXPathResult *name = fn_eval_arg(ctx, args, nargs, 2);
+    if (name == nullptr) {
+      xpath_result_free(arg);
+      qv::rt_free(picture);
+      return nullptr;
+    }
+    named = !fn_is_empty_nodeset(name);
+    xpath_result_free(name);
+  }
+  bool bad_picture = false;
+  char *text = named ? nullptr
+                     : format_number_value(ctx, arg, picture, quorvel_format_number_default, &bad_picture);
+  xpath_result_free(arg);
   qv::rt_free(picture);
+  if (named) return fn_coded_error(ctx, "FODF1280", "format-number: no decimal format of that name");
+  if (bad_picture) return fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string");
   return fn_string_result(text);
 }
 
 XPATH_CORE_HANDLER(fn_format_integer) {
   (void)user_data, (void)min_args, (void)max_args;
-  double value = 0;
-  if (!fn_eval_number(ctx, args, nargs, 0, &value)) return nullptr;
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  const bool empty = fn_is_empty_nodeset(arg);
+  const double value = empty ? 0 : result_to_number(arg);
+  char *value_text = empty ? qv::rt_strdup("") : numeric_text(ctx, arg);
+  xpath_result_free(arg);
+  if (value_text == nullptr) return nullptr;
   char *picture = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) return nullptr;
-  if (nargs > 2) {
-    // The language is evaluated for its errors and has no effect.
-    char *language = nullptr;
-    if (!fn_eval_string(ctx, args, nargs, 2, &language)) {
-      qv::rt_free(picture);
-      return nullptr;
-    }
-    qv::rt_free(language);
+  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
+    qv::rt_free(value_text);
+    return nullptr;
   }
-  char *text = format_integer_text(std::trunc(value), picture);
+  char *language = nullptr;
+  // English is the only language; others fall back to it.
+  if (nargs > 2 && !fn_eval_string(ctx, args, nargs, 2, &language)) {
+    qv::rt_free(value_text);
+    qv::rt_free(picture);
+    return nullptr;
+  }
+  qv::rt_free(language);
+  bool bad_picture = false;
+  char *text = format_integer_text(value_text, value, picture, &bad_picture);
+  qv::rt_free(value_text);
   qv::rt_free(picture);
+  if (bad_picture) return fn_coded_error(ctx, "FODF1310", "format-integer: invalid picture string");
+  if (empty) {
+    qv::rt_free(text);
+    return fn_string_result_copy("");
+  }
   return fn_string_result(text);
 }

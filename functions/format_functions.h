@@ -2,6 +2,14 @@
 #pragma once
 
 #include "functions/core_functions.h"
+#include "functions/number_format.h"
 
 XPATH_CORE_HANDLER(fn_format_number_plain);
 XPATH_CORE_HANDLER(fn_format_integer);
+
+// format-number by the rules of XPath 3.1 with the given decimal format:
+// the value (a numeric result; the empty sequence reads as NaN) formatted
+// by the picture. NULL with *bad_picture set for a picture that breaks the
+// rules, NULL alone when memory runs out.
+char *format_number_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
+                          const XPathDecimalFormat &format, bool *bad_picture);

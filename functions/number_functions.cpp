@@ -8,6 +8,7 @@
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
+#include "xpath/conversions.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/numeric_promotion.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr const char *kFloatType = "xs:float";
-
 
 QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool floor) {
   if (nargs != 1) {
@@ -69,9 +69,14 @@ XPATH_CORE_HANDLER(xpath_func_number) {
     qv::rt_free(text);
     return fn_number_result(value);
   }
-  double value = 0;
-  if (!fn_eval_number(ctx, args, nargs, 0, &value)) return nullptr;
-  return fn_number_result(value);
+  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg == nullptr) return nullptr;
+  double value = xpath_number_function_value(arg);
+  xpath_result_free(arg);
+  QuorvelXPathResult *r = fn_number_result(value);
+  // In XPath 3.1 evaluation the answer is an xs:double, written as one.
+  if (r != nullptr && ctx->xsd_number_text) r->type_name = "xs:double";
+  return r;
 }
 
 XPATH_CORE_HANDLER(xpath_func_floor) {

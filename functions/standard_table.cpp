@@ -39,7 +39,7 @@ constexpr StandardRow kCoreRows[] = {
     {"not", xpath_func_not, 1, 1},
     {"true", xpath_func_true, 0, 0},
     {"false", xpath_func_false, 0, 0},
-    {"lang", xpath_func_lang, 1, 1},
+    {"lang", xpath_func_lang, 1, 2},
     {"number", xpath_func_number, 0, 1},
     {"sum", xpath_func_sum, 1, 2},
     {"floor", xpath_func_floor, 1, 1},

@@ -13,13 +13,10 @@
 #include "functions/datetime_lexical.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  qvfuzz::Input in(data, size);
-  const unsigned selector = in.byte();
-  std::string rest(in.rest());
-  size_t cut = rest.find('\0');
-  std::string value = rest.substr(0, cut);
-  std::string second = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
-  second = second.substr(0, second.find('\0'));
+  qvfuzz::TextPair pair = qvfuzz::read_text_pair(data, size);
+  const unsigned selector = pair.selector;
+  const std::string &value = pair.first;
+  const std::string &second = pair.second;
 
   char out[96];
   if (dt_parse_ietf(value.c_str(), out, sizeof out)) {

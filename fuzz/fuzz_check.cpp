@@ -125,4 +125,15 @@ std::string_view Input::take(size_t n) {
   return view;
 }
 
+TextPair read_text_pair(const uint8_t *data, size_t size) {
+  Input in(data, size);
+  TextPair pair{in.byte(), {}, {}};
+  std::string rest(in.rest());
+  size_t cut = rest.find('\0');
+  pair.first = rest.substr(0, cut);
+  if (cut != std::string::npos) pair.second = rest.substr(cut + 1);
+  pair.second = pair.second.substr(0, pair.second.find('\0'));
+  return pair;
+}
+
 }  // namespace qvfuzz

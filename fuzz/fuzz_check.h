@@ -51,4 +51,13 @@ class Input {
   size_t pos_ = 0;
 };
 
+// A selector byte, a first text up to the first 0x00 byte and a second
+// text up to the next one (the layout of the text-pair targets).
+struct TextPair {
+  unsigned selector;
+  std::string first;
+  std::string second;
+};
+TextPair read_text_pair(const uint8_t *data, size_t size);
+
 }  // namespace qvfuzz

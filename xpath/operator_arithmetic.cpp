@@ -58,11 +58,25 @@ void find_moment(Operand *operand) {
   }
 }
 
+// The payload of a one-item carrier result holding a duration, or NULL.
+const char *carried_duration(const QuorvelXPathResult *r) {
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return nullptr;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return carrier_letter(text) == kCarrierDuration ? text + 2 : nullptr;
+}
+
 Operand classify(const QuorvelXPathResult *result) {
   Operand operand{result};
   find_moment(&operand);
-  if (result->kind != QUORVEL_XPATH_STRING) return operand;
-  operand.text = result->value.string ? result->value.string : "";
+  if (result->kind != QUORVEL_XPATH_STRING) {
+    // A date or a duration bound to a variable arrives as a one-item carrier.
+    operand.text = operand.moment != nullptr ? operand.moment : carried_duration(result);
+    if (operand.text == nullptr) return operand;
+  } else {
+    operand.text = result->value.string ? result->value.string : "";
+  }
   if (quorvel_dur_try_seconds(operand.text, &operand.amount))
     operand.duration = DurationKind::kSeconds;
   else if (quorvel_dur_try_months(operand.text, &operand.amount))
@@ -102,7 +116,13 @@ Outcome shifted_date(const Operand &date, const Operand &duration, bool subtract
   int ok = duration.duration == DurationKind::kMonths ? quorvel_dt_shift_months(date.text, out, sizeof out, amount)
                                                       : quorvel_dt_shift(date.text, out, sizeof out, amount);
   if (!ok) return {};
-  return decided(string_copy_result(out));
+  QuorvelXPathResult *result = string_copy_result(out);
+  // A typed date, dateTime or time stays of its type.
+  if (result != nullptr && date.moment != nullptr)
+    result->type_name = date.moment_letter == kCarrierDate       ? "xs:date"
+                        : date.moment_letter == kCarrierDateTime ? "xs:dateTime"
+                                                                 : "xs:time";
+  return decided(result);
 }
 
 // Two dates, dateTimes or times of one kind subtracted: the day-time

@@ -164,7 +164,11 @@ QuorvelXPathResult *converted(const XPathEvalContext *ctx, VmStack *stack, XPath
       result = text != nullptr ? xpath_string_result_take(text) : nullptr;
       break;
     }
-    case XOP_NUMBER: result = xpath_number_result(xpath_to_number(value)); break;
+    case XOP_NUMBER:
+      result = xpath_number_result(xpath_number_function_value(value));
+      // In XPath 3.1 evaluation number() answers an xs:double.
+      if (result != nullptr && ctx->xsd_number_text) result->type_name = "xs:double";
+      break;
     case XOP_BOOLEAN: result = xpath_boolean_result(xpath_to_boolean(value) != 0); break;
     case XOP_NOT: result = xpath_boolean_result(xpath_to_boolean(value) == 0); break;
     case XOP_COUNT: return vm_count(value);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "functions/format_functions.h"
 #include "functions/handler_support.h"
 #include "functions/number_format.h"
 #include "xpath/binding_sets.h"
@@ -57,11 +58,8 @@ XPathDecimalFormat format_of(const XsltDecimalFormat *declared) {
 XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
   (void)min_args, (void)max_args;
   auto *state = static_cast<XsltTransformState *>(user_data);
-  double value = 0;
-  if (QuorvelXPathResult *number = fn_eval_arg(ctx, args, nargs, 0)) {
-    value = result_to_number(number);
-    xpath_result_free(number);
-  }
+  QuorvelXPathResult *number = fn_eval_arg(ctx, args, nargs, 0);
+  double value = number != nullptr ? result_to_number(number) : 0;
   char *picture = xslt_fn_arg_string(ctx, args, nargs, 1);
   char *name = nargs > 2 ? xslt_fn_arg_string(ctx, args, nargs, 2) : qv::rt_strdup("");
   QuorvelXPathResult *result = nullptr;
@@ -69,9 +67,19 @@ XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
     const XsltDecimalFormat *formats =
         state != nullptr && state->stylesheet != nullptr ? state->stylesheet->decimal_formats : nullptr;
     XPathDecimalFormat format = format_of(choose_format(ctx, formats, name));
-    char *text = quorvel_format_number_core(picture, &format, value);
-    result = text != nullptr ? fn_string_result(text) : fn_string_result_copy("");
+    // XSLT 2.0 and later format by the XPath 3.1 rules; 1.0 keeps its own.
+    if (number != nullptr && state != nullptr && state->stylesheet != nullptr &&
+        state->stylesheet->version_not_1_0) {
+      bool bad_picture = false;
+      char *text = format_number_value(ctx, number, picture, format, &bad_picture);
+      result = bad_picture ? fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string")
+                           : fn_string_result(text);
+    } else {
+      char *text = quorvel_format_number_core(picture, &format, value);
+      result = text != nullptr ? fn_string_result(text) : fn_string_result_copy("");
+    }
   }
+  xpath_result_free(number);
   qv::rt_free(picture);
   qv::rt_free(name);
   return result;

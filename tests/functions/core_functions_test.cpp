@@ -212,8 +212,8 @@ TEST(NodeFunctions, IdDeclaredInTheDtd) {
   EXPECT_EQ(d.str("fn:name(fn:id('k'))"), "a");
 }
 
-// With an attribute as context node, lang() has no element to start from
-// and namespace-uri() gives the empty string, while the same attribute as
+// With an attribute as context node, lang() starts from its element and
+// namespace-uri() gives the empty string, while the same attribute as
 // argument gives its namespace URI.
 TEST(NodeFunctions, AttributeAsContextNode) {
   EvalDoc d("<r xmlns:p=\"urn:p\" xml:lang=\"en\"><x p:a=\"1\"/></r>");
@@ -221,7 +221,7 @@ TEST(NodeFunctions, AttributeAsContextNode) {
   ASSERT_NE(attrs, nullptr) << d.error();
   QuorvelNode *attribute = quorvel_xpath_result_get_node(attrs, 0);
   ASSERT_NE(attribute, nullptr);
-  EXPECT_EQ(d.boolean("fn:lang('en')", attribute), 0);
+  EXPECT_EQ(d.boolean("fn:lang('en')", attribute), 1);
   EXPECT_EQ(d.str("fn:namespace-uri()", attribute), "");
   EXPECT_EQ(d.str("fn:name()", attribute), "p:a");
   EXPECT_EQ(d.str("fn:local-name()", attribute), "a");
@@ -237,8 +237,9 @@ TEST(NodeFunctions, LangAndNames) {
       quorvel_element_first_child_any(quorvel_element_first_child_any(reinterpret_cast<QuorvelElement *>(x))));
   auto *w = reinterpret_cast<QuorvelNode *>(quorvel_element_next_sibling_any(reinterpret_cast<QuorvelElement *>(x)));
   EXPECT_EQ(d.boolean("fn:lang('en')", x), 1);
-  EXPECT_EQ(d.boolean("fn:lang('en')", z), 1);  // the empty value defers to the parent
-  EXPECT_EQ(d.boolean("fn:lang('en-US')", z), 1);
+  EXPECT_EQ(d.boolean("fn:lang('en')", z), 0);  // an empty value declares no language
+  EXPECT_EQ(d.boolean("fn:lang('en-US')", z), 0);
+  EXPECT_EQ(d.boolean("fn:lang('')", z), 0);
   EXPECT_EQ(d.boolean("fn:lang('e')", x), 0);
   EXPECT_EQ(d.boolean("fn:lang('en')", w), 0);
   EXPECT_EQ(d.boolean("fn:lang('en')"), 0);  // no context node

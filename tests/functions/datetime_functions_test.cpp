@@ -29,12 +29,14 @@ TEST(DateTimeFunctions, Table) {
       {"adjust-time-to-timezone('10:00:00-07:00', 'PT10H')", "untyped:03:00:00+10:00"},
       {"adjust-time-to-timezone('20:00:00+05:00', '-PT5H')", "untyped:10:00:00-05:00"},
       {"format-date('2002-12-31', '[D01]/[M01]/[Y0001]')", "untyped:31/12/2002"},
-      {"format-date(xs:date('2002-12-31'), '[DNn], [D] [MNn] [Y]')", "untyped:Tuesday, 31 December 2002"},
-      {"format-date('1969-12-28', '[DNn]')", "untyped:Sunday"},
+      {"format-date(xs:date('2002-12-31'), '[FNn], [D] [MNn] [Y]')", "untyped:Tuesday, 31 December 2002"},
+      {"format-date('1969-12-28', '[FNn]')", "untyped:Sunday"},
+      // The day of the month has no names: its digits stand in.
+      {"format-date('1969-12-28', '[DNn]')", "untyped:28"},
       {"format-time('15:05:09', '[h]:[m01] [H]')", "untyped:3:05 15"},
-      {"format-time('00:05:09', '[h] [P] [f]')", "untyped:12 [P] [f]"},
-      {"format-time('15:05:09', 'a[b')", "untyped:a[b"},
-      {"format-dateTime('2020-01-01T10:00:00', '[Z]')", "untyped:Z"},
+      {"format-time('00:05:09', '[h] [P] [f]')", "untyped:12 a.m. 0"},
+      {"format-time('15:05:09', 'a[b')", "<null: FOFD1340: a picture marker has no closing ']'>"},
+      {"format-dateTime('2020-01-01T10:00:00', '[Z]')", "untyped:"},
       {"format-dateTime('2020-01-01T10:00:00-05:30', '[Z]')", "untyped:-05:30"},
       {"format-date('x', '[Y]')", "untyped:"},
       {"month-from-dateTime('2020-05-06T07:08:09.5Z')", "untyped:5"},
@@ -70,17 +72,18 @@ TEST(DateTimeFunctions, Table) {
       {"timezone-from-time('10:00:00-00:30')", "untyped:-PT0H30M"},
       {"timezone-from-dateTime('2020-01-01T00:00:00Z')", "untyped:PT0S"},
       {"timezone-from-dateTime('2020-01-01T00:00:00')", ""},
-      {"parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "untyped:1994-06-06T07:29:35Z"},
-      {"parse-ietf-date('Sun Nov 6 08:49:37 1994')", "untyped:1994-11-06T08:49:37Z"},
-      {"parse-ietf-date('6 Jun 94 07:29:35.25 +0200')", "untyped:1994-06-06T05:29:35.25Z"},
-      {"parse-ietf-date('6 Jun 94 07:29:35 +02:30')", "untyped:1994-06-06T04:59:35Z"},
-      {"parse-ietf-date('6 Jun 94 07:29:35 -5')", "untyped:1994-06-06T12:29:35Z"},
-      {"parse-ietf-date('Mon, 1 Jan 2029 00:00 EST')", "untyped:2029-01-01T05:00:00Z"},
-      {"parse-ietf-date('1 Jan 29 00:00')", "untyped:2029-01-01T00:00:00Z"},
-      {"parse-ietf-date('32 Jan 2020 10:00')", "untyped:"},
-      {"parse-ietf-date('1 Foo 2020 10:00')", "untyped:"},
-      {"parse-ietf-date('1 Jan 2020 10:00 +05:3')", "untyped:"},
-      {"parse-ietf-date('1 Jan 2020 10:00:00.123456789012345')", "untyped:"},
+      {"parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "xs:dateTime:1994-06-06T07:29:35Z"},
+      {"parse-ietf-date('Sun Nov 6 08:49:37 1994')", "xs:dateTime:1994-11-06T08:49:37Z"},
+      {"parse-ietf-date('6 Jun 94 07:29:35.25 +0200')", "xs:dateTime:1994-06-06T05:29:35.25Z"},
+      {"parse-ietf-date('6 Jun 94 07:29:35 +02:30')", "xs:dateTime:1994-06-06T04:59:35Z"},
+      {"parse-ietf-date('6 Jun 94 07:29:35 -5')", "xs:dateTime:1994-06-06T12:29:35Z"},
+      {"parse-ietf-date('Mon, 1 Jan 2029 00:00 EST')", "xs:dateTime:2029-01-01T05:00:00Z"},
+      // Two-digit years are years of the 1900s.
+      {"parse-ietf-date('1 Jan 29 00:00')", "xs:dateTime:1929-01-01T00:00:00Z"},
+      {"parse-ietf-date('32 Jan 2020 10:00')", "<null: FORG0010: parse-ietf-date: not a date of the internet date grammar>"},
+      {"parse-ietf-date('1 Foo 2020 10:00')", "<null: FORG0010: parse-ietf-date: not a date of the internet date grammar>"},
+      {"parse-ietf-date('1 Jan 2020 10:00 +05:3')", "<null: FORG0010: parse-ietf-date: not a date of the internet date grammar>"},
+      {"parse-ietf-date('1 Jan 2020 10:00:00.123456789012345')", "xs:dateTime:2020-01-01T10:00:00.123456789012345Z"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
 }
@@ -121,9 +124,12 @@ TEST(DateTimeLexical, ClockTexts) {
 
 TEST(DateTimeFunctions, SurviveAllocationFailures) {
   EvalDoc d("<r/>");
-  const char *exprs[] = {"format-date('2002-12-31', '[DNn], [D] [MNn] [Y]')",
+  const char *exprs[] = {"format-date('2002-12-31', '[FNn], [D] [MNn] [Y]')",
                          "adjust-dateTime-to-timezone('2002-03-07T10:00:00-07:00')",
-                         "parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "timezone-from-time('10:00:00Z')"};
+                         "parse-ietf-date('Wed, 06 Jun 1994 07:29:35 GMT')", "timezone-from-time('10:00:00Z')",
+                         "format-dateTime('2006-01-30T09:05:03.456-05:30', '[FNn] [Dwo] [MN,3-3] [YI] [f01] [z] [h]"
+                         " [PN]', 'de', 'AH', ())",
+                         "format-integer(1234567, '#,##0;o')", "format-integer(1234567, 'Ww;o')"};
   qvtest::check_items_under_alloc_failures(d, exprs);
 }
 

@@ -109,7 +109,7 @@ TEST(HandlerArity, OwnMessages) {
     const char *message;
   } cases[] = {
       {xpath_func_concat, 1, "concat() requires at least 2 arguments"},
-      {xpath_func_lang, 2, "lang() requires exactly 1 argument, got 2"},
+      {xpath_func_lang, 3, "lang() requires 1 or 2 arguments, got 3"},
       {xpath_func_true, 1, "true() takes no arguments"},
       {xpath_func_last, 1, "last() takes no arguments"},
       {xpath_func_starts_with, 1, "starts-with() requires 2 or 3 arguments, got 1"},

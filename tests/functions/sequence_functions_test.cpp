@@ -121,7 +121,8 @@ TEST(Aggregates, DistinctValuesTable) {
   EvalDoc d(kDoc);
   const Case cases[] = {
       {"distinct-values((1, 1.0e0, '1'))", "N:1|s:1"},
-      {"distinct-values((number('NaN'), number('NaN')))", "N:NaN"},
+      // number() answers an xs:double.
+      {"distinct-values((number('NaN'), number('NaN')))", "O:NaN"},
       {"distinct-values((xs:dayTimeDuration('PT24H'), xs:dayTimeDuration('P1D')))", "s:P1D"},
       {"distinct-values((xs:yearMonthDuration('P12M'), xs:yearMonthDuration('P1Y')))", "s:P1Y"},
       {"distinct-values(('P1D', xs:dayTimeDuration('PT24H')))", "s:P1D"},

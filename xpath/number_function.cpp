@@ -1,0 +1,37 @@
+// The value number() gives: the argument cast to xs:double, so NaN for a
+// value whose type has no cast to it.
+#include <cmath>
+#include <cstring>
+
+#include "xpath/carrier_format.h"
+#include "xpath/conversions.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+// Typed values that do not cast to xs:double: dates and times, durations,
+// URIs, names and binaries (as a typed text or as a one-item carrier).
+bool has_no_double_cast(const QuorvelXPathResult *r) {
+  static constexpr const char *kTypes[] = {
+      "xs:anyURI", "xs:QName",      "xs:NOTATION",   "xs:hexBinary", "xs:base64Binary", "xs:date",
+      "xs:dateTime", "xs:dateTimeStamp", "xs:time", "xs:gYear",     "xs:gYearMonth",   "xs:gMonthDay",
+      "xs:gDay",   "xs:gMonth",     "xs:duration",   "xs:dayTimeDuration", "xs:yearMonthDuration"};
+  if (r->kind == QUORVEL_XPATH_STRING && r->type_name != nullptr) {
+    for (const char *type : kTypes)
+      if (std::strcmp(r->type_name, type) == 0) return true;
+    return false;
+  }
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return false;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
+  char letter = carrier_letter(as_carrier(item)->text);
+  return letter != 0 && std::strchr("ETtYJKQHXZd", letter) != nullptr;
+}
+
+}  // namespace
+
+double xpath_number_function_value(const QuorvelXPathResult *result) {
+  if (result != nullptr && has_no_double_cast(result)) return std::nan("");
+  return xpath_to_number(result);
+}
