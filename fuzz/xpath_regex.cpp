@@ -5,8 +5,10 @@
 // goes through matches, replace, tokenize and analyze-string; every one
 // must fail exactly when the pattern does not compile (or, for all but
 // matches, when it matches the empty string), short of a search that runs
-// out of steps, and analyze-string must give back the subject's text. The picture formats a
-// few numbers, which must never fail.
+// out of steps, and analyze-string must give back the subject's text. The
+// replacement is also tried as a number picture: a picture may be refused
+// (FODF1310), but reading it must never crash; number_pictures.cpp checks
+// the pictures' answers.
 #include <cstring>
 #include <string>
 
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (replaced && !valid) qvfuzz::fail("replace accepted an invalid pattern", pattern);
   for (const char *expr : {"format-number(1234567.891, $r)", "format-number(-1e300, $r)", "format-number(0.5, $r)",
                            "format-integer(1999, $r)", "format-integer(-1e20, $r)"})
-    if (!eval(doc, vars, expr, &out)) qvfuzz::fail("formatting failed", expr);
+    eval(doc, vars, expr, &out);
   quorvel_xpath_variable_set_free(vars);
   quorvel_document_free(doc);
   return 0;
