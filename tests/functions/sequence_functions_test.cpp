@@ -111,7 +111,7 @@ TEST(Aggregates, Table) {
       {"max((xs:yearMonthDuration('P1Y'), xs:yearMonthDuration('P2M')))", "xs:yearMonthDuration:P1Y"},
       {"avg((xs:dayTimeDuration('PT1H'), xs:dayTimeDuration('PT3H')))", "xs:dayTimeDuration:PT2H"},
       {"min((xs:dayTimeDuration('PT90M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT1H"},
-      {"min((xs:dayTimeDuration('PT60M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT60M"},
+      {"min((xs:dayTimeDuration('PT60M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT1H"},
       {"max(/r/s/@id)", "untyped:2"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
