@@ -214,6 +214,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
   }
 
 COPY_CTOR(fn_passthrough_ctor, nullptr)
+CAST_CTOR(fn_untyped_atomic_ctor, "xs:untypedAtomic")
 CAST_CTOR(fn_anyuri_ctor, "xs:anyURI")
 CAST_CTOR(fn_xs_date_t, "xs:date")
 CAST_CTOR(fn_xs_datetime_t, "xs:dateTime")

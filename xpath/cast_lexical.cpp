@@ -323,13 +323,7 @@ const DateShape *date_shape(string_view type) {
   return nullptr;
 }
 
-struct DateFields {
-  int64_t year = 2000;  // a leap year, for the types without one
-  int month = 1, day = 1, hour = 0, minute = 0, second = 0;
-  string_view fraction;  // digits after the point, trailing zeros removed
-  bool zone = false;
-  int zone_minutes = 0;
-};
+using DateFields = XsdDateFields;
 
 bool leap(int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
@@ -522,6 +516,14 @@ bool string_family(string_view type) {
 }
 
 }  // namespace
+
+bool xpath_read_date_fields(string_view type, string_view text, XsdDateFields *fields) {
+  const DateShape *shape = date_shape(type);
+  bool too_large = false;
+  if (shape == nullptr || !read_date_fields(text, *shape, fields, &too_large) || too_large) return false;
+  roll_midnight(fields, shape->day);
+  return true;
+}
 
 CastLexical xpath_cast_lexical(string_view target, string_view text, char *out) {
   const DateShape *shape = date_shape(target);

@@ -125,7 +125,8 @@ TEST(Aggregates, DistinctValuesTable) {
       {"distinct-values((xs:dayTimeDuration('PT24H'), xs:dayTimeDuration('P1D')))", "s:P1D"},
       {"distinct-values((xs:yearMonthDuration('P12M'), xs:yearMonthDuration('P1Y')))", "s:P1Y"},
       {"distinct-values(('P1D', xs:dayTimeDuration('PT24H')))", "s:P1D"},
-      {"distinct-values((xs:untypedAtomic('a'), 'a'))", "s:a"},
+      // Of equal values the first is kept, whatever its type.
+      {"distinct-values((xs:untypedAtomic('a'), 'a'))", "U:a"},
       {"distinct-values((), 'any collation')", ""},
       {"distinct-values(('b', 'a', 'b'))", "s:b|s:a"},
       // Nodes are atomized to their string values (they used to be compared

@@ -9,21 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "forms_fixture.h"
+#include "value_rows.h"
 #include "support/seeded_rng.h"
 
 namespace {
 
-struct Row {
-  const char *expression;
-  const char *expected;  // the string value, or "error:" and the error code
-};
-
-// The string value of an expression, or "error:CODE".
-std::string value_of(QuorvelDocument *doc, const std::string &expression) {
-  std::string wrapped = "try { string(" + expression + ") } catch * { 'error:' || local-name-from-QName($err:code) }";
-  return formstest::eval(doc, wrapped.c_str());
-}
+using valuerows::Row;
+using valuerows::value_of;
 
 TEST(CastLexicalForms, Table) {
   const Row rows[] = {
@@ -156,8 +148,7 @@ TEST(CastLexicalForms, Table) {
       {"'1x' castable as xs:QName", "false"},
       {"'xml:lang' castable as xs:QName", "true"},
   };
-  xptest::DocPtr doc = xptest::parse("<r/>");
-  for (const Row &row : rows) EXPECT_EQ(value_of(doc.get(), row.expression), row.expected) << row.expression;
+  valuerows::expect_rows(rows);
 }
 
 // Durations made of random parts, each part possibly past its carry point
