@@ -89,14 +89,14 @@ TEST(SequenceFunctions, FailuresTable) {
 TEST(Aggregates, Table) {
   EvalDoc d(kDoc);
   const Case cases[] = {
-      {"avg(())", "untyped:0"},
+      {"avg(())", ""},
       {"avg((1, 2))", "xs:decimal:1.5"},
       {"avg((1, 2, 3))", "xs:decimal:2"},
       {"avg((-1, 0))", "xs:decimal:-0.5"},
       // All the digits the double holds (15 digits used to be written).
       {"avg((1, 1, 2))", "untyped:1.3333333333333333"},
       {"avg((xs:float('1.5'), 2))", "xs:float:1.75"},
-      {"avg('abc')", "xs:double:0"},
+      {"avg('abc')", "<null: FORG0006: avg() takes numbers, or durations of one kind>"},
       {"min((3, 1, 2))", "xs:integer:1"},
       {"max((1, 2.5e0))", "xs:double:2.5"},
       {"string(min((1, number('NaN'))))", "untyped:NaN"},
