@@ -214,21 +214,22 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
   }
 
 COPY_CTOR(fn_passthrough_ctor, nullptr)
-COPY_CTOR(fn_anyuri_ctor, "xs:anyURI")
+CAST_CTOR(fn_untyped_atomic_ctor, "xs:untypedAtomic")
+CAST_CTOR(fn_anyuri_ctor, "xs:anyURI")
 CAST_CTOR(fn_xs_date_t, "xs:date")
 CAST_CTOR(fn_xs_datetime_t, "xs:dateTime")
 CAST_CTOR(fn_duration_ctor, "xs:duration")
 CAST_CTOR(fn_daytimeduration_ctor, "xs:dayTimeDuration")
 CAST_CTOR(fn_yearmonthduration_ctor, "xs:yearMonthDuration")
-COPY_CTOR(fn_ncname_ctor, "xs:NCName")
-COPY_CTOR(fn_name_ctor, "xs:Name")
-COPY_CTOR(fn_token_ctor, "xs:token")
-COPY_CTOR(fn_normalizedstring_ctor, "xs:normalizedString")
-COPY_CTOR(fn_language_ctor, "xs:language")
-COPY_CTOR(fn_nmtoken_ctor, "xs:NMTOKEN")
-COPY_CTOR(fn_id_ctor, "xs:ID")
-COPY_CTOR(fn_idref_ctor, "xs:IDREF")
-COPY_CTOR(fn_entity_ctor, "xs:ENTITY")
+CAST_CTOR(fn_ncname_ctor, "xs:NCName")
+CAST_CTOR(fn_name_ctor, "xs:Name")
+CAST_CTOR(fn_token_ctor, "xs:token")
+CAST_CTOR(fn_normalizedstring_ctor, "xs:normalizedString")
+CAST_CTOR(fn_language_ctor, "xs:language")
+CAST_CTOR(fn_nmtoken_ctor, "xs:NMTOKEN")
+CAST_CTOR(fn_id_ctor, "xs:ID")
+CAST_CTOR(fn_idref_ctor, "xs:IDREF")
+CAST_CTOR(fn_entity_ctor, "xs:ENTITY")
 CAST_CTOR(fn_hexbinary_ctor, "xs:hexBinary")
 CAST_CTOR(fn_base64binary_ctor, "xs:base64Binary")
 CAST_CTOR(fn_gyear_ctor, "xs:gYear")
@@ -237,13 +238,7 @@ CAST_CTOR(fn_gmonthday_ctor, "xs:gMonthDay")
 CAST_CTOR(fn_gmonth_ctor, "xs:gMonth")
 CAST_CTOR(fn_gday_ctor, "xs:gDay")
 
-// "24:" at the start is midnight of the next day's clock: 00:.
-XPATH_CORE_HANDLER(fn_time_ctor) {
-  FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *r = copy_ctor(ctx, args, nargs, 0, "xs:time");
-  if (r != nullptr && std::strncmp(r->value.string, "24:", 3) == 0) r->value.string[1] = '0', r->value.string[0] = '0';
-  return r;
-}
+CAST_CTOR(fn_time_ctor, "xs:time")
 
 // The lexical name of the last argument; a namespace URI argument is not
 // kept.

@@ -1,5 +1,6 @@
 // last, position, count, true, false, boolean and not.
 #include "core/alloc.h"
+#include "xpath/effective_boolean.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
@@ -65,6 +66,10 @@ XPATH_CORE_HANDLER(xpath_func_boolean) {
   }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
+  if (xpath_ebv_refused(ctx, r, "boolean()")) {
+    xpath_result_free(r);
+    return nullptr;
+  }
   bool value = false;
   switch (r->kind) {
     case QUORVEL_XPATH_NODESET: value = !fn_is_empty_nodeset(r); break;
@@ -85,6 +90,10 @@ XPATH_CORE_HANDLER(xpath_func_not) {
   }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
+  if (xpath_ebv_refused(ctx, r, "not()")) {
+    xpath_result_free(r);
+    return nullptr;
+  }
   bool value = !xpath_to_boolean(r);
   xpath_result_free(r);
   return fn_boolean_result(value);

@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "functions/text_algorithms.h"
+#include "xpath/value_carrier.h"
 #include "xpath/node_array.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
@@ -108,9 +109,9 @@ double result_to_number(const QuorvelXPathResult *result) {
 }
 
 char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result) {
-  // An XSLT 1.0 stylesheet writes numbers as plain decimals.
-  if (ctx->decimal_number_text && result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag)
-    return xpath_number_to_decimal_string(result->value.number);
+  // A number becomes text as string() writes it: the cast form of its
+  // type in XPath 2.0 and later, plain decimals in an XSLT 1.0 stylesheet.
+  if (result->kind == QUORVEL_XPATH_NUMBER) return xpath_value_text(ctx, result);
   return result_to_string(result);
 }
 

@@ -44,6 +44,7 @@ XPATH_CORE_HANDLER(fn_ns_from_qname);
 
 // Constructor functions.
 XPATH_CORE_HANDLER(fn_passthrough_ctor);
+XPATH_CORE_HANDLER(fn_untyped_atomic_ctor);
 XPATH_CORE_HANDLER(fn_anyuri_ctor);
 XPATH_CORE_HANDLER(fn_xs_date_t);
 XPATH_CORE_HANDLER(fn_xs_datetime_t);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "functions/aggregate_types.h"
 #include "functions/carrier_helpers.h"
 #include "functions/core_functions.h"
 #include "functions/datetime_arith.h"
@@ -253,6 +254,10 @@ XPATH_CORE_HANDLER(xpath_func_sum) {
   Zero zero;
   if (nargs == 2 && !read_zero(ctx, args, nargs, zero)) return nullptr;
   QuorvelXPathResult *input = fn_eval_arg(ctx, args, nargs, 0);
+  if (input != nullptr && ctx->xsd_number_text && !aggregate_items_summable(ctx, input, "sum")) {
+    xpath_result_free(input);
+    input = nullptr;
+  }
   if (!input) {
     qv::rt_free(zero.text);
     return nullptr;

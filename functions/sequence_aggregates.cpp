@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "functions/aggregate_types.h"
 #include "functions/datetime_arith.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
@@ -235,11 +236,18 @@ QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char
 }
 
 QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int mode) {
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (value != nullptr && mode == 1 && ctx->xsd_number_text && !aggregate_items_summable(ctx, value, "avg")) {
+    xpath_result_free(value);
+    return nullptr;
+  }
   ItemList list;
-  if (!collect_items(ctx, args, nargs, 0, true, true, &list)) return nullptr;
+  bool collected = value != nullptr && collect_value_items(value, true, true, &list);
+  xpath_result_free(value);
+  if (!collected) return nullptr;
   QuorvelXPathResult *result = nullptr;
   if (list.count == 0) {
-    result = ctx->xquery_mode ? seq_new() : fn_number_result(0);
+    result = ctx->xquery_mode || ctx->xsd_number_text ? seq_new() : fn_number_result(0);
   } else if (all_year_month(list)) {
     result = year_month_aggregate(list, mode);
   } else if (all_day_time(list)) {

@@ -201,10 +201,16 @@ bool collect_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
   *out = ItemList{};
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
   if (r == nullptr) return false;
+  bool ok = collect_value_items(r, flatten_arrays, want_kinds, out);
+  xpath_result_free(r);
+  return ok;
+}
+
+bool collect_value_items(const QuorvelXPathResult *r, bool flatten_arrays, bool want_kinds, ItemList *out) {
+  *out = ItemList{};
   bool set = r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr;
   bool ok = list_reserve(out, set ? r->value.nodes->count : 1, want_kinds);
   if (ok) ok = set ? collect_set_values(r->value.nodes, flatten_arrays, out) : collect_atomic_value(r, out);
-  xpath_result_free(r);
   if (!ok) item_list_free(out);
   return ok;
 }

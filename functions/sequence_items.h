@@ -44,6 +44,8 @@ char *scalar_str(const QuorvelXPathResult *r);
 // when the call must fail (missing argument, failed evaluation, no memory).
 bool collect_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool flatten_arrays,
                    bool want_kinds, ItemList *out);
+// Collects an evaluated value in value form, as collect_items does.
+bool collect_value_items(const QuorvelXPathResult *value, bool flatten_arrays, bool want_kinds, ItemList *out);
 // Collects argument `index` in carrier form.
 bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out);
 

@@ -175,7 +175,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"xs:dayTimeDuration", fn_daytimeduration_ctor, 1, 1},
     {"xs:yearMonthDuration", fn_yearmonthduration_ctor, 1, 1},
     {"xs:QName", fn_qname_ctor, 1, 2},
-    {"xs:untypedAtomic", fn_passthrough_ctor, 1, 1},
+    {"xs:untypedAtomic", fn_untyped_atomic_ctor, 1, 1},
     {"xs:hexBinary", fn_hexbinary_ctor, 1, 1},
     {"xs:base64Binary", fn_base64binary_ctor, 1, 1},
     {"xs:gYear", fn_gyear_ctor, 1, 1},

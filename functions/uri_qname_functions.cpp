@@ -10,6 +10,7 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
+#include "xpath/cast_lexical.h"
 #include "xpath/binding_sets.h"
 #include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
@@ -159,6 +160,20 @@ XPATH_CORE_HANDLER(fn_default_language) {
   return fn_string_result_copy("en");
 }
 
+namespace {
+
+// Whether the text is a QName as written, with no white space around it.
+bool lexical_qname(const char *text) {
+  size_t length = std::strlen(text);
+  char *canonical = static_cast<char *>(qv::rt_alloc(xpath_cast_lexical_room(length)));
+  bool valid = canonical != nullptr && xpath_cast_lexical("xs:QName", text, canonical) == CastLexical::Valid &&
+               std::strcmp(canonical, text) == 0;
+  qv::rt_free(canonical);
+  return valid;
+}
+
+}  // namespace
+
 XPATH_CORE_HANDLER(fn_qname) {
   FN_UNUSED_EXTRAS;
   char *uri = nullptr, *lexical = nullptr;
@@ -167,7 +182,16 @@ XPATH_CORE_HANDLER(fn_qname) {
     qv::rt_free(uri);
     return nullptr;
   }
-  QuorvelXPathResult *r = qname_result(uri, lexical);
+  QuorvelXPathResult *r = nullptr;
+  bool lexical_ok = lexical_qname(lexical);
+  if (lexical_ok && (uri[0] != '\0' || std::strchr(lexical, ':') == nullptr)) {
+    r = qname_result(uri, lexical);
+  } else {
+    xpath_context_error(ctx, lexical_ok ? "FOCA0002: '%.200s' has a prefix but no namespace URI"
+                                        : "FOCA0002: '%.200s' is not a lexical QName",
+                        lexical);
+    std::memcpy(ctx->error_code, "FOCA0002", 9);
+  }
   qv::rt_free(uri);
   qv::rt_free(lexical);
   return r;

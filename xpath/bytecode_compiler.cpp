@@ -77,8 +77,8 @@ bool may_be_node_set(const XPathAstNode *node) {
 bool machine_operator(const XPathAstNode *node) {
   uint32_t code = static_cast<uint32_t>(node->number);
   if ((code >= 16 && code <= 37) || (code >= 40 && code <= 50)) return false;
-  // Value comparisons order strings their own way: the tree-walker runs them.
-  if (node->value_comparison && code >= XPATH_OP_LT && code <= XPATH_OP_GE) return false;
+  // Value comparisons check their operands' types: the tree-walker runs them.
+  if (node->value_comparison && code >= XPATH_OP_EQ && code <= XPATH_OP_GE) return false;
   if (code >= XPATH_OP_EQ && code <= XPATH_OP_GE && node->child_count > 1)
     return !may_be_node_set(node->children[0]) && !may_be_node_set(node->children[1]);
   return true;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/conversions.h"
 #include "xpath/map_over.h"
 #include "xpath/node_array.h"
@@ -36,6 +37,10 @@ QuorvelXPathResult *evaluate_if(XPathEvalContext *ctx, const XPathAstNode *node)
   if (node->child_count < 3) return nullptr;
   QuorvelXPathResult *condition = evaluate_expr(ctx, node->children[0]);
   if (condition == nullptr) return nullptr;
+  if (xpath_ebv_refused(ctx, condition, "the condition")) {
+    xpath_result_free(condition);
+    return nullptr;
+  }
   bool which = xpath_to_boolean(condition) != 0;
   xpath_result_free(condition);
   return evaluate_expr(ctx, node->children[which ? 1 : 2]);

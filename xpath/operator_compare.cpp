@@ -16,23 +16,13 @@
 #include "xpath/carrier_text.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
+#include "xpath/typed_compare.h"
 
 namespace {
 
 bool is_ordering(XPathOperatorKind code) { return code >= XPATH_OP_LT; }
 
-// The operator applied to a three-way outcome (-1, 0, 1).
-bool holds(XPathOperatorKind code, int order) {
-  switch (code) {
-    case XPATH_OP_EQ: return order == 0;
-    case XPATH_OP_NE: return order != 0;
-    case XPATH_OP_LT: return order < 0;
-    case XPATH_OP_LE: return order <= 0;
-    case XPATH_OP_GT: return order > 0;
-    case XPATH_OP_GE: return order >= 0;
-    default: return false;
-  }
-}
+bool holds(XPathOperatorKind code, int order) { return xpath_comparison_holds(code, order); }
 
 // Doubles under the operator; NaN is false under every operator but !=.
 bool holds_numbers(XPathOperatorKind code, double a, double b) {
@@ -271,6 +261,14 @@ char *single_string_operand(const QuorvelXPathResult *operand) {
 
 QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                            QuorvelXPathResult *right) {
+  TypedCompare typed = xpath_typed_value_compare(ctx, code, left, right);
+  if (typed != TypedCompare::Numbers && typed != TypedCompare::Undecided) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    if (typed == TypedCompare::Error) return nullptr;
+    if (typed == TypedCompare::Empty) return xpath_result_new(QUORVEL_XPATH_NODESET);
+    return xpath_boolean_result(typed == TypedCompare::True);
+  }
   // Two strings (untyped values count as strings) are ordered by code
   // point, never as numbers.
   if (is_ordering(code)) {

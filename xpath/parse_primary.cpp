@@ -1,5 +1,7 @@
 // Primary expressions: the dispatch of parse_path_expr, parentheses,
 // arrays, maps and variable references.
+#include <algorithm>
+
 #include "core/last_error.h"
 #include "xpath/parser_internal.h"
 
@@ -172,6 +174,14 @@ XPathAstNode *parse_path_expr(XPathParseState *state) {
       advance_token(state);
       return full_primary(state, parse_string_literal(token));
     case XPATH_TOKEN_NUMBER:
+      if (std::count(token.text, token.text + token.length, '.') > 1) {
+        // A numeric literal has one decimal point at most: "1.1.1" is no number.
+        qv::set_last_error(token.line, token.column, "XPST0003: '%.*s' is not a numeric literal",
+                           static_cast<int>(token.length), token.text);
+        set_state_error(state, "XPST0003: '%.*s' at line %d, column %d is not a numeric literal",
+                        static_cast<int>(token.length), token.text, token.line, token.column);
+        return nullptr;
+      }
       advance_token(state);
       return full_primary(state, parse_number_literal(token));
     case XPATH_TOKEN_SLASH:

@@ -10,6 +10,7 @@
 #include "xpath/atomic_types.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/cast_lexical.h"
 #include "xpath/cast_matrix.h"
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
@@ -340,6 +341,23 @@ bool castable_text(const QuorvelXPathResult *value, const char *s, string_view t
   return true;
 }
 
+// A text of digits with an optional sign that fits 64 bits.
+bool read_exact_integer(const char *s, int64_t *value) {
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  if (*s == '\0') return false;
+  const uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+  uint64_t magnitude = 0;
+  for (; *s != '\0'; ++s) {
+    if (*s < '0' || *s > '9') return false;
+    uint64_t digit = static_cast<uint64_t>(*s - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
 QuorvelXPathResult *typed_string(char *text, const char *type_name) {
   QuorvelXPathResult *result = xpath_string_result_take(text);
   if (result != nullptr) result->type_name = type_name;
@@ -352,7 +370,7 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   if (type == "xs:string") return xpath_string_result_take(s);
   if (type == "xs:anyURI") return typed_string(s, xpath_atomic_type_name(type));
   if (type == "xs:untypedAtomic") {
-    if (xq_numeric_lexical(s)) {
+    if (value->kind == QUORVEL_XPATH_NUMBER && xq_numeric_lexical(s)) {
       bool single = value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0;
       qv::rt_free(s);
       s = xpath_number_to_string_xq_typed(single, xpath_to_number(value));
@@ -384,13 +402,29 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     qv::rt_free(s);
     return exact;
   }
+  int64_t exact = 0;
+  bool exact_integer = integer_like_cast(type) && value->kind == QUORVEL_XPATH_STRING && read_exact_integer(s, &exact);
   qv::rt_free(s);
-  double number = xpath_to_number(value);
+  double number = exact_integer ? static_cast<double>(exact) : xpath_to_number(value);
+  if (!exact_integer && value->kind == QUORVEL_XPATH_STRING && value->value.string != nullptr) {
+    size_t used = 0;
+    number = xpath_read_double(value->value.string, &used);  // INF, -INF and NaN as the types write them
+  }
   if (integer_like_cast(type)) number = std::trunc(number);
+  if (integer_like_cast(type) && (std::isnan(number) || std::isinf(number))) {
+    xpath_context_error(ctx, "FOCA0002: %s cannot be cast to %s", std::isnan(number) ? "NaN" : "INF", name);
+    std::memcpy(ctx->error_code, "FOCA0002", 9);
+    return nullptr;
+  }
   if (type == "xs:float") number = static_cast<double>(static_cast<float>(number));
   QuorvelXPathResult *result = xpath_number_result(number);
   if (result == nullptr) return nullptr;
+  if (exact_integer) {
+    result->integer_flag = 1;
+    result->exact_integer = exact;
+  }
   if (type == "xs:float") result->type_name = xq_atomic_type_stable("xs:float");
+  if (type == "xs:double") result->type_name = xq_atomic_type_stable("xs:double");
   if (integer_like_cast(type) && type != "xs:integer") result->type_name = xpath_atomic_type_name(type);
   if (type == "xs:decimal") {
     result->type_name = xq_atomic_type_stable("xs:decimal");
@@ -401,6 +435,18 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     }
   }
   return result;
+}
+
+bool duration_type(string_view t) { return in(t, {"xs:duration", "xs:yearMonthDuration", "xs:dayTimeDuration"}); }
+
+// Whether the cast reads the source's text against the target's lexical
+// space: every source but a number or boolean going to a number or
+// boolean, whose value converts directly.
+bool reads_lexical_form(string_view source, string_view target) {
+  if (source.empty()) return false;
+  bool value_source = source == "xs:boolean" || numeric_cast(source) || xpath_atomic_derives(source, "xs:decimal");
+  bool value_target = target == "xs:boolean" || numeric_cast(target);
+  return !(value_source && value_target);
 }
 
 // `cast as` and `castable as`: a typed source the casting table refuses
@@ -420,8 +466,42 @@ QuorvelXPathResult *cast_or_castable(XPathEvalContext *ctx, const QuorvelXPathRe
   if (text == nullptr) return nullptr;
   char converted[256];
   bool changed = !source.empty() && xpath_cast_convert(source, text, target, converted, sizeof converted);
-  qv::rt_free(text);
   QuorvelXPathResult *plain = nullptr;
+  CastLexical lexical = CastLexical::Unknown;
+  if (reads_lexical_form(source, target)) {
+    const char *from = changed ? converted : text;
+    char *canonical = static_cast<char *>(qv::rt_alloc(xpath_cast_lexical_room(std::strlen(from))));
+    if (canonical == nullptr) {
+      qv::rt_free(text);
+      return nullptr;
+    }
+    lexical = xpath_cast_lexical(target, from, canonical);
+    if (lexical == CastLexical::Invalid && !castable) {
+      const char *form = numeric_cast(target) ? "Cannot cast '%.200s' to %.*s" : "FORG0001: '%.200s' is not a valid %.*s";
+      xpath_context_error(ctx, form, from, static_cast<int>(target.size()), target.data());
+      std::memcpy(ctx->error_code, "FORG0001", 9);
+    }
+    if (lexical == CastLexical::Valid) {
+      changed = false;
+      if ((plain = xpath_string_result_take(canonical)) == nullptr) {
+        qv::rt_free(text);
+        return nullptr;
+      }
+    } else {
+      qv::rt_free(canonical);
+    }
+  }
+  qv::rt_free(text);
+  if (lexical == CastLexical::Invalid || lexical == CastLexical::Overflow) {
+    if (castable) return xpath_boolean_result(false);
+    if (lexical == CastLexical::Overflow) {
+      const char *code = duration_type(target) ? "FODT0002" : "FODT0001";
+      xpath_context_error(ctx, "%s: the value is beyond the range of %.*s", code, static_cast<int>(target.size()),
+                          target.data());
+      std::memcpy(ctx->error_code, code, 9);
+    }
+    return nullptr;
+  }
   if (changed && (plain = xpath_string_result_take(qv::rt_strdup(converted))) == nullptr) return nullptr;
   const QuorvelXPathResult *read = plain != nullptr ? plain : value;
   QuorvelXPathResult *result = nullptr;
@@ -429,7 +509,7 @@ QuorvelXPathResult *cast_or_castable(XPathEvalContext *ctx, const QuorvelXPathRe
   // space here; the numeric types check their own text.
   bool checked = castable || target == "xs:boolean" || (family_of(target) != 0 && target != "xs:untypedAtomic");
   char *s = checked ? xpath_to_string(read) : nullptr;
-  bool valid = s != nullptr && castable_text(read, s, target);
+  bool valid = s != nullptr && (lexical == CastLexical::Valid || castable_text(read, s, target));
   if (castable) {
     result = s != nullptr ? xpath_boolean_result(valid) : nullptr;
   } else if (checked && s != nullptr && !valid) {

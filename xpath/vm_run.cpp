@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
 #include "xpath/conversions.h"
@@ -154,9 +155,13 @@ void filter(VmStack *stack, Filter keep) {
   vm_push(stack, vm_nodes_result(set));
 }
 
-QuorvelXPathResult *converted(const XPathEvalContext *ctx, VmStack *stack, XPathOpcode op) {
+QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode op) {
   QuorvelXPathResult *value = vm_pop(stack);
   if (value == nullptr) return nullptr;
+  if ((op == XOP_BOOLEAN || op == XOP_NOT) && xpath_ebv_refused(ctx, value, op == XOP_BOOLEAN ? "boolean()" : "not()")) {
+    xpath_result_free(value);
+    return nullptr;
+  }
   QuorvelXPathResult *result = nullptr;
   switch (op) {
     case XOP_STRING: {

@@ -109,8 +109,8 @@ TEST(NumberFunctions, Table) {
       {"fn:number('12a')", NAN},  {"fn:number('')", NAN},        {"fn:number('1e3')", 1000},
       {"fn:number('0x10')", NAN},  // not an XPath number (once read as 16)
       {"fn:number('Infinity')", NAN}, {"fn:number('+1')", NAN}, {"fn:number()", 12},           {"fn:number(/r)", 12},
-      {"fn:sum('5')", 5},         {"fn:sum(/nothing)", 0},       {"fn:sum(/nothing, 0)", 0},
-      {"fn:sum(fn:true())", NAN}, {"fn:number('--5')", NAN},     {"fn:number('+-5')", NAN},
+      {"fn:sum(xs:untypedAtomic('5'))", 5}, {"fn:sum(/nothing)", 0}, {"fn:sum(/nothing, 0)", 0},
+      {"fn:number('--5')", NAN},  {"fn:number('+-5')", NAN},
       {"fn:number('-5')", -5},
   };
   for (const auto &c : cases) {
@@ -165,6 +165,9 @@ TEST(NumberFunctions, TypedAndTextualSums) {
   EXPECT_EQ(d.failure("fn:round(1, 101)"), "round(): precision out of range");
   EXPECT_EQ(d.failure("fn:round(1, 0 div 0)"), "round(): precision out of range");
   EXPECT_EQ(d.failure("fn:sum(fn:nosuch())"), "XPST0017: Unknown function fn:nosuch#0");
+  // A string or a boolean is not summed (it once read as 5 and as NaN).
+  EXPECT_EQ(d.failure("fn:sum('5')"), "FORG0006: sum() takes numbers, or durations of one kind");
+  EXPECT_EQ(d.failure("fn:sum(fn:true())"), "FORG0006: sum() takes numbers, or durations of one kind");
 }
 
 TEST(NodeFunctions, IdTokenOrder) {

@@ -89,14 +89,14 @@ TEST(SequenceFunctions, FailuresTable) {
 TEST(Aggregates, Table) {
   EvalDoc d(kDoc);
   const Case cases[] = {
-      {"avg(())", "untyped:0"},
+      {"avg(())", ""},
       {"avg((1, 2))", "xs:decimal:1.5"},
       {"avg((1, 2, 3))", "xs:decimal:2"},
       {"avg((-1, 0))", "xs:decimal:-0.5"},
       // All the digits the double holds (15 digits used to be written).
       {"avg((1, 1, 2))", "untyped:1.3333333333333333"},
       {"avg((xs:float('1.5'), 2))", "xs:float:1.75"},
-      {"avg('abc')", "xs:double:0"},
+      {"avg('abc')", "<null: FORG0006: avg() takes numbers, or durations of one kind>"},
       {"min((3, 1, 2))", "xs:integer:1"},
       {"max((1, 2.5e0))", "xs:double:2.5"},
       {"string(min((1, number('NaN'))))", "untyped:NaN"},
@@ -111,7 +111,7 @@ TEST(Aggregates, Table) {
       {"max((xs:yearMonthDuration('P1Y'), xs:yearMonthDuration('P2M')))", "xs:yearMonthDuration:P1Y"},
       {"avg((xs:dayTimeDuration('PT1H'), xs:dayTimeDuration('PT3H')))", "xs:dayTimeDuration:PT2H"},
       {"min((xs:dayTimeDuration('PT90M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT1H"},
-      {"min((xs:dayTimeDuration('PT60M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT60M"},
+      {"min((xs:dayTimeDuration('PT60M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT1H"},
       {"max(/r/s/@id)", "untyped:2"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
@@ -126,7 +126,8 @@ TEST(Aggregates, DistinctValuesTable) {
       {"distinct-values((xs:dayTimeDuration('PT24H'), xs:dayTimeDuration('P1D')))", "s:P1D"},
       {"distinct-values((xs:yearMonthDuration('P12M'), xs:yearMonthDuration('P1Y')))", "s:P1Y"},
       {"distinct-values(('P1D', xs:dayTimeDuration('PT24H')))", "s:P1D"},
-      {"distinct-values((xs:untypedAtomic('a'), 'a'))", "s:a"},
+      // Of equal values the first is kept, whatever its type.
+      {"distinct-values((xs:untypedAtomic('a'), 'a'))", "U:a"},
       {"distinct-values((), 'any collation')", ""},
       {"distinct-values(('b', 'a', 'b'))", "s:b|s:a"},
       // Nodes are atomized to their string values (they used to be compared

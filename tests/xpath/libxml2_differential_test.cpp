@@ -190,7 +190,10 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
       std::string want;
       if (!oracle.answer(expression.c_str(), &want)) continue;  // libxml2 rejects it (a type error)
       ++compared;
+      // libxml2 answers as XPath 1.0 does, so numbers become text in the
+      // XPath 1.0 form ("Infinity", never "INF") on both sides.
       evaltest::Evaluator walker(doc.get());
+      walker.ctx.xsd_number_text = 0;
       xptest::ResultPtr walked = walker.run(expression);
       std::string got = own_answer(walked.get());
       if (got != want && !kept_difference(expression))
@@ -199,6 +202,7 @@ TEST(LibXml2Differential, GeneratedExpressionsAgree) {
       std::unique_ptr<XPathProgram, ProgramFree> program(tree ? quorvel_xpath_compile_ast(tree.get()) : nullptr);
       if (program == nullptr) continue;
       evaltest::Evaluator vm(doc.get());
+      vm.ctx.xsd_number_text = 0;
       xptest::ResultPtr machine(vm_run(program.get(), &vm.ctx));
       if (machine == nullptr) continue;  // handed over to the tree-walker
       ++machine_runs;

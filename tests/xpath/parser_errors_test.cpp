@@ -19,6 +19,10 @@ TEST(XPathParser, FailuresAndTheirMessages) {
     const char *message;
   } cases[] = {
       {"1 +", "Unexpected EOF in primary expression"},
+      // A numeric literal has one decimal point at most (it once read as its first number).
+      {"1.1.1e2", "XPST0003: '1.1.1e2' at line 1, column 1 is not a numeric literal"},
+      {"2 + .0.1", "XPST0003: '.0.1' at line 1, column 5 is not a numeric literal"},
+      {"65535032.001.01", "XPST0003: '65535032.001.01' at line 1, column 1 is not a numeric literal"},
       {"a & b", "Invalid character '&' at line 1, column 3"},
       {"'abc", "Unterminated string literal at line 1"},
       {"a b", "Unexpected token after expression: NCNAME at line 1, column 3"},

@@ -160,7 +160,7 @@ TEST(XPathParser, Literals) {
       {"1.0", "1:xs:decimal"},
       {"1e2", "100:xs:double"},
       {"12", "12"},
-      {"1.2.3", "1.2:xs:decimal"},
+      {"1.2.3", "ERROR: XPST0003: '1.2.3' at line 1, column 1 is not a numeric literal"},
   };
   expect_shapes(cases, sizeof cases / sizeof cases[0]);
 }

@@ -1,0 +1,11 @@
+// The types sum and avg accept (F&O 3.1 §14.4): numbers and untyped values
+// (read as xs:double), or year-month durations only, or day-time durations
+// only. Anything else, or a mix, is FORG0006.
+#pragma once
+
+#include "xpath/eval_context.h"
+#include "xpath/result.h"
+
+// True when every item of the value may be summed with the others; else
+// false with FORG0006 and a message naming the function in the context.
+bool aggregate_items_summable(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *function);

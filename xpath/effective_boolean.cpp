@@ -1,0 +1,60 @@
+// The values without an effective boolean value.
+#include "xpath/effective_boolean.h"
+
+#include <cstring>
+
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+// Whether a carrier letter is of a type with an effective boolean value.
+bool letter_has_ebv(const char *text) {
+  switch (carrier_letter(text)) {
+    case 0:
+    case kCarrierBoolean:
+    case kCarrierNumber:
+    case kCarrierDecimal:
+    case kCarrierDouble:
+    case kCarrierUntypedAtomic: return true;
+    case kCarrierFloat: return !carrier_is_function(text);
+    default: return false;
+  }
+}
+
+bool is_node(const QuorvelNode *item) {
+  if (item->kind != QUORVEL_NODE_ITEM) return true;
+  char letter = carrier_letter(as_carrier(item)->text);
+  return letter == kCarrierNodeRef || letter == kCarrierAttribute;
+}
+
+bool refused(const QuorvelXPathResult *value) {
+  switch (value->kind) {
+    case QUORVEL_XPATH_BOOLEAN:
+    case QUORVEL_XPATH_NUMBER: return false;
+    case QUORVEL_XPATH_STRING: {
+      if (value->type_name == nullptr) return !letter_has_ebv(value->value.string);
+      char family = xq_atomic_family_mark(value->type_name);
+      return family != 0 && family != kCarrierUntypedAtomic;
+    }
+    case QUORVEL_XPATH_NODESET: break;
+    default: return true;
+  }
+  const XPathNodeArray *nodes = value->value.nodes;
+  if (nodes == nullptr || nodes->count == 0) return false;
+  const QuorvelNode *first = nodes->items[0];
+  if (xpath_item_is_marker(first) || is_node(first)) return false;
+  return nodes->count > 1 || !letter_has_ebv(as_carrier(first)->text);
+}
+
+}  // namespace
+
+bool xpath_ebv_refused(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *where) {
+  if (!ctx->xsd_number_text || !refused(value)) return false;
+  xpath_context_error(ctx, "FORG0006: %s needs an effective boolean value: none, a node first, or one boolean, "
+                           "string, untyped or numeric value", where);
+  std::memcpy(ctx->error_code, "FORG0006", 9);
+  return true;
+}

@@ -1,0 +1,327 @@
+// Value comparisons of typed atomic operands.
+#include "xpath/typed_compare.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/cast_lexical.h"
+#include "xpath/duration_time.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
+
+namespace {
+
+using std::string_view;
+
+// What a value comparison reads an operand as.
+enum class Kind {
+  String,  // xs:string and its subtypes, xs:anyURI, xs:untypedAtomic, nodes
+  Number,
+  Boolean,
+  Duration,
+  DateTime,
+  Date,
+  Time,
+  GYearMonth,
+  GYear,
+  GMonthDay,
+  GDay,
+  GMonth,
+  HexBinary,
+  Base64Binary,
+  QName,
+  Unread,  // maps, arrays, functions: left to the general comparison
+};
+
+struct KindName {
+  string_view type;
+  Kind kind;
+  char letter;  // the carrier letter of the kind
+};
+
+constexpr KindName kKinds[] = {
+    {"xs:boolean", Kind::Boolean, kCarrierBoolean},
+    {"xs:duration", Kind::Duration, kCarrierDuration},
+    {"xs:yearMonthDuration", Kind::Duration, 0},
+    {"xs:dayTimeDuration", Kind::Duration, 0},
+    {"xs:dateTime", Kind::DateTime, kCarrierDateTime},
+    {"xs:dateTimeStamp", Kind::DateTime, 0},
+    {"xs:date", Kind::Date, kCarrierDate},
+    {"xs:time", Kind::Time, kCarrierTime},
+    {"xs:gYearMonth", Kind::GYearMonth, kCarrierGYearMonth},
+    {"xs:gYear", Kind::GYear, kCarrierGYear},
+    {"xs:gMonthDay", Kind::GMonthDay, kCarrierGMonthDay},
+    {"xs:gDay", Kind::GDay, kCarrierGDay},
+    {"xs:gMonth", Kind::GMonth, kCarrierGMonth},
+    {"xs:hexBinary", Kind::HexBinary, kCarrierHexBinary},
+    {"xs:base64Binary", Kind::Base64Binary, kCarrierBase64Binary},
+    {"xs:QName", Kind::QName, kCarrierQName},
+    {"xs:NOTATION", Kind::QName, 0},
+};
+
+constexpr string_view kNumberTypes[] = {"xs:double", "xs:float", "xs:decimal"};
+
+struct Operand {
+  Kind kind = Kind::Unread;
+  string_view type;  // the type name where it is known
+  char *text = nullptr;
+  bool empty = false;
+  bool many = false;
+  bool carried = false;  // an item of a sequence, whose exact type is not kept
+  bool untagged = false;  // a text that no type names (a literal, or a result that lost its type)
+};
+
+Kind kind_of_type(string_view type, bool number_kind) {
+  for (const KindName &row : kKinds)
+    if (row.type == type) return row.kind;
+  for (string_view name : kNumberTypes)
+    if (name == type) return Kind::Number;
+  if (number_kind) return Kind::Number;
+  return Kind::String;
+}
+
+Kind kind_of_letter(char letter) {
+  if (letter == 0 || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute)
+    return Kind::String;
+  if (letter == kCarrierNumber || letter == kCarrierDecimal || letter == kCarrierDouble) return Kind::Number;
+  for (const KindName &row : kKinds)
+    if (row.letter != 0 && row.letter == letter) return row.kind;
+  return Kind::Unread;
+}
+
+const char *type_of_letter(char letter) {
+  for (const KindName &row : kKinds)
+    if (row.letter != 0 && row.letter == letter) return row.type.data();
+  return "";
+}
+
+// Reads one operand; false when memory runs out.
+bool read_operand(const QuorvelXPathResult *value, Operand *out) {
+  switch (value->kind) {
+    case QUORVEL_XPATH_BOOLEAN:
+      out->kind = Kind::Boolean;
+      out->text = qv::rt_strdup(value->value.boolean ? "true" : "false");
+      return out->text != nullptr;
+    case QUORVEL_XPATH_NUMBER:
+      out->kind = Kind::Number;
+      return true;
+    case QUORVEL_XPATH_STRING:
+      out->untagged = value->type_name == nullptr;
+      out->type = value->type_name != nullptr ? value->type_name : "xs:string";
+      out->kind = kind_of_type(out->type, false);
+      if (out->kind == Kind::String && carrier_letter(value->value.string) != 0) out->kind = Kind::Unread;
+      out->text = qv::rt_strdup(value->value.string != nullptr ? value->value.string : "");
+      return out->text != nullptr;
+    case QUORVEL_XPATH_NODESET: break;
+    default: return true;
+  }
+  const XPathNodeArray *nodes = value->value.nodes;
+  uint64_t count = nodes != nullptr ? nodes->count : 0;
+  if (count == 0) {
+    out->empty = true;
+    return true;
+  }
+  if (count > 1) {
+    out->many = true;
+    return true;
+  }
+  const QuorvelNode *item = nodes->items[0];
+  if (xpath_item_is_marker(item)) return true;
+  if (item->kind != QUORVEL_NODE_ITEM) {
+    out->kind = Kind::String;
+    out->text = get_node_text(item);
+    return out->text != nullptr;
+  }
+  const char *text = as_carrier(item)->text;
+  char letter = carrier_letter(text);
+  if (letter == kCarrierFloat && carrier_is_function(text)) return true;
+  out->kind = letter == kCarrierFloat ? Kind::Number : kind_of_letter(letter);
+  out->untagged = letter == 0;
+  if (letter == kCarrierDate && text[2] == '\0') {  // the empty sequence
+    out->empty = true;
+    return true;
+  }
+  if (out->kind == Kind::Unread || out->kind == Kind::Number) return true;
+  out->type = type_of_letter(letter);
+  out->carried = true;
+  out->text = qv::rt_strdup(carrier_text_value(text != nullptr ? text : ""));
+  return out->text != nullptr;
+}
+
+int sign_of(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+bool holds(XPathOperatorKind code, int order) { return xpath_comparison_holds(code, order); }
+
+// Days from 1970-01-01 to a proleptic Gregorian date (year 0 is 1 BCE).
+int64_t days_from_civil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Fractions of a second as digit texts: "5" is more than "45".
+int compare_fractions(string_view a, string_view b) {
+  for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    char x = i < a.size() ? a[i] : '0', y = i < b.size() ? b[i] : '0';
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+// Two date or time values of one type, each without a zone taken in the
+// implicit zone (UTC); false when a text cannot be read.
+bool compare_dates(string_view type, const char *a, const char *b, int *order) {
+  XsdDateFields fa, fb;
+  if (!xpath_read_date_fields(type, a, &fa) || !xpath_read_date_fields(type, b, &fb)) return false;
+  auto instant = [](const XsdDateFields &f) {
+    return days_from_civil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second -
+           static_cast<int64_t>(f.zone_minutes) * 60;
+  };
+  int64_t ia = instant(fa), ib = instant(fb);
+  *order = ia != ib ? (ia < ib ? -1 : 1) : compare_fractions(fa.fraction, fb.fraction);
+  return true;
+}
+
+constexpr string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The octets of two base64 texts in order, compared as they are decoded.
+int compare_base64(string_view a, string_view b) {
+  struct Reader {
+    string_view text;
+    size_t at = 0;
+    unsigned bits = 0;
+    int count = 0;
+    int next() {  // the next octet, or -1 at the end
+      while (count < 8) {
+        while (at < text.size() && kBase64.find(text[at]) == string_view::npos) ++at;
+        if (at >= text.size()) return -1;
+        bits = (bits << 6) | static_cast<unsigned>(kBase64.find(text[at++]));
+        count += 6;
+      }
+      count -= 8;
+      return static_cast<int>((bits >> count) & 255);
+    }
+  };
+  Reader ra{a}, rb{b};
+  while (true) {
+    int x = ra.next(), y = rb.next();
+    if (x != y) return x < y ? -1 : 1;
+    if (x < 0) return 0;
+  }
+}
+
+bool ordered(Kind kind) {
+  switch (kind) {
+    case Kind::String:
+    case Kind::Number:
+    case Kind::Boolean:
+    case Kind::DateTime:
+    case Kind::Date:
+    case Kind::Time:
+    case Kind::HexBinary:
+    case Kind::Base64Binary: return true;
+    default: return false;
+  }
+}
+
+TypedCompare refuse(XPathEvalContext *ctx, const Operand &a, const Operand &b, XPathOperatorKind code) {
+  string_view ta = a.type.empty() ? "the left operand" : a.type, tb = b.type.empty() ? "the right operand" : b.type;
+  xpath_context_error(ctx, "XPTY0004: %.*s and %.*s cannot be compared with %s", static_cast<int>(ta.size()),
+                      ta.data(), static_cast<int>(tb.size()), tb.data(),
+                      code <= XPATH_OP_NE ? "eq or ne" : "lt, le, gt or ge");
+  std::memcpy(ctx->error_code, "XPTY0004", 9);
+  return TypedCompare::Error;
+}
+
+// Which ordered duration type a duration is: 1 year-month, 2 day-time, 0
+// neither. An item of a sequence keeps no more than "a duration", so its
+// parts tell.
+int duration_family(const Operand &o, const DurationParts &parts) {
+  if (o.type == "xs:yearMonthDuration") return 1;
+  if (o.type == "xs:dayTimeDuration") return 2;
+  if (!o.carried) return 0;
+  if (!parts.has_day_time) return 1;
+  return parts.has_year_month ? 0 : 2;
+}
+
+// Two durations: equal when months and seconds are; ordered only when both
+// are year-month or both day-time durations.
+TypedCompare compare_durations(XPathEvalContext *ctx, XPathOperatorKind code, const Operand &a, const Operand &b) {
+  DurationParts pa{}, pb{};
+  if (!duration_parse(a.text, &pa) || !duration_parse(b.text, &pb)) return TypedCompare::Undecided;
+  int order = pa.months == pb.months && pa.seconds == pb.seconds ? 0 : 1;
+  if (code >= XPATH_OP_LT) {
+    int family = duration_family(a, pa);
+    if (family == 0 || family != duration_family(b, pb)) return refuse(ctx, a, b, code);
+    double x = family == 1 ? pa.months : pa.seconds, y = family == 1 ? pb.months : pb.seconds;
+    order = x < y ? -1 : (x > y ? 1 : 0);
+  }
+  return holds(code, order) ? TypedCompare::True : TypedCompare::False;
+}
+
+TypedCompare compare_same_kind(XPathEvalContext *ctx, XPathOperatorKind code, const Operand &a, const Operand &b) {
+  if (a.kind == Kind::Duration) return compare_durations(ctx, code, a, b);
+  if (code >= XPATH_OP_LT && !ordered(a.kind)) return refuse(ctx, a, b, code);
+  int order = 0;
+  switch (a.kind) {
+    case Kind::String:
+    case Kind::Boolean:
+    case Kind::HexBinary:
+    case Kind::QName: order = sign_of(std::strcmp(a.text, b.text)); break;
+    case Kind::Base64Binary: order = compare_base64(a.text, b.text); break;
+    default:
+      if (!compare_dates(a.type, a.text, b.text, &order)) return TypedCompare::Undecided;
+      break;
+  }
+  return holds(code, order) ? TypedCompare::True : TypedCompare::False;
+}
+
+}  // namespace
+
+bool xpath_comparison_holds(XPathOperatorKind code, int order) {
+  switch (code) {
+    case XPATH_OP_EQ: return order == 0;
+    case XPATH_OP_NE: return order != 0;
+    case XPATH_OP_LT: return order < 0;
+    case XPATH_OP_LE: return order <= 0;
+    case XPATH_OP_GT: return order > 0;
+    case XPATH_OP_GE: return order >= 0;
+    default: return false;
+  }
+}
+
+TypedCompare xpath_typed_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
+                                       const QuorvelXPathResult *right) {
+  Operand a, b;
+  TypedCompare verdict = TypedCompare::Undecided;
+  if (!read_operand(left, &a) || !read_operand(right, &b)) {
+    verdict = TypedCompare::Error;
+  } else if (a.many || b.many) {
+    xpath_context_error(ctx, "XPTY0004: a value comparison takes at most one item on each side");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    verdict = TypedCompare::Error;
+  } else if (a.empty || b.empty) {
+    verdict = TypedCompare::Empty;
+  } else if (a.kind == Kind::Unread || b.kind == Kind::Unread) {
+    verdict = TypedCompare::Undecided;
+  } else if (a.kind == Kind::Number && b.kind == Kind::Number) {
+    verdict = TypedCompare::Numbers;
+  } else if (a.kind != b.kind && (a.untagged || b.untagged)) {
+    // Not every function result names its type yet: a text without one
+    // against a typed value is left to the comparison by lexical form.
+    verdict = TypedCompare::Undecided;
+  } else if (a.kind != b.kind) {
+    verdict = refuse(ctx, a, b, code);
+  } else {
+    verdict = compare_same_kind(ctx, code, a, b);
+  }
+  qv::rt_free(a.text);
+  qv::rt_free(b.text);
+  return verdict;
+}

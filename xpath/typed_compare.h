@@ -1,0 +1,24 @@
+// Value comparisons (eq, ne, lt, le, gt, ge) of typed atomic operands as
+// XPath 3.1 §3.7.2 defines them: each operand atomized to at most one item,
+// xs:untypedAtomic compared as xs:string, and types without a comparison
+// between them refused (XPTY0004).
+#pragma once
+
+#include "xpath/ast.h"
+#include "xpath/eval_context.h"
+#include "xpath/result.h"
+
+enum class TypedCompare {
+  True,
+  False,
+  Empty,     // an operand is the empty sequence: so is the comparison
+  Error,     // the error is in the context
+  Numbers,   // two numbers: compared by the numeric comparison
+  Undecided  // an operand this comparison does not read (maps, arrays, functions)
+};
+
+TypedCompare xpath_typed_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
+                                       const QuorvelXPathResult *right);
+
+// The comparison operator applied to a three-way order (-1, 0, 1).
+bool xpath_comparison_holds(XPathOperatorKind code, int order);
