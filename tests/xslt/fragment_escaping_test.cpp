@@ -25,12 +25,15 @@ constexpr const char *kHead =
     "<xsl:template name=\"pass\"><xsl:param name=\"p\"/><xsl:copy-of select=\"$p\"/></xsl:template>";
 
 // Fragments the rows copy: escaping disabled at the top level of the
-// fragment and inside an element, beside escaped text, and nested.
+// fragment and inside an element, beside escaped text, and nested; an
+// xsl:text made of CDATA sections and text.
 constexpr const char *kVariables =
     "<xsl:variable name=\"top\"><xsl:text disable-output-escaping=\"yes\">&lt;b&gt;1&amp;</xsl:text>"
     "x&lt;<xsl:value-of select=\"'&lt;br/&gt;'\" disable-output-escaping=\"yes\"/></xsl:variable>"
     "<xsl:variable name=\"inner\"><p><xsl:value-of select=\"'&lt;i/&gt;'\" disable-output-escaping=\"yes\"/>"
     "&lt;e</p></xsl:variable>"
+    "<xsl:variable name=\"cdata\"><xsl:text disable-output-escaping=\"yes\"><![CDATA[<UL>]]>\n&amp;<![CDATA[&]]>"
+    "</xsl:text></xsl:variable>"
     "<xsl:variable name=\"nested\"><q><xsl:copy-of select=\"$inner\"/></q><xsl:copy-of select=\"$top\"/></xsl:variable>";
 
 struct Row {
@@ -60,6 +63,9 @@ constexpr Row kRows[] = {
     {"html", "<html><body><xsl:copy-of select=\"$nested\"/></body></html>"},
     {"html", "<html><body><script><xsl:copy-of select=\"$top\"/></script></body></html>"},
     {"text", "<xsl:copy-of select=\"$nested\"/>"},
+    {"xml", "<r><xsl:copy-of select=\"$cdata\"/></r>"},
+    {"html", "<xsl:copy-of select=\"$cdata\"/>"},
+    {"html", "<xsl:copy-of select=\"$top\"/><xsl:comment>c</xsl:comment>"},
     {"xml", "<r/><exsl:document href=\"sub/a.xml\" omit-xml-declaration=\"yes\"><s><xsl:copy-of select=\"$nested\"/>"
             "</s></exsl:document>"},
     {"xml", "<r/><exsl:document href=\"b.xml\"><xsl:copy-of select=\"$top\"/><s/></exsl:document>"},
