@@ -330,18 +330,6 @@ void expect_as_xsltproc(const char *application, const Run &run) {
   EXPECT_EQ(quorvel_run(run, mine.path()), "") << application;
   std::vector<std::string> expected_files = files_under(peer.path());
   std::vector<std::string> actual_files = files_under(mine.path());
-  // Kept difference: for an empty principal result xsltproc writes no
-  // file, where this library writes the XML declaration the xml method
-  // asks for (Saxon-HE writes it too); neither holds a node.
-  auto drop_empty_principal = [&](std::vector<std::string> &files, const std::string &dir) {
-    auto at = std::find(files.begin(), files.end(), run.output);
-    if (at == files.end()) return;
-    std::string text = xslttest::read_text_file(dir + "/" + run.output);
-    if (text.rfind("<?xml", 0) == 0) text.erase(0, text.find("?>") + 2);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) files.erase(at);
-  };
-  drop_empty_principal(expected_files, peer.path());
-  drop_empty_principal(actual_files, mine.path());
   EXPECT_EQ(expected_files, actual_files) << application << ": the files written";
   for (const std::string &name : expected_files) {
     if (std::find(actual_files.begin(), actual_files.end(), name) == actual_files.end()) continue;
