@@ -80,18 +80,8 @@ std::string stylesheet(const std::string &method, const std::string &body) {
 
 // Both runs, each in its own folder, with every file they write compared.
 void expect_as_xsltproc(const std::string &sheet_text, const std::string &label) {
-  xslttest::ScratchFolder source, peer, mine;
-  std::string sheet = source.write("t.xsl", sheet_text);
-  std::string document = source.write("d.xml", "<d/>");
-  int status = 0;
-  xslttest::command_output("cd '" + peer.path() + "' && " + xslttest::kXsltprocPath + " --nonet -o '" +
-                               peer.path() + "/out' '" + sheet + "' '" + document + "' 2>&1",
-                           &status);
-  ASSERT_EQ(status, 0) << label;
-  xslttest::XsltPtr xslt(quorvel_xslt_parse_file(sheet.c_str()));
-  ASSERT_NE(xslt, nullptr) << label << ": " << quorvel_last_error();
-  ASSERT_EQ(quorvel_xslt_transform_file(xslt.get(), document.c_str(), (mine.path() + "/out").c_str(), nullptr, 0), 0)
-      << label << ": " << quorvel_last_error();
+  xslttest::ScratchFolder peer, mine;
+  ASSERT_EQ(xslttest::run_into_folders(sheet_text, peer, mine), "") << label;
   for (const char *name : {"out", "sub/a.xml", "b.xml", "c.html"}) {
     std::string expected = xslttest::read_text_file(peer.path() + "/" + name);
     EXPECT_EQ(xslttest::read_text_file(mine.path() + "/" + name), expected) << label << ": " << name;

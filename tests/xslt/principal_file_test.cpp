@@ -58,18 +58,8 @@ TEST(PrincipalFile, WrittenAsXsltprocWritesIt) {
         "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\"><xsl:output " +
         std::string(row.output) + "/><xsl:template match=\"/\">" + row.template_body +
         "</xsl:template></xsl:stylesheet>";
-    xslttest::ScratchFolder source, peer, mine;
-    std::string sheet = source.write("t.xsl", sheet_text);
-    std::string document = source.write("d.xml", "<d/>");
-    int status = 0;
-    xslttest::command_output("cd '" + peer.path() + "' && " + xslttest::kXsltprocPath + " --nonet -o '" +
-                                 peer.path() + "/out' '" + sheet + "' '" + document + "' 2>&1",
-                             &status);
-    ASSERT_EQ(status, 0) << sheet_text;
-    xslttest::XsltPtr xslt(quorvel_xslt_parse_file(sheet.c_str()));
-    ASSERT_NE(xslt, nullptr) << sheet_text;
-    EXPECT_EQ(quorvel_xslt_transform_file(xslt.get(), document.c_str(), (mine.path() + "/out").c_str(), nullptr, 0), 0)
-        << sheet_text;
+    xslttest::ScratchFolder peer, mine;
+    ASSERT_EQ(xslttest::run_into_folders(sheet_text, peer, mine), "") << sheet_text;
     EXPECT_EQ(files_in(mine.path()), files_in(peer.path())) << sheet_text;
   }
 }
