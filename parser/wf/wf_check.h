@@ -102,6 +102,16 @@ class WfChecker {
   using DeclaredEntity = bool (*)(const void *context, const char *name, size_t length);
   static bool check_entity_content(const char *text, size_t length, DeclaredEntity declared, const void *context,
                                    WfChecker &error);
+  // The replacement text of the internal general entity of that name (the
+  // first declaration binds); false when none is declared so. The text
+  // stays in place while no declaration is read (in content).
+  bool internal_entity(const char *name, size_t length, const char **text, size_t *text_length) {
+    const Entity *e = find_entity(name, length, false);
+    if (!e || e->external || e->unparsed) return false;
+    *text = root().entity_bytes_.data() + e->text;
+    *text_length = e->text_length;
+    return true;
+  }
   // Bytes of the pieces fed so far held back until more come (a construct
   // cut by the end of the last piece).
   size_t pending() const { return pending_.size(); }
