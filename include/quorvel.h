@@ -1692,8 +1692,10 @@ QUORVEL_API QuorvelStatus quorvel_xslt_apply_output(const QuorvelXslt *xslt, Quo
                                                     const QuorvelXsltOutput *output, char **text);
 /* Transforms the document read from source_path and writes the principal
  * result to output_path; secondary results resolve against output_path's
- * directory. Codes as quorvel_xslt_apply_output, and -2 when the source
- * does not parse, -7 also when the output file cannot be written. */
+ * directory; a principal result holding no node writes no file (as
+ * xsltproc), so a secondary result of that name stays. Codes as
+ * quorvel_xslt_apply_output, and -2 when the source does not parse, -7
+ * also when the output file cannot be written. */
 QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, const char *source_path,
                                                       const char *output_path, const char *const *params,
                                                       size_t count);

@@ -59,6 +59,21 @@ bool charge_and_emit(ExpansionSink &sink, const EntityNameStack &stack, const ch
   return charge(sink, stack, count) && emit(sink, bytes, count);
 }
 
+// Text of an entity's replacement read in an attribute value: each white
+// space character it holds reads as a space (XML 1.0 3.3.3).
+bool charge_and_emit_normalised(ExpansionSink &sink, const EntityNameStack &stack, const char *bytes, uint64_t count) {
+  if (!charge(sink, stack, count)) return false;
+  for (uint64_t i = 0; i < count;) {
+    uint64_t run = 0;
+    while (i + run < count && bytes[i + run] != '\t' && bytes[i + run] != '\n' && bytes[i + run] != '\r') ++run;
+    if (!emit(sink, bytes + i, run)) return false;
+    i += run;
+    if (i < count && !emit(sink, " ", 1)) return false;
+    if (i < count) ++i;
+  }
+  return true;
+}
+
 bool stack_holds(const EntityNameStack &stack, std::string_view name) {
   for (int i = 0; i < stack.count; ++i)
     if (std::string_view(stack.entries[i].name, stack.entries[i].name_length) == name) return true;
@@ -94,7 +109,8 @@ bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, 
                     stack.entries[stack.count - 1]);
     if (*cursor != '&') {
       const size_t run = std::strcspn(cursor, guarded ? "&<" : "&");
-      if (!charge_and_emit(sink, stack, cursor, run)) return false;
+      if (!(guarded ? charge_and_emit_normalised(sink, stack, cursor, run) : charge_and_emit(sink, stack, cursor, run)))
+        return false;
       cursor += run;
       continue;
     }
@@ -114,7 +130,11 @@ bool walk_text(const QuorvelDtd *dtd, const char *text, EntityNameStack &stack, 
       const bool starts_reference = stack.count > base && reference.length == 1 && reference.bytes[0] == '&' &&
                                     (*rest == '#' || is_name_start_byte(static_cast<unsigned char>(*rest)));
       if (!starts_reference) {
-        if (!emit(sink, reference.bytes, reference.length)) return false;
+        // In an entity's value a character reference was replaced when the
+        // entity was declared: in an attribute its white space is a space.
+        const bool space = guarded && reference.length == 1 &&
+                           (reference.bytes[0] == '\t' || reference.bytes[0] == '\n' || reference.bytes[0] == '\r');
+        if (!emit(sink, space ? " " : reference.bytes, space ? 1 : reference.length)) return false;
         cursor = rest;
         continue;
       }

@@ -58,7 +58,7 @@ bool grow(XPathDocRankTable *t) {
 // Calls fn(node, rank) for every node of the document in document order:
 // the top-level nodes before the root element at 0, 1, 2, ...; the root
 // element's subtree and the top-level nodes after it at four times the
-// counter as it goes on. false as soon as fn does.
+// counter as it goes on, each with its subtree. false as soon as fn does.
 template <typename Fn>
 bool each_in_order(QuorvelDocument *doc, QuorvelElement *root, Fn fn) {
   int64_t counter = 0;
@@ -67,9 +67,12 @@ bool each_in_order(QuorvelDocument *doc, QuorvelElement *root, Fn fn) {
   QuorvelNode *top = &root->header;
   for (QuorvelNode *n = top; n; n = tree_next_preorder(n, top))
     if (!fn(n, 4 * counter++)) return false;
+  // Top-level nodes after the root element (a result tree fragment may
+  // hold further elements there) with their subtrees.
   if (doc->first_top)
     for (QuorvelNode *n = quorvel_node_get_next_sibling(top); n; n = quorvel_node_get_next_sibling(n))
-      if (!fn(n, 4 * counter++)) return false;
+      for (QuorvelNode *m = n; m; m = tree_next_preorder(m, n))
+        if (!fn(m, 4 * counter++)) return false;
   return true;
 }
 

@@ -1,11 +1,29 @@
 // The apply functions that choose where secondary results go: into a
 // caller's writer or under a base, and from a source file to an output
 // file.
+#include <cstring>
+
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "xslt/apply_internal.h"
 #include "xslt/module_load.h"
 #include "xslt/secondary_output.h"
+
+namespace {
+
+// Whether a serialized result holds no node: nothing, or only the XML
+// declaration the xml method writes for an empty result.
+bool holds_nothing(const char *text) {
+  if (std::strncmp(text, "<?xml", 5) == 0) {
+    const char *end = std::strstr(text, "?>");
+    if (!end) return false;
+    text = end + 2;
+    if (*text == '\n') ++text;
+  }
+  return *text == '\0';
+}
+
+}  // namespace
 
 QuorvelStatus xslt_finish_output(XsltSecondaryOutput *secondary, const char *text) {
   QuorvelStatus status = QUORVEL_OK;
@@ -56,7 +74,9 @@ QUORVEL_API QuorvelStatus quorvel_xslt_transform_file(const QuorvelXslt *xslt, c
   secondary.base = output_path;
   char *text = apply_string_ex(xslt, source, params, count, &secondary);
   quorvel_document_free(source);
-  if (text) xslt_write_secondary(&secondary, output_path, text, !xslt->stylesheet->method_text);
+  // A principal result that holds no node writes no file, as xsltproc
+  // does: a secondary result the run wrote under the same name stays.
+  if (text && !holds_nothing(text)) xslt_write_secondary(&secondary, output_path, text, !xslt->stylesheet->method_text);
   QuorvelStatus status = xslt_finish_output(&secondary, text);
   quorvel_free_string(text);
   return status;

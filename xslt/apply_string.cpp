@@ -62,6 +62,9 @@ char *rootless_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre
   int html = sheet->method_html ? 1 : 0;
   QuorvelSerializeOptions options{indent_for(sheet, html), 0, nullptr};
   append_pre_root(out, pre_root, html, &options, nullptr);
+  // The html method ends a document with a line break, also one that holds
+  // no element (as libxml2's HTML writer and so xsltproc do).
+  if (html && out->length) buffer_append_char(out, '\n');
   return output_buffer_take(out, nullptr);
 }
 

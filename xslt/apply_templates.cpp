@@ -27,6 +27,10 @@ const char *text_of(QuorvelNode *node) {
 // of a tree-mode result (outside a capture, method not text), where the
 // result holds top-level text escaped. The direct writer escapes itself.
 void write_builtin_text(XsltTransformState *state, QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_TEXT) {
+    xslt_copy_text_node(state, state->output_parent, node);
+    return;
+  }
   const char *text = text_of(node);
   xslt_write_text(state, text, std::strlen(text), false);
 }

@@ -5,6 +5,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xpath/binding_sets.h"
+#include "xpath/packed_text.h"
 #include "xslt/xslt_compile.h"
 
 int node_is_xsl(QuorvelNode *node, const char *local_name) {
@@ -51,16 +52,16 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) 
   return text && std::strcmp(text, value) == 0;
 }
 
-const char *xslt_first_leaf_text(QuorvelElement *element) {
+char *xslt_leaf_text_copy(QuorvelElement *element) {
+  PackedText text;
   for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element)); child;
        child = quorvel_node_next_sibling(child)) {
     int kind = quorvel_node_get_type(child);
-    if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
-      const char *text = quorvel_text_node_get_content(child);
-      return text ? text : "";
-    }
+    if (kind != QUORVEL_NODE_TEXT && kind != QUORVEL_NODE_CDATA) continue;
+    const char *piece = quorvel_text_node_get_content(child);
+    text.append(piece ? piece : "");
   }
-  return "";
+  return text.release();
 }
 
 QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *element, const char *name) {

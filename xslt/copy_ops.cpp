@@ -16,8 +16,7 @@ namespace {
 constexpr const char *kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 void write_node_text(XsltTransformState *state, QuorvelNode *node) {
-  const char *text = quorvel_text_node_get_content(node);
-  if (text && *text) xslt_write_text(state, text, std::strlen(text), false);
+  xslt_copy_text_node(state, state->output_parent, node);
 }
 
 void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {

@@ -233,7 +233,7 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
     if (!attribute) continue;
     const char *attribute_name = quorvel_element_attribute(child, "name");
     attribute->name = qv::rt_strdup(attribute_name ? attribute_name : "");
-    attribute->value = qv::rt_strdup(xslt_first_leaf_text(child));
+    attribute->value = xslt_leaf_text_copy(child);
     attribute->instruction = parse_instruction(ctx, child);
     if (!attribute->name || !attribute->value || !attribute->instruction) {
       free_instr_list(attribute->instruction);

@@ -247,6 +247,13 @@ void out_copy_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelNod
 // captured or the output method is text; inside an element stored as it is
 // (as a verbatim text node when escaping is disabled).
 void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping);
+// xslt_write_text at `parent` (NULL: the top level) instead of the current
+// output parent.
+void xslt_write_text_to(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length,
+                        bool disable_escaping);
+// A copy of a text node at `parent` (NULL: the top level): text a result
+// tree fragment holds with escaping disabled stays so in the copy.
+void xslt_copy_text_node(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);
 // Direct output: text escaped for content ("&", "<", ">", carriage return)
 // or, with `attribute`, for a quoted attribute value (also the quotation
 // mark, tab and line feed); and text written as it stands.

@@ -309,7 +309,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
   auto compile = [&](const char *attribute) { return compile_attr_sp(ctx, element, attribute); };
   switch (in->opcode) {
     case kXsltText: {
-      in->text = qv::rt_strdup(xslt_first_leaf_text(element));
+      in->text = xslt_leaf_text_copy(element);
       in->expand_text = sheet->expand_text && in->text && std::strchr(in->text, '{');
       in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
       break;

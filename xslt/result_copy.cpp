@@ -85,8 +85,7 @@ bool copyable_element(QuorvelNode *node) {
 
 void copy_child_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node) {
   if (node->kind == QUORVEL_NODE_TEXT) {
-    const char *text = quorvel_text_node_get_content(node);
-    if (text && *text) out_append_text(state, parent, text);
+    xslt_copy_text_node(state, parent, node);
     return;
   }
   out_copy_leaf(state, parent, node);

@@ -11,6 +11,7 @@
 #include "core/element.h"
 #include "core/node.h"
 #include "core/leaf.h"
+#include "core/node_records.h"
 #include "output/output_buffer.h"
 #include "xslt/engine.h"
 
@@ -113,7 +114,7 @@ bool join_top_level_text(XsltTransformState *state, const char *text, size_t len
   XsltPlacement &p = state->placement;
   bool after_root = document_root_element(doc) != nullptr;
   QuorvelNode *last = after_root ? p.last_top_level_node : (p.pre_root_tail ? p.pre_root_tail->node : nullptr);
-  if (!last || last->kind != QUORVEL_NODE_TEXT) return false;
+  if (!last || last->kind != QUORVEL_NODE_TEXT || (last->flags & kTextFlagVerbatim)) return false;
   const char *earlier = quorvel_text_node_get_content(last);
   size_t earlier_length = earlier ? std::strlen(earlier) : 0;
   auto *joined = static_cast<char *>(qv::rt_alloc(earlier_length + length + 1));

@@ -46,15 +46,26 @@ bool needs_escape(const char *text, size_t length) {
 
 }  // namespace
 
-void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping) {
+void xslt_write_text_to(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length,
+                        bool disable_escaping) {
   if (!state || !text) return;
   if (state->direct_mode && !state->capturing) {
     out_append_text_len(state, nullptr, text, length);
     return;
   }
-  QuorvelElement *parent = state->output_parent;
   if (!parent) {
     const XsltCompiledStylesheet *settings = state->secondary_settings ? state->secondary_settings : state->stylesheet;
+    // Text with escaping disabled at the top level of a result tree
+    // fragment keeps the mark, so that a copy of the fragment writes it
+    // unescaped as well.
+    if (disable_escaping && state->capturing == kXsltCaptureNodes) {
+      if (length == 0 || !state->result_document) return;
+      if (QuorvelTextRecord *node = xslt_result_text(state, text, length)) {
+        node->header.flags |= kTextFlagVerbatim;
+        xslt_append_fragment_node(state, &node->header);
+      }
+      return;
+    }
     if (disable_escaping || state->capturing || settings->method_text || !needs_escape(text, length)) {
       out_append_text_len(state, nullptr, text, length);
       return;
@@ -78,4 +89,13 @@ void xslt_write_text(XsltTransformState *state, const char *text, size_t length,
   if (!node) return;
   node->header.flags |= kTextFlagVerbatim;
   out_append_child(state, parent, &node->header);
+}
+
+void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping) {
+  if (state) xslt_write_text_to(state, state->output_parent, text, length, disable_escaping);
+}
+
+void xslt_copy_text_node(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node) {
+  const char *text = quorvel_text_node_get_content(node);
+  if (text && *text) xslt_write_text_to(state, parent, text, std::strlen(text), (node->flags & kTextFlagVerbatim) != 0);
 }

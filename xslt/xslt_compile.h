@@ -266,8 +266,10 @@ char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
 char *xslt_strtok(char *string, const char *delimiters, char **cursor);
 // Whether the attribute is present with exactly that value.
 bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value);
-// The content of the element's first text or CDATA child, "" when none.
-const char *xslt_first_leaf_text(QuorvelElement *element);
+// The text of the element's text and CDATA children joined (comments and
+// processing instructions between them are not part of the stylesheet), a
+// new heap string ("" when none); NULL when memory runs out.
+char *xslt_leaf_text_copy(QuorvelElement *element);
 // The attribute's value when present and non-empty, else NULL.
 const char *xslt_attr_nonempty(QuorvelElement *element, const char *name);
 // Appends a copy of each token of `text` (split at the delimiters) to the

@@ -3,6 +3,7 @@
 
 #include "core/entity_decode.h"
 #include "parser/chartype.h"
+#include "parser/entity_decode.h"
 #include "parser/stream/sax_parser.h"
 
 namespace {
@@ -44,6 +45,28 @@ bool deliver_text(QuorvelSaxParser *p, const char *text, size_t length) {
   p->handlers->characters(p->user_data, decoded, std::strlen(decoded));
   quorvel_free_string(decoded);
   return true;
+}
+
+// Reads on in the replacement text of the reference [amp, after): the text
+// before the reference is delivered, the rest of the input is read once
+// the entity's text is. kFail past the nesting or expansion limits.
+SxsStep enter_entity(QuorvelSaxParser *p, const char *start, const char *amp, const char *after, const char *text,
+                     size_t text_length) {
+  if (!deliver_text(p, start, static_cast<size_t>(amp - start))) return SxsStep::kFail;
+  const uint64_t limit = entity_expansion_limit(p->fed_offset);
+  p->entity_bytes += text_length;
+  if (p->entity_depth == kSxsMaxEntityNesting || p->entity_bytes > limit) {
+    sxs_count(p, start, static_cast<size_t>(amp - start));
+    p->cursor = amp;
+    sxs_set_error(p, "Entity expansion exceeds the limit");
+    return SxsStep::kFail;
+  }
+  sxs_count(p, start, static_cast<size_t>(after - start));
+  p->entity_frames[p->entity_depth++] = SxsEntityFrame{after, p->end, p->line, p->column};
+  p->cursor = text;
+  p->end = text + text_length;
+  p->state = SXS_CONTENT;
+  return SxsStep::kNext;
 }
 
 bool has_prefix(const char *bytes, size_t available, const char *marker, size_t marker_length) {
@@ -97,10 +120,15 @@ SxsStep sxs_step_text(QuorvelSaxParser *p) {
   const char *start = p->cursor;
   const char *lt = static_cast<const char *>(std::memchr(start, '<', static_cast<size_t>(p->end - start)));
   const char *stop = lt ? lt : p->end;
-  const char *deliver_end = lt || p->is_final ? stop : deliverable_end(start, stop);
+  const char *deliver_end = lt || p->is_final || p->entity_depth ? stop : deliverable_end(start, stop);
+  const char *text = nullptr, *after = nullptr;
+  size_t text_length = 0;
+  if (const char *amp = sxs_declared_reference(p, start, deliver_end, &text, &text_length, &after))
+    return enter_entity(p, start, amp, after, text, text_length);
   if (!deliver_text(p, start, static_cast<size_t>(deliver_end - start))) return SxsStep::kFail;
   p->cursor = deliver_end;
-  if (lt) {
+  // An entity's text ends with whole constructs: what follows it is read next.
+  if (lt || p->entity_depth) {
     p->state = SXS_CONTENT;
     return SxsStep::kNext;
   }

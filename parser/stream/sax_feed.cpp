@@ -79,7 +79,8 @@ void sxs_set_error(QuorvelSaxParser *p, const char *message) {
   // The tokenizer stopped where the check still waits for more: the check
   // ends its input there, so that the error reported is its own, with the
   // message and position the tree parsers give.
-  const bool limit = std::strcmp(message, "out of memory") == 0 || std::strcmp(message, "Element nesting too deep") == 0;
+  const bool limit = std::strcmp(message, "out of memory") == 0 || std::strcmp(message, "Element nesting too deep") == 0 ||
+                     std::strcmp(message, "Entity expansion exceeds the limit") == 0;
   if (!limit && sxs_check_ends_at_error(p)) {
     sxs_report_check_error(p);
     return;
@@ -129,6 +130,16 @@ SxsStep sxs_read_name(QuorvelSaxParser *p, const char *message, size_t *length) 
 int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
   p->is_final = is_final ? 1 : 0;
   for (;;) {
+    // The end of an entity's replacement text: the input it interrupted
+    // goes on (the text holds whole constructs only).
+    if (p->entity_depth && p->cursor == p->end) {
+      const SxsEntityFrame &frame = p->entity_frames[--p->entity_depth];
+      p->cursor = frame.resume;
+      p->end = frame.end;
+      p->line = frame.line;
+      p->column = frame.column;
+      continue;
+    }
     if (p->state == SXS_PROLOG && p->depth == 0 && p->cursor == p->end && p->is_final) {
       if (!p->ended) {
         p->ended = 1;

@@ -33,6 +33,17 @@ enum SxsState : uint32_t {
 };
 
 inline constexpr size_t kSxsMaxDepth = 256;
+// Entity references nested deeper are refused by the check before.
+inline constexpr size_t kSxsMaxEntityNesting = 16;
+
+// The input an entity's replacement text interrupted: read on from
+// `resume` to `end` once the text is read, at the position it had.
+struct SxsEntityFrame {
+  const char *resume;
+  const char *end;
+  uint32_t line;
+  uint32_t column;
+};
 inline constexpr size_t kSxsInlineName = 48;
 inline constexpr size_t kSxsInlineSlots = 12;
 inline constexpr uint32_t kSxsSkipDupCheck = 0x08;
@@ -101,6 +112,11 @@ struct QuorvelSaxParser {
   // The conversion of the caller's bytes to UTF-8 (NULL until the first
   // feed through sxs_feed_bytes makes it).
   qv::StreamDecoder *decoder;
+  // References to declared entities being read through their replacement
+  // text, innermost last, and the replacement bytes read so far.
+  SxsEntityFrame entity_frames[kSxsMaxEntityNesting];
+  uint32_t entity_depth;
+  uint64_t entity_bytes;
 };
 
 // Result of one step of the state machine.
@@ -146,6 +162,21 @@ void sxs_scratch_recycle(QuorvelSaxParser *p);
 // sxs_scratch_recycle once the scratch strings fill more than one chunk or
 // a sizeable one, when the parser recycles as it goes.
 void sxs_scratch_recycle_when_grown(QuorvelSaxParser *p);
+
+// Attribute values that refer to entities the document declares: whether
+// the value holds such a reference, and a scratch copy of the value with
+// each replaced by its replacement text (references in it replaced in
+// turn, its white space characters read as spaces), character references
+// and the predefined entities decoded. NULL when memory runs out or the
+// expansion passes its limits (the parser then stops with the error).
+bool sxs_value_has_declared_reference(QuorvelSaxParser *p, const char *bytes, size_t length);
+// The first reference in [start, stop) to an internal entity the document
+// declares (the predefined ones apart, which the text decoder replaces):
+// its '&', with its replacement text and the byte past its ';'. NULL when
+// there is none.
+const char *sxs_declared_reference(QuorvelSaxParser *p, const char *start, const char *stop, const char **text,
+                                   size_t *text_length, const char **after);
+const char *sxs_expanded_value(QuorvelSaxParser *p, const char *bytes, size_t length);
 
 // Scratch strings (NUL-terminated copies that live until the parser is
 // freed or recycled); NULL when memory runs out.

@@ -29,6 +29,7 @@ SxsStep consume_counted(QuorvelSaxParser *p, size_t length, uint32_t next_state)
 // runs out.
 const char *copy_value(QuorvelSaxParser *p, const char *bytes, size_t length) {
   if (!std::memchr(bytes, '&', length)) return sxs_scratch_append(p, bytes, length);
+  if (p->wf && sxs_value_has_declared_reference(p, bytes, length)) return sxs_expanded_value(p, bytes, length);
   bool out_of_memory = false;
   const QuorvelStringView view{bytes, length};
   char *decoded = decode_entities_view_checked(&view, nullptr, &out_of_memory);

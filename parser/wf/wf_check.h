@@ -102,6 +102,16 @@ class WfChecker {
   using DeclaredEntity = bool (*)(const void *context, const char *name, size_t length);
   static bool check_entity_content(const char *text, size_t length, DeclaredEntity declared, const void *context,
                                    WfChecker &error);
+  // The replacement text of the internal general entity of that name (the
+  // first declaration binds); false when none is declared so. The text
+  // stays in place while no declaration is read (in content).
+  bool internal_entity(const char *name, size_t length, const char **text, size_t *text_length) {
+    const Entity *e = find_entity(name, length, false);
+    if (!e || e->external || e->unparsed) return false;
+    *text = root().entity_bytes_.data() + e->text;
+    *text_length = e->text_length;
+    return true;
+  }
   // Bytes of the pieces fed so far held back until more come (a construct
   // cut by the end of the last piece).
   size_t pending() const { return pending_.size(); }
@@ -114,9 +124,15 @@ class WfChecker {
     bool parameter, external, unparsed;
     uint8_t content_state;  // 0 unchecked, 1 well-formed, 2 not, 3 being checked
     uint8_t attribute_state;
+    // Well-formed only with the namespace bindings in scope where it was
+    // checked (its text uses prefixes bound around the reference): the
+    // scope it was checked in (see scope_id).
+    bool scoped;
+    uint32_t scope;
   };
   struct Binding {
     uint32_t prefix, prefix_length, uri, uri_length;  // in binding_bytes_
+    uint32_t serial;  // order of declaration over the whole check, from 1
   };
   struct Open {
     uint32_t name, length;  // in open_bytes_
@@ -194,7 +210,10 @@ class WfChecker {
   bool check_entity_in_content(const char *at, Entity &e);
   bool check_entity_in_attribute(const char *at, Entity &e, int nesting);
   bool check_entity_reference(const char *at, const char *name, size_t length, bool in_attribute, int nesting);
-  bool lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length) const;
+  bool lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length);
+  // The namespace scope in force: the serial of the innermost binding in
+  // scope (bindings are a stack, so it tells the whole scope), 0 for none.
+  uint32_t scope_id() const;
 
   WfChecker *parent_ = nullptr;
   int nesting_ = 0;
@@ -229,6 +248,14 @@ class WfChecker {
   bool standalone_ = false;
   bool relaxed_entities_ = false;  // an external subset or PE reference: undeclared entities may be declared there
   bool open_prefixes_ = false;     // prefixes may be bound by the document around an entity
+  uint32_t binding_serial_ = 0;    // bindings declared so far (the outermost checker's)
+  // The least nesting of a checker whose binding a lookup used, while an
+  // entity's text is checked (the outermost checker's).
+  int shallowest_lookup_ = 0;
+  // Bytes of entity text checked again so far (the outermost checker's):
+  // the checks of entities that use prefixes bound around them are
+  // repeated per scope, within a budget.
+  uint64_t entity_bytes_checked_ = 0;
   DeclaredEntity declared_ = nullptr;  // names the document around an entity declares
   const void *declared_context_ = nullptr;
   WfVec<Open> open_;

@@ -9,6 +9,9 @@ namespace {
 
 // Entities nested deeper than this are refused.
 constexpr int kNestingLimit = 16;
+// Bytes of entity text that may be checked again, in all, for entities
+// that use prefixes bound around their references (one check per scope).
+constexpr uint64_t kScopedCheckBudget = uint64_t{10} << 20;
 
 bool predefined(const char *name, size_t length) {
   switch (length) {
@@ -90,7 +93,15 @@ bool WfChecker::check_entity_in_attribute(const char *at, Entity &e, int nesting
 
 bool WfChecker::check_entity_in_content(const char *at, Entity &e) {
   WfChecker &r = root();
-  if (e.content_state == 1) return true;
+  // Text that uses prefixes bound around its reference is well-formed in
+  // the scope it was checked in; in another one it is checked again.
+  const uint32_t scope = scope_id();
+  const bool again = e.content_state == 1 && e.scoped && e.scope != scope;
+  if (again) e.content_state = 0;
+  if (e.content_state == 1) {
+    if (e.scoped && nesting_ < r.shallowest_lookup_) r.shallowest_lookup_ = nesting_;
+    return true;
+  }
   const char *name = r.entity_bytes_.data() + e.name;
   int length = static_cast<int>(e.name_length);
   if (e.content_state == 3 || nesting_ >= kNestingLimit) return report(at, "Entity '%.*s' refers to itself", length, name);
@@ -100,11 +111,20 @@ bool WfChecker::check_entity_in_content(const char *at, Entity &e) {
     e.content_state = 1;
     return true;
   }
+  if (again && (r.entity_bytes_checked_ += e.text_length) > kScopedCheckBudget)
+    return report(at, "Entity '%.*s' is checked again in too many namespace scopes (over %llu bytes)", length, name,
+                  static_cast<unsigned long long>(kScopedCheckBudget));
   e.content_state = 3;
   Entity *self = &e;
+  const int outer_lookup = r.shallowest_lookup_;
+  r.shallowest_lookup_ = nesting_ + 1;
   WfChecker inner(this, nesting_ + 1);
   bool ok = inner.feed(text, e.text_length, true);
+  const int used = r.shallowest_lookup_;
+  r.shallowest_lookup_ = used < outer_lookup ? used : outer_lookup;
   self->content_state = ok ? 1 : 2;
+  self->scoped = used <= nesting_;
+  self->scope = scope;
   if (ok) return true;
   if (inner.out_of_memory()) {
     self->content_state = 0;

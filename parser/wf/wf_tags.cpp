@@ -152,7 +152,13 @@ bool WfChecker::duplicate_check(const char *lt) {
   return true;
 }
 
-bool WfChecker::lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length) const {
+uint32_t WfChecker::scope_id() const {
+  for (const WfChecker *c = this; c; c = c->parent_)
+    if (c->bindings_.size()) return c->bindings_[c->bindings_.size() - 1].serial;
+  return 0;
+}
+
+bool WfChecker::lookup_prefix(const char *prefix, size_t length, const char **uri, size_t *uri_length) {
   if (is(prefix, length, "xml")) {
     *uri = kXmlUri;
     *uri_length = sizeof kXmlUri - 1;
@@ -166,12 +172,15 @@ bool WfChecker::lookup_prefix(const char *prefix, size_t length, const char **ur
       if (same(c->binding_bytes_.data() + b.prefix, b.prefix_length, prefix, length)) {
         *uri = c->binding_bytes_.data() + b.uri;
         *uri_length = b.uri_length;
+        int &shallowest = root().shallowest_lookup_;
+        if (c->nesting_ < shallowest) shallowest = c->nesting_;
         return *uri_length != 0;
       }
     }
   }
   if (!outermost->open_prefixes_ || length == 0) return false;
   // Bound outside the entity: the prefix stands for its own namespace.
+  root().shallowest_lookup_ = -1;
   *uri = prefix;
   *uri_length = length;
   return true;
@@ -205,7 +214,7 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
     if (xml_uri && !report(a.value, "xml namespace URI mapped to wrong prefix")) return false;
     if (xmlns_uri && !report(a.value, "reuse of the xmlns namespace name is forbidden")) return false;
     Binding b{static_cast<uint32_t>(binding_bytes_.size()), static_cast<uint32_t>(prefix_length), 0,
-              static_cast<uint32_t>(a.value_length)};
+              static_cast<uint32_t>(a.value_length), ++root().binding_serial_};
     if (!binding_bytes_.append(prefix, prefix_length)) {
       no_memory(lt);
       return false;

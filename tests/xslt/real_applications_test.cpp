@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,7 +280,9 @@ Form form_of(const std::string &name, const std::string &text) {
   bool markup = start != std::string::npos && text[start] == '<';
   if (!markup) return Form::kText;
   if (text.compare(start, 5, "<?xml") == 0) return Form::kXml;
-  if (ends_with(name, ".html") || ends_with(name, ".htm")) return Form::kHtml;
+  // HTML Help's contents and index files are HTML without end tags.
+  if (ends_with(name, ".html") || ends_with(name, ".htm") || ends_with(name, ".hhc") || ends_with(name, ".hhk"))
+    return Form::kHtml;
   return Form::kXml;
 }
 
@@ -296,10 +299,26 @@ std::vector<std::string> text_lines(const std::string &text) {
   return lines;
 }
 
+// The time of the run (an EPUB package's dcterms:modified, "2026-01-02T03:04:05Z")
+// differs between two runs: each such stamp reads as one placeholder.
+void mask_run_times(std::vector<std::string> &lines) {
+  constexpr const char *kShape = "dddd-dd-ddTdd:dd:ddZ";
+  const size_t width = std::strlen(kShape);
+  for (std::string &line : lines)
+    for (size_t at = 0; at + width <= line.size(); ++at) {
+      size_t i = 0;
+      while (i < width && (kShape[i] == 'd' ? line[at + i] >= '0' && line[at + i] <= '9' : line[at + i] == kShape[i]))
+        ++i;
+      if (i == width) line.replace(at, width, "<time of the run>");
+    }
+}
+
 std::vector<std::string> normalised(const std::string &name, const std::string &text, std::string *error) {
   Form form = form_of(name, text);
-  if (form == Form::kText) return text_lines(text);
-  return xslttest::normalised_markup(text, form == Form::kHtml, error);
+  std::vector<std::string> lines =
+      form == Form::kText ? text_lines(text) : xslttest::normalised_markup(text, form == Form::kHtml, error);
+  mask_run_times(lines);
+  return lines;
 }
 
 // Runs both and compares every file written.
@@ -311,18 +330,6 @@ void expect_as_xsltproc(const char *application, const Run &run) {
   EXPECT_EQ(quorvel_run(run, mine.path()), "") << application;
   std::vector<std::string> expected_files = files_under(peer.path());
   std::vector<std::string> actual_files = files_under(mine.path());
-  // Kept difference: for an empty principal result xsltproc writes no
-  // file, where this library writes the XML declaration the xml method
-  // asks for (Saxon-HE writes it too); neither holds a node.
-  auto drop_empty_principal = [&](std::vector<std::string> &files, const std::string &dir) {
-    auto at = std::find(files.begin(), files.end(), run.output);
-    if (at == files.end()) return;
-    std::string text = xslttest::read_text_file(dir + "/" + run.output);
-    if (text.rfind("<?xml", 0) == 0) text.erase(0, text.find("?>") + 2);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) files.erase(at);
-  };
-  drop_empty_principal(expected_files, peer.path());
-  drop_empty_principal(actual_files, mine.path());
   EXPECT_EQ(expected_files, actual_files) << application << ": the files written";
   for (const std::string &name : expected_files) {
     if (std::find(actual_files.begin(), actual_files.end(), name) == actual_files.end()) continue;
@@ -369,6 +376,21 @@ TEST(RealApplications, DocbookXslChunkEpubAndManpages) {
   xslttest::write_text_file(source.path() + "/pages.xml", kManualPages);
   expect_as_xsltproc("docbook-xsl manpages/docbook.xsl",
                      {docbook("manpages", "docbook.xsl"), source.path() + "/pages.xml", {}, "out.txt"});
+}
+
+// htmlhelp and epub3 build their project and package files from fragments
+// holding text written with escaping disabled, then copied.
+TEST(RealApplications, DocbookHtmlHelpAndEpub3) {
+  REQUIRE_APPLICATION(docbook("htmlhelp", "htmlhelp.xsl"), "docbook-xsl");
+  for (const char *document : {"docbook/book.xml", "docbook/article.xml"}) {
+    expect_as_xsltproc("docbook-xsl htmlhelp/htmlhelp.xsl",
+                       {docbook("htmlhelp", "htmlhelp.xsl"), data_file(document), {}, "out.html"});
+    expect_as_xsltproc("docbook-xsl epub3/chunk.xsl", {docbook("epub3", "chunk.xsl"), data_file(document), {}, "out.html"});
+  }
+  std::string ns_epub3 = std::string(kDocbookXslNs) + "/epub3/chunk.xsl";
+  if (!readable(ns_epub3)) GTEST_SKIP() << "the docbook-xsl-ns package is not installed (" << ns_epub3 << ")";
+  for (const char *document : {"docbook5/book.xml", "docbook5/article.xml"})
+    expect_as_xsltproc("docbook-xsl-ns epub3/chunk.xsl", {ns_epub3, data_file(document), {}, "out.html"});
 }
 
 TEST(RealApplications, DocbookXslNsHtmlAndChunk) {

@@ -66,6 +66,27 @@ inline std::string library_result(const std::string &stylesheet, const std::stri
   return result;
 }
 
+// A stylesheet run over "<d/>" into two folders, xsltproc's (-o
+// peer/out) and this library's (quorvel_xslt_transform_file to mine/out),
+// each run from inside its folder so that secondary results land there.
+// "" when both ran, else what went wrong.
+inline std::string run_into_folders(const std::string &sheet_text, const ScratchFolder &peer,
+                                    const ScratchFolder &mine) {
+  ScratchFolder source;
+  std::string sheet = source.write("t.xsl", sheet_text);
+  std::string document = source.write("d.xml", "<d/>");
+  int status = 0;
+  std::string said = command_output("cd '" + peer.path() + "' && " + kXsltprocPath + " --nonet -o '" + peer.path() +
+                                        "/out' '" + sheet + "' '" + document + "' 2>&1",
+                                    &status);
+  if (status != 0) return "xsltproc failed: " + said;
+  XsltPtr xslt(quorvel_xslt_parse_file(sheet.c_str()));
+  if (!xslt) return std::string("no stylesheet: ") + (quorvel_last_error() ? quorvel_last_error() : "");
+  if (quorvel_xslt_transform_file(xslt.get(), document.c_str(), (mine.path() + "/out").c_str(), nullptr, 0) != 0)
+    return std::string("transform failed: ") + (quorvel_last_error() ? quorvel_last_error() : "");
+  return "";
+}
+
 }  // namespace xslttest
 
 #define QUORVEL_REQUIRE_XSLTPROC() \
