@@ -73,7 +73,8 @@ TEST(XsltPatternSteps, WhichTextsGetAStepForm) {
   auto pi = template_matching("processing-instruction()");
   EXPECT_EQ(patterns_of(pi)->steps[0].kind, kXsltStepPi);
   auto numbered = template_matching("item[2]");
-  EXPECT_NE(patterns_of(numbered)->steps[0].predicate, nullptr);
+  ASSERT_EQ(patterns_of(numbered)->steps[0].predicate_count, 1);
+  EXPECT_NE(patterns_of(numbered)->steps[0].predicates[0], nullptr);
   auto attribute = template_matching("@id");
   EXPECT_TRUE(patterns_of(attribute)->steps[0].is_attribute);
 }
