@@ -163,12 +163,49 @@ struct PredicateEval {
   void *eval_data;
 };
 
+// The node's position among its siblings that pass the step's test, and
+// their number; false when a sibling's test is left to the expression or
+// the node has no parent (or is an attribute, whose axis is not counted
+// here).
+bool sibling_place(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns, uint64_t *position,
+                   uint64_t *size) {
+  QuorvelNode *parent = step->is_attribute ? nullptr : parent_of(node);
+  if (!parent) return false;
+  *position = 0;
+  *size = 0;
+  for (QuorvelNode *sibling = quorvel_node_first_child(parent); sibling; sibling = quorvel_node_next_sibling(sibling)) {
+    StepVerdict verdict = sibling == node ? StepVerdict::kMatch : step_verdict(step, sibling, ns);
+    if (verdict == StepVerdict::kUseExpression) return false;
+    if (verdict != StepVerdict::kMatch) continue;
+    ++*size;
+    if (!*position && sibling == node) *position = *size;
+  }
+  return *position != 0;
+}
+
+// A first predicate that mentions position() or last(), evaluated alone at
+// the node with its place among the siblings that pass the test.
+StepVerdict positional_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocument &doc,
+                              QuorvelXPathNamespaceSet *ns) {
+  uint64_t position = 0;
+  uint64_t size = 0;
+  if (!sibling_place(step, node, ns, &position, &size)) return StepVerdict::kUseExpression;
+  QuorvelXPathResult *result =
+      quorvel_xpath_compiled_eval_ctx(step->predicates[0], doc.get(), node, ns, nullptr, position, size);
+  if (!result) return StepVerdict::kUseExpression;
+  bool truth = result->kind == QUORVEL_XPATH_NUMBER ? xpath_to_number(result) == static_cast<double>(position)
+                                                     : xpath_to_boolean(result);
+  quorvel_xpath_result_free(result);
+  return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
 // One predicate at the node: kMatch or kNoMatch for its truth. A number
 // asks for the node's position, which is decided here for the step's first
 // predicate only: after others, it would count the siblings that pass
 // them, which the whole expression decides.
 StepVerdict predicate_passes(const XsltPatternStep *step, int index, QuorvelNode *node, NodeDocument &doc,
                              QuorvelXPathNamespaceSet *ns, const PredicateEval &how) {
+  if (index == 0 && step->positional) return positional_passes(step, node, doc, ns);
   const QuorvelXPathCompiled *predicate = step->predicates[index];
   QuorvelXPathResult *result = how.eval ? how.eval(how.eval_data, predicate, doc.get(), node)
                                         : quorvel_xpath_compiled_eval_ctx(predicate, doc.get(), node, ns, nullptr, 1, 1);

@@ -98,7 +98,9 @@ const char *predicate_end(const char *open) {
 }
 
 // Reads the bracketed predicates at *p (on "[") into `step`; false when one
-// is unbalanced, mentions the position or the size, or does not compile.
+// is unbalanced or does not compile, or when one after the first mentions
+// the position or the size (which would count the nodes that pass the
+// predicates before it).
 bool read_predicates(const char *&p, XsltPatternStep &step) {
   int count = 0;
   for (const char *at = p; *at == '['; ++count) {
@@ -120,7 +122,9 @@ bool read_predicates(const char *&p, XsltPatternStep &step) {
     while (b > a && is_step_space(b[-1])) --b;
     char *inner = qv::rt_strndup(a, static_cast<size_t>(b - a));
     if (!inner) return false;
-    bool ok = !std::strstr(inner, "position(") && !std::strstr(inner, "last(");
+    bool positional = std::strstr(inner, "position(") || std::strstr(inner, "last(");
+    bool ok = i == 0 || !positional;
+    if (i == 0) step.positional = positional ? 1 : 0;
     if (ok) {
       step.predicates[i] = quorvel_xpath_compile(inner);
       ok = step.predicates[i] != nullptr;

@@ -45,6 +45,13 @@ class Generator {
         text += cat({"[", pick({"1", "2", "3"}), "]"});
         continue;
       }
+      // The position and the size, counted among the siblings that pass
+      // the test (first predicate), or the predicates before (later).
+      if (!variables && below(i == 0 ? 4 : 10) == 0) {
+        text += cat({"[", pick({"position() = last()", "last() > 1", "position() != 1 and @x", "last()",
+                                "position() = 2 or not(*)"}), "]"});
+        continue;
+      }
       text += cat({"[", predicate(variables), "]"});
     }
     return text;
