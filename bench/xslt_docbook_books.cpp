@@ -3,7 +3,9 @@
 //
 //   docbook-xsl html, xhtml and fo over a DocBook 4 book, a DocBook 4
 //   article and a one-paragraph DocBook 4 article (the fixed cost);
-//   docbook-xsl-ns html and fo over the same three in DocBook 5.
+//   docbook-xsl-ns html and fo over the same three in DocBook 5;
+//   docbook-xsl fo over a quarter and a half of the DocBook 4 book, which
+//   beside the whole book show how the run grows with the document.
 //
 // Ours compiles the stylesheet from its file, parses the document,
 // transforms it and serializes the result to text, all in this process;
@@ -386,6 +388,22 @@ void run_xsltproc(benchmark::State &state, const Row &row) {
   state.counters["load1"] = load;
 }
 
+// The row's two benchmarks: this library and xsltproc, five runs each.
+void register_pair(const std::string &label, Row *row) {
+  benchmark::RegisterBenchmark(("Quorvel/" + label).c_str(), [row](benchmark::State &state) { run_quorvel(state, *row); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark(("Xsltproc/" + label).c_str(), [row](benchmark::State &state) { run_xsltproc(state, *row); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -397,6 +415,10 @@ int main(int argc, char **argv) {
       write_document("db5-book.xml", DocumentWriter(true).book(40), "The Generated Handbook"),
       write_document("db5-article.xml", DocumentWriter(true).article(12), "The Generated Article"),
       write_document("db5-tiny.xml", DocumentWriter(true).tiny(), "Only Title"),
+      // A quarter and a half of the book: beside the whole book, they show
+      // how the run grows with the document.
+      write_document("db4-book-10.xml", DocumentWriter(false).book(10), "The Generated Handbook"),
+      write_document("db4-book-20.xml", DocumentWriter(false).book(20), "The Generated Handbook"),
   };
   static const char *const kDocumentNames[] = {"book", "article", "one-paragraph"};
   struct Family {
@@ -408,7 +430,7 @@ int main(int argc, char **argv) {
       {"docbook-xsl-ns", {"html", "fo", nullptr}, kDocuments + 3},
   };
   static std::vector<Row> rows;
-  rows.reserve(16);
+  rows.reserve(20);
   for (const Family &family : families)
     for (const char *format : family.formats) {
       if (!format) continue;
@@ -416,23 +438,17 @@ int main(int argc, char **argv) {
         std::string label = std::string(family.package) + "/" + format + "/" + kDocumentNames[d];
         rows.push_back({std::string(kRoot) + family.package + "/" + format + "/docbook.xsl", &family.documents[d],
                         temp_path(std::string(family.package) + "-" + format + "-" + kDocumentNames[d] + ".out")});
-        Row *row = &rows.back();
-        benchmark::RegisterBenchmark(("Quorvel/" + label).c_str(),
-                                     [row](benchmark::State &state) { run_quorvel(state, *row); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("Xsltproc/" + label).c_str(),
-                                     [row](benchmark::State &state) { run_xsltproc(state, *row); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        register_pair(label, &rows.back());
       }
     }
+  // docbook-xsl fo over a quarter and a half of the book (the whole book
+  // is the fo/book row above).
+  for (int part = 0; part < 2; ++part) {
+    std::string label = std::string("docbook-xsl/fo/book-") + (part ? "half" : "quarter");
+    rows.push_back({std::string(kRoot) + "docbook-xsl/fo/docbook.xsl", &kDocuments[6 + part],
+                    temp_path(std::string("docbook-xsl-fo-book-") + (part ? "half" : "quarter") + ".out")});
+    register_pair(label, &rows.back());
+  }
   char load[64] = "";
   if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
     if (!std::fgets(load, sizeof load, f)) load[0] = '\0';

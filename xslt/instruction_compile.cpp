@@ -189,16 +189,9 @@ void set_child_selection(XsltInstruction *instruction, const char *select) {
   instruction->select_attributes = attributes;
 }
 
-// The count or from pattern of xsl:number. An alternative that reads a
-// variable is left to its expression, evaluated with the variables in
-// scope, which the step matcher's predicates do not see.
+// The count or from pattern of xsl:number.
 XsltMatchPattern *number_patterns(XsltCompileContext *ctx, const char *text) {
-  XsltMatchPattern *patterns = text ? xslt_compile_match(ctx, text, false, 0) : nullptr;
-  for (XsltMatchPattern *p = patterns; p; p = p->next) {
-    const char *expression = quorvel_xpath_compiled_text(p->expression);
-    if (!expression || std::strchr(expression, '$')) xslt_pattern_steps_free(p);
-  }
-  return patterns;
+  return text ? xslt_compile_match(ctx, text, false, 0) : nullptr;
 }
 
 // The namespace attribute of xsl:element (NULL when absent: the name's

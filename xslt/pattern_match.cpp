@@ -155,12 +155,60 @@ StepVerdict position_verdict(const XsltPatternStep *step, QuorvelNode *node, Quo
   return position == wanted ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 
-// A step's test and its predicate on one node.
-StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocument &doc,
-                        QuorvelXPathNamespaceSet *ns) {
-  StepVerdict own = step_verdict(step, node, ns);
-  if (own != StepVerdict::kMatch || !step->predicate) return own;
-  QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(step->predicate, doc.get(), node, ns, nullptr, 1, 1);
+// How a step's predicates are evaluated: through the transform's own
+// evaluator where there is one (it sees the variables in scope and the
+// XSLT functions), else alone.
+struct PredicateEval {
+  XsltEvalFunction eval;
+  void *eval_data;
+};
+
+// The node's position among its siblings that pass the step's test, and
+// their number; false when a sibling's test is left to the expression or
+// the node has no parent (or is an attribute, whose axis is not counted
+// here).
+bool sibling_place(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns, uint64_t *position,
+                   uint64_t *size) {
+  QuorvelNode *parent = step->is_attribute ? nullptr : parent_of(node);
+  if (!parent) return false;
+  *position = 0;
+  *size = 0;
+  for (QuorvelNode *sibling = quorvel_node_first_child(parent); sibling; sibling = quorvel_node_next_sibling(sibling)) {
+    StepVerdict verdict = sibling == node ? StepVerdict::kMatch : step_verdict(step, sibling, ns);
+    if (verdict == StepVerdict::kUseExpression) return false;
+    if (verdict != StepVerdict::kMatch) continue;
+    ++*size;
+    if (!*position && sibling == node) *position = *size;
+  }
+  return *position != 0;
+}
+
+// A first predicate that mentions position() or last(), evaluated alone at
+// the node with its place among the siblings that pass the test.
+StepVerdict positional_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocument &doc,
+                              QuorvelXPathNamespaceSet *ns) {
+  uint64_t position = 0;
+  uint64_t size = 0;
+  if (!sibling_place(step, node, ns, &position, &size)) return StepVerdict::kUseExpression;
+  QuorvelXPathResult *result =
+      quorvel_xpath_compiled_eval_ctx(step->predicates[0], doc.get(), node, ns, nullptr, position, size);
+  if (!result) return StepVerdict::kUseExpression;
+  bool truth = result->kind == QUORVEL_XPATH_NUMBER ? xpath_to_number(result) == static_cast<double>(position)
+                                                     : xpath_to_boolean(result);
+  quorvel_xpath_result_free(result);
+  return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+// One predicate at the node: kMatch or kNoMatch for its truth. A number
+// asks for the node's position, which is decided here for the step's first
+// predicate only: after others, it would count the siblings that pass
+// them, which the whole expression decides.
+StepVerdict predicate_passes(const XsltPatternStep *step, int index, QuorvelNode *node, NodeDocument &doc,
+                             QuorvelXPathNamespaceSet *ns, const PredicateEval &how) {
+  if (index == 0 && step->positional) return positional_passes(step, node, doc, ns);
+  const QuorvelXPathCompiled *predicate = step->predicates[index];
+  QuorvelXPathResult *result = how.eval ? how.eval(how.eval_data, predicate, doc.get(), node)
+                                        : quorvel_xpath_compiled_eval_ctx(predicate, doc.get(), node, ns, nullptr, 1, 1);
   // Evaluated alone the predicate sees no variables: one that fails (a
   // variable reference among others) is left to the whole expression.
   if (!result) return StepVerdict::kUseExpression;
@@ -168,8 +216,17 @@ StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocu
   double wanted = number ? xpath_to_number(result) : 0;
   bool truth = !number && xpath_to_boolean(result);
   quorvel_xpath_result_free(result);
-  if (number) return position_verdict(step, node, ns, wanted);
+  if (number) return index == 0 ? position_verdict(step, node, ns, wanted) : StepVerdict::kUseExpression;
   return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
+// A step's test and its predicates on one node.
+StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocument &doc,
+                        QuorvelXPathNamespaceSet *ns, const PredicateEval &how) {
+  StepVerdict verdict = step_verdict(step, node, ns);
+  for (int i = 0; verdict == StepVerdict::kMatch && i < step->predicate_count; ++i)
+    verdict = predicate_passes(step, i, node, doc, ns, how);
+  return verdict;
 }
 
 bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_DOCUMENT; }
@@ -179,14 +236,14 @@ bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_D
 // left at the node the first step matched. `at_top` answers when the run
 // climbs past the top of the tree.
 StepVerdict match_run(const XsltMatchPattern *pattern, int first, int last, QuorvelNode *node, NodeDocument &doc,
-                      QuorvelXPathNamespaceSet *ns, StepVerdict at_top, QuorvelNode **top) {
-  StepVerdict verdict = step_passes(&pattern->steps[last], node, doc, ns);
+                      QuorvelXPathNamespaceSet *ns, const PredicateEval &how, StepVerdict at_top, QuorvelNode **top) {
+  StepVerdict verdict = step_passes(&pattern->steps[last], node, doc, ns, how);
   if (verdict != StepVerdict::kMatch) return verdict;
   QuorvelNode *current = node;
   for (int i = last - 1; i >= first; --i) {
     QuorvelNode *parent = parent_of(current);
     if (is_top(parent)) return at_top;
-    verdict = step_passes(&pattern->steps[i], parent, doc, ns);
+    verdict = step_passes(&pattern->steps[i], parent, doc, ns, how);
     if (verdict != StepVerdict::kMatch) return verdict;
     current = parent;
   }
@@ -209,11 +266,11 @@ int run_start(const XsltMatchPattern *pattern, int last) {
 // the first run of a pattern that starts with "/" must also sit at the top,
 // which the climb checks at each ancestor instead.
 StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc,
-                        QuorvelXPathNamespaceSet *ns) {
+                        QuorvelXPathNamespaceSet *ns, const PredicateEval &how) {
   int last = pattern->step_count - 1;
   int first = run_start(pattern, last);
   QuorvelNode *top = nullptr;
-  StepVerdict verdict = match_run(pattern, first, last, node, doc, ns, StepVerdict::kUseExpression, &top);
+  StepVerdict verdict = match_run(pattern, first, last, node, doc, ns, how, StepVerdict::kUseExpression, &top);
   if (verdict != StepVerdict::kMatch) return verdict;
   while (first > 0) {
     last = first - 1;
@@ -222,7 +279,7 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Node
     QuorvelNode *found = nullptr;
     for (QuorvelNode *above = parent_of(top); !is_top(above) && !found; above = parent_of(above)) {
       QuorvelNode *run_top = nullptr;
-      verdict = match_run(pattern, first, last, above, doc, ns, StepVerdict::kNoMatch, &run_top);
+      verdict = match_run(pattern, first, last, above, doc, ns, how, StepVerdict::kNoMatch, &run_top);
       if (verdict == StepVerdict::kUseExpression) return verdict;
       if (verdict == StepVerdict::kMatch && (!at_root || is_top(parent_of(run_top)))) found = run_top;
     }
@@ -263,7 +320,7 @@ bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument 
     if (element_name_is(reinterpret_cast<QuorvelElement *>(node), pattern->simple_name)) return true;
   }
   if (pattern->steps_usable && pattern->step_count >= 1) {
-    StepVerdict verdict = match_steps(pattern, node, doc, ns);
+    StepVerdict verdict = match_steps(pattern, node, doc, ns, PredicateEval{eval, eval_data});
     if (verdict != StepVerdict::kUseExpression) return verdict == StepVerdict::kMatch;
   }
   if (!passes_element_name(pattern, node)) return false;

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool is_step_space(char c) { return c == ' ' || c == '\t'; }
+bool is_step_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_name_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
 }
@@ -78,30 +78,62 @@ bool read_test(const char *&p, XsltPatternStep &step) {
   return step.name != nullptr;
 }
 
-// Reads a bracketed predicate at *p (on "["); false when unbalanced, when
-// it mentions the position or the size, or when it does not compile.
-bool read_predicate(const char *&p, XsltPatternStep &step) {
-  const char *open = p;
+// The end of the bracketed predicate that opens at `open` (its "]"), or
+// NULL when it is unbalanced. Brackets inside string literals do not count.
+const char *predicate_end(const char *open) {
   int depth = 0;
-  for (; *p; ++p) {
-    if (*p == '[') ++depth;
-    else if (*p == ']' && --depth == 0) break;
+  char quote = 0;
+  for (const char *p = open; *p; ++p) {
+    if (quote) {
+      if (*p == quote) quote = 0;
+    } else if (*p == '\'' || *p == '"') {
+      quote = *p;
+    } else if (*p == '[') {
+      ++depth;
+    } else if (*p == ']' && --depth == 0) {
+      return p;
+    }
   }
-  if (!*p) return false;
-  const char *a = open + 1;
-  const char *b = p;
-  ++p;
-  while (a < b && *a == ' ') ++a;
-  while (b > a && b[-1] == ' ') --b;
-  char *inner = qv::rt_strndup(a, static_cast<size_t>(b - a));
-  if (!inner) return false;
-  bool ok = !std::strstr(inner, "position(") && !std::strstr(inner, "last(");
-  if (ok) {
-    step.predicate = quorvel_xpath_compile(inner);
-    ok = step.predicate != nullptr;
+  return nullptr;
+}
+
+// Reads the bracketed predicates at *p (on "[") into `step`; false when one
+// is unbalanced or does not compile, or when one after the first mentions
+// the position or the size (which would count the nodes that pass the
+// predicates before it).
+bool read_predicates(const char *&p, XsltPatternStep &step) {
+  int count = 0;
+  for (const char *at = p; *at == '['; ++count) {
+    at = predicate_end(at);
+    if (!at) return false;
+    ++at;
+    while (is_step_space(*at)) ++at;
   }
-  qv::rt_free(inner);
-  return ok;
+  step.predicates =
+      static_cast<QuorvelXPathCompiled **>(qv::rt_calloc(static_cast<size_t>(count), sizeof(QuorvelXPathCompiled *)));
+  if (!step.predicates) return false;
+  for (int i = 0; i < count; ++i) {
+    const char *close = predicate_end(p);
+    const char *a = p + 1;
+    const char *b = close;
+    p = close + 1;
+    while (is_step_space(*p)) ++p;
+    while (a < b && is_step_space(*a)) ++a;
+    while (b > a && is_step_space(b[-1])) --b;
+    char *inner = qv::rt_strndup(a, static_cast<size_t>(b - a));
+    if (!inner) return false;
+    bool positional = std::strstr(inner, "position(") || std::strstr(inner, "last(");
+    bool ok = i == 0 || !positional;
+    if (i == 0) step.positional = positional ? 1 : 0;
+    if (ok) {
+      step.predicates[i] = quorvel_xpath_compile(inner);
+      ok = step.predicates[i] != nullptr;
+    }
+    qv::rt_free(inner);
+    if (!ok) return false;
+    step.predicate_count = i + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -110,10 +142,13 @@ void pat_step_free(XsltPatternStep *step) {
   if (!step) return;
   qv::rt_free(step->name);
   qv::rt_free(step->prefix);
-  quorvel_xpath_compiled_free(step->predicate);
+  for (int32_t i = 0; step->predicates && i < step->predicate_count; ++i)
+    quorvel_xpath_compiled_free(step->predicates[i]);
+  qv::rt_free(step->predicates);
   step->name = nullptr;
   step->prefix = nullptr;
-  step->predicate = nullptr;
+  step->predicates = nullptr;
+  step->predicate_count = 0;
 }
 
 void xslt_pattern_steps_free(XsltMatchPattern *pattern) {
@@ -176,7 +211,7 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
     } else {
       read_axis(p, step);
     }
-    if (!read_test(p, step) || (*p == '[' && !read_predicate(p, step))) {
+    if (!read_test(p, step) || (*p == '[' && !read_predicates(p, step))) {
       usable = false;
       break;
     }

@@ -103,7 +103,9 @@ struct XsltPatternStep {
   char *prefix;                      // an element test's prefix ("p:name", "p:*"), else NULL
   uint32_t is_attribute;
   uint32_t kind;                     // XsltStepKind
-  QuorvelXPathCompiled *predicate;   // a test of the node alone (never positional)
+  QuorvelXPathCompiled **predicates; // in order; only the first may mention position() or last()
+  int32_t predicate_count;
+  uint32_t positional;               // the first predicate mentions position() or last()
   uint32_t after_gap;                // joined to the step before it by "//" (the first: to the root)
 };
 

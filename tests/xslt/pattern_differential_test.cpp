@@ -16,13 +16,7 @@
 
 namespace {
 
-// Concatenation through one buffer (g++ 12 warns wrongly on some chains of
-// operator+ over temporaries).
-std::string cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out.append(part);
-  return out;
-}
+using xslttest::cat;
 
 class Generator {
  public:

@@ -54,8 +54,13 @@ TEST(XsltPatternSteps, WhichTextsGetAStepForm) {
       {"@p:*", 1, false},
       {"id('x')", 0, false},
       {"a[1]/b", 2, false},
-      {"item[position()=1]", 0, false},
-      {"item[1=last()]", 0, false},
+      // The position and the size in a first predicate are counted among
+      // the siblings; after another predicate they are left to the
+      // expression.
+      {"item[position()=1]", 1, false},
+      {"item[1=last()]", 1, false},
+      {"item[@a][position()=1]", 0, false},
+      {"a/item[last()][@a]", 2, false},
       // A processing-instruction test with a target has a step form.
       {"processing-instruction('x')", 1, false},
       {"a/processing-instruction( 'x' )", 2, false},
@@ -73,7 +78,8 @@ TEST(XsltPatternSteps, WhichTextsGetAStepForm) {
   auto pi = template_matching("processing-instruction()");
   EXPECT_EQ(patterns_of(pi)->steps[0].kind, kXsltStepPi);
   auto numbered = template_matching("item[2]");
-  EXPECT_NE(patterns_of(numbered)->steps[0].predicate, nullptr);
+  ASSERT_EQ(patterns_of(numbered)->steps[0].predicate_count, 1);
+  EXPECT_NE(patterns_of(numbered)->steps[0].predicates[0], nullptr);
   auto attribute = template_matching("@id");
   EXPECT_TRUE(patterns_of(attribute)->steps[0].is_attribute);
 }
@@ -241,7 +247,8 @@ TEST(XsltPatternMatch, ThirtyThreeStepsMatchThroughTheExpression) {
 TEST(XsltPatternMatch, TheEvaluationFunctionServesTheExpressionPath) {
   DocumentPtr doc = parse_document(kSource);
   ASSERT_NE(doc, nullptr);
-  auto xslt = template_matching("item[1=last()] | item");
+  // A size after another predicate is left to the expression.
+  auto xslt = template_matching("item[position()][1=last()] | item");
   ASSERT_NE(xslt, nullptr);
   int calls = 0;
   ResultPtr item(quorvel_xpath_eval(doc.get(), nullptr, "//item[@id='3']"));

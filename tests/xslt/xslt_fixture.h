@@ -2,8 +2,10 @@
 // reaching into the compiled record.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "quorvel.h"
 #include "xslt/xslt_compile.h"
@@ -24,6 +26,14 @@ struct ResultDeleter {
   void operator()(QuorvelXPathResult *result) const { quorvel_xpath_result_free(result); }
 };
 using ResultPtr = std::unique_ptr<QuorvelXPathResult, ResultDeleter>;
+
+// Concatenation through one buffer (g++ 12 warns wrongly on some chains of
+// operator+ over temporaries).
+inline std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
 
 inline XsltPtr parse(const std::string &text) { return XsltPtr(quorvel_xslt_parse(text.data(), text.size())); }
 
