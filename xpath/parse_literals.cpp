@@ -49,9 +49,9 @@ bool append_reference(PackedText &out, std::string_view name) {
   return true;
 }
 
-// Decodes doubled quotes and the character and entity references of a
-// literal's content.
-char *decode_literal(std::string_view content, char quote) {
+// Decodes doubled quotes and, when `references` is set, the character and
+// entity references of a literal's content.
+char *decode_literal(std::string_view content, char quote, bool references) {
   PackedText out;
   size_t i = 0;
   while (i < content.size()) {
@@ -61,7 +61,7 @@ char *decode_literal(std::string_view content, char quote) {
       i += 2;
       continue;
     }
-    if (c == '&') {
+    if (c == '&' && references) {
       // A reference needs its ';' within 12 bytes of the '&'.
       size_t limit = content.size() < i + 13 ? content.size() : i + 13;
       size_t semicolon = content.find(';', i + 1);
@@ -105,15 +105,15 @@ double number_value(std::string_view text) {
 
 }  // namespace
 
-XPathAstNode *parse_string_literal(const XPathToken &token) {
+XPathAstNode *parse_string_literal(const XPathToken &token, bool references) {
   XPathAstNode *node = ast_node_new(XPATH_AST_STRING);
   if (!node) return nullptr;
   char quote = token.text[0];
   std::string_view content(token.text + 1, static_cast<size_t>(token.length) - 2);
-  if (content.find('&') == std::string_view::npos && content.find(quote) == std::string_view::npos)
+  if ((!references || content.find('&') == std::string_view::npos) && content.find(quote) == std::string_view::npos)
     node->text = qv::rt_strndup(content.data(), content.size());
   else
-    node->text = decode_literal(content, quote);
+    node->text = decode_literal(content, quote, references);
   if (!node->text) {
     ast_node_free(node);
     return nullptr;

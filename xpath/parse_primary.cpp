@@ -172,7 +172,7 @@ XPathAstNode *parse_path_expr(XPathParseState *state) {
     case XPATH_TOKEN_DOLLAR: return full_primary(state, parse_variable_reference(state));
     case XPATH_TOKEN_STRING:
       advance_token(state);
-      return full_primary(state, parse_string_literal(token));
+      return full_primary(state, parse_string_literal(token, state->literal_references));
     case XPATH_TOKEN_NUMBER:
       if (std::count(token.text, token.text + token.length, '.') > 1) {
         // A numeric literal has one decimal point at most: "1.1.1" is no number.

@@ -23,6 +23,10 @@ struct XPathParseState {
   // depth is bounded by the thread's nesting limit (see parse_expr).
   int32_t depth;
   int32_t max_depth;
+  // XQuery string literals may hold character and predefined entity
+  // references; XPath's may not (in XSLT the XML parser has already
+  // replaced those of the stylesheet, so `'&amp;amp;'` is the text "&amp;").
+  bool literal_references;
 };
 
 // Tokenizes the text; NULL for a NULL text or when memory runs out.

@@ -95,7 +95,7 @@ XPathAstNode *parse_named_function_ref(XPathParseState *state);
 // Node constructors: element, attribute, text, comment, processing
 // instruction, document; position on the keyword.
 XPathAstNode *parse_node_constructor(XPathParseState *state);
-XPathAstNode *parse_string_literal(const XPathToken &token);
+XPathAstNode *parse_string_literal(const XPathToken &token, bool references);
 XPathAstNode *parse_number_literal(const XPathToken &token);
 // Heap text of a sequence type or NULL.
 char *parse_sequence_type(XPathParseState *state);

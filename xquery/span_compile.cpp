@@ -95,6 +95,7 @@ XPathAstNode *parse_expr_span(const char *start, const char *end) {
   XqBuffer text;
   if (!xq_rewrite_span(start, end, text)) return nullptr;
   XPathParseState *state = xpath_parser_new(text.view().data(), text.length);
+  if (state) state->literal_references = true;
   XPathAstNode *tree = state ? xpath_parse(state) : nullptr;
   xpath_parser_free(state);
   return tree;

@@ -147,16 +147,17 @@ TEST(XPathParser, BindingFormsAndConstructors) {
   expect_shapes(cases, sizeof cases / sizeof cases[0]);
 }
 
-// String literals with doubled quotes and references; number literals and their types.
+// String literals with doubled quotes; references stay text (XQuery reads
+// them, XPath does not); number literals and their types.
 TEST(XPathParser, Literals) {
   const ShapeCase cases[] = {
-      {"'a&lt;b'", "'a<b'"},
-      {"'x&#65;'", "'xA'"},
+      {"'a&lt;b'", "'a&lt;b'"},
+      {"'x&#65;'", "'x&#65;'"},
       {"'&#0;'", "'&#0;'"},
       {"'it''s'", "'it's'"},
       {"\"say \"\"hi\"\"\"", "'say \"hi\"'"},
       {"'&foo;'", "'&foo;'"},
-      {"'&#x263A;'", "'\xE2\x98\xBA'"},
+      {"'&#x263A;'", "'&#x263A;'"},
       {"1.0", "1:xs:decimal"},
       {"1e2", "100:xs:double"},
       {"12", "12"},
