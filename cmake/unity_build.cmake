@@ -136,6 +136,9 @@ set(QUORVEL_UNITY_ALONE
 
 set(QUORVEL_UNITY_LANE_COUNT 11)
 
+if(NOT QUORVEL_UNITY_BATCH MATCHES "^[0-9]+$" OR QUORVEL_UNITY_BATCH LESS 1)
+  message(FATAL_ERROR "QUORVEL_UNITY_BATCH must be a positive number of sources, not '${QUORVEL_UNITY_BATCH}'")
+endif()
 set_target_properties(quorvel_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 get_target_property(unity_sources quorvel_objects SOURCES)
 foreach(source IN LISTS unity_sources)
