@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 #include "core/compact_link.h"
 #include "core/node_records.h"
@@ -35,7 +34,8 @@ struct NodeLinkOffsets {
   uint8_t parent;
   uint8_t next;
 };
-inline constexpr NodeLinkOffsets kNodeLinkOffsets[11] = {
+inline constexpr uint8_t kNodeLinkKinds = 11;
+inline constexpr NodeLinkOffsets kNodeLinkOffsets[kNodeLinkKinds] = {
     {offsetof(QuorvelElement, parent), offsetof(QuorvelElement, next_sibling)},
     {offsetof(QuorvelTextRecord, parent), offsetof(QuorvelTextRecord, next_sibling)},
     {offsetof(QuorvelCommentRecord, parent), offsetof(QuorvelCommentRecord, next_sibling)},
@@ -57,13 +57,13 @@ inline CompactLink *node_link_at(QuorvelNode *node, uint8_t offset) {
 // Address of the parent link of a node of kind 0-4 or 10; NULL for kinds
 // without one.
 inline CompactLink *node_parent_field(QuorvelNode *node) {
-  if (!node || node->kind >= std::size(kNodeLinkOffsets)) return nullptr;
+  if (!node || node->kind >= kNodeLinkKinds) return nullptr;
   return node_link_at(node, kNodeLinkOffsets[node->kind].parent);
 }
 
 // Address of the next-sibling link; NULL for kinds without one.
 inline CompactLink *node_next_field(QuorvelNode *node) {
-  if (!node || node->kind >= std::size(kNodeLinkOffsets)) return nullptr;
+  if (!node || node->kind >= kNodeLinkKinds) return nullptr;
   return node_link_at(node, kNodeLinkOffsets[node->kind].next);
 }
 // The next sibling of any kind, decoded in place (the exported

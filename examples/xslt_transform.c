@@ -1,5 +1,6 @@
 /* XSLT with a parameter: compile a stylesheet file once, transform a
- * document with the parameter "lang" set, print the serialized result.
+ * document with the parameter "lang" set, print the serialized result and
+ * then the xsl:message texts the run produced.
  * Usage: xslt_transform STYLESHEET DOCUMENT [LANG] */
 #include <stdio.h>
 
@@ -22,18 +23,30 @@ int main(int argc, char **argv) {
     quorvel_xslt_free(xslt);
     return 1;
   }
-  /* String parameters, as xsltproc's --stringparam: (name, value) pairs.
-   * (quorvel_xslt_apply_string_params takes XPath expressions instead.) */
-  const char *params[] = {"lang", argc > 3 ? argv[3] : "fr"};
-  char *result = quorvel_xslt_apply_string_stringparams(xslt, source, params, 1);
-  if (!result) {
+  /* A string parameter, as xsltproc's --stringparam (QUORVEL_XSLT_PARAM_XPATH
+   * would evaluate the value as an XPath expression instead). */
+  QuorvelXsltParam lang = {"lang", argc > 3 ? argv[3] : "fr", QUORVEL_XSLT_PARAM_STRING};
+  /* The run's xsl:message texts are kept in a list of our own instead of
+   * going to standard error. */
+  QuorvelXsltMessages *messages = quorvel_xslt_messages_new();
+  QuorvelXsltInvocation how = {0};
+  how.params = &lang;
+  how.param_count = 1;
+  how.on_message = quorvel_xslt_messages_keep;
+  how.message_user_data = messages;
+  char *result = NULL;
+  QuorvelStatus transformed = messages ? quorvel_xslt_invoke(xslt, source, &how, &result) : QUORVEL_ERROR_MEMORY;
+  if (transformed != QUORVEL_OK) {
     fprintf(stderr, "transform: %s\n", quorvel_last_error());
   } else {
     printf("%s", result);
     quorvel_free_string(result);
   }
+  for (size_t i = 0; i < quorvel_xslt_messages_count(messages); ++i)
+    printf("message: %s\n", quorvel_xslt_messages_text(messages, i, NULL));
+  quorvel_xslt_messages_free(messages);
   quorvel_document_free(source);
   quorvel_xslt_free(xslt);
   quorvel_thread_cleanup();
-  return result ? 0 : 1;
+  return transformed == QUORVEL_OK ? 0 : 1;
 }

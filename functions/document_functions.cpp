@@ -3,6 +3,7 @@
 // functions. Resources are local file paths. Documents these functions make
 // are attached to the context document, so that nodes of a result stay
 // readable after the evaluation returns, until that document is freed.
+#include <cstdlib>
 #include <cstring>
 
 #include "core/alloc.h"

@@ -1741,6 +1741,31 @@ typedef struct QuorvelXsltInvocation {
 QUORVEL_API QuorvelStatus quorvel_xslt_invoke(const QuorvelXslt *xslt, QuorvelDocument *source,
                                               const QuorvelXsltInvocation *how, char **text);
 
+/* The xsl:message texts of a run, kept in order in a list the caller owns:
+ * set how->on_message = quorvel_xslt_messages_keep and how->message_user_data
+ * to the list. One list per run (or cleared between runs) keeps a
+ * stylesheet shared by threads free of per-run state; a terminating
+ * message is kept too, and its text is also the run's last error. */
+typedef struct QuorvelXsltMessages QuorvelXsltMessages;
+
+/* A new empty message list (quorvel_xslt_messages_free); NULL when memory runs out. */
+QUORVEL_API QuorvelXsltMessages *quorvel_xslt_messages_new(void);
+/* Releases a list and the texts it holds; NULL is ignored. */
+QUORVEL_API void quorvel_xslt_messages_free(QuorvelXsltMessages *messages);
+/* Empties a list (texts freed, dropped count reset) for another run; NULL is ignored. */
+QUORVEL_API void quorvel_xslt_messages_clear(QuorvelXsltMessages *messages);
+/* A QuorvelXsltMessageHandler appending a copy of each text to the list given as user_data. */
+QUORVEL_API void quorvel_xslt_messages_keep(const char *text, size_t length, int terminate, void *user_data);
+/* Number of messages kept; 0 for NULL. */
+QUORVEL_API size_t quorvel_xslt_messages_count(const QuorvelXsltMessages *messages);
+/* The index-th text (from 0), owned by the list until it is cleared or freed, with its byte length in *length (may be NULL); NULL out of range. */
+QUORVEL_API const char *quorvel_xslt_messages_text(const QuorvelXsltMessages *messages, size_t index,
+                                                   size_t *length);
+/* 1 when the index-th message came from xsl:message terminate="yes"; 0 otherwise or out of range. */
+QUORVEL_API int quorvel_xslt_messages_terminated(const QuorvelXsltMessages *messages, size_t index);
+/* Number of messages that could not be kept because memory ran out (0 when the list is complete). */
+QUORVEL_API size_t quorvel_xslt_messages_dropped(const QuorvelXsltMessages *messages);
+
 /* ---- end of XSLT: compiled stylesheets ---- */
 
 

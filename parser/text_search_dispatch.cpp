@@ -8,7 +8,7 @@
 #include <pthread.h>
 
 #include "parser/text_search.h"
-#include "parser/text_search_kernels.h"
+#include "parser/text_search_selection.h"
 #include "parser/wf/wf_chars.h"
 
 std::atomic<TextContainsFn> g_contains_fn{nullptr};

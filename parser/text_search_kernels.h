@@ -1,8 +1,7 @@
-// The two kernel families behind the byte searches of text_search.h and the
-// process-wide pointers that select one of them.
+// The two kernel families behind the byte searches of text_search.h
+// (text_search_selection.h holds the pointers that select one of them).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
 using TextContainsFn = int (*)(const char *buf, size_t len, char c);
@@ -32,12 +31,3 @@ void quorvel_text_count3_avx2(const char *buf, size_t len, char a, char b, char 
 // portable kernel is qv::wf_first_illegal_char.
 size_t quorvel_text_first_illegal_sse(const char *buf, size_t len);
 size_t quorvel_text_first_illegal_avx2(const char *buf, size_t len);
-
-// NULL until the selection has run; afterwards all four point into the
-// same family and never change. The character check has its own choice,
-// SSSE3 being enough for it.
-extern std::atomic<TextContainsFn> g_contains_fn;
-extern std::atomic<TextFind3Fn> g_find3_fn;
-extern std::atomic<TextCountFn> g_count_fn;
-extern std::atomic<TextCensusFn> g_census_fn;
-extern std::atomic<TextCharsFn> g_chars_fn;

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "xpath/ast.h"
 
@@ -52,8 +51,6 @@ struct XPathCacheLookup {
   XPathProgram *bytecode;
 };
 
-// Guards the table, the retired list and every reference count.
-extern std::mutex g_cache_mutex;
 // Set by a running transform for its duration; the cache's locking does not
 // depend on it.
 extern thread_local int g_cache_owner_active;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "xpath/expression_cache.h"
+
+// Guards the table, the retired list and every reference count.
+extern std::mutex g_cache_mutex;
 
 extern XPathCacheEntry g_cache[kXPathCacheSlots];
 // Retired entries, chained in buckets by the address of their tree, so that

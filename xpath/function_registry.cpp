@@ -3,12 +3,14 @@
 #include "xpath/function_registry.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/alloc.h"
 
-std::mutex g_standard_registry_mutex;
-
 namespace {
+
+// Guards the lazy creation of the process-wide standard registry.
+std::mutex g_standard_registry_mutex;
 
 XPathRegistry *g_standard_registry = nullptr;
 

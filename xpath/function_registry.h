@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 struct XPathEvalContext;
 struct XPathAstNode;
@@ -35,9 +34,6 @@ struct XPathRegistry {
   uint64_t capacity;
 };
 
-// Guards the lazy creation of the process-wide standard registry.
-extern std::mutex g_standard_registry_mutex;
-
 // Replaces the handler, arity range and user data of the entry with an equal
 // name in place, or appends one. NULL registry, name or handler does nothing;
 // a registration that finds no room is dropped.
@@ -51,7 +47,7 @@ const XPathFunctionEntry *xpath_function_registry_get(const XPathRegistry *regis
 // Frees the entry array and the record (names and user data are borrowed).
 void xpath_function_registry_free(XPathRegistry *registry);
 // The process-wide standard registry, created and filled on first call under
-// g_standard_registry_mutex and never changed afterwards; NULL only when its
+// a lock and never changed afterwards; NULL only when its
 // record cannot be allocated.
 XPathRegistry *xpath_function_registry_get_standard();
 

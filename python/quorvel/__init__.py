@@ -21,7 +21,7 @@ from ._native import accel, lib
 
 __all__ = [
     "QuorvelError", "XMLSyntaxError", "XPathError", "XSLTError", "SchemaError",
-    "Document", "Element", "XSLT", "XMLSchema", "ValidationError",
+    "Document", "Element", "XSLT", "XSLTMessage", "XMLSchema", "ValidationError",
     "parse", "fromstring", "HTML", "tostring", "xpath", "iterparse", "version",
     "SubElement", "set", "remove",
 ]
@@ -264,13 +264,42 @@ def xpath(node, expression):
     return node._document.xpath(expression, node)
 
 
-def _xpath_string_literal(value):
-    text = str(value)
-    if "'" not in text:
-        return f"'{text}'"
-    if '"' not in text:
-        return f'"{text}"'
-    return "concat(" + ", \"'\", ".join(f"'{part}'" for part in text.split("'")) + ")"
+class XSLTMessage:
+    """One xsl:message of a transform: its text, and whether it ended the
+    transform (terminate="yes")."""
+
+    __slots__ = ("message", "terminate")
+
+    def __init__(self, message, terminate):
+        self.message, self.terminate = message, terminate
+
+    def __repr__(self):
+        return f"<XSLTMessage {self.message!r}{' terminate' if self.terminate else ''}>"
+
+
+class _XsltParam(_native.ctypes.Structure):
+    _fields_ = [("name", _native.ctypes.c_char_p), ("value", _native.ctypes.c_char_p),
+                ("kind", _native.ctypes.c_int)]
+
+
+class _XsltInvocation(_native.ctypes.Structure):
+    _fields_ = [("initial_template", _native.ctypes.c_char_p), ("initial_mode", _native.ctypes.c_char_p),
+                ("params", _native.ctypes.POINTER(_XsltParam)), ("param_count", _native.ctypes.c_size_t),
+                ("on_message", _native.ctypes.c_void_p), ("message_user_data", _native.ctypes.c_void_p),
+                ("output", _native.ctypes.c_void_p)]
+
+
+_PARAM_XPATH, _PARAM_STRING = 0, 1
+
+
+def _read_messages(messages):
+    log = []
+    length = _native.ctypes.c_size_t(0)
+    for index in range(lib.quorvel_xslt_messages_count(messages)):
+        address = lib.quorvel_xslt_messages_text(messages, index, _native.ctypes.byref(length))
+        text = _native.ctypes.string_at(address, length.value).decode("utf-8", "replace")
+        log.append(XSLTMessage(text, bool(lib.quorvel_xslt_messages_terminated(messages, index))))
+    return log
 
 
 class XSLT:
@@ -278,12 +307,16 @@ class XSLT:
     or as a str starting with '<'). Calling it transforms a Document and
     returns the serialized result as str; keyword arguments are stylesheet
     parameters taken as strings (XSLT.expression('...') passes an XPath
-    expression instead)."""
+    expression instead). The xsl:message texts of the last call are in
+    `error_log` (a list of XSLTMessage), as lxml keeps them; a failing call
+    raises XSLTError whose `error_log` holds the same list. One XSLT may be
+    called from several threads: each call collects its own messages."""
 
     class expression(str):
         """A parameter value to be evaluated as an XPath expression."""
 
     def __init__(self, source):
+        self.error_log = []
         if isinstance(source, bytes) or (isinstance(source, str) and source.lstrip().startswith("<")):
             text = _text_bytes(source)
             self._handle = lib.quorvel_xslt_parse(text, len(text))
@@ -295,17 +328,31 @@ class XSLT:
 
     def __call__(self, document, **params):
         document._check_open()
-        # Every value goes as an expression: strings become XPath literals
-        # (what the library's string-parameter entry point does too).
-        flat = []
-        for name, value in params.items():
-            flat += [name, value if isinstance(value, XSLT.expression) else _xpath_string_literal(value)]
-        array = (_native.ctypes.c_char_p * max(len(flat), 1))(*[_text_bytes(v) for v in flat])
-        address = lib.quorvel_xslt_apply_string_params(self._handle, document.address, array, len(params))
-        if not address:
+        values = [(_text_bytes(name), _text_bytes(value if isinstance(value, (str, bytes)) else str(value)),
+                   _PARAM_XPATH if isinstance(value, XSLT.expression) else _PARAM_STRING)
+                  for name, value in params.items()]
+        array = (_XsltParam * max(len(values), 1))(*[_XsltParam(*value) for value in values])
+        messages = lib.quorvel_xslt_messages_new()
+        if not messages:
+            raise MemoryError("no memory for the transform's messages")
+        try:
+            how = _XsltInvocation(params=array, param_count=len(values),
+                                  on_message=_native.ctypes.cast(lib.quorvel_xslt_messages_keep,
+                                                                 _native.ctypes.c_void_p).value,
+                                  message_user_data=messages)
+            text = _native.ctypes.c_void_p(None)
+            status = lib.quorvel_xslt_invoke(self._handle, document.address, _native.ctypes.byref(how),
+                                             _native.ctypes.byref(text))
+            log = _read_messages(messages)
+        finally:
+            lib.quorvel_xslt_messages_free(messages)
+        self.error_log = log
+        if status != 0 or not text.value:
             message, line, column = _native.last_error()
-            raise XSLTError(message or "the transform failed", line, column)
-        return _native.take_string(address)
+            error = XSLTError(message or "the transform failed", line, column, status)
+            error.error_log = log
+            raise error
+        return _native.take_string(text.value)
 
     def __del__(self):
         if getattr(self, "_handle", None):

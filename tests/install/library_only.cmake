@@ -1,6 +1,7 @@
 # The library-only build: configured with GoogleTest and Python hidden from
-# CMake and tests, benchmarks and the Python module switched off, built
-# (release, all cores, through ccache when there is one), installed under
+# CMake and tests, benchmarks and the Python module switched off, built as
+# the install route builds it (release, sources in batches, all cores,
+# through ccache when there is one), installed under
 # WORK/prefix; then the C example is built against the installed files
 # with pkg-config and with the CMake package, and run.
 #   -DSOURCE_DIR -DBUILD (the build folder) -DWORK (prefix and consumers)
@@ -25,7 +26,7 @@ cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 run_checked("the library-only build does not configure without GoogleTest and Python"
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} ${generator} -DCMAKE_BUILD_TYPE=Release
           -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} ${launcher}
-          -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_PYTHON=OFF
+          -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_PYTHON=OFF -DQUORVEL_UNITY_BUILD=ON
           -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
           -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 run_checked("the library-only build fails" COMMAND ${CMAKE_COMMAND} --build ${build} -j ${cores})

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "parser/text_search.h"
-#include "parser/text_search_kernels.h"
+#include "parser/text_search_selection.h"
 #include "support/guarded_text.h"
 
 namespace {

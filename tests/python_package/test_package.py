@@ -155,6 +155,61 @@ class Transform(unittest.TestCase):
         self.assertEqual(ours(quorvel.parse(data("books.xml")), lang=quorvel.XSLT.expression("'en'")),
                          str(theirs(source, lang="'en'")))
 
+    def test_messages_beside_lxml(self):
+        sheet = (b"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                 b"<xsl:output method='text'/><xsl:param name='who' select='0'/>"
+                 b"<xsl:template match='/'>r<xsl:for-each select='//a'><xsl:message>hi <xsl:value-of select='.'/>"
+                 b" <xsl:value-of select='$who'/></xsl:message></xsl:for-each>"
+                 b"<xsl:if test='//stop'><xsl:message terminate='yes'>bye <xsl:value-of select='count(//a)'/>"
+                 b"</xsl:message></xsl:if></xsl:template></xsl:stylesheet>")
+        ours, theirs = quorvel.XSLT(sheet), etree.XSLT(etree.fromstring(sheet))
+        for count in (0, 1, 7):
+            items = "".join(f"<a>{i}</a>" for i in range(count))
+            with self.subTest(count=count):
+                source = f"<d>{items}</d>"
+                expected = str(theirs(etree.fromstring(source), who=etree.XSLT.strparam("x y")))
+                self.assertEqual(ours(quorvel.fromstring(source), who="x y"), expected)
+                self.assertEqual([entry.message for entry in ours.error_log],
+                                 [entry.message for entry in theirs.error_log])
+                self.assertFalse(any(entry.terminate for entry in ours.error_log))
+
+                stopping = f"<d>{items}<stop/></d>"
+                with self.assertRaises(etree.XSLTApplyError) as lxml_failure:
+                    theirs(etree.fromstring(stopping))
+                with self.assertRaises(quorvel.XSLTError) as failure:
+                    ours(quorvel.fromstring(stopping))
+                self.assertEqual(failure.exception.message, str(lxml_failure.exception))
+                self.assertEqual([entry.message for entry in failure.exception.error_log],
+                                 [entry.message for entry in theirs.error_log])
+                self.assertEqual([entry.terminate for entry in ours.error_log], [False] * count + [True])
+
+    def test_one_stylesheet_called_from_threads(self):
+        import threading
+        ours = quorvel.XSLT(b"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                            b"<xsl:output method='text'/><xsl:template match='/'>"
+                            b"<xsl:for-each select='//a'><xsl:message><xsl:value-of select='.'/></xsl:message>"
+                            b"<xsl:value-of select='.'/></xsl:for-each>"
+                            b"<xsl:message terminate='yes'><xsl:value-of select='count(//a)'/></xsl:message>"
+                            b"</xsl:template></xsl:stylesheet>")
+        wrong = []
+
+        def work(tag):
+            for count in range(1, 30):
+                try:
+                    ours(quorvel.fromstring("<d>" + f"<a>{tag}</a>" * count + "</d>"))
+                    wrong.append("no failure")
+                except quorvel.XSLTError as failure:
+                    texts = [entry.message for entry in failure.error_log]
+                    if texts != [tag] * count + [str(count)]:
+                        wrong.append(texts)
+
+        threads = [threading.Thread(target=work, args=(tag,)) for tag in ("p", "q")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(wrong, [])
+
     def test_a_broken_stylesheet_raises(self):
         with self.assertRaises(quorvel.XSLTError):
             quorvel.XSLT(b"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"

@@ -1,0 +1,164 @@
+# The batched build of the library (QUORVEL_UNITY_BUILD): the sources of
+# each folder are compiled QUORVEL_UNITY_BATCH at a time as one translation
+# unit, so the standard headers are parsed once per batch instead of once
+# per file. Batches never mix folders.
+#
+# Each source keeps its file-local helpers (anonymous namespace, static).
+# Where two files of one folder define a helper or constant of the same
+# name, the later one is put in another lane below: the files of one lane
+# of a folder share no file-local name, so any batch of them compiles. The
+# files under QUORVEL_UNITY_ALONE are compiled on their own: instruction-set
+# pragmas and attributes, a macro a later header would see, a type of the
+# file's own built on file-local ones (which g++ reports as
+# -Wsubobject-linkage once the file is included), a format-truncation
+# warning only the batch's inlining brings out. A new
+# clash shows as a redefinition error in a batched build, which the
+# library-only install test makes: rename the helper, or list the file in a
+# lane of its folder where the name is free. A file named in no lane is in
+# lane 0.
+set(QUORVEL_UNITY_LANE_1
+  core/element_create.cpp
+  core/element_index_keys.cpp
+  core/element_index_query.cpp
+  core/element_set_namespace.cpp
+  core/element_text_access.cpp
+  core/element_typed_text.cpp
+  core/leaf_public.cpp
+  core/node_path.cpp
+  core/pool_hash_table.cpp
+  functions/array_sort.cpp
+  functions/exslt_date_value.cpp
+  functions/exslt_sets.cpp
+  functions/higher_order_functions.cpp
+  functions/json_reader.cpp
+  functions/json_serialize.cpp
+  functions/map_functions.cpp
+  functions/math_functions.cpp
+  functions/node_context_functions.cpp
+  functions/uri_qname_functions.cpp
+  html/doctype.cpp
+  html/head_body_pass.cpp
+  output/digest_walk.cpp
+  output/serialize_namespaces.cpp
+  output/serialize_start_tag.cpp
+  parser/dp_external_entity.cpp
+  parser/dtd/dtd_validate.cpp
+  parser/input_conversion.cpp
+  parser/parse_fragment.cpp
+  parser/stream/sax_frames.cpp
+  parser/stream/sax_markup.cpp
+  parser/stream/sax_scratch.cpp
+  parser/wf/wf_doctype.cpp
+  schema/regex/regex_syntax.cpp
+  schema/xsd/check_facet_applicability.cpp
+  schema/xsd/content.cpp
+  schema/xsd/extension_bases.cpp
+  schema/xsd/value_order.cpp
+  xpath/cast_matrix.cpp
+  xpath/function_items.cpp
+  xpath/kernels_axes.cpp
+  xpath/lexer_keywords.cpp
+  xpath/lexical_checks.cpp
+  xpath/namespace_sets.cpp
+  xpath/node_constructors.cpp
+  xpath/node_test.cpp
+  xpath/operator_nodesets.cpp
+  xpath/sequence_type_match.cpp
+  xpath/type_operators.cpp
+  xpath/variable_sets.cpp
+  xpath/vm_run.cpp
+  xpath/vm_stack.cpp
+  xslt/context_functions.cpp
+  xslt/generate_id.cpp
+  xslt/instruction_compile.cpp
+  xslt/message_list.cpp
+  xslt/namespace_nodes.cpp
+  xslt/number_instruction.cpp
+  xslt/output_doctype.cpp
+  xslt/output_encoding.cpp
+  xslt/output_html.cpp
+  xslt/scratch_blocks.cpp
+  xslt/template_select.cpp
+  xslt/transform_driver.cpp
+)
+set(QUORVEL_UNITY_LANE_2
+  core/element_rename.cpp
+  core/last_child_table.cpp
+  core/namespace_declarations.cpp
+  core/root_registry.cpp
+  functions/number_sum.cpp
+  functions/text_substring_translate.cpp
+  parser/dtd/xinclude_catalog.cpp
+  schema/xsd/check_facet_restriction.cpp
+  schema/xsd/lookup.cpp
+  xpath/kernels_index.cpp
+  xpath/node_array.cpp
+  xpath/version_scan.cpp
+  xslt/key_index.cpp
+  xslt/static_checks.cpp
+  xslt/template_index.cpp
+)
+set(QUORVEL_UNITY_LANE_3
+  core/namespace_resolve.cpp
+  schema/xsd/check_facets.cpp
+)
+set(QUORVEL_UNITY_LANE_4
+  schema/xsd/check_identity_paths.cpp
+)
+set(QUORVEL_UNITY_LANE_5
+  schema/xsd/check_includes.cpp
+)
+set(QUORVEL_UNITY_LANE_6
+  schema/xsd/check_refs.cpp
+)
+set(QUORVEL_UNITY_LANE_7
+  schema/xsd/check_simple_facets.cpp
+)
+set(QUORVEL_UNITY_LANE_8
+  schema/xsd/check_structure.cpp
+)
+set(QUORVEL_UNITY_LANE_9
+  schema/xsd/check_value_constraints.cpp
+)
+set(QUORVEL_UNITY_LANE_10
+  schema/xsd/identifiers.cpp
+)
+set(QUORVEL_UNITY_ALONE
+  functions/datetime_lexical.cpp
+  output/serialize_escape.cpp
+  parser/il_scan.cpp
+  parser/text_check_avx2.cpp
+  parser/text_check_sse.cpp
+  parser/text_search_avx2.cpp
+  xpath/join_index.cpp
+  xslt/global_values.cpp
+)
+
+set(QUORVEL_UNITY_LANE_COUNT 11)
+
+if(NOT QUORVEL_UNITY_BATCH MATCHES "^[0-9]+$" OR QUORVEL_UNITY_BATCH LESS 1)
+  message(FATAL_ERROR "QUORVEL_UNITY_BATCH must be a positive number of sources, not '${QUORVEL_UNITY_BATCH}'")
+endif()
+set_target_properties(quorvel_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+get_target_property(unity_sources quorvel_objects SOURCES)
+foreach(source IN LISTS unity_sources)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  if(relative IN_LIST QUORVEL_UNITY_ALONE)
+    continue()
+  endif()
+  set(lane 0)
+  foreach(candidate RANGE 1 ${QUORVEL_UNITY_LANE_COUNT})
+    if(relative IN_LIST QUORVEL_UNITY_LANE_${candidate})
+      set(lane ${candidate})
+      break()
+    endif()
+  endforeach()
+  get_filename_component(folder ${relative} DIRECTORY)
+  string(MAKE_C_IDENTIFIER "${folder}_${lane}" lane_key)
+  if(NOT DEFINED unity_count_${lane_key})
+    set(unity_count_${lane_key} 0)
+  endif()
+  math(EXPR batch "${unity_count_${lane_key}} / ${QUORVEL_UNITY_BATCH}")
+  math(EXPR unity_count_${lane_key} "${unity_count_${lane_key}} + 1")
+  set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${lane_key}_${batch}")
+endforeach()
