@@ -404,8 +404,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       const char *format = quorvel_element_attribute(element, "format");
       in->number_format = qv::rt_strdup(format ? format : "1");
       in->grouping_size = static_cast<int32_t>(read_integer(element, "grouping-size"));
-      const char *separator = quorvel_element_attribute(element, "grouping-separator");
-      in->grouping_separator = separator ? separator[0] : '\0';
+      in->grouping_separator = copy_attr(element, "grouping-separator");
       in->letter_value = copy_attr(element, "letter-value");
       in->start_at = read_integer(element, "start-at");
       break;

@@ -181,7 +181,7 @@ struct XsltInstruction {
   char *number_format;
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
-  char grouping_separator;
+  char *grouping_separator;  // xsl:number: the attribute as written (a value template)
   XsltSortKey *sort_keys;
   QuorvelXPathCompiled *group_by;
   uint32_t group_adjacent;

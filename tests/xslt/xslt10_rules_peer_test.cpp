@@ -103,4 +103,34 @@ TEST(Xslt10RulesPeer, IdLeadingWhiteSpace) {
   EXPECT_NE(xslttest::library_result(path, source).find("<out>1,1</out>"), std::string::npos);
 }
 
+// xsl:number over generated formats: a prefix, tokens (decimal of several
+// widths, alphabetic, Roman, unknown letters) with punctuation between them
+// and after the last, grouping, for single values and level="multiple".
+TEST(Xslt10RulesPeer, NumberFormatsGenerated) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  std::mt19937 random(7);
+  const char *tokens[] = {"1", "01", "0001", "a", "A", "i", "I", "x"};
+  const char *punctuation[] = {"", ".", "-", ") (", "\xC2\xB7", " ", "[", "]"};
+  std::vector<Row> rows;
+  for (int round = 0; round < 40; ++round) {
+    std::string format = punctuation[random() % 8];
+    unsigned count = 1 + random() % 3;
+    for (unsigned t = 0; t < count; ++t) {
+      if (t > 0) format += punctuation[1 + random() % 7];
+      format += tokens[random() % 8];
+    }
+    format += punctuation[random() % 8];
+    std::string grouping = random() % 3 ? "" : " grouping-size=\"2\" grouping-separator=\"'\"";
+    std::string value = std::to_string(random() % 3000);
+    rows.push_back({"format \"" + format + "\"",
+                    std::string(kXslOpen) + "><xsl:template match=\"/\"><out><v><xsl:number value=\"" + value +
+                        "\" format=\"" + format + "\"" + grouping +
+                        "/></v><xsl:apply-templates select=\"//c\"/></out></xsl:template><xsl:template match=\"c\">"
+                        "<m><xsl:number level=\"multiple\" count=\"s|c\" format=\"" + format + "\"" + grouping +
+                        "/></m></xsl:template></xsl:stylesheet>",
+                    "<doc><s/><s><c/><s/><s/><c/><s><c/></s></s><c/></doc>"});
+  }
+  expect_agreement(rows);
+}
+
 }  // namespace
