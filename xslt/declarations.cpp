@@ -264,7 +264,8 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
 void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   auto *key = static_cast<XsltKeyDecl *>(qv::rt_calloc(1, sizeof(XsltKeyDecl)));
   if (!key) return;
-  key->name = copy_or_null(quorvel_element_attribute(element, "name"));
+  if (const char *name = quorvel_element_attribute(element, "name"))
+    key->name = xslt_expanded_names(element, name, std::strlen(name));
   key->pattern.expression = compile_attr_sp(ctx, element, "match");
   if (key->pattern.expression)
     xslt_pattern_compile_steps(&key->pattern, quorvel_xpath_compiled_text(key->pattern.expression));

@@ -208,6 +208,8 @@ class XsltPreparedParams {
   const XsltInstruction *saved_for_;
   XsltVariableBinding *saved_;
 };
+// Runs the attribute sets the instruction names on the element being built
+// (before its own attributes, which replace theirs).
 void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *element,
                           QuorvelNode *context);
 // A new heap string owned by the caller (quorvel_free_string), or NULL when

@@ -116,7 +116,7 @@ char *copy_mode(QuorvelElement *element) {
     --length;
   std::string_view token(mode, length);
   if (token == "#default" || token == "#unnamed") return nullptr;
-  return qv::rt_strndup(mode, length);
+  return xslt_expanded_names(element, mode, length);
 }
 
 // atoi/atol over the attribute: leading white space, a sign, digits; 0
@@ -347,7 +347,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->tunnel = xslt_attr_is(element, "tunnel", "yes");
       break;
     case kXsltCallTemplate:
-      in->name = copy_attr(element, "name");
+      if (const char *name = quorvel_element_attribute(element, "name"))
+        in->name = xslt_expanded_names(element, name, std::strlen(name));
       if (!xslt_note_call(ctx, element, in->name)) ctx->failed = 1;
       break;
     case kXsltApplyTemplates:

@@ -14,6 +14,7 @@
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
 #include "xpath/node_array.h"
+#include "xslt/xslt_compile.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/key_functions.h"
@@ -268,8 +269,14 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
                                 int) {
   XsltTransformState *state = state_of(ctx, user_data);
   if (!state) return fn_nodeset_result(nullptr);
-  char *name = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
+  char *written = nullptr;
+  if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
+  char *name = xslt_expanded_name_in(ctx->namespaces, written);
+  qv::rt_free(written);
+  if (!name) {
+    xpath_context_error(ctx, "key(): out of memory");
+    return nullptr;
+  }
   bool memory_out = false;
   // The document of the context node: key() in a for-each over a document
   // read by document() looks there.

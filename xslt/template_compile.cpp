@@ -75,9 +75,9 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   }
   auto *tmpl = static_cast<XsltTemplate *>(qv::rt_calloc(1, sizeof(XsltTemplate)));
   if (!tmpl) return;
-  tmpl->name = name ? qv::rt_strdup(name) : nullptr;
+  tmpl->name = name ? xslt_expanded_names(element, name, std::strlen(name)) : nullptr;
   const char *mode = quorvel_element_attribute(element, "mode");
-  tmpl->mode = mode ? qv::rt_strdup(mode) : nullptr;
+  tmpl->mode = mode ? xslt_expanded_names(element, mode, std::strlen(mode)) : nullptr;
   if ((name && !tmpl->name) || (mode && !tmpl->mode)) {
     xslt_template_free(tmpl);
     return;

@@ -120,6 +120,15 @@ void xslt_apply_deferred_outputs(XsltCompileContext *ctx);
 // name whose prefix is bound to `uri`, else the name as written. A new heap
 // string, NULL when memory runs out.
 char *xslt_output_name_key(const char *qname, const char *uri);
+// The whitespace-separated names of `list` (`length` bytes) joined by single
+// spaces, each prefixed one written "{uri}local" with its prefix bound on
+// `element` (an unbound prefix is kept as written); a new heap string, NULL
+// when memory runs out.
+char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t length);
+// A name met at run time (key()'s first argument) in the same form, its
+// prefix bound by the expression's namespaces; a new heap string, NULL when
+// memory runs out.
+char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
 void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element);

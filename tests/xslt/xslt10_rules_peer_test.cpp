@@ -18,6 +18,10 @@ struct Row {
   std::string what;
   std::string stylesheet;
   std::string source = "<doc><a>x</a><a>y</a></doc>";
+  // A kept difference: xsltproc is wrong here, for this reason; the
+  // library's output must hold `answer` and xsltproc's must not.
+  std::string reason = "";
+  std::string answer = "";
 };
 
 constexpr const char *kXslOpen =
@@ -35,6 +39,11 @@ void expect_agreement(const std::vector<Row> &rows,
     std::string expected = xslttest::xsltproc_result(path, source, folder.path());
     ASSERT_FALSE(expected.empty()) << row.what << ": xsltproc refused the row";
     std::string actual = xslttest::library_result(path, source, folder.path());
+    if (!row.reason.empty()) {
+      EXPECT_EQ(expected.find(row.answer), std::string::npos) << row.what << ": xsltproc changed; " << row.reason;
+      EXPECT_NE(actual.find(row.answer), std::string::npos) << row.what << ": " << actual;
+      continue;
+    }
     std::string error;
     auto want = xslttest::normalised_markup(expected, false);
     auto got = xslttest::normalised_markup(actual, false, &error);
@@ -130,6 +139,84 @@ TEST(Xslt10RulesPeer, NumberFormatsGenerated) {
                         "/></m></xsl:template></xsl:stylesheet>",
                     "<doc><s/><s><c/><s/><s/><c/><s><c/></s></s><c/></doc>"});
   }
+  expect_agreement(rows);
+}
+
+// Attribute sets run as instructions: value templates in names, any content
+// in xsl:attribute, chains of used sets, declarations of one name merged,
+// names compared by expanded name, only global variables in view, and the
+// element's own attributes replacing the sets'.
+TEST(Xslt10RulesPeer, AttributeSets) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  auto sheet = [](const std::string &declarations, const std::string &body) {
+    return std::string(kXslOpen) + " xmlns:p=\"urn:s\" xmlns:q=\"urn:s\" xmlns:o=\"urn:other\">" + declarations +
+           "<xsl:template match=\"/\"><out>" + body + "</out></xsl:template></xsl:stylesheet>";
+  };
+  const std::string chain =
+      "<xsl:attribute-set name=\"a\" use-attribute-sets=\"b\"><xsl:attribute name=\"x\">a</xsl:attribute>"
+      "</xsl:attribute-set><xsl:attribute-set name=\"b\" use-attribute-sets=\"c\"><xsl:attribute name=\"y\">b"
+      "</xsl:attribute><xsl:attribute name=\"x\">b</xsl:attribute></xsl:attribute-set>"
+      "<xsl:attribute-set name=\"c\"><xsl:attribute name=\"z\">c</xsl:attribute><xsl:attribute name=\"y\">c"
+      "</xsl:attribute></xsl:attribute-set>";
+  const std::vector<Row> rows = {
+      {"only globals in view",
+       sheet("<xsl:variable name=\"v\" select=\"'global'\"/><xsl:attribute-set name=\"s\"><xsl:attribute name=\"t\">"
+             "<xsl:value-of select=\"$v\"/></xsl:attribute></xsl:attribute-set>",
+             "<xsl:variable name=\"v\" select=\"'local'\"/><e xsl:use-attribute-sets=\"s\"/>"),
+       "<doc/>", "libxslt evaluates the set with the caller's locals in view; XSLT 1.0 section 11.4 gives a "
+           "top-level declaration only the top-level bindings (Saxon-HE agrees)",
+       "t=\"global\""},
+      {"chains of used sets", sheet(chain, "<e xsl:use-attribute-sets=\"a\"/><f xsl:use-attribute-sets=\"c b\"/>")},
+      {"declarations of one name merged, the later winning",
+       sheet("<xsl:attribute-set name=\"s\"><xsl:attribute name=\"a\">1</xsl:attribute><xsl:attribute name=\"b\">1"
+             "</xsl:attribute></xsl:attribute-set><xsl:attribute-set name=\"s\"><xsl:attribute name=\"b\">2"
+             "</xsl:attribute></xsl:attribute-set>",
+             "<e xsl:use-attribute-sets=\"s\"/>")},
+      {"the element's own attributes win",
+       sheet(chain, "<e x=\"lit\" xsl:use-attribute-sets=\"a\"/><xsl:element name=\"g\" use-attribute-sets=\"a\">"
+                    "<xsl:attribute name=\"y\">own</xsl:attribute></xsl:element><xsl:for-each select=\"doc/a[1]\">"
+                    "<xsl:copy use-attribute-sets=\"c\"><xsl:attribute name=\"z\">own</xsl:attribute></xsl:copy>"
+                    "</xsl:for-each>")},
+      {"names and content computed",
+       sheet("<xsl:attribute-set name=\"s\"><xsl:attribute name=\"{concat('n', count(//a))}\">"
+             "<xsl:for-each select=\"//a\"><xsl:value-of select=\".\"/>;</xsl:for-each></xsl:attribute>"
+             "<xsl:attribute name=\"o:k\">v</xsl:attribute><xsl:attribute name=\"w\" namespace=\"urn:w\">"
+             "<xsl:if test=\"count(//a) = 2\">two</xsl:if></xsl:attribute></xsl:attribute-set>",
+             "<e xsl:use-attribute-sets=\"s\"/>")},
+      {"set names compared by expanded name",
+       sheet("<xsl:attribute-set name=\"p:s\"><xsl:attribute name=\"a\">p</xsl:attribute></xsl:attribute-set>"
+             "<xsl:attribute-set name=\"q:s\"><xsl:attribute name=\"b\">q</xsl:attribute></xsl:attribute-set>"
+             "<xsl:attribute-set name=\"s\"><xsl:attribute name=\"c\">none</xsl:attribute></xsl:attribute-set>",
+             "<e xsl:use-attribute-sets=\"q:s\"/><f xsl:use-attribute-sets=\"s\"/>")},
+  };
+  expect_agreement(rows);
+}
+
+// Modes, named templates, keys and decimal formats are named by expanded
+// QName: two prefixes bound to one namespace name the same
+// thing, one prefix rebound names another.
+TEST(Xslt10RulesPeer, NamesByExpandedName) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  auto sheet = [](const std::string &declarations, const std::string &body) {
+    return std::string(kXslOpen) + " xmlns:p=\"urn:s\" xmlns:q=\"urn:s\" xmlns:o=\"urn:other\">" + declarations +
+           "<xsl:template match=\"/\"><out>" + body + "</out></xsl:template></xsl:stylesheet>";
+  };
+  const std::vector<Row> rows = {
+      {"modes", sheet("<xsl:template match=\"a\" mode=\"p:m\">p<xsl:value-of select=\".\"/></xsl:template>"
+                      "<xsl:template match=\"a\" mode=\"o:m\">o</xsl:template><xsl:template match=\"a\" mode=\"m\">"
+                      "none</xsl:template>",
+                      "<xsl:apply-templates select=\"doc/a\" mode=\"q:m\"/><xsl:apply-templates select=\"doc/a\" "
+                      "mode=\"m\"/><i xmlns:o=\"urn:s\"><xsl:apply-templates select=\"doc/a\" mode=\"o:m\"/></i>")},
+      {"named templates", sheet("<xsl:template name=\"p:t\">p</xsl:template><xsl:template name=\"t\">none"
+                                "</xsl:template><xsl:template name=\"o:t\">o</xsl:template>",
+                                "<xsl:call-template name=\"q:t\"/><xsl:call-template name=\"t\"/>"
+                                "<i xmlns:o=\"urn:s\"><xsl:call-template name=\"o:t\"/></i>")},
+      {"keys", sheet("<xsl:key name=\"p:k\" match=\"a\" use=\".\"/><xsl:key name=\"k\" match=\"a\" use=\"'x'\"/>",
+                     "<xsl:value-of select=\"count(key('q:k', 'x'))\"/>,<xsl:value-of select=\"count(key('k', 'x'))\"/>")},
+      {"decimal formats",
+       sheet("<xsl:decimal-format name=\"p:f\" decimal-separator=\",\" grouping-separator=\".\"/>",
+             "<xsl:value-of select=\"format-number(1234.5, '#.##0,0', 'q:f')\"/>")},
+  };
   expect_agreement(rows);
 }
 
