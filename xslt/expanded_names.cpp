@@ -67,14 +67,5 @@ char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const ch
   const char *colon = std::strchr(name, ':');
   const char *uri =
       colon && colon > name ? quorvel_xpath_ns_lookup(namespaces, name, static_cast<size_t>(colon - name)) : nullptr;
-  if (!uri) return qv::rt_strdup(name);
-  size_t uri_length = std::strlen(uri);
-  size_t local_length = std::strlen(colon + 1);
-  char *out = static_cast<char *>(qv::rt_alloc(uri_length + local_length + 3));
-  if (!out) return nullptr;
-  out[0] = '{';
-  std::memcpy(out + 1, uri, uri_length);
-  out[uri_length + 1] = '}';
-  std::memcpy(out + uri_length + 2, colon + 1, local_length + 1);
-  return out;
+  return xslt_output_name_key(name, uri);
 }
