@@ -46,7 +46,7 @@ struct Declaration {
 int attrset_decl_cmp(const void *a, const void *b) {
   const auto *x = static_cast<const Declaration *>(a);
   const auto *y = static_cast<const Declaration *>(b);
-  if (x->set->import_depth != y->set->import_depth) return x->set->import_depth > y->set->import_depth ? -1 : 1;
+  if (x->set->import_rank != y->set->import_rank) return x->set->import_rank < y->set->import_rank ? -1 : 1;
   if (x->position != y->position) return x->position > y->position ? -1 : 1;
   return 0;
 }

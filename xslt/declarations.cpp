@@ -226,6 +226,7 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
   }
   set->namespace_uri = resolve_set_uri(element, name);
   set->import_depth = ctx->import_depth;
+  set->import_rank = ctx->import_node;  // its rank once the compile is over
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
     if (!element_is_xsl(child, "attribute")) continue;

@@ -155,6 +155,10 @@ class XsltCallDepth {
 
 const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
                                          int32_t minimum_import_depth);
+// xsl:apply-imports: the best template among those of the modules the
+// running template's module imports, directly or not.
+const XsltTemplate *xslt_select_imported_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
+                                                  const XsltTemplate *running);
 // -1: the caller applies the classic built-in rules; 0: done; 1: failure;
 // any other value: the non-zero result of what it ran.
 int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *node);

@@ -83,6 +83,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
     return;
   }
   tmpl->import_depth = ctx->import_depth;
+  tmpl->import_rank = ctx->import_node;  // its rank once the compile is over
   tmpl->module = ctx->module;
   tmpl->namespaces = xslt_namespaces_in_scope(ctx, element);
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
@@ -106,6 +107,7 @@ void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root) {
     return;
   }
   tmpl->import_depth = ctx->import_depth;
+  tmpl->import_rank = ctx->import_node;  // its rank once the compile is over
   tmpl->module = ctx->module;
   tmpl->namespaces = xslt_namespaces_in_scope(ctx, root);
   tmpl->body = parse_instruction(ctx, root);

@@ -84,6 +84,16 @@ struct XsltCompileContext {
   // includer's), and the xsl:output declarations met so far.
   uint32_t import_path[kXsltMaxModuleDepth];
   uint32_t imports_at_level[kXsltMaxModuleDepth + 1];
+  // The import tree's modules in the order their compile began (the main
+  // module first): the rank each gets when its compile ends (post-order)
+  // and the first rank its imports got; `import_node` is the module whose
+  // declarations are being compiled (an included module counts as its
+  // includer).
+  int32_t import_node;
+  int32_t import_node_count;
+  int32_t import_ranks_given;
+  int32_t *import_node_rank;
+  int32_t *import_node_floor;
   XsltPendingCall *pending_calls;
   XsltPendingOutput *outputs;
   size_t output_count;
@@ -103,6 +113,14 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
                                                       const char *uri);
 // Releases the record and everything it owns; NULL is ignored.
 void xslt_stylesheet_free(XsltCompiledStylesheet *stylesheet);
+// Starts a node of the import tree, whose declarations follow; its
+// number, -1 when memory runs out.
+int32_t xslt_import_node_begin(XsltCompileContext *ctx);
+// Ends it: it takes the next rank.
+void xslt_import_node_end(XsltCompileContext *ctx, int32_t node);
+// Turns the node numbers kept in the templates and attribute sets into
+// their ranks, and releases the context's tables.
+void xslt_settle_import_ranks(XsltCompileContext *ctx);
 // Compiles the top-level children of a stylesheet element (or of a
 // document node's root element) into the context's stylesheet.
 void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node);

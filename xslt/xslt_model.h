@@ -230,6 +230,12 @@ struct XsltTemplate {
   XsltInstruction *body;
   uint64_t declaration_index;
   int32_t import_depth;
+  // Import precedence (XSLT 1.0 section 2.6.2), higher winning: the
+  // declaring module's rank in a post-order walk of the import tree; the
+  // modules it imports, directly or not, rank from import_floor up to
+  // just below it.
+  int32_t import_rank;
+  int32_t import_floor;
   QuorvelXPathNamespaceSet *namespaces;  // borrowed from the stylesheet's namespace_sets
   XsltTemplate *next;
   const XsltModule *module;  // the declaring module (borrowed from the stylesheet)
@@ -285,6 +291,7 @@ struct XsltAttributeSet {
   char *name;
   char *namespace_uri;
   int32_t import_depth;
+  int32_t import_rank;  // import precedence, as a template's
   XsltSetAttribute *attributes;  // reverse document order
   char **used_set_names;
   char **used_set_uris;

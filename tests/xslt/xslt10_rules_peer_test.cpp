@@ -220,4 +220,37 @@ TEST(Xslt10RulesPeer, NamesByExpandedName) {
   expect_agreement(rows);
 }
 
+// Import precedence follows the import tree: main imports a then b, b
+// imports d, so d ranks above a although it is imported more deeply, and
+// xsl:apply-imports from b's template looks only into d.
+TEST(Xslt10RulesPeer, ImportPrecedenceByTheImportTree) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  auto module = [](const std::string &content) { return std::string(kXslOpen) + ">" + content + "</xsl:stylesheet>"; };
+  const std::vector<std::pair<std::string, std::string>> modules = {
+      {"a.xsl", module("<xsl:template match=\"a\">a</xsl:template><xsl:template match=\"doc\" mode=\"x\">a-x"
+                       "</xsl:template><xsl:attribute-set name=\"s\"><xsl:attribute name=\"t\">a</xsl:attribute>"
+                       "<xsl:attribute name=\"u\">a</xsl:attribute></xsl:attribute-set>")},
+      {"b.xsl", module("<xsl:import href=\"d.xsl\"/><xsl:template match=\"doc\" mode=\"x\">b-x[<xsl:apply-imports/>]"
+                       "</xsl:template><xsl:template match=\"doc\" mode=\"y\">b-y[<xsl:apply-imports/>]"
+                       "</xsl:template>")},
+      {"d.xsl", module("<xsl:template match=\"a\" priority=\"-1\">d</xsl:template><xsl:template match=\"doc\" "
+                       "mode=\"y\">d-y</xsl:template><xsl:attribute-set name=\"s\"><xsl:attribute name=\"t\">d"
+                       "</xsl:attribute></xsl:attribute-set>")},
+  };
+  const std::vector<Row> rows = {
+      {"the later import and what it imports rank above the earlier one",
+       module("<xsl:import href=\"a.xsl\"/><xsl:import href=\"b.xsl\"/><xsl:template match=\"/\"><out>"
+              "<xsl:apply-templates select=\"doc/a\"/>|<xsl:apply-templates select=\"doc\" mode=\"y\"/>"
+              "<e xsl:use-attribute-sets=\"s\"/></out></xsl:template>")},
+      {"xsl:apply-imports looks only into the modules the running template's module imports",
+       module("<xsl:import href=\"a.xsl\"/><xsl:import href=\"b.xsl\"/><xsl:template match=\"/\"><out>"
+              "<xsl:apply-templates select=\"doc\" mode=\"x\"/></out></xsl:template>"),
+       "<doc><a>x</a><a>y</a></doc>",
+       "libxslt also tries the templates of a.xsl, which b.xsl does not import; XSLT 1.0 section 5.6 allows "
+       "only rules imported into the module of the running rule, so the built-in rule runs (Saxon-HE agrees)",
+       "b-x[xy]"},
+  };
+  expect_agreement(rows, modules);
+}
+
 }  // namespace
