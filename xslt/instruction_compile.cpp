@@ -597,6 +597,20 @@ char *joined_text(QuorvelNode *&child) {
   return text.release();
 }
 
+// Whether the next sibling that is neither text, a comment nor a processing
+// instruction is xsl:param, xsl:sort or xsl:context-item: white space
+// before those goes whatever xml:space says (XSLT 3.0 section 4.3).
+bool comes_before_param_or_sort(QuorvelNode *text) {
+  for (QuorvelNode *next = quorvel_node_next_sibling(text); next; next = quorvel_node_next_sibling(next)) {
+    int kind = quorvel_node_get_type(next);
+    if (kind != QUORVEL_NODE_ELEMENT) continue;
+    QuorvelElement *element = quorvel_node_as_element(next);
+    return element_is_xsl(element, "param") || element_is_xsl(element, "sort") ||
+           element_is_xsl(element, "context-item");
+  }
+  return false;
+}
+
 }  // namespace
 
 XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
@@ -639,7 +653,7 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
         ctx->failed = 1;
         continue;
       }
-      if (!preserve && only_whitespace(text)) {
+      if ((!preserve || comes_before_param_or_sort(child)) && only_whitespace(text)) {
         qv::rt_free(text);
         continue;
       }

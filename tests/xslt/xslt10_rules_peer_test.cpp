@@ -37,13 +37,13 @@ void expect_agreement(const std::vector<Row> &rows,
     std::string source = folder.write("in.xml", row.source);
     std::string path = folder.write("style.xsl", row.stylesheet);
     std::string expected = xslttest::xsltproc_result(path, source, folder.path());
-    ASSERT_FALSE(expected.empty()) << row.what << ": xsltproc refused the row";
     std::string actual = xslttest::library_result(path, source, folder.path());
     if (!row.reason.empty()) {
       EXPECT_EQ(expected.find(row.answer), std::string::npos) << row.what << ": xsltproc changed; " << row.reason;
       EXPECT_NE(actual.find(row.answer), std::string::npos) << row.what << ": " << actual;
       continue;
     }
+    ASSERT_FALSE(expected.empty()) << row.what << ": xsltproc refused the row";
     std::string error;
     auto want = xslttest::normalised_markup(expected, false);
     auto got = xslttest::normalised_markup(actual, false, &error);
@@ -251,6 +251,31 @@ TEST(Xslt10RulesPeer, ImportPrecedenceByTheImportTree) {
        "b-x[xy]"},
   };
   expect_agreement(rows, modules);
+}
+
+// White space before xsl:param and xsl:sort is no content, even where
+// xml:space="preserve" keeps the rest.
+TEST(Xslt10RulesPeer, WhiteSpaceBeforeParamAndSort) {
+  QUORVEL_REQUIRE_XSLTPROC();
+  const std::vector<Row> rows = {
+      {"preserved white space before parameters and sort keys",
+       std::string(kXslOpen) +
+           "><xsl:template match=\"/\"><out><xsl:call-template name=\"t\"><xsl:with-param name=\"p\" "
+           "select=\"'given'\"/></xsl:call-template></out></xsl:template><xsl:template name=\"t\" "
+           "xml:space=\"preserve\">\n  <xsl:param name=\"p\" select=\"'default'\"/>\n  <!-- c -->\t<xsl:param "
+           "name=\"q\" select=\"'q'\"/> <v><xsl:value-of select=\"concat($p, $q)\"/></v>\n</xsl:template>"
+           "</xsl:stylesheet>"},
+      {"preserved white space before a sort key",
+       std::string(kXslOpen) +
+           "><xsl:template match=\"/\" xml:space=\"preserve\"><out><xsl:for-each select=\"//a\">\n    "
+           "<xsl:sort select=\".\" order=\"descending\"/><i><xsl:value-of select=\".\"/></i></xsl:for-each>"
+           "</out></xsl:template></xsl:stylesheet>",
+       "<doc><a>x</a><a>y</a></doc>",
+       "libxslt stops with \"xsl:sort: improper use\" when kept white space stands before xsl:sort; XSLT 3.0 "
+       "section 4.3 removes that white space (Saxon-HE agrees)",
+       "<out><i>y</i><i>x</i></out>"},
+  };
+  expect_agreement(rows);
 }
 
 }  // namespace
