@@ -35,7 +35,8 @@ bool attribute_is_id(QuorvelDocument *doc, QuorvelElement *element, QuorvelAttri
   return decl && decl->type && std::strcmp(decl->type, "ID") == 0;
 }
 
-// Next element after `element` in a pre-order walk of the subtree of `top`.
+// Next element after `element` in a pre-order walk of the subtree of `top`
+// (of the whole tree when `top` is NULL).
 QuorvelElement *next_in_preorder(QuorvelElement *element, QuorvelElement *top) {
   if (QuorvelElement *child = quorvel_element_first_child_any(element)) return child;
   while (element && element != top) {
@@ -87,12 +88,13 @@ struct TokenList {
   bool holds(std::string_view token) const { return find(token) < count; }
 };
 
-// The element whose subtree argument `index` names (its node's topmost
-// element, or the context document's root element for a document node or
-// no argument); NULL when the node stands in no element tree. False when
-// the call must fail.
+// The tree argument `index` names (the context node's without it): the
+// element the walk starts at in *top (NULL when there is none) and the one
+// it stays under in *bound; a tree under a document node is walked through
+// all the document's elements (*bound NULL). False when the call must fail.
 bool search_top(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, QuorvelElement **top,
-                QuorvelXPathResult **held) {
+                QuorvelElement **bound, QuorvelXPathResult **held) {
+  *bound = nullptr;
   QuorvelNode *node = ctx->context_node;
   *held = nullptr;
   if (nargs > index) {
@@ -108,11 +110,15 @@ bool search_top(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t
     xpath_context_error(ctx, "XPTY0004: a node was expected");
     return false;
   }
-  QuorvelNode *last_element = node->kind == QUORVEL_NODE_ELEMENT ? node : nullptr;
-  for (QuorvelNode *up = quorvel_node_parent(node); up; up = quorvel_node_parent(up))
-    if (up->kind == QUORVEL_NODE_ELEMENT) last_element = up;
-  *top = last_element ? quorvel_node_as_element(last_element)
-                      : (ctx->document ? quorvel_document_root(ctx->document) : nullptr);
+  QuorvelNode *root = node;
+  for (QuorvelNode *up = quorvel_node_parent(node); up; up = quorvel_node_parent(up)) root = up;
+  if (root->kind == QUORVEL_NODE_ELEMENT) {
+    *top = *bound = quorvel_node_as_element(root);
+    return true;
+  }
+  QuorvelNode *child = root->kind == QUORVEL_NODE_DOCUMENT ? quorvel_node_first_child(root) : nullptr;
+  while (child && child->kind != QUORVEL_NODE_ELEMENT) child = quorvel_node_next_sibling(child);
+  *top = child ? quorvel_node_as_element(child) : nullptr;
   return true;
 }
 
@@ -141,12 +147,13 @@ bool value_refers(const char *value, const TokenList &wanted) {
 struct IdSearch {
   TokenList wanted;
   QuorvelElement *top = nullptr;
+  QuorvelElement *bound = nullptr;
   QuorvelXPathResult *held = nullptr;
   XPathNodeArray *found = nullptr;
   bool ok = false;
 
   IdSearch(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
-    ok = wanted.read(ctx, args, nargs) && search_top(ctx, args, nargs, 1, &top, &held) &&
+    ok = wanted.read(ctx, args, nargs) && search_top(ctx, args, nargs, 1, &top, &bound, &held) &&
          (found = xpath_nodeset_new()) != nullptr;
   }
   IdSearch(const IdSearch &) = delete;
@@ -167,13 +174,14 @@ struct IdSearch {
 // Adds to `out`, in document order, each element under `top` (itself
 // included) that is the first to carry an ID equal to one of the wanted
 // tokens. False when memory runs out.
-bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, const TokenList &wanted, XPathNodeArray *out) {
+bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, QuorvelElement *bound, const TokenList &wanted,
+                         XPathNodeArray *out) {
   if (top == nullptr || wanted.count == 0) return true;
   bool *claimed = static_cast<bool *>(qv::rt_calloc(wanted.count, sizeof(bool)));
   if (claimed == nullptr) return false;
   size_t unclaimed = wanted.count;
   bool ok = true;
-  for (QuorvelElement *e = top; ok && e && unclaimed > 0; e = next_in_preorder(e, top)) {
+  for (QuorvelElement *e = top; ok && e && unclaimed > 0; e = next_in_preorder(e, bound)) {
     bool take = false;
     for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
       const char *value = quorvel_attribute_get_value(e, a);
@@ -194,7 +202,7 @@ bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, const TokenL
 // carries no type annotations.
 QuorvelXPathResult *elements_with_ids(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
   IdSearch search(ctx, args, nargs);
-  search.ok = search.ok && collect_id_elements(ctx->document, search.top, search.wanted, search.found);
+  search.ok = search.ok && collect_id_elements(ctx->document, search.top, search.bound, search.wanted, search.found);
   return search.finish();
 }
 
@@ -223,8 +231,8 @@ XPATH_CORE_HANDLER(fn_idref) {
   FN_UNUSED_EXTRAS;
   IdSearch search(ctx, args, nargs);
   if (search.ok) search.found->owns_attributes = 1;
-  QuorvelElement *top = search.top;
-  for (QuorvelElement *e = top; search.ok && e && search.wanted.count > 0; e = next_in_preorder(e, top)) {
+  for (QuorvelElement *e = search.top; search.ok && e && search.wanted.count > 0;
+       e = next_in_preorder(e, search.bound)) {
     for (QuorvelAttribute *a = quorvel_element_first_attribute(e); search.ok && a; a = quorvel_attribute_next(a)) {
       const char *value = quorvel_attribute_get_value(e, a);
       if (!is_idref_type(ctx->document, e, a) || !value_refers(value, search.wanted)) continue;
