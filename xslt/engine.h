@@ -231,6 +231,8 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
+// Every item's value joined by the separator (xsl:value-of separator="...").
+char *value_of_string_joined(const QuorvelXPathResult *result, const char *separator);
 // Appends a node as the parent's last child, with the remembered
 // (parent, last child) hint, and records the change in the result document.
 void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);

@@ -318,6 +318,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->select = compile("select");
       set_value_of_shortcuts(in, quorvel_element_attribute(element, "select"));
       in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
+      in->value_separator = copy_attr(element, "separator");
       break;
     case kXsltSequence:
     case kXsltForEach:

@@ -182,6 +182,7 @@ struct XsltInstruction {
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
   char *grouping_separator;  // xsl:number: the attribute as written (a value template)
+  char *value_separator;     // xsl:value-of: the separator attribute as written, NULL when absent
   XsltSortKey *sort_keys;
   QuorvelXPathCompiled *group_by;
   uint32_t group_adjacent;
