@@ -1,9 +1,10 @@
-// id() and element-with-id(): the elements whose ID attribute holds one of
-// the argument's whitespace-separated tokens (id() token by token, each
-// token's elements in document order); idref(): the IDREF and IDREFS
-// attributes that name one. The element walk is iterative (pre-order through
+// id() and element-with-id(): for each distinct whitespace-separated token
+// of the argument's items, the first element in document order whose ID
+// attribute holds it, the whole answer in document order without repeats;
+// idref(): the IDREF and IDREFS attributes that name one. The element walk is iterative (pre-order through
 // first-child, next-sibling and parent links), so no depth of tree costs
 // stack.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -34,17 +35,8 @@ bool attribute_is_id(QuorvelDocument *doc, QuorvelElement *element, QuorvelAttri
   return decl && decl->type && std::strcmp(decl->type, "ID") == 0;
 }
 
-// True when the element's first matching attribute holds the token.
-bool element_has_id(QuorvelDocument *doc, QuorvelElement *element, const char *token, size_t length) {
-  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
-    const char *value = quorvel_attribute_get_value(element, a);
-    if (!value || std::strlen(value) != length || std::memcmp(value, token, length) != 0) continue;
-    if (attribute_is_id(doc, element, a)) return true;
-  }
-  return false;
-}
-
-// Next element after `element` in a pre-order walk of the subtree of `top`.
+// Next element after `element` in a pre-order walk of the subtree of `top`
+// (of the whole tree when `top` is NULL).
 QuorvelElement *next_in_preorder(QuorvelElement *element, QuorvelElement *top) {
   if (QuorvelElement *child = quorvel_element_first_child_any(element)) return child;
   while (element && element != top) {
@@ -57,47 +49,6 @@ QuorvelElement *next_in_preorder(QuorvelElement *element, QuorvelElement *top) {
 }
 
 }  // namespace
-
-// Adds every element under `top` (itself included) whose first matching
-// attribute is an ID holding the token, in document order. False when the
-// array could not grow.
-bool find_elements_by_id(QuorvelDocument *doc, QuorvelElement *top, const char *token, size_t length,
-                         XPathNodeArray *out) {
-  for (QuorvelElement *e = top; e; e = next_in_preorder(e, top)) {
-    if (!element_has_id(doc, e, token, length)) continue;
-    if (xpath_nodeset_add(out, reinterpret_cast<QuorvelNode *>(e)) != QUORVEL_OK) return false;
-  }
-  return true;
-}
-
-XPATH_CORE_HANDLER(xpath_func_id) {
-  (void)user_data, (void)min_args, (void)max_args;
-  if (nargs != 1) {
-    xpath_context_error(ctx, "id() requires exactly 1 argument");
-    return nullptr;
-  }
-  char *text = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &text)) return nullptr;
-  XPathNodeArray *found = xpath_nodeset_new();
-  if (!found) {
-    qv::rt_free(text);
-    return nullptr;
-  }
-  QuorvelElement *root = ctx->document ? quorvel_document_root(ctx->document) : nullptr;
-  bool ok = true;
-  for (const char *p = text; root && ok && *p;) {
-    while (is_id_separator(*p)) ++p;
-    const char *start = p;
-    while (*p && !is_id_separator(*p)) ++p;
-    if (p > start) ok = find_elements_by_id(ctx->document, root, start, static_cast<size_t>(p - start), found);
-  }
-  qv::rt_free(text);
-  if (!ok) {  // a truncated set would be a wrong answer: fail instead
-    xpath_nodeset_free(found);
-    return nullptr;
-  }
-  return fn_nodeset_result(found);
-}
 
 namespace {
 
@@ -125,21 +76,25 @@ struct TokenList {
         if (p > start) tokens[count++] = std::string_view(start, static_cast<size_t>(p - start));
       }
     }
+    std::sort(tokens, tokens + count);
+    count = static_cast<size_t>(std::unique(tokens, tokens + count) - tokens);
     return true;
   }
-  bool holds(std::string_view token) const {
-    for (size_t i = 0; i < count; ++i)
-      if (tokens[i] == token) return true;
-    return false;
+  // The token's index in the sorted list, or `count` when it is not there.
+  size_t find(std::string_view token) const {
+    const std::string_view *at = std::lower_bound(tokens, tokens + count, token);
+    return at != tokens + count && *at == token ? static_cast<size_t>(at - tokens) : count;
   }
+  bool holds(std::string_view token) const { return find(token) < count; }
 };
 
-// The element whose subtree argument `index` names (its node's topmost
-// element, or the context document's root element for a document node or
-// no argument); NULL when the node stands in no element tree. False when
-// the call must fail.
+// The tree argument `index` names (the context node's without it): the
+// element the walk starts at in *top (NULL when there is none) and the one
+// it stays under in *bound; a tree under a document node is walked through
+// all the document's elements (*bound NULL). False when the call must fail.
 bool search_top(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, QuorvelElement **top,
-                QuorvelXPathResult **held) {
+                QuorvelElement **bound, QuorvelXPathResult **held) {
+  *bound = nullptr;
   QuorvelNode *node = ctx->context_node;
   *held = nullptr;
   if (nargs > index) {
@@ -147,15 +102,23 @@ bool search_top(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t
     if (!*held) return false;
     node = fn_first_item(*held);
   }
+  if (node == nullptr && nargs <= index) {  // no context node: the context document
+    *top = ctx->document ? quorvel_document_root(ctx->document) : nullptr;
+    return true;
+  }
   if (node == nullptr || xpath_item_is_marker(node) || node->kind == QUORVEL_NODE_ITEM) {
     xpath_context_error(ctx, "XPTY0004: a node was expected");
     return false;
   }
-  QuorvelNode *last_element = node->kind == QUORVEL_NODE_ELEMENT ? node : nullptr;
-  for (QuorvelNode *up = quorvel_node_parent(node); up; up = quorvel_node_parent(up))
-    if (up->kind == QUORVEL_NODE_ELEMENT) last_element = up;
-  *top = last_element ? quorvel_node_as_element(last_element)
-                      : (ctx->document ? quorvel_document_root(ctx->document) : nullptr);
+  QuorvelNode *root = node;
+  for (QuorvelNode *up = quorvel_node_parent(node); up; up = quorvel_node_parent(up)) root = up;
+  if (root->kind == QUORVEL_NODE_ELEMENT) {
+    *top = *bound = quorvel_node_as_element(root);
+    return true;
+  }
+  QuorvelNode *child = root->kind == QUORVEL_NODE_DOCUMENT ? quorvel_node_first_child(root) : nullptr;
+  while (child && child->kind != QUORVEL_NODE_ELEMENT) child = quorvel_node_next_sibling(child);
+  *top = child ? quorvel_node_as_element(child) : nullptr;
   return true;
 }
 
@@ -184,12 +147,13 @@ bool value_refers(const char *value, const TokenList &wanted) {
 struct IdSearch {
   TokenList wanted;
   QuorvelElement *top = nullptr;
+  QuorvelElement *bound = nullptr;
   QuorvelXPathResult *held = nullptr;
   XPathNodeArray *found = nullptr;
   bool ok = false;
 
   IdSearch(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
-    ok = wanted.read(ctx, args, nargs) && search_top(ctx, args, nargs, 1, &top, &held) &&
+    ok = wanted.read(ctx, args, nargs) && search_top(ctx, args, nargs, 1, &top, &bound, &held) &&
          (found = xpath_nodeset_new()) != nullptr;
   }
   IdSearch(const IdSearch &) = delete;
@@ -207,20 +171,57 @@ struct IdSearch {
   }
 };
 
+// Adds to `out`, in document order, each element under `top` (itself
+// included) that is the first to carry an ID equal to one of the wanted
+// tokens. False when memory runs out.
+bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, QuorvelElement *bound, const TokenList &wanted,
+                         XPathNodeArray *out) {
+  if (top == nullptr || wanted.count == 0) return true;
+  bool *claimed = static_cast<bool *>(qv::rt_calloc(wanted.count, sizeof(bool)));
+  if (claimed == nullptr) return false;
+  size_t unclaimed = wanted.count;
+  bool ok = true;
+  for (QuorvelElement *e = top; ok && e && unclaimed > 0; e = next_in_preorder(e, bound)) {
+    bool take = false;
+    for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
+      const char *value = quorvel_attribute_get_value(e, a);
+      if (value == nullptr || !attribute_is_id(doc, e, a)) continue;
+      size_t at = wanted.find(value);
+      if (at == wanted.count || claimed[at]) continue;
+      claimed[at] = true;
+      --unclaimed;
+      take = true;
+    }
+    if (take) ok = xpath_nodeset_add(out, reinterpret_cast<QuorvelNode *>(e)) == QUORVEL_OK;
+  }
+  qv::rt_free(claimed);
+  return ok;
+}
+
+// The answer of id() and element-with-id(); the two agree while the tree
+// carries no type annotations.
+QuorvelXPathResult *elements_with_ids(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+  IdSearch search(ctx, args, nargs);
+  search.ok = search.ok && collect_id_elements(ctx->document, search.top, search.bound, search.wanted, search.found);
+  return search.finish();
+}
+
 }  // namespace
 
-// element-with-id($ids, $node): as id() over every token of every item, in
-// document order without repeats. Only attributes carry IDs in an untyped
-// tree, so the elements are those the IDs stand on.
+// id($ids) and id($ids, $node), XPath 1.0 section 4.1 and F&O 3.1 section 14.5.2.
+XPATH_CORE_HANDLER(xpath_func_id) {
+  FN_UNUSED_EXTRAS;
+  if (nargs < 1 || nargs > 2) {
+    xpath_context_error(ctx, "id() requires 1 or 2 arguments");
+    return nullptr;
+  }
+  return elements_with_ids(ctx, args, nargs);
+}
+
+// element-with-id($ids, $node)
 XPATH_CORE_HANDLER(fn_element_with_id) {
   FN_UNUSED_EXTRAS;
-  IdSearch search(ctx, args, nargs);
-  for (size_t i = 0; search.ok && search.top && i < search.wanted.count; ++i) {
-    std::string_view token = search.wanted.tokens[i];
-    search.ok = find_elements_by_id(ctx->document, search.top, token.data(), token.size(), search.found);
-  }
-  search.ok = search.ok && xpath_nodeset_sort_doc_order(ctx->document, search.found, 0) == 0;
-  return search.finish();
+  return elements_with_ids(ctx, args, nargs);
 }
 
 // idref($ids, $node): the attributes of type IDREF or IDREFS (as the DTD
@@ -230,8 +231,8 @@ XPATH_CORE_HANDLER(fn_idref) {
   FN_UNUSED_EXTRAS;
   IdSearch search(ctx, args, nargs);
   if (search.ok) search.found->owns_attributes = 1;
-  QuorvelElement *top = search.top;
-  for (QuorvelElement *e = top; search.ok && e && search.wanted.count > 0; e = next_in_preorder(e, top)) {
+  for (QuorvelElement *e = search.top; search.ok && e && search.wanted.count > 0;
+       e = next_in_preorder(e, search.bound)) {
     for (QuorvelAttribute *a = quorvel_element_first_attribute(e); search.ok && a; a = quorvel_attribute_next(a)) {
       const char *value = quorvel_attribute_get_value(e, a);
       if (!is_idref_type(ctx->document, e, a) || !value_refers(value, search.wanted)) continue;

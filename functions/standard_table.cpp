@@ -46,7 +46,7 @@ constexpr StandardRow kCoreRows[] = {
     {"ceiling", xpath_func_ceiling, 1, 1},
     {"round", xpath_func_round, 1, 2},
     {"count", xpath_func_count, 1, 1},
-    {"id", xpath_func_id, 1, 1},
+    {"id", xpath_func_id, 1, 2},
 };
 
 // The XPath 2.0 to 3.1 library, "exists" to "serialize".

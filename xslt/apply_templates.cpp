@@ -179,9 +179,8 @@ QUORVEL_XSLT_HANDLER(op_apply_imports) {
   (void)instruction;
   if (!state) return 0;
   const XsltTemplate *running = state->current_rule;
-  int32_t depth = running ? running->import_depth + 1 : 1;
   const char *mode = running ? state->current_mode : nullptr;
-  const XsltTemplate *tmpl = xslt_select_template(state, context, mode, depth);
+  const XsltTemplate *tmpl = xslt_select_imported_template(state, context, mode, running);
   if (tmpl) return xslt_invoke_template(state, tmpl, context, nullptr);
   return xslt_apply_to_node(state, mode, context, nullptr);
 }

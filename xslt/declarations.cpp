@@ -226,6 +226,7 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
   }
   set->namespace_uri = resolve_set_uri(element, name);
   set->import_depth = ctx->import_depth;
+  set->import_rank = ctx->import_node;  // its rank once the compile is over
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
     if (!element_is_xsl(child, "attribute")) continue;
@@ -264,7 +265,8 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
 void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   auto *key = static_cast<XsltKeyDecl *>(qv::rt_calloc(1, sizeof(XsltKeyDecl)));
   if (!key) return;
-  key->name = copy_or_null(quorvel_element_attribute(element, "name"));
+  if (const char *name = quorvel_element_attribute(element, "name"))
+    key->name = xslt_expanded_names(element, name, std::strlen(name));
   key->pattern.expression = compile_attr_sp(ctx, element, "match");
   if (key->pattern.expression)
     xslt_pattern_compile_steps(&key->pattern, quorvel_xpath_compiled_text(key->pattern.expression));

@@ -155,6 +155,10 @@ class XsltCallDepth {
 
 const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
                                          int32_t minimum_import_depth);
+// xsl:apply-imports: the best template among those of the modules the
+// running template's module imports, directly or not.
+const XsltTemplate *xslt_select_imported_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
+                                                  const XsltTemplate *running);
 // -1: the caller applies the classic built-in rules; 0: done; 1: failure;
 // any other value: the non-zero result of what it ran.
 int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *node);
@@ -208,6 +212,8 @@ class XsltPreparedParams {
   const XsltInstruction *saved_for_;
   XsltVariableBinding *saved_;
 };
+// Runs the attribute sets the instruction names on the element being built
+// (before its own attributes, which replace theirs).
 void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *element,
                           QuorvelNode *context);
 // A new heap string owned by the caller (quorvel_free_string), or NULL when
@@ -225,6 +231,8 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
+// Every item's value joined by the separator (xsl:value-of separator="...").
+char *value_of_string_joined(const QuorvelXPathResult *result, const char *separator);
 // Appends a node as the parent's last child, with the remembered
 // (parent, last child) hint, and records the change in the result document.
 void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);

@@ -20,7 +20,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"error", xslt_fn_error, 0, 1},
     {"generate-id", xslt_fn_generate_id, 0, 1},
     {"system-property", xslt_fn_system_property, 1, 1},
-    {"key", xslt_fn_key, 2, 2},
+    {"key", xslt_fn_key, 2, 3},
     {"accumulator-before", xslt_fn_accumulator_before, 1, 1},
     {"accumulator-after", xslt_fn_accumulator_after, 1, 1},
     {"format-number", xslt_fn_format_number, 2, 3},

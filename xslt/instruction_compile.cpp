@@ -116,7 +116,7 @@ char *copy_mode(QuorvelElement *element) {
     --length;
   std::string_view token(mode, length);
   if (token == "#default" || token == "#unnamed") return nullptr;
-  return qv::rt_strndup(mode, length);
+  return xslt_expanded_names(element, mode, length);
 }
 
 // atoi/atol over the attribute: leading white space, a sign, digits; 0
@@ -311,6 +311,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->select = compile("select");
       set_value_of_shortcuts(in, quorvel_element_attribute(element, "select"));
       in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
+      in->value_separator = copy_attr(element, "separator");
       break;
     case kXsltSequence:
     case kXsltForEach:
@@ -340,7 +341,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->tunnel = xslt_attr_is(element, "tunnel", "yes");
       break;
     case kXsltCallTemplate:
-      in->name = copy_attr(element, "name");
+      if (const char *name = quorvel_element_attribute(element, "name"))
+        in->name = xslt_expanded_names(element, name, std::strlen(name));
       if (!xslt_note_call(ctx, element, in->name)) ctx->failed = 1;
       break;
     case kXsltApplyTemplates:
@@ -397,8 +399,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       const char *format = quorvel_element_attribute(element, "format");
       in->number_format = qv::rt_strdup(format ? format : "1");
       in->grouping_size = static_cast<int32_t>(read_integer(element, "grouping-size"));
-      const char *separator = quorvel_element_attribute(element, "grouping-separator");
-      in->grouping_separator = separator ? separator[0] : '\0';
+      in->grouping_separator = copy_attr(element, "grouping-separator");
       in->letter_value = copy_attr(element, "letter-value");
       in->start_at = read_integer(element, "start-at");
       break;
@@ -590,6 +591,20 @@ char *joined_text(QuorvelNode *&child) {
   return text.release();
 }
 
+// Whether the next sibling that is neither text, a comment nor a processing
+// instruction is xsl:param, xsl:sort or xsl:context-item: white space
+// before those goes whatever xml:space says (XSLT 3.0 section 4.3).
+bool comes_before_param_or_sort(QuorvelNode *text) {
+  for (QuorvelNode *next = quorvel_node_next_sibling(text); next; next = quorvel_node_next_sibling(next)) {
+    int kind = quorvel_node_get_type(next);
+    if (kind != QUORVEL_NODE_ELEMENT) continue;
+    QuorvelElement *element = quorvel_node_as_element(next);
+    return element_is_xsl(element, "param") || element_is_xsl(element, "sort") ||
+           element_is_xsl(element, "context-item");
+  }
+  return false;
+}
+
 }  // namespace
 
 XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
@@ -632,7 +647,7 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
         ctx->failed = 1;
         continue;
       }
-      if (!preserve && only_whitespace(text)) {
+      if ((!preserve || comes_before_param_or_sort(child)) && only_whitespace(text)) {
         qv::rt_free(text);
         continue;
       }

@@ -14,6 +14,7 @@
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
 #include "xpath/node_array.h"
+#include "xslt/xslt_compile.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/key_functions.h"
@@ -221,6 +222,18 @@ bool append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray
   return false;
 }
 
+// Keeps the nodes that are `top` or have it as an ancestor, in their order.
+void keep_under(XPathNodeArray *nodes, QuorvelNode *top) {
+  size_t kept = 0;
+  for (size_t i = 0; i < nodes->count; ++i) {
+    QuorvelNode *node = nodes->items[i];
+    bool under = false;
+    for (QuorvelNode *up = node; up && !under; up = quorvel_node_parent(up)) under = up == top;
+    if (under) nodes->items[kept++] = node;
+  }
+  nodes->count = kept;
+}
+
 XsltTransformState *state_of(XPathEvalContext *ctx, void *user_data) {
   return static_cast<XsltTransformState *>(user_data ? user_data : ctx->function_data);
 }
@@ -268,21 +281,39 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
                                 int) {
   XsltTransformState *state = state_of(ctx, user_data);
   if (!state) return fn_nodeset_result(nullptr);
-  char *name = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
-  bool memory_out = false;
-  // The document of the context node: key() in a for-each over a document
-  // read by document() looks there.
-  QuorvelDocument *document = xslt_node_document(ctx->context_node, state->source_document);
-  XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
-  qv::rt_free(name);
-  if (memory_out) {
+  char *written = nullptr;
+  if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
+  char *name = xslt_expanded_name_in(ctx->namespaces, written);
+  qv::rt_free(written);
+  if (!name) {
     xpath_context_error(ctx, "key(): out of memory");
     return nullptr;
   }
-  if (!index) return fn_nodeset_result(nullptr);
-  QuorvelXPathResult *lookup = fn_eval_arg(ctx, args, nargs, 1);
-  if (!lookup) return nullptr;
+  bool memory_out = false;
+  // key($name, $value, $top): only nodes at or under $top.
+  QuorvelXPathResult *top_argument = nargs > 2 ? fn_eval_arg(ctx, args, nargs, 2) : nullptr;
+  QuorvelNode *top = top_argument ? fn_first_item(top_argument) : nullptr;
+  if (nargs > 2 && (!top || xpath_item_is_marker(top) || top->kind == QUORVEL_NODE_ITEM)) {
+    if (top_argument) xpath_context_error(ctx, "XPTY0004: key(): the third argument is not a node");
+    xpath_result_free(top_argument);
+    qv::rt_free(name);
+    return nullptr;
+  }
+  // The document of the context node (or of $top): key() in a for-each
+  // over a document read by document() looks there.
+  QuorvelDocument *document = xslt_node_document(top ? top : ctx->context_node, state->source_document);
+  XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
+  qv::rt_free(name);
+  if (memory_out) {
+    xpath_result_free(top_argument);
+    xpath_context_error(ctx, "key(): out of memory");
+    return nullptr;
+  }
+  QuorvelXPathResult *lookup = index ? fn_eval_arg(ctx, args, nargs, 1) : nullptr;
+  if (!lookup) {
+    xpath_result_free(top_argument);
+    return index ? nullptr : fn_nodeset_result(nullptr);
+  }
   XPathNodeArray *found = xpath_nodeset_new();
   memory_out = found == nullptr;
   // Each value's nodes are held in document order, once each: the answer
@@ -306,6 +337,8 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
     }
   }
   xpath_result_free(lookup);
+  if (found && top && top->kind != QUORVEL_NODE_DOCUMENT) keep_under(found, top);
+  xpath_result_free(top_argument);
   if (!memory_out && values_found > 1 && found->count > 1 &&
       xpath_nodeset_sort_doc_order(document, found, 0) != 0)
     memory_out = true;

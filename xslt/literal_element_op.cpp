@@ -146,6 +146,9 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
   QuorvelElement *parent = state->output_parent;
   out_place_elem(state, parent, element);
   declare_namespaces(state, in, element, prefix, prefixed);
+  // The attribute sets first: the element's own attributes replace theirs.
+  if (in->attribute_set_count) xslt_apply_attr_sets(state, in, element, context);
+  if (state->failed) return -1;
   for (const XsltLiteralAttribute *a = in->attributes; a; a = a->next) {
     char *value = eval_avt(state, a->value, context);
     if (!value) {
@@ -156,7 +159,6 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
     quorvel_element_set_attribute(element, a->name, value);
     quorvel_free_string(value);
   }
-  if (in->attribute_set_count) xslt_apply_attr_sets(state, in, element, context);
   state->output_parent = element;
   int result = xslt_exec_instrs(state, in->body, context);
   if (result == 0 && !element_first_child(element)) {

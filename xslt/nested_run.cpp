@@ -16,11 +16,15 @@ QuorvelXPathResult *pattern_eval_with_vars(void *state, const QuorvelXPathCompil
 bool xslt_node_matches(XsltTransformState *state, const XsltMatchPattern *patterns, QuorvelNode *node,
                        QuorvelXPathNamespaceSet *namespaces) {
   if (!patterns || !node) return false;
+  // Within a pattern, current() is the node being matched.
   QuorvelXPathNamespaceSet *saved = state->namespaces;
+  QuorvelNode *saved_current = state->current_node;
   state->namespaces = namespaces;
+  state->current_node = node;
   int matched =
       xslt_pattern_matches_ex(patterns, node, state->source_document, namespaces, pattern_eval_with_vars, state);
   state->namespaces = saved;
+  state->current_node = saved_current;
   return matched != 0;
 }
 

@@ -1,6 +1,8 @@
-// xsl:number format tokens: the prefix, the tokens (1, a, A, i, I and runs
-// of decimal digits of the Unicode digit families) with their separators,
-// and the decimal, alphabetic and Roman forms of one number.
+// xsl:number format tokens (XSLT 1.0 section 7.7.1): a format is split into
+// alphanumeric tokens and the punctuation between them. A token of decimal
+// digits ending in one (of any Unicode digit family) gives decimal numbers
+// padded to its width; a, A, i and I give the alphabetic and Roman forms;
+// any other token gives decimal numbers.
 #include "xslt/number_format.h"
 
 #include <charconv>
@@ -12,7 +14,7 @@
 namespace {
 
 // Zero digits of the decimal digit families accepted as tokens.
-constexpr uint32_t kDigitZeros[] = {0x0660, 0x06F0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66,
+constexpr uint32_t kDigitZeros[] = {0x0030, 0x0660, 0x06F0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66,
                                     0x0C66, 0x0CE6, 0x0D66, 0x0E50, 0x0ED0, 0x0F20, 0xFF10};
 
 // Decodes one UTF-8 character; its byte length (at least 1) in *length.
@@ -32,31 +34,54 @@ uint32_t digit_family_zero(uint32_t code) {
   return 0;
 }
 
-bool ascii_starter(char c) { return c == '1' || c == 'a' || c == 'A' || c == 'i' || c == 'I'; }
-
-bool is_starter(const char *p) {
-  if (ascii_starter(*p)) return true;
-  size_t length;
-  return digit_family_zero(decode(p, &length)) != 0;
+// Whether a character outside ASCII counts as punctuation: the Latin-1
+// symbols and the punctuation, arrow, mathematical, technical, shape and
+// symbol blocks; every other character counts as a letter or digit.
+bool wide_punctuation(uint32_t code) {
+  if (code >= 0xA0 && code <= 0xBF)
+    return code != 0xAA && code != 0xB2 && code != 0xB3 && code != 0xB5 && code != 0xB9 && code != 0xBA &&
+           (code < 0xBC || code > 0xBE);
+  return code == 0xD7 || code == 0xF7 || (code >= 0x2000 && code <= 0x206F) || (code >= 0x2190 && code <= 0x2BFF) ||
+         (code >= 0x3000 && code <= 0x303F) || (code >= 0xFE30 && code <= 0xFE4F) ||
+         (code >= 0xFF00 && code <= 0xFF0F) || (code >= 0xFF1A && code <= 0xFF20) ||
+         (code >= 0xFF3B && code <= 0xFF40) || (code >= 0xFF5B && code <= 0xFF65) ||
+         (code >= 0x10100 && code <= 0x1013F);
 }
 
-// Reads one token at p; returns the position after it.
+// Whether the character at p belongs to a format token; its byte length in
+// *length.
+bool is_alphanumeric(const char *p, size_t *length) {
+  uint32_t code = decode(p, length);
+  if (code < 0x80) return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  return !wide_punctuation(code);
+}
+
+// Reads the token at p (an alphanumeric run); returns the position after it.
 const char *read_token(const char *p, NumberToken *token) {
-  size_t length;
-  uint32_t code = decode(p, &length);
-  uint32_t zero = digit_family_zero(code);
-  if (zero == 0) {
-    token->kind = ascii_starter(*p) ? *p : '1';
-    return p + length;
-  }
-  token->kind = 'd';
-  token->zero = zero;
-  token->width = 0;
-  while (*p) {
-    code = decode(p, &length);
-    if (digit_family_zero(code) == 0) break;
-    ++token->width;
+  const char *start = p;
+  size_t length = 0;
+  uint32_t zero = 0;
+  uint32_t last = 0;
+  uint32_t width = 0;
+  bool digits = true;
+  while (*p && is_alphanumeric(p, &length)) {
+    last = decode(p, &length);
+    uint32_t family = digit_family_zero(last);
+    if (family == 0 || (zero != 0 && family != zero)) digits = false;
+    zero = family;
+    ++width;
     p += length;
+  }
+  token->width = width;
+  token->zero = zero;
+  if (digits && last == zero + 1) {
+    token->kind = 'd';
+  } else if (p - start == 1 && (*start == 'a' || *start == 'A' || *start == 'i' || *start == 'I')) {
+    token->kind = *start;
+  } else {  // a sequence this library has no form for: decimal numbers
+    token->kind = 'd';
+    token->zero = '0';
+    token->width = 1;
   }
   return p;
 }
@@ -104,51 +129,39 @@ void write_roman(uint64_t n, bool upper, char *out) {
   out[length] = 0;
 }
 
-void write_decimal(uint64_t n, char *out) {
-  auto end = std::to_chars(out, out + 20, n).ptr;
-  *end = 0;
-}
-
-// Inserts the separator between groups of `size` characters from the right.
-void apply_grouping(char *text, int32_t size, char separator) {
-  if (size <= 0 || separator == 0) return;
-  char grouped[128];
-  size_t length = std::strlen(text), out = 0;
-  for (size_t i = 0; i < length && out < 125; ++i) {
-    if (i > 0 && (length - i) % static_cast<size_t>(size) == 0 && out < 124) grouped[out++] = separator;
-    grouped[out++] = text[i];
+// Writes n in the token's digit family, padded with zeros to its width and
+// grouped from the right.
+void write_digits(const NumberToken &token, uint64_t n, int32_t grouping_size, const char *grouping_separator,
+                  Writer &writer) {
+  char digits[21];
+  *std::to_chars(digits, digits + 20, n).ptr = 0;
+  size_t count = std::strlen(digits);
+  size_t width = token.width < kNumberOutputMax ? token.width : kNumberOutputMax;
+  size_t pad = width > count ? width - count : 0;
+  bool grouped = grouping_size > 0 && grouping_separator && *grouping_separator;
+  for (size_t i = 0; i < pad + count && !writer.full; ++i) {
+    size_t left = pad + count - i;
+    if (grouped && i > 0 && left % static_cast<size_t>(grouping_size) == 0) writer.put(grouping_separator);
+    uint32_t digit = i < pad ? 0 : static_cast<uint32_t>(digits[i - pad] - '0');
+    char encoded[4];
+    writer.put(encoded, qv::encode_utf8(token.zero + digit, encoded));
   }
-  grouped[out] = 0;
-  std::memcpy(text, grouped, out + 1);
 }
 
-void format_one(const NumberToken &token, uint64_t n, int32_t grouping_size, char grouping_separator,
+void format_one(const NumberToken &token, uint64_t n, int32_t grouping_size, const char *grouping_separator,
                 Writer &writer) {
-  char text[128];
-  if (token.kind == 'd') {
-    char digits[21];
-    write_decimal(n, digits);
-    size_t count = std::strlen(digits);
-    size_t pad = token.width > count ? token.width - count : 0;
-    size_t length = 0;
-    for (size_t i = 0; i < pad + count && length + 3 <= 123; ++i) {
-      uint32_t digit = i < pad ? 0 : static_cast<uint32_t>(digits[i - pad] - '0');
-      length += qv::encode_utf8(token.zero + digit, text + length);
-    }
-    writer.put(text, length);
+  if (token.kind == 'd' || n == 0 || ((token.kind == 'i' || token.kind == 'I') && n >= 4000)) {
+    NumberToken decimal = token;
+    if (token.kind != 'd') decimal.zero = '0', decimal.width = 1;
+    write_digits(decimal, n, grouping_size, grouping_separator, writer);
     return;
   }
+  char text[128];
   bool upper = token.kind == 'A' || token.kind == 'I';
-  if (n == 0 && token.kind != '1') {
-    std::strcpy(text, "0");
-  } else if (token.kind == 'a' || token.kind == 'A') {
+  if (token.kind == 'a' || token.kind == 'A')
     write_alphabetic(n, upper, text);
-  } else if ((token.kind == 'i' || token.kind == 'I') && n < 4000) {
+  else
     write_roman(n, upper, text);
-  } else {
-    write_decimal(n, text);
-  }
-  apply_grouping(text, grouping_size, grouping_separator);
   writer.put(text);
 }
 
@@ -166,11 +179,14 @@ size_t number_copy_whole_chars(char *out, const char *text, size_t length, size_
 
 void number_format_parse(const char *text, NumberFormat *format) {
   std::memset(format, 0, sizeof(*format));
+  size_t length = 0;
   const char *p = text;
-  while (*p && !is_starter(p)) ++p;
+  while (*p && !is_alphanumeric(p, &length)) p += length;
   number_copy_whole_chars(format->prefix, text, static_cast<size_t>(p - text), kNumberTextMax);
-  if (!*p) {
-    format->tokens[0].kind = '1';
+  if (!*p) {  // no token at all: the default one, the text kept in front
+    format->tokens[0].kind = 'd';
+    format->tokens[0].zero = '0';
+    format->tokens[0].width = 1;
     format->token_count = 1;
     return;
   }
@@ -178,30 +194,21 @@ void number_format_parse(const char *text, NumberFormat *format) {
     NumberToken *token = &format->tokens[format->token_count++];
     p = read_token(p, token);
     const char *separator = p;
-    while (*p && !is_starter(p) && static_cast<size_t>(p - separator) < kNumberTextMax) {
-      size_t length;
-      decode(p, &length);
-      p += length;
-    }
+    while (*p && !is_alphanumeric(p, &length)) p += length;
     number_copy_whole_chars(token->separator, separator, static_cast<size_t>(p - separator), kNumberTextMax);
   }
 }
 
 void number_format_write(const NumberFormat *format, const uint64_t *numbers, size_t count, int32_t grouping_size,
-                         char grouping_separator, char *out) {
+                         const char *grouping_separator, char *out) {
   Writer writer{out, 0, kNumberOutputMax};
   out[0] = 0;
   writer.put(format->prefix);
   size_t tokens = format->token_count;
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) {
-      if (tokens == 1)
-        writer.put(".");
-      else
-        writer.put(format->tokens[(i - 1 < tokens - 2) ? i - 1 : tokens - 2].separator);
-    }
+    if (i > 0) writer.put(tokens == 1 ? "." : format->tokens[(i - 1 < tokens - 2) ? i - 1 : tokens - 2].separator);
     const NumberToken &token = format->tokens[i < tokens - 1 ? i : tokens - 1];
     format_one(token, numbers[i], grouping_size, grouping_separator, writer);
   }
-  if (count >= tokens) writer.put(format->tokens[tokens - 1].separator);
+  writer.put(format->tokens[tokens - 1].separator);
 }

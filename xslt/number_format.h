@@ -1,6 +1,7 @@
 // The format-token grammar of xsl:number: a format text split into a
-// prefix and up to 32 tokens with their separators, and the writing of a
-// list of numbers with those tokens.
+// prefix, up to 32 alphanumeric tokens with the punctuation after each (the
+// last one's is the suffix), and the writing of a list of numbers with
+// those tokens.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,10 @@ inline constexpr size_t kNumberMaxValues = 64;
 inline constexpr size_t kNumberOutputMax = 510;
 
 struct NumberToken {
-  char kind;           // '1', 'a', 'A', 'i', 'I', or 'd' for a Unicode digit run
+  char kind;           // 'a', 'A', 'i', 'I', or 'd' for a decimal digit run
   uint32_t width;      // 'd': number of digits
   uint32_t zero;       // 'd': code point of the family's zero digit
-  char separator[kNumberTextMax + 1];
+  char separator[kNumberTextMax + 1];  // the punctuation after the token
 };
 
 struct NumberFormat {
@@ -28,9 +29,11 @@ struct NumberFormat {
 void number_format_parse(const char *text, NumberFormat *format);
 
 // Writes the numbers with the format into `out` (room for
-// kNumberOutputMax + 1 bytes), cut at a character boundary.
+// kNumberOutputMax + 1 bytes), cut at a character boundary; decimal forms
+// are grouped by `grouping_separator` (any text, none when NULL or empty)
+// every `grouping_size` digits.
 void number_format_write(const NumberFormat *format, const uint64_t *numbers, size_t count, int32_t grouping_size,
-                         char grouping_separator, char *out);
+                         const char *grouping_separator, char *out);
 
 // Copies at most `limit` bytes of `text` into `out` without splitting a
 // UTF-8 character, and terminates it; the number of bytes copied.

@@ -264,8 +264,18 @@ QUORVEL_XSLT_HANDLER(op_number) {
   NumberFormat format;
   number_format_parse(text, &format);
   qv::rt_free(text);
+  // Grouping needs both attributes; either alone is ignored.
+  char *separator = nullptr;
+  if (instruction->grouping_separator && instruction->grouping_size > 0) {
+    separator = eval_avt(state, instruction->grouping_separator, context);
+    if (!separator) {
+      xslt_fail(state, "xsl:number: out of memory");
+      return 0;
+    }
+  }
   char out[kNumberOutputMax + 1];
-  number_format_write(&format, numbers, count, instruction->grouping_size, instruction->grouping_separator, out);
+  number_format_write(&format, numbers, count, instruction->grouping_size, separator, out);
+  qv::rt_free(separator);
   write_text(state, context, out);
   return 0;
 }

@@ -109,6 +109,8 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     ctx->imports_at_level[level + 1] = 0;
     ++ctx->import_depth;
   }
+  int32_t outer_node = ctx->import_node;
+  int32_t node = import ? xslt_import_node_begin(ctx) : -1;
   QuorvelElement *root = quorvel_document_root(document);
   if (root && (element_is_xsl(root, "stylesheet") || element_is_xsl(root, "transform"))) {
     parse_top_level(ctx, quorvel_element_as_node(root));
@@ -117,6 +119,8 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     ctx->failed = 1;
   }
   if (import) --ctx->import_depth;
+  if (import) xslt_import_node_end(ctx, node);
+  ctx->import_node = outer_node;
   ctx->module = outer;
   qv::rt_free(ctx->href_stack[--ctx->href_count]);
 }
@@ -252,9 +256,12 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   char *main_uri = uri ? qv::rt_strdup(uri) : nullptr;
   ctx.module = (!uri || main_uri) ? add_module(sheet, main_uri, document, false) : nullptr;
   ctx.read_entities = uri != nullptr;
+  int32_t main_node = xslt_import_node_begin(&ctx);
   if (!ctx.module || (uri && !push_href(&ctx, uri))) ctx.failed = 1;
   else if (simplified) xslt_compile_simplified(&ctx, root);
   else parse_top_level(&ctx, quorvel_element_as_node(root));
+  xslt_import_node_end(&ctx, main_node);
+  xslt_settle_import_ranks(&ctx);
   xslt_free_strings(ctx.href_stack, ctx.href_count);
   xslt_compile_sharing_free(&ctx);
   xslt_apply_deferred_outputs(&ctx);

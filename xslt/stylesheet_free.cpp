@@ -31,6 +31,8 @@ void free_instruction_fields(XsltInstruction *in) {
   qv::rt_free(in->regex_flags);
   qv::rt_free(in->select_attribute);
   qv::rt_free(in->letter_value);
+  qv::rt_free(in->grouping_separator);
+  qv::rt_free(in->value_separator);
   qv::rt_free(in->default_namespace);
   xslt_free_strings(in->attribute_set_names, in->attribute_set_count);
   xslt_free_strings(in->attribute_set_uris, in->attribute_set_count);

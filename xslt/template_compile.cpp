@@ -75,14 +75,15 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   }
   auto *tmpl = static_cast<XsltTemplate *>(qv::rt_calloc(1, sizeof(XsltTemplate)));
   if (!tmpl) return;
-  tmpl->name = name ? qv::rt_strdup(name) : nullptr;
+  tmpl->name = name ? xslt_expanded_names(element, name, std::strlen(name)) : nullptr;
   const char *mode = quorvel_element_attribute(element, "mode");
-  tmpl->mode = mode ? qv::rt_strdup(mode) : nullptr;
+  tmpl->mode = mode ? xslt_expanded_names(element, mode, std::strlen(mode)) : nullptr;
   if ((name && !tmpl->name) || (mode && !tmpl->mode)) {
     xslt_template_free(tmpl);
     return;
   }
   tmpl->import_depth = ctx->import_depth;
+  tmpl->import_rank = ctx->import_node;  // its rank once the compile is over
   tmpl->module = ctx->module;
   tmpl->namespaces = xslt_namespaces_in_scope(ctx, element);
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
@@ -106,6 +107,7 @@ void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root) {
     return;
   }
   tmpl->import_depth = ctx->import_depth;
+  tmpl->import_rank = ctx->import_node;  // its rank once the compile is over
   tmpl->module = ctx->module;
   tmpl->namespaces = xslt_namespaces_in_scope(ctx, root);
   tmpl->body = parse_instruction(ctx, root);

@@ -82,7 +82,7 @@ bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, Quorv
 
 // Whether a template ranks below the running one (xsl:next-match).
 bool ranks_below(const XsltTemplate *tmpl, double priority, const XsltTemplate *running, double running_priority) {
-  if (tmpl->import_depth != running->import_depth) return tmpl->import_depth > running->import_depth;
+  if (tmpl->import_rank != running->import_rank) return tmpl->import_rank < running->import_rank;
   if (priority != running_priority) return priority < running_priority;
   return tmpl->declaration_index < running->declaration_index;
 }
@@ -90,13 +90,14 @@ bool ranks_below(const XsltTemplate *tmpl, double priority, const XsltTemplate *
 bool beats(const XsltTemplate *tmpl, double priority, const XsltSelectionSearch &search) {
   if (!search.best) return true;
   if (std::isnan(priority)) return false;
-  if (tmpl->import_depth != search.best->import_depth) return tmpl->import_depth < search.best->import_depth;
+  if (tmpl->import_rank != search.best->import_rank) return tmpl->import_rank > search.best->import_rank;
   if (priority != search.best_priority) return priority > search.best_priority;
   return tmpl->declaration_index >= search.best->declaration_index;
 }
 
 void consider(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, XsltSelectionSearch &search) {
   if (tmpl->import_depth < search.minimum_import_depth || tmpl == search.below) return;
+  if (search.imports_only && (tmpl->import_rank < search.rank_floor || tmpl->import_rank >= search.rank_ceiling)) return;
   if (!first_visit(state, tmpl)) return;
   double priority = 0;
   if (!template_matches(state, tmpl, node, search, &priority)) return;
@@ -193,6 +194,19 @@ const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode 
   if (!index) return nullptr;
   XsltSelectionSearch search{};
   search.minimum_import_depth = minimum_import_depth;
+  xslt_search_candidates(state, index, node, &search);
+  return search.best;
+}
+
+const XsltTemplate *xslt_select_imported_template(XsltTransformState *state, QuorvelNode *node, const char *mode,
+                                                  const XsltTemplate *running) {
+  if (!state || !state->stylesheet || !running) return nullptr;
+  const XsltModeIndex *index = xslt_find_mode(state->stylesheet, mode);
+  if (!index) return nullptr;
+  XsltSelectionSearch search{};
+  search.imports_only = true;
+  search.rank_floor = running->import_floor;
+  search.rank_ceiling = running->import_rank;
   xslt_search_candidates(state, index, node, &search);
   return search.best;
 }

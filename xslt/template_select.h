@@ -22,6 +22,11 @@ double xslt_template_top_priority(const XsltTemplate *tmpl);
 // (and not it) are eligible.
 struct XsltSelectionSearch {
   int32_t minimum_import_depth;
+  // xsl:apply-imports: only templates whose import rank lies in
+  // [rank_floor, rank_ceiling) are eligible.
+  bool imports_only;
+  int32_t rank_floor;
+  int32_t rank_ceiling;
   const XsltTemplate *below;
   double below_priority;
   const XsltTemplate *best;

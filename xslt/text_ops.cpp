@@ -45,7 +45,14 @@ QUORVEL_XSLT_HANDLER(op_value_of) {
   } else {
     QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
     if (!result) return 0;
-    value = owned = value_of_string(state, result);
+    char *separator = instruction->value_separator ? eval_avt(state, instruction->value_separator, context) : nullptr;
+    if (instruction->value_separator && !separator) {
+      xslt_release_value(result);
+      xslt_fail(state, "out of memory in xsl:value-of");
+      return 0;
+    }
+    value = owned = separator ? value_of_string_joined(result, separator) : value_of_string(state, result);
+    quorvel_free_string(separator);
     xslt_release_value(result);
   }
   if (!value) {

@@ -1,6 +1,7 @@
 // The string xsl:value-of and xsl:evaluate write for a result: the first
 // node's value for a plain node set under version 1, every item's value
-// joined with single spaces for item sequences and from version 2 on.
+// joined with single spaces for item sequences and from version 2 on, or
+// with the separator xsl:value-of names.
 #include <cstring>
 
 #include "core/alloc.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-char *join_items(const XPathNodeArray *nodes) {
+char *join_items(const XPathNodeArray *nodes, const char *separator) {
+  size_t separator_length = std::strlen(separator);
   size_t capacity = 64;
   size_t length = 0;
   auto *joined = static_cast<char *>(qv::rt_alloc(capacity));
@@ -27,7 +29,7 @@ char *join_items(const XPathNodeArray *nodes) {
       return nullptr;
     }
     size_t n = std::strlen(text);
-    size_t needed = length + n + (first ? 0 : 1) + 1;
+    size_t needed = length + n + (first ? 0 : separator_length) + 1;
     if (needed > capacity) {
       while (capacity < needed) capacity *= 2;
       auto *grown = static_cast<char *>(qv::rt_realloc(joined, capacity));
@@ -38,7 +40,10 @@ char *join_items(const XPathNodeArray *nodes) {
       }
       joined = grown;
     }
-    if (!first) joined[length++] = ' ';
+    if (!first) {
+      std::memcpy(joined + length, separator, separator_length);
+      length += separator_length;
+    }
     std::memcpy(joined + length, text, n + 1);
     length += n;
     first = false;
@@ -53,6 +58,12 @@ char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *resul
   if (!result) return nullptr;
   if (result->kind != QUORVEL_XPATH_NODESET || !result->value.nodes) return quorvel_xpath_result_string(result);
   const XPathNodeArray *nodes = result->value.nodes;
-  if (nodes->sequence || (state && state->stylesheet && state->stylesheet->version >= 2)) return join_items(nodes);
+  if (nodes->sequence || (state && state->stylesheet && state->stylesheet->version >= 2)) return join_items(nodes, " ");
   return quorvel_xpath_result_string(result);
+}
+
+char *value_of_string_joined(const QuorvelXPathResult *result, const char *separator) {
+  if (!result) return nullptr;
+  if (result->kind != QUORVEL_XPATH_NODESET || !result->value.nodes) return quorvel_xpath_result_string(result);
+  return join_items(result->value.nodes, separator);
 }

@@ -84,6 +84,16 @@ struct XsltCompileContext {
   // includer's), and the xsl:output declarations met so far.
   uint32_t import_path[kXsltMaxModuleDepth];
   uint32_t imports_at_level[kXsltMaxModuleDepth + 1];
+  // The import tree's modules in the order their compile began (the main
+  // module first): the rank each gets when its compile ends (post-order)
+  // and the first rank its imports got; `import_node` is the module whose
+  // declarations are being compiled (an included module counts as its
+  // includer).
+  int32_t import_node;
+  int32_t import_node_count;
+  int32_t import_ranks_given;
+  int32_t *import_node_rank;
+  int32_t *import_node_floor;
   XsltPendingCall *pending_calls;
   XsltPendingOutput *outputs;
   size_t output_count;
@@ -103,6 +113,14 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
                                                       const char *uri);
 // Releases the record and everything it owns; NULL is ignored.
 void xslt_stylesheet_free(XsltCompiledStylesheet *stylesheet);
+// Starts a node of the import tree, whose declarations follow; its
+// number, -1 when memory runs out.
+int32_t xslt_import_node_begin(XsltCompileContext *ctx);
+// Ends it: it takes the next rank.
+void xslt_import_node_end(XsltCompileContext *ctx, int32_t node);
+// Turns the node numbers kept in the templates and attribute sets into
+// their ranks, and releases the context's tables.
+void xslt_settle_import_ranks(XsltCompileContext *ctx);
 // Compiles the top-level children of a stylesheet element (or of a
 // document node's root element) into the context's stylesheet.
 void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node);
@@ -120,6 +138,15 @@ void xslt_apply_deferred_outputs(XsltCompileContext *ctx);
 // name whose prefix is bound to `uri`, else the name as written. A new heap
 // string, NULL when memory runs out.
 char *xslt_output_name_key(const char *qname, const char *uri);
+// The whitespace-separated names of `list` (`length` bytes) joined by single
+// spaces, each prefixed one written "{uri}local" with its prefix bound on
+// `element` (an unbound prefix is kept as written); a new heap string, NULL
+// when memory runs out.
+char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t length);
+// A name met at run time (key()'s first argument) in the same form, its
+// prefix bound by the expression's namespaces; a new heap string, NULL when
+// memory runs out.
+char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
 void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element);

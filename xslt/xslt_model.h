@@ -183,7 +183,8 @@ struct XsltInstruction {
   char *number_format;
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
-  char grouping_separator;
+  char *grouping_separator;  // xsl:number: the attribute as written (a value template)
+  char *value_separator;     // xsl:value-of: the separator attribute as written, NULL when absent
   XsltSortKey *sort_keys;
   QuorvelXPathCompiled *group_by;
   uint32_t group_adjacent;
@@ -232,6 +233,12 @@ struct XsltTemplate {
   XsltInstruction *body;
   uint64_t declaration_index;
   int32_t import_depth;
+  // Import precedence (XSLT 1.0 section 2.6.2), higher winning: the
+  // declaring module's rank in a post-order walk of the import tree; the
+  // modules it imports, directly or not, rank from import_floor up to
+  // just below it.
+  int32_t import_rank;
+  int32_t import_floor;
   QuorvelXPathNamespaceSet *namespaces;  // borrowed from the stylesheet's namespace_sets
   XsltTemplate *next;
   const XsltModule *module;  // the declaring module (borrowed from the stylesheet)
@@ -287,6 +294,7 @@ struct XsltAttributeSet {
   char *name;
   char *namespace_uri;
   int32_t import_depth;
+  int32_t import_rank;  // import precedence, as a template's
   XsltSetAttribute *attributes;  // reverse document order
   char **used_set_names;
   char **used_set_uris;

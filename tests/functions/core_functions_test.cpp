@@ -175,10 +175,10 @@ TEST(NodeFunctions, IdTokenOrder) {
   QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "fn:id('a b')");
   ASSERT_NE(r, nullptr) << d.error();
   ASSERT_EQ(quorvel_xpath_result_count(r), 2u);
-  EXPECT_STREQ(quorvel_element_attribute(quorvel_xpath_result_get(r, 0), "id"), "a");
-  EXPECT_STREQ(quorvel_element_attribute(quorvel_xpath_result_get(r, 1), "xml:id"), "b");
+  EXPECT_STREQ(quorvel_element_attribute(quorvel_xpath_result_get(r, 0), "xml:id"), "b");
+  EXPECT_STREQ(quorvel_element_attribute(quorvel_xpath_result_get(r, 1), "id"), "a");
   quorvel_xpath_result_free(r);
-  EXPECT_EQ(d.num("fn:count(fn:id('a a'))"), 2);
+  EXPECT_EQ(d.num("fn:count(fn:id('a a'))"), 1);
   EXPECT_EQ(d.num("fn:count(fn:id(' x\tnone\n'))"), 1);
   EXPECT_EQ(d.num("fn:count(fn:id('none'))"), 0);
   EXPECT_EQ(d.num("fn:count(fn:id(''))"), 0);

@@ -116,7 +116,7 @@ TEST(HandlerArity, OwnMessages) {
       {xpath_func_substring_after, 4, "substring-after() requires exactly 2 or 3 arguments"},
       {xpath_func_round, 3, "round() requires 1 or 2 arguments"},
       {xpath_func_sum, 0, "sum() requires 1 or 2 arguments"},
-      {xpath_func_id, 0, "id() requires exactly 1 argument"},
+      {xpath_func_id, 0, "id() requires 1 or 2 arguments"},
       {xpath_func_name, 2, "name() requires 0 or 1 argument"},
       {xpath_func_count, 1, "NULL AST node"},
   };

@@ -93,9 +93,17 @@ TEST(XsltNumber, ValuesAndFormats) {
       {"value=\"14\" format=\"I\"", "XIV"},
       {"value=\"1234567\" grouping-size=\"3\" grouping-separator=\",\"", "1,234,567"},
       {"value=\"5\" format=\"01\"", "05"},
-      {"value=\"12\" format=\"01\"", "012"},
+      {"value=\"12\" format=\"01\"", "12"},
       {"value=\"3\" format=\"(1)\"", "(3)"},
-      {"value=\"5\" format=\"x\"", "x5"},
+      {"value=\"5\" format=\"x\"", "5"},
+      {"value=\"12345\" format=\"0001\" grouping-size=\"2\" grouping-separator=\"\xC2\xB7\"", "1\xC2\xB7""23\xC2\xB7""45"},
+      {"value=\"7\" format=\"0001\" grouping-size=\"2\" grouping-separator=\"\xF0\x90\x84\x80\"", "00\xF0\x90\x84\x80""07"},
+      {"value=\"1234\" grouping-separator=\",\"", "1234"},
+      {"value=\"1234\" grouping-size=\"2\"", "1234"},
+      {"value=\"3\" format=\"1.1.\"", "3."},
+      {"value=\"3\" format=\"(1.a)\"", "(3)"},
+      {"value=\"3\" format=\"A \"", "C "},
+      {"value=\"3\" format=\"\xC3\xA9\xC3\xA9" "1\"", "3"},
       {"value=\"7\" format=\"\xD9\xA0\xD9\xA1\"", "\xD9\xA0\xD9\xA7"},
       {"value=\"42\" format=\"\xD9\xA1\"", "\xD9\xA4\xD9\xA2"},
       {"value=\"1\" format=\"i\" letter-value=\"alphabetic\"", "a"},
@@ -115,14 +123,15 @@ TEST(XsltNumber, LongFormatsAndOutputsStayWhole) {
   std::string format = std::string(200, '-') + "i" + std::string(20, '+');
   EXPECT_EQ(number("value=\"2\" letter-value=\"alphabetic\" format=\"" + format + "\""),
             std::string(47, '-') + "b" + std::string(20, '+'));
-  // A prefix of two-byte characters is cut before a character, not inside.
+  // A prefix of two-byte punctuation characters is cut before a character,
+  // not inside.
   std::string wide;
-  for (int i = 0; i < 30; ++i) wide += "\xC3\xA9";
+  for (int i = 0; i < 30; ++i) wide += "\xC2\xB7";
   EXPECT_EQ(number("value=\"3\" format=\"" + wide + "1\""), wide.substr(0, 46) + "3");
   // 32 levels of numbers, each followed by 46 bytes of separator, run past
   // the 510-byte output limit; the cut keeps whole characters.
   std::string separator;
-  for (int i = 0; i < 23; ++i) separator += "\xC3\xA9";
+  for (int i = 0; i < 23; ++i) separator += "\xC2\xB7";
   std::string long_format;
   for (int i = 0; i < 32; ++i) long_format += "1" + separator;
   std::string nested;

@@ -63,7 +63,7 @@ TEST(EngineEndToEnd, TemplatesBuildTheResult) {
       {"attribute sets", "<xsl:attribute-set name=\"s\"><xsl:attribute name=\"a\">1</xsl:attribute>"
                          "<xsl:attribute name=\"b\">2</xsl:attribute></xsl:attribute-set>" +
                              root("<o b=\"lit\" xsl:use-attribute-sets=\"s\"/>"),
-       "<r/>", "<o b=\"lit\" a=\"1\"/>"},
+       "<r/>", "<o a=\"1\" b=\"lit\"/>"},
       {"next-match", root("<xsl:apply-templates select=\"r\"/>") +
                          "<xsl:template match=\"r\" priority=\"2\"><o><xsl:next-match/></o></xsl:template>"
                          "<xsl:template match=\"*\"><i/></xsl:template>",

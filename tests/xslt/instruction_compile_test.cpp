@@ -173,14 +173,14 @@ TEST(XsltInstructions, NumberWithoutAttributesGetsTheDefaults) {
   EXPECT_STREQ(plain->number_format, "1");
   EXPECT_EQ(plain->grouping_size, 0);
   EXPECT_EQ(plain->start_at, 0);
-  EXPECT_EQ(plain->grouping_separator, '\0');
+  EXPECT_EQ(plain->grouping_separator, nullptr);
   EXPECT_EQ(plain->number_count, nullptr);
   const XsltInstruction *full = plain->next;
   EXPECT_EQ(full->number_level, 2u);
   EXPECT_NE(full->number_count, nullptr);
   EXPECT_STREQ(full->number_format, "i");
   EXPECT_EQ(full->grouping_size, 3);
-  EXPECT_EQ(full->grouping_separator, '.');
+  EXPECT_STREQ(full->grouping_separator, ".,");
   EXPECT_EQ(full->start_at, -2);
   EXPECT_STREQ(full->letter_value, "traditional");
 }

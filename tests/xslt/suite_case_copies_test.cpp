@@ -1,0 +1,30 @@
+// Copies of a few cases of the W3C XSLT test suite that once failed: each
+// folder entry is a stylesheet, its source document and the expected result.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markup_normalise.h"
+#include "xsltproc_oracle.h"
+
+namespace {
+
+TEST(SuiteCaseCopies, GiveTheExpectedResults) {
+  const char *cases[] = {
+      "id-005",              // id() answers in document order
+      "number-0601",         // a format token of four digits pads to four
+      "attribute-set-1802",  // an attribute set sees the global, not the caller's local
+      "mode-0901",           // two prefixes bound to one namespace name one mode
+  };
+  const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
+  for (const char *name : cases) {
+    std::string actual = xslttest::library_result(folder + name + ".xsl", folder + name + ".xml", folder);
+    std::string error;
+    auto want = xslttest::normalised_markup(xslttest::read_text_file(folder + name + ".out"), false);
+    auto got = xslttest::normalised_markup(actual, false, &error);
+    ASSERT_FALSE(want.empty()) << name;
+    EXPECT_EQ(xslttest::markup_differences(want, got), "") << name << ": " << actual << error;
+  }
+}
+
+}  // namespace
