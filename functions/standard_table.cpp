@@ -255,6 +255,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"array:for-each-pair", fn_array_for_each_pair, 3, 3},
     {"array:sort", fn_array_sort, 1, 3},
     {"map:find", fn_map_find, 2, 2},
+    {"collation-key", fn_collation_key, 1, 2},
 };
 
 // The node-name functions close the table.

@@ -21,7 +21,7 @@ TEST(StringCodepoints, Table) {
       {"compare((), 'a')", ""},
       {"compare('a', /r/none)", ""},
       {"compare('\xC3\xA9', 'z')", "untyped:1"},
-      {"codepoint-equal((), '')", "untyped:true"},
+      {"codepoint-equal((), '')", ""},
       {"codepoint-equal('a', 'A')", "untyped:false"},
       {"contains-token('red  green blue', ' green ')", "untyped:true"},
       {"contains-token('red', '')", "untyped:false"},
