@@ -5,6 +5,7 @@
 #include "xpath/node_array.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/number_text.h"
 
 XPATH_CORE_HANDLER(xpath_func_last) {
@@ -65,16 +66,12 @@ XPATH_CORE_HANDLER(xpath_func_boolean) {
   }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
-  bool value = false;
-  switch (r->kind) {
-    case QUORVEL_XPATH_NODESET: value = !fn_is_empty_nodeset(r); break;
-    case QUORVEL_XPATH_BOOLEAN: value = r->value.boolean != 0; break;
-    case QUORVEL_XPATH_NUMBER: value = r->value.number != 0 && r->value.number == r->value.number; break;
-    case QUORVEL_XPATH_STRING: value = r->value.string && r->value.string[0]; break;
-    default: break;
-  }
+  int value = xpath_effective_boolean(r);
   xpath_result_free(r);
-  return fn_boolean_result(value);
+  if (value < 0)
+    return fn_coded_error(ctx, "FORG0006", "boolean(): no effective boolean value for several atomic values, "
+                                           "a map, an array, a function or a value of this type");
+  return fn_boolean_result(value == 1);
 }
 
 XPATH_CORE_HANDLER(xpath_func_not) {

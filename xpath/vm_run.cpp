@@ -9,6 +9,7 @@
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
 #include "xpath/conversions.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/operators.h"
 #include "xpath/value_carrier.h"
 #include "xpath/vm_internal.h"
@@ -154,7 +155,7 @@ void filter(VmStack *stack, Filter keep) {
   vm_push(stack, vm_nodes_result(set));
 }
 
-QuorvelXPathResult *converted(const XPathEvalContext *ctx, VmStack *stack, XPathOpcode op) {
+QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode op) {
   QuorvelXPathResult *value = vm_pop(stack);
   if (value == nullptr) return nullptr;
   QuorvelXPathResult *result = nullptr;
@@ -165,7 +166,17 @@ QuorvelXPathResult *converted(const XPathEvalContext *ctx, VmStack *stack, XPath
       break;
     }
     case XOP_NUMBER: result = xpath_number_result(xpath_to_number(value)); break;
-    case XOP_BOOLEAN: result = xpath_boolean_result(xpath_to_boolean(value) != 0); break;
+    case XOP_BOOLEAN: {
+      int truth = xpath_effective_boolean(value);
+      if (truth >= 0) {
+        result = xpath_boolean_result(truth == 1);
+      } else {
+        xpath_context_error(ctx, "FORG0006: boolean(): no effective boolean value for several atomic values, "
+                                 "a map, an array, a function or a value of this type");
+        std::memcpy(ctx->error_code, "FORG0006", 9);
+      }
+      break;
+    }
     case XOP_NOT: result = xpath_boolean_result(xpath_to_boolean(value) == 0); break;
     case XOP_COUNT: return vm_count(value);
     case XOP_SUM: return vm_sum(value);
