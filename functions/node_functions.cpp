@@ -102,7 +102,7 @@ XPATH_CORE_HANDLER(fn_has_children) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     answer = quorvel_node_first_child(node) != nullptr;
@@ -118,14 +118,16 @@ XPATH_CORE_HANDLER(fn_nilled) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  // Only an element is nilled or not; other nodes and () give ().
+  bool element = node && node->kind == QUORVEL_NODE_ELEMENT;
   bool answer = false;
-  if (node && node->kind == QUORVEL_NODE_ELEMENT) {
+  if (element) {
     const char *nil = quorvel_element_attribute(quorvel_node_as_element(node), "xsi:nil");
     answer = nil && std::strcmp(nil, "true") == 0;
   }
   xpath_result_free(held);
-  return fn_boolean_result(answer);
+  return element ? fn_boolean_result(answer) : fn_nodeset_result(nullptr);
 }
 
 // node-name($node): the expanded QName of an element, attribute or
@@ -171,6 +173,24 @@ XPATH_CORE_HANDLER(fn_base_uri) {
     xpath_result_free(r);
   }
   return fn_string_result_copy("");
+}
+
+// document-uri($node): where a document node was read from, when known;
+// the empty sequence for any other node, an unknown location and ().
+XPATH_CORE_HANDLER(fn_document_uri) {
+  FN_UNUSED_EXTRAS;
+  QuorvelNode *node = nullptr;
+  QuorvelXPathResult *held = nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  const char *uri = nullptr;
+  if (node != nullptr && node->kind == QUORVEL_NODE_DOCUMENT) {
+    const QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+    uri = doc != nullptr ? quorvel_document_base_uri(doc) : nullptr;
+  }
+  QuorvelXPathResult *r = uri != nullptr && uri[0] != '\0' ? fn_string_result_copy(uri) : fn_nodeset_result(nullptr);
+  if (r != nullptr && uri != nullptr && uri[0] != '\0') r->type_name = "xs:anyURI";
+  xpath_result_free(held);
+  return r;
 }
 
 XPATH_CORE_HANDLER(fn_uri_constant) {

@@ -94,7 +94,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"nilled", fn_nilled, 0, 1},
     {"path", fn_path, 0, 1},
     {"base-uri", fn_base_uri, 0, 1},
-    {"document-uri", fn_uri_constant, 0, 1},
+    {"document-uri", fn_document_uri, 0, 1},
     {"static-base-uri", fn_uri_constant, 0, 0},
     {"doc-available", fn_doc_available, 1, 1},
     {"json-doc", fn_json_doc, 1, 1},
