@@ -10,6 +10,7 @@
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
+#include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "quorvel.h"
@@ -52,9 +53,20 @@ enum class Keep { Innermost, Outermost };
 QuorvelXPathResult *filter_members(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Keep keep) {
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
-  if (r->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(r)) {
+  if (r->kind == QUORVEL_XPATH_NODESET && fn_is_empty_nodeset(r)) {
     xpath_result_free(r);
     return fn_nodeset_result(nullptr);
+  }
+  bool nodes_only = r->kind == QUORVEL_XPATH_NODESET;
+  for (size_t i = 0; nodes_only && i < r->value.nodes->count; ++i) {
+    const QuorvelNode *item = r->value.nodes->items[i];
+    nodes_only = xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM ||
+                 carrier_letter(as_carrier(item)->text) == kCarrierNodeRef ||
+                 carrier_letter(as_carrier(item)->text) == kCarrierAttribute;
+  }
+  if (!nodes_only) {
+    xpath_result_free(r);
+    return fn_coded_error(ctx, "XPTY0004", "innermost and outermost take nodes only");
   }
   XPathNodeArray *array = r->value.nodes;
   MemberIndex index;

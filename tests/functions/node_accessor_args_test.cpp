@@ -1,5 +1,6 @@
-// The argument of the node accessors (has-children, nilled, document-uri):
-// a single node or the empty sequence, the context item when absent.
+// The arguments of the node accessors (has-children, nilled, document-uri:
+// a single node or the empty sequence, the context item when absent) and of
+// innermost and outermost (nodes): never atomic values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +31,8 @@ TEST(NodeAccessorArguments, Table) {
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
   for (const char *e : {"has-children(1)", "has-children((/r, /r))", "nilled(1)", "(1)[nilled()]",
-                        "document-uri('x')", "(/r, 1) ! has-children()", "has-children(/r/e/@xsi:nil/string())"})
+                        "document-uri('x')", "(/r, 1) ! has-children()", "innermost(1)", "outermost((/r, 1))",
+                        "has-children(/r/e/@xsi:nil/string())"})
     EXPECT_NE(items(d, e).find("XPTY0004"), std::string::npos) << e << ": " << items(d, e);
 }
 
