@@ -46,6 +46,3 @@ XPATH_CORE_HANDLER(xpath_func_round);
 // "not implemented".
 XPATH_CORE_HANDLER(fn_not_implemented);
 
-// Collation argument: 0 code-point comparison, 1 ASCII case-insensitive,
-// -1 error with the message set.
-int collation_mode_c(XPathEvalContext *ctx, XPathAstNode *node);

@@ -59,9 +59,15 @@ QuorvelXPathResult *adjust(XPathEvalContext *ctx, XPathAstNode **args, size_t na
     qv::rt_free(zone);
   }
   char out[96];
-  if (!valid || !dt_adjust_to_timezone(value, kind, has_target, target, out, sizeof out)) out[0] = '\0';
+  bool adjusted = valid && dt_adjust_to_timezone(value, kind, has_target, target, out, sizeof out);
   qv::rt_free(value);
-  return fn_string_result_copy(out);
+  if (!valid)
+    return fn_coded_error(ctx, "FODT0003", "the timezone must be a whole number of minutes within -PT14H to PT14H");
+  if (!adjusted) return fn_coded_error(ctx, "FORG0001", "the value to adjust is not a valid date or time");
+  QuorvelXPathResult *r = fn_string_result_copy(out);
+  if (r != nullptr)
+    r->type_name = kind == DateTimeKind::Time ? "xs:time" : kind == DateTimeKind::Date ? "xs:date" : "xs:dateTime";
+  return r;
 }
 
 QuorvelXPathResult *component(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int field) {

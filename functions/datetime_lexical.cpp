@@ -106,8 +106,11 @@ bool dt_adjust_to_timezone(const char *value, DateTimeKind kind, bool has_target
   XPathDateTimeParts p;
   if (!h_dt_parse_parts(value, &p)) return false;
   if (kind == DateTimeKind::Date && std::strchr(value, 'T') != nullptr) kind = DateTimeKind::DateTime;
-  int64_t own = p.has_tz ? p.tz_offset : 0;
-  int64_t target = has_target ? target_minutes : 0;
+  // Only a value with a timezone moved to another one shifts its clock; a
+  // value without one takes the target as it stands, and an absent target
+  // drops the timezone and keeps the local clock.
+  int64_t target = has_target ? target_minutes : (p.has_tz ? p.tz_offset : 0);
+  int64_t own = p.has_tz ? p.tz_offset : target;
   int64_t day = kind == DateTimeKind::Time ? 0 : h_days_from_civil(p.year, p.month, p.day);
   double whole = std::floor(p.seconds);
   if (!std::isfinite(whole) || std::fabs(whole) > 1e12) return false;

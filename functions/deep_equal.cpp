@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/alloc.h"
+#include "functions/collation.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/map_array_functions.h"
@@ -285,10 +286,12 @@ int numbers_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
   return x == y;
 }
 
-int strings_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
+int strings_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation &collation) {
   const char *x = item_text(a), *y = item_text(b);
   bool sa = de_str_class(a.type_name), sb = de_str_class(b.type_name);
   if (!sa || !sb) return !sa && !sb && std::strcmp(a.type_name, b.type_name) == 0 && std::strcmp(x, y) == 0;
+  if (collation.kind != Collation::Kind::Codepoint && carrier_letter(x) == 0 && carrier_letter(y) == 0)
+    return collation_compare(collation, x, y) == 0;
   if (xpath_carrier_is_map(x) && xpath_carrier_is_map(y)) return de_map_equal(x, y);
   return values_equal(x, y);
 }
@@ -302,7 +305,7 @@ int attributes_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
 }
 
 // 1 equal, 0 unequal, -1 no memory.
-int items_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
+int items_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collation &collation) {
   if (a.kind != b.kind) return 0;
   switch (a.kind) {
     case kDeNode:
@@ -312,7 +315,7 @@ int items_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
     case kDeBoolean:
       return a.number == b.number;
     case kDeString:
-      return strings_equal(a, b);
+      return strings_equal(a, b, collation);
     case kDeAttribute:
       return attributes_equal(a, b);
   }
@@ -327,11 +330,8 @@ XPATH_CORE_HANDLER(fn_deep_equal) {
     xpath_context_error(ctx, "deep-equal() requires 2 or 3 arguments, got %zu", nargs);
     return nullptr;
   }
-  if (nargs == 3) {  // any collation is accepted; a failing one fails the call
-    char *collation = nullptr;
-    if (!fn_eval_string(ctx, args, nargs, 2, &collation)) return nullptr;
-    qv::rt_free(collation);
-  }
+  Collation collation;
+  if (nargs == 3 && !collation_from_arg(ctx, args[2], &collation)) return nullptr;
   QuorvelXPathResult *first = fn_eval_arg(ctx, args, nargs, 0);
   QuorvelXPathResult *second = first ? fn_eval_arg(ctx, args, nargs, 1) : nullptr;
   size_t na = 0, nb = 0;
@@ -340,7 +340,7 @@ XPATH_CORE_HANDLER(fn_deep_equal) {
   int equal = -1;
   if (b) {  // items borrow texts and nodes from the results: free those last
     equal = na == nb ? 1 : 0;
-    for (size_t i = 0; equal == 1 && i < na; ++i) equal = items_equal(a[i], b[i]);
+    for (size_t i = 0; equal == 1 && i < na; ++i) equal = items_equal(a[i], b[i], collation);
   }
   if (a) free_collected(a, na);
   if (b) free_collected(b, nb);

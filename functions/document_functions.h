@@ -23,6 +23,7 @@ XPATH_CORE_HANDLER(fn_nilled);
 XPATH_CORE_HANDLER(fn_node_name);
 XPATH_CORE_HANDLER(fn_base_uri);
 XPATH_CORE_HANDLER(fn_uri_constant);
+XPATH_CORE_HANDLER(fn_document_uri);
 XPATH_CORE_HANDLER(fn_snapshot);
 XPATH_CORE_HANDLER(fn_root);
 XPATH_CORE_HANDLER(fn_namespace_uri_for_prefix);

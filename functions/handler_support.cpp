@@ -10,6 +10,7 @@
 #include "functions/text_algorithms.h"
 #include "xpath/value_carrier.h"
 #include "xpath/node_array.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
@@ -179,5 +180,50 @@ bool fn_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
   *held = fn_eval_arg(ctx, args, nargs, 0);
   if (!*held) return false;
   if (QuorvelNode *first = fn_first_item(*held)) *node = first;
+  return true;
+}
+
+namespace {
+
+// True for an item that stands for a node: a tree node, an attribute or
+// namespace pseudo-node, or a carrier that refers to a node.
+bool node_item(const QuorvelNode *item) {
+  if (item->kind != QUORVEL_NODE_ITEM) return true;
+  char letter = carrier_letter(as_carrier(item)->text);
+  return letter == kCarrierNodeRef || letter == kCarrierAttribute;
+}
+
+}  // namespace
+
+bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
+                               QuorvelXPathResult **held) {
+  *node = nullptr;
+  *held = nullptr;
+  if (nargs < 1) {
+    if (ctx->context_node == nullptr) {
+      fn_coded_error(ctx, "XPDY0002", "the context item is absent");
+      return false;
+    }
+    if (!node_item(ctx->context_node)) {
+      fn_coded_error(ctx, "XPTY0004", "the context item is not a node");
+      return false;
+    }
+    *node = ctx->context_node;
+    return true;
+  }
+  *held = fn_eval_arg(ctx, args, nargs, 0);
+  if (*held == nullptr) return false;
+  const QuorvelXPathResult *r = *held;
+  uint64_t count = r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr ? r->value.nodes->count : 0;
+  QuorvelNode *first = count > 0 ? r->value.nodes->items[0] : nullptr;
+  if (first != nullptr && xpath_item_is_marker(first)) first = nullptr;
+  if (r->kind == QUORVEL_XPATH_NODESET && first == nullptr) return true;
+  if (r->kind != QUORVEL_XPATH_NODESET || count > 1 || !node_item(first)) {
+    xpath_result_free(*held);
+    *held = nullptr;
+    fn_coded_error(ctx, "XPTY0004", "the argument must be a single node or the empty sequence");
+    return false;
+  }
+  *node = first;
   return true;
 }

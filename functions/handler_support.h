@@ -71,6 +71,13 @@ QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **ar
 // and the context keeps the code. Always NULL.
 QuorvelXPathResult *fn_coded_error(XPathEvalContext *ctx, const char *code, const char *message);
 
+// The argument of a node accessor ($node as node()?, the context item when
+// absent): *node the node, NULL for the empty sequence; *held keeps the
+// argument's result until the caller frees it. False when the call must
+// fail: XPTY0004 for an atomic value or several items, XPDY0002 without a
+// context item.
+bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
+                               QuorvelXPathResult **held);
 // The first node of argument 0 when it is a non-empty node set, else the
 // context node. *held keeps the argument's result, which may own the node,
 // until the caller frees it. False when the argument failed: the call

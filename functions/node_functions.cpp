@@ -10,6 +10,7 @@
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
+#include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "quorvel.h"
@@ -52,9 +53,20 @@ enum class Keep { Innermost, Outermost };
 QuorvelXPathResult *filter_members(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Keep keep) {
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
-  if (r->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(r)) {
+  if (r->kind == QUORVEL_XPATH_NODESET && fn_is_empty_nodeset(r)) {
     xpath_result_free(r);
     return fn_nodeset_result(nullptr);
+  }
+  bool nodes_only = r->kind == QUORVEL_XPATH_NODESET;
+  for (size_t i = 0; nodes_only && i < r->value.nodes->count; ++i) {
+    const QuorvelNode *item = r->value.nodes->items[i];
+    nodes_only = xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM ||
+                 carrier_letter(as_carrier(item)->text) == kCarrierNodeRef ||
+                 carrier_letter(as_carrier(item)->text) == kCarrierAttribute;
+  }
+  if (!nodes_only) {
+    xpath_result_free(r);
+    return fn_coded_error(ctx, "XPTY0004", "innermost and outermost take nodes only");
   }
   XPathNodeArray *array = r->value.nodes;
   MemberIndex index;
@@ -102,7 +114,7 @@ XPATH_CORE_HANDLER(fn_has_children) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool answer = false;
   if (node && node->kind == QUORVEL_NODE_ELEMENT) {
     answer = quorvel_node_first_child(node) != nullptr;
@@ -118,14 +130,16 @@ XPATH_CORE_HANDLER(fn_nilled) {
   FN_UNUSED_EXTRAS;
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
-  if (!fn_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  // Only an element is nilled or not; other nodes and () give ().
+  bool element = node && node->kind == QUORVEL_NODE_ELEMENT;
   bool answer = false;
-  if (node && node->kind == QUORVEL_NODE_ELEMENT) {
+  if (element) {
     const char *nil = quorvel_element_attribute(quorvel_node_as_element(node), "xsi:nil");
     answer = nil && std::strcmp(nil, "true") == 0;
   }
   xpath_result_free(held);
-  return fn_boolean_result(answer);
+  return element ? fn_boolean_result(answer) : fn_nodeset_result(nullptr);
 }
 
 // node-name($node): the expanded QName of an element, attribute or
@@ -171,6 +185,24 @@ XPATH_CORE_HANDLER(fn_base_uri) {
     xpath_result_free(r);
   }
   return fn_string_result_copy("");
+}
+
+// document-uri($node): where a document node was read from, when known;
+// the empty sequence for any other node, an unknown location and ().
+XPATH_CORE_HANDLER(fn_document_uri) {
+  FN_UNUSED_EXTRAS;
+  QuorvelNode *node = nullptr;
+  QuorvelXPathResult *held = nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  const char *uri = nullptr;
+  if (node != nullptr && node->kind == QUORVEL_NODE_DOCUMENT) {
+    const QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document;
+    uri = doc != nullptr ? quorvel_document_base_uri(doc) : nullptr;
+  }
+  QuorvelXPathResult *r = uri != nullptr && uri[0] != '\0' ? fn_string_result_copy(uri) : fn_nodeset_result(nullptr);
+  if (r != nullptr && uri != nullptr && uri[0] != '\0') r->type_name = "xs:anyURI";
+  xpath_result_free(held);
+  return r;
 }
 
 XPATH_CORE_HANDLER(fn_uri_constant) {

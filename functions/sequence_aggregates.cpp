@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "functions/aggregate_types.h"
+#include "functions/collation.h"
 #include "functions/datetime_arith.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
@@ -326,13 +327,10 @@ XPATH_CORE_HANDLER(fn_distinct_values) {
     item_list_free(&list);
     return nullptr;
   }
-  if (nargs >= 2) {
-    QuorvelXPathResult *collation = fn_eval_arg(ctx, args, nargs, 1);
-    if (collation == nullptr) {
-      item_list_free(&list);
-      return nullptr;
-    }
-    xpath_result_free(collation);
+  Collation collation;
+  if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) {
+    item_list_free(&list);
+    return nullptr;
   }
   QuorvelXPathResult *seq = seq_new();
   auto *kept = static_cast<size_t *>(qv::rt_alloc((list.count ? list.count : 1) * sizeof(size_t)));
@@ -343,7 +341,12 @@ XPATH_CORE_HANDLER(fn_distinct_values) {
     DurationParts d{};
     bool is_duration = carrier_letter(item) == kCarrierDuration && duration_parse(item + 2, &d);
     bool found = false;
-    for (size_t k = 0; !found && k < kept_count; ++k) found = same_value(item, is_duration, d, or_empty(list.items[kept[k]]));
+    for (size_t k = 0; !found && k < kept_count; ++k) {
+      const char *other = or_empty(list.items[kept[k]]);
+      bool applies = false;
+      found = collation_items_equal(collation, item, other, &applies);
+      if (!applies) found = same_value(item, is_duration, d, other);
+    }
     if (found) continue;
     kept[kept_count++] = i;
     if (is_duration) {

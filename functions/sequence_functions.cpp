@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/alloc.h"
+#include "functions/collation.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
@@ -176,12 +177,8 @@ XPATH_CORE_HANDLER(fn_insert_before) {
 
 XPATH_CORE_HANDLER(fn_index_of) {
   FN_UNUSED_EXTRAS;
-  if (nargs >= 3) {
-    // The collation is evaluated for its errors; comparison is by code point.
-    QuorvelXPathResult *collation = fn_eval_arg(ctx, args, nargs, 2);
-    if (collation == nullptr) return nullptr;
-    xpath_result_free(collation);
-  }
+  Collation collation;
+  if (nargs >= 3 && !collation_from_arg(ctx, args[2], &collation)) return nullptr;
   QuorvelXPathResult *search = fn_eval_arg(ctx, args, nargs, 1);
   if (search == nullptr) return nullptr;
   char *key = nullptr;
@@ -202,9 +199,13 @@ XPATH_CORE_HANDLER(fn_index_of) {
   }
   QuorvelXPathResult *seq = seq_new();
   ok = seq != nullptr;
-  for (size_t i = 0; ok && key != nullptr && i < list.count; ++i)
-    if (list.items[i] != nullptr && quorvel_atom_seq_eq_n(list.items[i], key, 0))
+  for (size_t i = 0; ok && key != nullptr && i < list.count; ++i) {
+    if (list.items[i] == nullptr) continue;
+    bool applies = false;
+    bool equal = collation_items_equal(collation, list.items[i], key, &applies);
+    if (applies ? equal : quorvel_atom_seq_eq_n(list.items[i], key, 0) != 0)
       ok = seq_push_num(seq, static_cast<double>(i + 1));
+  }
   item_list_free(&list);
   qv::rt_free(key);
   if (ok) return seq;

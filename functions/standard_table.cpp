@@ -94,7 +94,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"nilled", fn_nilled, 0, 1},
     {"path", fn_path, 0, 1},
     {"base-uri", fn_base_uri, 0, 1},
-    {"document-uri", fn_uri_constant, 0, 1},
+    {"document-uri", fn_document_uri, 0, 1},
     {"static-base-uri", fn_uri_constant, 0, 0},
     {"doc-available", fn_doc_available, 1, 1},
     {"json-doc", fn_json_doc, 1, 1},
@@ -255,6 +255,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"array:for-each-pair", fn_array_for_each_pair, 3, 3},
     {"array:sort", fn_array_sort, 1, 3},
     {"map:find", fn_map_find, 2, 2},
+    {"collation-key", fn_collation_key, 1, 2},
 };
 
 // The node-name functions close the table.

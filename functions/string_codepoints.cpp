@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "functions/collation.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
@@ -70,13 +71,14 @@ XPATH_CORE_HANDLER(fn_compare) {
     qv::rt_free(a);
     return nullptr;
   }
+  Collation collation;
   QuorvelXPathResult *result = nullptr;
-  if (a != nullptr && b != nullptr) {
-    int c = std::strcmp(a, b);
-    result = fn_number_result(c < 0 ? -1 : (c > 0 ? 1 : 0));
-  } else {
+  if (nargs >= 3 && !collation_from_arg(ctx, args[2], &collation))
+    result = nullptr;
+  else if (a != nullptr && b != nullptr)
+    result = fn_number_result(collation_compare(collation, a, b));
+  else
     result = fn_nodeset_result(nullptr);
-  }
   qv::rt_free(a);
   qv::rt_free(b);
   return result;
@@ -85,15 +87,35 @@ XPATH_CORE_HANDLER(fn_compare) {
 XPATH_CORE_HANDLER(fn_codepoint_equal) {
   FN_UNUSED_EXTRAS;
   char *a = nullptr, *b = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &a)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, false, &b)) {
+  if (!arg_text(ctx, args, nargs, 0, true, &a)) return nullptr;
+  if (!arg_text(ctx, args, nargs, 1, true, &b)) {
     qv::rt_free(a);
     return nullptr;
   }
-  bool equal = std::strcmp(a, b) == 0;
+  QuorvelXPathResult *result =
+      a != nullptr && b != nullptr ? fn_boolean_result(std::strcmp(a, b) == 0) : fn_nodeset_result(nullptr);
   qv::rt_free(a);
   qv::rt_free(b);
-  return fn_boolean_result(equal);
+  return result;
+}
+
+// collation-key($key, $collation?): an xs:base64Binary whose order and
+// equality are those of the collation.
+XPATH_CORE_HANDLER(fn_collation_key) {
+  FN_UNUSED_EXTRAS;
+  char *text = nullptr;
+  if (!arg_text(ctx, args, nargs, 0, false, &text)) return nullptr;
+  Collation collation;
+  if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) {
+    qv::rt_free(text);
+    return nullptr;
+  }
+  char *encoded = collation_key(collation, text);
+  qv::rt_free(text);
+  if (encoded == nullptr) return fn_coded_error(ctx, "FOER0000", "collation-key: out of memory");
+  QuorvelXPathResult *result = fn_string_result(encoded);
+  if (result != nullptr) result->type_name = xq_atomic_type_stable("xs:base64Binary");
+  return result;
 }
 
 XPATH_CORE_HANDLER(fn_contains_token) {

@@ -231,10 +231,33 @@ XPATH_CORE_HANDLER(fn_resolve_qname) {
 
 namespace {
 
+enum class QNameArg { Empty, QName, Node, Other };
+
+QNameArg qname_arg_kind(const QuorvelXPathResult *r) {
+  if (r->kind == QUORVEL_XPATH_STRING)
+    return r->type_name != nullptr && std::strcmp(r->type_name, "xs:QName") == 0 ? QNameArg::QName : QNameArg::Other;
+  if (r->kind != QUORVEL_XPATH_NODESET) return QNameArg::Other;
+  uint64_t count = r->value.nodes != nullptr ? r->value.nodes->count : 0;
+  if (count == 0) return QNameArg::Empty;
+  const QuorvelNode *first = r->value.nodes->items[0];
+  if (xpath_item_is_marker(first)) return QNameArg::Empty;
+  if (count > 1) return QNameArg::Other;
+  if (first->kind != QUORVEL_NODE_ITEM) return QNameArg::Node;
+  return carrier_letter(as_carrier(first)->text) == kCarrierQName ? QNameArg::QName : QNameArg::Other;
+}
+
 // Part 1 local name, 2 prefix, 3 namespace URI.
 QuorvelXPathResult *qname_part(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int part) {
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
   if (value == nullptr) return nullptr;
+  QNameArg kind = qname_arg_kind(value);
+  if (kind != QNameArg::QName) {
+    xpath_result_free(value);
+    if (kind == QNameArg::Empty) return fn_nodeset_result(nullptr);
+    // An untyped node cannot become a QName without the namespaces in scope.
+    return kind == QNameArg::Node ? fn_coded_error(ctx, "XPTY0117", "the argument must be an xs:QName, not a node")
+                                  : fn_coded_error(ctx, "XPTY0004", "the argument must be an xs:QName");
+  }
   char *text = nullptr;
   if (value->kind == QUORVEL_XPATH_NODESET) text = quorvel_xpath_result_string(value);
   else text = scalar_str(value);
@@ -250,8 +273,10 @@ QuorvelXPathResult *qname_part(XPathEvalContext *ctx, XPathAstNode **args, size_
   QuorvelXPathResult *r = nullptr;
   if (part == 1) {
     r = fn_string_result_copy(colon ? colon + 1 : text);
-  } else if (part == 2) {
-    r = fn_string_result(qv::rt_strndup(text, colon ? static_cast<size_t>(colon - text) : 0));
+    if (r != nullptr) r->type_name = "xs:NCName";
+  } else if (part == 2) {  // no prefix: the empty sequence
+    r = colon ? fn_string_result(qv::rt_strndup(text, static_cast<size_t>(colon - text))) : fn_nodeset_result(nullptr);
+    if (r != nullptr && colon) r->type_name = "xs:NCName";
   } else if (carried != nullptr) {
     r = fn_string_result(carried);
     carried = nullptr;
@@ -260,6 +285,7 @@ QuorvelXPathResult *qname_part(XPathEvalContext *ctx, XPathAstNode **args, size_
     const char *uri = colon ? prefix_uri(ctx, text, static_cast<size_t>(colon - text)) : nullptr;
     r = fn_string_result_copy(uri ? uri : "");
   }
+  if (r != nullptr && part == 3) r->type_name = "xs:anyURI";
   qv::rt_free(carried);
   qv::rt_free(text);
   return r;

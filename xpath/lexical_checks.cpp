@@ -106,7 +106,7 @@ int xq_valid_datetime(const char *text) {
 
 int xq_valid_hex(const char *text) {
   size_t n = std::strlen(text);
-  if (n == 0 || n % 2 != 0) return 0;
+  if (n % 2 != 0) return 0;  // the empty text is the empty value
   for (size_t i = 0; i < n; ++i) {
     char c = text[i];
     if (!digit(c) && !(c >= 'a' && c <= 'f') && !(c >= 'A' && c <= 'F')) return 0;
@@ -116,7 +116,7 @@ int xq_valid_hex(const char *text) {
 
 int xq_valid_base64(const char *text) {
   size_t n = std::strlen(text);
-  if (n == 0 || n % 4 != 0) return 0;
+  if (n % 4 != 0) return 0;
   for (size_t i = 0; i < n; ++i) {
     char c = text[i];
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || digit(c) || c == '+' || c == '/';

@@ -9,7 +9,10 @@
 #include "xpath/result.h"
 #include "xpath/node_array.h"
 #include "xpath/carrier_text.h"
+#include "xpath/carrier_format.h"
 #include "xpath/doc_order.h"
+#include "xpath/pseudo_node.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ const char *operator_name(XPathOperatorKind code) {
   switch (code) {
     case XPATH_OP_UNION: return "union";
     case XPATH_OP_INTERSECT: return "intersect";
+    case XPATH_OP_IS: return "is";
+    case XPATH_OP_PRECEDES: return "<<";
+    case XPATH_OP_FOLLOWS: return ">>";
     default: return "except";
   }
 }
@@ -83,27 +89,63 @@ QuorvelXPathResult *set_filter(XPathOperatorKind code, QuorvelXPathResult *left,
   return left;
 }
 
-QuorvelNode *first_item(const QuorvelXPathResult *r) {
-  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count == 0) return nullptr;
+enum class NodeOperand { Empty, Node, NotNode };
+
+// A node comparison's operand: the empty sequence, a single node, or
+// anything else (an atomic value or several items: a type error).
+NodeOperand node_operand(const QuorvelXPathResult *r, QuorvelNode **node) {
+  *node = nullptr;
+  if (r->kind != QUORVEL_XPATH_NODESET) return NodeOperand::NotNode;
+  uint64_t count = r->value.nodes != nullptr ? r->value.nodes->count : 0;
+  if (count == 0) return NodeOperand::Empty;
+  if (count > 1) return NodeOperand::NotNode;
   QuorvelNode *item = r->value.nodes->items[0];
-  return xpath_item_is_marker(item) ? nullptr : item;
+  if (xpath_item_is_marker(item)) return NodeOperand::Empty;
+  if (item->kind == QUORVEL_NODE_ITEM) {
+    char letter = carrier_letter(as_carrier(item)->text);
+    if (letter != kCarrierNodeRef && letter != kCarrierAttribute) return NodeOperand::NotNode;
+  }
+  *node = item;
+  return NodeOperand::Node;
 }
 
-// -1 when memory runs out, else 0 or 1.
+bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// Node identity: attribute and namespace nodes are made afresh by each
+// step that reaches them, so two of them are the same node when they
+// belong to the same element under the same name. -1 when memory runs out.
+int same_node(const QuorvelNode *a, const QuorvelNode *b) {
+  if (a == b) return 1;
+  if (a->kind != b->kind) return 0;
+  switch (a->kind) {
+    case QUORVEL_NODE_ATTRIBUTE: {
+      const auto *x = reinterpret_cast<const XPathAttributeNode *>(a);
+      const auto *y = reinterpret_cast<const XPathAttributeNode *>(b);
+      return x->owner != nullptr && x->owner == y->owner && same_text(x->name, y->name) &&
+             same_text(x->namespace_uri, y->namespace_uri);
+    }
+    case QUORVEL_NODE_NAMESPACE: {
+      const auto *x = reinterpret_cast<const XPathNamespaceNode *>(a);
+      const auto *y = reinterpret_cast<const XPathNamespaceNode *>(b);
+      return x->owner != nullptr && x->owner == y->owner && same_text(x->prefix, y->prefix);
+    }
+    case QUORVEL_NODE_ITEM: return same_text(as_carrier(a)->text, as_carrier(b)->text);
+    default: return 0;
+  }
+}
+
+constexpr int kEmptyAnswer = 2, kTypeError = -2;
+
+// -1 when memory runs out, kTypeError for an operand that is not a single
+// node, kEmptyAnswer when an operand is empty, else 0 or 1.
 int node_comparison(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                     const QuorvelXPathResult *right) {
-  QuorvelNode *a = first_item(left), *b = first_item(right);
-  if (a == nullptr || b == nullptr) return 0;
-  if (code == XPATH_OP_IS) {
-    if (a->kind != QUORVEL_NODE_ITEM && b->kind != QUORVEL_NODE_ITEM) return a == b;
-    if (a->kind != b->kind) return 0;
-    char *ta = get_node_text(a), *tb = get_node_text(b);
-    int same = ta != nullptr && tb != nullptr ? std::strcmp(ta, tb) == 0 : -1;
-    qv::rt_free(ta);
-    qv::rt_free(tb);
-    return same;
-  }
-  if (a == b) return 0;
+  QuorvelNode *a = nullptr, *b = nullptr;
+  NodeOperand ka = node_operand(left, &a), kb = node_operand(right, &b);
+  if (ka == NodeOperand::NotNode || kb == NodeOperand::NotNode) return kTypeError;
+  if (ka == NodeOperand::Empty || kb == NodeOperand::Empty) return kEmptyAnswer;
+  int same = same_node(a, b);
+  if (code == XPATH_OP_IS || same != 0) return code == XPATH_OP_IS ? same : 0;
   XPathNodeArray *pair = xpath_nodeset_new();
   if (pair == nullptr) return -1;
   xpath_nodeset_add(pair, a);
@@ -125,6 +167,12 @@ QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind co
     int verdict = node_comparison(ctx, code, left, right);
     xpath_result_free(left);
     xpath_result_free(right);
+    if (verdict == kTypeError) {
+      xpath_context_error(ctx, "XPTY0004: the operands of %s must be single nodes", operator_name(code));
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+      return nullptr;
+    }
+    if (verdict == kEmptyAnswer) return xpath_empty_sequence();
     return verdict < 0 ? nullptr : xpath_boolean_result(verdict == 1);
   }
   if (left->kind != QUORVEL_XPATH_NODESET || right->kind != QUORVEL_XPATH_NODESET) {

@@ -1,6 +1,7 @@
 // Operator dispatch, the logical operators, unary minus and string
 // concatenation.
 #include "xpath/operators.h"
+#include "xpath/binary_compare.h"
 #include "xpath/numeric_promotion.h"
 
 #include <cstring>
@@ -53,9 +54,16 @@ QuorvelXPathResult *concatenate(QuorvelXPathResult *left, QuorvelXPathResult *ri
 QuorvelXPathResult *combine(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult *left,
                             QuorvelXPathResult *right) {
   XPathOperatorKind code = ast_operator(node);
-  if (is_comparison(code))
+  if (is_comparison(code)) {
+    QuorvelXPathResult *binary = nullptr;
+    if (binary_compare(ctx, code, left, right, &binary)) {
+      xpath_result_free(left);
+      xpath_result_free(right);
+      return binary;
+    }
     return node->value_comparison ? operator_value_compare(ctx, code, left, right)
                                   : operator_compare(ctx, code, left, right);
+  }
   if (is_arithmetic(code)) return operator_arithmetic(ctx, code, left, right);
   if (code == XPATH_OP_RANGE) return operator_range(ctx, left, right);
   if (code == XPATH_OP_CONCAT) return concatenate(left, right);

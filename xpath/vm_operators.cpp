@@ -10,6 +10,7 @@
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
+#include "xpath/binary_compare.h"
 #include "xpath/operators.h"
 #include "xpath/vm_internal.h"
 
@@ -94,6 +95,7 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
       return;
     default:
       // The comparisons are the tree-walker's own, so both give one answer.
+      if (binary_compare(ctx, code_kind, left, right, &result)) break;
       vm_push(stack, operator_compare(ctx, code_kind, left, right));
       return;
   }

@@ -82,11 +82,10 @@ TEST(StringFunctions, LengthsAndTests) {
 TEST(StringFunctions, Failures) {
   EvalDoc d("<r/>");
   const TextCase cases[] = {
-      {"fn:contains('a', 'b', 'urn:nope')", "unknown collation urn:nope"},
-      {"fn:substring-before('abc', 'b', "
-       "'http://www.w3.org/2005/xpath-functions/collation/html-ascii-case-insensitive')",
-       "substring-before(): unsupported collation"},
-      {"fn:substring-after('abc', 'b', 'x')", "substring-after(): unsupported collation"},
+      {"fn:contains('a', 'b', 'urn:nope')", "FOCH0002: unknown collation urn:nope"},
+      {"fn:substring-before('abc', 'b', 'http://www.w3.org/2013/collation/UCA?strength=huge;fallback=no')",
+       "FOCH0002: unknown collation http://www.w3.org/2013/collation/UCA?strength=huge;fallback=no"},
+      {"fn:substring-after('abc', 'b', 'x')", "FOCH0002: unknown collation x"},
       // An argument that fails fails the call with its own message.
       {"fn:concat('a', fn:nosuch())", "XPST0017: Unknown function fn:nosuch#0"},
       {"fn:string-length(fn:nosuch())", "XPST0017: Unknown function fn:nosuch#0"},

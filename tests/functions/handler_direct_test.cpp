@@ -83,14 +83,14 @@ TEST(StringTypes, StringOfNumbers) {
   }
 }
 
-// boolean() counts items without looking into them; not() reads a single
-// carrier by its value, so both are true for one false boolean item.
+// boolean() and not() read a single carrier by its value: one false item
+// is false, and its negation true.
 TEST(BooleanTypes, OneFalseItem) {
   const char *falsy[] = {"\x03" "Bfalse", "\x03" "N0", "\x03" "ONaN"};
   for (const char *text : falsy) {
     DirectCall b(xpath_func_boolean, ArgValue{5, 0, false, 0, nullptr, text});
     ASSERT_NE(b.result, nullptr);
-    EXPECT_EQ(b.result->value.boolean, 1) << text + 1;
+    EXPECT_EQ(b.result->value.boolean, 0) << text + 1;
     DirectCall n(xpath_func_not, ArgValue{5, 0, false, 0, nullptr, text});
     ASSERT_NE(n.result, nullptr);
     EXPECT_EQ(n.result->value.boolean, 1) << text + 1;

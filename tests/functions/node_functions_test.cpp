@@ -37,12 +37,12 @@ TEST(NodeInspection, TableOfCalls) {
       {"has-children(//c)", "false"},
       {"has-children(//b[2]/text())", "false"},
       {"has-children(//a/@id)", "false"},
-      {"has-children(//nothing)", "true"},
+      {"has-children(//nothing)", "false"},
       // nilled wants xsi:nil equal to "true" exactly, on an element.
       {"nilled(//e)", "true"},
       {"nilled(//f)", "false"},
       {"nilled(//g)", "false"},
-      {"nilled(//e/@*)", "false"},
+      {"nilled(//e/@*)", ""},
       // node-name gives the QName of an element or attribute, () otherwise.
       {"node-name(//a)", "a"},
       {"node-name(//a/@id)", "id"},  // an attribute has a name too

@@ -57,7 +57,8 @@ TEST(SequenceFunctions, ItemsTable) {
       {"index-of((1, 2, 1), 1)", "N:1|N:3"},
       {"index-of((1, 2, 1), number('NaN'))", ""},
       {"index-of((1, 2), /r/s)", ""},
-      {"index-of(('a', 'b', 'a'), 'a', 'any collation')", "N:1|N:3"},
+      {"index-of(('a', 'b', 'a'), 'a', 'http://www.w3.org/2005/xpath-functions/collation/codepoint')", "N:1|N:3"},
+      {"index-of(('a', 'b', 'a'), 'a', 'any collation')", "<null: FOCH0002: unknown collation any collation>"},
       {"index-of(/r/s, 'a')", ""},
       {"index-of(/r/s/@id, '2')", "N:2"},
       {"zero-or-one(())", ""},
@@ -128,7 +129,8 @@ TEST(Aggregates, DistinctValuesTable) {
       {"distinct-values(('P1D', xs:dayTimeDuration('PT24H')))", "s:P1D"},
       // Of equal values the first is kept, whatever its type.
       {"distinct-values((xs:untypedAtomic('a'), 'a'))", "U:a"},
-      {"distinct-values((), 'any collation')", ""},
+      {"distinct-values((), 'http://www.w3.org/2005/xpath-functions/collation/codepoint')", ""},
+      {"distinct-values((), 'any collation')", "<null: FOCH0002: unknown collation any collation>"},
       {"distinct-values(('b', 'a', 'b'))", "s:b|s:a"},
       // Nodes are atomized to their string values (they used to be compared
       // by identity and returned as markup).

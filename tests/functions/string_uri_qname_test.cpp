@@ -21,7 +21,7 @@ TEST(StringCodepoints, Table) {
       {"compare((), 'a')", ""},
       {"compare('a', /r/none)", ""},
       {"compare('\xC3\xA9', 'z')", "untyped:1"},
-      {"codepoint-equal((), '')", "untyped:true"},
+      {"codepoint-equal((), '')", ""},
       {"codepoint-equal('a', 'A')", "untyped:false"},
       {"contains-token('red  green blue', ' green ')", "untyped:true"},
       {"contains-token('red', '')", "untyped:false"},
@@ -65,23 +65,31 @@ TEST(QNames, Table) {
   EvalDoc d("<r xmlns='urn:default' xmlns:p='urn:p'><e/></r>");
   const Case cases[] = {
       {"QName('urn:x', 'p:n')", "xs:QName:p:n"},
-      {"local-name-from-QName('p:n')", "untyped:n"},
-      {"local-name-from-QName('n')", "untyped:n"},
-      {"prefix-from-QName('n')", "untyped:"},
-      {"prefix-from-QName('p:n')", "untyped:p"},
-      {"namespace-uri-from-QName('xs:int')", "untyped:http://www.w3.org/2001/XMLSchema"},
-      {"namespace-uri-from-QName('q:n')", "untyped:"},
-      {"namespace-uri-from-QName('n')", "untyped:"},
+      {"local-name-from-QName(QName('urn:p', 'p:n'))", "xs:NCName:n"},
+      {"local-name-from-QName(QName('', 'n'))", "xs:NCName:n"},
+      {"prefix-from-QName(QName('', 'n'))", ""},
+      {"prefix-from-QName(QName('urn:p', 'p:n'))", "xs:NCName:p"},
+      {"namespace-uri-from-QName(xs:QName('xs:int'))", "xs:anyURI:http://www.w3.org/2001/XMLSchema"},
+      {"namespace-uri-from-QName(QName('', 'n'))", "xs:anyURI:"},
+      {"local-name-from-QName(())", ""},
+      {"namespace-uri-from-QName(())", ""},
+      // Only a QName has these parts: a string is a type error, an untyped
+      // node one that no namespaces in scope can mend.
+      {"local-name-from-QName('p:n')", "<null: XPTY0004: the argument must be an xs:QName>"},
+      {"prefix-from-QName(1)", "<null: XPTY0004: the argument must be an xs:QName>"},
+      {"namespace-uri-from-QName((QName('', 'a'), QName('', 'b')))",
+       "<null: XPTY0004: the argument must be an xs:QName>"},
+      {"namespace-uri-from-QName(/*)", "<null: XPTY0117: the argument must be an xs:QName, not a node>"},
       // The URI travels with the QName item, into sequences too.
-      {"namespace-uri-from-QName(QName('urn:a', 'local'))", "untyped:urn:a"},
-      {"namespace-uri-from-QName(QName('urn:a', 'xs:local'))", "untyped:urn:a"},
+      {"namespace-uri-from-QName(QName('urn:a', 'local'))", "xs:anyURI:urn:a"},
+      {"namespace-uri-from-QName(QName('urn:a', 'xs:local'))", "xs:anyURI:urn:a"},
       {"let $q := QName('urn:a', 'q:x') return string($q)", "untyped:q:x"},
-      {"local-name-from-QName(QName('urn:a', 'q:x'))", "untyped:x"},
-      {"namespace-uri-from-QName(head((QName('urn:b', 'b'), 1)))", "untyped:urn:b"},
-      {"namespace-uri-from-QName(subsequence((QName('urn:b', 'b'), 1), 1, 1))", "untyped:urn:b"},
-      {"namespace-uri-from-QName(resolve-QName('p:n', /*/*))", "untyped:urn:p"},
-      {"namespace-uri-from-QName(resolve-QName('n', /*/*))", "untyped:urn:default"},
-      {"namespace-uri-from-QName(resolve-QName('zz:n', /*/*))", "untyped:"},
+      {"local-name-from-QName(QName('urn:a', 'q:x'))", "xs:NCName:x"},
+      {"namespace-uri-from-QName(head((QName('urn:b', 'b'), 1)))", "xs:anyURI:urn:b"},
+      {"namespace-uri-from-QName(subsequence((QName('urn:b', 'b'), 1), 1, 1))", "xs:anyURI:urn:b"},
+      {"namespace-uri-from-QName(resolve-QName('p:n', /*/*))", "xs:anyURI:urn:p"},
+      {"namespace-uri-from-QName(resolve-QName('n', /*/*))", "xs:anyURI:urn:default"},
+      {"namespace-uri-from-QName(resolve-QName('zz:n', /*/*))", "xs:anyURI:"},
       {"resolve-QName('p:n', /*)", "xs:QName:p:n"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
@@ -92,9 +100,9 @@ TEST(QNames, Table) {
 TEST(QNames, NoUriFromEarlierCalls) {
   EvalDoc d("<r/>");
   EXPECT_EQ(d.str("QName('urn:x', 'p:n')"), "p:n");
-  EXPECT_EQ(d.str("namespace-uri-from-QName('q:n')"), "");
-  EXPECT_EQ(d.str("namespace-uri-from-QName('n')"), "");
-  EXPECT_EQ(d.str("(QName('urn:x', 'p:n'), namespace-uri-from-QName('p:n'))[2]"), "");
+  EXPECT_EQ(d.str("namespace-uri-from-QName(QName('', 'n'))"), "");
+  EXPECT_EQ(d.str("namespace-uri-from-QName(QName('', 'p'))"), "");
+  EXPECT_EQ(d.str("(QName('urn:x', 'p:n'), namespace-uri-from-QName(QName('', 'n')))[2]"), "");
 }
 
 TEST(StringCodepoints, SurviveAllocationFailures) {

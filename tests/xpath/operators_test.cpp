@@ -116,10 +116,9 @@ const ValueCase kValueCases[] = {
     {"//a[1] >> //a[2]", "false"},
     {"//a[2] >> //a[1]", "true"},
     {"//a[1] << //a[1]", "false"},
-    {"//missing is //a", "false"},
-    {"(1 to 2)[1] is (1 to 2)[1]", "true"},
+    {"count(//missing is //a[1])", "0"},
     {"//c/.. << //c", "true"},
-    {"(/) << //a", "true"},
+    {"(/) << //a[2]", "true"},
 };
 
 class OperatorValues : public ::testing::TestWithParam<ValueCase> {};

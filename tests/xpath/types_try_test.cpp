@@ -140,7 +140,7 @@ TEST(LexicalChecks, Table) {
       {xq_valid_gday, "---31", 1},       {xq_valid_gday, "---40", 0},       {xq_valid_gmonth, "--12+14:00", 1},
       {xq_valid_gmonth, "--12+14:60", 0}, {xq_valid_date, "2024-01-39", 1}, {xq_valid_date, "2024-1-01", 0},
       {xq_valid_datetime, "2024-01-01T10:00:00Z", 1}, {xq_valid_datetime, "2024-01-01", 0},
-      {xq_valid_hex, "", 0},             {xq_valid_base64, "QUI=", 1},      {xq_valid_base64, "Q===", 0},
+      {xq_valid_hex, "", 1},             {xq_valid_base64, "QUI=", 1},      {xq_valid_base64, "Q===", 0},
       {xq_numeric_lexical, " 12 ", 1},   {xq_numeric_lexical, "", 0},       {xq_numeric_lexical, "1x", 0},
   };
   for (const Check &c : cases) EXPECT_EQ(c.check(c.text), c.expected) << c.text;
