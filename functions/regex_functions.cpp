@@ -1,16 +1,15 @@
-// matches, replace, tokenize and analyze-string. Every search after the
-// first resumes inside the input without the beginning-of-line context, so
-// '^' matches only at the true start (or after a line break with the m
-// flag); an empty match is stepped over by one whole UTF-8 character. An
-// invalid pattern or flag fails the call with "Invalid regular
-// expression: <pattern>".
+// matches, replace, tokenize and analyze-string over the shared regular-
+// expression engine. Errors carry their codes: FORX0001 for flags,
+// FORX0002 for a pattern, FORX0003 for a pattern that matches the empty
+// string where a match must move on, FORX0004 for a replacement.
 #include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/growable_array.h"
+#include "core/regex/capture_regex.h"
 #include "functions/handler_support.h"
 #include "functions/regex_functions.h"
-#include "functions/regex_program.h"
 #include "functions/string_sequence.h"
 #include "functions/text_algorithms.h"
 #include "functions/text_buffer.h"
@@ -18,6 +17,10 @@
 #include "xpath/registry_services.h"
 
 namespace {
+
+using qv::CaptureRegex;
+using qv::RegexSearchStatus;
+using qv::RegexSpan;
 
 // The argument texts of one call, freed together.
 struct RegexArgs {
@@ -27,55 +30,109 @@ struct RegexArgs {
   }
 };
 
+// Argument `index` as a text; the pattern, the replacement and the flags
+// are single strings, so an empty sequence there is XPTY0004 (the input
+// may be empty and reads as "").
+bool read_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  if (index == 0) return fn_eval_string(ctx, args, nargs, index, out);
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  if (fn_is_empty_nodeset(r)) {
+    xpath_result_free(r);
+    xpath_context_error(ctx, "XPTY0004: An empty sequence is not allowed as argument %zu", index + 1);
+    return false;
+  }
+  *out = fn_result_text(ctx, r);
+  xpath_result_free(r);
+  return *out != nullptr;
+}
+
 // Reads arguments [0, count) as texts, and the flags (argument `flags_at`,
 // "" when not given). False when an argument failed (message in place).
 bool read_args(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t count, size_t flags_at,
                RegexArgs *out) {
   for (size_t i = 0; i < count; ++i)
-    if (!fn_eval_string(ctx, args, nargs, i, &out->text[i])) return false;
-  if (nargs > flags_at) return fn_eval_string(ctx, args, nargs, flags_at, &out->text[flags_at]);
+    if (!read_text(ctx, args, nargs, i, &out->text[i])) return false;
+  if (nargs > flags_at) return read_text(ctx, args, nargs, flags_at, &out->text[flags_at]);
   out->text[flags_at] = qv::rt_strdup("");
   return out->text[flags_at] != nullptr;
 }
 
-// Builds the program, or fails the call with the invalid-pattern message.
-bool build(XPathEvalContext *ctx, RegexProgram *program, const char *pattern, const char *flags, size_t length) {
-  if (regex_program_build(program, pattern, flags, length) == 0) return true;
-  xpath_context_error(ctx, "Invalid regular expression: %s", pattern);
+// Compiles, or fails the call with the coded message naming the pattern
+// (or the flags).
+bool build(XPathEvalContext *ctx, CaptureRegex *regex, const char *pattern, const char *flags) {
+  qv::RegexCompileStatus status = regex->compile(pattern, flags);
+  if (status == qv::RegexCompileStatus::kOk) return true;
+  xpath_context_error(ctx, "%s: %s", qv::regex_compile_message(status),
+                      status == qv::RegexCompileStatus::kBadFlags ? flags : pattern);
   return false;
 }
 
-// Reads input, pattern and flags and builds the program; false when the
-// call must fail (message in place).
-bool open_call(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, RegexArgs *a, RegexProgram *program,
-               size_t *length) {
-  if (!read_args(ctx, args, nargs, 2, 2, a)) return false;
-  *length = std::strlen(a->text[0]);
-  return build(ctx, program, a->text[1], a->text[2], *length);
+// For the functions whose matches must each move on: FORX0003 when the
+// pattern matches the empty string.
+bool refuse_empty_match(XPathEvalContext *ctx, const CaptureRegex &regex, const char *pattern) {
+  if (!regex.matches_empty()) return true;
+  xpath_context_error(ctx, "FORX0003: Pattern matches zero-length string: %s", pattern);
+  return false;
 }
 
-regmatch_t *new_slots(const RegexProgram *program) {
-  return static_cast<regmatch_t *>(qv::rt_calloc(program->slots, sizeof(regmatch_t)));
+// Reads input, pattern and flags and compiles; false when the call must
+// fail (message in place).
+bool open_call(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, RegexArgs *a, CaptureRegex *regex) {
+  return read_args(ctx, args, nargs, 2, 2, a) && build(ctx, regex, a->text[1], a->text[2]);
 }
 
-// Bytes of the character at text[at] (1 at the end, so a step always moves).
-size_t char_step(const char *text, size_t at, size_t length) {
-  if (at >= length) return 1;
-  size_t bytes = xpath_utf8_char_bytes(text + at);
-  return at + bytes > length ? length - at : bytes;
+// Spans for the match and every group.
+struct Spans {
+  RegexSpan *spans = nullptr;
+  explicit Spans(const CaptureRegex &regex)
+      : spans(static_cast<RegexSpan *>(qv::rt_calloc(regex.groups() + 1, sizeof(RegexSpan)))) {}
+  ~Spans() { qv::rt_free(spans); }
+  Spans(const Spans &) = delete;
+  Spans &operator=(const Spans &) = delete;
+};
+
+// One search; false when there is no match, or when the search failed
+// (then *failed is set and the message is in place).
+bool search(XPathEvalContext *ctx, const CaptureRegex &regex, const char *input, size_t length, size_t from,
+            RegexSpan *spans, bool *failed) {
+  RegexSearchStatus status = regex.search(input, length, from, spans);
+  if (status == RegexSearchStatus::kTooCostly) {
+    xpath_context_error(ctx, "%s", qv::kRegexTooCostlyMessage);
+    *failed = true;
+  }
+  return status == RegexSearchStatus::kFound;
 }
 
-// Appends the expansion of the replacement for one match. False with the
-// message set when the replacement is malformed.
-bool expand(XPathEvalContext *ctx, TextBuffer *out, const char *replacement, const char *input,
-            const RegexProgram *program, const regmatch_t *match) {
+bool replacement_error(XPathEvalContext *ctx, const char *what) {
+  xpath_context_error(ctx, "FORX0004: %s in replacement", what);
+  return false;
+}
+
+// Checks the replacement: a backslash only before `\` or `$`, a dollar
+// only before a digit.
+bool replacement_valid(XPathEvalContext *ctx, const char *replacement) {
   for (size_t i = 0; replacement[i] != '\0'; ++i) {
-    char c = replacement[i];
+    const char c = replacement[i];
+    const char next = replacement[i + 1];
     if (c == '\\') {
-      if (replacement[i + 1] == '\0') {
-        xpath_context_error(ctx, "Trailing '\\' in replacement");
-        return false;
-      }
+      if (next != '\\' && next != '$') return replacement_error(ctx, "'\\' not followed by '\\' or '$'");
+      ++i;
+    } else if (c == '$' && (next < '0' || next > '9')) {
+      return replacement_error(ctx, "'$' not followed by a digit");
+    }
+  }
+  return true;
+}
+
+// Appends the expansion of a (checked) replacement for one match: `$N`
+// takes the longest run of digits that still names a group (the first
+// digit always counts; a group beyond the pattern's gives nothing).
+void expand(TextBuffer *out, const char *replacement, const char *input, const CaptureRegex &regex,
+            const RegexSpan *spans) {
+  for (size_t i = 0; replacement[i] != '\0'; ++i) {
+    const char c = replacement[i];
+    if (c == '\\') {
       text_buffer_put_char(out, replacement[++i]);
       continue;
     }
@@ -83,38 +140,16 @@ bool expand(XPathEvalContext *ctx, TextBuffer *out, const char *replacement, con
       text_buffer_put_char(out, c);
       continue;
     }
-    char next = replacement[i + 1];
-    if (next == '$') {
-      text_buffer_put_char(out, '$');
-      ++i;
-      continue;
-    }
-    if (next == '\0') {
-      xpath_context_error(ctx, "Trailing '$' in replacement");
-      return false;
-    }
-    if (next < '0' || next > '9') {
-      xpath_context_error(ctx, "Invalid '$' reference in replacement");
-      return false;
-    }
-    size_t group = static_cast<size_t>(next - '0');
-    if (group > program->capturing) {
-      xpath_context_error(ctx, "No group %c in pattern", next);
-      return false;
-    }
-    ++i;
-    // Further digits while the number still names a group.
+    size_t group = static_cast<size_t>(replacement[++i] - '0');
     while (group != 0 && replacement[i + 1] >= '0' && replacement[i + 1] <= '9') {
       size_t longer = group * 10 + static_cast<size_t>(replacement[i + 1] - '0');
-      if (longer > program->capturing) break;
+      if (longer > regex.groups()) break;
       group = longer;
       ++i;
     }
-    size_t slot = group == 0 ? 0 : static_cast<size_t>(program->group_map[group]);
-    if (slot < program->slots && match[slot].rm_so >= 0)
-      text_buffer_put(out, input + match[slot].rm_so, static_cast<size_t>(match[slot].rm_eo - match[slot].rm_so));
+    if (group <= regex.groups() && spans[group].start >= 0)
+      text_buffer_put(out, input + spans[group].start, static_cast<size_t>(spans[group].end - spans[group].start));
   }
-  return true;
 }
 
 }  // namespace
@@ -122,15 +157,11 @@ bool expand(XPathEvalContext *ctx, TextBuffer *out, const char *replacement, con
 XPATH_CORE_HANDLER(fn_matches) {
   (void)user_data, (void)min_args, (void)max_args;
   RegexArgs a;
-  RegexProgram program;
-  size_t length = 0;
-  if (!open_call(ctx, args, nargs, &a, &program, &length)) return nullptr;
-  const char *input = a.text[0];
-  regmatch_t *slots = new_slots(&program);
-  bool found = slots != nullptr && regex_program_search(&program, input, length, 0, slots);
-  regex_program_free(&program);
-  if (slots == nullptr) return nullptr;
-  qv::rt_free(slots);
+  CaptureRegex regex;
+  if (!open_call(ctx, args, nargs, &a, &regex)) return nullptr;
+  bool failed = false;
+  bool found = search(ctx, regex, a.text[0], std::strlen(a.text[0]), 0, nullptr, &failed);
+  if (failed) return nullptr;
   return fn_boolean_result(found);
 }
 
@@ -141,34 +172,29 @@ XPATH_CORE_HANDLER(fn_replace) {
   const char *input = a.text[0];
   const char *replacement = a.text[2];
   const bool literal = std::strchr(a.text[3], 'q') != nullptr;
-  size_t length = std::strlen(input);
-  RegexProgram program;
-  if (!build(ctx, &program, a.text[1], a.text[3], length)) return nullptr;
-  regmatch_t *match = new_slots(&program);
+  CaptureRegex regex;
+  if (!build(ctx, &regex, a.text[1], a.text[3]) || !refuse_empty_match(ctx, regex, a.text[1])) return nullptr;
+  if (!literal && !replacement_valid(ctx, replacement)) return nullptr;
+  Spans match(regex);
+  if (match.spans == nullptr) return nullptr;
+  const size_t length = std::strlen(input);
   TextBuffer out{};
-  bool ok = match != nullptr;
+  bool failed = false;
   size_t p = 0;
-  while (ok && p <= length && regex_program_search(&program, input, length, p, match)) {
-    size_t start = static_cast<size_t>(match[0].rm_so), end = static_cast<size_t>(match[0].rm_eo);
-    if (start == end) {
-      xpath_context_error(ctx, "Pattern matches zero-length string: %s", a.text[1]);
-      ok = false;
-      break;
-    }
+  while (p < length && search(ctx, regex, input, length, p, match.spans, &failed)) {
+    const auto start = static_cast<size_t>(match.spans[0].start), end = static_cast<size_t>(match.spans[0].end);
     text_buffer_put(&out, input + p, start - p);
     if (literal)
       text_buffer_put(&out, replacement, std::strlen(replacement));
     else
-      ok = expand(ctx, &out, replacement, input, &program, match);
+      expand(&out, replacement, input, regex, match.spans);
     p = end;
   }
-  if (ok && p <= length) text_buffer_put(&out, input + p, length - p);
-  regex_program_free(&program);
-  qv::rt_free(match);
-  if (!ok) {
+  if (failed) {
     text_buffer_free(&out);
     return nullptr;
   }
+  text_buffer_put(&out, input + p, length - p);
   return fn_string_result(text_buffer_take(&out));
 }
 
@@ -187,29 +213,21 @@ XPATH_CORE_HANDLER(fn_tokenize) {
     return nullptr;
   }
   const char *input = a.text[0];
-  size_t length = std::strlen(input);
-  RegexProgram program;
-  if (!build(ctx, &program, a.text[1], a.text[2], length)) return nullptr;
+  const size_t length = std::strlen(input);
+  CaptureRegex regex;
+  if (!build(ctx, &regex, a.text[1], a.text[2]) || !refuse_empty_match(ctx, regex, a.text[1])) return nullptr;
+  Spans match(regex);
+  if (match.spans == nullptr) return nullptr;
   StringSequence items{};
-  regmatch_t *match = new_slots(&program);
-  if (match == nullptr) items.failed = 1;
+  bool failed = false;
   size_t p = 0;
-  while (length != 0 && !items.failed && p <= length &&
-         regex_program_search(&program, input, length, p, match)) {
-    size_t start = static_cast<size_t>(match[0].rm_so), end = static_cast<size_t>(match[0].rm_eo);
-    if (p == 0 && start == end) {
-      // An empty match before anything was consumed.
-      string_sequence_push(&items, "", 0);
-      p = char_step(input, 0, length);
-      continue;
-    }
+  while (length != 0 && !items.failed && search(ctx, regex, input, length, p, match.spans, &failed)) {
+    const auto start = static_cast<size_t>(match.spans[0].start), end = static_cast<size_t>(match.spans[0].end);
     string_sequence_push(&items, input + p, start - p);
     p = end;
-    if (start == end) p += char_step(input, p, length);
   }
-  if (length != 0 && p <= length) string_sequence_push(&items, input + p, length - p);
-  regex_program_free(&program);
-  qv::rt_free(match);
+  if (length != 0 && !failed) string_sequence_push(&items, input + p, length - p);
+  if (failed) items.failed = 1;
   return string_sequence_finish(&items, true);
 }
 
@@ -263,45 +281,53 @@ class AnalyzeTree {
   bool failed_ = false;
 };
 
+// Whether group `ancestor` encloses group k in the pattern (0 encloses
+// every group).
+bool encloses(const CaptureRegex &regex, uint32_t ancestor, uint32_t k) {
+  if (ancestor == 0) return true;
+  for (uint32_t p = regex.group_parent(k); p != 0; p = regex.group_parent(p))
+    if (p == ancestor) return true;
+  return false;
+}
+
 // One fn:match: the text of the match with its capturing groups as nested
-// fn:group elements, numbered as the pattern's capturing groups. Groups
-// that took no part are left out; a group lies inside every earlier group
-// whose range contains it.
-void add_match(AnalyzeTree *tree, const char *input, const RegexProgram *program, const regmatch_t *m) {
+// fn:group elements, nested as the groups are in the pattern. Groups that
+// took no part are left out, and so is a group whose text (kept from an
+// earlier iteration of a loop) lies outside the group around it.
+void add_match(AnalyzeTree *tree, const char *input, const CaptureRegex &regex, const RegexSpan *m) {
   QuorvelElement *match = tree->add(tree->root(), "fn:match");
   if (match == nullptr) return;
   struct Open {
     QuorvelElement *element;
+    uint32_t group;
     size_t end;
   };
-  Open open[kRegexGroupMapSize + 1];
-  size_t depth = 0;
-  open[depth++] = {match, static_cast<size_t>(m[0].rm_eo)};
-  size_t q = static_cast<size_t>(m[0].rm_so);
-  for (size_t k = 1; k <= program->capturing; ++k) {
-    size_t slot = static_cast<size_t>(program->group_map[k]);
-    if (slot >= program->slots || m[slot].rm_so < 0) continue;
-    size_t gs = static_cast<size_t>(m[slot].rm_so), ge = static_cast<size_t>(m[slot].rm_eo);
-    while (depth > 1 && (gs > open[depth - 1].end || ge > open[depth - 1].end)) {
-      Open &top = open[--depth];
-      if (q < top.end) tree->text(top.element, input + q, top.end - q);
-      if (q < top.end) q = top.end;
+  qv::GrowableArray<Open, 16> open;
+  if (!open.push(Open{match, 0, static_cast<size_t>(m[0].end)})) return tree->mark_failed();
+  auto q = static_cast<size_t>(m[0].start);
+  auto close_top = [&]() {
+    const Open top = open.back();
+    open.pop();
+    if (q < top.end) {
+      tree->text(top.element, input + q, top.end - q);
+      q = top.end;
     }
-    if (gs < q || ge > open[depth - 1].end) continue;
-    tree->text(open[depth - 1].element, input + q, gs - q);
-    QuorvelElement *group = tree->add(open[depth - 1].element, "fn:group");
+  };
+  for (uint32_t k = 1; k <= regex.groups(); ++k) {
+    if (m[k].start < 0) continue;
+    const auto gs = static_cast<size_t>(m[k].start), ge = static_cast<size_t>(m[k].end);
+    while (open.size() > 1 && !encloses(regex, open.back().group, k)) close_top();
+    if (gs < q || ge > open.back().end) continue;
+    tree->text(open.back().element, input + q, gs - q);
+    QuorvelElement *group = tree->add(open.back().element, "fn:group");
     if (group == nullptr) return;
     char number[24];
-    std::snprintf(number, sizeof number, "%zu", k);
+    std::snprintf(number, sizeof number, "%u", k);
     if (quorvel_element_set_attribute(group, "nr", number) != QUORVEL_OK) tree->mark_failed();
-    open[depth++] = {group, ge};
+    if (!open.push(Open{group, k, ge})) return tree->mark_failed();
     q = gs;
   }
-  while (depth > 0) {
-    Open &top = open[--depth];
-    if (q < top.end) tree->text(top.element, input + q, top.end - q);
-    if (q < top.end) q = top.end;
-  }
+  while (!open.empty()) close_top();
 }
 
 }  // namespace
@@ -309,34 +335,26 @@ void add_match(AnalyzeTree *tree, const char *input, const RegexProgram *program
 XPATH_CORE_HANDLER(fn_analyze_string) {
   (void)user_data, (void)min_args, (void)max_args;
   RegexArgs a;
-  RegexProgram program;
-  size_t length = 0;
-  if (!open_call(ctx, args, nargs, &a, &program, &length)) return nullptr;
+  CaptureRegex regex;
+  if (!open_call(ctx, args, nargs, &a, &regex) || !refuse_empty_match(ctx, regex, a.text[1])) return nullptr;
   const char *input = a.text[0];
-  regmatch_t *m = new_slots(&program);
+  const size_t length = std::strlen(input);
+  Spans m(regex);
   AnalyzeTree tree;
-  bool ok = m != nullptr && tree.start();
+  bool ok = m.spans != nullptr && tree.start();
+  bool failed = false;
   size_t c = 0;
   while (ok && c < length && !tree.failed()) {
-    if (!regex_program_search(&program, input, length, c, m)) {
-      tree.text(tree.add(tree.root(), "fn:non-match"), input + c, length - c);
+    if (!search(ctx, regex, input, length, c, m.spans, &failed)) {
+      if (!failed) tree.text(tree.add(tree.root(), "fn:non-match"), input + c, length - c);
       break;
     }
-    size_t start = static_cast<size_t>(m[0].rm_so), end = static_cast<size_t>(m[0].rm_eo);
+    const auto start = static_cast<size_t>(m.spans[0].start), end = static_cast<size_t>(m.spans[0].end);
     if (start > c) tree.text(tree.add(tree.root(), "fn:non-match"), input + c, start - c);
-    add_match(&tree, input, &program, m);
-    if (start == end) {
-      // An empty match: the character after it is a non-match of its own.
-      size_t step = char_step(input, start, length);
-      if (start < length) tree.text(tree.add(tree.root(), "fn:non-match"), input + start, step);
-      c = start + step;
-    } else {
-      c = end;
-    }
+    add_match(&tree, input, regex, m.spans);
+    c = end;
   }
-  regex_program_free(&program);
-  qv::rt_free(m);
-  if (!ok || tree.failed()) {
+  if (!ok || failed || tree.failed()) {
     tree.fail();
     return nullptr;
   }

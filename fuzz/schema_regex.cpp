@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 4096) return 0;  // long inputs only repeat shorter findings, slowly

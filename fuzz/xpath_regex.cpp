@@ -3,13 +3,14 @@
 // Input: a pattern, a zero byte, flags, a zero byte, a subject, a zero
 // byte, a replacement (also read as a format-number picture). The pattern
 // goes through matches, replace, tokenize and analyze-string; every one
-// must fail exactly when the pattern does not translate and compile, and
-// analyze-string must give back the subject's text. The picture formats a
+// must fail exactly when the pattern does not compile (or, for all but
+// matches, when it matches the empty string), short of a search that runs
+// out of steps, and analyze-string must give back the subject's text. The picture formats a
 // few numbers, which must never fail.
 #include <cstring>
 #include <string>
 
-#include "functions/regex_program.h"
+#include "core/regex/capture_regex.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -21,6 +22,13 @@ std::string field(const std::string &rest, size_t *start) {
   std::string out = rest.substr(*start, stop - *start);
   *start = stop + 1;
   return out;
+}
+
+// A failure that the pattern alone does not explain: a search that ran
+// out of steps.
+bool too_costly() {
+  const char *message = quorvel_last_error();
+  return message != nullptr && std::strstr(message, "step limit") != nullptr;
 }
 
 // The string value of the result, or NULL text for a failure.
@@ -43,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t at = 0;
   std::string pattern = field(rest, &at), flags = field(rest, &at), subject = field(rest, &at),
               replacement = field(rest, &at);
-  RegexProgram program;
-  bool valid = regex_program_build(&program, pattern.c_str(), flags.c_str(), subject.size()) == 0;
-  if (valid) regex_program_free(&program);
+  qv::CaptureRegex regex;
+  const bool compiled = regex.compile(pattern.c_str(), flags.c_str()) == qv::RegexCompileStatus::kOk;
+  const bool valid = compiled && !regex.matches_empty();
 
   int status = 0;
   QuorvelDocument *doc = quorvel_parse_string("<r/>", 4, &status);
@@ -56,10 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   quorvel_xpath_variable_set_string(vars, "s", subject.c_str());
   quorvel_xpath_variable_set_string(vars, "r", replacement.c_str());
   std::string out;
-  if (eval(doc, vars, "matches($s, $p, $f)", &out) != valid) qvfuzz::fail("matches and the compile disagree", pattern);
-  if (eval(doc, vars, "count(tokenize($s, $p, $f))", &out) != valid)
+  auto agrees = [](bool answered, bool expected) { return answered == expected || (expected && too_costly()); };
+  if (!agrees(eval(doc, vars, "matches($s, $p, $f)", &out), compiled))
+    qvfuzz::fail("matches and the compile disagree", pattern);
+  if (!agrees(eval(doc, vars, "count(tokenize($s, $p, $f))", &out), valid))
     qvfuzz::fail("tokenize and the compile disagree", pattern);
-  if (eval(doc, vars, "string(analyze-string($s, $p, $f))", &out) != valid)
+  out = subject;
+  if (!agrees(eval(doc, vars, "string(analyze-string($s, $p, $f))", &out), valid))
     qvfuzz::fail("analyze-string and the compile disagree", pattern);
   if (valid && out != subject) qvfuzz::fail("analyze-string lost text", pattern + " / " + subject);
   bool replaced = eval(doc, vars, "replace($s, $p, $r, $f)", &out);

@@ -168,6 +168,16 @@ TEST(SmallStacks, EveryDepthLimitGivesAMessage) {
        "6"},
       {"xpath nested ifs",
        [=] { return xpath(doc, repeat("if (1) then ", 250) + "7" + repeat(" else 0", 250)); }, "7"},
+      {"regex nested groups",
+       [=] { return xpath(doc, "matches('aaa', '" + repeat("(", 32) + "a" + repeat(")+", 32) + "')"); }, "true"},
+      {"regex too many nested groups",
+       [=] { return xpath(doc, "matches('a', '" + repeat("(", 2000) + "a" + repeat(")", 2000) + "')"); }, nullptr},
+      {"regex long alternation and sequence",
+       [=] {
+         return xpath(doc, "matches('xb', '" + repeat("a|", 20000) + "b') and matches('" + repeat("ab", 20000) +
+                               "', '^" + repeat("a.", 20000) + "$')");
+       },
+       "true"},
       {"xquery runaway recursion", [] { return xquery("declare function local:f($x) { local:f($x + 1) }; local:f(1)"); },
        nullptr},
       {"xquery nested constructors", [] { return xquery("count((" + nested_document(1000) + ")//a)"); }, nullptr},

@@ -1,5 +1,6 @@
 // Schema regular expressions matched by code point, compared with
-// libxml2's XML Schema regular expressions in the same run: generated
+// libxml2's XML Schema regular expressions in the same run (both the
+// schema automaton and the XPath search, anchored at both ends): generated
 // patterns of categories, blocks, class escapes, classes with ranges,
 // negation and subtraction, and quantifiers, over subjects of letters,
 // digits, punctuation, symbols, separators and marks from several scripts.
@@ -20,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "schema/regex/schema_regex.h"
+#include "core/regex/capture_regex.h"
+#include "core/regex/schema_regex.h"
 #include "support/seeded_rng.h"
 
 namespace {
@@ -89,6 +91,39 @@ TEST(SchemaRegexOracle, VerdictsMatchLibxml2) {
       ++compared;
       if (expected != got && differences.size() < 20)
         differences.push_back("/" + pattern + "/ on \"" + subject + "\": libxml2 " + std::to_string(expected));
+    }
+    xmlRegFreeRegexp(oracle);
+  }
+  EXPECT_GT(compared, 15000);
+  for (const std::string &d : differences) ADD_FAILURE() << d;
+}
+
+// The XPath functions' search reads the same language (plus its own
+// additions): anchored at both ends it must give libxml2's verdict, with
+// the quantifiers reluctant or not.
+TEST(SchemaRegexOracle, XPathSearchMatchesLibxml2) {
+  qv_test::Rng rng{20261214};
+  int compared = 0;
+  std::vector<std::string> differences;
+  for (int n = 0; n < 800; ++n) {
+    const std::string quantifier = rng.pick(kQuantifiers);
+    const std::string pattern = rng.pick(kAtoms) + quantifier;
+    xmlRegexpPtr oracle = xmlRegexpCompile(reinterpret_cast<const xmlChar *>(pattern.c_str()));
+    if (oracle == nullptr) continue;
+    const bool reluctant = !quantifier.empty() && rng.below(2) == 1;
+    const std::string anchored = "^(?:" + pattern + (reluctant ? "?" : "") + ")$";
+    qv::CaptureRegex ours;
+    ASSERT_EQ(ours.compile(anchored.c_str(), ""), qv::RegexCompileStatus::kOk) << anchored;
+    for (int s = 0; s < 25; ++s) {
+      std::string subject = generate_subject(rng);
+      int expected = xmlRegexpExec(oracle, reinterpret_cast<const xmlChar *>(subject.c_str()));
+      // Both ways of searching: the automaton and backtracking.
+      int searched = ours.search(subject.data(), subject.size(), 0, nullptr) == qv::RegexSearchStatus::kFound;
+      int backtracked = ours.backtrack(subject.data(), subject.size(), 0, nullptr) == qv::RegexSearchStatus::kFound;
+      ++compared;
+      if ((expected != searched || expected != backtracked) && differences.size() < 20)
+        differences.push_back(anchored + " on \"" + subject + "\": libxml2 " + std::to_string(expected) +
+                              ", search " + std::to_string(searched) + ", backtracking " + std::to_string(backtracked));
     }
     xmlRegFreeRegexp(oracle);
   }

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 #include "support/seeded_rng.h"
 
 namespace {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "schema/regex/schema_regex.h"
+#include "core/regex/regex_case.h"
+#include "core/regex/regex_code_set.h"
+#include "core/regex/schema_regex.h"
 #include "support/alloc_failure.h"
 
 namespace {
@@ -305,7 +307,9 @@ TEST(SchemaRegex, VeryLongPatternsAndSubjects) {
 // subject; failures already seen are not tried again, so such patterns
 // finish on long subjects.
 TEST(SchemaRegex, AdjacentRepeatsStayPolynomial) {
-  std::string subject = "a" + std::string(300, '\xFF') + "Sc";
+  std::string subject(1, 'a');  // built in steps: g++ 12 misreads "a" + std::string(...) here
+  subject.append(300, '\xFF');
+  subject += "Sc";
   EXPECT_EQ(rng_regex_matches("\\i\\c*\\c*\xFF+\\i\\c*\\c*\xFF", subject.c_str()), 0);
   EXPECT_EQ(rng_regex_matches("a*a*a*a*a*a*b", std::string(400, 'a').c_str()), 0);
   EXPECT_EQ(rng_regex_matches("a*a*a*a*a*a*b", (std::string(400, 'a') + "b").c_str()), 1);
@@ -368,4 +372,62 @@ TEST(SchemaRegexSyntax, TheGrammarAloneDecides) {
                               "\\p{L", "\\pL", "[\xC3\xBF-\xC3\xA0]", "(*)", "a|*"})
     EXPECT_FALSE(qv::schema_regex_syntax_valid(pattern)) << pattern;
   EXPECT_FALSE(qv::schema_regex_syntax_valid(nullptr));
+}
+
+// XPath's additions are grammar only when asked for; the schema language
+// reads `^` and `$` as characters and has no back-references, reluctant
+// quantifiers or `(?:`.
+TEST(SchemaRegexSyntax, XPathAdditions) {
+  struct Case {
+    const char *pattern;
+    bool schema;
+    bool xpath;
+  };
+  const Case cases[] = {
+      {"^a$", true, true},      {"a*?", false, true},     {"a{2,3}?", false, true}, {"a?" "?", false, true},
+      {"a?" "?" "?", false, false}, {"a*?+", false, false}, {"(?:a)", false, true},   {"(?=a)", false, false},
+      {"(?", false, false},     {"(a)\\1", false, true},  {"\\12", false, true},    {"\\0", false, false},
+      {"\\$", false, true},     {"[\\$]", false, true},   {"[\\1]", false, false},  {"\\^", true, true},
+      {"a{,2}", false, false},  {"(a))", false, false},   {"a{2", false, false},    {"x{1, 2}", false, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(qv::regex_syntax_valid(c.pattern, false), c.schema) << c.pattern;
+    EXPECT_EQ(qv::regex_syntax_valid(c.pattern, true), c.xpath) << c.pattern;
+  }
+}
+
+// Case-blind matching relates characters through simple case mappings,
+// transitively, and a class takes the variants of its characters and
+// ranges before it is negated or subtracted from.
+TEST(SchemaRegexCase, OrbitsAndClasses) {
+  struct Pair {
+    uint32_t a, b;
+    bool equal;
+  };
+  const Pair pairs[] = {
+      {'k', 'K', true},        {'k', 0x212A, true},     {'K', 0x212A, true},   {'s', 0x17F, true},
+      {0x3A3, 0x3C2, true},    {0x3C3, 0x3C2, true},    {0xE9, 0xC9, true},    {0x130, 'i', true},
+      {'a', 'b', false},       {'1', '1', true},        {0xDF, 0x1E9E, true},  {'i', 0x131, true},
+      {0x10428, 0x10400, true}, {'a', 0xE0, false},
+  };
+  for (const Pair &p : pairs) {
+    EXPECT_EQ(qv::regex_case_equal(p.a, p.b), p.equal) << std::hex << p.a << " " << p.b;
+    EXPECT_EQ(qv::regex_case_equal(p.b, p.a), p.equal) << std::hex << p.b << " " << p.a;
+  }
+  // Every orbit closes: following `next` from a member comes back to it.
+  for (size_t i = 0; i < qv::kRegexCaseLinkCount; ++i) {
+    const uint32_t start = qv::kRegexCaseLinks[i].code_point;
+    uint32_t c = qv::regex_case_next(start);
+    int steps = 1;
+    for (; c != start && steps < 8; ++steps) c = qv::regex_case_next(c);
+    EXPECT_EQ(c, start) << std::hex << start;
+    EXPECT_GE(steps, 2);
+  }
+  qv::RegexCodeSet set;
+  ASSERT_TRUE(set.add('A', 'Z'));
+  ASSERT_TRUE(set.add_case_variants('A', 'Z'));
+  set.normalize();
+  for (uint32_t c : {uint32_t{'a'}, uint32_t{'z'}, uint32_t{0x212A}, uint32_t{0x17F}, uint32_t{0x131}})
+    EXPECT_TRUE(qv::regex_ranges_contain(set.ranges(), set.size(), c)) << std::hex << c;
+  EXPECT_FALSE(qv::regex_ranges_contain(set.ranges(), set.size(), 0xE0));
 }

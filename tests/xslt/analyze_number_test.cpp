@@ -27,21 +27,24 @@ TEST(XsltAnalyzeString, SplitsIntoMatchingAndNonMatchingParts) {
   } cases[] = {
       {"a1b22", "[0-9]+", "N(a)M(1:1)N(b)M(22:22)"},
       {"abc", "[0-9]+", "N(abc)"},
-      {"ab", "x*", "M(:)M(:)"},
+      {"ab", "x*", "M(:)N(a)M(:)N(b)M(:)"},
+      {"a1", "[0-9]*", "M(:)N(a)M(1:1)M(:)"},
       {"12", "[0-9]", "M(1:1)M(2:2)"},
       {"", "a", ""},
       // After the first search the rest of the text is not its beginning.
       {"aaa", "^a", "M(a:a)N(aa)"},
-      {"ab", "^", "M(:)N(b)"},
+      {"ab", "^", "M(:)N(ab)"},
+      {"ab", "b$", "N(a)M(b:b)"},
   };
   for (const Case &c : cases) EXPECT_EQ(analyze(c.subject, c.regex), c.expected) << c.subject << " " << c.regex;
 }
 
 TEST(XsltAnalyzeString, EmptyMatchesStepWholeCharacters) {
   QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
-  // Each empty match consumes one character, never a part of one.
-  EXPECT_EQ(analyze("\xC3\xA9\xE2\x82\xAC", "x*"), "M(:)M(:)");
-  EXPECT_EQ(analyze("\xC3\xA9z", "z*"), "M(:)M(z:z)");
+  // After an empty match the search moves on by one character, never a
+  // part of one, and no text is lost.
+  EXPECT_EQ(analyze("\xC3\xA9\xE2\x82\xAC", "x*"), "M(:)N(\xC3\xA9)M(:)N(\xE2\x82\xAC)M(:)");
+  EXPECT_EQ(analyze("\xC3\xA9z", "z*"), "M(:)N(\xC3\xA9)M(z:z)M(:)");
 }
 
 TEST(XsltAnalyzeString, GroupsFlagsAndBadPatterns) {
@@ -55,7 +58,15 @@ TEST(XsltAnalyzeString, GroupsFlagsAndBadPatterns) {
                     "[<xsl:value-of select=\".\"/>]</xsl:matching-substring></xsl:analyze-string>",
                     "<r/>"),
             "[a][A]");
-  EXPECT_EQ(analyze("abc", "(unclosed"), "");
+  EXPECT_EQ(analyze("abc", "(unclosed"), "<null>");
+  EXPECT_EQ(analyze("abc", "a", "g"), "<null>");
+  // The XPath language, not POSIX: reluctant quantifiers, back-references,
+  // categories.
+  EXPECT_EQ(analyze("aab", "a+?"), "M(a:a)M(a:a)N(b)");
+  EXPECT_EQ(analyze("xyyz", "(y)\\1"), "N(x)M(yy:yy)N(z)");
+  // The regex attribute is a value template: braces are doubled.
+  EXPECT_EQ(analyze("a\xC3\xA9!", "\\p{{L}}+"), "M(a\xC3\xA9:a\xC3\xA9)N(!)");
+  EXPECT_EQ(analyze("aaab", "a{{2}}"), "M(aa:aa)N(ab)");
   EXPECT_EQ(run_out("<xsl:value-of select=\"regex-group(1)\"/>", "<r/>"), "");
 }
 

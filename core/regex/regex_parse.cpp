@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
-#include "schema/regex/regex_code_set.h"
-#include "schema/regex/schema_regex.h"
+#include "core/growable_array.h"
+#include "core/regex/regex_code_set.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 namespace {
@@ -106,9 +106,44 @@ bool read_count(const char *&text, int32_t *value) {
   return true;
 }
 
+bool xpath_syntax(const SchemaRegexCursor &cursor) { return (cursor.options & kRegexXPathSyntax) != 0; }
+bool caseless(const SchemaRegexCursor &cursor) { return (cursor.options & kRegexCaseless) != 0; }
+
+// Plain decimal digits up to a value of INT32_MAX; false when there is no
+// digit or the value is larger.
+bool read_digits(const char *&p, int32_t *value) {
+  if (*p < '0' || *p > '9') return false;
+  int64_t number = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    number = number * 10 + (*p - '0');
+    if (number > INT32_MAX) return false;
+  }
+  *value = static_cast<int32_t>(number);
+  return true;
+}
+
+// XPath's quantifier: exactly `{n}`, `{n,}` or `{n,m}` with n <= m.
+bool read_strict_brace(SchemaRegexCursor &cursor, int32_t *min, int32_t *max) {
+  const char *p = cursor.position + 1;
+  int32_t low = 0;
+  if (!read_digits(p, &low)) return false;
+  int32_t high = low;
+  if (*p == ',') {
+    ++p;
+    high = -1;
+    if (*p != '}' && (!read_digits(p, &high) || high < low)) return false;
+  }
+  if (*p != '}') return false;
+  cursor.position = p + 1;
+  *min = low;
+  *max = high;
+  return true;
+}
+
 // Reads `{n}`, `{n,}` or `{n,m}` at the cursor (which stands on `{`).
 // False, with the cursor unmoved, when the brace is no quantifier.
 bool read_brace(SchemaRegexCursor &cursor, int32_t *min, int32_t *max) {
+  if (xpath_syntax(cursor)) return read_strict_brace(cursor, min, max);
   const char *p = cursor.position + 1;
   int32_t low = 0;
   if (!read_count(p, &low) || low < 0) return false;
@@ -154,7 +189,8 @@ int64_t read_class_char(SchemaRegexCursor &cursor) {
   if (*p != '\\') return next_code_point(cursor);
   char letter = p[1];
   if (letter == '\0' || letter == 'p' || letter == 'P') return -1;
-  if (std::strchr("nrt\\|.?*+(){}-[]^", letter) == nullptr) return -1;  // not a single-character escape
+  const bool dollar = letter == '$' && xpath_syntax(cursor);
+  if (!dollar && std::strchr("nrt\\|.?*+(){}-[]^", letter) == nullptr) return -1;  // not a single-character escape
   cursor.position = p + 2;
   int control = control_escape(letter);
   return control >= 0 ? control : static_cast<unsigned char>(letter);
@@ -185,7 +221,8 @@ bool read_class_item(SchemaRegexCursor &cursor, RegexCodeSet &set, bool *out_of_
     last = read_class_char(cursor);
     if (last < first) return false;
   }
-  if (!set.add(static_cast<uint32_t>(first), static_cast<uint32_t>(last))) {
+  if (!set.add(static_cast<uint32_t>(first), static_cast<uint32_t>(last)) ||
+      (caseless(cursor) && !set.add_case_variants(static_cast<uint32_t>(first), static_cast<uint32_t>(last)))) {
     *out_of_memory = true;
     return false;
   }
@@ -288,11 +325,91 @@ SchemaRegexNode *literal_node(uint32_t code_point) {
   return node;
 }
 
+// A literal character as the flags read it: case-blind, a class of the
+// character and its case variants.
+SchemaRegexNode *character_node(const SchemaRegexCursor &cursor, uint32_t code_point) {
+  if (!caseless(cursor)) return literal_node(code_point);
+  RegexCodeSet set;
+  if (!set.add(code_point, code_point) || !set.add_case_variants(code_point, code_point)) return nullptr;
+  return set_node(set);
+}
+
+// `\N`: the longest run of digits that names a group opened before it;
+// the group must also have closed.
+SchemaRegexNode *parse_backref(SchemaRegexCursor &cursor) {
+  const char *p = cursor.position + 1;
+  uint32_t number = static_cast<uint32_t>(*p++ - '0');
+  while (*p >= '0' && *p <= '9') {
+    uint64_t longer = number * 10ull + static_cast<uint32_t>(*p - '0');
+    if (longer > cursor.groups) break;
+    number = static_cast<uint32_t>(longer);
+    ++p;
+  }
+  if (number == 0 || number > cursor.groups || number >= cursor.closed.size() || !cursor.closed[number])
+    return fail(cursor);
+  cursor.position = p;
+  SchemaRegexNode *node = new_node(kRegexBackref);
+  if (node != nullptr) {
+    node->literal = number;
+    if (caseless(cursor)) node->flags = kRegexNodeCaseless;
+  }
+  return node;
+}
+
+SchemaRegexNode *dot_node(const SchemaRegexCursor &cursor) {
+  if ((cursor.options & kRegexDotAll) == 0) return new_node(kRegexAny);
+  RegexCodeSet set;
+  if (!set.add(0, kRegexMaxCodePoint)) return nullptr;
+  return set_node(set);
+}
+
+// A group after its `(`: capturing, or with XPath's `?:` not.
+SchemaRegexNode *parse_group(SchemaRegexCursor &cursor) {
+  if (cursor.open_groups >= kMaxOpenGroups) return fail(cursor);
+  uint32_t number = 0;
+  if (xpath_syntax(cursor)) {
+    if (cursor.position[0] == '?') {
+      if (cursor.position[1] != ':') return fail(cursor);
+      cursor.position += 2;
+    } else {
+      number = ++cursor.groups;
+      while (cursor.closed.size() <= number)
+        if (!cursor.closed.push(0)) return nullptr;
+    }
+  }
+  ++cursor.open_groups;
+  SchemaRegexNode *inner = parse_alt(cursor);
+  --cursor.open_groups;
+  if (inner == nullptr) return nullptr;
+  if (*cursor.position != ')') {
+    node_free(inner);
+    return fail(cursor);
+  }
+  ++cursor.position;
+  if (number == 0) return inner;
+  cursor.closed[number] = 1;
+  SchemaRegexNode *group = new_node(kRegexGroup);
+  if (group == nullptr) {
+    node_free(inner);
+    return nullptr;
+  }
+  group->left = inner;
+  group->literal = number;
+  return group;
+}
+
 SchemaRegexNode *parse_escape(SchemaRegexCursor &cursor) {
   const char letter = cursor.position[1];
   if (letter == '\0') {  // a trailing backslash stands for itself
     ++cursor.position;
     return literal_node('\\');
+  }
+  if (xpath_syntax(cursor)) {
+    if (letter >= '1' && letter <= '9') return parse_backref(cursor);
+    if (letter == '$' || letter == '^') {
+      cursor.position += 2;
+      return literal_node(static_cast<unsigned char>(letter));
+    }
   }
   RegexCodeSet set;
   bool out_of_memory = false;
@@ -307,29 +424,18 @@ SchemaRegexNode *parse_escape(SchemaRegexCursor &cursor) {
   int control = control_escape(letter);
   if (control >= 0) return literal_node(static_cast<uint32_t>(control));
   if (is_ascii_alnum(static_cast<unsigned char>(letter))) return fail(cursor);
-  return literal_node(static_cast<unsigned char>(letter));
+  return character_node(cursor, static_cast<unsigned char>(letter));
 }
 
 SchemaRegexNode *parse_atom(SchemaRegexCursor &cursor) {
   const char c = *cursor.position;
   switch (c) {
-    case '(': {
-      if (cursor.open_groups >= kMaxOpenGroups) return fail(cursor);
+    case '(':
       ++cursor.position;
-      ++cursor.open_groups;
-      SchemaRegexNode *inner = parse_alt(cursor);
-      --cursor.open_groups;
-      if (inner == nullptr) return nullptr;
-      if (*cursor.position != ')') {
-        node_free(inner);
-        return fail(cursor);
-      }
-      ++cursor.position;
-      return inner;
-    }
+      return parse_group(cursor);
     case '.':
       ++cursor.position;
-      return new_node(kRegexAny);
+      return dot_node(cursor);
     case '[':
       ++cursor.position;
       return parse_class(cursor);
@@ -343,8 +449,18 @@ SchemaRegexNode *parse_atom(SchemaRegexCursor &cursor) {
     case '|':
       return fail(cursor);
     default:
-      return literal_node(next_code_point(cursor));
+      break;
   }
+  if (xpath_syntax(cursor)) {
+    if (c == '{' || c == '}') return fail(cursor);
+    if (c == '^' || c == '$') {
+      ++cursor.position;
+      SchemaRegexNode *anchor = new_node(c == '^' ? kRegexLineStart : kRegexLineEnd);
+      if (anchor != nullptr && (cursor.options & kRegexMultiLine) != 0) anchor->flags = kRegexNodeMultiLine;
+      return anchor;
+    }
+  }
+  return character_node(cursor, next_code_point(cursor));
 }
 
 // An atom with at most one quantifier.
@@ -361,9 +477,18 @@ SchemaRegexNode *parse_piece(SchemaRegexCursor &cursor) {
     case '{': quantified = read_brace(cursor, &min, &max); break;
     default: quantified = false; break;
   }
-  if (!quantified) return atom;
+  if (!quantified) {
+    if (*cursor.position != '{' || !xpath_syntax(cursor)) return atom;
+    node_free(atom);  // a brace that is no quantifier
+    return fail(cursor);
+  }
+  uint32_t flags = 0;
+  if (*cursor.position == '?' && xpath_syntax(cursor)) {
+    flags = kRegexNodeLazy;
+    ++cursor.position;
+  }
   const char next = *cursor.position;
-  if (next == '*' || next == '+' || next == '?') {
+  if (next == '*' || next == '+' || next == '?' || (next == '{' && xpath_syntax(cursor))) {
     node_free(atom);
     return fail(cursor);
   }
@@ -376,6 +501,7 @@ SchemaRegexNode *parse_piece(SchemaRegexCursor &cursor) {
   repeat->left = atom;
   repeat->min = min;
   repeat->max = max;
+  repeat->flags = flags;
   return repeat;
 }
 

@@ -1,9 +1,10 @@
 // Code-point sets of character classes.
-#include "schema/regex/regex_code_set.h"
+#include "core/regex/regex_code_set.h"
 
 #include <algorithm>
 
-#include "schema/regex/regex_unicode.h"
+#include "core/regex/regex_case.h"
+#include "core/regex/regex_unicode.h"
 
 namespace qv {
 namespace {
@@ -48,6 +49,16 @@ bool RegexCodeSet::add(uint32_t first, uint32_t last) {
     return true;
   }
   return ranges_.push(RegexRange{first, last});
+}
+
+bool RegexCodeSet::add_case_variants(uint32_t first, uint32_t last) {
+  for (size_t i = regex_case_lower_bound(first); i < kRegexCaseLinkCount && kRegexCaseLinks[i].code_point <= last;
+       ++i) {
+    const uint32_t start = kRegexCaseLinks[i].code_point;
+    for (uint32_t c = kRegexCaseLinks[i].next; c != start; c = regex_case_next(c))
+      if (!add(c, c)) return false;
+  }
+  return true;
 }
 
 bool RegexCodeSet::add_categories(uint32_t mask) {

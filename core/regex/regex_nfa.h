@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "schema/growable_array.h"
-#include "schema/regex/schema_regex.h"
+#include "core/growable_array.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 
@@ -20,6 +20,7 @@ enum RegexOp : uint32_t {
   kOpDecide,     // iterate (`next`) and/or leave (`alt`) by the counter
   kOpCountEnd,   // one iteration done: count it, back to `next` (the decision)
   kOpMatch,      // the whole pattern (and chain) matched
+  kOpAnchor,     // XPath's `^` or `$` (the anchor `node`) holds here, then `next`
 };
 
 struct RegexInstruction {
@@ -54,5 +55,12 @@ class RegexProgram {
   int32_t start_ = -1;
   uint32_t counters_ = 0;
 };
+
+// Runs a program over subject[from, length) and stops at the first match
+// it reaches, `^` holding only at the subject's true start: 1 when it
+// reaches one, 0 when not, -1 when memory runs out. Built over a pattern
+// that starts with a loop over every character, this tells in linear time
+// whether the pattern matches anywhere.
+int regex_automaton_finds(const RegexProgram &program, const char *subject, size_t length, size_t from);
 
 }  // namespace qv

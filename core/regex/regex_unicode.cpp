@@ -1,6 +1,6 @@
 // Category names and the block names of earlier Unicode versions that
 // XML Schema 1.0 patterns still use.
-#include "schema/regex/regex_unicode.h"
+#include "core/regex/regex_unicode.h"
 
 namespace qv {
 namespace {

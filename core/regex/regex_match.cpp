@@ -13,28 +13,15 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
-#include "schema/regex/regex_code_set.h"
-#include "schema/regex/regex_nfa.h"
-#include "schema/regex/schema_regex.h"
+#include "core/growable_array.h"
+#include "core/regex/regex_code_set.h"
+#include "core/regex/regex_nfa.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 namespace {
 
 constexpr uint32_t kFresh = 0x80000000u;
-
-bool test_character(const SchemaRegexNode *node, uint32_t c) {
-  switch (node->kind) {
-    case kRegexLiteral:
-      return c == node->literal;
-    case kRegexClass:
-      return regex_ranges_contain(node->ranges, node->range_count, c);
-    case kRegexAny:
-      return c != '\n' && c != '\r';
-    default:
-      return false;
-  }
-}
 
 // The states reached at one position: each state's instruction and
 // counters, and which of them read a character.
@@ -51,8 +38,12 @@ struct StateSet {
 
 class Simulator {
  public:
-  Simulator(const RegexProgram &program, const char *begin, const char *end)
-      : program_(program), width_(program.counters()), begin_(begin), end_(end) {}
+  // `origin` is where the subject truly starts, for `^` (begin may lie
+  // after it); with `first_match` the run stops at the first match found.
+  Simulator(const RegexProgram &program, const char *begin, const char *end, const char *origin = nullptr,
+            bool first_match = false)
+      : program_(program), width_(program.counters()), begin_(begin), end_(end),
+        origin_(origin != nullptr ? origin : begin), first_match_(first_match) {}
   ~Simulator() { rt_free(slots_); }
   Simulator(const Simulator &) = delete;
   Simulator &operator=(const Simulator &) = delete;
@@ -67,14 +58,14 @@ class Simulator {
     }
     new_generation();
     if (!add(*current, program_.start(), scratch_.data(), position)) return nullptr;
-    while (!current->readers.empty() && position < end_) {
+    while (!current->readers.empty() && position < end_ && !(first_match_ && matched_ != nullptr)) {
       const uint32_t c = regex_next_code_point(position, end_);
       next->clear();
       new_generation();
       for (size_t r = 0; r < current->readers.size(); ++r) {
         const auto index = static_cast<size_t>(current->readers[r]);
         const RegexInstruction &instruction = program_[current->pcs[index]];
-        if (!test_character(instruction.node, c)) continue;
+        if (!regex_node_accepts(instruction.node, c)) continue;
         // Reading a character makes every running iteration non-empty.
         uint32_t *values = &current->values[index * width_];
         for (size_t i = 0; i < width_; ++i) carried_[i] = values[i] & ~kFresh;
@@ -122,6 +113,9 @@ class Simulator {
         case kOpMatch:
           matched_ = position;
           break;
+        case kOpAnchor:
+          if (anchor_holds(instruction.node, position) && !push_work(instruction.next, state)) return false;
+          break;
         case kOpSplit:
           if (!push_work(instruction.alt, state) || !push_work(instruction.next, state)) return false;
           break;
@@ -158,6 +152,13 @@ class Simulator {
       }
     }
     return true;
+  }
+
+  bool anchor_holds(const SchemaRegexNode *anchor, const char *position) const {
+    const bool multi_line = (anchor->flags & kRegexNodeMultiLine) != 0;
+    if (anchor->kind == kRegexLineStart)
+      return position == origin_ || (multi_line && position[-1] == '\n' && position < end_);
+    return position == end_ || (multi_line && *position == '\n');
   }
 
   bool push_work(int32_t pc, const uint32_t *values) {
@@ -238,6 +239,8 @@ class Simulator {
   const size_t width_;
   const char *begin_;
   const char *end_;
+  const char *origin_;
+  const bool first_match_;
   const char *matched_ = nullptr;
   StateSet sets_[2];
   GrowableArray<int32_t, 32> work_pcs_;
@@ -261,6 +264,26 @@ const char *match_range(const SchemaRegexNode *node, const char *subject, const 
 }
 
 }  // namespace
+
+int regex_automaton_finds(const RegexProgram &program, const char *subject, size_t length, size_t from) {
+  if (subject == nullptr || from > length) return 0;
+  Simulator simulator(program, subject + from, subject + length, subject, true);
+  if (!simulator.prepare()) return -1;
+  return simulator.run() != nullptr ? 1 : 0;
+}
+
+bool regex_node_accepts(const SchemaRegexNode *node, uint32_t c) {
+  switch (node->kind) {
+    case kRegexLiteral:
+      return c == node->literal;
+    case kRegexClass:
+      return regex_ranges_contain(node->ranges, node->range_count, c);
+    case kRegexAny:
+      return c != '\n' && c != '\r';
+    default:
+      return false;
+  }
+}
 
 const char *rre_match(const SchemaRegexNode *node, const char *subject,
                       const SchemaRegexContinuation *continuation) {

@@ -1,7 +1,7 @@
 // Laying out a pattern tree as an automaton, back to front: each node is
 // compiled knowing the instruction that follows it, so no jump needs
 // patching except a loop's way back.
-#include "schema/regex/regex_nfa.h"
+#include "core/regex/regex_nfa.h"
 
 namespace qv {
 namespace {
@@ -45,6 +45,20 @@ bool RegexProgram::compile(const SchemaRegexNode *root, int32_t next, Compiled *
         finish(pc, true);
         break;
       }
+      case kRegexLineStart:
+      case kRegexLineEnd: {
+        int32_t pc = -1;
+        if (!emit(RegexInstruction{kOpAnchor, 0, node, frame.next, -1, 0, 0}, &pc)) return false;
+        finish(pc, true);
+        break;
+      }
+      case kRegexGroup:  // captures mean nothing to the automaton
+        if (stage == 0) {
+          if (!descend(node->left, frame.next)) return false;
+        } else {
+          finish(result.entry, result.nullable);
+        }
+        break;
       case kRegexLiteral:
       case kRegexClass:
       case kRegexAny: {

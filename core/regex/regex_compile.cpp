@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 
 namespace qv {
 
@@ -32,6 +32,10 @@ class RegexCodeSet {
   // The set named in \p{name} (or its complement for \P); *known is false
   // for a name that is neither a category nor a block.
   bool add_property(std::string_view name, bool complement, bool *known);
+
+  // Every case variant of the code points in [first, last] (the range
+  // itself is not added).
+  bool add_case_variants(uint32_t first, uint32_t last);
 
   // Sorts and merges the ranges; the sets given to add_set, complement and
   // subtract, and the ranges read by contains, must be normalised.

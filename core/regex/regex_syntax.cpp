@@ -1,12 +1,13 @@
 // The XML Schema regular-expression grammar (XML Schema Part 2, appendix
-// F), checked on its own: whether a pattern is a regular expression at all,
+// F), and the additions of XPath and XQuery Functions and Operators 3.1
+// (section 5.6.1) when asked for, checked on its own: whether a pattern is a regular expression at all,
 // whatever the matcher supports. Reads code points; nesting is counted, not
 // recursed into.
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 
 namespace qv {
 namespace {
@@ -26,7 +27,9 @@ uint32_t next_code_point(const char *&p) {
   return c;
 }
 
-bool is_single_escape(char c) { return c && std::strchr("nrt\\|.?*+(){}-[]^", c) != nullptr; }
+bool is_single_escape(char c, bool xpath) {
+  return c && (std::strchr("nrt\\|.?*+(){}-[]^", c) != nullptr || (xpath && c == '$'));
+}
 bool is_multi_escape(char c) { return c && std::strchr("sSiIcCdDwW", c) != nullptr; }
 
 // `\p{..}` or `\P{..}` with the cursor after the letter: a category or a
@@ -48,9 +51,9 @@ bool read_property(const char *&p) {
 
 // An escape after the backslash. *single gets the escaped character when
 // it stands for one (it may then start or end a range), else 0 is left.
-bool read_escape(const char *&p, uint32_t *single) {
+bool read_escape(const char *&p, uint32_t *single, bool xpath) {
   char c = *p;
-  if (is_single_escape(c)) {
+  if (is_single_escape(c, xpath)) {
     ++p;
     *single = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : static_cast<unsigned char>(c);
     return true;
@@ -88,7 +91,7 @@ bool read_quantity(const char *&p) {
 
 // A character class with the cursor after `[`, subtractions included: a
 // subtraction opens a nested class, so nesting is tracked by a counter.
-bool read_class(const char *&p) {
+bool read_class(const char *&p, bool xpath) {
   int open = 1;
   bool group_start = true;
   while (open > 0) {
@@ -123,7 +126,7 @@ bool read_class(const char *&p) {
     uint32_t first = 0;
     if (*p == '\\') {
       ++p;
-      if (!read_escape(p, &first)) return false;
+      if (!read_escape(p, &first, xpath)) return false;
     } else {
       first = next_code_point(p);
     }
@@ -133,7 +136,7 @@ bool read_class(const char *&p) {
       uint32_t last = 0;
       if (*p == '\\') {
         ++p;
-        if (!read_escape(p, &last) || !last) return false;
+        if (!read_escape(p, &last, xpath) || !last) return false;
       } else {
         if (*p == '-') return false;
         last = next_code_point(p);
@@ -146,25 +149,39 @@ bool read_class(const char *&p) {
 
 }  // namespace
 
-bool schema_regex_syntax_valid(const char *pattern) {
+bool schema_regex_syntax_valid(const char *pattern) { return regex_syntax_valid(pattern, false); }
+
+bool regex_syntax_valid(const char *pattern, bool xpath) {
   if (pattern == nullptr) return false;
   const char *p = pattern;
   long open_groups = 0;
-  bool after_atom = false;  // a quantifier may follow
+  bool after_atom = false;        // a quantifier may follow
+  bool after_quantifier = false;  // XPath: `?` makes the quantifier reluctant
   while (*p) {
     char c = *p;
     if (c == '?' || c == '*' || c == '+' || c == '{') {
+      if (c == '?' && after_quantifier) {
+        ++p;
+        after_quantifier = false;
+        continue;
+      }
       if (!after_atom) return false;
       ++p;
       if (c == '{' && !read_quantity(p)) return false;
       after_atom = false;
+      after_quantifier = xpath;
       continue;
     }
     after_atom = true;
+    after_quantifier = false;
     switch (c) {
       case '(':
         ++open_groups;
         ++p;
+        if (xpath && p[0] == '?') {
+          if (p[1] != ':') return false;
+          p += 2;
+        }
         after_atom = false;
         break;
       case ')':
@@ -178,15 +195,19 @@ bool schema_regex_syntax_valid(const char *pattern) {
         break;
       case '[':
         ++p;
-        if (!read_class(p)) return false;
+        if (!read_class(p, xpath)) return false;
         break;
       case ']':
       case '}':
         return false;
       case '\\': {
         ++p;
+        if (xpath && *p >= '1' && *p <= '9') {  // a back-reference; the parser checks its group
+          while (*p >= '0' && *p <= '9') ++p;
+          break;
+        }
         uint32_t single = 0;
-        if (!read_escape(p, &single)) return false;
+        if (!read_escape(p, &single, xpath)) return false;
         break;
       }
       default:
