@@ -10,6 +10,7 @@
 #include "schema/xsd/particles.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/type_derivation.h"
 
 namespace {
 
@@ -223,6 +224,7 @@ XsdComplexType *xsd_capture_complex_model(QuorvelXsd *xsd, QuorvelElement *eleme
   type->min_occurs = 1;
   type->max_occurs = 1;
   type->mixed = xsd_mixed_flag(element);
+  xsd_capture_base(xsd, type, element);
   ComplexParts parts;
   for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c)) continue;

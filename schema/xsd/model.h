@@ -20,6 +20,11 @@ inline constexpr const char *kXsiNamespace = "http://www.w3.org/2001/XMLSchema-i
 inline constexpr const char *kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 inline constexpr const char *kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
+// Derivation methods, as bits of the `block` and `final` sets.
+inline constexpr uint32_t kXsdBlockExtension = 1;
+inline constexpr uint32_t kXsdBlockRestriction = 2;
+inline constexpr uint32_t kXsdBlockSubstitution = 4;
+
 struct XsdEnumValue {
   char *value;
   XsdEnumValue *next;
@@ -72,6 +77,8 @@ struct XsdElementDecl {
   char *fixed;
   char *default_value;
   char *substitution_head;
+  uint32_t nillable;  // xsi:nil="true" may stand on the element
+  uint32_t block;     // kXsdBlock* bits: derivations xsi:type may not name
   XsdElementDecl *next;
 };
 
@@ -113,6 +120,11 @@ struct XsdParticle {
   uint32_t owns_open_content;
   uint32_t mixed;  // complex type: character data may stand beside its children
   uint32_t has_default;  // element: a default or fixed value stands in for empty content
+  uint32_t has_fixed;    // element: the value is fixed
+  uint32_t nillable;     // element: xsi:nil="true" may stand on it
+  uint32_t block;        // element and complex type: kXsdBlock* bits
+  char *base_type;       // complex type: its base's name as the lookups take it; NULL xs:anyType
+  uint32_t derivation;   // complex type: kXsdBlockExtension or kXsdBlockRestriction
 };
 
 using XsdComplexType = XsdParticle;

@@ -13,6 +13,7 @@
 #include "schema/growable_array.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
+#include "schema/xsd/instance_xsi.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
@@ -216,7 +217,9 @@ struct Open {
   const char *default_ns;  // in scope at the element
   const XsdComplexType *type;  // NULL: checked against a simple type name
   const char *type_name;
+  const char *type_ns;  // the namespace its type is looked up in
   bool defaulted;     // its declaration gives a value for empty content
+  bool nilled;        // xsi:nil="true": no content, no value
   size_t first;       // its first child in the child lists
   size_t next_child;  // the next child to examine
   size_t end;         // past its last child
@@ -274,18 +277,26 @@ void unwalked_children(XsdRun *run, QuorvelElement *element) {
 // lists its children and returns the open element whose children are to be
 // walked next.
 Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelElement *element, const char *name,
-                 const char *ns, const char *default_ns, const char *type_name, bool defaulted) {
+                 const char *ns, const char *default_ns, const XsdDeclared &declared, bool nilled) {
   size_t first = children.size();
-  Open open{element, name, ns, default_ns, nullptr, type_name, defaulted, first, first, first};
-  open.type = lookups.complex_types.find(type_name, ns,
-                                         [&] { return xsd_ladder_complex(run->xsd, type_name, ns, true); });
+  const char *type_name = declared.type_name;
+  const char *type_ns = declared.type_ns;
+  Open open{element, name,  ns,     default_ns, nullptr, type_name, type_ns,
+            declared.defaulted, nilled, first, first, first};
+  open.type = lookups.complex_types.find(
+      type_name, type_ns, [&] { return xsd_ladder_complex(run->xsd, type_name, type_ns, true); });
+  if (nilled) xsd_check_nil_content(run, element, name);
   if (!open.type) {
     unwalked_children(run, element);
     return open;
   }
   if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
-          type_name, ns, [&] { return xsd_attribute_record(run->xsd, type_name, ns); }))
+          type_name, type_ns, [&] { return xsd_attribute_record(run->xsd, type_name, type_ns); }))
     xsd_check_attributes(run, element, record);
+  if (nilled) {
+    unwalked_children(run, element);
+    return open;
+  }
   if (!open.type->mixed && !open.type->simple_content_type && has_character_data(element))
     xsd_report_at(run, element, "element", name, "character data is not allowed in element-only content");
   QuorvelElement *c = element_first_child_element(element);
@@ -343,6 +354,12 @@ const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local
   return type_name;
 }
 
+XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
+                            const XsdElementDecl *decl) {
+  return XsdDeclared{begin_global(run, element, local, decl), ns, decl->fixed || decl->default_value,
+                     decl->fixed != nullptr, decl->nillable != 0, decl->block};
+}
+
 // The first element particle with a type of that local name in the content
 // model, searched depth first over at most 64 pending particle lists.
 const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
@@ -376,6 +393,7 @@ const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *t
 void finish(XsdRun *run, const Open &open) {
   QuorvelElement *element = open.element;
   const char *local = open.name;
+  if (open.nilled) return;
   if (open.type) {
     for (const XsdAssertion *a = open.type->assertions; a; a = a->next)
       if (!xsd_xquery_true(a->compiled_test, run->doc, element, nullptr, nullptr))
@@ -395,7 +413,7 @@ void finish(XsdRun *run, const Open &open) {
   // Empty content is a value like any other unless the declaration gives
   // one in its place.
   const char *text = quorvel_element_text(element);
-  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.ns, "element", local, element);
+  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, element);
 }
 
 }  // namespace
@@ -406,8 +424,9 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   ChildLists children;
   lookups.content = xsd_content_cache_new();
   auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *default_ns,
-                   const char *type_name, bool defaulted) {
-    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, type_name, defaulted);
+                   XsdDeclared declared) {
+    bool nilled = xsd_apply_xsi(run, element, name, &declared);
+    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, declared, nilled);
     // Without room on the stack the element is finished at once, its
     // children unexamined (the run reports exhausted memory).
     if (!stack.push(open)) {
@@ -429,16 +448,14 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   const char *root_ns = at_root.ns;
   uint32_t root_symbol = lookups.symbols.id(at_root);
   meet(root, root_symbol, root_name);
-  const char *root_type = nullptr;
-  bool root_defaulted = false;
+  XsdDeclared root_declared{};
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
-    root_type = begin_global(run, root, root_name, decl);
-    root_defaulted = decl->fixed || decl->default_value;
+    root_declared = global_declared(run, root, root_name, root_ns, decl);
   } else {
     xsd_report_at(run, root, "element", root_name, "not declared (strict)");
   }
-  if (root_type)
-    enter(root, root_name, root_ns, at_root.default_ns, root_type, root_defaulted);
+  if (root_declared.type_name)
+    enter(root, root_name, root_ns, at_root.default_ns, root_declared);
   else
     unwalked_children(run, root);
   while (!stack.empty()) {
@@ -461,15 +478,14 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     // the global declaration of its name serves the references.
     const XsdParticle *particle =
         lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
-    const char *type_name = particle ? particle->type_name : nullptr;
-    bool defaulted = particle && particle->has_default;
-    if (!type_name)
-      if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
-        type_name = begin_global(run, child, name, decl);
-        defaulted = decl->fixed || decl->default_value;
-      }
-    if (type_name)
-      enter(child, name, ns, children.default_namespaces[at], type_name, defaulted);
+    XsdDeclared declared{};
+    if (particle && particle->type_name)
+      declared = XsdDeclared{particle->type_name, ns,  particle->has_default != 0, particle->has_fixed != 0,
+                             particle->nillable != 0, particle->block};
+    else if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
+      declared = global_declared(run, child, name, ns, decl);
+    if (declared.type_name)
+      enter(child, name, ns, children.default_namespaces[at], declared);
     else
       unwalked_children(run, child);
   }
