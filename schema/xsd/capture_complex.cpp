@@ -52,7 +52,7 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
   XsdParticle *content = own;
   XsdAttributeUse *rows = nullptr;
   if (base && !xsd_is_builtin_name(base)) {
-    XsdComplexType *found = xsd_ladder_complex(xsd, base, xsd->target_namespace, false);
+    XsdComplexType *found = xsd_ladder_complex(xsd, base, xsd->target_namespace, true);
     if (found && !found->pending_extension_base) {
       content = xsd_particles_append(xsd_cm_copy_list(xsd, found->first_child), own);
       rows = copy_rows_of_type(xsd, base);

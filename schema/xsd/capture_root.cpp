@@ -116,6 +116,7 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
   decl->default_value = xsd_strdup(xsd, xsd_attr(c, "default"));
   decl->nillable = xsd_boolean_true(xsd_attr(c, "nillable"));
+  decl->abstract = xsd_boolean_true(xsd_attr(c, "abstract"));
   decl->block = xsd_capture_block(xsd, c, kXsdBlockExtension | kXsdBlockRestriction | kXsdBlockSubstitution);
   if (const char *head = xsd_attr(c, "substitutionGroup")) {
     const char *colon = std::strchr(head, ':');

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/element.h"
 #include "schema/xsd/lookup.h"
@@ -27,43 +28,41 @@ void report(XsdRun *run, QuorvelElement *element, const char *local, const char 
   xsd_report_at(run, element, "element", local, text);
 }
 
-// The type xsi:type names, as the lookups take it: a built-in type by its
-// "xs:" name, any other by its local name and namespace. False when the
-// value is no QName or its prefix is not bound.
-bool resolve_type(QuorvelElement *element, const char *value, const char **name, const char **ns) {
-  if (!*value || xsd_space(static_cast<unsigned char>(*value))) return false;
-  const char *colon = std::strchr(value, ':');
-  const char *local = colon ? colon + 1 : value;
-  if (!*local || std::strchr(local, ':')) return false;
-  for (const char *p = local; *p; ++p)
-    if (xsd_space(static_cast<unsigned char>(*p))) return false;
+// The local name and namespace of the QName xsi:type holds (white space
+// around it collapsed away). False when the value is no QName or its
+// prefix is not bound.
+bool resolve_qname(QuorvelElement *element, const char *value, std::string_view *local, const char **ns) {
+  while (xsd_space(static_cast<unsigned char>(*value))) ++value;
+  size_t n = 0;
+  while (value[n] && !xsd_space(static_cast<unsigned char>(value[n]))) ++n;
+  for (size_t i = n; value[i]; ++i)
+    if (!xsd_space(static_cast<unsigned char>(value[i]))) return false;
+  std::string_view qname(value, n);
+  size_t colon = qname.find(':');
+  *local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+  if (local->empty() || local->find(':') != std::string_view::npos) return false;
   char prefix[128];
-  if (colon) {
-    size_t n = static_cast<size_t>(colon - value);
-    if (n == 0 || n >= sizeof prefix) return false;
-    std::memcpy(prefix, value, n);
-    prefix[n] = '\0';
+  if (colon != std::string_view::npos) {
+    if (colon == 0 || colon >= sizeof prefix) return false;
+    std::memcpy(prefix, value, colon);
+    prefix[colon] = '\0';
   }
-  const char *uri = quorvel_element_namespace_for_prefix(element, colon ? prefix : nullptr);
-  if (colon && !uri) return false;
+  const char *uri =
+      quorvel_element_namespace_for_prefix(element, colon == std::string_view::npos ? nullptr : prefix);
+  if (colon != std::string_view::npos && !uri) return false;
   *ns = uri && *uri ? uri : nullptr;
-  if (*ns && std::strcmp(*ns, kXsdNamespace) == 0) {
-    const char *builtin = xsd_builtin_type_name(local);
-    *name = builtin ? builtin : local;
-    return true;
-  }
-  *name = local;
   return true;
 }
 
 void apply_type(XsdRun *run, QuorvelElement *element, const char *local, XsdDeclared *declared, const char *value) {
-  const char *name = nullptr;
+  std::string_view type_local;
   const char *ns = nullptr;
-  if (!resolve_type(element, value, &name, &ns)) {
+  if (!resolve_qname(element, value, &type_local, &ns)) {
     report(run, element, local, "cvc-elt.4.1: xsi:type '%s' is not a QName with a bound prefix", value);
     return;
   }
-  if (!xsd_type_exists(run->xsd, name, ns)) {
+  const char *name = xsd_type_named(run->xsd, type_local, ns);
+  if (!name) {
     report(run, element, local, "cvc-elt.4.2: xsi:type '%s' names no type definition", value);
     return;
   }

@@ -79,6 +79,7 @@ struct XsdElementDecl {
   char *substitution_head;
   uint32_t nillable;  // xsi:nil="true" may stand on the element
   uint32_t block;     // kXsdBlock* bits: derivations xsi:type may not name
+  uint32_t abstract;  // no element may have this declaration
   XsdElementDecl *next;
 };
 
@@ -125,6 +126,7 @@ struct XsdParticle {
   uint32_t block;        // element and complex type: kXsdBlock* bits
   char *base_type;       // complex type: its base's name as the lookups take it; NULL xs:anyType
   uint32_t derivation;   // complex type: kXsdBlockExtension or kXsdBlockRestriction
+  uint32_t abstract;     // complex type: no element may have it as its type
 };
 
 using XsdComplexType = XsdParticle;

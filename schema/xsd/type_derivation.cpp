@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t kMaxSteps = 512;
+constexpr size_t kMaxUnions = 64;
 
 struct BuiltinBase {
   const char *name;
@@ -47,6 +48,16 @@ const char *builtin(std::string_view name, std::string_view *base) {
   if (!atomic) return nullptr;
   *base = name == "xs:anyAtomicType" ? std::string_view("xs:anySimpleType") : xpath_atomic_base(name);
   return atomic;
+}
+
+// The built-in type of that local name, by its "xs:" name.
+const char *builtin_by_local(std::string_view local) {
+  char name[64] = "xs:";
+  if (local.size() + 4 > sizeof name) return nullptr;
+  std::memcpy(name + 3, local.data(), local.size());
+  name[local.size() + 3] = '\0';
+  std::string_view base;
+  return builtin(name, &base);
 }
 
 uint32_t block_bits(const char *value, uint32_t allowed) {
@@ -84,6 +95,23 @@ TypeAt type_at(const QuorvelXsd *xsd, const char *name, const char *ns, bool any
   t.complex = xsd_ladder_complex(xsd, name, ns, any_namespace);
   if (!t.complex) t.simple = xsd_find_simple_ns_pub(xsd, name, ns);
   return t;
+}
+
+bool has_facets(const XsdSimpleType *t) {
+  return t->pattern || t->enumeration || t->min_inclusive || t->min_exclusive || t->max_inclusive ||
+         t->max_exclusive || t->white_space || t->assertion || t->length >= 0 || t->min_length >= 0 ||
+         t->max_length >= 0 || t->total_digits >= 0 || t->fraction_digits >= 0;
+}
+
+// A union's member as written in memberTypes ("prefix:local"): a type of
+// the schema by its local name, else the built-in type of that name.
+TypeAt member_at(const QuorvelXsd *xsd, const char *written, const char *ns) {
+  const char *colon = std::strchr(written, ':');
+  if (!colon || is_builtin(written)) return type_at(xsd, written, ns, true);
+  TypeAt t = type_at(xsd, colon + 1, ns, true);
+  if (t.complex || t.simple) return t;
+  const char *builtin_name = builtin_by_local(colon + 1);
+  return builtin_name ? TypeAt{builtin_name, nullptr, nullptr, nullptr} : t;
 }
 
 bool same_type(const TypeAt &a, const TypeAt &b) {
@@ -134,6 +162,7 @@ uint32_t xsd_capture_block(const QuorvelXsd *xsd, QuorvelElement *holder, uint32
 
 void xsd_capture_base(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement *element) {
   type->block = xsd_capture_block(xsd, element, kXsdBlockExtension | kXsdBlockRestriction);
+  type->abstract = xsd_boolean_true(xsd_attr(element, "abstract"));
   for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c)) continue;
     const char *local = xsd_local(c);
@@ -151,37 +180,48 @@ void xsd_capture_base(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement *ele
 
 XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const char *ns, const char *base_name,
                                const char *base_ns, uint32_t blocked) {
-  TypeAt from = type_at(xsd, name, ns);
-  TypeAt to = type_at(xsd, base_name, base_ns);
-  XsdDerivation direct = walk(xsd, from, to, blocked);
-  if (direct != kXsdNotDerived || !to.simple || to.simple->variety != 2) return direct;
-  // A union accepts types derived from its members (named members only).
-  XsdDerivation found = kXsdNotDerived;
-  for (size_t m = 0; m < to.simple->member_count && found != kXsdDerived; ++m) {
-    XsdDerivation d = walk(xsd, from, type_at(xsd, to.simple->member_names[m], to.simple->target_namespace), blocked);
-    if (d != kXsdNotDerived) found = d;
+  TypeAt from = type_at(xsd, name, ns, true);
+  TypeAt to = type_at(xsd, base_name, base_ns, true);
+  XsdDerivation found = walk(xsd, from, to, blocked);
+  // A union accepts types derived from its members, and from theirs when
+  // a member is a union too; a restriction of a union only when it has no
+  // facets (they may refuse what the members take, as XML Schema 1.1 says
+  // and the peers do). The unions met are searched from a bounded list.
+  const XsdSimpleType *unions[kMaxUnions];
+  size_t pending = 0;
+  if (to.simple) unions[pending++] = to.simple;
+  for (size_t seen = 0; seen < kMaxSteps && pending && found != kXsdDerived; ++seen) {
+    const XsdSimpleType *u = unions[--pending];
+    if (u->variety == 0 && !has_facets(u)) {
+      TypeAt base = type_at(xsd, u->base, u->target_namespace, true);
+      if (base.simple && pending < kMaxUnions) unions[pending++] = base.simple;
+      continue;
+    }
+    if (u->variety != 2) continue;
+    for (size_t m = 0; m < u->member_count + u->inline_member_count; ++m) {
+      TypeAt member = m < u->member_count
+                          ? member_at(xsd, u->member_names[m], u->target_namespace)
+                          : TypeAt{nullptr, nullptr, nullptr, u->inline_members[m - u->member_count]};
+      if (!member.simple && !member.complex && !member.name) continue;
+      XsdDerivation d = walk(xsd, from, member, blocked);
+      if (d == kXsdDerived) return d;
+      if (d != kXsdNotDerived) found = d;
+      if (member.simple && member.simple->variety == 2 && pending < kMaxUnions) unions[pending++] = member.simple;
+    }
   }
   return found;
 }
 
-bool xsd_type_exists(const QuorvelXsd *xsd, const char *name, const char *ns) {
-  std::string_view base;
-  if (is_builtin(name)) return builtin(name, &base) != nullptr;
+const char *xsd_type_named(const QuorvelXsd *xsd, std::string_view local, const char *ns) {
+  if (ns && std::strcmp(ns, kXsdNamespace) == 0) {
+    if (const char *found = builtin_by_local(local)) return found;
+  }
   // The namespace must match exactly: no namespace finds only types of no
   // target namespace.
   auto same_ns = [ns](const char *type_ns) { return std::strcmp(ns ? ns : "", type_ns ? type_ns : "") == 0; };
   for (const XsdComplexType *t = xsd->complex_types; t; t = t->next_sibling)
-    if (xsd_eq(t->name, name) && same_ns(t->ns)) return true;
+    if (t->name && local == t->name && same_ns(t->ns)) return t->name;
   for (const XsdSimpleType *t = xsd->simple_types; t; t = t->next)
-    if (xsd_eq(t->name, name) && same_ns(t->target_namespace)) return true;
-  return false;
-}
-
-const char *xsd_builtin_type_name(const char *local) {
-  char name[64] = "xs:";
-  size_t n = local ? std::strlen(local) : sizeof name;
-  if (n + 4 > sizeof name) return nullptr;
-  std::memcpy(name + 3, local, n + 1);
-  std::string_view base;
-  return builtin(name, &base);
+    if (t->name && local == t->name && same_ns(t->target_namespace)) return t->name;
+  return nullptr;
 }

@@ -3,6 +3,8 @@
 // validly derived from another.
 #pragma once
 
+#include <string_view>
+
 #include "schema/xsd/model.h"
 
 // The kXsdBlock* bits of the holder's `block` attribute, or of the schema
@@ -10,8 +12,8 @@
 // (complex types block extension and restriction only).
 uint32_t xsd_capture_block(const QuorvelXsd *xsd, QuorvelElement *holder, uint32_t allowed);
 
-// Records on a complex type its base and derivation method and its block
-// set, read from its complexType element.
+// Records on a complex type its base and derivation method, its block
+// set and whether it is abstract, read from its complexType element.
 void xsd_capture_base(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement *element);
 
 enum XsdDerivation { kXsdNotDerived = 0, kXsdDerived = 1, kXsdDerivationBlocked = 2 };
@@ -23,9 +25,7 @@ enum XsdDerivation { kXsdNotDerived = 0, kXsdDerived = 1, kXsdDerivationBlocked 
 XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const char *ns, const char *base_name,
                                const char *base_ns, uint32_t blocked);
 
-// Whether the schema or the built-in types define a type of that name.
-bool xsd_type_exists(const QuorvelXsd *xsd, const char *name, const char *ns);
-
-// The "xs:" name of the built-in type with that local name (a string that
-// lives as long as the program); NULL when there is none.
-const char *xsd_builtin_type_name(const char *local);
+// The name (as the lookups take it, a string of the schema or of the
+// program) of the type of that local name and namespace the schema or the
+// built-in types define; NULL when there is none.
+const char *xsd_type_named(const QuorvelXsd *xsd, std::string_view local, const char *ns);

@@ -286,6 +286,8 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   open.type = lookups.complex_types.find(
       type_name, type_ns, [&] { return xsd_ladder_complex(run->xsd, type_name, type_ns, true); });
   if (nilled) xsd_check_nil_content(run, element, name);
+  if (open.type && open.type->abstract)
+    xsd_report_at(run, element, "element", name, "cvc-type.2: its type is abstract");
   if (!open.type) {
     unwalked_children(run, element);
     return open;
@@ -356,6 +358,7 @@ const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local
 
 XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                             const XsdElementDecl *decl) {
+  if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
   return XsdDeclared{begin_global(run, element, local, decl), ns, decl->fixed || decl->default_value,
                      decl->fixed != nullptr, decl->nillable != 0, decl->block};
 }

@@ -21,6 +21,8 @@ const char *const kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSc
   <xs:complexType name="ext2"><xs:complexContent><xs:extension base="t:ext"/></xs:complexContent></xs:complexType>
   <xs:complexType name="res"><xs:complexContent><xs:restriction base="t:base">
     <xs:sequence><xs:element name="a" type="xs:token"/></xs:sequence></xs:restriction></xs:complexContent></xs:complexType>
+  <xs:complexType name="abstractExt" abstract="true"><xs:complexContent><xs:extension base="t:base"/>
+    </xs:complexContent></xs:complexType>
   <xs:complexType name="other"><xs:sequence><xs:element name="a" type="xs:string"/></xs:sequence></xs:complexType>
   <xs:complexType name="closed" block="extension"><xs:sequence><xs:element name="a" type="xs:string"/></xs:sequence>
     </xs:complexType>
@@ -31,6 +33,10 @@ const char *const kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSc
   <xs:simpleType name="small"><xs:restriction base="xs:int"><xs:maxInclusive value="10"/></xs:restriction>
     </xs:simpleType>
   <xs:simpleType name="numOrDate"><xs:union memberTypes="xs:int xs:date"/></xs:simpleType>
+  <xs:simpleType name="deep"><xs:union memberTypes="t:numOrDate">
+    <xs:simpleType><xs:restriction base="xs:anyURI"/></xs:simpleType></xs:union></xs:simpleType>
+  <xs:simpleType name="deepFew"><xs:restriction base="t:deep"><xs:pattern value=".{1,12}"/></xs:restriction>
+    </xs:simpleType>
   <xs:element name="root"><xs:complexType><xs:choice minOccurs="0" maxOccurs="unbounded">
     <xs:element name="b" type="t:base"/>
     <xs:element name="bnr" type="t:base" block="restriction"/>
@@ -39,12 +45,16 @@ const char *const kSchema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSc
     <xs:element name="i" type="xs:integer"/>
     <xs:element name="s" type="xs:string"/>
     <xs:element name="un" type="t:numOrDate"/>
+    <xs:element name="dn" type="t:deep"/>
+    <xs:element name="du" type="t:deepFew"/>
     <xs:element name="n" type="xs:int" nillable="true"/>
     <xs:element name="nn" type="xs:int"/>
     <xs:element name="nf" type="xs:int" nillable="true" fixed="5"/>
     <xs:element name="nc" type="t:base" nillable="true"/>
   </xs:choice></xs:complexType></xs:element>
   <xs:element name="top" type="t:base" nillable="true" block="extension"/>
+  <xs:element name="abstractTop" type="t:base" abstract="true"/>
+  <xs:element name="abstractTyped" type="t:abstractExt"/>
 </xs:schema>)";
 
 struct Case {
@@ -74,6 +84,8 @@ TEST(XsdInstanceType, NamedTypeReplacesTheDeclaredOne) {
       {"<t:b xsi:type='t:ext2'><t:a/><t:b>1</t:b></t:b>", true, ""},
       {"<t:b xsi:type='t:res'><t:a>x</t:a></t:b>", true, ""},
       {"<t:b xsi:type='t:base' id='4'><t:a/></t:b>", true, ""},
+      // An abstract type is no element's type.
+      {"<t:b xsi:type='t:abstractExt'><t:a/></t:b>", false, "cvc-type.2"},
       // The element is validated against the named type.
       {"<t:b xsi:type='t:ext'><t:a/></t:b>", false, "content of 'b' is incomplete"},
       {"<t:b xsi:type='t:ext'><t:a/><t:b>x</t:b></t:b>", false, "xs:int"},
@@ -104,6 +116,9 @@ TEST(XsdInstanceType, SimpleTypesBuiltInAndUserDefined) {
       {"<t:i xsi:type='t:small'>7</t:i>", true, ""},
       {"<t:i xsi:type='t:small'>11</t:i>", false, "small"},
       {"<t:s xsi:type='xs:token'>hi</t:s>", true, ""},
+      {"<t:s xsi:type='  xs:token\n'>hi</t:s>", true, ""},
+      {"<t:s xsi:type='xs:to ken'>hi</t:s>", false, "cvc-elt.4.1"},
+      {"<t:s xsi:type='xs:small'>hi</t:s>", false, "cvc-elt.4.2"},
       {"<t:s xsi:type='xs:NCName'>a b</t:s>", false, "xs:NCName"},
       {"<t:s xsi:type='t:word' lang='en'>hi</t:s>", true, ""},
       {"<t:s xsi:type='t:word' lang='1x'>hi</t:s>", false, "lang"},
@@ -112,6 +127,11 @@ TEST(XsdInstanceType, SimpleTypesBuiltInAndUserDefined) {
       {"<t:un xsi:type='xs:byte'>7</t:un>", true, ""},
       {"<t:un xsi:type='xs:date'>7</t:un>", false, "xs:date"},
       {"<t:un xsi:type='xs:string'>x</t:un>", false, "cvc-elt.4.3"},
+      // ... and for a union of unions, not for a restriction of one.
+      {"<t:dn xsi:type='xs:short'>7</t:dn>", true, ""},
+      {"<t:dn xsi:type='t:small'>7</t:dn>", true, ""},
+      {"<t:dn xsi:type='xs:string'>7</t:dn>", false, "cvc-elt.4.3"},
+      {"<t:du xsi:type='xs:short'>7</t:du>", false, "cvc-elt.4.3"},
   };
   for (const Case &c : cases) check(c, document(c.content));
 }
@@ -147,6 +167,10 @@ TEST(XsdInstanceNil, TheRootElementToo) {
       {"<t:top%s xsi:type='t:res'><t:a/></t:top>", true, ""},
       {"<t:top%s xsi:type='t:ext'><t:a/><t:b>1</t:b></t:top>", false, "cvc-elt.4.3"},
       {"<t:root%s xsi:nil='true'/>", false, "cvc-elt.3.1"},
+      // Abstract declarations and types stand for others only.
+      {"<t:abstractTop%s><t:a/></t:abstractTop>", false, "cvc-elt.2"},
+      {"<t:abstractTyped%s><t:a/></t:abstractTyped>", false, "cvc-type.2"},
+      {"<t:abstractTyped%s xsi:type='t:base'><t:a/></t:abstractTyped>", false, "cvc-elt.4.3"},
   };
   for (const Case &c : cases) {
     std::string doc = c.content;
