@@ -13,7 +13,9 @@
 #include "quorvel.h"
 
 struct QuorvelXQuery;  // a compiled XQuery test (the XQuery front end)
-struct SchemaPattern;  // a compiled pattern facet (schema/xsd/pattern.h)
+namespace qv {
+struct RegexWholeMatch;  // a compiled pattern facet (core/regex/whole_match.h)
+}
 
 inline constexpr const char *kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
 inline constexpr const char *kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
@@ -43,7 +45,7 @@ struct XsdSimpleType {
   XsdSimpleType **inline_members;
   size_t inline_member_count;
   char *pattern;
-  SchemaPattern *compiled_pattern;  // compiled once at capture; NULL: compile per check
+  qv::RegexWholeMatch *compiled_pattern;  // compiled once at capture; NULL: compile per check
   XsdEnumValue *enumeration;
   size_t enumeration_count;
   char *min_inclusive;
