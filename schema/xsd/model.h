@@ -27,6 +27,10 @@ inline constexpr uint32_t kXsdBlockExtension = 1;
 inline constexpr uint32_t kXsdBlockRestriction = 2;
 inline constexpr uint32_t kXsdBlockSubstitution = 4;
 
+// How a wildcard processes what it takes.
+inline constexpr uint32_t kXsdProcessLax = 1;
+inline constexpr uint32_t kXsdProcessSkip = 2;
+
 struct XsdEnumValue {
   char *value;
   XsdEnumValue *next;
@@ -111,7 +115,7 @@ struct XsdParticle {
   char *pending_extension_base;
   char *wildcard_namespaces;
   char *wildcard_target_namespace;
-  uint32_t lax;
+  uint32_t lax;  // wildcard: kXsdProcessLax or kXsdProcessSkip, 0 strict
   int32_t min_occurs;
   int32_t max_occurs;  // -1 unbounded
   XsdParticle *first_child;

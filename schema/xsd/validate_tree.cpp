@@ -154,17 +154,25 @@ class Symbols {
   size_t slot_count_ = 0;
 };
 
-// The type a content model gives a child by local name, remembered per
-// model and child symbol.
+// What a content model says of a child by its local name: the local
+// declaration that gives its type, or that only a wildcard that skips its
+// content can take it.
+struct LocalChild {
+  const XsdParticle *particle;
+  bool skipped;
+};
+
+// The answers of content models for children, remembered per model and
+// child symbol.
 class LocalTypeMemo {
  public:
   template <typename Find>
-  const XsdParticle *find(const XsdComplexType *type, uint32_t symbol, Find search) {
+  LocalChild find(const XsdComplexType *type, uint32_t symbol, Find search) {
     if (symbol == kNoSymbol) return search();
     size_t at = ((reinterpret_cast<uintptr_t>(type) >> 4) * 31 + symbol) % kSlots;
     Slot &slot = slots_[at];
     if (!slot.used || slot.type != type || slot.symbol != symbol) slot = Slot{type, symbol, search(), true};
-    return slot.particle;
+    return slot.child;
   }
 
  private:
@@ -172,7 +180,7 @@ class LocalTypeMemo {
   struct Slot {
     const XsdComplexType *type = nullptr;
     uint32_t symbol = kNoSymbol;
-    const XsdParticle *particle = nullptr;
+    LocalChild child{nullptr, false};
     bool used = false;
   };
   Slot slots_[kSlots];
@@ -364,16 +372,26 @@ XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *lo
 }
 
 // The first element particle with a type of that local name in the content
-// model, searched depth first over at most 64 pending particle lists.
-const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
+// model, searched depth first over at most 64 pending particle lists; when
+// there is none, whether no element particle of that name (a reference)
+// stands in the model either while a wildcard that skips stands there.
+LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
   const XsdParticle *stack[kLocalSearchLists];
   size_t depth = 0;
+  bool named = false;
+  bool skipping = false;
   stack[depth++] = type->first_child;
   while (depth) {
     for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
       switch (p->kind) {
         case kParticleElement:
-          if (p->name && p->type_name && std::strcmp(p->name, local) == 0) return p;
+          if (p->name && std::strcmp(p->name, local) == 0) {
+            if (p->type_name) return LocalChild{p, false};
+            named = true;
+          }
+          break;
+        case kParticleWildcard:
+          skipping = skipping || p->lax == kXsdProcessSkip;
           break;
         case kParticleSequence:
         case kParticleChoice:
@@ -389,7 +407,7 @@ const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *t
       }
     }
   }
-  return nullptr;
+  return LocalChild{nullptr, !named && skipping};
 }
 
 // Assertions of the complex type, then the element's text.
@@ -479,9 +497,16 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     meet(child, symbol, name);
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
-    const XsdParticle *particle =
+    LocalChild local =
         lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
+    const XsdParticle *particle = local.particle;
     XsdDeclared declared{};
+    if (local.skipped) {
+      // A wildcard that skips takes it: neither it nor its content is
+      // checked.
+      unwalked_children(run, child);
+      continue;
+    }
     if (particle && particle->type_name)
       declared = XsdDeclared{particle->type_name, ns,  particle->has_default != 0, particle->has_fixed != 0,
                              particle->nillable != 0, particle->block};

@@ -179,4 +179,38 @@ TEST(XsdInstanceNil, TheRootElementToo) {
   }
 }
 
+TEST(XsdWildcardChildren, SkippedContentIsNotChecked) {
+  const char *const schema = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="n" type="xs:int"/>
+  <xs:element name="skip"><xs:complexType><xs:sequence>
+    <xs:any processContents="skip" maxOccurs="unbounded"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="lax"><xs:complexType><xs:sequence>
+    <xs:any processContents="lax" maxOccurs="unbounded"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="strict"><xs:complexType><xs:sequence>
+    <xs:any maxOccurs="unbounded"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="named"><xs:complexType><xs:sequence><xs:element ref="n"/>
+    <xs:any processContents="skip" maxOccurs="unbounded"/></xs:sequence></xs:complexType></xs:element>
+</xs:schema>)";
+  const char *xsi = " xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'";
+  struct Row {
+    const char *document;
+    int valid;
+  };
+  const Row rows[] = {
+      {"<skip%s><n>x</n><n xsi:nil='true'/><n xsi:type='nothing'/></skip>", 1},
+      {"<lax%s><n>x</n></lax>", 0},
+      {"<lax%s><unknown>x</unknown></lax>", 1},
+      {"<strict%s><n>x</n></strict>", 0},
+      {"<strict%s><n>4</n></strict>", 1},
+      // A reference of the same name is checked, whatever the wildcard.
+      {"<named%s><n>x</n></named>", 0},
+      {"<named%s><n>4</n><other><n>x</n></other></named>", 1},
+  };
+  for (const Row &row : rows) {
+    std::string doc = row.document;
+    doc.replace(doc.find("%s"), 2, xsi);
+    EXPECT_EQ(validate(schema, doc).result, row.valid) << doc;
+  }
+}
+
 }  // namespace

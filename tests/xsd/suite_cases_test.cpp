@@ -69,6 +69,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"ipo5/ipo.xsd", "ipo5/ipo_2.xml", 1},
       // xsi:type naming members of the unions a union is made of
       {"s3_16_2v07.xsd", "s3_16_2v07.xml", 1},
+      // xsi:nil on elements a wildcard that skips takes: not checked
+      {"QFE1700a.xsd", "QFE1700a2.xml", 1},
+      {"QFE1700b.xsd", "QFE1700b1.xml", 1},
       // an empty enumeration value for xs:decimal
       {"decimal_enumeration001.xsd", nullptr, 0},
       // a foreign attribute on a local attribute declaration (the lax
