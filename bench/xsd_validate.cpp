@@ -8,8 +8,12 @@
 // without validation: the difference is what validation costs it. Two schemas: structure, attributes and
 // datatypes (bench/xmark.xsd), and the same with an xs:key over the item
 // ids and an xs:keyref from every itemref/@item (bench/xmark-keys.xsd).
+// Then a pattern-heavy schema (five pattern facets) and a generated
+// document of 20,000 records, five pattern checks each, for both
+// libraries.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bench/corpus.h"
@@ -40,10 +44,9 @@ const std::string &document_text() {
   return text;
 }
 
-void quorvel_validate(benchmark::State &state) {
-  const std::string &text = document_text();
-  int status = 0;
-  QuorvelXsd *xsd = quorvel_xsd_compile_file(schema_path(static_cast<int>(state.range(0))).c_str(), &status);
+// Validates the text, parsed once, against the compiled schema (which it
+// frees) in every iteration.
+void run_quorvel(benchmark::State &state, QuorvelXsd *xsd, int status, const std::string &text) {
   QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
   if (xsd == nullptr || status != 0 || doc == nullptr) {
     state.SkipWithError(doc == nullptr ? "document did not parse" : "schema did not compile");
@@ -58,12 +61,18 @@ void quorvel_validate(benchmark::State &state) {
   quorvel_xsd_free(xsd);
 }
 
+void quorvel_validate(benchmark::State &state) {
+  int status = 0;
+  QuorvelXsd *xsd = quorvel_xsd_compile_file(schema_path(static_cast<int>(state.range(0))).c_str(), &status);
+  run_quorvel(state, xsd, status, document_text());
+}
+
 #if QUORVEL_HAVE_LIBXML2
 void quiet(void *, const char *, ...) {}
 
-void libxml2_validate(benchmark::State &state) {
-  const std::string &text = document_text();
-  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(schema_path(static_cast<int>(state.range(0))).c_str());
+// Compiles the schema the parser context reads (and frees the context),
+// then validates the text, parsed once, in every iteration.
+void run_libxml2(benchmark::State &state, xmlSchemaParserCtxtPtr parser, const std::string &text) {
   xmlSchemaPtr schema = xmlSchemaParse(parser);
   xmlSchemaValidCtxtPtr context = schema != nullptr ? xmlSchemaNewValidCtxt(schema) : nullptr;
   if (context != nullptr) xmlSchemaSetValidErrors(context, quiet, quiet, nullptr);
@@ -81,6 +90,10 @@ void libxml2_validate(benchmark::State &state) {
   if (context != nullptr) xmlSchemaFreeValidCtxt(context);
   if (schema != nullptr) xmlSchemaFree(schema);
   xmlSchemaFreeParserCtxt(parser);
+}
+
+void libxml2_validate(benchmark::State &state) {
+  run_libxml2(state, xmlSchemaNewParserCtxt(schema_path(static_cast<int>(state.range(0))).c_str()), document_text());
 }
 #endif
 
@@ -129,11 +142,64 @@ void xerces_validating_scan(benchmark::State &state) { xerces_scan(state, true);
 void xerces_plain_scan(benchmark::State &state) { xerces_scan(state, false); }
 #endif
 
+constexpr const char *kPatternSchema =
+    "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+    "<xs:simpleType name='sku'><xs:restriction base='xs:string'><xs:pattern value='\\d{3}-[A-Z]{2}'/>"
+    "</xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='email'><xs:restriction base='xs:string'><xs:pattern value='[\\w.]+@\\w+(\\.\\w+)+'/>"
+    "</xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='phone'><xs:restriction base='xs:string'><xs:pattern value='\\+?\\d{1,3}( \\d{2,4}){2,3}'/>"
+    "</xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='postcode'><xs:restriction base='xs:string'>"
+    "<xs:pattern value='[A-Z]{1,2}\\d[A-Z\\d]? \\d[A-Z]{2}'/></xs:restriction></xs:simpleType>"
+    "<xs:simpleType name='name'><xs:restriction base='xs:string'>"
+    "<xs:pattern value='\\p{Lu}\\p{Ll}+( \\p{Lu}\\p{Ll}+)*'/></xs:restriction></xs:simpleType>"
+    "<xs:element name='people'><xs:complexType><xs:sequence>"
+    "<xs:element name='person' maxOccurs='unbounded'><xs:complexType><xs:sequence>"
+    "<xs:element name='name' type='name'/><xs:element name='email' type='email'/>"
+    "<xs:element name='phone' type='phone'/><xs:element name='postcode' type='postcode'/></xs:sequence>"
+    "<xs:attribute name='sku' type='sku' use='required'/></xs:complexType></xs:element>"
+    "</xs:sequence></xs:complexType></xs:element></xs:schema>";
+
+const std::string &pattern_document() {
+  static const std::string text = [] {
+    std::string out = "<people>";
+    char record[320];
+    for (int i = 0; i < 20000; ++i) {
+      std::snprintf(record, sizeof record,
+                    "<person sku='%03d-%c%c'><name>Ada Lovelace Byron</name><email>user.%d@example.org</email>"
+                    "<phone>+44 20 %04d %04d</phone><postcode>SW%d %dAB</postcode></person>",
+                    i % 1000, 'A' + i % 26, 'A' + (i / 26) % 26, i, i % 10000, (i * 7) % 10000, i % 10, i % 10);
+      out += record;
+    }
+    return out + "</people>";
+  }();
+  return text;
+}
+
+void quorvel_validate_patterns(benchmark::State &state) {
+  int status = 0;
+  QuorvelXsd *xsd = quorvel_xsd_compile(kPatternSchema, std::char_traits<char>::length(kPatternSchema), &status);
+  run_quorvel(state, xsd, status, pattern_document());
+}
+
+#if QUORVEL_HAVE_LIBXML2
+void libxml2_validate_patterns(benchmark::State &state) {
+  run_libxml2(state,
+              xmlSchemaNewMemParserCtxt(kPatternSchema, static_cast<int>(std::char_traits<char>::length(kPatternSchema))),
+              pattern_document());
+}
+#endif
+
 }  // namespace
 
 BENCHMARK(quorvel_validate)->Arg(0)->Arg(1)->ArgName("keys")->Unit(benchmark::kMillisecond);
 #if QUORVEL_HAVE_LIBXML2
 BENCHMARK(libxml2_validate)->Arg(0)->Arg(1)->ArgName("keys")->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(quorvel_validate_patterns)->Unit(benchmark::kMillisecond);
+#if QUORVEL_HAVE_LIBXML2
+BENCHMARK(libxml2_validate_patterns)->Unit(benchmark::kMillisecond);
 #endif
 #if QUORVEL_HAVE_XERCES
 BENCHMARK(xerces_validating_scan)->Arg(0)->Arg(1)->ArgName("keys")->Unit(benchmark::kMillisecond);

@@ -90,3 +90,8 @@ bool xpath_atomic_derives(string_view actual, string_view wanted) {
 }
 
 bool xpath_list_type(string_view name) { return name == "xs:NMTOKENS" || name == "xs:IDREFS" || name == "xs:ENTITIES"; }
+
+string_view xpath_atomic_base(string_view name) {
+  const AtomicRow *row = find(name);
+  return row != nullptr ? row->base : string_view();
+}

@@ -16,3 +16,7 @@ bool xpath_atomic_derives(std::string_view actual, std::string_view wanted);
 // The list types xs:NMTOKENS, xs:IDREFS and xs:ENTITIES: cast targets, but
 // not item types.
 bool xpath_list_type(std::string_view name);
+
+// The type a built-in atomic type is derived from ("" for
+// xs:anyAtomicType and for names that are not built-in atomic types).
+std::string_view xpath_atomic_base(std::string_view name);

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "core/alloc.h"
+
 namespace qv {
 namespace {
 
@@ -91,6 +93,34 @@ RegexCompileStatus CaptureRegex::compile(const char *pattern, const char *flags)
   }
   tree_ = tree;
   groups_ = cursor.groups;
+  return lay_out() && build_automaton() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
+}
+
+RegexCompileStatus CaptureRegex::compile_whole(SchemaRegexNode *tree) {
+  if (tree_ != nullptr || !code_.empty() || tree == nullptr) {
+    node_free(tree);
+    return RegexCompileStatus::kBadPattern;
+  }
+  // `^` tree `$`, outside multi-line mode: the anchors hold only at the
+  // subject's ends.
+  auto *start = static_cast<SchemaRegexNode *>(rt_calloc(1, sizeof(SchemaRegexNode)));
+  auto *end = static_cast<SchemaRegexNode *>(rt_calloc(1, sizeof(SchemaRegexNode)));
+  auto *tail = static_cast<SchemaRegexNode *>(rt_calloc(1, sizeof(SchemaRegexNode)));
+  auto *whole = static_cast<SchemaRegexNode *>(rt_calloc(1, sizeof(SchemaRegexNode)));
+  if (start == nullptr || end == nullptr || tail == nullptr || whole == nullptr) {
+    rt_free(start);
+    rt_free(end);
+    rt_free(tail);
+    rt_free(whole);
+    node_free(tree);
+    return RegexCompileStatus::kNoMemory;
+  }
+  start->kind = kRegexLineStart;
+  end->kind = kRegexLineEnd;
+  *tail = SchemaRegexNode{kRegexConcat, tree, end, 0, nullptr, 0, 0, 0, 0};
+  *whole = SchemaRegexNode{kRegexConcat, start, tail, 0, nullptr, 0, 0, 0, 0};
+  tree_ = whole;
+  groups_ = 0;
   return lay_out() && build_automaton() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
 }
 

@@ -80,6 +80,11 @@ class CaptureRegex {
   // the same object is refused (kBadPattern).
   RegexCompileStatus compile(const char *pattern, const char *flags);
 
+  // Takes a tree read with XML Schema's syntax (owned from now on, also
+  // when the call fails) and compiles it to match whole subjects only, as
+  // a pattern facet does: a search then succeeds only on the whole subject.
+  RegexCompileStatus compile_whole(SchemaRegexNode *tree);
+
   // Capturing groups of the pattern.
   size_t groups() const { return groups_; }
   // The capturing group that directly encloses group k (0 for none).

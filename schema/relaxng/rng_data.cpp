@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/regex/whole_match.h"
 #include "schema/regex/schema_regex.h"
 #include "schema/relaxng/rng_validate.h"
 
@@ -63,7 +64,7 @@ bool parameter_holds(const RngPattern *param, const char *text, size_t length) {
   const char *limit = param->text != nullptr ? param->text : "";
   const size_t limit_length = std::strlen(limit);
   if (std::strcmp(name, "pattern") == 0) {
-    if (param->regex != nullptr) return schema_regex_matches_whole(param->regex, text, length) == 1;
+    if (param->regex != nullptr) return regex_whole_matches(param->regex, text, length) == 1;
     SchemaRegex regex(schema_regex_compile(limit));
     return regex.matches(text, length);
   }

@@ -31,7 +31,7 @@ enum RngPatternKind : int32_t {
   kRngRef = 20,
 };
 
-struct SchemaRegexNode;
+struct RegexWholeMatch;  // a compiled `pattern` parameter
 
 // One record per pattern element. A pattern owns its children and its
 // following siblings.
@@ -47,7 +47,7 @@ struct RngPattern {
   uint32_t any_name;
   // A `pattern` parameter compiled once when the grammar is read (null for
   // every other pattern, and when the text does not compile).
-  SchemaRegexNode *regex;
+  RegexWholeMatch *regex;
 };
 
 struct RngDefine {

@@ -5,7 +5,7 @@
 
 #include "core/alloc.h"
 #include "schema/growable_array.h"
-#include "schema/regex/schema_regex.h"
+#include "core/regex/whole_match.h"
 #include "schema/relaxng/rng_model.h"
 
 namespace qv {
@@ -24,7 +24,7 @@ void free_fields(RngPattern *pattern) {
   rt_free(pattern->type);
   rt_free(pattern->datatype_library);
   rt_free(pattern->text);
-  node_free(pattern->regex);
+  regex_whole_free(pattern->regex);
 }
 
 // Copies the fields of `from` into a fresh record without links; null when
@@ -43,7 +43,7 @@ RngPattern *copy_record(const RngPattern *from) {
   }
   if (complete && from->regex != nullptr) {
     bool out_of_memory = false;
-    copy->regex = schema_regex_compile(from->text, &out_of_memory);
+    copy->regex = regex_whole_compile(from->text, &out_of_memory);
     complete = !out_of_memory;
   }
   if (!complete) {

@@ -5,7 +5,7 @@
 
 #include "core/stack_guard.h"
 #include "core/alloc.h"
-#include "schema/regex/schema_regex.h"
+#include "core/regex/whole_match.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {
@@ -92,7 +92,7 @@ bool check_parameters(RngPattern *data, RngMessage &message) {
     if (std::strcmp(param->name, "pattern") != 0) continue;
     const char *text = param->text != nullptr ? param->text : "";
     bool out_of_memory = false;
-    param->regex = schema_regex_compile(text, &out_of_memory);
+    param->regex = regex_whole_compile(text, &out_of_memory);
     if (param->regex == nullptr) {
       if (out_of_memory) {
         message.set_out_of_memory();

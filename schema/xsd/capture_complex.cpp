@@ -10,6 +10,7 @@
 #include "schema/xsd/particles.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/type_derivation.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
   XsdParticle *content = own;
   XsdAttributeUse *rows = nullptr;
   if (base && !xsd_is_builtin_name(base)) {
-    XsdComplexType *found = xsd_ladder_complex(xsd, base, xsd->target_namespace, false);
+    XsdComplexType *found = xsd_ladder_complex(xsd, base, xsd->target_namespace, true);
     if (found && !found->pending_extension_base) {
       content = xsd_particles_append(xsd_cm_copy_list(xsd, found->first_child), own);
       rows = copy_rows_of_type(xsd, base);
@@ -223,6 +224,7 @@ XsdComplexType *xsd_capture_complex_model(QuorvelXsd *xsd, QuorvelElement *eleme
   type->min_occurs = 1;
   type->max_occurs = 1;
   type->mixed = xsd_mixed_flag(element);
+  xsd_capture_base(xsd, type, element);
   ComplexParts parts;
   for (QuorvelElement *c = xsd_first(element); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c)) continue;

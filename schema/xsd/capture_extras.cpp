@@ -33,7 +33,7 @@ XsdParticle *xsd_capture_any(QuorvelXsd *xsd, QuorvelElement *any) {
   p->wildcard_namespaces = xsd_strdup(xsd, xsd_attr(any, "namespace"));
   p->wildcard_target_namespace = xsd_capture_unit_tns(xsd, any);
   const char *process = xsd_attr(any, "processContents");
-  p->lax = xsd_eq(process, "skip") || xsd_eq(process, "lax");
+  p->lax = xsd_eq(process, "skip") ? kXsdProcessSkip : xsd_eq(process, "lax") ? kXsdProcessLax : 0;
   return p;
 }
 

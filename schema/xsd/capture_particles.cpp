@@ -7,6 +7,7 @@
 #include "schema/xsd/particles.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/type_derivation.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
     const char *name = xsd_attr(c, "name");
     p->name = name ? xsd_strdup(xsd, name) : xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));
     p->has_default = xsd_attr(c, "default") || xsd_attr(c, "fixed");
+    p->has_fixed = xsd_attr(c, "fixed") != nullptr;
+    p->nillable = xsd_boolean_true(xsd_attr(c, "nillable"));
+    p->block = xsd_capture_block(xsd, c, kXsdBlockExtension | kXsdBlockRestriction | kXsdBlockSubstitution);
     const char *type = xsd_attr(c, "type");
     if (type) {
       p->type_name = xsd_normalized_copy(xsd, type);

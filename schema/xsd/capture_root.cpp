@@ -12,6 +12,7 @@
 #include "schema/xsd/paths.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/type_derivation.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   decl->alternatives = alternatives;
   decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
   decl->default_value = xsd_strdup(xsd, xsd_attr(c, "default"));
+  decl->nillable = xsd_boolean_true(xsd_attr(c, "nillable"));
+  decl->abstract = xsd_boolean_true(xsd_attr(c, "abstract"));
+  decl->block = xsd_capture_block(xsd, c, kXsdBlockExtension | kXsdBlockRestriction | kXsdBlockSubstitution);
   if (const char *head = xsd_attr(c, "substitutionGroup")) {
     const char *colon = std::strchr(head, ':');
     decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);

@@ -10,7 +10,7 @@ namespace {
 XsdComplexType *find_base(QuorvelXsd *xsd, XsdComplexType *type) {
   const char *ns = type->ns;
   if (!ns || !*ns) return xsd_find_complex(xsd, type->pending_extension_base);
-  return xsd_ladder_complex(xsd, type->pending_extension_base, ns, false);
+  return xsd_ladder_complex(xsd, type->pending_extension_base, ns, true);
 }
 
 void inherit_attributes(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *base) {

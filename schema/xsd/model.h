@@ -13,12 +13,23 @@
 #include "quorvel.h"
 
 struct QuorvelXQuery;  // a compiled XQuery test (the XQuery front end)
-struct SchemaPattern;  // a compiled pattern facet (schema/xsd/pattern.h)
+namespace qv {
+struct RegexWholeMatch;  // a compiled pattern facet (core/regex/whole_match.h)
+}
 
 inline constexpr const char *kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
 inline constexpr const char *kXsiNamespace = "http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr const char *kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 inline constexpr const char *kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+// Derivation methods, as bits of the `block` and `final` sets.
+inline constexpr uint32_t kXsdBlockExtension = 1;
+inline constexpr uint32_t kXsdBlockRestriction = 2;
+inline constexpr uint32_t kXsdBlockSubstitution = 4;
+
+// How a wildcard processes what it takes.
+inline constexpr uint32_t kXsdProcessLax = 1;
+inline constexpr uint32_t kXsdProcessSkip = 2;
 
 struct XsdEnumValue {
   char *value;
@@ -38,7 +49,7 @@ struct XsdSimpleType {
   XsdSimpleType **inline_members;
   size_t inline_member_count;
   char *pattern;
-  SchemaPattern *compiled_pattern;  // compiled once at capture; NULL: compile per check
+  qv::RegexWholeMatch *compiled_pattern;  // compiled once at capture; NULL: compile per check
   XsdEnumValue *enumeration;
   size_t enumeration_count;
   char *min_inclusive;
@@ -72,6 +83,9 @@ struct XsdElementDecl {
   char *fixed;
   char *default_value;
   char *substitution_head;
+  uint32_t nillable;  // xsi:nil="true" may stand on the element
+  uint32_t block;     // kXsdBlock* bits: derivations xsi:type may not name
+  uint32_t abstract;  // no element may have this declaration
   XsdElementDecl *next;
 };
 
@@ -101,7 +115,7 @@ struct XsdParticle {
   char *pending_extension_base;
   char *wildcard_namespaces;
   char *wildcard_target_namespace;
-  uint32_t lax;
+  uint32_t lax;  // wildcard: kXsdProcessLax or kXsdProcessSkip, 0 strict
   int32_t min_occurs;
   int32_t max_occurs;  // -1 unbounded
   XsdParticle *first_child;
@@ -113,6 +127,12 @@ struct XsdParticle {
   uint32_t owns_open_content;
   uint32_t mixed;  // complex type: character data may stand beside its children
   uint32_t has_default;  // element: a default or fixed value stands in for empty content
+  uint32_t has_fixed;    // element: the value is fixed
+  uint32_t nillable;     // element: xsi:nil="true" may stand on it
+  uint32_t block;        // element and complex type: kXsdBlock* bits
+  char *base_type;       // complex type: its base's name as the lookups take it; NULL xs:anyType
+  uint32_t derivation;   // complex type: kXsdBlockExtension or kXsdBlockRestriction
+  uint32_t abstract;     // complex type: no element may have it as its type
 };
 
 using XsdComplexType = XsdParticle;

@@ -26,6 +26,7 @@ void free_one(XsdParticle *p) {
   qv::rt_free(p->wildcard_namespaces);
   qv::rt_free(p->wildcard_target_namespace);
   qv::rt_free(p->simple_content_type);
+  qv::rt_free(p->base_type);
   xsd_assertions_free(p->assertions);
   if (p->owns_open_content) xsd_particles_free(p->open_content);
   qv::rt_free(p);
@@ -42,6 +43,10 @@ XsdParticle *copy_one(QuorvelXsd *xsd, const XsdParticle *p) {
   c->name = xsd_strdup(xsd, p->name);
   c->type_name = xsd_strdup(xsd, p->type_name);
   c->ns = xsd_strdup(xsd, p->ns);
+  c->has_default = p->has_default;
+  c->has_fixed = p->has_fixed;
+  c->nillable = p->nillable;
+  c->block = p->block;
   c->wildcard_namespaces = xsd_strdup(xsd, p->wildcard_namespaces);
   c->wildcard_target_namespace = xsd_strdup(xsd, p->wildcard_target_namespace);
   return c;

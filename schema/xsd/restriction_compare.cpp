@@ -144,8 +144,8 @@ bool Comparison::name_and_type(const RestrictionNode &r, const RestrictionNode &
   if (!range_ok(r.min, r.max, b.min, b.max))
     return fail("rcase-NameAndTypeOK.3: the occurrence range is not within the base's");
   if (!r.decl || !b.decl || r.decl == b.decl) return true;
-  bool r_nillable = xsd_eq(xsd_attr(r.decl, "nillable"), "true") || xsd_eq(xsd_attr(r.decl, "nillable"), "1");
-  bool b_nillable = xsd_eq(xsd_attr(b.decl, "nillable"), "true") || xsd_eq(xsd_attr(b.decl, "nillable"), "1");
+  bool r_nillable = xsd_boolean_true(xsd_attr(r.decl, "nillable"));
+  bool b_nillable = xsd_boolean_true(xsd_attr(b.decl, "nillable"));
   if (r_nillable && !b_nillable) return fail("rcase-NameAndTypeOK.2: nillable where the base's is not");
   if (const char *fixed = xsd_attr(b.decl, "fixed")) {
     const char *own = xsd_attr(r.decl, "fixed");

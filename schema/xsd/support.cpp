@@ -204,3 +204,13 @@ bool xsd_version_dependent_form(const char *value) {
   if (*value == '-') ++value;
   return std::strncmp(value, "0000", 4) == 0 || std::strncmp(value, "+INF", 4) == 0;
 }
+
+bool xsd_boolean_true(const char *text) {
+  if (!text) return false;
+  while (xsd_space(static_cast<unsigned char>(*text))) ++text;
+  size_t n = 0;
+  while (text[n] && !xsd_space(static_cast<unsigned char>(text[n]))) ++n;
+  for (size_t i = n; text[i]; ++i)
+    if (!xsd_space(static_cast<unsigned char>(text[i]))) return false;
+  return (n == 4 && std::strncmp(text, "true", 4) == 0) || (n == 1 && text[0] == '1');
+}

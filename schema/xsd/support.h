@@ -64,3 +64,5 @@ const char *xsd_strtod(const char *text, double *value);
 
 // C-locale white space: space and 0x09 to 0x0D.
 inline bool xsd_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+// Whether an xs:boolean text (white space collapsed) is true: "true" or "1".
+bool xsd_boolean_true(const char *text);

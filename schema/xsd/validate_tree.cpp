@@ -13,6 +13,7 @@
 #include "schema/growable_array.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
+#include "schema/xsd/instance_xsi.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
@@ -153,17 +154,25 @@ class Symbols {
   size_t slot_count_ = 0;
 };
 
-// The type a content model gives a child by local name, remembered per
-// model and child symbol.
+// What a content model says of a child by its local name: the local
+// declaration that gives its type, or that only a wildcard that skips its
+// content can take it.
+struct LocalChild {
+  const XsdParticle *particle;
+  bool skipped;
+};
+
+// The answers of content models for children, remembered per model and
+// child symbol.
 class LocalTypeMemo {
  public:
   template <typename Find>
-  const XsdParticle *find(const XsdComplexType *type, uint32_t symbol, Find search) {
+  LocalChild find(const XsdComplexType *type, uint32_t symbol, Find search) {
     if (symbol == kNoSymbol) return search();
     size_t at = ((reinterpret_cast<uintptr_t>(type) >> 4) * 31 + symbol) % kSlots;
     Slot &slot = slots_[at];
     if (!slot.used || slot.type != type || slot.symbol != symbol) slot = Slot{type, symbol, search(), true};
-    return slot.particle;
+    return slot.child;
   }
 
  private:
@@ -171,7 +180,7 @@ class LocalTypeMemo {
   struct Slot {
     const XsdComplexType *type = nullptr;
     uint32_t symbol = kNoSymbol;
-    const XsdParticle *particle = nullptr;
+    LocalChild child{nullptr, false};
     bool used = false;
   };
   Slot slots_[kSlots];
@@ -216,7 +225,9 @@ struct Open {
   const char *default_ns;  // in scope at the element
   const XsdComplexType *type;  // NULL: checked against a simple type name
   const char *type_name;
+  const char *type_ns;  // the namespace its type is looked up in
   bool defaulted;     // its declaration gives a value for empty content
+  bool nilled;        // xsi:nil="true": no content, no value
   size_t first;       // its first child in the child lists
   size_t next_child;  // the next child to examine
   size_t end;         // past its last child
@@ -274,18 +285,28 @@ void unwalked_children(XsdRun *run, QuorvelElement *element) {
 // lists its children and returns the open element whose children are to be
 // walked next.
 Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelElement *element, const char *name,
-                 const char *ns, const char *default_ns, const char *type_name, bool defaulted) {
+                 const char *ns, const char *default_ns, const XsdDeclared &declared, bool nilled) {
   size_t first = children.size();
-  Open open{element, name, ns, default_ns, nullptr, type_name, defaulted, first, first, first};
-  open.type = lookups.complex_types.find(type_name, ns,
-                                         [&] { return xsd_ladder_complex(run->xsd, type_name, ns, true); });
+  const char *type_name = declared.type_name;
+  const char *type_ns = declared.type_ns;
+  Open open{element, name,  ns,     default_ns, nullptr, type_name, type_ns,
+            declared.defaulted, nilled, first, first, first};
+  open.type = lookups.complex_types.find(
+      type_name, type_ns, [&] { return xsd_ladder_complex(run->xsd, type_name, type_ns, true); });
+  if (nilled) xsd_check_nil_content(run, element, name);
+  if (open.type && open.type->abstract)
+    xsd_report_at(run, element, "element", name, "cvc-type.2: its type is abstract");
   if (!open.type) {
     unwalked_children(run, element);
     return open;
   }
   if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
-          type_name, ns, [&] { return xsd_attribute_record(run->xsd, type_name, ns); }))
+          type_name, type_ns, [&] { return xsd_attribute_record(run->xsd, type_name, type_ns); }))
     xsd_check_attributes(run, element, record);
+  if (nilled) {
+    unwalked_children(run, element);
+    return open;
+  }
   if (!open.type->mixed && !open.type->simple_content_type && has_character_data(element))
     xsd_report_at(run, element, "element", name, "character data is not allowed in element-only content");
   QuorvelElement *c = element_first_child_element(element);
@@ -343,17 +364,34 @@ const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local
   return type_name;
 }
 
+XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
+                            const XsdElementDecl *decl) {
+  if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
+  return XsdDeclared{begin_global(run, element, local, decl), ns, decl->fixed || decl->default_value,
+                     decl->fixed != nullptr, decl->nillable != 0, decl->block};
+}
+
 // The first element particle with a type of that local name in the content
-// model, searched depth first over at most 64 pending particle lists.
-const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
+// model, searched depth first over at most 64 pending particle lists; when
+// there is none, whether no element particle of that name (a reference)
+// stands in the model either while a wildcard that skips stands there.
+LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
   const XsdParticle *stack[kLocalSearchLists];
   size_t depth = 0;
+  bool named = false;
+  bool skipping = false;
   stack[depth++] = type->first_child;
   while (depth) {
     for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
       switch (p->kind) {
         case kParticleElement:
-          if (p->name && p->type_name && std::strcmp(p->name, local) == 0) return p;
+          if (p->name && std::strcmp(p->name, local) == 0) {
+            if (p->type_name) return LocalChild{p, false};
+            named = true;
+          }
+          break;
+        case kParticleWildcard:
+          skipping = skipping || p->lax == kXsdProcessSkip;
           break;
         case kParticleSequence:
         case kParticleChoice:
@@ -369,13 +407,14 @@ const XsdParticle *local_particle(const QuorvelXsd *xsd, const XsdComplexType *t
       }
     }
   }
-  return nullptr;
+  return LocalChild{nullptr, !named && skipping};
 }
 
 // Assertions of the complex type, then the element's text.
 void finish(XsdRun *run, const Open &open) {
   QuorvelElement *element = open.element;
   const char *local = open.name;
+  if (open.nilled) return;
   if (open.type) {
     for (const XsdAssertion *a = open.type->assertions; a; a = a->next)
       if (!xsd_xquery_true(a->compiled_test, run->doc, element, nullptr, nullptr))
@@ -395,7 +434,7 @@ void finish(XsdRun *run, const Open &open) {
   // Empty content is a value like any other unless the declaration gives
   // one in its place.
   const char *text = quorvel_element_text(element);
-  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.ns, "element", local, element);
+  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, element);
 }
 
 }  // namespace
@@ -406,8 +445,9 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   ChildLists children;
   lookups.content = xsd_content_cache_new();
   auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *default_ns,
-                   const char *type_name, bool defaulted) {
-    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, type_name, defaulted);
+                   XsdDeclared declared) {
+    bool nilled = xsd_apply_xsi(run, element, name, &declared);
+    Open open = begin_local(run, lookups, children, element, name, ns, default_ns, declared, nilled);
     // Without room on the stack the element is finished at once, its
     // children unexamined (the run reports exhausted memory).
     if (!stack.push(open)) {
@@ -429,16 +469,14 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   const char *root_ns = at_root.ns;
   uint32_t root_symbol = lookups.symbols.id(at_root);
   meet(root, root_symbol, root_name);
-  const char *root_type = nullptr;
-  bool root_defaulted = false;
+  XsdDeclared root_declared{};
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
-    root_type = begin_global(run, root, root_name, decl);
-    root_defaulted = decl->fixed || decl->default_value;
+    root_declared = global_declared(run, root, root_name, root_ns, decl);
   } else {
     xsd_report_at(run, root, "element", root_name, "not declared (strict)");
   }
-  if (root_type)
-    enter(root, root_name, root_ns, at_root.default_ns, root_type, root_defaulted);
+  if (root_declared.type_name)
+    enter(root, root_name, root_ns, at_root.default_ns, root_declared);
   else
     unwalked_children(run, root);
   while (!stack.empty()) {
@@ -459,17 +497,23 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     meet(child, symbol, name);
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
-    const XsdParticle *particle =
+    LocalChild local =
         lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
-    const char *type_name = particle ? particle->type_name : nullptr;
-    bool defaulted = particle && particle->has_default;
-    if (!type_name)
-      if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
-        type_name = begin_global(run, child, name, decl);
-        defaulted = decl->fixed || decl->default_value;
-      }
-    if (type_name)
-      enter(child, name, ns, children.default_namespaces[at], type_name, defaulted);
+    const XsdParticle *particle = local.particle;
+    XsdDeclared declared{};
+    if (local.skipped) {
+      // A wildcard that skips takes it: neither it nor its content is
+      // checked.
+      unwalked_children(run, child);
+      continue;
+    }
+    if (particle && particle->type_name)
+      declared = XsdDeclared{particle->type_name, ns,  particle->has_default != 0, particle->has_fixed != 0,
+                             particle->nillable != 0, particle->block};
+    else if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
+      declared = global_declared(run, child, name, ns, decl);
+    if (declared.type_name)
+      enter(child, name, ns, children.default_namespaces[at], declared);
     else
       unwalked_children(run, child);
   }

@@ -135,6 +135,16 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='n'><data type='string'><param name='pattern'>[a-z]{2,}</param>"
        "<param name='maxLength'>4</param></data></element>",
        "<n>abcde</n>", 0, nullptr, nullptr},
+      // An empty pattern is a regular expression: it matches the empty value.
+      {"<element name='n'><data type='string'><param name='pattern'></param></data></element>", "<n/>", 1, nullptr,
+       nullptr},
+      {"<element name='n'><data type='string'><param name='pattern'></param></data></element>", "<n>a</n>", 0,
+       nullptr, nullptr},
+      // A pattern whose backtracking is exponential answers through the automaton.
+      {"<element name='n'><data type='string'><param name='pattern'>(a|a)*b</param></data></element>",
+       "<n>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</n>", 0, nullptr, nullptr},
+      {"<element name='n'><data type='string'><param name='pattern'>(a|a)*b</param></data></element>",
+       "<n>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab</n>", 1, nullptr, nullptr},
       {"<element name='n'><data type='decimal'><param name='minInclusive'>1.5</param>"
        "<param name='maxExclusive'>3</param></data></element>",
        "<n>2.75</n>", 1, nullptr, nullptr},

@@ -57,6 +57,21 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"reF56.xsd", nullptr, 1},
       // minLength above maxLength
       {"string_minLength006.xsd", nullptr, 0},
+      // xsi:nil on an element that is not nillable
+      {"nillable00101m2.xsd", "nillable00101m2_n.xml", 0},
+      // xsi:type with white space around the QName
+      {"typeDef00601m.xsd", "typeDef00601m1_p.xml", 1},
+      // xsi:type naming an extension of a type that blocks extension
+      {"combined002.xsd", "combined002.1.v.xml", 1},
+      {"combined002.xsd", "combined002.2.n.xml", 0},
+      // xsi:type naming extensions of a type of an imported namespace
+      {"ipo5/ipo.xsd", "ipo5/ipo_1.xml", 1},
+      {"ipo5/ipo.xsd", "ipo5/ipo_2.xml", 1},
+      // xsi:type naming members of the unions a union is made of
+      {"s3_16_2v07.xsd", "s3_16_2v07.xml", 1},
+      // xsi:nil on elements a wildcard that skips takes: not checked
+      {"QFE1700a.xsd", "QFE1700a2.xml", 1},
+      {"QFE1700b.xsd", "QFE1700b1.xml", 1},
       // an empty enumeration value for xs:decimal
       {"decimal_enumeration001.xsd", nullptr, 0},
       // a foreign attribute on a local attribute declaration (the lax
