@@ -70,14 +70,9 @@ XPATH_CORE_HANDLER(xpath_func_boolean) {
     xpath_result_free(r);
     return nullptr;
   }
-  bool value = false;
-  switch (r->kind) {
-    case QUORVEL_XPATH_NODESET: value = !fn_is_empty_nodeset(r); break;
-    case QUORVEL_XPATH_BOOLEAN: value = r->value.boolean != 0; break;
-    case QUORVEL_XPATH_NUMBER: value = r->value.number != 0 && r->value.number == r->value.number; break;
-    case QUORVEL_XPATH_STRING: value = r->value.string && r->value.string[0]; break;
-    default: break;
-  }
+  // The same truth as not() and the bytecode's boolean: a single atomic
+  // item in a sequence counts by its own value.
+  bool value = xpath_to_boolean(r) != 0;
   xpath_result_free(r);
   return fn_boolean_result(value);
 }

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::string_view kMonthNames[12] = {"january", "february", "march",     "april",   "may",      "june",
+constexpr std::string_view kPictureMonthNames[12] = {"january", "february", "march",     "april",   "may",      "june",
                                               "july",    "august",   "september", "october", "november", "december"};
-constexpr std::string_view kDayNames[7] = {"monday", "tuesday",  "wednesday", "thursday",
+constexpr std::string_view kPictureDayNames[7] = {"monday", "tuesday",  "wednesday", "thursday",
                                            "friday", "saturday", "sunday"};
 // The day names cut to four letters or more, where the full names are longer.
 constexpr std::string_view kDayAbbreviations[7] = {"mon", "tues", "weds", "thurs", "fri", "sat", "sun"};
@@ -331,7 +331,7 @@ bool put_marker(TextBuffer *out, const Value &v, const Marker &m, DtPictureError
     case 'Y': ok = put_number(out, p.year, m, "1"); break;
     case 'M':
       if (named && p.month >= 1 && p.month <= 12)
-        put_name(out, kMonthNames[p.month - 1], m, 3);
+        put_name(out, kPictureMonthNames[p.month - 1], m, 3);
       else
         ok = put_number(out, p.month, m, "1");
       break;
@@ -340,8 +340,8 @@ bool put_marker(TextBuffer *out, const Value &v, const Marker &m, DtPictureError
     case 'F':
       if (named || m.presentation.empty()) {
         int day = iso_weekday(day_number(p)) - 1;
-        bool cut = m.max_width != kUnbounded && static_cast<size_t>(m.max_width) < kDayNames[day].size();
-        put_name(out, cut && m.max_width >= 4 ? kDayAbbreviations[day] : kDayNames[day], m, 2);
+        bool cut = m.max_width != kUnbounded && static_cast<size_t>(m.max_width) < kPictureDayNames[day].size();
+        put_name(out, cut && m.max_width >= 4 ? kDayAbbreviations[day] : kPictureDayNames[day], m, 2);
       }
       else
         ok = put_number(out, iso_weekday(day_number(p)), m, "1");

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char *kDayNames[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
+constexpr const char *kIetfDayNames[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
                                      "mon",    "tue",     "wed",       "thu",      "fri",    "sat",      "sun"};
 constexpr const char *kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                    "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -163,7 +163,7 @@ bool read_time(Reader &r, Parsed *out) {
 bool read_input(const char *text, Parsed *out) {
   Reader r{text};
   r.optional_spaces();
-  if (r.word(kDayNames, sizeof kDayNames / sizeof *kDayNames) >= 0) {
+  if (r.word(kIetfDayNames, sizeof kIetfDayNames / sizeof *kIetfDayNames) >= 0) {
     if (*r.p == ',') ++r.p;
     if (!r.spaces()) return false;
   }

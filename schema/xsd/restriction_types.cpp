@@ -38,7 +38,7 @@ constexpr BuiltinParent kBuiltinParents[] = {
     {"dateTimeStamp", "dateTime"},       {"dayTimeDuration", "duration"},   {"yearMonthDuration", "duration"},
 };
 
-constexpr int kMaxSteps = 64;
+constexpr int kMaxRestrictionSteps = 64;
 
 // A type named by expanded name, or an anonymous one by its definition.
 struct TypeRef {
@@ -110,7 +110,7 @@ Step base_of(const RestrictionModel *model, const TypeRef &type, TypeRef *out) {
 // Whether `at` is `want` or restricts it, step by step. What cannot be
 // followed (a type of another document) counts as derived.
 bool derives_from(const RestrictionModel *model, TypeRef at, const TypeRef &want) {
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < kMaxRestrictionSteps; ++step) {
     if (same(at, want)) return true;
     TypeRef next;
     switch (base_of(model, at, &next)) {
@@ -127,7 +127,7 @@ bool derives_from(const RestrictionModel *model, TypeRef at, const TypeRef &want
   return true;
 }
 
-constexpr int kMaxUnions = 16;
+constexpr int kMaxRestrictionUnions = 16;
 
 // The xs:union of a named simple type of the document, or NULL.
 QuorvelElement *union_of(const RestrictionModel *model, const TypeRef &type) {
@@ -148,10 +148,10 @@ bool restriction_type_ok(const RestrictionModel *model, QuorvelElement *derived,
   if (derives_from(model, at, want)) return true;
   // A union is also restricted by what restricts one of its member types,
   // or a member of a member union.
-  QuorvelElement *unions[kMaxUnions];
+  QuorvelElement *unions[kMaxRestrictionUnions];
   int pending = 0, seen = 0;
   if (QuorvelElement *u = union_of(model, want)) unions[pending++] = u;
-  while (pending > 0 && seen++ < kMaxSteps) {
+  while (pending > 0 && seen++ < kMaxRestrictionSteps) {
     QuorvelElement *u = unions[--pending];
     // Anonymous member types are named by no other type, so only the
     // members named in memberTypes can be restricted.
@@ -163,7 +163,7 @@ bool restriction_type_ok(const RestrictionModel *model, QuorvelElement *derived,
       TypeRef member = named(u, qname);
       if (derives_from(model, at, member)) return true;
       QuorvelElement *inner = union_of(model, member);
-      if (inner && pending < kMaxUnions) unions[pending++] = inner;
+      if (inner && pending < kMaxRestrictionUnions) unions[pending++] = inner;
     }
   }
   return false;

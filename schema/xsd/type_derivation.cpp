@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr size_t kMaxSteps = 512;
-constexpr size_t kMaxUnions = 64;
+constexpr size_t kMaxDerivationSteps = 512;
+constexpr size_t kMaxDerivationUnions = 64;
 
-struct BuiltinBase {
+struct DerivationBuiltin {
   const char *name;
   std::string_view base;  // by restriction, or by list for the three list types
 };
@@ -25,7 +25,7 @@ struct BuiltinBase {
 // The built-in types that are not atomic, and the base of each. The
 // atomic ones derive as XPath sees them, xs:anyAtomicType from
 // xs:anySimpleType.
-constexpr BuiltinBase kOtherBuiltins[] = {
+constexpr DerivationBuiltin kDerivationBuiltins[] = {
     {"xs:anyType", ""},
     {"xs:anySimpleType", "xs:anyType"},
     {"xs:NMTOKENS", "xs:anySimpleType"},
@@ -39,7 +39,7 @@ bool schema_atomic(std::string_view name) { return name != "xs:untypedAtomic" &&
 // The built-in type's own name (a string that lives as long as the
 // program) and its base; NULL when the name is no built-in type.
 const char *builtin(std::string_view name, std::string_view *base) {
-  for (const BuiltinBase &row : kOtherBuiltins)
+  for (const DerivationBuiltin &row : kDerivationBuiltins)
     if (name == row.name) {
       *base = row.base;
       return row.name;
@@ -141,7 +141,7 @@ bool step_up(const QuorvelXsd *xsd, const TypeAt &t, TypeAt *base, uint32_t *met
 
 XsdDerivation walk(const QuorvelXsd *xsd, TypeAt from, const TypeAt &to, uint32_t blocked) {
   bool was_blocked = false;
-  for (size_t i = 0; i < kMaxSteps; ++i) {
+  for (size_t i = 0; i < kMaxDerivationSteps; ++i) {
     if (same_type(from, to)) return was_blocked ? kXsdDerivationBlocked : kXsdDerived;
     TypeAt up{};
     uint32_t method = 0;
@@ -187,14 +187,14 @@ XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const ch
   // a member is a union too; a restriction of a union only when it has no
   // facets (they may refuse what the members take, as XML Schema 1.1 says
   // and the peers do). The unions met are searched from a bounded list.
-  const XsdSimpleType *unions[kMaxUnions];
+  const XsdSimpleType *unions[kMaxDerivationUnions];
   size_t pending = 0;
   if (to.simple) unions[pending++] = to.simple;
-  for (size_t seen = 0; seen < kMaxSteps && pending && found != kXsdDerived; ++seen) {
+  for (size_t seen = 0; seen < kMaxDerivationSteps && pending && found != kXsdDerived; ++seen) {
     const XsdSimpleType *u = unions[--pending];
     if (u->variety == 0 && !has_facets(u)) {
       TypeAt base = type_at(xsd, u->base, u->target_namespace, true);
-      if (base.simple && pending < kMaxUnions) unions[pending++] = base.simple;
+      if (base.simple && pending < kMaxDerivationUnions) unions[pending++] = base.simple;
       continue;
     }
     if (u->variety != 2) continue;
@@ -206,7 +206,7 @@ XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const ch
       XsdDerivation d = walk(xsd, from, member, blocked);
       if (d == kXsdDerived) return d;
       if (d != kXsdNotDerived) found = d;
-      if (member.simple && member.simple->variety == 2 && pending < kMaxUnions) unions[pending++] = member.simple;
+      if (member.simple && member.simple->variety == 2 && pending < kMaxDerivationUnions) unions[pending++] = member.simple;
     }
   }
   return found;

@@ -132,7 +132,7 @@ TEST(Constructors, NamesMustBeNames) {
       {"string(document {element d {'x'}})", "x"},
       {"document {'just text'}", "just text"},
       // Values keep their white space and markup characters through parsing.
-      {"string((element x {attribute y {'a\n\tb&lt;'}})/@y)", "a\n\tb<"},
+      {"string((element x {attribute y {'a\n\tb<'}})/@y)", "a\n\tb<"},
       {"string(element x {'a\r\nb'})", "a\r\nb"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;

@@ -15,7 +15,7 @@ struct Row {
 };
 
 inline std::string value_of(QuorvelDocument *doc, const std::string &expression) {
-  std::string wrapped = "try { string(" + expression + ") } catch * { 'error:' || local-name-from-QName($err:code) }";
+  std::string wrapped = "try { string(" + expression + ") } catch * { 'error:' || $err:code }";
   return formstest::eval(doc, wrapped.c_str());
 }
 
