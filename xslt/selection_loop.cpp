@@ -37,6 +37,7 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
   auto **array = static_cast<QuorvelNode **>(qv::rt_alloc(nodes->count * sizeof(QuorvelNode *)));
   if (!array) {
     xslt_release_value(selected);
+    xslt_fail(state, "out of memory while selecting nodes");
     return -1;
   }
   size_t count = 0;

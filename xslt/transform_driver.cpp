@@ -110,33 +110,28 @@ bool bind_params(XsltTransformState *state, const char *const *params, size_t co
   return !state->failed;
 }
 
-void start_templates(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
+// Runs the first template; the result of the call, negative when the run
+// stopped.
+int start_templates(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
   if (start && start->template_name) {
     const XsltTemplate *named = xslt_find_named_template(state->stylesheet, start->template_name);
     if (!named) {
       xslt_fail(state, "XTDE0040: the stylesheet has no template named %s", start->template_name);
-      return;
+      return -1;
     }
-    xslt_call_named_template(state, named, document_node, nullptr);
-    return;
+    return xslt_call_named_template(state, named, document_node, nullptr);
   }
   if (start && start->mode) {
     state->current_mode = start->mode;
     const XsltTemplate *rule = xslt_select_template(state, document_node, start->mode, 0);
-    if (rule)
-      xslt_invoke_template(state, rule, document_node, nullptr);
-    else
-      xslt_apply_to_node(state, start->mode, document_node, nullptr);
-    return;
+    if (rule) return xslt_invoke_template(state, rule, document_node, nullptr);
+    return xslt_apply_to_node(state, start->mode, document_node, nullptr);
   }
   const XsltTemplate *tmpl = xslt_select_template(state, document_node, nullptr, 0);
-  if (tmpl) {
-    xslt_invoke_template(state, tmpl, document_node, nullptr);
-    return;
-  }
+  if (tmpl) return xslt_invoke_template(state, tmpl, document_node, nullptr);
   XsltInstruction blank{};
   blank.opcode = kXsltApplyTemplates;
-  op_apply_templates(state, &blank, document_node);
+  return op_apply_templates(state, &blank, document_node);
 }
 
 void free_bindings(XsltVariableBinding *list) {
@@ -183,7 +178,14 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
     return nullptr;
   }
   xslt_globals_prepare(state, document_node);
-  if (!state->stopped && !state->failed && document_node) start_templates(state, document_node, start);
+  if (!state->stopped && !state->failed && document_node) {
+    // An instruction that gives up without a message (memory ran out on a
+    // path that only returns) must not leave a partial result that reads
+    // as a success.
+    if (start_templates(state, document_node, start) < 0 && !state->failed && !state->stopped &&
+        !state->direct_fallback)
+      xslt_fail(state, "out of memory while running the stylesheet");
+  }
   return state;
 }
 

@@ -213,6 +213,11 @@ TEST(XsltMessageList, RunningOutOfMemoryDropsMessagesVisibly) {
       EXPECT_EQ(status, QUORVEL_OK);
       EXPECT_EQ(kept, 12u);
     }
+    // A run that reports success wrote its whole result.
+    if (status == QUORVEL_OK) {
+      EXPECT_NE(std::string(text ? text : "").find("<out/>"), std::string::npos)
+          << failing << " calls " << keeper.calls << " kept " << kept << " text [" << (text ? text : "(null)") << "]";
+    }
     quorvel_free_string(text);
     quorvel_xslt_messages_free(keeper.list);
   });
