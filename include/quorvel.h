@@ -27,10 +27,15 @@ extern "C" {
  * Handles and shared records
  * ------------------------------------------------------------------------ */
 
+/* A parsed or built document; owns its nodes, strings and pools (quorvel_document_free). */
 typedef struct QuorvelDocument QuorvelDocument;
+/* A node of any kind; owned by its document, never freed on its own. */
 typedef struct QuorvelNode QuorvelNode;
+/* An element node; owned by its document, never freed on its own. */
 typedef struct QuorvelElement QuorvelElement;
+/* A document's DTD declarations; owned by the document (quorvel_document_get_dtd). */
 typedef struct QuorvelDtd QuorvelDtd;
+/* A document type node (name, public and system identifiers); owned by its document. */
 typedef struct QuorvelDoctypeRecord QuorvelDoctypeRecord;
 
 /* Status codes returned by mutators and reported by constructors. */
@@ -67,7 +72,9 @@ typedef struct QuorvelSourcePosition {
   uint32_t column2;
 } QuorvelSourcePosition;
 
+/* Allocation hook: returns a block of at least size bytes, or NULL. */
 typedef void *(*QuorvelAllocFunction)(size_t size);
+/* Deallocation hook: releases a block its paired allocation hook returned. */
 typedef void (*QuorvelDeallocFunction)(void *block);
 
 /* ------------------------------------------------------------------------
@@ -84,8 +91,11 @@ QUORVEL_API void quorvel_version_components(int *major, int *minor, int *patch);
  * memory obtained under it is alive. */
 QUORVEL_API void quorvel_set_memory_management_functions(QuorvelAllocFunction alloc_fn,
                                                          QuorvelDeallocFunction dealloc_fn);
+/* The calling thread's allocation hook, or NULL when the runtime allocator is in force. */
 QUORVEL_API QuorvelAllocFunction quorvel_get_memory_allocation_function(void);
+/* The calling thread's deallocation hook, or NULL when the runtime allocator is in force. */
 QUORVEL_API QuorvelDeallocFunction quorvel_get_memory_deallocation_function(void);
+/* A block of size bytes from the thread's allocation hook; NULL for 0 or no memory; release with that hook's pair. */
 QUORVEL_API void *quorvel_alloc_buffer(size_t size);
 
 /* Nesting limit of the calling thread's parses and evaluations (documents, expressions, queries,
@@ -167,31 +177,51 @@ QUORVEL_API const char *quorvel_document_base_uri(const QuorvelDocument *doc);
 QUORVEL_API QuorvelStatus quorvel_document_set_base_uri(QuorvelDocument *doc, const char *uri);
 
 /* XML declaration fields. */
+/* The declared (or set) encoding label, owned by the document; NULL when none or for NULL. */
 QUORVEL_API const char *quorvel_document_encoding(QuorvelDocument *doc);
+/* The declared (or set) version, owned by the document; NULL when none or for NULL. */
 QUORVEL_API const char *quorvel_document_version(QuorvelDocument *doc);
+/* The standalone flag: 1 yes, 0 no, -1 not declared or NULL document. */
 QUORVEL_API int quorvel_document_standalone(QuorvelDocument *doc);
+/* Sets a copy of the version; 0, -4 NULL document, -5 NULL or empty version, -1 no memory. */
 QUORVEL_API QuorvelStatus quorvel_document_set_version(QuorvelDocument *doc, const char *version);
+/* Sets a copy of the encoding label; 0, -4 NULL document, -5 NULL or empty label, -1 no memory. */
 QUORVEL_API QuorvelStatus quorvel_document_set_encoding(QuorvelDocument *doc, const char *encoding);
+/* Sets standalone (non-zero: yes) and keeps a declaration; 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_standalone(QuorvelDocument *doc, int standalone);
+/* Drops version, encoding and standalone so no declaration is kept; 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_clear_declaration(QuorvelDocument *doc);
+/* Marks the document strict (non-zero) or not for reference decoding; 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_strict(QuorvelDocument *doc, int strict);
+/* The document's strict flag, 0 or 1; the thread's strict mode for NULL. */
 QUORVEL_API int quorvel_document_get_strict(QuorvelDocument *doc);
+/* Records allocation hooks on the document (NULL: the runtime's); 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_allocators(QuorvelDocument *doc,
                                                           QuorvelAllocFunction alloc_fn,
                                                           QuorvelDeallocFunction dealloc_fn);
 
 /* Top-level processing instructions and comments. */
+/* Number of top-level processing instructions; 0 for NULL. */
 QUORVEL_API long quorvel_document_pi_count(QuorvelDocument *doc);
+/* Number of top-level comments; 0 for NULL. */
 QUORVEL_API long quorvel_document_comment_count(QuorvelDocument *doc);
+/* Target of the index-th top-level PI (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_pi_target(QuorvelDocument *doc, long index);
+/* Data of the index-th top-level PI (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_pi_data(QuorvelDocument *doc, long index);
+/* Text of the index-th top-level comment (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_comment_content(QuorvelDocument *doc, long index);
+/* A new top-level PI placed before the root element; NULL for a bad target/data or no memory (message in the last error). */
 QUORVEL_API QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const char *target,
                                                  const char *data);
+/* A new top-level PI placed after every top-level node; NULL for a bad target/data or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target,
                                                     const char *data);
+/* A new top-level comment appended last (NULL text: ""); NULL for a NULL document, text with "--", or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text);
+/* Unlinks a top-level PI or comment; 0, -4 NULL, -5 other kind, -6 not a top-level node. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, QuorvelNode *node);
+/* Unlinks the first top-level PI named target (or, target NULL, the index-th); the node stays in the pool; NULL if none. */
 QUORVEL_API QuorvelNode *quorvel_document_remove_pi(QuorvelDocument *doc, const char *target,
                                                     long index);
 
@@ -241,9 +271,13 @@ typedef struct QuorvelParseOptions {
 
 /* Each returns a new document owned by the caller, or NULL with the status
  * in *status and the message, line and column in the last error. */
+/* Parses len bytes of XML (encoding from BOM or declaration); NULL for empty text or errors. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status);
+/* The same as quorvel_parse_string (the encoding is always detected). */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len, int *status);
+/* As quorvel_parse_string with QUORVEL_PARSE_* flags. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_flags(const char *text, size_t len, unsigned flags, int *status);
+/* As quorvel_parse_string with options (NULL: defaults); strict and depth apply to this call only. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const QuorvelParseOptions *options,
                                                      int *status);
 /* buf must have len + 1 writable bytes and outlive the document. */
@@ -253,6 +287,7 @@ QUORVEL_API QuorvelElement *quorvel_parse_fragment(const char *text, size_t len,
                                                    int *status);
 /* The file's bytes and a NUL in a heap buffer (quorvel_free_string). */
 QUORVEL_API char *quorvel_load_file(const char *path, size_t *len);
+/* Parses the file at path (its base URI becomes path); NULL when unreadable or not well-formed. */
 QUORVEL_API QuorvelDocument *quorvel_parse_file(const char *path, int *status);
 /* As quorvel_parse_file with QUORVEL_PARSE_* flags; external entities resolve against path. */
 QUORVEL_API QuorvelDocument *quorvel_parse_file_flags(const char *path, unsigned flags, int *status);
@@ -295,16 +330,21 @@ typedef struct QuorvelSerializeOptionsExt {
  * NULL handle, a document with neither root element nor top-level nodes, or
  * when memory runs out (never a partial text). */
 QUORVEL_API char *quorvel_document_serialize(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
+/* As quorvel_document_serialize with extension options (ext may be NULL). */
 QUORVEL_API char *quorvel_document_serialize_ext(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
                                                  const QuorvelSerializeOptionsExt *ext);
+/* As quorvel_document_serialize_ext reading only the first ext_size bytes of ext. */
 QUORVEL_API char *quorvel_document_serialize_ext_sized(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
                                                        const QuorvelSerializeOptionsExt *ext, size_t ext_size);
+/* The document under the HTML output method, whatever its own method. */
 QUORVEL_API char *quorvel_document_serialize_html(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
 /* The element's subtree; never an XML declaration. Only the indent of the
  * options is read. */
 QUORVEL_API char *quorvel_element_serialize(QuorvelElement *element, const QuorvelSerializeOptions *options);
+/* As quorvel_element_serialize with extension options (ext may be NULL). */
 QUORVEL_API char *quorvel_element_serialize_ext(QuorvelElement *element, const QuorvelSerializeOptions *options,
                                                 const QuorvelSerializeOptionsExt *ext);
+/* As quorvel_element_serialize_ext reading only the first ext_size bytes of ext. */
 QUORVEL_API char *quorvel_element_serialize_ext_sized(QuorvelElement *element,
                                                       const QuorvelSerializeOptions *options,
                                                       const QuorvelSerializeOptionsExt *ext, size_t ext_size);
@@ -313,6 +353,7 @@ QUORVEL_API char *quorvel_element_serialize_ext_sized(QuorvelElement *element,
  * least that; *length (when given) receives the text length either way. */
 QUORVEL_API size_t quorvel_document_serialize_into(QuorvelDocument *doc, char *dest, size_t size, uint64_t *length,
                                                    const QuorvelSerializeOptions *options);
+/* The element's subtree into dest, with the same size query rules. */
 QUORVEL_API size_t quorvel_element_serialize_into(QuorvelElement *element, char *dest, size_t size,
                                                   uint64_t *length, const QuorvelSerializeOptions *options);
 /* Writes the serialized text to the file (created or truncated) only once
@@ -320,6 +361,7 @@ QUORVEL_API size_t quorvel_element_serialize_into(QuorvelElement *element, char 
  * -7 the file could not be opened or fully written. */
 QUORVEL_API QuorvelStatus quorvel_document_save_file(QuorvelDocument *doc, const char *path,
                                                      const QuorvelSerializeOptions *options);
+/* As quorvel_document_save_file under the HTML output method; same status codes. */
 QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const char *path,
                                                      const QuorvelSerializeOptions *options);
 
@@ -334,14 +376,18 @@ QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const
  * only while the calling thread's with-comments switch is on (it is off
  * outside the _ex calls). NULL for a
  * NULL handle, a document without root element, or no memory. */
+/* The whole document in canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize(QuorvelDocument *doc);
+/* The element's subtree in canonical form, with in-scope namespaces (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree(QuorvelElement *element);
 /* mode QUORVEL_C14N_EXCLUSIVE selects Exclusive XML Canonicalization with
  * the NULL-terminated InclusiveNamespaces prefix list; any other mode the
  * inclusive form. The with-comments switch holds with_comments for the
  * call and its previous value afterwards. `reserved` is ignored. */
+/* The document in the chosen canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_ex(QuorvelDocument *doc, void *reserved, int32_t mode,
                                                const char *const *inclusive_prefixes, int32_t with_comments);
+/* The element's subtree in the chosen canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, void *reserved, int32_t mode,
                                                        const char *const *inclusive_prefixes,
                                                        int32_t with_comments);
@@ -350,7 +396,9 @@ QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, 
  * Generic nodes
  * ------------------------------------------------------------------------ */
 
+/* Called per node by quorvel_node_traverse; non-zero return stops the walk. */
 typedef int (*QuorvelTraverseCallback)(QuorvelNode *node, void *user_data);
+/* Called on entering (entering 1) and leaving (0) each node, with its depth below the start. */
 typedef void (*QuorvelVisitCallback)(void *user_data, QuorvelNode *node, int entering, int depth);
 
 /* The node's QuorvelNodeKind; 0 for NULL. */
@@ -415,32 +463,51 @@ QUORVEL_API void quorvel_node_visit_entering(QuorvelNode *node, QuorvelVisitCall
 
 /* Unattached nodes owned by the document; NULL text reads as "". NULL for a
  * NULL document, an empty entity name or target, or no memory. */
+/* A new unattached text node, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_text_node_create(QuorvelDocument *doc, const char *text);
+/* A new unattached comment (NULL if the text holds "--" or ends with "-"), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_comment_node_create(QuorvelDocument *doc, const char *text);
+/* A new unattached CDATA section (NULL if the text holds "]]>"), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_cdata_node_create(QuorvelDocument *doc, const char *text);
+/* A new unattached entity reference to name (NULL unless name is an NCName), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_entity_ref_node_create(QuorvelDocument *doc, const char *name);
+/* A new unattached processing instruction (NULL for a bad target or data with "?>"), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_pi_node_create(QuorvelDocument *doc, const char *target,
                                                 const char *data);
+/* Name of an entity reference node, owned by its document; NULL for NULL or another kind. */
 QUORVEL_API const char *quorvel_entity_ref_node_name(QuorvelNode *node);
 
 /* Content setters: copies into the owning document's pool. -4 NULL node,
  * -5 wrong kind or no owning document, -1 no memory (old content kept). */
+/* Replaces a text node's content. */
 QUORVEL_API QuorvelStatus quorvel_text_node_set_content(QuorvelNode *node, const char *text);
+/* Replaces a CDATA section's content (-5 when it holds "]]>"). */
 QUORVEL_API QuorvelStatus quorvel_cdata_node_set_content(QuorvelNode *node, const char *text);
+/* Replaces a comment's content (-5 when it holds "--" or ends with "-"). */
 QUORVEL_API QuorvelStatus quorvel_comment_node_set_content(QuorvelNode *node, const char *text);
+/* Replaces a PI's target (-4 NULL target, -5 not a valid target). */
 QUORVEL_API QuorvelStatus quorvel_pi_node_set_target(QuorvelNode *node, const char *target);
+/* Replaces a PI's data (-5 when it holds "?>"). */
 QUORVEL_API QuorvelStatus quorvel_pi_node_set_data(QuorvelNode *node, const char *data);
 
 /* Document type: empty identifiers are stored as NULL. */
+/* Sets (replacing any) the document type node, owned by the document; NULL for NULL, empty name or no memory. */
 QUORVEL_API QuorvelDoctypeRecord *quorvel_document_set_doctype(QuorvelDocument *doc, const char *name,
                                                                const char *public_id,
                                                                const char *system_id);
+/* Unlinks the document type node; 0, -4 NULL, -6 none. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_doctype(QuorvelDocument *doc);
+/* The document type node (with the internal subset text), owned by the document; NULL when none. */
 QUORVEL_API QuorvelDoctypeRecord *quorvel_document_internal_subset(QuorvelDocument *doc);
+/* Root element name of the document type, owned by the document; NULL for NULL. */
 QUORVEL_API const char *quorvel_doctype_get_name(QuorvelDoctypeRecord *doctype);
+/* The same as quorvel_doctype_get_name. */
 QUORVEL_API const char *quorvel_doctype_get_root_name(QuorvelDoctypeRecord *doctype);
+/* Public identifier, owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_doctype_get_public_id(QuorvelDoctypeRecord *doctype);
+/* System identifier, owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_doctype_get_system_id(QuorvelDoctypeRecord *doctype);
+/* Internal subset text (between the brackets), owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_doctype_get_internal_subset(QuorvelDoctypeRecord *doctype);
 
 /* ------------------------------------------------------------------------
