@@ -541,6 +541,7 @@ QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent,
  * argument; -5 the node is the parent or one of its ancestors, or of a kind
  * that cannot be a child (document type, document); -1 the copy failed. */
 QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node);
+/* The same as quorvel_element_append_child; same status codes. */
 QUORVEL_API QuorvelStatus quorvel_element_add_child_addr(QuorvelElement *parent, QuorvelNode *node);
 /* As quorvel_element_append_child; *out (when given) receives the node that
  * was appended: the node itself or its copy. */
@@ -553,6 +554,7 @@ QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElemen
  * Attributes
  * ------------------------------------------------------------------------ */
 
+/* An attribute record of an element; owned by the element's document. */
 typedef struct QuorvelAttribute QuorvelAttribute;
 
 /* Lookup by name: a plain name finds an attribute without prefix; "p:a"
@@ -560,11 +562,15 @@ typedef struct QuorvelAttribute QuorvelAttribute;
  * bound) and finds the attribute by namespace and local name. "xmlns" and
  * "xmlns:..." are never found. Values are decoded on first read; a present
  * empty value reads "". NULL when absent or for NULL arguments. */
+/* Decoded value of the named attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_element_attribute(QuorvelElement *element, const char *name);
 /* A NULL or empty URI selects attributes without prefix. */
+/* Decoded value of the attribute with that namespace URI and local name, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_element_attribute_ns(QuorvelElement *element, const char *uri,
                                                      const char *local_name);
+/* 1 when quorvel_element_attribute would find the attribute, else 0 (also for NULL). */
 QUORVEL_API int quorvel_element_has_attribute(QuorvelElement *element, const char *name);
+/* 1 when quorvel_element_attribute_ns would find the attribute, else 0 (also for NULL). */
 QUORVEL_API int quorvel_element_has_attribute_ns(QuorvelElement *element, const char *uri,
                                                  const char *local_name);
 
@@ -574,36 +580,54 @@ QUORVEL_API int quorvel_element_has_attribute_ns(QuorvelElement *element, const 
  * integer getters keep the low 32 bits. Booleans: "true", "yes", "on" (any
  * case) or "1" read 1; "false", "no", "off" or "0" read 0. Independent of
  * the locale. */
+/* The attribute's decoded value (owned by the document), or default_value when absent. */
 QUORVEL_API const char *quorvel_element_attribute_string(QuorvelElement *element, const char *name,
                                                          const char *default_value);
+/* The attribute read as a decimal integer (low 32 bits), or default_value. */
 QUORVEL_API int quorvel_element_attribute_int(QuorvelElement *element, const char *name, int default_value);
+/* The attribute read as an unsigned decimal integer (low 32 bits), or default_value. */
 QUORVEL_API unsigned quorvel_element_attribute_uint(QuorvelElement *element, const char *name,
                                                    unsigned default_value);
+/* The attribute read as a double, or default_value. */
 QUORVEL_API double quorvel_element_attribute_double(QuorvelElement *element, const char *name,
                                                     double default_value);
+/* The attribute read as a float, or default_value. */
 QUORVEL_API float quorvel_element_attribute_float(QuorvelElement *element, const char *name,
                                                   float default_value);
+/* The attribute read as a boolean (1 or 0), or default_value for any other text. */
 QUORVEL_API int quorvel_element_attribute_bool(QuorvelElement *element, const char *name, int default_value);
 
 /* The record whose full name (prefix included) is exactly the name, without
  * namespace resolution; NULL when none or for an empty name. */
+/* The attribute record with exactly this full name, owned by the document; NULL when none. */
 QUORVEL_API QuorvelAttribute *quorvel_element_get_attribute_by_name(QuorvelElement *element, const char *name);
+/* As quorvel_element_get_attribute_by_name for a name given as length bytes (no NUL needed); NULL when none. */
 QUORVEL_API QuorvelAttribute *quorvel_dom_attr_find(QuorvelElement *element, const char *bytes, size_t length);
 /* Prefix of a prefixed attribute; its namespace URI as bound in scope of
  * the element it was created on ("xml" gives the XML namespace). NULL when
  * none. */
+/* The attribute's prefix, owned by the document; NULL when it has none or for NULL. */
 QUORVEL_API const char *quorvel_attribute_prefix(QuorvelAttribute *attribute);
+/* The attribute's namespace URI as bound where it was created, owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_attribute_namespace_uri(QuorvelAttribute *attribute);
 
 /* Enumeration in chain order. */
+/* Number of attribute records of the element; 0 for NULL. */
 QUORVEL_API size_t quorvel_element_attribute_count(QuorvelElement *element);
+/* Full name of the index-th attribute (from 0), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_attribute_name_at(QuorvelElement *element, size_t index);
+/* Decoded value of the index-th attribute (from 0), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_attribute_value_at(QuorvelElement *element, size_t index);
+/* The first attribute record, or NULL when none or for NULL. */
 QUORVEL_API QuorvelAttribute *quorvel_element_first_attribute(QuorvelElement *element);
+/* The same as quorvel_element_first_attribute. */
 QUORVEL_API QuorvelAttribute *quorvel_element_get_first_attribute(QuorvelElement *element);
+/* The next attribute record of the same element, or NULL at the end or for NULL. */
 QUORVEL_API QuorvelAttribute *quorvel_attribute_next(QuorvelAttribute *attribute);
 /* "" for NULL. */
+/* Full name of the attribute record, owned by the document. */
 QUORVEL_API const char *quorvel_attribute_get_name(QuorvelAttribute *attribute);
+/* Decoded value of an attribute record of the element, owned by the document; "" for a NULL record. */
 QUORVEL_API const char *quorvel_attribute_get_value(QuorvelElement *element, QuorvelAttribute *attribute);
 
 /* Fills up to `capacity` entries of each given array (name, decoded value,
@@ -642,13 +666,18 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element,
                                                         const char *value);
 /* Number texts as "%d", "%u", "%.17g" and "%g" in the C locale; booleans as
  * "true" or "false". */
+/* Sets the attribute to the integer's decimal text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_int(QuorvelElement *element, const char *name, int value);
+/* Sets the attribute to the unsigned integer's decimal text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_uint(QuorvelElement *element, const char *name,
                                                              unsigned value);
+/* Sets the attribute to the double's shortest 17-digit text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_double(QuorvelElement *element, const char *name,
                                                                double value);
+/* Sets the attribute to the float's text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_float(QuorvelElement *element, const char *name,
                                                               float value);
+/* Sets the attribute to "true" (flag non-zero) or "false"; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_bool(QuorvelElement *element, const char *name, int flag);
 /* -4 NULL argument; -6 no attribute has exactly this full name. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_attribute(QuorvelElement *element, const char *name);
@@ -686,26 +715,42 @@ QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element);
  * reads as the type. Integers are decimal or "0x" hexadecimal after leading
  * blanks; text_bool is 0 for "", blanks, "0", "no", "off" and "false" (any
  * case), else 1. */
+/* The element's text read as an int, or default_value. */
 QUORVEL_API int quorvel_element_text_int(QuorvelElement *element, int default_value);
+/* The element's text read as an unsigned int (low 32 bits), or default_value. */
 QUORVEL_API unsigned quorvel_element_text_uint(QuorvelElement *element, unsigned default_value);
+/* The element's text read as a double, or default_value. */
 QUORVEL_API double quorvel_element_text_double(QuorvelElement *element, double default_value);
+/* The element's text read as a float, or default_value. */
 QUORVEL_API float quorvel_element_text_float(QuorvelElement *element, float default_value);
+/* The element's text read as a boolean: 0 for the texts above (and NULL), else 1. */
 QUORVEL_API int quorvel_element_text_bool(QuorvelElement *element);
 
 /* The index-th child element (from 0). Calls with rising indexes continue
  * from the previous one, so a loop over all children is linear. */
+/* The index-th child element, or NULL out of range or for NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_child(QuorvelElement *element, unsigned index);
+/* The parent element, or NULL at the top or for NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_parent(QuorvelElement *element);
 /* Topmost ancestor; the element itself when it has no parent. */
+/* The topmost ancestor element, or NULL for NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_root(QuorvelElement *element);
+/* The first child element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_first_child_any(QuorvelElement *element);
+/* The last child element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_last_child_any(QuorvelElement *element);
+/* The next sibling element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_next_sibling_any(QuorvelElement *element);
+/* The previous sibling element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_previous_sibling_any(QuorvelElement *element);
 /* By local name; a NULL name matches any element. */
+/* The first child element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_first_child(QuorvelElement *element, const char *name);
+/* The last child element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_last_child(QuorvelElement *element, const char *name);
+/* The next sibling element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_next_sibling(QuorvelElement *element, const char *name);
+/* The previous sibling element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_previous_sibling(QuorvelElement *element, const char *name);
 /* First child element with that local name; NULL for a NULL name. */
 QUORVEL_API QuorvelElement *quorvel_element_find_child(QuorvelElement *element, const char *name);
@@ -723,14 +768,19 @@ QUORVEL_API size_t quorvel_element_children(QuorvelElement *element, QuorvelElem
  * the number written (at most capacity), with kinds (when given) receiving
  * each written node's kind; without: the number of children. 0 for other
  * kinds. */
+/* Child nodes of every kind into out; see above for the count returned. */
 QUORVEL_API size_t quorvel_node_children(QuorvelNode *node, QuorvelNode **out, size_t capacity);
+/* As quorvel_node_children, also writing each node's kind into kinds (when given). */
 QUORVEL_API size_t quorvel_node_children_ex(QuorvelNode *node, QuorvelNode **out, QuorvelNodeKind *kinds,
                                             size_t capacity);
 
 /* Namespace name: URI (resolved through the declarations in scope when not
  * set), prefix, and the three together (local name NULL when missing). */
+/* The element's namespace URI, owned by the document; NULL when in no namespace or for NULL. */
 QUORVEL_API const char *quorvel_element_namespace(QuorvelElement *element);
+/* The element's prefix, owned by the document; NULL when it has none or for NULL. */
 QUORVEL_API const char *quorvel_element_prefix(QuorvelElement *element);
+/* Writes local name, prefix and namespace URI (each pointer may be NULL; strings owned by the document). */
 QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const char **local_name,
                                                const char **prefix, const char **uri);
 /* URI bound to the prefix (NULL or "" = the default namespace) by the
@@ -738,7 +788,9 @@ QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const ch
 QUORVEL_API const char *quorvel_element_namespace_for_prefix(QuorvelElement *element, const char *prefix);
 /* A namespace as quorvel_element_namespace hands it out is its URI: the URI
  * is the namespace itself, and it carries no prefix (always NULL). */
+/* Returns ns itself (the URI). */
 QUORVEL_API const char *quorvel_namespace_uri(const char *ns);
+/* Always NULL: a namespace handle carries no prefix. */
 QUORVEL_API const char *quorvel_namespace_prefix(const char *ns);
 /* Identity hash: the element's address. */
 QUORVEL_API uintptr_t quorvel_element_hash_value(QuorvelElement *element);
@@ -751,14 +803,19 @@ QUORVEL_API uintptr_t quorvel_element_hash_value(QuorvelElement *element);
 /* An element's declarations in declaration order: its declaration list,
  * then its attributes named "xmlns" or "xmlns:<prefix>". A default
  * declaration has the prefix NULL. Out of range: NULL. */
+/* Number of namespace declarations on the element; 0 for NULL. */
 QUORVEL_API size_t quorvel_element_namespace_count(QuorvelElement *element);
+/* Prefix of the index-th declaration (NULL for the default one or out of range), owned by the document. */
 QUORVEL_API const char *quorvel_element_namespace_decl_prefix(QuorvelElement *element, size_t index);
+/* URI of the index-th declaration, owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_namespace_decl_uri(QuorvelElement *element, size_t index);
 /* Appends a declaration to the element's list (prefix NULL or "" = the
  * default namespace; no duplicate check). -4 NULL element or URI; -1 no
  * memory, or an element with neither document nor extension record. */
+/* Appends a declaration of prefix for uri; codes above, -5 for an illegal binding. */
 QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElement *element, const char *prefix,
                                                                    const char *uri);
+/* Declares uri as the default namespace on the element; codes as quorvel_element_add_namespace_definition. */
 QUORVEL_API QuorvelStatus quorvel_element_set_default_namespace(QuorvelElement *element, const char *uri);
 /* Binds the element to the URI through a prefix declared for it in scope
  * (nearest first; a prefix redeclared nearer for another URI does not
@@ -797,13 +854,17 @@ QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, 
  * Codes as prepend_child, and -5 for a reference of a kind that cannot be a
  * child or a reference with neither a parent nor a place at a document's
  * top level (nothing is changed). */
+/* Inserts the node before the reference; codes above. */
 QUORVEL_API QuorvelStatus quorvel_element_insert_before(QuorvelNode *reference, QuorvelNode *node);
+/* Inserts the node after the reference; codes as quorvel_element_insert_before. */
 QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, QuorvelNode *node);
 /* Parent: element or document node. -4 NULL; -5 another kind of parent or
  * not one of its children; -1 no memory (nothing changed). The removed node
  * stays in its document, detached. Removing the root element from the
  * document node leaves the document without root. */
+/* Detaches the child from the parent; codes above. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_child(QuorvelElement *parent, QuorvelNode *child);
+/* The same as quorvel_element_remove_all_children. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_children(QuorvelElement *node);
 /* New name, split at a prefix colon as at creation (":x" and "p:" stay
  * whole). -4 NULL element; -5 NULL or empty name, or an element without
@@ -836,7 +897,9 @@ QUORVEL_API QuorvelElement *quorvel_element_append_copy(QuorvelElement *parent, 
 QUORVEL_API QuorvelElement *quorvel_element_prepend_copy(QuorvelElement *parent, QuorvelElement *source);
 /* The same copy inserted after or before the reference within its parent's
  * children; NULL as above, and for a reference without parent element. */
+/* The copy of source inserted after the reference; NULL on failure. */
 QUORVEL_API QuorvelElement *quorvel_element_insert_copy_after(QuorvelElement *reference, QuorvelElement *source);
+/* The copy of source inserted before the reference; NULL on failure. */
 QUORVEL_API QuorvelElement *quorvel_element_insert_copy_before(QuorvelElement *reference, QuorvelElement *source);
 /* Detached deep copy of everything but document types, owned by the target
  * document (its quorvel_element_get_document). NULL for NULL arguments, a
@@ -901,12 +964,16 @@ typedef struct ElementIndex {
  * with quorvel_element_index_free). NULL for NULL, a document without root
  * element, or no memory. */
 QUORVEL_API ElementIndex *quorvel_element_index_build(QuorvelDocument *doc);
+/* Releases an index made by quorvel_element_index_build; NULL is ignored. */
 QUORVEL_API void quorvel_element_index_free(ElementIndex *index);
 /* Bucket of a local name, of a full attribute name, and of an exact
  * attribute value within an attribute bucket; NULL for NULL arguments or
  * when absent. */
+/* The bucket of elements with that local name, owned by the index; NULL when none. */
 QUORVEL_API ElementIndexBucket *quorvel_element_index_lookup(ElementIndex *index, const char *local_name);
+/* The bucket of elements carrying that full attribute name, owned by the index; NULL when none. */
 QUORVEL_API ElementIndexAttrBucket *quorvel_element_index_lookup_attr(ElementIndex *index, const char *name);
+/* The bucket of that exact value within an attribute bucket, owned by the index; NULL when none. */
 QUORVEL_API ElementIndexBucket *quorvel_element_index_attr_lookup_value(ElementIndexAttrBucket *bucket,
                                                                         const char *value);
 /* 1 with the element's preorder position and the position of the last
