@@ -946,6 +946,7 @@ typedef struct ElementIndexAttrBucket {
   uint64_t value_bucket_capacity;
 } ElementIndexAttrBucket;
 
+/* The index: all elements in preorder, with the name and attribute buckets. */
 typedef struct ElementIndex {
   QuorvelElement **preorder;    /* root first, document order */
   uint64_t element_count;
@@ -1062,18 +1063,25 @@ typedef struct QuorvelXIncludeOptions {
  * directly or through others, takes the fallback at the repeat. 0, or -4
  * for a NULL document. NULL options: no loader, no catalog, local only. */
 QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_uri);
+/* As quorvel_xinclude_process with options for loading; 0, or -4 for a NULL document. */
 QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
                                               const QuorvelXIncludeOptions *options);
 /* 1 for an element of the XInclude namespace named include (fallback),
  * else 0. */
+/* 1 for an XInclude include element, else 0 (also for NULL). */
 QUORVEL_API int quorvel_xinclude_is_include_element(QuorvelNode *node);
+/* 1 for an XInclude fallback element, else 0 (also for NULL). */
 QUORVEL_API int quorvel_xinclude_is_fallback_element(QuorvelNode *node);
 /* Attributes of an include element as stored; NULL when the element is not
  * an include element or the attribute is absent. The parse attribute reads
  * "xml" when absent or empty. */
+/* The include's href attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_xinclude_get_href(QuorvelElement *element);
+/* The include's parse attribute ("xml" when absent or empty), owned by the document. */
 QUORVEL_API const char *quorvel_xinclude_get_parse(QuorvelElement *element);
+/* The include's xpointer attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_xinclude_get_xpointer(QuorvelElement *element);
+/* The include's encoding attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
 
 /* ---- end of XInclude ---- */
@@ -1095,6 +1103,7 @@ QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
  * 0 for NULL, document types, documents and entity references. */
 QUORVEL_API uint64_t quorvel_node_digest(QuorvelNode *node, unsigned flags);
 
+/* The list of edit operations between two trees (quorvel_diff_free). */
 typedef struct QuorvelDiff QuorvelDiff;
 
 /* Operation types. */
@@ -1109,14 +1118,21 @@ typedef struct QuorvelDiff QuorvelDiff;
  * quorvel_diff_free. */
 QUORVEL_API QuorvelDiff *quorvel_diff(QuorvelDocument *old_doc, QuorvelDocument *new_doc, unsigned flags,
                                       int *status);
+/* Releases a diff and its strings; NULL is ignored. */
 QUORVEL_API void quorvel_diff_free(QuorvelDiff *diff);
+/* Number of operations in the diff; 0 for NULL. */
 QUORVEL_API size_t quorvel_diff_op_count(QuorvelDiff *diff);
 /* 0 for NULL or an index out of range; the strings belong to the diff
  * (NULL for NULL or an index out of range). */
+/* QUORVEL_DIFF_* type of the index-th operation. */
 QUORVEL_API int quorvel_diff_op_type(QuorvelDiff *diff, size_t index);
+/* Path of the element the index-th operation applies at. */
 QUORVEL_API const char *quorvel_diff_op_path(QuorvelDiff *diff, size_t index);
+/* Name of the node or attribute ("xmlns" or "xmlns:p" for declarations) of the index-th operation. */
 QUORVEL_API const char *quorvel_diff_op_name(QuorvelDiff *diff, size_t index);
+/* Old text or attribute value of the index-th operation ("" when none). */
 QUORVEL_API const char *quorvel_diff_op_before(QuorvelDiff *diff, size_t index);
+/* New text or attribute value of the index-th operation ("" when none). */
 QUORVEL_API const char *quorvel_diff_op_after(QuorvelDiff *diff, size_t index);
 /* One line per operation: "+ path <name>", "x path <name>",
  * "~ path \"before\" -> \"after\"", "- path @name \"before\" -> \"after\"".
@@ -1139,6 +1155,7 @@ typedef struct QuorvelPlanPredicateRow {
   const char *value; /* required value, compared exactly */
 } QuorvelPlanPredicateRow;
 
+/* An attribute to capture into a record. */
 typedef struct QuorvelPlanAttrRow {
   const char *name;                          /* local name; NULL captures nothing */
   uint8_t reserved0[2];
@@ -1165,6 +1182,7 @@ typedef struct QuorvelPlanAttrRow {
 #define QUORVEL_PLAN_TYPE_FLOAT 2
 #define QUORVEL_PLAN_TYPE_BOOL 3
 
+/* A child element (or text) to capture into a record, by kind. */
 typedef struct QuorvelPlanChildRow {
   const char *name;           /* "p:x" needs prefix p; "x" matches x under any prefix */
   uint8_t kind;               /* QUORVEL_PLAN_CHILD_*; other values: one text value per child */
@@ -1187,6 +1205,7 @@ typedef struct QuorvelPlanChildRow {
 #define QUORVEL_PLAN_LENIENT_NAMESPACE 8 /* skip mode-0 and mode-1 tests as a nested record */
 #define QUORVEL_PLAN_ALL_TEXT 16         /* every text child as a value after all rows */
 
+/* A record: the element it matches, its attribute rows and its child rows. */
 typedef struct QuorvelPlanElementRow {
   const char *name;
   uint8_t namespace_mode;
@@ -1201,6 +1220,7 @@ typedef struct QuorvelPlanElementRow {
   const char *prefix;         /* with mode 1: records declare this prefix for namespace_uri */
 } QuorvelPlanElementRow;
 
+/* The whole row set handed to quorvel_plan_build. */
 typedef struct QuorvelPlanSpec {
   uint32_t abi_version;       /* 1 */
   uint32_t element_row_count;
@@ -1213,6 +1233,7 @@ typedef struct QuorvelPlanSpec {
 #define QUORVEL_PLAN_ITEM_ATTRIBUTE 2
 #define QUORVEL_PLAN_ITEM_CLOSE 3
 
+/* One entry of a flat item list for quorvel_plan_result_build. */
 typedef struct QuorvelPlanItem {
   uint32_t type;              /* QUORVEL_PLAN_ITEM_*; other values are ignored */
   uint32_t element_row;
@@ -1223,13 +1244,16 @@ typedef struct QuorvelPlanItem {
   uint64_t length;
 } QuorvelPlanItem;
 
+/* Indentation of quorvel_plan_serialize_ext (16 bytes). */
 typedef struct QuorvelPlanSerializeOptions {
   int32_t indent_width;
   uint32_t reserved;
   const char *indent_string;  /* one copy per level instead of spaces, when non-NULL */
 } QuorvelPlanSerializeOptions;
 
+/* A built plan, independent of the rows it was made from (quorvel_plan_free). */
 typedef struct QuorvelPlan QuorvelPlan;
+/* A node of a plan result tree; the tree is released through its root (quorvel_plan_result_free). */
 typedef struct QuorvelPlanValue QuorvelPlanValue;
 
 /* Value kinds. */
@@ -1257,6 +1281,7 @@ QUORVEL_API size_t quorvel_plan_predicate_row_size(void);
  * range, a mode-1 attribute row without URI) or -1 (no memory, or a
  * predicate count with a NULL array). */
 QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *plan_spec, int *status);
+/* Releases a plan and its private rows; NULL is ignored. */
 QUORVEL_API void quorvel_plan_free(QuorvelPlan *plan);
 /* The record of `element` by element row 0; NULL with -4 or -1. Released
  * with quorvel_plan_result_free. */
@@ -1294,8 +1319,11 @@ QUORVEL_API const char *quorvel_plan_value_attribute(const QuorvelPlanValue *val
 /* Number of the record's attributes. */
 QUORVEL_API size_t quorvel_plan_value_attribute_count(const QuorvelPlanValue *value);
 /* 0 with the typed value; 1 when the value is not typed so (or NULL). */
+/* The value read as a 64-bit integer into *out; 0, or 1 when not an integer. */
 QUORVEL_API int quorvel_plan_value_int(const QuorvelPlanValue *value, int64_t *out);
+/* The value read as a double into *out; 0, or 1 when not a float. */
 QUORVEL_API int quorvel_plan_value_float(const QuorvelPlanValue *value, double *out);
+/* The value read as a boolean (0 or 1) into *out; 0, or 1 when not a boolean. */
 QUORVEL_API int quorvel_plan_value_bool(const QuorvelPlanValue *value, int32_t *out);
 /* Names (each with its NUL, packed; offset -1 for a child without name),
  * count + 1 offsets, one type-tag byte and one pointer per child. 0 when
@@ -1318,6 +1346,7 @@ QUORVEL_API QuorvelPlanValue *quorvel_plan_result_build(const QuorvelPlan *plan,
 /* XML text of a value tree ("" when nothing is written; quorvel_free_string).
  * NULL with -5 (NULL plan or value, options smaller than 16 bytes) or -1. */
 QUORVEL_API char *quorvel_plan_serialize(const QuorvelPlan *plan, const QuorvelPlanValue *value, int *status);
+/* As quorvel_plan_serialize with indentation options (options_size: the caller's struct size). */
 QUORVEL_API char *quorvel_plan_serialize_ext(const QuorvelPlan *plan, const QuorvelPlanValue *value,
                                              const QuorvelPlanSerializeOptions *options, size_t options_size,
                                              int *status);
