@@ -1388,6 +1388,7 @@ typedef struct QuorvelSaxHandlers {
   void (*error)(void *user_data, const char *message, int32_t line, int32_t column);
 } QuorvelSaxHandlers;
 
+/* A resumable push parser (quorvel_sax_parser_free). */
 typedef struct QuorvelSaxParser QuorvelSaxParser;
 
 /* Parses a whole document: 0 when it was read without a fatal error, -1
@@ -1400,6 +1401,7 @@ QUORVEL_API QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers
 /* Feeds the next piece (pieces may split the input anywhere); the last
  * piece has is_final set. 0, or -1 for NULL arguments and fatal errors. */
 QUORVEL_API int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final);
+/* Releases the parser; NULL is ignored. */
 QUORVEL_API void quorvel_sax_parser_free(QuorvelSaxParser *p);
 /* Streaming (the default): the parser holds only the unfinished construct
  * and the strings of the events being reported, so its memory does not
@@ -1409,6 +1411,7 @@ QUORVEL_API int quorvel_sax_parser_set_streaming(QuorvelSaxParser *p, int on);
 /* One-shot mode: only for a parser given the whole document in one final
  * feed; element names then live until the parser is freed. */
 QUORVEL_API void quorvel_sax_parser_set_one_shot(QuorvelSaxParser *p, int on);
+/* Sets the skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK, QUORVEL_PARSE_NO_POSITIONS) for later feeds; NULL ignored. */
 QUORVEL_API void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned flags);
 
 /* Pull events. Kinds: 0 start element, 1 end element, 2 characters,
@@ -1437,18 +1440,21 @@ typedef struct QuorvelPullBatchItem {
   size_t value_len;
 } QuorvelPullBatchItem;
 
+/* A pull parser over a buffer or a file (quorvel_pull_free). */
 typedef struct QuorvelPull QuorvelPull;
 
 /* Pull over a copy of the caller's buffer, read window by window as events
  * are taken: the buffer may be released once this returns. NULL for NULL
  * text, length 0 or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
+/* As quorvel_pull_new with skip flags. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
 /* Pull over the caller's buffer without a copy: read in place when UTF-8, else converted piece by piece; keep it unchanged until the pull is freed. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_in_place(const char *text, size_t len, unsigned skip_flags);
 /* Pull over a file read piece by piece. NULL for a NULL or empty path, a
  * file that cannot be opened, or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file(const char *path);
+/* As quorvel_pull_new_file with skip flags. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags);
 /* The next event, valid until the next call on p; NULL when none is left.
  * Its strings and attribute array are the parser's (borrowed is 1), also
@@ -1456,15 +1462,20 @@ QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned 
 QUORVEL_API QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p);
 /* Up to max next events; their strings stay valid until the next batch. */
 QUORVEL_API size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *items, size_t max);
+/* Number of attributes of the current start-element event; 0 for other events. */
 QUORVEL_API size_t quorvel_pull_attr_count(QuorvelPull *p);
+/* Name of the i-th attribute of the current start element, owned by the parser; NULL out of range. */
 QUORVEL_API const char *quorvel_pull_attr_name(QuorvelPull *p, size_t i);
+/* Value of the i-th attribute of the current start element, owned by the parser; NULL out of range. */
 QUORVEL_API const char *quorvel_pull_attr_value(QuorvelPull *p, size_t i);
+/* Writes up to max name/value pairs (2 * max entries) into out; returns the attribute count, 0 off a start element. */
 QUORVEL_API size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t max);
 /* Line and column (1-based, the column in bytes) of the last error event
  * (kind 7) reported; 0 and 0 before any. */
 QUORVEL_API void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column);
 /* Line and column where the current event (the last quorvel_pull_next gave) starts; 0 and 0 when there is none. */
 QUORVEL_API void quorvel_pull_position(QuorvelPull *p, int *line, int *column);
+/* Releases the pull parser (closing its file); NULL is ignored. */
 QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
 
 /* Iterparse: mode 0 returns each child of the root as the root of a
@@ -1518,6 +1529,7 @@ typedef struct QuorvelSaxRecord {
   int32_t column;
 } QuorvelSaxRecord;
 
+/* A push parser that records events into a table (quorvel_sax_recorder_free). */
 typedef struct QuorvelSaxRecorder QuorvelSaxRecorder;
 
 /* A new recorder (quorvel_sax_recorder_free); NULL when memory runs out. */
@@ -1527,9 +1539,13 @@ QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new_flags(unsigned skip_fla
 /* Clears the table and the arena, then feeds; the events of this feed
  * become the table. 0, or -1 for NULL arguments and parse errors. */
 QUORVEL_API int quorvel_sax_recorder_feed(QuorvelSaxRecorder *rec, const char *data, size_t len, int is_final);
+/* Drops the table, arena and parse state for a new document; 0, or -1 for NULL or no memory. */
 QUORVEL_API int quorvel_sax_recorder_reset(QuorvelSaxRecorder *rec);
+/* The record table of the last feed (owned by the recorder) and its length in *count; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecord *quorvel_sax_recorder_records(QuorvelSaxRecorder *rec, size_t *count);
+/* The string arena the records point into (owned by the recorder) and its length in *len; NULL for NULL. */
 QUORVEL_API const char *quorvel_sax_recorder_arena(QuorvelSaxRecorder *rec, size_t *len);
+/* Releases the recorder with its table and arena; NULL is ignored. */
 QUORVEL_API void quorvel_sax_recorder_free(QuorvelSaxRecorder *rec);
 
 /* ------------------------------------------------------------------------
@@ -1565,6 +1581,7 @@ typedef struct QuorvelSaxRecordsAttr {
   uint8_t padding[3];
 } QuorvelSaxRecordsAttr;
 
+/* A record tape of one document (quorvel_sax_records_free). */
 typedef struct QuorvelSaxRecords QuorvelSaxRecords;
 
 /* Scans the whole text into a new tape (*out). flags may hold only 0x08 and
@@ -1574,9 +1591,13 @@ typedef struct QuorvelSaxRecords QuorvelSaxRecords;
  * references, namespace declarations; a text that is not well-formed, its
  * error then in the last error); -1 no memory. */
 QUORVEL_API int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, QuorvelSaxRecords **out);
+/* Releases the tape with its entries, attributes and text copy; NULL is ignored. */
 QUORVEL_API void quorvel_sax_records_free(QuorvelSaxRecords *records);
+/* Number of entries on the tape; 0 for NULL. */
 QUORVEL_API size_t quorvel_sax_records_count(QuorvelSaxRecords *records);
+/* The entry array (owned by the tape), quorvel_sax_records_count long; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecordsEntry *quorvel_sax_records_data(QuorvelSaxRecords *records);
+/* The attribute array (owned by the tape) and its length in *count; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecordsAttr *quorvel_sax_records_attrs(QuorvelSaxRecords *records, size_t *count);
 /* The text copy, with a NUL after every name, text, attribute name and
  * value; its length is the input length. */
