@@ -1674,11 +1674,14 @@ QUORVEL_API int quorvel_xpath_result_node_kind(const QuorvelXPathResult *result,
 QUORVEL_API const char *quorvel_xpath_result_node_name(const QuorvelXPathResult *result, size_t index);
 /* Borrowed value text of the item at the index; NULL when it has none. */
 QUORVEL_API const char *quorvel_xpath_result_node_value(const QuorvelXPathResult *result, size_t index);
+/* The result's effective boolean value (XPath boolean()); 0 for NULL. */
 QUORVEL_API int quorvel_xpath_result_boolean(const QuorvelXPathResult *result);
+/* The result as a number; NaN for NULL or a text that is not a number (nothing may follow it, not even blanks). */
 QUORVEL_API double quorvel_xpath_result_number(const QuorvelXPathResult *result);
 /* New string, released with quorvel_free_string; "" rather than NULL for
  * every input; NULL only when memory runs out. */
 QUORVEL_API char *quorvel_xpath_result_string(const QuorvelXPathResult *result);
+/* Releases a result; NULL is ignored. Nodes it held stay in their documents. */
 QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
 
 /* ---------------------- end of XPath results ---------------------------- */
@@ -1739,7 +1742,9 @@ QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
 /* The setters create the variable or update it when it exists with the same
  * kind. 0; -4 for a NULL set or name; -1 for an empty name, a variable of
  * that name of another kind (which is left as it was) or no memory. */
+/* Binds a boolean variable (value non-zero: true). */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
+/* Binds a number variable (a double). */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
 /* Stores a copy of the text; NULL stores "". */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
@@ -1780,15 +1785,19 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, Quor
 /* At the document node. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars(QuorvelDocument *doc, const char *expression,
                                                              QuorvelXPathVariableSet *vars);
+/* At the context node (the document node when NULL). */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars_context(QuorvelDocument *doc, QuorvelNode *context,
                                                                      const char *expression,
                                                                      QuorvelXPathVariableSet *vars);
+/* A compiled expression at the context node (document node when NULL), prefixes from ns. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
                                                                QuorvelDocument *doc, QuorvelNode *context,
                                                                QuorvelXPathNamespaceSet *ns);
+/* A compiled expression at the context node (document node when NULL), variables from vars. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
                                                                  QuorvelDocument *doc, QuorvelNode *context,
                                                                  QuorvelXPathVariableSet *vars);
+/* A compiled expression with both prefixes from ns and variables from vars. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
                                                                     QuorvelDocument *doc, QuorvelNode *context,
                                                                     QuorvelXPathNamespaceSet *ns,
@@ -1833,10 +1842,14 @@ QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);
  * name. NULL for a NULL handle or source, a failing parameter, a failed
  * transform, or when memory runs out. The source document is changed
  * (DTD attribute defaults, xsl:strip-space). */
+/* The result tree as a new document, or NULL. */
 QUORVEL_API QuorvelDocument *quorvel_xslt_apply(const QuorvelXslt *xslt, QuorvelDocument *source);
+/* The result tree with parameters bound (XPath-valued), or NULL. */
 QUORVEL_API QuorvelDocument *quorvel_xslt_apply_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                        const char *const *params, size_t count);
+/* The serialized result as a new string (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_xslt_apply_string(const QuorvelXslt *xslt, QuorvelDocument *source);
+/* The serialized result with parameters bound (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_xslt_apply_string_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                    const char *const *params, size_t count);
 /* As the _params calls, with each value taken as a plain string (xsltproc's
@@ -2037,14 +2050,19 @@ QUORVEL_API QuorvelRng *quorvel_rng_parse(const char *text, size_t length, int *
 /* Reads a grammar file; include and externalRef are read relative to its
  * directory. Status 0, -4 NULL path, -2 for every other failure. */
 QUORVEL_API QuorvelRng *quorvel_rng_parse_file(const char *path, int *status);
+/* Releases a grammar and its diagnostics; NULL is ignored. */
 QUORVEL_API void quorvel_rng_free(QuorvelRng *rng);
 /* 1 valid; 0 invalid or a NULL argument. Clears the previous results. */
 QUORVEL_API int quorvel_rng_validate(QuorvelRng *rng, QuorvelDocument *doc);
 /* "L:C: error: message" of the last failed validation, else NULL. */
 QUORVEL_API const char *quorvel_rng_error(QuorvelRng *rng);
+/* Number of diagnostics of the last validation; 0 for NULL. */
 QUORVEL_API uint64_t quorvel_rng_error_count(QuorvelRng *rng);
+/* Message of the index-th diagnostic, owned by the grammar until the next validation; NULL out of range. */
 QUORVEL_API const char *quorvel_rng_error_message(QuorvelRng *rng, uint64_t index);
+/* Line of the index-th diagnostic; 0 out of range or when it has none. */
 QUORVEL_API int quorvel_rng_error_line(QuorvelRng *rng, uint64_t index);
+/* Column of the index-th diagnostic; 0 out of range or when it has none. */
 QUORVEL_API int quorvel_rng_error_column(QuorvelRng *rng, uint64_t index);
 /* Builds one row per diagnostic (replacing earlier rows), stores the array's
  * address through rows and returns the number of rows. */
@@ -2069,6 +2087,7 @@ QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow
  * returned then). The document is marked as HTML, so serializing it writes
  * HTML; free it with quorvel_document_free. */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
+/* As quorvel_parse_html_string without the HTML5 tree-building rules (no foster parenting, no reopening of formatting elements). */
 QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
 /* As quorvel_parse_html_string in the encoding a WHATWG label names (an HTTP
  * charset, say; only a byte-order mark overrides it; NULL sniffs as above);
@@ -2091,11 +2110,13 @@ QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char 
 typedef struct QuorvelXsd QuorvelXsd;
 
 /* No schemaLocation is followed (there is no base directory). */
+/* A schema compiled from text (quorvel_xsd_free even when rejected); status as above. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status);
 /* Locations of include, import and redefine are resolved against the file's
  * directory; an absolute location is taken as it stands. Each document is
  * read once, and includes are followed 16 levels deep. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
+/* Releases a compiled schema; NULL is ignored. */
 QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
 /* Top-level components counted while compiling (includes and imports among
  * them, also those not followed); 0 for NULL. */
@@ -2162,10 +2183,12 @@ typedef struct QuorvelSchematron QuorvelSchematron;
  * shows only when a run evaluates it. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_phase(const char *text, size_t length, const char *phase,
                                                               int *status);
+/* As quorvel_schematron_parse_phase with the schema's default phase. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse(const char *text, size_t length, int *status);
 /* As quorvel_schematron_parse on the file's bytes. Status -4 NULL path, -7
  * when the file cannot be opened, -1 when it cannot be held in memory. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_file(const char *path, int *status);
+/* Releases a Schematron schema; NULL is ignored. */
 QUORVEL_API void quorvel_schematron_free(QuorvelSchematron *schema);
 /* NULL for every handle the parse functions return (and for NULL). */
 QUORVEL_API const char *quorvel_schematron_error(QuorvelSchematron *schema);
