@@ -95,7 +95,8 @@ QUORVEL_API void quorvel_set_memory_management_functions(QuorvelAllocFunction al
 QUORVEL_API QuorvelAllocFunction quorvel_get_memory_allocation_function(void);
 /* The calling thread's deallocation hook, or NULL when the runtime allocator is in force. */
 QUORVEL_API QuorvelDeallocFunction quorvel_get_memory_deallocation_function(void);
-/* A block of size bytes from the thread's allocation hook; NULL for 0 or no memory; release with that hook's pair. */
+/* A block of size bytes from the thread's allocation hook (malloc when none); NULL for 0 or no memory;
+ * release it with the paired deallocation hook (free when none). */
 QUORVEL_API void *quorvel_alloc_buffer(size_t size);
 
 /* Nesting limit of the calling thread's parses and evaluations (documents, expressions, queries,
@@ -195,7 +196,7 @@ QUORVEL_API QuorvelStatus quorvel_document_clear_declaration(QuorvelDocument *do
 QUORVEL_API QuorvelStatus quorvel_document_set_strict(QuorvelDocument *doc, int strict);
 /* The document's strict flag, 0 or 1; the thread's strict mode for NULL. */
 QUORVEL_API int quorvel_document_get_strict(QuorvelDocument *doc);
-/* Records allocation hooks on the document (NULL: the runtime's); 0, or -4 for NULL. */
+/* Records allocation hooks on the document (the library's own allocations keep the thread's); 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_allocators(QuorvelDocument *doc,
                                                           QuorvelAllocFunction alloc_fn,
                                                           QuorvelDeallocFunction dealloc_fn);
@@ -211,7 +212,7 @@ QUORVEL_API const char *quorvel_document_pi_target(QuorvelDocument *doc, long in
 QUORVEL_API const char *quorvel_document_pi_data(QuorvelDocument *doc, long index);
 /* Text of the index-th top-level comment (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_comment_content(QuorvelDocument *doc, long index);
-/* A new top-level PI placed before the root element; NULL for a bad target/data or no memory (message in the last error). */
+/* A new top-level PI placed before the root element; NULL for a bad target or data, or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const char *target,
                                                  const char *data);
 /* A new top-level PI placed after every top-level node; NULL for a bad target/data or no memory. */
@@ -221,7 +222,8 @@ QUORVEL_API QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const 
 QUORVEL_API QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text);
 /* Unlinks a top-level PI or comment; 0, -4 NULL, -5 other kind, -6 not a top-level node. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, QuorvelNode *node);
-/* Unlinks the first top-level PI named target (or, target NULL, the index-th); the node stays in the pool; NULL if none. */
+/* Unlinks and returns the first top-level PI named target (target NULL: the index-th PI);
+ * the node stays in the document's pool. NULL when none matches. */
 QUORVEL_API QuorvelNode *quorvel_document_remove_pi(QuorvelDocument *doc, const char *target,
                                                     long index);
 
@@ -378,7 +380,7 @@ QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const
  * NULL handle, a document without root element, or no memory. */
 /* The whole document in canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize(QuorvelDocument *doc);
-/* The element's subtree in canonical form, with in-scope namespaces (quorvel_free_string), or NULL. */
+/* The element's subtree in canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree(QuorvelElement *element);
 /* mode QUORVEL_C14N_EXCLUSIVE selects Exclusive XML Canonicalization with
  * the NULL-terminated InclusiveNamespaces prefix list; any other mode the
@@ -671,10 +673,10 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute_int(QuorvelElement *elem
 /* Sets the attribute to the unsigned integer's decimal text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_uint(QuorvelElement *element, const char *name,
                                                              unsigned value);
-/* Sets the attribute to the double's shortest 17-digit text; codes as quorvel_element_set_attribute. */
+/* Sets the attribute to the double's text with 17 significant digits; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_double(QuorvelElement *element, const char *name,
                                                                double value);
-/* Sets the attribute to the float's text; codes as quorvel_element_set_attribute. */
+/* Sets the attribute to the float's text with 6 significant digits; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_float(QuorvelElement *element, const char *name,
                                                               float value);
 /* Sets the attribute to "true" (flag non-zero) or "false"; codes as quorvel_element_set_attribute. */
@@ -2087,7 +2089,8 @@ QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow
  * returned then). The document is marked as HTML, so serializing it writes
  * HTML; free it with quorvel_document_free. */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
-/* As quorvel_parse_html_string without the HTML5 tree-building rules (no foster parenting, no reopening of formatting elements). */
+/* As quorvel_parse_html_string without the HTML5 tree-building rules (foster parenting,
+ * reopening of formatting elements). */
 QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
 /* As quorvel_parse_html_string in the encoding a WHATWG label names (an HTTP
  * charset, say; only a byte-order mark overrides it; NULL sniffs as above);
