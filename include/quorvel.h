@@ -27,10 +27,15 @@ extern "C" {
  * Handles and shared records
  * ------------------------------------------------------------------------ */
 
+/* A parsed or built document; owns its nodes, strings and pools (quorvel_document_free). */
 typedef struct QuorvelDocument QuorvelDocument;
+/* A node of any kind; owned by its document, never freed on its own. */
 typedef struct QuorvelNode QuorvelNode;
+/* An element node; owned by its document, never freed on its own. */
 typedef struct QuorvelElement QuorvelElement;
+/* A document's DTD declarations; owned by the document (quorvel_document_get_dtd). */
 typedef struct QuorvelDtd QuorvelDtd;
+/* A document type node (name, public and system identifiers); owned by its document. */
 typedef struct QuorvelDoctypeRecord QuorvelDoctypeRecord;
 
 /* Status codes returned by mutators and reported by constructors. */
@@ -67,7 +72,9 @@ typedef struct QuorvelSourcePosition {
   uint32_t column2;
 } QuorvelSourcePosition;
 
+/* Allocation hook: returns a block of at least size bytes, or NULL. */
 typedef void *(*QuorvelAllocFunction)(size_t size);
+/* Deallocation hook: releases a block its paired allocation hook returned. */
 typedef void (*QuorvelDeallocFunction)(void *block);
 
 /* ------------------------------------------------------------------------
@@ -84,8 +91,12 @@ QUORVEL_API void quorvel_version_components(int *major, int *minor, int *patch);
  * memory obtained under it is alive. */
 QUORVEL_API void quorvel_set_memory_management_functions(QuorvelAllocFunction alloc_fn,
                                                          QuorvelDeallocFunction dealloc_fn);
+/* The calling thread's allocation hook, or NULL when the runtime allocator is in force. */
 QUORVEL_API QuorvelAllocFunction quorvel_get_memory_allocation_function(void);
+/* The calling thread's deallocation hook, or NULL when the runtime allocator is in force. */
 QUORVEL_API QuorvelDeallocFunction quorvel_get_memory_deallocation_function(void);
+/* A block of size bytes from the thread's allocation hook (malloc when none); NULL for 0 or no memory;
+ * release it with the paired deallocation hook (free when none). */
 QUORVEL_API void *quorvel_alloc_buffer(size_t size);
 
 /* Nesting limit of the calling thread's parses and evaluations (documents, expressions, queries,
@@ -167,31 +178,52 @@ QUORVEL_API const char *quorvel_document_base_uri(const QuorvelDocument *doc);
 QUORVEL_API QuorvelStatus quorvel_document_set_base_uri(QuorvelDocument *doc, const char *uri);
 
 /* XML declaration fields. */
+/* The declared (or set) encoding label, owned by the document; NULL when none or for NULL. */
 QUORVEL_API const char *quorvel_document_encoding(QuorvelDocument *doc);
+/* The declared (or set) version, owned by the document; NULL when none or for NULL. */
 QUORVEL_API const char *quorvel_document_version(QuorvelDocument *doc);
+/* The standalone flag: 1 yes, 0 no, -1 not declared or NULL document. */
 QUORVEL_API int quorvel_document_standalone(QuorvelDocument *doc);
+/* Sets a copy of the version; 0, -4 NULL document, -5 NULL or empty version, -1 no memory. */
 QUORVEL_API QuorvelStatus quorvel_document_set_version(QuorvelDocument *doc, const char *version);
+/* Sets a copy of the encoding label; 0, -4 NULL document, -5 NULL or empty label, -1 no memory. */
 QUORVEL_API QuorvelStatus quorvel_document_set_encoding(QuorvelDocument *doc, const char *encoding);
+/* Sets standalone (non-zero: yes) and keeps a declaration; 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_standalone(QuorvelDocument *doc, int standalone);
+/* Drops version, encoding and standalone so no declaration is kept; 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_clear_declaration(QuorvelDocument *doc);
+/* Marks the document strict (non-zero) or not for reference decoding; 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_strict(QuorvelDocument *doc, int strict);
+/* The document's strict flag, 0 or 1; the thread's strict mode for NULL. */
 QUORVEL_API int quorvel_document_get_strict(QuorvelDocument *doc);
+/* Records allocation hooks on the document (the library's own allocations keep the thread's); 0, or -4 for NULL. */
 QUORVEL_API QuorvelStatus quorvel_document_set_allocators(QuorvelDocument *doc,
                                                           QuorvelAllocFunction alloc_fn,
                                                           QuorvelDeallocFunction dealloc_fn);
 
 /* Top-level processing instructions and comments. */
+/* Number of top-level processing instructions; 0 for NULL. */
 QUORVEL_API long quorvel_document_pi_count(QuorvelDocument *doc);
+/* Number of top-level comments; 0 for NULL. */
 QUORVEL_API long quorvel_document_comment_count(QuorvelDocument *doc);
+/* Target of the index-th top-level PI (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_pi_target(QuorvelDocument *doc, long index);
+/* Data of the index-th top-level PI (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_pi_data(QuorvelDocument *doc, long index);
+/* Text of the index-th top-level comment (0-based), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_document_comment_content(QuorvelDocument *doc, long index);
+/* A new top-level PI placed before the root element; NULL for a bad target or data, or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_add_pi(QuorvelDocument *doc, const char *target,
                                                  const char *data);
+/* A new top-level PI placed after every top-level node; NULL for a bad target/data or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_append_pi(QuorvelDocument *doc, const char *target,
                                                     const char *data);
+/* A new top-level comment appended last (NULL text: ""); NULL for a NULL document, text with "--", or no memory. */
 QUORVEL_API QuorvelNode *quorvel_document_add_comment(QuorvelDocument *doc, const char *text);
+/* Unlinks a top-level PI or comment; 0, -4 NULL, -5 other kind, -6 not a top-level node. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_child(QuorvelDocument *doc, QuorvelNode *node);
+/* Unlinks and returns the first top-level PI named target (target NULL: the index-th PI);
+ * the node stays in the document's pool. NULL when none matches. */
 QUORVEL_API QuorvelNode *quorvel_document_remove_pi(QuorvelDocument *doc, const char *target,
                                                     long index);
 
@@ -241,9 +273,13 @@ typedef struct QuorvelParseOptions {
 
 /* Each returns a new document owned by the caller, or NULL with the status
  * in *status and the message, line and column in the last error. */
+/* Parses len bytes of XML (encoding from BOM or declaration); NULL for empty text or errors. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string(const char *text, size_t len, int *status);
+/* The same as quorvel_parse_string (the encoding is always detected). */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_with_encoding(const char *text, size_t len, int *status);
+/* As quorvel_parse_string with QUORVEL_PARSE_* flags. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_flags(const char *text, size_t len, unsigned flags, int *status);
+/* As quorvel_parse_string with options (NULL: defaults); strict and depth apply to this call only. */
 QUORVEL_API QuorvelDocument *quorvel_parse_string_ex(const char *text, size_t len, const QuorvelParseOptions *options,
                                                      int *status);
 /* buf must have len + 1 writable bytes and outlive the document. */
@@ -253,6 +289,7 @@ QUORVEL_API QuorvelElement *quorvel_parse_fragment(const char *text, size_t len,
                                                    int *status);
 /* The file's bytes and a NUL in a heap buffer (quorvel_free_string). */
 QUORVEL_API char *quorvel_load_file(const char *path, size_t *len);
+/* Parses the file at path (its base URI becomes path); NULL when unreadable or not well-formed. */
 QUORVEL_API QuorvelDocument *quorvel_parse_file(const char *path, int *status);
 /* As quorvel_parse_file with QUORVEL_PARSE_* flags; external entities resolve against path. */
 QUORVEL_API QuorvelDocument *quorvel_parse_file_flags(const char *path, unsigned flags, int *status);
@@ -295,16 +332,21 @@ typedef struct QuorvelSerializeOptionsExt {
  * NULL handle, a document with neither root element nor top-level nodes, or
  * when memory runs out (never a partial text). */
 QUORVEL_API char *quorvel_document_serialize(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
+/* As quorvel_document_serialize with extension options (ext may be NULL). */
 QUORVEL_API char *quorvel_document_serialize_ext(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
                                                  const QuorvelSerializeOptionsExt *ext);
+/* As quorvel_document_serialize_ext reading only the first ext_size bytes of ext. */
 QUORVEL_API char *quorvel_document_serialize_ext_sized(QuorvelDocument *doc, const QuorvelSerializeOptions *options,
                                                        const QuorvelSerializeOptionsExt *ext, size_t ext_size);
+/* The document under the HTML output method, whatever its own method. */
 QUORVEL_API char *quorvel_document_serialize_html(QuorvelDocument *doc, const QuorvelSerializeOptions *options);
 /* The element's subtree; never an XML declaration. Only the indent of the
  * options is read. */
 QUORVEL_API char *quorvel_element_serialize(QuorvelElement *element, const QuorvelSerializeOptions *options);
+/* As quorvel_element_serialize with extension options (ext may be NULL). */
 QUORVEL_API char *quorvel_element_serialize_ext(QuorvelElement *element, const QuorvelSerializeOptions *options,
                                                 const QuorvelSerializeOptionsExt *ext);
+/* As quorvel_element_serialize_ext reading only the first ext_size bytes of ext. */
 QUORVEL_API char *quorvel_element_serialize_ext_sized(QuorvelElement *element,
                                                       const QuorvelSerializeOptions *options,
                                                       const QuorvelSerializeOptionsExt *ext, size_t ext_size);
@@ -313,6 +355,7 @@ QUORVEL_API char *quorvel_element_serialize_ext_sized(QuorvelElement *element,
  * least that; *length (when given) receives the text length either way. */
 QUORVEL_API size_t quorvel_document_serialize_into(QuorvelDocument *doc, char *dest, size_t size, uint64_t *length,
                                                    const QuorvelSerializeOptions *options);
+/* The element's subtree into dest, with the same size query rules. */
 QUORVEL_API size_t quorvel_element_serialize_into(QuorvelElement *element, char *dest, size_t size,
                                                   uint64_t *length, const QuorvelSerializeOptions *options);
 /* Writes the serialized text to the file (created or truncated) only once
@@ -320,6 +363,7 @@ QUORVEL_API size_t quorvel_element_serialize_into(QuorvelElement *element, char 
  * -7 the file could not be opened or fully written. */
 QUORVEL_API QuorvelStatus quorvel_document_save_file(QuorvelDocument *doc, const char *path,
                                                      const QuorvelSerializeOptions *options);
+/* As quorvel_document_save_file under the HTML output method; same status codes. */
 QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const char *path,
                                                      const QuorvelSerializeOptions *options);
 
@@ -334,14 +378,18 @@ QUORVEL_API QuorvelStatus quorvel_document_save_html(QuorvelDocument *doc, const
  * only while the calling thread's with-comments switch is on (it is off
  * outside the _ex calls). NULL for a
  * NULL handle, a document without root element, or no memory. */
+/* The whole document in canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize(QuorvelDocument *doc);
+/* The element's subtree in canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree(QuorvelElement *element);
 /* mode QUORVEL_C14N_EXCLUSIVE selects Exclusive XML Canonicalization with
  * the NULL-terminated InclusiveNamespaces prefix list; any other mode the
  * inclusive form. The with-comments switch holds with_comments for the
  * call and its previous value afterwards. `reserved` is ignored. */
+/* The document in the chosen canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_ex(QuorvelDocument *doc, void *reserved, int32_t mode,
                                                const char *const *inclusive_prefixes, int32_t with_comments);
+/* The element's subtree in the chosen canonical form (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, void *reserved, int32_t mode,
                                                        const char *const *inclusive_prefixes,
                                                        int32_t with_comments);
@@ -350,7 +398,9 @@ QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, 
  * Generic nodes
  * ------------------------------------------------------------------------ */
 
+/* Called per node by quorvel_node_traverse; non-zero return stops the walk. */
 typedef int (*QuorvelTraverseCallback)(QuorvelNode *node, void *user_data);
+/* Called on entering (entering 1) and leaving (0) each node, with its depth below the start. */
 typedef void (*QuorvelVisitCallback)(void *user_data, QuorvelNode *node, int entering, int depth);
 
 /* The node's QuorvelNodeKind; 0 for NULL. */
@@ -415,32 +465,51 @@ QUORVEL_API void quorvel_node_visit_entering(QuorvelNode *node, QuorvelVisitCall
 
 /* Unattached nodes owned by the document; NULL text reads as "". NULL for a
  * NULL document, an empty entity name or target, or no memory. */
+/* A new unattached text node, or NULL. */
 QUORVEL_API QuorvelNode *quorvel_text_node_create(QuorvelDocument *doc, const char *text);
+/* A new unattached comment (NULL if the text holds "--" or ends with "-"), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_comment_node_create(QuorvelDocument *doc, const char *text);
+/* A new unattached CDATA section (NULL if the text holds "]]>"), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_cdata_node_create(QuorvelDocument *doc, const char *text);
+/* A new unattached entity reference to name (NULL unless name is an NCName), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_entity_ref_node_create(QuorvelDocument *doc, const char *name);
+/* A new unattached processing instruction (NULL for a bad target or data with "?>"), or NULL. */
 QUORVEL_API QuorvelNode *quorvel_pi_node_create(QuorvelDocument *doc, const char *target,
                                                 const char *data);
+/* Name of an entity reference node, owned by its document; NULL for NULL or another kind. */
 QUORVEL_API const char *quorvel_entity_ref_node_name(QuorvelNode *node);
 
 /* Content setters: copies into the owning document's pool. -4 NULL node,
  * -5 wrong kind or no owning document, -1 no memory (old content kept). */
+/* Replaces a text node's content. */
 QUORVEL_API QuorvelStatus quorvel_text_node_set_content(QuorvelNode *node, const char *text);
+/* Replaces a CDATA section's content (-5 when it holds "]]>"). */
 QUORVEL_API QuorvelStatus quorvel_cdata_node_set_content(QuorvelNode *node, const char *text);
+/* Replaces a comment's content (-5 when it holds "--" or ends with "-"). */
 QUORVEL_API QuorvelStatus quorvel_comment_node_set_content(QuorvelNode *node, const char *text);
+/* Replaces a PI's target (-4 NULL target, -5 not a valid target). */
 QUORVEL_API QuorvelStatus quorvel_pi_node_set_target(QuorvelNode *node, const char *target);
+/* Replaces a PI's data (-5 when it holds "?>"). */
 QUORVEL_API QuorvelStatus quorvel_pi_node_set_data(QuorvelNode *node, const char *data);
 
 /* Document type: empty identifiers are stored as NULL. */
+/* Sets (replacing any) the document type node, owned by the document; NULL for NULL, empty name or no memory. */
 QUORVEL_API QuorvelDoctypeRecord *quorvel_document_set_doctype(QuorvelDocument *doc, const char *name,
                                                                const char *public_id,
                                                                const char *system_id);
+/* Unlinks the document type node; 0, -4 NULL, -6 none. */
 QUORVEL_API QuorvelStatus quorvel_document_remove_doctype(QuorvelDocument *doc);
+/* The document type node (with the internal subset text), owned by the document; NULL when none. */
 QUORVEL_API QuorvelDoctypeRecord *quorvel_document_internal_subset(QuorvelDocument *doc);
+/* Root element name of the document type, owned by the document; NULL for NULL. */
 QUORVEL_API const char *quorvel_doctype_get_name(QuorvelDoctypeRecord *doctype);
+/* The same as quorvel_doctype_get_name. */
 QUORVEL_API const char *quorvel_doctype_get_root_name(QuorvelDoctypeRecord *doctype);
+/* Public identifier, owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_doctype_get_public_id(QuorvelDoctypeRecord *doctype);
+/* System identifier, owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_doctype_get_system_id(QuorvelDoctypeRecord *doctype);
+/* Internal subset text (between the brackets), owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_doctype_get_internal_subset(QuorvelDoctypeRecord *doctype);
 
 /* ------------------------------------------------------------------------
@@ -474,6 +543,7 @@ QUORVEL_API QuorvelElement *quorvel_element_create_child(QuorvelElement *parent,
  * argument; -5 the node is the parent or one of its ancestors, or of a kind
  * that cannot be a child (document type, document); -1 the copy failed. */
 QUORVEL_API QuorvelStatus quorvel_element_append_child(QuorvelElement *parent, QuorvelNode *node);
+/* The same as quorvel_element_append_child; same status codes. */
 QUORVEL_API QuorvelStatus quorvel_element_add_child_addr(QuorvelElement *parent, QuorvelNode *node);
 /* As quorvel_element_append_child; *out (when given) receives the node that
  * was appended: the node itself or its copy. */
@@ -486,6 +556,7 @@ QUORVEL_API QuorvelStatus quorvel_element_add_child_addr_installed(QuorvelElemen
  * Attributes
  * ------------------------------------------------------------------------ */
 
+/* An attribute record of an element; owned by the element's document. */
 typedef struct QuorvelAttribute QuorvelAttribute;
 
 /* Lookup by name: a plain name finds an attribute without prefix; "p:a"
@@ -493,11 +564,15 @@ typedef struct QuorvelAttribute QuorvelAttribute;
  * bound) and finds the attribute by namespace and local name. "xmlns" and
  * "xmlns:..." are never found. Values are decoded on first read; a present
  * empty value reads "". NULL when absent or for NULL arguments. */
+/* Decoded value of the named attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_element_attribute(QuorvelElement *element, const char *name);
 /* A NULL or empty URI selects attributes without prefix. */
+/* Decoded value of the attribute with that namespace URI and local name, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_element_attribute_ns(QuorvelElement *element, const char *uri,
                                                      const char *local_name);
+/* 1 when quorvel_element_attribute would find the attribute, else 0 (also for NULL). */
 QUORVEL_API int quorvel_element_has_attribute(QuorvelElement *element, const char *name);
+/* 1 when quorvel_element_attribute_ns would find the attribute, else 0 (also for NULL). */
 QUORVEL_API int quorvel_element_has_attribute_ns(QuorvelElement *element, const char *uri,
                                                  const char *local_name);
 
@@ -507,36 +582,54 @@ QUORVEL_API int quorvel_element_has_attribute_ns(QuorvelElement *element, const 
  * integer getters keep the low 32 bits. Booleans: "true", "yes", "on" (any
  * case) or "1" read 1; "false", "no", "off" or "0" read 0. Independent of
  * the locale. */
+/* The attribute's decoded value (owned by the document), or default_value when absent. */
 QUORVEL_API const char *quorvel_element_attribute_string(QuorvelElement *element, const char *name,
                                                          const char *default_value);
+/* The attribute read as a decimal integer (low 32 bits), or default_value. */
 QUORVEL_API int quorvel_element_attribute_int(QuorvelElement *element, const char *name, int default_value);
+/* The attribute read as an unsigned decimal integer (low 32 bits), or default_value. */
 QUORVEL_API unsigned quorvel_element_attribute_uint(QuorvelElement *element, const char *name,
                                                    unsigned default_value);
+/* The attribute read as a double, or default_value. */
 QUORVEL_API double quorvel_element_attribute_double(QuorvelElement *element, const char *name,
                                                     double default_value);
+/* The attribute read as a float, or default_value. */
 QUORVEL_API float quorvel_element_attribute_float(QuorvelElement *element, const char *name,
                                                   float default_value);
+/* The attribute read as a boolean (1 or 0), or default_value for any other text. */
 QUORVEL_API int quorvel_element_attribute_bool(QuorvelElement *element, const char *name, int default_value);
 
 /* The record whose full name (prefix included) is exactly the name, without
  * namespace resolution; NULL when none or for an empty name. */
+/* The attribute record with exactly this full name, owned by the document; NULL when none. */
 QUORVEL_API QuorvelAttribute *quorvel_element_get_attribute_by_name(QuorvelElement *element, const char *name);
+/* As quorvel_element_get_attribute_by_name for a name given as length bytes (no NUL needed); NULL when none. */
 QUORVEL_API QuorvelAttribute *quorvel_dom_attr_find(QuorvelElement *element, const char *bytes, size_t length);
 /* Prefix of a prefixed attribute; its namespace URI as bound in scope of
  * the element it was created on ("xml" gives the XML namespace). NULL when
  * none. */
+/* The attribute's prefix, owned by the document; NULL when it has none or for NULL. */
 QUORVEL_API const char *quorvel_attribute_prefix(QuorvelAttribute *attribute);
+/* The attribute's namespace URI as bound where it was created, owned by the document; NULL when none. */
 QUORVEL_API const char *quorvel_attribute_namespace_uri(QuorvelAttribute *attribute);
 
 /* Enumeration in chain order. */
+/* Number of attribute records of the element; 0 for NULL. */
 QUORVEL_API size_t quorvel_element_attribute_count(QuorvelElement *element);
+/* Full name of the index-th attribute (from 0), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_attribute_name_at(QuorvelElement *element, size_t index);
+/* Decoded value of the index-th attribute (from 0), owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_attribute_value_at(QuorvelElement *element, size_t index);
+/* The first attribute record, or NULL when none or for NULL. */
 QUORVEL_API QuorvelAttribute *quorvel_element_first_attribute(QuorvelElement *element);
+/* The same as quorvel_element_first_attribute. */
 QUORVEL_API QuorvelAttribute *quorvel_element_get_first_attribute(QuorvelElement *element);
+/* The next attribute record of the same element, or NULL at the end or for NULL. */
 QUORVEL_API QuorvelAttribute *quorvel_attribute_next(QuorvelAttribute *attribute);
 /* "" for NULL. */
+/* Full name of the attribute record, owned by the document. */
 QUORVEL_API const char *quorvel_attribute_get_name(QuorvelAttribute *attribute);
+/* Decoded value of an attribute record of the element, owned by the document; "" for a NULL record. */
 QUORVEL_API const char *quorvel_attribute_get_value(QuorvelElement *element, QuorvelAttribute *attribute);
 
 /* Fills up to `capacity` entries of each given array (name, decoded value,
@@ -575,13 +668,18 @@ QUORVEL_API QuorvelStatus quorvel_element_set_attribute(QuorvelElement *element,
                                                         const char *value);
 /* Number texts as "%d", "%u", "%.17g" and "%g" in the C locale; booleans as
  * "true" or "false". */
+/* Sets the attribute to the integer's decimal text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_int(QuorvelElement *element, const char *name, int value);
+/* Sets the attribute to the unsigned integer's decimal text; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_uint(QuorvelElement *element, const char *name,
                                                              unsigned value);
+/* Sets the attribute to the double's text with 17 significant digits; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_double(QuorvelElement *element, const char *name,
                                                                double value);
+/* Sets the attribute to the float's text with 6 significant digits; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_float(QuorvelElement *element, const char *name,
                                                               float value);
+/* Sets the attribute to "true" (flag non-zero) or "false"; codes as quorvel_element_set_attribute. */
 QUORVEL_API QuorvelStatus quorvel_element_set_attribute_bool(QuorvelElement *element, const char *name, int flag);
 /* -4 NULL argument; -6 no attribute has exactly this full name. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_attribute(QuorvelElement *element, const char *name);
@@ -619,26 +717,42 @@ QUORVEL_API const char *quorvel_element_child_value(QuorvelElement *element);
  * reads as the type. Integers are decimal or "0x" hexadecimal after leading
  * blanks; text_bool is 0 for "", blanks, "0", "no", "off" and "false" (any
  * case), else 1. */
+/* The element's text read as an int, or default_value. */
 QUORVEL_API int quorvel_element_text_int(QuorvelElement *element, int default_value);
+/* The element's text read as an unsigned int (low 32 bits), or default_value. */
 QUORVEL_API unsigned quorvel_element_text_uint(QuorvelElement *element, unsigned default_value);
+/* The element's text read as a double, or default_value. */
 QUORVEL_API double quorvel_element_text_double(QuorvelElement *element, double default_value);
+/* The element's text read as a float, or default_value. */
 QUORVEL_API float quorvel_element_text_float(QuorvelElement *element, float default_value);
+/* The element's text read as a boolean: 0 for the texts above (and NULL), else 1. */
 QUORVEL_API int quorvel_element_text_bool(QuorvelElement *element);
 
 /* The index-th child element (from 0). Calls with rising indexes continue
  * from the previous one, so a loop over all children is linear. */
+/* The index-th child element, or NULL out of range or for NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_child(QuorvelElement *element, unsigned index);
+/* The parent element, or NULL at the top or for NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_parent(QuorvelElement *element);
 /* Topmost ancestor; the element itself when it has no parent. */
+/* The topmost ancestor element, or NULL for NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_root(QuorvelElement *element);
+/* The first child element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_first_child_any(QuorvelElement *element);
+/* The last child element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_last_child_any(QuorvelElement *element);
+/* The next sibling element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_next_sibling_any(QuorvelElement *element);
+/* The previous sibling element whatever its name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_previous_sibling_any(QuorvelElement *element);
 /* By local name; a NULL name matches any element. */
+/* The first child element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_first_child(QuorvelElement *element, const char *name);
+/* The last child element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_last_child(QuorvelElement *element, const char *name);
+/* The next sibling element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_next_sibling(QuorvelElement *element, const char *name);
+/* The previous sibling element with that local name, or NULL. */
 QUORVEL_API QuorvelElement *quorvel_element_previous_sibling(QuorvelElement *element, const char *name);
 /* First child element with that local name; NULL for a NULL name. */
 QUORVEL_API QuorvelElement *quorvel_element_find_child(QuorvelElement *element, const char *name);
@@ -656,14 +770,19 @@ QUORVEL_API size_t quorvel_element_children(QuorvelElement *element, QuorvelElem
  * the number written (at most capacity), with kinds (when given) receiving
  * each written node's kind; without: the number of children. 0 for other
  * kinds. */
+/* Child nodes of every kind into out; see above for the count returned. */
 QUORVEL_API size_t quorvel_node_children(QuorvelNode *node, QuorvelNode **out, size_t capacity);
+/* As quorvel_node_children, also writing each node's kind into kinds (when given). */
 QUORVEL_API size_t quorvel_node_children_ex(QuorvelNode *node, QuorvelNode **out, QuorvelNodeKind *kinds,
                                             size_t capacity);
 
 /* Namespace name: URI (resolved through the declarations in scope when not
  * set), prefix, and the three together (local name NULL when missing). */
+/* The element's namespace URI, owned by the document; NULL when in no namespace or for NULL. */
 QUORVEL_API const char *quorvel_element_namespace(QuorvelElement *element);
+/* The element's prefix, owned by the document; NULL when it has none or for NULL. */
 QUORVEL_API const char *quorvel_element_prefix(QuorvelElement *element);
+/* Writes local name, prefix and namespace URI (each pointer may be NULL; strings owned by the document). */
 QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const char **local_name,
                                                const char **prefix, const char **uri);
 /* URI bound to the prefix (NULL or "" = the default namespace) by the
@@ -671,7 +790,9 @@ QUORVEL_API void quorvel_element_expanded_name(QuorvelElement *element, const ch
 QUORVEL_API const char *quorvel_element_namespace_for_prefix(QuorvelElement *element, const char *prefix);
 /* A namespace as quorvel_element_namespace hands it out is its URI: the URI
  * is the namespace itself, and it carries no prefix (always NULL). */
+/* Returns ns itself (the URI). */
 QUORVEL_API const char *quorvel_namespace_uri(const char *ns);
+/* Always NULL: a namespace handle carries no prefix. */
 QUORVEL_API const char *quorvel_namespace_prefix(const char *ns);
 /* Identity hash: the element's address. */
 QUORVEL_API uintptr_t quorvel_element_hash_value(QuorvelElement *element);
@@ -684,14 +805,19 @@ QUORVEL_API uintptr_t quorvel_element_hash_value(QuorvelElement *element);
 /* An element's declarations in declaration order: its declaration list,
  * then its attributes named "xmlns" or "xmlns:<prefix>". A default
  * declaration has the prefix NULL. Out of range: NULL. */
+/* Number of namespace declarations on the element; 0 for NULL. */
 QUORVEL_API size_t quorvel_element_namespace_count(QuorvelElement *element);
+/* Prefix of the index-th declaration (NULL for the default one or out of range), owned by the document. */
 QUORVEL_API const char *quorvel_element_namespace_decl_prefix(QuorvelElement *element, size_t index);
+/* URI of the index-th declaration, owned by the document; NULL out of range. */
 QUORVEL_API const char *quorvel_element_namespace_decl_uri(QuorvelElement *element, size_t index);
 /* Appends a declaration to the element's list (prefix NULL or "" = the
  * default namespace; no duplicate check). -4 NULL element or URI; -1 no
  * memory, or an element with neither document nor extension record. */
+/* Appends a declaration of prefix for uri; codes above, -5 for an illegal binding. */
 QUORVEL_API QuorvelStatus quorvel_element_add_namespace_definition(QuorvelElement *element, const char *prefix,
                                                                    const char *uri);
+/* Declares uri as the default namespace on the element; codes as quorvel_element_add_namespace_definition. */
 QUORVEL_API QuorvelStatus quorvel_element_set_default_namespace(QuorvelElement *element, const char *uri);
 /* Binds the element to the URI through a prefix declared for it in scope
  * (nearest first; a prefix redeclared nearer for another URI does not
@@ -730,13 +856,17 @@ QUORVEL_API QuorvelStatus quorvel_element_prepend_child(QuorvelElement *parent, 
  * Codes as prepend_child, and -5 for a reference of a kind that cannot be a
  * child or a reference with neither a parent nor a place at a document's
  * top level (nothing is changed). */
+/* Inserts the node before the reference; codes above. */
 QUORVEL_API QuorvelStatus quorvel_element_insert_before(QuorvelNode *reference, QuorvelNode *node);
+/* Inserts the node after the reference; codes as quorvel_element_insert_before. */
 QUORVEL_API QuorvelStatus quorvel_element_insert_after(QuorvelNode *reference, QuorvelNode *node);
 /* Parent: element or document node. -4 NULL; -5 another kind of parent or
  * not one of its children; -1 no memory (nothing changed). The removed node
  * stays in its document, detached. Removing the root element from the
  * document node leaves the document without root. */
+/* Detaches the child from the parent; codes above. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_child(QuorvelElement *parent, QuorvelNode *child);
+/* The same as quorvel_element_remove_all_children. */
 QUORVEL_API QuorvelStatus quorvel_element_remove_children(QuorvelElement *node);
 /* New name, split at a prefix colon as at creation (":x" and "p:" stay
  * whole). -4 NULL element; -5 NULL or empty name, or an element without
@@ -769,7 +899,9 @@ QUORVEL_API QuorvelElement *quorvel_element_append_copy(QuorvelElement *parent, 
 QUORVEL_API QuorvelElement *quorvel_element_prepend_copy(QuorvelElement *parent, QuorvelElement *source);
 /* The same copy inserted after or before the reference within its parent's
  * children; NULL as above, and for a reference without parent element. */
+/* The copy of source inserted after the reference; NULL on failure. */
 QUORVEL_API QuorvelElement *quorvel_element_insert_copy_after(QuorvelElement *reference, QuorvelElement *source);
+/* The copy of source inserted before the reference; NULL on failure. */
 QUORVEL_API QuorvelElement *quorvel_element_insert_copy_before(QuorvelElement *reference, QuorvelElement *source);
 /* Detached deep copy of everything but document types, owned by the target
  * document (its quorvel_element_get_document). NULL for NULL arguments, a
@@ -816,6 +948,7 @@ typedef struct ElementIndexAttrBucket {
   uint64_t value_bucket_capacity;
 } ElementIndexAttrBucket;
 
+/* The index: all elements in preorder, with the name and attribute buckets. */
 typedef struct ElementIndex {
   QuorvelElement **preorder;    /* root first, document order */
   uint64_t element_count;
@@ -834,12 +967,16 @@ typedef struct ElementIndex {
  * with quorvel_element_index_free). NULL for NULL, a document without root
  * element, or no memory. */
 QUORVEL_API ElementIndex *quorvel_element_index_build(QuorvelDocument *doc);
+/* Releases an index made by quorvel_element_index_build; NULL is ignored. */
 QUORVEL_API void quorvel_element_index_free(ElementIndex *index);
 /* Bucket of a local name, of a full attribute name, and of an exact
  * attribute value within an attribute bucket; NULL for NULL arguments or
  * when absent. */
+/* The bucket of elements with that local name, owned by the index; NULL when none. */
 QUORVEL_API ElementIndexBucket *quorvel_element_index_lookup(ElementIndex *index, const char *local_name);
+/* The bucket of elements carrying that full attribute name, owned by the index; NULL when none. */
 QUORVEL_API ElementIndexAttrBucket *quorvel_element_index_lookup_attr(ElementIndex *index, const char *name);
+/* The bucket of that exact value within an attribute bucket, owned by the index; NULL when none. */
 QUORVEL_API ElementIndexBucket *quorvel_element_index_attr_lookup_value(ElementIndexAttrBucket *bucket,
                                                                         const char *value);
 /* 1 with the element's preorder position and the position of the last
@@ -928,18 +1065,25 @@ typedef struct QuorvelXIncludeOptions {
  * directly or through others, takes the fallback at the repeat. 0, or -4
  * for a NULL document. NULL options: no loader, no catalog, local only. */
 QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_uri);
+/* As quorvel_xinclude_process with options for loading; 0, or -4 for a NULL document. */
 QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
                                               const QuorvelXIncludeOptions *options);
 /* 1 for an element of the XInclude namespace named include (fallback),
  * else 0. */
+/* 1 for an XInclude include element, else 0 (also for NULL). */
 QUORVEL_API int quorvel_xinclude_is_include_element(QuorvelNode *node);
+/* 1 for an XInclude fallback element, else 0 (also for NULL). */
 QUORVEL_API int quorvel_xinclude_is_fallback_element(QuorvelNode *node);
 /* Attributes of an include element as stored; NULL when the element is not
  * an include element or the attribute is absent. The parse attribute reads
  * "xml" when absent or empty. */
+/* The include's href attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_xinclude_get_href(QuorvelElement *element);
+/* The include's parse attribute ("xml" when absent or empty), owned by the document. */
 QUORVEL_API const char *quorvel_xinclude_get_parse(QuorvelElement *element);
+/* The include's xpointer attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_xinclude_get_xpointer(QuorvelElement *element);
+/* The include's encoding attribute, owned by the document; NULL when absent. */
 QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
 
 /* ---- end of XInclude ---- */
@@ -961,6 +1105,7 @@ QUORVEL_API const char *quorvel_xinclude_get_encoding(QuorvelElement *element);
  * 0 for NULL, document types, documents and entity references. */
 QUORVEL_API uint64_t quorvel_node_digest(QuorvelNode *node, unsigned flags);
 
+/* The list of edit operations between two trees (quorvel_diff_free). */
 typedef struct QuorvelDiff QuorvelDiff;
 
 /* Operation types. */
@@ -975,14 +1120,21 @@ typedef struct QuorvelDiff QuorvelDiff;
  * quorvel_diff_free. */
 QUORVEL_API QuorvelDiff *quorvel_diff(QuorvelDocument *old_doc, QuorvelDocument *new_doc, unsigned flags,
                                       int *status);
+/* Releases a diff and its strings; NULL is ignored. */
 QUORVEL_API void quorvel_diff_free(QuorvelDiff *diff);
+/* Number of operations in the diff; 0 for NULL. */
 QUORVEL_API size_t quorvel_diff_op_count(QuorvelDiff *diff);
 /* 0 for NULL or an index out of range; the strings belong to the diff
  * (NULL for NULL or an index out of range). */
+/* QUORVEL_DIFF_* type of the index-th operation. */
 QUORVEL_API int quorvel_diff_op_type(QuorvelDiff *diff, size_t index);
+/* Path of the element the index-th operation applies at. */
 QUORVEL_API const char *quorvel_diff_op_path(QuorvelDiff *diff, size_t index);
+/* Name of the node or attribute ("xmlns" or "xmlns:p" for declarations) of the index-th operation. */
 QUORVEL_API const char *quorvel_diff_op_name(QuorvelDiff *diff, size_t index);
+/* Old text or attribute value of the index-th operation ("" when none). */
 QUORVEL_API const char *quorvel_diff_op_before(QuorvelDiff *diff, size_t index);
+/* New text or attribute value of the index-th operation ("" when none). */
 QUORVEL_API const char *quorvel_diff_op_after(QuorvelDiff *diff, size_t index);
 /* One line per operation: "+ path <name>", "x path <name>",
  * "~ path \"before\" -> \"after\"", "- path @name \"before\" -> \"after\"".
@@ -1005,6 +1157,7 @@ typedef struct QuorvelPlanPredicateRow {
   const char *value; /* required value, compared exactly */
 } QuorvelPlanPredicateRow;
 
+/* An attribute to capture into a record. */
 typedef struct QuorvelPlanAttrRow {
   const char *name;                          /* local name; NULL captures nothing */
   uint8_t reserved0[2];
@@ -1031,6 +1184,7 @@ typedef struct QuorvelPlanAttrRow {
 #define QUORVEL_PLAN_TYPE_FLOAT 2
 #define QUORVEL_PLAN_TYPE_BOOL 3
 
+/* A child element (or text) to capture into a record, by kind. */
 typedef struct QuorvelPlanChildRow {
   const char *name;           /* "p:x" needs prefix p; "x" matches x under any prefix */
   uint8_t kind;               /* QUORVEL_PLAN_CHILD_*; other values: one text value per child */
@@ -1053,6 +1207,7 @@ typedef struct QuorvelPlanChildRow {
 #define QUORVEL_PLAN_LENIENT_NAMESPACE 8 /* skip mode-0 and mode-1 tests as a nested record */
 #define QUORVEL_PLAN_ALL_TEXT 16         /* every text child as a value after all rows */
 
+/* A record: the element it matches, its attribute rows and its child rows. */
 typedef struct QuorvelPlanElementRow {
   const char *name;
   uint8_t namespace_mode;
@@ -1067,6 +1222,7 @@ typedef struct QuorvelPlanElementRow {
   const char *prefix;         /* with mode 1: records declare this prefix for namespace_uri */
 } QuorvelPlanElementRow;
 
+/* The whole row set handed to quorvel_plan_build. */
 typedef struct QuorvelPlanSpec {
   uint32_t abi_version;       /* 1 */
   uint32_t element_row_count;
@@ -1079,6 +1235,7 @@ typedef struct QuorvelPlanSpec {
 #define QUORVEL_PLAN_ITEM_ATTRIBUTE 2
 #define QUORVEL_PLAN_ITEM_CLOSE 3
 
+/* One entry of a flat item list for quorvel_plan_result_build. */
 typedef struct QuorvelPlanItem {
   uint32_t type;              /* QUORVEL_PLAN_ITEM_*; other values are ignored */
   uint32_t element_row;
@@ -1089,13 +1246,16 @@ typedef struct QuorvelPlanItem {
   uint64_t length;
 } QuorvelPlanItem;
 
+/* Indentation of quorvel_plan_serialize_ext (16 bytes). */
 typedef struct QuorvelPlanSerializeOptions {
   int32_t indent_width;
   uint32_t reserved;
   const char *indent_string;  /* one copy per level instead of spaces, when non-NULL */
 } QuorvelPlanSerializeOptions;
 
+/* A built plan, independent of the rows it was made from (quorvel_plan_free). */
 typedef struct QuorvelPlan QuorvelPlan;
+/* A node of a plan result tree; the tree is released through its root (quorvel_plan_result_free). */
 typedef struct QuorvelPlanValue QuorvelPlanValue;
 
 /* Value kinds. */
@@ -1123,6 +1283,7 @@ QUORVEL_API size_t quorvel_plan_predicate_row_size(void);
  * range, a mode-1 attribute row without URI) or -1 (no memory, or a
  * predicate count with a NULL array). */
 QUORVEL_API QuorvelPlan *quorvel_plan_build(const QuorvelPlanSpec *plan_spec, int *status);
+/* Releases a plan and its private rows; NULL is ignored. */
 QUORVEL_API void quorvel_plan_free(QuorvelPlan *plan);
 /* The record of `element` by element row 0; NULL with -4 or -1. Released
  * with quorvel_plan_result_free. */
@@ -1160,8 +1321,11 @@ QUORVEL_API const char *quorvel_plan_value_attribute(const QuorvelPlanValue *val
 /* Number of the record's attributes. */
 QUORVEL_API size_t quorvel_plan_value_attribute_count(const QuorvelPlanValue *value);
 /* 0 with the typed value; 1 when the value is not typed so (or NULL). */
+/* The value read as a 64-bit integer into *out; 0, or 1 when not an integer. */
 QUORVEL_API int quorvel_plan_value_int(const QuorvelPlanValue *value, int64_t *out);
+/* The value read as a double into *out; 0, or 1 when not a float. */
 QUORVEL_API int quorvel_plan_value_float(const QuorvelPlanValue *value, double *out);
+/* The value read as a boolean (0 or 1) into *out; 0, or 1 when not a boolean. */
 QUORVEL_API int quorvel_plan_value_bool(const QuorvelPlanValue *value, int32_t *out);
 /* Names (each with its NUL, packed; offset -1 for a child without name),
  * count + 1 offsets, one type-tag byte and one pointer per child. 0 when
@@ -1184,6 +1348,7 @@ QUORVEL_API QuorvelPlanValue *quorvel_plan_result_build(const QuorvelPlan *plan,
 /* XML text of a value tree ("" when nothing is written; quorvel_free_string).
  * NULL with -5 (NULL plan or value, options smaller than 16 bytes) or -1. */
 QUORVEL_API char *quorvel_plan_serialize(const QuorvelPlan *plan, const QuorvelPlanValue *value, int *status);
+/* As quorvel_plan_serialize with indentation options (options_size: the caller's struct size). */
 QUORVEL_API char *quorvel_plan_serialize_ext(const QuorvelPlan *plan, const QuorvelPlanValue *value,
                                              const QuorvelPlanSerializeOptions *options, size_t options_size,
                                              int *status);
@@ -1225,6 +1390,7 @@ typedef struct QuorvelSaxHandlers {
   void (*error)(void *user_data, const char *message, int32_t line, int32_t column);
 } QuorvelSaxHandlers;
 
+/* A resumable push parser (quorvel_sax_parser_free). */
 typedef struct QuorvelSaxParser QuorvelSaxParser;
 
 /* Parses a whole document: 0 when it was read without a fatal error, -1
@@ -1237,6 +1403,7 @@ QUORVEL_API QuorvelSaxParser *quorvel_sax_parser_create(const QuorvelSaxHandlers
 /* Feeds the next piece (pieces may split the input anywhere); the last
  * piece has is_final set. 0, or -1 for NULL arguments and fatal errors. */
 QUORVEL_API int quorvel_sax_parser_feed(QuorvelSaxParser *p, const char *data, size_t len, int is_final);
+/* Releases the parser; NULL is ignored. */
 QUORVEL_API void quorvel_sax_parser_free(QuorvelSaxParser *p);
 /* Streaming (the default): the parser holds only the unfinished construct
  * and the strings of the events being reported, so its memory does not
@@ -1246,6 +1413,7 @@ QUORVEL_API int quorvel_sax_parser_set_streaming(QuorvelSaxParser *p, int on);
 /* One-shot mode: only for a parser given the whole document in one final
  * feed; element names then live until the parser is freed. */
 QUORVEL_API void quorvel_sax_parser_set_one_shot(QuorvelSaxParser *p, int on);
+/* Sets the skip flags (QUORVEL_PARSE_NO_DUP_ATTR_CHECK, QUORVEL_PARSE_NO_POSITIONS) for later feeds; NULL ignored. */
 QUORVEL_API void quorvel_sax_parser_set_skip_flags(QuorvelSaxParser *p, unsigned flags);
 
 /* Pull events. Kinds: 0 start element, 1 end element, 2 characters,
@@ -1274,18 +1442,21 @@ typedef struct QuorvelPullBatchItem {
   size_t value_len;
 } QuorvelPullBatchItem;
 
+/* A pull parser over a buffer or a file (quorvel_pull_free). */
 typedef struct QuorvelPull QuorvelPull;
 
 /* Pull over a copy of the caller's buffer, read window by window as events
  * are taken: the buffer may be released once this returns. NULL for NULL
  * text, length 0 or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new(const char *text, size_t len);
+/* As quorvel_pull_new with skip flags. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_flags(const char *text, size_t len, unsigned skip_flags);
 /* Pull over the caller's buffer without a copy: read in place when UTF-8, else converted piece by piece; keep it unchanged until the pull is freed. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_in_place(const char *text, size_t len, unsigned skip_flags);
 /* Pull over a file read piece by piece. NULL for a NULL or empty path, a
  * file that cannot be opened, or no memory. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file(const char *path);
+/* As quorvel_pull_new_file with skip flags. */
 QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned skip_flags);
 /* The next event, valid until the next call on p; NULL when none is left.
  * Its strings and attribute array are the parser's (borrowed is 1), also
@@ -1293,15 +1464,20 @@ QUORVEL_API QuorvelPull *quorvel_pull_new_file_flags(const char *path, unsigned 
 QUORVEL_API QuorvelPullEvent *quorvel_pull_next(QuorvelPull *p);
 /* Up to max next events; their strings stay valid until the next batch. */
 QUORVEL_API size_t quorvel_pull_next_batch(QuorvelPull *p, QuorvelPullBatchItem *items, size_t max);
+/* Number of attributes of the current start-element event; 0 for other events. */
 QUORVEL_API size_t quorvel_pull_attr_count(QuorvelPull *p);
+/* Name of the i-th attribute of the current start element, owned by the parser; NULL out of range. */
 QUORVEL_API const char *quorvel_pull_attr_name(QuorvelPull *p, size_t i);
+/* Value of the i-th attribute of the current start element, owned by the parser; NULL out of range. */
 QUORVEL_API const char *quorvel_pull_attr_value(QuorvelPull *p, size_t i);
+/* Writes up to max name/value pairs (2 * max entries) into out; returns the attribute count, 0 off a start element. */
 QUORVEL_API size_t quorvel_pull_attrs(QuorvelPull *p, const char **out, size_t max);
 /* Line and column (1-based, the column in bytes) of the last error event
  * (kind 7) reported; 0 and 0 before any. */
 QUORVEL_API void quorvel_pull_error_position(QuorvelPull *p, int *line, int *column);
 /* Line and column where the current event (the last quorvel_pull_next gave) starts; 0 and 0 when there is none. */
 QUORVEL_API void quorvel_pull_position(QuorvelPull *p, int *line, int *column);
+/* Releases the pull parser (closing its file); NULL is ignored. */
 QUORVEL_API void quorvel_pull_free(QuorvelPull *p);
 
 /* Iterparse: mode 0 returns each child of the root as the root of a
@@ -1355,6 +1531,7 @@ typedef struct QuorvelSaxRecord {
   int32_t column;
 } QuorvelSaxRecord;
 
+/* A push parser that records events into a table (quorvel_sax_recorder_free). */
 typedef struct QuorvelSaxRecorder QuorvelSaxRecorder;
 
 /* A new recorder (quorvel_sax_recorder_free); NULL when memory runs out. */
@@ -1364,9 +1541,13 @@ QUORVEL_API QuorvelSaxRecorder *quorvel_sax_recorder_new_flags(unsigned skip_fla
 /* Clears the table and the arena, then feeds; the events of this feed
  * become the table. 0, or -1 for NULL arguments and parse errors. */
 QUORVEL_API int quorvel_sax_recorder_feed(QuorvelSaxRecorder *rec, const char *data, size_t len, int is_final);
+/* Drops the table, arena and parse state for a new document; 0, or -1 for NULL or no memory. */
 QUORVEL_API int quorvel_sax_recorder_reset(QuorvelSaxRecorder *rec);
+/* The record table of the last feed (owned by the recorder) and its length in *count; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecord *quorvel_sax_recorder_records(QuorvelSaxRecorder *rec, size_t *count);
+/* The string arena the records point into (owned by the recorder) and its length in *len; NULL for NULL. */
 QUORVEL_API const char *quorvel_sax_recorder_arena(QuorvelSaxRecorder *rec, size_t *len);
+/* Releases the recorder with its table and arena; NULL is ignored. */
 QUORVEL_API void quorvel_sax_recorder_free(QuorvelSaxRecorder *rec);
 
 /* ------------------------------------------------------------------------
@@ -1402,6 +1583,7 @@ typedef struct QuorvelSaxRecordsAttr {
   uint8_t padding[3];
 } QuorvelSaxRecordsAttr;
 
+/* A record tape of one document (quorvel_sax_records_free). */
 typedef struct QuorvelSaxRecords QuorvelSaxRecords;
 
 /* Scans the whole text into a new tape (*out). flags may hold only 0x08 and
@@ -1411,9 +1593,13 @@ typedef struct QuorvelSaxRecords QuorvelSaxRecords;
  * references, namespace declarations; a text that is not well-formed, its
  * error then in the last error); -1 no memory. */
 QUORVEL_API int quorvel_sax_records_parse(const char *text, size_t len, unsigned flags, QuorvelSaxRecords **out);
+/* Releases the tape with its entries, attributes and text copy; NULL is ignored. */
 QUORVEL_API void quorvel_sax_records_free(QuorvelSaxRecords *records);
+/* Number of entries on the tape; 0 for NULL. */
 QUORVEL_API size_t quorvel_sax_records_count(QuorvelSaxRecords *records);
+/* The entry array (owned by the tape), quorvel_sax_records_count long; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecordsEntry *quorvel_sax_records_data(QuorvelSaxRecords *records);
+/* The attribute array (owned by the tape) and its length in *count; NULL for NULL. */
 QUORVEL_API const QuorvelSaxRecordsAttr *quorvel_sax_records_attrs(QuorvelSaxRecords *records, size_t *count);
 /* The text copy, with a NUL after every name, text, attribute name and
  * value; its length is the input length. */
@@ -1490,11 +1676,14 @@ QUORVEL_API int quorvel_xpath_result_node_kind(const QuorvelXPathResult *result,
 QUORVEL_API const char *quorvel_xpath_result_node_name(const QuorvelXPathResult *result, size_t index);
 /* Borrowed value text of the item at the index; NULL when it has none. */
 QUORVEL_API const char *quorvel_xpath_result_node_value(const QuorvelXPathResult *result, size_t index);
+/* The result's effective boolean value (XPath boolean()); 0 for NULL. */
 QUORVEL_API int quorvel_xpath_result_boolean(const QuorvelXPathResult *result);
+/* The result as a number; NaN for NULL or a text that is not a number (nothing may follow it, not even blanks). */
 QUORVEL_API double quorvel_xpath_result_number(const QuorvelXPathResult *result);
 /* New string, released with quorvel_free_string; "" rather than NULL for
  * every input; NULL only when memory runs out. */
 QUORVEL_API char *quorvel_xpath_result_string(const QuorvelXPathResult *result);
+/* Releases a result; NULL is ignored. Nodes it held stay in their documents. */
 QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
 
 /* ---------------------- end of XPath results ---------------------------- */
@@ -1555,7 +1744,9 @@ QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
 /* The setters create the variable or update it when it exists with the same
  * kind. 0; -4 for a NULL set or name; -1 for an empty name, a variable of
  * that name of another kind (which is left as it was) or no memory. */
+/* Binds a boolean variable (value non-zero: true). */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
+/* Binds a number variable (a double). */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
 /* Stores a copy of the text; NULL stores "". */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
@@ -1596,15 +1787,19 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, Quor
 /* At the document node. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars(QuorvelDocument *doc, const char *expression,
                                                              QuorvelXPathVariableSet *vars);
+/* At the context node (the document node when NULL). */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_eval_with_vars_context(QuorvelDocument *doc, QuorvelNode *context,
                                                                      const char *expression,
                                                                      QuorvelXPathVariableSet *vars);
+/* A compiled expression at the context node (document node when NULL), prefixes from ns. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
                                                                QuorvelDocument *doc, QuorvelNode *context,
                                                                QuorvelXPathNamespaceSet *ns);
+/* A compiled expression at the context node (document node when NULL), variables from vars. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
                                                                  QuorvelDocument *doc, QuorvelNode *context,
                                                                  QuorvelXPathVariableSet *vars);
+/* A compiled expression with both prefixes from ns and variables from vars. */
 QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
                                                                     QuorvelDocument *doc, QuorvelNode *context,
                                                                     QuorvelXPathNamespaceSet *ns,
@@ -1649,10 +1844,14 @@ QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);
  * name. NULL for a NULL handle or source, a failing parameter, a failed
  * transform, or when memory runs out. The source document is changed
  * (DTD attribute defaults, xsl:strip-space). */
+/* The result tree as a new document, or NULL. */
 QUORVEL_API QuorvelDocument *quorvel_xslt_apply(const QuorvelXslt *xslt, QuorvelDocument *source);
+/* The result tree with parameters bound (XPath-valued), or NULL. */
 QUORVEL_API QuorvelDocument *quorvel_xslt_apply_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                        const char *const *params, size_t count);
+/* The serialized result as a new string (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_xslt_apply_string(const QuorvelXslt *xslt, QuorvelDocument *source);
+/* The serialized result with parameters bound (quorvel_free_string), or NULL. */
 QUORVEL_API char *quorvel_xslt_apply_string_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                    const char *const *params, size_t count);
 /* As the _params calls, with each value taken as a plain string (xsltproc's
@@ -1853,14 +2052,19 @@ QUORVEL_API QuorvelRng *quorvel_rng_parse(const char *text, size_t length, int *
 /* Reads a grammar file; include and externalRef are read relative to its
  * directory. Status 0, -4 NULL path, -2 for every other failure. */
 QUORVEL_API QuorvelRng *quorvel_rng_parse_file(const char *path, int *status);
+/* Releases a grammar and its diagnostics; NULL is ignored. */
 QUORVEL_API void quorvel_rng_free(QuorvelRng *rng);
 /* 1 valid; 0 invalid or a NULL argument. Clears the previous results. */
 QUORVEL_API int quorvel_rng_validate(QuorvelRng *rng, QuorvelDocument *doc);
 /* "L:C: error: message" of the last failed validation, else NULL. */
 QUORVEL_API const char *quorvel_rng_error(QuorvelRng *rng);
+/* Number of diagnostics of the last validation; 0 for NULL. */
 QUORVEL_API uint64_t quorvel_rng_error_count(QuorvelRng *rng);
+/* Message of the index-th diagnostic, owned by the grammar until the next validation; NULL out of range. */
 QUORVEL_API const char *quorvel_rng_error_message(QuorvelRng *rng, uint64_t index);
+/* Line of the index-th diagnostic; 0 out of range or when it has none. */
 QUORVEL_API int quorvel_rng_error_line(QuorvelRng *rng, uint64_t index);
+/* Column of the index-th diagnostic; 0 out of range or when it has none. */
 QUORVEL_API int quorvel_rng_error_column(QuorvelRng *rng, uint64_t index);
 /* Builds one row per diagnostic (replacing earlier rows), stores the array's
  * address through rows and returns the number of rows. */
@@ -1885,6 +2089,8 @@ QUORVEL_API uint64_t quorvel_rng_error_report(QuorvelRng *rng, const RngErrorRow
  * returned then). The document is marked as HTML, so serializing it writes
  * HTML; free it with quorvel_document_free. */
 QUORVEL_API QuorvelDocument *quorvel_parse_html_string(const char *bytes, uint64_t length, int *status);
+/* As quorvel_parse_html_string without the HTML5 tree-building rules (foster parenting,
+ * reopening of formatting elements). */
 QUORVEL_API QuorvelDocument *quorvel_parse_html4_string(const char *bytes, uint64_t length, int *status);
 /* As quorvel_parse_html_string in the encoding a WHATWG label names (an HTTP
  * charset, say; only a byte-order mark overrides it; NULL sniffs as above);
@@ -1907,11 +2113,13 @@ QUORVEL_API QuorvelDocument *quorvel_parse_html_string_with_encoding(const char 
 typedef struct QuorvelXsd QuorvelXsd;
 
 /* No schemaLocation is followed (there is no base directory). */
+/* A schema compiled from text (quorvel_xsd_free even when rejected); status as above. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status);
 /* Locations of include, import and redefine are resolved against the file's
  * directory; an absolute location is taken as it stands. Each document is
  * read once, and includes are followed 16 levels deep. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
+/* Releases a compiled schema; NULL is ignored. */
 QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
 /* Top-level components counted while compiling (includes and imports among
  * them, also those not followed); 0 for NULL. */
@@ -1978,10 +2186,12 @@ typedef struct QuorvelSchematron QuorvelSchematron;
  * shows only when a run evaluates it. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_phase(const char *text, size_t length, const char *phase,
                                                               int *status);
+/* As quorvel_schematron_parse_phase with the schema's default phase. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse(const char *text, size_t length, int *status);
 /* As quorvel_schematron_parse on the file's bytes. Status -4 NULL path, -7
  * when the file cannot be opened, -1 when it cannot be held in memory. */
 QUORVEL_API QuorvelSchematron *quorvel_schematron_parse_file(const char *path, int *status);
+/* Releases a Schematron schema; NULL is ignored. */
 QUORVEL_API void quorvel_schematron_free(QuorvelSchematron *schema);
 /* NULL for every handle the parse functions return (and for NULL). */
 QUORVEL_API const char *quorvel_schematron_error(QuorvelSchematron *schema);
