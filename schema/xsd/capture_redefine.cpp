@@ -105,10 +105,13 @@ bool xsd_overridden(const QuorvelXsd *xsd, QuorvelElement *component) {
 }
 
 void xsd_capture_redefinitions(QuorvelXsd *xsd, QuorvelElement *composition,
-                               void (*capture)(QuorvelXsd *, QuorvelElement *), bool attribute_groups) {
+                               void (*capture)(QuorvelXsd *, QuorvelElement *), XsdRedefinitionPass pass) {
   bool redefine = xsd_is(composition, "redefine");
   for (QuorvelElement *c = xsd_first(composition); c; c = xsd_next(c)) {
-    if (!xsd_in_xs(c) || xsd_is(c, "attributeGroup") != attribute_groups) continue;
+    XsdRedefinitionPass own = xsd_is(c, "attribute")        ? XsdRedefinitionPass::kAttributes
+                              : xsd_is(c, "attributeGroup") ? XsdRedefinitionPass::kAttributeGroups
+                                                            : XsdRedefinitionPass::kOthers;
+    if (!xsd_in_xs(c) || own != pass) continue;
     const char *local = xsd_local(c);
     const char *name = xsd_attr(c, "name");
     if (!name) continue;

@@ -235,6 +235,19 @@ bool is_composition(const char *local) {
          std::strcmp(local, "import") == 0 || std::strcmp(local, "override") == 0;
 }
 
+void capture_one(QuorvelXsd *xsd, QuorvelElement *c);
+
+// The global attributes or attribute groups of the redefine or override
+// naming the document being read (none when `redefining` is NULL), read
+// with the prefixes of the document they stand in.
+void capture_early_redefinitions(QuorvelXsd *xsd, QuorvelElement *redefining, XsdRedefinitionPass pass) {
+  if (!redefining) return;
+  QuorvelElement *scope = xsd->name_scope;
+  xsd->name_scope = xsd->redefining_scope;
+  xsd_capture_redefinitions(xsd, redefining, capture_one, pass);
+  xsd->name_scope = scope;
+}
+
 // One top-level component.
 void capture_one(QuorvelXsd *xsd, QuorvelElement *c) {
   const char *local = xsd_local(c);
@@ -261,6 +274,10 @@ void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
   // may stand before them in the document.
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c))
     if (xsd_is(c, "attribute") && !xsd_overridden(xsd, c)) capture_global_attribute(xsd, c);
+  QuorvelElement *redefining = xsd->redefining;
+  // Only the document named, not those it includes in turn.
+  xsd->redefining = nullptr;
+  capture_early_redefinitions(xsd, redefining, XsdRedefinitionPass::kAttributes);
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     const char *local = xsd_local(c);
     if (!xsd_xs_or_none(c) || !is_composition(local)) continue;
@@ -268,19 +285,15 @@ void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
     bool redefines = xsd_in_xs(c) && (std::strcmp(local, "redefine") == 0 || std::strcmp(local, "override") == 0);
     xsd->redefined_groups_done = false;
     follow_location(xsd, c, std::strcmp(local, "import") != 0);
-    if (redefines && !xsd->redefined_groups_done) xsd_capture_redefinitions(xsd, c, capture_one, true);
-    if (redefines) xsd_capture_redefinitions(xsd, c, capture_one, false);
+    if (redefines && !xsd->redefined_groups_done) {
+      xsd_capture_redefinitions(xsd, c, capture_one, XsdRedefinitionPass::kAttributes);
+      xsd_capture_redefinitions(xsd, c, capture_one, XsdRedefinitionPass::kAttributeGroups);
+    }
+    if (redefines) xsd_capture_redefinitions(xsd, c, capture_one, XsdRedefinitionPass::kOthers);
   }
   capture_attribute_groups(xsd, schema);
-  if (QuorvelElement *redefining = xsd->redefining) {
-    // Only the document named, not those it includes in turn.
-    xsd->redefining = nullptr;
-    QuorvelElement *scope = xsd->name_scope;
-    xsd->name_scope = xsd->redefining_scope;
-    xsd_capture_redefinitions(xsd, redefining, capture_one, true);
-    xsd->name_scope = scope;
-    xsd->redefined_groups_done = true;
-  }
+  capture_early_redefinitions(xsd, redefining, XsdRedefinitionPass::kAttributeGroups);
+  if (redefining) xsd->redefined_groups_done = true;
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     if (!xsd_xs_or_none(c)) continue;
     const char *local = xsd_local(c);

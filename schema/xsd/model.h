@@ -247,9 +247,9 @@ struct QuorvelXsd {
   // read: that override element, whose components replace theirs.
   QuorvelElement *overriding;
   // While the document an xs:redefine or xs:override names is read: that
-  // element and the schema element around it. Its attribute groups are
-  // captured as soon as that document's own are (types copy the attribute
-  // uses of the groups they name when captured); `redefined_groups_done`
+  // element and the schema element around it. Its global attributes and
+  // attribute groups are captured as soon as that document's own are (what
+  // refers to them copies their rows when captured); `redefined_groups_done`
   // tells the composition they are.
   QuorvelElement *redefining;
   QuorvelElement *redefining_scope;
