@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "schema/xsd/attribute_wildcards.h"
 #include "schema/xsd/capture.h"
+#include "schema/xsd/capture_redefine.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/checks.h"
 #include "schema/xsd/paths.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr const char *kComponents[] = {"element", "attribute",          "simpleType", "complexType",
                                        "group",   "attributeGroup",     "notation",   "include",
-                                       "import",  "defaultOpenContent", "redefine"};
+                                       "import",  "defaultOpenContent", "redefine", "override"};
 
 bool is_component(const char *local) {
   for (const char *name : kComponents)
@@ -50,6 +51,9 @@ bool remember_location(QuorvelXsd *xsd, const char *key) {
 void capture_components(QuorvelXsd *xsd, QuorvelElement *schema);
 
 void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
+  // An override reaches the documents the overridden one includes, not
+  // those it imports.
+  QuorvelElement *overriding = xsd_is(child, "override") ? child : include ? xsd->overriding : nullptr;
   const char *location = xsd_attr(child, "schemaLocation");
   if (!location || !xsd->base_directory || xsd->include_depth >= kXsdMaxIncludeDepth) return;
   char file[kXsdPathSize], key[kXsdPathSize], directory[kXsdPathSize];
@@ -77,9 +81,19 @@ void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
   if (ready) {
     if (nested_base) xsd->base_directory = nested_base;
     if (nested_tns) xsd->target_namespace = nested_tns;
+    QuorvelElement *saved_overriding = xsd->overriding;
+    QuorvelElement *saved_redefining = xsd->redefining;
+    QuorvelElement *saved_redefining_scope = xsd->redefining_scope;
+    xsd->overriding = overriding;
+    bool redefines = xsd_is(child, "redefine") || xsd_is(child, "override");
+    xsd->redefining = redefines ? child : nullptr;
+    xsd->redefining_scope = redefines ? xsd->name_scope : nullptr;
     ++xsd->include_depth;
     xsd_capture_root(xsd, root);
     --xsd->include_depth;
+    xsd->overriding = saved_overriding;
+    xsd->redefining = saved_redefining;
+    xsd->redefining_scope = saved_redefining_scope;
     xsd->base_directory = saved_base;
     xsd->target_namespace = saved_tns;
   }
@@ -174,7 +188,7 @@ void capture_attribute_groups(QuorvelXsd *xsd, QuorvelElement *schema) {
     for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
       if (!xsd_is(c, "attributeGroup")) continue;
       const char *name = xsd_attr(c, "name");
-      if (!name || xsd_find_attribute_group(xsd, name)) continue;
+      if (!name || xsd_find_attribute_group(xsd, name) || xsd_overridden(xsd, c)) continue;
       if (round < kRounds && !references_captured(xsd, c)) {
         left = true;
         continue;
@@ -218,7 +232,40 @@ namespace {
 
 bool is_composition(const char *local) {
   return std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0 ||
-         std::strcmp(local, "import") == 0;
+         std::strcmp(local, "import") == 0 || std::strcmp(local, "override") == 0;
+}
+
+void capture_one(QuorvelXsd *xsd, QuorvelElement *c);
+
+// The global attributes or attribute groups of the redefine or override
+// naming the document being read (none when `redefining` is NULL), read
+// with the prefixes of the document they stand in.
+void capture_early_redefinitions(QuorvelXsd *xsd, QuorvelElement *redefining, XsdRedefinitionPass pass) {
+  if (!redefining) return;
+  QuorvelElement *scope = xsd->name_scope;
+  xsd->name_scope = xsd->redefining_scope;
+  xsd_capture_redefinitions(xsd, redefining, capture_one, pass);
+  xsd->name_scope = scope;
+}
+
+// One top-level component.
+void capture_one(QuorvelXsd *xsd, QuorvelElement *c) {
+  const char *local = xsd_local(c);
+  if (std::strcmp(local, "element") == 0) {
+    capture_element(xsd, c);
+  } else if (std::strcmp(local, "complexType") == 0) {
+    if (const char *name = xsd_attr(c, "name")) xsd_capture_complex_model(xsd, c, name);
+  } else if (std::strcmp(local, "simpleType") == 0) {
+    capture_simple_type(xsd, c);
+  } else if (std::strcmp(local, "group") == 0) {
+    capture_group(xsd, c);
+  } else if (std::strcmp(local, "defaultOpenContent") == 0) {
+    if (xsd->version_11) xsd_capture_default_open_content(xsd, c);
+  } else if (std::strcmp(local, "attributeGroup") == 0) {
+    capture_attribute_group(xsd, c);
+  } else if (std::strcmp(local, "attribute") == 0) {
+    capture_global_attribute(xsd, c);
+  }
 }
 
 void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
@@ -226,31 +273,35 @@ void capture_components(QuorvelXsd *xsd, QuorvelElement *schema) {
   // attribute groups come first: the types and groups that refer to them
   // may stand before them in the document.
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c))
-    if (xsd_is(c, "attribute")) capture_global_attribute(xsd, c);
+    if (xsd_is(c, "attribute") && !xsd_overridden(xsd, c)) capture_global_attribute(xsd, c);
+  QuorvelElement *redefining = xsd->redefining;
+  // Only the document named, not those it includes in turn.
+  xsd->redefining = nullptr;
+  capture_early_redefinitions(xsd, redefining, XsdRedefinitionPass::kAttributes);
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     const char *local = xsd_local(c);
     if (!xsd_xs_or_none(c) || !is_composition(local)) continue;
     ++xsd->component_count;
+    bool redefines = xsd_in_xs(c) && (std::strcmp(local, "redefine") == 0 || std::strcmp(local, "override") == 0);
+    xsd->redefined_groups_done = false;
     follow_location(xsd, c, std::strcmp(local, "import") != 0);
+    if (redefines && !xsd->redefined_groups_done) {
+      xsd_capture_redefinitions(xsd, c, capture_one, XsdRedefinitionPass::kAttributes);
+      xsd_capture_redefinitions(xsd, c, capture_one, XsdRedefinitionPass::kAttributeGroups);
+    }
+    if (redefines) xsd_capture_redefinitions(xsd, c, capture_one, XsdRedefinitionPass::kOthers);
   }
   capture_attribute_groups(xsd, schema);
+  capture_early_redefinitions(xsd, redefining, XsdRedefinitionPass::kAttributeGroups);
+  if (redefining) xsd->redefined_groups_done = true;
   for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
     if (!xsd_xs_or_none(c)) continue;
     const char *local = xsd_local(c);
     if (!is_component(local) || is_composition(local)) continue;
     ++xsd->component_count;
-    if (!xsd_in_xs(c)) continue;
-    if (std::strcmp(local, "element") == 0) {
-      capture_element(xsd, c);
-    } else if (std::strcmp(local, "complexType") == 0) {
-      if (const char *name = xsd_attr(c, "name")) xsd_capture_complex_model(xsd, c, name);
-    } else if (std::strcmp(local, "simpleType") == 0) {
-      capture_simple_type(xsd, c);
-    } else if (std::strcmp(local, "group") == 0) {
-      capture_group(xsd, c);
-    } else if (std::strcmp(local, "defaultOpenContent") == 0) {
-      if (xsd->version_11) xsd_capture_default_open_content(xsd, c);
-    }
+    // Attribute groups and global attributes have passes of their own.
+    bool own_pass = std::strcmp(local, "attributeGroup") == 0 || std::strcmp(local, "attribute") == 0;
+    if (xsd_in_xs(c) && !own_pass && !xsd_overridden(xsd, c)) capture_one(xsd, c);
   }
 }
 

@@ -24,7 +24,7 @@ bool declares_names(const char *local) {
 
 bool names_location(const char *local) {
   return std::strcmp(local, "include") == 0 || std::strcmp(local, "redefine") == 0 ||
-         std::strcmp(local, "import") == 0;
+         std::strcmp(local, "import") == 0 || std::strcmp(local, "override") == 0;
 }
 
 struct Collector {
@@ -43,9 +43,14 @@ struct Collector {
 void Collector::collect(QuorvelElement *root, const char *tns, const char *base, int depth) {
   if (!read.add("", tns)) out_of_memory = true;
   for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
-    if (!xsd_in_xs(c) || !declares_names(xsd_local(c))) continue;
-    const char *name = xsd_attr(c, "name");
-    if (xsd_nonempty(name) && !names.add(tns, name)) out_of_memory = true;
+    if (!xsd_in_xs(c)) continue;
+    // What a redefine or override holds is declared in this document too.
+    bool composed = xsd_is(c, "redefine") || xsd_is(c, "override");
+    for (QuorvelElement *d = composed ? xsd_first(c) : c; d; d = composed ? xsd_next(d) : nullptr) {
+      if (!xsd_in_xs(d) || !declares_names(xsd_local(d))) continue;
+      const char *name = xsd_attr(d, "name");
+      if (xsd_nonempty(name) && !names.add(tns, name)) out_of_memory = true;
+    }
   }
   if (!base || depth >= kXsdMaxIncludeDepth) return;
   for (QuorvelElement *c = xsd_first(root); c && !out_of_memory; c = xsd_next(c)) {

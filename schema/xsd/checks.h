@@ -10,6 +10,8 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root);
 // bases' content models: -1 (error set) or 0.
 int xsd_check_particle_restriction(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_refs(QuorvelXsd *xsd, QuorvelElement *root);
+// The components of xs:redefine against src-redefine: -1 (error set) or 0.
+int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_upa(QuorvelXsd *xsd, QuorvelElement *root);
 int xsd_check_facets(QuorvelXsd *xsd, QuorvelElement *root);
 // Over the captured simple types (run after capture).

@@ -243,4 +243,15 @@ struct QuorvelXsd {
   // declarations tell which prefix (or the default namespace) names the
   // built-in types. NULL otherwise.
   QuorvelElement *name_scope;
+  // While the document an xs:override names (and those it includes) is
+  // read: that override element, whose components replace theirs.
+  QuorvelElement *overriding;
+  // While the document an xs:redefine or xs:override names is read: that
+  // element and the schema element around it. Its global attributes and
+  // attribute groups are captured as soon as that document's own are (what
+  // refers to them copies their rows when captured); `redefined_groups_done`
+  // tells the composition they are.
+  QuorvelElement *redefining;
+  QuorvelElement *redefining_scope;
+  bool redefined_groups_done;
 };

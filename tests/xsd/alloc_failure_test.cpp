@@ -103,6 +103,22 @@ TEST(XsdAllocFailure, CompileFromFileWithIncludes) {
   check_under_failures([&](int *st) { return quorvel_xsd_compile_file(path.c_str(), st); }, alternative);
 }
 
+TEST(XsdAllocFailure, CompileFromFileWithRedefine) {
+  ScratchDir dir;
+  std::string path = dir.write(
+      "main.xsd", schema("<xs:redefine schemaLocation='base.xsd'><xs:simpleType name='T'><xs:restriction base='T'>"
+                         "<xs:maxLength value='3'/></xs:restriction></xs:simpleType><xs:attributeGroup name='AG'>"
+                         "<xs:attributeGroup ref='AG'/><xs:attribute name='b'/></xs:attributeGroup></xs:redefine>"));
+  int status = 99;
+  XsdPtr without(quorvel_xsd_compile_file(path.c_str(), &status));
+  std::string alternative = answers(without.get(), status);
+  dir.write("base.xsd", schema("<xs:simpleType name='T'><xs:restriction base='xs:string'/></xs:simpleType>"
+                               "<xs:attributeGroup name='AG'><xs:attribute name='a' type='T'/></xs:attributeGroup>"
+                               "<xs:element name='r'><xs:complexType><xs:attributeGroup ref='AG'/></xs:complexType>"
+                               "</xs:element>"));
+  check_under_failures([&](int *st) { return quorvel_xsd_compile_file(path.c_str(), st); }, alternative);
+}
+
 }  // namespace
 
 namespace {

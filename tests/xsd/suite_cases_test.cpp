@@ -57,6 +57,19 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"reF56.xsd", nullptr, 1},
       // minLength above maxLength
       {"string_minLength006.xsd", nullptr, 0},
+      // a redefined simple type, group, complex type and attribute group,
+      // each referring to its old self, seen from the redefined document
+      {"xsd003b.xsd", nullptr, 1},
+      {"xsd003b.xsd", "xsd003b.n00.xml", 0},
+      {"xsd003b.xsd", "xsd003b.n01.xml", 0},
+      {"xsd003b.xsd", "xsd003b.v00.xml", 1},
+      {"xsd003b.xsd", "xsd003b.v01.xml", 1},
+      // an overridden global attribute, and an overridden element that
+      // refers to itself
+      {"over005.xsd", "over005.v01.xml", 1},
+      {"over005.xsd", "over005.n01.xml", 0},
+      {"over006.xsd", "over006.v01.xml", 1},
+      {"over006.xsd", "over006.n01.xml", 0},
       // xsi:nil on an element that is not nillable
       {"nillable00101m2.xsd", "nillable00101m2_n.xml", 0},
       // xsi:type with white space around the QName
