@@ -97,5 +97,9 @@ void xslt_write_text(XsltTransformState *state, const char *text, size_t length,
 
 void xslt_copy_text_node(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node) {
   const char *text = quorvel_text_node_get_content(node);
-  if (text && *text) xslt_write_text_to(state, parent, text, std::strlen(text), (node->flags & kTextFlagVerbatim) != 0);
+  // XSLT 1.0 processors (xsltproc among them) keep escaping disabled in a
+  // copy of a result tree fragment; from 2.0 on, text in a temporary tree
+  // carries no such mark, so its copy is escaped.
+  bool verbatim = (node->flags & kTextFlagVerbatim) != 0 && state->stylesheet && state->stylesheet->version < 2;
+  if (text && *text) xslt_write_text_to(state, parent, text, std::strlen(text), verbatim);
 }

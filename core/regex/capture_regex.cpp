@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/stack_guard.h"
 
 namespace qv {
 namespace {
@@ -186,52 +187,67 @@ const char *regex_compile_message(RegexCompileStatus status) {
   return "";
 }
 
-// Emits one node. Chains of concatenations and alternations are walked in
-// loops; only groups and repeats descend, as deep as they nest.
-bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
-  if (depth > kMaxLayoutDepth) return false;
+// Emits one instruction without operands of its own.
+__attribute__((noinline)) bool CaptureRegex::emit_plain(int op, uint32_t flags, uint32_t slot,
+                                                         const SchemaRegexNode *test) {
   int32_t pc = -1;
-  auto plain = [&](RegexInstructionOp op, uint32_t flags, uint32_t slot, const SchemaRegexNode *test) {
-    return emit(BacktrackInstruction{op, flags, slot, test, -1, -1, 0, 0}, &pc);
-  };
+  return emit(BacktrackInstruction{static_cast<RegexInstructionOp>(op), flags, slot, test, -1, -1, 0, 0}, &pc);
+}
+
+// Emits one node. Chains of concatenations and alternations are walked in
+// loops; only groups and repeats descend, as deep as they nest (at most
+// kMaxLayoutDepth, and never past the thread's stack). The work of each
+// kind is in a helper of its own, so the frame that repeats once per
+// nesting level stays small.
+bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
+  if (depth > kMaxLayoutDepth || !stack_left()) return false;
   switch (node->kind) {
     case kRegexLiteral:
     case kRegexClass:
     case kRegexAny:
-      return plain(kBtTest, 0, 0, node);
+      return emit_plain(kBtTest, 0, 0, node);
     case kRegexConcat: {
       for (; node->kind == kRegexConcat; node = node->right)
         if (!emit_node(node->left, depth + 1)) return false;
       return emit_node(node, depth + 1);
     }
-    case kRegexAlternation: {
-      GrowableArray<int32_t, 8> jumps;
-      for (; node->kind == kRegexAlternation; node = node->right) {
-        int32_t split = -1, jump = -1;
-        if (!emit(BacktrackInstruction{kBtSplit, 0, 0, nullptr, -1, -1, 0, 0}, &split) ||
-            !emit_node(node->left, depth + 1) ||
-            !emit(BacktrackInstruction{kBtJump, 0, 0, nullptr, -1, -1, 0, 0}, &jump) || !jumps.push(jump))
-          return false;
-        code_[static_cast<size_t>(split)].alt = static_cast<int32_t>(code_.size());
-      }
-      if (!emit_node(node, depth + 1)) return false;
-      for (size_t i = 0; i < jumps.size(); ++i) code_[static_cast<size_t>(jumps[i])].next = static_cast<int32_t>(code_.size());
-      return true;
-    }
+    case kRegexAlternation:
+      return emit_alternation(node, depth);
     case kRegexGroup:
-      return plain(kBtSave, 0, 2 * node->literal, nullptr) && emit_node(node->left, depth + 1) &&
-             plain(kBtSave, 0, 2 * node->literal + 1, nullptr);
+      return emit_plain(kBtSave, 0, 2 * node->literal, nullptr) && emit_node(node->left, depth + 1) &&
+             emit_plain(kBtSave, 0, 2 * node->literal + 1, nullptr);
     case kRegexBackref:
-      return plain(kBtBackref, node->flags, node->literal, nullptr);
+      return emit_plain(kBtBackref, node->flags, node->literal, nullptr);
     case kRegexLineStart:
-      return plain(kBtLineStart, node->flags, 0, nullptr);
+      return emit_plain(kBtLineStart, node->flags, 0, nullptr);
     case kRegexLineEnd:
-      return plain(kBtLineEnd, node->flags, 0, nullptr);
+      return emit_plain(kBtLineEnd, node->flags, 0, nullptr);
     case kRegexRepeat:
-      break;
+      return emit_repeat(node, depth);
     default:
       return false;
   }
+}
+
+// A chain of alternatives: a split before each but the last, a jump to the
+// end after each.
+__attribute__((noinline)) bool CaptureRegex::emit_alternation(const SchemaRegexNode *node, int depth) {
+  GrowableArray<int32_t, 8> jumps;
+  for (; node->kind == kRegexAlternation; node = node->right) {
+    int32_t split = -1, jump = -1;
+    if (!emit(BacktrackInstruction{kBtSplit, 0, 0, nullptr, -1, -1, 0, 0}, &split) ||
+        !emit_node(node->left, depth + 1) ||
+        !emit(BacktrackInstruction{kBtJump, 0, 0, nullptr, -1, -1, 0, 0}, &jump) || !jumps.push(jump))
+      return false;
+    code_[static_cast<size_t>(split)].alt = static_cast<int32_t>(code_.size());
+  }
+  if (!emit_node(node, depth + 1)) return false;
+  for (size_t i = 0; i < jumps.size(); ++i) code_[static_cast<size_t>(jumps[i])].next = static_cast<int32_t>(code_.size());
+  return true;
+}
+
+// A repeat: nothing, its operand once, a split loop, or a counted loop.
+__attribute__((noinline)) bool CaptureRegex::emit_repeat(const SchemaRegexNode *node, int depth) {
   const int32_t min = node->min, max = node->max;
   const uint32_t lazy = node->flags & kRegexNodeLazy;
   if (max == 0) return true;
@@ -253,9 +269,9 @@ bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
   if (counters_ >= (UINT32_MAX - 2 * (groups_ + 1)) / 2) return false;
   const auto slot = static_cast<uint32_t>(2 * (groups_ + 1) + 2 * counters_++);
   int32_t decide = -1, count_end = -1;
-  if (!plain(kBtCountInit, 0, slot, nullptr) ||
+  if (!emit_plain(kBtCountInit, 0, slot, nullptr) ||
       !emit(BacktrackInstruction{kBtDecide, lazy, slot, nullptr, -1, -1, min, max}, &decide) ||
-      !plain(kBtIterate, 0, slot + 1, nullptr) || !emit_node(node->left, depth + 1) ||
+      !emit_plain(kBtIterate, 0, slot + 1, nullptr) || !emit_node(node->left, depth + 1) ||
       !emit(BacktrackInstruction{kBtCountEnd, 0, slot, nullptr, decide, -1, 0, 0}, &count_end))
     return false;
   const auto exit = static_cast<int32_t>(code_.size());

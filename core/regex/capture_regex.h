@@ -107,6 +107,9 @@ class CaptureRegex {
   RegexSearchStatus backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans,
                               uint64_t budget) const;
   bool emit_node(const SchemaRegexNode *node, int depth);
+  bool emit_plain(int op, uint32_t flags, uint32_t slot, const SchemaRegexNode *test);
+  bool emit_alternation(const SchemaRegexNode *node, int depth);
+  bool emit_repeat(const SchemaRegexNode *node, int depth);
   bool emit(BacktrackInstruction instruction, int32_t *pc);
 
   SchemaRegexNode *tree_ = nullptr;

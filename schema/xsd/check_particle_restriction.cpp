@@ -75,8 +75,6 @@ class Composition {
   bool out_of_memory_ = false;
 };
 
-unsigned line_of(QuorvelElement *e) { return static_cast<unsigned>(quorvel_node_line(quorvel_element_as_node(e))); }
-
 // 0 when the restriction is valid or cannot be judged here, -1 (error set)
 // when it is not.
 int check_type(QuorvelXsd *xsd, RestrictionModel *model, Composition &composition, QuorvelElement *type,
@@ -104,7 +102,7 @@ int check_type(QuorvelXsd *xsd, RestrictionModel *model, Composition &compositio
   xsd_set_error(xsd, 768,
                 "derivation-ok-restriction.5: the content model of complex type '%s' (line %u) is not a valid "
                 "restriction of its base type '%s': %s",
-                name ? name : "(anonymous)", line_of(type), local, why);
+                name ? name : "(anonymous)", xsd_element_line(type), local, why);
   return -1;
 }
 
@@ -145,7 +143,7 @@ int check_redefined_groups(QuorvelXsd *xsd, RestrictionModel *model, Composition
     xsd_set_error(xsd, 768,
                   "src-redefine.6.2.2: the group '%s' (line %u) is not a valid restriction of the group it "
                   "redefines: %s",
-                  name, line_of(g), why);
+                  name, xsd_element_line(g), why);
     return -1;
   }
   return 0;

@@ -14,8 +14,6 @@
 
 namespace {
 
-unsigned line_of(QuorvelElement *e) { return static_cast<unsigned>(quorvel_node_line(quorvel_element_as_node(e))); }
-
 bool names(const char *qname, const char *name) { return qname && xsd_eq(xsd_qname_local(qname), name); }
 
 // The restriction or extension a redefined type derives through, or NULL.
@@ -47,7 +45,7 @@ int self_references(QuorvelElement *component, const char *name, bool *occurs_on
 
 int check_shape(QuorvelXsd *xsd, QuorvelElement *c, const char *name) {
   const char *local = xsd_local(c);
-  unsigned line = line_of(c);
+  unsigned line = xsd_element_line(c);
   if (xsd_is(c, "simpleType") || xsd_is(c, "complexType")) {
     QuorvelElement *derivation = derivation_of(c);
     if (derivation && names(xsd_attr(derivation, "base"), name)) return 0;
@@ -139,7 +137,7 @@ int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root) {
       xsd_set_error(xsd, 512,
                     "src-redefine.2: the %s '%s' (line %u) redefines nothing: '%s' does not define a component of "
                     "that name",
-                    xsd_local(c), name, line_of(c), xsd_attr(r, "schemaLocation"));
+                    xsd_local(c), name, xsd_element_line(c), xsd_attr(r, "schemaLocation"));
       return -1;
     }
   }

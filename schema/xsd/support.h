@@ -64,5 +64,10 @@ const char *xsd_strtod(const char *text, double *value);
 
 // C-locale white space: space and 0x09 to 0x0D.
 inline bool xsd_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// The line a schema element starts on, for messages.
+inline unsigned xsd_element_line(QuorvelElement *e) {
+  return static_cast<unsigned>(quorvel_node_line(quorvel_element_as_node(e)));
+}
 // Whether an xs:boolean text (white space collapsed) is true: "true" or "1".
 bool xsd_boolean_true(const char *text);

@@ -9,7 +9,9 @@
 // deterministic automata.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "core/alloc.h"
 #include "schema/growable_array.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
@@ -440,8 +442,22 @@ void finish(XsdRun *run, const Open &open) {
 }  // namespace
 
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
+  // The lookup memos take some tens of kilobytes: they live on the heap, so
+  // that a thread with a small stack can validate. Without memory the walk
+  // does not start, and the failed allocation leaves the run without a
+  // verdict.
+  struct HeapLookups {
+    Lookups *memos = nullptr;
+    ~HeapLookups() {
+      if (memos == nullptr) return;
+      memos->~Lookups();
+      qv::rt_free(memos);
+    }
+  } held;
+  if (void *memory = qv::rt_alloc(sizeof(Lookups))) held.memos = new (memory) Lookups();
+  if (held.memos == nullptr) return;
+  Lookups &lookups = *held.memos;
   qv::GrowableArray<Open, 32> stack;
-  Lookups lookups;
   ChildLists children;
   lookups.content = xsd_content_cache_new();
   auto enter = [&](QuorvelElement *element, const char *name, const char *ns, const char *default_ns,

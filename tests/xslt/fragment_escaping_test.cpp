@@ -14,6 +14,7 @@
 
 #include "quorvel.h"
 #include "xslt_fixture.h"
+#include "transform_run.h"
 #include "xsltproc_oracle.h"
 
 namespace {
@@ -132,6 +133,24 @@ TEST(FragmentEscaping, GeneratedFragmentsAsXsltproc) {
                        "</xsl:variable><r>" + kPaths[random() % (sizeof kPaths / sizeof kPaths[0])] + "</r>";
     expect_as_xsltproc(stylesheet(random() % 4 == 0 ? "html" : "xml", body), body);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// From XSLT 2.0 on a temporary tree holds no mark of disabled escaping, so
+// its copy is escaped; text written straight to the result still is not
+// (the answers of Saxon-HE and the W3C suite's bug-1202).
+TEST(FragmentEscaping, TemporaryTreesOfVersionTwoAreEscaped) {
+  const std::string sheet =
+      "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      "<xsl:output omit-xml-declaration=\"yes\"/>"
+      "<xsl:variable name=\"t\"><xsl:value-of select=\"'&lt;i/&gt;'\" disable-output-escaping=\"yes\"/>"
+      "</xsl:variable>"
+      "<xsl:template match=\"/\"><r><a><xsl:value-of select=\"'&lt;b/&gt;'\" disable-output-escaping=\"yes\"/>"
+      "</a><c><xsl:copy-of select=\"$t\"/></c></r></xsl:template></xsl:stylesheet>";
+  EXPECT_EQ(xslttest::apply_text(sheet, "<d/>"), "<r><a><b/></a><c>&lt;i/&gt;</c></r>");
 }
 
 }  // namespace
