@@ -49,7 +49,7 @@ set(QUORVEL_UNITY_LANE_1
   parser/stream/sax_markup.cpp
   parser/stream/sax_scratch.cpp
   parser/wf/wf_doctype.cpp
-  schema/regex/regex_syntax.cpp
+  core/regex/regex_syntax.cpp
   schema/xsd/check_facet_applicability.cpp
   schema/xsd/content.cpp
   schema/xsd/extension_bases.cpp

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/regex/whole_match.h"
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 #include "schema/relaxng/rng_validate.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "core/regex/whole_match.h"
 #include "schema/relaxng/rng_model.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 
 namespace qv {
 namespace {

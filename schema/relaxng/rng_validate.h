@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/relaxng/rng_model.h"
 
 namespace qv {

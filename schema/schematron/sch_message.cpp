@@ -7,7 +7,7 @@
 
 #include "core/alloc.h"
 #include "output/output_buffer.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/schematron/sch_reader.h"
 #include "schema/schematron/sch_run.h"
 

@@ -1,7 +1,7 @@
 // Facet check at compile time: every pattern facet holds a regular
 // expression, so a schema never carries a pattern that silently matches
 // nothing.
-#include "schema/regex/schema_regex.h"
+#include "core/regex/schema_regex.h"
 #include "schema/xsd/checks.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"

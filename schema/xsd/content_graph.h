@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/xsd/content.h"
 
 struct XsdGraph {

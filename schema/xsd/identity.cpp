@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/xsd/validate.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/alloc.h"
 #include "schema/xsd/support.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/xsd/xquery_tests.h"
 
 void xsd_assertions_free(XsdAssertion *list) {

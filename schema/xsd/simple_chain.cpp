@@ -7,7 +7,7 @@
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/white_space.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "core/alloc.h"
-#include "schema/growable_array.h"
+#include "core/growable_array.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/instance_xsi.h"
