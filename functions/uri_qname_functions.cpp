@@ -200,7 +200,14 @@ XPATH_CORE_HANDLER(fn_qname) {
 XPATH_CORE_HANDLER(fn_resolve_qname) {
   FN_UNUSED_EXTRAS;
   char *lexical = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &lexical)) return nullptr;
+  if (!arg_text(ctx, args, nargs, 0, true, &lexical)) return nullptr;
+  if (lexical == nullptr) return fn_nodeset_result(nullptr);
+  if (!lexical_qname(lexical)) {
+    xpath_context_error(ctx, "FOCA0002: '%.200s' is not a lexical QName", lexical);
+    std::memcpy(ctx->error_code, "FOCA0002", 9);
+    qv::rt_free(lexical);
+    return nullptr;
+  }
   QuorvelXPathResult *scope = fn_eval_arg(ctx, args, nargs, 1);
   if (scope == nullptr) {
     qv::rt_free(lexical);
@@ -220,10 +227,17 @@ XPATH_CORE_HANDLER(fn_resolve_qname) {
       char prefix[128];
       std::memcpy(prefix, lexical, static_cast<size_t>(colon - lexical));
       prefix[colon - lexical] = '\0';
-      uri = quorvel_element_lookup_namespace(element, prefix);
+      uri = std::strcmp(prefix, "xml") == 0 ? "http://www.w3.org/XML/1998/namespace"
+                                             : quorvel_element_lookup_namespace(element, prefix);
     }
   }
-  QuorvelXPathResult *r = qname_result(uri, lexical);
+  QuorvelXPathResult *r = nullptr;
+  if (colon != nullptr && uri == nullptr) {
+    xpath_context_error(ctx, "FONS0004: no namespace is bound to the prefix of '%.200s'", lexical);
+    std::memcpy(ctx->error_code, "FONS0004", 9);
+  } else {
+    r = qname_result(uri, lexical);
+  }
   xpath_result_free(scope);
   qv::rt_free(lexical);
   return r;

@@ -32,6 +32,10 @@ char xq_atomic_family_mark(const char *type_name);
 const char *xq_atomic_type_stable(const char *type_name);
 // The number letter for a number result's XSD type name (N when none).
 char xq_number_mark(const char *type_name);
+// The type of the atomic value a carrier text holds (a duration's family
+// name for durations, xs:string for a plain text); NULL for maps, arrays,
+// functions, node references and sequences.
+const char *xq_carrier_type_name(const char *text);
 
 // Node references. The text names a node by its address, but it is only
 // ever turned back into a node after the address has been found among the

@@ -52,3 +52,27 @@ char xq_number_mark(const char *type_name) {
   }
   return kCarrierNumber;
 }
+
+const char *xq_carrier_type_name(const char *text) {
+  switch (char letter = carrier_letter(text)) {
+    case 0: return "xs:string";
+    case kCarrierBoolean: return "xs:boolean";
+    case kCarrierDouble: return "xs:double";
+    case kCarrierDecimal: return "xs:decimal";
+    case kCarrierFloat: return carrier_is_function(text) ? nullptr : "xs:float";
+    case kCarrierNumber: {
+      // Numbers without a type of their own: an integer when the text is one.
+      const char *digits = text + 2 + (text[2] == '-');
+      if (*digits == '\0') return "xs:double";
+      for (; *digits != '\0'; ++digits)
+        if (*digits < '0' || *digits > '9') return "xs:double";
+      return "xs:integer";
+    }
+    case kCarrierDate:
+      return text[2] == '\0' ? nullptr : "xs:date";  // bare: the empty sequence
+    default:
+      for (const FamilyRow &row : xq_family_table)
+        if (row.letter == letter) return row.type_name;
+      return nullptr;
+  }
+}

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "xpath/carrier_text.h"
+#include "xpath/node_array.h"
 #include "xpath/number_text.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -292,7 +295,14 @@ string_view xpath_cast_source_type(const QuorvelXPathResult *value) {
       if (value->type_name != nullptr) return value->type_name;
       return value->integer_flag ? "xs:integer" : "xs:double";
     case QUORVEL_XPATH_STRING: return value->type_name != nullptr ? value->type_name : "xs:string";
-    case QUORVEL_XPATH_NODESET: return "xs:untypedAtomic";
+    case QUORVEL_XPATH_NODESET: {
+      // One typed item (a variable holding an atomic value) keeps its type.
+      const XPathNodeArray *nodes = value->value.nodes;
+      const QuorvelNode *item = nodes != nullptr && nodes->count == 1 ? nodes->items[0] : nullptr;
+      if (item != nullptr && !xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ITEM)
+        if (const char *type = xq_carrier_type_name(as_carrier(item)->text)) return type;
+      return "xs:untypedAtomic";
+    }
     default: return {};
   }
 }

@@ -43,6 +43,8 @@ int xpath_item_text_boolean(const char *text, bool sequence) {
     }
     case kCarrierDate:
       return text[2] != '\0';  // "\x03E" alone is the empty sequence
+    case kCarrierUntypedAtomic:
+      return text[2] != '\0';  // true when not empty, as a string
     default:
       return 1;
   }

@@ -54,8 +54,10 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
-                                                    uint64_t size, XPathJoinCache **joins, bool decimal_numbers) {
-  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, false, joins, decimal_numbers);
+                                                    uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
+                                                    bool xsd_numbers) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
+                               decimal_numbers);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

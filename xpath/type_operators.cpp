@@ -307,10 +307,13 @@ bool numeric_text(const char *s) {
   return length > 0 && consumed == length;
 }
 
-bool castable_text(const QuorvelXPathResult *value, const char *s, string_view type) {
+// Whether the text `s` of the value casts to `type`; `numeric_source`: the
+// value is a number (a float's text "0.5" casts to an integer, the string
+// "0.5" does not).
+bool castable_text(const QuorvelXPathResult *value, const char *s, string_view type, bool numeric_source) {
   if (numeric_cast(type)) {
     if (!numeric_text(s)) return false;
-    if (!integer_like_cast(type) || value->kind != QUORVEL_XPATH_STRING) return true;
+    if (!integer_like_cast(type) || value->kind != QUORVEL_XPATH_STRING || numeric_source) return true;
     const char *p = s + (s[0] == '-');
     if (*p == '\0') return false;
     for (; *p != '\0'; ++p)
@@ -509,7 +512,7 @@ QuorvelXPathResult *cast_or_castable(XPathEvalContext *ctx, const QuorvelXPathRe
   // space here; the numeric types check their own text.
   bool checked = castable || target == "xs:boolean" || (family_of(target) != 0 && target != "xs:untypedAtomic");
   char *s = checked ? xpath_to_string(read) : nullptr;
-  bool valid = s != nullptr && (lexical == CastLexical::Valid || castable_text(read, s, target));
+  bool valid = s != nullptr && (lexical == CastLexical::Valid || castable_text(read, s, target, !source.empty() && numeric_cast(source)));
   if (castable) {
     result = s != nullptr ? xpath_boolean_result(valid) : nullptr;
   } else if (checked && s != nullptr && !valid) {

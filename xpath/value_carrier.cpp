@@ -93,7 +93,10 @@ QuorvelXPathResult *xpath_empty_sequence() {
 }
 
 XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length) {
-  QuorvelNode *carrier = as_segment_node(bytes, length);
+  return xpath_carrier_sequence(as_segment_node(bytes, length));
+}
+
+XPathNodeArray *xpath_carrier_sequence(QuorvelNode *carrier) {
   XPathNodeArray *nodes = carrier != nullptr ? xpath_nodeset_new() : nullptr;
   if (nodes == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
     xpath_nodeset_dispose_node(carrier);

@@ -23,6 +23,9 @@ bool xpath_nodeset_add_item_copy(XPathNodeArray *to, QuorvelNode *item);
 // A sequence owning one new carrier with a copy of the bytes, as a set or
 // as a result; NULL when memory runs out.
 XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length);
+// A sequence owning the carrier (taken over; freed when the sequence cannot
+// be had); NULL for a NULL carrier or when memory runs out.
+XPathNodeArray *xpath_carrier_sequence(QuorvelNode *carrier);
 QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length);
 // A new result holding a set (taken over; NULL gives NULL).
 QuorvelXPathResult *xpath_nodeset_result(XPathNodeArray *nodes);

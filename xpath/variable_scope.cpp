@@ -63,26 +63,23 @@ bool xpath_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeA
   return true;
 }
 
+bool xpath_is_typed_atomic(const QuorvelXPathResult *value) {
+  return value->kind != QUORVEL_XPATH_BOOLEAN && value->kind != QUORVEL_XPATH_NODESET &&
+         (value->type_name != nullptr || value->lexical != nullptr ||
+          (value->kind == QUORVEL_XPATH_NUMBER && value->integer_flag));
+}
+
+XPathNodeArray *xpath_typed_atomic_set(const QuorvelXPathResult *value) {
+  return xpath_carrier_sequence(xpath_value_carrier(nullptr, value));
+}
+
 bool xpath_bind_result(QuorvelXPathVariableSet *set, const char *name, QuorvelXPathResult *value,
                        XPathHiddenVariable *hidden) {
   if (value == nullptr) return false;
   bool ok = false;
-  // A typed atomic (an exact integer, a decimal, a QName with its URI, a
-  // date...) is bound as its typed carrier, so that it reads back whole.
-  bool typed = value->kind != QUORVEL_XPATH_BOOLEAN &&
-               (value->type_name != nullptr || value->lexical != nullptr ||
-                (value->kind == QUORVEL_XPATH_NUMBER && value->integer_flag));
-  if (typed && value->kind != QUORVEL_XPATH_NODESET) {
-    QuorvelNode *carrier = xpath_value_carrier(nullptr, value);
-    XPathNodeArray *nodes = carrier != nullptr ? xpath_nodeset_new() : nullptr;
-    if (nodes != nullptr && xpath_nodeset_add(nodes, carrier) == QUORVEL_OK) {
-      nodes->owns_carriers = 1;
-      nodes->sequence = 1;
-      ok = xpath_bind_nodes(set, name, nodes, hidden);
-    } else {
-      xpath_nodeset_dispose_node(carrier);
-      xpath_nodeset_free(nodes);
-    }
+  if (xpath_is_typed_atomic(value)) {
+    XPathNodeArray *nodes = xpath_typed_atomic_set(value);
+    ok = nodes != nullptr && xpath_bind_nodes(set, name, nodes, hidden);
   } else if (value->kind == QUORVEL_XPATH_NODESET) {
     XPathNodeArray *nodes = value->value.nodes != nullptr ? value->value.nodes : xpath_nodeset_new();
     value->value.nodes = nullptr;

@@ -34,6 +34,13 @@ struct XPathHiddenVariable {
 // variable back in place, when memory runs out.
 bool xpath_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeArray *nodes,
                       XPathHiddenVariable *hidden);
+// Whether the value is a typed atomic that is not a node set (an exact
+// integer, a decimal, a QName with its URI, a date...): a variable holds it
+// as its typed carrier so that it reads back whole, type included.
+bool xpath_is_typed_atomic(const QuorvelXPathResult *value);
+// Such a value as a sequence owning its typed carrier; NULL when memory
+// runs out.
+XPathNodeArray *xpath_typed_atomic_set(const QuorvelXPathResult *value);
 // The same with the kind and value of a result, which it takes over: a node
 // set moves into the variable, booleans and numbers are copied, anything
 // else binds its string value.

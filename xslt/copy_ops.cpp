@@ -5,6 +5,7 @@
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "xpath/carrier_text.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
@@ -92,8 +93,26 @@ void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
     quorvel_free_string(text);
     return;
   }
-  for (uint64_t i = 0; i < nodes->count && !state->failed; ++i)
-    if (!xpath_item_is_marker(nodes->items[i])) copy_item(state, nodes->items[i]);
+  // Atomic values are written as text, one space between neighbours.
+  bool after_atomic = false;
+  for (uint64_t i = 0; i < nodes->count && !state->failed; ++i) {
+    QuorvelNode *item = nodes->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    if (item->kind != QUORVEL_NODE_ITEM) {
+      after_atomic = false;
+      copy_item(state, item);
+      continue;
+    }
+    char *text = get_node_text(item);
+    if (!text) {
+      xslt_fail(state, "out of memory in xsl:copy-of");
+      return;
+    }
+    if (after_atomic) xslt_write_text(state, " ", 1, false);
+    xslt_write_text(state, text, std::strlen(text), false);
+    qv::rt_free(text);
+    after_atomic = true;
+  }
 }
 
 int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *source,

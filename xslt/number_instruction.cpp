@@ -3,6 +3,7 @@
 // count and from patterns), formatted with the format tokens and written as
 // literal text.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
@@ -212,9 +213,13 @@ bool value_number(XsltTransformState *state, const XsltInstruction *instruction,
     write_text(state, context, "0");
     return false;
   }
-  // 2^64 and above (and infinity) cannot be counted: written as string().
+  // 2^64 and above cannot be counted: a finite value is written as its
+  // integer digits, infinity as string() writes it.
   if (v + 0.5 >= 18446744073709551616.0) {
-    char *text = xpath_to_string(value);
+    char digits[400];
+    char *text = std::isinf(v) || std::snprintf(digits, sizeof digits, "%.0f", std::round(v)) >= int(sizeof digits)
+                     ? xpath_to_string(value)
+                     : qv::rt_strdup(digits);
     xslt_release_value(value);
     if (text) write_text(state, context, text);
     qv::rt_free(text);

@@ -6,20 +6,30 @@
 #include "xpath/binding_sets.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
+#include "xpath/variable_scope.h"
 #include "xslt/engine.h"
 #include "xslt/global_values.h"
 
 namespace {
 
-// A new entry holding a copy of the binding's value: a node set as a deep
-// copy of its array, a boolean, number or string as such, a binding without
-// value as the empty string. NULL for a binding without name, a value of
+// A new entry holding a copy of the binding's value: a typed atomic as its
+// typed carrier, a node set as a deep copy of its array, a boolean, number
+// or string as such, a binding without value as the empty string. NULL for a binding without name, a value of
 // another kind (a function item), or no memory.
 XPathVariableEntry *entry_for(const XsltVariableBinding *binding) {
   if (!binding->name || !*binding->name) return nullptr;
   const QuorvelXPathResult *value = binding->value;
   if (!value) return xpath_variable_new(binding->name, XPATH_VAR_STRING);
   XPathVariableEntry *entry = nullptr;
+  if (xpath_is_typed_atomic(value)) {
+    XPathNodeArray *nodes = xpath_typed_atomic_set(value);
+    if (nodes && (entry = xpath_variable_new(binding->name, XPATH_VAR_NODESET))) {
+      entry->value.nodes = nodes;
+    } else if (nodes) {
+      xpath_nodeset_free(nodes);
+    }
+    return entry;
+  }
   switch (value->kind) {
     case QUORVEL_XPATH_NODESET: {
       XPathNodeArray *copy = nullptr;

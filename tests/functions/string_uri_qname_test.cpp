@@ -89,7 +89,11 @@ TEST(QNames, Table) {
       {"namespace-uri-from-QName(subsequence((QName('urn:b', 'b'), 1), 1, 1))", "xs:anyURI:urn:b"},
       {"namespace-uri-from-QName(resolve-QName('p:n', /*/*))", "xs:anyURI:urn:p"},
       {"namespace-uri-from-QName(resolve-QName('n', /*/*))", "xs:anyURI:urn:default"},
-      {"namespace-uri-from-QName(resolve-QName('zz:n', /*/*))", "xs:anyURI:"},
+      {"namespace-uri-from-QName(resolve-QName('zz:n', /*/*))",
+       "<null: FONS0004: no namespace is bound to the prefix of 'zz:n'>"},
+      {"resolve-QName('p:+n', /*/*)", "<null: FOCA0002: 'p:+n' is not a lexical QName>"},
+      {"namespace-uri-from-QName(resolve-QName('xml:lang', /*/*))",
+       "xs:anyURI:http://www.w3.org/XML/1998/namespace"},
       {"resolve-QName('p:n', /*)", "xs:QName:p:n"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;

@@ -111,11 +111,10 @@ TEST(XsltNumber, ValuesAndFormats) {
       {"value=\"1 div 0\"", "Infinity"},
   };
   for (const Case &c : cases) EXPECT_EQ(number(c.attributes), c.expected) << c.attributes;
-  // Values from 2^64 up cannot be counted and are written as string() does.
-  for (const char *value : {"100000000000000000000", "1 div 0", "18446744073709551616"})
-    EXPECT_EQ(number("value=\"" + std::string(value) + "\""),
-              run_out("<xsl:value-of select=\"string(" + std::string(value) + ")\"/>", "<r/>"))
-        << value;
+  // Values from 2^64 up are written with all their digits, as Saxon-HE does.
+  EXPECT_EQ(number("value=\"100000000000000000000\""), "100000000000000000000");
+  EXPECT_EQ(number("value=\"18446744073709551616\""), "18446744073709551616");
+  EXPECT_EQ(number("value=\"1e25\""), "10000000000000000905969664");
 }
 
 TEST(XsltNumber, LongFormatsAndOutputsStayWhole) {
