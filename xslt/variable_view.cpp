@@ -12,16 +12,23 @@
 
 namespace {
 
-// A new entry holding a copy of the binding's value: a typed atomic as its
-// typed carrier, a node set as a deep copy of its array, a boolean, number
+// Whether variables hold typed atomic values with their types: XSLT 2.0
+// and later (a 1.0 stylesheet knows numbers, strings, booleans and node
+// sets only).
+bool typed_atomics(const XsltTransformState *state) {
+  return state->stylesheet != nullptr && state->stylesheet->version >= 2;
+}
+
+// A new entry holding a copy of the binding's value: a typed atomic (when
+// `typed_atomics`) as its typed carrier, a node set as a deep copy of its array, a boolean, number
 // or string as such, a binding without value as the empty string. NULL for a binding without name, a value of
 // another kind (a function item), or no memory.
-XPathVariableEntry *entry_for(const XsltVariableBinding *binding) {
+XPathVariableEntry *entry_for(const XsltVariableBinding *binding, bool typed_atomics) {
   if (!binding->name || !*binding->name) return nullptr;
   const QuorvelXPathResult *value = binding->value;
   if (!value) return xpath_variable_new(binding->name, XPATH_VAR_STRING);
   XPathVariableEntry *entry = nullptr;
-  if (xpath_is_typed_atomic(value)) {
+  if (typed_atomics && xpath_is_typed_atomic(value)) {
     XPathNodeArray *nodes = xpath_typed_atomic_set(value);
     if (nodes && (entry = xpath_variable_new(binding->name, XPATH_VAR_NODESET))) {
       entry->value.nodes = nodes;
@@ -93,7 +100,7 @@ bool sync_globals(XsltTransformState *state) {
   size_t i = count;
   for (b = state->globals_top; i > 0; b = b->next) order[--i] = b;
   for (; i < count; ++i) {
-    XPathVariableEntry *entry = entry_for(order[i]);
+    XPathVariableEntry *entry = entry_for(order[i], typed_atomics(state));
     int32_t added = 0;
     if (entry) xpath_variable_free(place_entry(state->global_variables, entry, &added));
   }
@@ -103,7 +110,7 @@ bool sync_globals(XsltTransformState *state) {
 }
 
 // Adds a binding on top of the view; false without memory for its frame.
-bool view_push(XsltVariableView *view, const XsltVariableBinding *binding) {
+bool view_push(XsltVariableView *view, const XsltVariableBinding *binding, bool typed) {
   if (view->count == view->capacity) {
     size_t capacity = view->capacity ? view->capacity * 2 : 16;
     void *grown = qv::rt_realloc(view->frames, capacity * sizeof(XsltVariableFrame));
@@ -112,7 +119,7 @@ bool view_push(XsltVariableView *view, const XsltVariableBinding *binding) {
     view->capacity = capacity;
   }
   XsltVariableFrame frame{binding->name, binding->serial, nullptr, 0};
-  if (XPathVariableEntry *entry = entry_for(binding)) frame.hidden = place_entry(view->set, entry, &frame.added);
+  if (XPathVariableEntry *entry = entry_for(binding, typed)) frame.hidden = place_entry(view->set, entry, &frame.added);
   view->frames[view->count++] = frame;
   return true;
 }
@@ -164,7 +171,7 @@ void sync_view(XsltTransformState *state) {
   size_t keep = 0;
   while (keep < view->count && keep < depth && view->frames[keep].serial == chain[keep]->serial) ++keep;
   while (view->count > keep) view_pop(view);
-  for (size_t i = keep; i < depth && view_push(view, chain[i]); ++i) {
+  for (size_t i = keep; i < depth && view_push(view, chain[i], typed_atomics(state)); ++i) {
   }
   if (chain != local) qv::rt_free(chain);
 }
@@ -179,7 +186,7 @@ QuorvelXPathVariableSet *xslt_variable_set(XsltTransformState *state) {
 
 XPathVariableEntry *xslt_global_entry(XsltTransformState *state, const XsltVariableBinding *binding) {
   if (!state->global_variables) return nullptr;
-  XPathVariableEntry *entry = entry_for(binding);
+  XPathVariableEntry *entry = entry_for(binding, typed_atomics(state));
   if (!entry) return nullptr;
   int32_t added = 0;
   xpath_variable_free(place_entry(state->global_variables, entry, &added));
