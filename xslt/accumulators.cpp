@@ -232,6 +232,7 @@ XsltAccumulatorValues *compute(XsltTransformState *state, const XsltAccumulator 
   XsltAccumulatorValues **tail = &state->accumulator_values;
   while (*tail) tail = &(*tail)->next;
   *tail = values;
+  xslt_fragments_escape(state);  // the values, and the document, are kept for the run
   bool ok;
   {
     XsltNestedRun nested(state);

@@ -126,6 +126,7 @@ void push_tunnel_params(XsltTransformState *state, const XsltInstruction *childr
   for (const XsltInstruction *in = children; in; in = in->next) {
     if (in->opcode != kXsltWithParam || !in->tunnel || !in->name) continue;
     xslt_push_binding(&state->tunnel_params, in->name, xslt_copy_value(xslt_prepared_value(state, children, in)));
+    xslt_fragments_escape(state);  // tunnel values stay listed after the call
   }
 }
 

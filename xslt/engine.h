@@ -49,11 +49,25 @@ int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, Qu
 QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompiled *expression,
                               QuorvelNode *context);
 // A block of `size` bytes (at most about 4 MB) for a document of
-// captured content (document_create_in_lent_block), valid until
+// captured content (document_create_in_lent_block), valid until the
+// instruction list running now gives it back (xslt_fragments_release) or
 // xslt_scratch_blocks_free; NULL when memory runs out.
 void *xslt_scratch_block(XsltTransformState *state, size_t size);
 // Releases every such block, once the documents laid in them are freed.
 void xslt_scratch_blocks_free(XsltTransformState *state);
+// Where the scratch documents and blocks stand now, for
+// xslt_fragments_release at the end of an instruction list.
+XsltFragmentMark xslt_fragments_mark(const XsltTransformState *state);
+// Frees the scratch documents made since the mark and gives their blocks
+// back, unless a value may have taken their nodes past the list meanwhile
+// (xslt_fragments_escape); the list's variables must be gone already.
+void xslt_fragments_release(XsltTransformState *state, const XsltFragmentMark &mark);
+// Records that a value made now may be read after the instruction list
+// that made it ends: the scratch documents of every list running now stay.
+inline void xslt_fragments_escape(XsltTransformState *state) { ++state->fragment_escapes; }
+// As xslt_fragments_escape when the node lies outside the source
+// document (a temporary tree, or a document read by document()).
+void xslt_fragments_escape_node(XsltTransformState *state, const QuorvelNode *node);
 // Runs a list into a scratch document and returns a node set holding that
 // document's document node.
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
@@ -286,6 +300,7 @@ struct XsltOutputSave {
   size_t capture_length;
   size_t capture_capacity;
   int32_t capturing;
+  XsltTextSlab text_slab;
 };
 void xslt_output_save(XsltTransformState *state, XsltOutputSave *save);
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save);

@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
+#include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 
 namespace {
@@ -46,6 +47,7 @@ QuorvelDocument *match_document(XsltTransformState *state) {
   *cell = XsltDocumentCell{document, state->scratch_documents};
   state->scratch_documents = cell;
   state->match_text_document = document;
+  xslt_fragments_escape(state);  // kept for the calls of the rest of the run
   return document;
 }
 

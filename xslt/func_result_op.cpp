@@ -73,5 +73,6 @@ QUORVEL_XSLT_HANDLER(op_func_result) {
     if (state->function_result == nullptr) xslt_fail(state, "func:result: out of memory");
   }
   state->function_result_set = 1;
+  xslt_fragments_escape(state);  // the value leaves the function's body
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
+#include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 
 namespace {
@@ -116,6 +117,9 @@ size_t xslt_generated_id(XsltTransformState *state, QuorvelNode *node) {
     return 0;
   }
   table->keys[table->count] = XsltGeneratedIdKey{key.identity, key.kind, name, hash};
+  // A numbered node of a temporary tree must not be freed: a node made
+  // later at its address would take its identifier.
+  xslt_fragments_escape_node(state, node);
   size_t id = ++table->count;
   size_t s = slot_of(hash, table->slot_count);
   while (table->slots[s] != 0) s = (s + 1) & (table->slot_count - 1);

@@ -390,6 +390,7 @@ XPathVariableEntry *evaluate_global(XsltTransformState *state, XsltGlobalTable *
     return nullptr;
   }
   table->status[index] = kDone;
+  xslt_fragments_escape(state);  // the value lives until the run ends
   return xslt_global_entry(state, table->values);
 }
 

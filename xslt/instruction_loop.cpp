@@ -12,8 +12,9 @@ namespace {
 
 // Captured content is mostly a few words (a label, a title): a small first
 // block, lent by the run, which the document's pool extends when the
-// content is larger. Every capture keeps its document until the run ends,
-// so a large first block would be paid once per variable evaluated.
+// content is larger. A capture keeps its block until the instruction list
+// that made it ends, so a large first block would be paid once per
+// variable evaluated.
 constexpr size_t kScratchBlockSize = 1536;
 
 bool should_stop(const XsltTransformState *state) { return state->failed || state->stopped; }
@@ -62,6 +63,7 @@ int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, Qu
   if (!state || should_stop(state)) return -1;
   if (!first) return 0;
   XsltVariableBinding *mark = state->variables;
+  const XsltFragmentMark fragments = xslt_fragments_mark(state);
   int result = 0;
   for (const XsltInstruction *in = first; in; in = in->next) {
     if (state->function_result_set || state->iteration_control) break;
@@ -74,6 +76,7 @@ int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, Qu
     if (result != 0) break;
   }
   xslt_pop_vars_to(state, mark);
+  xslt_fragments_release(state, fragments);
   return result;
 }
 

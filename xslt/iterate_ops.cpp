@@ -132,6 +132,7 @@ QUORVEL_XSLT_HANDLER(op_next_iteration) {
     if (in->opcode != kXsltWithParam || in->name == nullptr) continue;
     xslt_push_binding(&state->next_iteration_params, in->name, xslt_select_or_content(state, in, context));
   }
+  xslt_fragments_escape(state);  // the values outlive the iteration's body
   state->iteration_control = kNextIteration;
   return 0;
 }

@@ -197,8 +197,11 @@ XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocu
     return nullptr;
   }
   // Listed before it is built, so that a use expression asking for the
-  // same key meets this index instead of building another.
+  // same key meets this index instead of building another. The index
+  // outlives the instruction list that asked for it, and so does the
+  // document it covers.
   *tail = index;
+  xslt_fragments_escape(state);
   if (build_index(state, index)) return index;
   for (XsltKeyIndex **link = &state->key_indexes; *link; link = &(*link)->next)
     if (*link == index) {

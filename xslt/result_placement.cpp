@@ -170,6 +170,7 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
   save->capture_length = state->capture_length;
   save->capture_capacity = state->capture_capacity;
   save->capturing = state->capturing;
+  save->text_slab = state->text_slab;
   state->output_parent = nullptr;
   state->placement = XsltPlacement{};
   state->capture_text = nullptr;
@@ -209,9 +210,10 @@ void xslt_link_pre_root_nodes(XsltTransformState *state) {
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) {
   // Cells of a scratch document's top level belong to no output. The text
   // captured meanwhile belongs to the caller, who read it before. A text
-  // slab of the scratch document is forgotten with it: the document may be
-  // freed before the run ends.
-  if (state->text_slab.document == state->result_document) state->text_slab = XsltTextSlab{};
+  // slab of the scratch document is forgotten with it (the document may be
+  // freed before the run ends), and the outer document's slab comes back,
+  // so that each capture does not cost the outer document a new slab.
+  state->text_slab = save->text_slab;
   for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
     XsltNodeCell *next = cell->next;
     qv::rt_free(cell);

@@ -31,9 +31,13 @@ void *xslt_scratch_block(XsltTransformState *state, size_t size) {
   XsltScratchBlocks &blocks = state->scratch_blocks;
   if (size > kChunkSize - kAlign) return nullptr;
   if (!blocks.cursor || static_cast<size_t>(blocks.end - blocks.cursor) < size) {
-    auto *chunk = static_cast<char *>(qv::rt_alloc(kChunkSize));
-    if (!chunk) return nullptr;
-    advise_huge_pages(chunk);
+    auto *chunk = static_cast<char *>(blocks.spare);
+    blocks.spare = nullptr;
+    if (!chunk) {
+      chunk = static_cast<char *>(qv::rt_alloc(kChunkSize));
+      if (!chunk) return nullptr;
+      advise_huge_pages(chunk);
+    }
     *reinterpret_cast<void **>(chunk) = blocks.head;
     blocks.head = chunk;
     blocks.cursor = chunk + kAlign;
@@ -50,5 +54,6 @@ void xslt_scratch_blocks_free(XsltTransformState *state) {
     qv::rt_free(chunk);
     chunk = next;
   }
+  qv::rt_free(state->scratch_blocks.spare);
   state->scratch_blocks = XsltScratchBlocks{};
 }

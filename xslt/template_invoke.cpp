@@ -44,6 +44,7 @@ size_t collect_with_params(XsltTransformState *state, const XsltTemplate *tmpl, 
     if (in->tunnel) {
       QuorvelXPathResult *value = with_param_value(state, children, in, context);
       if (value) xslt_push_binding(&state->tunnel_params, in->name, value);
+      xslt_fragments_escape(state);  // tunnel values stay listed after the call
     } else if (declares_param(tmpl, in->name)) {
       pairs[count++] = {in->name, with_param_value(state, children, in, context)};
     }

@@ -122,6 +122,18 @@ struct XsltScratchBlocks {
   void *head;
   char *cursor;
   char *end;
+  void *spare;  // a larger block given back by a finished scope, for reuse
+};
+
+// Where the run's scratch documents and blocks stood when an instruction
+// list began (fragment_scope.cpp): what was made after it goes back when
+// the list ends, unless a value may have carried it further meanwhile.
+struct XsltFragmentMark {
+  XsltDocumentCell *documents;
+  void *chunk;
+  char *cursor;
+  char *end;
+  uint64_t escapes;
 };
 
 // The slab that new result text nodes are carved from (result_text_slab):
@@ -225,6 +237,11 @@ struct XsltTransformState {
   XsltAvtCell *avt_cache;
   XsltDocumentCell *scratch_documents;
   XsltScratchBlocks scratch_blocks;
+  // Counts the times a value made by an instruction list may outlive it (a
+  // global's value, a function's result, a tunnel or next-iteration
+  // parameter, an index or number kept for a temporary tree): the scratch
+  // documents of a list that saw it move stay until the run ends.
+  uint64_t fragment_escapes;
   XsltTextSlab text_slab;
   // The document that holds the text nodes of regexp:match: one of the
   // scratch documents, so it lives until the state is released.
