@@ -392,6 +392,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       const char *level = quorvel_element_attribute(element, "level");
       in->number_level = !level ? 0 : std::strcmp(level, "multiple") == 0 ? 1 : std::strcmp(level, "any") == 0 ? 2 : 0;
       in->number_value = compile("value");
+      in->select = compile("select");
       in->number_count = compile("count");
       in->number_from = compile("from");
       if (in->number_count) in->count_patterns = number_patterns(ctx, xslt_attr_nonempty(element, "count"));
