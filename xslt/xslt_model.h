@@ -278,6 +278,15 @@ struct XsltDecimalFormat {
   char zero_digit;
   char *infinity;
   char *nan;
+  // Each character as declared (one UTF-8 character), NULL when not
+  // declared: the default then applies.
+  char *minus_text;
+  char *percent_text;
+  char *per_mille_text;
+  char *zero_text;
+  char *digit;
+  char *pattern_separator;
+  char *exponent_separator;
   XsltDecimalFormat *next;
 };
 
