@@ -127,6 +127,11 @@ size_t words999(char *buffer, size_t offset, unsigned n) {
 
 char *format_number_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
                           const XPathDecimalFormat &format, bool *bad_picture) {
+  return format_number_value_in(ctx, value, picture, number_picture_format_of(format), bad_picture);
+}
+
+char *format_number_value_in(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
+                             const NumberPictureFormat &format, bool *bad_picture) {
   *bad_picture = false;
   const bool empty = fn_is_empty_nodeset(value);
   const double number = empty ? std::nan("") : result_to_number(value);
@@ -134,7 +139,7 @@ char *format_number_value(XPathEvalContext *ctx, const QuorvelXPathResult *value
   if (value_text == nullptr) return nullptr;
   char storage[64];
   NumberDigits digits = number_digits_of(value_text, number, storage);
-  char *text = number_picture_format(picture, number_picture_format_of(format), digits, bad_picture);
+  char *text = number_picture_format(picture, format, digits, bad_picture);
   qv::rt_free(value_text);
   return text;
 }

@@ -3,6 +3,7 @@
 
 #include "functions/core_functions.h"
 #include "functions/number_format.h"
+#include "functions/number_picture.h"
 
 XPATH_CORE_HANDLER(fn_format_number_plain);
 XPATH_CORE_HANDLER(fn_format_integer);
@@ -13,3 +14,7 @@ XPATH_CORE_HANDLER(fn_format_integer);
 // rules, NULL alone when memory runs out.
 char *format_number_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
                           const XPathDecimalFormat &format, bool *bad_picture);
+// The same with every character of the decimal format given (an
+// xsl:decimal-format may name any of them).
+char *format_number_value_in(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *picture,
+                             const NumberPictureFormat &format, bool *bad_picture);

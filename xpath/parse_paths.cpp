@@ -229,7 +229,19 @@ XPathAstNode *parse_node_type_test(XPathParseState *state) {
   XPathAstNode *test = make_named(XPATH_AST_NODE_TYPE_TEST, keyword.text, static_cast<size_t>(keyword.length));
   if (!test) return nullptr;
   advance_token(state, 2);  // the keyword and its '('
-  if (kind_at(state) == XPATH_TOKEN_STRING) {
+  // processing-instruction(target): the target as a literal, or from
+  // XPath 2.0 on as a plain name.
+  bool pi_name = kind_at(state) == XPATH_TOKEN_NCNAME && keyword.length == 22 &&
+                 std::strncmp(keyword.text, "processing-instruction", 22) == 0;
+  if (pi_name) {
+    const XPathToken &name = token_at(state);
+    test->second_text = qv::rt_strndup(name.text, static_cast<size_t>(name.length));
+    advance_token(state);
+    if (!test->second_text) {
+      ast_node_free(test);
+      return nullptr;
+    }
+  } else if (kind_at(state) == XPATH_TOKEN_STRING) {
     test->second_text = unquoted(token_at(state));
     advance_token(state);
     if (!test->second_text) {

@@ -138,7 +138,10 @@ class Fold {
       if (rule->phase_end != phase_end || !rule->match) continue;
       XsltMatchPattern pattern{};
       pattern.expression = rule->match;
+      QuorvelNode *saved_current = state_->current_node;
+      state_->current_node = node;  // current() within the pattern
       if (xslt_pattern_matches_ex(&pattern, node, document_, nullptr, pattern_eval_with_vars, state_)) fired = rule;
+      state_->current_node = saved_current;
       if (state_->failed) {
         failed_ = true;
         return;

@@ -2,6 +2,7 @@
 // maps, whitespace rules, namespace aliases, decimal formats, attribute
 // sets, keys, accumulators and the unnamed mode.
 #include <cstring>
+#include <initializer_list>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -147,6 +148,9 @@ void xslt_decimal_formats_free(XsltDecimalFormat *list) {
     qv::rt_free(list->grouping_separator);
     qv::rt_free(list->infinity);
     qv::rt_free(list->nan);
+    for (char *field : {list->minus_text, list->percent_text, list->per_mille_text, list->zero_text, list->digit,
+                        list->pattern_separator, list->exponent_separator})
+      qv::rt_free(field);
     qv::rt_free(list);
     list = next;
   }
@@ -212,6 +216,13 @@ void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *
   byte("percent", &format->percent);
   byte("per-mille", &format->per_mille);
   byte("zero-digit", &format->zero_digit);
+  text("minus-sign", &format->minus_text);
+  text("percent", &format->percent_text);
+  text("per-mille", &format->per_mille_text);
+  text("zero-digit", &format->zero_text);
+  text("digit", &format->digit);
+  text("pattern-separator", &format->pattern_separator);
+  text("exponent-separator", &format->exponent_separator);
 }
 
 void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element) {

@@ -48,6 +48,10 @@ int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, Qu
 // owned by the caller, or NULL with the error flag set.
 QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompiled *expression,
                               QuorvelNode *context);
+// The same with current() bound to `current` (a pattern's node being
+// matched) rather than to the context node.
+QuorvelXPathResult *xslt_eval_current(XsltTransformState *state, const QuorvelXPathCompiled *expression,
+                                      QuorvelNode *context, QuorvelNode *current);
 // A block of `size` bytes (at most about 4 MB) for a document of
 // captured content (document_create_in_lent_block), valid until the
 // instruction list running now gives it back (xslt_fragments_release) or

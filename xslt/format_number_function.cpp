@@ -6,6 +6,8 @@
 #include "functions/format_functions.h"
 #include "functions/handler_support.h"
 #include "functions/number_format.h"
+#include "functions/number_picture.h"
+#include "functions/text_algorithms.h"
 #include "xpath/binding_sets.h"
 #include "xslt/xslt_functions.h"
 
@@ -53,6 +55,36 @@ XPathDecimalFormat format_of(const XsltDecimalFormat *declared) {
   return format;
 }
 
+// Every character of the declared format, for the XPath 3.1 formatter;
+// the views point into the declaration.
+NumberPictureFormat picture_format_of(const XsltDecimalFormat *declared, const XPathDecimalFormat &format) {
+  NumberPictureFormat f = number_picture_format_of(format);
+  if (declared == nullptr) return f;
+  auto take = [](const char *declared_text, std::string_view *field) {
+    if (declared_text != nullptr && *declared_text != '\0') *field = declared_text;
+  };
+  take(declared->minus_text, &f.minus);
+  take(declared->percent_text, &f.percent);
+  take(declared->per_mille_text, &f.per_mille);
+  take(declared->digit, &f.digit);
+  take(declared->pattern_separator, &f.pattern);
+  take(declared->exponent_separator, &f.exponent);
+  if (declared->zero_text != nullptr && *declared->zero_text != '\0')
+    f.zero = xpath_utf8_code_point(declared->zero_text, std::strlen(declared->zero_text));
+  return f;
+}
+
+// Whether the declaration names a character beyond the separators, the
+// texts and ASCII zero and minus signs.
+bool declares_more_characters(const XsltDecimalFormat *declared) {
+  if (declared == nullptr) return false;
+  auto beyond_ascii = [](const char *text) { return text != nullptr && static_cast<unsigned char>(*text) >= 0x80; };
+  return declared->digit != nullptr || declared->pattern_separator != nullptr || declared->percent_text != nullptr ||
+         declared->per_mille_text != nullptr || declared->exponent_separator != nullptr ||
+         beyond_ascii(declared->zero_text) || beyond_ascii(declared->minus_text) ||
+         beyond_ascii(declared->decimal_separator) || beyond_ascii(declared->grouping_separator);
+}
+
 }  // namespace
 
 XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
@@ -66,17 +98,23 @@ XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
   if (picture != nullptr && name != nullptr) {
     const XsltDecimalFormat *formats =
         state != nullptr && state->stylesheet != nullptr ? state->stylesheet->decimal_formats : nullptr;
-    XPathDecimalFormat format = format_of(choose_format(ctx, formats, name));
-    // XSLT 2.0 and later format by the XPath 3.1 rules; 1.0 keeps its own.
-    if (number != nullptr && state != nullptr && state->stylesheet != nullptr &&
-        state->stylesheet->version_not_1_0) {
-      bool bad_picture = false;
-      char *text = format_number_value(ctx, number, picture, format, &bad_picture);
-      result = bad_picture ? fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string")
-                           : fn_string_result(text);
+    const XsltDecimalFormat *declared = choose_format(ctx, formats, name);
+    XPathDecimalFormat format = format_of(declared);
+    // XSLT 2.0 and later format by the XPath 3.1 rules; 1.0 keeps its own
+    // except for a format that declares characters its own rules do not
+    // read, where a picture the 3.1 rules refuse still falls back to them.
+    bool version_1 = state == nullptr || state->stylesheet == nullptr || !state->stylesheet->version_not_1_0;
+    bool bad_picture = false;
+    char *text = nullptr;
+    if (number != nullptr && (!version_1 || declares_more_characters(declared)))
+      text = format_number_value_in(ctx, number, picture, picture_format_of(declared, format), &bad_picture);
+    if (text != nullptr) {
+      result = fn_string_result(text);
+    } else if (bad_picture && !version_1) {
+      result = fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string");
     } else {
-      char *text = quorvel_format_number_core(picture, &format, value);
-      result = text != nullptr ? fn_string_result(text) : fn_string_result_copy("");
+      char *own = quorvel_format_number_core(picture, &format, value);
+      result = own != nullptr ? fn_string_result(own) : fn_string_result_copy("");
     }
   }
   xpath_result_free(number);

@@ -469,14 +469,11 @@ QuorvelXPathResult *xslt_eval_with_globals(void *data, const QuorvelXPathCompile
                                            QuorvelDocument *document, QuorvelNode *node) {
   auto *state = static_cast<XsltTransformState *>(data);
   if (!state->global_variables && !xslt_variable_set(state)) return nullptr;
-  QuorvelNode *saved = state->current_node;
-  state->current_node = node;
-  QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(
-      expression, document ? document : state->source_document, node, state->namespaces, state->global_variables,
-      1, 1, nullptr, state->stylesheet != nullptr && state->stylesheet->version < 2,
-      state->stylesheet != nullptr && state->stylesheet->version >= 2);
-  state->current_node = saved;
-  return result;
+  // current() is the node being matched, set by the caller.
+  return quorvel_xpath_compiled_eval_ctx(expression, document ? document : state->source_document, node,
+                                         state->namespaces, state->global_variables, 1, 1, nullptr,
+                                         state->stylesheet != nullptr && state->stylesheet->version < 2,
+                                         state->stylesheet != nullptr && state->stylesheet->version >= 2);
 }
 
 void xslt_globals_free(XsltTransformState *state) {

@@ -392,6 +392,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       const char *level = quorvel_element_attribute(element, "level");
       in->number_level = !level ? 0 : std::strcmp(level, "multiple") == 0 ? 1 : std::strcmp(level, "any") == 0 ? 2 : 0;
       in->number_value = compile("value");
+      in->select = compile("select");
       in->number_count = compile("count");
       in->number_from = compile("from");
       if (in->number_count) in->count_patterns = number_patterns(ctx, xslt_attr_nonempty(element, "count"));
@@ -682,6 +683,13 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
     key->descending = xslt_attr_is(child, "order", "descending");
     const char *case_order = quorvel_element_attribute(child, "case-order");
     key->case_order = !case_order ? -1 : std::strcmp(case_order, "upper-first") == 0 ? 1 : 0;
+    auto template_of = [&](const char *attribute) -> char * {
+      const char *value = quorvel_element_attribute(child, attribute);
+      return value && std::strchr(value, '{') ? qv::rt_strdup(value) : nullptr;
+    };
+    key->data_type_avt = template_of("data-type");
+    key->order_avt = template_of("order");
+    key->case_order_avt = template_of("case-order");
     *tail = key;
     tail = &key->next;
   }

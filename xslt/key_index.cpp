@@ -85,7 +85,12 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
 bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, QuorvelNode *node,
                          QuorvelDocument *document) {
   if (decl->namespaces) state->namespaces = decl->namespaces;
-  return xslt_pattern_matches_in(&decl->pattern, node, document, state->namespaces, pattern_eval_with_vars, state);
+  QuorvelNode *saved_current = state->current_node;
+  state->current_node = node;  // current() within the pattern
+  bool matched =
+      xslt_pattern_matches_in(&decl->pattern, node, document, state->namespaces, pattern_eval_with_vars, state) != 0;
+  state->current_node = saved_current;
+  return matched;
 }
 
 // Whether a declaration's match pattern can match attributes.

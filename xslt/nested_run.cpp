@@ -10,7 +10,10 @@
 
 QuorvelXPathResult *pattern_eval_with_vars(void *state, const QuorvelXPathCompiled *expression, QuorvelDocument *,
                                            QuorvelNode *node) {
-  return xslt_eval(static_cast<XsltTransformState *>(state), expression, node);
+  // current() stays the node being matched, whichever node the part of the
+  // pattern is evaluated at.
+  auto *run = static_cast<XsltTransformState *>(state);
+  return xslt_eval_current(run, expression, node, run->current_node ? run->current_node : node);
 }
 
 bool xslt_node_matches(XsltTransformState *state, const XsltMatchPattern *patterns, QuorvelNode *node,

@@ -10,7 +10,9 @@
 #include "core/document.h"
 #include "core/element.h"
 #include "core/node.h"
-#include "core/tree_walk.h"
+#include "core/node_records.h"
+#include "xpath/document_children.h"
+#include "xpath/node_array.h"
 #include "xpath/conversions.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
@@ -20,7 +22,8 @@
 namespace {
 
 // The parent in the numbering sense: an attribute's or namespace node's
-// element, else the tree parent; NULL above the top.
+// element, the document node above a top-level node, else the tree
+// parent; NULL above the top.
 QuorvelNode *number_parent(QuorvelNode *node) {
   if (node->kind == QUORVEL_NODE_ATTRIBUTE) {
     QuorvelElement *owner = as_attribute_node(node)->owner;
@@ -31,13 +34,37 @@ QuorvelNode *number_parent(QuorvelNode *node) {
     return owner ? quorvel_element_as_node(owner) : nullptr;
   }
   if (node->kind == QUORVEL_NODE_ITEM || node->kind == QUORVEL_NODE_DOCUMENT) return nullptr;
-  return node_get_parent(node);
+  return xpath_parent_node(node);
+}
+
+QuorvelNode *number_first_child(QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_DOCUMENT)
+    return xpath_document_first_child(reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document);
+  return node->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child_internal(node) : nullptr;
+}
+
+QuorvelNode *number_next_sibling(QuorvelNode *node) {
+  return node_get_parent(node) ? quorvel_node_get_next_sibling(node) : xpath_next_top_level(node);
+}
+
+// The node after `node` in document order below `top` (attributes and
+// namespace nodes aside); NULL at the end.
+QuorvelNode *number_next(QuorvelNode *node, QuorvelNode *top) {
+  if (QuorvelNode *child = number_first_child(node)) return child;
+  while (node && node != top) {
+    if (QuorvelNode *next = number_next_sibling(node)) return next;
+    node = number_parent(node);
+  }
+  return nullptr;
 }
 
 bool same_text(const char *a, const char *b) {
   if (!a || !b) return a == b;
   return std::strcmp(a, b) == 0;
 }
+
+// Namespace URIs, absent and empty alike meaning no namespace.
+bool same_uri(const char *a, const char *b) { return same_text(a ? a : "", b ? b : ""); }
 
 // Whether the node matches the count or the from pattern (the one whose
 // expression is given), tested through the pattern's steps where it has
@@ -59,38 +86,38 @@ int count_matches(const XsltInstruction *instruction, QuorvelNode *node, Quorvel
   switch (node->kind) {
     case QUORVEL_NODE_NAMESPACE:
       return same_text(as_namespace_node(node)->prefix, as_namespace_node(reference)->prefix);
-    case QUORVEL_NODE_ATTRIBUTE:
-      return same_text(as_attribute_node(node)->name, as_attribute_node(reference)->name);
-    case QUORVEL_NODE_ELEMENT:
-      return same_text(element_local_name(reinterpret_cast<QuorvelElement *>(node)),
-                       element_local_name(reinterpret_cast<QuorvelElement *>(reference)));
+    case QUORVEL_NODE_ATTRIBUTE: {
+      // The same expanded name: local part and namespace.
+      const XPathAttributeNode *a = as_attribute_node(node);
+      const XPathAttributeNode *b = as_attribute_node(reference);
+      const char *a_colon = a->name ? std::strchr(a->name, ':') : nullptr;
+      const char *b_colon = b->name ? std::strchr(b->name, ':') : nullptr;
+      return same_text(a_colon ? a_colon + 1 : a->name, b_colon ? b_colon + 1 : b->name) &&
+             same_uri(a->namespace_uri, b->namespace_uri);
+    }
+    case QUORVEL_NODE_ELEMENT: {
+      auto *a = reinterpret_cast<QuorvelElement *>(node);
+      auto *b = reinterpret_cast<QuorvelElement *>(reference);
+      return same_text(element_local_name(a), element_local_name(b)) &&
+             same_uri(quorvel_element_get_namespace_uri(a), quorvel_element_get_namespace_uri(b));
+    }
+    case QUORVEL_NODE_PI:
+      return same_text(quorvel_pi_node_get_target(node), quorvel_pi_node_get_target(reference));
     default:
       return 1;
   }
 }
 
-// 1-based place of an attribute in its element's list, 1 when not found.
-uint64_t attribute_position(QuorvelNode *node) {
-  XPathAttributeNode *attribute = as_attribute_node(node);
-  if (!attribute->owner || !attribute->name) return 1;
-  uint64_t place = 1;
-  for (QuorvelAttribute *a = quorvel_element_first_attribute(attribute->owner); a; a = quorvel_attribute_next(a)) {
-    if (same_text(quorvel_attribute_get_name(a), attribute->name)) return place;
-    ++place;
-  }
-  return 1;
-}
-
 uint64_t sibling_number(const XsltInstruction *instruction, QuorvelNode *node, XsltTransformState *state) {
-  if (node->kind == QUORVEL_NODE_NAMESPACE) return 1;
-  if (node->kind == QUORVEL_NODE_ATTRIBUTE) return attribute_position(node);
+  // Attributes and namespace nodes have no siblings.
+  if (node->kind == QUORVEL_NODE_NAMESPACE || node->kind == QUORVEL_NODE_ATTRIBUTE) return 1;
   QuorvelNode *parent = number_parent(node);
   if (!parent) return 1;
   uint64_t number = 1;
-  for (QuorvelNode *child = quorvel_node_first_child_internal(parent); child;
-       child = quorvel_node_get_next_sibling(child)) {
+  for (QuorvelNode *child = number_first_child(parent); child;
+       child = number_next_sibling(child)) {
     if (child == node) break;
-    if (child->kind == QUORVEL_NODE_ELEMENT && count_matches(instruction, child, node, state)) ++number;
+    if (count_matches(instruction, child, node, state)) ++number;
   }
   return number;
 }
@@ -101,7 +128,7 @@ uint64_t sibling_number(const XsltInstruction *instruction, QuorvelNode *node, X
 // any other is matched in full, as for elements.
 bool other_kind_counts(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *walked,
                        QuorvelNode *context) {
-  if (!instruction->number_count) return walked->kind == context->kind;
+  if (!instruction->number_count) return count_matches(instruction, walked, context, state);
   const char *text = quorvel_xpath_compiled_text(instruction->number_count);
   if (!text) return false;
   const char *test = nullptr;
@@ -149,35 +176,45 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
     }
     return true;
   }
+  // Level any counts the nodes that match the count pattern among the
+  // ancestors of the context node and the nodes before it in document
+  // order (attributes and namespace nodes only as the context node itself),
+  // from the last node the from pattern matches on.
   QuorvelNode *target = context;
-  if (target->kind == QUORVEL_NODE_NAMESPACE) {
+  QuorvelNode *own = nullptr;  // the context node when it is an attribute or namespace
+  if (target->kind == QUORVEL_NODE_NAMESPACE || target->kind == QUORVEL_NODE_ATTRIBUTE) {
+    own = target;
     target = number_parent(target);
-    if (!target) return false;
+    if (!target) {
+      numbers[(*count)++] = count_matches(instruction, own, own, state) ? 1 : 0;
+      return true;
+    }
   }
-  if (target->kind == QUORVEL_NODE_ATTRIBUTE) {
-    numbers[(*count)++] = attribute_position(target);
-    return true;
-  }
+  QuorvelNode *reference = own ? own : target;
   // Counting runs over the tree the node belongs to: the source, a
   // document read by document(), or a result tree fragment.
   QuorvelNode *top = target;
   for (QuorvelNode *up = number_parent(top); up; up = number_parent(up)) top = up;
-  // The nodes that match the count pattern up to the context node itself
-  // (which counts only when it matches too; none gives 0), from the last
-  // node the from pattern matches on.
   uint64_t number = 0;
-  for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top)) {
-    if (node->kind == QUORVEL_NODE_DOCUMENT || node->kind == QUORVEL_NODE_ITEM) continue;
+  for (QuorvelNode *node = top; node; node = number_next(node, top)) {
+    if (node->kind == QUORVEL_NODE_ITEM) continue;
     // Counting starts again at each node the from pattern matches, the
     // context node included; that node itself counts when it matches the
     // count pattern.
-    if (instruction->number_from && node->kind == QUORVEL_NODE_ELEMENT &&
-        matches_expression(state, instruction, instruction->number_from, node))
+    if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, node))
       number = 0;
-    bool counts = node->kind == QUORVEL_NODE_ELEMENT ? count_matches(instruction, node, target, state) != 0
-                                                      : other_kind_counts(state, instruction, node, target);
-    if (counts) ++number;
+    if (node->kind == QUORVEL_NODE_ELEMENT || node->kind == QUORVEL_NODE_DOCUMENT ? count_matches(instruction, node, reference, state) != 0
+                                               : other_kind_counts(state, instruction, node, reference))
+      ++number;
     if (node == target) {
+      if (own) {
+        if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own))
+          number = 0;
+        if (count_matches(instruction, own, own, state)) ++number;
+      }
+      // No node counted: 0 in a 1.0 stylesheet (its list holds the
+      // count), nothing from 2.0 on (the list of counted nodes is empty).
+      if (number == 0 && state->stylesheet && state->stylesheet->version >= 2) return false;
       numbers[(*count)++] = number;
       return true;
     }
@@ -248,6 +285,21 @@ char *format_text(XsltTransformState *state, const XsltInstruction *instruction,
   return text;
 }
 
+// The node to number: the one the select expression gives, else the
+// context node; NULL after failing the run for anything but one node.
+QuorvelNode *numbered_node(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  if (!instruction->select) return context;
+  QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
+  if (!value) return nullptr;
+  QuorvelNode *node = nullptr;
+  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes && value->value.nodes->count == 1 &&
+      !xpath_item_is_marker(value->value.nodes->items[0]))
+    node = value->value.nodes->items[0];
+  xslt_release_value(value);
+  if (!node) xslt_fail(state, "XTTE1000: xsl:number: the select expression must give exactly one node");
+  return node;
+}
+
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_number) {
@@ -257,7 +309,9 @@ QUORVEL_XSLT_HANDLER(op_number) {
     if (!value_number(state, instruction, context, &numbers[0])) return 0;
     count = 1;
   } else {
-    if (!tree_numbers(state, instruction, context, numbers, &count)) return 0;
+    QuorvelNode *numbered = numbered_node(state, instruction, context);
+    if (!numbered) return 0;
+    if (!tree_numbers(state, instruction, numbered, numbers, &count)) return 0;
     if (instruction->start_at != 0)
       for (size_t i = 0; i < count; ++i) numbers[i] = numbers[i] + static_cast<uint64_t>(instruction->start_at) - 1;
   }

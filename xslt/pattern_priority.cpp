@@ -32,8 +32,10 @@ double xslt_default_priority(const char *text, size_t length) {
   size_t n = static_cast<size_t>(end - r);
   static constexpr char kPi[] = "processing-instruction(";
   if (starts_with(r, n, kPi)) {
+    // A target, quoted or a plain name, makes the test as specific as a name.
     size_t at = sizeof(kPi) - 1;
-    return at < n && (r[at] == '"' || r[at] == '\'') ? 0.0 : -0.5;
+    while (at < n && (r[at] == ' ' || r[at] == '\t' || r[at] == '\n' || r[at] == '\r')) ++at;
+    return at < n && r[at] != ')' ? 0.0 : -0.5;
   }
   if (n > 127) return 0.5;
   if (n >= 2 && r[n - 1] == '*' && r[n - 2] == ':') return -0.25;

@@ -40,15 +40,16 @@ bool read_test(const char *&p, XsltPatternStep &step) {
     p += n;
     while (is_step_space(*p)) ++p;
     step.kind = test.kind;
-    // processing-instruction('target'): the target, a plain name.
-    if (test.kind == kXsltStepPi && (*p == '\'' || *p == '"')) {
-      const char quote = *p++;
+    // processing-instruction('target') or processing-instruction(target):
+    // the target, a plain name.
+    if (test.kind == kXsltStepPi && *p != ')') {
+      const char quote = *p == '\'' || *p == '"' ? *p++ : '\0';
       const char *start = p;
       while (is_name_char(*p)) ++p;
-      if (p == start || *p != quote) return false;
+      if (p == start || (quote && *p != quote)) return false;
       step.name = qv::rt_strndup(start, static_cast<size_t>(p - start));
       if (!step.name) return false;
-      ++p;
+      if (quote) ++p;
       while (is_step_space(*p)) ++p;
     }
     if (*p != ')') return false;

@@ -38,14 +38,48 @@ int compare_number(double a, double b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// How one key compares, as written or as its value templates give it for
+// this sort.
+struct KeySettings {
+  bool numeric;
+  bool descending;
+  int32_t case_order;
+};
+
+// The value of a setting written as a value template; false when it gives
+// none of the words (the plain setting then stands) or memory runs out.
+bool template_value_is(XsltTransformState *state, const char *text, QuorvelNode *context, const char *word,
+                       bool *is) {
+  char *value = eval_avt(state, text, context);
+  if (!value) return false;
+  *is = std::strcmp(value, word) == 0;
+  qv::rt_free(value);
+  return true;
+}
+
+KeySettings settings_of(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *context) {
+  KeySettings settings{key->numeric != 0, key->descending != 0, key->case_order};
+  bool is = false;
+  if (key->data_type_avt && template_value_is(state, key->data_type_avt, context, "number", &is))
+    settings.numeric = is;
+  if (key->order_avt && template_value_is(state, key->order_avt, context, "descending", &is))
+    settings.descending = is;
+  if (key->case_order_avt && template_value_is(state, key->case_order_avt, context, "upper-first", &is))
+    settings.case_order = is ? 1 : 0;
+  return settings;
+}
+
 class SortTable {
  public:
   SortTable(const XsltSortKey *keys, size_t item_count) : keys_(keys), items_(item_count) {
     for (const XsltSortKey *k = keys; k; k = k->next) ++key_count_;
-    if (key_count_ > 0 && item_count <= SIZE_MAX / sizeof(SortValue) / key_count_)
+    if (key_count_ > 0 && item_count <= SIZE_MAX / sizeof(SortValue) / key_count_) {
       values_ = static_cast<SortValue *>(qv::rt_calloc(key_count_ * item_count, sizeof(SortValue)));
+      settings_ = static_cast<KeySettings *>(qv::rt_calloc(key_count_, sizeof(KeySettings)));
+    }
   }
   ~SortTable() {
+    qv::rt_free(settings_);
     if (!values_) return;
     for (size_t i = 0; i < key_count_ * items_; ++i) qv::rt_free(values_[i].text);
     qv::rt_free(values_);
@@ -53,12 +87,15 @@ class SortTable {
   SortTable(const SortTable &) = delete;
   SortTable &operator=(const SortTable &) = delete;
 
-  bool ready() const { return values_ != nullptr; }
+  bool ready() const { return values_ != nullptr && settings_ != nullptr; }
 
   // Computes every key of every item; false when memory runs out.
   // Each key is evaluated with the unsorted sequence as the context: its
   // position() is the item's place there and last() its length.
   bool fill(XsltTransformState *state, QuorvelNode *const *items) {
+    size_t row = 0;
+    for (const XsltSortKey *key = keys_; key; key = key->next, ++row)
+      settings_[row] = settings_of(state, key, state->current_node);
     const uint64_t saved_position = state->position, saved_size = state->size;
     bool ok = fill_rows(state, items);
     state->position = saved_position;
@@ -72,8 +109,9 @@ class SortTable {
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
       const SortValue &x = values_[row * items_ + a];
       const SortValue &y = values_[row * items_ + b];
-      int result = key->numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, key->case_order);
-      if (result != 0) return key->descending ? -result : result;
+      const KeySettings &how = settings_[row];
+      int result = how.numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, how.case_order);
+      if (result != 0) return how.descending ? -result : result;
     }
     return 0;
   }
@@ -88,7 +126,7 @@ class SortTable {
         char *text = key_text(state, key, items[i]);
         if (!text) return false;
         SortValue &value = values_[row * items_ + i];
-        if (key->numeric) {
+        if (settings_[row].numeric) {
           // The key's number as number() reads it: a text that is not
           // wholly a number is NaN, which sorts before every number.
           value.number = xpath_text_to_number(text, true);
@@ -116,6 +154,7 @@ class SortTable {
   size_t items_;
   size_t key_count_ = 0;
   SortValue *values_ = nullptr;
+  KeySettings *settings_ = nullptr;
 };
 
 // Bottom-up merge sort of the index array; `scratch` has room for `count`.

@@ -20,6 +20,9 @@ void free_instruction_fields(XsltInstruction *in) {
   for (XsltSortKey *key = in->sort_keys; key;) {
     XsltSortKey *next = key->next;
     quorvel_xpath_compiled_free(key->select);
+    qv::rt_free(key->data_type_avt);
+    qv::rt_free(key->order_avt);
+    qv::rt_free(key->case_order_avt);
     qv::rt_free(key);
     key = next;
   }

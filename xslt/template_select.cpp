@@ -70,6 +70,8 @@ bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, Quorv
   if (!node) return false;
   bool matched = false;
   XsltNamespaceScope scope(state, tmpl->namespaces);
+  QuorvelNode *saved_current = state->current_node;
+  state->current_node = node;  // current() within the pattern
   for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
     if (!xslt_pattern_matches_one(p, node, &search.document, state->source_document, tmpl->namespaces,
                                   xslt_eval_with_globals, state))
@@ -77,6 +79,7 @@ bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, Quorv
     if (!matched || p->priority > *priority) *priority = p->priority;
     matched = true;
   }
+  state->current_node = saved_current;
   return matched;
 }
 

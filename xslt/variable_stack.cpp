@@ -76,9 +76,14 @@ void xslt_fail(XsltTransformState *state, const char *format, ...) {
 
 QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompiled *expression,
                               QuorvelNode *context) {
+  return state ? xslt_eval_current(state, expression, context, context) : nullptr;
+}
+
+QuorvelXPathResult *xslt_eval_current(XsltTransformState *state, const QuorvelXPathCompiled *expression,
+                                      QuorvelNode *context, QuorvelNode *current) {
   if (!state || !expression) return nullptr;
   QuorvelNode *saved_current = state->current_node;
-  state->current_node = context;
+  state->current_node = current;
   // A set is always given, even an empty one, so that a missing variable
   // is reported as undefined by name.
   QuorvelXPathVariableSet *variables = xslt_variable_set(state);

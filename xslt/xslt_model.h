@@ -147,6 +147,11 @@ struct XsltSortKey {
   uint32_t numeric;
   uint32_t descending;
   int32_t case_order;  // 1 upper-first, 0 other, -1 absent
+  // data-type, order and case-order written as attribute value templates
+  // (NULL when written plainly): read again at each sort.
+  char *data_type_avt;
+  char *order_avt;
+  char *case_order_avt;
   XsltSortKey *next;
 };
 
@@ -278,6 +283,15 @@ struct XsltDecimalFormat {
   char zero_digit;
   char *infinity;
   char *nan;
+  // Each character as declared (one UTF-8 character), NULL when not
+  // declared: the default then applies.
+  char *minus_text;
+  char *percent_text;
+  char *per_mille_text;
+  char *zero_text;
+  char *digit;
+  char *pattern_separator;
+  char *exponent_separator;
   XsltDecimalFormat *next;
 };
 

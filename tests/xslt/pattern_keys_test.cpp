@@ -59,7 +59,8 @@ TEST(XsltPatternKeys, DefaultPrioritiesOfTextsTheExpressionParserRejects) {
     double expected;
   } cases[] = {
       {"*:x", 0}, {"@*:x", 0}, {"child::*:x", 0}, {"p:*", -0.25}, {"  @  p:*  ", -0.25},
-      {"processing-instruction(\"x\")", 0}, {"processing-instruction( 'x')", -0.5},
+      {"processing-instruction(\"x\")", 0}, {"processing-instruction( 'x')", 0},
+      {"processing-instruction(x)", 0},  {"processing-instruction( )", -0.5},
   };
   for (const Case &c : cases)
     EXPECT_EQ(xslt_default_priority(c.text, std::strlen(c.text)), c.expected) << c.text;
