@@ -80,7 +80,9 @@ void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
   bool ready = (!loaded_tns || nested_tns) && (nested_base || !std::strchr(key, '/'));
   if (ready) {
     if (nested_base) xsd->base_directory = nested_base;
-    if (nested_tns) xsd->target_namespace = nested_tns;
+    // An imported document without a target namespace declares names in
+    // no namespace; an included one takes the includer's.
+    if (nested_tns || !include) xsd->target_namespace = nested_tns;
     QuorvelElement *saved_overriding = xsd->overriding;
     QuorvelElement *saved_redefining = xsd->redefining;
     QuorvelElement *saved_redefining_scope = xsd->redefining_scope;

@@ -42,6 +42,15 @@ XsdElementDecl *xsd_find_element_ns(const QuorvelXsd *xsd, const char *name, con
       [](XsdElementDecl *r) { return r->name; }, [](XsdElementDecl *r) { return r->target_namespace; });
 }
 
+XsdElementDecl *xsd_find_element_exact(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  if (!name) return nullptr;
+  for (XsdElementDecl *r = xsd->elements; r; r = r->next) {
+    if (!same(r->name, name)) continue;
+    if (no_ns(ns) ? no_ns(r->target_namespace) : same(r->target_namespace, ns)) return r;
+  }
+  return nullptr;
+}
+
 XsdComplexType *xsd_ladder_complex(const QuorvelXsd *xsd, const char *name, const char *ns, bool fallback) {
   return ladder(
       xsd->complex_types, name, ns, fallback, [](XsdParticle *r) { return r->next_sibling; },

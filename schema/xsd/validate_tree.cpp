@@ -106,10 +106,10 @@ class Symbols {
   }
 
   const XsdElementDecl *declaration(const QuorvelXsd *xsd, uint32_t id, const char *name, const char *ns) {
-    if (id == kNoSymbol) return xsd_find_element_ns(xsd, name, ns);
+    if (id == kNoSymbol) return xsd_find_element_exact(xsd, name, ns);
     Symbol &s = symbols_[id];
     if (!s.looked_up) {
-      s.declaration = xsd_find_element_ns(xsd, name, ns);
+      s.declaration = xsd_find_element_exact(xsd, name, ns);
       s.looked_up = true;
     }
     return s.declaration;
@@ -188,8 +188,27 @@ class LocalTypeMemo {
   Slot slots_[kSlots];
 };
 
+// Whether a complex type's model holds a wildcard, remembered per type.
+class WildcardModelMemo {
+ public:
+  bool find(const QuorvelXsd *xsd, const XsdComplexType *type) {
+    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(type) >> 4) % kSlots];
+    if (slot.type != type) slot = Slot{type, xsd_model_has_wildcard(xsd, type->first_child)};
+    return slot.has_wildcard;
+  }
+
+ private:
+  static constexpr size_t kSlots = 128;
+  struct Slot {
+    const XsdComplexType *type = nullptr;
+    bool has_wildcard = false;
+  };
+  Slot slots_[kSlots];
+};
+
 struct Lookups {
   Symbols symbols;
+  WildcardModelMemo wildcard_models;
   LookupMemo<XsdComplexType> complex_types;
   LookupMemo<const XsdComplexTypeAttrs> attribute_records;
   LocalTypeMemo local_types;
@@ -204,9 +223,13 @@ struct ChildLists {
   qv::GrowableArray<const char *, 64> namespaces;
   qv::GrowableArray<uint32_t, 64> symbols;
   qv::GrowableArray<const char *, 64> default_namespaces;  // in scope at each child
+  // The particle that takes each child, where the model has a wildcard and
+  // the children fit it that far; NULL elsewhere.
+  qv::GrowableArray<const XsdParticle *, 64> taken;
 
   size_t size() const { return elements.size(); }
   void truncate(size_t size) {
+    taken.truncate(size);
     elements.truncate(size);
     names.truncate(size);
     namespaces.truncate(size);
@@ -215,7 +238,7 @@ struct ChildLists {
   }
   bool push(QuorvelElement *e, const XsdInstanceName &n, uint32_t symbol) {
     return elements.push(e) && names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
-           default_namespaces.push(n.default_ns);
+           default_namespaces.push(n.default_ns) && taken.push(nullptr);
   }
 };
 
@@ -343,6 +366,12 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   }
   open.end = children.size();
   check_content(run, lookups.content, open, children, first, open.end - first, with_symbols);
+  // Children taken by a wildcard are assessed as its processContents says,
+  // whatever particles of the same name stand elsewhere in the model.
+  if (open.type->first_child->kind != kParticleAll && lookups.wildcard_models.find(run->xsd, open.type))
+    (void)xsd_content_attribute(run->xsd, open.type->first_child, run->xsd->target_namespace,
+                                children.names.data() + first, children.namespaces.data() + first, open.end - first,
+                                children.taken.data() + first);
   return open;
 }
 
@@ -439,6 +468,28 @@ void finish(XsdRun *run, const Open &open) {
   if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, element);
 }
 
+// A child a wildcard takes: skip checks nothing below it; lax assesses it
+// against the global declaration of its expanded name when there is one;
+// strict requires that declaration.
+template <typename Enter>
+void enter_wildcard_child(XsdRun *run, Lookups &lookups, QuorvelElement *child, uint32_t symbol, const char *name,
+                          const char *ns, const char *default_ns, uint32_t process, Enter &enter) {
+  XsdDeclared declared{};
+  if (process != kXsdProcessSkip) {
+    if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
+      declared = global_declared(run, child, name, ns, decl);
+    } else if (process != kXsdProcessLax) {
+      xsd_report_at(run, child, "element", name,
+                    "cvc-complex-type.2.4.c: no global declaration of this element, which the strict wildcard "
+                    "requires");
+    }
+  }
+  if (declared.type_name)
+    enter(child, name, ns, default_ns, declared);
+  else
+    unwalked_children(run, child);
+}
+
 }  // namespace
 
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
@@ -517,6 +568,15 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
         lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
     const XsdParticle *particle = local.particle;
     XsdDeclared declared{};
+    // In 1.1, a child a wildcard takes must also fit the type of a
+    // same-named local declaration of the model (the dynamic check of
+    // consistent declarations): it is checked through that declaration.
+    const XsdParticle *taken = children.taken[at];
+    const bool context_typed = run->xsd->version_11 && particle && particle->type_name;
+    if (taken && taken->kind == kParticleWildcard && (taken->lax == kXsdProcessSkip || !context_typed)) {
+      enter_wildcard_child(run, lookups, child, symbol, name, ns, children.default_namespaces[at], taken->lax, enter);
+      continue;
+    }
     if (local.skipped) {
       // A wildcard that skips takes it: neither it nor its content is
       // checked.
