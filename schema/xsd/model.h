@@ -131,6 +131,7 @@ struct XsdParticle {
   uint32_t nillable;     // element: xsi:nil="true" may stand on it
   uint32_t block;        // element and complex type: kXsdBlock* bits
   char *base_type;       // complex type: its base's name as the lookups take it; NULL xs:anyType
+  char *base_ns;         // complex type: its base's namespace ("" none); NULL when not known
   uint32_t derivation;   // complex type: kXsdBlockExtension or kXsdBlockRestriction
   uint32_t abstract;     // complex type: no element may have it as its type
 };

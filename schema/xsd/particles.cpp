@@ -27,6 +27,7 @@ void free_one(XsdParticle *p) {
   qv::rt_free(p->wildcard_target_namespace);
   qv::rt_free(p->simple_content_type);
   qv::rt_free(p->base_type);
+  qv::rt_free(p->base_ns);
   xsd_assertions_free(p->assertions);
   if (p->owns_open_content) xsd_particles_free(p->open_content);
   qv::rt_free(p);
