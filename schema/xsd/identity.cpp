@@ -229,7 +229,7 @@ TupleOutcome make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const Xs
         root = types.find(a->owner, colon ? colon + 1 : a->name);
       }
       char *text = quorvel_xpath_result_string(r);
-      value = text && *text ? xsd_key_value(root, text) : text;
+      value = root && text && *text ? xsd_key_value(root, text) : text;
       if (value != text) qv::rt_free(text);
     }
     quorvel_xpath_result_free(r);

@@ -131,7 +131,7 @@ void refusal_text(const QuorvelXsd *xsd, const char *type_name, const XsdSimpleT
 void note_value_type(XsdRun *run, const char *root, const char *value, const char *word, const char *name,
                      QuorvelElement *element) {
   (void)value;
-  run->value_types.note(element, std::strcmp(word, "attribute") == 0 ? name : nullptr, root);
+  run->value_types.note(run->xsd, element, name, std::strcmp(word, "attribute") == 0, root);
 }
 
 }  // namespace

@@ -115,8 +115,59 @@ bool XsdValueTypes::grow() {
   return true;
 }
 
-void XsdValueTypes::note(const QuorvelElement *element, const char *attribute, const char *root) {
-  if (!element || !root) return;
+// Reads the last step of each alternative of each field path: an
+// attribute or element name (its prefix dropped), or a wildcard or the
+// context node, which any name may stand for.
+bool XsdValueTypes::wanted(bool attribute, const char *local) {
+  if (!names_built_) {
+    names_built_ = true;
+    for (const XsdIdentityConstraintSet *set = xsd_->identity_sets; set; set = set->next) {
+      for (const XsdIdentityConstraint *c = set->constraints; c; c = c->next) {
+        for (size_t f = 0; f < c->field_count && f < kXsdMaxFields; ++f) {
+          for (const char *p = c->fields[f]; p && *p;) {
+            const char *end = std::strchr(p, '|');
+            if (!end) end = p + std::strlen(p);
+            const char *step = end;
+            while (step > p && step[-1] != '/' && step[-1] != ':' && step[-1] != '@') --step;
+            const bool at = step > p && step[-1] == '@';
+            const char *stop = step;
+            while (stop < end && !is_space(*stop)) ++stop;
+            const size_t length = static_cast<size_t>(stop - step);
+            if (length == 0 || *step == '*' || *step == '.' || std::memchr(step, '(', length)) {
+              (at ? any_attribute_ : any_element_) = true;
+            } else if (!names_.push(FieldName{step, length, at})) {
+              any_element_ = any_attribute_ = true;  // without room, every value is noted
+            }
+            p = *end ? end + 1 : end;
+          }
+        }
+      }
+    }
+  }
+  if (attribute ? any_attribute_ : any_element_) return true;
+  const size_t length = std::strlen(local);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    const FieldName &n = names_[i];
+    if (n.attribute == attribute && n.length == length && std::memcmp(n.name, local, length) == 0) return true;
+  }
+  return false;
+}
+
+void XsdValueTypes::note(const QuorvelXsd *xsd, const QuorvelElement *element, const char *name, bool is_attribute,
+                         const char *root) {
+  if (!element || !root || !name) return;
+  // Only numbers have key forms of their own: other values compare by
+  // their text and need no note. Roots are the schema's strings, so the
+  // last one's answer is kept.
+  if (root != last_root_) {
+    const XsdOrder order = xsd_order_of(root);
+    last_root_ = root;
+    last_numeric_ = order == XsdOrder::kDecimal || order == XsdOrder::kFloat || order == XsdOrder::kDouble;
+  }
+  if (!last_numeric_) return;
+  xsd_ = xsd;
+  if (!wanted(is_attribute, name)) return;
+  const char *attribute = is_attribute ? name : nullptr;
   if ((used_ + 1) * 2 > capacity_ && !grow()) return;
   size_t at = slot_of(element, attribute, capacity_);
   while (slots_[at].element && !same_value(slots_[at].element, slots_[at].attribute, element, attribute))

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/growable_array.h"
 #include "quorvel.h"
+#include "schema/xsd/model.h"
 
 // Values are noted by where they live: an element's text (no attribute
 // name) or one of its attributes (by local name).
@@ -21,11 +23,31 @@ class XsdValueTypes {
 
   // Notes the built-in root type of the value at `where`; a note that
   // finds no memory is dropped (the value then compares by its text).
-  void note(const QuorvelElement *element, const char *attribute, const char *root);
+  // `name` is the local name of the attribute (with `attribute`) or of the
+  // element; values of names no field of the schema can end at are not
+  // noted.
+  void note(const QuorvelXsd *xsd, const QuorvelElement *element, const char *name, bool attribute,
+            const char *root);
   // The root noted for that value, or NULL.
   const char *find(const QuorvelElement *element, const char *attribute) const;
 
  private:
+  // The names the schema's fields can end at; values of other names are
+  // never noted. Built at the first note.
+  struct FieldName {
+    const char *name;  // borrowed from the schema
+    size_t length;
+    bool attribute;
+  };
+  bool wanted(bool attribute, const char *local);
+  const QuorvelXsd *xsd_ = nullptr;
+  const char *last_root_ = nullptr;
+  bool last_numeric_ = false;
+  bool names_built_ = false;
+  bool any_element_ = false;
+  bool any_attribute_ = false;
+  qv::GrowableArray<FieldName, 8> names_;
+
   struct Slot {
     const QuorvelElement *element;
     const char *attribute;  // borrowed from the schema; NULL for the text
