@@ -192,13 +192,14 @@ class LocalTypeMemo {
 class WildcardModelMemo {
  public:
   bool find(const QuorvelXsd *xsd, const XsdComplexType *type) {
-    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(type) >> 4) % kSlots];
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type)) * 0x9E3779B97F4A7C15ULL;
+    Slot &slot = slots_[(key >> 32) % kSlots];
     if (slot.type != type) slot = Slot{type, xsd_model_has_wildcard(xsd, type->first_child)};
     return slot.has_wildcard;
   }
 
  private:
-  static constexpr size_t kSlots = 128;
+  static constexpr size_t kSlots = 1024;
   struct Slot {
     const XsdComplexType *type = nullptr;
     bool has_wildcard = false;

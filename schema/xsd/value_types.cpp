@@ -156,17 +156,17 @@ bool XsdValueTypes::wanted(bool attribute, const char *local) {
 void XsdValueTypes::note(const QuorvelXsd *xsd, const QuorvelElement *element, const char *name, bool is_attribute,
                          const char *root) {
   if (!element || !root || !name) return;
-  // Only numbers have key forms of their own: other values compare by
-  // their text and need no note. Roots are the schema's strings, so the
-  // last one's answer is kept.
-  if (root != last_root_) {
-    const XsdOrder order = xsd_order_of(root);
-    last_root_ = root;
-    last_numeric_ = order == XsdOrder::kDecimal || order == XsdOrder::kFloat || order == XsdOrder::kDouble;
-  }
-  if (!last_numeric_) return;
   xsd_ = xsd;
   if (!wanted(is_attribute, name)) return;
+  // Only numbers have key forms of their own: other values compare by
+  // their text and need no note. Roots are the schema's strings, so the
+  // answers are kept by their addresses.
+  RootMemo &memo = roots_[(reinterpret_cast<uintptr_t>(root) >> 3) % kRootMemos];
+  if (memo.root != root) {
+    const XsdOrder order = xsd_order_of(root);
+    memo = RootMemo{root, order == XsdOrder::kDecimal || order == XsdOrder::kFloat || order == XsdOrder::kDouble};
+  }
+  if (!memo.numeric) return;
   const char *attribute = is_attribute ? name : nullptr;
   if ((used_ + 1) * 2 > capacity_ && !grow()) return;
   size_t at = slot_of(element, attribute, capacity_);

@@ -41,8 +41,12 @@ class XsdValueTypes {
   };
   bool wanted(bool attribute, const char *local);
   const QuorvelXsd *xsd_ = nullptr;
-  const char *last_root_ = nullptr;
-  bool last_numeric_ = false;
+  struct RootMemo {
+    const char *root = nullptr;
+    bool numeric = false;
+  };
+  static constexpr size_t kRootMemos = 32;
+  RootMemo roots_[kRootMemos];
   bool names_built_ = false;
   bool any_element_ = false;
   bool any_attribute_ = false;
