@@ -13,6 +13,7 @@
 
 #include "core/alloc.h"
 #include "core/growable_array.h"
+#include "core/node.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/instance_xsi.h"
@@ -290,7 +291,11 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
 
 // Whether the element has a text or CDATA child other than white space.
 bool has_character_data(QuorvelElement *element) {
-  for (QuorvelNode *n = element_first_child(element); n; n = quorvel_node_get_next_sibling(n)) {
+  for (QuorvelNode *n = element_first_child(element), *next = nullptr; n; n = next) {
+    // The following sibling's record is fetched while this node's text is
+    // read: the two loads from memory overlap.
+    next = node_next_sibling_inline(n);
+    if (next) __builtin_prefetch(next);
     const char *text = n->kind == QUORVEL_NODE_TEXT    ? quorvel_text_node_get_content(n)
                        : n->kind == QUORVEL_NODE_CDATA ? quorvel_cdata_node_get_content(n)
                                                        : nullptr;
