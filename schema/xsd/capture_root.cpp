@@ -128,6 +128,7 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   decl->name = xsd_strdup(xsd, name);
   decl->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
   decl->type_name = type_name;
+  if (type) decl->type_ns = xsd_type_attribute_namespace(xsd, c, type);
   decl->alternatives = alternatives;
   decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
   decl->default_value = xsd_strdup(xsd, xsd_attr(c, "default"));

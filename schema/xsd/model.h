@@ -79,6 +79,7 @@ struct XsdElementDecl {
   char *name;
   char *target_namespace;
   char *type_name;
+  char *type_ns;  // the namespace of the type attribute's QName; NULL when not written
   XsdTypeAlternative *alternatives;  // document order
   char *fixed;
   char *default_value;
@@ -112,6 +113,7 @@ struct XsdParticle {
   char *name;
   char *type_name;
   char *ns;
+  char *type_ns;  // local element: the namespace of its type attribute's QName; NULL when not written
   char *pending_extension_base;
   char *wildcard_namespaces;
   char *wildcard_target_namespace;

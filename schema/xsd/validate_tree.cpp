@@ -404,8 +404,12 @@ const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local
 XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                             const XsdElementDecl *decl) {
   if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
-  return XsdDeclared{begin_global(run, element, local, decl), ns, decl->fixed || decl->default_value,
-                     decl->fixed != nullptr, decl->nillable != 0, decl->block};
+  // The declared type is looked up in its QName's namespace; a type
+  // alternative's beside the element's.
+  const char *type_name = begin_global(run, element, local, decl);
+  const char *type_ns = type_name == decl->type_name && decl->type_ns ? decl->type_ns : ns;
+  return XsdDeclared{type_name, type_ns, decl->fixed || decl->default_value, decl->fixed != nullptr,
+                     decl->nillable != 0, decl->block};
 }
 
 // The first element particle with a type of that local name in the content
@@ -590,8 +594,9 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
       continue;
     }
     if (particle && particle->type_name)
-      declared = XsdDeclared{particle->type_name, ns,  particle->has_default != 0, particle->has_fixed != 0,
-                             particle->nillable != 0, particle->block};
+      declared = XsdDeclared{particle->type_name, particle->type_ns ? particle->type_ns : ns,
+                             particle->has_default != 0, particle->has_fixed != 0, particle->nillable != 0,
+                             particle->block};
     else if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
       declared = global_declared(run, child, name, ns, decl);
     if (declared.type_name)
