@@ -37,14 +37,18 @@ class LookupMemo {
   template <typename Find>
   Record *find(const char *name, const char *ns, Find lookup) {
     if (!name) return lookup();
-    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(name) >> 3) % kSlots];
+    // The address is mixed so that names allocated close together spread
+    // over the whole table.
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ULL;
+    Slot &slot = slots_[mixed >> (64 - kSlotBits)];
     if (!slot.used || !same(slot.name, name) || !same(slot.ns, ns)) slot = Slot{name, ns, lookup(), true};
     return slot.record;
   }
 
  private:
   static bool same(const char *a, const char *b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
-  static constexpr size_t kSlots = 256;
+  static constexpr unsigned kSlotBits = 10;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
   struct Slot {
     const char *name = nullptr;  // borrowed from the document or the schema
     const char *ns = nullptr;
