@@ -176,14 +176,16 @@ class LocalTypeMemo {
   template <typename Find>
   LocalChild find(const XsdComplexType *type, uint32_t symbol, Find search) {
     if (symbol == kNoSymbol) return search();
-    size_t at = ((reinterpret_cast<uintptr_t>(type) >> 4) * 31 + symbol) % kSlots;
-    Slot &slot = slots_[at];
+    const uint64_t key =
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type)) ^ (uint64_t{symbol} << 40)) * 0x9E3779B97F4A7C15ULL;
+    Slot &slot = slots_[key >> (64 - kSlotBits)];
     if (!slot.used || slot.type != type || slot.symbol != symbol) slot = Slot{type, symbol, search(), true};
     return slot.child;
   }
 
  private:
-  static constexpr size_t kSlots = 512;
+  static constexpr unsigned kSlotBits = 11;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
   struct Slot {
     const XsdComplexType *type = nullptr;
     uint32_t symbol = kNoSymbol;
