@@ -21,8 +21,6 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kFresh = 0x80000000u;
-
 // The states reached at one position: each state's instruction and
 // counters, and which of them read a character.
 struct StateSet {
@@ -68,7 +66,7 @@ class Simulator {
         if (!regex_node_accepts(instruction.node, c)) continue;
         // Reading a character makes every running iteration non-empty.
         uint32_t *values = &current->values[index * width_];
-        for (size_t i = 0; i < width_; ++i) carried_[i] = values[i] & ~kFresh;
+        for (size_t i = 0; i < width_; ++i) carried_[i] = values[i] & ~kRegexFreshIteration;
         if (!add(*next, instruction.next, carried_.data(), position)) return nullptr;
       }
       StateSet *swap = current;
@@ -124,31 +122,21 @@ class Simulator {
           if (!push_work(instruction.next, state)) return false;
           break;
         case kOpDecide: {
-          const uint32_t count = state[instruction.counter] & ~kFresh;
-          const bool may_leave = count >= static_cast<uint32_t>(instruction.min);
-          const bool may_iterate = instruction.max < 0 || count < static_cast<uint32_t>(instruction.max);
-          if (may_leave) {
+          const RegexLoopChoice choice = regex_loop_choice(instruction, state[instruction.counter]);
+          if (choice.leave) {
             state[instruction.counter] = 0;
             if (!push_work(instruction.alt, state)) return false;
           }
-          if (may_iterate) {
-            state[instruction.counter] = count | kFresh;
+          if (choice.iterate) {
+            state[instruction.counter] = choice.iterating;
             if (!push_work(instruction.next, state)) return false;
           }
           break;
         }
-        case kOpCountEnd: {
-          uint32_t count = state[instruction.counter];
-          if ((count & kFresh) != 0) break;  // an empty iteration
-          const RegexInstruction &decide = program_[instruction.next];
-          ++count;
-          // Beyond the minimum of an unbounded loop the number no longer
-          // matters.
-          if (decide.max < 0 && count > static_cast<uint32_t>(decide.min)) count = static_cast<uint32_t>(decide.min);
-          state[instruction.counter] = count;
+        case kOpCountEnd:
+          if (!regex_count_iteration(program_[instruction.next], &state[instruction.counter])) break;
           if (!push_work(instruction.next, state)) return false;
           break;
-        }
       }
     }
     return true;

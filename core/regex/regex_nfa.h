@@ -41,6 +41,7 @@ class RegexProgram {
 
   const RegexInstruction &operator[](int32_t pc) const { return code_[static_cast<size_t>(pc)]; }
   int32_t start() const { return start_; }
+  size_t size() const { return code_.size(); }
   uint32_t counters() const { return counters_; }
 
  private:
@@ -55,6 +56,36 @@ class RegexProgram {
   int32_t start_ = -1;
   uint32_t counters_ = 0;
 };
+
+// A counted loop's counter holds its iterations, with this bit set while
+// the running iteration has read no character yet.
+inline constexpr uint32_t kRegexFreshIteration = 0x80000000u;
+
+// What a loop's decision allows for a counter value: leaving the loop
+// (with the counter reset) and starting one more iteration (`iterating`
+// is then the counter's value).
+struct RegexLoopChoice {
+  bool leave;
+  bool iterate;
+  uint32_t iterating;
+};
+
+inline RegexLoopChoice regex_loop_choice(const RegexInstruction &decide, uint32_t value) {
+  const uint32_t count = value & ~kRegexFreshIteration;
+  return RegexLoopChoice{count >= static_cast<uint32_t>(decide.min),
+                         decide.max < 0 || count < static_cast<uint32_t>(decide.max), count | kRegexFreshIteration};
+}
+
+// Counts the iteration that ends with the counter at *value; false when it
+// read nothing (it adds nothing and is dropped). Beyond the minimum of an
+// unbounded loop the number no longer matters and stays at the minimum.
+inline bool regex_count_iteration(const RegexInstruction &decide, uint32_t *value) {
+  if ((*value & kRegexFreshIteration) != 0) return false;
+  uint32_t count = *value + 1;
+  if (decide.max < 0 && count > static_cast<uint32_t>(decide.min)) count = static_cast<uint32_t>(decide.min);
+  *value = count;
+  return true;
+}
 
 // Runs a program over subject[from, length) and stops at the first match
 // it reaches, `^` holding only at the subject's true start: 1 when it

@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/regex/capture_regex.h"
+#include "core/regex/regex_dfa.h"
 #include "core/regex/regex_nfa.h"
 #include "core/regex/schema_regex.h"
 
@@ -21,6 +22,7 @@ struct RegexWholeMatch {
   SchemaRegexNode *tree = nullptr;  // null for the empty pattern
   RegexProgram program;             // the tree, then the end of the subject
   CaptureRegex backtracker;         // over a second tree of the pattern
+  RegexDfa table;                   // when the pattern is small enough
 };
 
 RegexWholeMatch *regex_whole_compile(const char *pattern, bool *out_of_memory) {
@@ -44,6 +46,9 @@ RegexWholeMatch *regex_whole_compile(const char *pattern, bool *out_of_memory) {
     *out_of_memory = true;
     return nullptr;
   }
+  // Without a table (too large, or memory ran short) the matchers above
+  // answer alone.
+  (void)match->table.build(match->program);
   return match;
 }
 
@@ -57,6 +62,7 @@ void regex_whole_free(RegexWholeMatch *match) {
 int regex_whole_matches(const RegexWholeMatch *match, const char *subject, size_t length) {
   if (!match || !subject) return 0;
   if (!match->tree) return length == 0 ? 1 : 0;
+  if (match->table.built()) return match->table.matches(subject, length);
   switch (match->backtracker.search(subject, length, 0, nullptr)) {
     case RegexSearchStatus::kFound:
       return 1;

@@ -1,11 +1,11 @@
 // XML Schema regular expressions compiled once for matching whole subjects
-// many times, as pattern facets and RELAX NG `pattern` parameters do. The
-// backtracking matcher, anchored at both ends, answers first (it is the
-// faster on the patterns schemas use); when it runs out of steps, an
-// automaton laid out for a whole-subject match decides in time linear in
-// the subject, so no subject is refused for the cost of matching it.
-// Matching only reads the compiled form: any number of threads may match
-// at once.
+// many times, as pattern facets and RELAX NG `pattern` parameters do. A
+// pattern small enough gets a deterministic table (regex_dfa.h) that reads
+// each subject once without allocating. The others go to the backtracking
+// matcher, anchored at both ends; when it runs out of steps, an automaton
+// laid out for a whole-subject match decides in time linear in the
+// subject, so no subject is refused for the cost of matching it. Matching
+// only reads the compiled form: any number of threads may match at once.
 #pragma once
 
 #include <cstddef>

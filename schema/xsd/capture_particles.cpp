@@ -45,6 +45,7 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
     const char *type = xsd_attr(c, "type");
     if (type) {
       p->type_name = xsd_normalized_copy(xsd, type);
+      p->type_ns = xsd_type_attribute_namespace(xsd, c, type);
     } else if (p->name) {
       char generated[kXsdNameScratch];
       xsd_generated_name(xsd, generated, "element:", p->name);

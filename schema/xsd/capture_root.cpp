@@ -80,7 +80,9 @@ void follow_location(QuorvelXsd *xsd, QuorvelElement *child, bool include) {
   bool ready = (!loaded_tns || nested_tns) && (nested_base || !std::strchr(key, '/'));
   if (ready) {
     if (nested_base) xsd->base_directory = nested_base;
-    if (nested_tns) xsd->target_namespace = nested_tns;
+    // An imported document without a target namespace declares names in
+    // no namespace; an included one takes the includer's.
+    if (nested_tns || !include) xsd->target_namespace = nested_tns;
     QuorvelElement *saved_overriding = xsd->overriding;
     QuorvelElement *saved_redefining = xsd->redefining;
     QuorvelElement *saved_redefining_scope = xsd->redefining_scope;
@@ -126,6 +128,7 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   decl->name = xsd_strdup(xsd, name);
   decl->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
   decl->type_name = type_name;
+  if (type) decl->type_ns = xsd_type_attribute_namespace(xsd, c, type);
   decl->alternatives = alternatives;
   decl->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
   decl->default_value = xsd_strdup(xsd, xsd_attr(c, "default"));

@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "schema/xsd/free.h"
+#include "schema/xsd/instance_names.h"
 #include "schema/xsd/model.h"
 #include "schema/xsd/schema_for_schemas.h"
 #include "schema/xsd/support.h"
@@ -29,6 +30,12 @@ const QuorvelXsd *xsd_schema_for_schemas() {
 }
 
 bool xsd_check_schema_document(QuorvelXsd *xsd, QuorvelDocument *doc, const char *location) {
+  // A schema written without the XML Schema namespace (the library reads
+  // such documents by local names) is no schema document to check.
+  if (QuorvelElement *root = quorvel_document_root(doc)) {
+    const XsdInstanceName top = xsd_instance_name_at_top(root);
+    if (!top.ns || !*top.ns) return true;
+  }
   unsigned long failures_before = qv::failed_allocations();
   const QuorvelXsd *schema_for_schemas = xsd_schema_for_schemas();
   if (!schema_for_schemas) {

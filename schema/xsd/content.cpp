@@ -59,13 +59,15 @@ bool xsd_wildcard_matches(const XsdParticle *wildcard, const char *ns, const cha
   bool has_ns = present(ns), has_t = present(t);
   if (std::strcmp(w, "##any") == 0) return true;
   if (std::strcmp(w, "##local") == 0) return !has_ns;
-  if (std::strcmp(w, "##targetNamespace") == 0) return has_ns && has_t && std::strcmp(ns, t) == 0;
+  // Without a target namespace, ##targetNamespace stands for no namespace.
+  auto in_target = [&] { return has_t ? has_ns && std::strcmp(ns, t) == 0 : !has_ns; };
+  if (std::strcmp(w, "##targetNamespace") == 0) return in_target();
   if (std::strcmp(w, "##other") == 0) return has_ns && (!has_t || std::strcmp(t, ns) != 0);
   for (WildcardTokens token(w, true); token.next();) {
     if (token.is("##local")) {
       if (!has_ns) return true;
     } else if (token.is("##targetNamespace")) {
-      if (has_ns && has_t && std::strcmp(ns, t) == 0) return true;
+      if (in_target()) return true;
     } else if (token.is("##other")) {
       if (has_ns && (!has_t || std::strcmp(t, ns) != 0)) return true;
     } else if (has_ns && token.length() == std::strlen(ns) && std::memcmp(token.token(), ns, token.length()) == 0) {

@@ -22,6 +22,16 @@ size_t xsd_content_diagnose(const QuorvelXsd *xsd, const XsdParticle *root, cons
                             const char *const *names, const char *const *namespaces, size_t count, char *expected,
                             size_t capacity);
 
+// Whether a wildcard stands anywhere in the model, groups included.
+bool xsd_model_has_wildcard(const QuorvelXsd *xsd, const XsdParticle *root);
+
+// For each child, the particle that takes it (`taken`, `count` entries): an
+// element particle where one can, else a wildcard; NULL from the first
+// child that does not fit on. False when memory runs out.
+bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
+                           const char *const *names, const char *const *namespaces, size_t count,
+                           const XsdParticle **taken);
+
 // Graphs of content models kept for the length of one validation run, so a
 // model's automaton is built once and not per element. Verdicts are those
 // of xsd_content_valid.

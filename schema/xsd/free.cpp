@@ -29,6 +29,7 @@ void xsd_free_all(QuorvelXsd *xsd) {
     qv::rt_free(e->name);
     qv::rt_free(e->target_namespace);
     qv::rt_free(e->type_name);
+    qv::rt_free(e->type_ns);
     xsd_alternatives_free(e->alternatives);
     qv::rt_free(e->fixed);
     qv::rt_free(e->substitution_head);

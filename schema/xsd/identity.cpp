@@ -11,6 +11,7 @@
 #include "core/alloc.h"
 #include "core/growable_array.h"
 #include "schema/xsd/validate.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -210,13 +211,27 @@ enum class TupleOutcome { kMade, kMissing, kSeveral };
 // one node); otherwise the tuple is left empty and the outcome tells
 // whether a field was missing or selected several nodes.
 TupleOutcome make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c,
-                        const Compiled &paths, Tuple *tuple) {
+                        const Compiled &paths, const XsdValueTypes &types, Tuple *tuple) {
   *tuple = Tuple{};
   for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
     QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i], paths.ns);
     char *value = nullptr;
     size_t nodes = r && quorvel_xpath_result_type(r) == QUORVEL_XPATH_NODESET ? quorvel_xpath_result_count(r) : 0;
-    if (nodes == 1) value = quorvel_xpath_result_string(r);
+    if (nodes == 1) {
+      // The value in its type's value space, where the run noted the type.
+      const char *root = nullptr;
+      const int kind = quorvel_xpath_result_node_kind(r, 0);
+      if (kind == QUORVEL_XPATH_ITEM_ELEMENT) {
+        root = types.find(quorvel_xpath_result_get(r, 0), nullptr);
+      } else if (kind == QUORVEL_XPATH_ITEM_ATTRIBUTE) {
+        const auto *a = reinterpret_cast<const XPathAttributeNode *>(quorvel_xpath_result_get_node(r, 0));
+        const char *colon = a->name ? std::strrchr(a->name, ':') : nullptr;
+        root = types.find(a->owner, colon ? colon + 1 : a->name);
+      }
+      char *text = quorvel_xpath_result_string(r);
+      value = root && text && *text ? xsd_key_value(root, text) : text;
+      if (value != text) qv::rt_free(text);
+    }
     quorvel_xpath_result_free(r);
     if (value && !*value) {
       qv::rt_free(value);
@@ -261,7 +276,7 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
     QuorvelElement *item = quorvel_xpath_result_get(selected, i);
     if (!item) continue;
     Tuple tuple;
-    TupleOutcome outcome = make_tuple(doc, item, c, *paths, &tuple);
+    TupleOutcome outcome = make_tuple(doc, item, c, *paths, ir.run->value_types, &tuple);
     if (outcome == TupleOutcome::kSeveral) {
       xsd_report(ir.run, keyref_pass ? "keyref" : word, c->name, "a field selects more than one node");
       continue;

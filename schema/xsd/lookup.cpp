@@ -26,6 +26,18 @@ Record *ladder(Record *head, const char *name, const char *ns, bool fallback, Ne
   return unqualified ? unqualified : fallback ? first : nullptr;
 }
 
+// The first record of that expanded name (no namespace and the empty one
+// alike).
+template <typename Record, typename Next, typename Name, typename Ns>
+Record *exact(Record *head, const char *name, const char *ns, Next next, Name name_of, Ns ns_of) {
+  if (!name) return nullptr;
+  for (Record *r = head; r; r = next(r)) {
+    if (!same(name_of(r), name)) continue;
+    if (no_ns(ns) ? no_ns(ns_of(r)) : same(ns_of(r), ns)) return r;
+  }
+  return nullptr;
+}
+
 template <typename Record, typename Next, typename Name>
 Record *first_named(Record *head, const char *name, Next next, Name name_of) {
   if (!name) return nullptr;
@@ -40,6 +52,24 @@ XsdElementDecl *xsd_find_element_ns(const QuorvelXsd *xsd, const char *name, con
   return ladder(
       xsd->elements, name, ns, false, [](XsdElementDecl *r) { return r->next; },
       [](XsdElementDecl *r) { return r->name; }, [](XsdElementDecl *r) { return r->target_namespace; });
+}
+
+XsdElementDecl *xsd_find_element_exact(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return exact(
+      xsd->elements, name, ns, [](XsdElementDecl *r) { return r->next; }, [](XsdElementDecl *r) { return r->name; },
+      [](XsdElementDecl *r) { return r->target_namespace; });
+}
+
+XsdComplexType *xsd_find_complex_exact(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return exact(
+      xsd->complex_types, name, ns, [](XsdParticle *r) { return r->next_sibling; },
+      [](XsdParticle *r) { return r->name; }, [](XsdParticle *r) { return r->ns; });
+}
+
+XsdSimpleType *xsd_find_simple_exact(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return exact(
+      xsd->simple_types, name, ns, [](XsdSimpleType *r) { return r->next; }, [](XsdSimpleType *r) { return r->name; },
+      [](XsdSimpleType *r) { return r->target_namespace; });
 }
 
 XsdComplexType *xsd_ladder_complex(const QuorvelXsd *xsd, const char *name, const char *ns, bool fallback) {

@@ -8,6 +8,12 @@
 // with the name and no namespace, else NULL. Without: the first with the
 // name.
 XsdElementDecl *xsd_find_element_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
+// The global element declaration of that expanded name: name and namespace
+// equal (no namespace and the empty one alike), else NULL.
+XsdElementDecl *xsd_find_element_exact(const QuorvelXsd *xsd, const char *name, const char *ns);
+// The same for complex and simple types.
+XsdComplexType *xsd_find_complex_exact(const QuorvelXsd *xsd, const char *name, const char *ns);
+XsdSimpleType *xsd_find_simple_exact(const QuorvelXsd *xsd, const char *name, const char *ns);
 // As xsd_find_element_ns for complex types; with `fallback`, a name found
 // only in other namespaces still gives the first with the name.
 XsdComplexType *xsd_ladder_complex(const QuorvelXsd *xsd, const char *name, const char *ns, bool fallback);

@@ -79,6 +79,7 @@ struct XsdElementDecl {
   char *name;
   char *target_namespace;
   char *type_name;
+  char *type_ns;  // the namespace of the type attribute's QName; NULL when not written
   XsdTypeAlternative *alternatives;  // document order
   char *fixed;
   char *default_value;
@@ -112,6 +113,7 @@ struct XsdParticle {
   char *name;
   char *type_name;
   char *ns;
+  char *type_ns;  // local element: the namespace of its type attribute's QName; NULL when not written
   char *pending_extension_base;
   char *wildcard_namespaces;
   char *wildcard_target_namespace;
@@ -131,6 +133,7 @@ struct XsdParticle {
   uint32_t nillable;     // element: xsi:nil="true" may stand on it
   uint32_t block;        // element and complex type: kXsdBlock* bits
   char *base_type;       // complex type: its base's name as the lookups take it; NULL xs:anyType
+  char *base_ns;         // complex type: its base's namespace ("" none); NULL when not known
   uint32_t derivation;   // complex type: kXsdBlockExtension or kXsdBlockRestriction
   uint32_t abstract;     // complex type: no element may have it as its type
 };

@@ -22,11 +22,13 @@ void free_one(XsdParticle *p) {
   qv::rt_free(p->name);
   qv::rt_free(p->type_name);
   qv::rt_free(p->ns);
+  qv::rt_free(p->type_ns);
   qv::rt_free(p->pending_extension_base);
   qv::rt_free(p->wildcard_namespaces);
   qv::rt_free(p->wildcard_target_namespace);
   qv::rt_free(p->simple_content_type);
   qv::rt_free(p->base_type);
+  qv::rt_free(p->base_ns);
   xsd_assertions_free(p->assertions);
   if (p->owns_open_content) xsd_particles_free(p->open_content);
   qv::rt_free(p);
@@ -43,6 +45,7 @@ XsdParticle *copy_one(QuorvelXsd *xsd, const XsdParticle *p) {
   c->name = xsd_strdup(xsd, p->name);
   c->type_name = xsd_strdup(xsd, p->type_name);
   c->ns = xsd_strdup(xsd, p->ns);
+  c->type_ns = xsd_strdup(xsd, p->type_ns);
   c->has_default = p->has_default;
   c->has_fixed = p->has_fixed;
   c->nillable = p->nillable;

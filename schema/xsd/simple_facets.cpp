@@ -99,7 +99,9 @@ int xsd_simple_valid(const XsdSimpleType *t, const char *value, const char *root
   // An unknown built-in name (row -1) passes, as every non-zero verdict does.
   if (t->base_builtin > 0 && xsd_builtin_valid_row(t->base_builtin - 1, value) == 0) return 0;
   if (!xsd_pattern_facet_valid(t, value)) return 0;
-  XsdOrder order = xsd_order_of(root);
+  // Only enumerations and bounds compare values by their type's order.
+  const bool bounded = t->min_inclusive || t->min_exclusive || t->max_inclusive || t->max_exclusive;
+  const XsdOrder order = t->enumeration || bounded ? xsd_order_of(root) : XsdOrder::kNone;
   if (t->enumeration && !enumerated(t, value, order)) return 0;
   // Length facets do not constrain QName and NOTATION values.
   if ((t->length >= 0 || t->min_length >= 0 || t->max_length >= 0) && !is(root, "xs:QName") &&

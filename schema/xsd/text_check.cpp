@@ -126,6 +126,14 @@ void refusal_text(const QuorvelXsd *xsd, const char *type_name, const XsdSimpleT
   std::snprintf(out, capacity, "%s: value '%s' is not a valid %s", kInvalid, quoted, shown);
 }
 
+// Notes the type of an accepted value: an attribute's by its text, an
+// element's by the element.
+void note_value_type(XsdRun *run, const char *root, const char *value, const char *word, const char *name,
+                     QuorvelElement *element) {
+  (void)value;
+  run->value_types.note(run->xsd, element, name, std::strcmp(word, "attribute") == 0, root);
+}
+
 }  // namespace
 
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
@@ -146,7 +154,10 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     if (verdict == 0) {
       refusal_text(run->xsd, type_name, nullptr, value ? value : "", refused, sizeof refused);
       xsd_report_at(run, element, word, name, refused);
-    } else if (verdict == 1 && type_name[3] == 'I' && type_name[4] == 'D') {
+    } else if (verdict == 1 && run->note_value_types) {
+      note_value_type(run, type_name, value, word, name, element);
+    }
+    if (verdict == 1 && type_name[3] == 'I' && type_name[4] == 'D') {
       XsdNormalizedValue normalized(value, xsd_builtin_white_space(type_name));
       xsd_note_identifier(run, type_name, normalized.value(), element, word, name);
     }
@@ -160,6 +171,8 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     xsd_report_at(run, element, word, name, refused);
     return;
   }
+  if (type->variety == 0 && run->note_value_types)
+    note_value_type(run, xsd_builtin_root(run->xsd, type), value, word, name, element);
   if (type->variety == 0)
     xsd_note_identifier(run, xsd_builtin_root(run->xsd, type), normalized.value(), element, word, name);
   else if (type->variety == 1 && xsd_is_builtin_name(type->item_type))

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "schema/xsd/model.h"
+#include "schema/xsd/support.h"
 
 bool xsd_in_xs(QuorvelElement *element) {
   const char *ns = quorvel_element_namespace(element);
@@ -92,6 +93,13 @@ const char *xsd_qname_namespace(QuorvelElement *element, const char *qname) {
     if (!ns && std::strcmp(prefix, "xml") == 0) ns = kXmlNamespace;
   }
   return ns ? ns : "";
+}
+
+char *xsd_type_attribute_namespace(QuorvelXsd *xsd, QuorvelElement *element, const char *qname) {
+  const char *ns = xsd_qname_namespace(element, qname);
+  if (std::strcmp(ns, kXsdNamespace) == 0) return nullptr;
+  if (!*ns && xsd->target_namespace && *xsd->target_namespace) return nullptr;
+  return xsd_strdup(xsd, ns);
 }
 
 bool xsd_mixed_flag(QuorvelElement *element) {

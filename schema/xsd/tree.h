@@ -45,6 +45,11 @@ void xsd_resolve_qname(QuorvelElement *element, const char *qname, char *ns_out,
 // scope of the element, "xml" bound without a declaration; "" for none.
 // The text is the document's own.
 const char *xsd_qname_namespace(QuorvelElement *element, const char *qname);
+// A copy of the namespace a type attribute's QName names a schema type in,
+// or NULL where the type is looked up beside the element's own namespace:
+// built-in types, and no namespace while a target namespace is in force (a
+// document included without one takes its includer's).
+char *xsd_type_attribute_namespace(QuorvelXsd *xsd, QuorvelElement *element, const char *qname);
 // The local part of a QName (after its last colon).
 inline const char *xsd_qname_local(const char *qname) {
   const char *colon = std::strrchr(qname, ':');

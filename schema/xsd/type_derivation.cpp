@@ -97,6 +97,15 @@ TypeAt type_at(const QuorvelXsd *xsd, const char *name, const char *ns, bool any
   return t;
 }
 
+// A type of the schema by expanded name (no namespace and the empty one
+// alike), without falling back to another namespace.
+TypeAt exact_type_at(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  TypeAt t{name, ns, nullptr, nullptr};
+  t.complex = xsd_find_complex_exact(xsd, name, ns);
+  if (!t.complex) t.simple = xsd_find_simple_exact(xsd, name, ns);
+  return t;
+}
+
 bool has_facets(const XsdSimpleType *t) {
   return t->pattern || t->enumeration || t->min_inclusive || t->min_exclusive || t->max_inclusive ||
          t->max_exclusive || t->white_space || t->assertion || t->length >= 0 || t->min_length >= 0 ||
@@ -125,7 +134,11 @@ bool step_up(const QuorvelXsd *xsd, const TypeAt &t, TypeAt *base, uint32_t *met
   *method = kXsdBlockRestriction;
   if (t.complex) {
     *method = t.complex->derivation ? t.complex->derivation : kXsdBlockRestriction;
-    *base = type_at(xsd, t.complex->base_type ? t.complex->base_type : "xs:anyType", t.complex->ns, true);
+    // The base by its expanded name where its namespace is known.
+    if (t.complex->base_type && t.complex->base_ns && !is_builtin(t.complex->base_type))
+      *base = exact_type_at(xsd, t.complex->base_type, t.complex->base_ns);
+    else
+      *base = type_at(xsd, t.complex->base_type ? t.complex->base_type : "xs:anyType", t.complex->ns, true);
     return true;
   }
   if (t.simple) {
@@ -172,7 +185,10 @@ void xsd_capture_base(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement *ele
       bool extension = std::strcmp(xsd_local(d), "extension") == 0;
       if (!extension && std::strcmp(xsd_local(d), "restriction") != 0) continue;
       qv::rt_free(type->base_type);
-      type->base_type = xsd_normalized_copy(xsd, xsd_attr(d, "base"));
+      qv::rt_free(type->base_ns);
+      const char *base = xsd_attr(d, "base");
+      type->base_type = xsd_normalized_copy(xsd, base);
+      type->base_ns = base ? xsd_strdup(xsd, xsd_qname_namespace(d, base)) : nullptr;
       type->derivation = extension ? kXsdBlockExtension : kXsdBlockRestriction;
     }
   }

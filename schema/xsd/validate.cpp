@@ -6,6 +6,7 @@ int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorL
   XsdRun run;
   run.xsd = xsd;
   run.doc = doc;
+  run.note_value_types = xsd->identity_sets != nullptr;
   unsigned long failures_before = qv::failed_allocations();
   QuorvelElement *root = quorvel_document_root(doc);
   if (root) {

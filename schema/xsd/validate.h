@@ -8,6 +8,7 @@
 #include "core/growable_array.h"
 #include "schema/xsd/model.h"
 #include "schema/xsd/name_set.h"
+#include "schema/xsd/value_types.h"
 
 // An element that owns identity constraints: the set of its local name.
 struct XsdIdentityOwner {
@@ -49,6 +50,10 @@ struct XsdRun {
   // The ID values met so far, and the IDREF values met.
   XsdNameSet ids;
   qv::GrowableArray<XsdIdReference, 8> id_references;
+  // With identity constraints in the schema, the built-in types of the
+  // values accepted, for the fields' value comparisons.
+  bool note_value_types = false;
+  XsdValueTypes value_types;
 };
 
 // Notes a valid value of a type whose built-in root is `root` (NULL: none),

@@ -13,6 +13,7 @@
 
 #include "core/alloc.h"
 #include "core/growable_array.h"
+#include "core/node.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/instance_xsi.h"
@@ -36,14 +37,18 @@ class LookupMemo {
   template <typename Find>
   Record *find(const char *name, const char *ns, Find lookup) {
     if (!name) return lookup();
-    Slot &slot = slots_[(reinterpret_cast<uintptr_t>(name) >> 3) % kSlots];
+    // The address is mixed so that names allocated close together spread
+    // over the whole table.
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ULL;
+    Slot &slot = slots_[mixed >> (64 - kSlotBits)];
     if (!slot.used || !same(slot.name, name) || !same(slot.ns, ns)) slot = Slot{name, ns, lookup(), true};
     return slot.record;
   }
 
  private:
   static bool same(const char *a, const char *b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
-  static constexpr size_t kSlots = 256;
+  static constexpr unsigned kSlotBits = 10;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
   struct Slot {
     const char *name = nullptr;  // borrowed from the document or the schema
     const char *ns = nullptr;
@@ -106,10 +111,10 @@ class Symbols {
   }
 
   const XsdElementDecl *declaration(const QuorvelXsd *xsd, uint32_t id, const char *name, const char *ns) {
-    if (id == kNoSymbol) return xsd_find_element_ns(xsd, name, ns);
+    if (id == kNoSymbol) return xsd_find_element_exact(xsd, name, ns);
     Symbol &s = symbols_[id];
     if (!s.looked_up) {
-      s.declaration = xsd_find_element_ns(xsd, name, ns);
+      s.declaration = xsd_find_element_exact(xsd, name, ns);
       s.looked_up = true;
     }
     return s.declaration;
@@ -171,14 +176,16 @@ class LocalTypeMemo {
   template <typename Find>
   LocalChild find(const XsdComplexType *type, uint32_t symbol, Find search) {
     if (symbol == kNoSymbol) return search();
-    size_t at = ((reinterpret_cast<uintptr_t>(type) >> 4) * 31 + symbol) % kSlots;
-    Slot &slot = slots_[at];
+    const uint64_t key =
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type)) ^ (uint64_t{symbol} << 40)) * 0x9E3779B97F4A7C15ULL;
+    Slot &slot = slots_[key >> (64 - kSlotBits)];
     if (!slot.used || slot.type != type || slot.symbol != symbol) slot = Slot{type, symbol, search(), true};
     return slot.child;
   }
 
  private:
-  static constexpr size_t kSlots = 512;
+  static constexpr unsigned kSlotBits = 11;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
   struct Slot {
     const XsdComplexType *type = nullptr;
     uint32_t symbol = kNoSymbol;
@@ -188,8 +195,28 @@ class LocalTypeMemo {
   Slot slots_[kSlots];
 };
 
+// Whether a complex type's model holds a wildcard, remembered per type.
+class WildcardModelMemo {
+ public:
+  bool find(const QuorvelXsd *xsd, const XsdComplexType *type) {
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(type)) * 0x9E3779B97F4A7C15ULL;
+    Slot &slot = slots_[(key >> 32) % kSlots];
+    if (slot.type != type) slot = Slot{type, xsd_model_has_wildcard(xsd, type->first_child)};
+    return slot.has_wildcard;
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  struct Slot {
+    const XsdComplexType *type = nullptr;
+    bool has_wildcard = false;
+  };
+  Slot slots_[kSlots];
+};
+
 struct Lookups {
   Symbols symbols;
+  WildcardModelMemo wildcard_models;
   LookupMemo<XsdComplexType> complex_types;
   LookupMemo<const XsdComplexTypeAttrs> attribute_records;
   LocalTypeMemo local_types;
@@ -204,9 +231,13 @@ struct ChildLists {
   qv::GrowableArray<const char *, 64> namespaces;
   qv::GrowableArray<uint32_t, 64> symbols;
   qv::GrowableArray<const char *, 64> default_namespaces;  // in scope at each child
+  // The particle that takes each child, where the model has a wildcard and
+  // the children fit it that far; NULL elsewhere.
+  qv::GrowableArray<const XsdParticle *, 64> taken;
 
   size_t size() const { return elements.size(); }
   void truncate(size_t size) {
+    taken.truncate(size);
     elements.truncate(size);
     names.truncate(size);
     namespaces.truncate(size);
@@ -215,7 +246,7 @@ struct ChildLists {
   }
   bool push(QuorvelElement *e, const XsdInstanceName &n, uint32_t symbol) {
     return elements.push(e) && names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
-           default_namespaces.push(n.default_ns);
+           default_namespaces.push(n.default_ns) && taken.push(nullptr);
   }
 };
 
@@ -266,7 +297,11 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
 
 // Whether the element has a text or CDATA child other than white space.
 bool has_character_data(QuorvelElement *element) {
-  for (QuorvelNode *n = element_first_child(element); n; n = quorvel_node_get_next_sibling(n)) {
+  for (QuorvelNode *n = element_first_child(element), *next = nullptr; n; n = next) {
+    // The following sibling's record is fetched while this node's text is
+    // read: the two loads from memory overlap.
+    next = node_next_sibling_inline(n);
+    if (next) __builtin_prefetch(next);
     const char *text = n->kind == QUORVEL_NODE_TEXT    ? quorvel_text_node_get_content(n)
                        : n->kind == QUORVEL_NODE_CDATA ? quorvel_cdata_node_get_content(n)
                                                        : nullptr;
@@ -343,6 +378,12 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   }
   open.end = children.size();
   check_content(run, lookups.content, open, children, first, open.end - first, with_symbols);
+  // Children taken by a wildcard are assessed as its processContents says,
+  // whatever particles of the same name stand elsewhere in the model.
+  if (open.type->first_child->kind != kParticleAll && lookups.wildcard_models.find(run->xsd, open.type))
+    (void)xsd_content_attribute(run->xsd, open.type->first_child, run->xsd->target_namespace,
+                                children.names.data() + first, children.namespaces.data() + first, open.end - first,
+                                children.taken.data() + first);
   return open;
 }
 
@@ -369,8 +410,12 @@ const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local
 XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                             const XsdElementDecl *decl) {
   if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
-  return XsdDeclared{begin_global(run, element, local, decl), ns, decl->fixed || decl->default_value,
-                     decl->fixed != nullptr, decl->nillable != 0, decl->block};
+  // The declared type is looked up in its QName's namespace; a type
+  // alternative's beside the element's.
+  const char *type_name = begin_global(run, element, local, decl);
+  const char *type_ns = type_name == decl->type_name && decl->type_ns ? decl->type_ns : ns;
+  return XsdDeclared{type_name, type_ns, decl->fixed || decl->default_value, decl->fixed != nullptr,
+                     decl->nillable != 0, decl->block};
 }
 
 // The first element particle with a type of that local name in the content
@@ -437,6 +482,28 @@ void finish(XsdRun *run, const Open &open) {
   // one in its place.
   const char *text = quorvel_element_text(element);
   if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, element);
+}
+
+// A child a wildcard takes: skip checks nothing below it; lax assesses it
+// against the global declaration of its expanded name when there is one;
+// strict requires that declaration.
+template <typename Enter>
+void enter_wildcard_child(XsdRun *run, Lookups &lookups, QuorvelElement *child, uint32_t symbol, const char *name,
+                          const char *ns, const char *default_ns, uint32_t process, Enter &enter) {
+  XsdDeclared declared{};
+  if (process != kXsdProcessSkip) {
+    if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
+      declared = global_declared(run, child, name, ns, decl);
+    } else if (process != kXsdProcessLax) {
+      xsd_report_at(run, child, "element", name,
+                    "cvc-complex-type.2.4.c: no global declaration of this element, which the strict wildcard "
+                    "requires");
+    }
+  }
+  if (declared.type_name)
+    enter(child, name, ns, default_ns, declared);
+  else
+    unwalked_children(run, child);
 }
 
 }  // namespace
@@ -517,6 +584,15 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
         lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
     const XsdParticle *particle = local.particle;
     XsdDeclared declared{};
+    // In 1.1, a child a wildcard takes must also fit the type of a
+    // same-named local declaration of the model (the dynamic check of
+    // consistent declarations): it is checked through that declaration.
+    const XsdParticle *taken = children.taken[at];
+    const bool context_typed = run->xsd->version_11 && particle && particle->type_name;
+    if (taken && taken->kind == kParticleWildcard && (taken->lax == kXsdProcessSkip || !context_typed)) {
+      enter_wildcard_child(run, lookups, child, symbol, name, ns, children.default_namespaces[at], taken->lax, enter);
+      continue;
+    }
     if (local.skipped) {
       // A wildcard that skips takes it: neither it nor its content is
       // checked.
@@ -524,8 +600,9 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
       continue;
     }
     if (particle && particle->type_name)
-      declared = XsdDeclared{particle->type_name, ns,  particle->has_default != 0, particle->has_fixed != 0,
-                             particle->nillable != 0, particle->block};
+      declared = XsdDeclared{particle->type_name, particle->type_ns ? particle->type_ns : ns,
+                             particle->has_default != 0, particle->has_fixed != 0, particle->nillable != 0,
+                             particle->block};
     else if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns))
       declared = global_declared(run, child, name, ns, decl);
     if (declared.type_name)

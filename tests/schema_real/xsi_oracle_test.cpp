@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "quorvel.h"
+#include "schema_real/libxml2_schema_peer.h"
 
 namespace {
 
-void silent(void *, const char *, ...) {}
 
 // A small deterministic generator: the same cases on every run.
 class Random {
@@ -42,30 +42,7 @@ std::string cat(std::initializer_list<std::string> parts) {
 
 const char *const kBlocks[] = {"", " block='extension'", " block='restriction'", " block='#all'"};
 
-struct Peer {
-  xmlSchemaPtr schema = nullptr;
-  xmlSchemaValidCtxtPtr valid = nullptr;
-  explicit Peer(const std::string &text) {
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewMemParserCtxt(text.data(), static_cast<int>(text.size()));
-    xmlSchemaSetParserErrors(parser, silent, silent, nullptr);
-    schema = xmlSchemaParse(parser);
-    xmlSchemaFreeParserCtxt(parser);
-    if (schema) {
-      valid = xmlSchemaNewValidCtxt(schema);
-      xmlSchemaSetValidErrors(valid, silent, silent, nullptr);
-    }
-  }
-  ~Peer() {
-    if (valid) xmlSchemaFreeValidCtxt(valid);
-    if (schema) xmlSchemaFree(schema);
-  }
-  int verdict(const std::string &document) const {
-    xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET);
-    const int v = doc == nullptr ? -1 : xmlSchemaValidateDoc(valid, doc) == 0 ? 1 : 0;
-    xmlFreeDoc(doc);
-    return v;
-  }
-};
+using Peer = qvtest::Libxml2SchemaPeer;
 
 struct Counts {
   size_t valid = 0;

@@ -85,6 +85,9 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       // xsi:nil on elements a wildcard that skips takes: not checked
       {"QFE1700a.xsd", "QFE1700a2.xml", 1},
       {"QFE1700b.xsd", "QFE1700b1.xml", 1},
+      // a strict wildcard taking an element declared in no namespace by an
+      // imported document without a target namespace
+      {"wildG006.xsd", "wildG006.xml", 1},
       // an empty enumeration value for xs:decimal
       {"decimal_enumeration001.xsd", nullptr, 0},
       // a foreign attribute on a local attribute declaration (the lax

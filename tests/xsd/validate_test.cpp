@@ -179,9 +179,9 @@ TEST(XsdValidate, ContentModels) {
       {"<n><m><deep>z</deep></m></n>",
        {"element 'deep' @L:C: element 'deep': lexical value does not match its type: value 'z' is not a valid "
         "xs:int"}},
-      // Wildcard children: checked only through a global declaration.
-      {"<w xmlns:q='urn:q'><q:u>z</q:u><q:g>z</q:g></w>",
-       {"element 'g' @L:C: element 'g': lexical value does not match its type: value 'z' is not a valid xs:int"}},
+      // Wildcard children: checked only through the global declaration of
+      // their expanded name; g is declared in no namespace, not in urn:q.
+      {"<w xmlns:q='urn:q'><q:u>z</q:u><q:g>z</q:g></w>", {}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);

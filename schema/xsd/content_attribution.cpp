@@ -1,0 +1,85 @@
+// Which particle of a content model takes each child: the automaton's
+// state sets are stepped as for the verdict, but at each child only the
+// transitions of one particle are followed, an element particle before a
+// wildcard (XML Schema 1.1's rule; under 1.0's unique particle attribution
+// only one of them can match).
+#include "schema/xsd/content.h"
+#include "schema/xsd/content_graph.h"
+#include "schema/xsd/lookup.h"
+
+namespace {
+
+bool edge_matches(const QuorvelXsd *xsd, const XsdTransition &t, const char *name, const char *ns,
+                  const char *default_tns) {
+  if (t.label != 0) return false;
+  return t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
+                                               : xsd_element_matches(xsd, t.particle, name);
+}
+
+}  // namespace
+
+bool xsd_model_has_wildcard(const QuorvelXsd *xsd, const XsdParticle *root) {
+  const XsdParticle *stack[64];
+  size_t depth = 0;
+  if (root) stack[depth++] = root;
+  while (depth) {
+    for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
+      if (p->kind == kParticleWildcard) return true;
+      if (p->kind == kParticleGroupRef) {
+        const XsdModelGroup *group = xsd_find_group(xsd, p->name);
+        if (group && group->content && depth < 64) stack[depth++] = group->content;
+      } else if (p->kind != kParticleElement && p->first_child && depth < 64) {
+        stack[depth++] = p->first_child;
+      }
+    }
+  }
+  return false;
+}
+
+bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,
+                           const char *const *names, const char *const *namespaces, size_t count,
+                           const XsdParticle **taken) {
+  for (size_t c = 0; c < count; ++c) taken[c] = nullptr;
+  if (!root || count == 0) return true;
+  XsdContentAutomaton automaton;
+  automaton.xsd = xsd;
+  xsd_build_automaton(&automaton, root, count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1);
+  if (automaton.failed) return false;
+  XsdGraph graph;
+  if (!graph.build(automaton)) return false;
+  XsdSimulation sim;
+  sim.graph = &graph;
+  if (!sim.init(automaton.next_state)) return false;
+  XsdStateSet current, next;
+  sim.fresh(current);
+  if (!sim.add(current, 0) || !sim.closure(current)) return false;
+  for (size_t c = 0; c < count; ++c) {
+    const char *ns = namespaces ? namespaces[c] : nullptr;
+    const XsdParticle *chosen = nullptr;
+    for (size_t i = 0; i < current.states.size(); ++i) {
+      const auto s = static_cast<size_t>(current.states[i]);
+      for (int32_t e = graph.offsets[s]; e < graph.offsets[s + 1]; ++e) {
+        const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
+        if (!edge_matches(xsd, t, names[c], ns, default_tns)) continue;
+        if (!chosen || (chosen->kind == kParticleWildcard && t.particle->kind != kParticleWildcard))
+          chosen = t.particle;
+      }
+    }
+    if (!chosen) return true;  // the list stops fitting here
+    taken[c] = chosen;
+    sim.fresh(next);
+    for (size_t i = 0; i < current.states.size(); ++i) {
+      const auto s = static_cast<size_t>(current.states[i]);
+      for (int32_t e = graph.offsets[s]; e < graph.offsets[s + 1]; ++e) {
+        const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
+        if (t.particle == chosen && edge_matches(xsd, t, names[c], ns, default_tns) && !sim.add(next, t.to))
+          return false;
+      }
+    }
+    if (!sim.closure(next)) return false;
+    current.states.clear();
+    for (size_t i = 0; i < next.states.size(); ++i)
+      if (!current.states.push(next.states[i])) return false;
+  }
+  return true;
+}
