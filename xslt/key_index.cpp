@@ -85,7 +85,8 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
 bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, QuorvelNode *node,
                          QuorvelDocument *document) {
   if (decl->namespaces) state->namespaces = decl->namespaces;
-  return xslt_pattern_matches_in(&decl->pattern, node, document, state->namespaces, pattern_eval_with_vars, state);
+  const XsltMatchPattern *first = decl->alternatives ? decl->alternatives : &decl->pattern;
+  return xslt_pattern_matches_in(first, node, document, state->namespaces, pattern_eval_with_vars, state);
 }
 
 // Whether a declaration's match pattern can match attributes.
