@@ -291,6 +291,7 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
     const char *match = quorvel_xpath_compiled_text(key->pattern.expression);
     xslt_pattern_compile_steps(&key->pattern, match);
     key->alternatives = key_alternatives(ctx, match);
+    key->may_match_attributes = match && (std::strchr(match, '@') || std::strstr(match, "attribute::"));
   }
   key->use = compile_attr_sp(ctx, element, "use");
   key->namespaces = xslt_namespaces_in_scope(ctx, element);

@@ -89,12 +89,6 @@ bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, Quo
   return xslt_pattern_matches_in(first, node, document, state->namespaces, pattern_eval_with_vars, state);
 }
 
-// Whether a declaration's match pattern can match attributes.
-bool matches_attributes(const XsltKeyDecl *decl) {
-  const char *text = quorvel_xpath_compiled_text(decl->pattern.expression);
-  return text && (std::strchr(text, '@') || std::strstr(text, "attribute::"));
-}
-
 // Enters the element's attributes that a declaration of the key matches,
 // each under a copy of its node that the index owns (an attribute node is
 // made anew by each evaluation). False when memory runs out.
@@ -109,7 +103,7 @@ bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const Quor
     if (xpath_item_is_marker(attribute)) continue;
     QuorvelNode *kept = nullptr;
     for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
-      if (!usable(decl, index->name) || !matches_attributes(decl) ||
+      if (!usable(decl, index->name) || !decl->may_match_attributes ||
           !declaration_matches(state, decl, attribute, index->document))
         continue;
       if (!kept) {
@@ -138,7 +132,7 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   XsltNestedRun nested(state);
   QuorvelXPathCompiled *all_attributes = nullptr;
   for (const XsltKeyDecl *decl = state->stylesheet->keys; decl && !all_attributes; decl = decl->next)
-    if (usable(decl, index->name) && matches_attributes(decl)) {
+    if (usable(decl, index->name) && decl->may_match_attributes) {
       all_attributes = quorvel_xpath_compile("@*");
       if (!all_attributes) return false;
     }

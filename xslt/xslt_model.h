@@ -254,6 +254,9 @@ struct XsltKeyDecl {
   XsltMatchPattern *alternatives;
   QuorvelXPathCompiled *use;
   QuorvelXPathNamespaceSet *namespaces;  // bound at the declaration; borrowed from the stylesheet's namespace_sets
+  // Whether the match can select attributes (it names the attribute axis),
+  // read once from its text when the key is compiled.
+  bool may_match_attributes;
   XsltKeyDecl *next;
 };
 

@@ -30,7 +30,8 @@ class Generator {
         "a",          "b//c",         "x/a",        "*[@id]",        "@k",          "c[@k = '1']",
         "text()",     "a//*",         "d/@k",       "b/c[1]",        "p:a",         "p:*//b",
         "d[e]",       "/r/b",         "//x//c",     "comment()",     "b[c]/d",      "*[@k][not(@id)]",
-        "x//@k",      "a[1]//text()", "node()[@k]", "e[last()]",     "p:a/@k",      "r//d[@k = '2']"};
+        "x//@k",      "a[1]//text()", "node()[@k]", "e[last()]",     "p:a/@k",      "r//d[@k = '2']",
+        "attribute::k", "x/attribute::id"};
     int count = 2 + below(3);
     std::string out;
     for (int i = 0; i < count; ++i) out += cat({i ? (below(2) ? " | " : "|") : "", pick(alternatives)});
