@@ -77,14 +77,17 @@ void write_rootless(OutputBuffer *out, QuorvelDocument *doc, const QuorvelSerial
 }
 
 void write_with_root(OutputBuffer *out, QuorvelDocument *doc, QuorvelElement *root,
-                     const QuorvelSerializeOptions *options) {
+                     const QuorvelSerializeOptions *options, bool declaration_line) {
   if (doc->byte_order_mark) out_text(out, "\xEF\xBB\xBF");
   const bool forced = options && options->declaration;
   if (forced || (doc->declaration_present && doc->version)) {
     int32_t standalone = doc->standalone < 0 ? -1 : doc->standalone != 0;
     if (forced && !doc->version) standalone = -1;
     write_declaration(out, doc->version ? doc->version : "1.0", declared_encoding(doc, options), standalone);
-    out_newline(out);
+    if (declaration_line && out->indent_width <= 0)
+      out_char(out, '\n');
+    else
+      out_newline(out);
   }
   if (doc->doctype) {
     serialize_doctype_internal(&doc->doctype->header, out);
@@ -116,15 +119,18 @@ char *document_serialize_with_length(QuorvelDocument *doc, const QuorvelSerializ
   if (!root) {
     write_rootless(out, doc, options);
   } else {
-    // A parsed document's text comes back at about its source length.
-    buffer_reserve_hint(out, doc->source_length + doc->source_length / 8 + 256);
+    // A parsed document's text comes back at about its source length; a
+    // built one's at the length its maker expects.
+    uint64_t expected = doc->source_length;
+    if (settings && settings->size_hint > expected) expected = settings->size_hint;
+    buffer_reserve_hint(out, expected + expected / 8 + 256);
     out->html = doc->html != 0;
     if (settings) {
       serializer_apply_settings(out, *settings, options);
       if (settings->method == kSerializeXml) out->html = 0;
       if (settings->method == kSerializeHtml) out->html = 1;
     }
-    write_with_root(out, doc, root, options);
+    write_with_root(out, doc, root, options, settings && settings->declaration_line);
   }
   return output_buffer_take(out, length);
 }

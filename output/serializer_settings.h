@@ -29,6 +29,8 @@ struct SerializerSettings {
   int32_t xhtml;
   const char *indent_string;
   int32_t indent_html;
+  uint64_t size_hint;                 // expected length of the text, 0 when unknown
+  int32_t declaration_line;           // the declaration ends its line even unindented
 };
 
 // Settings from the extension record, reading only the fields that

@@ -31,12 +31,13 @@ struct QuorvelXPathVariableSet {
   XPathVariableEntry **entries;
   uint64_t count;
   uint64_t capacity;
-  // Open-addressed index: 0 free, UINT64_MAX removed, else place + 1 of the
-  // first entry of a name. Absent (NULL) for small sets, or when it could
+  // Open-addressed index (linear probing, places filed in entry order; only
+  // the last entry leaves it alone, any other removal rebuilds it): 0 free,
+  // else place + 1 of the first entry of a name. Absent (NULL) for small sets, or when it could
   // not be had; lookups then scan the array.
   uint64_t *slots;
   uint64_t slot_capacity;  // a power of two
-  uint64_t slot_used;      // taken and removed slots
+  uint64_t slot_used;      // taken slots
   // Consulted by xpath_variable_set_get for a name this set lacks
   // (borrowed): a set of outer bindings shared by many inner sets.
   const QuorvelXPathVariableSet *fallback;

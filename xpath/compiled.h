@@ -1,10 +1,13 @@
 // Compiled expressions: the caller-owned handle over a cached syntax tree.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "quorvel.h"
 #include "xpath/ast.h"
+
+struct XPathProgram;
 
 struct QuorvelXPathCompiled {
   char *text;  // heap copy of the expression
@@ -12,6 +15,11 @@ struct QuorvelXPathCompiled {
   // The cached tree, with one reference held in the expression cache for
   // the handle's whole life, so it outlives an eviction of its entry.
   XPathAstNode *tree;
+  // The bytecode program stored with the tree's cache entry, kept here once
+  // an evaluation has found it so that later ones skip the cache's lock and
+  // lookup. The entry never replaces a stored program, and the handle's
+  // reference keeps the entry (live or retired) and so the program alive.
+  mutable std::atomic<XPathProgram *> program;
 };
 
 // A second handle over the same text and cached tree, taking a reference of

@@ -12,7 +12,7 @@ extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval(const QuorvelXPathCom
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
-  if (xpath_context_build(&ctx, doc, context)) result = xpath_context_run(&ctx, compiled->tree);
+  if (xpath_context_build(&ctx, doc, context)) result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
   xpath_context_cleanup(&ctx);
   return result;
 }

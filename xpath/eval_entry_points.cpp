@@ -22,7 +22,7 @@ QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const 
 
 QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx) {
   if (compiled == nullptr || ctx == nullptr || ctx->document == nullptr) return nullptr;
-  return xpath_context_run(ctx, compiled->tree);
+  return xpath_context_run(ctx, compiled->tree, &compiled->program);
 }
 
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
@@ -40,7 +40,7 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.position = position;
     ctx.size = size == 0 ? 1 : size;
     if (joins != nullptr) ctx.join_cache = *joins;
-    result = xpath_context_run(&ctx, compiled->tree);
+    result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
     // An evaluation nested in this one (an XSLT function the expression
     // calls) may have made the caller's tables first: those stay, and the
     // ones this context made meanwhile go with its cleanup.

@@ -32,12 +32,13 @@ bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNod
   return ctx->registry != nullptr;
 }
 
-QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode *tree) {
+QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode *tree,
+                                      std::atomic<XPathProgram *> *held) {
   if (tree == nullptr) {
     xpath_document_error(ctx->document, "NULL AST node");
     return nullptr;
   }
-  QuorvelXPathResult *result = xpath_machine_run(ctx, tree);
+  QuorvelXPathResult *result = xpath_machine_run(ctx, tree, held);
   if (result == nullptr) {
     // The machine did not finish: the tree-walker evaluates the whole tree
     // again and leaves its own message.

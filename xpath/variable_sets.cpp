@@ -87,10 +87,31 @@ void index_appended(QuorvelXPathVariableSet *set) {
   slot_insert(set, set->count - 1);
 }
 
-// Takes the entry at the index out of the array, keeping the order; the
-// places after it move, and the index is built again.
+// Takes the place of the last entry out of the index, if it holds one (a
+// later entry of a name already there has none). Places are filed in the
+// order of the entries, so no probe for an earlier entry passes the last
+// one's place: clearing it breaks no run.
+void slot_erase_last(QuorvelXPathVariableSet *set) {
+  const uint64_t last = set->count;  // the last entry's place, as the slots hold it
+  const uint64_t mask = set->slot_capacity - 1;
+  for (uint64_t at = hash_name(set->entries[last - 1]->name) & mask; set->slots[at] != 0; at = (at + 1) & mask) {
+    if (set->slots[at] != last) continue;
+    set->slots[at] = 0;
+    --set->slot_used;
+    return;
+  }
+}
+
+// Takes the entry at the index out of the array, keeping the order. The
+// last one (a scope ending) leaves the index by itself; before it, the
+// places after it move and the index is built again.
 XPathVariableEntry *take_at(QuorvelXPathVariableSet *set, uint64_t index) {
   XPathVariableEntry *entry = set->entries[index];
+  if (index + 1 == set->count && set->slots != nullptr && entry->name != nullptr) {
+    slot_erase_last(set);
+    --set->count;
+    return entry;
+  }
   std::memmove(set->entries + index, set->entries + index + 1, (set->count - index - 1) * sizeof *set->entries);
   --set->count;
   rebuild_index(set);

@@ -11,9 +11,14 @@ void release_program(XPathProgram *program) { quorvel_xpath_bytecode_free(progra
 
 }  // namespace
 
-QuorvelXPathResult *xpath_machine_run(XPathEvalContext *ctx, const XPathAstNode *tree) {
+QuorvelXPathResult *xpath_machine_run(XPathEvalContext *ctx, const XPathAstNode *tree,
+                                      std::atomic<XPathProgram *> *held) {
   if (tree == nullptr) return nullptr;
+  if (held != nullptr) {
+    if (XPathProgram *kept = held->load(std::memory_order_acquire)) return vm_run(kept, ctx);
+  }
   if (XPathProgram *cached = xpath_ast_cache_acquire_bc(tree)) {
+    if (held != nullptr) held->store(cached, std::memory_order_release);
     QuorvelXPathResult *result = vm_run(cached, ctx);
     xpath_ast_cache_release(tree);
     return result;

@@ -40,8 +40,10 @@ char *xslt_string_literal(const char *value);
 // made before the root, the root and what follows it, with character maps
 // and the output encoding. The document is changed on the way (a meta
 // element, trailing nodes taken out) and stays the caller's. A new heap
-// string, NULL when memory runs out.
-char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc);
+// string, NULL when memory runs out. size_hint is the expected length of
+// the text (0 when unknown), reserved up front.
+char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
+                            uint64_t size_hint);
 
 // The text of a top-level result node: an element serialized with the
 // options and settings (settings may be NULL), text and CDATA content as it

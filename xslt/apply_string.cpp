@@ -79,7 +79,7 @@ QuorvelNode *detach_trailing(QuorvelDocument *doc, QuorvelElement *root) {
 }
 
 char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
-                  QuorvelElement *root) {
+                  QuorvelElement *root, uint64_t size_hint) {
   int html = effective_html_method(sheet, root);
   // The html method writes no XML declaration, whatever standalone says.
   if (sheet->standalone >= 0 && !html) {
@@ -93,6 +93,10 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   settings.method = html ? kSerializeHtml : 0;
   settings.whitespace_text_is_content = !html && options.indent != 0;
   settings.xhtml = html ? 0 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
+  settings.size_hint = size_hint;
+  // The declaration is written on a line of its own, so the text comes
+  // back ready and is handed on without a copy.
+  settings.declaration_line = 1;
   unsigned long failures = qv::failed_allocations();
   if (html) inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet));
   char *doctype = xslt_doctype_line(sheet, root, html);
@@ -222,10 +226,11 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
   return output_buffer_take(out, nullptr);
 }
 
-char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc) {
+char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
+                            uint64_t size_hint) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
   if (sheet->method_text) return converted(sheet, xslt_text_method_output(doc, pre_root));
-  return root ? converted(sheet, rooted_text(sheet, pre_root, doc, root)) : rootless_text(sheet, pre_root);
+  return root ? converted(sheet, rooted_text(sheet, pre_root, doc, root, size_hint)) : rootless_text(sheet, pre_root);
 }
 
 char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
@@ -237,7 +242,10 @@ char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const ch
     text = direct_text(state);
   } else {
     QuorvelDocument *doc = xslt_take_result_document(state);
-    text = xslt_serialize_result(state->stylesheet, state->placement.pre_root_nodes, doc);
+    // The source's length is a fair guess for the result's text, and
+    // reserving it at once saves copying a growing buffer over and over.
+    text = xslt_serialize_result(state->stylesheet, state->placement.pre_root_nodes, doc,
+                                 source ? source->source_length : 0);
     quorvel_document_free(doc);
   }
   xslt_exec_free(state);

@@ -273,14 +273,37 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
   ctx->stylesheet->attribute_sets = set;
 }
 
+// A key's match split into its alternatives, so that each is matched by
+// its steps from the node (a union has no step form, and matching it as an
+// expression evaluates it from the node and from every ancestor). NULL for
+// a single alternative, or when a part does not stand alone (the whole
+// match is then used, as it compiled).
+static XsltMatchPattern *key_alternatives(XsltCompileContext *ctx, const char *match) {
+  if (!match || !std::strchr(match, '|')) return nullptr;
+  const uint32_t failed = ctx->failed;
+  XsltMatchPattern *list = xslt_compile_match(ctx, match, true, 0);
+  size_t count = 0;
+  for (const XsltMatchPattern *p = list; p; p = p->next) ++count;
+  if (ctx->failed != failed || count < 2) {
+    ctx->failed = failed;
+    xslt_pattern_list_free(list);
+    return nullptr;
+  }
+  return list;
+}
+
 void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   auto *key = static_cast<XsltKeyDecl *>(qv::rt_calloc(1, sizeof(XsltKeyDecl)));
   if (!key) return;
   if (const char *name = quorvel_element_attribute(element, "name"))
     key->name = xslt_expanded_names(element, name, std::strlen(name));
   key->pattern.expression = compile_attr_sp(ctx, element, "match");
-  if (key->pattern.expression)
-    xslt_pattern_compile_steps(&key->pattern, quorvel_xpath_compiled_text(key->pattern.expression));
+  if (key->pattern.expression) {
+    const char *match = quorvel_xpath_compiled_text(key->pattern.expression);
+    xslt_pattern_compile_steps(&key->pattern, match);
+    key->alternatives = key_alternatives(ctx, match);
+    key->may_match_attributes = match && (std::strchr(match, '@') || std::strstr(match, "attribute::"));
+  }
   key->use = compile_attr_sp(ctx, element, "use");
   key->namespaces = xslt_namespaces_in_scope(ctx, element);
   *ctx->key_tail = key;

@@ -85,18 +85,12 @@ bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDec
 bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, QuorvelNode *node,
                          QuorvelDocument *document) {
   if (decl->namespaces) state->namespaces = decl->namespaces;
+  const XsltMatchPattern *first = decl->alternatives ? decl->alternatives : &decl->pattern;
   QuorvelNode *saved_current = state->current_node;
   state->current_node = node;  // current() within the pattern
-  bool matched =
-      xslt_pattern_matches_in(&decl->pattern, node, document, state->namespaces, pattern_eval_with_vars, state) != 0;
+  bool matched = xslt_pattern_matches_in(first, node, document, state->namespaces, pattern_eval_with_vars, state) != 0;
   state->current_node = saved_current;
   return matched;
-}
-
-// Whether a declaration's match pattern can match attributes.
-bool matches_attributes(const XsltKeyDecl *decl) {
-  const char *text = quorvel_xpath_compiled_text(decl->pattern.expression);
-  return text && (std::strchr(text, '@') || std::strstr(text, "attribute::"));
 }
 
 // Enters the element's attributes that a declaration of the key matches,
@@ -113,7 +107,7 @@ bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const Quor
     if (xpath_item_is_marker(attribute)) continue;
     QuorvelNode *kept = nullptr;
     for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
-      if (!usable(decl, index->name) || !matches_attributes(decl) ||
+      if (!usable(decl, index->name) || !decl->may_match_attributes ||
           !declaration_matches(state, decl, attribute, index->document))
         continue;
       if (!kept) {
@@ -142,7 +136,7 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   XsltNestedRun nested(state);
   QuorvelXPathCompiled *all_attributes = nullptr;
   for (const XsltKeyDecl *decl = state->stylesheet->keys; decl && !all_attributes; decl = decl->next)
-    if (usable(decl, index->name) && matches_attributes(decl)) {
+    if (usable(decl, index->name) && decl->may_match_attributes) {
       all_attributes = quorvel_xpath_compile("@*");
       if (!all_attributes) return false;
     }

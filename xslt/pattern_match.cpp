@@ -54,6 +54,7 @@ QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback
 namespace {
 
 bool is_slash_only(const XsltMatchPattern *pattern) {
+  if (pattern->shape_read) return pattern->slash_only != 0;
   const char *text = pattern->expression ? quorvel_xpath_compiled_text(pattern->expression) : nullptr;
   if (!text) return false;
   while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;

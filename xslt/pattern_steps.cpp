@@ -177,10 +177,21 @@ void read_axis(const char *&p, XsltPatternStep &step) {
 
 }  // namespace
 
+// Whether the text, its leading space skipped, is "/" with nothing but
+// space after it.
+static bool is_slash_only_text(const char *text) {
+  if (*text != '/') return false;
+  for (++text; *text; ++text)
+    if (!is_step_space(*text)) return false;
+  return true;
+}
+
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
   if (!pattern || !text) return;
   const char *p = text;
   while (is_step_space(*p)) ++p;
+  pattern->shape_read = 1;
+  pattern->slash_only = is_slash_only_text(p) ? 1 : 0;
   if (!*p) return;
   bool gap = false;
   if (*p == '/') {

@@ -127,7 +127,7 @@ char *build_text(XsltTransformState *state, const XsltInstruction *instruction, 
   state->placement = XsltPlacement{};
   state->capturing = 0;
   xslt_exec_instrs(state, instruction->body, context);
-  char *text = state->failed ? nullptr : xslt_serialize_result(sheet, state->placement.pre_root_nodes, scratch);
+  char *text = state->failed ? nullptr : xslt_serialize_result(sheet, state->placement.pre_root_nodes, scratch, 0);
   xslt_output_restore(state, &save);
   state->secondary_settings = outer_settings;
   state->secondary_base = outer_base;

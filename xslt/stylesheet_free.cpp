@@ -93,6 +93,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     XsltKeyDecl *next = key->next;
     qv::rt_free(key->name);
     xslt_pattern_clear(&key->pattern);
+    xslt_pattern_list_free(key->alternatives);
     quorvel_xpath_compiled_free(key->use);
     qv::rt_free(key);
     key = next;

@@ -232,7 +232,41 @@ void build_named_hash(XsltCompiledStylesheet *sheet) {
   sheet->named_template_slots = size;
 }
 
+// Files the modes by name, once every mode is made (the array no longer
+// moves). Without memory the table stays absent and lookups scan.
+void build_mode_hash(XsltCompiledStylesheet *sheet) {
+  for (size_t i = 0; i < sheet->mode_count; ++i) {
+    const char *name = sheet->modes[i].mode;
+    if (!name) sheet->unnamed_mode = &sheet->modes[i];
+    else if (name == kAllModes) sheet->all_modes = &sheet->modes[i];
+  }
+  if (sheet->mode_count == 0 || sheet->mode_count >= UINT32_MAX / 2) return;
+  size_t size = power_of_two_at_least(8, sheet->mode_count * 2);
+  auto *slots = static_cast<uint32_t *>(qv::rt_calloc(size, sizeof(uint32_t)));
+  if (!slots) return;
+  for (size_t i = 0; i < sheet->mode_count; ++i) {
+    const char *name = sheet->modes[i].mode;
+    if (!name) continue;
+    size_t slot = xslt_hash_slot(xslt_name_hash(name), size);
+    while (slots[slot]) slot = (slot + 1) & (size - 1);
+    slots[slot] = static_cast<uint32_t>(i + 1);
+  }
+  sheet->mode_slots = slots;
+  sheet->mode_slot_count = size;
+}
+
 }  // namespace
+
+const XsltModeIndex *xslt_hashed_mode(const XsltCompiledStylesheet *sheet, const char *mode) {
+  if (!mode) return sheet->unnamed_mode;
+  size_t size = sheet->mode_slot_count;
+  for (size_t slot = xslt_hash_slot(xslt_name_hash(mode), size); sheet->mode_slots[slot];
+       slot = (slot + 1) & (size - 1)) {
+    const XsltModeIndex *index = &sheet->modes[sheet->mode_slots[slot] - 1];
+    if (std::strcmp(index->mode, mode) == 0) return index;
+  }
+  return nullptr;
+}
 
 uint64_t xslt_name_hash(const char *text) {
   uint64_t hash = kHashBasis;
@@ -266,6 +300,7 @@ void xslt_build_template_indexes(XsltCompiledStylesheet *sheet) {
   build.fill = true;
   for (XsltTemplate *t = sheet->templates; t; t = t->next)
     if (t->patterns) index_template(build, t);
+  build_mode_hash(sheet);
 }
 
 void xslt_free_template_indexes(XsltCompiledStylesheet *sheet) {
@@ -288,4 +323,9 @@ void xslt_free_template_indexes(XsltCompiledStylesheet *sheet) {
   qv::rt_free(sheet->modes);
   sheet->modes = nullptr;
   sheet->mode_count = 0;
+  qv::rt_free(sheet->mode_slots);
+  sheet->mode_slots = nullptr;
+  sheet->mode_slot_count = 0;
+  sheet->unnamed_mode = nullptr;
+  sheet->all_modes = nullptr;
 }

@@ -130,6 +130,11 @@ const XsltNameSlot *name_slot_of(const XsltModeIndex *mode, const char *name) {
 
 const XsltModeIndex *xslt_find_mode(const XsltCompiledStylesheet *sheet, const char *mode) {
   if (!sheet || !sheet->modes) return nullptr;
+  if (sheet->mode_slots) {
+    const XsltModeIndex *index = xslt_hashed_mode(sheet, mode);
+    // A mode no template names has the templates for all modes.
+    return index ? index : sheet->all_modes;
+  }
   const XsltModeIndex *all = nullptr;
   for (size_t i = 0; i < sheet->mode_count; ++i) {
     if (same_mode(sheet->modes[i].mode, mode)) return &sheet->modes[i];

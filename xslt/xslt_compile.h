@@ -177,6 +177,9 @@ inline size_t xslt_hash_slot(uint64_t hash, size_t size) {
 }
 // The template named `name` in the named-template hash, or NULL.
 XsltTemplate *xslt_find_named_template(const XsltCompiledStylesheet *sheet, const char *name);
+// The mode of that name (NULL: the unnamed mode) through the stylesheet's
+// mode table, which must exist; NULL when there is no such mode.
+const XsltModeIndex *xslt_hashed_mode(const XsltCompiledStylesheet *sheet, const char *mode);
 // Whether the stylesheet may run in direct text output mode.
 bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet);
 bool stream_instrs_ok(const XsltInstruction *list);

@@ -124,6 +124,8 @@ struct XsltMatchPattern {
   int32_t step_count;
   uint32_t steps_usable;
   uint32_t rooted;                   // the text began with "/" (or "//")
+  uint32_t shape_read;               // slash_only below is known
+  uint32_t slash_only;               // the text is "/" alone
   XsltMatchPattern *next;
 };
 
@@ -252,8 +254,14 @@ struct XsltTemplate {
 struct XsltKeyDecl {
   char *name;
   XsltMatchPattern pattern;  // held inline: the compiled match and its steps
+  // The match split at its top-level "|" when it has several alternatives,
+  // each with steps of its own (the whole union has none); NULL otherwise.
+  XsltMatchPattern *alternatives;
   QuorvelXPathCompiled *use;
   QuorvelXPathNamespaceSet *namespaces;  // bound at the declaration; borrowed from the stylesheet's namespace_sets
+  // Whether the match can select attributes (it names the attribute axis),
+  // read once from its text when the key is compiled.
+  bool may_match_attributes;
   XsltKeyDecl *next;
 };
 
@@ -371,6 +379,13 @@ struct XsltCompiledStylesheet {
   size_t named_template_slots;
   XsltModeIndex *modes;
   size_t mode_count;
+  // The modes by name: open-addressed places (index + 1, 0 free) over the
+  // named modes, and the unnamed and "#all" modes apart (NULL when none).
+  // No table (NULL) when memory ran out; the modes are then scanned.
+  uint32_t *mode_slots;
+  size_t mode_slot_count;
+  const XsltModeIndex *unnamed_mode;
+  const XsltModeIndex *all_modes;
   XsltKeyDecl *keys;
   XsltAccumulator *accumulators;
   char **use_accumulators;

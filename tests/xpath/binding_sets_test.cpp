@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/document.h"
@@ -186,6 +189,56 @@ TEST(VariableSets, TemporaryBindingsInAnIndexedSet) {
   EXPECT_EQ(xpath_variable_set_get(set, "v7")->value.number, 7);
   EXPECT_EQ(set->entries[7], xpath_variable_set_get(set, "v7"));
   xpath_variable_set_free(set);
+}
+
+// Scopes opening and closing in an indexed set: the last entry leaves the
+// index by itself, and every name still in the set must stay reachable
+// through the probe runs it shared (wrapping around the table too), and
+// every name gone must be gone. Generated runs checked against a plain
+// list; removals from the middle and re-adds of the same name mixed in.
+std::string numbered_name(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "v%d", n);
+  return name;
+}
+
+TEST(VariableSets, ScopesClosingKeepEveryProbeRun) {
+  std::mt19937 random(20261214);
+  for (int run = 0; run < 40; ++run) {
+    QuorvelXPathVariableSet *set = xpath_variable_set_new();
+    ASSERT_NE(set, nullptr);
+    std::vector<std::string> model;
+    int next = 0;
+    for (int step = 0; step < 600; ++step) {
+      unsigned choice = random() % 10;
+      if (choice < 6 || model.empty()) {
+        // Short names over a small alphabet crowd the slots.
+        std::string name = numbered_name(next++ % (20 + run * 5));
+        if (xpath_variable_set_get(set, name.c_str())) continue;
+        ASSERT_EQ(quorvel_xpath_variable_set_number(set, name.c_str(), step), 0);
+        model.push_back(name);
+      } else if (choice < 9) {
+        ASSERT_EQ(xpath_variable_set_remove(set, model.back().c_str()), 1);
+        model.pop_back();
+      } else {
+        size_t at = random() % model.size();
+        ASSERT_EQ(xpath_variable_set_remove(set, model[at].c_str()), 1);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      ASSERT_EQ(set->count, model.size());
+      for (size_t i = 0; i < model.size(); ++i) {
+        XPathVariableEntry *entry = xpath_variable_set_get(set, model[i].c_str());
+        ASSERT_EQ(entry, set->entries[i]) << "run " << run << " step " << step << " name " << model[i];
+      }
+    }
+    for (int i = 0; i < next; ++i) {
+      std::string name = numbered_name(i % (20 + run * 5));
+      bool present = false;
+      for (const std::string &kept : model) present = present || kept == name;
+      EXPECT_EQ(xpath_variable_set_get(set, name.c_str()) != nullptr, present) << name;
+    }
+    xpath_variable_set_free(set);
+  }
 }
 
 TEST(NamespaceSets, AddLookupAndPairs) {

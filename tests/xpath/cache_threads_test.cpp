@@ -136,4 +136,48 @@ TEST(ExpressionCacheThreads, ProgramsRunWhileEntriesAreEvicted) {
   for (int id = 0; id < kThreads; ++id) EXPECT_EQ(failures[id], 0) << "thread " << id;
 }
 
+// A compiled handle keeps the program it found in the cache and later runs
+// take it from there: the program must stay right, and alive, while its
+// entry is evicted and the same text cached anew under another tree, and
+// while every thread runs the one handle at once.
+TEST(ExpressionCacheThreads, OneHandleRunByAllThreadsThroughEviction) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  constexpr char kXml[] = "<r><a b='0'/><a b='1'/><a b='1'/><c><a b='2'/></c></r>";
+  const std::string shared_text = "count(//a[@b='1']) * 10 + count(//c/a)";
+  QuorvelXPathCompiled *shared = quorvel_xpath_compile(shared_text.c_str());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(xpath_ast_cache_references(shared->tree), 1);
+  std::vector<int> failures(kThreads, 0);
+  auto worker = [&](int id) {
+    int status = 0;
+    QuorvelDocument *doc = quorvel_parse_string(kXml, sizeof kXml - 1, &status);
+    if (doc == nullptr) {
+      ++failures[id];
+      return;
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      QuorvelXPathResult *result = quorvel_xpath_compiled_eval(shared, doc, nullptr);
+      if (result == nullptr || quorvel_xpath_result_number(result) != 21) ++failures[id];
+      quorvel_xpath_result_free(result);
+      // Churn: other texts evict the handle's entry, and its own text comes
+      // back under a tree of its own.
+      std::string other = "count(//a) + " + std::to_string(id * kRounds + round);
+      result = quorvel_xpath_eval(doc, nullptr, (round % 7 == 0 ? shared_text : other).c_str());
+      if (result == nullptr) ++failures[id];
+      quorvel_xpath_result_free(result);
+    }
+    quorvel_document_free(doc);
+  };
+  std::vector<std::thread> threads;
+  for (int id = 0; id < kThreads; ++id) threads.emplace_back(worker, id);
+  for (std::thread &thread : threads) thread.join();
+  for (int id = 0; id < kThreads; ++id) EXPECT_EQ(failures[id], 0) << "thread " << id;
+  EXPECT_NE(shared->program.load(), nullptr);
+  // Runs from the kept program leave no reference behind, whether the
+  // handle's entry is live or retired by now.
+  EXPECT_EQ(xpath_ast_cache_references(shared->tree), 1);
+  quorvel_xpath_compiled_free(shared);
+}
+
 }  // namespace
