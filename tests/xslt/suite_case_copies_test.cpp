@@ -15,6 +15,8 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "number-0601",         // a format token of four digits pads to four
       "attribute-set-1802",  // an attribute set sees the global, not the caller's local
       "mode-0901",           // two prefixes bound to one namespace name one mode
+      "output-0115b",        // a character US-ASCII lacks inside a CDATA section stays that character
+      "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
   for (const char *name : cases) {
