@@ -56,8 +56,10 @@ constexpr bool sorted_by_name() {
 }
 static_assert(sorted_by_name(), "kHtmlElems must stay sorted for the bisection");
 
-constexpr std::string_view kXhtmlEmptyNames[] = {"area", "base",  "basefont", "br",   "col",   "frame", "hr",
-                                                  "img",  "input", "isindex",  "link", "meta",  "param"};
+// The EMPTY elements of XHTML 1.0 and the void elements HTML 5 adds.
+constexpr std::string_view kXhtmlEmptyNames[] = {"area",  "base",  "basefont", "br",    "col",    "embed",
+                                                  "frame", "hr",    "img",      "input", "isindex", "keygen",
+                                                  "link",  "meta",  "param",    "source", "track",  "wbr"};
 
 constexpr size_t kLongestHtmlName = 15;
 

@@ -13,6 +13,7 @@
 #include "core/alloc.h"
 #include "core/compact_link.h"
 #include "core/document.h"
+#include "core/element.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"
 #include "xslt/apply_internal.h"
@@ -120,7 +121,10 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   // types alone switch on the rules with it, as libxml2 writes them.
   settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
   unsigned long failures = qv::failed_allocations();
-  if ((html || xhtml) && !sheet->exclude_content_type)
+  // The xhtml method puts the meta element into an XHTML head only.
+  const char *root_uri = quorvel_element_get_namespace_uri(root);
+  const bool xhtml_root = root_uri && std::strcmp(root_uri, "http://www.w3.org/1999/xhtml") == 0;
+  if ((html || (xhtml && xhtml_root)) && !sheet->exclude_content_type)
     inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet),
                      sheet->version >= 2);
   char *doctype = xslt_doctype_line(sheet, root, html, xhtml);

@@ -1,5 +1,7 @@
 // The document type line written before the root element of a serialized
 // result.
+#include <strings.h>
+
 #include <cstring>
 
 #include "core/alloc.h"
@@ -42,7 +44,7 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
   if (!local) local = "";
   // XHTML for HTML 5 names the root's local name alone (any prefix is
   // dropped with the XHTML namespace's).
-  if (xhtml && html5 && !system_id) prefix = nullptr, public_id = nullptr;
+  if (xhtml && html5 && !system_id && strcasecmp(local, "html") == 0) prefix = nullptr, public_id = nullptr;
   else if (!public_id && !system_id) return nullptr;
   size_t length = std::strlen("<!DOCTYPE  PUBLIC>\n") + std::strlen(local) + (prefix ? std::strlen(prefix) + 1 : 0) +
                   (public_id ? std::strlen(public_id) + 3 : 0) + (system_id ? std::strlen(system_id) + 3 : 0);

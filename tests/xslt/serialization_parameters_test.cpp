@@ -59,6 +59,14 @@ const std::vector<OutputCase> &cases() {
       {"xhtml ignores a public identifier alone", "2.0", "<xsl:output method=\"xhtml\" doctype-public=\"-//X//Y\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"></html>"},
+      {"xhtml leaves an html of no namespace as it is", "2.0", "<xsl:output method=\"xhtml\"/>",
+       "<html lang=\"en\"><head/></html>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html lang=\"en\"><head></head></html>"},
+      {"xhtml for HTML 5 writes no document type for another root", "3.0",
+       "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>",
+       "<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/><p/></body>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed /><wbr />"
+       "<p></p></body>"},
       {"xml ignores a public identifier alone", "2.0", "<xsl:output method=\"xml\" doctype-public=\"-//X//Y\"/>",
        "<out/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<out/>"},
       // The html method replaces a Content-Type meta element of any case.
