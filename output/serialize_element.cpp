@@ -302,7 +302,7 @@ void ElementWriter::write_empty(QuorvelElement *element, const QualifiedName &na
     write_meta();
     if (out_->indent_width > 0) out_newline(out_);
     write_end_tag(name);
-  } else if (xhtml && xhtml_is_empty_elem(element)) {
+  } else if (xhtml && xhtml_is_empty_elem(element, out_->xhtml == 2)) {
     out_text(out_, " />");
   } else if (xhtml) {
     out_char(out_, '>');
