@@ -44,7 +44,10 @@ char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement
   if (!local) local = "";
   // XHTML for HTML 5 names the root's local name alone (any prefix is
   // dropped with the XHTML namespace's).
-  if (xhtml && html5 && !system_id && strcasecmp(local, "html") == 0) prefix = nullptr, public_id = nullptr;
+  const char *uri = quorvel_element_get_namespace_uri(root);
+  const bool xhtml_html = strcasecmp(local, "html") == 0 &&
+                          (!uri || !*uri || std::strcmp(uri, "http://www.w3.org/1999/xhtml") == 0);
+  if (xhtml && html5 && !system_id && xhtml_html) prefix = nullptr, public_id = nullptr;
   else if (!public_id && !system_id) return nullptr;
   size_t length = std::strlen("<!DOCTYPE  PUBLIC>\n") + std::strlen(local) + (prefix ? std::strlen(prefix) + 1 : 0) +
                   (public_id ? std::strlen(public_id) + 3 : 0) + (system_id ? std::strlen(system_id) + 3 : 0);

@@ -67,6 +67,9 @@ const std::vector<OutputCase> &cases() {
        "<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/><p/></body>",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed /><wbr />"
        "<p></p></body>"},
+      {"xhtml for HTML 5 writes no document type for html of another namespace", "3.0",
+       "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>", "<html xmlns=\"urn:x\"><head/></html>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"urn:x\"><head></head></html>"},
       {"xml ignores a public identifier alone", "2.0", "<xsl:output method=\"xml\" doctype-public=\"-//X//Y\"/>",
        "<out/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<out/>"},
       // The html method replaces a Content-Type meta element of any case.
