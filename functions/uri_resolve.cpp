@@ -8,6 +8,7 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
+#include "functions/uri_reference.h"
 
 namespace {
 
@@ -159,6 +160,12 @@ char *resolve_reference(std::string_view base, std::string_view reference) {
 
 }  // namespace
 
+char *uri_resolve_reference(std::string_view base, std::string_view reference) {
+  return resolve_reference(base, reference);
+}
+
+bool uri_has_scheme(std::string_view text) { return split_uri(text).has_scheme; }
+
 // resolve-uri($relative, $base): the empty sequence for an empty $relative;
 // an absolute $relative as it is; otherwise resolved against $base (the
 // one-argument form's static base URI is absent in this library, so it
@@ -185,6 +192,9 @@ XPATH_CORE_HANDLER(fn_resolve_uri) {
   } else {
     r = fn_string_result(resolve_reference(base, relative));
   }
+  // The result is typed xs:anyURI, an absolute reference returned as it is
+  // included.
+  if (r != nullptr && r->kind == QUORVEL_XPATH_STRING) r->type_name = "xs:anyURI";
   qv::rt_free(base);
   qv::rt_free(relative);
   return r;

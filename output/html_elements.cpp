@@ -3,6 +3,7 @@
 #include "output/html_elements.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "core/element.h"
@@ -56,8 +57,11 @@ constexpr bool sorted_by_name() {
 }
 static_assert(sorted_by_name(), "kHtmlElems must stay sorted for the bisection");
 
-constexpr std::string_view kXhtmlEmptyNames[] = {"area", "base",  "basefont", "br",   "col",   "frame", "hr",
-                                                  "img",  "input", "isindex",  "link", "meta",  "param"};
+// The EMPTY elements of XHTML 1.0, then the void elements HTML 5 adds.
+constexpr std::string_view kXhtmlEmptyNames[] = {"area", "base", "basefont", "br",     "col",    "frame",
+                                                  "hr",   "img",  "input",    "isindex", "link",   "meta",
+                                                  "param", "embed", "keygen", "source", "track", "wbr"};
+constexpr size_t kXhtml1EmptyCount = 13;
 
 constexpr size_t kLongestHtmlName = 15;
 
@@ -128,12 +132,13 @@ bool html_block_child_needs_lines(const QuorvelElement *element) {
   return html_block_opens_lines(only);
 }
 
-bool xhtml_is_empty_elem(const QuorvelElement *element) {
+bool xhtml_is_empty_elem(const QuorvelElement *element, bool html5_voids) {
   if (has_prefix(element)) return false;
   const char *name = element_local_name(element);
   if (!name) return false;
   bool listed = false;
-  for (std::string_view empty : kXhtmlEmptyNames) listed = listed || empty == name;
+  const size_t count = html5_voids ? std::size(kXhtmlEmptyNames) : kXhtml1EmptyCount;
+  for (size_t i = 0; i < count; ++i) listed = listed || kXhtmlEmptyNames[i] == name;
   if (!listed) return false;
   const char *uri = element_namespace_uncached(element);
   return !uri || std::strcmp(uri, kXhtmlNamespace) == 0;

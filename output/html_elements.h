@@ -32,6 +32,7 @@ bool html_block_child_needs_lines(const QuorvelElement *element);
 // text and has a following sibling.
 bool html_block_opens_lines(const QuorvelElement *element);
 
-// An unprefixed element whose local name is one of the XHTML empty elements
-// (exact case) and whose namespace is absent or XHTML.
-bool xhtml_is_empty_elem(const QuorvelElement *element);
+// An unprefixed element whose local name is one of the XHTML 1.0 empty
+// elements, or with `html5_voids` also an HTML 5 void element (exact case),
+// and whose namespace is absent or XHTML.
+bool xhtml_is_empty_elem(const QuorvelElement *element, bool html5_voids);

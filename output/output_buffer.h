@@ -25,7 +25,7 @@ struct OutputBuffer {
   uint64_t cdata_element_count;
   int32_t html;                       // HTML output method
   int32_t indent_html;                // indent under the HTML method too
-  int32_t xhtml;                      // XHTML rules
+  int32_t xhtml;                      // XHTML rules: 1 with the Content-Type meta, 2 without
   const char *encoding;               // borrowed label; NULL reads as "UTF-8"
   int32_t error;                      // sticky: a growth failed
 };

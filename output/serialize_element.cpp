@@ -170,7 +170,7 @@ bool ElementWriter::is_cdata_element(const QualifiedName &name) const {
 // An XHTML head, child of the starting element html, without a
 // Content-Type meta element of its own.
 bool ElementWriter::wants_meta(QuorvelElement *element, const QualifiedName &name) const {
-  if (!out_->xhtml || frames_.size() != 1 || frames_.top()->element != start_) return false;
+  if (out_->xhtml != 1 || frames_.size() != 1 || frames_.top()->element != start_) return false;
   const char *start_name = element_local_name(start_);
   return name.local == "head" && start_name && std::strcmp(start_name, "html") == 0 &&
          !has_content_type_meta(element);
@@ -302,7 +302,7 @@ void ElementWriter::write_empty(QuorvelElement *element, const QualifiedName &na
     write_meta();
     if (out_->indent_width > 0) out_newline(out_);
     write_end_tag(name);
-  } else if (xhtml && xhtml_is_empty_elem(element)) {
+  } else if (xhtml && xhtml_is_empty_elem(element, out_->xhtml == 2)) {
     out_text(out_, " />");
   } else if (xhtml) {
     out_char(out_, '>');

@@ -63,7 +63,7 @@ bool NamespaceFixup::begin(const QuorvelElement *start, const OutputBuffer *out)
   if (!start || out->html) return true;
   const QuorvelDocument *doc = quorvel_element_get_document(start);
   if (doc && !doc->namespaces_used) return true;
-  xhtml_ = out->xhtml != 0;
+  xhtml_ = out->xhtml == 1;  // the xhtml method (2) leaves namespaces as the tree has them
   active_ = true;
   const QuorvelElement *parent = element_parent(start);
   if (!parent || !is_element(&parent->header)) return true;

@@ -77,7 +77,7 @@ bool needs_default_undeclaration(const QuorvelElement *element, const QualifiedN
 }
 
 bool needs_xhtml_namespace(const OutputBuffer *out, const QuorvelElement *element, const QualifiedName &name) {
-  return out->xhtml && name.prefix.empty() && name.local == "html" && !element_namespace_uncached(element);
+  return out->xhtml == 1 && name.prefix.empty() && name.local == "html" && !element_namespace_uncached(element);
 }
 
 uint8_t write_start_tag(OutputBuffer *out, QuorvelElement *element, const QualifiedName &name, uint8_t inherited,

@@ -26,7 +26,7 @@ struct SerializerSettings {
   int32_t collapse_newlines;
   int32_t expand_empty;
   int32_t whitespace_text_is_content;
-  int32_t xhtml;
+  int32_t xhtml;                      // 1 XHTML rules, 2 the same without adding a meta element
   const char *indent_string;
   int32_t indent_html;
   uint64_t size_hint;                 // expected length of the text, 0 when unknown

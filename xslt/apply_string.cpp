@@ -5,12 +5,15 @@
 // character maps and the output encoding. Every piece is written into one
 // output buffer; a buffer that could not grow, or a conversion that ran out
 // of memory, gives NULL rather than a shortened or unconverted text.
+#include <strings.h>
+
 #include <cstring>
 #include <string_view>
 
 #include "core/alloc.h"
 #include "core/compact_link.h"
 #include "core/document.h"
+#include "core/element.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"
 #include "xslt/apply_internal.h"
@@ -25,6 +28,25 @@ bool wants_declaration(const XsltCompiledStylesheet *sheet, int html = 0) {
   return !sheet->omit_xml_declaration && !sheet->method_text && !sheet->method_html && !html;
 }
 
+// The encoding the XML declaration names: the one asked for; from XSLT 2.0
+// UTF-8 when none is (a 1.0 stylesheet's declaration names none, as
+// xsltproc writes it).
+const char *declared_encoding(const XsltCompiledStylesheet *sheet) {
+  return sheet->encoding ? sheet->encoding : sheet->version >= 2 ? "UTF-8" : nullptr;
+}
+
+// The XML declaration of a result written without the tree serializer.
+void append_declaration(OutputBuffer *out, const XsltCompiledStylesheet *sheet) {
+  const char *encoding = declared_encoding(sheet);
+  if (!encoding) {
+    buffer_append_len(out, kDeclaration.data(), kDeclaration.size());
+    return;
+  }
+  buffer_append(out, "<?xml version=\"1.0\" encoding=\"");
+  buffer_append(out, encoding);
+  buffer_append(out, "\"?>\n");
+}
+
 // Indentation: asked for, or left open under the html rules.
 int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
   return sheet->indent == 1 || (sheet->indent == -1 && html) ? 2 : 0;
@@ -33,8 +55,8 @@ int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
 char *direct_text(const XsltTransformState *state) {
   OutputBuffer *text = output_buffer_create();
   if (!text) return nullptr;
-  buffer_reserve_hint(text, state->direct_output->length + kDeclaration.size() + 1);
-  if (wants_declaration(state->stylesheet)) buffer_append_len(text, kDeclaration.data(), kDeclaration.size());
+  buffer_reserve_hint(text, state->direct_output->length + kDeclaration.size() + 32);
+  if (wants_declaration(state->stylesheet)) append_declaration(text, state->stylesheet);
   buffer_append_len(text, state->direct_output->data, state->direct_output->length);
   return output_buffer_take(text, nullptr);
 }
@@ -58,7 +80,7 @@ void append_pre_root(OutputBuffer *out, const XsltNodeCell *pre_root, int html,
 char *rootless_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root) {
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
-  if (wants_declaration(sheet)) buffer_append_len(out, kDeclaration.data(), kDeclaration.size());
+  if (wants_declaration(sheet)) append_declaration(out, sheet);
   int html = sheet->method_html ? 1 : 0;
   QuorvelSerializeOptions options{indent_for(sheet, html), 0, nullptr};
   append_pre_root(out, pre_root, html, &options, nullptr);
@@ -86,20 +108,30 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
     quorvel_document_set_standalone(doc, sheet->standalone);
     if (!quorvel_document_version(doc)) quorvel_document_set_version(doc, "1.0");
   }
-  QuorvelSerializeOptions options{indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0, sheet->encoding};
+  const int xhtml = html ? 0 : effective_xhtml_method(sheet, root);
+  QuorvelSerializeOptions options{indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0,
+                                  declared_encoding(sheet)};
   SerializerSettings settings{};
   settings.cdata_elements = sheet->cdata_elements;
   settings.cdata_element_count = sheet->cdata_element_count;
   settings.method = html ? kSerializeHtml : 0;
   settings.whitespace_text_is_content = !html && options.indent != 0;
-  settings.xhtml = html ? 0 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
+  // The xhtml method writes its own Content-Type meta element (value 2: the
+  // xhtml rules without the serializer's fixed one); XHTML 1.0 document
+  // types alone switch on the rules with it, as libxml2 writes them.
+  settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
   settings.size_hint = size_hint;
   // The declaration is written on a line of its own, so the text comes
   // back ready and is handed on without a copy.
   settings.declaration_line = 1;
   unsigned long failures = qv::failed_allocations();
-  if (html) inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet));
-  char *doctype = xslt_doctype_line(sheet, root, html);
+  // The xhtml method puts the meta element into an XHTML head only.
+  const char *root_uri = quorvel_element_get_namespace_uri(root);
+  const bool xhtml_root = root_uri && std::strcmp(root_uri, "http://www.w3.org/1999/xhtml") == 0;
+  if ((html || (xhtml && xhtml_root)) && !sheet->exclude_content_type)
+    inject_html_meta(doc, sheet->encoding ? sheet->encoding : "UTF-8", html_meta_media_type(sheet),
+                     sheet->version >= 2);
+  char *doctype = xslt_doctype_line(sheet, root, html, xhtml);
   if (qv::failed_allocations() != failures) {
     quorvel_free_string(doctype);
     return nullptr;
@@ -185,6 +217,20 @@ char *converted(const XsltCompiledStylesheet *sheet, char *text) {
   return text;
 }
 
+// The text behind a byte order mark when its encoding is one of the UTF
+// family (the text itself is UTF-8 then); other encodings have none. The
+// text is released here; NULL when memory runs out.
+char *with_byte_order_mark(const char *encoding, char *text) {
+  if (!text || (encoding && strncasecmp(encoding, "UTF", 3) != 0)) return text;
+  OutputBuffer *out = output_buffer_create();
+  if (out) {
+    buffer_append_len(out, "\xEF\xBB\xBF", 3);
+    buffer_append(out, text);
+  }
+  quorvel_free_string(text);
+  return out ? output_buffer_take(out, nullptr) : nullptr;
+}
+
 }  // namespace
 
 char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSerializeOptions *options,
@@ -229,8 +275,12 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
 char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
                             uint64_t size_hint) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
-  if (sheet->method_text) return converted(sheet, xslt_text_method_output(doc, pre_root));
-  return root ? converted(sheet, rooted_text(sheet, pre_root, doc, root, size_hint)) : rootless_text(sheet, pre_root);
+  char *text = nullptr;
+  if (sheet->method_text)
+    text = converted(sheet, xslt_text_method_output(doc, pre_root));
+  else
+    text = root ? converted(sheet, rooted_text(sheet, pre_root, doc, root, size_hint)) : rootless_text(sheet, pre_root);
+  return sheet->byte_order_mark ? with_byte_order_mark(sheet->encoding, text) : text;
 }
 
 char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params, size_t count,
@@ -244,8 +294,8 @@ char *apply_string_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const ch
     QuorvelDocument *doc = xslt_take_result_document(state);
     // The source's length is a fair guess for the result's text, and
     // reserving it at once saves copying a growing buffer over and over.
-    text = xslt_serialize_result(state->stylesheet, state->placement.pre_root_nodes, doc,
-                                 source ? source->source_length : 0);
+    const XsltCompiledStylesheet *settings = state->principal_settings ? state->principal_settings : state->stylesheet;
+    text = xslt_serialize_result(settings, state->placement.pre_root_nodes, doc, source ? source->source_length : 0);
     quorvel_document_free(doc);
   }
   xslt_exec_free(state);

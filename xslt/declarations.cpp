@@ -3,6 +3,7 @@
 // sets, keys, accumulators and the unnamed mode.
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -14,30 +15,63 @@ char *copy_or_null(const char *text) { return text ? qv::rt_strdup(text) : nullp
 
 bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// A yes/no output parameter: 1 for yes, true or 1; 0 for no, false or 0
+// (XSLT 3.0 takes all three spellings); false when the attribute is absent.
+// Any other value counts as no.
+bool read_flag(QuorvelElement *element, const char *name, int *flag) {
+  const char *value = quorvel_element_attribute(element, name);
+  if (!value) return false;
+  const std::string_view v = trimmed(value);
+  *flag = v == "yes" || v == "true" || v == "1" ? 1 : 0;
+  return true;
+}
+
+void replace_trimmed(char **field, const char *text) {
+  const std::string_view v = trimmed(text);
+  char *copy = qv::rt_strndup(v.data(), v.size());
+  if (!copy) return;
+  xslt_replace_string(field, copy);
+  qv::rt_free(copy);
+}
+
 }  // namespace
 
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
   // The xsl:output declarations of all modules merge attribute by attribute:
   // they are applied from the lowest import precedence up, so a declaration
   // of higher precedence comes later and sets only the attributes it holds;
-  // cdata-section-elements and use-character-maps accumulate.
+  // cdata-section-elements and use-character-maps accumulate. Values are
+  // read with surrounding white space removed; yes/no parameters also take
+  // true/false and 1/0.
   if (const char *method = quorvel_element_attribute(element, "method")) {
-    sheet->method_text = std::strcmp(method, "text") == 0;
-    sheet->method_html = std::strcmp(method, "html") == 0;
-    sheet->method_given = *method != 0;
+    const std::string_view name = trimmed(method);
+    sheet->method_text = name == "text";
+    sheet->method_html = name == "html";
+    sheet->method_xhtml = name == "xhtml";
+    sheet->method_given = !name.empty();
   }
-  if (const char *indent = quorvel_element_attribute(element, "indent"))
-    sheet->indent = std::strcmp(indent, "yes") == 0 ? 1 : 0;
+  int flag = -1;
+  if (read_flag(element, "indent", &flag)) sheet->indent = flag;
   xslt_append_tokens(&sheet->cdata_elements, &sheet->cdata_element_count,
                      xslt_attr_nonempty(element, "cdata-section-elements"), kXsltListDelimiters);
-  if (const char *omit = quorvel_element_attribute(element, "omit-xml-declaration"))
-    sheet->omit_xml_declaration = std::strcmp(omit, "yes") == 0;
+  if (read_flag(element, "omit-xml-declaration", &flag)) sheet->omit_xml_declaration = flag == 1;
+  if (read_flag(element, "byte-order-mark", &flag)) sheet->byte_order_mark = flag == 1;
+  if (read_flag(element, "include-content-type", &flag)) sheet->exclude_content_type = flag == 0;
   if (const char *encoding = quorvel_element_attribute(element, "encoding"))
-    xslt_replace_string(&sheet->encoding, encoding);
+    replace_trimmed(&sheet->encoding, encoding);
   if (const char *version = quorvel_element_attribute(element, "version"))
-    xslt_replace_string(&sheet->output_version, version);
-  if (const char *standalone = xslt_attr_nonempty(element, "standalone"))
-    sheet->standalone = std::strcmp(standalone, "yes") == 0 ? 1 : 0;
+    replace_trimmed(&sheet->output_version, version);
+  if (const char *version = quorvel_element_attribute(element, "html-version"))
+    replace_trimmed(&sheet->html_version, version);
+  if (read_flag(element, "standalone", &flag))
+    sheet->standalone = trimmed(quorvel_element_attribute(element, "standalone")) == "omit" ? -1 : flag;
   if (const char *media_type = xslt_attr_nonempty(element, "media-type"))
     xslt_replace_string(&sheet->media_type, media_type);
   if (const char *system = quorvel_element_attribute(element, "doctype-system"))

@@ -4,12 +4,16 @@
 // gives that module's own document; the nodes of a node-set argument
 // resolve against the document each belongs to; a node-set second argument
 // gives the base of its first node instead.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "core/alloc.h"
 #include "core/document.h"
 #include "functions/handler_support.h"
+#include "functions/uri_reference.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
@@ -161,4 +165,70 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document) {
     return nullptr;
   }
   return fn_nodeset_result(array);
+}
+
+namespace {
+
+// A base that is a file path (no scheme) as the absolute file: URI it
+// stands for; the text is released here. NULL when memory runs out.
+char *as_file_uri(char *base) {
+  if (base == nullptr || uri_has_scheme(base)) return base;
+  char directory[4096] = "";
+  if (base[0] != '/' && getcwd(directory, sizeof directory) == nullptr) directory[0] = '\0';
+  const size_t size = std::strlen("file://") + std::strlen(directory) + 1 + std::strlen(base) + 1;
+  auto *uri = static_cast<char *>(qv::rt_alloc(size));
+  if (uri != nullptr)
+    std::snprintf(uri, size, "file://%s%s%s", directory, directory[0] != '\0' ? "/" : "", base);
+  qv::rt_free(base);
+  return uri;
+}
+
+// The node's base URI as base-uri() gives it: its document's URI (as a
+// file: URI when it is a path), then the xml:base attributes from the
+// outermost element in, each resolved against the base so far (RFC 3986);
+// a relative one with no absolute base yet is kept as it is. NULL when no
+// base is known; *failed when memory runs out.
+char *absolute_base_uri(const XsltTransformState *state, QuorvelNode *node, bool *failed) {
+  const char *bases[64];
+  size_t count = 0;
+  for (QuorvelElement *e = base_element(node); e != nullptr && count < std::size(bases);
+       e = quorvel_element_parent(e)) {
+    if (const char *value = quorvel_element_attribute(e, "xml:base")) bases[count++] = value;
+  }
+  const char *document_base = document_uri(state, node);
+  char *base = document_base != nullptr && *document_base ? as_file_uri(qv::rt_strdup(document_base)) : nullptr;
+  if (document_base != nullptr && *document_base && base == nullptr) *failed = true;
+  while (!*failed && count > 0) {
+    const char *reference = bases[--count];
+    char *next = base != nullptr && uri_has_scheme(base) && !uri_has_scheme(reference)
+                     ? uri_resolve_reference(base, reference)
+                     : qv::rt_strdup(reference);
+    qv::rt_free(base);
+    base = next;
+    if (base == nullptr) *failed = true;
+  }
+  return base;
+}
+
+}  // namespace
+
+XSLT_FUNCTION_HANDLER(xslt_fn_base_uri) {
+  (void)min_args, (void)max_args;
+  auto *state = static_cast<XsltTransformState *>(user_data);
+  QuorvelNode *node = nullptr;
+  QuorvelXPathResult *held = nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  bool failed = false;
+  char *base = state != nullptr && node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM
+                   ? absolute_base_uri(state, node, &failed)
+                   : nullptr;
+  xpath_result_free(held);
+  if (failed) return nullptr;
+  if (base == nullptr || base[0] == '\0') {
+    qv::rt_free(base);
+    return fn_nodeset_result(nullptr);
+  }
+  QuorvelXPathResult *r = fn_string_result(base);
+  if (r != nullptr) r->type_name = "xs:anyURI";
+  return r;
 }

@@ -25,6 +25,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"accumulator-after", xslt_fn_accumulator_after, 1, 1},
     {"format-number", xslt_fn_format_number, 2, 3},
     {"document", xslt_fn_document, 1, 2},
+    {"base-uri", xslt_fn_base_uri, 0, 1},
     {"exslt:node-set", xslt_fn_node_set, 1, 1},
     {"node-set", xslt_fn_node_set, 1, 1},
     {"regexp:test", xslt_fn_regexp_test, 2, 2},

@@ -25,6 +25,53 @@ size_t write_reference(char *out, unsigned code_point) {
 
 constexpr size_t kReferenceMax = 12;  // "&#" + 7 digits + ";" with room to spare
 
+// Where a scan of serialized text stands: inside a CDATA section a
+// character reference is not one, so the section is closed around it.
+struct CdataTracker {
+  bool inside = false;
+  // Looks at the text from `p` before its next character is converted; a
+  // section that a reference left empty at its end is taken back (the
+  // "<![CDATA[" just written to `out` and the "]]>" at `p` both dropped).
+  void see(const unsigned char *&p, const char *out, size_t *w) {
+    for (;;) {
+      const char *at = reinterpret_cast<const char *>(p);
+      if (!inside && *p == '<' && std::strncmp(at, "<![CDATA[", 9) == 0) {
+        inside = true;
+      } else if (inside && *p == ']' && std::strncmp(at, "]]>", 3) == 0) {
+        inside = false;
+        if (referenced_last && *w >= 9 && std::strncmp(out + *w - 9, "<![CDATA[", 9) == 0) {
+          *w -= 9;
+          p += 3;
+          referenced_last = false;
+          continue;  // what follows the dropped end is looked at too
+        }
+      }
+      break;
+    }
+    referenced_last = false;
+  }
+  bool referenced_last = false;
+  // Writes the reference for `code_point` at out + *w, between "]]>" and
+  // "<![CDATA[" inside a section (at most 2 * kReferenceMax bytes).
+  // A section the reference would leave empty at its start is taken back.
+  void reference(char *out, size_t *w, unsigned code_point) {
+    if (!inside) {
+      *w += write_reference(out + *w, code_point);
+      return;
+    }
+    if (*w >= 9 && std::strncmp(out + *w - 9, "<![CDATA[", 9) == 0) {
+      *w -= 9;
+    } else {
+      std::memcpy(out + *w, "]]>", 3);
+      *w += 3;
+    }
+    *w += write_reference(out + *w, code_point);
+    std::memcpy(out + *w, "<![CDATA[", 9);
+    *w += 9;
+    referenced_last = true;
+  }
+};
+
 // One UTF-8 sequence at p: its code point and length, or length 1 with the
 // byte itself when the sequence is not well formed.
 size_t decode(const unsigned char *p, unsigned *code_point) {
@@ -49,10 +96,10 @@ bool label_is(const char *label, std::initializer_list<const char *> names) {
 }
 
 // Room for the converted text: every input byte may become a reference of
-// up to half of kReferenceMax bytes (a reference longer than six bytes
-// stands for a sequence of two bytes or more).
+// up to kReferenceMax bytes (a reference with the CDATA markup around it,
+// at most twice that, stands for a sequence of two bytes or more).
 char *converted_buffer(const char *text) {
-  return static_cast<char *>(qv::rt_alloc(std::strlen(text) * (kReferenceMax / 2) + 1));
+  return static_cast<char *>(qv::rt_alloc(std::strlen(text) * kReferenceMax + 1));
 }
 
 }  // namespace
@@ -64,13 +111,16 @@ char *latin1_from_utf8(const char *label, const char *text, size_t *out_length) 
   if (!out) return nullptr;
   auto *p = reinterpret_cast<const unsigned char *>(text);
   size_t w = 0;
+  CdataTracker cdata;
   while (*p) {
+    cdata.see(p, out, &w);
+    if (!*p) break;
     unsigned code_point = 0;
     p += decode(p, &code_point);
     if (code_point < 256)
       out[w++] = static_cast<char>(code_point);
     else
-      w += write_reference(out + w, code_point);
+      cdata.reference(out, &w, code_point);
   }
   out[w] = '\0';
   if (out_length) *out_length = w;
@@ -82,7 +132,10 @@ char *ascii_from_utf8(const char *text) {
   if (!out) return nullptr;
   auto *p = reinterpret_cast<const unsigned char *>(text);
   size_t w = 0;
+  CdataTracker cdata;
   while (*p) {
+    cdata.see(p, out, &w);
+    if (!*p) break;
     if (*p < 0x80) {
       out[w++] = static_cast<char>(*p++);
       continue;
@@ -95,7 +148,7 @@ char *ascii_from_utf8(const char *text) {
     unsigned value = lead & (wanted == 1 ? 0x1F : wanted == 2 ? 0x0F : 0x07);
     ++p;
     for (size_t i = 0; i < wanted && is_continuation(*p); ++i) value = (value << 6) | (*p++ & 0x3F);
-    w += write_reference(out + w, value);
+    cdata.reference(out, &w, value);
   }
   out[w] = '\0';
   return out;

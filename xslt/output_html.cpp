@@ -54,13 +54,35 @@ bool gives_charset(QuorvelElement *head) {
   return false;
 }
 
+// A meta element whose http-equiv attribute (name and value in any case)
+// says Content-Type.
+bool content_type_meta(QuorvelElement *element) {
+  if (!named(element, "meta")) return false;
+  const size_t count = quorvel_element_attribute_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *name = quorvel_element_attribute_name_at(element, i);
+    const char *value = quorvel_element_attribute_value_at(element, i);
+    if (name && value && strcasecmp(name, "http-equiv") == 0 && strcasecmp(value, "Content-Type") == 0) return true;
+  }
+  return false;
+}
+
+void drop_content_type_metas(QuorvelElement *head) {
+  QuorvelElement *child = quorvel_element_first_child_any(head);
+  while (child) {
+    QuorvelElement *next = quorvel_element_next_sibling_any(child);
+    if (content_type_meta(child)) quorvel_node_unlink(quorvel_element_as_node(child));
+    child = next;
+  }
+}
+
 }  // namespace
 
 int xhtml_doctype(const char *public_id, const char *system_id) {
   return listed(kXhtmlPublicIds, public_id) || listed(kXhtmlSystemIds, system_id) ? 1 : 0;
 }
 
-void inject_html_meta(QuorvelDocument *document, const char *encoding, const char *media_type) {
+void inject_html_meta(QuorvelDocument *document, const char *encoding, const char *media_type, bool replace) {
   if (!document || !encoding || !*encoding) return;
   QuorvelElement *root = quorvel_document_root(document);
   if (!root) return;
@@ -68,7 +90,9 @@ void inject_html_meta(QuorvelDocument *document, const char *encoding, const cha
   for (QuorvelElement *child = quorvel_element_first_child_any(root); child && !head;
        child = quorvel_element_next_sibling_any(child))
     if (named(child, "head")) head = child;
-  if (!head || gives_charset(head)) return;
+  if (!head) return;
+  if (replace) drop_content_type_metas(head);
+  if (gives_charset(head)) return;
   QuorvelElement *meta = quorvel_element_create(document, "meta");
   if (!meta) return;
   const char *uri = quorvel_element_get_namespace_uri(root);
@@ -90,8 +114,23 @@ void inject_html_meta(QuorvelDocument *document, const char *encoding, const cha
 }
 
 const char *html_meta_media_type(const XsltCompiledStylesheet *stylesheet) {
-  const char *version = stylesheet ? stylesheet->output_version : nullptr;
-  bool html5 = version ? version[0] == '5' : stylesheet && stylesheet->version >= 3;
-  if (html5) return nullptr;
+  // Since XSLT 2.0 the meta element always takes the Content-Type form
+  // (Serialization 3.1 §7.4.1, §6); a 1.0 stylesheet asking for HTML 5
+  // keeps the short form.
+  const char *version = stylesheet->output_version;
+  if (stylesheet->version < 2 && version && version[0] == '5') return nullptr;
   return stylesheet->media_type && *stylesheet->media_type ? stylesheet->media_type : "text/html";
+}
+
+int effective_xhtml_method(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root) {
+  if (stylesheet->method_xhtml) return 1;
+  if (!root || stylesheet->method_given || stylesheet->version < 2) return 0;
+  const char *uri = quorvel_element_get_namespace_uri(root);
+  const char *name = quorvel_element_get_name(root);
+  return uri && name && std::strcmp(uri, "http://www.w3.org/1999/xhtml") == 0 && std::strcmp(name, "html") == 0;
+}
+
+bool html5_output(const XsltCompiledStylesheet *stylesheet, int xhtml) {
+  if (stylesheet->html_version) return stylesheet->html_version[0] == '5';
+  return !xhtml && stylesheet->output_version && stylesheet->output_version[0] == '5';
 }

@@ -28,20 +28,20 @@ class SecondarySettings {
     sheet_.character_maps = principal->character_maps;
     sheet_.character_map_count = principal->character_map_count;
   }
-  ~SecondarySettings() {
-    xslt_free_strings(sheet_.cdata_elements, sheet_.cdata_element_count);
-    qv::rt_free(sheet_.encoding);
-    qv::rt_free(sheet_.output_version);
-    qv::rt_free(sheet_.doctype_system);
-    qv::rt_free(sheet_.doctype_public);
-    qv::rt_free(sheet_.media_type);
-    xslt_free_string_list(sheet_.cdata_section_list);
-    xslt_free_strings(sheet_.use_character_maps, sheet_.use_character_map_count);
-  }
+  ~SecondarySettings() { xslt_output_settings_free(&sheet_); }
   SecondarySettings(const SecondarySettings &) = delete;
   SecondarySettings &operator=(const SecondarySettings &) = delete;
 
   XsltCompiledStylesheet *sheet() { return &sheet_; }
+  // Hands the settings over to a heap record of the caller's; NULL when
+  // memory runs out (the settings stay here then).
+  XsltCompiledStylesheet *release() {
+    auto *kept = static_cast<XsltCompiledStylesheet *>(qv::rt_alloc(sizeof(XsltCompiledStylesheet)));
+    if (!kept) return nullptr;
+    *kept = sheet_;
+    sheet_ = XsltCompiledStylesheet{};
+    return kept;
+  }
 
  private:
   XsltCompiledStylesheet sheet_{};
@@ -134,12 +134,40 @@ char *build_text(XsltTransformState *state, const XsltInstruction *instruction, 
   return text;
 }
 
+// xsl:result-document without href makes the principal result: its format
+// and attributes replace the stylesheet's output settings for it (unless
+// it sits inside a secondary result, whose settings stay). False when the
+// run failed.
+bool take_principal_settings(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  if (state->secondary_settings) return true;
+  QuorvelDocument *scratch = quorvel_document_create_with_arena_size(kScratchArena);
+  XsltCompiledStylesheet *kept = nullptr;
+  {
+    SecondarySettings settings(state->stylesheet);
+    if (scratch && read_settings(state, instruction, context, scratch, settings.sheet())) kept = settings.release();
+  }
+  quorvel_document_free(scratch);
+  if (!kept) {
+    if (!state->failed) xslt_fail(state, "out of memory while reading output settings (line %d)",
+                                  static_cast<int>(instruction->line));
+    return false;
+  }
+  if (state->principal_settings) {
+    xslt_output_settings_free(state->principal_settings);
+    qv::rt_free(state->principal_settings);
+  }
+  state->principal_settings = kept;
+  return true;
+}
+
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_result_document) {
   // Without an href the content belongs to the principal result.
-  if (!instruction->name || !*instruction->name)
+  if (!instruction->name || !*instruction->name) {
+    if (!take_principal_settings(state, instruction, context)) return -1;
     return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
+  }
   char *href = eval_avt(state, instruction->name, context);
   if (!href) {
     xslt_fail(state, "out of memory while evaluating an href (line %d)", static_cast<int>(instruction->line));

@@ -21,14 +21,22 @@ int xhtml_doctype(const char *public_id, const char *system_id);
 // element unless that head already has a meta element giving the charset:
 // <meta charset="..."> without a media type, else the HTML 4 form
 // <meta http-equiv="Content-Type" content="MEDIA-TYPE; charset=...">.
-void inject_html_meta(QuorvelDocument *document, const char *encoding, const char *media_type);
-// The media type the html method's meta element names, or NULL for the
-// <meta charset> form: HTML 5 output (an output version 5, or a stylesheet
-// of version 3 or later that names no version) takes the short form.
+// With `replace`, Content-Type meta elements already in the head are
+// dropped first, so the one written names the encoding actually used.
+void inject_html_meta(QuorvelDocument *document, const char *encoding, const char *media_type, bool replace);
+// The media type the meta element names, or NULL for the <meta charset>
+// form, which only a 1.0 stylesheet asking for output version 5 takes.
 const char *html_meta_media_type(const XsltCompiledStylesheet *stylesheet);
+// 1 when the xhtml rules apply to a result whose root element is `root`:
+// the xhtml method, or (from XSLT 2.0) no method given and a root named
+// html in the XHTML namespace.
+int effective_xhtml_method(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root);
+// True when the output asks for HTML 5: html-version 5, or for the html
+// method an output version 5.
+bool html5_output(const XsltCompiledStylesheet *stylesheet, int xhtml);
 // "<!DOCTYPE ...>\n" for the output declarations and the root, NULL when
 // there is none (or no memory). A new heap string, written whole.
-char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root, int html);
+char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root, int html, int xhtml);
 // The text method: every text and CDATA node of the result in document
 // order, the nodes made before the root element first. A new heap string,
 // NULL without memory.

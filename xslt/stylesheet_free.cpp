@@ -121,12 +121,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     f = next;
   }
   free_instr_list(sheet->globals);
-  xslt_free_strings(sheet->cdata_elements, sheet->cdata_element_count);
-  qv::rt_free(sheet->encoding);
-  qv::rt_free(sheet->output_version);
-  qv::rt_free(sheet->doctype_system);
-  qv::rt_free(sheet->doctype_public);
-  qv::rt_free(sheet->media_type);
+  xslt_output_settings_free(sheet);
   for (XsltOutputDeclaration *d = sheet->output_declarations; d;) {
     XsltOutputDeclaration *next = d->next;
     qv::rt_free(d->name);
@@ -134,7 +129,6 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     qv::rt_free(d);
     d = next;
   }
-  xslt_free_string_list(sheet->cdata_section_list);
   for (size_t i = 0; i < sheet->character_map_count; ++i) {
     XsltCharacterMap &map = sheet->character_maps[i];
     qv::rt_free(map.name);
@@ -142,7 +136,6 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     xslt_free_strings(map.strings, map.count);
   }
   qv::rt_free(sheet->character_maps);
-  xslt_free_strings(sheet->use_character_maps, sheet->use_character_map_count);
   xslt_decimal_formats_free(sheet->decimal_formats);
   for (XsltAttributeSet *set = sheet->attribute_sets; set;) {
     XsltAttributeSet *next = set->next;
@@ -186,4 +179,16 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     module = next;
   }
   qv::rt_free(sheet);
+}
+
+void xslt_output_settings_free(XsltCompiledStylesheet *sheet) {
+  xslt_free_strings(sheet->cdata_elements, sheet->cdata_element_count);
+  qv::rt_free(sheet->encoding);
+  qv::rt_free(sheet->output_version);
+  qv::rt_free(sheet->html_version);
+  qv::rt_free(sheet->doctype_system);
+  qv::rt_free(sheet->doctype_public);
+  qv::rt_free(sheet->media_type);
+  xslt_free_string_list(sheet->cdata_section_list);
+  xslt_free_strings(sheet->use_character_maps, sheet->use_character_map_count);
 }

@@ -193,6 +193,10 @@ void xslt_exec_free(XsltTransformState *state) {
   if (!state) return;
   if (state->cache_owner_saved) g_cache_owner_active = state->saved_cache_owner;
   output_buffer_destroy(state->direct_output);
+  if (state->principal_settings) {
+    xslt_output_settings_free(state->principal_settings);
+    qv::rt_free(state->principal_settings);
+  }
   xslt_keys_free(state);
   xslt_accs_free(state);
   xslt_release_run_records(state);

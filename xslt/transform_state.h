@@ -262,6 +262,9 @@ struct XsltTransformState {
   // (both borrowed; NULL for the principal result).
   const XsltCompiledStylesheet *secondary_settings;
   const char *secondary_base;
+  // The output settings an xsl:result-document without href gave the
+  // principal result (owned); NULL: the stylesheet's.
+  XsltCompiledStylesheet *principal_settings;
   // The caller's receiver of xsl:message texts; NULL: standard error.
   QuorvelXsltMessageHandler message_handler;
   void *message_user_data;

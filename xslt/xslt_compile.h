@@ -310,6 +310,9 @@ bool xslt_append_string(char ***array, size_t *count, const char *text);
 void xslt_free_strings(char **array, size_t count);
 // Frees a NULL-terminated array of strings.
 void xslt_free_string_list(char **list);
+// Frees the output-setting strings of a settings record made for one
+// result (not the record itself, nor the character maps it borrows).
+void xslt_output_settings_free(XsltCompiledStylesheet *sheet);
 // A NULL-terminated array of the tokens; NULL when there are none or memory
 // runs out.
 char **xslt_token_list(const char *text, const char *delimiters);

@@ -73,6 +73,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_node_set);
 // Formatting and documents.
 XSLT_FUNCTION_HANDLER(xslt_fn_format_number);
 XSLT_FUNCTION_HANDLER(xslt_fn_document);
+// base-uri($node): the node's xml:base attributes resolved against its
+// document's URI; the empty sequence when none is known.
+XSLT_FUNCTION_HANDLER(xslt_fn_base_uri);
 // EXSLT regular expressions and dates.
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_test);
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_match_v1);

@@ -397,6 +397,9 @@ struct XsltCompiledStylesheet {
   uint32_t method_text;
   uint32_t method_html;
   uint32_t method_given;
+  uint32_t method_xhtml;
+  uint32_t byte_order_mark;
+  uint32_t exclude_content_type;  // include-content-type="no"
   int32_t indent;  // -1 unset
   char **cdata_elements;
   size_t cdata_element_count;
@@ -404,6 +407,7 @@ struct XsltCompiledStylesheet {
   uint32_t direct_output_ok;
   char *encoding;
   char *output_version;
+  char *html_version;
   char *doctype_system;
   char *doctype_public;
   char **cdata_section_list;  // NULL-terminated

@@ -26,6 +26,8 @@ std::string transform(const std::string &declarations, const std::string &source
 }
 
 constexpr const char *kDeclaration = "<?xml version=\"1.0\"?>\n";
+// From XSLT 2.0 the declaration names the encoding.
+constexpr const char *kDeclaration2 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 TEST(EngineEndToEnd, TemplatesBuildTheResult) {
   struct Case {
@@ -77,7 +79,7 @@ TEST(EngineEndToEnd, MapVariableAndIndentation) {
   std::string map = root(
       "<xsl:variable name=\"m\"><xsl:map><xsl:map-entry key=\"'a'\" select=\"'A'\"/></xsl:map></xsl:variable>"
       "<o><xsl:value-of select=\"$m?a\"/></o>");
-  EXPECT_EQ(transform(map, "<r/>", "3.0"), kDeclaration + std::string("<o>A</o>"));
+  EXPECT_EQ(transform(map, "<r/>", "3.0"), kDeclaration2 + std::string("<o>A</o>"));
   std::string text = transform("<xsl:output indent=\"yes\"/>" + root("<o><i/></o>"), "<r/>");
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -93,10 +95,10 @@ TEST(EngineEndToEnd, ParameterContentLeavesTheResultAsItWas) {
 TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
   // Version 3.0: unmatched elements are copied shallowly, namespace included.
   EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
-            kDeclaration + std::string("<p:a xmlns:p=\"u\"><b>t</b></p:a>"));
-  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration + std::string("<a xmlns=\"u\"><b/></a>"));
+            kDeclaration2 + std::string("<p:a xmlns:p=\"u\"><b>t</b></p:a>"));
+  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"deep-copy\"/>", "<a x=\"1\"><b/></a>", "3.0"),
-            kDeclaration + std::string("<a x=\"1\"><b/></a>"));
+            kDeclaration2 + std::string("<a x=\"1\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"fail\"/>", "<e/>", "3.0"), "<null>");
   // Version 1.0 keeps the classic rules: the text only.
   EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\">t</p:a>"), kDeclaration + std::string("t"));

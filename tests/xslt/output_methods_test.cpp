@@ -28,11 +28,13 @@ TEST(XsltOutputMethods, HtmlRootWithoutMethodUsesTheHtmlRules) {
   size_t meta = text.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">", head);
   ASSERT_NE(meta, std::string::npos) << text;
   EXPECT_LT(meta, text.find("<title>"));
-  // HTML 5 output takes the short form: a version 3.0 stylesheet, or an
-  // output version 5; a media type of the output declaration is named.
+  // A version 3.0 stylesheet writes the Content-Type form as well (as
+  // Saxon does); only a 1.0 stylesheet asking for output version 5 takes
+  // the short form. A media type of the output declaration is named.
   const std::string page = root_template("<html><head><title>t</title></head></html>");
   std::string html5 = text_of(run_templates(page, "<r/>", "3.0"));
-  EXPECT_NE(html5.find("<meta charset=\"UTF-8\">"), std::string::npos) << html5;
+  EXPECT_NE(html5.find("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"), std::string::npos)
+      << html5;
   html5 = text_of(run_templates("<xsl:output method=\"html\" version=\"5.0\"/>" + page));
   EXPECT_NE(html5.find("<meta charset=\"UTF-8\">"), std::string::npos) << html5;
   std::string typed = text_of(run_templates("<xsl:output method=\"html\" media-type=\"text/x\" encoding=\"ISO-8859-1\"/>" + page));
@@ -84,7 +86,7 @@ TEST(XsltOutputMethods, CharacterMapsChangeTextAndValuesNotNames) {
       "<xsl:output-character character=\"a\" string=\"b\"/></xsl:character-map>" +
           root_template("<abc a=\"aa\">banana</abc>"),
       "<r/>", "2.0"));
-  EXPECT_EQ(text, "<?xml version=\"1.0\"?>\n<abc a=\"bb\">bbnbnb</abc>");
+  EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<abc a=\"bb\">bbnbnb</abc>");
 }
 
 TEST(XsltOutputMethods, EncodingsWriteWhatTheyCannotHoldAsReferences) {

@@ -116,9 +116,11 @@ const std::vector<ResultCase> &cases() {
   return table;
 }
 
+// Drops the XML declaration, which names the encoding UTF-8 from XSLT 2.0
+// on and none in xsltproc's output.
 std::string without_declaration(const std::string &result) {
-  constexpr std::string_view declaration = "<?xml version=\"1.0\"?>\n";
-  std::string text = result.rfind(declaration, 0) == 0 ? result.substr(declaration.size()) : result;
+  const size_t end = result.rfind("<?xml ", 0) == 0 ? result.find("?>\n") : std::string::npos;
+  std::string text = end != std::string::npos ? result.substr(end + 3) : result;
   while (!text.empty() && text.back() == '\n' && text.find("<html") != 0) text.pop_back();
   return text;
 }

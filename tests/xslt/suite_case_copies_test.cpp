@@ -17,6 +17,8 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "mode-0901",           // two prefixes bound to one namespace name one mode
       "number-1501",         // level any counts the document node, prolog nodes and the attribute itself
       "number-4301",         // the default count pattern compares namespaces too
+      "output-0115b",        // a character US-ASCII lacks inside a CDATA section stays that character
+      "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
   for (const char *name : cases) {
