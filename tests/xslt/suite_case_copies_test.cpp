@@ -15,6 +15,7 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "number-0601",         // a format token of four digits pads to four
       "attribute-set-1802",  // an attribute set sees the global, not the caller's local
       "mode-0901",           // two prefixes bound to one namespace name one mode
+      "use-when-0103",       // use-when reads system-property() in the static context
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
   for (const char *name : cases) {
