@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/alloc_failure.h"
 #include "xsltproc_oracle.h"
 
 namespace {
@@ -121,6 +122,19 @@ TEST(UseWhen, ResultsParseWithNamespaces) {
     int status = std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str());
     EXPECT_EQ(status, 0) << c.label;
   }
+}
+
+// Static expressions, static variables and shadow attributes when memory
+// runs out: every failing allocation gives NULL or a stylesheet.
+TEST(UseWhen, AllocationFailuresGiveNullOrAStylesheet) {
+  std::string text =
+      "<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" version=\"3.0\">"
+      "<xsl:variable name=\"s\" static=\"yes\" select=\"'x'\"/><xsl:param name=\"n\" static=\"yes\" select=\"2\"/>"
+      "<xsl:template match=\"/\" use-when=\"function-available('concat', 2)\"><r xsl:use-when=\"$n = 2\">"
+      "<xsl:element _name=\"{$s}{{}}\"/></r></xsl:template></xsl:stylesheet>";
+  ASSERT_NE(xslttest::parse(text), nullptr) << quorvel_last_error();
+  long points = qvtest::run_with_alloc_failures([&](long) { xslttest::XsltPtr xslt = xslttest::parse(text); });
+  EXPECT_GT(points, 20);
 }
 
 }  // namespace
