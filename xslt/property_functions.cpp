@@ -18,10 +18,15 @@
 
 namespace {
 
-constexpr std::string_view kXslt10Instructions[] = {
+// The XSLT instructions the library carries out (element-available() is
+// true of instructions only, not of declarations).
+constexpr std::string_view kXsltInstructions[] = {
     "apply-imports", "apply-templates", "attribute", "call-template", "choose", "comment", "copy",
     "copy-of", "element", "fallback", "for-each", "if", "message", "number", "otherwise",
-    "processing-instruction", "text", "value-of", "when",
+    "processing-instruction", "text", "value-of", "when", "analyze-string", "document", "for-each-group",
+    "namespace", "next-match", "perform-sort", "result-document", "sequence", "assert", "break", "evaluate",
+    "fork", "iterate", "map", "map-entry", "merge", "next-iteration", "on-empty", "on-non-empty", "try",
+    "where-populated",
 };
 
 // The extension elements the library implements.
@@ -51,7 +56,7 @@ struct SystemProperty {
   const char *value;
 };
 constexpr SystemProperty kSystemProperties[] = {
-    {"version", "1.0"},
+    {"version", "3.0"},
     {"vendor", "quorvel"},
     {"vendor-url", "https://quorvel.org/"},
     {"product-name", "quorvel"},
@@ -193,7 +198,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
-    if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXslt10Instructions, q.local));
+    if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXsltInstructions, q.local));
     for (const ExtensionElement &element : kExtensionElements)
       if (q.uri == element.uri && q.local == element.local) return fn_boolean_result(true);
     return fn_boolean_result(false);

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xpath/binding_sets.h"
 #include "xslt/module_load.h"
 #include "xslt/xslt_compile.h"
 
@@ -204,7 +205,7 @@ void parse_top_level(XsltCompileContext *ctx, QuorvelNode *node) {
     parent = quorvel_node_as_element(node);
   }
   if (!parent) return;
-  if (!xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, parent)) {
+  if (!xslt_apply_use_when(ctx, parent) || !xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, parent)) {
     ctx->failed = 1;
     return;
   }
@@ -267,12 +268,14 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_apply_deferred_outputs(&ctx);
   if (ctx.failed) {
     xslt_free_pending_calls(&ctx);
+    xpath_variable_set_free(ctx.static_variables);
     xslt_stylesheet_free(sheet);
     return nullptr;
   }
   xslt_build_template_indexes(sheet);
   bool calls_found = xslt_check_called_templates(&ctx, sheet);
   xslt_free_pending_calls(&ctx);
+  xpath_variable_set_free(ctx.static_variables);
   if (!calls_found) {
     xslt_stylesheet_free(sheet);
     return nullptr;

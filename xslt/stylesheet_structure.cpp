@@ -4,7 +4,7 @@
 // stands where that element may stand (XTSE0010), carries only the
 // attributes it defines (XTSE0090) with values of their kind (XTSE0020).
 // Elements in forwards-compatible mode (a version above 3.0) are passed
-// over, as are the subtrees of elements with use-when.
+// over; elements whose use-when is false are gone before the check.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -254,17 +254,6 @@ double version_at(QuorvelElement *element) {
   return 1.0;
 }
 
-// Whether the element, or an ancestor within the module, has use-when (its
-// outcome is not decided here, so the subtree is not judged).
-bool under_use_when(QuorvelElement *element) {
-  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
-    if (is_xslt(e) ? quorvel_element_has_attribute(e, "use-when")
-                   : quorvel_element_has_attribute_ns(e, kXsltNamespaceUri, "use-when"))
-      return true;
-  }
-  return false;
-}
-
 class Checker {
  public:
   Checker(const char *uri) : uri_(uri) {}
@@ -273,8 +262,10 @@ class Checker {
 
   // The attributes of the xsl:stylesheet or xsl:transform element.
   void root(QuorvelElement *element) {
-    if (version_at(element) > 3.0 || under_use_when(element)) return;
+    if (version_at(element) > 3.0) return;
     if (const ElementRule *rule = find_rule(local_name(quorvel_element_get_name(element)))) attributes(element, *rule);
+    // A 1.0 module keeps the leniency of 1.0 processors on these rules.
+    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
   }
 
   // One element and its place; the attributes of XSLT elements.
@@ -291,7 +282,7 @@ class Checker {
       literal_attributes(element);
       return;
     }
-    if (version_at(element) > 3.0 || under_use_when(element)) return;
+    if (version_at(element) > 3.0) return;
     std::string_view local = local_name(quorvel_element_get_name(element));
     const ElementRule *rule = find_rule(local);
     if (!rule) {
@@ -306,6 +297,8 @@ class Checker {
       check_parent_accepts(element, rule);
     }
     if (!failed_) attributes(element, *rule);
+    // A 1.0 module keeps the leniency of 1.0 processors on these rules.
+    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
     if (!failed_ && local == "choose") choose_children(element);
   }
 
@@ -324,10 +317,10 @@ class Checker {
   }
 
  private:
-  // The rule of an XSLT element that is judged (not forwards-compatible,
-  // not under use-when), else NULL.
+  // The rule of an XSLT element that is judged (not forwards-compatible),
+  // else NULL.
   const ElementRule *xslt_rule(QuorvelElement *element) {
-    if (!element || !is_xslt(element) || version_at(element) > 3.0 || under_use_when(element)) return nullptr;
+    if (!element || !is_xslt(element) || version_at(element) > 3.0) return nullptr;
     return find_rule(local_name(quorvel_element_get_name(element)));
   }
 
@@ -336,8 +329,8 @@ class Checker {
     const ElementRule *outer = xslt_rule(parent);
     if (!outer) {
       // A literal result element or an extension element holds a sequence
-      // constructor; an XSLT parent not judged (forwards-compatible, under
-      // use-when, unknown) says nothing of its children.
+      // constructor; an XSLT parent not judged (forwards-compatible,
+      // unknown) says nothing of its children.
       if (rule && !(rule->place & kSeq) && !(parent && is_xslt(parent)) && !top_level_extension(parent))
         misplaced(element, rule);
       return;

@@ -97,7 +97,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
 }
 
 void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root) {
-  if (!xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, root)) {
+  if (!xslt_apply_use_when(ctx, root) || !xslt_check_module_structure(ctx->module ? ctx->module->uri : nullptr, root)) {
     ctx->failed = 1;
     return;
   }

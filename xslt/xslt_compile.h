@@ -95,6 +95,9 @@ struct XsltCompileContext {
   int32_t *import_node_rank;
   int32_t *import_node_floor;
   XsltPendingCall *pending_calls;
+  // The static parameters and variables met so far (NULL: none), seen by
+  // use-when and shadow attributes.
+  QuorvelXPathVariableSet *static_variables;
   XsltPendingOutput *outputs;
   size_t output_count;
   size_t output_capacity;
@@ -292,6 +295,16 @@ void xslt_error_place(const char *uri, long line, char (&out)[512]);
 // an XSLT element of the module is unknown, misplaced, or has an attribute
 // it does not define or a value of the wrong kind.
 bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root);
+// False, with the last error, when an XSLT element lacks a required
+// attribute, has its leading children (xsl:param, xsl:sort) after other
+// content, xsl:fallback where its content has no place for it, a component
+// name that is no QName or whose prefix is undeclared, select beside
+// content, or a parameter named twice.
+bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element);
+// Takes out of the module the elements whose use-when is false, expands
+// shadow attributes and binds static parameters and variables; false, with
+// the last error, when a static expression does not compile or fails.
+bool xslt_apply_use_when(XsltCompileContext *ctx, QuorvelElement *root);
 char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
 char *xslt_strtok(char *string, const char *delimiters, char **cursor);
 // Whether the attribute is present with exactly that value.

@@ -113,8 +113,8 @@ TEST(XsltIterate, ParametersCompletionAndBreak) {
        "<xsl:next-iteration><xsl:with-param name='p' select='$p'/></xsl:next-iteration>"
        "<xsl:on-completion><xsl:value-of select='$p[2]'/></xsl:on-completion></xsl:iterate>",
        "<out>22222b</out>"},
-      {"next-iteration and break outside an iterate do nothing",
-       "<xsl:next-iteration/><xsl:break/>x", "<out>x</out>"},
+      {"next-iteration and break outside an iterate are static errors (XTSE0010)",
+       "<xsl:next-iteration/><xsl:break/>x", "<no stylesheet>"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.body, five), c.expected) << c.why;
 }

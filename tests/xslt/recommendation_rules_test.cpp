@@ -117,7 +117,7 @@ TEST(XsltRecommendationRules, FunctionsAboutTypesEntitiesAndTheProcessor) {
        "<xsl:value-of select=\"system-property('xsl:supports-serialization')\"/>|"
        "<xsl:value-of select=\"system-property('version')\"/>|"
        "<xsl:value-of select=\"system-property('xsl:product-name') != ''\"/></xsl:template>",
-       "<r/>", "1.0|no|yes||true"},
+       "<r/>", "3.0|no|yes||true"},
       {"current-output-uri of the principal result is empty",
        "<xsl:template match='/'><xsl:value-of select='count(current-output-uri())'/></xsl:template>", "<r/>", "0"},
       {"function-available knows them",

@@ -19,6 +19,7 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "number-4301",         // the default count pattern compares namespaces too
       "output-0115b",        // a character US-ASCII lacks inside a CDATA section stays that character
       "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
+      "use-when-0103",       // use-when reads system-property() in the static context
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
   for (const char *name : cases) {

@@ -1,0 +1,416 @@
+// Static rules of single XSLT elements beyond their place and attribute
+// names: the attributes an element must have (XTSE0010), the children that
+// must come first (xsl:param, xsl:sort), xsl:fallback only where the
+// element's content admits it, names that must be lexical QNames
+// (XTSE0020) with a declared prefix (XTSE0280), a select attribute beside
+// content (XTSE0620), and parameters named twice (XTSE0580, XTSE0670).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "core/last_error.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+struct RequiredAttributes {
+  std::string_view element;
+  std::string_view attributes;  // space-separated
+};
+
+constexpr RequiredAttributes kRequired[] = {
+    {"accumulator", "name initial-value"},
+    {"accumulator-rule", "match"},
+    {"analyze-string", "select regex"},
+    {"attribute", "name"},
+    {"attribute-set", "name"},
+    {"call-template", "name"},
+    {"character-map", "name"},
+    {"copy-of", "select"},
+    {"element", "name"},
+    {"evaluate", "xpath"},
+    {"for-each", "select"},
+    {"for-each-group", "select"},
+    {"function", "name"},
+    {"if", "test"},
+    {"import", "href"},
+    {"include", "href"},
+    {"iterate", "select"},
+    {"key", "name match"},
+    {"map-entry", "key"},
+    {"merge-source", "select"},
+    {"namespace", "name"},
+    {"namespace-alias", "stylesheet-prefix result-prefix"},
+    {"output-character", "character string"},
+    {"param", "name"},
+    {"preserve-space", "elements"},
+    {"processing-instruction", "name"},
+    {"strip-space", "elements"},
+    {"variable", "name"},
+    {"when", "test"},
+    {"with-param", "name"},
+};
+
+// The attributes whose value is an EQName naming a component.
+struct NamedBy {
+  std::string_view element;
+  std::string_view attribute;
+};
+constexpr NamedBy kNames[] = {
+    {"attribute-set", "name"}, {"call-template", "name"}, {"character-map", "name"}, {"decimal-format", "name"},
+    {"function", "name"},      {"key", "name"},           {"param", "name"},         {"template", "name"},
+    {"variable", "name"},      {"with-param", "name"},    {"accumulator", "name"},   {"output", "name"},
+};
+
+// Where xsl:fallback may stand among the children of an element whose
+// content is a list of named children.
+constexpr std::string_view kFallbackParents = "analyze-string evaluate fork merge next-match";
+
+bool has_word(std::string_view list, std::string_view word) {
+  while (!list.empty()) {
+    size_t end = list.find(' ');
+    if (list.substr(0, end) == word) return true;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+bool is_xslt(QuorvelElement *element) {
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
+}
+
+std::string_view local_of(QuorvelElement *element) {
+  std::string_view name = quorvel_element_get_name(element);
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool only_space(const char *text) {
+  for (; text && *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  return true;
+}
+
+// The next white-space separated token of the list, taken off its front;
+// empty at the end.
+std::string_view next_token(std::string_view *list) {
+  size_t start = list->find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  list->remove_prefix(start);
+  size_t end = list->find_first_of(" \t\r\n");
+  std::string_view token = list->substr(0, end);
+  list->remove_prefix(end == std::string_view::npos ? list->size() : end);
+  return token;
+}
+
+bool name_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
+bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+bool is_ncname(std::string_view text) {
+  if (text.empty() || !name_start(static_cast<unsigned char>(text[0]))) return false;
+  for (char c : text)
+    if (!name_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+class ElementRules {
+ public:
+  ElementRules(const char *uri, QuorvelElement *element) : uri_(uri), element_(element), local_(local_of(element)) {}
+
+  bool check() {
+    return required() && names() && select_and_content() && children() && top_level_names() && placement();
+  }
+
+ private:
+  bool required() {
+    for (const RequiredAttributes &rule : kRequired) {
+      if (rule.element != local_) continue;
+      std::string_view list = rule.attributes;
+      while (!list.empty()) {
+        size_t end = list.find(' ');
+        std::string_view attribute = list.substr(0, end);
+        char name[64], shadow[66];
+        std::snprintf(name, sizeof name, "%.*s", static_cast<int>(attribute.size()), attribute.data());
+        std::snprintf(shadow, sizeof shadow, "_%s", name);
+        if (!quorvel_element_has_attribute(element_, name) && !quorvel_element_has_attribute(element_, shadow))
+          return fail("XTSE0010", element_, "xsl:%.*s must have the attribute %s", name);
+        if (end == std::string_view::npos) break;
+        list.remove_prefix(end + 1);
+      }
+    }
+    return true;
+  }
+
+  bool names() {
+    for (const NamedBy &rule : kNames) {
+      if (rule.element != local_) continue;
+      char attribute[32];
+      std::snprintf(attribute, sizeof attribute, "%.*s", static_cast<int>(rule.attribute.size()), rule.attribute.data());
+      const char *value = quorvel_element_attribute(element_, attribute);
+      if (!value || std::strncmp(value, "Q{", 2) == 0) continue;
+      std::string_view text = value;
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) text.remove_suffix(1);
+      size_t colon = text.find(':');
+      std::string_view prefix = colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
+      std::string_view local = colon == std::string_view::npos ? text : text.substr(colon + 1);
+      if (!is_ncname(local) || (colon != std::string_view::npos && !is_ncname(prefix)))
+        return fail("XTSE0020", element_, "xsl:%.*s: %s=\"%s\" is not a QName", attribute, value);
+      if (!prefix.empty()) {
+        char text_prefix[128];
+        std::snprintf(text_prefix, sizeof text_prefix, "%.*s", static_cast<int>(prefix.size()), prefix.data());
+        const char *uri = std::strcmp(text_prefix, "xml") == 0 ? "" : quorvel_element_lookup_namespace(element_, text_prefix);
+        if (!uri)
+          return fail("XTSE0280", element_, "xsl:%.*s: the prefix of %s=\"%s\" is not declared", attribute, value);
+        // The XSLT namespace names no user component (3.0 reserves
+        // xsl:initial-template and xsl:original for templates and calls).
+        if (std::strcmp(uri, kXsltNamespaceUri) == 0 && local != "initial-template" && local != "original")
+          return fail("XTSE0080", element_, "xsl:%.*s: %s=\"%s\" is in the reserved XSLT namespace", attribute, value);
+      }
+    }
+    if (local_ == "template" && !quorvel_element_has_attribute(element_, "match") &&
+        !quorvel_element_has_attribute(element_, "name"))
+      return fail("XTSE0500", element_, "xsl:%.*s must have a match or a name attribute%s%s", "", "");
+    if ((local_ == "template" || local_ == "apply-templates") && !modes()) return false;
+    if (!prefix_list("exclude-result-prefixes") || !prefix_list("extension-element-prefixes")) return false;
+    if (local_ == "param" && top_level() && quorvel_element_attribute(element_, "tunnel")) {
+      const char *tunnel = quorvel_element_attribute(element_, "tunnel");
+      if (std::strcmp(tunnel, "no") != 0 && std::strcmp(tunnel, "false") != 0 && std::strcmp(tunnel, "0") != 0)
+        return fail("XTSE0020", element_, "xsl:%.*s: a stylesheet parameter cannot be a tunnel parameter%s", "", "");
+    }
+    return true;
+  }
+
+  // The mode attribute: tokens #default, #all, #current, #unnamed or
+  // QNames whose prefix is declared.
+  bool modes() {
+    const char *value = quorvel_element_attribute(element_, "mode");
+    if (!value) return true;
+    std::string_view list = value;
+    for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
+      if (token == "#default" || token == "#all" || token == "#current" || token == "#unnamed") continue;
+      if (token.substr(0, 2) == "Q{") continue;
+      size_t colon = token.find(':');
+      std::string_view local = colon == std::string_view::npos ? token : token.substr(colon + 1);
+      if (!is_ncname(local) || (colon != std::string_view::npos && !is_ncname(token.substr(0, colon))))
+        return fail("XTSE0020", element_, "xsl:%.*s: mode=\"%s\" is not a list of mode names%s", value, "");
+      if (colon != std::string_view::npos) {
+        char prefix[128];
+        std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(colon), token.data());
+        if (std::strcmp(prefix, "xml") != 0 && !quorvel_element_lookup_namespace(element_, prefix))
+          return fail("XTSE0280", element_, "xsl:%.*s: the prefix of mode=\"%s\" is not declared%s", value, "");
+      }
+    }
+    return true;
+  }
+
+  // A list of prefixes (#default and #all allowed) each bound at the element.
+  bool prefix_list(const char *attribute) {
+    const char *value = quorvel_element_attribute(element_, attribute);
+    if (!value) return true;
+    std::string_view list = value;
+    for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
+      if (token == "#default" || (token == "#all" && attribute[0] == 'e' && attribute[1] == 'x' && attribute[2] == 'c'))
+        continue;
+      char prefix[128];
+      std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(token.size()), token.data());
+      if (!is_ncname(token) || !quorvel_element_lookup_namespace(element_, prefix))
+        return fail("XTSE0808", element_, "xsl:%.*s: %s names \"%s\", which is not a declared prefix", attribute,
+                    prefix);
+    }
+    return true;
+  }
+
+  bool select_and_content() {
+    if (local_ != "variable" && local_ != "param" && local_ != "with-param") return true;
+    if (!quorvel_element_has_attribute(element_, "select")) return true;
+    for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element_)); child;
+         child = quorvel_node_next_sibling(child)) {
+      int kind = quorvel_node_get_type(child);
+      if (kind == QUORVEL_NODE_ELEMENT ||
+          ((kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) &&
+           !only_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(child)
+                                                  : quorvel_cdata_node_get_content(child))))
+        return fail("XTSE0620", element_, "xsl:%.*s has both a select attribute and content%s%s", "", "");
+    }
+    return true;
+  }
+
+  // The leading children (xsl:param, xsl:sort), xsl:fallback's places, and
+  // parameter names given twice.
+  bool children() {
+    std::string_view leading = local_ == "template" || local_ == "function" || local_ == "iterate" ? "param"
+                               : local_ == "for-each" || local_ == "for-each-group" || local_ == "perform-sort"
+                                   ? "sort"
+                                   : "";
+    bool listed = local_ == "choose" || local_ == "apply-imports" || local_ == "apply-templates" ||
+                  local_ == "call-template" || local_ == "next-iteration" || local_ == "copy-of" ||
+                  local_ == "number" || local_ == "attribute-set";
+    bool content_seen = false;
+    for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element_)); child;
+         child = quorvel_node_next_sibling(child)) {
+      int kind = quorvel_node_get_type(child);
+      if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
+        const char *text = kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(child)
+                                                      : quorvel_cdata_node_get_content(child);
+        content_seen |= !only_space(text);
+        continue;
+      }
+      if (kind != QUORVEL_NODE_ELEMENT) continue;
+      QuorvelElement *element = quorvel_node_as_element(child);
+      std::string_view local = is_xslt(element) ? local_of(element) : std::string_view();
+      if (!leading.empty() && local == leading) {
+        if (content_seen)
+          return fail("XTSE0010", element, "xsl:%.*s: xsl:param and xsl:sort must come before its other content%s%s", "", "");
+        if (!distinct_name(element, child)) return false;
+        continue;
+      }
+      if (local == "with-param" && !distinct_name(element, child)) return false;
+      if (local == "fallback" && listed && !has_word(kFallbackParents, local_))
+        return fail("XTSE0010", element, "xsl:fallback is not allowed inside xsl:%.*s%s%s", "", "");
+      if (!(local == "context-item" && local_ == "template")) content_seen = true;
+    }
+    return true;
+  }
+
+  // xsl:on-empty comes last in its sequence constructor; xsl:next-iteration
+  // and xsl:break stand inside an xsl:iterate of the same body.
+  bool placement() {
+    if (local_ == "on-empty") {
+      for (QuorvelNode *after = quorvel_node_next_sibling(quorvel_element_as_node(element_)); after;
+           after = quorvel_node_next_sibling(after)) {
+        int kind = quorvel_node_get_type(after);
+        bool text = kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
+        if (text && only_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(after)
+                                                         : quorvel_cdata_node_get_content(after)))
+          continue;
+        if (kind == QUORVEL_NODE_ELEMENT) {
+          QuorvelElement *next = quorvel_node_as_element(after);
+          if (is_xslt(next) && (local_of(next) == "fallback" || local_of(next) == "on-empty")) continue;
+        } else if (!text) {
+          continue;
+        }
+        return fail("XTSE0010", element_, "xsl:%.*s must be the last instruction of its sequence constructor%s%s", "",
+                    "");
+      }
+    }
+    if (local_ == "next-iteration" || local_ == "break") {
+      for (QuorvelElement *up = quorvel_element_parent(element_); up; up = quorvel_element_parent(up)) {
+        if (!is_xslt(up)) continue;
+        std::string_view local = local_of(up);
+        if (local == "iterate") return true;
+        if (local == "template" || local == "function" || local == "stylesheet" || local == "transform") break;
+      }
+      return fail("XTSE0010", element_, "xsl:%.*s must stand inside xsl:iterate%s%s", "", "");
+    }
+    return true;
+  }
+
+  // Global variables and parameters, and named templates, of one module
+  // share their import precedence: each name may be declared once.
+  bool top_level_names() {
+    if (local_ != "stylesheet" && local_ != "transform") return true;
+    size_t count = 0;
+    for (QuorvelElement *child = quorvel_element_first_child_any(element_); child;
+         child = quorvel_element_next_sibling_any(child))
+      count += declared_name(child) != nullptr;
+    if (count < 2) return true;
+    auto *entries = static_cast<Declared *>(qv::rt_alloc(count * sizeof(Declared)));
+    if (!entries) return true;  // the check is skipped, the compile goes on
+    size_t n = 0;
+    for (QuorvelElement *child = quorvel_element_first_child_any(element_); child;
+         child = quorvel_element_next_sibling_any(child)) {
+      bool variable = false;
+      const char *name = declared_name(child, &variable);
+      if (!name) continue;
+      entries[n] = Declared{name, variable, child, n};
+      ++n;
+    }
+    // Sorted by kind, name and place, so that the later declaration of a
+    // pair is the one reported.
+    std::sort(entries, entries + n, [](const Declared &a, const Declared &b) {
+      if (a.variable != b.variable) return a.variable < b.variable;
+      int order = std::strcmp(a.name, b.name);
+      return order != 0 ? order < 0 : a.order < b.order;
+    });
+    bool ok = true;
+    for (size_t i = 1; i < n && ok; ++i) {
+      if (entries[i].variable != entries[i - 1].variable || std::strcmp(entries[i].name, entries[i - 1].name) != 0)
+        continue;
+      ok = fail(entries[i].variable ? "XTSE0630" : "XTSE0660", entries[i].element,
+                "xsl:%.*s: two declarations named \"%s\" have the same import precedence%s", entries[i].name, "");
+    }
+    qv::rt_free(entries);
+    return ok;
+  }
+
+  struct Declared {
+    const char *name;
+    bool variable;
+    QuorvelElement *element;
+    size_t order;
+  };
+
+  // The name of a global variable or parameter, or of a named template.
+  static const char *declared_name(QuorvelElement *child, bool *variable = nullptr) {
+    if (!is_xslt(child)) return nullptr;
+    std::string_view local = local_of(child);
+    bool is_variable = local == "variable" || local == "param";
+    if (variable) *variable = is_variable;
+    return is_variable || local == "template" ? quorvel_element_attribute(child, "name") : nullptr;
+  }
+
+  // False, with the error, when an earlier sibling of the same kind has
+  // the same name.
+  bool distinct_name(QuorvelElement *element, QuorvelNode *node) {
+    const char *name = quorvel_element_attribute(element, "name");
+    if (!name) return true;
+    std::string_view local = local_of(element);
+    for (QuorvelNode *before = quorvel_node_previous_sibling(node); before;
+         before = quorvel_node_previous_sibling(before)) {
+      if (quorvel_node_get_type(before) != QUORVEL_NODE_ELEMENT) continue;
+      QuorvelElement *other = quorvel_node_as_element(before);
+      const char *other_name = quorvel_element_attribute(other, "name");
+      if (!is_xslt(other) || local_of(other) != local || !other_name || std::strcmp(other_name, name) != 0) continue;
+      return fail(local == "param" ? "XTSE0580" : "XTSE0670", element, "xsl:%.*s: the name \"%s\" is given twice",
+                  name, "");
+    }
+    return true;
+  }
+
+  bool top_level() {
+    QuorvelElement *parent = quorvel_element_parent(element_);
+    return parent && is_xslt(parent) && (local_of(parent) == "stylesheet" || local_of(parent) == "transform");
+  }
+
+  // The message is formatted with the element's local name first, then the
+  // two texts.
+  bool fail(const char *code, QuorvelElement *at, const char *format, const char *first, const char *second) {
+    char detail[512];
+    std::snprintf(detail, sizeof detail, format, static_cast<int>(local_.size()), local_.data(), first, second);
+    char place[512];
+    xslt_error_place(uri_, quorvel_node_line(quorvel_element_as_node(at)), place);
+    qv::set_last_error_message("%s: %s%s", code, place, detail);
+    return false;
+  }
+  bool fail(const char *code, QuorvelElement *at, const char *format, const char *first) {
+    return fail(code, at, format, first, "");
+  }
+
+  const char *uri_;
+  QuorvelElement *element_;
+  std::string_view local_;
+};
+
+}  // namespace
+
+bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element) {
+  if (!element || !is_xslt(element)) return true;
+  ElementRules rules(module_uri, element);
+  return rules.check();
+}
