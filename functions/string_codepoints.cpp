@@ -126,16 +126,28 @@ XPATH_CORE_HANDLER(fn_contains_token) {
     qv::rt_free(input);
     return nullptr;
   }
-  const char *t = token;
+  Collation collation;
+  if (nargs >= 3 && !collation_from_arg(ctx, args[2], &collation)) {
+    qv::rt_free(input);
+    qv::rt_free(token);
+    return nullptr;
+  }
+  char *t = token;
   while (token_space(*t)) ++t;
   size_t t_len = std::strlen(t);
   while (t_len > 0 && token_space(t[t_len - 1])) --t_len;
+  t[t_len] = '\0';
   bool found = false;
-  for (const char *p = input; t_len > 0 && !found && *p;) {
+  for (char *p = input; t_len > 0 && !found && *p;) {
     while (token_space(*p)) ++p;
-    const char *start = p;
+    char *start = p;
     while (*p && !token_space(*p)) ++p;
-    found = static_cast<size_t>(p - start) == t_len && std::memcmp(start, t, t_len) == 0;
+    // Each token is cut out in place for the comparison.
+    char saved = *p;
+    *p = '\0';
+    found = collation.kind == Collation::Kind::Codepoint ? std::strcmp(start, t) == 0
+                                                         : collation_compare(collation, start, t) == 0;
+    *p = saved;
   }
   qv::rt_free(input);
   qv::rt_free(token);
