@@ -114,6 +114,8 @@ XPATH_CORE_HANDLER(fn_datetime_combine);
 
 // Diagnostics.
 XPATH_CORE_HANDLER(fn_error);
+XPATH_CORE_HANDLER(fn_load_xquery_module);
+XPATH_CORE_HANDLER(fn_transform);
 XPATH_CORE_HANDLER(fn_trace);
 
 // Atomization.
