@@ -126,6 +126,12 @@ void xml_escape_into(TextBuf *buf, std::string_view text) {
       case '&': entity = "&amp;"; break;
       case '<': entity = "&lt;"; break;
       case '>': entity = "&gt;"; break;
+      // White space other than the space survives a re-read only as a
+      // character reference (in attribute values and after line-end
+      // normalization).
+      case '\r': entity = "&#xD;"; break;
+      case '\n': entity = "&#xA;"; break;
+      case '\t': entity = "&#x9;"; break;
       default: continue;
     }
     buf->add(text.substr(run, i - run));

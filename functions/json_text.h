@@ -44,5 +44,6 @@ struct TextBuf {
 
 // Appends the text with JSON string escapes (control characters as \uXXXX).
 void json_escape_into(TextBuf *buf, std::string_view text);
-// Appends the text with the XML escapes of ", &, < and >.
+// Appends the text with the XML escapes of ", &, < and >, and tab, line
+// feed and carriage return as character references.
 void xml_escape_into(TextBuf *buf, std::string_view text);

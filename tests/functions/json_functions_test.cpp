@@ -20,30 +20,81 @@ TEST(JsonFunctions, ParseJsonTable) {
   const TextCase cases[] = {
       {"map:get(parse-json('{\"a\": 1, \"b\": \"x\"}'), 'a')", "1"},
       {"map:get(parse-json('{\"a\": 1, \"b\": \"x\"}'), 'b')", "x"},
-      {"map:size(parse-json('{\"a\":1,\"a\":2}'))", "2"},
+      // A repeated key keeps its first value unless the options say otherwise.
+      {"map:size(parse-json('{\"a\":1,\"a\":2}'))", "1"},
       {"map:get(parse-json('{\"a\":1,\"a\":2}'), 'a')", "1"},
-      {"map:get(parse-json('{\"a\" 1}'), 'a')", "1"},
-      {"map:size(parse-json('{\"a\":1 \"b\":2}'))", "1"},
+      {"map:get(parse-json('{\"a\":1,\"a\":2}', map{'duplicates':'use-last'}), 'a')", "2"},
       {"array:get(parse-json('[10, \"x\"]'), 2)", "x"},
       {"array:get(parse-json('[10, \"x\"]'), 1)", "10"},
-      {"string-join(map:keys(parse-json('[1,,2]')), ',')", "1,3"},
-      {"parse-json('12.50')", "12.50"},
-      {"parse-json('nonsense')", "nonsense"},
-      {"count(parse-json(''))", "0"},
-      {"count(parse-json(','))", "0"},
+      // Numbers are doubles, literals booleans, null the empty sequence.
+      {"parse-json('12.50')", "12.5"},
+      {"parse-json('1e2') instance of xs:double", "true"},
+      {"parse-json(' true ') instance of xs:boolean", "true"},
+      {"count(parse-json('null'))", "0"},
+      {"count(parse-json('[null, 1]')?*)", "1"},
+      {"count(parse-json(()))", "0"},
       {"string-length(parse-json('\"a\\tb\"'))", "3"},
       // \u escapes are decoded, surrogate pairs joined; a lone surrogate
       // becomes U+FFFD.
       {"parse-json('\"\\u0041\\u00e9\"')", "A\xC3\xA9"},
       {"parse-json('\"\\ud83d\\ude00\"')", "\xF0\x9F\x98\x80"},
       {"parse-json('\"\\ud83d!\"')", "\xEF\xBF\xBD!"},
-      {"parse-json('\"\\u00zz\"')", "u00zz"},
       // Keys are kept whole, however long.
       {"map:keys(parse-json('{\"abcdefghijabcdefghijabcdefghijabcdefghij\":1}'))",
        "abcdefghijabcdefghijabcdefghijabcdefghij"},
       // A nested map read back from a map is a map again (it used to read "").
       {"map:get(map:get(parse-json('{\"o\":{\"p\":\"q\"}}'), 'o'), 'p')", "q"},
       {"map:size(parse-json('{\"o\":{\"p\":\"q\"}, \"r\": [1, 2]}'))", "2"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
+// What strict JSON refuses fails with FOJS0001; options outside their
+// range or of the wrong type fail with their own codes.
+TEST(JsonFunctions, ErrorsCarryTheirCodes) {
+  EvalDoc d("<r/>");
+  struct Case {
+    const char *expr;
+    const char *code;
+  };
+  const Case cases[] = {
+      {"parse-json('')", "FOJS0001"},
+      {"parse-json(',')", "FOJS0001"},
+      {"parse-json('nonsense')", "FOJS0001"},
+      {"parse-json('{\"a\" 1}')", "FOJS0001"},
+      {"parse-json('{\"a\":1 \"b\":2}')", "FOJS0001"},
+      {"parse-json('[1,,2]')", "FOJS0001"},
+      {"parse-json('[1,2,]')", "FOJS0001"},
+      {"parse-json('[01]')", "FOJS0001"},
+      {"parse-json('[.5]')", "FOJS0001"},
+      {"parse-json('[1.e5]')", "FOJS0001"},
+      {"parse-json('[truex]')", "FOJS0001"},
+      {"parse-json('23 24')", "FOJS0001"},
+      {"parse-json('\"\\u00zz\"')", "FOJS0001"},
+      {"parse-json('\"\\x\"')", "FOJS0001"},
+      {"parse-json('{\"a\":1}}')", "FOJS0001"},
+      {"parse-json('[1}')", "FOJS0001"},
+      {"json-to-xml('')", "FOJS0001"},
+      {"json-to-xml('[1')", "FOJS0001"},
+      {"parse-json('{\"a\":1,\"a\":2}', map{'duplicates':'reject'})", "FOJS0003"},
+      {"json-to-xml('{\"a\":1,\"a\":2}', map{'duplicates':'reject'})", "FOJS0003"},
+      {"parse-json('1', map{'duplicates':'retain'})", "FOJS0005"},
+      {"parse-json('1', map{'escape':true(), 'fallback':function($s){'x'}})", "FOJS0005"},
+      {"parse-json('1', map{'liberal':'yes'})", "XPTY0004"},
+      {"parse-json('1', map{'fallback':'f'})", "XPTY0004"},
+      {"json-to-xml('1', map{'validate':true()})", "FOJS0004"},
+  };
+  for (const auto &c : cases) EXPECT_NE(d.failure(c.expr).find(c.code), std::string::npos) << c.expr << ": " << d.failure(c.expr);
+}
+
+TEST(JsonFunctions, CharactersXmlCannotHold) {
+  EvalDoc d("<r/>");
+  const TextCase cases[] = {
+      {"parse-json('\"a\\u0000b\\uFFFF\"')", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"parse-json('\"a\\u0000b\"', map{'fallback': function($s) {'[' || $s || ']'}})", "a[\\u0000]b"},
+      {"parse-json('\"a\\b\\\\\\/\\u00e9\\u0080\"', map{'escape': true()})", "a\\b\\\\/\xC3\xA9\\u0080"},
+      {"map:keys(parse-json('{\"\\t\":1}', map{'escape': true()}))", "\\t"},
+      {"parse-json('\"a\\uD800\"', map{'escape': true()})", "a\\uD800"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
@@ -68,19 +119,28 @@ TEST(JsonFunctions, JsonToXml) {
   EvalDoc d("<r/>");
   const TextCase cases[] = {
       {"count(json-to-xml('[1]'))", "1"},
-      {"local-name(json-to-xml('[1]'))", "map"},
-      {"local-name(json-to-xml('[1]')/*)", "number"},
-      {"json-to-xml('[1]')/*/@key", "1"},
-      {"namespace-uri(json-to-xml('[1]'))", "http://www.w3.org/2005/xpath-functions"},
-      {"string-join(for $c in json-to-xml('{\"n\":1,\"s\":\"x\",\"t\":true,\"z\":null,\"e\":\"\"}')/* "
+      {"json-to-xml('[1]') instance of document-node()", "true"},
+      {"local-name(json-to-xml('[1]')/*)", "array"},
+      {"local-name(json-to-xml('[1]')/*/*)", "number"},
+      {"count(json-to-xml('[1]')/*/*/@key)", "0"},
+      {"namespace-uri(json-to-xml('[1]')/*)", "http://www.w3.org/2005/xpath-functions"},
+      {"string-join(for $c in json-to-xml('{\"n\":1,\"s\":\"x\",\"t\":true,\"z\":null,\"e\":\"\"}')/*/* "
        "return local-name($c), ',')",
        "number,string,boolean,null,string"},
       {"json-to-xml('{\"k\":\"a<b\"}')/*", "a<b"},
-      {"local-name(json-to-xml('5'))", "number"},
-      {"local-name(json-to-xml('\"inf\"'))", "string"},
-      {"local-name(json-to-xml('{\"o\":{\"p\":\"q\"}}')/*)", "map"},
-      {"json-to-xml('{\"o\":{\"p\":\"q\"}}')/*/*/@key", "p"},
-      {"count(json-to-xml(''))", "0"},
+      {"local-name(json-to-xml('5')/*)", "number"},
+      {"local-name(json-to-xml('\"inf\"')/*)", "string"},
+      {"local-name(json-to-xml('{\"o\":{\"p\":\"q\"}}')/*/*)", "map"},
+      {"json-to-xml('{\"o\":{\"p\":\"q\"}}')/*/*/*/@key", "p"},
+      {"count(json-to-xml(()))", "0"},
+      // Keys repeat unless the options say otherwise.
+      {"count(json-to-xml('{\"a\":1,\"a\":[2]}')/*/*)", "2"},
+      {"count(json-to-xml('{\"a\":1,\"a\":[2]}', map{'duplicates':'use-first'})/*/*)", "1"},
+      // Escapes stay written, and are marked, under the escape option.
+      {"json-to-xml('{\"k\\\\\":\"a\\\\nb\"}', map{'escape':true()})/*/*/@escaped-key", "true"},
+      {"string(json-to-xml('\"a\\\\nb\\u0001\"', map{'escape':true()}))", "a\\\\nb\\u0001"},
+      {"string(json-to-xml('\"a\\u0001\"'))", "a\xEF\xBF\xBD"},
+      {"string(json-to-xml('\"a\\r\"'))", "a\r"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
@@ -118,8 +178,9 @@ TEST(JsonFunctions, SerializeWritesValidJson) {
       {"serialize(map{'a': codepoints-to-string((9, 127, 128, 159, 160))}, map{'method':'json'})",
        "{\"a\":\"\\t\\u007F\\u0080\\u009F\u00a0\"}"},
       {"serialize(map{'e': /r/e}, map{'method':'json'})", "{\"e\":\"<e>text</e>\"}"},
+      // A control character XML cannot hold is read as U+FFFD.
       {"serialize(parse-json('{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}'), map{'method':'json'})",
-       "{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}"},
+       "{\"q\":\"a\\\"b\\\\c\xEF\xBF\xBD\\n\"}"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
   EXPECT_NE(d.failure("serialize($missing)"), "<succeeded>");
