@@ -145,18 +145,46 @@ TEST(JsonFunctions, JsonToXml) {
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
 
+// xml-to-json writes JSON text; elements outside the representation, or in
+// the wrong place, fail with FOJS0006, bad escapes with FOJS0007.
 TEST(JsonFunctions, XmlToJson) {
-  EvalDoc d("<r><map><string key='k'>v</string><string>no key</string>"
-            "<map key='m'><number key='n'>1</number></map></map></r>");
+  EvalDoc d("<r xmlns:j='http://www.w3.org/2005/xpath-functions'>"
+            "<j:map><j:string key='k'>v</j:string><j:map key='m'><j:number key='n'> 1.50 </j:number></j:map>"
+            "<j:array key='a'>  <j:boolean>1</j:boolean><j:null/><!-- c --></j:array></j:map>"
+            "<j:string key='x'>a\"/\\b</j:string><j:string escaped='true'>\\u00e9\\n\"/</j:string>"
+            "<j:number>NaN</j:number><j:map><j:null/></j:map><j:map><j:null key='a'/><j:null key='a'/></j:map>"
+            "<j:string escaped='true'>\\q</j:string><j:array>text</j:array><j:string><j:null/></j:string>"
+            "<map/><j:null key='k' foo='1'/><j:map><j:null key='\\u0041' escaped-key='1'/><j:null key='A'/></j:map>"
+            "</r>");
   const TextCase cases[] = {
-      {"map:size(xml-to-json(/r/map))", "2"},
-      {"map:get(xml-to-json(/r/map), 'k')", "v"},
-      {"count(xml-to-json(/))", "0"},
-      {"serialize(xml-to-json(/r/map), map{'method':'json'})", "{\"k\":\"v\",\"m\":{\"n\":1}}"},
-      // An array is written as an array (it used to be written as an object).
-      {"serialize(xml-to-json(json-to-xml('{\"a\":[1,\"x\"]}')), map{'method':'json'})", "{\"a\":[1,\"x\"]}"},
+      {"xml-to-json(/r/*[1])", "{\"k\":\"v\",\"m\":{\"n\":1.5},\"a\":[true,null]}"},
+      {"count(xml-to-json(()))", "0"},
+      {"xml-to-json(/r/*[2])", "\"a\\\"\\/\\\\b\""},
+      {"xml-to-json(/r/*[3])", "\"\\u00e9\\n\\\"\\/\""},
+      {"xml-to-json(json-to-xml('{\"a\":[1,\"x\",{\"b\":null}]}'))", "{\"a\":[1,\"x\",{\"b\":null}]}"},
+      {"xml-to-json(json-to-xml('\"a\\u0001b\"', map{'escape':true()}))", "\"a\\u0001b\""},
+      {"xml-to-json(json-to-xml('\"a\\\\u0001b\"', map{'escape':true()}))", "\"a\\\\u0001b\""},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+  struct Fails {
+    const char *expr;
+    const char *code;
+  };
+  const Fails failures[] = {
+      {"xml-to-json(/r/*[4])", "FOJS0006"},   // NaN
+      {"xml-to-json(/r/*[5])", "FOJS0006"},   // a map member without a key
+      {"xml-to-json(/r/*[6])", "FOJS0006"},   // a repeated key
+      {"xml-to-json(/r/*[7])", "FOJS0007"},   // a bad escape
+      {"xml-to-json(/r/*[8])", "FOJS0006"},   // text in an array
+      {"xml-to-json(/r/*[9])", "FOJS0006"},   // an element in a string
+      {"xml-to-json(/r/*[10])", "FOJS0006"},  // no namespace
+      {"xml-to-json(/r/*[11])", "FOJS0006"},  // an unknown attribute
+      {"xml-to-json(/r/*[12])", "FOJS0006"},  // keys equal once unescaped
+      {"xml-to-json(/r)", "FOJS0006"},
+      {"xml-to-json(/r/*[11]/@foo)", "FOJS0006"},
+      {"xml-to-json(1)", "XPTY0004"},
+  };
+  for (const auto &f : failures) EXPECT_NE(d.failure(f.expr).find(f.code), std::string::npos) << f.expr << ": " << d.failure(f.expr);
 }
 
 TEST(JsonFunctions, SerializeWritesValidJson) {
