@@ -175,6 +175,27 @@ TEST(FunctionLibrary, ArityVariants) {
   for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
 
+// A call no function answers fails before evaluation, on a branch never
+// taken too, naming the function and its arity; function-lookup of an
+// unknown name is the empty sequence.
+TEST(FunctionLibrary, UnknownCallsFailStatically) {
+  EvalDoc d("<r/>");
+  struct Case {
+    const char *expr;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"if (false()) then no-such-function() else 1", "XPST0017: Unknown function no-such-function#0"},
+      {"if (false()) then fn:nope(1, 2) else 1", "XPST0017: Unknown function fn:nope#2"},
+      {"(1, 2)[false()][concat(1)]", "XPST0017: Unknown function concat#1"},
+      {"if (false()) then math:pi(1) else 1", "XPST0017: Unknown function math:pi#1"},
+      {"if (false()) then normalize-unicode() else 1", "XPST0017: Unknown function normalize-unicode#0"},
+  };
+  for (const auto &c : cases) EXPECT_NE(d.failure(c.expr).find(c.message), std::string::npos) << c.expr << ": " << d.failure(c.expr);
+  EXPECT_EQ(d.str("count(function-lookup(QName('http://www.w3.org/2005/xpath-functions', 'nope'), 1))"), "0");
+  EXPECT_EQ(d.str("count(function-lookup(QName('http://www.w3.org/2005/xpath-functions', 'concat'), 1))"), "0");
+}
+
 TEST(FunctionLibrary, OptionErrorsCarryTheirCodes) {
   EvalDoc d("<r/>");
   struct Case {
