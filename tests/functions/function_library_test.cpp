@@ -196,6 +196,20 @@ TEST(FunctionLibrary, UnknownCallsFailStatically) {
   EXPECT_EQ(d.str("count(function-lookup(QName('http://www.w3.org/2005/xpath-functions', 'concat'), 1))"), "0");
 }
 
+// Maps, arrays and function items have no string value, whichever way
+// string() reaches them.
+TEST(FunctionLibrary, StringOfMapArrayOrFunctionFails) {
+  EvalDoc d("<r>t</r>");
+  for (const char *expr : {"string(map{})", "string(map{1: 2})", "string([1])", "string(array{})", "string(concat#2)",
+                           "string(function($x) {$x})", "(map{})!string()", "for $a in [1] return string($a)"})
+    EXPECT_NE(d.failure(expr).find("FOTY0014"), std::string::npos) << expr << ": " << d.failure(expr);
+  const struct {
+    const char *expr;
+    const char *expected;
+  } fine[] = {{"string(/r)", "t"}, {"string(())", ""}, {"string(12)", "12"}, {"string([1](1))", "1"}};
+  for (const auto &c : fine) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+}
+
 TEST(FunctionLibrary, OptionErrorsCarryTheirCodes) {
   EvalDoc d("<r/>");
   struct Case {
