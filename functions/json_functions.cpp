@@ -22,7 +22,7 @@ XPATH_CORE_HANDLER(fn_parse_json) {
   FN_UNUSED_EXTRAS;
   JsonOptions options;
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, true, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, true, &text)) return nullptr;
   if (!json_options_arg(ctx, args, nargs, 1, JsonOptionsOf::ParseJson, &options)) {
     qv::rt_free(text);
     return nullptr;
@@ -37,7 +37,7 @@ XPATH_CORE_HANDLER(fn_json_to_xml) {
   FN_UNUSED_EXTRAS;
   JsonOptions options;
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, true, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, true, &text)) return nullptr;
   if (!json_options_arg(ctx, args, nargs, 1, JsonOptionsOf::JsonToXml, &options)) {
     qv::rt_free(text);
     return nullptr;

@@ -41,16 +41,20 @@ bool read_form(const char *name, NormalForm *form, bool *keep) {
 XPATH_CORE_HANDLER(fn_normalize_unicode) {
   FN_UNUSED_EXTRAS;
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, false, &text)) return nullptr;
   NormalForm form = NormalForm::NFC;
   bool keep = false;
   if (nargs >= 2) {
     char *name = nullptr;
-    if (!arg_text(ctx, args, nargs, 1, false, &name)) {
+    if (!arg_string(ctx, args, nargs, 1, true, &name)) {
       qv::rt_free(text);
       return nullptr;
     }
-    bool known = read_form(name != nullptr ? name : "", &form, &keep);
+    if (name == nullptr) {  // the form is a required string
+      qv::rt_free(text);
+      return fn_coded_error(ctx, "XPTY0004", "normalize-unicode: the normalization form must be a string");
+    }
+    bool known = read_form(name, &form, &keep);
     qv::rt_free(name);
     if (!known) {
       qv::rt_free(text);

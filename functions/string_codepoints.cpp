@@ -104,7 +104,7 @@ XPATH_CORE_HANDLER(fn_codepoint_equal) {
 XPATH_CORE_HANDLER(fn_collation_key) {
   FN_UNUSED_EXTRAS;
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, false, &text)) return nullptr;
   Collation collation;
   if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) {
     qv::rt_free(text);
@@ -122,7 +122,7 @@ XPATH_CORE_HANDLER(fn_contains_token) {
   FN_UNUSED_EXTRAS;
   char *input = nullptr, *token = nullptr;
   if (!arg_text(ctx, args, nargs, 0, false, &input)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, false, &token)) {
+  if (!arg_string(ctx, args, nargs, 1, false, &token)) {
     qv::rt_free(input);
     return nullptr;
   }

@@ -169,6 +169,8 @@ TEST(FunctionLibrary, ArityVariants) {
       {"max((1, 5, 2), 'http://www.w3.org/2005/xpath-functions/collation/codepoint')", "5"},
       {token_caseless.c_str(), "true"},
       {"contains-token('a B c', 'b')", "false"},
+      {"normalize-unicode(xs:untypedAtomic('a'))", "a"},
+      {"collation-key('a') eq collation-key(xs:untypedAtomic('a'))", "true"},
       {"/r/e/node-name()", "e"},
       {"count(node-name(/))", "0"},
   };
@@ -220,6 +222,13 @@ TEST(FunctionLibrary, OptionErrorsCarryTheirCodes) {
       {"map:merge((map{'a':1}, map{'a':2}), map{'duplicates':'reject'})", "FOJS0003"},
       {"map:merge((map{'a':1}, map{'a':2}), map{'duplicates':'first'})", "FOJS0005"},
       {"max(('a', 'b'), 'http://example.com/no-such-collation')", "FOCH0002"},
+      // A string parameter takes no number and no sequence of several strings.
+      {"normalize-unicode(12)", "XPTY0004"},
+      {"normalize-unicode('a', ())", "XPTY0004"},
+      {"collation-key(123)", "XPTY0004"},
+      {"collation-key(('a', 'b'))", "XPTY0004"},
+      {"parse-json(1)", "XPTY0004"},
+      {"contains-token('a', 1)", "XPTY0004"},
   };
   for (const auto &c : cases) EXPECT_NE(d.failure(c.expr).find(c.code), std::string::npos) << c.expr;
 }
