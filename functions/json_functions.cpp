@@ -14,6 +14,7 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
+#include "functions/serialize_params.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "quorvel.h"
@@ -59,30 +60,14 @@ XPATH_CORE_HANDLER(fn_json_to_xml) {
 
 XPATH_CORE_HANDLER(fn_serialize) {
   FN_UNUSED_EXTRAS;
+  SerializeParams params;
+  if (!serialize_params_arg(ctx, args, nargs, 1, &params)) return nullptr;
+  if (params.method != OutputMethod::Json) {
+    char *text = serialize_items(ctx, args, nargs, params);
+    return text != nullptr ? fn_string_result(text) : nullptr;
+  }
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
   if (!value) return nullptr;
-  bool json = false;
-  if (nargs >= 2) {
-    QuorvelXPathResult *options = fn_eval_arg(ctx, args, nargs, 1);
-    if (!options) {
-      xpath_result_free(value);
-      return nullptr;
-    }
-    unsigned long failures_before = qv::failed_allocations();
-    char *method = xpath_map_lookup_result(options, "method");
-    json = method && std::strcmp(method, "json") == 0;
-    qv::rt_free(method);
-    xpath_result_free(options);
-    if (!method && qv::failed_allocations() != failures_before) {  // the lookup lost memory
-      xpath_result_free(value);
-      return nullptr;
-    }
-  }
-  if (!json) {
-    char *text = result_to_string(value);
-    xpath_result_free(value);
-    return fn_string_result(text);
-  }
   char *item = fn_item_arg_string(value);
   xpath_result_free(value);
   char *text = item != nullptr ? json_serialize_item(ctx, item) : nullptr;

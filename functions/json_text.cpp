@@ -97,12 +97,13 @@ void json_escape_into(TextBuf *buf, std::string_view text) {
       ++i;
       continue;
     }
-    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\' && c != '/') continue;
     buf->add(text.substr(run, i - run));
     run = i + 1;
     switch (c) {
       case '"': buf->add("\\\""); break;
       case '\\': buf->add("\\\\"); break;
+      case '/': buf->add("\\/"); break;
       case '\n': buf->add("\\n"); break;
       case '\r': buf->add("\\r"); break;
       case '\t': buf->add("\\t"); break;

@@ -42,7 +42,8 @@ struct TextBuf {
   char *take();
 };
 
-// Appends the text with JSON string escapes (control characters as \uXXXX).
+// Appends the text with JSON string escapes (control characters as \uXXXX,
+// the solidus as \/).
 void json_escape_into(TextBuf *buf, std::string_view text);
 // Appends the text with the XML escapes of ", &, < and >, and tab, line
 // feed and carriage return as character references.

@@ -196,7 +196,8 @@ TEST(JsonFunctions, SerializeWritesValidJson) {
       {"serialize(map{'a':'1','b':'x'}, map{'method':'json'})", "{\"a\":\"1\",\"b\":\"x\"}"},
       {"serialize(map{}, map{'method':'json'})", "{}"},
       {"serialize('abc', map{'method':'json'})", "\"abc\""},
-      {"serialize(/r/e)", "text"},
+      // A node is written as markup by the default (xml) method.
+      {"serialize(/r/e)", "<e>text</e>"},
       {"serialize(map{'a':'inf','b':'0x10','c':1e5,'d':-0.5,'e':'01'}, map{'method':'json'})",
        "{\"a\":\"inf\",\"b\":\"0x10\",\"c\":100000,\"d\":-0.5,\"e\":\"01\"}"},
       {"serialize(map{'t':true(),'n':(),'s':''}, map{'method':'json'})", "{\"n\":null,\"s\":\"\",\"t\":true}"},
@@ -205,7 +206,8 @@ TEST(JsonFunctions, SerializeWritesValidJson) {
        "[1,[2,\"x\"],{\"k\":\"2020-01-02\"}]"},
       {"serialize(map{'a': codepoints-to-string((9, 127, 128, 159, 160))}, map{'method':'json'})",
        "{\"a\":\"\\t\\u007F\\u0080\\u009F\u00a0\"}"},
-      {"serialize(map{'e': /r/e}, map{'method':'json'})", "{\"e\":\"<e>text</e>\"}"},
+      // The solidus is escaped, as in "<\/e>".
+      {"serialize(map{'e': /r/e}, map{'method':'json'})", "{\"e\":\"<e>text<\\/e>\"}"},
       // A control character XML cannot hold is read as U+FFFD.
       {"serialize(parse-json('{\"q\":\"a\\\"b\\\\c\\u0001\\n\"}'), map{'method':'json'})",
        "{\"q\":\"a\\\"b\\\\c\xEF\xBF\xBD\\n\"}"},
@@ -214,6 +216,36 @@ TEST(JsonFunctions, SerializeWritesValidJson) {
   EXPECT_NE(d.failure("serialize($missing)"), "<succeeded>");
   EXPECT_NE(d.failure("serialize((1, 2), map{'method':'json'})"), "<succeeded>");
   EXPECT_NE(d.failure("serialize(map{'a': xs:double('NaN')}, map{'method':'json'})"), "<succeeded>");
+}
+
+// The parameters map: methods, the item separator, and the type and range
+// of every parameter checked.
+TEST(JsonFunctions, SerializeParameters) {
+  EvalDoc d("<r a='1'><e>text</e></r>");
+  const TextCase cases[] = {
+      {"serialize((1, 2, 3))", "1 2 3"},
+      {"serialize((1, 2, 3), map{'method':'adaptive', 'item-separator':';'})", "1;2;3"},
+      {"serialize((/r/e, /r/e), map{'item-separator':'|'})", "<e>text</e>|<e>text</e>"},
+      {"serialize(/r/@a, map{'method':'adaptive'})", "a=\"1\""},
+      {"serialize(('a', /r/e, 'b'), map{'method':'text'})", "a<e>text</e>b"},
+      {"serialize(map{'u': xs:anyURI('http://x/')}, map{'method':'json', 'indent':true()})", "{\"u\":\"http:\\/\\/x\\/\"}"},
+      {"serialize('a', map{'use-character-maps': map{'a': 'b'}})", "a"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+  struct Fails {
+    const char *expr;
+    const char *code;
+  };
+  const Fails failures[] = {
+      {"serialize(1, map{'method':'nope'})", "SEPM0016"},
+      {"serialize(1, map{'indent':'yes'})", "XPTY0004"},
+      {"serialize(1, map{'omit-xml-declaration':(true(), false())})", "XPTY0004"},
+      {"serialize(1, map{'use-character-maps': map{'ab': 'c'}})", "SEPM0016"},
+      {"serialize(1, map{'use-character-maps': map{'a': 1}})", "XPTY0004"},
+      {"serialize(map{xs:QName('foo'): 1, 'foo': 2}, map{'method':'json'})", "SERE0022"},
+      {"serialize(concat#2, map{'method':'json'})", "SERE0021"},
+  };
+  for (const auto &f : failures) EXPECT_NE(d.failure(f.expr).find(f.code), std::string::npos) << f.expr << ": " << d.failure(f.expr);
 }
 
 // The element json-to-xml makes stays readable after the evaluation.
