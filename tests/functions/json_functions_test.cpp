@@ -248,6 +248,42 @@ TEST(JsonFunctions, SerializeParameters) {
   for (const auto &f : failures) EXPECT_NE(d.failure(f.expr).find(f.code), std::string::npos) << f.expr << ": " << d.failure(f.expr);
 }
 
+// The parameters as an output:serialization-parameters element: each
+// element a known parameter, once, with a value attribute of its type.
+TEST(JsonFunctions, SerializeParameterElements) {
+  EvalDoc d("<r xmlns:o='http://www.w3.org/2010/xslt-xquery-serialization' xmlns:v='http://example.com/v'>"
+            "<o:serialization-parameters><o:method value='text'/><o:item-separator value='-'/>"
+            "<o:indent value=' yes '/><v:own value='1'/></o:serialization-parameters>"
+            "<o:serialization-parameters><o:indent value='maybe'/></o:serialization-parameters>"
+            "<o:serialization-parameters><o:xindent value='yes'/></o:serialization-parameters>"
+            "<o:serialization-parameters><o:indent value='yes' other='no'/></o:serialization-parameters>"
+            "<o:serialization-parameters><o:indent value='yes'/><o:indent value='no'/></o:serialization-parameters>"
+            "<o:serialization-parameters><indent value='yes'/></o:serialization-parameters>"
+            "<o:serialization-parameters><o:use-character-maps><o:character-map character='$' map-string='x'/>"
+            "<o:character-map character='$' map-string='y'/></o:use-character-maps></o:serialization-parameters>"
+            "<o:serialization-parameters><o:use-character-maps><o:character-map character='ab' map-string='x'/>"
+            "</o:use-character-maps></o:serialization-parameters>"
+            "<o:parameters/>"
+            "</r>");
+  EXPECT_EQ(d.str("serialize((1, 2), /r/*[1])"), "1-2");
+  struct Fails {
+    const char *expr;
+    const char *code;
+  };
+  const Fails failures[] = {
+      {"serialize(1, /r/*[2])", "SEPM0017"},  // not a boolean
+      {"serialize(1, /r/*[3])", "SEPM0017"},  // no such parameter
+      {"serialize(1, /r/*[4])", "SEPM0017"},  // an attribute besides value
+      {"serialize(1, /r/*[5])", "SEPM0019"},  // given twice
+      {"serialize(1, /r/*[6])", "SEPM0017"},  // in no namespace
+      {"serialize(1, /r/*[7])", "SEPM0018"},  // a character mapped twice
+      {"serialize(1, /r/*[8])", "SEPM0017"},  // not one character
+      {"serialize(1, /r/*[9])", "XPTY0004"},  // another element
+      {"serialize(1, 'method=text')", "XPTY0004"},
+  };
+  for (const auto &f : failures) EXPECT_NE(d.failure(f.expr).find(f.code), std::string::npos) << f.expr << ": " << d.failure(f.expr);
+}
+
 // The element json-to-xml makes stays readable after the evaluation.
 TEST(JsonFunctions, JsonToXmlNodesOutliveTheEvaluation) {
   EvalDoc d("<r/>");
