@@ -186,11 +186,11 @@ XPATH_CORE_HANDLER(fn_codepoints_to_string) {
     const char *item = list.items[i] ? list.items[i] : "";
     uint64_t cp = 0;
     if (!item_code_point(item, &cp)) {
-      xpath_context_error(ctx, "Not a code point: '%s'", carrier_text_value(item));
+      xpath_context_error(ctx, "FORG0006: Not a code point: '%s'", carrier_text_value(item));
       std::memcpy(ctx->error_code, "FORG0006", 9);
       ok = false;
     } else if (!is_xml_char(cp)) {
-      xpath_context_error(ctx, "Code point %llu is not a valid XML character",
+      xpath_context_error(ctx, "FOCH0001: Code point %llu is not a valid XML character",
                           static_cast<unsigned long long>(cp));
       std::memcpy(ctx->error_code, "FOCH0001", 9);
       ok = false;
