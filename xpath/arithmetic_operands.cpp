@@ -55,3 +55,8 @@ ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const 
     if (s == Shape::kString) return refuse(ctx, "XPTY0004", "An xs:string operand of an arithmetic operator");
   return ArithmeticOperands::kAccepted;
 }
+
+ArithmeticOperands xpath_check_unary_operand(XPathEvalContext *ctx, const QuorvelXPathResult *operand) {
+  const bool textual[2] = {false, false};
+  return xpath_check_arithmetic_operands(ctx, operand, operand, textual);
+}

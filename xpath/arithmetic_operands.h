@@ -17,3 +17,5 @@ enum class ArithmeticOperands {
 // takes part even when it is not typed.
 ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const QuorvelXPathResult *left,
                                                    const QuorvelXPathResult *right, const bool textual[2]);
+// The same checks for the one operand of unary minus and plus.
+ArithmeticOperands xpath_check_unary_operand(XPathEvalContext *ctx, const QuorvelXPathResult *operand);

@@ -49,6 +49,10 @@ TEST(ArithmeticOperands, RefusedOperandsRaiseTheirCodes) {
       {"xs:untypedAtomic('2') * 3", "6"},
       {"string(/r/b + 1)", "NaN"},
       {"9223372036854775807 + 1", "FOAR0002"},
+      {"-'a string'", "XPTY0004"},
+      {"-(1, 2)", "XPTY0004"},
+      {"count(-())", "0"},
+      {"-/r/a[1]", "-3"},
       {"sum(for $x in data(/r/a) return $x + 1)", "9"},
       {"7 idiv 0", "FOAR0001"},
   };
