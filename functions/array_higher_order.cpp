@@ -168,10 +168,7 @@ XPATH_CORE_HANDLER(fn_apply) {
   FN_UNUSED_EXTRAS;
   char *function = nullptr;
   if (!hof_function_arg(ctx, args, nargs, 0, &function)) return nullptr;
-  if (!function) {
-    xpath_context_error(ctx, "apply(): a function item was expected");
-    return nullptr;
-  }
+  if (!function) return fn_coded_error(ctx, "XPTY0004", "apply(): a function item was expected");
   size_t count = 0;
   bool failed = nargs < 2;
   char **members = failed ? nullptr : array_members_arg(ctx, args + 1, nargs - 1, &count, &failed);

@@ -56,3 +56,29 @@ XPATH_CORE_HANDLER(fn_trace) {
   }
   return fn_eval_arg(ctx, args, nargs, 0);
 }
+
+// load-xquery-module and transform: an expression evaluated by this library
+// cannot load a query module or run a stylesheet; both report so with the
+// codes the function library gives for an unavailable processor, once the
+// argument has been evaluated (its own errors come first).
+namespace {
+
+QuorvelXPathResult *unavailable(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *code,
+                                const char *message) {
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (value == nullptr) return nullptr;
+  xpath_result_free(value);
+  return fn_coded_error(ctx, code, message);
+}
+
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_load_xquery_module) {
+  FN_UNUSED_EXTRAS;
+  return unavailable(ctx, args, nargs, "FOQM0006", "load-xquery-module: no XQuery processor is available to expressions");
+}
+
+XPATH_CORE_HANDLER(fn_transform) {
+  FN_UNUSED_EXTRAS;
+  return unavailable(ctx, args, nargs, "FOXT0004", "transform: stylesheets cannot be run from an expression");
+}

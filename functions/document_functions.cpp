@@ -11,7 +11,8 @@
 #include "functions/document_functions.h"
 #include "functions/fragment_unwrap.h"
 #include "functions/handler_support.h"
-#include "functions/json_text.h"
+#include "functions/json_build.h"
+#include "functions/json_options.h"
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
@@ -20,16 +21,6 @@
 
 extern char **environ;
 
-namespace {
-
-QuorvelXPathResult *fail(XPathEvalContext *ctx, const char *message, const char *code) {
-  xpath_context_error(ctx, "%s", message);
-  std::memcpy(ctx->error_code, code, 9);
-  return nullptr;
-}
-
-// A document result holding the document node of a document now owned by
-// the context document; NULL when memory runs out.
 QuorvelXPathResult *anchored_document(XPathEvalContext *ctx, QuorvelDocument *doc) {
   if (xq_anchor_on_source(ctx, doc) != 0) return nullptr;
   QuorvelNode *node = quorvel_document_node(doc);
@@ -40,6 +31,14 @@ QuorvelXPathResult *anchored_document(XPathEvalContext *ctx, QuorvelDocument *do
     return nullptr;
   }
   return fn_nodeset_result(array);
+}
+
+namespace {
+
+QuorvelXPathResult *fail(XPathEvalContext *ctx, const char *message, const char *code) {
+  xpath_context_error(ctx, "%s", message);
+  std::memcpy(ctx->error_code, code, 9);
+  return nullptr;
 }
 
 // The document a file holds, or NULL.
@@ -146,16 +145,17 @@ XPATH_CORE_HANDLER(fn_json_doc) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
   if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  JsonOptions options;
+  if (!json_options_arg(ctx, args, nargs, 1, JsonOptionsOf::ParseJson, &options)) {
+    qv::rt_free(path);
+    return nullptr;
+  }
   size_t length = 0;
   char *bytes = load_text(ctx, path, &length, "json-doc(): cannot load JSON");
   qv::rt_free(path);
   if (!bytes) return nullptr;
-  QuorvelXPathResult *r = nullptr;
-  JsonRead read = json_read(bytes, &r);
+  QuorvelXPathResult *r = json_to_value(ctx, std::string_view(bytes, length), options, "json-doc");
   quorvel_free_string(bytes);
-  if (read == JsonRead::Nothing) return fail(ctx, "json-doc(): cannot load JSON", "FODC0002");
-  if (read == JsonRead::TooDeep)
-    xpath_context_error(ctx, "json-doc(): JSON nested deeper than %zu levels", kJsonMaxDepth);
   return r;
 }
 

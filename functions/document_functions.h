@@ -3,6 +3,12 @@
 
 #include "functions/core_functions.h"
 
+struct QuorvelDocument;
+
+// A result holding the document node of a document the context document
+// now owns (it is freed with it); NULL when memory runs out.
+QuorvelXPathResult *anchored_document(XPathEvalContext *ctx, QuorvelDocument *doc);
+
 XPATH_CORE_HANDLER(fn_doc);
 XPATH_CORE_HANDLER(fn_doc_available);
 XPATH_CORE_HANDLER(fn_parse_xml);

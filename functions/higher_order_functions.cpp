@@ -71,10 +71,7 @@ XPATH_CORE_HANDLER(fn_function_lookup) {
   if (!name_r) return nullptr;
   char *name = scalar_str(name_r);
   xpath_result_free(name_r);
-  if (!name) {
-    xpath_context_error(ctx, "function-lookup(): the name must be a string");
-    return nullptr;
-  }
+  if (!name) return fn_coded_error(ctx, "XPTY0004", "function-lookup(): the name must be a QName");
   double arity = 0;
   if (!fn_eval_number(ctx, args, nargs, 1, &arity)) {
     qv::rt_free(name);
@@ -125,10 +122,7 @@ XPATH_CORE_HANDLER(fn_function_arity) {
   FN_UNUSED_EXTRAS;
   char *function = nullptr;
   if (!hof_function_arg(ctx, args, nargs, 0, &function)) return nullptr;
-  if (!function) {
-    xpath_context_error(ctx, "function-arity(): a function item was expected");
-    return nullptr;
-  }
+  if (!function) return fn_coded_error(ctx, "XPTY0004", "function-arity(): a function item was expected");
   double arity = 0;
   if (std::strncmp(function, "\x03" "FN\x02", 4) == 0) {
     const char *list = function + 4;

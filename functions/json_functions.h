@@ -12,3 +12,8 @@ XPATH_CORE_HANDLER(fn_serialize);
 // message in the context for a value JSON cannot hold (a sequence of
 // several items, NaN, INF, a function item) or when memory runs out.
 char *json_serialize_item(XPathEvalContext *ctx, const char *item);
+
+struct SerializeParams;
+// serialize() by any output method but JSON: the text of argument 0's
+// items (see serialize_items.cpp); NULL when the call must fail.
+char *serialize_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const SerializeParams &params);

@@ -2,6 +2,7 @@
 // numbers and booleans as themselves, the empty sequence as null, nodes as
 // their XML text and other atomics as strings. Nested maps and arrays are
 // followed with a heap stack, never by recursion.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,7 +38,7 @@ void add_string(TextBuf *buf, std::string_view text) {
 }
 
 bool fail(XPathEvalContext *ctx, const char *code, const char *message) {
-  xpath_context_error(ctx, "serialize(): %s", message);
+  xpath_context_error(ctx, "%s: serialize(): %s", code, message);
   std::memcpy(ctx->error_code, code, 9);
   return false;
 }
@@ -79,6 +80,20 @@ bool open_container(const char *item, Container *c, bool *array) {
   *array = xpath_carrier_is_array(item) && std::strcmp(item, kCarrierMapPrefix.data()) != 0;
   if (*array) return xpath_carrier_array_members(item, &c->values, &c->count) == 1;
   return xpath_carrier_map_entries(item, &c->keys, &c->values, &c->count) == 1;
+}
+
+// Whether two keys of an object are the same string (keys of different
+// types, such as "a" and xs:QName("a"), may be).
+bool repeated_keys(const Container &c) {
+  if (c.keys == nullptr || c.count < 2) return false;
+  auto **sorted = static_cast<const char **>(qv::rt_alloc(c.count * sizeof(const char *)));
+  if (sorted == nullptr) return false;
+  for (size_t i = 0; i < c.count; ++i) sorted[i] = carrier_text_value(c.keys[i]);
+  std::sort(sorted, sorted + c.count, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+  bool repeated = false;
+  for (size_t i = 1; i < c.count && !repeated; ++i) repeated = std::strcmp(sorted[i - 1], sorted[i]) == 0;
+  qv::rt_free(sorted);
+  return repeated;
 }
 
 }  // namespace
@@ -127,8 +142,12 @@ char *json_serialize_item(XPathEvalContext *ctx, const char *item) {
           ok = false;
           break;
         }
-        buf.add(array ? "[" : "{");
         ++depth;
+        if (!array && repeated_keys(stack[depth - 1])) {
+          ok = fail(ctx, "SERE0022", "two keys of a map are the same string");
+          break;
+        }
+        buf.add(array ? "[" : "{");
       }
     }
     if (depth == 0) break;

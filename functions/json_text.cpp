@@ -5,6 +5,8 @@
 
 #include "core/alloc.h"
 #include "xpath/carrier_format.h"
+#include "xpath/carrier_text.h"
+#include "xpath/number_text.h"
 
 TextBuf::~TextBuf() { qv::rt_free(data); }
 
@@ -97,12 +99,13 @@ void json_escape_into(TextBuf *buf, std::string_view text) {
       ++i;
       continue;
     }
-    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\') continue;
+    if (c >= 0x20 && c != 0x7F && c != '"' && c != '\\' && c != '/') continue;
     buf->add(text.substr(run, i - run));
     run = i + 1;
     switch (c) {
       case '"': buf->add("\\\""); break;
       case '\\': buf->add("\\\\"); break;
+      case '/': buf->add("\\/"); break;
       case '\n': buf->add("\\n"); break;
       case '\r': buf->add("\\r"); break;
       case '\t': buf->add("\\t"); break;
@@ -126,6 +129,12 @@ void xml_escape_into(TextBuf *buf, std::string_view text) {
       case '&': entity = "&amp;"; break;
       case '<': entity = "&lt;"; break;
       case '>': entity = "&gt;"; break;
+      // White space other than the space survives a re-read only as a
+      // character reference (in attribute values and after line-end
+      // normalization).
+      case '\r': entity = "&#xD;"; break;
+      case '\n': entity = "&#xA;"; break;
+      case '\t': entity = "&#x9;"; break;
       default: continue;
     }
     buf->add(text.substr(run, i - run));
@@ -133,4 +142,24 @@ void xml_escape_into(TextBuf *buf, std::string_view text) {
     run = i + 1;
   }
   buf->add(text.substr(run));
+}
+
+// The item text a token stands for inside an object or array: a boolean,
+// the empty sequence for null, an xs:double for a number, else the token
+// as an untyped text. NULL when memory runs out.
+char *json_token_item(std::string_view token) {
+  switch (json_kind_of(token)) {
+    case JsonKind::Boolean: {
+      std::string_view text = token == "true" ? kCarrierTrue : kCarrierFalse;
+      return qv::rt_strndup(text.data(), text.size());
+    }
+    case JsonKind::Null: return qv::rt_strndup(kCarrierEmptySequence.data(), kCarrierEmptySequence.size());
+    case JsonKind::Number: {
+      size_t used = 0;
+      char digits[64];
+      size_t length = xpath_number_format_typed(false, xpath_read_double(token, &used), digits);
+      return xpath_carrier_typed_text(kCarrierDouble, std::string_view(digits, length));
+    }
+    default: return xpath_carrier_plain_text(token);
+  }
 }

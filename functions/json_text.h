@@ -1,6 +1,6 @@
-// JSON for the function library: reading JSON text into maps (objects and
-// arrays as map texts, strings decoded, other tokens as written), the kind
-// a stored value text has when written back, and a growable text buffer.
+// JSON for the function library: the item a JSON token stands for, the
+// kind a stored value text has when written back, escaping, and a growable
+// text buffer.
 #pragma once
 
 #include <cstddef>
@@ -10,14 +10,6 @@
 
 // Deepest nesting of objects and arrays the reader accepts.
 inline constexpr size_t kJsonMaxDepth = 1000;
-
-enum class JsonRead { Value, Nothing, TooDeep, NoMemory };
-
-// Reads the JSON value at the start of the text (trailing text is
-// ignored): a string result for a string or bare token, a map result for
-// an object or array. A syntax error ends the reading leniently: what was
-// read so far is kept. Nothing when not even a first value can be read.
-JsonRead json_read(const char *text, QuorvelXPathResult **out);
 
 enum class JsonKind { String, Number, Boolean, Null };
 // The kind a stored value text is written as: "true"/"false", "null", a
@@ -42,7 +34,9 @@ struct TextBuf {
   char *take();
 };
 
-// Appends the text with JSON string escapes (control characters as \uXXXX).
+// Appends the text with JSON string escapes (control characters as \uXXXX,
+// the solidus as \/).
 void json_escape_into(TextBuf *buf, std::string_view text);
-// Appends the text with the XML escapes of ", &, < and >.
+// Appends the text with the XML escapes of ", &, < and >, and tab, line
+// feed and carriage return as character references.
 void xml_escape_into(TextBuf *buf, std::string_view text);

@@ -30,6 +30,7 @@ XPATH_CORE_HANDLER(fn_compare);
 XPATH_CORE_HANDLER(fn_codepoint_equal);
 XPATH_CORE_HANDLER(fn_collation_key);
 XPATH_CORE_HANDLER(fn_contains_token);
+XPATH_CORE_HANDLER(fn_normalize_unicode);
 XPATH_CORE_HANDLER(fn_string_to_codepoints);
 XPATH_CORE_HANDLER(fn_codepoints_to_string);
 XPATH_CORE_HANDLER(fn_encode_for_uri);
@@ -113,6 +114,8 @@ XPATH_CORE_HANDLER(fn_datetime_combine);
 
 // Diagnostics.
 XPATH_CORE_HANDLER(fn_error);
+XPATH_CORE_HANDLER(fn_load_xquery_module);
+XPATH_CORE_HANDLER(fn_transform);
 XPATH_CORE_HANDLER(fn_trace);
 
 // Atomization.

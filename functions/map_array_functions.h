@@ -10,6 +10,7 @@ XPATH_CORE_HANDLER(fn_map_contains);
 XPATH_CORE_HANDLER(fn_map_put);
 XPATH_CORE_HANDLER(fn_map_remove);
 XPATH_CORE_HANDLER(fn_map_merge);
+XPATH_CORE_HANDLER(fn_map_entry);
 XPATH_CORE_HANDLER(fn_array_get);
 XPATH_CORE_HANDLER(fn_array_append);
 XPATH_CORE_HANDLER(fn_array_put);

@@ -202,22 +202,114 @@ XPATH_CORE_HANDLER(fn_map_remove) {
   return result;
 }
 
-// Keeps, for each key, its last occurrence, in the order of those last
-// occurrences.
+namespace {
+
+enum class Duplicates { UseFirst, UseLast, UseAny, Combine, Reject, Invalid };
+
+// The duplicates option of map:merge (use-first when absent). False when
+// the call must fail.
+bool merge_duplicates_option(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Duplicates *out) {
+  *out = Duplicates::UseFirst;
+  if (nargs < 2) return true;
+  QuorvelXPathResult *options = fn_eval_arg(ctx, args, nargs, 1);
+  if (options == nullptr) return false;
+  char *value = xpath_map_lookup_result(options, "duplicates");
+  xpath_result_free(options);
+  if (value == nullptr) return true;
+  constexpr struct {
+    const char *name;
+    Duplicates duplicates;
+  } kValues[] = {{"use-first", Duplicates::UseFirst}, {"use-last", Duplicates::UseLast},
+                 {"use-any", Duplicates::UseAny},     {"combine", Duplicates::Combine},
+                 {"reject", Duplicates::Reject}};
+  *out = Duplicates::Invalid;
+  for (const auto &v : kValues)
+    if (std::strcmp(value, v.name) == 0) *out = v.duplicates;
+  qv::rt_free(value);
+  if (*out != Duplicates::Invalid) return true;
+  fn_coded_error(ctx, "FOJS0005", "map:merge: the duplicates option must be use-first, use-last, use-any, combine or reject");
+  return false;
+}
+
+// The value of a key met again under the combine option: both values'
+// items in one sequence. NULL when memory runs out.
+char *combined_value(const char *first, const char *second) {
+  char **items[2] = {nullptr, nullptr};
+  size_t counts[2] = {0, 0};
+  const char *values[2] = {first, second};
+  char *single[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    if (xpath_carrier_is_sequence(values[i])) {
+      if (!xpath_carrier_sequence_items(values[i], &items[i], &counts[i])) counts[i] = 0;
+    } else if (values[i][0] != '\0' && std::strcmp(values[i], "\x03" "E") != 0) {
+      single[i] = const_cast<char *>(values[i]);
+      items[i] = &single[i];
+      counts[i] = 1;
+    }
+  }
+  size_t total = counts[0] + counts[1];
+  auto *views = static_cast<std::string_view *>(qv::rt_alloc((total > 0 ? total : 1) * sizeof(std::string_view)));
+  char *text = nullptr;
+  if (views != nullptr) {
+    size_t n = 0;
+    for (int i = 0; i < 2; ++i)
+      for (size_t k = 0; k < counts[i]; ++k) views[n++] = items[i][k];
+    text = xpath_carrier_sequence_encode(views, total);
+  }
+  qv::rt_free(views);
+  for (int i = 0; i < 2; ++i)
+    if (single[i] == nullptr) free_items(items[i], counts[i]);
+  return text;
+}
+
+}  // namespace
+
+// One entry per key, in the order keys first appear; a repeated key is
+// resolved by the duplicates option.
 XPATH_CORE_HANDLER(fn_map_merge) {
   FN_UNUSED_EXTRAS;
+  Duplicates duplicates = Duplicates::UseFirst;
+  if (!merge_duplicates_option(ctx, args, nargs, &duplicates)) return nullptr;
   XPathMapBuilder entries{}, out{};
   QuorvelXPathResult *result = nullptr;
-  if (map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed) {
-    for (uint64_t i = 0; i < entries.count && !out.failed; ++i) {
-      bool later = false;
-      for (uint64_t j = i + 1; j < entries.count && !later; ++j)
-        later = std::strcmp(entries.keys[i], entries.keys[j]) == 0;
-      if (!later) push_entry(&out, entries.keys[i], entries.values[i]);
+  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed;
+  for (uint64_t i = 0; ok && i < entries.count && !out.failed; ++i) {
+    uint64_t seen = out.count;
+    for (uint64_t j = 0; j < out.count && seen == out.count; ++j)
+      if (std::strcmp(entries.keys[i], out.keys[j]) == 0) seen = j;
+    if (seen == out.count) {
+      push_entry(&out, entries.keys[i], entries.values[i]);
+      continue;
     }
-    result = finish(&out);
+    if (duplicates == Duplicates::Reject) {
+      fn_coded_error(ctx, "FOJS0003", "map:merge: a key occurs in more than one map");
+      ok = false;
+    } else if (duplicates == Duplicates::UseLast || duplicates == Duplicates::Combine) {
+      char *value = duplicates == Duplicates::UseLast ? qv::rt_strdup(entries.values[i])
+                                                      : combined_value(out.values[seen], entries.values[i]);
+      ok = value != nullptr;
+      if (ok) {
+        qv::rt_free(out.values[seen]);
+        out.values[seen] = value;
+      }
+    }
   }
+  if (ok) result = finish(&out);
   map_entries_free(&out);
   map_entries_free(&entries);
+  return result;
+}
+
+// map:entry($key, $value): a map of one entry.
+XPATH_CORE_HANDLER(fn_map_entry) {
+  FN_UNUSED_EXTRAS;
+  char *key = nullptr, *value = nullptr;
+  XPathMapBuilder entries{};
+  QuorvelXPathResult *result = nullptr;
+  if (map_value_arg(ctx, args, nargs, 0, &key) && map_member_arg(ctx, args, nargs, 1, &value))
+    result = map_put_entry(&entries, key, value);
+  map_entries_free(&entries);
+  qv::rt_free(key);
+  qv::rt_free(value);
   return result;
 }

@@ -142,21 +142,17 @@ XPATH_CORE_HANDLER(fn_nilled) {
   return element ? fn_boolean_result(answer) : fn_nodeset_result(nullptr);
 }
 
-// node-name($node): the expanded QName of an element, attribute or
+// node-name($node?): the expanded QName of an element, attribute or
 // namespace node (none for a default namespace); the empty sequence for
 // other nodes and for the empty sequence; XPTY0004 for anything else.
 XPATH_CORE_HANDLER(fn_node_name) {
   FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
-  if (!r) return nullptr;
-  if (fn_is_empty_nodeset(r)) {
+  QuorvelNode *first = nullptr;
+  QuorvelXPathResult *r = nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &first, &r)) return nullptr;
+  if (first == nullptr) {
     xpath_result_free(r);
     return fn_nodeset_result(nullptr);
-  }
-  QuorvelNode *first = fn_first_item(r);
-  if (!first || xpath_item_is_marker(first) || first->kind == QUORVEL_NODE_ITEM || r->value.nodes->count != 1) {
-    xpath_result_free(r);
-    return fn_coded_error(ctx, "XPTY0004", "node-name(): a single node was expected");
   }
   QuorvelXPathResult *answer = nullptr;
   if (first->kind == QUORVEL_NODE_ELEMENT) {

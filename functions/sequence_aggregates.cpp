@@ -200,7 +200,8 @@ QuorvelXPathResult *integer_extreme(const ItemList &list, int mode) {
   return r;
 }
 
-QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char *type_name) {
+QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char *type_name,
+                                      const Collation &collation = Collation()) {
   if (mode != 1 && type_name == nullptr && !list.all_float && all_kinds(list, kItemInteger))
     if (QuorvelXPathResult *exact = integer_extreme(list, mode)) return exact;
   double extreme = 0, sum = 0;
@@ -219,7 +220,9 @@ QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char
   if (list.count > 1 && mode != 1 && !any_whole) {
     size_t best = 0;
     for (size_t i = 1; i < list.count; ++i) {
-      int c = std::strcmp(or_empty(list.items[i]), or_empty(list.items[best]));
+      int c = collation.kind == Collation::Kind::Codepoint
+                  ? std::strcmp(or_empty(list.items[i]), or_empty(list.items[best]))
+                  : collation_compare(collation, or_empty(list.items[i]), or_empty(list.items[best]));
       if ((mode == 2 && c < 0) || (mode == 3 && c > 0)) best = i;
     }
     return fn_string_result_copy(or_empty(list.items[best]));
@@ -237,6 +240,8 @@ QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char
 }
 
 QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int mode) {
+  Collation collation;
+  if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) return nullptr;
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
   if (value != nullptr && mode == 1 && ctx->xsd_number_text && !aggregate_items_summable(ctx, value, "avg")) {
     xpath_result_free(value);
@@ -287,7 +292,7 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
         result = general_aggregate(list, mode, type_name);
       }
     } else {
-      result = general_aggregate(list, mode, nullptr);
+      result = general_aggregate(list, mode, nullptr, collation);
     }
   }
   item_list_free(&list);

@@ -104,7 +104,7 @@ XPATH_CORE_HANDLER(fn_codepoint_equal) {
 XPATH_CORE_HANDLER(fn_collation_key) {
   FN_UNUSED_EXTRAS;
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, false, &text)) return nullptr;
   Collation collation;
   if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) {
     qv::rt_free(text);
@@ -122,20 +122,32 @@ XPATH_CORE_HANDLER(fn_contains_token) {
   FN_UNUSED_EXTRAS;
   char *input = nullptr, *token = nullptr;
   if (!arg_text(ctx, args, nargs, 0, false, &input)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, false, &token)) {
+  if (!arg_string(ctx, args, nargs, 1, false, &token)) {
     qv::rt_free(input);
     return nullptr;
   }
-  const char *t = token;
+  Collation collation;
+  if (nargs >= 3 && !collation_from_arg(ctx, args[2], &collation)) {
+    qv::rt_free(input);
+    qv::rt_free(token);
+    return nullptr;
+  }
+  char *t = token;
   while (token_space(*t)) ++t;
   size_t t_len = std::strlen(t);
   while (t_len > 0 && token_space(t[t_len - 1])) --t_len;
+  t[t_len] = '\0';
   bool found = false;
-  for (const char *p = input; t_len > 0 && !found && *p;) {
+  for (char *p = input; t_len > 0 && !found && *p;) {
     while (token_space(*p)) ++p;
-    const char *start = p;
+    char *start = p;
     while (*p && !token_space(*p)) ++p;
-    found = static_cast<size_t>(p - start) == t_len && std::memcmp(start, t, t_len) == 0;
+    // Each token is cut out in place for the comparison.
+    char saved = *p;
+    *p = '\0';
+    found = collation.kind == Collation::Kind::Codepoint ? std::strcmp(start, t) == 0
+                                                         : collation_compare(collation, start, t) == 0;
+    *p = saved;
   }
   qv::rt_free(input);
   qv::rt_free(token);
@@ -174,11 +186,11 @@ XPATH_CORE_HANDLER(fn_codepoints_to_string) {
     const char *item = list.items[i] ? list.items[i] : "";
     uint64_t cp = 0;
     if (!item_code_point(item, &cp)) {
-      xpath_context_error(ctx, "Not a code point: '%s'", carrier_text_value(item));
+      xpath_context_error(ctx, "FORG0006: Not a code point: '%s'", carrier_text_value(item));
       std::memcpy(ctx->error_code, "FORG0006", 9);
       ok = false;
     } else if (!is_xml_char(cp)) {
-      xpath_context_error(ctx, "Code point %llu is not a valid XML character",
+      xpath_context_error(ctx, "FOCH0001: Code point %llu is not a valid XML character",
                           static_cast<unsigned long long>(cp));
       std::memcpy(ctx->error_code, "FOCH0001", 9);
       ok = false;

@@ -8,8 +8,10 @@
 #include "xpath/value_carrier.h"
 #include "functions/text_algorithms.h"
 #include "xpath/carrier_text.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
+#include "xpath/string_value_check.h"
 
 namespace {
 
@@ -33,9 +35,16 @@ bool text_or_context(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, c
 
 XPATH_CORE_HANDLER(xpath_func_string) {
   (void)user_data, (void)min_args, (void)max_args;
-  if (nargs == 0) return fn_string_result(fn_context_string(ctx));
+  if (nargs == 0) {
+    if (xpath_item_string_refused(ctx, ctx->context_node, "string()")) return nullptr;
+    return fn_string_result(fn_context_string(ctx));
+  }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
+  if (xpath_string_value_refused(ctx, r, "string()")) {
+    xpath_result_free(r);
+    return nullptr;
+  }
   char *text = r->kind == QUORVEL_XPATH_NUMBER ? xpath_value_text(ctx, r) : result_to_string(r);
   xpath_result_free(r);
   return fn_string_result(text);

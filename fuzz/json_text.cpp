@@ -1,6 +1,7 @@
-// JSON text: read into maps, then written back as JSON and as the XML
-// form. A value that was read must serialize to text that reads back
-// into the same map, and nothing may read past the input.
+// JSON text: the strict reader's events to the end (never past the input,
+// containers balanced), then through parse-json, serialize and
+// json-to-xml. A value that was read must serialize to text that reads
+// back into the same value.
 //
 // Input: the JSON text up to the first 0x00 byte.
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "fuzz_check.h"
+#include "functions/json_pull.h"
 #include "functions/json_text.h"
 #include "quorvel.h"
 #include "xpath/result.h"
@@ -16,13 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvfuzz::Input in(data, size);
   std::string text(in.rest());
   text = text.substr(0, text.find('\0'));
-  QuorvelXPathResult *r = nullptr;
-  if (json_read(text.c_str(), &r) == JsonRead::Value) {
-    char *s = quorvel_xpath_result_string(r);
-    if (s) (void)std::strlen(s);
-    quorvel_free_string(s);
+  for (bool liberal : {false, true}) {
+    JsonPull reader(text, liberal);
+    long open = 0;
+    JsonEvent event;
+    std::string_view raw;
+    while (reader.next(&event, &raw) == JsonStatus::Ok && event != JsonEvent::End) {
+      if (event == JsonEvent::StartObject || event == JsonEvent::StartArray) ++open;
+      if (event == JsonEvent::EndObject || event == JsonEvent::EndArray) --open;
+      if (open < 0) qvfuzz::fail("json reader", "a container closed that was never opened");
+      if (event == JsonEvent::String || event == JsonEvent::Key) {
+        TextBuf plain;
+        (void)json_unescape(raw, liberal, nullptr, nullptr, &plain);
+      }
+    }
+    if (reader.offset() > text.size()) qvfuzz::fail("json reader", "read past the input");
   }
-  quorvel_xpath_result_free(r);
 
   // Through the public evaluator: parse-json, serialize and json-to-xml.
   static const char kDoc[] = "<r/>";

@@ -80,6 +80,9 @@ void xpath_context_error(XPathEvalContext *ctx, const char *format, ...)
 // Resolves a function-call node (kind 7) against the context's registry,
 // checks its arity and calls the handler with the unevaluated arguments.
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node);
+// Resolves every function call of the tree before evaluation: false, with
+// XPST0017 naming the function and arity, for a call no function answers.
+bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree);
 // Namespace URI bound to the prefix (borrowed), or NULL when unbound.
 const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length);
 // Releases what the context owns: query namespace pairs, a registry of its

@@ -28,7 +28,8 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *c
 QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
-                                          bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers) {
+                                          bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers,
+                                          bool check_calls) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
@@ -40,7 +41,12 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.position = position;
     ctx.size = size == 0 ? 1 : size;
     if (joins != nullptr) ctx.join_cache = *joins;
-    result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
+    // Calls that no function answers fail before evaluation begins, taken
+    // or not; embedding languages that resolve names late skip the check.
+    if (!check_calls || xpath_check_function_calls(&ctx, compiled->tree))
+      result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
+    else
+      xpath_document_error(doc, ctx.message);
     // An evaluation nested in this one (an XSLT function the expression
     // calls) may have made the caller's tables first: those stay, and the
     // ones this context made meanwhile go with its cleanup.
@@ -57,7 +63,7 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
                                                     bool xsd_numbers) {
   return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
-                               decimal_numbers);
+                               decimal_numbers, false);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/growable_array.h"
+
 #include "xpath/ast.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
@@ -164,6 +166,31 @@ void unknown_function(XPathEvalContext *ctx, const char *name, size_t count, con
 }
 
 }  // namespace
+
+bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree) {
+  if (ctx == nullptr || tree == nullptr || ctx->registry == nullptr) return true;
+  qv::GrowableArray<const XPathAstNode *, 32> pending;
+  if (!pending.push(tree)) return true;  // no memory: the calls are checked when made
+  while (!pending.empty()) {
+    const XPathAstNode *node = pending.back();
+    pending.pop();
+    for (uint64_t i = 0; i < node->child_count; ++i)
+      if (node->children[i] != nullptr && !pending.push(node->children[i])) return true;
+    if (node->kind != XPATH_AST_FUNCTION_CALL || node->text == nullptr) continue;
+    const char *name = node->text;
+    size_t count = node->child_count;
+    if (count == 0 && (std::strcmp(name, "position") == 0 || std::strcmp(name, "last") == 0)) continue;
+    const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
+    if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
+    if (entry == nullptr) entry = find_by_namespace(ctx, name);
+    if (entry != nullptr && count >= static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) &&
+        (entry->max_args < 0 || count <= static_cast<size_t>(entry->max_args)))
+      continue;
+    unknown_function(ctx, name, count, entry);
+    return false;
+  }
+  return true;
+}
 
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (ctx == nullptr) return nullptr;

@@ -18,6 +18,8 @@
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
 #include "xpath/numeric_promotion.h"
+#include "xpath/arithmetic_operands.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -106,7 +108,10 @@ QuorvelXPathResult *seconds_result(double seconds) {
 struct Outcome {
   bool decided = false;
   QuorvelXPathResult *result = nullptr;
+  const char *code = nullptr;  // with a NULL result: the error raised
+  const char *message = nullptr;
 };
+Outcome refused(const char *code, const char *message) { return Outcome{true, nullptr, code, message}; }
 Outcome decided(QuorvelXPathResult *result) { return Outcome{true, result}; }
 
 // A date shifted by a duration; undecided when the shift fails.
@@ -136,15 +141,42 @@ Outcome moment_difference(XPathOperatorKind code, const Operand &a, const Operan
   return decided(result);
 }
 
-Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Operand &b) {
+// A plain xs:duration has no arithmetic; only its two subtypes have.
+bool is_plain_duration(const Operand &o) {
+  return o.result->kind == QUORVEL_XPATH_STRING && o.result->type_name != nullptr &&
+         std::strcmp(o.result->type_name, "xs:duration") == 0;
+}
+
+// A duration scaled by a number: NaN is FOCA0005, a result out of range
+// (an infinite factor, a division by zero) FODT0002. Months round half up.
+Outcome scaled_duration(const Operand &dur, double factor, bool divide) {
+  if (std::isnan(factor)) return refused("FOCA0005", "A duration multiplied or divided by NaN");
+  double amount = divide ? dur.amount / factor : dur.amount * factor;
+  if (!std::isfinite(amount)) return refused("FODT0002", "The duration is beyond the range of durations");
+  if (dur.duration == DurationKind::kMonths) {
+    QuorvelXPathResult *result = months_result(std::floor(amount + 0.5));
+    if (result != nullptr) result->type_name = "xs:yearMonthDuration";
+    return decided(result);
+  }
+  QuorvelXPathResult *result = seconds_result(amount);
+  if (result == nullptr) return refused("FODT0002", "The duration is beyond the range of durations");
+  result->type_name = "xs:dayTimeDuration";
+  return decided(result);
+}
+
+Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Operand &b, bool typed) {
   Outcome moments = moment_difference(code, a, b);
   if (moments.decided) return moments;
   bool a_dur = a.duration != DurationKind::kNone, b_dur = b.duration != DurationKind::kNone;
   if (!a_dur && !b_dur) return {};
+  if (typed && (is_plain_duration(a) || is_plain_duration(b)))
+    return refused("XPTY0004", "Arithmetic on an xs:duration that is neither a year-month nor a day-time duration");
   const Operand &dur = a_dur ? a : b;
   const Operand &other = a_dur ? b : a;
   bool months = dur.duration == DurationKind::kMonths;
   bool same_kind = a_dur && b_dur && a.duration == b.duration;
+  bool mixed = typed && a_dur && b_dur && !same_kind;
+  if (mixed) return refused("XPTY0004", "Arithmetic between a year-month and a day-time duration");
   switch (code) {
     case XPATH_OP_PLUS:
     case XPATH_OP_MINUS:
@@ -156,16 +188,24 @@ Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Oper
         return shifted_date(other, dur, code == XPATH_OP_MINUS);
       return {};
     case XPATH_OP_MULTIPLY:
-      if (a_dur && b_dur) return {};
-      if (months) return decided(months_result(std::nearbyint(dur.amount * xpath_to_number(other.result))));
-      return decided(seconds_result(dur.amount * xpath_to_number(other.result)));
+      if (a_dur && b_dur) return typed ? refused("XPTY0004", "Two durations multiplied") : Outcome{};
+      if (!typed) {
+        double factor = xpath_to_number(other.result);
+        if (months) return decided(months_result(std::nearbyint(dur.amount * factor)));
+        return decided(seconds_result(dur.amount * factor));
+      }
+      return scaled_duration(dur, xpath_to_number(other.result), false);
     case XPATH_OP_DIV:
       if (same_kind) return decided(xpath_number_result(a.amount / b.amount));
-      if (!a_dur || b_dur) return {};
-      if (months) return decided(months_result(std::nearbyint(a.amount / xpath_to_number(b.result))));
-      return decided(seconds_result(a.amount / xpath_to_number(b.result)));
+      if (!a_dur || b_dur) return typed ? refused("XPTY0004", "A number divided by a duration") : Outcome{};
+      if (!typed) {
+        double divisor = xpath_to_number(b.result);
+        if (months) return decided(months_result(std::nearbyint(a.amount / divisor)));
+        return decided(seconds_result(a.amount / divisor));
+      }
+      return scaled_duration(a, xpath_to_number(b.result), true);
     default:
-      return {};
+      return typed ? refused("XPTY0004", "idiv and mod take no duration") : Outcome{};
   }
 }
 
@@ -268,7 +308,22 @@ double xpath_ieee_arithmetic(XPathOperatorKind code, double a, double b) {
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right) {
   Operand a = classify(left), b = classify(right);
-  Outcome outcome = duration_arithmetic(code, a, b);
+  // Texts that read as durations, and as dates beside a duration, keep the
+  // date arithmetic this library gives untyped texts.
+  bool a_dur = a.duration != DurationKind::kNone, b_dur = b.duration != DurationKind::kNone;
+  const bool textual[2] = {a_dur || a.moment != nullptr || (b_dur && starts_with_digit(a)),
+                           b_dur || b.moment != nullptr || (a_dur && starts_with_digit(b))};
+  ArithmeticOperands accepted = xpath_check_arithmetic_operands(ctx, left, right, textual);
+  if (accepted != ArithmeticOperands::kAccepted) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return accepted == ArithmeticOperands::kEmpty ? xpath_empty_sequence() : nullptr;
+  }
+  Outcome outcome = duration_arithmetic(code, a, b, ctx->xsd_number_text || ctx->xquery_mode);
+  if (outcome.decided && outcome.code != nullptr) {
+    xpath_context_error(ctx, "%s: %s", outcome.code, outcome.message);
+    std::memcpy(ctx->error_code, outcome.code, 9);
+  }
   QuorvelXPathResult *result;
   int64_t exact = 0;
   IntegerOutcome integer = outcome.decided ? IntegerOutcome::kNotIntegers : integer_arithmetic(code, left, right, &exact);

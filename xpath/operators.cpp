@@ -1,6 +1,7 @@
 // Operator dispatch, the logical operators, unary minus and string
 // concatenation.
 #include "xpath/operators.h"
+#include "xpath/arithmetic_operands.h"
 #include "xpath/binary_compare.h"
 #include "xpath/numeric_promotion.h"
 
@@ -26,6 +27,11 @@ bool is_nodeset_operator(XPathOperatorKind code) {
 QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
   if (operand == nullptr) return nullptr;
+  ArithmeticOperands accepted = xpath_check_unary_operand(ctx, operand);
+  if (accepted != ArithmeticOperands::kAccepted) {
+    xpath_result_free(operand);
+    return accepted == ArithmeticOperands::kEmpty ? xpath_empty_sequence() : nullptr;
+  }
   QuorvelXPathResult *result = xpath_numeric_negate(ctx, operand);
   xpath_result_free(operand);
   return result;

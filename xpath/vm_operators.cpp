@@ -56,7 +56,11 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
   if (code == XPATH_OP_NEGATE) {
     QuorvelXPathResult *value = vm_pop(stack);
     if (value == nullptr) return;
-    bool ok = plain(value);
+    // Empty and longer sequences go to the evaluator, whose answer depends
+    // on the language mode.
+    bool single = value->kind != QUORVEL_XPATH_NODESET ||
+                  (value->value.nodes != nullptr && value->value.nodes->count == 1);
+    bool ok = plain(value) && single;
     double number = -xpath_to_number(value);
     xpath_result_free(value);
     if (ok)

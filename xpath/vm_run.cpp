@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "xpath/effective_boolean.h"
+#include "xpath/string_value_check.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
 #include "xpath/conversions.h"
@@ -165,6 +166,7 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
   QuorvelXPathResult *result = nullptr;
   switch (op) {
     case XOP_STRING: {
+      if (xpath_string_value_refused(ctx, value, "string()")) break;
       char *text = xpath_value_text(ctx, value);
       result = text != nullptr ? xpath_string_result_take(text) : nullptr;
       break;

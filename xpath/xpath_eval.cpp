@@ -39,7 +39,10 @@ QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, co
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
     ctx.xsd_number_text = version != 1;
-    result = xpath_context_run(&ctx, tree);
+    if (xpath_check_function_calls(&ctx, tree))
+      result = xpath_context_run(&ctx, tree);
+    else
+      xpath_document_error(doc, ctx.message);
   }
   xpath_context_cleanup(&ctx);
   xpath_ast_cache_release(tree);

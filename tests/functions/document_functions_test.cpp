@@ -168,7 +168,8 @@ TEST(DocumentFunctions, JsonDoc) {
   std::string json = write_file("qv_doc.json", "{\"a\": [1, 2], \"b\": \"x\"}");
   std::string junk = write_file("qv_junk.json", "   ");
   EXPECT_EQ(d.str(("map:get(" + call("json-doc", json) + ", 'b')").c_str()), "x");
-  EXPECT_EQ(d.failure(call("json-doc", junk).c_str()), "json-doc(): cannot load JSON");
+  // A resource that holds no JSON value is a JSON syntax error.
+  EXPECT_NE(d.failure(call("json-doc", junk).c_str()).find("FOJS0001"), std::string::npos);
   EXPECT_EQ(d.failure("json-doc('/nonexistent')"), "json-doc(): cannot load JSON");
   std::string deep = write_file("qv_deep.json", std::string(5000, '['));
   std::string message = d.failure(call("json-doc", deep).c_str());

@@ -45,7 +45,13 @@ TEST(MapArrayFunctions, ValuesTable) {
       {"array:get(array:append('text', 'x'), 1)", "x"},
       {"array:get(array:append(['a'], 'b'), 2)", "b"},
       {"map:get(map:put(map{'a':'1', 'b':'2'}, 'a', 'new'), 'a')", "new"},
-      {"map:get(map:merge((map{'a':1, 'b':2}, map{'a':3})), 'a')", "3"},
+      // A key met again keeps its first value unless the options say otherwise.
+      {"map:get(map:merge((map{'a':1, 'b':2}, map{'a':3})), 'a')", "1"},
+      {"map:get(map:merge((map{'a':1, 'b':2}, map{'a':3}), map{'duplicates':'use-last'}), 'a')", "3"},
+      {"map:get(map:merge((map{'a':1, 'b':2}, map{'a':3}), map{'duplicates':'use-any'}), 'a')", "1"},
+      {"string-join(map:merge((map{'a':(1, 2)}, map{'a':3}), map{'duplicates':'combine'})?a, ' ')", "1 2 3"},
+      {"string-join(map:entry('k', (4, 5))?k, ' ')", "4 5"},
+      {"map:size(map:merge((), map{'duplicates':'reject'}))", "0"},
       {"map:size(map:remove((map{'a':1, 'b':2}, map{'a':3}), 'a'))", "1"},
       {"map:get(map:put(map{}, 'k', true()), 'k')", "true"},
   };
@@ -55,7 +61,7 @@ TEST(MapArrayFunctions, ValuesTable) {
 TEST(MapArrayFunctions, KeysKeepStoredOrder) {
   EvalDoc d("<r/>");
   const qvtest::ItemCase cases[] = {
-      {"map:keys(map:merge((map{'a':1, 'b':2}, map{'a':3})))", "s:b|s:a"},
+      {"map:keys(map:merge((map{'a':1, 'b':2}, map{'a':3})))", "s:a|s:b"},
       {"map:keys(map:put(map{'a':1, 'b':2}, 'a', 9))", "s:a|s:b"},
       {"map:keys(map:put(map{'a':1, 'b':2}, 'c', 9))", "s:a|s:b|s:c"},
       // A sequence of maps acts as one map holding all their entries.

@@ -54,11 +54,11 @@ TEST(StringCodepoints, InvalidCodePointsFail) {
       "codepoints-to-string(65534)",
   };
   for (const char *expr : exprs) {
-    EXPECT_NE(d.failure(expr).find("not a valid XML character"), std::string::npos) << expr;
+    EXPECT_NE(d.failure(expr).find("FOCH0001: Code point"), std::string::npos) << expr;
   }
   EXPECT_EQ(d.str("try { codepoints-to-string(0) } catch err:FOCH0001 { 'caught' }"), "caught");
-  EXPECT_EQ(d.failure("codepoints-to-string('abc')"), "Not a code point: 'abc'");
-  EXPECT_EQ(d.failure("codepoints-to-string(-1)"), "Not a code point: '-1'");
+  EXPECT_EQ(d.failure("codepoints-to-string('abc')"), "FORG0006: Not a code point: 'abc'");
+  EXPECT_EQ(d.failure("codepoints-to-string(-1)"), "FORG0006: Not a code point: '-1'");
 }
 
 TEST(QNames, Table) {

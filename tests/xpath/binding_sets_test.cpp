@@ -281,7 +281,7 @@ TEST(EvaluationWithBindings, EveryEntryPoint) {
   EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_ns(doc.get(), nullptr, "count(//z:a)", ns)), "2");
   EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_ns(doc.get(), r, "count(z:a)", ns)), "2");
   EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_with_vars(doc.get(), "$n * 3", vars)), "6");
-  EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_with_vars_context(doc.get(), r, "string(a[1]) + $n", vars)), "5");
+  EXPECT_EQ(show(doc.get(), quorvel_xpath_eval_with_vars_context(doc.get(), r, "data(a[1]) + $n", vars)), "5");
 
   QuorvelXPathCompiled *c = quorvel_xpath_compile("count(z:a) + $n");
   ASSERT_NE(c, nullptr);

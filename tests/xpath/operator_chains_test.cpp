@@ -84,14 +84,16 @@ const Chain kXPath10Chains[] = {
     {"/", "/", "self::node()", {"parent::*", "a", "parent::*", "a"}, nullptr},
 };
 
-// The answers of one expression: the tree-walker's and the public entry
-// point's (the machine first).
+// The answers of one XPath 1.0 expression in the XPath 1.0 mode (an empty
+// operand of arithmetic is NaN there, the empty sequence in XPath 3.1): the
+// tree-walker's and the public entry point's (the machine first).
 std::vector<std::string> own_answers(QuorvelDocument *doc, const std::string &expression) {
   evaltest::Evaluator walker(doc);
+  walker.ctx.xsd_number_text = 0;
   xptest::ResultPtr walked = walker.run(expression);
   std::string first = xporacle::own_answer(walked.get());
   if (walked == nullptr) first.append(" ").append(walker.ctx.message);
-  xptest::ResultPtr machine(quorvel_xpath_eval(doc, nullptr, expression.c_str()));
+  xptest::ResultPtr machine(quorvel_xpath_eval_versioned(doc, nullptr, expression.c_str(), 1, nullptr));
   std::string second = xporacle::own_answer(machine.get());
   if (machine == nullptr) second.append(" ").append(quorvel_document_last_error(doc));
   return {first, second};

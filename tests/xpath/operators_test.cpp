@@ -79,8 +79,10 @@ const ValueCase kValueCases[] = {
     {"- - 3", "3"},
     {"-(1 + 2)", "-3"},
     {"//b[2] + 1", "11"},
-    {"'3' * '4'", "12"},
-    {"'x' + 1", "NaN"},
+    // xs:string operands are refused (XPTY0004); untyped node values are
+    // numbers.
+    {"'3' * '4'", "<null>"},
+    {"'x' + 1", "<null>"},
     // idiv truncates the quotient; a zero divisor, NaN, an infinite
     // dividend and a quotient beyond 64 bits are errors (FOAR0001/FOAR0002).
     {"7 idiv 2", "3"},

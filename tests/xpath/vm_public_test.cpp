@@ -69,7 +69,7 @@ TEST(MachineAnswers, ArithmeticOnDurationsAndDatesFollowsTheEvaluator) {
       {"'PT90M' div 2", "PT45M"},
       {"'2020-01-31' + 'P1D'", "2020-02-01"},
       {"1 + 2", "3"},
-      {"'5' * '2'", "10"},
+      {"'5' * '2'", "<null>"},  // xs:string operands: XPTY0004
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.answer) << c.expression;
   // Typed operands get the tree-walker's answer, whatever it is.
