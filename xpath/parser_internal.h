@@ -85,6 +85,14 @@ XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size
 // Primary forms.
 XPathAstNode *parse_for_expr(XPathParseState *state);
 XPathAstNode *parse_let_expr(XPathParseState *state);
+// `[stable] order by` specifications: (key, flags) pairs appended to
+// `target`. Flags: 1 descending, 2 empty least, 4 empty greatest.
+bool parse_order_by(XPathParseState *state, XPathAstNode *target);
+// A FLWOR expression of the query grammar, with the cursor on its first
+// `for` or `let`.
+XPathAstNode *parse_flwor_expr(XPathParseState *state);
+// `for tumbling|sliding window` follows.
+bool window_clause_follows(const XPathParseState *state);
 XPathAstNode *parse_quantified_expr(XPathParseState *state);
 XPathAstNode *parse_if_expr(XPathParseState *state);
 XPathAstNode *parse_switch_expr(XPathParseState *state);

@@ -26,22 +26,7 @@ bool xq_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeArra
 }
 
 bool xq_bind(XPathEvalContext *ctx, const char *name, QuorvelXPathResult *value) {
-  XPathNodeArray *nodes = nullptr;
-  if (value->kind == QUORVEL_XPATH_NODESET) {
-    nodes = value->value.nodes;
-    value->value.nodes = nullptr;
-    if (nodes == nullptr) nodes = xpath_nodeset_new();
-  } else if ((nodes = xpath_nodeset_new()) != nullptr) {
-    nodes->owns_carriers = 1;
-    nodes->sequence = 1;
-    QuorvelNode *carrier = xpath_value_carrier(ctx, value);
-    if (carrier == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
-      xpath_nodeset_dispose_node(carrier);
-      xpath_nodeset_free(nodes);
-      nodes = nullptr;
-    }
-  }
-  xpath_result_free(value);
+  XPathNodeArray *nodes = xpath_result_take_items(ctx, value);
   return nodes != nullptr && xq_bind_nodes(ctx->variables, name, nodes);
 }
 

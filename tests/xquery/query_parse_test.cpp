@@ -9,6 +9,7 @@ namespace {
 
 using xqtest::compile;
 using xqtest::tree;
+using xqtest::query_tree;
 using xqtest::xpath_tree;
 
 TEST(XQueryParse, AcceptedAndRejectedTexts) {
@@ -243,7 +244,8 @@ TEST(XQueryParse, NestedFlworInABinding) {
   auto query = compile("let $x := (1, 2) let $y := for $z in $x return $z * 2 return $y");
   ASSERT_NE(query, nullptr);
   ASSERT_EQ(query->clause_count, 2u);
-  EXPECT_EQ(tree(query->clauses[1].expression), xpath_tree("for $z in $x return $z * 2"));
+  EXPECT_EQ(tree(query->clauses[1].expression), query_tree("for $z in $x return $z * 2"));
+  EXPECT_EQ(tree(query->clauses[1].expression), "(flwor (for-clause \"z\" $x) (* $z 2))");
   EXPECT_EQ(tree(query->return_expression), xpath_tree("$y"));
 }
 
@@ -298,7 +300,7 @@ TEST(XQueryParse, WrapperElementAroundAnOrderingFlwor) {
     ASSERT_NE(compiled, nullptr) << c.query;
     EXPECT_EQ(compiled->wrapper_name, nullptr);
     EXPECT_EQ(compiled->clause_count, 0u);
-    EXPECT_EQ(tree(compiled->return_expression), xpath_tree(c.xpath)) << c.query;
+    EXPECT_EQ(tree(compiled->return_expression), query_tree(c.xpath)) << c.query;
   }
   auto attributed = compile("<r a='1'>{ for $x in //a order by $x return $x }</r>");
   if (attributed) {
