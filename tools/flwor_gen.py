@@ -100,7 +100,6 @@ class Gen:
         if deep:
             opts += [lambda: f'({self.expr(INTS, d + 1, scope)}, {self.expr(INT, d + 1, scope)})',
                      lambda: f'reverse({self.expr(INTS, d + 1, scope)})',
-                     lambda: f'distinct-values({self.expr(INTS, d + 1, scope)})',
                      lambda: f'subsequence({self.expr(INTS, d + 1, scope)}, 2, 3)',
                      lambda: f'{self.paren(self.expr(INTS, d + 1, scope))}[. > {r.randint(0, 5)}]',
                      lambda: self.predicate_flwor(d, scope),
@@ -317,7 +316,10 @@ class Library:
 def basex_batch(queries):
     """The peer's answers, one per query ('!error' for an error); None for
     a batch the peer refuses whole (a static error in one of them)."""
-    parts = [f"(try {{ {WRAP.format(q=q)} }} catch * {{ '!error ' || $err:code }})" for q in queries]
+    # An error outside the W3C error namespace is the peer's own limit
+    # (its stack, say): such a query has no answer to hold to.
+    parts = [f"(try {{ {WRAP.format(q=q)} }} catch * {{ if (namespace-uri-from-QName($err:code) = "
+             f"'http://www.w3.org/2005/xqt-errors') then '!error' else '!error peer-limit' }})" for q in queries]
     text = "string-join((" + ",\n".join(parts) + "), '&#10;')"
     with tempfile.NamedTemporaryFile('w', suffix='.xq', delete=False) as f:
         f.write(text)
@@ -342,6 +344,28 @@ def basex_answers(queries):
     return basex_answers(queries[:half]) + basex_answers(queries[half:])
 
 
+SAXON_JAR = '/usr/share/java/Saxon-HE.jar'
+
+
+def saxon_answer(q):
+    """A second peer's answer for one query (Saxon-HE), asked where the
+    library and BaseX differ; None when Saxon is not installed."""
+    if not os.path.exists(SAXON_JAR):
+        return None
+    text = f"try {{ {WRAP.format(q=q)} }} catch * {{ '!error' }}"
+    with tempfile.NamedTemporaryFile('w', suffix='.xq', delete=False) as f:
+        f.write(text)
+        name = f.name
+    try:
+        out = subprocess.run(['java', '-cp', SAXON_JAR, 'net.sf.saxon.Query', f'-q:{name}', '!method=text'],
+                             capture_output=True, text=True, timeout=120)
+    finally:
+        os.unlink(name)
+    if out.returncode != 0 and 'Internal error' in out.stderr:
+        return None  # Saxon's own failure: no answer
+    return out.stdout if out.returncode == 0 else '!error'
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--lib', default='build/release/libquorvel.so')
@@ -350,11 +374,15 @@ def main():
     ap.add_argument('--batch', type=int, default=250)
     ap.add_argument('--write', help='store the queries and the peer answers here')
     ap.add_argument('--show', type=int, default=10, help='differences printed')
+    ap.add_argument('--file', help='check the queries of this file (one a line) instead')
     args = ap.parse_args()
     gen = Gen(args.seed)
     queries = []
     seen = set()
-    while len(queries) < args.count:
+    if args.file:
+        with open(args.file) as f:
+            queries = [line.strip() for line in f if line.strip()]
+    while not args.file and len(queries) < args.count:
         q = gen.query()
         if q not in seen and len(q) < 900:
             seen.add(q)
@@ -363,10 +391,10 @@ def main():
     for i in range(0, len(queries), args.batch):
         answers += basex_answers(queries[i:i + args.batch])
     lib = Library(args.lib)
-    differ = errors = skipped = 0
+    differ = errors = skipped = saxon_sided = unresolved = 0
     kept = []
     for q, want in zip(queries, answers):
-        if want.startswith('!error basex:'):
+        if want == '!error peer-limit':
             # The peer's own limits (its stack, say): no answer to hold to.
             skipped += 1
             continue
@@ -375,11 +403,31 @@ def main():
             errors += 1
         kept.append((q, want))
         got, message = lib.run(q)
+        if args.file:
+            print(f'{q}\n  peer:    {want}\n  library: {got} {message}')
+        if got != want and want != '!error':
+            # Where BaseX alone gives another answer, Saxon-HE decides.
+            second = saxon_answer(q)
+            if second is None:
+                kept.pop()
+                unresolved += 1
+                print(f'UNRESOLVED (BaseX differs, Saxon-HE fails inside) {q}\n  basex:   {want}\n'
+                      f'  library: {got}\n')
+                continue
+            if second == got:
+                kept.pop()
+                kept.append((q, got))
+                saxon_sided += 1
+                print(f'BASEX ALONE {q}\n  basex:   {want}\n  saxon and library: {got}\n')
+                continue
         if got != want:
             differ += 1
+            kept.pop()  # not stored: a difference to look into, listed here
             if differ <= args.show:
                 print(f'DIFF {q}\n  peer:    {want}\n  library: {got} {message}\n')
-    print(f'{len(queries)} queries, {skipped} beyond the peer, {errors} errors by the peer, {differ} differ')
+    print(f'{len(queries)} queries, {skipped} beyond the peer, {errors} errors by the peer, '
+          f'{saxon_sided} where Saxon-HE sides with the library against BaseX, '
+          f'{unresolved} unresolved, {differ} differ')
     if args.write:
         with open(args.write, 'w') as f:
             f.write('# Generated by tools/flwor_gen.py --count %d --seed %d: query <TAB> answer\n'

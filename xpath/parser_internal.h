@@ -105,8 +105,9 @@ XPathAstNode *parse_named_function_ref(XPathParseState *state);
 XPathAstNode *parse_node_constructor(XPathParseState *state);
 XPathAstNode *parse_string_literal(const XPathToken &token, bool references);
 XPathAstNode *parse_number_literal(const XPathToken &token);
-// Heap text of a sequence type or NULL.
-char *parse_sequence_type(XPathParseState *state);
+// Heap text of a sequence type or NULL; `single_type` for the type of a
+// cast, where a `*` or `+` before an operand is arithmetic.
+char *parse_sequence_type(XPathParseState *state, bool single_type = false);
 
 // Expressions separated by ',' up to the closing token, appended to `node`;
 // none when the closing token follows at once. Consumes the closing token.

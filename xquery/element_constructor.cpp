@@ -28,7 +28,8 @@ void write_value(const char *start, const char *end, XqBuffer &out, XqNesting &n
     }
     begin_item(items, count);
     buf_byte(items, '(');
-    buf_put(items, p + 1, close);
+    // The expression may hold constructors of its own.
+    xq_splice_into(p + 1, close, items, nesting);
     buf_byte(items, ')');
     p = close + 1;
   }
