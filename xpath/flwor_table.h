@@ -93,6 +93,15 @@ bool flwor_finish_table(FlworTable &table, FlworTable &next, bool ok);
 // or (NULL expression) the row's position.
 bool flwor_add_column(XPathEvalContext *ctx, const char *name, const XPathAstNode *expression, FlworTable &table);
 
+// A run of for, let, where and count clauses over every row of the table:
+// with a return expression its values are appended to `out`; without one
+// (NULL) the table becomes the tuples the run gives.
+bool flwor_is_streaming(const XPathAstNode *clause);
+bool flwor_stream(XPathEvalContext *ctx, const XPathAstNode *const *clauses, size_t count, FlworTable &table,
+                  const XPathAstNode *result, XPathNodeArray *out);
+// Appends the items of the value (taken over) to the output.
+bool flwor_append_value(XPathEvalContext *ctx, QuorvelXPathResult *value, XPathNodeArray *out);
+
 // The clauses that reshape the table: order by, group by, windows.
 bool flwor_order(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table);
 bool flwor_group(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table);

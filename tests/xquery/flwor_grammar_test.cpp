@@ -170,6 +170,37 @@ TEST(FlworGrammar, DeepNestingIsAnsweredOrRefused) {
   }
 }
 
+// Tuples stream through for, let, where and count and are gathered only
+// where order by, group by or a window needs them all: counts number the
+// whole stream, whichever side of a gathering clause they stand on.
+TEST(FlworGrammar, CountsAndFiltersAcrossGatheringClauses) {
+  Doc d;
+  const Case cases[] = {
+      {"for $x in (3, 1, 2) count $c order by $x return $c", "2 | 3 | 1"},
+      {"for $x in (3, 1, 2) order by $x count $c return $x * 10 + $c", "11 | 22 | 33"},
+      {"for $x in (1, 2) for $y in (1, 2) where $x != $y count $c return $x * 10 + $c", "11 | 22"},
+      {"for $x allowing empty at $p in () let $y := 5 count $c return ($p, $y, $c)", "0 | 5 | 1"},
+      {"for $x in (1, 2, 3) let $y := $x * 2 group by $m := $x mod 2 order by $m count $c return $c || ':' || sum($y)",
+       "1:4 | 2:8"},
+      {"for $x in (1, 2) for $y in (1 to $x) count $c where $c > 1 let $z := $c * $y order by $z descending return $z",
+       "6 | 2"},
+      {"for tumbling window $w in (1 to 5) start at $s when $s mod 2 = 1 count $c let $n := count($w) return $c * 10 + $n",
+       "12 | 22 | 31"},
+      {"for $x in (1, 2) let $x := $x * 10 for $x in ($x, $x + 1) return $x", "10 | 11 | 20 | 21"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(answer(d.doc, c.query), c.expected) << c.query;
+}
+
+// A long chain of clauses binds each variable once per tuple: thousands of
+// lets over a few tuples finish and give the chain's value.
+TEST(FlworGrammar, LongLetChainsBindEachVariableOnce) {
+  Doc d;
+  std::string chain = "for $x in (1, 2, 3) let $a0 := $x";
+  for (int i = 1; i < 3000; ++i) chain += " let $a" + std::to_string(i) + " := $a" + std::to_string(i - 1) + " + 1";
+  EXPECT_EQ(answer(d.doc, chain + " where $a2999 mod 2 = 0 count $c return $a2999 * 10 + $c"), "30001 | 30022");
+  EXPECT_EQ(answer(d.doc, chain + " order by $a2999 descending return $a2999"), "3002 | 3001 | 3000");
+}
+
 TEST(FlworGrammar, GeneratedQueriesGiveThePeersAnswers) {
   std::ifstream in(std::string(QUORVEL_TEST_DATA_DIR) + "/xquery/nested_flwor_cases.tsv");
   ASSERT_TRUE(in.good());
