@@ -43,10 +43,19 @@ bool run_clause(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &t
 
 }  // namespace
 
-bool flwor_append_value(XPathEvalContext *ctx, QuorvelXPathResult *value, XPathNodeArray *out) {
+bool flwor_append_value(XPathEvalContext *ctx, QuorvelXPathResult *value, FlworOutput *out) {
   if (value == nullptr) return false;
+  if (++out->values == 1 && value->kind != QUORVEL_XPATH_NODESET) {
+    out->first = value;
+    return true;
+  }
   bool ok = true;
-  append_items(ctx, value, out, ok);
+  if (out->first != nullptr) {
+    append_items(ctx, out->first, out->items, ok);
+    xpath_result_free(out->first);
+    out->first = nullptr;
+  }
+  if (ok) append_items(ctx, value, out->items, ok);
   xpath_result_free(value);
   return ok;
 }
@@ -55,7 +64,8 @@ QuorvelXPathResult *evaluate_flwor(XPathEvalContext *ctx, const XPathAstNode *no
   if (node->child_count < 2) return nullptr;
   XPathScope scope;
   if (!xpath_scope_open(&scope, ctx)) return nullptr;
-  XPathNodeArray *out = flwor_new_sequence();
+  FlworOutput output;
+  XPathNodeArray *out = output.items = flwor_new_sequence();
   bool ok = out != nullptr;
   if (ok) out->owns_attributes = out->owns_namespaces = 1;
   {
@@ -70,7 +80,7 @@ QuorvelXPathResult *evaluate_flwor(XPathEvalContext *ctx, const XPathAstNode *no
       size_t run = i;
       while (run < count && flwor_is_streaming(clauses[run])) ++run;
       if (run == count) {
-        ok = flwor_stream(ctx, clauses + i, run - i, table, clauses[count], out);
+        ok = flwor_stream(ctx, clauses + i, run - i, table, clauses[count], &output);
         break;
       }
       if (run > i) ok = flwor_stream(ctx, clauses + i, run - i, table, nullptr, nullptr);
@@ -79,9 +89,9 @@ QuorvelXPathResult *evaluate_flwor(XPathEvalContext *ctx, const XPathAstNode *no
     }
   }
   xpath_scope_close(&scope);
-  if (!ok) {
+  if (!ok || output.first != nullptr) {
     xpath_nodeset_free(out);
-    return nullptr;
+    return ok ? output.first : (xpath_result_free(output.first), nullptr);
   }
   return xpath_nodeset_result(out);
 }

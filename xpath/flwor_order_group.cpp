@@ -61,7 +61,7 @@ struct OrderContext {
 bool before(OrderContext &order, size_t a, size_t b) {
   for (size_t k = 0; k < order.key_count; ++k) {
     int flags = static_cast<int>(order.clause->children[2 * k + 1]->number);
-    bool empty_least = (flags & 4) == 0;
+    bool empty_least = (flags & 2) != 0;  // empty greatest unless asked otherwise
     const QuorvelXPathResult *x = order.keys[a * order.key_count + k], *y = order.keys[b * order.key_count + k];
     int rx = rank(order.ctx, x, empty_least), ry = rank(order.ctx, y, empty_least);
     int c = rx != ry ? (rx < ry ? -1 : 1) : (rx == (empty_least ? 2 : 0)) ? compare_values(order.ctx, x, y, &order.failed) : 0;

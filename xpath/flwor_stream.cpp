@@ -146,7 +146,7 @@ bool flwor_is_streaming(const XPathAstNode *clause) {
 }
 
 bool flwor_stream(XPathEvalContext *ctx, const XPathAstNode *const *clauses, size_t count, FlworTable &table,
-                  const XPathAstNode *result, XPathNodeArray *out) {
+                  const XPathAstNode *result, FlworOutput *out) {
   Stream stream{ctx, result == nullptr, {}};
   FlworTable next;
   bool ok = true;

@@ -97,10 +97,18 @@ bool flwor_add_column(XPathEvalContext *ctx, const char *name, const XPathAstNod
 // with a return expression its values are appended to `out`; without one
 // (NULL) the table becomes the tuples the run gives.
 bool flwor_is_streaming(const XPathAstNode *clause);
+struct FlworOutput;
 bool flwor_stream(XPathEvalContext *ctx, const XPathAstNode *const *clauses, size_t count, FlworTable &table,
-                  const XPathAstNode *result, XPathNodeArray *out);
-// Appends the items of the value (taken over) to the output.
-bool flwor_append_value(XPathEvalContext *ctx, QuorvelXPathResult *value, XPathNodeArray *out);
+                  const XPathAstNode *result, FlworOutput *out);
+// The values of the return expression. The first stays as it is until a
+// second comes, so that a single atomic value keeps its own kind.
+struct FlworOutput {
+  XPathNodeArray *items = nullptr;
+  QuorvelXPathResult *first = nullptr;
+  size_t values = 0;
+};
+// Adds a value (taken over) to the output.
+bool flwor_append_value(XPathEvalContext *ctx, QuorvelXPathResult *value, FlworOutput *out);
 
 // The clauses that reshape the table: order by, group by, windows.
 bool flwor_order(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table);

@@ -44,8 +44,10 @@ TEST(XQueryEval, OrderBy) {
       {"for $x in //a order by $x/@t descending return string($x)", "[1|2|3]"},
       {"for $x in //a order by string($x) descending order by $x/@t return string($x)", "[3|2|1]"},
       {"for $x in //a order by $x/@t, string($x) descending return string($x)", "[3|2|1]"},
-      // Times compare by their instant; a failing key fails the query.
-      {"for $t in ('10:00:00+02:00', '09:00:00Z') order by $t return $t", "[10:00:00+02:00|09:00:00Z]"},
+      // Strings compare by code points, times by their instant.
+      {"for $t in ('10:00:00+02:00', '09:00:00Z') order by $t return $t", "[09:00:00Z|10:00:00+02:00]"},
+      {"for $t in (xs:time('10:00:00+02:00'), xs:time('09:00:00Z')) order by $t return string($t)",
+       "[10:00:00+02:00|09:00:00Z]"},
       {"for $x in (1, 2) order by (if ($x = 1) then error() else $x) return $x", "NULL"},
       {"for $x in (1.5, 1e0, -0.5) order by $x return $x", "[-0.5|1|1.5]"},
   });
@@ -86,27 +88,33 @@ TEST(XQueryEval, ExternalAndPrologVariables) {
   EXPECT_EQ(quorvel_xquery_eval(query_handle.get(), empty.get(), nullptr), nullptr);
 }
 
+// An element constructor around a FLWOR expression is an element like any
+// other: the query's value is the element, in the default element
+// namespace, which also applies to the name tests inside.
 TEST(XQueryEval, WrapperElement) {
   auto doc = parse("<d><a>2</a><a>1</a></d>");
   check_cases(doc.get(), {
-      {"<r>{ for $x in //a order by $x return $x }</r>", "string:<r><a>1</a><a>2</a></r>"},
-      {"declare default element namespace \"u\"; <r>{ for $x in //a order by $x return $x }</r>",
-       "string:<r xmlns=\"u\"><a>1</a><a>2</a></r>"},
-      {"declare default element namespace \"u\"; <p:r>{ for $x in //a order by $x return $x }</p:r>",
-       "string:<p:r><a>1</a><a>2</a></p:r>"},
+      {"<r>{ for $x in //a order by $x return $x }</r>", "[<r><a>1</a><a>2</a></r>]"},
+      {"declare default element namespace \"u\"; namespace-uri(<r>{ for $x in //*:a order by $x return $x }</r>)",
+       "string:u"},
+      {"declare default element namespace \"u\"; <r>{ for $x in //*:a order by $x return $x }</r>/*:a ! string()",
+       "[1|2]"},
       {"declare default element namespace ''; <r>{ for $x in //a order by $x return $x }</r>",
-       "string:<r><a>1</a><a>2</a></r>"},
-      // Text items are separated by one space, elements written back to back.
-      {"<r>{ for $x in //a order by $x return string($x) }</r>", "string:<r>1 2</r>"},
-      // A single tuple's string or boolean comes back as it is.
-      {"<r>{ let $x := 'one' order by $x return string($x) }</r>", "string:one"},
-      {"<r>{ let $x := 1 order by $x return $x = 1 }</r>", "bool:true"},
-      {"<r>{ let $x := 1 order by $x return $x + 1 }</r>", "number:2"},
+       "[<r><a>1</a><a>2</a></r>]"},
+      // Adjacent atomic values are separated by one space.
+      {"<r>{ for $x in //a order by $x return string($x) }</r>", "[<r>1 2</r>]"},
+      {"<r>{ let $x := 'one' order by $x return string($x) }</r>", "[<r>one</r>]"},
+      {"<r>{ let $x := 1 order by $x return $x = 1 }</r>", "[<r>true</r>]"},
+      {"<r>{ let $x := 1 order by $x return $x + 1 }</r>", "[<r>2</r>]"},
+      // A single tuple's atomic value comes back as it is.
+      {"let $x := 'one' order by $x return string($x)", "string:one"},
+      {"let $x := 1 order by $x return $x = 1", "bool:true"},
+      {"let $x := 1 order by $x return $x + 1", "number:2"},
       // Text and the namespace URI are escaped.
-      {"<r>{ for $s in ('a<b', 'c>d') order by $s return $s }</r>", "string:<r>a&lt;b c&gt;d</r>"},
-      {"<r>{ for $s in ('x&y') order by $s return ($s, $s) }</r>", "string:<r>x&amp;y x&amp;y</r>"},
-      {"declare default element namespace 'a&b<\"c'; <r>{ for $x in //a order by $x return $x }</r>",
-       "string:<r xmlns=\"a&amp;b&lt;&quot;c\"><a>1</a><a>2</a></r>"},
+      {"<r>{ for $s in ('a<b', 'c>d') order by $s return $s }</r>", "[<r>a&lt;b c&gt;d</r>]"},
+      {"<r>{ for $s in ('x&y') order by $s return ($s, $s) }</r>", "[<r>x&amp;y x&amp;y</r>]"},
+      {"declare default element namespace 'a&b<\"c'; <r>{ for $x in //*:a order by $x return string($x) }</r>",
+       "[<r xmlns=\"a&amp;b&lt;&quot;c\">1 2</r>]"},
   });
 }
 
@@ -151,7 +159,9 @@ TEST(XQueryEval, GroupBy) {
   check_cases(doc.get(), {
       {"for $x in //a group by $k := $x/@t return count($x)", "[2|1]"},
       {"for $x in //a group by $k := $x/@t return $k", "[p|q]"},
-      {"for $x in //a group by $k := $x/@t return $k instance of xs:string", "[true|true]"},
+      // Keys are atomized: an attribute gives an untyped atomic value.
+      {"for $x in //a group by $k := $x/@t return $k instance of xs:untypedAtomic", "[true|true]"},
+      {"for $x in //a group by $k := string($x/@t) return $k instance of xs:string", "[true|true]"},
       {"for $x in //a group by $k := $x/@t return string-join(for $y in $x return string($y), ',')", "[2,3|1]"},
       {"for $x in //a group by $k := $x/@t order by $k descending return $k", "[q|p]"},
       {"for $x in //a group by $k := $x/@t where count($x) > 1 return $k", "[p]"},
@@ -184,13 +194,17 @@ TEST(XQueryEval, GroupByWithManyKeys) {
 TEST(XQueryEval, Windows) {
   auto doc = parse(kItems);
   check_cases(doc.get(), {
-      {"for tumbling window $w in (1, 2, 3, 4) start when true() return count($w)", "number:4"},
-      {"for sliding window $w in (1, 2, 3, 4) start when true() return count($w)", "[4|3|2|1]"},
+      // Without an end condition a window runs up to the next start; a
+      // sliding window needs one.
+      {"for tumbling window $w in (1, 2, 3, 4) start when true() return count($w)", "[1|1|1|1]"},
+      {"for tumbling window $w in (1, 2, 3, 4) start $s when $s mod 2 = 1 return count($w)", "[2|2]"},
+      {"for sliding window $w in (1, 2, 3, 4) start when true() return count($w)", "COMPILE FAILED"},
       {"for tumbling window $w in (1, 2, 3, 4, 5) start $s when $s mod 2 = 1 end $e when $e mod 2 = 0 "
        "return string-join(for $i in $w return string($i), '')",
        "[12|34|5]"},
-      // The end condition is first tested on the item after the start.
-      {"for tumbling window $w in (1, 2, 3) start $s when true() end $e when true() return count($w)", "[2|1]"},
+      // The end condition is first tested on the start item itself.
+      {"for tumbling window $w in (1, 2, 3) start $s when true() end $e when true() return count($w)", "[1|1|1]"},
+      {"for tumbling window $w in (1, 2, 3) start $s when true() end $e when $e > $s return count($w)", "[2|1]"},
       {"for sliding window $w in (1, 2, 3) start $s at $p when $p > 1 end $e at $q when $q - $p = 1 "
        "return concat($p, '-', $q)",
        "[2-3|3-3]"},

@@ -201,6 +201,40 @@ TEST(FlworGrammar, LongLetChainsBindEachVariableOnce) {
   EXPECT_EQ(answer(d.doc, chain + " order by $a2999 descending return $a2999"), "3002 | 3001 | 3000");
 }
 
+// The clause forms a query body starts with, each checked against BaseX:
+// bindings written without blanks, several bindings in one clause, where
+// before and after grouping, typed and collated grouping keys, several
+// order by clauses, a direction word ending a key, stop words as names.
+TEST(FlworGrammar, ClauseFormsGiveThePeersAnswers) {
+  Doc d;
+  const struct {
+    const char *prolog;
+    const char *query;
+    const char *expected;
+  } cases[] = {
+      {"", "let $x:=1 return $x", "1"},
+      {"declare namespace p = 'u'; ", "let $p:x := 1 return $p:x", "1"},
+      {"", "for $x in (1) group by $k:=$x return $k", "1"},
+      {"", "let $x as xs:integer:=1 return $x", "1"},
+      {"", "for $x in (1, 2), $y in ('a', 'b') let $a := 1, $b := 2 for $z at $i in (<a>q</a>, <a>r</a>) return $x || $y || $z || ($a + $b + $i)", "1aq4 | 1ar5 | 1bq4 | 1br5 | 2aq4 | 2ar5 | 2bq4 | 2br5"},
+      {"", "for $x in (1 to 6) where $x > 1 where $x > 2 group by $k := $x mod 2 return $k * 100 + sum($x)", "108 | 10"},
+      {"", "for $x in (1 to 6) where $x > 1 group by $k := $x mod 3 where count($x) > 1 return $k * 100 + sum($x)", "207 | 9"},
+      {"", "for $x in (<a a='1' b='x'/>, <a a='1' b='y'/>, <a a='2' b='x'/>) let $c := 'c' group by $a := string($x/@a), $b as xs:string := string($x/@b) collation 'http://www.w3.org/2005/xpath-functions/collation/codepoint', $c return $a || $b || $c", "1xc | 1yc | 2xc"},
+      {"", "for $x in (3, 1, 2) let $a := $x mod 2, $b := -$x order by $a descending empty least, $b order by $x ascending empty greatest return $x", "1 | 2 | 3"},
+      {"", "for $x in (3, 1, 2) order by $x mod 2 descending, $x ascending,-$x return $x", "1 | 3 | 2"},
+      {"", "let $x := <x><descending>5</descending></x> let $a := ($x/descending, 1) return $a", "<descending>5 | 1"},
+      {"", "let $d := <d><a><start><title>end</title></start><end>e1</end></a><a><start><title>x</title></start><end>e2</end></a></d> for $x in $d/a where $x/start/title = 'end' return $x/end", "<end>e1"},
+      {"", "let $x := (1, 2) let $y := for $z in $x return $z * 2 return $y", "2 | 4"},
+      {"", "for sliding window $w in (1, 2, 3) start $s at $sp when $s > 0 end $e at $ep when $ep - $sp = 1 return string-join($w ! string(), '')", "12 | 23 | 3"},
+      {"", "for tumbling window $w in (1, 2, 3) start when true() return count($w)", "1 | 1 | 1"},
+      {"declare variable $v := 1; ", "<r>{ for $x in (2, 1) order by $x return $x + $v }</r>", "<r>2 3"},
+      {"", "<out>{ for $x in (<a t='p'>1</a>, <a t='q'>2</a>, <a t='p'>3</a>) group by $k := $x/@t return <g>{ $k, sum($x) }</g> }</out>", "<out>p 4q 2"},
+      {"", "<r a='1'>{ for $x in (2, 1) order by $x return $x }</r>", "<r a=1>1 2"},
+      {"", "for $x in (1, 2) let $y := $x order by $y descending let $z := $y * 10 group by $k := $z > 10 let $n := count($x) order by $k return $n || ':' || sum($z)", "1:10 | 1:20"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(answer(d.doc, c.query, c.prolog), c.expected) << c.query;
+}
+
 TEST(FlworGrammar, GeneratedQueriesGiveThePeersAnswers) {
   std::ifstream in(std::string(QUORVEL_TEST_DATA_DIR) + "/xquery/nested_flwor_cases.tsv");
   ASSERT_TRUE(in.good());
