@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/last_error.h"
+#include "xpath/conversions.h"
 #include "xpath/eval_pipeline.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
@@ -23,6 +24,14 @@ bool xq_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeArra
   xpath_nodeset_free(entry->value.nodes);
   entry->value.nodes = nodes;
   return true;
+}
+
+QuorvelXPathResult *xq_evaluate(XPathEvalContext *ctx, const XPathAstNode *expression) {
+  unsigned long failures = qv::failed_allocations();
+  QuorvelXPathResult *result = evaluate_expr(ctx, expression);
+  if (qv::failed_allocations() == failures) return result;
+  xpath_result_free(result);
+  return nullptr;
 }
 
 bool xq_bind(XPathEvalContext *ctx, const char *name, QuorvelXPathResult *value) {
@@ -148,7 +157,7 @@ QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *do
   ev.query = query;
   QuorvelXPathResult *result = nullptr;
   if (set_up(ev, document, context) && run_prolog(ev, names, values, count)) {
-    result = query->clause_count == 0 ? xq_evaluate(&ev.ctx, query->return_expression) : xq_tuple_stream(&ev);
+    result = xq_evaluate(&ev.ctx, query->return_expression);
   }
   if (result == nullptr) {
     if (ev.ctx.message[0] != '\0') xpath_document_error(document, ev.ctx.message);
@@ -159,13 +168,6 @@ QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *do
   }
   tear_down(ev);
   if (result == nullptr) return nullptr;
-  if (query->wrapper_name != nullptr) {
-    result = xq_wrap_result(result, query->wrapper_name, ev.default_element_namespace);
-    if (result == nullptr) {
-      qv::set_last_error_message("XQuery: the wrapper element could not be built");
-      return nullptr;
-    }
-  }
   // A number's string form is its canonical XSD form.
   if (result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag) result->typed_flag = 1;
   return result;
