@@ -235,6 +235,20 @@ TEST(FlworGrammar, ClauseFormsGiveThePeersAnswers) {
   for (const auto &c : cases) EXPECT_EQ(answer(d.doc, c.query, c.prolog), c.expected) << c.query;
 }
 
+// An enclosed expression in an attribute value may hold a constructor whose
+// attributes use the same quote: the value ends at its own closing quote.
+TEST(FlworGrammar, ConstructorsInsideAttributeValues) {
+  Doc d;
+  const Case cases[] = {
+      {"string(<e a=\"{count(<e a=\"{9}\"/>)}\"/>/@a)", "1"},
+      {"<e a=\"{sum((let $v := <e a=\"{8}\">{()}</e> count $c return $c))}\">"
+       "{string(<f b=\"{string(<g c=\"x\"/>/@c)}\"/>/@b)}</e>",
+       "<e a=1>x"},
+      {"string(<e a=\"1{ <f b=\"{ 'q' }\"/>/@b }2\" b=\"{\"s\"}\"/>/@a)", "1q2"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(answer(d.doc, c.query), c.expected) << c.query;
+}
+
 TEST(FlworGrammar, GeneratedQueriesGiveThePeersAnswers) {
   std::ifstream in(std::string(QUORVEL_TEST_DATA_DIR) + "/xquery/nested_flwor_cases.tsv");
   ASSERT_TRUE(in.good());
