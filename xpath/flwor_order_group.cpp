@@ -42,18 +42,58 @@ int compare_values(XPathEvalContext *ctx, const QuorvelXPathResult *a, const Quo
   return xpath_typed_value_compare(ctx, XPATH_OP_GT, a, b) == TypedCompare::True ? 1 : 0;
 }
 
+// A key read once: whether it is empty or NaN, and how two keys of the
+// same reading compare without reading them again.
+struct Key {
+  QuorvelXPathResult *value;  // owned
+  TypedKeyKind kind;
+  char *text;  // a String key's text
+  double number;  // a Number key's value
+  bool empty;
+  bool nan;
+};
+
+// Takes the value over, also when it fails.
+bool read_key(XPathEvalContext *ctx, QuorvelXPathResult *value, Key *key) {
+  *key = Key{value, TypedKeyKind::Other, nullptr, 0, is_empty(value), false};
+  if (key->empty) return true;
+  if (!xpath_typed_key(value, &key->kind, &key->text)) return false;
+  if (key->kind == TypedKeyKind::Number) key->number = xpath_to_number(value);
+  key->nan = key->kind == TypedKeyKind::Number ? std::isnan(key->number)
+                                               : key->kind == TypedKeyKind::Other && is_nan(ctx, value);
+  return true;
+}
+
+void free_keys(Key *keys, size_t count) {
+  for (size_t i = 0; keys != nullptr && i < count; ++i) {
+    qv::rt_free(keys[i].text);
+    xpath_result_free(keys[i].value);
+  }
+  qv::rt_free(keys);
+}
+
+// Two non-empty, non-NaN keys: -1, 0 or 1; `*failed` when they have no order.
+int compare_keys(XPathEvalContext *ctx, const Key &a, const Key &b, bool *failed) {
+  if (a.kind == b.kind && a.kind == TypedKeyKind::Number) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  if (a.kind == b.kind && a.kind == TypedKeyKind::String) {
+    int c = std::strcmp(a.text, b.text);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  return compare_values(ctx, a.value, b.value, failed);
+}
+
 // Ranks of the keys that sort apart from all values: the empty sequence
 // and NaN, below every value or (empty greatest) above.
-int rank(XPathEvalContext *ctx, const QuorvelXPathResult *value, bool empty_least) {
-  if (is_empty(value)) return empty_least ? 0 : 3;
-  if (is_nan(ctx, value)) return empty_least ? 1 : 2;
+int rank(const Key &key, bool empty_least) {
+  if (key.empty) return empty_least ? 0 : 3;
+  if (key.nan) return empty_least ? 1 : 2;
   return empty_least ? 2 : 0;
 }
 
 struct OrderContext {
   XPathEvalContext *ctx;
   const XPathAstNode *clause;
-  QuorvelXPathResult **keys;  // key_count per row
+  Key *keys;  // key_count per row
   size_t key_count;
   bool failed;
 };
@@ -62,9 +102,9 @@ bool before(OrderContext &order, size_t a, size_t b) {
   for (size_t k = 0; k < order.key_count; ++k) {
     int flags = static_cast<int>(order.clause->children[2 * k + 1]->number);
     bool empty_least = (flags & 2) != 0;  // empty greatest unless asked otherwise
-    const QuorvelXPathResult *x = order.keys[a * order.key_count + k], *y = order.keys[b * order.key_count + k];
-    int rx = rank(order.ctx, x, empty_least), ry = rank(order.ctx, y, empty_least);
-    int c = rx != ry ? (rx < ry ? -1 : 1) : (rx == (empty_least ? 2 : 0)) ? compare_values(order.ctx, x, y, &order.failed) : 0;
+    const Key &x = order.keys[a * order.key_count + k], &y = order.keys[b * order.key_count + k];
+    int rx = rank(x, empty_least), ry = rank(y, empty_least);
+    int c = rx != ry ? (rx < ry ? -1 : 1) : (rx == (empty_least ? 2 : 0)) ? compare_keys(order.ctx, x, y, &order.failed) : 0;
     if (flags & 1) c = -c;
     if (c != 0) return c < 0;
   }
@@ -89,12 +129,13 @@ QuorvelXPathResult *cell_value(const XPathNodeArray *cell) {
 
 // Keys equal as grouping compares them: both empty, or equal atomic values
 // (NaN equal to NaN); values without a comparison are unequal.
-bool same_key(XPathEvalContext *ctx, const QuorvelXPathResult *a, const QuorvelXPathResult *b) {
-  bool ea = is_empty(a), eb = is_empty(b);
-  if (ea || eb) return ea == eb;
-  TypedCompare equal = xpath_typed_value_compare(ctx, XPATH_OP_EQ, a, b);
+bool same_key(XPathEvalContext *ctx, const Key &a, const Key &b) {
+  if (a.empty || b.empty) return a.empty == b.empty;
+  if (a.kind == b.kind && a.kind == TypedKeyKind::Number) return a.number == b.number || (a.nan && b.nan);
+  if (a.kind == b.kind && a.kind == TypedKeyKind::String) return std::strcmp(a.text, b.text) == 0;
+  TypedCompare equal = xpath_typed_value_compare(ctx, XPATH_OP_EQ, a.value, b.value);
   if (equal == TypedCompare::Numbers) {
-    double x = xpath_to_number(a), y = xpath_to_number(b);
+    double x = xpath_to_number(a.value), y = xpath_to_number(b.value);
     return x == y || (std::isnan(x) && std::isnan(y));
   }
   if (equal == TypedCompare::Error || equal == TypedCompare::Undecided) {
@@ -103,6 +144,28 @@ bool same_key(XPathEvalContext *ctx, const QuorvelXPathResult *a, const QuorvelX
     return false;
   }
   return equal == TypedCompare::True;
+}
+
+// A hash that equal keys share: keys of different readings are never
+// equal, and those read neither way all hash alike.
+uint64_t key_hash(const Key &key) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](unsigned char byte) { h = (h ^ byte) * 1099511628211ull; };
+  if (key.empty) {
+    mix(1);
+  } else if (key.kind == TypedKeyKind::String) {
+    mix(2);
+    for (const char *p = key.text; *p != '\0'; ++p) mix(static_cast<unsigned char>(*p));
+  } else if (key.kind == TypedKeyKind::Number) {
+    double x = key.nan ? 0.5 : key.number == 0 ? 0.0 : key.number;  // NaN equals NaN, -0 equals 0
+    unsigned char bytes[sizeof x];
+    std::memcpy(bytes, &x, sizeof x);
+    mix(3);
+    for (unsigned char b : bytes) mix(b);
+  } else {
+    mix(4);
+  }
+  return h;
 }
 
 // The column a name refers to: its last occurrence.
@@ -130,26 +193,23 @@ bool atomize_cell(XPathEvalContext *ctx, XPathNodeArray *&cell) {
   return true;
 }
 
-void free_results(QuorvelXPathResult **values, size_t count) {
-  for (size_t i = 0; values != nullptr && i < count; ++i) xpath_result_free(values[i]);
-  qv::rt_free(values);
-}
-
 }  // namespace
 
 bool flwor_order(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table) {
   size_t n = table.rows(), key_count = clause->child_count / 2;
   if (key_count == 0 || n < 2) return true;
   OrderContext order{ctx, clause, nullptr, key_count, false};
-  order.keys = static_cast<QuorvelXPathResult **>(qv::rt_calloc(n * key_count, sizeof(QuorvelXPathResult *)));
+  order.keys = static_cast<Key *>(qv::rt_calloc(n * key_count, sizeof(Key)));
   auto *rows = static_cast<size_t *>(qv::rt_alloc(n * sizeof(size_t)));
   bool ok = order.keys != nullptr && rows != nullptr;
   for (size_t r = 0; ok && r < n; ++r) {
     rows[r] = r;
     FlworBindings bindings(ctx);
     ok = bindings.bind_row(table, r);
-    for (size_t k = 0; ok && k < key_count; ++k)
-      ok = (order.keys[r * key_count + k] = evaluate_expr(ctx, clause->children[2 * k])) != nullptr;
+    for (size_t k = 0; ok && k < key_count; ++k) {
+      QuorvelXPathResult *value = evaluate_expr(ctx, clause->children[2 * k]);
+      ok = value != nullptr && read_key(ctx, value, &order.keys[r * key_count + k]);
+    }
   }
   unsigned long failures = qv::failed_allocations();
   ok = ok && xpath_stable_sort(rows, n, [&](size_t a, size_t b) { return before(order, a, b); });
@@ -160,10 +220,68 @@ bool flwor_order(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &
   }
   if (ok) permute(table, rows);
   ok = ok && qv::failed_allocations() == failures;
-  free_results(order.keys, n * key_count);
+  free_keys(order.keys, n * key_count);
   qv::rt_free(rows);
   return ok;
 }
+
+namespace {
+
+// The groups found so far: a hash table of their first rows, and each
+// row's successor in its group (`n` at the end).
+struct Groups {
+  XPathEvalContext *ctx;
+  const Key *keys;
+  size_t key_count;
+  size_t n;
+  size_t *slots = nullptr;  // a group number plus one, 0 when free
+  size_t mask = 0;
+  size_t *next_member = nullptr;
+  qv::GrowableArray<size_t, 16> leaders;  // the first row of each group
+  qv::GrowableArray<size_t, 16> lasts;    // the last row of each group so far
+  Groups(XPathEvalContext *c, const Key *k, size_t kc, size_t rows) : ctx(c), keys(k), key_count(kc), n(rows) {}
+  Groups(const Groups &) = delete;
+  Groups &operator=(const Groups &) = delete;
+  ~Groups() {
+    qv::rt_free(slots);
+    qv::rt_free(next_member);
+  }
+  bool start() {
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    mask = size - 1;
+    slots = static_cast<size_t *>(qv::rt_calloc(size, sizeof(size_t)));
+    next_member = static_cast<size_t *>(qv::rt_alloc((n + 1) * sizeof(size_t)));
+    return slots != nullptr && next_member != nullptr;
+  }
+  bool equal_rows(size_t a, size_t b) const {
+    for (size_t k = 0; k < key_count; ++k)
+      if (!same_key(ctx, keys[a * key_count + k], keys[b * key_count + k])) return false;
+    return true;
+  }
+  // Puts row r in the group of its keys, opening one when none matches.
+  bool add(size_t r) {
+    uint64_t h = 0;
+    for (size_t k = 0; k < key_count; ++k) h = h * 31 + key_hash(keys[r * key_count + k]);
+    next_member[r] = n;
+    for (size_t at = static_cast<size_t>(h) & mask;; at = (at + 1) & mask) {
+      if (slots[at] == 0) {
+        if (!leaders.push(r)) return false;
+        if (!lasts.push(r)) return false;
+        slots[at] = leaders.size();
+        return true;
+      }
+      size_t g = slots[at] - 1;
+      if (equal_rows(leaders[g], r)) {
+        next_member[lasts[g]] = r;
+        lasts[g] = r;
+        return true;
+      }
+    }
+  }
+};
+
+}  // namespace
 
 bool flwor_group(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table) {
   size_t key_count = clause->child_count;
@@ -174,10 +292,9 @@ bool flwor_group(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &
   }
   size_t n = table.rows(), width = table.names.size();
   auto *columns = static_cast<size_t *>(qv::rt_alloc((key_count + 1) * sizeof(size_t)));
-  auto *keys = static_cast<QuorvelXPathResult **>(qv::rt_calloc(n * key_count + 1, sizeof(QuorvelXPathResult *)));
-  auto *group_of = static_cast<size_t *>(qv::rt_alloc((n + 1) * sizeof(size_t)));
-  qv::GrowableArray<size_t, 16> leaders;  // the first row of each group
-  bool ok = columns != nullptr && keys != nullptr && group_of != nullptr;
+  auto *keys = static_cast<Key *>(qv::rt_calloc(n * key_count + 1, sizeof(Key)));
+  Groups groups(ctx, keys, key_count, n);
+  bool ok = columns != nullptr && keys != nullptr && groups.start();
   for (size_t k = 0; ok && k < key_count; ++k) {
     columns[k] = column_of(table, clause->children[k]->text);
     if (columns[k] == width) {
@@ -193,31 +310,22 @@ bool flwor_group(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &
       ok = value != nullptr;
       if (ok && value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count > 1) {
         xpath_context_error(ctx, "XPTY0004: a grouping key holds more than one item");
+        xpath_result_free(value);
         ok = false;
       }
-      keys[r * key_count + k] = value;
+      ok = ok && read_key(ctx, value, &keys[r * key_count + k]);
     }
-    size_t g = 0;
-    for (; ok && g < leaders.size(); ++g) {
-      size_t leader = leaders[g];
-      bool equal = true;
-      for (size_t k = 0; equal && k < key_count; ++k)
-        equal = same_key(ctx, keys[leader * key_count + k], keys[r * key_count + k]);
-      if (equal) break;
-    }
-    if (ok && g == leaders.size()) ok = leaders.push(r);
-    if (ok) group_of[r] = g;
+    ok = ok && groups.add(r);
   }
   FlworTable next;
   ok = ok && flwor_widen_names(table, next, nullptr, 0);
-  for (size_t g = 0; ok && g < leaders.size(); ++g) {
+  for (size_t g = 0; ok && g < groups.leaders.size(); ++g) {
     for (size_t c = 0; ok && c < width; ++c) {
       bool is_key = false;
       for (size_t k = 0; k < key_count; ++k) is_key = is_key || columns[k] == c;
       XPathNodeArray *cell = flwor_new_sequence();
       ok = cell != nullptr;
-      for (size_t r = leaders[g]; ok && r < n; ++r) {
-        if (group_of[r] != g) continue;
+      for (size_t r = groups.leaders[g]; ok && r < n; r = groups.next_member[r]) {
         const XPathNodeArray *source = table.row(r)[c];
         ok = flwor_append_items(cell, source, 0, source->count);
         if (is_key) break;
@@ -228,8 +336,7 @@ bool flwor_group(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &
     }
     if (ok) ++next.row_count;
   }
-  free_results(keys, n * key_count);
+  free_keys(keys, n * key_count);
   qv::rt_free(columns);
-  qv::rt_free(group_of);
   return flwor_finish_table(table, next, ok);
 }

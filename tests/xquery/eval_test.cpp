@@ -2,9 +2,12 @@
 // functions, the FLWOR clauses, the wrapper element and the result shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "eval_fixture.h"
 #include "support/comma_locale.h"
@@ -171,6 +174,47 @@ TEST(XQueryEval, GroupBy) {
       // A grouping variable of the same name as a clause variable wins.
       {"for $x in (1, 1) group by $x := 'g' return $x", "[g]"},
   });
+}
+
+TEST(XQueryEval, GroupByKeysOfEveryKind) {
+  // Zero and negative zero, NaN and NaN, an integer and its double, a
+  // string and the untyped value of its text fall together; dates at
+  // different instants stay apart, date-times at one instant do not.
+  auto doc = parse(kItems);
+  check_cases(doc.get(), {
+      {"string-join(for $x in (0, -0.0e0, xs:double('NaN'), xs:double('NaN'), 1, 1.0e0, 'a', "
+       "xs:untypedAtomic('a'), xs:date('2020-01-01Z'), xs:date('2020-01-01+01:00'), "
+       "xs:dateTime('2020-01-01T00:00:00Z'), xs:dateTime('2020-01-01T01:00:00+01:00'), true(), 'b', true()) "
+       "group by $k := $x return string(count($x)), ',')",
+       "string:2,2,2,2,1,1,2,2,1"},
+  });
+}
+
+TEST(XQueryEval, ManyGroupsAndSortKeys) {
+  // Groups come in the order of their first tuple, however many there are;
+  // a sort on two keys matches a stable sort of the same keys.
+  auto doc = parse(kItems);
+  std::string groups, counts;
+  for (int k = 1; k <= 1000; ++k) {
+    groups.append(k > 1 ? "," : "").append(std::to_string(k % 1000));
+    counts.append(k > 1 ? ",3" : "3");
+  }
+  EXPECT_EQ(run(doc.get(), "string-join(for $x in (1 to 3000) group by $k := $x mod 1000 return string($k), ',')"),
+            "string:" + groups);
+  EXPECT_EQ(run(doc.get(), "string-join(for $x in (1 to 3000) group by $k := string($x mod 1000) "
+                           "return string(count($x)), ',')"),
+            "string:" + counts);
+  std::vector<int> values;
+  for (int x = 1; x <= 500; ++x) values.push_back(x);
+  std::stable_sort(values.begin(), values.end(), [](int a, int b) {
+    std::string sa = std::to_string(a % 7), sb = std::to_string(b % 7);
+    return sa != sb ? sa > sb : a % 10 < b % 10;
+  });
+  std::string sorted;
+  for (int x : values) sorted.append(sorted.empty() ? "" : ",").append(std::to_string(x));
+  EXPECT_EQ(run(doc.get(), "string-join(for $x in (1 to 500) order by string($x mod 7) descending, $x mod 10 "
+                           "return string($x), ',')"),
+            "string:" + sorted);
 }
 
 TEST(XQueryEval, GroupByWithManyKeys) {
