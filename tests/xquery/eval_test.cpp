@@ -53,6 +53,17 @@ TEST(XQueryEval, OrderBy) {
        "[10:00:00+02:00|09:00:00Z]"},
       {"for $x in (1, 2) order by (if ($x = 1) then error() else $x) return $x", "NULL"},
       {"for $x in (1.5, 1e0, -0.5) order by $x return $x", "[-0.5|1|1.5]"},
+      // NaN sorts below every number and above the empty sequence when it
+      // is least; an untyped key compares as a string; keys of kinds
+      // without an order between them are an error.
+      {"for $x in (2, 0, 1, 3) order by (if ($x = 0) then xs:double('NaN') else if ($x = 3) then () else $x) "
+       "empty least return $x", "[3|0|1|2]"},
+      {"for $x in (2, 0, 1, 3) order by (if ($x = 0) then xs:double('NaN') else if ($x = 3) then () else $x) "
+       "return $x", "[1|2|0|3]"},
+      {"for $x in //a order by xs:untypedAtomic(string($x)), 'k' descending return string($x)", "[1|2|3]"},
+      {"for $x in ('b', xs:untypedAtomic('a'), 'c') order by $x return string($x)", "[a|b|c]"},
+      {"for $x in (1, 'a') order by $x return $x", "NULL"},
+      {"for $x in (xs:date('2020-01-02'), 1) order by $x return $x", "NULL"},
   });
 }
 
