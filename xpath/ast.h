@@ -78,6 +78,20 @@ enum XPathOperatorKind : uint32_t {
   XPATH_OP_EVERY = 48,
   XPATH_OP_BINDING = 49,
   XPATH_OP_CURLY_ARRAY = 50,
+  // A query's FLWOR expression: clause nodes in order, then the return
+  // expression. Clause nodes hold their variable names in `text` (window
+  // edges: see below) and their
+  // expressions as children.
+  XPATH_OP_FLWOR = 51,
+  XPATH_OP_FLWOR_FOR = 52,     // text: variable; prefix: position variable; value_comparison: allowing empty
+  XPATH_OP_FLWOR_LET = 53,     // text: variable; child: value (group keys: none for the variable as bound)
+  XPATH_OP_FLWOR_WHERE = 54,   // child: condition
+  XPATH_OP_FLWOR_ORDER = 55,   // (key, flags) pairs; flags 1 descending, 2 empty least, 4 empty greatest
+  XPATH_OP_FLWOR_GROUP = 56,   // one let node per grouping key
+  XPATH_OP_FLWOR_COUNT = 57,   // text: variable
+  XPATH_OP_FLWOR_WINDOW = 58,  // text: variable; value_comparison: sliding; input, start edge, [end edge]
+  XPATH_OP_FLWOR_EDGE = 59,    // text, prefix, second_text: current, position, previous; children:
+                               // condition, [variable node: next]; value_comparison: `only end`
 };
 
 enum XPathAxis : uint32_t {

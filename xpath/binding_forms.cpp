@@ -17,6 +17,7 @@
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xpath/form_dispatch.h"
+#include "xpath/stable_sort.h"
 #include "xpath/value_carrier.h"
 #include "xpath/variable_scope.h"
 
@@ -128,26 +129,6 @@ bool ordered_before(const OrderKeys &keys, const OrderedItem &a, const OrderedIt
     if (c != 0) return c < 0;
   }
   return false;
-}
-
-// Stable bottom-up merge sort (no recursion). False when the buffer cannot
-// be had.
-bool sort_items(const OrderKeys &keys, OrderedItem *items, uint64_t n) {
-  if (n < 2) return true;
-  auto *buffer = static_cast<OrderedItem *>(qv::rt_alloc(n * sizeof(OrderedItem)));
-  if (buffer == nullptr) return false;
-  for (uint64_t width = 1; width < n; width *= 2) {
-    for (uint64_t lo = 0; lo < n; lo += 2 * width) {
-      uint64_t mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
-      uint64_t i = lo, j = mid, o = lo;
-      while (i < mid && j < hi) buffer[o++] = ordered_before(keys, items[j], items[i]) ? items[j++] : items[i++];
-      while (i < mid) buffer[o++] = items[i++];
-      while (j < hi) buffer[o++] = items[j++];
-    }
-    std::memcpy(items, buffer, n * sizeof(OrderedItem));
-  }
-  qv::rt_free(buffer);
-  return true;
 }
 
 struct OrderedList {
@@ -280,7 +261,8 @@ QuorvelXPathResult *evaluate_for(XPathEvalContext *ctx, const XPathAstNode *node
     xpath_unbind(set, name, &hidden);
   }
   if (ok && keys.count > 0) {
-    ok = sort_items(keys, ordered.items, ordered.count);
+    ok = xpath_stable_sort(ordered.items, ordered.count,
+                           [&](const OrderedItem &a, const OrderedItem &b) { return ordered_before(keys, a, b); });
     for (uint64_t i = 0; ok && i < ordered.count; ++i) {
       if (xpath_nodeset_add(out, ordered.items[i].carrier) != QUORVEL_OK) ok = false;
       else ordered.items[i].carrier = nullptr;

@@ -6,6 +6,7 @@ bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, Quorvel
     case XPATH_OP_IF: *result = evaluate_if(ctx, node); return true;
     case XPATH_OP_FOR: *result = evaluate_for(ctx, node); return true;
     case XPATH_OP_LET: *result = evaluate_let(ctx, node); return true;
+    case XPATH_OP_FLWOR: *result = evaluate_flwor(ctx, node); return true;
     case XPATH_OP_SOME: *result = evaluate_quantified(ctx, node, false); return true;
     case XPATH_OP_EVERY: *result = evaluate_quantified(ctx, node, true); return true;
     case XPATH_OP_BINDING: *result = nullptr; return true;  // only inside some and every

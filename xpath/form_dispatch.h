@@ -13,6 +13,7 @@ bool xpath_special_form(XPathEvalContext *ctx, const XPathAstNode *node, Quorvel
 QuorvelXPathResult *evaluate_if(XPathEvalContext *ctx, const XPathAstNode *node);
 QuorvelXPathResult *evaluate_for(XPathEvalContext *ctx, const XPathAstNode *node);
 QuorvelXPathResult *evaluate_let(XPathEvalContext *ctx, const XPathAstNode *node);
+QuorvelXPathResult *evaluate_flwor(XPathEvalContext *ctx, const XPathAstNode *node);
 QuorvelXPathResult *evaluate_quantified(XPathEvalContext *ctx, const XPathAstNode *node, bool every);
 QuorvelXPathResult *evaluate_switch(XPathEvalContext *ctx, const XPathAstNode *node);
 QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNode *node);

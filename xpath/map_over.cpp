@@ -79,9 +79,8 @@ XPathNodeArray *xpath_map_items_over(XPathEvalContext *ctx, const XPathNodeArray
     if (ok && value->kind == QUORVEL_XPATH_NODESET) {
       ok = value->value.nodes == nullptr || xpath_nodeset_move_items(out, value->value.nodes) == QUORVEL_OK;
     } else if (ok) {
-      char *text = xpath_to_string(value);
-      QuorvelNode *carrier = text != nullptr ? xpath_carrier_plain_new(text) : nullptr;
-      qv::rt_free(text);
+      // An atomic value keeps its type: `1 ! 5` is an xs:integer.
+      QuorvelNode *carrier = xpath_value_carrier(ctx, value);
       ok = carrier != nullptr && xpath_nodeset_add(out, carrier) == QUORVEL_OK;
       if (!ok) xpath_nodeset_dispose_node(carrier);
     }

@@ -14,7 +14,7 @@ struct XPathNodeArray;
 XPathNodeArray *xpath_map_fn_over(XPathEvalContext *ctx, const XPathNodeArray *source, const XPathAstNode *expr);
 // Evaluates the expression once per item (focus as above) and concatenates
 // the results: a node set gives all its items (its pseudo-nodes move with
-// their ownership), any other value one carrier of its string value. NULL
+// their ownership), any other value one carrier of that typed value. NULL
 // when an evaluation fails (its message stays) or memory runs out; the
 // context's focus is restored.
 // After a path step that is an expression (`a/(b, c)`, `a/f()`): nodes are

@@ -125,7 +125,10 @@ bool append_comment_or_pi(XPathEvalContext *ctx, PackedText &out, const XPathAst
 // nothing, except in a query, where it fails the constructor (and the
 // query) with its message. False when memory runs out or the constructor
 // must fail.
-bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *child) {
+//
+// `after_atomic` carries over from the member before in the same enclosed
+// expression: adjacent atomic values are separated by a blank.
+bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *child, bool *after_atomic) {
   if (is_op(child, XPATH_OP_COMMENT_CONSTRUCTOR) || is_op(child, XPATH_OP_PI_CONSTRUCTOR))
     return append_comment_or_pi(ctx, out, child);
   bool hard = false;
@@ -133,14 +136,13 @@ bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *
   if (value == nullptr) return !hard && !ctx->xquery_mode;
   bool ok = true;
   if (value->kind == QUORVEL_XPATH_NODESET) {
-    bool after_atomic = false;
     for (size_t i = 0; ok && value->value.nodes != nullptr && i < value->value.nodes->count; ++i) {
       QuorvelNode *item = value->value.nodes->items[i];
       if (xpath_item_is_marker(item)) continue;
       // Adjacent atomic values become one text, separated by a blank.
       bool atomic = item->kind == QUORVEL_NODE_ITEM && xpath_carrier_anchored_node(item) == nullptr;
-      if (atomic && after_atomic) ok = out.append(" ");
-      after_atomic = atomic;
+      if (atomic && *after_atomic) ok = out.append(" ");
+      *after_atomic = atomic;
       if (item->kind == QUORVEL_NODE_ELEMENT) {
         char *markup = ctor_member_markup(item);
         ok = ok && markup != nullptr && out.append(markup);
@@ -150,22 +152,24 @@ bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *
       }
     }
   } else {
-    ok = append_owned_escaped(out, xpath_value_text(ctx, value));
+    ok = (!*after_atomic || out.append(" ")) && append_owned_escaped(out, xpath_value_text(ctx, value));
+    *after_atomic = true;
   }
   xpath_result_free(value);
   return ok;
 }
 
 // Calls `each` on every child, the members of sequence children taken
-// one by one.
+// one by one; its second argument tells a member after the first of its
+// sequence.
 template <typename Each>
 bool for_each_member(const XPathAstNode *node, Each each) {
   for (uint64_t i = 0; i < node->child_count; ++i) {
     const XPathAstNode *child = node->children[i];
     if (is_op(child, XPATH_OP_SEQUENCE)) {
       for (uint64_t k = 0; k < child->child_count; ++k)
-        if (!each(child->children[k])) return false;
-    } else if (!each(child)) {
+        if (!each(child->children[k], k > 0)) return false;
+    } else if (!each(child, false)) {
       return false;
     }
   }
@@ -249,7 +253,7 @@ QuorvelXPathResult *element_constructor(XPathEvalContext *ctx, const XPathAstNod
     markup.append('"');
   }
   const char *bad_name = nullptr;
-  bool ok = for_each_member(node, [&](const XPathAstNode *child) {
+  bool ok = for_each_member(node, [&](const XPathAstNode *child, bool) {
     if (!is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR)) return true;
     const char *attribute = child->text != nullptr ? child->text : "";
     if (!valid_qname(attribute)) {
@@ -269,8 +273,10 @@ QuorvelXPathResult *element_constructor(XPathEvalContext *ctx, const XPathAstNod
   if (bad_name != nullptr) return invalid_name(ctx, "attribute", bad_name);
   size_t start_tag = markup.size();
   markup.append('>');
-  ok = ok && for_each_member(node, [&](const XPathAstNode *child) {
-         return is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR) || append_content(ctx, markup, child);
+  bool after_atomic = false;
+  ok = ok && for_each_member(node, [&](const XPathAstNode *child, bool continued) {
+         if (!continued) after_atomic = false;
+         return is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR) || append_content(ctx, markup, child, &after_atomic);
        });
   if (!ok || markup.failed()) return nullptr;
   PackedText closed;
@@ -288,8 +294,10 @@ QuorvelXPathResult *element_constructor(XPathEvalContext *ctx, const XPathAstNod
 
 QuorvelXPathResult *document_constructor(XPathEvalContext *ctx, const XPathAstNode *node) {
   PackedText content;
-  for (uint64_t i = 0; i < node->child_count; ++i)
-    if (!append_content(ctx, content, node->children[i])) return nullptr;
+  for (uint64_t i = 0; i < node->child_count; ++i) {
+    bool after_atomic = false;
+    if (!append_content(ctx, content, node->children[i], &after_atomic)) return nullptr;
+  }
   if (content.failed()) return nullptr;
   bool unparsed = false;
   QuorvelDocument *doc = content.size() > 0 ? parse_attached(ctx, content, &unparsed) : nullptr;

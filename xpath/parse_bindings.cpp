@@ -39,35 +39,6 @@ XPathAstNode *parse_for_binding(XPathParseState *state) {
   return binding;
 }
 
-// `order by` specifications: (key, flags) pairs appended to `target`. Flags:
-// 1 for descending, plus 2 for empty least.
-bool parse_order_by(XPathParseState *state, XPathAstNode *target) {
-  if (word_at(state, 0, "stable")) advance_token(state);
-  advance_token(state);  // `order`
-  if (!consume_word(state, "by", "Expected 'by' after 'order'")) return false;
-  for (;;) {
-    if (!ast_node_append(target, parse_expr(state))) return false;
-    int flags = 0;
-    if (word_at(state, 0, "ascending")) {
-      advance_token(state);
-    } else if (word_at(state, 0, "descending")) {
-      flags |= 1;
-      advance_token(state);
-    }
-    if (word_at(state, 0, "empty") && (word_at(state, 1, "greatest") || word_at(state, 1, "least"))) {
-      if (word_at(state, 1, "least")) flags |= 2;
-      advance_token(state, 2);
-    } else if (word_at(state, 0, "collation") && kind_at(state, 1) == XPATH_TOKEN_STRING) {
-      advance_token(state, 2);
-    }
-    XPathAstNode *literal = ast_node_new(XPATH_AST_NUMBER);
-    if (literal) literal->number = flags;
-    if (!ast_node_append(target, literal)) return false;
-    if (kind_at(state) != XPATH_TOKEN_COMMA) return true;
-    advance_token(state);
-  }
-}
-
 bool order_by_follows(const XPathParseState *state) {
   return word_at(state, 0, "order") || (word_at(state, 0, "stable") && word_at(state, 1, "order"));
 }
@@ -85,6 +56,32 @@ XPathAstNode *guard_result(XPathAstNode *condition, XPathAstNode *result) {
 }
 
 }  // namespace
+
+bool parse_order_by(XPathParseState *state, XPathAstNode *target) {
+  if (word_at(state, 0, "stable")) advance_token(state);
+  advance_token(state);  // `order`
+  if (!consume_word(state, "by", "Expected 'by' after 'order'")) return false;
+  for (;;) {
+    if (!ast_node_append(target, parse_expr(state))) return false;
+    int flags = 0;
+    if (word_at(state, 0, "ascending")) {
+      advance_token(state);
+    } else if (word_at(state, 0, "descending")) {
+      flags |= 1;
+      advance_token(state);
+    }
+    if (word_at(state, 0, "empty") && (word_at(state, 1, "greatest") || word_at(state, 1, "least"))) {
+      flags |= word_at(state, 1, "least") ? 2 : 4;
+      advance_token(state, 2);
+    }
+    if (word_at(state, 0, "collation") && kind_at(state, 1) == XPATH_TOKEN_STRING) advance_token(state, 2);
+    XPathAstNode *literal = ast_node_new(XPATH_AST_NUMBER);
+    if (literal) literal->number = flags;
+    if (!ast_node_append(target, literal)) return false;
+    if (kind_at(state) != XPATH_TOKEN_COMMA) return true;
+    advance_token(state);
+  }
+}
 
 XPathAstNode *parse_for_expr(XPathParseState *state) {
   advance_token(state, 2);  // `for` and `$`

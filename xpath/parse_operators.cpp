@@ -176,7 +176,7 @@ XPathAstNode *parse_type_operators(XPathParseState *state) {
     if (!node) return nullptr;
     if (!(word_at(state, 0, op.first) && word_at(state, 1, op.second))) continue;
     advance_token(state, 2);
-    char *type = parse_sequence_type(state);
+    char *type = parse_sequence_type(state, op.code == XPATH_OP_CAST_AS || op.code == XPATH_OP_CASTABLE_AS);
     size_t length = type ? std::strlen(type) : 0;
     bool single_type = (op.code != XPATH_OP_CAST_AS && op.code != XPATH_OP_CASTABLE_AS) ||
                        (length > 0 && type[length - 1] != '*' && type[length - 1] != '+');

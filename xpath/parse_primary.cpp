@@ -82,6 +82,9 @@ XPathAstNode *parse_keyword_form(XPathParseState *state, bool *handled) {
   const XPathToken &name = token_at(state);
   std::string_view word = token_view(name);
   uint32_t next = kind_at(state, 1);
+  if (state->flwor_clauses && (((word == "for" || word == "let") && next == XPATH_TOKEN_DOLLAR) ||
+                               window_clause_follows(state)))
+    return full_primary(state, parse_flwor_expr(state));
   if (next == XPATH_TOKEN_DOLLAR) {
     if (word == "for") return full_primary(state, parse_for_expr(state));
     if (word == "let") return full_primary(state, parse_let_expr(state));

@@ -27,6 +27,9 @@ struct XPathParseState {
   // references; XPath's may not (in XSLT the XML parser has already
   // replaced those of the stylesheet, so `'&amp;amp;'` is the text "&amp;").
   bool literal_references;
+  // XQuery's FLWOR grammar: for and let start a clause list (let, for,
+  // window, where, order by, group by, count) closed by return.
+  bool flwor_clauses;
 };
 
 // Tokenizes the text; NULL for a NULL text or when memory runs out.

@@ -85,6 +85,14 @@ XPathAstNode *parse_function_call(XPathParseState *state, const char *name, size
 // Primary forms.
 XPathAstNode *parse_for_expr(XPathParseState *state);
 XPathAstNode *parse_let_expr(XPathParseState *state);
+// `[stable] order by` specifications: (key, flags) pairs appended to
+// `target`. Flags: 1 descending, 2 empty least, 4 empty greatest.
+bool parse_order_by(XPathParseState *state, XPathAstNode *target);
+// A FLWOR expression of the query grammar, with the cursor on its first
+// `for` or `let`.
+XPathAstNode *parse_flwor_expr(XPathParseState *state);
+// `for tumbling|sliding window` follows.
+bool window_clause_follows(const XPathParseState *state);
 XPathAstNode *parse_quantified_expr(XPathParseState *state);
 XPathAstNode *parse_if_expr(XPathParseState *state);
 XPathAstNode *parse_switch_expr(XPathParseState *state);
@@ -97,8 +105,9 @@ XPathAstNode *parse_named_function_ref(XPathParseState *state);
 XPathAstNode *parse_node_constructor(XPathParseState *state);
 XPathAstNode *parse_string_literal(const XPathToken &token, bool references);
 XPathAstNode *parse_number_literal(const XPathToken &token);
-// Heap text of a sequence type or NULL.
-char *parse_sequence_type(XPathParseState *state);
+// Heap text of a sequence type or NULL; `single_type` for the type of a
+// cast, where a `*` or `+` before an operand is arithmetic.
+char *parse_sequence_type(XPathParseState *state, bool single_type = false);
 
 // Expressions separated by ',' up to the closing token, appended to `node`;
 // none when the closing token follows at once. Consumes the closing token.

@@ -34,16 +34,19 @@ bool begins_operand(uint32_t kind) {
   }
 }
 
-bool occurrence_at(XPathParseState *state, int depth) {
+// A `*` or `+` after a sequence type is its occurrence indicator, whatever
+// follows (`2 treat as xs:integer * 3` is no product); after the single
+// type of a cast, which takes none, one before an operand is arithmetic.
+bool occurrence_at(XPathParseState *state, int depth, bool single_type) {
   uint32_t kind = kind_at(state);
   if (kind == XPATH_TOKEN_QUESTION) return true;
   if (kind != XPATH_TOKEN_STAR && kind != XPATH_TOKEN_PLUS) return false;
-  return depth > 0 || !begins_operand(kind_at(state, 1));
+  return depth > 0 || !single_type || !begins_operand(kind_at(state, 1));
 }
 
 }  // namespace
 
-char *parse_sequence_type(XPathParseState *state) {
+char *parse_sequence_type(XPathParseState *state, bool single_type) {
   PackedText type;
   int depth = 0;
   uint64_t function_groups = 0;  // bit d: the group opened at depth d is a function test
@@ -74,7 +77,7 @@ char *parse_sequence_type(XPathParseState *state) {
     // before the next argument, or ` as ` before a function's result type.
     bool next_item = false;
     while (!next_item) {
-      if (occurrence_at(state, depth)) {
+      if (occurrence_at(state, depth, single_type)) {
         type.append(token_at(state).text, 1);
         advance_token(state);
       }

@@ -284,6 +284,22 @@ TypedCompare compare_same_kind(XPathEvalContext *ctx, XPathOperatorKind code, co
 
 }  // namespace
 
+bool xpath_typed_key(const QuorvelXPathResult *value, TypedKeyKind *kind, char **text) {
+  Operand o;
+  *kind = TypedKeyKind::Other;
+  *text = nullptr;
+  if (!read_operand(value, &o)) return false;
+  bool single = !o.empty && !o.many;
+  if (single && o.kind == Kind::String) {
+    *kind = TypedKeyKind::String;
+    *text = o.text;
+    return true;
+  }
+  if (single && o.kind == Kind::Number) *kind = TypedKeyKind::Number;
+  qv::rt_free(o.text);
+  return true;
+}
+
 bool xpath_comparison_holds(XPathOperatorKind code, int order) {
   switch (code) {
     case XPATH_OP_EQ: return order == 0;

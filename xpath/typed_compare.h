@@ -20,5 +20,14 @@ enum class TypedCompare {
 TypedCompare xpath_typed_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                        const QuorvelXPathResult *right);
 
+// How a key compared many times reads: a number, a text ordered by code
+// points, or neither (compared by xpath_typed_value_compare each time).
+// Two keys of the same reading compare as that function would compare them.
+enum class TypedKeyKind { Number, String, Other };
+
+// Reads a value once for repeated comparisons; a String key's text is
+// allocated into `*text` (freed by the caller). False when memory runs out.
+bool xpath_typed_key(const QuorvelXPathResult *value, TypedKeyKind *kind, char **text);
+
 // The comparison operator applied to a three-way order (-1, 0, 1).
 bool xpath_comparison_holds(XPathOperatorKind code, int order);

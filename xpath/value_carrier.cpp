@@ -111,3 +111,24 @@ XPathNodeArray *xpath_carrier_sequence(QuorvelNode *carrier) {
 QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length) {
   return xpath_nodeset_result(xpath_single_carrier_set(bytes, length));
 }
+
+XPathNodeArray *xpath_result_take_items(const XPathEvalContext *ctx, QuorvelXPathResult *value) {
+  if (value == nullptr) return nullptr;
+  XPathNodeArray *nodes = nullptr;
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    nodes = value->value.nodes;
+    value->value.nodes = nullptr;
+    if (nodes == nullptr) nodes = xpath_nodeset_new();
+  } else if ((nodes = xpath_nodeset_new()) != nullptr) {
+    nodes->sequence = 1;
+    nodes->owns_carriers = 1;
+    QuorvelNode *carrier = xpath_value_carrier(ctx, value);
+    if (carrier == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
+      xpath_nodeset_dispose_node(carrier);
+      xpath_nodeset_free(nodes);
+      nodes = nullptr;
+    }
+  }
+  xpath_result_free(value);
+  return nodes;
+}

@@ -27,6 +27,10 @@ XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length);
 // be had); NULL for a NULL carrier or when memory runs out.
 XPathNodeArray *xpath_carrier_sequence(QuorvelNode *carrier);
 QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length);
+// The items of a value as an array the caller owns (a node set's own array,
+// or a sequence of the atomic value's carrier); the value is freed. NULL
+// for a NULL value or when memory runs out.
+XPathNodeArray *xpath_result_take_items(const XPathEvalContext *ctx, QuorvelXPathResult *value);
 // A new result holding a set (taken over; NULL gives NULL).
 QuorvelXPathResult *xpath_nodeset_result(XPathNodeArray *nodes);
 // A new empty set with the sequence flag; NULL when memory runs out.

@@ -28,7 +28,8 @@ void write_value(const char *start, const char *end, XqBuffer &out, XqNesting &n
     }
     begin_item(items, count);
     buf_byte(items, '(');
-    buf_put(items, p + 1, close);
+    // The expression may hold constructors of its own.
+    xq_splice_into(p + 1, close, items, nesting);
     buf_byte(items, ')');
     p = close + 1;
   }
@@ -63,9 +64,9 @@ void write_attributes(const char *p, const char *end, XqBuffer &out, XqNesting &
     p = skip_spaces(p + 1, end);
     if (p >= end || !is_quote(*p)) continue;  // reading goes on at this byte
     const char *value = p + 1;
-    const char *value_end = value;
-    while (value_end < end && *value_end != *p) ++value_end;
-    p = value_end < end ? value_end + 1 : end;
+    const char *after = skip_attribute_value(p, end);
+    const char *value_end = after != nullptr ? after - 1 : end;
+    p = after != nullptr ? after : end;
     begin_item(out, count);
     buf_str(out, "attribute ");
     buf_put(out, name, name_end);
@@ -80,7 +81,7 @@ void write_attributes(const char *p, const char *end, XqBuffer &out, XqNesting &
 const char *start_tag_end(const char *p, const char *end) {
   while (p < end) {
     if (is_quote(*p)) {
-      p = skip_quoted(p, end);
+      p = skip_attribute_value(p, end);
       if (!p) return nullptr;
       continue;
     }

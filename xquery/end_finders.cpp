@@ -85,7 +85,7 @@ const char *xq_elem_ctor_end(const char *p, const char *end, XqNesting &nesting)
   for (;;) {
     if (q >= end) return nullptr;
     if (is_quote(*q)) {
-      q = skip_quoted(q, end);
+      q = skip_attribute_value(q, end);
       if (!q) return nullptr;
     } else if (*q == '/') {
       return q + 1 < end && q[1] == '>' ? q + 2 : nullptr;

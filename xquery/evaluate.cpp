@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/last_error.h"
+#include "xpath/conversions.h"
 #include "xpath/eval_pipeline.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
@@ -25,23 +26,16 @@ bool xq_bind_nodes(QuorvelXPathVariableSet *set, const char *name, XPathNodeArra
   return true;
 }
 
+QuorvelXPathResult *xq_evaluate(XPathEvalContext *ctx, const XPathAstNode *expression) {
+  unsigned long failures = qv::failed_allocations();
+  QuorvelXPathResult *result = evaluate_expr(ctx, expression);
+  if (qv::failed_allocations() == failures) return result;
+  xpath_result_free(result);
+  return nullptr;
+}
+
 bool xq_bind(XPathEvalContext *ctx, const char *name, QuorvelXPathResult *value) {
-  XPathNodeArray *nodes = nullptr;
-  if (value->kind == QUORVEL_XPATH_NODESET) {
-    nodes = value->value.nodes;
-    value->value.nodes = nullptr;
-    if (nodes == nullptr) nodes = xpath_nodeset_new();
-  } else if ((nodes = xpath_nodeset_new()) != nullptr) {
-    nodes->owns_carriers = 1;
-    nodes->sequence = 1;
-    QuorvelNode *carrier = xpath_value_carrier(ctx, value);
-    if (carrier == nullptr || xpath_nodeset_add(nodes, carrier) != QUORVEL_OK) {
-      xpath_nodeset_dispose_node(carrier);
-      xpath_nodeset_free(nodes);
-      nodes = nullptr;
-    }
-  }
-  xpath_result_free(value);
+  XPathNodeArray *nodes = xpath_result_take_items(ctx, value);
   return nodes != nullptr && xq_bind_nodes(ctx->variables, name, nodes);
 }
 
@@ -103,7 +97,7 @@ bool run_prolog(XqEvaluation &ev, const char *const *names, const char *const *v
     if (decl.kind == XQ_DECL_NAMESPACE) {
       if (!add_query_namespace(ev, decl.name ? decl.name : "", decl.uri ? decl.uri : "")) return false;
     } else if (decl.kind == XQ_DECL_DEFAULT_ELEMENT_NAMESPACE) {
-      ev.default_element_namespace = decl.uri;
+      ev.default_element_namespace = ev.ctx.default_element_namespace = decl.uri;
     } else if (decl.kind == XQ_DECL_VARIABLE) {
       bool failed = false;
       const XPathAstNode *expression =
@@ -163,7 +157,7 @@ QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *do
   ev.query = query;
   QuorvelXPathResult *result = nullptr;
   if (set_up(ev, document, context) && run_prolog(ev, names, values, count)) {
-    result = query->clause_count == 0 ? xq_evaluate(&ev.ctx, query->return_expression) : xq_tuple_stream(&ev);
+    result = xq_evaluate(&ev.ctx, query->return_expression);
   }
   if (result == nullptr) {
     if (ev.ctx.message[0] != '\0') xpath_document_error(document, ev.ctx.message);
@@ -174,13 +168,6 @@ QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *do
   }
   tear_down(ev);
   if (result == nullptr) return nullptr;
-  if (query->wrapper_name != nullptr) {
-    result = xq_wrap_result(result, query->wrapper_name, ev.default_element_namespace);
-    if (result == nullptr) {
-      qv::set_last_error_message("XQuery: the wrapper element could not be built");
-      return nullptr;
-    }
-  }
   // A number's string form is its canonical XSD form.
   if (result->kind == QUORVEL_XPATH_NUMBER && !result->integer_flag) result->typed_flag = 1;
   return result;

@@ -51,22 +51,8 @@ bool xq_bind(XPathEvalContext *ctx, const char *name, QuorvelXPathResult *value)
 // during the evaluation, whatever it returned: a step that lost an item for
 // want of memory must not pass for a complete answer.
 QuorvelXPathResult *xq_evaluate(XPathEvalContext *ctx, const XPathAstNode *expression);
-// Evaluates an expression whose failure counts as false, empty or nothing:
-// NULL with *hard false for such a failure, *hard true when memory ran out
-// during the evaluation (whatever it returned), which fails the whole
-// query rather than give a wrong answer.
-QuorvelXPathResult *xq_evaluate_soft(XPathEvalContext *ctx, const XPathAstNode *expression, bool *hard);
-
 // Registers the query's declared functions in a registry of the evaluation
 // (the standard functions plus the declared ones); false when memory runs
 // out. A query without declarations keeps the context's registry.
 bool xq_register_functions(XqEvaluation *evaluation);
 void xq_release_functions(XqEvaluation *evaluation);
-
-// Runs the FLWOR clauses of the query and returns the collected values, the
-// single tuple's value, or NULL on failure.
-QuorvelXPathResult *xq_tuple_stream(XqEvaluation *evaluation);
-
-// Puts a node-set result into the wrapper element as one string result
-// (the node set is released); other results come back as they are.
-QuorvelXPathResult *xq_wrap_result(QuorvelXPathResult *result, const char *name, const char *namespace_uri);

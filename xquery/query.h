@@ -1,8 +1,9 @@
 // The compiled XQuery query and its parts.
 //
-// A query is one prolog and either a FLWOR expression or one plain
-// expression. Every embedded expression is kept as an XPath syntax tree;
-// the evaluator runs the clauses over those trees. The query owns every
+// A query is one prolog and one body expression, FLWOR expressions
+// included, kept as a syntax tree in `return_expression`. The clause,
+// where, order, group and wrapper records stay empty; they are kept for the
+// layout of the record. The query owns every
 // string and tree in it and is never written once compiled, so it may be
 // evaluated on several threads at once.
 #pragma once

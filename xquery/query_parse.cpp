@@ -16,13 +16,8 @@ QuorvelXQuery *compile_query(const char *text, size_t length) {
   scan_ws(cursor);
   bool ok = read_prolog(cursor, query);
   if (ok) {
-    std::string_view word = peek_word(cursor);
-    if (word == "for" || word == "let") {
-      ok = read_clauses(cursor, query);
-    } else {
-      query->return_expression = parse_expr_span(cursor.p, cursor.end);
-      ok = query->return_expression != nullptr;
-    }
+    query->return_expression = parse_expr_span(cursor.p, cursor.end);
+    ok = query->return_expression != nullptr;
   }
   if (ok) return query;
   xq_free(query);
@@ -31,28 +26,6 @@ QuorvelXQuery *compile_query(const char *text, size_t length) {
 
 }  // namespace
 
-namespace {
-
-QuorvelXQuery *parse_query(const char *text, size_t length) {
-  XqBuffer unwrapped;
-  std::string_view wrapper;
-  if (wrapper_prescan(text, length, unwrapped, wrapper)) {
-    unsigned long failures_before = qv::failed_allocations();
-    if (unwrapped.failed) return nullptr;
-    if (QuorvelXQuery *query = compile_query(unwrapped.bytes, unwrapped.length)) {
-      query->wrapper_name = qv::rt_strndup(wrapper.data(), wrapper.size());
-      if (query->wrapper_name) return query;
-      xq_free(query);
-      return nullptr;
-    }
-    // Only a query the reader rejects is tried again without the wrapper:
-    // one that ran out of memory would come back as a different query.
-    if (qv::failed_allocations() != failures_before) return nullptr;
-  }
-  return compile_query(text, length);
-}
-
-}  // namespace
 
 // Every refusal leaves a message in the thread's last-error text: the
 // reader's own when it gave one, else a general one. A query that compiles
@@ -66,7 +39,7 @@ extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, siz
   qv::save_last_error(&saved);
   qv::set_last_error_message("%s", "");
   unsigned long failures_before = qv::failed_allocations();
-  QuorvelXQuery *query = parse_query(text, length);
+  QuorvelXQuery *query = compile_query(text, length);
   if (query != nullptr) {
     qv::restore_last_error(saved);
   } else if (quorvel_last_error() == nullptr) {

@@ -56,12 +56,5 @@ void xq_splice_into(const char *start, const char *end, XqBuffer &out, XqNesting
 const char *xq_translate_element(const char *p, const char *end, XqBuffer &out, XqNesting &nesting);
 // Appends element content as items separated by ", "; `items` counts them.
 void xq_translate_content(const char *start, const char *end, XqBuffer &out, XqNesting &nesting, size_t &items);
-// Nested FLWOR expressions whose clauses are for, let and where, appended in
-// the XPath 3.1 forms they mean (for ... return let ... return if (...)
-// then (...) else ()). kRefused, with a message in the thread's last-error
-// text, for a nested FLWOR with an order by, group by, count or window
-// clause.
-enum class XqFlworRewrite { kDone, kRefused, kNoMemory };
-XqFlworRewrite xq_rewrite_nested_flwor(std::string_view text, XqBuffer &out);
 // `p` at '<' of a complete comment or processing-instruction constructor.
 void xq_translate_pi_comment(const char *p, const char *end, XqBuffer &out);

@@ -46,6 +46,33 @@ inline const char *skip_quoted(const char *p, const char *end) {
     if (*p == quote) return p + 1;
   return nullptr;
 }
+// Position after the attribute value whose opening quote is at `p`: its
+// enclosed expressions are skipped with their string literals, so a quote
+// of a constructor nested inside one does not end the value; `{{` and `}}`
+// stand for braces. A value whose braces do not close ends at the next
+// equal quote (its reader then refuses it); NULL when it is not closed.
+inline const char *skip_attribute_value(const char *p, const char *end) {
+  const char *plain = skip_quoted(p, end);
+  char quote = *p;
+  long depth = 0;
+  for (++p; p < end;) {
+    char c = *p;
+    if (depth > 0 && (c == '"' || c == '\'')) {
+      p = skip_quoted(p, end);
+      if (p == nullptr) return plain;
+      continue;
+    }
+    if (depth == 0 && c == quote) return p + 1;
+    if (depth == 0 && (c == '{' || c == '}') && p + 1 < end && p[1] == c) {
+      p += 2;
+      continue;
+    }
+    if (c == '{') ++depth;
+    else if (c == '}' && depth > 0) --depth;
+    ++p;
+  }
+  return plain;
+}
 // Position of the first occurrence of `needle` at or after `p`; NULL when none.
 inline const char *find_text(const char *p, const char *end, std::string_view needle) {
   for (; static_cast<size_t>(end - p) >= needle.size(); ++p)

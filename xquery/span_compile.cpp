@@ -84,8 +84,6 @@ bool xq_rewrite_span(const char *start, const char *end, XqBuffer &out) {
     if (spliced.failed || nesting.failed) return false;
     text = spliced.view();
   }
-  if (contains(text, "for") || contains(text, "let"))
-    return xq_rewrite_nested_flwor(text, out) == XqFlworRewrite::kDone;
   buf_str(out, text);
   return !out.failed;
 }
@@ -95,7 +93,10 @@ XPathAstNode *parse_expr_span(const char *start, const char *end) {
   XqBuffer text;
   if (!xq_rewrite_span(start, end, text)) return nullptr;
   XPathParseState *state = xpath_parser_new(text.view().data(), text.length);
-  if (state) state->literal_references = true;
+  if (state) {
+    state->literal_references = true;
+    state->flwor_clauses = true;
+  }
   XPathAstNode *tree = state ? xpath_parse(state) : nullptr;
   xpath_parser_free(state);
   return tree;

@@ -18,6 +18,7 @@ inline const char *operator_name(uint32_t code) {
       "treat",   "map",   "array",   "lookup", "fn",     "ref",       "dyncall",  "element", "attribute",
       "text",    "document", "pi",   "comment", "try",   "typeswitch", "is",      "<<",     ">>",
       "intersect", "except", "some", "every",  "bind",   "carray",
+      "flwor",   "for-clause", "let-clause", "where", "order-by", "group-by", "count", "window", "edge",
   };
   return code < sizeof names / sizeof names[0] ? names[code] : "?";
 }

@@ -226,7 +226,7 @@ TEST(XPathParser, AllocationFailures) {
       "typeswitch ($x) case $i as xs:integer return 1 case node() return 2 default return 3",
       "switch ($x) case 1 case 2 return 'a&lt;b''c' default return element e { text { 1 }, comment {} }",
       "try { //a/b[@c]/d/count(e)/f } catch err:x { - - 1 } catch * { function($a) { $a } }",
-      "some $x in a satisfies $x instance of xs:integer * 2 and concat#3 and /a//b",
+      "some $x in a satisfies ($x instance of xs:integer) * 2 and concat#3 and /a//b",
   };
   for (const char *text : texts) {
     std::string expected = xpathtest::shape(text);

@@ -34,7 +34,12 @@ TEST(XPathParser, OperatorPrecedenceAndChains) {
       {"+ 1", "1"},
       {"-a | b", "(neg (| (child:3 a) (child:3 b)))"},
       {"$s => upper-case() => concat('x')", "(call concat (call upper-case $s) 'x')"},
-      {"$x instance of xs:integer * 2", "(* (instance \"xs:integer\" $x) 2)"},
+      // A `*` or `+` after a sequence type is its occurrence indicator,
+      // whatever follows; the type of a cast takes none.
+      {"($x instance of xs:integer) * 2", "(* (instance \"xs:integer\" $x) 2)"},
+      {"$x instance of xs:integer * 2", "ERROR: Unexpected token after expression: NUMBER at line 1, column 29"},
+      {"4 treat as item() + - 5", "(- (treat \"item()+\" 4) 5)"},
+      {"$x cast as xs:integer * 2", "(* (cast \"xs:integer\" $x) 2)"},
       {"$x instance of xs:integer*", "(instance \"xs:integer*\" $x)"},
       {"$x cast as xs:double?", "(cast \"xs:double?\" $x)"},
       {"$x treat as item()+", "(treat \"item()+\" $x)"},

@@ -34,7 +34,7 @@ TEST(PathExpressionSteps, Table) {
       {"name(/r/(y, x)[1])", "y"},
       {"name((/r/(y, x))[1])", "x"},
       {"count(/r/(x | y)/(@*, *))", "2"},
-      {"let $v := 7 return /r/$v", "7"},
+      {"let $v := 7 return /r/$v", "N7"},
       {"string-join(/r/*/string(name()), ',')", "x,p:x,q:y,y"},
       {"/r/*/(if (name() = 'x') then . else 's')",
        "NULL: XPTY0018: a path step gives both nodes and atomic values"},

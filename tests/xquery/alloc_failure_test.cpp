@@ -74,6 +74,12 @@ TEST(XQueryAllocFailure, EvaluationGivesNullOrTheSameResult) {
       "return count($w)",
       "<r>{ for $x in //a order by $x return ($x, string($x/@t)) }</r>",
       "for $x in (1) return $x div 4",
+      // Nested FLWOR expressions with every clause kind.
+      "count(let $b := for $c in //a let $t := $c/@t group by $t order by $t count $n "
+      "return ($n, for tumbling window $w in (1 to 4) start when true() end at $e when $e mod 2 = 0 return sum($w)) "
+      "return $b)",
+      "<r>{ for $x allowing empty at $i in //a where $i > 1 return <c>{ for $y in (1, 2) order by $y descending "
+      "return $y }</c> }</r>",
   };
   auto doc = xqtest::parse("<d><a t='p'>2</a><a t='q'>1</a><a t='p'>3</a></d>");
   const char *names[] = {"v"};

@@ -2,9 +2,12 @@
 // functions, the FLWOR clauses, the wrapper element and the result shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "eval_fixture.h"
 #include "support/comma_locale.h"
@@ -44,10 +47,23 @@ TEST(XQueryEval, OrderBy) {
       {"for $x in //a order by $x/@t descending return string($x)", "[1|2|3]"},
       {"for $x in //a order by string($x) descending order by $x/@t return string($x)", "[3|2|1]"},
       {"for $x in //a order by $x/@t, string($x) descending return string($x)", "[3|2|1]"},
-      // Times compare by their instant; a failing key fails the query.
-      {"for $t in ('10:00:00+02:00', '09:00:00Z') order by $t return $t", "[10:00:00+02:00|09:00:00Z]"},
+      // Strings compare by code points, times by their instant.
+      {"for $t in ('10:00:00+02:00', '09:00:00Z') order by $t return $t", "[09:00:00Z|10:00:00+02:00]"},
+      {"for $t in (xs:time('10:00:00+02:00'), xs:time('09:00:00Z')) order by $t return string($t)",
+       "[10:00:00+02:00|09:00:00Z]"},
       {"for $x in (1, 2) order by (if ($x = 1) then error() else $x) return $x", "NULL"},
       {"for $x in (1.5, 1e0, -0.5) order by $x return $x", "[-0.5|1|1.5]"},
+      // NaN sorts below every number and above the empty sequence when it
+      // is least; an untyped key compares as a string; keys of kinds
+      // without an order between them are an error.
+      {"for $x in (2, 0, 1, 3) order by (if ($x = 0) then xs:double('NaN') else if ($x = 3) then () else $x) "
+       "empty least return $x", "[3|0|1|2]"},
+      {"for $x in (2, 0, 1, 3) order by (if ($x = 0) then xs:double('NaN') else if ($x = 3) then () else $x) "
+       "return $x", "[1|2|0|3]"},
+      {"for $x in //a order by xs:untypedAtomic(string($x)), 'k' descending return string($x)", "[1|2|3]"},
+      {"for $x in ('b', xs:untypedAtomic('a'), 'c') order by $x return string($x)", "[a|b|c]"},
+      {"for $x in (1, 'a') order by $x return $x", "NULL"},
+      {"for $x in (xs:date('2020-01-02'), 1) order by $x return $x", "NULL"},
   });
 }
 
@@ -86,27 +102,33 @@ TEST(XQueryEval, ExternalAndPrologVariables) {
   EXPECT_EQ(quorvel_xquery_eval(query_handle.get(), empty.get(), nullptr), nullptr);
 }
 
+// An element constructor around a FLWOR expression is an element like any
+// other: the query's value is the element, in the default element
+// namespace, which also applies to the name tests inside.
 TEST(XQueryEval, WrapperElement) {
   auto doc = parse("<d><a>2</a><a>1</a></d>");
   check_cases(doc.get(), {
-      {"<r>{ for $x in //a order by $x return $x }</r>", "string:<r><a>1</a><a>2</a></r>"},
-      {"declare default element namespace \"u\"; <r>{ for $x in //a order by $x return $x }</r>",
-       "string:<r xmlns=\"u\"><a>1</a><a>2</a></r>"},
-      {"declare default element namespace \"u\"; <p:r>{ for $x in //a order by $x return $x }</p:r>",
-       "string:<p:r><a>1</a><a>2</a></p:r>"},
+      {"<r>{ for $x in //a order by $x return $x }</r>", "[<r><a>1</a><a>2</a></r>]"},
+      {"declare default element namespace \"u\"; namespace-uri(<r>{ for $x in //*:a order by $x return $x }</r>)",
+       "string:u"},
+      {"declare default element namespace \"u\"; <r>{ for $x in //*:a order by $x return $x }</r>/*:a ! string()",
+       "[1|2]"},
       {"declare default element namespace ''; <r>{ for $x in //a order by $x return $x }</r>",
-       "string:<r><a>1</a><a>2</a></r>"},
-      // Text items are separated by one space, elements written back to back.
-      {"<r>{ for $x in //a order by $x return string($x) }</r>", "string:<r>1 2</r>"},
-      // A single tuple's string or boolean comes back as it is.
-      {"<r>{ let $x := 'one' order by $x return string($x) }</r>", "string:one"},
-      {"<r>{ let $x := 1 order by $x return $x = 1 }</r>", "bool:true"},
-      {"<r>{ let $x := 1 order by $x return $x + 1 }</r>", "number:2"},
+       "[<r><a>1</a><a>2</a></r>]"},
+      // Adjacent atomic values are separated by one space.
+      {"<r>{ for $x in //a order by $x return string($x) }</r>", "[<r>1 2</r>]"},
+      {"<r>{ let $x := 'one' order by $x return string($x) }</r>", "[<r>one</r>]"},
+      {"<r>{ let $x := 1 order by $x return $x = 1 }</r>", "[<r>true</r>]"},
+      {"<r>{ let $x := 1 order by $x return $x + 1 }</r>", "[<r>2</r>]"},
+      // A single tuple's atomic value comes back as it is.
+      {"let $x := 'one' order by $x return string($x)", "string:one"},
+      {"let $x := 1 order by $x return $x = 1", "bool:true"},
+      {"let $x := 1 order by $x return $x + 1", "number:2"},
       // Text and the namespace URI are escaped.
-      {"<r>{ for $s in ('a<b', 'c>d') order by $s return $s }</r>", "string:<r>a&lt;b c&gt;d</r>"},
-      {"<r>{ for $s in ('x&y') order by $s return ($s, $s) }</r>", "string:<r>x&amp;y x&amp;y</r>"},
-      {"declare default element namespace 'a&b<\"c'; <r>{ for $x in //a order by $x return $x }</r>",
-       "string:<r xmlns=\"a&amp;b&lt;&quot;c\"><a>1</a><a>2</a></r>"},
+      {"<r>{ for $s in ('a<b', 'c>d') order by $s return $s }</r>", "[<r>a&lt;b c&gt;d</r>]"},
+      {"<r>{ for $s in ('x&y') order by $s return ($s, $s) }</r>", "[<r>x&amp;y x&amp;y</r>]"},
+      {"declare default element namespace 'a&b<\"c'; <r>{ for $x in //*:a order by $x return string($x) }</r>",
+       "[<r xmlns=\"a&amp;b&lt;&quot;c\">1 2</r>]"},
   });
 }
 
@@ -151,7 +173,9 @@ TEST(XQueryEval, GroupBy) {
   check_cases(doc.get(), {
       {"for $x in //a group by $k := $x/@t return count($x)", "[2|1]"},
       {"for $x in //a group by $k := $x/@t return $k", "[p|q]"},
-      {"for $x in //a group by $k := $x/@t return $k instance of xs:string", "[true|true]"},
+      // Keys are atomized: an attribute gives an untyped atomic value.
+      {"for $x in //a group by $k := $x/@t return $k instance of xs:untypedAtomic", "[true|true]"},
+      {"for $x in //a group by $k := string($x/@t) return $k instance of xs:string", "[true|true]"},
       {"for $x in //a group by $k := $x/@t return string-join(for $y in $x return string($y), ',')", "[2,3|1]"},
       {"for $x in //a group by $k := $x/@t order by $k descending return $k", "[q|p]"},
       {"for $x in //a group by $k := $x/@t where count($x) > 1 return $k", "[p]"},
@@ -161,6 +185,47 @@ TEST(XQueryEval, GroupBy) {
       // A grouping variable of the same name as a clause variable wins.
       {"for $x in (1, 1) group by $x := 'g' return $x", "[g]"},
   });
+}
+
+TEST(XQueryEval, GroupByKeysOfEveryKind) {
+  // Zero and negative zero, NaN and NaN, an integer and its double, a
+  // string and the untyped value of its text fall together; dates at
+  // different instants stay apart, date-times at one instant do not.
+  auto doc = parse(kItems);
+  check_cases(doc.get(), {
+      {"string-join(for $x in (0, -0.0e0, xs:double('NaN'), xs:double('NaN'), 1, 1.0e0, 'a', "
+       "xs:untypedAtomic('a'), xs:date('2020-01-01Z'), xs:date('2020-01-01+01:00'), "
+       "xs:dateTime('2020-01-01T00:00:00Z'), xs:dateTime('2020-01-01T01:00:00+01:00'), true(), 'b', true()) "
+       "group by $k := $x return string(count($x)), ',')",
+       "string:2,2,2,2,1,1,2,2,1"},
+  });
+}
+
+TEST(XQueryEval, ManyGroupsAndSortKeys) {
+  // Groups come in the order of their first tuple, however many there are;
+  // a sort on two keys matches a stable sort of the same keys.
+  auto doc = parse(kItems);
+  std::string groups, counts;
+  for (int k = 1; k <= 1000; ++k) {
+    groups.append(k > 1 ? "," : "").append(std::to_string(k % 1000));
+    counts.append(k > 1 ? ",3" : "3");
+  }
+  EXPECT_EQ(run(doc.get(), "string-join(for $x in (1 to 3000) group by $k := $x mod 1000 return string($k), ',')"),
+            "string:" + groups);
+  EXPECT_EQ(run(doc.get(), "string-join(for $x in (1 to 3000) group by $k := string($x mod 1000) "
+                           "return string(count($x)), ',')"),
+            "string:" + counts);
+  std::vector<int> values;
+  for (int x = 1; x <= 500; ++x) values.push_back(x);
+  std::stable_sort(values.begin(), values.end(), [](int a, int b) {
+    std::string sa = std::to_string(a % 7), sb = std::to_string(b % 7);
+    return sa != sb ? sa > sb : a % 10 < b % 10;
+  });
+  std::string sorted;
+  for (int x : values) sorted.append(sorted.empty() ? "" : ",").append(std::to_string(x));
+  EXPECT_EQ(run(doc.get(), "string-join(for $x in (1 to 500) order by string($x mod 7) descending, $x mod 10 "
+                           "return string($x), ',')"),
+            "string:" + sorted);
 }
 
 TEST(XQueryEval, GroupByWithManyKeys) {
@@ -184,13 +249,17 @@ TEST(XQueryEval, GroupByWithManyKeys) {
 TEST(XQueryEval, Windows) {
   auto doc = parse(kItems);
   check_cases(doc.get(), {
-      {"for tumbling window $w in (1, 2, 3, 4) start when true() return count($w)", "number:4"},
-      {"for sliding window $w in (1, 2, 3, 4) start when true() return count($w)", "[4|3|2|1]"},
+      // Without an end condition a window runs up to the next start; a
+      // sliding window needs one.
+      {"for tumbling window $w in (1, 2, 3, 4) start when true() return count($w)", "[1|1|1|1]"},
+      {"for tumbling window $w in (1, 2, 3, 4) start $s when $s mod 2 = 1 return count($w)", "[2|2]"},
+      {"for sliding window $w in (1, 2, 3, 4) start when true() return count($w)", "COMPILE FAILED"},
       {"for tumbling window $w in (1, 2, 3, 4, 5) start $s when $s mod 2 = 1 end $e when $e mod 2 = 0 "
        "return string-join(for $i in $w return string($i), '')",
        "[12|34|5]"},
-      // The end condition is first tested on the item after the start.
-      {"for tumbling window $w in (1, 2, 3) start $s when true() end $e when true() return count($w)", "[2|1]"},
+      // The end condition is first tested on the start item itself.
+      {"for tumbling window $w in (1, 2, 3) start $s when true() end $e when true() return count($w)", "[1|1|1]"},
+      {"for tumbling window $w in (1, 2, 3) start $s when true() end $e when $e > $s return count($w)", "[2|1]"},
       {"for sliding window $w in (1, 2, 3) start $s at $p when $p > 1 end $e at $q when $q - $p = 1 "
        "return concat($p, '-', $q)",
        "[2-3|3-3]"},

@@ -1,6 +1,5 @@
 // FLWOR expressions inside a wrapper element, a function argument or an
-// operand: for, let, where and return work wherever the expression stands;
-// nested grouping and ordering are refused with a message.
+// operand: every clause works wherever the expression stands.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,18 +54,18 @@ TEST(NestedFlwor, ClausesWorkWhereverTheExpressionStands) {
   for (const auto &c : cases) EXPECT_EQ(eval(s.doc, c.query), c.expected) << c.query;
 }
 
-TEST(NestedFlwor, NestedGroupingAndOrderingAreRefusedWithAMessage) {
+TEST(NestedFlwor, OrderingGroupingCountAndWindowsInsideAnExpression) {
   Site s;
-  const char *const queries[] = {
-      "count(for $p in //person order by $p/@id return $p)",
-      "<r a='1'>{ for $p in //person group by $k := $p/@id return $k }</r>",
-      "sum(for tumbling window $w in (1, 2) start when true() return count($w))",
-      "string-join(for $p in //person count $n return string($n), ',')",
+  const struct {
+    const char *query;
+    const char *expected;
+  } cases[] = {
+      {"count(for $p in //person order by $p/@id return $p)", "3"},
+      {"<r a='1'>{ for $p in //person group by $k := $p/@id return $k }</r>", "p0 p1 p2"},
+      {"sum(for tumbling window $w in (1, 2) start when true() return count($w))", "2"},
+      {"string-join(for $p in //person count $n return string($n), ',')", "1,2,3"},
   };
-  for (const char *q : queries) {
-    std::string got = eval(s.doc, q);
-    EXPECT_NE(got.find("nested grouping/ordering is not supported"), std::string::npos) << q << " gave " << got;
-  }
+  for (const auto &c : cases) EXPECT_EQ(eval(s.doc, c.query), c.expected) << c.query;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 
 using xqtest::compile;
 using xqtest::tree;
+using xqtest::query_tree;
 using xqtest::xpath_tree;
 
 TEST(XQueryParse, AcceptedAndRejectedTexts) {
@@ -19,11 +20,7 @@ TEST(XQueryParse, AcceptedAndRejectedTexts) {
       "declare option a \"b\"; 1",
       "declare boundary-space preserve; 1",
       "declare context item := 1; 1",
-      "for $x in //a count $n return $x",
-      "let $x as element()* := //a return $x",
-      "for $x as xs:integer in (1) return $x",
       "xquery version \"3.0\" 1",
-      "for $x in //a where $x/end = 1 return $x",
       "for $x in //a return",
       "for $x in //a",
       "for $x //a return $x",
@@ -45,6 +42,10 @@ TEST(XQueryParse, AcceptedAndRejectedTexts) {
   };
   for (const char *text : rejected) EXPECT_EQ(compile(text), nullptr) << text;
   const char *accepted[] = {
+      "for $x in //a count $n return $x",
+      "let $x as element()* := //a return $x",
+      "for $x as xs:integer in (1) return $x",
+      "for $x in //a where $x/end = 1 return $x",
       "1 + 2",
       "//a",
       "xquery version \"3.0\" encoding \"utf-8\"; 1",
@@ -133,177 +134,37 @@ TEST(XQueryParse, EveryParameterNameIsKept) {
   EXPECT_EQ(std::string(query->declarations[0].parameters), joined);
 }
 
-TEST(XQueryParse, AssignmentDirectlyAfterAVariableName) {
-  const char *texts[] = {"let $x:=1 return $x", "declare variable $x:=1; $x",
-                         "for $x in (1) group by $k:=$x return $k", "let $x as xs:integer:=1 return $x"};
-  for (const char *text : texts) EXPECT_NE(compile(text), nullptr) << text;
-  auto query = compile("let $x:=1 return $x");
-  ASSERT_NE(query, nullptr);
-  EXPECT_STREQ(query->clauses[0].variable, "x");
-  // A prefixed name keeps its colon.
-  auto prefixed = compile("let $p:x := 1 return $p:x");
-  ASSERT_NE(prefixed, nullptr);
-  EXPECT_STREQ(prefixed->clauses[0].variable, "p:x");
-}
-
-TEST(XQueryParse, ForAndLetBindings) {
-  auto query = compile("for $x in (1, 2), $y in (\"a\", \"b\") let $a := 1, $b := 2 for $z at $i in //a return $z");
-  ASSERT_NE(query, nullptr);
-  ASSERT_EQ(query->clause_count, 5u);
-  const XQueryClause *c = query->clauses;
-  const struct {
-    uint32_t kind;
-    const char *variable;
-    const char *expression;
-  } expected[] = {{XQ_CLAUSE_FOR, "x", "(1, 2)"},
-                  {XQ_CLAUSE_FOR, "y", "(\"a\", \"b\")"},
-                  {XQ_CLAUSE_LET, "a", "1"},
-                  {XQ_CLAUSE_LET, "b", "2"},
-                  {XQ_CLAUSE_FOR, "z", "//a"}};
-  for (size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(c[i].kind, expected[i].kind) << i;
-    EXPECT_STREQ(c[i].variable, expected[i].variable) << i;
-    EXPECT_EQ(tree(c[i].expression), xpath_tree(expected[i].expression)) << i;
-  }
-  EXPECT_EQ(c[0].position_variable, nullptr);
-  EXPECT_STREQ(c[4].position_variable, "i");
-}
-
-TEST(XQueryParse, WhereSlotsAroundGroupBy) {
-  auto query = compile(
-      "for $x in //a where $x > 1 where $x > 2 group by $k return $k");
-  ASSERT_NE(query, nullptr);
-  EXPECT_EQ(tree(query->where_before_group), xpath_tree("$x > 1"));
-  EXPECT_EQ(query->where_after_group, nullptr);
-  ASSERT_EQ(query->group_key_count, 1u);
-  EXPECT_STREQ(query->group_names[0], "k");
-  EXPECT_EQ(tree(query->group_keys[0]), xpath_tree("$k"));
-
-  auto both = compile("for $x in //a where $x > 1 group by $k := $x/@t where count($x) > 1 return $k");
-  ASSERT_NE(both, nullptr);
-  EXPECT_EQ(tree(both->where_before_group), xpath_tree("$x > 1"));
-  EXPECT_EQ(tree(both->where_after_group), xpath_tree("count($x) > 1"));
-  EXPECT_EQ(tree(both->group_keys[0]), xpath_tree("$x/@t"));
-  // A rejected second condition still fails the query.
-  EXPECT_EQ(compile("for $x in //a where 1 where 1 + return $x"), nullptr);
-}
-
-TEST(XQueryParse, SeveralGroupingKeysWithExpressions) {
-  auto query = compile("for $x in //a group by $a := $x/@a, $b as xs:string := $x/@b collation 'c', $c return $a");
-  ASSERT_NE(query, nullptr);
-  ASSERT_EQ(query->group_key_count, 3u);
-  EXPECT_STREQ(query->group_names[1], "b");
-  EXPECT_EQ(tree(query->group_keys[0]), xpath_tree("$x/@a"));
-  EXPECT_EQ(tree(query->group_keys[1]), xpath_tree("$x/@b"));
-  EXPECT_EQ(tree(query->group_keys[2]), xpath_tree("$c"));
-}
-
-TEST(XQueryParse, OrderKeysAndOrdinals) {
-  auto query = compile("for $x in //a order by $a descending empty least, $b order by $c ascending empty greatest return $x");
-  ASSERT_NE(query, nullptr);
-  ASSERT_EQ(query->order_key_count, 3u);
-  const XQueryOrderSpec *k = query->order_keys;
-  const struct {
-    const char *key;
-    int descending, empty_least;
-    uint64_t ordinal;
-  } expected[] = {{"$a", 1, 1, 0}, {"$b", 0, 0, 0}, {"$c", 0, 0, 1}};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(tree(k[i].key), xpath_tree(expected[i].key)) << i;
-    EXPECT_EQ(k[i].descending, expected[i].descending) << i;
-    EXPECT_EQ(k[i].empty_least, expected[i].empty_least) << i;
-    EXPECT_EQ(k[i].clause_ordinal, expected[i].ordinal) << i;
-  }
-}
-
-TEST(XQueryParse, DirectionWordBeforeTheNextOrderKey) {
-  auto query = compile("for $x in //a order by count($x) descending, $x ascending,$y return $x");
-  ASSERT_NE(query, nullptr);
-  ASSERT_EQ(query->order_key_count, 3u);
-  EXPECT_EQ(tree(query->order_keys[0].key), xpath_tree("count($x)"));
-  EXPECT_EQ(query->order_keys[0].descending, 1);
-  EXPECT_EQ(tree(query->order_keys[1].key), xpath_tree("$x"));
-  EXPECT_EQ(tree(query->order_keys[2].key), xpath_tree("$y"));
-  // Elsewhere a direction word before a comma stays a name.
-  auto let = compile("let $a := ($x/descending, 1) return $a");
-  ASSERT_NE(let, nullptr);
-  EXPECT_EQ(tree(let->clauses[0].expression), xpath_tree("($x/descending, 1)"));
-}
-
-TEST(XQueryParse, SpansEndAtStopWordsFollowedBySpace) {
-  auto query = compile("for $x in //a where $x/start/title = 'end' return $x/end");
-  ASSERT_NE(query, nullptr);
-  EXPECT_EQ(tree(query->where_before_group), xpath_tree("$x/start/title = 'end'"));
-  EXPECT_EQ(tree(query->return_expression), xpath_tree("$x/end"));
-  // A stop word at the very end of a span's text ends it too.
-  EXPECT_EQ(compile("for $x in //a where $x = at"), nullptr);
-}
-
-TEST(XQueryParse, NestedFlworInABinding) {
-  auto query = compile("let $x := (1, 2) let $y := for $z in $x return $z * 2 return $y");
-  ASSERT_NE(query, nullptr);
-  ASSERT_EQ(query->clause_count, 2u);
-  EXPECT_EQ(tree(query->clauses[1].expression), xpath_tree("for $z in $x return $z * 2"));
-  EXPECT_EQ(tree(query->return_expression), xpath_tree("$y"));
-}
-
-TEST(XQueryParse, WindowClause) {
-  auto query = compile(
-      "for sliding window $w in (1, 2, 3) start $s at $sp when $s > 0 end $e at $ep when $ep - $sp = 1 return $w");
-  ASSERT_NE(query, nullptr);
-  ASSERT_EQ(query->clause_count, 1u);
-  const XQueryClause &w = query->clauses[0];
-  EXPECT_EQ(w.kind, XQ_CLAUSE_WINDOW);
-  EXPECT_EQ(w.sliding, 1u);
-  EXPECT_STREQ(w.window_variable, "w");
-  EXPECT_EQ(tree(w.input), xpath_tree("(1, 2, 3)"));
-  EXPECT_STREQ(w.start_variable, "s");
-  EXPECT_STREQ(w.start_position_variable, "sp");
-  EXPECT_EQ(tree(w.start_condition), xpath_tree("$s > 0"));
-  EXPECT_STREQ(w.end_variable, "e");
-  EXPECT_STREQ(w.end_position_variable, "ep");
-  EXPECT_EQ(tree(w.end_condition), xpath_tree("$ep - $sp = 1"));
-  auto tumbling = compile("for tumbling window $w in //a start return $w");
-  ASSERT_NE(tumbling, nullptr);
-  EXPECT_EQ(tumbling->clauses[0].sliding, 0u);
-  EXPECT_EQ(tumbling->clauses[0].start_variable, nullptr);
-  EXPECT_EQ(tumbling->clauses[0].end_condition, nullptr);
-}
-
-TEST(XQueryParse, WrapperElementAroundAnOrderingFlwor) {
-  auto query = compile("declare variable $v := 1; <r>{ for $x in //a order by $x return $x }</r>");
-  ASSERT_NE(query, nullptr);
-  EXPECT_STREQ(query->wrapper_name, "r");
-  EXPECT_EQ(query->clause_count, 1u);
-  EXPECT_EQ(query->declaration_count, 1u);
-  EXPECT_EQ(query->order_key_count, 1u);
-  EXPECT_EQ(tree(query->return_expression), xpath_tree("$x"));
-
-  auto grouped = compile("<out>{ for $x in //a group by $k := $x/@t return <g>{ $k }</g> }</out>");
-  ASSERT_NE(grouped, nullptr);
-  EXPECT_STREQ(grouped->wrapper_name, "out");
-  EXPECT_EQ(tree(grouped->return_expression), xpath_tree("(element g { ($k) })"));
-
-  // Without ordering or grouping, or with an attribute on the wrapper, the
-  // whole body is one plain expression through the constructor rewrite.
-  const struct {
-    const char *query;
-    const char *xpath;
-  } plain[] = {
-      {"<r>{ for $x in //a return $x }</r>", "(element r { (for $x in //a return $x) })"},
-      {"<r a='1'>{ for $x in //a return $x }</r>", "(element r { attribute a { '1' }, (for $x in //a return $x) })"},
+// The query body is one expression of the grammar: FLWOR clauses of every
+// kind compile at the top level as anywhere else (their answers are
+// checked against the peers in flwor_grammar_test.cpp).
+TEST(XQueryParse, ClausesAtTheTopLevel) {
+  const char *texts[] = {
+      "let $x:=1 return $x",
+      "declare variable $x:=1; $x",
+      "for $x in (1) group by $k:=$x return $k",
+      "let $x as xs:integer:=1 return $x",
+      "declare namespace p = 'u'; let $p:x := 1 return $p:x",
+      "for $x in //a where $x > 1 group by $k := $x/@t where count($x) > 1 return $k",
+      "for $x in //a order by count($x) descending, $x ascending,$y return $x",
+      "for sliding window $w in (1, 2, 3) start $s at $sp when $s > 0 end $e at $ep when $ep - $sp = 1 return $w",
+      "for tumbling window $w in //a start when true() return $w",
+      "declare variable $v := 1; <r>{ for $x in //a order by $x return $x }</r>",
   };
-  for (const auto &c : plain) {
-    auto compiled = compile(c.query);
-    ASSERT_NE(compiled, nullptr) << c.query;
-    EXPECT_EQ(compiled->wrapper_name, nullptr);
-    EXPECT_EQ(compiled->clause_count, 0u);
-    EXPECT_EQ(tree(compiled->return_expression), xpath_tree(c.xpath)) << c.query;
+  for (const char *text : texts) {
+    auto query = compile(text);
+    ASSERT_NE(query, nullptr) << text;
+    EXPECT_EQ(query->clause_count, 0u) << text;
+    EXPECT_EQ(query->wrapper_name, nullptr) << text;
+    ASSERT_NE(query->return_expression, nullptr) << text;
   }
-  auto attributed = compile("<r a='1'>{ for $x in //a order by $x return $x }</r>");
-  if (attributed) {
-    EXPECT_EQ(attributed->wrapper_name, nullptr);
-  }
+  auto nested = compile("let $x := (1, 2) let $y := for $z in $x return $z * 2 return $y");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(tree(nested->return_expression),
+            "(flwor (let-clause \"x\" (seq 1 2)) (let-clause \"y\" (flwor (for-clause \"z\" $x) (* $z 2))) $y)");
+  // A rejected condition or a clause list without return fails the query.
+  EXPECT_EQ(compile("for $x in //a where 1 where 1 + return $x"), nullptr);
+  EXPECT_EQ(compile("for $x in //a where $x = at"), nullptr);
+  EXPECT_EQ(compile("for sliding window $w in (1, 2) start when true() return $w"), nullptr);
 }
 
 TEST(XQueryParse, DeepNestingGivesNull) {

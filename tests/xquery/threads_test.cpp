@@ -26,7 +26,7 @@ TEST(XQueryThreads, OneQueryOnSeveralThreads) {
     xml += "<a t='y'/><a t='y'/></d>";
     // Groups by descending size, ties by type: "y" leads only on thread 0.
     std::string x = "<g t=\"x\">" + std::to_string(2 * (t + 1)) + "</g>", y = "<g t=\"y\">4</g>";
-    expected[t] = "string:<r>" + (t == 0 ? y + x : x + y) + "</r>";
+    expected[t] = "[<r>" + (t == 0 ? y + x : x + y) + "</r>]";
     threads.emplace_back([&, t, xml] {
       auto doc = xqtest::parse(xml);
       for (int round = 0; round < 50; ++round) {
