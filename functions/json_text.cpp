@@ -39,26 +39,26 @@ char *TextBuf::take() {
 
 namespace {
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The JSON number grammar: -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
 bool is_json_number(std::string_view t) {
   size_t i = 0, n = t.size();
   if (i < n && t[i] == '-') ++i;
-  if (i >= n || !digit(t[i])) return false;
+  if (i >= n || !ascii_digit(t[i])) return false;
   if (t[i] == '0') ++i;
   else
-    while (i < n && digit(t[i])) ++i;
+    while (i < n && ascii_digit(t[i])) ++i;
   if (i < n && t[i] == '.') {
     ++i;
-    if (i >= n || !digit(t[i])) return false;
-    while (i < n && digit(t[i])) ++i;
+    if (i >= n || !ascii_digit(t[i])) return false;
+    while (i < n && ascii_digit(t[i])) ++i;
   }
   if (i < n && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    if (i >= n || !digit(t[i])) return false;
-    while (i < n && digit(t[i])) ++i;
+    if (i >= n || !ascii_digit(t[i])) return false;
+    while (i < n && ascii_digit(t[i])) ++i;
   }
   return i == n;
 }
