@@ -32,9 +32,9 @@ char *element_part(QuorvelElement *element, NamePart part) {
   return nullptr;
 }
 
-// The part for a node; `is_context` tells the context node from an
-// argument's node, which differ for the namespace URI of pseudo-nodes.
-char *node_part(QuorvelNode *node, NamePart part, bool is_context) {
+// The part for a node, the same whether the node is the context node or an
+// argument's. A namespace node's expanded name has no namespace URI.
+char *node_part(QuorvelNode *node, NamePart part) {
   if (!node) return qv::rt_strdup("");
   switch (node->kind) {
     case QUORVEL_NODE_ELEMENT:
@@ -48,13 +48,13 @@ char *node_part(QuorvelNode *node, NamePart part, bool is_context) {
     case QUORVEL_NODE_ATTRIBUTE: {
       const XPathAttributeNode *attribute = as_attribute_node(node);
       if (part == NamePart::NamespaceUri)
-        return qv::rt_strdup(!is_context && attribute->namespace_uri ? attribute->namespace_uri : "");
+        return qv::rt_strdup(attribute->namespace_uri ? attribute->namespace_uri : "");
       return qv::rt_strdup(part == NamePart::Local ? after_last_colon(attribute->name)
                                                    : (attribute->name ? attribute->name : ""));
     }
     case QUORVEL_NODE_NAMESPACE: {
       const XPathNamespaceNode *ns = as_namespace_node(node);
-      if (part == NamePart::NamespaceUri) return qv::rt_strdup(!is_context && ns->uri ? ns->uri : "");
+      if (part == NamePart::NamespaceUri) break;
       return qv::rt_strdup(ns->prefix ? ns->prefix : "");
     }
     default:
@@ -69,10 +69,10 @@ QuorvelXPathResult *name_function(XPathEvalContext *ctx, XPathAstNode **args, si
     xpath_context_error(ctx, "%s", arity_message);
     return nullptr;
   }
-  if (nargs == 0) return fn_string_result(node_part(ctx->context_node, part, true));
+  if (nargs == 0) return fn_string_result(node_part(ctx->context_node, part));
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
-  char *text = node_part(fn_first_item(r), part, false);
+  char *text = node_part(fn_first_item(r), part);
   xpath_result_free(r);
   return fn_string_result(text);
 }

@@ -23,16 +23,6 @@ namespace {
 
 bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
 
-// Whether the element itself (not an ancestor) declares the prefix.
-bool declares_here(QuorvelElement *element, const char *prefix) {
-  size_t count = quorvel_element_namespace_count(element);
-  for (size_t i = 0; i < count; ++i) {
-    const char *p = quorvel_element_namespace_decl_prefix(element, i);
-    if (same(p ? p : "", prefix)) return true;
-  }
-  return false;
-}
-
 // Whether the element's own name or one of its attributes uses the prefix:
 // declaring it anew there would move that name to another namespace.
 bool prefix_in_use(QuorvelElement *element, const char *prefix) {
@@ -213,9 +203,11 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
       std::memcpy(prefix, name, length);
       prefix[length] = '\0';
       if (same(quorvel_element_lookup_namespace(parent, prefix), uri)) return name;
-      // A prefix the parent itself binds elsewhere, or "xml", would bind
-      // twice: a generated prefix takes its place.
-      if (std::strcmp(prefix, "xml") != 0 && !declares_here(parent, prefix) && !prefix_in_use(parent, prefix)) {
+      // A prefix the parent already has in scope for another namespace
+      // (declared on it or inherited), or "xml", would bind twice: a
+      // generated prefix takes its place.
+      const char *bound = quorvel_element_lookup_namespace(parent, prefix);
+      if (std::strcmp(prefix, "xml") != 0 && (!bound || !*bound) && !prefix_in_use(parent, prefix)) {
         xslt_declare_namespace(state, parent, prefix, uri);
         return name;
       }

@@ -215,8 +215,8 @@ TEST(NodeFunctions, IdDeclaredInTheDtd) {
 }
 
 // With an attribute as context node, lang() starts from its element and
-// namespace-uri() gives the empty string, while the same attribute as
-// argument gives its namespace URI.
+// namespace-uri() gives the attribute's namespace URI, as namespace-uri(.)
+// does. A namespace node's name has no namespace URI, either way.
 TEST(NodeFunctions, AttributeAsContextNode) {
   EvalDoc d("<r xmlns:p=\"urn:p\" xml:lang=\"en\"><x p:a=\"1\"/></r>");
   QuorvelXPathResult *attrs = quorvel_xpath_eval(d.doc(), nullptr, "/r/x/@*");
@@ -224,10 +224,15 @@ TEST(NodeFunctions, AttributeAsContextNode) {
   QuorvelNode *attribute = quorvel_xpath_result_get_node(attrs, 0);
   ASSERT_NE(attribute, nullptr);
   EXPECT_EQ(d.boolean("fn:lang('en')", attribute), 1);
-  EXPECT_EQ(d.str("fn:namespace-uri()", attribute), "");
+  EXPECT_EQ(d.str("fn:namespace-uri()", attribute), "urn:p");
   EXPECT_EQ(d.str("fn:name()", attribute), "p:a");
   EXPECT_EQ(d.str("fn:local-name()", attribute), "a");
   EXPECT_EQ(d.str("fn:namespace-uri(.)", attribute), "urn:p");
+  EXPECT_EQ(d.str("fn:string-join(for $a in /r/x/@* return fn:namespace-uri($a), ',')"), "urn:p");
+  EXPECT_EQ(d.str("fn:string-join(/r/x/@*/fn:namespace-uri(), ',')"), "urn:p");
+  EXPECT_EQ(d.str("fn:namespace-uri(/r/namespace::p)"), "");
+  EXPECT_EQ(d.str("fn:string-join(/r/namespace::p/fn:namespace-uri(), ',')"), "");
+  EXPECT_EQ(d.str("fn:string-join(/r/namespace::p/fn:name(), ',')"), "p");
   quorvel_xpath_result_free(attrs);
 }
 

@@ -12,7 +12,7 @@
 
 #include "markup_normalise.h"
 #include "tests/xslt/transform_helpers.h"
-#include "xsltproc_oracle.h"
+#include "xsltproc_agreement.h"
 
 namespace {
 
@@ -69,15 +69,7 @@ TEST(XsltNumberCounting, AgreesWithXsltprocOverTheWholeTree) {
   for (const PeerRow &row : rows) {
     std::string source = folder.write("in.xml", row.source);
     std::string path = folder.write("style.xsl", stylesheet(row.templates));
-    std::string expected = xslttest::xsltproc_result(path, source, folder.path());
-    std::string actual = xslttest::library_result(path, source, folder.path());
-    ASSERT_FALSE(expected.empty()) << row.what << ": xsltproc refused the row";
-    std::string error;
-    auto want = xslttest::normalised_markup(expected, false);
-    auto got = xslttest::normalised_markup(actual, false, &error);
-    EXPECT_FALSE(got.empty()) << row.what << ": " << error;
-    EXPECT_EQ(xslttest::markup_differences(want, got), "")
-        << row.what << "\nxsltproc: " << expected << "\nlibrary:  " << actual;
+    EXPECT_EQ(xslttest::xsltproc_disagreement(path, source, folder.path()), "") << row.what;
   }
 }
 

@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "markup_normalise.h"
-#include "xsltproc_oracle.h"
+#include "xsltproc_agreement.h"
 
 namespace {
 
@@ -48,15 +47,7 @@ TEST(XsltSortSettingTemplates, AgreeWithXsltproc) {
     std::string path = folder.write(
         "style.xsl", std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>") +
                          row.templates + "</xsl:stylesheet>");
-    std::string expected = xslttest::xsltproc_result(path, source, folder.path());
-    std::string actual = xslttest::library_result(path, source, folder.path());
-    ASSERT_FALSE(expected.empty()) << row.what << ": xsltproc refused the row";
-    std::string error;
-    auto want = xslttest::normalised_markup(expected, false);
-    auto got = xslttest::normalised_markup(actual, false, &error);
-    EXPECT_FALSE(got.empty()) << row.what << ": " << error;
-    EXPECT_EQ(xslttest::markup_differences(want, got), "")
-        << row.what << "\nxsltproc: " << expected << "\nlibrary:  " << actual;
+    EXPECT_EQ(xslttest::xsltproc_disagreement(path, source, folder.path()), "") << row.what;
   }
 }
 
