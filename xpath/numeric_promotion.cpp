@@ -161,10 +161,8 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
   XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
   XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));
   if (ta == XPathNumericType::kNone || tb == XPathNumericType::kNone) return {};
-  // Division and modulo by an exact zero keep the IEEE answers (infinity,
-  // NaN) that XPath 1.0 expressions give through the same entry points;
-  // integer division by zero is an error.
-  if (is_exact(tb) && b.coefficient == 0 && (code == XPATH_OP_DIV || code == XPATH_OP_MOD)) return {};
+  // Division, integer division and modulo of two exact operands by zero are
+  // errors (FOAR0001); a double or float operand keeps the IEEE answers.
   if (is_exact(ta) && is_exact(tb)) return exact_arithmetic(ctx, code, a, b, ta == XPathNumericType::kInteger && tb == XPathNumericType::kInteger);
   double x = xpath_to_number(left), y = xpath_to_number(right);
   bool single = (ta == XPathNumericType::kFloat || is_exact(ta)) && (tb == XPathNumericType::kFloat || is_exact(tb));
