@@ -472,7 +472,8 @@ QuorvelXPathResult *xslt_eval_with_globals(void *data, const QuorvelXPathCompile
   state->current_node = node;
   QuorvelXPathResult *result = quorvel_xpath_compiled_eval_ctx(
       expression, document ? document : state->source_document, node, state->namespaces, state->global_variables,
-      1, 1, nullptr, state->stylesheet != nullptr && state->stylesheet->version < 2);
+      1, 1, nullptr, state->stylesheet != nullptr && state->stylesheet->version < 2,
+      state->stylesheet != nullptr && state->stylesheet->version >= 2);
   state->current_node = saved;
   return result;
 }
