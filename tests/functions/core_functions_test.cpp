@@ -23,10 +23,10 @@ TEST(StringFunctions, Table) {
   const TextCase cases[] = {
       {"fn:substring('12345', 1.5, 2.6)", "234"},
       {"fn:substring('12345', 0, 3)", "12"},
-      {"fn:substring('12345', 0 div 0, 3)", ""},
-      {"fn:substring('12345', 1, 0 div 0)", ""},
-      {"fn:substring('12345', -42, 1 div 0)", "12345"},
-      {"fn:substring('12345', -1 div 0, 1 div 0)", ""},
+      {"fn:substring('12345', 0e0 div 0, 3)", ""},
+      {"fn:substring('12345', 1, 0e0 div 0)", ""},
+      {"fn:substring('12345', -42, 1e0 div 0)", "12345"},
+      {"fn:substring('12345', -1e0 div 0, 1e0 div 0)", ""},
       {"fn:substring('12345', 2.5)", "345"},
       {"fn:substring('a\xC3\xA9" "b', 2, 1)", "\xC3\xA9"},
       {"fn:translate('aab', 'aa', 'xy')", "xxb"},
@@ -49,7 +49,7 @@ TEST(StringFunctions, Table) {
       {"fn:string-join(/r/s, '-')", "a-b-c"},
       {"fn:string-join(/r/s)", "abc"},
       // XPath 3.1 writes an infinite double "INF" (XPath 1.0 "Infinity").
-      {"fn:string(1 div 0)", "INF"},
+      {"fn:string(1e0 div 0)", "INF"},
       {"fn:string()", "textabc"},
       {"fn:string(/r)", "textabc"},
       {"fn:string(/r/s)", "a"},
@@ -162,7 +162,7 @@ TEST(NumberFunctions, TypedAndTextualSums) {
   EXPECT_EQ(quorvel_xpath_result_count(r), 0u);
   quorvel_xpath_result_free(r);
   EXPECT_EQ(d.failure("fn:round(1, 101)"), "round(): precision out of range");
-  EXPECT_EQ(d.failure("fn:round(1, 0 div 0)"), "round(): precision out of range");
+  EXPECT_EQ(d.failure("fn:round(1, 0e0 div 0)"), "round(): precision out of range");
   EXPECT_EQ(d.failure("fn:sum(fn:nosuch())"), "XPST0017: Unknown function fn:nosuch#0");
   // A string or a boolean is not summed (it once read as 5 and as NaN).
   EXPECT_EQ(d.failure("fn:sum('5')"), "FORG0006: sum() takes numbers, or durations of one kind");
@@ -275,7 +275,7 @@ TEST(BooleanFunctions, Table) {
     const char *expr;
     int expected;
   } cases[] = {
-      {"fn:boolean(/r/a)", 1}, {"fn:boolean(/r/b)", 0}, {"fn:boolean(0 div 0)", 0}, {"fn:boolean('')", 0},
+      {"fn:boolean(/r/a)", 1}, {"fn:boolean(/r/b)", 0}, {"fn:boolean(0e0 div 0)", 0}, {"fn:boolean('')", 0},
       {"fn:boolean('0')", 1},  {"fn:not(/r/b)", 1},     {"fn:not(1)", 0},           {"fn:true()", 1},
       {"fn:false()", 0},
   };

@@ -48,7 +48,7 @@ TEST(Exslt, Strings) {
       {"str:padding(5, 'ab')", "ababa"},
       {"str:align('ab', '-----', 'center')", "-ab--"},
       {"str:padding(-1)", ""},
-      {"str:padding(0 div 0, 'x')", ""},
+      {"str:padding(0e0 div 0, 'x')", ""},
       {"string-length(str:padding(2000000, '.'))", "1000000"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;

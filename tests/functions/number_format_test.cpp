@@ -20,7 +20,7 @@ struct TextCase {
 TEST(FormatNumber, Pictures) {
   EvalDoc d("<r/>");
   const TextCase cases[] = {
-      {"format-number(0 div 0, '#,##0.00')", "NaN"},
+      {"format-number(0e0 div 0, '#,##0.00')", "NaN"},
       {"format-number(1234567.891, '#,##0.00')", "1,234,567.89"},
       {"format-number(0.5, '#.##')", ".5"},
       {"format-number(3, '#.##')", "3"},
@@ -35,9 +35,9 @@ TEST(FormatNumber, Pictures) {
       {"format-number(-5, '$#')", "-$5"},
       {"format-number(-5, '#;(#)')", "(5)"},
       {"format-number(-1.5, '0.00;')", "<null: FODF1310: format-number: invalid picture string>"},
-      {"format-number(1 div 0, '$#')", "$Infinity"},
-      {"format-number(-1 div 0, '#')", "-Infinity"},
-      {"format-number(-1 div 0, '#;(#)')", "(Infinity)"},
+      {"format-number(1e0 div 0, '$#')", "$Infinity"},
+      {"format-number(-1e0 div 0, '#')", "-Infinity"},
+      {"format-number(-1e0 div 0, '#;(#)')", "(Infinity)"},
       {"format-number(2.7, '')", "<null: FODF1310: format-number: invalid picture string>"},
       {"format-number(5, 'abc')", "<null: FODF1310: format-number: invalid picture string>"},
       {"format-number(5, '[;]#')", "<null: FODF1310: format-number: invalid picture string>"},
@@ -124,9 +124,9 @@ TEST(FormatInteger, Forms) {
 TEST(FormatInteger, NonFiniteAndHugeValues) {
   EvalDoc d("<r/>");
   const TextCase cases[] = {
-      {"format-integer(0 div 0, '1')", "NaN"},
-      {"format-integer(1 div 0, 'I')", "Infinity"},
-      {"format-integer(-1 div 0, 'a')", "-Infinity"},
+      {"format-integer(0e0 div 0, '1')", "NaN"},
+      {"format-integer(1e0 div 0, 'I')", "Infinity"},
+      {"format-integer(-1e0 div 0, 'a')", "-Infinity"},
       {"format-integer(1e15, 'I')", "1000000000000000"},
       {"format-integer(1e20, '1')", "100000000000000000000"},
       {"format-integer(-1e20, 'a')", "-100000000000000000000"},

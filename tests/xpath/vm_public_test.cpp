@@ -96,7 +96,7 @@ TEST(MachineAnswers, IntegerDivisionTruncatesTheQuotient) {
   };
   const Division cases[] = {
       {"7 idiv 2", 3},          {"-7 idiv 2", -3},         {"7 idiv -2", -3},
-      {"7.9 idiv 2.5", 3},      {"7 idiv 0.5", 14},        {"2 idiv (1 div 0)", 0},
+      {"7.9 idiv 2.5", 3},      {"7 idiv 0.5", 14},        {"2 idiv (1e0 div 0)", 0},
       {"5 mod -3", 2},          {"9223372036854775807 idiv -1", -9223372036854775807.0},
   };
   for (const Division &c : cases) {
@@ -108,8 +108,8 @@ TEST(MachineAnswers, IntegerDivisionTruncatesTheQuotient) {
   // 64-bit range are errors, whose codes the message carries.
   const Case errors[] = {
       {"7 idiv 0", "FOAR0001"},          {"7 idiv 0.0", "FOAR0001"},
-      {"7e0 idiv 0", "FOAR0001"},        {"(0 div 0) idiv 2", "FOAR0002"},
-      {"2 idiv (0 div 0)", "FOAR0002"},  {"(1 div 0) idiv 2", "FOAR0002"},
+      {"7e0 idiv 0", "FOAR0001"},        {"(0e0 div 0) idiv 2", "FOAR0002"},
+      {"2 idiv (0e0 div 0)", "FOAR0002"},  {"(1e0 div 0) idiv 2", "FOAR0002"},
       {"1e30 idiv 1e10", "FOAR0002"},    {"-9223372036854775808 idiv -1", "FOAR0002"},
   };
   for (const Case &c : errors) {

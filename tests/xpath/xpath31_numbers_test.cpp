@@ -94,6 +94,40 @@ TEST(XPath31Decimals, ErrorsCarryTheirCodes) {
   check(cases, std::size(cases));
 }
 
+// Dividing an integer or a decimal by zero is an error, whichever of div,
+// idiv and mod; as soon as one operand is a double or a float the IEEE
+// answers stand.
+TEST(XPath31Decimals, DivisionByAnExactZero) {
+  constexpr const char *kZero = "error: FOAR0001: Division by zero";
+  const Case cases[] = {
+      {"1 div 0", kZero},
+      {"-1 div 0", kZero},
+      {"0 div 0", kZero},
+      {"1.5 div 0.0", kZero},
+      {"7 div 0.0", kZero},
+      {"5 mod 0", kZero},
+      {"5.5 mod 0.0", kZero},
+      {"-5 mod 0.000", kZero},
+      {"xs:byte(3) div xs:unsignedInt(0)", kZero},
+      {"xs:decimal('2') mod xs:integer('0')", kZero},
+      {"count((1, 2)) div (3 - 3)", kZero},
+      {"sum((1, 2)) div 0", kZero},
+      {"(1 div 0, 2)", kZero},
+      {"1e0 div 0", "INF"},
+      {"-1 div 0e0", "-INF"},
+      {"0 div 0e0", "NaN"},
+      {"1 div xs:float(0)", "INF"},
+      {"xs:float(-2) div 0", "-INF"},
+      {"5 mod 0e0", "NaN"},
+      {"5e0 mod 0", "NaN"},
+      {"xs:double('1') div xs:integer('0')", "INF"},
+      {"number('1') div 0", "INF"},
+      {"5 div 0.5", "10"},
+      {"5 mod 0.5", "0"},
+  };
+  check(cases, std::size(cases));
+}
+
 TEST(XPath31Doubles, CastToStringForms) {
   const Case cases[] = {
       {"string(xs:double('1e6'))", "1.0E6"},
@@ -134,9 +168,8 @@ TEST(XPath31Numbers, TheXPath10ModeKeepsItsForms) {
               c.expected)
         << c.expression;
   }
-  // The default entry keeps the IEEE answers of division by zero that
-  // XPath 1.0 expressions give there.
-  const Case shared[] = {{"1 div 0", "INF"}, {"-1 div 0", "-INF"}, {"0 div 0", "NaN"}};
+  // The default entry gives the IEEE answers of a double divided by zero.
+  const Case shared[] = {{"1e0 div 0", "INF"}, {"-1e0 div 0", "-INF"}, {"0e0 div 0", "NaN"}};
   check(shared, std::size(shared));
 }
 

@@ -65,6 +65,19 @@ TEST(XQueryFailures, EveryNullLeavesItsMessage) {
   }
   EXPECT_EQ(eval(d.doc, "xs:integer('9223372036854775807') + 1"),
             "NULL: FOAR0002: Integer overflow: the result is beyond the 64-bit range");
+  // An integer or decimal divided by zero fails; a double gives the IEEE answer.
+  const struct {
+    const char *query;
+    const char *expected;
+  } division[] = {
+      {"for $d in (0, 1) return 1 div $d", "NULL: FOAR0001: Division by zero"},
+      {"let $z := 0.0 return 2.5 mod $z", "NULL: FOAR0001: Division by zero"},
+      {"sum(//i/@id ! xs:integer(.)) idiv 0", "NULL: FOAR0001: Division by zero"},
+      {"string(1 div 0e0)", "INF"},
+      {"string(xs:float(-1) div 0)", "-INF"},
+      {"string(//i[1]/@id div 0)", "INF"},
+  };
+  for (const auto &c : division) EXPECT_EQ(eval(d.doc, c.query), c.expected) << c.query;
   QuorvelXQuery *query = quorvel_xquery_parse("1", 1);
   ASSERT_NE(query, nullptr);
   EXPECT_EQ(quorvel_xquery_eval(query, nullptr, nullptr), nullptr);
