@@ -108,7 +108,7 @@ TEST(XsltNumber, ValuesAndFormats) {
       {"value=\"42\" format=\"\xD9\xA1\"", "\xD9\xA4\xD9\xA2"},
       {"value=\"1\" format=\"i\" letter-value=\"alphabetic\"", "a"},
       {"value=\"1\" format=\"I\" letter-value=\"alphabetic\"", "I"},
-      {"value=\"1 div 0\"", "Infinity"},
+      {"value=\"1 div 0\"", "<null>"},  // integer division by zero: FOAR0001
   };
   for (const Case &c : cases) EXPECT_EQ(number(c.attributes), c.expected) << c.attributes;
   // Values from 2^64 up are written with all their digits, as Saxon-HE does.

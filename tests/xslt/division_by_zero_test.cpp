@@ -34,9 +34,13 @@ TEST(DivisionByZero, ByVersionAndOperandType) {
       {"3.0", "2.5 mod 0.0", "FOAR0001"},
       {"3.0", "xs:integer(7) idiv xs:integer(0)", "FOAR0001"},
       {"3.0", "xs:decimal(1) div xs:decimal(0)", "FOAR0001"},
-      {"3.0", "1e0 div 0", "Infinity"},
-      {"3.0", "1.5 div 0e0", "Infinity"},
-      {"3.0", "number('1') div 0", "Infinity"},
+      {"2.0", "1 div 0", "FOAR0001"},
+      {"3.0", "5 mod 0", "FOAR0001"},
+      // A double's infinity is written in XPath 3.1's cast form.
+      {"3.0", "1e0 div 0", "INF"},
+      {"3.0", "1.5 div 0e0", "INF"},
+      {"3.0", "number('1') div 0", "INF"},
+      {"3.0", "-1e0 div 0", "-INF"},
       {"3.0", "1.5 div 0.5", "3"},
   };
   for (const auto &c : cases) EXPECT_EQ(outcome(c.version, c.select), c.expected) << c.version << ": " << c.select;
