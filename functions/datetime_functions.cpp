@@ -28,7 +28,12 @@ int64_t evaluation_instant(XPathEvalContext *ctx) {
 QuorvelXPathResult *clock_text(XPathEvalContext *ctx, DateTimeKind kind) {
   char out[48];
   dt_clock_text(evaluation_instant(ctx), kind, out, sizeof out);
-  return fn_string_result_copy(out);
+  QuorvelXPathResult *result = fn_string_result_copy(out);
+  if (result != nullptr)
+    result->type_name = kind == DateTimeKind::Date   ? "xs:date"
+                        : kind == DateTimeKind::Time ? "xs:time"
+                                                     : "xs:dateTime";
+  return result;
 }
 
 // The value argument: false when the call fails; *empty when it is the

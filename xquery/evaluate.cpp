@@ -128,6 +128,19 @@ bool set_up(XqEvaluation &ev, QuorvelDocument *document, QuorvelNode *context) {
          xq_register_functions(&ev);
 }
 
+// Whether every function the body and the declared functions call exists
+// with that arity: an unknown name fails before evaluation (XPST0017),
+// even in a branch never taken. The prolog's namespaces and functions are
+// known by then.
+bool calls_known(XqEvaluation &ev) {
+  const QuorvelXQuery *query = ev.query;
+  for (uint64_t d = 0; d < query->declaration_count; ++d) {
+    const XQueryPrologDecl &decl = query->declarations[d];
+    if (decl.kind == XQ_DECL_FUNCTION && !xpath_check_function_calls(&ev.ctx, decl.expression)) return false;
+  }
+  return xpath_check_function_calls(&ev.ctx, query->return_expression);
+}
+
 void tear_down(XqEvaluation &ev) {
   xpath_variable_set_free(ev.ctx.variables);
   ev.ctx.variables = nullptr;
@@ -156,7 +169,7 @@ QuorvelXPathResult *xq_eval_impl(const QuorvelXQuery *query, QuorvelDocument *do
   XqEvaluation ev{};
   ev.query = query;
   QuorvelXPathResult *result = nullptr;
-  if (set_up(ev, document, context) && run_prolog(ev, names, values, count)) {
+  if (set_up(ev, document, context) && run_prolog(ev, names, values, count) && calls_known(ev)) {
     result = xq_evaluate(&ev.ctx, query->return_expression);
   }
   if (result == nullptr) {

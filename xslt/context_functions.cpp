@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "core/alloc.h"
 #include "functions/handler_support.h"
+#include "functions/library_functions.h"
 #include "xpath/node_array.h"
 #include "xslt/xslt_functions.h"
 
@@ -122,4 +124,35 @@ XSLT_FUNCTION_HANDLER(xslt_fn_error) {
   xpath_context_error(ctx, "%s", message);
   qv::rt_free(text);
   return nullptr;
+}
+
+namespace {
+
+// Gives the evaluation the run's instant, reading the clock on the run's
+// first call, so that every evaluation of a transform sees one moment.
+void use_transform_clock(XPathEvalContext *ctx, XsltTransformState *state) {
+  if (state == nullptr) return;
+  if (!state->clock_set) {
+    state->clock_instant = static_cast<int64_t>(std::time(nullptr));
+    state->clock_set = 1;
+  }
+  ctx->clock_instant = state->clock_instant;
+  ctx->clock_set = 1;
+}
+
+}  // namespace
+
+XSLT_FUNCTION_HANDLER(xslt_fn_current_datetime) {
+  use_transform_clock(ctx, state_of(user_data));
+  return fn_current_dt(ctx, args, nargs, nullptr, min_args, max_args);
+}
+
+XSLT_FUNCTION_HANDLER(xslt_fn_current_date) {
+  use_transform_clock(ctx, state_of(user_data));
+  return fn_current_date(ctx, args, nargs, nullptr, min_args, max_args);
+}
+
+XSLT_FUNCTION_HANDLER(xslt_fn_current_time) {
+  use_transform_clock(ctx, state_of(user_data));
+  return fn_current_time(ctx, args, nargs, nullptr, min_args, max_args);
 }

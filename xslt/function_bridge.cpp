@@ -12,6 +12,9 @@ namespace {
 
 constexpr StandardRow kBridgeRows[] = {
     {"current", xslt_fn_current_real, 0, 0},
+    {"current-dateTime", xslt_fn_current_datetime, 0, 0},
+    {"current-date", xslt_fn_current_date, 0, 0},
+    {"current-time", xslt_fn_current_time, 0, 0},
     {"current-group", xslt_fn_current_group, 0, 0},
     {"current-grouping-key", xslt_fn_current_grouping_key, 0, 0},
     {"current-merge-key", xslt_fn_current_merge_key, 0, 0},

@@ -242,6 +242,10 @@ struct XsltTransformState {
   // parameter, an index or number kept for a temporary tree): the scratch
   // documents of a list that saw it move stay until the run ends.
   uint64_t fragment_escapes;
+  // The instant the clock functions report for the whole run (seconds since
+  // 1970-01-01T00:00:00Z), read when one of them is first called.
+  int64_t clock_instant;
+  int32_t clock_set;
   XsltTextSlab text_slab;
   // The document that holds the text nodes of regexp:match: one of the
   // scratch documents, so it lives until the state is released.

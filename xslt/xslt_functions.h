@@ -54,6 +54,11 @@ size_t xslt_generated_id(XsltTransformState *state, QuorvelNode *node);
 
 // Context functions.
 XSLT_FUNCTION_HANDLER(xslt_fn_current_real);
+// current-dateTime(), current-date() and current-time(): one instant for
+// the whole transform.
+XSLT_FUNCTION_HANDLER(xslt_fn_current_datetime);
+XSLT_FUNCTION_HANDLER(xslt_fn_current_date);
+XSLT_FUNCTION_HANDLER(xslt_fn_current_time);
 XSLT_FUNCTION_HANDLER(xslt_fn_current_group);
 XSLT_FUNCTION_HANDLER(xslt_fn_current_grouping_key);
 XSLT_FUNCTION_HANDLER(xslt_fn_current_merge_key);

@@ -88,3 +88,38 @@ TEST(XQueryFailures, EveryNullLeavesItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call no function answers fails before evaluation with XPST0017, even in
+// a branch never taken; declared functions, prolog namespaces and the
+// standard library are known.
+TEST(XQueryFailures, UnknownFunctionsFailBeforeEvaluation) {
+  Doc d;
+  ASSERT_NE(d.doc, nullptr);
+  const struct {
+    const char *query;
+    const char *expected;  // exact answer, or the code a NULL's message holds
+  } cases[] = {
+      {"if (1 = 2) then nope() else 'x'", "XPST0017"},
+      {"if (1 = 2) then count(1, 2) else 'x'", "XPST0017"},
+      {"declare function local:f($a) { $a }; if (false()) then local:f(1, 2) else 'x'", "XPST0017"},
+      {"declare function local:f($a) { if ($a) then local:g() else 'y' }; 'x'", "XPST0017"},
+      {"declare function local:f($a) { $a }; local:f('x')", "x"},
+      {"declare function local:f($a) { if ($a = 0) then 'x' else local:f($a - 1) }; local:f(3)", "x"},
+      {"if (1 = 2) then fn:count(()) else string-join(('x'), '')", "x"},
+      {"declare namespace m = 'http://www.w3.org/2005/xpath-functions/math'; string(m:pi() > 3)", "true"},
+      {"count(function-lookup(xs:QName('fn:nope'), 1))", "0"},
+  };
+  for (const auto &c : cases) {
+    std::string got = eval(d.doc, c.query);
+    if (std::strncmp(c.expected, "XPST", 4) == 0) {
+      EXPECT_EQ(got.rfind("NULL: ", 0), 0u) << c.query << " gave " << got;
+      EXPECT_NE(got.find(c.expected), std::string::npos) << c.query << " gave " << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.query;
+    }
+  }
+}
+
+}  // namespace

@@ -99,3 +99,26 @@ TEST(TypedVariables, ResolveQNameChecksItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock functions report one instant for the whole transform, however
+// long it runs and however many evaluations read them.
+TEST(TransformClock, OneInstantForTheWholeRun) {
+  xslttest::ScratchFolder folder;
+  std::string source = folder.write("in.xml", "<doc/>");
+  std::string path = folder.write(
+      "style.xsl",
+      "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+      "<xsl:variable name=\"start\" select=\"current-dateTime()\"/>"
+      "<xsl:template match=\"/\"><xsl:variable name=\"now\" select=\"current-dateTime()\"/>"
+      // Long enough to cross a second boundary on any machine.
+      "<xsl:variable name=\"busy\" select=\"sum(for $i in 1 to 1500000 return $i mod 7)\"/>"
+      "<out><xsl:value-of select=\"$busy > 0, current-dateTime() = $now, $start = $now,"
+      " current-date() = xs:date($now), current-time() = xs:time($now)\""
+      " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/></out></xsl:template></xsl:stylesheet>");
+  std::string result = xslttest::library_result(path, source, folder.path());
+  EXPECT_NE(result.find("<out>true true true true true</out>"), std::string::npos) << result;
+}
+
+}  // namespace
