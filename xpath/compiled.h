@@ -43,8 +43,7 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
                                           bool xsd_numbers = true, XPathJoinCache **joins = nullptr,
-                                          bool decimal_numbers = false, bool check_calls = true,
-                                          bool zero_division_errors = false);
+                                          bool decimal_numbers = false, bool check_calls = true);
 // The XSLT processor's entry: the position passed through, size 0 read as 1,
 // bindings when given; numbers become text in the library's XPath 1.0 form,
 // with `decimal_numbers` (XSLT 1.0) in the recommendation's plain decimal
@@ -53,7 +52,6 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
                                                     uint64_t size, XPathJoinCache **joins = nullptr,
-                                                    bool decimal_numbers = false, bool xsd_numbers = false,
-                                                    bool zero_division_errors = false);
+                                                    bool decimal_numbers = false, bool xsd_numbers = false);
 // Evaluates on a context the caller prepared (not cleaned up here).
 QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx);

@@ -60,9 +60,6 @@ struct XPathEvalContext {
   // Numbers that become text take the XPath 1.0 string() form of the
   // recommendation (plain decimals, "9876543210"): XSLT 1.0 stylesheets.
   int32_t decimal_number_text;
-  // Integer and decimal division by zero is an error (FOAR0001) where the
-  // other arithmetic keeps the XPath 1.0 rules: XSLT 2.0+ stylesheets.
-  int32_t zero_division_errors;
   // Nesting of evaluate_expr calls on this context, told in the message of
   // an expression nested deeper than the thread's stack allows.
   uint32_t depth;

@@ -29,14 +29,13 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
                                           bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers,
-                                          bool check_calls, bool zero_division_errors) {
+                                          bool check_calls) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
     ctx.xsd_number_text = xsd_numbers;
     ctx.decimal_number_text = decimal_numbers;
-    ctx.zero_division_errors = zero_division_errors;
     ctx.namespaces = ns;
     ctx.variables = vars;
     ctx.position = position;
@@ -62,9 +61,9 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
                                                     uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
-                                                    bool xsd_numbers, bool zero_division_errors) {
+                                                    bool xsd_numbers) {
   return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
-                               decimal_numbers, false, zero_division_errors);
+                               decimal_numbers, false);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

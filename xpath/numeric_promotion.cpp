@@ -130,28 +130,6 @@ NumericOutcome exact_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, c
 
 }  // namespace
 
-namespace {
-
-// An integer or a decimal by its type: a number without one is a double
-// where the XPath 1.0 rules hold, whatever its value.
-bool typed_exact(const QuorvelXPathResult *value, XPathDecimal *decimal) {
-  if (value == nullptr || value->kind != QUORVEL_XPATH_NUMBER) return false;
-  if (!value->integer_flag && value->type_name == nullptr) return false;
-  return is_exact(number_type(value, decimal));
-}
-
-// Division, integer division or modulo of two integers or decimals by zero
-// fails; anything else is left to the caller.
-NumericOutcome exact_zero_division(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
-                                   const QuorvelXPathResult *right) {
-  if (code != XPATH_OP_DIV && code != XPATH_OP_MOD && code != XPATH_OP_IDIV) return {};
-  XPathDecimal a, b;
-  if (!typed_exact(right, &b) || b.coefficient != 0 || !typed_exact(left, &a)) return {};
-  return failed(ctx, "FOAR0001", "Division by zero");
-}
-
-}  // namespace
-
 XPathNumericType xpath_numeric_type(const QuorvelXPathResult *value, XPathDecimal *decimal) {
   if (value == nullptr) return XPathNumericType::kNone;
   if (value->kind == QUORVEL_XPATH_NUMBER) return number_type(value, decimal);
@@ -178,8 +156,7 @@ QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) {
 
 NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                   const QuorvelXPathResult *right) {
-  if (!ctx->xsd_number_text && !ctx->xquery_mode)
-    return ctx->zero_division_errors ? exact_zero_division(ctx, code, left, right) : NumericOutcome{};
+  if (!ctx->xsd_number_text && !ctx->xquery_mode) return {};
   XPathDecimal a, b;
   XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
   XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));

@@ -473,7 +473,6 @@ QuorvelXPathResult *xslt_eval_with_globals(void *data, const QuorvelXPathCompile
   return quorvel_xpath_compiled_eval_ctx(expression, document ? document : state->source_document, node,
                                          state->namespaces, state->global_variables, 1, 1, nullptr,
                                          state->stylesheet != nullptr && state->stylesheet->version < 2,
-                                         state->stylesheet != nullptr && state->stylesheet->version >= 2,
                                          state->stylesheet != nullptr && state->stylesheet->version >= 2);
 }
 

@@ -91,7 +91,6 @@ QuorvelXPathResult *xslt_eval_current(XsltTransformState *state, const QuorvelXP
       quorvel_xpath_compiled_eval_ctx(expression, state->source_document, context, state->namespaces, variables,
                                       state->position, state->size, &state->join_cache,
                                       state->stylesheet != nullptr && state->stylesheet->version < 2,
-                                      state->stylesheet != nullptr && state->stylesheet->version >= 2,
                                       state->stylesheet != nullptr && state->stylesheet->version >= 2);
   state->current_node = saved_current;
   if (!result && !state->failed) report_evaluation_failure(state, expression);
