@@ -7,17 +7,6 @@
 #include "schema/xsd/content_graph.h"
 #include "schema/xsd/lookup.h"
 
-namespace {
-
-bool edge_matches(const QuorvelXsd *xsd, const XsdTransition &t, const char *name, const char *ns,
-                  const char *default_tns) {
-  if (t.label != 0) return false;
-  return t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
-                                               : xsd_element_matches(xsd, t.particle, name);
-}
-
-}  // namespace
-
 bool xsd_model_has_wildcard(const QuorvelXsd *xsd, const XsdParticle *root) {
   const XsdParticle *stack[64];
   size_t depth = 0;
@@ -60,7 +49,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
       const auto s = static_cast<size_t>(current.states[i]);
       for (int32_t e = graph.offsets[s]; e < graph.offsets[s + 1]; ++e) {
         const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
-        if (!edge_matches(xsd, t, names[c], ns, default_tns)) continue;
+        if (!xsd_transition_matches(xsd, t, names[c], ns, default_tns)) continue;
         if (!chosen || (chosen->kind == kParticleWildcard && t.particle->kind != kParticleWildcard))
           chosen = t.particle;
       }
@@ -72,7 +61,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
       const auto s = static_cast<size_t>(current.states[i]);
       for (int32_t e = graph.offsets[s]; e < graph.offsets[s + 1]; ++e) {
         const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
-        if (t.particle == chosen && edge_matches(xsd, t, names[c], ns, default_tns) && !sim.add(next, t.to))
+        if (t.particle == chosen && xsd_transition_matches(xsd, t, names[c], ns, default_tns) && !sim.add(next, t.to))
           return false;
       }
     }

@@ -14,6 +14,11 @@ struct XsdGraph {
   bool build(XsdContentAutomaton &a);
 };
 
+// Whether a transition takes a child of that local name and namespace (an
+// element particle by its name, a wildcard by its namespace constraint).
+bool xsd_transition_matches(const QuorvelXsd *xsd, const XsdTransition &t, const char *name, const char *ns,
+                            const char *default_tns);
+
 // A set of graph states without duplicates.
 struct XsdStateSet {
   qv::GrowableArray<int32_t, 8> states;
