@@ -32,7 +32,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
   if (!root || count == 0) return true;
   XsdContentAutomaton automaton;
   automaton.xsd = xsd;
-  xsd_build_automaton(&automaton, root, count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1);
+  xsd_build_automaton(&automaton, root, xsd_usable_states(count));
   if (automaton.failed) return false;
   XsdGraph graph;
   if (!graph.build(automaton)) return false;
@@ -66,9 +66,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
       }
     }
     if (!sim.closure(next)) return false;
-    current.states.clear();
-    for (size_t i = 0; i < next.states.size(); ++i)
-      if (!current.states.push(next.states[i])) return false;
+    if (!current.assign(next)) return false;
   }
   return true;
 }
