@@ -92,15 +92,10 @@ int simulate(const QuorvelXsd *xsd, const XsdGraph &graph, int32_t states, bool 
     if (!has_transitions) return 0;
     if (!sim.step(xsd, current, next, names[c], namespaces ? namespaces[c] : nullptr, default_tns)) return 0;
     if (next.states.empty()) return 0;
-    // Swap the two sets by moving their contents.
-    current.states.clear();
-    for (size_t i = 0; i < next.states.size(); ++i)
-      if (!current.states.push(next.states[i])) return 0;
+    if (!current.assign(next)) return 0;
   }
   return sim.accepting(current) ? 1 : 0;
 }
-
-int32_t usable_for(size_t count) { return count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1; }
 
 }  // namespace
 
@@ -160,7 +155,7 @@ int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, cons
                              const uint32_t *symbols, size_t count) {
   if (!root) return -1;
   if (root->kind == kParticleAll && root->first_child) return all_valid(root, names, count);
-  int32_t usable = usable_for(count);
+  int32_t usable = xsd_usable_states(count);
   XsdContentCacheEntry **bucket = nullptr;
   if (cache) {
     bucket = &cache->buckets[(reinterpret_cast<uintptr_t>(root) >> 4) % XsdContentCache::kBuckets];

@@ -7,17 +7,6 @@
 #include "schema/xsd/content_graph.h"
 #include "schema/xsd/lookup.h"
 
-namespace {
-
-bool edge_matches(const QuorvelXsd *xsd, const XsdTransition &t, const char *name, const char *ns,
-                  const char *default_tns) {
-  if (t.label != 0) return false;
-  return t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
-                                               : xsd_element_matches(xsd, t.particle, name);
-}
-
-}  // namespace
-
 bool xsd_model_has_wildcard(const QuorvelXsd *xsd, const XsdParticle *root) {
   const XsdParticle *stack[64];
   size_t depth = 0;
@@ -43,7 +32,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
   if (!root || count == 0) return true;
   XsdContentAutomaton automaton;
   automaton.xsd = xsd;
-  xsd_build_automaton(&automaton, root, count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1);
+  xsd_build_automaton(&automaton, root, xsd_usable_states(count));
   if (automaton.failed) return false;
   XsdGraph graph;
   if (!graph.build(automaton)) return false;
@@ -60,7 +49,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
       const auto s = static_cast<size_t>(current.states[i]);
       for (int32_t e = graph.offsets[s]; e < graph.offsets[s + 1]; ++e) {
         const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
-        if (!edge_matches(xsd, t, names[c], ns, default_tns)) continue;
+        if (!xsd_transition_matches(xsd, t, names[c], ns, default_tns)) continue;
         if (!chosen || (chosen->kind == kParticleWildcard && t.particle->kind != kParticleWildcard))
           chosen = t.particle;
       }
@@ -72,14 +61,12 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
       const auto s = static_cast<size_t>(current.states[i]);
       for (int32_t e = graph.offsets[s]; e < graph.offsets[s + 1]; ++e) {
         const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
-        if (t.particle == chosen && edge_matches(xsd, t, names[c], ns, default_tns) && !sim.add(next, t.to))
+        if (t.particle == chosen && xsd_transition_matches(xsd, t, names[c], ns, default_tns) && !sim.add(next, t.to))
           return false;
       }
     }
     if (!sim.closure(next)) return false;
-    current.states.clear();
-    for (size_t i = 0; i < next.states.size(); ++i)
-      if (!current.states.push(next.states[i])) return false;
+    if (!current.assign(next)) return false;
   }
   return true;
 }

@@ -100,7 +100,7 @@ size_t xsd_content_diagnose(const QuorvelXsd *xsd, const XsdParticle *root, cons
   if (root->kind == kParticleAll && root->first_child) return diagnose_all(root, names, count, list);
   XsdContentAutomaton automaton;
   automaton.xsd = xsd;
-  xsd_build_automaton(&automaton, root, count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1);
+  xsd_build_automaton(&automaton, root, xsd_usable_states(count));
   XsdGraph graph;
   if (automaton.failed || !graph.build(automaton)) return count;
   XsdSimulation sim;
@@ -115,9 +115,7 @@ size_t xsd_content_diagnose(const QuorvelXsd *xsd, const XsdParticle *root, cons
       expected_of_set(graph, current, list);
       return c;
     }
-    current.states.clear();
-    for (size_t i = 0; i < next.states.size(); ++i)
-      if (!current.states.push(next.states[i])) return count;
+    if (!current.assign(next)) return count;
   }
   expected_of_set(graph, current, list);
   return count;

@@ -17,6 +17,13 @@ bool XsdGraph::build(XsdContentAutomaton &a) {
   return true;
 }
 
+bool xsd_transition_matches(const QuorvelXsd *xsd, const XsdTransition &t, const char *name, const char *ns,
+                            const char *default_tns) {
+  if (t.label != 0) return false;
+  return t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
+                                               : xsd_element_matches(xsd, t.particle, name);
+}
+
 bool XsdSimulation::init(int32_t states) {
   mark.clear();
   generation = 0;
@@ -43,10 +50,7 @@ bool XsdSimulation::step(const QuorvelXsd *xsd, const XsdStateSet &current, XsdS
     int32_t s = current.states[i];
     for (int32_t e = graph->offsets[static_cast<size_t>(s)]; e < graph->offsets[static_cast<size_t>(s) + 1]; ++e) {
       const XsdTransition &t = graph->edges[static_cast<size_t>(e)];
-      if (t.label != 0) continue;
-      bool match = t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
-                                                        : xsd_element_matches(xsd, t.particle, name);
-      if (match && !add(next, t.to)) return false;
+      if (xsd_transition_matches(xsd, t, name, ns, default_tns) && !add(next, t.to)) return false;
     }
   }
   return closure(next);

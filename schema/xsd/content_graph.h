@@ -14,9 +14,26 @@ struct XsdGraph {
   bool build(XsdContentAutomaton &a);
 };
 
+// Whether a transition takes a child of that local name and namespace (an
+// element particle by its name, a wildcard by its namespace constraint).
+bool xsd_transition_matches(const QuorvelXsd *xsd, const XsdTransition &t, const char *name, const char *ns,
+                            const char *default_tns);
+
+// The states an automaton may use for a list of `count` children.
+inline int32_t xsd_usable_states(size_t count) {
+  return count >= INT32_MAX - 1 ? INT32_MAX : static_cast<int32_t>(count) + 1;
+}
+
 // A set of graph states without duplicates.
 struct XsdStateSet {
   qv::GrowableArray<int32_t, 8> states;
+  // Becomes a copy of `other`; false when memory runs out.
+  bool assign(const XsdStateSet &other) {
+    states.clear();
+    for (size_t i = 0; i < other.states.size(); ++i)
+      if (!states.push(other.states[i])) return false;
+    return true;
+  }
 };
 
 // Steps state sets through a graph; `mark` holds the generation that last
