@@ -22,13 +22,8 @@ void append_items(XPathEvalContext *ctx, QuorvelXPathResult *value, XPathNodeArr
     return;
   }
   const XPathNodeArray *nodes = value->value.nodes;
-  for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i) {
-    QuorvelNode *item = nodes->items[i];
-    if (xpath_item_is_marker(item)) continue;
-    QuorvelNode *kept = xpath_is_pseudo_node(item) ? xpath_pseudo_node_copy(item) : item;
-    ok = kept != nullptr && xpath_nodeset_add(out, kept) == QUORVEL_OK;
-    if (!ok && kept != item) xpath_nodeset_dispose_node(kept);
-  }
+  for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i)
+    ok = xpath_nodeset_add_item_copy(out, nodes->items[i]);
 }
 
 bool run_clause(XPathEvalContext *ctx, const XPathAstNode *clause, FlworTable &table) {

@@ -201,13 +201,8 @@ const char *function_item_of(const QuorvelXPathResult *value) {
 
 // The map or array a value holds as its only item, or NULL.
 const char *map_item_of(const QuorvelXPathResult *value) {
-  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
-      value->value.nodes->count != 1)
-    return nullptr;
-  const QuorvelNode *item = value->value.nodes->items[0];
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
-  const char *text = as_carrier(item)->text;
-  return xpath_carrier_is_map(text) ? text : nullptr;
+  const char *text = xpath_sole_carrier_text(value);
+  return text != nullptr && xpath_carrier_is_map(text) ? text : nullptr;
 }
 
 // The text of an inline function: its parameter names (joined by 0x01)

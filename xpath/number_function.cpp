@@ -5,8 +5,7 @@
 
 #include "xpath/carrier_format.h"
 #include "xpath/conversions.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -22,10 +21,7 @@ bool has_no_double_cast(const QuorvelXPathResult *r) {
       if (std::strcmp(r->type_name, type) == 0) return true;
     return false;
   }
-  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return false;
-  const QuorvelNode *item = r->value.nodes->items[0];
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
-  char letter = carrier_letter(as_carrier(item)->text);
+  char letter = carrier_letter(xpath_sole_carrier_text(r));
   return letter != 0 && std::strchr("ETtYJKQHXZd", letter) != nullptr;
 }
 

@@ -50,10 +50,7 @@ void find_moment(Operand *operand) {
     }
     return;
   }
-  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return;
-  const QuorvelNode *item = r->value.nodes->items[0];
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return;
-  const char *text = as_carrier(item)->text;
+  const char *text = xpath_sole_carrier_text(r);
   if (is_moment_letter(carrier_letter(text)) && text[2] != '\0') {
     operand->moment = text + 2;
     operand->moment_letter = text[1];
@@ -62,10 +59,7 @@ void find_moment(Operand *operand) {
 
 // The payload of a one-item carrier result holding a duration, or NULL.
 const char *carried_duration(const QuorvelXPathResult *r) {
-  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return nullptr;
-  const QuorvelNode *item = r->value.nodes->items[0];
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
-  const char *text = as_carrier(item)->text;
+  const char *text = xpath_sole_carrier_text(r);
   return carrier_letter(text) == kCarrierDuration ? text + 2 : nullptr;
 }
 
@@ -251,11 +245,7 @@ IntegerKind integer_operand(const QuorvelXPathResult *r, int64_t *value) {
     }
     return IntegerKind::kNone;
   }
-  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1)
-    return IntegerKind::kNone;
-  const QuorvelNode *item = r->value.nodes->items[0];
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return IntegerKind::kNone;
-  const char *text = as_carrier(item)->text;
+  const char *text = xpath_sole_carrier_text(r);
   if (carrier_letter(text) != kCarrierNumber) return IntegerKind::kNone;
   const char *digits = text + 2, *end = digits + std::strlen(digits);
   if (*digits == '+') ++digits;

@@ -108,6 +108,15 @@ XPathNodeArray *xpath_carrier_sequence(QuorvelNode *carrier) {
   return nodes;
 }
 
+const char *xpath_sole_carrier_text(const QuorvelXPathResult *value) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
+      value->value.nodes->count != 1)
+    return nullptr;
+  const QuorvelNode *item = value->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  return as_carrier(item)->text;
+}
+
 QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length) {
   return xpath_nodeset_result(xpath_single_carrier_set(bytes, length));
 }

@@ -27,6 +27,9 @@ XPathNodeArray *xpath_single_carrier_set(const char *bytes, size_t length);
 // be had); NULL for a NULL carrier or when memory runs out.
 XPathNodeArray *xpath_carrier_sequence(QuorvelNode *carrier);
 QuorvelXPathResult *xpath_single_carrier_result(const char *bytes, size_t length);
+// The carrier text of a value that is a sequence of exactly one carrier
+// item (a bound typed value), or NULL.
+const char *xpath_sole_carrier_text(const QuorvelXPathResult *value);
 // The items of a value as an array the caller owns (a node set's own array,
 // or a sequence of the atomic value's carrier); the value is freed. NULL
 // for a NULL value or when memory runs out.
