@@ -2,7 +2,7 @@
 // at its root element, with an external value, and read back through the
 // result accessors. Evaluating the same query twice must give the same
 // result, and a run with one allocation failing must give NULL or that
-// same result (a wrapper element query may also come back unwrapped).
+// same result.
 //
 // Input: a mode byte, then the query text. Bit 0 also evaluates at every
 // element; bit 1 lowers the thread's nesting limit to 8; bits 2-7 (when
@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       qvtest::run_with_alloc_failure_at(failing, [&](long) { result = evaluate(); });
       const std::string got = describe(result);
       quorvel_xpath_result_free(result);
-      const bool unwrapped = query->wrapper_name != nullptr && got.rfind("0:", 0) == 0;
-      if (got != "NULL" && got != expected && !unwrapped)
+      if (got != "NULL" && got != expected)
         qvfuzz::fail("an allocation failure changed the result", text);
     }
   }

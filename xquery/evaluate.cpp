@@ -97,7 +97,7 @@ bool run_prolog(XqEvaluation &ev, const char *const *names, const char *const *v
     if (decl.kind == XQ_DECL_NAMESPACE) {
       if (!add_query_namespace(ev, decl.name ? decl.name : "", decl.uri ? decl.uri : "")) return false;
     } else if (decl.kind == XQ_DECL_DEFAULT_ELEMENT_NAMESPACE) {
-      ev.default_element_namespace = ev.ctx.default_element_namespace = decl.uri;
+      ev.ctx.default_element_namespace = decl.uri;
     } else if (decl.kind == XQ_DECL_VARIABLE) {
       bool failed = false;
       const XPathAstNode *expression =

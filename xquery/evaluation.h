@@ -23,7 +23,6 @@ struct XqDeclaredFunction {
 struct XqEvaluation {
   XPathEvalContext ctx;
   const QuorvelXQuery *query;
-  const char *default_element_namespace;  // borrowed from the query
   QuorvelXPathNamespaceSet *namespaces;   // prefixes of the prolog, for name tests
   XqDeclaredFunction *functions;
   uint64_t function_count;

@@ -82,9 +82,6 @@ void xq_free(QuorvelXQuery *query);
 // Releases the strings and trees of a clause (not the record itself).
 void xq_clause_partial_free(XQueryClause *clause);
 
-// Appends a record, growing the array by exactly one; false when memory
+// Appends a declaration, growing the array by exactly one; false when memory
 // runs out (the array and the record are then left as they were).
 bool xq_append_declaration(QuorvelXQuery *query, const XQueryPrologDecl &declaration);
-bool xq_append_clause(QuorvelXQuery *query, const XQueryClause &clause);
-bool xq_append_order_key(QuorvelXQuery *query, const XQueryOrderSpec &key);
-bool xq_append_group_key(QuorvelXQuery *query, char *name, XPathAstNode *key);

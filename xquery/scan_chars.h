@@ -52,14 +52,14 @@ inline const char *skip_quoted(const char *p, const char *end) {
 // stand for braces. A value whose braces do not close ends at the next
 // equal quote (its reader then refuses it); NULL when it is not closed.
 inline const char *skip_attribute_value(const char *p, const char *end) {
-  const char *plain = skip_quoted(p, end);
+  const char *open = p;
   char quote = *p;
   long depth = 0;
   for (++p; p < end;) {
     char c = *p;
     if (depth > 0 && (c == '"' || c == '\'')) {
       p = skip_quoted(p, end);
-      if (p == nullptr) return plain;
+      if (p == nullptr) return skip_quoted(open, end);
       continue;
     }
     if (depth == 0 && c == quote) return p + 1;
@@ -71,7 +71,7 @@ inline const char *skip_attribute_value(const char *p, const char *end) {
     else if (c == '}' && depth > 0) --depth;
     ++p;
   }
-  return plain;
+  return skip_quoted(open, end);
 }
 // Position of the first occurrence of `needle` at or after `p`; NULL when none.
 inline const char *find_text(const char *p, const char *end, std::string_view needle) {

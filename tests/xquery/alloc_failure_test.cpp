@@ -60,9 +60,7 @@ TEST(XQueryAllocFailure, ARewriteThatCannotGrowFails) {
 namespace {
 
 // Evaluating when memory runs out: every failure gives NULL or the same
-// result as without failures (a wrapper element query may also come back
-// unwrapped when its text cannot be made), and the sanitizer build finds
-// nothing leaked.
+// result as without failures, and the sanitizer build finds nothing leaked.
 TEST(XQueryAllocFailure, EvaluationGivesNullOrTheSameResult) {
   const char *queries[] = {
       "declare namespace p = 'u'; declare variable $n := 2; declare variable $v external;\n"
@@ -94,7 +92,6 @@ TEST(XQueryAllocFailure, EvaluationGivesNullOrTheSameResult) {
     std::string expected = xqtest::describe_result(reference);
     quorvel_xpath_result_free(reference);
     ASSERT_NE(expected, "NULL") << text;
-    bool wrapped = query->wrapper_name != nullptr;
     // Results are read after the run: reading them allocates too.
     std::vector<std::pair<long, QuorvelXPathResult *>> results;
     long points = qvtest::run_with_alloc_failures([&](long failing) {
@@ -103,7 +100,7 @@ TEST(XQueryAllocFailure, EvaluationGivesNullOrTheSameResult) {
     for (auto &[failing, result] : results) {
       std::string got = xqtest::describe_result(result);
       quorvel_xpath_result_free(result);
-      if (failing == 0 || (wrapped && got[0] == '[')) continue;
+      if (failing == 0) continue;
       EXPECT_EQ(got, expected) << failing << " " << text;
     }
     EXPECT_GT(points, 10) << text;

@@ -87,10 +87,6 @@ TEST(XQueryFailures, EveryNullLeavesItsMessage) {
   EXPECT_NE(quorvel_last_error(), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // A call no function answers fails before evaluation with XPST0017, even in
 // a branch never taken; declared functions, prolog namespaces and the
 // standard library are known.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "eval_fixture.h"
 #include "quorvel.h"
 #include "string_eval.h"
 
@@ -26,12 +27,6 @@ std::string wrapped(const std::string &query, const std::string &prolog = "") {
          "else string(.)), ' | ')";
 }
 
-struct Doc {
-  Doc() { doc = quorvel_parse_string("<root/>", 7, nullptr); }
-  ~Doc() { quorvel_document_free(doc); }
-  QuorvelDocument *doc = nullptr;
-};
-
 // The answer as one line, or "!error" when the query fails.
 std::string answer(QuorvelDocument *doc, const std::string &query, const std::string &prolog = "") {
   std::string got = xqtest::string_eval(doc, wrapped(query, prolog));
@@ -44,7 +39,7 @@ struct Case {
 };
 
 TEST(FlworGrammar, NestedWhereverAnExpressionStands) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   const Case cases[] = {
       {"count(let $b := for $c in (1, 2, 3) return $c return $b)",
        "3"},
@@ -103,11 +98,11 @@ TEST(FlworGrammar, NestedWhereverAnExpressionStands) {
       {"string-join(for $x in (1, 2, 3) return string(for $y in $x return $y * 2), ' ')",
        "2 4 6"},
   };
-  for (const Case &c : cases) EXPECT_EQ(answer(d.doc, c.query), c.expected) << c.query;
+  for (const Case &c : cases) EXPECT_EQ(answer(d.get(), c.query), c.expected) << c.query;
 }
 
 TEST(FlworGrammar, FunctionBodiesAndPrologVariables) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   const struct {
     const char *prolog;
     const char *query;
@@ -119,14 +114,14 @@ TEST(FlworGrammar, FunctionBodiesAndPrologVariables) {
        "local:g(1 to 5)", "2 | 3"},
       {"declare variable $v := for $x in (1, 2) count $c return $c * 10; ", "for $y in $v return $y + 1", "11 | 21"},
   };
-  for (const auto &c : cases) EXPECT_EQ(answer(d.doc, c.query, c.prolog), c.expected) << c.query;
+  for (const auto &c : cases) EXPECT_EQ(answer(d.get(), c.query, c.prolog), c.expected) << c.query;
 }
 
 // Comments stand wherever white space may; the type operators bind tighter
 // than arithmetic and comparisons; a simple map maps an atomic value on its
 // left like any other item and keeps the types of what it gives.
 TEST(FlworGrammar, CommentsTypeOperatorsAndSimpleMap) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   const Case cases[] = {
       {"1 (: c (: nested :) :) + (: x :) 2", "3"},
       {"for (: a :) $x (: b :) at (: c :) $i in (1, 2) (: d :) order (: e :) by $x descending return (: f :) $x",
@@ -151,18 +146,18 @@ TEST(FlworGrammar, CommentsTypeOperatorsAndSimpleMap) {
       {"string(<g>{ (5, 8) }<h/>{ 'a', 'b' }{ 'c' }</g>)", "5 8a bc"},
       {"<e a=\"{ sum(data(<n>{ 2 }</n>) ! xs:integer(.)) }\"/>", "<e a=2>"},
   };
-  for (const Case &c : cases) EXPECT_EQ(answer(d.doc, c.query), c.expected) << c.query;
+  for (const Case &c : cases) EXPECT_EQ(answer(d.get(), c.query), c.expected) << c.query;
 }
 
 // Nesting as deep as the text goes is bounded by the parser's depth guard:
 // a clear refusal, never a crash.
 TEST(FlworGrammar, DeepNestingIsAnsweredOrRefused) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   for (int depth : {50, 5000}) {
     std::string query;
     for (int i = 0; i < depth; ++i) query += "for $x in 1 let $y := $x group by $y order by $y return ";
     query += "$x";
-    std::string got = answer(d.doc, query);
+    std::string got = answer(d.get(), query);
     EXPECT_TRUE(got == "1" || got == "!error") << depth << ": " << got.substr(0, 80);
     if (depth == 50) {
       EXPECT_EQ(got, "1");
@@ -174,7 +169,7 @@ TEST(FlworGrammar, DeepNestingIsAnsweredOrRefused) {
 // where order by, group by or a window needs them all: counts number the
 // whole stream, whichever side of a gathering clause they stand on.
 TEST(FlworGrammar, CountsAndFiltersAcrossGatheringClauses) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   const Case cases[] = {
       {"for $x in (3, 1, 2) count $c order by $x return $c", "2 | 3 | 1"},
       {"for $x in (3, 1, 2) order by $x count $c return $x * 10 + $c", "11 | 22 | 33"},
@@ -188,17 +183,17 @@ TEST(FlworGrammar, CountsAndFiltersAcrossGatheringClauses) {
        "12 | 22 | 31"},
       {"for $x in (1, 2) let $x := $x * 10 for $x in ($x, $x + 1) return $x", "10 | 11 | 20 | 21"},
   };
-  for (const Case &c : cases) EXPECT_EQ(answer(d.doc, c.query), c.expected) << c.query;
+  for (const Case &c : cases) EXPECT_EQ(answer(d.get(), c.query), c.expected) << c.query;
 }
 
 // A long chain of clauses binds each variable once per tuple: thousands of
 // lets over a few tuples finish and give the chain's value.
 TEST(FlworGrammar, LongLetChainsBindEachVariableOnce) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   std::string chain = "for $x in (1, 2, 3) let $a0 := $x";
   for (int i = 1; i < 3000; ++i) chain += " let $a" + std::to_string(i) + " := $a" + std::to_string(i - 1) + " + 1";
-  EXPECT_EQ(answer(d.doc, chain + " where $a2999 mod 2 = 0 count $c return $a2999 * 10 + $c"), "30001 | 30022");
-  EXPECT_EQ(answer(d.doc, chain + " order by $a2999 descending return $a2999"), "3002 | 3001 | 3000");
+  EXPECT_EQ(answer(d.get(), chain + " where $a2999 mod 2 = 0 count $c return $a2999 * 10 + $c"), "30001 | 30022");
+  EXPECT_EQ(answer(d.get(), chain + " order by $a2999 descending return $a2999"), "3002 | 3001 | 3000");
 }
 
 // The clause forms a query body starts with, each checked against BaseX:
@@ -206,7 +201,7 @@ TEST(FlworGrammar, LongLetChainsBindEachVariableOnce) {
 // before and after grouping, typed and collated grouping keys, several
 // order by clauses, a direction word ending a key, stop words as names.
 TEST(FlworGrammar, ClauseFormsGiveThePeersAnswers) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   const struct {
     const char *prolog;
     const char *query;
@@ -232,13 +227,13 @@ TEST(FlworGrammar, ClauseFormsGiveThePeersAnswers) {
       {"", "<r a='1'>{ for $x in (2, 1) order by $x return $x }</r>", "<r a=1>1 2"},
       {"", "for $x in (1, 2) let $y := $x order by $y descending let $z := $y * 10 group by $k := $z > 10 let $n := count($x) order by $k return $n || ':' || sum($z)", "1:10 | 1:20"},
   };
-  for (const auto &c : cases) EXPECT_EQ(answer(d.doc, c.query, c.prolog), c.expected) << c.query;
+  for (const auto &c : cases) EXPECT_EQ(answer(d.get(), c.query, c.prolog), c.expected) << c.query;
 }
 
 // An enclosed expression in an attribute value may hold a constructor whose
 // attributes use the same quote: the value ends at its own closing quote.
 TEST(FlworGrammar, ConstructorsInsideAttributeValues) {
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   const Case cases[] = {
       {"string(<e a=\"{count(<e a=\"{9}\"/>)}\"/>/@a)", "1"},
       {"<e a=\"{sum((let $v := <e a=\"{8}\">{()}</e> count $c return $c))}\">"
@@ -246,13 +241,13 @@ TEST(FlworGrammar, ConstructorsInsideAttributeValues) {
        "<e a=1>x"},
       {"string(<e a=\"1{ <f b=\"{ 'q' }\"/>/@b }2\" b=\"{\"s\"}\"/>/@a)", "1q2"},
   };
-  for (const Case &c : cases) EXPECT_EQ(answer(d.doc, c.query), c.expected) << c.query;
+  for (const Case &c : cases) EXPECT_EQ(answer(d.get(), c.query), c.expected) << c.query;
 }
 
 TEST(FlworGrammar, GeneratedQueriesGiveThePeersAnswers) {
   std::ifstream in(std::string(QUORVEL_TEST_DATA_DIR) + "/xquery/nested_flwor_cases.tsv");
   ASSERT_TRUE(in.good());
-  Doc d;
+  const xqtest::Document d = xqtest::parse("<root/>");
   std::string line;
   int checked = 0;
   while (std::getline(in, line)) {
@@ -260,7 +255,7 @@ TEST(FlworGrammar, GeneratedQueriesGiveThePeersAnswers) {
     size_t tab = line.find('\t');
     ASSERT_NE(tab, std::string::npos) << line;
     std::string query = line.substr(0, tab), expected = line.substr(tab + 1);
-    EXPECT_EQ(answer(d.doc, query), expected) << query;
+    EXPECT_EQ(answer(d.get(), query), expected) << query;
     ++checked;
   }
   EXPECT_GE(checked, 300);

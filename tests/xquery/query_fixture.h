@@ -27,18 +27,6 @@ inline std::string xpath_tree(std::string_view text) {
   ast_node_free(tree);
   return dumped;
 }
-// The same with the query grammar's FLWOR expressions.
-inline std::string query_tree(std::string_view text) {
-  XPathParseState *state = xpath_parser_new(text.data(), text.size());
-  if (state == nullptr) return "NULL";
-  state->literal_references = true;
-  state->flwor_clauses = true;
-  XPathAstNode *tree = xpath_parse(state);
-  xpath_parser_free(state);
-  std::string dumped = xpathtest::dump(tree);
-  ast_node_free(tree);
-  return dumped;
-}
 inline std::string tree(const XPathAstNode *node) { return xpathtest::dump(node); }
 
 // Every field of a query as text, for comparing whole queries.

@@ -9,7 +9,6 @@ namespace {
 
 using xqtest::compile;
 using xqtest::tree;
-using xqtest::query_tree;
 using xqtest::xpath_tree;
 
 TEST(XQueryParse, AcceptedAndRejectedTexts) {
