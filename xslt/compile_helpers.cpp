@@ -16,18 +16,35 @@ int node_is_xsl(QuorvelNode *node, const char *local_name) {
   const char *colon = std::strchr(name, ':');
   if (colon) name = colon + 1;
   if (std::strcmp(name, local_name) != 0) return 0;
+  return in_xslt_namespace(element);
+}
+
+bool in_xslt_namespace(QuorvelElement *element) {
   const char *uri = quorvel_element_get_namespace_uri(element);
   if (uri && *uri) return std::strcmp(uri, kXsltNamespaceUri) == 0;
   const char *prefix = quorvel_element_get_prefix(element);
   return prefix && std::strcmp(prefix, "xsl") == 0;
 }
 
+bool list_has_word(std::string_view list, std::string_view word) {
+  while (!list.empty()) {
+    size_t end = list.find(' ');
+    if (list.substr(0, end) == word) return true;
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+bool only_xml_space(const char *text) {
+  for (; text && *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
+  return true;
+}
+
 const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name) {
   if (!element) return nullptr;
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  const char *prefix = quorvel_element_get_prefix(element);
-  bool xslt = (uri && *uri) ? std::strcmp(uri, kXsltNamespaceUri) == 0 : (prefix && std::strcmp(prefix, "xsl") == 0);
-  const char *value = xslt ? quorvel_element_attribute(element, local_name)
+  const char *value = in_xslt_namespace(element) ? quorvel_element_attribute(element, local_name)
                            : quorvel_element_attribute_ns(element, kXsltNamespaceUri, local_name);
   return value && *value ? value : nullptr;
 }

@@ -69,16 +69,6 @@ constexpr NamedBy kNames[] = {
 // content is a list of named children.
 constexpr std::string_view kFallbackParents = "analyze-string evaluate fork merge next-match";
 
-bool has_word(std::string_view list, std::string_view word) {
-  while (!list.empty()) {
-    size_t end = list.find(' ');
-    if (list.substr(0, end) == word) return true;
-    if (end == std::string_view::npos) break;
-    list.remove_prefix(end + 1);
-  }
-  return false;
-}
-
 bool is_xslt(QuorvelElement *element) {
   const char *uri = quorvel_element_get_namespace_uri(element);
   return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
@@ -88,12 +78,6 @@ std::string_view local_of(QuorvelElement *element) {
   std::string_view name = quorvel_element_get_name(element);
   size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-bool only_space(const char *text) {
-  for (; text && *text; ++text)
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
-  return true;
 }
 
 // The next white-space separated token of the list, taken off its front;
@@ -234,7 +218,7 @@ class ElementRules {
       int kind = quorvel_node_get_type(child);
       if (kind == QUORVEL_NODE_ELEMENT ||
           ((kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) &&
-           !only_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(child)
+           !only_xml_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(child)
                                                   : quorvel_cdata_node_get_content(child))))
         return fail("XTSE0620", element_, "xsl:%.*s has both a select attribute and content%s%s", "", "");
     }
@@ -258,7 +242,7 @@ class ElementRules {
       if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
         const char *text = kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(child)
                                                       : quorvel_cdata_node_get_content(child);
-        content_seen |= !only_space(text);
+        content_seen |= !only_xml_space(text);
         continue;
       }
       if (kind != QUORVEL_NODE_ELEMENT) continue;
@@ -271,7 +255,7 @@ class ElementRules {
         continue;
       }
       if (local == "with-param" && !distinct_name(element, child)) return false;
-      if (local == "fallback" && listed && !has_word(kFallbackParents, local_))
+      if (local == "fallback" && listed && !list_has_word(kFallbackParents, local_))
         return fail("XTSE0010", element, "xsl:fallback is not allowed inside xsl:%.*s%s%s", "", "");
       if (!(local == "context-item" && local_ == "template")) content_seen = true;
     }
@@ -286,7 +270,7 @@ class ElementRules {
            after = quorvel_node_next_sibling(after)) {
         int kind = quorvel_node_get_type(after);
         bool text = kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA;
-        if (text && only_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(after)
+        if (text && only_xml_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(after)
                                                          : quorvel_cdata_node_get_content(after)))
           continue;
         if (kind == QUORVEL_NODE_ELEMENT) {

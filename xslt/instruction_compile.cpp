@@ -475,8 +475,6 @@ XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElemen
   return instruction;
 }
 
-bool is_xslt_element(QuorvelElement *element);
-
 // Whether one of the prefixes the list names (white-space separated,
 // "#default" for the default namespace) is bound at `holder` to `uri`.
 bool list_names_namespace(QuorvelElement *holder, const char *list, const char *uri) {
@@ -515,13 +513,6 @@ bool is_extension_element(const XsltCompiledStylesheet *sheet, QuorvelElement *e
   return false;
 }
 
-bool is_xslt_element(QuorvelElement *element) {
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  if (uri && *uri) return std::strcmp(uri, kXsltNamespaceUri) == 0;
-  const char *prefix = quorvel_element_get_prefix(element);
-  return prefix && std::strcmp(prefix, "xsl") == 0;
-}
-
 // The whitespace rule in force at an element: the nearest xml:space
 // attribute saying "preserve" or "default". The rule of the element whose
 // content is being compiled is known, so its children need not look
@@ -548,7 +539,7 @@ bool only_whitespace(const char *text) {
 namespace {
 
 XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *element) {
-  if (!is_xslt_element(element)) {
+  if (!in_xslt_namespace(element)) {
     if (element_in_namespace(element, kExsltFunctionsNamespace, "result"))
       return compile_function_element(ctx, element, true);
     if (element_in_namespace(element, kExsltFunctionsNamespace, "param"))

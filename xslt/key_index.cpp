@@ -14,7 +14,6 @@
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
 #include "xpath/node_array.h"
-#include "xslt/xslt_compile.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/key_functions.h"

@@ -188,27 +188,10 @@ constexpr ValueRule kValues[] = {
     {"on-multiple-match", "mode", "use-last fail"},
 };
 
-bool has_word(std::string_view list, std::string_view word) {
-  while (!list.empty()) {
-    size_t end = list.find(' ');
-    if (list.substr(0, end) == word) return true;
-    if (end == std::string_view::npos) break;
-    list.remove_prefix(end + 1);
-  }
-  return false;
-}
-
 std::string_view local_name(const char *name) {
   std::string_view text = name ? name : "";
   size_t colon = text.find(':');
   return colon == std::string_view::npos ? text : text.substr(colon + 1);
-}
-
-bool is_xslt(QuorvelElement *element) {
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  if (uri && *uri) return std::strcmp(uri, kXsltNamespaceUri) == 0;
-  const char *prefix = quorvel_element_get_prefix(element);
-  return prefix && std::strcmp(prefix, "xsl") == 0;
 }
 
 const ElementRule *find_rule(std::string_view local) {
@@ -224,17 +207,11 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool only_space(const char *text) {
-  for (; text && *text; ++text)
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
-  return true;
-}
-
 // The version in force at the element: its own [xsl:]version or the
 // nearest ancestor's, as a number (1.0 when none says).
 double version_at(QuorvelElement *element) {
   for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
-    const char *text = is_xslt(e) ? quorvel_element_attribute(e, "version")
+    const char *text = in_xslt_namespace(e) ? quorvel_element_attribute(e, "version")
                                   : quorvel_element_attribute_ns(e, kXsltNamespaceUri, "version");
     if (!text) continue;
     // Read by hand: the locale must not change the decimal point.
@@ -271,7 +248,7 @@ class Checker {
   // One element and its place; the attributes of XSLT elements.
   void element(QuorvelElement *element, bool top_level) {
     if (failed_) return;
-    if (!is_xslt(element)) {
+    if (!in_xslt_namespace(element)) {
       if (top_level) {
         const char *uri = quorvel_element_get_namespace_uri(element);
         if (!uri || !*uri) fail("XTSE0130", element, "a top-level element must be in a namespace: <%s>",
@@ -304,7 +281,7 @@ class Checker {
 
   // Text directly inside an element whose content allows none.
   void text(QuorvelElement *parent, const char *content, bool top_level) {
-    if (failed_ || only_space(content)) return;
+    if (failed_ || only_xml_space(content)) return;
     if (top_level) {
       if (version_at(parent) <= 3.0)
         fail("XTSE0120", parent, "text is not allowed between the declarations of a stylesheet");
@@ -320,7 +297,7 @@ class Checker {
   // The rule of an XSLT element that is judged (not forwards-compatible),
   // else NULL.
   const ElementRule *xslt_rule(QuorvelElement *element) {
-    if (!element || !is_xslt(element) || version_at(element) > 3.0) return nullptr;
+    if (!element || !in_xslt_namespace(element) || version_at(element) > 3.0) return nullptr;
     return find_rule(local_name(quorvel_element_get_name(element)));
   }
 
@@ -331,12 +308,12 @@ class Checker {
       // A literal result element or an extension element holds a sequence
       // constructor; an XSLT parent not judged (forwards-compatible,
       // unknown) says nothing of its children.
-      if (rule && !(rule->place & kSeq) && !(parent && is_xslt(parent)) && !top_level_extension(parent))
+      if (rule && !(rule->place & kSeq) && !(parent && in_xslt_namespace(parent)) && !top_level_extension(parent))
         misplaced(element, rule);
       return;
     }
     if (outer->content == Content::kAny) return;
-    if (rule && has_word(rule->parents, outer->name)) return;
+    if (rule && list_has_word(rule->parents, outer->name)) return;
     if (rule && rule->name == "fallback" && (outer->place & kSeq)) return;
     if (outer->content == Content::kSequence && (!rule || (rule->place & kSeq))) return;
     if (outer->content == Content::kText && !rule) {
@@ -355,7 +332,7 @@ class Checker {
   // defines its own content.
   static bool top_level_extension(QuorvelElement *element) {
     QuorvelElement *parent = element ? quorvel_element_parent(element) : nullptr;
-    if (!parent || !is_xslt(parent) || is_xslt(element)) return false;
+    if (!parent || !in_xslt_namespace(parent) || in_xslt_namespace(element)) return false;
     std::string_view local = local_name(quorvel_element_get_name(parent));
     return local == "stylesheet" || local == "transform";
   }
@@ -370,7 +347,7 @@ class Checker {
     bool when = false, otherwise = false;
     for (QuorvelElement *child = quorvel_element_first_child_any(choose); child;
          child = quorvel_element_next_sibling_any(child)) {
-      std::string_view local = is_xslt(child) ? local_name(quorvel_element_get_name(child)) : "";
+      std::string_view local = in_xslt_namespace(child) ? local_name(quorvel_element_get_name(child)) : "";
       if (otherwise && local != "fallback") {
         fail("XTSE0010", child, "xsl:otherwise must be the last child of xsl:choose");
         return;
@@ -395,9 +372,9 @@ class Checker {
       // value is a static value template, not judged here.
       bool shadow = !in_xslt && attribute.size() > 1 && attribute.front() == '_';
       if (shadow) attribute.remove_prefix(1);
-      bool unknown = in_xslt || (!has_word(rule.attributes, attribute) && !has_word(kStandard, attribute) &&
-                                 !(local == "output" && has_word(kSerialization, attribute)) &&
-                                 !(local == "result-document" && has_word(kSerialization, attribute)));
+      bool unknown = in_xslt || (!list_has_word(rule.attributes, attribute) && !list_has_word(kStandard, attribute) &&
+                                 !(local == "output" && list_has_word(kSerialization, attribute)) &&
+                                 !(local == "result-document" && list_has_word(kSerialization, attribute)));
       // XSLT 1.0 gives a processor no duty to refuse an attribute it does
       // not define, and stylesheets written for 1.0 processors carry such
       // attributes (yelp-xsl has xsl:otherwise test="..."): a 1.0 module
@@ -415,8 +392,8 @@ class Checker {
     if (!text || std::strchr(text, '{')) return;
     std::string_view given = trimmed(text);
     for (const ValueRule &rule : kValues) {
-      if (rule.attribute != attribute || (!rule.elements.empty() && !has_word(rule.elements, local))) continue;
-      if (!has_word(rule.words, given))
+      if (rule.attribute != attribute || (!rule.elements.empty() && !list_has_word(rule.elements, local))) continue;
+      if (!list_has_word(rule.words, given))
         fail("XTSE0020", element, "xsl:%.*s: %.*s=\"%s\" is not one of: %.*s", static_cast<int>(local.size()),
              local.data(), static_cast<int>(attribute.size()), attribute.data(), text,
              static_cast<int>(rule.words.size()), rule.words.data());
@@ -429,7 +406,7 @@ class Checker {
       const char *uri = quorvel_attribute_namespace_uri(a);
       if (!uri || std::strcmp(uri, kXsltNamespaceUri) != 0) continue;
       std::string_view attribute = local_name(quorvel_attribute_get_name(a));
-      if (!has_word(kLiteralStandard, attribute) && version_at(element) <= 3.0)
+      if (!list_has_word(kLiteralStandard, attribute) && version_at(element) <= 3.0)
         fail("XTSE0805", element, "<%s> has an attribute %s in the XSLT namespace that XSLT does not define",
              quorvel_element_get_name(element), quorvel_attribute_get_name(a));
     }
@@ -457,7 +434,7 @@ class Checker {
 bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
   if (!root) return true;
   Checker checker(module_uri);
-  bool root_is_stylesheet = is_xslt(root);
+  bool root_is_stylesheet = in_xslt_namespace(root);
   // Document order without recursion: down to the first child, else to the
   // next sibling of the nearest ancestor that has one.
   QuorvelNode *top = quorvel_element_as_node(root);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "xslt/xslt_model.h"
 
@@ -259,6 +260,13 @@ void xslt_compile_sharing_free(XsltCompileContext *ctx);
 
 // ---- Helpers ------------------------------------------------------------
 
+// Whether the element is in the XSLT namespace (an unresolved "xsl" prefix
+// counts as the XSLT namespace).
+bool in_xslt_namespace(QuorvelElement *element);
+// Whether the single-space separated list holds the word.
+bool list_has_word(std::string_view list, std::string_view word);
+// Whether the text (NULL counts as empty) holds only XML white space.
+bool only_xml_space(const char *text);
 int node_is_xsl(QuorvelNode *node, const char *local_name);
 inline int element_is_xsl(QuorvelElement *element, const char *local_name) {
   return node_is_xsl(reinterpret_cast<QuorvelNode *>(element), local_name);
