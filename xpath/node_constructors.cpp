@@ -131,6 +131,12 @@ bool append_comment_or_pi(XPathEvalContext *ctx, PackedText &out, const XPathAst
 bool append_content(XPathEvalContext *ctx, PackedText &out, const XPathAstNode *child, bool *after_atomic) {
   if (is_op(child, XPATH_OP_COMMENT_CONSTRUCTOR) || is_op(child, XPATH_OP_PI_CONSTRUCTOR))
     return append_comment_or_pi(ctx, out, child);
+  if (is_op(child, XPATH_OP_TEXT_CONSTRUCTOR)) {
+    // A text node: the atomic values on either side stay apart.
+    char *text = constructor_value(ctx, child);
+    *after_atomic = false;
+    return text != nullptr && append_owned_escaped(out, text);
+  }
   bool hard = false;
   QuorvelXPathResult *value = xpath_evaluate_operand(ctx, child, &hard);
   if (value == nullptr) return !hard && !ctx->xquery_mode;

@@ -8,12 +8,17 @@ namespace {
 constexpr uint64_t kMaxConstructorName = 127;
 
 // `{ content }` holding one expression, or an empty sequence for `{}`. The
-// current token is the '{'.
+// current token is the '{'. A comma list is one sequence.
 bool parse_single_content(XPathParseState *state, XPathAstNode *node) {
   advance_token(state);
-  XPathAstNode *content =
-      kind_at(state) == XPATH_TOKEN_RBRACE ? ast_operator_new(XPATH_OP_SEQUENCE) : parse_expr(state);
-  return ast_node_append(node, content) && consume_token(state, XPATH_TOKEN_RBRACE, nullptr);
+  if (kind_at(state) == XPATH_TOKEN_RBRACE) {
+    advance_token(state);
+    return ast_node_append(node, ast_operator_new(XPATH_OP_SEQUENCE));
+  }
+  // parse_member_list frees the node on failure; the caller frees it too.
+  XPathAstNode *members = ast_operator_new(XPATH_OP_SEQUENCE);
+  if (!members || !parse_member_list(state, members, XPATH_TOKEN_RBRACE, nullptr)) return false;
+  return ast_node_append(node, members->child_count == 1 ? constructor_content_unwrap(members) : members);
 }
 
 // A node whose text is the name token's text (at most 127 bytes).
@@ -56,6 +61,38 @@ bool parse_braced_expr(XPathParseState *state, XPathAstNode *node) {
 
 }  // namespace
 
+XPathAstNode *constructor_content_unwrap(XPathAstNode *members) {
+  XPathAstNode *only = members->children[0];
+  members->child_count = 0;
+  ast_node_free(members);
+  return only;
+}
+
+XPathAstNode *constructor_content_as_one(XPathAstNode *node) {
+  if (node == nullptr || node->child_count < 2) return node;
+  XPathAstNode *members = ast_operator_new(XPATH_OP_SEQUENCE);
+  if (members == nullptr) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  for (uint64_t i = 0; i < node->child_count; ++i) {
+    if (!ast_node_append(members, node->children[i])) {
+      // The failed child is freed; the ones after it still belong to `node`.
+      for (uint64_t k = i + 1; k < node->child_count; ++k) ast_node_free(node->children[k]);
+      node->child_count = 0;
+      ast_node_free(members);
+      ast_node_free(node);
+      return nullptr;
+    }
+  }
+  node->child_count = 0;
+  if (!ast_node_append(node, members)) {
+    ast_node_free(node);
+    return nullptr;
+  }
+  return node;
+}
+
 XPathAstNode *parse_node_constructor(XPathParseState *state) {
   std::string_view word = token_view(token_at(state));
   XPathAstNode *node = nullptr;
@@ -72,7 +109,7 @@ XPathAstNode *parse_node_constructor(XPathParseState *state) {
                              word == "element" ? XPATH_OP_ELEMENT_CONSTRUCTOR : XPATH_OP_ATTRIBUTE_CONSTRUCTOR);
     advance_token(state, 3);  // keyword, name and '{'
     if (!node) return nullptr;
-    return parse_member_list(state, node, XPATH_TOKEN_RBRACE, nullptr) ? node : nullptr;
+    return parse_member_list(state, node, XPATH_TOKEN_RBRACE, nullptr) ? constructor_content_as_one(node) : nullptr;
   }
   ast_node_free(node);
   return nullptr;

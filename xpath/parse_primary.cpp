@@ -102,7 +102,8 @@ XPathAstNode *parse_keyword_form(XPathParseState *state, bool *handled) {
   if (word == "typeswitch" && next == XPATH_TOKEN_LPAREN) return parse_postfix_ops(state, parse_typeswitch_expr(state));
   if (word == "document" && next == XPATH_TOKEN_LBRACE) {
     advance_token(state);
-    return full_primary(state, parse_members(state, XPATH_OP_DOCUMENT_CONSTRUCTOR, XPATH_TOKEN_RBRACE, nullptr));
+    return full_primary(state, constructor_content_as_one(
+                                   parse_members(state, XPATH_OP_DOCUMENT_CONSTRUCTOR, XPATH_TOKEN_RBRACE, nullptr)));
   }
   if (word == "try" && next == XPATH_TOKEN_LBRACE) return parse_postfix_ops(state, parse_try_catch_expr(state));
   bool constructor = false;

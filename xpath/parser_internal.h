@@ -103,6 +103,13 @@ XPathAstNode *parse_named_function_ref(XPathParseState *state);
 // Node constructors: element, attribute, text, comment, processing
 // instruction, document; position on the keyword.
 XPathAstNode *parse_node_constructor(XPathParseState *state);
+// A computed constructor's content is one expression: `element e {1, 2}`
+// holds the sequence (1, 2), whose adjacent atomic values are joined by a
+// blank. Moves two or more children into one sequence child; frees the
+// node and answers NULL when memory runs out.
+XPathAstNode *constructor_content_as_one(XPathAstNode *node);
+// The only child of a one-member sequence, the sequence node freed.
+XPathAstNode *constructor_content_unwrap(XPathAstNode *members);
 XPathAstNode *parse_string_literal(const XPathToken &token, bool references);
 XPathAstNode *parse_number_literal(const XPathToken &token);
 // Heap text of a sequence type or NULL; `single_type` for the type of a

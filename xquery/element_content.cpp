@@ -34,6 +34,7 @@ void xq_translate_content(const char *start, const char *end, XqBuffer &out, XqN
   if (!level.ok()) return;
   Content content{out, nesting, items};
   XqPiCommentScan pi_comments(end);
+  size_t after_enclosed = 0;  // the item count just after the last enclosed expression
   const char *p = start;
   while (p < end && !nesting.failed && !out.failed) {
     char c = *p;
@@ -58,10 +59,18 @@ void xq_translate_content(const char *start, const char *end, XqBuffer &out, XqN
         return;
       }
       content.flush(p);
+      // Adjacent enclosed expressions give separate texts ({1}{2} is "12"),
+      // where one sequence would join them by a blank: an empty text item
+      // stands between them.
+      if (items != 0 && items == after_enclosed) {
+        begin_item(out, items);
+        buf_str(out, "text { '' }");
+      }
       begin_item(out, items);
       buf_byte(out, '(');
       xq_splice_into(p + 1, close, out, nesting);
       buf_byte(out, ')');
+      after_enclosed = items;
       p = close + 1;
       continue;
     } else if (is_name_start(c) && (p == start || !is_name_byte(p[-1]))) {

@@ -137,7 +137,7 @@ TEST(XPathParser, BindingFormsAndConstructors) {
       {"[]", "(array)"},
       {"array { 1, 2 }", "(carray 1 2)"},
       {"element foo { 'x' }", "(element \"foo\" 'x')"},
-      {"attribute id { 1, 2 }", "(attribute \"id\" 1 2)"},
+      {"attribute id { 1, 2 }", "(attribute \"id\" (seq 1 2))"},
       {"text { 'x' }", "(text 'x')"},
       {"comment {}", "(comment (seq))"},
       {"processing-instruction pi { 'x' }", "(pi \"pi\" 'x')"},

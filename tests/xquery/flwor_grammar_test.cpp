@@ -73,6 +73,13 @@ TEST(FlworGrammar, NestedWhereverAnExpressionStands) {
        "6 | 15 | 7"},
       {"for sliding window $w in (1 to 5) start at $s when true() only end at $e when $e - $s eq 1 return sum($w)",
        "3 | 5 | 7 | 9"},
+      // A window is dropped only when no item meets its end condition. Here
+      // the window that starts at 6 ends on 6; BaseX and Saxon-HE answer
+      // nothing, since they stop at the first window that finds no end.
+      {"for sliding window $w in (5, 6, 9) start $s when true() only end when $s = 6 return <w>{$w}</w>",
+       "<w>6"},
+      {"for sliding window $w in (5, 6, 9) start $s when true() only end when $s = 9 return sum($w)",
+       "9"},
       {"for tumbling window $w in (2, 4, 6, 3, 5) start $f previous $p when $f mod 2 = 0 and (empty($p) or $p mod 2 = 1) return count($w)",
        "5"},
       {"for sliding window $w in (1, 2, 3) start $s next $n when true() end $e when true() return concat($s, '-', $n)",

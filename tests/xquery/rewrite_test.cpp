@@ -26,7 +26,7 @@ TEST(XQueryRewrite, DirectAndStringConstructors) {
       {"<a/>", "(element a {  })"},
       {"<a x=\"1\" y=\"\"/>", "(element a { attribute x { '1' }, attribute y { '' } })"},
       {"<a x='it\"s'/>", "(element a { attribute x { 'it\"s' } })"},
-      {"<a>{1}{2}</a>", "(element a { (1), (2) })"},
+      {"<a>{1}{2}</a>", "(element a { (1), text { '' }, (2) })"},
       {"<a> {1} </a>", "(element a { (1) })"},
       {"<a> x </a>", "(element a { text { ' x ' } })"},
       {"<a>   </a>", "(element a {  })"},
