@@ -26,13 +26,28 @@ KeyText key_of(int64_t position) {
   return k;
 }
 
+// A position outside the array fails the call (FOAY0001).
+QuorvelXPathResult *out_of_bounds(XPathEvalContext *ctx, int64_t position) {
+  xpath_context_error(ctx, "FOAY0001: array position %lld is out of bounds", static_cast<long long>(position));
+  std::memcpy(ctx->error_code, "FOAY0001", 9);
+  return nullptr;
+}
+
+bool holds_key(const XPathMapBuilder &entries, const char *key) {
+  for (uint64_t i = 0; i < entries.count; ++i)
+    if (std::strcmp(entries.keys[i], key) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 XPATH_CORE_HANDLER(fn_array_get) {
   FN_UNUSED_EXTRAS;
   int64_t position = 1;
   if (!map_position_arg(ctx, args, nargs, 1, &position)) return nullptr;
-  return map_first_value(ctx, args, nargs, key_of(position).text);
+  bool absent = false;
+  QuorvelXPathResult *value = map_value_if_present(ctx, args, nargs, key_of(position).text, &absent);
+  return absent ? out_of_bounds(ctx, position) : value;
 }
 
 XPATH_CORE_HANDLER(fn_array_append) {
@@ -57,8 +72,10 @@ XPATH_CORE_HANDLER(fn_array_put) {
   char *value = nullptr;
   QuorvelXPathResult *result = nullptr;
   if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries) &&
-      map_member_arg(ctx, args, nargs, 2, &value))
-    result = map_put_entry(&entries, key_of(position).text, value);
+      map_member_arg(ctx, args, nargs, 2, &value)) {
+    KeyText key = key_of(position);
+    result = holds_key(entries, key.text) ? map_put_entry(&entries, key.text, value) : out_of_bounds(ctx, position);
+  }
   map_entries_free(&entries);
   qv::rt_free(value);
   return result;
@@ -80,7 +97,9 @@ XPATH_CORE_HANDLER(fn_array_remove) {
       KeyText key = key_of(++next);
       map_entries_push(&out, key.text, std::strlen(key.text), entries.values[i], std::strlen(entries.values[i]));
     }
-    if (!out.failed) result = xpath_map_value(&out);
+    out.array = entries.array;
+    if (next == static_cast<int64_t>(entries.count) && position != INT64_MIN) result = out_of_bounds(ctx, position);
+    else if (!out.failed) result = xpath_map_value(&out);
   }
   map_entries_free(&out);
   map_entries_free(&entries);

@@ -27,6 +27,7 @@ struct XPathMapBuilder {
   uint64_t count;
   uint64_t capacity;
   int failed;
+  int array;  // written as an array: the values are its members in key order
 };
 
 // Appends copies of the byte ranges (capacity 8, then doubling). False

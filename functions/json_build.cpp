@@ -88,7 +88,9 @@ class ValueStack {
   bool open(bool object) {
     char *key = empty() ? nullptr : next_key();
     if (!empty() && key == nullptr) return false;
-    if (frames_.push(ValueFrame{XPathMapBuilder{}, key, nullptr, object, 0})) return true;
+    XPathMapBuilder builder{};
+    builder.array = !object;
+    if (frames_.push(ValueFrame{builder, key, nullptr, object, 0})) return true;
     qv::rt_free(key);
     return false;
   }

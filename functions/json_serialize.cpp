@@ -24,6 +24,7 @@ struct Container {
   char **values;
   size_t count;
   size_t next;
+  bool array;
 };
 
 void release(Container *c) {
@@ -77,7 +78,8 @@ bool write_leaf(XPathEvalContext *ctx, TextBuf *buf, const char *item) {
 // Opens a map or array: its entries in order. False when memory runs out.
 bool open_container(const char *item, Container *c, bool *array) {
   *c = Container{};
-  *array = xpath_carrier_is_array(item) && std::strcmp(item, kCarrierMapPrefix.data()) != 0;
+  *array = xpath_carrier_is_array(item);
+  c->array = *array;
   if (*array) return xpath_carrier_array_members(item, &c->values, &c->count) == 1;
   return xpath_carrier_map_entries(item, &c->keys, &c->values, &c->count) == 1;
 }
@@ -153,7 +155,7 @@ char *json_serialize_item(XPathEvalContext *ctx, const char *item) {
     if (depth == 0) break;
     Container &top = stack[depth - 1];
     if (top.next == top.count) {
-      buf.add(top.keys != nullptr || top.count == 0 ? "}" : "]");
+      buf.add(top.array ? "]" : "}");
       release(&top);
       --depth;
       continue;

@@ -32,6 +32,9 @@ QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, con
 // with its items and types; the empty sequence when there is none (no such
 // key, or no map). NULL when the call must fail.
 QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key);
+// The same, but NULL with *absent set when there is no such key.
+QuorvelXPathResult *map_value_if_present(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,
+                                         bool *absent);
 // Evaluates argument `index` into the item text a map or array stores it
 // as. False when the call must fail.
 bool map_member_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);

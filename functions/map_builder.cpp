@@ -50,7 +50,7 @@ char *xpath_map_encode(const XPathMapBuilder *builder) {
     views[i] = builder->keys[i];
     views[n + i] = builder->values[i];
   }
-  char *text = xpath_carrier_map_encode(views, views + n, n);
+  char *text = builder->array ? xpath_carrier_array_encode(views + n, n) : xpath_carrier_map_encode(views, views + n, n);
   qv::rt_free(views);
   return text;
 }

@@ -98,6 +98,19 @@ QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, 
   return stored_value(ctx, value, found);
 }
 
+QuorvelXPathResult *map_value_if_present(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,
+                                         bool *absent) {
+  char *value = nullptr;
+  bool found = false;
+  *absent = false;
+  if (!value_by_key(ctx, args, nargs, key, &value, &found)) return nullptr;
+  if (!found) {
+    *absent = true;
+    return nullptr;
+  }
+  return stored_value(ctx, value, found);
+}
+
 QuorvelXPathResult *map_put_entry(XPathMapBuilder *entries, const char *key, const char *value) {
   for (uint64_t i = 0; i < entries->count; ++i) {
     if (std::strcmp(entries->keys[i], key) != 0) continue;

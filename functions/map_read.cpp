@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "functions/carrier_helpers.h"
+#include "xpath/carrier_fields.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
 #include "xpath/node_array.h"
@@ -54,7 +55,10 @@ bool map_entries_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, s
   if (r->kind == QUORVEL_XPATH_NODESET && r->value.nodes) {
     const XPathNodeArray *items = r->value.nodes;
     for (uint64_t i = 0; i < items->count && ok; ++i)
-      if (const char *text = map_text_of(items->items[i])) ok = map_entries_decode(builder, text);
+      if (const char *text = map_text_of(items->items[i])) {
+        ok = map_entries_decode(builder, text);
+        builder->array = xpath_carrier_is_array(text);
+      }
   }
   xpath_result_free(r);
   return ok;

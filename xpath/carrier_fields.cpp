@@ -135,7 +135,7 @@ char *xpath_carrier_map_encode(const std::string_view *keys, const std::string_v
 }
 
 char *xpath_carrier_array_encode(const std::string_view *members, size_t count) {
-  return encode_fields(kCarrierMapPrefix, members, count, [](size_t i, char *digits, TextBuilder &b) {
+  return encode_fields(kCarrierArrayPrefix, members, count, [](size_t i, char *digits, TextBuilder &b) {
     std::string_view key;
     position_key(i + 1, digits, &key);
     b.bytes(key);
@@ -148,6 +148,11 @@ char *xpath_carrier_sequence_encode(const std::string_view *items, size_t count)
 }
 
 bool xpath_carrier_is_map(const char *text) {
+  return xpath_carrier_is_plain_map(text) ||
+         (text && std::strncmp(text, kCarrierArrayPrefix.data(), kCarrierArrayPrefix.size()) == 0);
+}
+
+bool xpath_carrier_is_plain_map(const char *text) {
   return text && std::strncmp(text, kCarrierMapPrefix.data(), kCarrierMapPrefix.size()) == 0;
 }
 
@@ -209,7 +214,7 @@ void free_items(char **items, size_t count) {
 }
 
 bool xpath_carrier_is_array(const char *text) {
-  if (!xpath_carrier_is_map(text)) return false;
+  if (!xpath_carrier_is_map(text) || xpath_carrier_is_plain_map(text)) return false;
   size_t n = count_fields(text);
   if (n == 0) return true;
   // Arrays the library writes hold their keys in order: answer those

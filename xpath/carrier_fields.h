@@ -10,10 +10,13 @@ char *xpath_carrier_map_encode(const std::string_view *keys, const std::string_v
 char *xpath_carrier_array_encode(const std::string_view *members, size_t count);
 char *xpath_carrier_sequence_encode(const std::string_view *items, size_t count);
 
+// A map or an array: fields read by key.
 bool xpath_carrier_is_map(const char *text);
+// A map and not an array.
+bool xpath_carrier_is_plain_map(const char *text);
 bool xpath_carrier_is_sequence(const char *text);
-// A map whose keys are exactly "1" to "n" (no sign, no leading zeros), each
-// once, in any order. The empty map is also the empty array.
+// An array: written as one, with keys exactly "1" to "n" (no sign, no
+// leading zeros), each once, in any order.
 bool xpath_carrier_is_array(const char *text);
 
 // Walks the fields of a map or sequence text. `next` gives the next entry

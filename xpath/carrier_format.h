@@ -8,7 +8,8 @@
 //
 // Composite items hold further item texts as fields:
 //   map        "\x03MAP" then per entry 0x02 key 0x01 value
-//   array      a map keyed "1".."n" in member order
+//   array      "\x03MAR" then its members as a map keyed "1".."n" in
+//              member order, so that field readers take both alike
 //   sequence   "\x03SEQ" then per item 0x02 item
 // Inside a key, value or item the bytes 0x01, 0x02 and 0x0E are written as
 // 0x0E followed by '1', '2' or 'E', so that a field may itself be a map, an
@@ -54,6 +55,7 @@ inline constexpr std::string_view kCarrierTrue = "\x03" "Btrue";
 inline constexpr std::string_view kCarrierFalse = "\x03" "Bfalse";
 inline constexpr std::string_view kCarrierEmptySequence = "\x03" "E";
 inline constexpr std::string_view kCarrierMapPrefix = "\x03" "MAP";
+inline constexpr std::string_view kCarrierArrayPrefix = "\x03" "MAR";
 inline constexpr std::string_view kCarrierSequencePrefix = "\x03" "SEQ";
 // Node references: "\x03P" and 16 lower-case hexadecimal digits.
 inline constexpr size_t kCarrierNodeRefLength = 18;

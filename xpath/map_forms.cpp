@@ -224,6 +224,17 @@ bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys
   return !keys->failed;
 }
 
+// Whether the array holds a member at the key (a position written as the
+// array writes it).
+bool array_holds(const char *array, const char *key) {
+  CarrierFieldReader reader{};
+  if (!carrier_fields_begin(array, &reader)) return false;
+  std::string_view field, value;
+  while (carrier_fields_next(&reader, &field, &value))
+    if (field == key) return true;
+  return false;
+}
+
 }  // namespace
 
 QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const char *map, const char *key) {
@@ -251,6 +262,12 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
       continue;
     }
     for (uint64_t k = 0; ok && k < keys.count; ++k) {
+      if (xpath_carrier_is_array(map) && !array_holds(map, keys.texts[k])) {
+        xpath_context_error(ctx, "FOAY0001: array position %s is out of bounds", keys.texts[k]);
+        std::memcpy(ctx->error_code, "FOAY0001", 9);
+        ok = false;
+        break;
+      }
       QuorvelXPathResult *values = stored_values(ctx, map, keys.texts[k]);
       ok = values != nullptr && append_items(ctx, found, values);
     }

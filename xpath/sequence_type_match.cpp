@@ -131,7 +131,7 @@ bool key_passes(const char *key, string_view key_type) {
 }
 
 bool map_passes(const char *text, string_view args) {
-  if (!is_map_text(text)) return false;
+  if (!xpath_carrier_is_plain_map(text)) return false;
   if (args == "*") return true;
   size_t comma = top_comma(args);
   if (comma == string_view::npos) return false;

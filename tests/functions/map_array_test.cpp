@@ -33,13 +33,7 @@ TEST(MapArrayFunctions, ValuesTable) {
       {"array:get(array:remove(['a', 'b', 'c'], 2), 2)", "c"},
       {"array:get(array:remove(['a', 'b', 'c'], 2), 1)", "a"},
       {"array:size(array:remove(['a', 'b', 'c'], 2))", "2"},
-      {"array:size(array:remove(['a', 'b'], 9))", "2"},
-      {"array:get(['a', 'b'], 3)", ""},
-      {"array:get(['a', 'b'], 0)", ""},
       {"array:get(['a', 'b'], 1.9)", "a"},
-      {"array:get(['a', 'b'], number('NaN'))", ""},
-      {"array:size(array:put(['a', 'b'], 5, 'x'))", "3"},
-      {"array:get(array:put(['a', 'b'], 5, 'x'), 5)", "x"},
       {"array:get(array:put(['a', 'b'], 1, 'x'), 1)", "x"},
       {"array:size(array:append('text', 'x'))", "1"},
       {"array:get(array:append('text', 'x'), 1)", "x"},
@@ -67,11 +61,56 @@ TEST(MapArrayFunctions, KeysKeepStoredOrder) {
       // A sequence of maps acts as one map holding all their entries.
       {"map:keys(map:put((map{'a':1}, map{'a':2}), 'z', 1))", "s:a|s:a|s:z"},
       {"map:keys(array:remove(['a', 'b', 'c'], 1))", "s:1|s:2"},
-      {"map:keys(array:put(['a', 'b'], 5, 'x'))", "s:1|s:2|s:5"},
+      {"map:keys(array:put(['a', 'b'], 2, 'x'))", "s:1|s:2"},
       {"map:keys('no map')", ""},
       {"map:keys(map{})", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
+}
+
+// A position outside 1 to the array's size fails with FOAY0001, for the
+// functions and the lookup operator alike; so do the out-of-range positions
+// that used to read as absent members or grow the array.
+TEST(MapArrayFunctions, PositionsOutsideTheArrayFail) {
+  EvalDoc d("<r/>");
+  const char *const exprs[] = {
+      "array:get(['a', 'b'], 3)",
+      "array:get(['a', 'b'], 0)",
+      "array:get(['a', 'b'], number('NaN'))",
+      "array:get([], 1)",
+      "array:put(['a', 'b'], 5, 'x')",
+      "array:put([], 1, 'x')",
+      "array:remove(['a', 'b'], 9)",
+      "['a', 'b']?3",
+      "['a', 'b'](3)",
+  };
+  for (const char *expr : exprs) EXPECT_NE(d.failure(expr).find("FOAY0001"), std::string::npos) << expr;
+  // In range, an empty member is still a member.
+  EXPECT_EQ(d.str("count(array:get([(), 'b'], 1))"), "0");
+  EXPECT_EQ(d.str("array:get(array:put(['a', 'b'], 2, 'x'), 2)"), "x");
+}
+
+// Maps and arrays are told apart: an array is no map(*) and a map keyed 1
+// to n is no array; each keeps its JSON form.
+TEST(MapArrayFunctions, ArraysAndMapsStayApart) {
+  EvalDoc d("<r/>");
+  const TextCase cases[] = {
+      {"[] instance of array(*)", "true"},
+      {"[] instance of map(*)", "false"},
+      {"map{} instance of array(*)", "false"},
+      {"map{1: 'x'} instance of array(*)", "false"},
+      {"[1] instance of function(*)", "true"},
+      {"deep-equal([1], map{1: 1})", "false"},
+      {"serialize([], map{'method': 'json'})", "[]"},
+      {"serialize(map{}, map{'method': 'json'})", "{}"},
+      {"serialize([[], map{}, [map{}]], map{'method': 'json'})", "[[],{},[{}]]"},
+      {"serialize(map{'1': 'x', '2': 'y'}, map{'method': 'json'})", "{\"1\":\"x\",\"2\":\"y\"}"},
+      {"serialize(parse-json('[1, [], {}, {\"1\": 2}]'), map{'method': 'json'})", "[1,[],{},{\"1\":2}]"},
+      {"serialize(array:remove([1, 2, 3], 2), map{'method': 'json'})", "[1,3]"},
+      {"serialize(array:append([], 1), map{'method': 'json'})", "[1]"},
+      {"serialize(array:put([1, 2], 1, 0), map{'method': 'json'})", "[0,2]"},
+  };
+  for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
 
 // An argument whose evaluation fails fails the call, instead of reading as
@@ -104,7 +143,7 @@ TEST(MapArrayFunctions, AllocationFailuresLoseNothing) {
       "map:keys(map:merge((map{'a':1, 'b':2}, map{'a':3})))",
       "map:remove(map{'a':1, 'b':2}, 'a')",
       "array:remove(['a', 'b', 'c'], 2)",
-      "array:put(['a', 'b'], 5, 'x')",
+      "array:put(['a', 'b'], 2, 'x')",
       "array:append(['a'], 'b')",
       "map:get(map{'a':'1'}, 'a')",
   };

@@ -67,7 +67,7 @@ std::vector<Encoding> encodings() {
       {"inline function", fn_inline, fn_inline, fn_inline},
       {"empty map", map_of({}, {}), "\x03MAP", "\x03MAP"},
       {"map", map_of({"a", "b"}, {"1", ""}), "\x03MAP\x02" "a\x01" "1\x02" "b\x01", "\x03MAP\x02" "a\x01" "1\x02" "b\x01"},
-      {"array", array_of({"x", "y"}), "\x03MAP\x02" "1\x01x\x02" "2\x01y", "\x03MAP\x02" "1\x01x\x02" "2\x01y"},
+      {"array", array_of({"x", "y"}), "\x03MAR\x02" "1\x01x\x02" "2\x01y", "\x03MAR\x02" "1\x01x\x02" "2\x01y"},
       {"sequence", sequence_of({"x", "\x03N1"}), "\x03SEQ\x02x\x02\x03N1", "\x03SEQ\x02x\x02\x03N1"},
       {"nested map", map_of({"k"}, {"\x03MAP\x02" "a\x01" "1"}),
        "\x03MAP\x02k\x01\x03MAP\x0E" "2a\x0E" "11", "\x03MAP\x02k\x01\x03MAP\x0E" "2a\x0E" "11"},
@@ -203,11 +203,14 @@ TEST(CarrierEncoding, ArrayFormNeedsEachPositionOnce) {
   };
   for (const Case &c : cases) {
     std::vector<std::string_view> values(c.keys.size(), "v");
-    std::string text = map_of(c.keys, values);
+    // Written with the array mark: the keys still decide.
+    std::string text = "\x03MAR" + map_of(c.keys, values).substr(4);
     EXPECT_EQ(xpath_carrier_is_array(text.c_str()), c.array) << text;
+    // A map is never an array, whatever its keys.
+    EXPECT_FALSE(xpath_carrier_is_array(map_of(c.keys, values).c_str()));
   }
   // Members come back in position order, whatever the entry order.
-  std::string swapped = map_of({"2", "1"}, {"second", "first"});
+  std::string swapped = "\x03MAR" + map_of({"2", "1"}, {"second", "first"}).substr(4);
   char **members = nullptr;
   size_t n = 0;
   ASSERT_EQ(xpath_carrier_array_members(swapped.c_str(), &members, &n), 1);

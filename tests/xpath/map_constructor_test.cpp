@@ -46,9 +46,9 @@ TEST(Maps, CarrierTexts) {
   EXPECT_EQ(carrier_of(doc.get(), "map{'ab': 1, 'a': 2, 'a': 3}"),
             std::string("\x03MAP\x02" "a\x01\x03N2\x02" "a\x01\x03N3\x02" "ab\x01\x03N1"));
   EXPECT_EQ(carrier_of(doc.get(), "[1, 'x', ()]"),
-            std::string("\x03MAP\x02" "1\x01\x03N1\x02" "2\x01" "x\x02" "3\x01\x03" "E"));
+            std::string("\x03MAR\x02" "1\x01\x03N1\x02" "2\x01" "x\x02" "3\x01\x03" "E"));
   EXPECT_EQ(carrier_of(doc.get(), "array{(1, 2), 3}"),
-            std::string("\x03MAP\x02" "1\x01\x03N1\x02" "2\x01\x03N2\x02" "3\x01\x03N3"));
+            std::string("\x03MAR\x02" "1\x01\x03N1\x02" "2\x01\x03N2\x02" "3\x01\x03N3"));
 }
 
 TEST(Maps, Lookups) {
@@ -56,7 +56,7 @@ TEST(Maps, Lookups) {
   const Case cases[] = {
       {"[1, 'x', ()]?2", "x"},
       {"[1, 'x', ()]?3", ""},
-      {"[1, 'x', ()]?9", ""},
+      {"[1, 'x', ()]?9", "NULL: FOAY0001: array position 9 is out of bounds"},
       {"map{'a': 1}?b", ""},
       {"map{'a': 1, 'b': //b/@y}?b", "q"},
       {"map{'k': map{'in': 'deep'}}?k?in", "deep"},
