@@ -8,9 +8,11 @@
 
 #include "core/alloc.h"
 #include "functions/json_functions.h"
+#include "functions/serialize_adaptive.h"
 #include "functions/sequence_items.h"
 #include "functions/serialize_params.h"
 #include "functions/text_buffer.h"
+#include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/pseudo_node.h"
@@ -28,8 +30,9 @@ void put_element(TextBuffer *out, QuorvelNode *node) {
   quorvel_free_string(markup);
 }
 
-// The markup of an element, or of the children of a document node.
-void put_markup(TextBuffer *out, QuorvelNode *node) {
+}  // namespace
+
+void serialize_put_markup(TextBuffer *out, QuorvelNode *node) {
   if (node->kind == QUORVEL_NODE_ELEMENT) {
     put_element(out, node);
     return;
@@ -44,8 +47,6 @@ void put_markup(TextBuffer *out, QuorvelNode *node) {
     }
   }
 }
-
-}  // namespace
 
 char *serialize_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const SerializeParams &params) {
   ItemList list;
@@ -66,10 +67,17 @@ char *serialize_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
     else if (i > 0 && atomic && previous_atomic)
       text_buffer_put(&out, " ");
     previous_atomic = atomic;
-    if (atomic) {
+    if (adaptive) {
+      if (!adaptive_put_item(ctx, &out, item, node)) out.failed = 1;
+    } else if (atomic && (xpath_carrier_is_map(item) || carrier_is_function(item))) {
+      xpath_context_error(ctx, "SENR0001: a %s has no form under this output method",
+                          carrier_is_function(item) ? "function" : xpath_carrier_is_array(item) ? "array" : "map");
+      std::memcpy(ctx->error_code, "SENR0001", 9);
+      out.failed = 1;
+    } else if (atomic) {
       text_buffer_put(&out, carrier_text_value(item));
     } else if (node->kind == QUORVEL_NODE_ELEMENT || node->kind == QUORVEL_NODE_DOCUMENT) {
-      put_markup(&out, node);
+      serialize_put_markup(&out, node);
     } else {
       char *text = get_node_text(node);
       if (text == nullptr) {
