@@ -28,6 +28,15 @@ struct XPathConstructorCacheEntry {
   QuorvelElement *element;
 };
 
+// A namespace declared by an element constructor's own xmlns:p attribute,
+// in scope for the expressions of its content; innermost first.
+struct XPathScopedNamespace {
+  const char *prefix;
+  size_t length;
+  const char *uri;
+  const XPathScopedNamespace *next;
+};
+
 struct XPathEvalContext {
   QuorvelDocument *document;
   QuorvelNode *context_node;  // node or pseudo-node
@@ -70,6 +79,8 @@ struct XPathEvalContext {
   // Join tables of the predicates evaluated in loops (xpath/join_index.h);
   // NULL until the first join is met.
   XPathJoinCache *join_cache;
+  // Declarations of the element constructors being evaluated (borrowed).
+  const XPathScopedNamespace *scoped_namespaces;
 };
 
 // Writes a bounded formatted message (at most 255 characters) into the

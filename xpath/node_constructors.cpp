@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "core/growable_array.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
@@ -246,6 +247,83 @@ QuorvelXPathResult *element_from_markup(XPathEvalContext *ctx, const XPathAstNod
   return single_node(quorvel_element_as_node(root));
 }
 
+// The prefixes an element constructor's xmlns:p attributes declare, put in
+// front of the context's scoped namespaces while its content is evaluated.
+class ScopedDeclarations {
+ public:
+  explicit ScopedDeclarations(XPathEvalContext *ctx) : ctx_(ctx), saved_(ctx->scoped_namespaces) {}
+  ~ScopedDeclarations() {
+    close();
+    for (size_t i = 0; i < items_.size(); ++i) qv::rt_free(const_cast<char *>(items_[i].uri));
+  }
+  ScopedDeclarations(const ScopedDeclarations &) = delete;
+  ScopedDeclarations &operator=(const ScopedDeclarations &) = delete;
+
+  // False when memory runs out or a declaration's value fails.
+  bool open(const XPathAstNode *node) {
+    bool ok = true;
+    for_each_member(node, [&](const XPathAstNode *child, bool) {
+      if (!is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR) || child->text == nullptr) return true;
+      if (std::strncmp(child->text, "xmlns:", 6) != 0 || child->text[6] == '\0') return true;
+      char *uri = constructor_value(ctx_, child);
+      XPathScopedNamespace declaration{child->text + 6, std::strlen(child->text + 6), uri, nullptr};
+      if (uri == nullptr || !items_.push(declaration)) {
+        qv::rt_free(uri);
+        ok = false;
+      }
+      return ok;
+    });
+    if (!ok || items_.size() == 0) return ok;
+    for (size_t i = 0; i + 1 < items_.size(); ++i) items_[i].next = &items_[i + 1];
+    items_.back().next = saved_;
+    ctx_->scoped_namespaces = &items_[0];
+    return true;
+  }
+  void close() { ctx_->scoped_namespaces = saved_; }
+
+ private:
+  XPathEvalContext *ctx_;
+  const XPathScopedNamespace *saved_;
+  qv::GrowableArray<XPathScopedNamespace, 4> items_;
+};
+
+// Whether the constructor's own attributes declare the prefix ("" for the
+// default namespace) with an xmlns or xmlns:p attribute.
+bool declares_prefix(const XPathAstNode *node, std::string_view prefix) {
+  bool found = false;
+  for_each_member(node, [&](const XPathAstNode *child, bool) {
+    if (!is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR) || child->text == nullptr) return true;
+    std::string_view attribute = child->text;
+    found = prefix.empty() ? attribute == "xmlns"
+                           : attribute.size() == 6 + prefix.size() && attribute.substr(0, 6) == "xmlns:" &&
+                                 attribute.substr(6) == prefix;
+    return !found;
+  });
+  return found;
+}
+
+// Declares the prefix of a name the constructor writes (its own name or an
+// attribute's) from the query's namespaces, unless the constructor's
+// attributes already do or it is xml or xmlns: the markup then parses with
+// the namespace the query gave the prefix.
+void declare_name_prefix(XPathEvalContext *ctx, const XPathAstNode *node, PackedText &markup, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr) return;
+  std::string_view prefix(name, static_cast<size_t>(colon - name));
+  if (prefix == "xml" || prefix == "xmlns" || declares_prefix(node, prefix)) return;
+  const char *uri = xpath_expr_prefix_uri(ctx, prefix.data(), prefix.size());
+  if (uri == nullptr || uri[0] == '\0') return;
+  PackedText declaration;
+  declaration.append(" xmlns:");
+  declaration.append(prefix.data(), prefix.size());
+  declaration.append("=\"");
+  if (declaration.failed()) return;
+  if (std::strstr(markup.data(), declaration.data()) != nullptr) return;  // declared for an earlier name
+  markup.append(declaration.data());
+  append_escaped(markup, uri, true);
+  markup.append('"');
+}
+
 QuorvelXPathResult *element_constructor(XPathEvalContext *ctx, const XPathAstNode *node) {
   const char *name = node->text != nullptr ? node->text : "e";
   if (!valid_qname(name)) return invalid_name(ctx, "element", name);
@@ -253,11 +331,18 @@ QuorvelXPathResult *element_constructor(XPathEvalContext *ctx, const XPathAstNod
   markup.append('<');
   markup.append(name);
   const char *default_ns = ctx->default_element_namespace;
-  if (default_ns != nullptr && default_ns[0] != '\0' && std::strchr(name, ':') == nullptr) {
+  if (default_ns != nullptr && default_ns[0] != '\0' && std::strchr(name, ':') == nullptr &&
+      !declares_prefix(node, "")) {
     markup.append(" xmlns=\"");
     append_escaped(markup, default_ns, true);
     markup.append('"');
   }
+  declare_name_prefix(ctx, node, markup, name);
+  for_each_member(node, [&](const XPathAstNode *child, bool) {
+    if (is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR) && child->text != nullptr)
+      declare_name_prefix(ctx, node, markup, child->text);
+    return true;
+  });
   const char *bad_name = nullptr;
   bool ok = for_each_member(node, [&](const XPathAstNode *child, bool) {
     if (!is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR)) return true;
@@ -279,11 +364,16 @@ QuorvelXPathResult *element_constructor(XPathEvalContext *ctx, const XPathAstNod
   if (bad_name != nullptr) return invalid_name(ctx, "attribute", bad_name);
   size_t start_tag = markup.size();
   markup.append('>');
+  // The constructor's xmlns:p attributes bind their prefixes for the
+  // expressions of its content.
+  ScopedDeclarations scope(ctx);
+  ok = ok && scope.open(node);
   bool after_atomic = false;
   ok = ok && for_each_member(node, [&](const XPathAstNode *child, bool continued) {
          if (!continued) after_atomic = false;
          return is_op(child, XPATH_OP_ATTRIBUTE_CONSTRUCTOR) || append_content(ctx, markup, child, &after_atomic);
        });
+  scope.close();
   if (!ok || markup.failed()) return nullptr;
   PackedText closed;
   if (markup.size() == start_tag + 1) {

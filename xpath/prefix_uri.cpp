@@ -43,6 +43,8 @@ QuorvelElement *scope_element(XPathEvalContext *ctx) {
 
 const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length) {
   if (prefix == nullptr || length == 0) return nullptr;
+  for (const XPathScopedNamespace *s = ctx != nullptr ? ctx->scoped_namespaces : nullptr; s != nullptr; s = s->next)
+    if (s->length == length && std::memcmp(s->prefix, prefix, length) == 0) return s->uri;
   if (ctx != nullptr && ctx->namespaces != nullptr) {
     // Prefixes of a namespace set always carry a URI: a match ends the search.
     const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, prefix, length);

@@ -40,4 +40,24 @@ TEST(ConstructorContent, AtomicValuesAreJoinedAsTheGrammarGroupsThem) {
   quorvel_document_free(doc);
 }
 
+// A constructed element's names take their namespaces from the query: the
+// prolog's prefixes, the default element namespace, and the xmlns:p
+// attributes of the constructors around them (BaseX's answers).
+TEST(ConstructorContent, NamesTakeTheNamespacesInScope) {
+  QuorvelDocument *doc = quorvel_parse_string("<root/>", 7, nullptr);
+  ASSERT_NE(doc, nullptr);
+  const Case cases[] = {
+      {"declare namespace p = 'urn:x'; count(<p:a><p:b/></p:a>/p:b)", "1"},
+      {"declare namespace p = 'urn:x'; namespace-uri((element p:e {attribute p:a {1}})/@p:a)", "urn:x"},
+      {"declare default element namespace 'urn:x'; namespace-uri(<a><b/></a>/b)", "urn:x"},
+      {"declare default element namespace 'urn:x'; namespace-uri((<a xmlns='urn:x'><b/></a>)/*)", "urn:x"},
+      {"declare default element namespace 'urn:x'; count(<a xmlns='urn:y'><b/></a>/*:b)", "1"},
+      {"namespace-uri(<a xmlns:q='urn:q'><q:b>{<q:c/>}</q:b></a>//*:c)", "urn:q"},
+      {"namespace-uri(<a xmlns:q='urn:q'><b q:y='2'/></a>/b/@*)", "urn:q"},
+      {"namespace-uri-for-prefix('q', <a xmlns:q='urn:q'>{<q:c/>}</a>/*)", "urn:q"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(xqtest::string_eval(doc, c.query), c.expected) << c.query;
+  quorvel_document_free(doc);
+}
+
 }  // namespace
