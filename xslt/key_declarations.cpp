@@ -53,13 +53,3 @@ XsltKeyDeclarations::XsltKeyDeclarations(const XsltKeyDecl *all, const char *nam
 }
 
 XsltKeyDeclarations::~XsltKeyDeclarations() { qv::rt_free(entries_); }
-
-bool XsltKeyDeclarations::may_match(size_t i, const QuorvelNode *node) const {
-  const Entry &entry = entries_[i];
-  if (entry.name_count == 0) return true;
-  if (node->kind != QUORVEL_NODE_ELEMENT) return false;
-  const auto *element = reinterpret_cast<const QuorvelElement *>(node);
-  for (uint32_t n = 0; n < entry.name_count; ++n)
-    if (element->name_length == entry.lengths[n] && element->name_hash == entry.hashes[n]) return true;
-  return false;
-}

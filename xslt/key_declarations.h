@@ -7,9 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/node_records.h"
 #include "xslt/xslt_model.h"
-
-struct QuorvelNode;
 
 // Whether the declaration is complete and named `name` (an expanded name).
 bool xslt_key_decl_usable(const XsltKeyDecl *decl, const char *name);
@@ -27,7 +26,15 @@ class XsltKeyDeclarations {
   const XsltKeyDecl *decl(size_t i) const { return entries_[i].decl; }
   // False only where the declaration's match cannot select the node; true
   // leaves the verdict to the matcher.
-  bool may_match(size_t i, const QuorvelNode *node) const;
+  bool may_match(size_t i, const QuorvelNode *node) const {
+    const Entry &entry = entries_[i];
+    if (entry.name_count == 0) return true;
+    if (node->kind != QUORVEL_NODE_ELEMENT) return false;
+    const auto *element = reinterpret_cast<const QuorvelElement *>(node);
+    for (uint32_t n = 0; n < entry.name_count; ++n)
+      if (element->name_length == entry.lengths[n] && element->name_hash == entry.hashes[n]) return true;
+    return false;
+  }
 
  private:
   static constexpr size_t kNamesMax = 4;
