@@ -216,8 +216,11 @@ BENCHMARK(BM_LibxsltIdentityAllIn)->Unit(benchmark::kMillisecond);
 // running the same stylesheet, and the same grouping written with
 // xsl:for-each-group (ours only; its groups come in order of first
 // appearance). Key values hold no spaces, since key() splits use values at
-// white space. Before timing, the Muenchian results of both processors are
-// parsed and compared without the indentation.
+// white space. The Muenchian grouping runs in its two usual spellings: the
+// group's first found by comparing generate-id() values, and by counting
+// the node united with the key's first node. Before timing, the Muenchian
+// results of both processors are parsed and compared without the
+// indentation.
 
 constexpr char kMuenchian[] = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="xml" indent="yes"/>
@@ -244,6 +247,23 @@ constexpr char kMuenchian[] = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="htt
   </regions>
 </xsl:template>
 </xsl:stylesheet>)xsl";
+
+// The same stylesheet with each test "generate-id(.) = generate-id(K)"
+// spelled "count(. | K) = 1".
+const std::string &muenchian_count_sheet() {
+  static const std::string sheet = [] {
+    std::string text = kMuenchian;
+    const std::string from = "generate-id(.) = generate-id(";
+    for (size_t at; (at = text.find(from)) != std::string::npos;) {
+      size_t inner = at + from.size(), end = inner;
+      for (int depth = 1; end < text.size() && depth > 0; ++end)
+        depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+      text.replace(at, end - at, "count(. | " + text.substr(inner, end - 1 - inner) + ") = 1");
+    }
+    return text;
+  }();
+  return sheet;
+}
 
 constexpr char kForEachGroup[] = R"xsl(<xsl:stylesheet version="3.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="xml" indent="yes"/>
@@ -306,7 +326,7 @@ void quorvel_grouping(benchmark::State &state, const char *stylesheet, size_t le
   char *check = xslt && probe ? quorvel_xslt_apply_string(xslt, probe) : nullptr;
   if (all_in) quorvel_document_free(probe);
   bool ok = check && !quorvel_grouping_result().empty() &&
-            (stylesheet != kMuenchian || canonical_unindented(check) == quorvel_grouping_result());
+            (stylesheet == kForEachGroup || canonical_unindented(check) == quorvel_grouping_result());
   quorvel_free_string(check);
   if (!ok) state.SkipWithError("the grouping transform failed");
   for (auto _ : state) {
@@ -340,14 +360,22 @@ void BM_QuorvelForEachGroupTransform(benchmark::State &state) {
 void BM_QuorvelForEachGroupAllIn(benchmark::State &state) {
   quorvel_grouping(state, kForEachGroup, sizeof kForEachGroup - 1, true);
 }
+void BM_QuorvelMuenchianCountTransform(benchmark::State &state) {
+  if (muenchian_count_sheet().find("generate-id") != std::string::npos) {
+    state.SkipWithError("the count spelling of the stylesheet could not be made");
+    return;
+  }
+  quorvel_grouping(state, muenchian_count_sheet().c_str(), muenchian_count_sheet().size(), false);
+}
 BENCHMARK(BM_QuorvelMuenchianTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelMuenchianCountTransform)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuorvelMuenchianAllIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuorvelForEachGroupTransform)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuorvelForEachGroupAllIn)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
-void libxslt_grouping(benchmark::State &state, bool all_in) {
-  xmlDocPtr sheet_doc = xmlReadMemory(kMuenchian, sizeof kMuenchian - 1, "grouping.xsl", nullptr, 0);
+void libxslt_grouping(benchmark::State &state, const char *stylesheet, size_t length, bool all_in) {
+  xmlDocPtr sheet_doc = xmlReadMemory(stylesheet, static_cast<int>(length), "grouping.xsl", nullptr, 0);
   xsltStylesheetPtr sheet = sheet_doc ? xsltParseStylesheetDoc(sheet_doc) : nullptr;
   if (!sheet) xmlFreeDoc(sheet_doc);
   xmlDocPtr source = sheet ? libxml_source() : nullptr;
@@ -375,9 +403,15 @@ void libxslt_grouping(benchmark::State &state, bool all_in) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
 
-void BM_LibxsltMuenchianTransform(benchmark::State &state) { libxslt_grouping(state, false); }
-void BM_LibxsltMuenchianAllIn(benchmark::State &state) { libxslt_grouping(state, true); }
+void BM_LibxsltMuenchianTransform(benchmark::State &state) {
+  libxslt_grouping(state, kMuenchian, sizeof kMuenchian - 1, false);
+}
+void BM_LibxsltMuenchianAllIn(benchmark::State &state) { libxslt_grouping(state, kMuenchian, sizeof kMuenchian - 1, true); }
+void BM_LibxsltMuenchianCountTransform(benchmark::State &state) {
+  libxslt_grouping(state, muenchian_count_sheet().c_str(), muenchian_count_sheet().size(), false);
+}
 BENCHMARK(BM_LibxsltMuenchianTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltMuenchianCountTransform)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibxsltMuenchianAllIn)->Unit(benchmark::kMillisecond);
 #endif
 

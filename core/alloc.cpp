@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "core/thread_state.h"
 
 namespace qv {
 namespace {
 
-thread_local long t_fault_countdown = 0;
-thread_local long t_fault_counted = 0;
-thread_local bool t_fault_fired = false;
-thread_local unsigned long t_failed_allocations = 0;
+QV_THREAD_LOCAL long t_fault_countdown = 0;
+QV_THREAD_LOCAL long t_fault_counted = 0;
+QV_THREAD_LOCAL bool t_fault_fired = false;
+QV_THREAD_LOCAL unsigned long t_failed_allocations = 0;
 
 // Counts a request that found no memory.
 inline void *counted(void *block) {

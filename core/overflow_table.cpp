@@ -5,10 +5,11 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "core/slab_recycle.h"
+#include "core/thread_state.h"
 
 namespace {
 
-thread_local OverflowTable *g_overflow_table = nullptr;
+QV_THREAD_LOCAL OverflowTable *g_overflow_table = nullptr;
 
 inline uint64_t bucket_of(const void *field, uint64_t bucket_count) {
   uint64_t product = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(field)) * 0x9E3779B97F4A7C15ull;

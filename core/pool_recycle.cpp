@@ -9,6 +9,7 @@
 // thread has an allocation hook set.
 #include "core/alloc.h"
 #include "core/pool_internal.h"
+#include "core/thread_state.h"
 
 namespace {
 
@@ -46,17 +47,15 @@ struct PoolRecycleList {
   }
 };
 
-// Both lists of the thread; released when the thread ends.
+// Both lists of the thread, plain data; their release is arranged for
+// thread exit when the first block is kept (`armed`).
 struct ThreadRecycleLists {
   PoolRecycleList pools;
   PoolRecycleList pages;
-  ~ThreadRecycleLists() {
-    pools.release_all();
-    pages.release_all();
-  }
+  bool armed;
 };
 
-thread_local ThreadRecycleLists t_recycle{};
+QV_THREAD_LOCAL ThreadRecycleLists t_recycle{};
 
 PoolRecycleList &list_for(RecycleList which) {
   return which == RecycleList::kPoolHeaders ? t_recycle.pools : t_recycle.pages;
@@ -87,7 +86,9 @@ void pool_recycle_give(RecycleList which, void *block, size_t size, BlockRelease
     return;
   }
   PoolRecycleList &list = list_for(which);
-  if (list.count < list.limit) {
+  if (list.count < list.limit && !t_recycle.armed)
+    t_recycle.armed = qv::run_at_thread_exit(pool_release_thread_recycle_lists);
+  if (list.count < list.limit && t_recycle.armed) {
     RecycleEntry *entry = static_cast<RecycleEntry *>(block);
     entry->next = list.head;
     entry->size = size;

@@ -11,6 +11,7 @@
 
 #include "core/alloc.h"
 #include "core/pool_internal.h"
+#include "core/thread_state.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ struct RetainedPart {
 using SmallPart = RetainedPart<kSmallSlots>;
 using LargePart = RetainedPart<kLargeSlots>;
 
-// The thread's part; released when the thread ends.
+// The thread's part, plain data; its release is arranged for thread exit
+// when the first block is kept (`armed`).
 struct ThreadSmallPart : SmallPart {
-  ~ThreadSmallPart() { release_all(); }
+  bool armed;
   void release_all() {
     for (uint64_t i = 0; i < count; ++i) qv::rt_free(blocks[i]);
     count = 0;
@@ -68,7 +70,7 @@ struct ThreadSmallPart : SmallPart {
   }
 };
 
-thread_local ThreadSmallPart g_small{};
+QV_THREAD_LOCAL ThreadSmallPart g_small{};
 LargePart g_retain{};
 std::atomic<uint32_t> g_retain_lock{0};
 
@@ -124,7 +126,8 @@ void retain_give(void *block, size_t size, BlockRelease release) {
   void *dropped[kSmallSlots > kLargeSlots ? kSmallSlots : kLargeSlots];
   uint64_t dropped_count = 0;
   if (size < kLargeThreshold) {
-    kept = g_small.keep(block, size, kSmallByteLimit, dropped, &dropped_count);
+    if (!g_small.armed) g_small.armed = qv::run_at_thread_exit(retain_release_thread_blocks);
+    kept = g_small.armed && g_small.keep(block, size, kSmallByteLimit, dropped, &dropped_count);
   } else {
     RetainLock lock;
     kept = g_retain.keep(block, size, kLargeByteLimit, dropped, &dropped_count);

@@ -9,6 +9,7 @@
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/pool.h"
+#include "core/thread_state.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ RootDocEntry *g_entry_end = nullptr;
 std::mutex g_root_doc_lock;
 std::atomic<uint64_t> g_rootmap_generation{0};
 
-thread_local const QuorvelElement *g_memo_root = nullptr;
-thread_local QuorvelDocument *g_memo_doc = nullptr;
-thread_local uint64_t g_memo_generation = 0;
+QV_THREAD_LOCAL const QuorvelElement *g_memo_root = nullptr;
+QV_THREAD_LOCAL QuorvelDocument *g_memo_doc = nullptr;
+QV_THREAD_LOCAL uint64_t g_memo_generation = 0;
 
 inline size_t bucket_of(const QuorvelElement *element) {
   auto a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element));

@@ -1,13 +1,14 @@
 #include "core/settings.h"
 
 #include "core/alloc.h"
+#include "core/thread_state.h"
 
 namespace {
 
-thread_local QuorvelAllocFunction g_quorvel_alloc_function = nullptr;
-thread_local QuorvelDeallocFunction g_quorvel_dealloc_function = nullptr;
-thread_local int g_quorvel_strict_mode = 0;
-thread_local int g_quorvel_max_depth = 0;
+QV_THREAD_LOCAL QuorvelAllocFunction g_quorvel_alloc_function = nullptr;
+QV_THREAD_LOCAL QuorvelDeallocFunction g_quorvel_dealloc_function = nullptr;
+QV_THREAD_LOCAL int g_quorvel_strict_mode = 0;
+QV_THREAD_LOCAL int g_quorvel_max_depth = 0;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/attribute.h"
 #include "core/element_slabs.h"
+#include "core/thread_state.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct SlabRecycleLists {
   bool exit_hook_armed;
 };
 
-thread_local SlabRecycleLists t_slab_lists{};
+QV_THREAD_LOCAL SlabRecycleLists t_slab_lists{};
 
 pthread_once_t g_recycle_key_once = PTHREAD_ONCE_INIT;
 pthread_key_t g_recycle_key;

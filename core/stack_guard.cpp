@@ -1,5 +1,6 @@
 // The calling thread's stack bounds, read once per thread.
 #include "core/stack_guard.h"
+#include "core/thread_state.h"
 
 #include <pthread.h>
 
@@ -18,7 +19,7 @@ struct StackBounds {
   bool read = false;
 };
 
-thread_local StackBounds t_bounds;
+QV_THREAD_LOCAL StackBounds t_bounds;
 
 StackBounds read_bounds() {
   StackBounds bounds;

@@ -1,9 +1,11 @@
 // The canonical writers' with-comments switch: one value per thread.
 #include "output/c14n.h"
 
+#include "core/thread_state.h"
+
 namespace {
 
-thread_local int32_t t_with_comments = 0;
+QV_THREAD_LOCAL int32_t t_with_comments = 0;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "core/leaf.h"
 #include "core/node.h"
 #include "core/root_registry.h"
+#include "core/thread_state.h"
 #include "parser/direct_parse.h"
 #include "parser/dp_fast_lane.h"
 #include "parser/dp_sizing.h"
@@ -115,7 +116,7 @@ bool list_passed_over_errors(QuorvelDocument *doc, const char *text, size_t len)
 }
 
 bool debug_parse_enabled() {
-  static thread_local int memo = -1;
+  static QV_THREAD_LOCAL int memo = -1;
   if (memo < 0) memo = std::getenv("QUORVEL_DEBUG_PARSE") != nullptr ? 1 : 0;
   return memo == 1;
 }

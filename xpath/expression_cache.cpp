@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/thread_state.h"
 #include "xpath/expression_cache_table.h"
 
 std::mutex g_cache_mutex;
-thread_local int g_cache_owner_active = 0;
+QV_THREAD_LOCAL int g_cache_owner_active = 0;
 
 XPathCacheEntry g_cache[kXPathCacheSlots];
 XPathRetiredEntry *g_graveyard[kXPathGraveyardBuckets] = {};

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/thread_state.h"
 #include "xpath/ast.h"
 
 // The bytecode program of a tree; defined by the bytecode compiler. The
@@ -53,7 +54,7 @@ struct XPathCacheLookup {
 
 // Set by a running transform for its duration; the cache's locking does not
 // depend on it.
-extern thread_local int g_cache_owner_active;
+extern QV_THREAD_LOCAL int g_cache_owner_active;
 
 // FNV-1a over the bytes; 0 is replaced by 1 (0 marks an empty slot).
 uint32_t xpath_cache_hash(const char *text, size_t length);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/alloc.h"
+#include "core/thread_state.h"
 
 namespace {
 
@@ -26,20 +27,44 @@ struct LookupMemo {
   uint64_t index;
 };
 constexpr size_t kLookupMemoSlots = 64;
-thread_local LookupMemo t_lookup_memo[kLookupMemoSlots];
+// The table is on the heap, made by the thread's first lookup and released
+// at thread exit; a thread that cannot have one scans.
+struct LookupMemoTable {
+  LookupMemo slots[kLookupMemoSlots];
+};
+QV_THREAD_LOCAL LookupMemoTable *t_lookup_memo = nullptr;
+QV_THREAD_LOCAL bool t_lookup_memo_tried = false;
+
+void release_lookup_memo() {
+  qv::rt_free(t_lookup_memo);
+  t_lookup_memo = nullptr;
+}
+
+LookupMemoTable *lookup_memo() {
+  if (t_lookup_memo || t_lookup_memo_tried) return t_lookup_memo;
+  t_lookup_memo_tried = true;
+  auto *table = static_cast<LookupMemoTable *>(qv::rt_calloc(1, sizeof(LookupMemoTable)));
+  if (table && !qv::run_at_thread_exit(release_lookup_memo)) {
+    qv::rt_free(table);
+    table = nullptr;
+  }
+  t_lookup_memo = table;
+  return table;
+}
 
 XPathFunctionEntry *find_entry(const XPathRegistry *registry, const char *name) {
-  LookupMemo &memo = t_lookup_memo[(reinterpret_cast<uintptr_t>(name) >> 3) % kLookupMemoSlots];
-  if (memo.name == name && memo.registry == registry && memo.entries == registry->entries &&
-      memo.index < registry->count) {
-    const char *entry_name = registry->entries[memo.index].name;
-    if (entry_name != nullptr && std::strcmp(entry_name, name) == 0) return &registry->entries[memo.index];
+  LookupMemoTable *table = lookup_memo();
+  LookupMemo *memo = table ? &table->slots[(reinterpret_cast<uintptr_t>(name) >> 3) % kLookupMemoSlots] : nullptr;
+  if (memo && memo->name == name && memo->registry == registry && memo->entries == registry->entries &&
+      memo->index < registry->count) {
+    const char *entry_name = registry->entries[memo->index].name;
+    if (entry_name != nullptr && std::strcmp(entry_name, name) == 0) return &registry->entries[memo->index];
   }
   for (uint64_t i = 0; i < registry->count; ++i) {
     const char *entry_name = registry->entries[i].name;
     // The first byte settles most mismatches without a call.
     if (entry_name != nullptr && entry_name[0] == name[0] && std::strcmp(entry_name, name) == 0) {
-      memo = LookupMemo{registry, registry->entries, name, i};
+      if (memo) *memo = LookupMemo{registry, registry->entries, name, i};
       return &registry->entries[i];
     }
   }

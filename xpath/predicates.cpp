@@ -57,6 +57,30 @@ bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *it
   return kept;
 }
 
+// Whether an item can pass a predicate at all: markers and attributes
+// whose owner is gone never do.
+bool eligible(const QuorvelNode *item) {
+  if (reinterpret_cast<uintptr_t>(item) <= 4095) return false;
+  return item->kind != QUORVEL_NODE_ATTRIBUTE ||
+         reinterpret_cast<const XPathAttributeNode *>(item)->owner != nullptr;
+}
+
+// A number literal as predicate keeps the one item at that position: the
+// item is picked out directly, and the others are only visited when the
+// set owns pseudo-nodes that must be freed.
+void keep_position(XPathNodeArray *set, double wanted) {
+  uint64_t n = set->count;
+  bool whole = wanted >= 1 && wanted <= static_cast<double>(n) &&
+               wanted == static_cast<double>(static_cast<uint64_t>(wanted));
+  uint64_t at = whole ? static_cast<uint64_t>(wanted) - 1 : n;
+  QuorvelNode *chosen = at < n && eligible(set->items[at]) ? set->items[at] : nullptr;
+  if (set->owns_attributes || set->owns_namespaces || set->owns_carriers)
+    for (uint64_t i = 0; i < n; ++i)
+      if (set->items[i] != chosen) drop_item(set, set->items[i]);
+  if (chosen) set->items[0] = chosen;
+  set->count = chosen ? 1 : 0;
+}
+
 }  // namespace
 
 bool xpath_predicate_accepts(const QuorvelXPathResult *value, uint64_t position) {
@@ -72,6 +96,10 @@ XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPa
   for (size_t p = 0; p < count; ++p) {
     uint64_t n = set->count;
     if (n == 0) break;
+    if (predicates[p]->kind == XPATH_AST_NUMBER) {
+      keep_position(set, predicates[p]->number);
+      continue;
+    }
     uint64_t kept = 0;
     for (uint64_t i = 0; i < n; ++i) {
       auto *item = static_cast<QuorvelNode *>(set->items[i]);

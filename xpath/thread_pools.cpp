@@ -3,6 +3,7 @@
 #include "xpath/thread_pools.h"
 
 #include "core/alloc.h"
+#include "core/thread_state.h"
 #include "core/xpath_caches.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
@@ -21,26 +22,16 @@ void release(XPathThreadPools &pools) {
   pools.result_count = pools.array_count = 0;
 }
 
-// The pools are plain data, with the mark that the cleanup is armed; the
-// object whose destructor empties them at thread exit is a separate
-// thread_local, touched once per thread. (Kept in one object with a
-// destructor, every access would also read the object's guard, a second
-// trip into the dynamic linker from the shared library.)
+// The pools are plain data, with the mark that their release is arranged
+// for thread exit.
 struct ThreadPoolsState {
   XPathThreadPools pools;
   bool armed;
 };
-thread_local ThreadPoolsState t_pools{};
-
-struct ThreadPoolsCleanup {
-  ~ThreadPoolsCleanup() { release(t_pools.pools); }
-};
-thread_local ThreadPoolsCleanup t_cleanup;
+QV_THREAD_LOCAL ThreadPoolsState t_pools{};
 
 [[gnu::noinline]] XPathThreadPools &arm_cleanup(ThreadPoolsState &state) {
-  state.armed = true;
-  ThreadPoolsCleanup *cleanup = &t_cleanup;  // constructs it, so it runs at thread exit
-  asm volatile("" : : "r"(cleanup));
+  state.armed = qv::run_at_thread_exit(xpath_thread_release_pools);
   return state.pools;
 }
 

@@ -16,6 +16,7 @@
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
+#include "xslt/key_declarations.h"
 #include "xslt/key_functions.h"
 #include "xslt/xslt_compile.h"
 
@@ -47,10 +48,6 @@ void grow_if_crowded(XsltKeyIndex *index) {
   qv::rt_free(index->buckets);
   index->buckets = buckets;
   index->bucket_count = count;
-}
-
-bool usable(const XsltKeyDecl *decl, const char *name) {
-  return decl->name && decl->pattern.expression && decl->use && std::strcmp(decl->name, name) == 0;
 }
 
 // Evaluates a declaration's use expression at the node and enters its
@@ -95,8 +92,8 @@ bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, Quo
 // Enters the element's attributes that a declaration of the key matches,
 // each under a copy of its node that the index owns (an attribute node is
 // made anew by each evaluation). False when memory runs out.
-bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const QuorvelXPathCompiled *all,
-                      QuorvelNode *element) {
+bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDeclarations &decls,
+                      const QuorvelXPathCompiled *all, QuorvelNode *element) {
   QuorvelXPathResult *attributes = xslt_eval(state, all, element);
   if (!attributes) return !state->failed;
   const XPathNodeArray *items = attributes->kind == QUORVEL_XPATH_NODESET ? attributes->value.nodes : nullptr;
@@ -105,8 +102,9 @@ bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const Quor
     QuorvelNode *attribute = items->items[i];
     if (xpath_item_is_marker(attribute)) continue;
     QuorvelNode *kept = nullptr;
-    for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
-      if (!usable(decl, index->name) || !decl->may_match_attributes ||
+    for (size_t d = 0; stored && d < decls.count(); ++d) {
+      const XsltKeyDecl *decl = decls.decl(d);
+      if (!decl->may_match_attributes || !decls.may_match(d, attribute) ||
           !declaration_matches(state, decl, attribute, index->document))
         continue;
       if (!kept) {
@@ -133,23 +131,26 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   QuorvelNode *document_node = quorvel_document_get_node(doc);
   if (!document_node) return true;
   XsltNestedRun nested(state);
+  // The declarations of the name, found once rather than at every node.
+  XsltKeyDeclarations decls(state->stylesheet->keys, index->name);
+  if (!decls.ok()) return false;
   QuorvelXPathCompiled *all_attributes = nullptr;
-  for (const XsltKeyDecl *decl = state->stylesheet->keys; decl && !all_attributes; decl = decl->next)
-    if (usable(decl, index->name) && decl->may_match_attributes) {
+  for (size_t d = 0; d < decls.count() && !all_attributes; ++d)
+    if (decls.decl(d)->may_match_attributes) {
       all_attributes = quorvel_xpath_compile("@*");
       if (!all_attributes) return false;
     }
   bool stored = true;
   for (QuorvelNode *node = tree_next_preorder(document_node, document_node); stored && node && !state->failed;
        node = tree_next_preorder(node, document_node)) {
-    for (const XsltKeyDecl *decl = state->stylesheet->keys; stored && decl; decl = decl->next) {
-      if (!usable(decl, index->name)) continue;
-      if (declaration_matches(state, decl, node, doc) && !index_node(state, index, decl, node))
-        stored = false;
+    for (size_t d = 0; stored && d < decls.count(); ++d) {
+      if (!decls.may_match(d, node)) continue;
+      const XsltKeyDecl *decl = decls.decl(d);
+      if (declaration_matches(state, decl, node, doc) && !index_node(state, index, decl, node)) stored = false;
     }
     // Attributes follow their element in document order.
     if (stored && all_attributes && node->kind == QUORVEL_NODE_ELEMENT)
-      stored = index_attributes(state, index, all_attributes, node);
+      stored = index_attributes(state, index, decls, all_attributes, node);
   }
   quorvel_xpath_compiled_free(all_attributes);
   return stored;
@@ -180,7 +181,7 @@ XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocu
   bool declared = false;
   for (const XsltKeyDecl *decl = state->stylesheet ? state->stylesheet->keys : nullptr; decl && !declared;
        decl = decl->next)
-    declared = usable(decl, name);
+    declared = xslt_key_decl_usable(decl, name);
   if (!declared || !document) return nullptr;
   auto *index = static_cast<XsltKeyIndex *>(qv::rt_calloc(1, sizeof(XsltKeyIndex)));
   if (index) {
@@ -216,9 +217,15 @@ bool append_matches(const XsltKeyIndex *index, const char *value, XPathNodeArray
   for (const XsltKeyEntry *entry = index->buckets[bucket_of(hash, index->bucket_count)]; entry;
        entry = entry->next) {
     if (entry->hash != hash || std::strcmp(entry->value, value) != 0) continue;
-    for (size_t i = 0; i < entry->nodes->count; ++i)
-      if (xpath_nodeset_add_fast(out, entry->nodes->items[i]) != QUORVEL_OK) *memory_out = true;
-    return entry->nodes->count > 0;
+    const XPathNodeArray *nodes = entry->nodes;
+    if (nodes->count == 0) return false;
+    if (xpath_nodeset_reserve(out, out->count + nodes->count) != QUORVEL_OK) {
+      *memory_out = true;
+      return false;
+    }
+    std::memcpy(out->items + out->count, nodes->items, nodes->count * sizeof(QuorvelNode *));
+    out->count += nodes->count;
+    return true;
   }
   return false;
 }

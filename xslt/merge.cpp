@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/thread_state.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
@@ -21,7 +22,7 @@ struct MergeEntry {
 };
 
 // Set by each xsl:merge before its sort: the merge order is descending.
-thread_local int g_merge_desc = 0;
+QV_THREAD_LOCAL int g_merge_desc = 0;
 
 constexpr char kKeySeparator = '\x01';
 
