@@ -21,7 +21,7 @@
 
 namespace {
 
-void put_quoted(TextBuffer *out, std::string_view value) {
+void adaptive_quoted(TextBuffer *out, std::string_view value) {
   text_buffer_put_char(out, '"');
   for (char c : value) {
     if (c == '"') text_buffer_put_char(out, '"');
@@ -32,7 +32,7 @@ void put_quoted(TextBuffer *out, std::string_view value) {
 
 // A double's cast text ("1.5", "1.0E10", "-0", "NaN") in exponent form:
 // 1.5e0, 1.0e10, -0.0e0; NaN and the infinities as they are.
-void put_double(TextBuffer *out, std::string_view text) {
+void adaptive_double(TextBuffer *out, std::string_view text) {
   if (text == "NaN" || text == "INF" || text == "-INF") {
     text_buffer_put(out, text);
     return;
@@ -78,7 +78,7 @@ void put_double(TextBuffer *out, std::string_view text) {
   text_buffer_put(out, exp_text, static_cast<size_t>(end - exp_text));
 }
 
-void put_node(TextBuffer *out, QuorvelNode *node) {
+void adaptive_node(TextBuffer *out, QuorvelNode *node) {
   if (node->kind == QUORVEL_NODE_ELEMENT || node->kind == QUORVEL_NODE_DOCUMENT) {
     serialize_put_markup(out, node);
     return;
@@ -91,7 +91,7 @@ void put_node(TextBuffer *out, QuorvelNode *node) {
   if (node->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(node)->name != nullptr) {
     text_buffer_put(out, as_attribute_node(node)->name);
     text_buffer_put(out, "=");
-    put_quoted(out, text);
+    adaptive_quoted(out, text);
   } else if (node->kind == QUORVEL_NODE_COMMENT) {
     text_buffer_put(out, "<!--");
     text_buffer_put(out, text);
@@ -103,11 +103,11 @@ void put_node(TextBuffer *out, QuorvelNode *node) {
 }
 
 // One item that is neither a map, an array nor a sequence.
-void put_leaf(XPathEvalContext *ctx, TextBuffer *out, const char *item, QuorvelNode *node) {
+void adaptive_leaf(XPathEvalContext *ctx, TextBuffer *out, const char *item, QuorvelNode *node) {
   if (node == nullptr && carrier_letter(item) == kCarrierNodeRef && std::strlen(item) == kCarrierNodeRefLength)
     node = xpath_carrier_node_of(ctx->document, item);
   if (node != nullptr) {
-    put_node(out, node);
+    adaptive_node(out, node);
     return;
   }
   if (carrier_is_function(item)) {
@@ -123,7 +123,7 @@ void put_leaf(XPathEvalContext *ctx, TextBuffer *out, const char *item, QuorvelN
     if (sep != nullptr) {
       text_buffer_put(out, item + 2, static_cast<size_t>(sep - (item + 2)));
       text_buffer_put_char(out, '=');
-      put_quoted(out, sep + 1);
+      adaptive_quoted(out, sep + 1);
       return;
     }
   }
@@ -137,11 +137,11 @@ void put_leaf(XPathEvalContext *ctx, TextBuffer *out, const char *item, QuorvelN
   if (name.empty()) {
     text_buffer_put(out, value);
   } else if (name == "xs:string" || name == "xs:untypedAtomic" || name == "xs:anyURI") {
-    put_quoted(out, value);
+    adaptive_quoted(out, value);
   } else if (name == "xs:boolean") {
     text_buffer_put(out, value[0] == 't' ? "true()" : "false()");
   } else if (name == "xs:double") {
-    put_double(out, value);
+    adaptive_double(out, value);
   } else if (name == "xs:integer" || name == "xs:decimal") {
     text_buffer_put(out, value);
   } else if (name == "xs:QName") {
@@ -155,13 +155,13 @@ void put_leaf(XPathEvalContext *ctx, TextBuffer *out, const char *item, QuorvelN
   } else {
     text_buffer_put(out, name);
     text_buffer_put_char(out, '(');
-    put_quoted(out, value);
+    adaptive_quoted(out, value);
     text_buffer_put_char(out, ')');
   }
 }
 
 // An open map, array or sequence: its decoded fields and the next one.
-struct Open {
+struct AdaptiveFrame {
   char **keys;
   char **values;
   size_t count;
@@ -169,7 +169,7 @@ struct Open {
   char closer;
 };
 
-void release(Open *o) {
+void release_frame(AdaptiveFrame *o) {
   free_items(o->keys, o->keys != nullptr ? o->count : 0);
   free_items(o->values, o->count);
 }
@@ -177,14 +177,14 @@ void release(Open *o) {
 }  // namespace
 
 bool adaptive_put_item(XPathEvalContext *ctx, TextBuffer *out, const char *item, QuorvelNode *node) {
-  qv::GrowableArray<Open, 8> open;
+  qv::GrowableArray<AdaptiveFrame, 8> open;
   const char *pending = item;
   bool ok = true;
   while (ok && !out->failed) {
     if (pending != nullptr) {
       const char *value = pending;
       pending = nullptr;
-      Open o{};
+      AdaptiveFrame o{};
       int decoded = -1;
       if (node == nullptr && xpath_carrier_is_array(value)) {
         decoded = xpath_carrier_array_members(value, &o.values, &o.count);
@@ -199,32 +199,32 @@ bool adaptive_put_item(XPathEvalContext *ctx, TextBuffer *out, const char *item,
         text_buffer_put_char(out, '(');
         o.closer = ')';
       } else {
-        put_leaf(ctx, out, value, node);
+        adaptive_leaf(ctx, out, value, node);
       }
       node = nullptr;
       if (decoded == 0 || (decoded == 1 && !open.push(o))) {
-        if (decoded == 1) release(&o);
+        if (decoded == 1) release_frame(&o);
         ok = false;
         break;
       }
     }
     if (open.size() == 0) break;
-    Open &top = open.back();
+    AdaptiveFrame &top = open.back();
     if (top.next == top.count) {
       text_buffer_put_char(out, top.closer);
-      release(&top);
+      release_frame(&top);
       open.pop();
       continue;
     }
     if (top.next > 0) text_buffer_put_char(out, ',');
     if (top.keys != nullptr) {
-      put_leaf(ctx, out, top.keys[top.next], nullptr);
+      adaptive_leaf(ctx, out, top.keys[top.next], nullptr);
       text_buffer_put_char(out, ':');
     }
     pending = top.values[top.next++];
   }
   while (open.size() > 0) {
-    release(&open.back());
+    release_frame(&open.back());
     open.pop();
   }
   return ok && !out->failed;
