@@ -244,8 +244,9 @@ struct ChildLists {
     symbols.truncate(size);
     default_namespaces.truncate(size);
   }
-  bool push(QuorvelElement *e, const XsdInstanceName &n, uint32_t symbol) {
-    return elements.push(e) && names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
+  // The name of the next element listed (elements are pushed first).
+  bool push_name(const XsdInstanceName &n, uint32_t symbol) {
+    return names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
            default_namespaces.push(n.default_ns) && taken.push(nullptr);
   }
 };
@@ -295,20 +296,21 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
   xsd_report_at(run, culprit, "element", open.name, text);
 }
 
-// Whether the element has a text or CDATA child other than white space.
-bool has_character_data(QuorvelElement *element) {
-  for (QuorvelNode *n = element_first_child(element), *next = nullptr; n; n = next) {
-    // The following sibling's record is fetched while this node's text is
-    // read: the two loads from memory overlap.
-    next = node_next_sibling_inline(n);
-    if (next) __builtin_prefetch(next);
-    const char *text = n->kind == QUORVEL_NODE_TEXT    ? quorvel_text_node_get_content(n)
-                       : n->kind == QUORVEL_NODE_CDATA ? quorvel_cdata_node_get_content(n)
-                                                       : nullptr;
-    if (!text) continue;
-    for (const char *p = text; *p; ++p)
-      if (!xsd_space(static_cast<unsigned char>(*p))) return true;
+constexpr const char *kCharacterDataMessage = "character data is not allowed in element-only content";
+
+// Whether the node is text or CDATA other than white space. Text the
+// parser noted as white space only is not read again.
+bool is_character_data(const QuorvelNode *n) {
+  const char *text = nullptr;
+  if (n->kind == QUORVEL_NODE_TEXT) {
+    if (n->flags & kTextFlagBlank) return false;
+    text = quorvel_text_node_get_content(const_cast<QuorvelNode *>(n));
+  } else if (n->kind == QUORVEL_NODE_CDATA) {
+    text = quorvel_cdata_node_get_content(const_cast<QuorvelNode *>(n));
   }
+  if (!text) return false;
+  for (const char *p = text; *p; ++p)
+    if (!xsd_space(static_cast<unsigned char>(*p))) return true;
   return false;
 }
 
@@ -344,37 +346,61 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
     unwalked_children(run, element);
     return open;
   }
-  if (!open.type->mixed && !open.type->simple_content_type && has_character_data(element))
-    xsd_report_at(run, element, "element", name, "character data is not allowed in element-only content");
-  QuorvelElement *c = element_first_child_element(element);
-  if (!open.type->first_child) {
+  // One pass over the children lists the elements (when the model has
+  // particles) and, in element-only content, looks at text until the first
+  // character data; the names of the listed elements are fetched from
+  // memory meanwhile and read in a second pass over the list.
+  const bool element_only = !open.type->mixed && !open.type->simple_content_type;
+  const bool listing = open.type->first_child != nullptr;
+  bool character_data = false;
+  bool listed = true;
+  QuorvelElement *first_element = nullptr;
+  for (QuorvelNode *n = element_first_child(element), *next = nullptr; n; n = next) {
+    // The following sibling's record is fetched while this one is read:
+    // the two loads from memory overlap.
+    next = node_next_sibling_inline(n);
+    if (next) __builtin_prefetch(next);
+    if (n->kind != QUORVEL_NODE_ELEMENT) {
+      if (element_only && !character_data) character_data = is_character_data(n);
+      continue;
+    }
+    auto *c = reinterpret_cast<QuorvelElement *>(n);
+    if (!first_element) first_element = c;
+    if (!listing) {
+      if (!element_only || character_data) break;
+      continue;
+    }
+    __builtin_prefetch(element_local_name(c));
+    if (!children.elements.push(c)) {
+      listed = false;
+      break;
+    }
+  }
+  bool with_symbols = true;
+  for (size_t i = first; listed && i < children.elements.size(); ++i) {
+    XsdInstanceName child_name = xsd_instance_name(children.elements[i], default_ns);
+    uint32_t symbol = lookups.symbols.id(child_name);
+    with_symbols = with_symbols && symbol != kNoSymbol;
+    listed = children.push_name(child_name, symbol);
+  }
+  if (character_data) xsd_report_at(run, element, "element", name, kCharacterDataMessage);
+  if (!listed) {
+    // Without room for the list, neither the content nor the children are
+    // examined (the run reports exhausted memory).
+    children.truncate(first);
+    run->owners_complete = false;
+    return open;
+  }
+  if (!listing) {
     // Empty content: no child element may stand here.
-    if (c && !open.type->simple_content_type && !open.type->pending_extension_base) {
+    if (first_element && !open.type->simple_content_type && !open.type->pending_extension_base) {
       char text[320];
       std::snprintf(text, sizeof text, "children do not match the content model (at '%s'): the content is empty",
-                    element_name_or_empty(c));
-      xsd_report_at(run, c, "element", name, text);
+                    element_name_or_empty(first_element));
+      xsd_report_at(run, first_element, "element", name, text);
     }
     unwalked_children(run, element);
     return open;
-  }
-  bool with_symbols = true;
-  for (QuorvelElement *next = nullptr; c; c = next) {
-    // The following sibling's record is fetched while this child's name is
-    // read: the two loads from memory overlap.
-    QuorvelNode *after = quorvel_node_get_next_sibling(&c->header);
-    if (after) __builtin_prefetch(after);
-    XsdInstanceName n = xsd_instance_name(c, default_ns);
-    uint32_t symbol = lookups.symbols.id(n);
-    with_symbols = with_symbols && symbol != kNoSymbol;
-    // Without room for the list, neither the content nor the children are
-    // examined (the run reports exhausted memory).
-    if (!children.push(c, n, symbol)) {
-      children.truncate(first);
-      run->owners_complete = false;
-      return open;
-    }
-    next = element_at_or_after(after);
   }
   open.end = children.size();
   check_content(run, lookups.content, open, children, first, open.end - first, with_symbols);
