@@ -18,13 +18,12 @@
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/instance_xsi.h"
 #include "schema/xsd/lookup.h"
+#include "schema/xsd/particle_walk.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
 #include "schema/xsd/xquery_tests.h"
 
 namespace {
-
-constexpr size_t kLocalSearchLists = 64;
 
 // Answers of the lookups by name during one run, keyed by the name and
 // namespace texts: each lookup walks a list of the schema, so repeated
@@ -445,42 +444,26 @@ XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *lo
 }
 
 // The first element particle with a type of that local name in the content
-// model, searched depth first over at most 64 pending particle lists; when
-// there is none, whether no element particle of that name (a reference)
-// stands in the model either while a wildcard that skips stands there.
+// model, at any depth; when there is none, whether no element particle of
+// that name (a reference) stands in the model either while a wildcard that
+// skips stands there. Without memory for the walk nothing is found, and the
+// global declaration of the name serves.
 LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
-  const XsdParticle *stack[kLocalSearchLists];
-  size_t depth = 0;
+  const XsdParticle *found = nullptr;
   bool named = false;
   bool skipping = false;
-  stack[depth++] = type->first_child;
-  while (depth) {
-    for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
-      switch (p->kind) {
-        case kParticleElement:
-          if (p->name && std::strcmp(p->name, local) == 0) {
-            if (p->type_name) return LocalChild{p, false};
-            named = true;
-          }
-          break;
-        case kParticleWildcard:
-          skipping = skipping || p->lax == kXsdProcessSkip;
-          break;
-        case kParticleSequence:
-        case kParticleChoice:
-        case kParticleAll:
-          if (p->first_child && depth < kLocalSearchLists) stack[depth++] = p->first_child;
-          break;
-        case kParticleGroupRef:
-          if (const XsdModelGroup *g = xsd_find_group(xsd, p->name))
-            if (g->content && depth < kLocalSearchLists) stack[depth++] = g->content;
-          break;
-        default:
-          break;
-      }
+  XsdWalkEnd end = xsd_walk_particles(xsd, type->first_child, [&](const XsdParticle *p) {
+    if (p->kind == kParticleWildcard) skipping = skipping || p->lax == kXsdProcessSkip;
+    if (p->kind != kParticleElement || !p->name || std::strcmp(p->name, local) != 0) return true;
+    if (!p->type_name) {
+      named = true;
+      return true;
     }
-  }
-  return LocalChild{nullptr, !named && skipping};
+    found = p;
+    return false;
+  });
+  if (found) return LocalChild{found, false};
+  return LocalChild{nullptr, end == XsdWalkEnd::kFinished && !named && skipping};
 }
 
 // Assertions of the complex type, then the element's text.
@@ -600,6 +583,8 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     size_t at = top.next_child++;
     const XsdComplexType *parent_type = top.type;
     QuorvelElement *child = children.elements[at];
+    // The next sibling's record is fetched while this child is checked.
+    if (at + 1 < top.end) __builtin_prefetch(children.elements[at + 1]);
     const char *name = children.names[at];
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
