@@ -71,7 +71,8 @@ struct XsdSimpleType {
 struct XsdTypeAlternative {
   char *test;
   QuorvelXQuery *compiled_test;
-  char *type_name;  // as written
+  char *type_name;  // local name, "xs:" and the local name for a built-in type
+  char *type_ns;    // the namespace of its QName; NULL as for XsdElementDecl::type_ns
   XsdTypeAlternative *next;
 };
 

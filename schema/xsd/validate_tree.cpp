@@ -413,32 +413,29 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
 }
 
 // The declaration-level steps of a global element: type alternatives and
-// fixed value. The type name to check the element against, or NULL when
-// nothing more is checked.
-const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local, const XsdElementDecl *decl) {
-  const char *type_name = decl->type_name;
-  for (const XsdTypeAlternative *alt = decl->alternatives; alt; alt = alt->next) {
-    if (alt->compiled_test && xsd_xquery_true(alt->compiled_test, run->doc, element, nullptr, nullptr)) {
-      type_name = alt->type_name;
-      break;
-    }
-  }
-  if (!type_name) return nullptr;
-  if (decl->fixed) {
+// fixed value. The alternative chosen, NULL when the declared type stands.
+const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, const char *local,
+                                       const XsdElementDecl *decl) {
+  const XsdTypeAlternative *chosen = nullptr;
+  for (const XsdTypeAlternative *alt = decl->alternatives; alt && !chosen; alt = alt->next)
+    if (alt->compiled_test && xsd_xquery_true(alt->compiled_test, run->doc, element, nullptr, nullptr)) chosen = alt;
+  if (decl->fixed && (chosen ? chosen->type_name : decl->type_name)) {
     const char *text = quorvel_element_text(element);
     if (*text && std::strcmp(text, decl->fixed) != 0)
       xsd_report(run, "element", local, "content does not match the fixed value");
   }
-  return type_name;
+  return chosen;
 }
 
 XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                             const XsdElementDecl *decl) {
   if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
-  // The declared type is looked up in its QName's namespace; a type
-  // alternative's beside the element's.
-  const char *type_name = begin_global(run, element, local, decl);
-  const char *type_ns = type_name == decl->type_name && decl->type_ns ? decl->type_ns : ns;
+  // The type, declared or chosen by an alternative, is looked up in the
+  // namespace its QName names.
+  const XsdTypeAlternative *alt = begin_global(run, element, local, decl);
+  const char *type_name = alt ? alt->type_name : decl->type_name;
+  const char *written_ns = alt ? alt->type_ns : decl->type_ns;
+  const char *type_ns = written_ns ? written_ns : ns;
   return XsdDeclared{type_name, type_ns, decl->fixed || decl->default_value, decl->fixed != nullptr,
                      decl->nillable != 0, decl->block};
 }

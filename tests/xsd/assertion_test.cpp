@@ -139,4 +139,48 @@ TEST(XsdAssertions, TypeAlternatives) {
   for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;
 }
 
+// An alternative's type is found by its QName's namespace: two documents
+// declare `Code` (a number in urn:b, letters in urn:a) and the alternatives
+// name either one, through prefixes or the default namespace, and a
+// built-in type through a prefix other than xs.
+TEST(XsdAssertions, TypeAlternativesFindTypesByExpandedName) {
+  xsdtest::ScratchDir dir;
+  auto code = [](const char *pattern) {
+    return std::string("<xs:simpleType name='Code'><xs:restriction base='xs:string'><xs:pattern value='") +
+           pattern + "'/></xs:restriction></xs:simpleType>";
+  };
+  dir.write("b.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' version='1.1' "
+                     "targetNamespace='urn:b'>" + code("[0-9]+") + "</xs:schema>");
+  const std::string a = dir.write(
+      "a.xsd",
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:xsd='http://www.w3.org/2001/XMLSchema' "
+      "version='1.1' targetNamespace='urn:a' xmlns:a='urn:a' xmlns:b='urn:b' xmlns='urn:a'>"
+      "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>" + code("[a-z]+") +
+      "<xs:element name='m' type='xs:string'>"
+      "<xs:alternative test=\"@k = 'b'\" type='b:Code'/>"
+      "<xs:alternative test=\"@k = 'a'\" type='a:Code'/>"
+      "<xs:alternative test=\"@k = 'd'\" type='Code'/>"
+      "<xs:alternative test=\"@k = 'n'\" type='Code' xmlns='urn:b'/>"
+      "<xs:alternative test=\"@k = 'i'\" type='xsd:int'/>"
+      "</xs:element></xs:schema>");
+  int status = 99;
+  xsdtest::XsdPtr xsd(quorvel_xsd_compile_file(a.c_str(), &status));
+  ASSERT_EQ(status, QUORVEL_OK) << (xsd ? quorvel_xsd_error(xsd.get()) : "");
+  struct Case {
+    const char *kind;
+    const char *value;
+    int valid;
+  } cases[] = {
+      {"b", "12", 1}, {"b", "ab", 0}, {"a", "ab", 1}, {"a", "12", 0}, {"d", "ab", 1}, {"d", "12", 0},
+      {"n", "12", 1}, {"n", "ab", 0}, {"i", "12", 1}, {"i", "ab", 0}, {"x", "ab", 1}, {"x", "12", 1},
+  };
+  for (const Case &c : cases) {
+    const std::string document =
+        std::string("<a:m xmlns:a='urn:a' k='") + c.kind + "'>" + c.value + "</a:m>";
+    xsdtest::DocPtr doc = xsdtest::parse(document);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(quorvel_xsd_validate(xsd.get(), doc.get()), c.valid) << document;
+  }
+}
+
 }  // namespace
