@@ -580,8 +580,11 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     size_t at = top.next_child++;
     const XsdComplexType *parent_type = top.type;
     QuorvelElement *child = children.elements[at];
-    // The next sibling's record is fetched while this child is checked.
-    if (at + 1 < top.end) __builtin_prefetch(children.elements[at + 1]);
+    // The following siblings are fetched while this child is checked: the
+    // record two ahead, and the start tag of the next (whose record was
+    // asked for one step earlier).
+    if (at + 2 < top.end) __builtin_prefetch(children.elements[at + 2]);
+    if (at + 1 < top.end) __builtin_prefetch(children.names[at + 1]);
     const char *name = children.names[at];
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
