@@ -60,7 +60,8 @@ QuorvelNode *copy_leaf(const QuorvelNode *node, const CopyTarget &target, bool *
       const char *content = text_content_decode(text);
       QuorvelTextRecord *copy = quorvel_text_create(content, text_length(text, content), pool, target.document);
       if (!copy) return nullptr;
-      copy->header.flags |= node->flags & kTextFlagVerbatim;
+      // The copy holds the same bytes: what is known of them stays known.
+      copy->header.flags |= node->flags & (kTextFlagVerbatim | kTextFlagBlank);
       return &copy->header;
     }
     case QUORVEL_NODE_COMMENT:

@@ -13,6 +13,7 @@ uint32_t length_field(size_t length) { return length > UINT32_MAX ? UINT32_MAX :
 
 // Points the content link at `content` (the empty marker for length 0).
 bool store_content(QuorvelTextRecord *text, const char *content, size_t length, QuorvelDocument *doc) {
+  text->header.flags &= ~kTextFlagBlank;
   if (length == 0) {
     text->content = kLinkEmptyText;
   } else if (!link_store_checked(text, &text->content, content, doc)) {
@@ -54,6 +55,7 @@ QuorvelTextRecord *quorvel_text_create_borrowed(const char *bytes, size_t length
 void quorvel_textnode_set_content_ptr_doc(QuorvelTextRecord *text, const char *bytes, size_t length,
                                           QuorvelDocument *doc) {
   if (!text) return;
+  text->header.flags &= ~kTextFlagBlank;
   if (length == 0) {
     text->content = kLinkEmptyText;
   } else if (!link_store_checked(text, &text->content, bytes, doc)) {

@@ -25,6 +25,10 @@ inline constexpr uint32_t kTextFlagVerbatim = 0x2;      // text: write unescaped
 // text: white space the parser kept between the top-level nodes of a
 // document for round trips; no node of the tree XPath sees.
 inline constexpr uint32_t kTextFlagOutsideRoot = 0x4;
+// text: the content is XML white space only (space, tab, CR, LF). Set by
+// the parser when it makes the node; every replacement of the content
+// clears it, so an unset flag says nothing and the bytes must be read.
+inline constexpr uint32_t kTextFlagBlank = 0x8;
 inline constexpr uint32_t kElementStampStep = 4;        // child-list stamp in bits 2..31
 
 // flags2 bits of an element.

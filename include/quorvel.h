@@ -2119,6 +2119,10 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int
  * directory; an absolute location is taken as it stands. Each document is
  * read once, and includes are followed 16 levels deep. */
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status);
+/* As quorvel_xsd_compile; version 11 reads every document as XML Schema 1.1 whatever its version attribute, 0 or 10 as the attribute says (other values: NULL, QUORVEL_ERROR_INVALID). */
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t length, int version, int *status);
+/* As quorvel_xsd_compile_file, with the version as for quorvel_xsd_compile_version. */
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int version, int *status);
 /* Releases a compiled schema; NULL is ignored. */
 QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
 /* Top-level components counted while compiling (includes and imports among

@@ -243,5 +243,7 @@ bool dp_wire_text(DpState &s, QuorvelTextRecord *text) {
     s.join_capacity = capacity;
   }
   previous->length = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+  // The joined text is white space only when both parts are.
+  previous->header.flags &= text->header.flags | ~kTextFlagBlank;
   return true;
 }

@@ -191,7 +191,7 @@ void dp_fast_lane(DpState &s) {
       auto *text = reinterpret_cast<QuorvelTextRecord *>(region);
       int32_t content = length ? link_direct_distance(text, cur) : kLinkEmptyText;
       if (!content) break;
-      text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, static_cast<uint32_t>(cur - begin) + 1};
+      text->header = {QUORVEL_NODE_TEXT, dp_text_flags(cur, length), static_cast<uint32_t>(cur - begin) + 1};
       text->content = content;
       text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
       text->next_sibling = 0;

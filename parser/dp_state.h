@@ -291,12 +291,24 @@ inline bool dp_wire_child(DpState &s, QuorvelNode *node) {
 // exists and is not listed yet; false when a link cannot be stored.
 bool dp_append_toplevel(DpState &s, QuorvelNode *node);
 
+// Whether the bytes are XML white space only.
+inline bool dp_all_space(const char *p, const char *end) {
+  for (; p < end; ++p)
+    if (!is_space_byte(static_cast<unsigned char>(*p))) return false;
+  return true;
+}
+// The header flags of a new text node over the bytes: the length is valid,
+// and white space only is noted so that readers need not look again.
+inline uint32_t dp_text_flags(const char *bytes, size_t length) {
+  return kTextFlagLengthValid | (dp_all_space(bytes, bytes + length) ? kTextFlagBlank : 0);
+}
+
 // Text records over the working copy (borrowed) or over a pool copy with
 // carriage returns normalised.
 inline QuorvelTextRecord *dp_text_create(DpState &s, const char *bytes, size_t length, const char *source) {
   auto *text = static_cast<QuorvelTextRecord *>(dp_carve(s, sizeof(QuorvelTextRecord)));
   if (!text) return nullptr;
-  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, source)};
+  text->header = {QUORVEL_NODE_TEXT, dp_text_flags(bytes, length), dp_source_offset1(s, source)};
   if (length == 0)
     text->content = kLinkEmptyText;
   else if (!dp_link(s, text, &text->content, bytes))

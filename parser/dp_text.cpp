@@ -10,11 +10,6 @@ namespace {
 
 constexpr size_t kMaxEntityName = 64;
 
-bool all_space(const char *p, const char *end) {
-  for (; p < end; ++p)
-    if (!is_space_byte(static_cast<unsigned char>(*p))) return false;
-  return true;
-}
 
 // Text pieces and entity-reference nodes for a run holding '&'.
 bool split_entity_refs(DpState &s, char *run, char *run_end) {
@@ -106,7 +101,7 @@ inline bool dp_wire_plain_text(DpState &s, const char *run, size_t length) {
   int32_t across = link_direct_distance(before_holder, text);
   if (!up || !content || !across || !before) return false;
   s.region += sizeof(QuorvelTextRecord);
-  text->header = {QUORVEL_NODE_TEXT, kTextFlagLengthValid, dp_source_offset1(s, run)};
+  text->header = {QUORVEL_NODE_TEXT, dp_text_flags(run, length), dp_source_offset1(s, run)};
   text->content = content;
   text->length = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
   text->next_sibling = 0;
@@ -144,8 +139,8 @@ bool dp_char_data(DpState &s) {
   }
   s.cur = p;
   size_t length = static_cast<size_t>(p - run);
-  if (s.depth == 0) return all_space(run, p) ? true : dp_fail(s, run);
-  if (s.drop_blank && p < s.end && all_space(run, p)) return true;
+  if (s.depth == 0) return dp_all_space(run, p) ? true : dp_fail(s, run);
+  if (s.drop_blank && p < s.end && dp_all_space(run, p)) return true;
 
   if (has_amp && s.keep_entity_refs) {
     if (split_entity_refs(s, run, p)) return true;

@@ -2,6 +2,7 @@
 // complex type: declared rows, fixed values, and wildcards for the rest.
 #include <cstring>
 
+#include "core/element.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/validate.h"
 
@@ -75,8 +76,10 @@ const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const cha
 }
 
 void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record) {
+  // Without attributes only the required ones are to be reported.
+  const bool none = element->attribute_count == 0;
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
-    const char *value = row_value(element, row->name);
+    const char *value = none ? nullptr : row_value(element, row->name);
     if (!value) {
       if (row->required) xsd_report_at(run, element, "attribute", row->name, "required but absent");
       continue;
@@ -85,6 +88,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
     if (row->fixed && std::strcmp(row->fixed, value) != 0)
       xsd_report_at(run, element, "attribute", row->name, "value does not match the fixed value");
   }
+  if (none) return;
   const char *schema_tns = run->xsd->target_namespace;
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
     const char *name = quorvel_attribute_get_name(a);

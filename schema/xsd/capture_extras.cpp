@@ -167,7 +167,8 @@ XsdTypeAlternative *xsd_capture_alternatives(QuorvelXsd *xsd, QuorvelElement *de
     auto *alt = xsd_new<XsdTypeAlternative>(xsd);
     if (!alt) continue;
     alt->test = xsd_strdup(xsd, test);
-    alt->type_name = xsd_strdup(xsd, type);
+    alt->type_name = xsd_normalized_copy(xsd, type);
+    alt->type_ns = xsd_type_attribute_namespace(xsd, c, type);
     alt->compiled_test = xsd_xquery_compile(test);
     *link = alt;
     link = &alt->next;
@@ -180,6 +181,7 @@ void xsd_alternatives_free(XsdTypeAlternative *list) {
     XsdTypeAlternative *next = list->next;
     qv::rt_free(list->test);
     qv::rt_free(list->type_name);
+    qv::rt_free(list->type_ns);
     xsd_xquery_free(list->compiled_test);
     qv::rt_free(list);
     list = next;

@@ -34,9 +34,15 @@ bool is_schema_root(QuorvelElement *root) {
 bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc);
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc);
 
+// Whether the document is read as XML Schema 1.1: it says so, or the
+// caller asked for 1.1.
+bool reads_as_11(const QuorvelXsd *xsd, QuorvelElement *root) {
+  return xsd->asked_11 || xsd_eq(xsd_attr(root, "version"), "1.1");
+}
+
 bool compile_document(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
   char message[256];
-  if (!xsd_apply_conditional_inclusion(root, xsd_eq(xsd_attr(root, "version"), "1.1"), message, sizeof message)) {
+  if (!xsd_apply_conditional_inclusion(root, reads_as_11(xsd, root), message, sizeof message)) {
     xsd_set_error(xsd, 512, "src-cip: %s", message);
     return false;
   }
@@ -49,7 +55,7 @@ bool compile_document(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *do
 bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc) {
   const char *tns = xsd_attr(root, "targetNamespace");
   xsd->target_namespace = xsd_strdup(xsd, tns);
-  xsd->version_11 = xsd_eq(xsd_attr(root, "version"), "1.1");
+  xsd->version_11 = reads_as_11(xsd, root);
   if (!is_schema_root(root)) {
     xsd_set_error(xsd, 512, "root element is not xs:schema");
     return false;
@@ -78,14 +84,14 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
-                             bool check_document = true);
+                             bool check_document = true, bool asked_11 = false);
 
 bool schema_document_valid(QuorvelXsd *xsd, QuorvelDocument *doc) {
   return xsd_check_schema_document(xsd, doc, nullptr) && !xsd->alloc_failed;
 }
 
 QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_directory, int *status,
-                             bool check_document) {
+                             bool check_document, bool asked_11) {
   set_status(status, QUORVEL_OK);
   if (!text || !length) {
     set_status(status, QUORVEL_ERROR_PARSE);
@@ -96,6 +102,7 @@ QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_d
     set_status(status, QUORVEL_ERROR_MEMORY);
     return nullptr;
   }
+  xsd->asked_11 = asked_11;
   if (base_directory) xsd->base_directory = xsd_strdup(xsd, base_directory);
   int parse_status = 0;
   QuorvelDocument *doc = xsd->alloc_failed ? nullptr : quorvel_parse_string(text, length, &parse_status);
@@ -137,17 +144,29 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int
   return xsd_compile_impl(text, length, nullptr, status);
 }
 
-QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status) {
-  set_status(status, QUORVEL_ERROR_PARSE);
-  if (!path || !*path) return nullptr;
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t length, int version, int *status) {
+  if (version != 0 && version != 10 && version != 11) {
+    set_status(status, QUORVEL_ERROR_INVALID);
+    return nullptr;
+  }
+  return xsd_compile_impl(text, length, nullptr, status, true, version == 11);
+}
+
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int version, int *status) {
+  set_status(status, version != 0 && version != 10 && version != 11 ? QUORVEL_ERROR_INVALID : QUORVEL_ERROR_PARSE);
+  if (!path || !*path || (version != 0 && version != 10 && version != 11)) return nullptr;
   size_t length = 0;
   char *text = quorvel_load_file(path, &length);
   if (!text) return nullptr;
   char directory[kXsdPathSize];
   if (!xsd_path_directory(path, true, directory)) std::memcpy(directory, ".", 2);
-  QuorvelXsd *xsd = xsd_compile_impl(text, length, directory, status);
+  QuorvelXsd *xsd = xsd_compile_impl(text, length, directory, status, true, version == 11);
   quorvel_free_string(text);
   return xsd;
+}
+
+QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file(const char *path, int *status) {
+  return quorvel_xsd_compile_file_version(path, 0, status);
 }
 
 QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd) {

@@ -197,9 +197,12 @@ extern "C" QUORVEL_API int quorvel_xsd_content_valid(const QuorvelXsd *xsd, cons
   const XsdElementDecl *decl = xsd_find_element(xsd, element_name);
   if (!decl) return -1;
   if (!decl->type_name) return 1;
+  // The type is found by its expanded name: the namespace its QName names,
+  // or the declaration's own where the validation walk takes that.
+  const char *type_ns = decl->type_ns ? decl->type_ns : decl->target_namespace;
   const XsdComplexType *type = nullptr;
-  if (!xsd_is_builtin_name(decl->type_name) && !xsd_find_simple(xsd, decl->type_name))
-    type = xsd_find_complex(xsd, decl->type_name);
+  if (!xsd_is_builtin_name(decl->type_name) && !xsd_find_simple_exact(xsd, decl->type_name, type_ns))
+    type = xsd_find_complex_exact(xsd, decl->type_name, type_ns);
   if (!type || !type->first_child) return count == 0 ? 1 : 0;
   return xsd_content_valid(xsd, type->first_child, xsd->target_namespace, child_names, child_namespaces, count);
 }

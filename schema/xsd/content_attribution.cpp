@@ -6,23 +6,13 @@
 #include "schema/xsd/content.h"
 #include "schema/xsd/content_graph.h"
 #include "schema/xsd/lookup.h"
+#include "schema/xsd/particle_walk.h"
 
 bool xsd_model_has_wildcard(const QuorvelXsd *xsd, const XsdParticle *root) {
-  const XsdParticle *stack[64];
-  size_t depth = 0;
-  if (root) stack[depth++] = root;
-  while (depth) {
-    for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
-      if (p->kind == kParticleWildcard) return true;
-      if (p->kind == kParticleGroupRef) {
-        const XsdModelGroup *group = xsd_find_group(xsd, p->name);
-        if (group && group->content && depth < 64) stack[depth++] = group->content;
-      } else if (p->kind != kParticleElement && p->first_child && depth < 64) {
-        stack[depth++] = p->first_child;
-      }
-    }
-  }
-  return false;
+  // Without memory for the walk the answer is yes: the caller then runs
+  // the attribution, which costs time but never a wrong verdict.
+  return xsd_walk_particles(xsd, root, [](const XsdParticle *p) { return p->kind != kParticleWildcard; }) !=
+         XsdWalkEnd::kFinished;
 }
 
 bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const char *default_tns,

@@ -8,7 +8,6 @@ namespace {
 // Transitions one automaton may hold (some 50 MB with its index); a check
 // whose model needs more answers "does not fit".
 constexpr size_t kMaxTransitions = size_t{1} << 20;
-constexpr int kMaxGroupDepth = 64;
 
 struct Work {
   const XsdParticle *particle;
@@ -21,6 +20,9 @@ struct Work {
 struct Builder {
   XsdContentAutomaton *a;
   int32_t usable;
+  // References nested deeper than the schema has groups come back to a
+  // group: such a cycle (refused when the schema compiles) ends there.
+  int group_limit;
   qv::GrowableArray<Work, 8> work;
 
   bool room() {
@@ -84,7 +86,7 @@ void Builder::body(const Work &w) {
       return;
     case kParticleGroupRef: {
       const XsdModelGroup *group = xsd_find_group(a->xsd, p->name);
-      if (!group || !group->content || w.group_depth > kMaxGroupDepth) {
+      if (!group || !group->content || w.group_depth > group_limit) {
         epsilon(w.from, w.to);
         return;
       }
@@ -124,6 +126,10 @@ void Builder::run(const XsdParticle *root) {
 }  // namespace
 
 void xsd_build_automaton(XsdContentAutomaton *automaton, const XsdParticle *root, int32_t usable) {
-  Builder builder{automaton, usable, {}};
+  int groups = 0;
+  for (const XsdModelGroup *g = automaton->xsd ? automaton->xsd->groups : nullptr; g && groups < INT32_MAX - 1;
+       g = g->next)
+    ++groups;
+  Builder builder{automaton, usable, groups, {}};
   builder.run(root);
 }

@@ -86,6 +86,7 @@ void apply_type(XsdRun *run, QuorvelElement *element, const char *local, XsdDecl
 }  // namespace
 
 bool xsd_apply_xsi(XsdRun *run, QuorvelElement *element, const char *local, XsdDeclared *declared) {
+  if (element->attribute_count == 0) return false;
   if (const char *type = quorvel_element_attribute_ns(element, kXsiNamespace, "type"))
     apply_type(run, element, local, declared, type);
   const char *nil = quorvel_element_attribute_ns(element, kXsiNamespace, "nil");

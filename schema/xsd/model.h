@@ -71,7 +71,8 @@ struct XsdSimpleType {
 struct XsdTypeAlternative {
   char *test;
   QuorvelXQuery *compiled_test;
-  char *type_name;  // as written
+  char *type_name;  // local name, "xs:" and the local name for a built-in type
+  char *type_ns;    // the namespace of its QName; NULL as for XsdElementDecl::type_ns
   XsdTypeAlternative *next;
 };
 
@@ -228,6 +229,7 @@ struct QuorvelXsd {
   uint32_t substitution_heads;  // declarations that name a substitution-group head
   char *target_namespace;
   uint32_t version_11;
+  uint32_t asked_11;  // the caller asked for XML Schema 1.1 whatever the document's version says
   char *base_directory;
   int32_t include_depth;
   char **loaded_locations;

@@ -143,12 +143,14 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
   if (xsd_is_builtin_name(type_name)) {
     XsdRun::BuiltinRow &memo =
         run->builtin_rows[(reinterpret_cast<uintptr_t>(type_name) >> 3) % std::size(run->builtin_rows)];
-    if (memo.name != type_name) memo = {type_name, xsd_builtin_row(type_name)};
+    if (memo.name != type_name)
+      memo = {type_name, xsd_builtin_row(type_name), static_cast<int>(xsd_builtin_white_space(type_name))};
+    const auto white_space = static_cast<XsdWhiteSpace>(memo.white_space);
     // As xsd_builtin_valid: an unknown name is not judged. The value is
     // checked with its white space normalized as the type says.
     int verdict = -1;
     if (memo.row >= 0) {
-      XsdNormalizedValue normalized(value, xsd_builtin_white_space(type_name));
+      XsdNormalizedValue normalized(value, white_space);
       verdict = normalized.value() != nullptr ? xsd_builtin_valid_row(memo.row, normalized.value()) : 0;
     }
     if (verdict == 0) {
@@ -158,7 +160,7 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
       note_value_type(run, type_name, value, word, name, element);
     }
     if (verdict == 1 && type_name[3] == 'I' && type_name[4] == 'D') {
-      XsdNormalizedValue normalized(value, xsd_builtin_white_space(type_name));
+      XsdNormalizedValue normalized(value, white_space);
       xsd_note_identifier(run, type_name, normalized.value(), element, word, name);
     }
     return;

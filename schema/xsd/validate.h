@@ -45,6 +45,7 @@ struct XsdRun {
   struct BuiltinRow {
     const char *name = nullptr;
     int row = -1;
+    int white_space = 0;  // the type's XsdWhiteSpace mode
   };
   BuiltinRow builtin_rows[64];
   // The ID values met so far, and the IDREF values met.

@@ -18,13 +18,12 @@
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/instance_xsi.h"
 #include "schema/xsd/lookup.h"
+#include "schema/xsd/particle_walk.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
 #include "schema/xsd/xquery_tests.h"
 
 namespace {
-
-constexpr size_t kLocalSearchLists = 64;
 
 // Answers of the lookups by name during one run, keyed by the name and
 // namespace texts: each lookup walks a list of the schema, so repeated
@@ -244,8 +243,9 @@ struct ChildLists {
     symbols.truncate(size);
     default_namespaces.truncate(size);
   }
-  bool push(QuorvelElement *e, const XsdInstanceName &n, uint32_t symbol) {
-    return elements.push(e) && names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
+  // The name of the next element listed (elements are pushed first).
+  bool push_name(const XsdInstanceName &n, uint32_t symbol) {
+    return names.push(n.name) && namespaces.push(n.ns) && symbols.push(symbol) &&
            default_namespaces.push(n.default_ns) && taken.push(nullptr);
   }
 };
@@ -295,20 +295,21 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
   xsd_report_at(run, culprit, "element", open.name, text);
 }
 
-// Whether the element has a text or CDATA child other than white space.
-bool has_character_data(QuorvelElement *element) {
-  for (QuorvelNode *n = element_first_child(element), *next = nullptr; n; n = next) {
-    // The following sibling's record is fetched while this node's text is
-    // read: the two loads from memory overlap.
-    next = node_next_sibling_inline(n);
-    if (next) __builtin_prefetch(next);
-    const char *text = n->kind == QUORVEL_NODE_TEXT    ? quorvel_text_node_get_content(n)
-                       : n->kind == QUORVEL_NODE_CDATA ? quorvel_cdata_node_get_content(n)
-                                                       : nullptr;
-    if (!text) continue;
-    for (const char *p = text; *p; ++p)
-      if (!xsd_space(static_cast<unsigned char>(*p))) return true;
+constexpr const char *kCharacterDataMessage = "character data is not allowed in element-only content";
+
+// Whether the node is text or CDATA other than white space. Text the
+// parser noted as white space only is not read again.
+bool is_character_data(const QuorvelNode *n) {
+  const char *text = nullptr;
+  if (n->kind == QUORVEL_NODE_TEXT) {
+    if (n->flags & kTextFlagBlank) return false;
+    text = quorvel_text_node_get_content(const_cast<QuorvelNode *>(n));
+  } else if (n->kind == QUORVEL_NODE_CDATA) {
+    text = quorvel_cdata_node_get_content(const_cast<QuorvelNode *>(n));
   }
+  if (!text) return false;
+  for (const char *p = text; *p; ++p)
+    if (!xsd_space(static_cast<unsigned char>(*p))) return true;
   return false;
 }
 
@@ -344,37 +345,61 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
     unwalked_children(run, element);
     return open;
   }
-  if (!open.type->mixed && !open.type->simple_content_type && has_character_data(element))
-    xsd_report_at(run, element, "element", name, "character data is not allowed in element-only content");
-  QuorvelElement *c = element_first_child_element(element);
-  if (!open.type->first_child) {
+  // One pass over the children lists the elements (when the model has
+  // particles) and, in element-only content, looks at text until the first
+  // character data; the names of the listed elements are fetched from
+  // memory meanwhile and read in a second pass over the list.
+  const bool element_only = !open.type->mixed && !open.type->simple_content_type;
+  const bool listing = open.type->first_child != nullptr;
+  bool character_data = false;
+  bool listed = true;
+  QuorvelElement *first_element = nullptr;
+  for (QuorvelNode *n = element_first_child(element), *next = nullptr; n; n = next) {
+    // The following sibling's record is fetched while this one is read:
+    // the two loads from memory overlap.
+    next = node_next_sibling_inline(n);
+    if (next) __builtin_prefetch(next);
+    if (n->kind != QUORVEL_NODE_ELEMENT) {
+      if (element_only && !character_data) character_data = is_character_data(n);
+      continue;
+    }
+    auto *c = reinterpret_cast<QuorvelElement *>(n);
+    if (!first_element) first_element = c;
+    if (!listing) {
+      if (!element_only || character_data) break;
+      continue;
+    }
+    __builtin_prefetch(element_local_name(c));
+    if (!children.elements.push(c)) {
+      listed = false;
+      break;
+    }
+  }
+  bool with_symbols = true;
+  for (size_t i = first; listed && i < children.elements.size(); ++i) {
+    XsdInstanceName child_name = xsd_instance_name(children.elements[i], default_ns);
+    uint32_t symbol = lookups.symbols.id(child_name);
+    with_symbols = with_symbols && symbol != kNoSymbol;
+    listed = children.push_name(child_name, symbol);
+  }
+  if (character_data) xsd_report_at(run, element, "element", name, kCharacterDataMessage);
+  if (!listed) {
+    // Without room for the list, neither the content nor the children are
+    // examined (the run reports exhausted memory).
+    children.truncate(first);
+    run->owners_complete = false;
+    return open;
+  }
+  if (!listing) {
     // Empty content: no child element may stand here.
-    if (c && !open.type->simple_content_type && !open.type->pending_extension_base) {
+    if (first_element && !open.type->simple_content_type && !open.type->pending_extension_base) {
       char text[320];
       std::snprintf(text, sizeof text, "children do not match the content model (at '%s'): the content is empty",
-                    element_name_or_empty(c));
-      xsd_report_at(run, c, "element", name, text);
+                    element_name_or_empty(first_element));
+      xsd_report_at(run, first_element, "element", name, text);
     }
     unwalked_children(run, element);
     return open;
-  }
-  bool with_symbols = true;
-  for (QuorvelElement *next = nullptr; c; c = next) {
-    // The following sibling's record is fetched while this child's name is
-    // read: the two loads from memory overlap.
-    QuorvelNode *after = quorvel_node_get_next_sibling(&c->header);
-    if (after) __builtin_prefetch(after);
-    XsdInstanceName n = xsd_instance_name(c, default_ns);
-    uint32_t symbol = lookups.symbols.id(n);
-    with_symbols = with_symbols && symbol != kNoSymbol;
-    // Without room for the list, neither the content nor the children are
-    // examined (the run reports exhausted memory).
-    if (!children.push(c, n, symbol)) {
-      children.truncate(first);
-      run->owners_complete = false;
-      return open;
-    }
-    next = element_at_or_after(after);
   }
   open.end = children.size();
   check_content(run, lookups.content, open, children, first, open.end - first, with_symbols);
@@ -388,73 +413,54 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
 }
 
 // The declaration-level steps of a global element: type alternatives and
-// fixed value. The type name to check the element against, or NULL when
-// nothing more is checked.
-const char *begin_global(XsdRun *run, QuorvelElement *element, const char *local, const XsdElementDecl *decl) {
-  const char *type_name = decl->type_name;
-  for (const XsdTypeAlternative *alt = decl->alternatives; alt; alt = alt->next) {
-    if (alt->compiled_test && xsd_xquery_true(alt->compiled_test, run->doc, element, nullptr, nullptr)) {
-      type_name = alt->type_name;
-      break;
-    }
-  }
-  if (!type_name) return nullptr;
-  if (decl->fixed) {
+// fixed value. The alternative chosen, NULL when the declared type stands.
+const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, const char *local,
+                                       const XsdElementDecl *decl) {
+  const XsdTypeAlternative *chosen = nullptr;
+  for (const XsdTypeAlternative *alt = decl->alternatives; alt && !chosen; alt = alt->next)
+    if (alt->compiled_test && xsd_xquery_true(alt->compiled_test, run->doc, element, nullptr, nullptr)) chosen = alt;
+  if (decl->fixed && (chosen ? chosen->type_name : decl->type_name)) {
     const char *text = quorvel_element_text(element);
     if (*text && std::strcmp(text, decl->fixed) != 0)
       xsd_report(run, "element", local, "content does not match the fixed value");
   }
-  return type_name;
+  return chosen;
 }
 
 XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                             const XsdElementDecl *decl) {
   if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
-  // The declared type is looked up in its QName's namespace; a type
-  // alternative's beside the element's.
-  const char *type_name = begin_global(run, element, local, decl);
-  const char *type_ns = type_name == decl->type_name && decl->type_ns ? decl->type_ns : ns;
+  // The type, declared or chosen by an alternative, is looked up in the
+  // namespace its QName names.
+  const XsdTypeAlternative *alt = begin_global(run, element, local, decl);
+  const char *type_name = alt ? alt->type_name : decl->type_name;
+  const char *written_ns = alt ? alt->type_ns : decl->type_ns;
+  const char *type_ns = written_ns ? written_ns : ns;
   return XsdDeclared{type_name, type_ns, decl->fixed || decl->default_value, decl->fixed != nullptr,
                      decl->nillable != 0, decl->block};
 }
 
 // The first element particle with a type of that local name in the content
-// model, searched depth first over at most 64 pending particle lists; when
-// there is none, whether no element particle of that name (a reference)
-// stands in the model either while a wildcard that skips stands there.
+// model, at any depth; when there is none, whether no element particle of
+// that name (a reference) stands in the model either while a wildcard that
+// skips stands there. Without memory for the walk nothing is found, and the
+// global declaration of the name serves.
 LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
-  const XsdParticle *stack[kLocalSearchLists];
-  size_t depth = 0;
+  const XsdParticle *found = nullptr;
   bool named = false;
   bool skipping = false;
-  stack[depth++] = type->first_child;
-  while (depth) {
-    for (const XsdParticle *p = stack[--depth]; p; p = p->next_sibling) {
-      switch (p->kind) {
-        case kParticleElement:
-          if (p->name && std::strcmp(p->name, local) == 0) {
-            if (p->type_name) return LocalChild{p, false};
-            named = true;
-          }
-          break;
-        case kParticleWildcard:
-          skipping = skipping || p->lax == kXsdProcessSkip;
-          break;
-        case kParticleSequence:
-        case kParticleChoice:
-        case kParticleAll:
-          if (p->first_child && depth < kLocalSearchLists) stack[depth++] = p->first_child;
-          break;
-        case kParticleGroupRef:
-          if (const XsdModelGroup *g = xsd_find_group(xsd, p->name))
-            if (g->content && depth < kLocalSearchLists) stack[depth++] = g->content;
-          break;
-        default:
-          break;
-      }
+  XsdWalkEnd end = xsd_walk_particles(xsd, type->first_child, [&](const XsdParticle *p) {
+    if (p->kind == kParticleWildcard) skipping = skipping || p->lax == kXsdProcessSkip;
+    if (p->kind != kParticleElement || !p->name || std::strcmp(p->name, local) != 0) return true;
+    if (!p->type_name) {
+      named = true;
+      return true;
     }
-  }
-  return LocalChild{nullptr, !named && skipping};
+    found = p;
+    return false;
+  });
+  if (found) return LocalChild{found, false};
+  return LocalChild{nullptr, end == XsdWalkEnd::kFinished && !named && skipping};
 }
 
 // Assertions of the complex type, then the element's text.
@@ -574,6 +580,11 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     size_t at = top.next_child++;
     const XsdComplexType *parent_type = top.type;
     QuorvelElement *child = children.elements[at];
+    // The following siblings are fetched while this child is checked: the
+    // record two ahead, and the start tag of the next (whose record was
+    // asked for one step earlier).
+    if (at + 2 < top.end) __builtin_prefetch(children.elements[at + 2]);
+    if (at + 1 < top.end) __builtin_prefetch(children.names[at + 1]);
     const char *name = children.names[at];
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];

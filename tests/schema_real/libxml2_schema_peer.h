@@ -11,11 +11,19 @@ namespace qvtest {
 
 inline void libxml2_silent(void *, const char *, ...) {}
 
+// A schema read from a file, whose imports and includes are found beside it.
+struct SchemaFile {
+  std::string path;
+};
+
 struct Libxml2SchemaPeer {
   xmlSchemaPtr schema = nullptr;
   xmlSchemaValidCtxtPtr valid = nullptr;
-  explicit Libxml2SchemaPeer(const std::string &text) {
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewMemParserCtxt(text.data(), static_cast<int>(text.size()));
+  explicit Libxml2SchemaPeer(const std::string &text)
+      : Libxml2SchemaPeer(xmlSchemaNewMemParserCtxt(text.data(), static_cast<int>(text.size()))) {}
+  explicit Libxml2SchemaPeer(const SchemaFile &file)
+      : Libxml2SchemaPeer(xmlSchemaNewParserCtxt(file.path.c_str())) {}
+  explicit Libxml2SchemaPeer(xmlSchemaParserCtxtPtr parser) {
     xmlSchemaSetParserErrors(parser, libxml2_silent, libxml2_silent, nullptr);
     schema = xmlSchemaParse(parser);
     xmlSchemaFreeParserCtxt(parser);

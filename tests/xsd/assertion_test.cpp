@@ -139,4 +139,96 @@ TEST(XsdAssertions, TypeAlternatives) {
   for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;
 }
 
+// An alternative's type is found by its QName's namespace: two documents
+// declare `Code` (a number in urn:b, letters in urn:a) and the alternatives
+// name either one, through prefixes or the default namespace, and a
+// built-in type through a prefix other than xs.
+TEST(XsdAssertions, TypeAlternativesFindTypesByExpandedName) {
+  xsdtest::ScratchDir dir;
+  auto code = [](const char *pattern) {
+    return std::string("<xs:simpleType name='Code'><xs:restriction base='xs:string'><xs:pattern value='") +
+           pattern + "'/></xs:restriction></xs:simpleType>";
+  };
+  dir.write("b.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' version='1.1' "
+                     "targetNamespace='urn:b'>" + code("[0-9]+") + "</xs:schema>");
+  const std::string a = dir.write(
+      "a.xsd",
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:xsd='http://www.w3.org/2001/XMLSchema' "
+      "version='1.1' targetNamespace='urn:a' xmlns:a='urn:a' xmlns:b='urn:b' xmlns='urn:a'>"
+      "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>" + code("[a-z]+") +
+      "<xs:element name='m' type='xs:string'>"
+      "<xs:alternative test=\"@k = 'b'\" type='b:Code'/>"
+      "<xs:alternative test=\"@k = 'a'\" type='a:Code'/>"
+      "<xs:alternative test=\"@k = 'd'\" type='Code'/>"
+      "<xs:alternative test=\"@k = 'n'\" type='Code' xmlns='urn:b'/>"
+      "<xs:alternative test=\"@k = 'i'\" type='xsd:int'/>"
+      "</xs:element></xs:schema>");
+  int status = 99;
+  xsdtest::XsdPtr xsd(quorvel_xsd_compile_file(a.c_str(), &status));
+  ASSERT_EQ(status, QUORVEL_OK) << (xsd ? quorvel_xsd_error(xsd.get()) : "");
+  struct Case {
+    const char *kind;
+    const char *value;
+    int valid;
+  } cases[] = {
+      {"b", "12", 1}, {"b", "ab", 0}, {"a", "ab", 1}, {"a", "12", 0}, {"d", "ab", 1}, {"d", "12", 0},
+      {"n", "12", 1}, {"n", "ab", 0}, {"i", "12", 1}, {"i", "ab", 0}, {"x", "ab", 1}, {"x", "12", 1},
+  };
+  for (const Case &c : cases) {
+    const std::string document =
+        std::string("<a:m xmlns:a='urn:a' k='") + c.kind + "'>" + c.value + "</a:m>";
+    xsdtest::DocPtr doc = xsdtest::parse(document);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(quorvel_xsd_validate(xsd.get(), doc.get()), c.valid) << document;
+  }
+}
+
+// A caller that asks for XML Schema 1.1 gets assertions, assertion facets
+// and type alternatives from a schema without version='1.1'; asking for
+// nothing or for 1.0 reads the schema as its version attribute says.
+TEST(XsdAssertions, VersionAskedByTheCaller) {
+  const std::string text = xsdtest::schema(
+      facet_type("even", "xs:integer", "$value mod 2 = 0") +
+      "<xs:element name='r'><xs:complexType><xs:sequence>"
+      "<xs:element name='e' type='even' minOccurs='0'/>"
+      "<xs:element ref='m' minOccurs='0'/>"
+      "</xs:sequence><xs:attribute name='n' type='xs:int'/>"
+      "<xs:assert test='not(@n) or @n = 2'/></xs:complexType></xs:element>"
+      "<xs:element name='m' type='xs:string'><xs:alternative test=\"@k = 'i'\" type='xs:int'/></xs:element>");
+  const char *const kDocuments[] = {"<r n='3'/>", "<r><e>3</e></r>", "<r><m k='i'>x</m></r>", "<r n='2'><e>4</e></r>"};
+  const int kValidAs11[] = {0, 0, 0, 1};
+  struct Ask {
+    int version;
+    bool as_11;
+  } asks[] = {{-1, false}, {0, false}, {10, false}, {11, true}};
+  for (const Ask &ask : asks) {
+    int status = 99;
+    xsdtest::XsdPtr xsd(ask.version < 0 ? quorvel_xsd_compile(text.data(), text.size(), &status)
+                                        : quorvel_xsd_compile_version(text.data(), text.size(), ask.version, &status));
+    ASSERT_EQ(status, QUORVEL_OK) << ask.version << ": " << (xsd ? quorvel_xsd_error(xsd.get()) : "");
+    for (size_t i = 0; i < std::size(kDocuments); ++i) {
+      xsdtest::DocPtr doc = xsdtest::parse(kDocuments[i]);
+      ASSERT_TRUE(doc);
+      EXPECT_EQ(quorvel_xsd_validate(xsd.get(), doc.get()), ask.as_11 ? kValidAs11[i] : 1)
+          << "version " << ask.version << ": " << kDocuments[i];
+    }
+  }
+  // The same from a file; versions that do not exist are refused.
+  xsdtest::ScratchDir dir;
+  const std::string path = dir.write("v.xsd", text);
+  int status = 99;
+  xsdtest::XsdPtr from_file(quorvel_xsd_compile_file_version(path.c_str(), 11, &status));
+  ASSERT_EQ(status, QUORVEL_OK);
+  xsdtest::DocPtr doc = xsdtest::parse(kDocuments[0]);
+  EXPECT_EQ(quorvel_xsd_validate(from_file.get(), doc.get()), 0);
+  for (int version : {1, 12, -1, 20}) {
+    status = 99;
+    EXPECT_EQ(quorvel_xsd_compile_version(text.data(), text.size(), version, &status), nullptr);
+    EXPECT_EQ(status, QUORVEL_ERROR_INVALID);
+    status = 99;
+    EXPECT_EQ(quorvel_xsd_compile_file_version(path.c_str(), version, &status), nullptr);
+    EXPECT_EQ(status, QUORVEL_ERROR_INVALID);
+  }
+}
+
 }  // namespace
