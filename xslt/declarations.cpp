@@ -340,6 +340,8 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   }
   key->use = compile_attr_sp(ctx, element, "use");
   key->namespaces = xslt_namespaces_in_scope(ctx, element);
+  xslt_patterns_bind_prefixes(&key->pattern, key->namespaces);
+  xslt_patterns_bind_prefixes(key->alternatives, key->namespaces);
   *ctx->key_tail = key;
   ctx->key_tail = &key->next;
 }
