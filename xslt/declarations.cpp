@@ -269,6 +269,8 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
     qv::rt_free(set);
     return;
   }
+  const char *colon = std::strchr(set->name, ':');
+  set->local_name = colon ? colon + 1 : set->name;
   set->namespace_uri = resolve_set_uri(element, name);
   set->import_depth = ctx->import_depth;
   set->import_rank = ctx->import_node;  // its rank once the compile is over

@@ -333,6 +333,7 @@ struct XsltSetAttribute {
 
 struct XsltAttributeSet {
   char *name;
+  const char *local_name;  // within name: the part after its prefix
   char *namespace_uri;
   int32_t import_depth;
   int32_t import_rank;  // import precedence, as a template's
