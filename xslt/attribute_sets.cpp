@@ -22,19 +22,27 @@ const char *local_part(const char *name) {
   return colon ? colon + 1 : name;
 }
 
+// A name that use-attribute-sets gives, split once for comparing with
+// every declaration.
+struct SetName {
+  const char *local;
+  bool prefixed;
+  const char *uri;  // the prefix's namespace, NULL when unknown
+};
+
 // Names compare as expanded names: the namespace each prefix is bound to
-// and the local part.
-bool set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {
-  if (!set->name || !name) return false;
-  bool set_prefixed = std::strchr(set->name, ':') != nullptr;
-  bool name_prefixed = std::strchr(name, ':') != nullptr;
-  if (!set_prefixed && !name_prefixed) return std::strcmp(set->name, name) == 0;
+// and the local part. The local parts are compared first: they settle
+// almost every declaration.
+bool set_name_matches(const XsltAttributeSet *set, const SetName &wanted) {
+  if (!set->name) return false;
+  const char *set_local = set->local_name ? set->local_name : local_part(set->name);
+  if (set_local[0] != wanted.local[0] || std::strcmp(set_local, wanted.local) != 0) return false;
+  bool set_prefixed = set_local != set->name;
+  if (!set_prefixed && !wanted.prefixed) return true;
   bool set_known = set_prefixed && set->namespace_uri;
-  bool name_known = name_prefixed && uri;
-  if (set_known && name_known)
-    return std::strcmp(set->namespace_uri, uri) == 0 && std::strcmp(local_part(set->name), local_part(name)) == 0;
-  if (set_known != name_known) return false;
-  return std::strcmp(local_part(set->name), local_part(name)) == 0;
+  bool name_known = wanted.prefixed && wanted.uri;
+  if (set_known && name_known) return std::strcmp(set->namespace_uri, wanted.uri) == 0;
+  return set_known == name_known;
 }
 
 struct Declaration {
@@ -104,23 +112,39 @@ int run_declaration(XsltTransformState *state, const XsltAttributeSet *set, Quor
 }
 
 int run_named_set(XsltTransformState *state, const char *name, const char *uri, QuorvelNode *context, int depth) {
-  if (depth >= kMaxSetDepth) return 0;
-  size_t count = 0, position = 0;
-  for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next)
-    if (set_name_matches(s, name, uri)) ++count;
-  if (count == 0) return 0;
-  auto *declarations = static_cast<Declaration *>(qv::rt_alloc(count * sizeof(Declaration)));
-  if (!declarations) {
-    xslt_fail(state, "no memory for the attribute set %s", name);
-    return -1;
+  if (depth >= kMaxSetDepth || !name) return 0;
+  const char *local = local_part(name);
+  SetName wanted{local, local != name, uri};
+  // Most names have a declaration or two: they are gathered on the stack,
+  // and only a longer list is counted and gathered on the heap.
+  constexpr size_t kOnStack = 8;
+  Declaration nearby[kOnStack];
+  Declaration *declarations = nearby;
+  size_t n = 0, position = 0;
+  for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next, ++position) {
+    if (!set_name_matches(s, wanted)) continue;
+    if (n == kOnStack) break;
+    declarations[n++] = {s, position};
   }
-  size_t n = 0;
-  for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next, ++position)
-    if (set_name_matches(s, name, uri)) declarations[n++] = {s, position};
+  if (n == kOnStack) {
+    size_t count = 0;
+    for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next)
+      if (set_name_matches(s, wanted)) ++count;
+    declarations = static_cast<Declaration *>(qv::rt_alloc(count * sizeof(Declaration)));
+    if (!declarations) {
+      xslt_fail(state, "no memory for the attribute set %s", name);
+      return -1;
+    }
+    n = 0;
+    position = 0;
+    for (const XsltAttributeSet *s = state->stylesheet->attribute_sets; s; s = s->next, ++position)
+      if (set_name_matches(s, wanted)) declarations[n++] = {s, position};
+  }
+  if (n == 0) return 0;
   std::qsort(declarations, n, sizeof(Declaration), attrset_decl_cmp);
   int result = 0;
   for (size_t i = 0; i < n && result == 0; ++i) result = run_declaration(state, declarations[i].set, context, depth);
-  qv::rt_free(declarations);
+  if (declarations != nearby) qv::rt_free(declarations);
   return result;
 }
 

@@ -269,6 +269,8 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
     qv::rt_free(set);
     return;
   }
+  const char *colon = std::strchr(set->name, ':');
+  set->local_name = colon ? colon + 1 : set->name;
   set->namespace_uri = resolve_set_uri(element, name);
   set->import_depth = ctx->import_depth;
   set->import_rank = ctx->import_node;  // its rank once the compile is over
@@ -340,6 +342,8 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   }
   key->use = compile_attr_sp(ctx, element, "use");
   key->namespaces = xslt_namespaces_in_scope(ctx, element);
+  xslt_patterns_bind_prefixes(&key->pattern, key->namespaces);
+  xslt_patterns_bind_prefixes(key->alternatives, key->namespaces);
   *ctx->key_tail = key;
   ctx->key_tail = &key->next;
 }

@@ -633,6 +633,12 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
       if (instruction && !instruction->namespaces &&
           (ctx->stylesheet->root_declares_prefix || quorvel_element_namespace_count(element) > 0))
         instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
+      if (instruction) {
+        xslt_patterns_bind_prefixes(instruction->count_patterns, instruction->namespaces);
+        xslt_patterns_bind_prefixes(instruction->from_patterns, instruction->namespaces);
+        xslt_patterns_bind_prefixes(instruction->group_starting_with, instruction->namespaces);
+        xslt_patterns_bind_prefixes(instruction->group_ending_with, instruction->namespaces);
+      }
     } else if (is_text_node(child_kind)) {
       char *text = joined_text(child);
       if (!text) {

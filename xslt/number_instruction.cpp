@@ -150,6 +150,60 @@ bool other_kind_counts(XsltTransformState *state, const XsltInstruction *instruc
   return matches_expression(state, instruction, instruction->number_count, walked);
 }
 
+// Level any, over nodes taken in document order: counting starts again at
+// each node the from pattern matches (that node itself counts when it
+// matches the count pattern).
+struct AnyLevelCount {
+  uint64_t number = 0;
+  bool from_seen = false;
+};
+
+void count_in_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *node,
+                    QuorvelNode *reference, AnyLevelCount &count) {
+  if (node->kind == QUORVEL_NODE_ITEM) return;
+  if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, node)) {
+    count.number = 0;
+    count.from_seen = true;
+  }
+  bool counts = node->kind == QUORVEL_NODE_ELEMENT || node->kind == QUORVEL_NODE_DOCUMENT
+                    ? count_matches(instruction, node, reference, state) != 0
+                    : other_kind_counts(state, instruction, node, reference);
+  if (counts) ++count.number;
+}
+
+// The level-any count of `target` (an element, text, comment or processing
+// instruction node): the nodes that match the count pattern among the
+// target, its ancestors and the nodes before it, after the nearest node
+// before it that the from pattern matches. The nodes are taken from the
+// target back: the target, then the subtrees of its preceding siblings (in
+// document order), then its parent, and so on up. Counting stops at the
+// nearest part holding a from match, so a from pattern that matches an
+// ancestor keeps the walk inside that ancestor. False when the target is
+// not among its parent's children.
+bool any_level_count(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
+                     QuorvelNode *reference, uint64_t *number) {
+  AnyLevelCount part;
+  count_in_order(state, instruction, target, reference, part);
+  *number = part.number;
+  if (part.from_seen) return true;
+  QuorvelNode *below = target;
+  for (QuorvelNode *parent = number_parent(below); parent; below = parent, parent = number_parent(parent)) {
+    AnyLevelCount before;
+    QuorvelNode *sibling = number_first_child(parent);
+    for (; sibling && sibling != below; sibling = number_next_sibling(sibling))
+      for (QuorvelNode *node = sibling; node; node = number_next(node, sibling))
+        count_in_order(state, instruction, node, reference, before);
+    if (!sibling) return false;
+    *number += before.number;
+    if (before.from_seen) return true;
+    AnyLevelCount above;
+    count_in_order(state, instruction, parent, reference, above);
+    *number += above.number;
+    if (above.from_seen) return true;
+  }
+  return true;
+}
+
 // The numbers of the context node; false when nothing is to be written.
 bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                   uint64_t *numbers, size_t *count) {
@@ -191,35 +245,18 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
     }
   }
   QuorvelNode *reference = own ? own : target;
-  // Counting runs over the tree the node belongs to: the source, a
-  // document read by document(), or a result tree fragment.
-  QuorvelNode *top = target;
-  for (QuorvelNode *up = number_parent(top); up; up = number_parent(up)) top = up;
   uint64_t number = 0;
-  for (QuorvelNode *node = top; node; node = number_next(node, top)) {
-    if (node->kind == QUORVEL_NODE_ITEM) continue;
-    // Counting starts again at each node the from pattern matches, the
-    // context node included; that node itself counts when it matches the
-    // count pattern.
-    if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, node))
-      number = 0;
-    if (node->kind == QUORVEL_NODE_ELEMENT || node->kind == QUORVEL_NODE_DOCUMENT ? count_matches(instruction, node, reference, state) != 0
-                                               : other_kind_counts(state, instruction, node, reference))
-      ++number;
-    if (node == target) {
-      if (own) {
-        if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own))
-          number = 0;
-        if (count_matches(instruction, own, own, state)) ++number;
-      }
-      // No node counted: 0 in a 1.0 stylesheet (its list holds the
-      // count), nothing from 2.0 on (the list of counted nodes is empty).
-      if (number == 0 && state->stylesheet && state->stylesheet->version >= 2) return false;
-      numbers[(*count)++] = number;
-      return true;
-    }
+  if (!any_level_count(state, instruction, target, reference, &number)) return false;
+  if (own) {
+    // The attribute or namespace node comes after its element.
+    if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own)) number = 0;
+    if (count_matches(instruction, own, own, state)) ++number;
   }
-  return false;
+  // No node counted: 0 in a 1.0 stylesheet (its list holds the count),
+  // nothing from 2.0 on (the list of counted nodes is empty).
+  if (number == 0 && state->stylesheet && state->stylesheet->version >= 2) return false;
+  numbers[(*count)++] = number;
+  return true;
 }
 
 // Writes text as a literal text instruction would.

@@ -3,6 +3,7 @@
 // and each of its ancestors.
 #include <cstring>
 
+#include "core/attribute.h"
 #include "core/element.h"
 #include "core/node_records.h"
 #include "core/root_registry.h"
@@ -102,15 +103,15 @@ enum class StepVerdict { kMatch, kNoMatch, kUseExpression };
 
 // One step's test on one node. A prefixed element test compares the
 // namespace the stylesheet binds to the prefix; where it binds none, the
-// expression decides (it then compares the prefix as written).
+// expression decides (it then compares the prefix as written). The local
+// name is compared first: it turns most nodes away without finding their
+// namespace.
 StepVerdict step_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns) {
   if (!step->prefix) return step_node_matches(step, node) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
   if (kind_of(node) != (step->is_attribute ? QUORVEL_NODE_ATTRIBUTE : QUORVEL_NODE_ELEMENT))
     return StepVerdict::kNoMatch;
-  const char *uri = quorvel_xpath_ns_lookup(ns, step->prefix, std::strlen(step->prefix));
-  if (!uri) return StepVerdict::kUseExpression;
-  const char *own;
   const char *local;
+  const char *attribute_uri = nullptr;
   if (step->is_attribute) {
     // An attribute without a prefix is in no namespace; a prefixed one
     // whose node was made without its namespace is left to the expression.
@@ -118,15 +119,19 @@ StepVerdict step_verdict(const XsltPatternStep *step, QuorvelNode *node, Quorvel
     const char *colon = attribute->name ? std::strchr(attribute->name, ':') : nullptr;
     if (attribute->name && !colon) return StepVerdict::kNoMatch;
     if (!colon || !attribute->namespace_uri) return StepVerdict::kUseExpression;
-    own = attribute->namespace_uri;
+    attribute_uri = attribute->namespace_uri;
     local = colon + 1;
   } else {
-    auto *element = reinterpret_cast<QuorvelElement *>(node);
-    own = quorvel_element_get_namespace_uri(element);
-    local = element_local_name(element);
+    local = element_local_name(reinterpret_cast<QuorvelElement *>(node));
   }
-  if (!own || std::strcmp(own, uri) != 0) return StepVerdict::kNoMatch;
-  return !step->name || (local && std::strcmp(local, step->name) == 0) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+  bool name_passes = !step->name || (local && std::strcmp(local, step->name) == 0);
+  const char *uri =
+      step->uri && step->uri_scope == ns ? step->uri : quorvel_xpath_ns_lookup(ns, step->prefix, std::strlen(step->prefix));
+  if (!uri) return StepVerdict::kUseExpression;
+  if (!name_passes) return StepVerdict::kNoMatch;
+  const char *own =
+      step->is_attribute ? attribute_uri : quorvel_element_get_namespace_uri(reinterpret_cast<QuorvelElement *>(node));
+  return own && (own == uri || std::strcmp(own, uri) == 0) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 
 // A pattern "name[...]" without a step form selects only elements of that
@@ -200,6 +205,31 @@ StepVerdict positional_passes(const XsltPatternStep *step, QuorvelNode *node, No
   return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 
+// A predicate of a known shape answered from the element itself: kMatch or
+// kNoMatch, or kUseExpression when the tree alone does not settle it (a
+// prefixed attribute name whose local part the element has: its namespace
+// is left to the evaluator).
+StepVerdict shaped_predicate(const XsltPredicateForm &form, QuorvelNode *node) {
+  if (form.shape == kXsltPredicateGeneral || kind_of(node) != QUORVEL_NODE_ELEMENT) return StepVerdict::kUseExpression;
+  auto *element = reinterpret_cast<QuorvelElement *>(node);
+  if (form.shape == kXsltPredicateHasChild)
+    return quorvel_node_first_child(node) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+  const char *colon = std::strchr(form.attribute, ':');
+  const char *local = colon ? colon + 1 : form.attribute;
+  bool found = false;
+  uint32_t remaining = element->attribute_count;
+  for (QuorvelAttribute *a = attribute_first(element); a && remaining > 0 && !found; a = attribute_next(a), --remaining) {
+    const char *full = attribute_name(a);
+    if (!colon) {
+      found = std::strcmp(full, form.attribute) == 0;
+    } else if (const char *own = std::strchr(full, ':'); own && std::strcmp(own + 1, local) == 0) {
+      return StepVerdict::kUseExpression;
+    }
+  }
+  bool truth = found == (form.shape == kXsltPredicateHasAttribute);
+  return truth ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+}
+
 // One predicate at the node: kMatch or kNoMatch for its truth. A number
 // asks for the node's position, which is decided here for the step's first
 // predicate only: after others, it would count the siblings that pass
@@ -207,6 +237,10 @@ StepVerdict positional_passes(const XsltPatternStep *step, QuorvelNode *node, No
 StepVerdict predicate_passes(const XsltPatternStep *step, int index, QuorvelNode *node, NodeDocument &doc,
                              QuorvelXPathNamespaceSet *ns, const PredicateEval &how) {
   if (index == 0 && step->positional) return positional_passes(step, node, doc, ns);
+  if (step->predicate_forms) {
+    StepVerdict known = shaped_predicate(step->predicate_forms[index], node);
+    if (known != StepVerdict::kUseExpression) return known;
+  }
   const QuorvelXPathCompiled *predicate = step->predicates[index];
   QuorvelXPathResult *result = how.eval ? how.eval(how.eval_data, predicate, doc.get(), node)
                                         : quorvel_xpath_compiled_eval_ctx(predicate, doc.get(), node, ns, nullptr, 1, 1);

@@ -101,12 +101,24 @@ void xslt_pattern_set_names(XsltMatchPattern *pattern, const char *text, size_t 
     pattern->simple_name[length] = '\0';
     pattern->has_simple_name = 1;
   }
-  size_t n = span_until_any(text, length, "(:@[");
-  if (n < 1 || n > kXsltSimpleNameMax || (n == 1 && text[0] == '*')) return;
-  if (n < length && text[n] != '[' && text[n] != '@') return;
-  std::memcpy(pattern->element_name, text, n);
+  // The element's local name: a prefixed test "p:name" is filed under
+  // "name" too (its namespace is checked when the pattern is matched).
+  size_t n = span_until_any(text, length, "(:@[ \t\r\n");
+  const char *local = text;
+  if (n > 0 && n + 1 < length && text[n] == ':' && text[n + 1] != ':') {
+    local = text + n + 1;
+    n = span_until_any(local, length - (n + 1), "(:@[ \t\r\n");
+  }
+  size_t rest = length - static_cast<size_t>(local - text);
+  if (n < 1 || n > kXsltSimpleNameMax || (n == 1 && local[0] == '*')) return;
+  size_t after = n;
+  while (after < rest && (local[after] == ' ' || local[after] == '\t' || local[after] == '\r' || local[after] == '\n'))
+    ++after;
+  if (after < rest && local[after] != '[' && local[after] != '@') return;
+  std::memcpy(pattern->element_name, local, n);
   pattern->element_name[n] = '\0';
   pattern->has_element_name = 1;
+  if (local != text) return;
 
   // item[@type='x']: the attribute key, written without any space.
   if (has_char(text, length, ' ') || n + 2 > length || text[n] != '[' || text[n + 1] != '@') return;

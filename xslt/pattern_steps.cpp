@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/alloc.h"
+#include "xpath/binding_sets.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -98,6 +99,43 @@ const char *predicate_end(const char *open) {
   return nullptr;
 }
 
+// Whether the text is an attribute name test "@name" or "@prefix:name"
+// and nothing else.
+bool is_attribute_test(std::string_view text) {
+  if (text.size() < 2 || text[0] != '@') return false;
+  size_t colons = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    char c = text[i];
+    bool start = i == 1 || text[i - 1] == ':';
+    if (c == ':') {
+      if (start || ++colons > 1 || i + 1 == text.size()) return false;
+    } else if (!(start ? is_name_start(c) && !(c >= '0' && c <= '9') && c != '.' : is_name_char(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The shape of a predicate the matcher answers itself; false (the form
+// left general) when it has none or memory runs out.
+bool read_predicate_form(std::string_view text, XsltPredicateForm &form) {
+  constexpr std::string_view kNot = "not(";
+  if (text == "node()") {
+    form.shape = kXsltPredicateHasChild;
+    return true;
+  }
+  uint32_t shape = kXsltPredicateHasAttribute;
+  if (text.size() > kNot.size() + 1 && text.substr(0, kNot.size()) == kNot && text.back() == ')') {
+    text = text.substr(kNot.size(), text.size() - kNot.size() - 1);
+    shape = kXsltPredicateLacksAttribute;
+  }
+  if (!is_attribute_test(text)) return false;
+  form.attribute = qv::rt_strndup(text.data() + 1, text.size() - 1);
+  if (!form.attribute) return false;
+  form.shape = shape;
+  return true;
+}
+
 // Reads the bracketed predicates at *p (on "[") into `step`; false when one
 // is unbalanced or does not compile, or when one after the first mentions
 // the position or the size (which would count the nodes that pass the
@@ -112,7 +150,9 @@ bool read_predicates(const char *&p, XsltPatternStep &step) {
   }
   step.predicates =
       static_cast<QuorvelXPathCompiled **>(qv::rt_calloc(static_cast<size_t>(count), sizeof(QuorvelXPathCompiled *)));
-  if (!step.predicates) return false;
+  step.predicate_forms =
+      static_cast<XsltPredicateForm *>(qv::rt_calloc(static_cast<size_t>(count), sizeof(XsltPredicateForm)));
+  if (!step.predicates || !step.predicate_forms) return false;
   for (int i = 0; i < count; ++i) {
     const char *close = predicate_end(p);
     const char *a = p + 1;
@@ -130,6 +170,7 @@ bool read_predicates(const char *&p, XsltPatternStep &step) {
       step.predicates[i] = quorvel_xpath_compile(inner);
       ok = step.predicates[i] != nullptr;
     }
+    if (ok && !positional) read_predicate_form(inner, step.predicate_forms[i]);
     qv::rt_free(inner);
     if (!ok) return false;
     step.predicate_count = i + 1;
@@ -143,12 +184,19 @@ void pat_step_free(XsltPatternStep *step) {
   if (!step) return;
   qv::rt_free(step->name);
   qv::rt_free(step->prefix);
+  qv::rt_free(step->uri);
   for (int32_t i = 0; step->predicates && i < step->predicate_count; ++i)
     quorvel_xpath_compiled_free(step->predicates[i]);
+  for (int32_t i = 0; step->predicate_forms && i < step->predicate_count; ++i)
+    qv::rt_free(step->predicate_forms[i].attribute);
   qv::rt_free(step->predicates);
+  qv::rt_free(step->predicate_forms);
   step->name = nullptr;
   step->prefix = nullptr;
+  step->uri = nullptr;
+  step->uri_scope = nullptr;
   step->predicates = nullptr;
+  step->predicate_forms = nullptr;
   step->predicate_count = 0;
 }
 
@@ -223,7 +271,9 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
     } else {
       read_axis(p, step);
     }
-    if (!read_test(p, step) || (*p == '[' && !read_predicates(p, step))) {
+    bool test_read = read_test(p, step);
+    while (test_read && is_step_space(*p)) ++p;
+    if (!test_read || (*p == '[' && !read_predicates(p, step))) {
       usable = false;
       break;
     }
@@ -248,6 +298,19 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
   std::memcpy(pattern->steps, steps, static_cast<size_t>(count) * sizeof(XsltPatternStep));
   pattern->step_count = count;
   pattern->steps_usable = 1;
+}
+
+void xslt_patterns_bind_prefixes(XsltMatchPattern *list, const QuorvelXPathNamespaceSet *ns) {
+  if (!ns) return;
+  for (XsltMatchPattern *pattern = list; pattern; pattern = pattern->next) {
+    for (int32_t i = 0; pattern->steps && i < pattern->step_count; ++i) {
+      XsltPatternStep &step = pattern->steps[i];
+      if (!step.prefix || step.uri) continue;
+      const char *uri = quorvel_xpath_ns_lookup(ns, step.prefix, std::strlen(step.prefix));
+      // Without a binding, or without memory, each match looks it up.
+      if (uri && (step.uri = qv::rt_strdup(uri)) != nullptr) step.uri_scope = ns;
+    }
+  }
 }
 
 void xslt_pattern_clear(XsltMatchPattern *pattern) {

@@ -91,6 +91,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
   if (match && !xslt_check_expression_prefixes(ctx, element, match)) ctx->failed = 1;
   else if (match) tmpl->patterns = xslt_compile_match(ctx, match, explicit_priority, priority);
+  xslt_patterns_bind_prefixes(tmpl->patterns, tmpl->namespaces);
   tmpl->declaration_index = ctx->stylesheet->template_count++;
   *ctx->template_tail = tmpl;
   ctx->template_tail = &tmpl->next;

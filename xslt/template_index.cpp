@@ -94,21 +94,24 @@ void each_mode_token(const char *modes, Each each) {
 
 constexpr std::string_view kAllModes = "#all";
 
-// The name slot of an element name; entered on the first pass while the
-// mode holds fewer than 48 names. NULL when the name is not indexable.
+// The name slot of an element name, entered on the first pass. The table
+// is sized for every named alternative the mode's templates bring, so it
+// never fills.
 XsltNameSlot *name_slot(IndexBuild &build, XsltModeIndex *mode, const char *name) {
   if (!mode->name_slots) {
     if (build.fill) return nullptr;
-    mode->name_slots = static_cast<XsltNameSlot *>(qv::rt_calloc(kXsltNameSlots, sizeof(XsltNameSlot)));
+    size_t size = power_of_two_at_least(8, mode->name_slot_count * 2);
+    mode->name_slots = static_cast<XsltNameSlot *>(qv::rt_calloc(size, sizeof(XsltNameSlot)));
     if (!mode->name_slots) return nullptr;
-    mode->name_slot_count = kXsltNameSlots;
+    mode->name_slot_count = size;
   }
-  size_t slot = xslt_hash_slot(xslt_name_hash(name), kXsltNameSlots);
-  for (size_t probes = 0; probes < kXsltNameSlots; ++probes, slot = (slot + 1) % kXsltNameSlots) {
+  size_t size = mode->name_slot_count;
+  size_t slot = xslt_hash_slot(xslt_name_hash(name), size);
+  for (size_t probes = 0; probes < size; ++probes, slot = (slot + 1) & (size - 1)) {
     XsltNameSlot &entry = mode->name_slots[slot];
     if (entry.key && std::strcmp(entry.key, name) == 0) return &entry;
     if (entry.key) continue;
-    if (build.fill || mode->name_count >= kXsltMaxNamesPerMode) return nullptr;
+    if (build.fill || mode->name_count >= size / 2) return nullptr;
     entry.key = name;
     ++mode->name_count;
     return &entry;
@@ -152,6 +155,17 @@ XsltNameSlot *key_slot(IndexBuild &build, XsltModeIndex *mode, const XsltMatchPa
   return nullptr;
 }
 
+// The local name an element must have for the alternative to match it:
+// the name its text starts with, else the name test of its last step
+// ("chapter/title", "d:section//d:para"). NULL when it requires none.
+const char *filed_name(const XsltMatchPattern *pattern) {
+  if (pattern->has_element_name) return pattern->element_name;
+  if (!pattern->steps_usable || pattern->step_count < 1) return nullptr;
+  const XsltPatternStep &last = pattern->steps[pattern->step_count - 1];
+  if (last.is_attribute || last.kind != kXsltStepName) return nullptr;
+  return last.name;
+}
+
 void index_template_in(IndexBuild &build, XsltModeIndex *mode, XsltTemplate *tmpl) {
   add_entry(mode->templates, &mode->template_count, tmpl, build.fill);
   bool generic = false;
@@ -159,8 +173,8 @@ void index_template_in(IndexBuild &build, XsltModeIndex *mode, XsltTemplate *tmp
     XsltNameSlot *slot = nullptr;
     if (pattern->has_attribute_key)
       slot = key_slot(build, mode, pattern);
-    else if (pattern->has_element_name)
-      slot = name_slot(build, mode, pattern->element_name);
+    else if (const char *name = filed_name(pattern))
+      slot = name_slot(build, mode, name);
     if (slot)
       add_entry(slot->templates, &slot->count, tmpl, build.fill);
     else
@@ -200,6 +214,25 @@ void make_mode_indexes(IndexBuild &build) {
     });
   }
   if (all) find_mode(build, kAllModes.data(), kAllModes.size());
+}
+
+// Counts, per mode, the alternatives filed by element name alone, which
+// sizes the mode's name table.
+void count_named_alternatives(IndexBuild &build) {
+  XsltCompiledStylesheet *sheet = build.sheet;
+  for (XsltTemplate *t = sheet->templates; t; t = t->next) {
+    size_t named = 0;
+    for (const XsltMatchPattern *p = t->patterns; p; p = p->next)
+      named += filed_name(p) && !p->has_attribute_key ? 1 : 0;
+    if (named == 0) continue;
+    each_mode_token(t->mode, [&](const char *name, size_t length) {
+      if (name && std::string_view(name, length) == kAllModes) {
+        for (size_t i = 0; i < sheet->mode_count; ++i) sheet->modes[i].name_slot_count += named;
+      } else if (XsltModeIndex *mode = find_mode(build, name, length)) {
+        mode->name_slot_count += named;
+      }
+    });
+  }
 }
 
 // Between the passes: every counted list gets its array, and its count
@@ -294,6 +327,7 @@ void xslt_build_template_indexes(XsltCompiledStylesheet *sheet) {
     for (XsltMatchPattern *p = t->patterns; p; p = p->next) keyed += p->has_attribute_key ? 1 : 0;
   IndexBuild build{sheet, power_of_two_at_least(16, keyed * 2), false};
   make_mode_indexes(build);
+  count_named_alternatives(build);
   for (XsltTemplate *t = sheet->templates; t; t = t->next)
     if (t->patterns) index_template(build, t);
   for (size_t i = 0; i < sheet->mode_count; ++i) allocate_lists(&sheet->modes[i]);

@@ -117,8 +117,9 @@ void consider_all(XsltTransformState *state, XsltTemplate *const *list, size_t c
 
 const XsltNameSlot *name_slot_of(const XsltModeIndex *mode, const char *name) {
   if (!mode->name_slots || !name) return nullptr;
-  size_t slot = xslt_hash_slot(xslt_name_hash(name), kXsltNameSlots);
-  for (size_t probes = 0; probes < kXsltNameSlots; ++probes, slot = (slot + 1) % kXsltNameSlots) {
+  size_t size = mode->name_slot_count;
+  size_t slot = xslt_hash_slot(xslt_name_hash(name), size);
+  for (size_t probes = 0; probes < size; ++probes, slot = (slot + 1) & (size - 1)) {
     const XsltNameSlot &entry = mode->name_slots[slot];
     if (!entry.key) return nullptr;
     if (std::strcmp(entry.key, name) == 0) return &entry;

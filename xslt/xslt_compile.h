@@ -207,6 +207,9 @@ typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXP
                                                   QuorvelDocument *document, QuorvelNode *context);
 
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
+// Looks up, once, the namespace of every prefixed step of the patterns in
+// the set they are matched with.
+void xslt_patterns_bind_prefixes(XsltMatchPattern *list, const QuorvelXPathNamespaceSet *ns);
 // A match pattern split at each "|" outside parentheses and brackets into
 // its alternatives, each compiled as an expression and as steps, with its
 // priority (the given one, or the default for its shape); NULL for an empty

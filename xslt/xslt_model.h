@@ -97,13 +97,32 @@ enum XsltStepKind : uint32_t {
   kXsltStepPi = 4,
 };
 
+// Predicates the matcher answers from the tree itself, without evaluating
+// them: "node()", "@name" and "not(@name)" (at an element).
+enum XsltPredicateShape : uint32_t {
+  kXsltPredicateGeneral = 0,
+  kXsltPredicateHasChild = 1,
+  kXsltPredicateHasAttribute = 2,
+  kXsltPredicateLacksAttribute = 3,
+};
+
+struct XsltPredicateForm {
+  uint32_t shape;   // XsltPredicateShape
+  char *attribute;  // the attribute's name as written, for the attribute shapes
+};
+
 // One step of the fast form of a pattern.
 struct XsltPatternStep {
   char *name;                        // NULL for "*" and kind tests; the local part after a prefix
   char *prefix;                      // an element test's prefix ("p:name", "p:*"), else NULL
+  // The prefix's namespace as bound in `uri_scope`, looked up once when the
+  // pattern's namespaces are known; matches under another set look it up.
+  char *uri;
+  const QuorvelXPathNamespaceSet *uri_scope;
   uint32_t is_attribute;
   uint32_t kind;                     // XsltStepKind
   QuorvelXPathCompiled **predicates; // in order; only the first may mention position() or last()
+  XsltPredicateForm *predicate_forms; // one per predicate; NULL when none has a shape
   int32_t predicate_count;
   uint32_t positional;               // the first predicate mentions position() or last()
   uint32_t after_gap;                // joined to the step before it by "//" (the first: to the root)
@@ -314,6 +333,7 @@ struct XsltSetAttribute {
 
 struct XsltAttributeSet {
   char *name;
+  const char *local_name;  // within name: the part after its prefix
   char *namespace_uri;
   int32_t import_depth;
   int32_t import_rank;  // import precedence, as a template's
@@ -354,14 +374,15 @@ struct XsltNameSlot {
   size_t count;
 };
 
-inline constexpr size_t kXsltNameSlots = 64;
-inline constexpr size_t kXsltMaxNamesPerMode = 48;
 
 struct XsltModeIndex {
   const char *mode;  // owned_mode or borrowed; NULL = the unnamed mode
   char *owned_mode;  // a name taken from a template's list of modes
   XsltTemplate **templates;
   size_t template_count;
+  // The element names, open-addressed: a power of two, at least twice the
+  // names filed. Before the table is made, name_slot_count counts the
+  // named alternatives the mode's templates bring.
   XsltNameSlot *name_slots;
   size_t name_count;
   size_t name_slot_count;

@@ -128,7 +128,16 @@ TEST(XsltPatternKeys, IndexKeysComeFromTheText) {
       {"item[@type='x'][2]", {nullptr, "item", nullptr, nullptr}},
       {"item[@type='']", {nullptr, "item", "type", ""}},
       {"a/b", {nullptr, nullptr, nullptr, nullptr}},
-      {"p:item", {nullptr, nullptr, nullptr, nullptr}},
+      // A prefixed name gives its local part; its namespace is checked
+      // when the pattern is matched.
+      {"p:item", {nullptr, "item", nullptr, nullptr}},
+      {"p:item[@type='x']", {nullptr, "item", nullptr, nullptr}},
+      {"p:*", {nullptr, nullptr, nullptr, nullptr}},
+      {"p:item/b", {nullptr, nullptr, nullptr, nullptr}},
+      {"child::item", {nullptr, nullptr, nullptr, nullptr}},
+      // Space before a predicate is no part of the name.
+      {"item [2]", {nullptr, "item", nullptr, nullptr}},
+      {"p:item\t[@type='x']", {nullptr, "item", nullptr, nullptr}},
       {"text()", {nullptr, nullptr, nullptr, nullptr}},
       {"@id", {nullptr, nullptr, nullptr, nullptr}},
   };

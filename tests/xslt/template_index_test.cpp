@@ -80,13 +80,18 @@ TEST(XsltTemplateIndex, ModesSlotsAndTheGenericList) {
   EXPECT_EQ(unnamed->template_count, 4u);
   const XsltTemplate *a_or_b = sheet->templates;
   EXPECT_EQ(a_or_b->simple_name, nullptr);  // two alternatives
+  const XsltTemplate *item = a_or_b->next;
+  const XsltTemplate *path_or_any = item->next->next;
   for (const char *name : {"a", "b"}) {
     const XsltNameSlot *slot = name_slot(unnamed, name);
     ASSERT_NE(slot, nullptr) << name;
-    ASSERT_EQ(slot->count, 1u);
+    // "a/b" is filed under the name of its last step as well.
+    ASSERT_EQ(slot->count, *name == 'b' ? 2u : 1u);
     EXPECT_EQ(slot->templates[0], a_or_b);
+    if (*name == 'b') {
+      EXPECT_EQ(slot->templates[1], path_or_any);
+    }
   }
-  const XsltTemplate *item = a_or_b->next;
   EXPECT_STREQ(item->simple_name, "item");
   EXPECT_EQ(item->simple_priority, 0);
   const XsltNameSlot *item_slot = name_slot(unnamed, "item");
@@ -108,27 +113,62 @@ TEST(XsltTemplateIndex, ModesSlotsAndTheGenericList) {
   EXPECT_NE(mode_named(sheet, "m"), nullptr);
 }
 
-TEST(XsltTemplateIndex, TheFortyNinthNameOfAModeGoesToTheGenericList) {
+TEST(XsltTemplateIndex, EveryNameOfAModeHasASlot) {
   std::string declarations;
-  for (int i = 0; i < 49; ++i) declarations += tag("match", "e", i, "");
-  declarations += "<xsl:template match=\"e0\"/><xsl:template match=\"e48\" mode=\"other\"/>";
+  for (int i = 0; i < 300; ++i) declarations += tag("match", "e", i, "");
+  declarations += "<xsl:template match=\"e0\"/><xsl:template match=\"e299\" mode=\"other\"/>";
   auto xslt = compile(declarations);
   ASSERT_NE(xslt, nullptr);
   const XsltModeIndex *unnamed = mode_named(xslt->stylesheet, nullptr);
   ASSERT_NE(unnamed, nullptr);
-  EXPECT_EQ(unnamed->name_count, 48u);
-  EXPECT_EQ(unnamed->name_slot_count, 64u);
-  EXPECT_EQ(name_slot(unnamed, "e48"), nullptr);
-  ASSERT_EQ(unnamed->generic_count, 1u);
-  EXPECT_STREQ(unnamed->generic[0]->simple_name, "e48");
+  EXPECT_EQ(unnamed->name_count, 300u);
+  EXPECT_EQ(unnamed->name_slot_count, 1024u);  // a power of two, at least twice the alternatives
+  EXPECT_EQ(unnamed->generic_count, 0u);
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "e";
+    name += std::to_string(i);
+    EXPECT_NE(name_slot(unnamed, name.c_str()), nullptr) << i;
+  }
   const XsltNameSlot *e0 = name_slot(unnamed, "e0");
   ASSERT_NE(e0, nullptr);
-  EXPECT_EQ(e0->count, 2u);  // an existing name still takes templates
-  // Another mode has its own 48 names.
+  EXPECT_EQ(e0->count, 2u);
   const XsltModeIndex *other = mode_named(xslt->stylesheet, "other");
   ASSERT_NE(other, nullptr);
-  EXPECT_NE(name_slot(other, "e48"), nullptr);
+  EXPECT_EQ(other->name_slot_count, 8u);
+  EXPECT_NE(name_slot(other, "e299"), nullptr);
   EXPECT_EQ(other->generic_count, 0u);
+}
+
+// What an element must be called for an alternative to match it: prefixed
+// names and paths are filed under their last step's local name; only
+// alternatives that require no name stay generic.
+TEST(XsltTemplateIndex, AlternativesAreFiledByTheLocalNameTheyRequire) {
+  struct Row {
+    const char *match;
+    const char *filed;  // NULL: generic
+  };
+  const Row rows[] = {
+      {"p:a", "a"},          {"p:a[@x]", "a"},        {"p:a [2]", "a"},       {"a [1]", "a"},
+      {"b/p:a", "a"},        {"p:b//a", "a"},         {"/r/a", "a"},          {"//p:a[1]", "a"},
+      {"child::a", "a"},     {"p:*", nullptr},        {"*", nullptr},         {"a/*", nullptr},
+      {"@p:a", nullptr},     {"a/@x", nullptr},       {"text()", nullptr},    {"a/text()", nullptr},
+      {"p:a/node()", nullptr}, {"id('x')", nullptr},  {"processing-instruction('a')", nullptr},
+  };
+  for (const Row &row : rows) {
+    auto xslt = compile(std::string("<xsl:template xmlns:p=\"urn:p\" match=\"") + row.match + "\"/>");
+    ASSERT_NE(xslt, nullptr) << row.match;
+    const XsltModeIndex *unnamed = mode_named(xslt->stylesheet, nullptr);
+    ASSERT_NE(unnamed, nullptr) << row.match;
+    if (row.filed) {
+      const XsltNameSlot *slot = name_slot(unnamed, row.filed);
+      ASSERT_NE(slot, nullptr) << row.match;
+      EXPECT_EQ(slot->count, 1u) << row.match;
+      EXPECT_EQ(unnamed->generic_count, 0u) << row.match;
+    } else {
+      EXPECT_EQ(unnamed->name_count, 0u) << row.match;
+      EXPECT_EQ(unnamed->generic_count, 1u) << row.match;
+    }
+  }
 }
 
 TEST(XsltTemplateIndex, KeyTablesGrowWithTheKeyedAlternatives) {
