@@ -43,7 +43,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"type-available", xslt_fn_type_available, 1, 1},
     {"current-output-uri", xslt_fn_current_output_uri, 0, 0},
     {"element-available", xslt_fn_element_available, 1, 1},
-    {"function-available", xslt_fn_function_available, 1, 1},
+    {"function-available", xslt_fn_function_available, 1, 2},
 };
 
 // The binding array of the run, made on first use: one element per

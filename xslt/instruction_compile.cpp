@@ -13,6 +13,7 @@
 #include "core/last_error.h"
 #include "xpath/child_selection.h"
 #include "xpath/packed_text.h"
+#include "xslt/declared_types.h"
 #include "xslt/instruction_internal.h"
 
 namespace {
@@ -333,12 +334,14 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
         in->number_count = compile("default");
       }
       in->namespaces = xslt_namespaces_in_scope(ctx, element);
+      in->declared_type = xslt_compile_declared_type(ctx, element);
       break;
     }
     case kXsltWithParam:
       in->name = copy_attr(element, "name");
       in->select = compile("select");
       in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+      in->declared_type = xslt_compile_declared_type(ctx, element);
       break;
     case kXsltCallTemplate:
       if (const char *name = quorvel_element_attribute(element, "name"))

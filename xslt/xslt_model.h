@@ -168,6 +168,8 @@ struct XsltModule {
   XsltModule *next;
 };
 
+struct XsltDeclaredType;  // xslt/declared_types.h
+
 struct XsltInstruction {
   uint32_t opcode;  // XsltOpcode
   XsltInstruction *next;
@@ -228,6 +230,9 @@ struct XsltInstruction {
   // from its own attributes alone (xsl:result-document starts from the
   // principal output's).
   uint32_t exslt_document;
+  // xsl:variable, xsl:param, xsl:with-param: the required type its `as`
+  // attribute declares (owned); NULL when it has none.
+  XsltDeclaredType *declared_type;
 };
 
 struct XsltTemplate {
