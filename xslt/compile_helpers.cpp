@@ -1,6 +1,7 @@
 // Small services of the stylesheet compiler: XSLT element tests, attribute
 // expressions, namespace bindings in scope and string lists.
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -67,6 +68,17 @@ const char *xslt_attr_nonempty(QuorvelElement *element, const char *name) {
 bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) {
   const char *text = quorvel_element_attribute(element, name);
   return text && std::strcmp(text, value) == 0;
+}
+
+bool xslt_attr_yes(QuorvelElement *element, const char *name) {
+  const char *text = quorvel_element_attribute(element, name);
+  if (!text) return false;
+  std::string_view value(text);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' || value.front() == '\r'))
+    value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\n' || value.back() == '\r'))
+    value.remove_suffix(1);
+  return value == "yes" || value == "true" || value == "1";
 }
 
 char *xslt_leaf_text_copy(QuorvelElement *element) {

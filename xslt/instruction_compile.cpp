@@ -330,7 +330,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->select = compile("select");
       in->is_param = param;
       if (param) {
-        in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+        in->tunnel = xslt_attr_yes(element, "tunnel");
+        in->required = xslt_attr_yes(element, "required");
         in->number_count = compile("default");
       }
       in->namespaces = xslt_namespaces_in_scope(ctx, element);
@@ -340,13 +341,13 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltWithParam:
       in->name = copy_attr(element, "name");
       in->select = compile("select");
-      in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+      in->tunnel = xslt_attr_yes(element, "tunnel");
       in->declared_type = xslt_compile_declared_type(ctx, element);
       break;
     case kXsltCallTemplate:
       if (const char *name = quorvel_element_attribute(element, "name"))
         in->name = xslt_expanded_names(element, name, std::strlen(name));
-      if (!xslt_note_call(ctx, element, in->name)) ctx->failed = 1;
+      if (!xslt_note_call(ctx, element, in->name, in)) ctx->failed = 1;
       break;
     case kXsltApplyTemplates:
       in->select = compile("select");

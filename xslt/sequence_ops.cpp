@@ -6,8 +6,8 @@
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
-#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
+#include "xslt/sequence_sink.h"
 
 namespace {
 
@@ -68,33 +68,13 @@ int write_items(XsltTransformState *state, const XsltInstruction *instruction, c
   return state->failed ? -1 : 0;
 }
 
-// At the top level of a sequence constructor the items join its sink as
-// they are: nodes keep their identity, atomic values their type.
-int sink_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelXPathResult *value) {
-  XPathNodeArray *items = xpath_result_take_items(nullptr, value);
-  bool ok = items != nullptr;
-  if (ok && instruction->sort_keys && items->count > 1)
-    xslt_sort_items(state, instruction, items->items, static_cast<size_t>(items->count));
-  for (uint64_t i = 0; ok && i < items->count; ++i) {
-    QuorvelNode *item = items->items[i];
-    if (xpath_item_is_marker(item)) continue;
-    xslt_fragments_escape_node(state, item);
-    ok = xpath_nodeset_add_item_copy(state->sequence_sink, item);
-  }
-  xpath_nodeset_free(items);
-  if (ok) return 0;
-  xslt_fail(state, "xsl:sequence: out of memory");
-  return -1;
-}
-
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_sequence) {
   if (!instruction->select) return 0;
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
   if (!value) return state->failed ? -1 : 0;
-  if (state->sequence_sink && !state->output_parent && state->result_document == state->sequence_sink_document)
-    return sink_items(state, instruction, value);
+  if (xslt_sinking(state)) return xslt_sink_items(state, instruction, value);
   int result = 0;
   if (value->kind != QUORVEL_XPATH_NODESET)
     result = write_atomic(state, value);

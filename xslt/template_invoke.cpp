@@ -26,7 +26,6 @@ const XsltInstruction *declared_param(const XsltTemplate *tmpl, const char *name
   return nullptr;
 }
 
-bool declares_param(const XsltTemplate *tmpl, const char *name) { return declared_param(tmpl, name) != nullptr; }
 
 // A with-param's value: a copy of the value prepared by the running
 // xsl:apply-templates, else its select, else its captured content, else
@@ -48,7 +47,7 @@ size_t collect_with_params(XsltTransformState *state, const XsltTemplate *tmpl, 
       QuorvelXPathResult *value = with_param_value(state, children, in, context);
       if (value) xslt_push_binding(&state->tunnel_params, in->name, value);
       xslt_fragments_escape(state);  // tunnel values stay listed after the call
-    } else if (declares_param(tmpl, in->name)) {
+    } else if (const XsltInstruction *param = declared_param(tmpl, in->name); param && !param->tunnel) {
       pairs[count++] = {in->name, with_param_value(state, children, in, context)};
     }
   }
@@ -65,12 +64,13 @@ const XsltVariableBinding *newest_tunnel(const XsltTransformState *state, const 
 // captured content.
 QuorvelXPathResult *param_default(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
   if (in->number_count) return xslt_eval(state, in->number_count, context);
-  // A parameter whose type admits no empty sequence has no default.
-  if (!in->select && !in->body && in->declared_type && !in->declared_type->allows_empty) {
+  // A required parameter, or one whose type admits no empty sequence and
+  // that has no default, needs a value from the caller.
+  if (in->required || (!in->select && !in->body && in->declared_type && !in->declared_type->allows_empty)) {
     char where[160];
     xslt_describe_template(state->current_template, where, sizeof where);
-    xslt_fail(state, "XTDE0700: no value is supplied for parameter $%s, whose type %s admits no empty sequence "
-              "(line %d, %s)", in->name, in->declared_type->text, static_cast<int>(in->line), where);
+    xslt_fail(state, "XTDE0700: no value is supplied for the required parameter $%s (line %d, %s)", in->name,
+              static_cast<int>(in->line), where);
     return nullptr;
   }
   return xslt_binding_value(state, in, context, "XTTE0570");

@@ -233,6 +233,7 @@ struct XsltInstruction {
   // xsl:variable, xsl:param, xsl:with-param: the required type its `as`
   // attribute declares (owned); NULL when it has none.
   XsltDeclaredType *declared_type;
+  uint32_t required;  // xsl:param required="yes"
 };
 
 struct XsltTemplate {

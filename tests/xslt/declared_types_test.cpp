@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "markup_normalise.h"
+#include "case_result_check.h"
 #include "suite_case_check.h"
 #include "xsltproc_oracle.h"
 
@@ -28,11 +28,6 @@ std::string stylesheet(const Case &c) {
          c.declarations + "<xsl:template match=\"/\"><out>" + c.body + "</out></xsl:template></xsl:stylesheet>";
 }
 
-bool is_error_code(const char *expected) {
-  return std::string(expected).size() == 8 && expected[0] >= 'A' && expected[0] <= 'Z' && expected[4] >= '0' &&
-         expected[4] <= '9';
-}
-
 void run_cases(const Case *cases, size_t count) {
   xslttest::ScratchFolder folder;
   std::string source = folder.write("in.xml", kSource);
@@ -40,17 +35,10 @@ void run_cases(const Case *cases, size_t count) {
     const Case &c = cases[i];
     std::string path = folder.write("style.xsl", stylesheet(c));
     std::string result = xslttest::library_result(path, source, folder.path());
-    if (is_error_code(c.expected)) {
-      EXPECT_EQ(result.rfind("<null: ", 0), 0u) << c.body << "\n got: " << result;
-      EXPECT_NE(result.find(c.expected), std::string::npos) << c.body << "\n got: " << result;
-      continue;
-    }
-    std::string expected = *c.expected ? std::string("<out>") + c.expected + "</out>" : "<out/>";
-    EXPECT_NE(result.find(expected), std::string::npos) << c.declarations << c.body << "\n got: " << result;
-#ifdef QUORVEL_HAVE_LIBXML2
-    std::string error;
-    EXPECT_FALSE(xslttest::normalised_markup(result, false, &error).empty()) << result << "\n" << error;
-#endif
+    std::string expected = xslttest::is_error_code(c.expected) ? c.expected
+                           : *c.expected                       ? std::string("<out>") + c.expected + "</out>"
+                                                               : "<out/>";
+    xslttest::expect_case_result(result, expected, std::string(c.declarations) + c.body);
   }
 }
 
@@ -115,6 +103,11 @@ TEST(DeclaredTypes, ContentIsASequence) {
            "<xsl:value-of select=\"$t instance of xs:integer, $t * 2\"/>",
        "true 14"},
       {"", "<xsl:variable name=\"m\" as=\"item()*\"/><xsl:value-of select=\"count($m)\"/>", "0"},
+      // xsl:attribute at the top level makes a parentless attribute.
+      {"", "<xsl:variable name=\"a\" as=\"attribute()\"><xsl:attribute name=\"p:y\" namespace=\"urn:q\">v</xsl:attribute>"
+           "</xsl:variable><xsl:value-of select=\"$a instance of attribute(), local-name($a), namespace-uri($a), string($a),"
+           " count($a/..)\"/>",
+       "true y urn:q v 0"},
       // Without `as` the content is still a temporary tree.
       {"", "<xsl:variable name=\"d\"><a/></xsl:variable>"
            "<xsl:value-of select=\"$d instance of document-node(), count($d/a)\"/>",
