@@ -8,6 +8,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/packed_text.h"
 #include "xslt/xslt_compile.h"
+#include "xslt/xslt_functions.h"
 
 int node_is_xsl(QuorvelNode *node, const char *local_name) {
   QuorvelElement *element = quorvel_node_as_element(node);
@@ -79,6 +80,15 @@ bool xslt_attr_yes(QuorvelElement *element, const char *name) {
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\n' || value.back() == '\r'))
     value.remove_suffix(1);
   return value == "yes" || value == "true" || value == "1";
+}
+
+char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element) {
+  bool any = false;
+  for (QuorvelElement *e = element; e && !any; e = quorvel_element_parent(e))
+    any = quorvel_element_attribute(e, "xml:base") != nullptr;
+  if (!any) return nullptr;
+  bool failed = false;
+  return xslt_base_uri_below(ctx->module ? ctx->module->uri : nullptr, element, &failed);
 }
 
 char *xslt_leaf_text_copy(QuorvelElement *element) {

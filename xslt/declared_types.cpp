@@ -101,6 +101,14 @@ bool fits(XsltTransformState *state, const XsltDeclaredType *type, QuorvelXPathR
   return yes;
 }
 
+// A single atomic value whose own type is the item type: it fits as it is
+// (its type may not survive a trip through a variable, as xs:anyURI's).
+bool carries_the_type(const QuorvelXPathResult *value, const XsltDeclaredType *type) {
+  if (value->kind != QUORVEL_XPATH_STRING || !value->type_name) return false;
+  char occurrence = 0;
+  return xpath_sequence_type_split(type->text, &occurrence) == value->type_name;
+}
+
 // The name to show for the binding: "$name", or the element's kind.
 void describe(const XsltInstruction *in, char *out, size_t size) {
   const char *kind = in->opcode == kXsltWithParam ? "xsl:with-param" : in->is_param ? "parameter" : "variable";
@@ -175,7 +183,7 @@ QuorvelXPathResult *xslt_declared_value(XsltTransformState *state, const XsltIns
     xslt_fail(state, "no memory for the value of a typed binding");
     return nullptr;
   }
-  if (!type->check || fits(state, type, &value, context)) return value;
+  if (!type->check || carries_the_type(value, type) || fits(state, type, &value, context)) return value;
   if (state->failed) {
     xslt_release_value(value);
     return nullptr;

@@ -564,7 +564,10 @@ XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *elemen
 XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!ctx || !element) return nullptr;
   XsltInstruction *instruction = compile_element(ctx, element);
-  if (instruction) instruction->line = quorvel_node_line(quorvel_element_as_node(element));
+  if (instruction) {
+    instruction->line = quorvel_node_line(quorvel_element_as_node(element));
+    instruction->static_base = xslt_compile_static_base(ctx, element);
+  }
   return instruction;
 }
 

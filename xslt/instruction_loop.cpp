@@ -107,6 +107,10 @@ QuorvelDocument *run_into_scratch(XsltTransformState *state, const XsltInstructi
   cell->document = scratch;
   cell->next = state->scratch_documents;
   state->scratch_documents = cell;
+  // A temporary tree takes the base URI of the instruction that makes it
+  // where the stylesheet's xml:base gives one.
+  if (state->instruction && state->instruction->static_base)
+    quorvel_document_set_base_uri(scratch, state->instruction->static_base);
 
   // Captured content is always built as nodes, also in a direct-mode run.
   int32_t saved_direct_mode = state->direct_mode;

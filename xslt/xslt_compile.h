@@ -321,6 +321,9 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value);
 // Whether a boolean attribute says yes ("yes", "true" or "1", white space
 // around it allowed).
 bool xslt_attr_yes(QuorvelElement *element, const char *name);
+// The element's base URI when an xml:base attribute applies to it (its
+// own or an ancestor's), resolved against its module's URI; NULL otherwise.
+char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element);
 // The text of the element's text and CDATA children joined (comments and
 // processing instructions between them are not part of the stylesheet), a
 // new heap string ("" when none); NULL when memory runs out.

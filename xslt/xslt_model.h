@@ -234,6 +234,9 @@ struct XsltInstruction {
   // attribute declares (owned); NULL when it has none.
   XsltDeclaredType *declared_type;
   uint32_t required;  // xsl:param required="yes"
+  // The element's base URI where an xml:base attribute of the stylesheet
+  // applies to it (owned); NULL: its module's URI.
+  char *static_base;
 };
 
 struct XsltTemplate {

@@ -70,6 +70,9 @@ TEST(DeclaredTypes, SelectedValuesAreConverted) {
       {"", "<xsl:variable name=\"x\" select=\"//item[1]\" as=\"element(item)\"/>"
            "<xsl:value-of select=\"$x is (//item)[1], name($x/..)\"/>",
        "true doc"},
+      {"", "<xsl:variable name=\"u\" select=\"xs:anyURI('a/b')\" as=\"xs:anyURI\"/>"
+           "<xsl:value-of select=\"$u, $u = xs:anyURI('a/b')\"/>",
+       "a/b true"},
       {"", "<xsl:variable name=\"q\" select=\"xs:date('2020-01-02')\" as=\"xs:anyAtomicType\"/>"
            "<xsl:value-of select=\"$q instance of xs:date\"/>",
        "true"},
