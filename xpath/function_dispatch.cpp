@@ -11,6 +11,7 @@
 #include "xpath/ast.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
+#include "xpath/function_lookup.h"
 #include "xpath/function_registry.h"
 #include "xpath/result.h"
 
@@ -190,6 +191,25 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     return false;
   }
   return true;
+}
+
+const XPathFunctionEntry *xpath_find_function(XPathEvalContext *ctx, const char *name) {
+  if (ctx == nullptr || name == nullptr || ctx->registry == nullptr) return nullptr;
+  // Q{uri}local: the namespace is given, not a prefix.
+  if (name[0] == 'Q' && name[1] == '{') {
+    const char *close = std::strchr(name, '}');
+    if (close == nullptr || close[1] == '\0') return nullptr;
+    std::string_view uri(name + 2, static_cast<size_t>(close - name - 2));
+    for (const PrefixedNamespace &ns : kPrefixedNs)
+      if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
+    for (const PrefixedNamespace &ns : kStandardPrefixedNs)
+      if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
+    return uri == kFunctionsNs ? xpath_function_registry_get(ctx->registry, close + 1) : nullptr;
+  }
+  const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
+  if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
+  if (entry == nullptr) entry = find_by_namespace(ctx, name);
+  return entry;
 }
 
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node) {

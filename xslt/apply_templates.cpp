@@ -53,13 +53,30 @@ const char *applied_mode(const XsltTransformState *state, const XsltInstruction 
   return in->name && std::strcmp(in->name, "#current") == 0 ? state->current_mode : in->name;
 }
 
+// Pushes the tunnel with-params of an instruction for a node that no
+// template matched, so that templates reached by the built-in rules see them.
+void push_tunnel_params(XsltTransformState *state, const XsltInstruction *children) {
+  for (const XsltInstruction *in = children; in; in = in->next) {
+    if (in->opcode != kXsltWithParam || !in->tunnel || !in->name) continue;
+    xslt_push_binding(&state->tunnel_params, in->name, xslt_copy_value(xslt_prepared_value(state, children, in)));
+    xslt_fragments_escape(state);  // tunnel values stay listed after the call
+  }
+}
+
+// The parameters the built-in rules pass on to the templates they reach:
+// from XSLT 2.0 on, those the applying instruction was given.
+const XsltInstruction *builtin_params(const XsltTransformState *state, const XsltInstruction *with_params) {
+  return state->stylesheet->version_not_1_0 ? with_params : nullptr;
+}
+
 // An element: its template, else the on-no-match rule, else the built-in
 // processing of its children.
 int process_element(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
   int result = run_selected(state, mode, node, with_params);
   if (result != kNoTemplate) return result;
+  push_tunnel_params(state, with_params);
   result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
+  return result < 0 ? xslt_apply_to_node(state, mode, node, builtin_params(state, with_params)) : result;
 }
 
 bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
@@ -120,16 +137,6 @@ int process_children(XsltTransformState *state, const char *mode, QuorvelNode *n
   return 0;
 }
 
-// Pushes the tunnel with-params of an instruction for a node that no
-// template matched, so that templates reached by the built-in rules see them.
-void push_tunnel_params(XsltTransformState *state, const XsltInstruction *children) {
-  for (const XsltInstruction *in = children; in; in = in->next) {
-    if (in->opcode != kXsltWithParam || !in->tunnel || !in->name) continue;
-    xslt_push_binding(&state->tunnel_params, in->name, xslt_copy_value(xslt_prepared_value(state, children, in)));
-    xslt_fragments_escape(state);  // tunnel values stay listed after the call
-  }
-}
-
 // One selected node: its template, else (after the tunnel with-params are
 // recorded) the on-no-match rule, else the built-in processing.
 int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *node) {
@@ -138,7 +145,7 @@ int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, Quor
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, in->body);
   result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
+  return result < 0 ? xslt_apply_to_node(state, mode, node, builtin_params(state, in->body)) : result;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Small services of the stylesheet compiler: XSLT element tests, attribute
 // expressions, namespace bindings in scope and string lists.
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xpath/binding_sets.h"
 #include "xpath/packed_text.h"
 #include "xslt/xslt_compile.h"
+#include "xslt/xslt_functions.h"
 
 int node_is_xsl(QuorvelNode *node, const char *local_name) {
   QuorvelElement *element = quorvel_node_as_element(node);
@@ -67,6 +69,26 @@ const char *xslt_attr_nonempty(QuorvelElement *element, const char *name) {
 bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) {
   const char *text = quorvel_element_attribute(element, name);
   return text && std::strcmp(text, value) == 0;
+}
+
+bool xslt_attr_yes(QuorvelElement *element, const char *name) {
+  const char *text = quorvel_element_attribute(element, name);
+  if (!text) return false;
+  std::string_view value(text);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' || value.front() == '\r'))
+    value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\n' || value.back() == '\r'))
+    value.remove_suffix(1);
+  return value == "yes" || value == "true" || value == "1";
+}
+
+char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element) {
+  bool any = false;
+  for (QuorvelElement *e = element; e && !any; e = quorvel_element_parent(e))
+    any = quorvel_element_attribute(e, "xml:base") != nullptr;
+  if (!any) return nullptr;
+  bool failed = false;
+  return xslt_base_uri_below(ctx->module ? ctx->module->uri : nullptr, element, &failed);
 }
 
 char *xslt_leaf_text_copy(QuorvelElement *element) {

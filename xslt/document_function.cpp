@@ -12,6 +12,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/uri_reference.h"
 #include "xpath/carrier_text.h"
@@ -183,19 +184,21 @@ char *as_file_uri(char *base) {
   return uri;
 }
 
-// The node's base URI as base-uri() gives it: its document's URI (as a
-// file: URI when it is a path), then the xml:base attributes from the
-// outermost element in, each resolved against the base so far (RFC 3986);
-// a relative one with no absolute base yet is kept as it is. NULL when no
-// base is known; *failed when memory runs out.
+// The node's base URI as base-uri() gives it (xslt_base_uri_below with
+// the URI of the node's document). NULL when no base is known; *failed
+// when memory runs out.
 char *absolute_base_uri(const XsltTransformState *state, QuorvelNode *node, bool *failed) {
+  return xslt_base_uri_below(document_uri(state, node), base_element(node), failed);
+}
+
+}  // namespace
+
+char *xslt_base_uri_below(const char *document_base, QuorvelElement *element, bool *failed) {
   const char *bases[64];
   size_t count = 0;
-  for (QuorvelElement *e = base_element(node); e != nullptr && count < std::size(bases);
-       e = quorvel_element_parent(e)) {
+  for (QuorvelElement *e = element; e != nullptr && count < std::size(bases); e = quorvel_element_parent(e)) {
     if (const char *value = quorvel_element_attribute(e, "xml:base")) bases[count++] = value;
   }
-  const char *document_base = document_uri(state, node);
   char *base = document_base != nullptr && *document_base ? as_file_uri(qv::rt_strdup(document_base)) : nullptr;
   if (document_base != nullptr && *document_base && base == nullptr) *failed = true;
   while (!*failed && count > 0) {
@@ -210,7 +213,64 @@ char *absolute_base_uri(const XsltTransformState *state, QuorvelNode *node, bool
   return base;
 }
 
+char *xslt_static_base_uri(const XsltTransformState *state) {
+  if (state->instruction != nullptr && state->instruction->static_base != nullptr)
+    return qv::rt_strdup(state->instruction->static_base);
+  const XsltModule *module = state->module != nullptr ? state->module : state->stylesheet->modules;
+  return module != nullptr && module->uri != nullptr ? as_file_uri(qv::rt_strdup(module->uri)) : nullptr;
+}
+
+namespace {
+
+QuorvelXPathResult *any_uri_result(char *text) {
+  if (text == nullptr || *text == '\0') {
+    qv::rt_free(text);
+    return fn_nodeset_result(nullptr);
+  }
+  QuorvelXPathResult *r = fn_string_result(text);
+  if (r != nullptr) r->type_name = "xs:anyURI";
+  return r;
+}
+
 }  // namespace
+
+XSLT_FUNCTION_HANDLER(xslt_fn_static_base_uri) {
+  (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
+  auto *state = static_cast<XsltTransformState *>(user_data);
+  return any_uri_result(state != nullptr ? xslt_static_base_uri(state) : nullptr);
+}
+
+// resolve-uri#1 resolves against the static base URI of the instruction;
+// the two-argument form is the standard function's.
+XSLT_FUNCTION_HANDLER(xslt_fn_resolve_uri) {
+  auto *state = static_cast<XsltTransformState *>(user_data);
+  if (nargs >= 2 || state == nullptr) return fn_resolve_uri(ctx, args, nargs, user_data, min_args, max_args);
+  QuorvelXPathResult *given = fn_eval_arg(ctx, args, nargs, 0);
+  if (given == nullptr) return nullptr;
+  bool empty = given->kind == QUORVEL_XPATH_NODESET && (given->value.nodes == nullptr || given->value.nodes->count == 0);
+  char *relative = empty ? nullptr : quorvel_xpath_result_string(given);
+  xpath_result_free(given);
+  if (empty) return fn_nodeset_result(nullptr);
+  if (relative == nullptr) return nullptr;
+  char *base = uri_has_scheme(relative) ? nullptr : xslt_static_base_uri(state);
+  QuorvelXPathResult *r = nullptr;
+  if (uri_has_scheme(relative)) {
+    r = any_uri_result(relative);
+    relative = nullptr;
+  } else if (base == nullptr || !uri_has_scheme(base)) {
+    r = fn_coded_error(ctx, "FONS0005", "resolve-uri(): no absolute base URI is known");
+  } else {
+    r = any_uri_result(uri_resolve_reference(base, relative));
+    if (r != nullptr && r->kind == QUORVEL_XPATH_NODESET) {
+      xpath_result_free(r);
+      r = fn_string_result(qv::rt_strdup(""));
+      if (r != nullptr) r->type_name = "xs:anyURI";
+    }
+  }
+  qv::rt_free(base);
+  qv::rt_free(relative);
+  return r;
+}
 
 XSLT_FUNCTION_HANDLER(xslt_fn_base_uri) {
   (void)min_args, (void)max_args;

@@ -212,7 +212,12 @@ class ElementRules {
 
   bool select_and_content() {
     if (local_ != "variable" && local_ != "param" && local_ != "with-param") return true;
-    if (!quorvel_element_has_attribute(element_, "select")) return true;
+    // A required parameter takes its value from the caller only.
+    bool required = local_ == "param" && xslt_attr_yes(element_, "required");
+    bool select = quorvel_element_has_attribute(element_, "select");
+    if (required && select)
+      return fail("XTSE0010", element_, "xsl:%.*s: a required parameter has no select attribute%s%s", "", "");
+    if (!select && !required) return true;
     for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element_)); child;
          child = quorvel_node_next_sibling(child)) {
       int kind = quorvel_node_get_type(child);
@@ -220,7 +225,8 @@ class ElementRules {
           ((kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) &&
            !only_xml_space(kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(child)
                                                   : quorvel_cdata_node_get_content(child))))
-        return fail("XTSE0620", element_, "xsl:%.*s has both a select attribute and content%s%s", "", "");
+        return required ? fail("XTSE0010", element_, "xsl:%.*s: a required parameter has no content%s%s", "", "")
+                        : fail("XTSE0620", element_, "xsl:%.*s has both a select attribute and content%s%s", "", "");
     }
     return true;
   }

@@ -8,6 +8,7 @@
 #include "core/element.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
+#include "xslt/sequence_sink.h"
 
 const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
   const QuorvelXPathNamespaceSet *set = instruction->namespaces;
@@ -223,6 +224,8 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
 
 QUORVEL_XSLT_HANDLER(op_attribute) {
   QuorvelElement *parent = state->output_parent;
+  if (instruction->name && *instruction->name && xslt_sinking(state))
+    return xslt_sink_attribute(state, instruction, context);
   if (!instruction->name || !*instruction->name || !parent) return 0;
   char *name = xslt_computed_text(state, instruction->name, context);
   if (!name) return state->failed ? -1 : 0;

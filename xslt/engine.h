@@ -76,6 +76,11 @@ void xslt_fragments_escape_node(XsltTransformState *state, const QuorvelNode *no
 // document's document node.
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
                                          QuorvelNode *context);
+// Runs a list as a sequence constructor: the nodes it makes at the top
+// level and the items xsl:sequence gives there, as a sequence (no document
+// node around them).
+QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
+                                          QuorvelNode *context);
 // The value of a variable, parameter or with-param instruction: its select,
 // else one xsl:map, else its captured content, else NULL.
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,

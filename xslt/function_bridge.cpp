@@ -29,6 +29,8 @@ constexpr StandardRow kBridgeRows[] = {
     {"format-number", xslt_fn_format_number, 2, 3},
     {"document", xslt_fn_document, 1, 2},
     {"base-uri", xslt_fn_base_uri, 0, 1},
+    {"static-base-uri", xslt_fn_static_base_uri, 0, 0},
+    {"resolve-uri", xslt_fn_resolve_uri, 1, 2},
     {"exslt:node-set", xslt_fn_node_set, 1, 1},
     {"node-set", xslt_fn_node_set, 1, 1},
     {"regexp:test", xslt_fn_regexp_test, 2, 2},
@@ -43,7 +45,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"type-available", xslt_fn_type_available, 1, 1},
     {"current-output-uri", xslt_fn_current_output_uri, 0, 0},
     {"element-available", xslt_fn_element_available, 1, 1},
-    {"function-available", xslt_fn_function_available, 1, 1},
+    {"function-available", xslt_fn_function_available, 1, 2},
 };
 
 // The binding array of the run, made on first use: one element per

@@ -367,6 +367,11 @@ XPathVariableEntry *evaluate_global(XsltTransformState *state, XsltGlobalTable *
     table->status[index] = kFailed;
     return nullptr;
   }
+  if (in->is_param && in->required) {
+    xslt_fail(state, "XTDE0050: no value is supplied for the required stylesheet parameter $%s", in->name);
+    table->status[index] = kFailed;
+    return nullptr;
+  }
   QuorvelXPathResult *value;
   {
     CleanContext clean(state, table, in);

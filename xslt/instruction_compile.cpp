@@ -13,6 +13,7 @@
 #include "core/last_error.h"
 #include "xpath/child_selection.h"
 #include "xpath/packed_text.h"
+#include "xslt/declared_types.h"
 #include "xslt/instruction_internal.h"
 
 namespace {
@@ -329,21 +330,24 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->select = compile("select");
       in->is_param = param;
       if (param) {
-        in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+        in->tunnel = xslt_attr_yes(element, "tunnel");
+        in->required = xslt_attr_yes(element, "required");
         in->number_count = compile("default");
       }
       in->namespaces = xslt_namespaces_in_scope(ctx, element);
+      in->declared_type = xslt_compile_declared_type(ctx, element);
       break;
     }
     case kXsltWithParam:
       in->name = copy_attr(element, "name");
       in->select = compile("select");
-      in->tunnel = xslt_attr_is(element, "tunnel", "yes");
+      in->tunnel = xslt_attr_yes(element, "tunnel");
+      in->declared_type = xslt_compile_declared_type(ctx, element);
       break;
     case kXsltCallTemplate:
       if (const char *name = quorvel_element_attribute(element, "name"))
         in->name = xslt_expanded_names(element, name, std::strlen(name));
-      if (!xslt_note_call(ctx, element, in->name)) ctx->failed = 1;
+      if (!xslt_note_call(ctx, element, in->name, in)) ctx->failed = 1;
       break;
     case kXsltApplyTemplates:
       in->select = compile("select");
@@ -560,7 +564,10 @@ XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *elemen
 XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!ctx || !element) return nullptr;
   XsltInstruction *instruction = compile_element(ctx, element);
-  if (instruction) instruction->line = quorvel_node_line(quorvel_element_as_node(element));
+  if (instruction) {
+    instruction->line = quorvel_node_line(quorvel_element_as_node(element));
+    instruction->static_base = xslt_compile_static_base(ctx, element);
+  }
   return instruction;
 }
 

@@ -12,6 +12,7 @@
 #include "parser/dtd/dtd.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
+#include "xpath/function_lookup.h"
 #include "xpath/function_registry.h"
 #include "xpath/node_array.h"
 #include "xslt/xslt_functions.h"
@@ -69,6 +70,7 @@ constexpr SystemProperty kSystemProperties[] = {
     {"supports-dynamic-evaluation", "yes"},
     {"supports-higher-order-functions", "yes"},
     {"xpath-and-xquery-functions-version", "3.1"},
+    {"xpath-version", "3.1"},
     {"xsd-version", "1.0"},
 };
 
@@ -207,13 +209,30 @@ XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
 
 XSLT_FUNCTION_HANDLER(xslt_fn_function_available) {
   (void)user_data, (void)min_args, (void)max_args;
-  return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
+  // The second argument asks for one arity; without it any arity will do.
+  double arity = -1;
+  if (nargs >= 2) {
+    QuorvelXPathResult *given = fn_eval_arg(ctx, args, nargs, 1);
+    if (given == nullptr) return nullptr;
+    arity = quorvel_xpath_result_number(given);
+    xpath_result_free(given);
+  }
+  return with_string_arg(ctx, args, nargs, [ctx, arity](const char *name) {
     const XPathRegistry *registry = ctx->registry != nullptr ? ctx->registry : xpath_function_registry_get_standard();
-    auto known = [registry](std::string_view candidate) {
+    auto takes = [arity](const XPathFunctionEntry *entry) {
+      return arity < 0 || (arity >= entry->min_args && (entry->max_args < 0 || arity <= entry->max_args));
+    };
+    auto known = [registry, arity, takes](std::string_view candidate) {
       char text[160];
       std::snprintf(text, sizeof text, "%.*s", static_cast<int>(candidate.size()), candidate.data());
-      return xpath_function_registry_get(registry, text) != nullptr || listed(kXsltFunctionNames, candidate);
+      const XPathFunctionEntry *entry = xpath_function_registry_get(registry, text);
+      if (entry == nullptr) return arity < 0 && listed(kXsltFunctionNames, candidate);
+      return takes(entry);
     };
+    // The name as a call in this scope would find it.
+    if (ctx->registry != nullptr) {
+      if (const XPathFunctionEntry *entry = xpath_find_function(ctx, name)) return fn_boolean_result(takes(entry));
+    }
     QualifiedName q = split_name(ctx, name);
     if (!q.prefixed) return fn_boolean_result(known(q.local));
     // A prefixed name is found by its namespace, whatever the prefix: the

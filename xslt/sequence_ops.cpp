@@ -7,6 +7,7 @@
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
+#include "xslt/sequence_sink.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
   if (!instruction->select) return 0;
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
   if (!value) return state->failed ? -1 : 0;
+  if (xslt_sinking(state)) return xslt_sink_items(state, instruction, value);
   int result = 0;
   if (value->kind != QUORVEL_XPATH_NODESET)
     result = write_atomic(state, value);

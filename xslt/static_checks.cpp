@@ -8,6 +8,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xslt/declared_types.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -79,9 +80,56 @@ void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, co
                      last.message[0] ? last.message : "syntax error", attribute, text);
 }
 
+namespace {
+
+// The template's leading parameter of that name, NULL when none.
+const XsltInstruction *template_param(const XsltTemplate *tmpl, const char *name) {
+  for (const XsltInstruction *in = tmpl->body; in && in->opcode == kXsltVariable && in->is_param; in = in->next)
+    if (in->name && std::strcmp(in->name, name) == 0) return in;
+  return nullptr;
+}
+
+const XsltInstruction *call_with_param(const XsltInstruction *call, const char *name) {
+  for (const XsltInstruction *in = call ? call->body : nullptr; in; in = in->next)
+    if (in->opcode == kXsltWithParam && !in->tunnel && in->name && std::strcmp(in->name, name) == 0) return in;
+  return nullptr;
+}
+
+// XSLT 2.0 and later: every non-tunnel with-param names a non-tunnel
+// parameter of the template, and every required non-tunnel parameter is
+// given one.
+bool call_matches_params(const XsltPendingCall *call, const XsltTemplate *tmpl) {
+  char place[512];
+  for (const XsltInstruction *in = call->call ? call->call->body : nullptr; in; in = in->next) {
+    // Prefixed names are compared by namespace at run time, not here.
+    if (in->opcode != kXsltWithParam || in->tunnel || !in->name || std::strchr(in->name, ':')) continue;
+    const XsltInstruction *param = template_param(tmpl, in->name);
+    if (param && !param->tunnel) continue;
+    xslt_error_place(call->module_uri, call->line, place);
+    qv::set_last_error_message("XTSE0680: %sxsl:call-template: template \"%s\" has no non-tunnel parameter \"%s\"",
+                               place, call->name, in->name);
+    return false;
+  }
+  for (const XsltInstruction *in = tmpl->body; in && in->opcode == kXsltVariable && in->is_param; in = in->next) {
+    bool needs_value = in->required || (!in->select && !in->body && in->declared_type && !in->declared_type->allows_empty);
+    if (!needs_value || in->tunnel || !in->name || std::strchr(in->name, ':') || call_with_param(call->call, in->name))
+      continue;
+    xslt_error_place(call->module_uri, call->line, place);
+    qv::set_last_error_message("XTSE0690: %sxsl:call-template: the required parameter \"%s\" of template \"%s\" "
+                               "is not given", place, in->name, call->name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet) {
   for (const XsltPendingCall *call = ctx->pending_calls; call; call = call->next) {
-    if (xslt_find_named_template(sheet, call->name)) continue;
+    if (const XsltTemplate *tmpl = xslt_find_named_template(sheet, call->name)) {
+      if (sheet->version_not_1_0 && !call_matches_params(call, tmpl)) return false;
+      continue;
+    }
     char place[512];
     xslt_error_place(call->module_uri, call->line, place);
     qv::set_last_error_message("XTSE0650: %sxsl:call-template: no template is named \"%s\"", place, call->name);
@@ -90,7 +138,8 @@ bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStyl
   return true;
 }
 
-bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name) {
+bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name,
+                    const XsltInstruction *instruction) {
   if (!name) return true;
   auto *call = static_cast<XsltPendingCall *>(qv::rt_calloc(1, sizeof(XsltPendingCall)));
   char *copy = call ? qv::rt_strdup(name) : nullptr;
@@ -99,7 +148,7 @@ bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char
     return false;
   }
   *call = XsltPendingCall{copy, quorvel_node_line(quorvel_element_as_node(element)),
-                          ctx->module ? ctx->module->uri : nullptr, ctx->pending_calls};
+                          ctx->module ? ctx->module->uri : nullptr, instruction, ctx->pending_calls};
   ctx->pending_calls = call;
   return true;
 }

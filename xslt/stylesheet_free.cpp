@@ -1,5 +1,6 @@
 // Releasing a compiled stylesheet and everything it owns.
 #include "core/alloc.h"
+#include "xslt/declared_types.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -34,6 +35,8 @@ void free_instruction_fields(XsltInstruction *in) {
   qv::rt_free(in->regex_flags);
   qv::rt_free(in->select_attribute);
   qv::rt_free(in->letter_value);
+  xslt_declared_type_free(in->declared_type);
+  qv::rt_free(in->static_base);
   qv::rt_free(in->grouping_separator);
   qv::rt_free(in->value_separator);
   qv::rt_free(in->default_namespace);

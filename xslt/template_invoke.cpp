@@ -6,6 +6,7 @@
 #include "core/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
+#include "xslt/declared_types.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -19,11 +20,12 @@ struct WithParam {
 
 bool is_leading_param(const XsltInstruction *in) { return in->opcode == kXsltVariable && in->is_param; }
 
-bool declares_param(const XsltTemplate *tmpl, const char *name) {
+const XsltInstruction *declared_param(const XsltTemplate *tmpl, const char *name) {
   for (const XsltInstruction *in = tmpl->body; in && is_leading_param(in); in = in->next)
-    if (in->name && std::strcmp(in->name, name) == 0) return true;
-  return false;
+    if (in->name && std::strcmp(in->name, name) == 0) return in;
+  return nullptr;
 }
+
 
 // A with-param's value: a copy of the value prepared by the running
 // xsl:apply-templates, else its select, else its captured content, else
@@ -45,7 +47,7 @@ size_t collect_with_params(XsltTransformState *state, const XsltTemplate *tmpl, 
       QuorvelXPathResult *value = with_param_value(state, children, in, context);
       if (value) xslt_push_binding(&state->tunnel_params, in->name, value);
       xslt_fragments_escape(state);  // tunnel values stay listed after the call
-    } else if (declares_param(tmpl, in->name)) {
+    } else if (const XsltInstruction *param = declared_param(tmpl, in->name); param && !param->tunnel) {
       pairs[count++] = {in->name, with_param_value(state, children, in, context)};
     }
   }
@@ -62,9 +64,16 @@ const XsltVariableBinding *newest_tunnel(const XsltTransformState *state, const 
 // captured content.
 QuorvelXPathResult *param_default(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
   if (in->number_count) return xslt_eval(state, in->number_count, context);
-  if (in->select) return xslt_eval(state, in->select, context);
-  if (in->body) return xslt_capture_content(state, in->body, context);
-  return nullptr;
+  // A required parameter, or one whose type admits no empty sequence and
+  // that has no default, needs a value from the caller.
+  if (in->required || (!in->select && !in->body && in->declared_type && !in->declared_type->allows_empty)) {
+    char where[160];
+    xslt_describe_template(state->current_template, where, sizeof where);
+    xslt_fail(state, "XTDE0700: no value is supplied for the required parameter $%s (line %d, %s)", in->name,
+              static_cast<int>(in->line), where);
+    return nullptr;
+  }
+  return xslt_binding_value(state, in, context, "XTTE0570");
 }
 
 void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context, const WithParam *pairs,
@@ -76,7 +85,9 @@ void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
     if (passed) continue;
     if (in->tunnel) {
       if (const XsltVariableBinding *entry = newest_tunnel(state, in->name)) {
-        if (entry->value) xslt_push_var(state, in->name, xslt_copy_value(entry->value));
+        if (entry->value)
+          xslt_push_var(state, in->name,
+                        xslt_declared_value(state, in, xslt_copy_value(entry->value), context, "XTTE0590"));
         continue;
       }
     }
@@ -89,9 +100,7 @@ void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
 
 QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
                                           QuorvelNode *context) {
-  if (in->select) return xslt_eval(state, in->select, context);
-  if (in->body) return xslt_capture_content(state, in->body, context);
-  return nullptr;
+  return xslt_binding_value(state, in, context, "XTTE0590");
 }
 
 const QuorvelXPathResult *xslt_prepared_value(const XsltTransformState *state, const XsltInstruction *children,
@@ -174,7 +183,11 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
 
   XsltVariableBinding *caller_head = state->variables;
   state->variables = state->globals_top;
-  for (size_t i = 0; i < pair_count; ++i) xslt_push_var(state, pairs[i].name, pairs[i].value);
+  for (size_t i = 0; i < pair_count; ++i) {
+    const XsltInstruction *param = declared_param(tmpl, pairs[i].name);
+    xslt_push_var(state, pairs[i].name,
+                  param ? xslt_declared_value(state, param, pairs[i].value, context, "XTTE0590") : pairs[i].value);
+  }
   state->module = tmpl->module;
   bind_params(state, tmpl, context, pairs, pair_count);
 

@@ -177,6 +177,11 @@ struct XsltTransformState {
   size_t capture_length;
   size_t capture_capacity;
   int32_t capturing;
+  // While a sequence constructor runs for a typed value: the items
+  // xsl:sequence gives at the top level of its scratch document go to the
+  // sink as they are (borrowed; NULL otherwise).
+  XPathNodeArray *sequence_sink;
+  QuorvelDocument *sequence_sink_document;
   OutputBuffer *direct_output;
   int32_t direct_mode;
   int32_t direct_fallback;

@@ -43,6 +43,7 @@ struct XsltPendingCall {
   char *name;
   int32_t line;
   const char *module_uri;  // borrowed from the stylesheet's modules; NULL for text
+  const XsltInstruction *call;  // borrowed: the xsl:call-template, its with-params as its body
   XsltPendingCall *next;
 };
 
@@ -285,7 +286,7 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
 // the line, unless the message carries an error code already.
 void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, const char *attribute, const char *text);
 // Records an xsl:call-template for the check below; false when memory runs out.
-bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name);
+bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char *name, const XsltInstruction *call);
 // False, with the last error, when a recorded xsl:call-template names no
 // template of the stylesheet.
 bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet);
@@ -320,6 +321,12 @@ char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
 char *xslt_strtok(char *string, const char *delimiters, char **cursor);
 // Whether the attribute is present with exactly that value.
 bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value);
+// Whether a boolean attribute says yes ("yes", "true" or "1", white space
+// around it allowed).
+bool xslt_attr_yes(QuorvelElement *element, const char *name);
+// The element's base URI when an xml:base attribute applies to it (its
+// own or an ancestor's), resolved against its module's URI; NULL otherwise.
+char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element);
 // The text of the element's text and CDATA children joined (comments and
 // processing instructions between them are not part of the stylesheet), a
 // new heap string ("" when none); NULL when memory runs out.

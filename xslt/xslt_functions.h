@@ -81,6 +81,18 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document);
 // base-uri($node): the node's xml:base attributes resolved against its
 // document's URI; the empty sequence when none is known.
 XSLT_FUNCTION_HANDLER(xslt_fn_base_uri);
+XSLT_FUNCTION_HANDLER(xslt_fn_static_base_uri);
+XSLT_FUNCTION_HANDLER(xslt_fn_resolve_uri);
+// The base URI below the element (XML Base): `document_base` (a path
+// becomes a file: URI), changed by each xml:base attribute from the
+// outermost ancestor of the element down to it; a relative one with no
+// absolute base yet is kept as it is. A heap string; NULL when no base is
+// known, or with *failed set when memory runs out.
+char *xslt_base_uri_below(const char *document_base, QuorvelElement *element, bool *failed);
+// The static base URI of the running instruction: the stylesheet element's
+// own base where xml:base applies there, else its module's URI. A heap
+// string; NULL when none is known.
+char *xslt_static_base_uri(const XsltTransformState *state);
 // EXSLT regular expressions and dates.
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_test);
 XSLT_FUNCTION_HANDLER(xslt_fn_regexp_match_v1);

@@ -187,6 +187,8 @@ struct XsltModule {
   XsltModule *next;
 };
 
+struct XsltDeclaredType;  // xslt/declared_types.h
+
 struct XsltInstruction {
   uint32_t opcode;  // XsltOpcode
   XsltInstruction *next;
@@ -247,6 +249,13 @@ struct XsltInstruction {
   // from its own attributes alone (xsl:result-document starts from the
   // principal output's).
   uint32_t exslt_document;
+  // xsl:variable, xsl:param, xsl:with-param: the required type its `as`
+  // attribute declares (owned); NULL when it has none.
+  XsltDeclaredType *declared_type;
+  uint32_t required;  // xsl:param required="yes"
+  // The element's base URI where an xml:base attribute of the stylesheet
+  // applies to it (owned); NULL: its module's URI.
+  char *static_base;
 };
 
 struct XsltTemplate {

@@ -97,7 +97,8 @@ TEST(XsltFunctions, AnswersTable) {
       {"element-available('xsl:for-each-group')", "true"},
       {"element-available('xsl:stylesheet')", "false"},
       {"function-available('concat')", "true"},
-      {"function-available('fn:concat')", "false"},
+      // fn is among the statically known prefixes of an XPath evaluation.
+      {"function-available('fn:concat')", "true"},
       {"function-available('regexp:test')", "true"},
       {"function-available('no-such')", "false"},
       {"regexp:test('abc', 'b+')", "true"},
