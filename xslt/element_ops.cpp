@@ -222,6 +222,7 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
 }
 
 QUORVEL_XSLT_HANDLER(op_attribute) {
+  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_attribute(state, instruction, context);
   QuorvelElement *parent = state->output_parent;
   if (!instruction->name || !*instruction->name || !parent) return 0;
   char *name = xslt_computed_text(state, instruction->name, context);

@@ -76,6 +76,23 @@ void xslt_fragments_escape_node(XsltTransformState *state, const QuorvelNode *no
 // document's document node.
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
                                          QuorvelNode *context);
+// Runs a list as a sequence constructor: the items it makes, in order
+// (nodes built at its top level, and the values xsl:sequence returns there
+// as they are), atomized when `atomize`. A sequence; NULL on failure.
+QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
+                                          QuorvelNode *context, bool atomize);
+// The value of content with an `as` attribute (a sequence), else of
+// content (a temporary tree).
+QuorvelXPathResult *xslt_content_value(XsltTransformState *state, const XsltInstruction *instruction,
+                                       QuorvelNode *context);
+// Whether output at the top level now goes into a sequence being captured.
+bool xslt_sequence_capture_here(const XsltTransformState *state);
+// Appends the items of a value (taken over) to the sequence being captured.
+int xslt_sequence_capture_add(XsltTransformState *state, QuorvelXPathResult *value);
+// An xsl:attribute at the top level of a sequence being captured: a
+// parentless attribute item.
+int xslt_sequence_capture_attribute(XsltTransformState *state, const XsltInstruction *instruction,
+                                    QuorvelNode *context);
 // The value of a variable, parameter or with-param instruction: its select,
 // else one xsl:map, else its captured content, else NULL.
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,

@@ -296,6 +296,15 @@ XsltInstruction *compile_secondary_result(XsltCompileContext *ctx, QuorvelElemen
   return instruction;
 }
 
+// An `as` attribute: the content is a sequence constructor, and a type
+// naming no node kind (an atomic type) atomizes its nodes.
+void read_declared_type(XsltInstruction *in, QuorvelElement *element) {
+  const char *as = quorvel_element_attribute(element, "as");
+  if (!as) return;
+  in->sequence_content = 1;
+  in->atomize_content = std::strchr(as, '(') == nullptr;
+}
+
 // Fills the fields of an XSLT instruction element (the body aside).
 void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelElement *element, const char *local) {
   XsltCompiledStylesheet *sheet = ctx->stylesheet;
@@ -328,6 +337,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->name = copy_attr(element, "name");
       in->select = compile("select");
       in->is_param = param;
+      read_declared_type(in, element);
       if (param) {
         in->tunnel = xslt_attr_is(element, "tunnel", "yes");
         in->number_count = compile("default");
@@ -338,6 +348,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltWithParam:
       in->name = copy_attr(element, "name");
       in->select = compile("select");
+      read_declared_type(in, element);
       in->tunnel = xslt_attr_is(element, "tunnel", "yes");
       break;
     case kXsltCallTemplate:

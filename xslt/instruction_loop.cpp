@@ -85,9 +85,9 @@ QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const Xslt
   if (!state || !instruction) return nullptr;
   if (instruction->select) return xslt_eval(state, instruction->select, context);
   const XsltInstruction *body = instruction->body;
-  if (!body) return nullptr;
+  if (!body) return instruction->sequence_content ? xslt_content_value(state, instruction, context) : nullptr;
   if (body->opcode == kXsltMap && !body->next) return eval_xsl_map(state, body, context);
-  return xslt_capture_content(state, body, context);
+  return xslt_content_value(state, instruction, context);
 }
 
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,

@@ -63,7 +63,7 @@ const XsltVariableBinding *newest_tunnel(const XsltTransformState *state, const 
 QuorvelXPathResult *param_default(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
   if (in->number_count) return xslt_eval(state, in->number_count, context);
   if (in->select) return xslt_eval(state, in->select, context);
-  if (in->body) return xslt_capture_content(state, in->body, context);
+  if (in->body || in->sequence_content) return xslt_content_value(state, in, context);
   return nullptr;
 }
 
@@ -90,7 +90,7 @@ void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
 QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
                                           QuorvelNode *context) {
   if (in->select) return xslt_eval(state, in->select, context);
-  if (in->body) return xslt_capture_content(state, in->body, context);
+  if (in->body || in->sequence_content) return xslt_content_value(state, in, context);
   return nullptr;
 }
 

@@ -177,6 +177,10 @@ struct XsltTransformState {
   size_t capture_length;
   size_t capture_capacity;
   int32_t capturing;
+  // A sequence being captured (sequence_capture.cpp): its items so far and
+  // the scratch document its top-level nodes are built in; NULL when none.
+  XPathNodeArray *sequence_items;
+  QuorvelDocument *sequence_document;
   OutputBuffer *direct_output;
   int32_t direct_mode;
   int32_t direct_fallback;

@@ -212,6 +212,11 @@ struct XsltInstruction {
   uint32_t terminate;
   uint32_t tunnel;
   uint32_t is_param;
+  // xsl:variable, xsl:param, xsl:with-param with an `as` attribute: the
+  // content makes a sequence of items rather than a temporary tree, and
+  // with an atomic type its nodes are atomized.
+  uint32_t sequence_content;
+  uint32_t atomize_content;
   uint32_t select_is_dot;
   char *select_attribute;
   // A select of the shape "node()", "*", "text()", "@*" or "@*|node()"

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "markup_normalise.h"
-#include "xsltproc_oracle.h"
+#include "suite_case_check.h"
 
 namespace {
 
@@ -21,15 +20,7 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
       "use-when-0103",       // use-when reads system-property() in the static context
   };
-  const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
-  for (const char *name : cases) {
-    std::string actual = xslttest::library_result(folder + name + ".xsl", folder + name + ".xml", folder);
-    std::string error;
-    auto want = xslttest::normalised_markup(xslttest::read_text_file(folder + name + ".out"), false);
-    auto got = xslttest::normalised_markup(actual, false, &error);
-    ASSERT_FALSE(want.empty()) << name;
-    EXPECT_EQ(xslttest::markup_differences(want, got), "") << name << ": " << actual << error;
-  }
+  for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+// Content of a variable or parameter declared with `as` is a sequence
+// constructor: its value is the sequence of items the content makes (text
+// items apart, atomic values as they are, parentless attributes, nodes
+// returned by xsl:sequence keeping their identity), not one temporary
+// tree. Expected results are Saxon-HE's; every result must parse again
+// (namespace-aware, with libxml2).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markup_normalise.h"
+#include "suite_case_check.h"
+#include "xsltproc_oracle.h"
+
+namespace {
+
+constexpr const char *kSource = "<doc><a n=\"1\">x</a><a n=\"2\">y</a><a n=\"3\">z</a></doc>";
+
+struct Case {
+  const char *body;  // the template body matching the document node
+  const char *expected;
+};
+
+void run_cases(const Case *cases, size_t count, const char *declarations = "") {
+  xslttest::ScratchFolder folder;
+  std::string source = folder.write("in.xml", kSource);
+  for (size_t i = 0; i < count; ++i) {
+    const Case &c = cases[i];
+    std::string path = folder.write(
+        "style.xsl", std::string("<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
+                                 " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" exclude-result-prefixes=\"xs\">") +
+                         declarations + "<xsl:template match=\"/\">" + c.body + "</xsl:template></xsl:stylesheet>");
+    std::string result = xslttest::library_result(path, source, folder.path());
+    std::string error;
+    auto got = xslttest::normalised_markup(result, false, &error);
+    auto want = xslttest::normalised_markup(c.expected, false);
+    ASSERT_FALSE(want.empty()) << c.expected;
+    EXPECT_FALSE(got.empty()) << c.body << ": does not parse again: " << result << error;
+    EXPECT_EQ(xslttest::markup_differences(want, got), "") << c.body << ": " << result;
+  }
+}
+
+TEST(SequenceConstructor, TextInstructionsMakeItemsOfTheirOwn) {
+  const Case cases[] = {
+      {"<xsl:variable name=\"q\" as=\"item()*\"><xsl:text>a</xsl:text><xsl:text>b</xsl:text>"
+       "<xsl:text>c</xsl:text></xsl:variable><z n=\"{count($q)}\"><xsl:value-of select=\"$q\" separator=\",\"/></z>",
+       "<z n=\"3\">a,b,c</z>"},
+      {"<xsl:variable name=\"q\" as=\"text()*\"><xsl:value-of select=\"'p'\"/><xsl:value-of select=\"'q'\"/>"
+       "</xsl:variable><z><xsl:value-of select=\"reverse($q)\" separator=\"-\"/></z>",
+       "<z>q-p</z>"},
+      // Without `as` the content is one tree: its text is one node.
+      {"<xsl:variable name=\"q\"><xsl:text>a</xsl:text><xsl:text>b</xsl:text></xsl:variable>"
+       "<z n=\"{count($q/node())}\"><xsl:value-of select=\"$q\"/></z>",
+       "<z n=\"1\">ab</z>"},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST(SequenceConstructor, AtomicValuesStayApart) {
+  const Case cases[] = {
+      {"<xsl:variable name=\"q\" as=\"xs:integer*\"><xsl:sequence select=\"1 to 4\"/></xsl:variable>"
+       "<z n=\"{count($q)}\"><xsl:value-of select=\"$q\" separator=\",\"/></z>",
+       "<z n=\"4\">1,2,3,4</z>"},
+      {"<xsl:variable name=\"q\" as=\"xs:integer*\"><xsl:for-each select=\"1 to 5\"><xsl:sequence select=\".*.\"/>"
+       "</xsl:for-each></xsl:variable><z><xsl:value-of select=\"$q\" separator=\",\"/></z>",
+       "<z>1,4,9,16,25</z>"},
+      {"<xsl:variable name=\"q\" as=\"item()*\"><xsl:sequence select=\"(3, 1, 2)\"/></xsl:variable>"
+       "<z><xsl:value-of select=\"reverse($q)\"/>|<xsl:value-of select=\"$q[2]\"/>|"
+       "<xsl:value-of select=\"sum($q)\"/></z>",
+       "<z>2 1 3|1|6</z>"},
+      // Nodes of an atomic type are atomized: one value per node.
+      {"<xsl:variable name=\"q\" as=\"xs:string*\"><xsl:for-each select=\"//a\"><xsl:sequence select=\".\"/>"
+       "</xsl:for-each></xsl:variable><z><xsl:value-of select=\"$q\" separator=\"|\"/></z>",
+       "<z>x|y|z</z>"},
+      {"<xsl:variable name=\"q\" as=\"xs:double*\"><xsl:for-each select=\"//a\"><xsl:sequence select=\"@n\"/>"
+       "</xsl:for-each></xsl:variable><z><xsl:value-of select=\"sum($q)\"/></z>",
+       "<z>6</z>"},
+      {"<xsl:variable name=\"q\" as=\"item()*\"/><z n=\"{count($q)}\"/>", "<z n=\"0\"/>"},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST(SequenceConstructor, NodesInTheOrderMade) {
+  const Case cases[] = {
+      // Elements built and elements returned interleave in order.
+      {"<xsl:variable name=\"q\" as=\"element()*\"><e/><xsl:sequence select=\"//a[2]\"/><f/>"
+       "<xsl:sequence select=\"//a[1]\"/></xsl:variable><z><xsl:for-each select=\"$q\">"
+       "<xsl:value-of select=\"name()\"/>;</xsl:for-each></z>",
+       "<z>e;a;f;a;</z>"},
+      // A node xsl:sequence returns keeps its identity.
+      {"<xsl:variable name=\"q\" as=\"node()*\"><xsl:sequence select=\"//a[2]\"/></xsl:variable>"
+       "<z><xsl:value-of select=\"$q is //a[2]\"/>,<xsl:value-of select=\"$q/@n\"/></z>",
+       "<z>true,2</z>"},
+      {"<xsl:variable name=\"q\" as=\"element()*\"><a y=\"1\"/><b y=\"2\"/><c y=\"3\"/></xsl:variable>"
+       "<z><xsl:for-each select=\"$q\"><xsl:copy/></xsl:for-each></z>",
+       "<z><a/><b/><c/></z>"},
+      {"<xsl:variable name=\"q\" as=\"item()*\"><xsl:comment>c</xsl:comment><xsl:text>t</xsl:text>"
+       "<xsl:processing-instruction name=\"pi\">d</xsl:processing-instruction></xsl:variable>"
+       "<z><xsl:for-each select=\"$q\"><i k=\"{name()}\"><xsl:value-of select=\".\"/></i></xsl:for-each></z>",
+       "<z><i k=\"\">c</i><i k=\"\">t</i><i k=\"pi\">d</i></z>"},
+      // xsl:document makes a document node item.
+      {"<xsl:variable name=\"v\" as=\"document-node()\"><xsl:document><e k=\"1\"/><f/></xsl:document>"
+       "</xsl:variable><z n=\"{count($v)}\"><xsl:value-of select=\"$v/e/@k, name($v/*[2]), $v instance of document-node()\"/>"
+       "</z>",
+       "<z n=\"1\">1 f true</z>"},
+      // Temporary trees made inside the loop live as long as the sequence.
+      {"<xsl:variable name=\"q\" as=\"element()*\"><xsl:for-each select=\"//a\"><xsl:variable name=\"t\">"
+       "<w><xsl:value-of select=\".\"/></w></xsl:variable><v/><xsl:sequence select=\"$t/w\"/></xsl:for-each>"
+       "</xsl:variable><z><xsl:copy-of select=\"$q\"/></z>",
+       "<z><v/><w>x</w><v/><w>y</w><v/><w>z</w></z>"},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST(SequenceConstructor, AttributesAreParentless) {
+  const Case cases[] = {
+      {"<xsl:variable name=\"q\" as=\"attribute()*\"><xsl:attribute name=\"a\">1</xsl:attribute>"
+       "<xsl:attribute name=\"b\">2</xsl:attribute><xsl:attribute name=\"a\">4</xsl:attribute></xsl:variable>"
+       "<zzz n=\"{count($q)}\"><xsl:copy-of select=\"$q\"/></zzz>",
+       "<zzz n=\"3\" a=\"4\" b=\"2\"/>"},
+      {"<xsl:variable name=\"q\" as=\"xs:integer*\"><xsl:attribute name=\"a\">1</xsl:attribute>"
+       "<xsl:attribute name=\"b\">2</xsl:attribute></xsl:variable><z><xsl:value-of select=\"$q\" separator=\",\"/></z>",
+       "<z>1,2</z>"},
+      {"<xsl:variable name=\"q\" as=\"attribute()\"><xsl:attribute name=\"p:k\" namespace=\"urn:p\">v</xsl:attribute>"
+       "</xsl:variable><z><xsl:copy-of select=\"$q\"/><xsl:value-of select=\"local-name($q)\"/></z>",
+       "<z xmlns:p=\"urn:p\" p:k=\"v\">k</z>"},
+  };
+  run_cases(cases, std::size(cases));
+}
+
+TEST(SequenceConstructor, ParametersAndGlobals) {
+  const Case cases[] = {
+      {"<xsl:call-template name=\"t\"><xsl:with-param name=\"p\" as=\"xs:integer*\"><xsl:sequence select=\"1 to 3\"/>"
+       "</xsl:with-param></xsl:call-template>",
+       "<t>3:1,2,3</t>"},
+      {"<xsl:call-template name=\"t\"/>", "<t>2:d,e</t>"},
+      {"<g><xsl:value-of select=\"$g[3]\"/>:<xsl:value-of select=\"count($g)\"/></g>", "<g>3:4</g>"},
+  };
+  run_cases(cases, std::size(cases),
+            "<xsl:variable name=\"g\" as=\"xs:integer*\"><xsl:sequence select=\"(1, 2, 3, 4)\"/></xsl:variable>"
+            "<xsl:template name=\"t\"><xsl:param name=\"p\" as=\"item()*\"><xsl:text>d</xsl:text>"
+            "<xsl:text>e</xsl:text></xsl:param><t><xsl:value-of select=\"count($p)\"/>:"
+            "<xsl:value-of select=\"$p\" separator=\",\"/></t></xsl:template>");
+}
+
+// Copies of suite cases whose content makes a sequence.
+TEST(SequenceConstructor, SuiteCases) {
+  const char *cases[] = {
+      "sequence-0102",  // text, attribute, comment and instruction items of one variable
+      "sequence-0108",  // atomic values made in a loop
+      "sequence-0127",  // elements built in a variable, filtered and copied
+  };
+  for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
+}
+
+}  // namespace
