@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "markup_normalise.h"
+#include "support/alloc_failure.h"
 #include "suite_case_check.h"
+#include "transform_helpers.h"
 #include "xsltproc_oracle.h"
 
 namespace {
@@ -141,6 +144,30 @@ TEST(SequenceConstructor, ParametersAndGlobals) {
             "<xsl:template name=\"t\"><xsl:param name=\"p\" as=\"item()*\"><xsl:text>d</xsl:text>"
             "<xsl:text>e</xsl:text></xsl:param><t><xsl:value-of select=\"count($p)\"/>:"
             "<xsl:value-of select=\"$p\" separator=\",\"/></t></xsl:template>");
+}
+
+// Every failing allocation while a sequence is built gives NULL or a
+// result that parses (and leaks nothing: the sanitizer build checks).
+TEST(SequenceConstructor, SurvivesAllocationFailures) {
+  xslttest::XsltPtr xslt = xslttest::parse(xslttest::stylesheet(
+      "<xsl:template match=\"/\"><xsl:variable name=\"q\" as=\"item()*\"><e/><xsl:text>t</xsl:text>"
+      "<xsl:for-each select=\"//a\"><xsl:variable name=\"w\"><w/></xsl:variable><v/>"
+      "<xsl:sequence select=\"., $w/w, 1\"/></xsl:for-each><xsl:attribute name=\"k\">1</xsl:attribute>"
+      "<xsl:document><d/></xsl:document></xsl:variable><xsl:variable name=\"n\" as=\"xs:string*\">"
+      "<xsl:sequence select=\"//a\"/></xsl:variable><out n=\"{count($q)}\"><xsl:copy-of select=\"$q[not(self::attribute())]\"/>"
+      "<xsl:value-of select=\"$n\"/></out></xsl:template>",
+      "2.0", "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\""));
+  xslttest::DocumentPtr doc = xslttest::parse_document(kSource);
+  ASSERT_NE(xslt, nullptr);
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::string> texts;
+  long points = qvtest::run_with_alloc_failures([&](long) {
+    char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
+    if (text) texts.emplace_back(text);
+    quorvel_free_string(text);
+  });
+  EXPECT_GT(points, 10);
+  for (const std::string &text : texts) EXPECT_NE(xslttest::parse_document(text), nullptr) << text;
 }
 
 // Copies of suite cases whose content makes a sequence.
