@@ -268,6 +268,10 @@ int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
 // Every item's value joined by the separator (xsl:value-of separator="...").
 char *value_of_string_joined(const QuorvelXPathResult *result, const char *separator);
+// The items of simple content joined by the separator: zero-length text
+// nodes left out, adjacent text nodes joined without it. NULL when memory
+// runs out.
+char *value_of_simple_content(const XPathNodeArray *items, const char *separator);
 // Appends a node as the parent's last child, with the remembered
 // (parent, last child) hint, and records the change in the result document.
 void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);
@@ -401,6 +405,13 @@ int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, Q
 // joined with spaces, else its captured content. As xslt_capture_text.
 int xslt_content_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                       char **text);
+// The string value of the items the content makes (XSLT 2.0 simple
+// content): zero-length text nodes dropped, adjacent text nodes joined,
+// the rest atomized and joined by the instruction's separator (default
+// none for xsl:value-of and xsl:attribute, else a space). As
+// xslt_capture_text.
+int xslt_simple_content(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                        char **text);
 // Links a new non-element node under output_parent, or at the top level;
 // a node that could not be made (NULL) fails the transform.
 void xslt_place_leaf(XsltTransformState *state, QuorvelNode *node);

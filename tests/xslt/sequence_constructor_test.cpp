@@ -146,6 +146,22 @@ TEST(SequenceConstructor, ParametersAndGlobals) {
             "<xsl:value-of select=\"$p\" separator=\",\"/></t></xsl:template>");
 }
 
+// xsl:for-each runs over an atomic value as over a sequence of one item.
+TEST(SequenceConstructor, ForEachRunsOverAtomicValues) {
+  const Case cases[] = {
+      {"<z><xsl:for-each select=\"some $a in //a satisfies $a = 'y'\"><xsl:value-of select=\".\"/>|</xsl:for-each></z>",
+       "<z>true|</z>"},
+      {"<z><xsl:for-each select=\"count(//a) * 2\"><xsl:value-of select=\". + 1, position(), last()\"/></xsl:for-each></z>",
+       "<z>7 1 1</z>"},
+      {"<z><xsl:for-each select=\"name(/*)\"><xsl:value-of select=\"upper-case(.)\"/></xsl:for-each></z>",
+       "<z>DOC</z>"},
+      {"<z><xsl:for-each select=\"1 to 3\"><xsl:sort select=\".\" order=\"descending\"/>"
+       "<xsl:value-of select=\".\"/></xsl:for-each></z>",
+       "<z>321</z>"},
+  };
+  run_cases(cases, std::size(cases));
+}
+
 // Every failing allocation while a sequence is built gives NULL or a
 // result that parses (and leaks nothing: the sanitizer build checks).
 TEST(SequenceConstructor, SurvivesAllocationFailures) {
@@ -166,7 +182,9 @@ TEST(SequenceConstructor, SurvivesAllocationFailures) {
     if (text) texts.emplace_back(text);
     quorvel_free_string(text);
   });
-  EXPECT_GT(points, 10);
+  EXPECT_GT(points, 10) << points;
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find("<out xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" n=\"16\"><e/>t<v/>"), std::string::npos) << texts.back();
   for (const std::string &text : texts) EXPECT_NE(xslttest::parse_document(text), nullptr) << text;
 }
 
