@@ -264,8 +264,11 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     return -1;
   }
   // An attribute made after the element's first child is ignored, as
-  // XSLT 1.0 allows for that error.
+  // XSLT 1.0 allows for that error; from 2.0 on it is a dynamic error.
   bool too_late = quorvel_node_first_child(quorvel_element_as_node(parent)) != nullptr;
+  if (too_late && result == 0 && !state->failed && state->stylesheet->version >= 2)
+    xslt_fail(state, "XTDE0410: xsl:attribute \"%s\" made after the element's children (line %d)", name,
+              static_cast<int>(instruction->line));
   if (result == 0 && !state->failed && !too_late &&
       quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
     xslt_fail(state, "xsl:attribute: out of memory");

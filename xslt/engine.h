@@ -85,6 +85,9 @@ QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltI
 // content (a temporary tree).
 QuorvelXPathResult *xslt_content_value(XsltTransformState *state, const XsltInstruction *instruction,
                                        QuorvelNode *context);
+// Deep copies of the items' nodes, each a tree of its own (a document node
+// stays one), and their other items as they are. A sequence; NULL on failure.
+QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNodeArray *items);
 // Whether output at the top level now goes into a sequence being captured.
 bool xslt_sequence_capture_here(const XsltTransformState *state);
 // Appends the items of a value (taken over) to the sequence being captured.

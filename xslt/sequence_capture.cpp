@@ -146,37 +146,115 @@ int xslt_sequence_capture_attribute(XsltTransformState *state, const XsltInstruc
   return 0;
 }
 
+namespace {
+
+// A sequence being built: the output goes into its scratch document from
+// construction until finish(), which hands over the items.
+class SequenceBuild {
+ public:
+  explicit SequenceBuild(XsltTransformState *state)
+      : state_(state), outer_items_(state->sequence_items), outer_document_(state->sequence_document),
+        direct_mode_(state->direct_mode) {
+    items_ = xpath_nodeset_new();
+    QuorvelDocument *scratch = items_ ? new_scratch(state) : nullptr;
+    xslt_output_save(state, &save_);
+    if (!scratch) {
+      xslt_fail(state, "out of memory while building a sequence");
+      return;
+    }
+    items_->sequence = 1;
+    items_->owns_carriers = 1;
+    state->result_document = scratch;
+    state->capturing = kXsltCaptureNodes;
+    state->direct_mode = 0;
+    state->sequence_items = items_;
+    state->sequence_document = scratch;
+  }
+  SequenceBuild(const SequenceBuild &) = delete;
+  SequenceBuild &operator=(const SequenceBuild &) = delete;
+  ~SequenceBuild() {
+    restore();
+    if (items_) xpath_nodeset_free(items_);
+  }
+
+  // The items made (the caller owns them); NULL when the run failed.
+  XPathNodeArray *finish() {
+    if (!state_->failed) flush_top_level(state_, false);
+    restore();
+    if (state_->failed) return nullptr;
+    XPathNodeArray *items = items_;
+    items_ = nullptr;
+    return items;
+  }
+
+ private:
+  void restore() {
+    if (restored_) return;
+    restored_ = true;
+    state_->sequence_items = outer_items_;
+    state_->sequence_document = outer_document_;
+    xslt_output_restore(state_, &save_);
+    state_->direct_mode = direct_mode_;
+  }
+
+  XsltTransformState *state_;
+  XPathNodeArray *outer_items_;
+  QuorvelDocument *outer_document_;
+  int32_t direct_mode_;
+  XsltOutputSave save_{};
+  XPathNodeArray *items_ = nullptr;
+  bool restored_ = false;
+};
+
+}  // namespace
+
+QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNodeArray *items) {
+  SequenceBuild build(state);
+  for (size_t i = 0; items && i < items->count && !state->failed; ++i) {
+    QuorvelNode *item = items->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    if (xpath_is_pseudo_node(item)) {
+      add_item(state, item);
+      continue;
+    }
+    // Each copy is a tree of its own: a document node stays one.
+    QuorvelNode *document = quorvel_document_get_node(state->result_document);
+    if (item->kind != QUORVEL_NODE_DOCUMENT) copy_node_deep(state, item, nullptr);
+    for (QuorvelNode *child = item->kind == QUORVEL_NODE_DOCUMENT ? quorvel_node_first_child(item) : nullptr; child;
+         child = quorvel_node_next_sibling(child))
+      copy_node_deep(state, child, nullptr);
+    if (item->kind == QUORVEL_NODE_DOCUMENT) {
+      xslt_link_pre_root_nodes(state);
+      if (!add_item(state, document)) break;
+      QuorvelDocument *fresh = new_scratch(state);
+      if (!fresh) {
+        xslt_fail(state, "out of memory while copying");
+        break;
+      }
+      state->result_document = fresh;
+      state->sequence_document = fresh;
+      state->placement = XsltPlacement{};
+    } else {
+      flush_top_level(state, true);
+    }
+  }
+  XPathNodeArray *copies = build.finish();
+  if (!copies) return nullptr;
+  xslt_fragments_escape(state);
+  QuorvelXPathResult *result = xpath_nodeset_result(copies);
+  if (!result) xslt_fail(state, "out of memory while copying");
+  return result;
+}
+
 QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
                                           QuorvelNode *context, bool atomize) {
-  XPathNodeArray *items = xpath_nodeset_new();
-  QuorvelDocument *scratch = items ? new_scratch(state) : nullptr;
-  if (!scratch) {
-    if (items) xpath_nodeset_free(items);
-    xslt_fail(state, "out of memory while building a sequence");
-    return nullptr;
+  XPathNodeArray *items = nullptr;
+  {
+    SequenceBuild build(state);
+    if (!state->failed) xslt_exec_instrs(state, first, context);
+    items = build.finish();
   }
-  items->sequence = 1;
-  items->owns_carriers = 1;
-  XPathNodeArray *outer_items = state->sequence_items;
-  QuorvelDocument *outer_document = state->sequence_document;
-  const int32_t direct_mode = state->direct_mode;
-  XsltOutputSave save;
-  xslt_output_save(state, &save);
-  state->result_document = scratch;
-  state->capturing = kXsltCaptureNodes;
-  state->direct_mode = 0;
-  state->sequence_items = items;
-  state->sequence_document = scratch;
-  xslt_exec_instrs(state, first, context);
-  if (!state->failed) flush_top_level(state, false);
-  state->sequence_items = outer_items;
-  state->sequence_document = outer_document;
-  xslt_output_restore(state, &save);
-  state->direct_mode = direct_mode;
-  if (state->failed) {
-    xpath_nodeset_free(items);
-    return nullptr;
-  }
+  if (!items) return nullptr;
   if (atomize) {
     XPathNodeArray *atoms = atomized(items);
     xpath_nodeset_free(items);

@@ -162,6 +162,39 @@ TEST(SequenceConstructor, ForEachRunsOverAtomicValues) {
   run_cases(cases, std::size(cases));
 }
 
+// From XSLT 2.0 on, an attribute made after the element's children is a
+// dynamic error (XSLT 1.0 let a processor ignore it).
+TEST(SequenceConstructor, AttributeAfterChildrenFails) {
+  const char *bodies[] = {
+      "<out><e/><xsl:attribute name=\"a\">1</xsl:attribute></out>",
+      "<out><xsl:comment>c</xsl:comment><xsl:attribute name=\"a\">1</xsl:attribute></out>",
+      "<out><xsl:processing-instruction name=\"p\"/><xsl:attribute name=\"a\">1</xsl:attribute></out>",
+      "<out>text<xsl:if test=\"true()\"><xsl:attribute name=\"a\">1</xsl:attribute></xsl:if></out>",
+  };
+  xslttest::DocumentPtr doc = xslttest::parse_document(kSource);
+  for (const char *body : bodies) {
+    std::string sheet = std::string("<xsl:template match=\"/\">") + body + "</xsl:template>";
+    xslttest::XsltPtr later = xslttest::parse(xslttest::stylesheet(sheet, "2.0"));
+    ASSERT_NE(later, nullptr) << body;
+    char *text = quorvel_xslt_apply_string(later.get(), doc.get());
+    EXPECT_EQ(text, nullptr) << body << ": " << (text ? text : "");
+    quorvel_free_string(text);
+    EXPECT_NE(std::string(quorvel_last_error()).find("XTDE0410"), std::string::npos) << quorvel_last_error();
+    // The same stylesheet as XSLT 1.0 leaves the attribute out.
+    xslttest::XsltPtr old = xslttest::parse(xslttest::stylesheet(sheet, "1.0"));
+    text = quorvel_xslt_apply_string(old.get(), doc.get());
+    ASSERT_NE(text, nullptr) << body;
+    EXPECT_EQ(std::string(text).find(" a=\"1\""), std::string::npos) << text;
+    quorvel_free_string(text);
+  }
+  // Before the children, attributes made in any way are kept.
+  const Case kept[] = {
+      {"<out><xsl:if test=\"true()\"><xsl:attribute name=\"a\">1</xsl:attribute></xsl:if><e/></out>",
+       "<out a=\"1\"><e/></out>"},
+  };
+  run_cases(kept, std::size(kept));
+}
+
 // Every failing allocation while a sequence is built gives NULL or a
 // result that parses (and leaks nothing: the sanitizer build checks).
 TEST(SequenceConstructor, SurvivesAllocationFailures) {
