@@ -10,6 +10,13 @@ QUORVEL_XSLT_HANDLER(op_on_non_empty) {
 }
 
 QUORVEL_XSLT_HANDLER(op_document) {
+  // An item of a sequence being built: a document node of its own.
+  if (xslt_sequence_capture_here(state)) {
+    QuorvelXPathResult *document = xslt_capture_content(state, instruction->body, context);
+    if (!document) return -1;
+    xslt_fragments_escape(state);
+    return xslt_sequence_capture_add(state, document);
+  }
   return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
 }
 

@@ -218,8 +218,13 @@ QuorvelXPathResult *xslt_binding_value(XsltTransformState *state, const XsltInst
   } else if (instruction->body) {
     const XsltInstruction *body = instruction->body;
     if (body->opcode == kXsltMap && !body->next) value = eval_xsl_map(state, body, context);
-    else if (instruction->declared_type) value = xslt_capture_sequence(state, body, context);
-    else value = xslt_capture_content(state, body, context);
+    // The declared type converts the items itself: atomizing a text node
+    // gives an untyped value, which the conversion casts.
+    else if (instruction->declared_type) value = xslt_capture_sequence(state, body, context, false);
+    else value = xslt_content_value(state, instruction, context);
+    if (!value) return nullptr;
+  } else if (instruction->sequence_content) {
+    value = xslt_content_value(state, instruction, context);
     if (!value) return nullptr;
   }
   return xslt_declared_value(state, instruction, value, context, code);

@@ -8,7 +8,6 @@
 #include "core/element.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
-#include "xslt/sequence_sink.h"
 
 const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {
   const QuorvelXPathNamespaceSet *set = instruction->namespaces;
@@ -223,9 +222,8 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
 }
 
 QUORVEL_XSLT_HANDLER(op_attribute) {
+  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_attribute(state, instruction, context);
   QuorvelElement *parent = state->output_parent;
-  if (instruction->name && *instruction->name && xslt_sinking(state))
-    return xslt_sink_attribute(state, instruction, context);
   if (!instruction->name || !*instruction->name || !parent) return 0;
   char *name = xslt_computed_text(state, instruction->name, context);
   if (!name) return state->failed ? -1 : 0;
@@ -266,8 +264,11 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     return -1;
   }
   // An attribute made after the element's first child is ignored, as
-  // XSLT 1.0 allows for that error.
+  // XSLT 1.0 allows for that error; from 2.0 on it is a dynamic error.
   bool too_late = quorvel_node_first_child(quorvel_element_as_node(parent)) != nullptr;
+  if (too_late && result == 0 && !state->failed && state->stylesheet->version >= 2)
+    xslt_fail(state, "XTDE0410: xsl:attribute \"%s\" made after the element's children (line %d)", name,
+              static_cast<int>(instruction->line));
   if (result == 0 && !state->failed && !too_late &&
       quorvel_element_set_attribute(parent, name, value) == QUORVEL_ERROR_MEMORY)
     xslt_fail(state, "xsl:attribute: out of memory");

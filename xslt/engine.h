@@ -76,11 +76,26 @@ void xslt_fragments_escape_node(XsltTransformState *state, const QuorvelNode *no
 // document's document node.
 QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
                                          QuorvelNode *context);
-// Runs a list as a sequence constructor: the nodes it makes at the top
-// level and the items xsl:sequence gives there, as a sequence (no document
-// node around them).
+// Runs a list as a sequence constructor: the items it makes, in order
+// (nodes built at its top level, and the values xsl:sequence returns there
+// as they are), atomized when `atomize`. A sequence; NULL on failure.
 QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
-                                          QuorvelNode *context);
+                                          QuorvelNode *context, bool atomize);
+// The value of content with an `as` attribute (a sequence), else of
+// content (a temporary tree).
+QuorvelXPathResult *xslt_content_value(XsltTransformState *state, const XsltInstruction *instruction,
+                                       QuorvelNode *context);
+// Deep copies of the items' nodes, each a tree of its own (a document node
+// stays one), and their other items as they are. A sequence; NULL on failure.
+QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNodeArray *items);
+// Whether output at the top level now goes into a sequence being captured.
+bool xslt_sequence_capture_here(const XsltTransformState *state);
+// Appends the items of a value (taken over) to the sequence being captured.
+int xslt_sequence_capture_add(XsltTransformState *state, QuorvelXPathResult *value);
+// An xsl:attribute at the top level of a sequence being captured: a
+// parentless attribute item.
+int xslt_sequence_capture_attribute(XsltTransformState *state, const XsltInstruction *instruction,
+                                    QuorvelNode *context);
 // The value of a variable, parameter or with-param instruction: its select,
 // else one xsl:map, else its captured content, else NULL.
 QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const XsltInstruction *instruction,
@@ -256,6 +271,10 @@ int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
 // Every item's value joined by the separator (xsl:value-of separator="...").
 char *value_of_string_joined(const QuorvelXPathResult *result, const char *separator);
+// The items of simple content joined by the separator: zero-length text
+// nodes left out, adjacent text nodes joined without it. NULL when memory
+// runs out.
+char *value_of_simple_content(const XPathNodeArray *items, const char *separator);
 // Appends a node as the parent's last child, with the remembered
 // (parent, last child) hint, and records the change in the result document.
 void out_append_child(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node);
@@ -389,6 +408,13 @@ int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, Q
 // joined with spaces, else its captured content. As xslt_capture_text.
 int xslt_content_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                       char **text);
+// The string value of the items the content makes (XSLT 2.0 simple
+// content): zero-length text nodes dropped, adjacent text nodes joined,
+// the rest atomized and joined by the instruction's separator (default
+// none for xsl:value-of and xsl:attribute, else a space). As
+// xslt_capture_text.
+int xslt_simple_content(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                        char **text);
 // Links a new non-element node under output_parent, or at the top level;
 // a node that could not be made (NULL) fails the transform.
 void xslt_place_leaf(XsltTransformState *state, QuorvelNode *node);

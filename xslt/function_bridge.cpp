@@ -16,6 +16,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"current-date", xslt_fn_current_date, 0, 0},
     {"current-time", xslt_fn_current_time, 0, 0},
     {"current-group", xslt_fn_current_group, 0, 0},
+    {"copy-of", xslt_fn_copy_of, 0, 1},
     {"current-grouping-key", xslt_fn_current_grouping_key, 0, 0},
     {"current-merge-key", xslt_fn_current_merge_key, 0, 0},
     {"current-merge-group", xslt_fn_current_merge_group, 0, 1},

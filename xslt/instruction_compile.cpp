@@ -71,7 +71,7 @@ constexpr InstructionRow kInstructionRows[] = {
     {"sequence", kXsltSequence, false},
     {"text", kXsltText, false},
     {"try", kXsltTry, true},
-    {"value-of", kXsltValueOf, false},
+    {"value-of", kXsltValueOf, true},
     {"variable", kXsltVariable, true},
     {"when", kXsltWhen, true},
     {"where-populated", kXsltWherePopulated, true},
@@ -297,6 +297,33 @@ XsltInstruction *compile_secondary_result(XsltCompileContext *ctx, QuorvelElemen
   return instruction;
 }
 
+// An `as` attribute: the content is a sequence constructor, and a type
+// naming no node kind (an atomic type) atomizes its nodes.
+void read_declared_type(XsltInstruction *in, QuorvelElement *element) {
+  const char *as = quorvel_element_attribute(element, "as");
+  if (!as) return;
+  in->sequence_content = 1;
+  in->atomize_content = std::strchr(as, '(') == nullptr;
+}
+
+// Whether the content of an instruction making text can make more than
+// text: any instruction in it but text, xsl:value-of and xsl:variable.
+void note_content_items(XsltInstruction *in) {
+  switch (in->opcode) {
+    case kXsltValueOf:
+    case kXsltAttribute:
+    case kXsltComment:
+    case kXsltProcessingInstruction:
+    case kXsltNamespace:
+      break;
+    default:
+      return;
+  }
+  for (const XsltInstruction *child = in->body; child; child = child->next)
+    if (child->opcode != kXsltText && child->opcode != kXsltValueOf && child->opcode != kXsltVariable)
+      in->content_items = 1;
+}
+
 // Fills the fields of an XSLT instruction element (the body aside).
 void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelElement *element, const char *local) {
   XsltCompiledStylesheet *sheet = ctx->stylesheet;
@@ -329,6 +356,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->name = copy_attr(element, "name");
       in->select = compile("select");
       in->is_param = param;
+      read_declared_type(in, element);
       if (param) {
         in->tunnel = xslt_attr_yes(element, "tunnel");
         in->required = xslt_attr_yes(element, "required");
@@ -341,6 +369,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltWithParam:
       in->name = copy_attr(element, "name");
       in->select = compile("select");
+      read_declared_type(in, element);
       in->tunnel = xslt_attr_yes(element, "tunnel");
       in->declared_type = xslt_compile_declared_type(ctx, element);
       break;
@@ -379,6 +408,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->name = copy_attr(element, "name");
       in->namespace_uri = copy_attr(element, "namespace");
       in->select = compile("select");
+      in->value_separator = copy_attr(element, "separator");
       break;
     case kXsltProcessingInstruction:
     case kXsltNamespace:
@@ -462,6 +492,7 @@ XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *e
   if (!instruction) return nullptr;
   fill_xslt_fields(ctx, instruction, element, local);
   if (row->body) instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  note_content_items(instruction);
   return instruction;
 }
 

@@ -5,7 +5,6 @@
 #include "core/document_toplevel.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
-#include "xpath/value_carrier.h"
 #include "core/element.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
@@ -88,15 +87,9 @@ QuorvelXPathResult *xslt_instruction_value(XsltTransformState *state, const Xslt
   return xslt_binding_value(state, instruction, context, "XTTE0570");
 }
 
-namespace {
-
-// Runs the list into a new scratch document (kept by the run until the
-// list that asked for it ends) with the output swapped in for it; with a
-// sink, what xsl:sequence gives at the top level goes there as items. The
-// scratch document, or NULL when memory runs out; *text receives the
-// captured top-level text (a heap string or NULL).
-QuorvelDocument *run_into_scratch(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context,
-                                  XPathNodeArray *sink, char **text, size_t *length) {
+QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
+                                         QuorvelNode *context) {
+  if (!state) return nullptr;
   void *block = xslt_scratch_block(state, kScratchBlockSize);
   QuorvelDocument *scratch = block ? document_create_in_lent_block(block, kScratchBlockSize) : nullptr;
   auto *cell = scratch ? static_cast<XsltDocumentCell *>(qv::rt_calloc(1, sizeof(XsltDocumentCell))) : nullptr;
@@ -117,10 +110,6 @@ QuorvelDocument *run_into_scratch(XsltTransformState *state, const XsltInstructi
   state->direct_mode = 0;
   XsltOutputSave save;
   xslt_output_save(state, &save);
-  XPathNodeArray *saved_sink = state->sequence_sink;
-  QuorvelDocument *saved_sink_document = state->sequence_sink_document;
-  state->sequence_sink = sink;
-  state->sequence_sink_document = sink ? scratch : nullptr;
   state->result_document = scratch;
   state->output_parent = nullptr;
   state->placement = XsltPlacement{};
@@ -131,60 +120,13 @@ QuorvelDocument *run_into_scratch(XsltTransformState *state, const XsltInstructi
   xslt_exec_instrs(state, first, context);
   xslt_link_pre_root_nodes(state);
   xslt_join_adjacent_text(state, scratch);
-  *text = state->capture_text;
-  *length = state->capture_length;
-  state->sequence_sink = saved_sink;
-  state->sequence_sink_document = saved_sink_document;
+  char *text = state->capture_text;
+  size_t length = state->capture_length;
   xslt_output_restore(state, &save);
   state->direct_mode = saved_direct_mode;
-  return scratch;
-}
 
-}  // namespace
-
-QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltInstruction *first,
-                                         QuorvelNode *context) {
-  if (!state) return nullptr;
-  char *text = nullptr;
-  size_t length = 0;
-  QuorvelDocument *scratch = run_into_scratch(state, first, context, nullptr, &text, &length);
-  if (!scratch) return nullptr;
   QuorvelXPathResult *result = capture_result(scratch, text ? text : "", length);
   qv::rt_free(text);
   if (!result) xslt_fail(state, "out of memory while capturing content");
-  return result;
-}
-
-QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
-                                          QuorvelNode *context) {
-  if (!state) return nullptr;
-  XPathNodeArray *sink = xpath_nodeset_new();
-  if (!sink) return nullptr;
-  sink->sequence = 1;
-  char *text = nullptr;
-  size_t length = 0;
-  QuorvelDocument *scratch = run_into_scratch(state, first, context, sink, &text, &length);
-  XPathNodeArray *items = scratch ? xpath_nodeset_new() : nullptr;
-  bool ok = items != nullptr;
-  if (ok) {
-    items->sequence = 1;
-    // The nodes the content made at the top level, then the items it gave.
-    if (!document_root_element(scratch) && length > 0) {
-      QuorvelNode *node = quorvel_text_node_create(scratch, text);
-      ok = node != nullptr;
-      if (ok) document_toplevel_append(scratch, node);
-    }
-    for (QuorvelNode *node = quorvel_node_first_child(quorvel_document_get_node(scratch)); ok && node;
-         node = quorvel_node_next_sibling(node))
-      ok = xpath_nodeset_add(items, node) == QUORVEL_OK;
-    ok = ok && xpath_nodeset_move_items(items, sink) == QUORVEL_OK;
-  }
-  qv::rt_free(text);
-  xpath_nodeset_free(sink);
-  QuorvelXPathResult *result = ok ? xpath_nodeset_result(items) : nullptr;
-  if (!result) {
-    if (!ok) xpath_nodeset_free(items);
-    xslt_fail(state, "out of memory while capturing content");
-  }
   return result;
 }

@@ -149,7 +149,10 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
   }
   QuorvelDocument *doc = state->result_document;
   if (!doc) return;
-  if (!parent && state->capturing == kXsltCaptureNodes && join_top_level_text(state, text, length)) return;
+  // Each text instruction of a sequence constructor makes a text item.
+  if (!parent && state->capturing == kXsltCaptureNodes && doc != state->sequence_document &&
+      join_top_level_text(state, text, length))
+    return;
   QuorvelTextRecord *node = xslt_result_text(state, text, length);
   if (!node) return;
   if (parent)

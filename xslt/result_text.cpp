@@ -35,6 +35,8 @@ int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, Q
 
 int xslt_content_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                       char **text) {
+  if (!instruction->select && instruction->content_items && state->stylesheet->version >= 2)
+    return xslt_simple_content(state, instruction, context, text);
   if (!instruction->select) return xslt_capture_text(state, instruction->body, context, text);
   *text = nullptr;
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
@@ -43,7 +45,13 @@ int xslt_content_text(XsltTransformState *state, const XsltInstruction *instruct
     *text = static_cast<char *>(qv::rt_calloc(1, 1));
     return 0;
   }
-  *text = value_of_string(state, value);
+  if (instruction->value_separator) {
+    char *separator = eval_avt(state, instruction->value_separator, context);
+    *text = separator ? value_of_string_joined(value, separator) : nullptr;
+    quorvel_free_string(separator);
+  } else {
+    *text = value_of_string(state, value);
+  }
   xslt_release_value(value);
   return state->failed ? -1 : 0;
 }

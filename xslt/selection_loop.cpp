@@ -4,6 +4,7 @@
 #include "xpath/child_selection.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -28,6 +29,15 @@ QuorvelXPathResult *select_nodes(XsltTransformState *state, const XsltInstructio
 int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                            XsltOpHandler each) {
   QuorvelXPathResult *selected = select_nodes(state, instruction, context);
+  // From XSLT 2.0 on, xsl:for-each also runs over an atomic value.
+  if (selected && selected->kind != QUORVEL_XPATH_NODESET && instruction->opcode == kXsltForEach &&
+      state->stylesheet->version >= 2) {
+    selected = xpath_nodeset_result(xpath_result_take_items(nullptr, selected));
+    if (!selected) {
+      xslt_fail(state, "out of memory while selecting items");
+      return -1;
+    }
+  }
   const XPathNodeArray *nodes =
       selected && selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes : nullptr;
   if (!nodes || nodes->count == 0) {

@@ -7,7 +7,6 @@
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
-#include "xslt/sequence_sink.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
   if (!instruction->select) return 0;
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
   if (!value) return state->failed ? -1 : 0;
-  if (xslt_sinking(state)) return xslt_sink_items(state, instruction, value);
+  if (xslt_sequence_capture_here(state) && !instruction->sort_keys) return xslt_sequence_capture_add(state, value);
   int result = 0;
   if (value->kind != QUORVEL_XPATH_NODESET)
     result = write_atomic(state, value);

@@ -38,6 +38,10 @@ QUORVEL_XSLT_HANDLER(op_value_of) {
   if (instruction->select_is_dot) {
     value = context_item_text(context);
     if (!value) value = owned = get_node_text(context);
+  } else if (!instruction->select) {
+    if (!instruction->body) return 0;
+    if (xslt_simple_content(state, instruction, context, &owned) != 0) return -1;
+    value = owned;
   } else if (instruction->select_attribute) {
     QuorvelElement *element = quorvel_node_as_element(context);
     value = element ? quorvel_element_attribute(element, instruction->select_attribute) : nullptr;

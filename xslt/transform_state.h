@@ -177,11 +177,10 @@ struct XsltTransformState {
   size_t capture_length;
   size_t capture_capacity;
   int32_t capturing;
-  // While a sequence constructor runs for a typed value: the items
-  // xsl:sequence gives at the top level of its scratch document go to the
-  // sink as they are (borrowed; NULL otherwise).
-  XPathNodeArray *sequence_sink;
-  QuorvelDocument *sequence_sink_document;
+  // A sequence being captured (sequence_capture.cpp): its items so far and
+  // the scratch document its top-level nodes are built in; NULL when none.
+  XPathNodeArray *sequence_items;
+  QuorvelDocument *sequence_document;
   OutputBuffer *direct_output;
   int32_t direct_mode;
   int32_t direct_fallback;

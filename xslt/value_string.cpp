@@ -12,7 +12,9 @@
 
 namespace {
 
-char *join_items(const XPathNodeArray *nodes, const char *separator) {
+// With `simple_content`, zero-length text nodes are left out and adjacent
+// text nodes join without the separator.
+char *join_items(const XPathNodeArray *nodes, const char *separator, bool simple_content = false) {
   size_t separator_length = std::strlen(separator);
   size_t capacity = 64;
   size_t length = 0;
@@ -20,16 +22,25 @@ char *join_items(const XPathNodeArray *nodes, const char *separator) {
   if (!joined) return nullptr;
   joined[0] = '\0';
   bool first = true;
+  bool after_text = false;
   for (uint64_t i = 0; i < nodes->count; ++i) {
     const QuorvelNode *item = nodes->items[i];
     if (xpath_item_is_marker(item)) continue;
+    const bool text_node = simple_content && item->kind == QUORVEL_NODE_TEXT;
+    const bool joined_text = text_node && after_text;
+    after_text = text_node;
     char *text = get_node_text(item);
     if (!text) {
       qv::rt_free(joined);
       return nullptr;
     }
     size_t n = std::strlen(text);
-    size_t needed = length + n + (first ? 0 : separator_length) + 1;
+    if (text_node && n == 0) {
+      qv::rt_free(text);
+      continue;
+    }
+    const bool separated = !first && !joined_text;
+    size_t needed = length + n + (separated ? separator_length : 0) + 1;
     if (needed > capacity) {
       while (capacity < needed) capacity *= 2;
       auto *grown = static_cast<char *>(qv::rt_realloc(joined, capacity));
@@ -40,7 +51,7 @@ char *join_items(const XPathNodeArray *nodes, const char *separator) {
       }
       joined = grown;
     }
-    if (!first) {
+    if (separated) {
       std::memcpy(joined + length, separator, separator_length);
       length += separator_length;
     }
@@ -66,4 +77,8 @@ char *value_of_string_joined(const QuorvelXPathResult *result, const char *separ
   if (!result) return nullptr;
   if (result->kind != QUORVEL_XPATH_NODESET || !result->value.nodes) return quorvel_xpath_result_string(result);
   return join_items(result->value.nodes, separator);
+}
+
+char *value_of_simple_content(const XPathNodeArray *items, const char *separator) {
+  return join_items(items, separator, true);
 }

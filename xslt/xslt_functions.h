@@ -64,6 +64,8 @@ XSLT_FUNCTION_HANDLER(xslt_fn_current_grouping_key);
 XSLT_FUNCTION_HANDLER(xslt_fn_current_merge_key);
 XSLT_FUNCTION_HANDLER(xslt_fn_current_merge_group);
 XSLT_FUNCTION_HANDLER(xslt_fn_regex_group);
+// copy-of(): deep copies, each a tree of its own.
+XSLT_FUNCTION_HANDLER(xslt_fn_copy_of);
 XSLT_FUNCTION_HANDLER(xslt_fn_error);
 // Identifiers, properties and availability.
 XSLT_FUNCTION_HANDLER(xslt_fn_generate_id);

@@ -233,6 +233,15 @@ struct XsltInstruction {
   uint32_t terminate;
   uint32_t tunnel;
   uint32_t is_param;
+  // xsl:variable, xsl:param, xsl:with-param with an `as` attribute: the
+  // content makes a sequence of items rather than a temporary tree, and
+  // with an atomic type its nodes are atomized.
+  uint32_t sequence_content;
+  uint32_t atomize_content;
+  // xsl:value-of, xsl:attribute, xsl:comment, xsl:processing-instruction,
+  // xsl:namespace: the content may make items other than text (values,
+  // nodes), so from XSLT 2.0 on its value is that of the items it makes.
+  uint32_t content_items;
   uint32_t select_is_dot;
   char *select_attribute;
   // A select of the shape "node()", "*", "text()", "@*" or "@*|node()"

@@ -20,8 +20,7 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
       "use-when-0103",       // use-when reads system-property() in the static context
   };
-  const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
-  for (const char *name : cases) xslttest::expect_suite_case(folder, name);
+  for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
 
 }  // namespace

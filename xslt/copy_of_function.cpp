@@ -1,0 +1,31 @@
+// copy-of(): deep copies of the argument's nodes (of the context item when
+// there is no argument), each a tree of its own; atomic values as they are.
+#include "functions/handler_support.h"
+#include "xpath/node_array.h"
+#include "xpath/result.h"
+#include "xpath/value_carrier.h"
+#include "xslt/engine.h"
+#include "xslt/xslt_functions.h"
+
+XSLT_FUNCTION_HANDLER(xslt_fn_copy_of) {
+  (void)min_args, (void)max_args;
+  auto *state = static_cast<XsltTransformState *>(user_data);
+  if (state == nullptr) return nullptr;
+  XPathNodeArray *items = nullptr;
+  if (nargs == 0) {
+    items = xpath_nodeset_new();
+    if (items && ctx->context_node && xpath_nodeset_add(items, ctx->context_node) != QUORVEL_OK) {
+      xpath_nodeset_free(items);
+      items = nullptr;
+    }
+  } else {
+    QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+    if (value == nullptr) return nullptr;
+    items = xpath_result_take_items(ctx, value);
+  }
+  if (items == nullptr) return nullptr;
+  QuorvelXPathResult *copies = xslt_copy_of_items(state, items);
+  xpath_nodeset_free(items);
+  if (copies == nullptr) xpath_context_error(ctx, "%s", state->message);
+  return copies;
+}
