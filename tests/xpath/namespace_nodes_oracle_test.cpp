@@ -50,10 +50,6 @@ const char *const kExpressions[] = {
     "string((//a)[last()]/namespace::p)",
 };
 
-struct ProgramFree {
-  void operator()(XPathProgram *p) const { quorvel_xpath_bytecode_free(p); }
-};
-
 TEST(NamespaceNodeOwners, EachElementHasItsOwnLikeLibxml2) {
   int machine_runs = 0;
   for (const char *xml : kDocuments) {
@@ -68,14 +64,9 @@ TEST(NamespaceNodeOwners, EachElementHasItsOwnLikeLibxml2) {
       xptest::ResultPtr walked = walker.run(expression);
       std::string got = xporacle::own_answer(walked.get());
       if (got != want) ADD_FAILURE() << expression << " over " << xml << "\n  libxml2: " << want << "\n  walker: " << got;
-      evaltest::TreePtr tree = evaltest::parse_expr(expression);
-      std::unique_ptr<XPathProgram, ProgramFree> program(tree ? quorvel_xpath_compile_ast(tree.get()) : nullptr);
-      if (program == nullptr) continue;
-      evaltest::Evaluator vm(doc.get());
-      xptest::ResultPtr machine(vm_run(program.get(), &vm.ctx));
-      if (machine == nullptr) continue;  // handed over to the tree-walker
+      std::string ran;
+      if (!xporacle::machine_answer(doc.get(), expression, &ran)) continue;  // handed over to the tree-walker
       ++machine_runs;
-      std::string ran = xporacle::own_answer(machine.get());
       if (ran != want) ADD_FAILURE() << expression << " over " << xml << "\n  libxml2: " << want << "\n  machine: " << ran;
     }
   }
