@@ -1,28 +1,10 @@
 // Arenas and arena-mode pools: one block bump-allocated from its start;
 // requests that no longer fit become separate blocks on the large list.
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 
+#include "core/huge_pages.h"
 #include "core/pool_internal.h"
-
-namespace {
-
-constexpr uintptr_t kHugePage = uintptr_t{1} << 21;
-
-// Large fresh arenas ask the kernel for huge pages where it grants them on
-// request: a parse then touches its memory in 2 MiB steps instead of 4 KiB
-// ones, which saves most of the page faults of a large document. Only a
-// hint; nothing changes when it is refused.
-void advise_huge_pages(void *block, size_t size) {
-  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
-  if (end > start && end - start >= 2 * kHugePage)
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 QuorvelArena *quorvel_arena_create(size_t capacity) {
   if (capacity == 0 || capacity > SIZE_MAX - kArenaHeaderSize) return nullptr;
@@ -35,7 +17,9 @@ QuorvelArena *quorvel_arena_create(size_t capacity) {
   } else {
     block = pool_block_obtain(block_size, &release);
     if (!block) return nullptr;
-    advise_huge_pages(block, block_size);
+    // A parse then touches its memory in 2 MiB steps, which saves most of
+    // the page faults of a large document.
+    qv::advise_huge_pages(block, block_size, 2);
   }
   QuorvelArena *arena = static_cast<QuorvelArena *>(block);
   arena->block = block;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "core/node_records.h"
 
@@ -72,6 +74,14 @@ inline void link_store_doc(void *holder, CompactLink *field, const void *target,
 inline const char *text_content_decode(const QuorvelTextRecord *text) {
   if (text->content == kLinkEmptyText) return "";
   return static_cast<const char *>(link_decode(text, &text->content));
+}
+
+// Content of a text record with its length ("" and 0 for none).
+inline std::string_view text_record_view(const QuorvelTextRecord *text) {
+  const char *content = text_content_decode(text);
+  if (!content) return {};
+  if (text->header.flags & kTextFlagLengthValid) return {content, text->length};
+  return {content, std::strlen(content)};
 }
 
 // Decodes a 16-bit attribute link (8-byte units).

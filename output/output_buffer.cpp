@@ -5,8 +5,18 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/huge_pages.h"
 
 namespace {
+
+// A block of a few megabytes is written once from end to end, each of its
+// fresh pages faulted in as the text reaches it: huge pages make that a
+// fault per 2 MiB.
+void grown_to(OutputBuffer *buffer, void *block, size_t size) {
+  buffer->data = static_cast<char *>(block);
+  buffer->capacity = size;
+  if (size >= kOutputBufferHugeSize) qv::advise_huge_pages(block, size);
+}
 
 // Makes room for count + extra bytes behind length, doubling the block from
 // its current size (1024 for a buffer without one). A size past the signed
@@ -32,8 +42,7 @@ bool reserve(OutputBuffer *buffer, size_t count, size_t extra) {
     buffer->error = 1;
     return false;
   }
-  buffer->data = static_cast<char *>(block);
-  buffer->capacity = size;
+  grown_to(buffer, block, size);
   return true;
 }
 
@@ -91,10 +100,7 @@ bool buffer_ensure_capacity(OutputBuffer *buffer, size_t count) {
 
 void buffer_reserve_hint(OutputBuffer *buffer, size_t size) {
   if (!buffer || size <= buffer->capacity || size > static_cast<uint64_t>(INT64_MAX)) return;
-  if (void *block = qv::rt_realloc(buffer->data, size)) {
-    buffer->data = static_cast<char *>(block);
-    buffer->capacity = size;
-  }
+  if (void *block = qv::rt_realloc(buffer->data, size)) grown_to(buffer, block, size);
 }
 
 void buffer_append(OutputBuffer *buffer, const char *text) {

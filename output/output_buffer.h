@@ -31,6 +31,8 @@ struct OutputBuffer {
 };
 
 inline constexpr size_t kOutputBufferInitialCapacity = 1024;
+// Blocks from this size on are grown with huge pages asked for.
+inline constexpr size_t kOutputBufferHugeSize = size_t{4} << 20;
 
 // A new buffer holding the empty string in a 1024-byte block, every setting
 // and flag 0. NULL when either allocation fails.

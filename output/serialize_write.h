@@ -85,14 +85,6 @@ inline void out_indent_deeper(OutputBuffer *out, int32_t extra) {
   out->depth -= extra;
 }
 
-// Content of a text record with its length ("" and 0 for none).
-inline std::string_view text_record_view(const QuorvelTextRecord *text) {
-  const char *content = text_content_decode(text);
-  if (!content) return {};
-  if (text->header.flags & kTextFlagLengthValid) return {content, text->length};
-  return {content, std::strlen(content)};
-}
-
 inline QuorvelNode *next_sibling_of(const QuorvelNode *node) {
   const CompactLink *field = node_next_field(const_cast<QuorvelNode *>(node));
   return field ? static_cast<QuorvelNode *>(link_decode(node, field)) : nullptr;

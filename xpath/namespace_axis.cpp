@@ -44,7 +44,9 @@ bool namespace_passes(const char *prefix, const XPathAstNode *test) {
          std::strcmp(prefix, test->text) == 0;
 }
 
-// Adds one declaration unless its prefix was seen; a declaration without
+// Adds one declaration unless its prefix was seen, as a namespace node of
+// `owner`, the element whose axis this is (each element has namespace nodes
+// of its own, also for the declarations it inherits); a declaration without
 // URI is ignored, an empty URI still hides outer declarations of its prefix.
 // False when memory runs out.
 bool ns_axis_push(XPathNodeArray *set, SeenPrefixes &seen, const char *prefix, const char *uri,
@@ -72,7 +74,7 @@ bool namespace_axis(XPathEvalContext *, QuorvelElement *element, XPathNodeArray 
     ElementExtension *ext = element_extension_link(e);
     if (ext == nullptr) continue;
     for (QuorvelNamespace *ns = ext->namespaces; ns != nullptr; ns = ns->next)
-      if (!ns_axis_push(set, seen, ns->prefix, ns->uri, e, test)) return false;
+      if (!ns_axis_push(set, seen, ns->prefix, ns->uri, element, test)) return false;
   }
   if (!ns_axis_push(set, seen, "xml", kXmlNamespaceUri, element, test)) return false;
   // Collected nearest first; the axis gives the xml binding first and the

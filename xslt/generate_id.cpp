@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/document.h"
+#include "core/node.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr uint64_t kHashBasis = 0x14650fb0739d0383ULL;
 constexpr uint64_t kHashPrime = 0x100000001b3ULL;
 constexpr size_t kFirstCapacity = 16;
+constexpr size_t kMostExpected = size_t{1} << 20;
 
 uint64_t hash_bytes(uint64_t h, const void *bytes, size_t length) {
   const auto *p = static_cast<const unsigned char *>(bytes);
@@ -78,12 +81,28 @@ bool rehash(XsltGeneratedIdTable *table, size_t slot_count) {
   return true;
 }
 
-// Room for one more key: the key array doubles from 16 and the slot array
+// The number of identifiers a run that numbers more than a handful of a
+// document's nodes is sized for at once: about one per 32 bytes of its
+// source text, as many as its elements and their text nodes, so that the
+// table is not copied again and again as it doubles.
+size_t expected_count(QuorvelNode *node) {
+  if (node->kind != QUORVEL_NODE_ELEMENT) return 0;
+  const QuorvelDocument *doc = node_public_document(node);
+  if (doc == nullptr) return 0;
+  const uint64_t estimate = doc->source_length / 32;
+  return estimate > kMostExpected ? kMostExpected : static_cast<size_t>(estimate);
+}
+
+// Room for one more key: the key array starts at 16, jumps to the expected
+// count of a large run (`expected`), and otherwise doubles; the slot array
 // stays twice its size.
-bool reserve_one(XsltGeneratedIdTable *table) {
+bool reserve_one(XsltGeneratedIdTable *table, size_t expected) {
   if (table->count < table->capacity) return true;
   if (table->capacity >= UINT32_MAX / 4) return false;
   size_t capacity = table->capacity == 0 ? kFirstCapacity : table->capacity * 2;
+  if (table->capacity == kFirstCapacity) {
+    while (capacity < expected) capacity *= 2;
+  }
   auto *keys =
       static_cast<XsltGeneratedIdKey *>(qv::rt_realloc(table->keys, capacity * sizeof(XsltGeneratedIdKey)));
   if (keys == nullptr) return false;
@@ -112,7 +131,7 @@ size_t xslt_generated_id(XsltTransformState *state, QuorvelNode *node) {
   }
   char *name = nullptr;
   if (key.name != nullptr && (name = qv::rt_strdup(key.name)) == nullptr) return 0;
-  if (!reserve_one(table)) {
+  if (!reserve_one(table, table->capacity == kFirstCapacity ? expected_count(node) : 0)) {
     qv::rt_free(name);
     return 0;
   }

@@ -1,10 +1,9 @@
 // Blocks for the documents of captured content, carved from larger blocks
 // that the run owns.
-#include <sys/mman.h>
-
 #include <cstdint>
 
 #include "core/alloc.h"
+#include "core/huge_pages.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -14,15 +13,6 @@ namespace {
 // stylesheets do): the larger blocks are large enough for huge pages.
 constexpr size_t kAlign = 16;
 constexpr size_t kChunkSize = 4 * 1024 * 1024;
-constexpr uintptr_t kHugePage = 2 * 1024 * 1024;
-
-// Asks for huge pages over the whole 2 MB pages of the chunk: one fault
-// then fills 2 MB instead of 4 KB.
-void advise_huge_pages(char *chunk) {
-  uintptr_t start = (reinterpret_cast<uintptr_t>(chunk) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + kChunkSize) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-}
 
 }  // namespace
 
@@ -36,7 +26,7 @@ void *xslt_scratch_block(XsltTransformState *state, size_t size) {
     if (!chunk) {
       chunk = static_cast<char *>(qv::rt_alloc(kChunkSize));
       if (!chunk) return nullptr;
-      advise_huge_pages(chunk);
+      qv::advise_huge_pages(chunk, kChunkSize);
     }
     *reinterpret_cast<void **>(chunk) = blocks.head;
     blocks.head = chunk;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/compact_link.h"
 #include "core/document.h"
 #include "core/leaf.h"
 #include "core/node_records.h"
@@ -96,10 +97,16 @@ void xslt_write_text(XsltTransformState *state, const char *text, size_t length,
 }
 
 void xslt_copy_text_node(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node) {
-  const char *text = quorvel_text_node_get_content(node);
+  // A text record knows its length; a CDATA section's is counted.
+  std::string_view text;
+  if (node->kind == QUORVEL_NODE_TEXT) {
+    text = text_record_view(reinterpret_cast<const QuorvelTextRecord *>(node));
+  } else if (const char *content = quorvel_text_node_get_content(node)) {
+    text = content;
+  }
   // XSLT 1.0 processors (xsltproc among them) keep escaping disabled in a
   // copy of a result tree fragment; from 2.0 on, text in a temporary tree
   // carries no such mark, so its copy is escaped.
   bool verbatim = (node->flags & kTextFlagVerbatim) != 0 && state->stylesheet && state->stylesheet->version < 2;
-  if (text && *text) xslt_write_text_to(state, parent, text, std::strlen(text), verbatim);
+  if (!text.empty()) xslt_write_text_to(state, parent, text.data(), text.size(), verbatim);
 }

@@ -307,3 +307,39 @@ TEST(OutputBufferAllocFailureTest, FailedGrowthNeverYieldsPartialText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks past the size where huge pages are asked for, reached by doubling
+// and by a size hint, each from a buffer already holding text: the text
+// before the growth and every byte written after it come back unchanged.
+TEST(OutputBufferLargeGrowth, TextSurvivesGrowthPastTheHugePageSize) {
+  const size_t sizes[] = {kOutputBufferHugeSize - 1, kOutputBufferHugeSize, kOutputBufferHugeSize + 4097,
+                          3 * kOutputBufferHugeSize + 13};
+  for (const bool hinted : {false, true}) {
+    for (const size_t size : sizes) {
+      OutputBuffer *buffer = output_buffer_create();
+      ASSERT_NE(buffer, nullptr);
+      buffer_append(buffer, "<head/>");
+      if (hinted) buffer_reserve_hint(buffer, size + 64);
+      std::string expected = "<head/>";
+      std::string chunk;
+      for (size_t i = 0; i < 4093; ++i) chunk += static_cast<char>('a' + i % 26);
+      while (expected.size() < size) {
+        buffer_append_len(buffer, chunk.data(), chunk.size());
+        expected += chunk;
+      }
+      EXPECT_EQ(buffer->error, 0);
+      EXPECT_GE(buffer->capacity, expected.size() + 1);
+      size_t length = 0;
+      char *text = output_buffer_take(buffer, &length);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(length, expected.size()) << "size " << size << (hinted ? " hinted" : "");
+      EXPECT_TRUE(std::string(text, length) == expected) << "size " << size << (hinted ? " hinted" : "");
+      EXPECT_EQ(text[length], '\0');
+      quorvel_free_string(text);
+    }
+  }
+}
+
+}  // namespace

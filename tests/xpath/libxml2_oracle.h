@@ -16,6 +16,7 @@
 #include <string>
 
 #include "eval_fixture.h"
+#include "xpath/bytecode_format.h"
 #include "xpath/number_text.h"
 
 namespace xporacle {
@@ -136,6 +137,26 @@ struct Oracle {
   xmlDocPtr doc;
   xmlXPathContextPtr ctx;
 };
+
+// The compiled machine's answer at the document node as text; false when
+// the expression does not compile or the machine hands it over to the
+// tree-walker.
+inline bool machine_answer(QuorvelDocument *doc, const std::string &expression, std::string *out) {
+  evaltest::TreePtr tree = evaltest::parse_expr(expression);
+  XPathProgram *program = tree ? quorvel_xpath_compile_ast(tree.get()) : nullptr;
+  if (program == nullptr) return false;
+  bool ran = false;
+  {
+    evaltest::Evaluator vm(doc);
+    xptest::ResultPtr machine(vm_run(program, &vm.ctx));
+    if (machine != nullptr) {
+      *out = own_answer(machine.get());
+      ran = true;
+    }
+  }
+  quorvel_xpath_bytecode_free(program);
+  return ran;
+}
 
 }  // namespace xporacle
 

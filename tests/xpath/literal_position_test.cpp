@@ -41,10 +41,6 @@ const char *const kPredicates[] = {
     "[last()][1]", "[@id][1]", "[1][@id]", "[position() > 1][1]", "[2][last()]", "[01]",
 };
 
-struct ProgramFree {
-  void operator()(XPathProgram *p) const { quorvel_xpath_bytecode_free(p); }
-};
-
 // The expressions of the table: each set with each predicate, as the set
 // and as its count; namespace nodes by count only (libxml2 orders them
 // otherwise).
@@ -79,14 +75,9 @@ TEST(LiteralPositionPredicates, PickTheItemLibxml2Picks) {
       xptest::ResultPtr walked = walker.run(expression);
       std::string got = xporacle::own_answer(walked.get());
       if (got != want) differences.push_back(expression + "\n  libxml2:     " + want + "\n  tree-walker: " + got);
-      evaltest::TreePtr tree = evaltest::parse_expr(expression);
-      std::unique_ptr<XPathProgram, ProgramFree> program(tree ? quorvel_xpath_compile_ast(tree.get()) : nullptr);
-      if (program == nullptr) continue;
-      evaltest::Evaluator vm(doc.get());
-      xptest::ResultPtr machine(vm_run(program.get(), &vm.ctx));
-      if (machine == nullptr) continue;  // handed over to the tree-walker
+      std::string ran;
+      if (!xporacle::machine_answer(doc.get(), expression, &ran)) continue;  // handed over to the tree-walker
       ++machine_runs;
-      std::string ran = xporacle::own_answer(machine.get());
       if (ran != want) differences.push_back(expression + "\n  libxml2: " + want + "\n  machine: " + ran);
     }
   }
