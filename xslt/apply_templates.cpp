@@ -72,13 +72,17 @@ int process_child(XsltTransformState *state, const char *mode, QuorvelNode *chil
     case QUORVEL_NODE_CDATA: {
       int result = run_selected(state, mode, child, with_params);
       if (result != kNoTemplate) return result;
+      result = builtin_no_match(state, mode, child);
+      if (result >= 0) return result;
       write_builtin_text(state, child);
       return 0;
     }
     case QUORVEL_NODE_COMMENT:
     case QUORVEL_NODE_PI: {
       int result = run_selected(state, mode, child, with_params);
-      return result == kNoTemplate ? 0 : result;
+      if (result != kNoTemplate) return result;
+      result = builtin_no_match(state, mode, child);
+      return result < 0 ? 0 : result;
     }
     default:
       return 0;

@@ -77,8 +77,10 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!tmpl) return;
   tmpl->name = name ? xslt_expanded_names(element, name, std::strlen(name)) : nullptr;
   const char *mode = quorvel_element_attribute(element, "mode");
-  tmpl->mode = mode ? xslt_expanded_names(element, mode, std::strlen(mode)) : nullptr;
-  if ((name && !tmpl->name) || (mode && !tmpl->mode)) {
+  bool no_memory = false;
+  if (match) tmpl->mode = xslt_template_modes(element, mode, &no_memory);
+  else if (mode) tmpl->mode = xslt_expanded_names(element, mode, std::strlen(mode));
+  if ((name && !tmpl->name) || (mode && !tmpl->mode) || no_memory) {
     xslt_template_free(tmpl);
     return;
   }

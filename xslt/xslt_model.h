@@ -357,6 +357,14 @@ struct XsltNameSlot {
 inline constexpr size_t kXsltNameSlots = 64;
 inline constexpr size_t kXsltMaxNamesPerMode = 48;
 
+// A named mode's xsl:mode declaration: its expanded name and settings.
+struct XsltModeSetting {
+  char *name;
+  int32_t on_no_match;        // XsltOnNoMatchKind
+  uint32_t fail_on_multiple;  // on-multiple-match="fail"
+  XsltModeSetting *next;
+};
+
 struct XsltModeIndex {
   const char *mode;  // owned_mode or borrowed; NULL = the unnamed mode
   char *owned_mode;  // a name taken from a template's list of modes
@@ -392,6 +400,9 @@ struct XsltCompiledStylesheet {
   size_t use_accumulator_count;
   uint32_t use_all_accumulators;
   int32_t on_no_match;  // XsltOnNoMatchKind
+  uint32_t fail_on_multiple;  // the unnamed mode's on-multiple-match="fail"
+  XsltModeSetting *mode_settings;  // the named modes declared by xsl:mode
+  char *default_mode;  // the principal module's default-mode, expanded; NULL: unnamed
   XsltInstruction *globals;
   // Output settings.
   uint32_t method_text;

@@ -96,7 +96,7 @@ TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
   // shallow-copy: unmatched elements are copied shallowly, namespace included.
   const std::string shallow = "<xsl:mode on-no-match=\"shallow-copy\"/>";
   EXPECT_EQ(transform(shallow, "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
-            kDeclaration2 + std::string("<p:a xmlns:p=\"u\"><b>t</b></p:a>"));
+            kDeclaration2 + std::string("<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>"));
   EXPECT_EQ(transform(shallow, "<a xmlns=\"u\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
   // Without a declaration a 3.0 mode is text-only-copy, as in 1.0.
