@@ -14,6 +14,18 @@ namespace {
 
 bool is_list_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Calls `each` with every white-space separated token of the list.
+template <typename Each>
+void each_token(const char *list, Each each) {
+  for (const char *p = list; *p;) {
+    while (is_list_space(*p)) ++p;
+    const char *start = p;
+    while (*p && !is_list_space(*p)) ++p;
+    if (p == start) break;
+    each(std::string_view(start, static_cast<size_t>(p - start)));
+  }
+}
+
 QuorvelElement *parent_element(QuorvelElement *element) {
   QuorvelNode *parent = quorvel_node_parent(quorvel_element_as_node(element));
   return parent && parent->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_as_element(parent) : nullptr;
@@ -59,14 +71,9 @@ char *xslt_template_modes(QuorvelElement *element, const char *modes, bool *fail
   const char *stand_in = fallback ? fallback : "#unnamed";
   // Room for every token, "#default" as its stand-in.
   size_t room = 1;
-  for (const char *p = modes; *p;) {
-    while (is_list_space(*p)) ++p;
-    const char *start = p;
-    while (*p && !is_list_space(*p)) ++p;
-    if (p == start) break;
-    std::string_view token(start, static_cast<size_t>(p - start));
+  each_token(modes, [&](std::string_view token) {
     room += (token == "#default" ? std::strlen(stand_in) : token.size()) + 1;
-  }
+  });
   char *joined = static_cast<char *>(qv::rt_alloc(room));
   if (!joined) {
     qv::rt_free(fallback);
@@ -74,17 +81,12 @@ char *xslt_template_modes(QuorvelElement *element, const char *modes, bool *fail
     return nullptr;
   }
   size_t used = 0;
-  for (const char *p = modes; *p;) {
-    while (is_list_space(*p)) ++p;
-    const char *start = p;
-    while (*p && !is_list_space(*p)) ++p;
-    if (p == start) break;
-    std::string_view token(start, static_cast<size_t>(p - start));
+  each_token(modes, [&](std::string_view token) {
     if (token == "#default") token = stand_in;
     if (used > 0) joined[used++] = ' ';
     std::memcpy(joined + used, token.data(), token.size());
     used += token.size();
-  }
+  });
   joined[used] = 0;
   qv::rt_free(fallback);
   // The stand-in is expanded already: its "{uri}" stays as it is.
