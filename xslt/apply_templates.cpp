@@ -54,12 +54,13 @@ const char *applied_mode(const XsltTransformState *state, const XsltInstruction 
 }
 
 // An element: its template, else the on-no-match rule, else the built-in
-// processing of its children.
+// processing of its children, which passes the parameters on (XSLT 2.0
+// §6.6; libxslt does the same in 1.0).
 int process_element(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
   int result = run_selected(state, mode, node, with_params);
   if (result != kNoTemplate) return result;
   result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
+  return result < 0 ? xslt_apply_to_node(state, mode, node, with_params) : result;
 }
 
 bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
@@ -142,7 +143,7 @@ int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, Quor
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, in->body);
   result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, nullptr) : result;
+  return result < 0 ? xslt_apply_to_node(state, mode, node, in->body) : result;
 }
 
 }  // namespace

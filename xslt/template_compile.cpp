@@ -91,6 +91,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
+  tmpl->one_rule = explicit_priority ? 1 : 0;
   if (match && !xslt_check_expression_prefixes(ctx, element, match)) ctx->failed = 1;
   else if (match) tmpl->patterns = xslt_compile_match(ctx, match, explicit_priority, priority);
   tmpl->declaration_index = ctx->stylesheet->template_count++;

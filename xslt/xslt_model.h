@@ -234,6 +234,7 @@ struct XsltTemplate {
   XsltMatchPattern *patterns;
   const char *simple_name;  // borrowed from its only pattern
   double simple_priority;
+  uint32_t one_rule;        // a priority attribute makes its union one rule
   uint32_t stamp;           // written by template selection
   char *name;
   char *mode;
