@@ -20,6 +20,8 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "output-0115b",        // a character US-ASCII lacks inside a CDATA section stays that character
       "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
       "use-when-0103",       // use-when reads system-property() in the static context
+      "mode-1601",           // xsl:default-mode on a literal result element
+      "next-match-021",      // each alternative of a union pattern is a rule of its own
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
   for (const char *name : cases) {
