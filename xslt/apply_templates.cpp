@@ -63,20 +63,15 @@ void push_tunnel_params(XsltTransformState *state, const XsltInstruction *childr
   }
 }
 
-// The parameters the built-in rules pass on to the templates they reach:
-// from XSLT 2.0 on, those the applying instruction was given.
-const XsltInstruction *builtin_params(const XsltTransformState *state, const XsltInstruction *with_params) {
-  return state->stylesheet->version_not_1_0 ? with_params : nullptr;
-}
-
 // An element: its template, else the on-no-match rule, else the built-in
-// processing of its children.
+// processing of its children, which passes the parameters on (XSLT 2.0
+// §6.6; libxslt does the same in 1.0).
 int process_element(XsltTransformState *state, const char *mode, QuorvelNode *node, const XsltInstruction *with_params) {
   int result = run_selected(state, mode, node, with_params);
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, with_params);
   result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, builtin_params(state, with_params)) : result;
+  return result < 0 ? xslt_apply_to_node(state, mode, node, with_params) : result;
 }
 
 bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
@@ -89,13 +84,17 @@ int process_child(XsltTransformState *state, const char *mode, QuorvelNode *chil
     case QUORVEL_NODE_CDATA: {
       int result = run_selected(state, mode, child, with_params);
       if (result != kNoTemplate) return result;
+      result = builtin_no_match(state, mode, child);
+      if (result >= 0) return result;
       write_builtin_text(state, child);
       return 0;
     }
     case QUORVEL_NODE_COMMENT:
     case QUORVEL_NODE_PI: {
       int result = run_selected(state, mode, child, with_params);
-      return result == kNoTemplate ? 0 : result;
+      if (result != kNoTemplate) return result;
+      result = builtin_no_match(state, mode, child);
+      return result < 0 ? 0 : result;
     }
     default:
       return 0;
@@ -145,7 +144,7 @@ int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, Quor
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, in->body);
   result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, builtin_params(state, in->body)) : result;
+  return result < 0 ? xslt_apply_to_node(state, mode, node, in->body) : result;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 // Answer that hands the node to the classic built-in rules.
 constexpr int kClassicRules = -1;
 
-// Runs the templates that match the element's attributes; attributes
-// without a template produce nothing.
+// Runs the templates that match the element's attributes; an attribute
+// without one goes to the mode's on-no-match (copied or skipped).
 int process_attributes(XsltTransformState *state, const char *mode, QuorvelNode *element) {
   QuorvelXPathCompiled *all = quorvel_xpath_compile("@*");
   if (!all) return 0;
@@ -26,7 +26,12 @@ int process_attributes(XsltTransformState *state, const char *mode, QuorvelNode 
     QuorvelNode *attribute = nodes->items[i];
     if (xpath_item_is_marker(attribute)) continue;
     const XsltTemplate *tmpl = xslt_select_template(state, attribute, mode, 0);
-    if (tmpl) result = xslt_invoke_template(state, tmpl, attribute, nullptr);
+    if (tmpl) {
+      result = xslt_invoke_template(state, tmpl, attribute, nullptr);
+    } else {
+      int fallback = builtin_no_match(state, mode, attribute);
+      if (fallback > 0) result = fallback;
+    }
   }
   xslt_release_value(attributes);
   return result;
@@ -92,32 +97,41 @@ int shallow_skip(XsltTransformState *state, const char *mode, QuorvelNode *node)
   return result;
 }
 
+// The on-no-match of a mode: the unnamed mode's, or a named mode's
+// declaration.
+int32_t on_no_match_of(const XsltCompiledStylesheet *sheet, const char *mode) {
+  if (!mode || !*mode) return sheet->on_no_match;
+  for (const XsltModeSetting *setting = sheet->mode_settings; setting; setting = setting->next)
+    if (std::strcmp(setting->name, mode) == 0) return setting->on_no_match;
+  return kXsltOnNoMatchUnset;
+}
+
 }  // namespace
 
 int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *node) {
   if (!state || !node) return 0;
-  if (mode && *mode) return kClassicRules;
   bool element = node->kind == QUORVEL_NODE_ELEMENT;
-  switch (state->stylesheet->on_no_match) {
-    case kXsltOnNoMatchUnset:
-      if (state->stylesheet->version < 3 || !element) return kClassicRules;
-      return shallow_copy(state, mode, node);
+  bool document = node->kind == QUORVEL_NODE_DOCUMENT;
+  switch (on_no_match_of(state->stylesheet, mode)) {
     case kXsltOnNoMatchFail: {
       const char *name = element ? quorvel_element_get_name(quorvel_node_as_element(node)) : nullptr;
-      xslt_fail(state, "XTDE0500: no template rule matches %s in the unnamed mode (on-no-match=fail)",
-                name ? name : "node");
+      xslt_fail(state, "XTDE0555: no template rule matches %s in mode %s (on-no-match=\"fail\")",
+                name ? name : "a node", mode && *mode ? mode : "#unnamed");
       return 1;
     }
     case kXsltOnNoMatchDeepSkip:
-      return 0;
+      return document ? kClassicRules : 0;
     case kXsltOnNoMatchDeepCopy:
-      if (!element) return kClassicRules;
-      copy_node_deep(state, node, state->output_parent);
+      xslt_copy_item(state, node);
       return 0;
     case kXsltOnNoMatchShallowCopy:
-      return element ? shallow_copy(state, mode, node) : kClassicRules;
+      if (document) return kClassicRules;
+      if (element) return shallow_copy(state, mode, node);
+      xslt_copy_item(state, node);
+      return 0;
     case kXsltOnNoMatchShallowSkip:
-      return element ? shallow_skip(state, mode, node) : kClassicRules;
+      if (element) return shallow_skip(state, mode, node);
+      return document ? kClassicRules : 0;
     default:
       return kClassicRules;
   }

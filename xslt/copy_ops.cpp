@@ -134,6 +134,10 @@ int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruc
 
 }  // namespace
 
+void xslt_copy_item(XsltTransformState *state, QuorvelNode *item) {
+  if (state && item) copy_item(state, item);
+}
+
 QUORVEL_XSLT_HANDLER(op_copy_of) {
   QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
   if (!result) return 0;

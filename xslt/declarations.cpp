@@ -376,13 +376,6 @@ void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) 
 }
 
 void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
-  if (xslt_attr_nonempty(element, "name")) return;
-  if (const char *use = xslt_attr_nonempty(element, "use-accumulators")) {
-    if (std::strcmp(use, "#all") == 0)
-      sheet->use_all_accumulators = 1;
-    else
-      xslt_append_tokens(&sheet->use_accumulators, &sheet->use_accumulator_count, use, kXsltListDelimiters);
-  }
   static constexpr struct {
     const char *text;
     XsltOnNoMatchKind kind;
@@ -391,7 +384,31 @@ void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
       {"shallow-skip", kXsltOnNoMatchShallowSkip}, {"deep-skip", kXsltOnNoMatchDeepSkip},
       {"text-only-copy", kXsltOnNoMatchTextOnlyCopy}, {"fail", kXsltOnNoMatchFail},
   };
-  const char *on_no_match = quorvel_element_attribute(element, "on-no-match");
+  int32_t on_no_match = kXsltOnNoMatchUnset;
+  const char *text = quorvel_element_attribute(element, "on-no-match");
   for (const auto &row : kOnNoMatch)
-    if (on_no_match && std::strcmp(on_no_match, row.text) == 0) sheet->on_no_match = row.kind;
+    if (text && std::strcmp(text, row.text) == 0) on_no_match = row.kind;
+  uint32_t fail_on_multiple = xslt_attr_is(element, "on-multiple-match", "fail") ? 1 : 0;
+  if (const char *name = xslt_attr_nonempty(element, "name")) {
+    auto *setting = static_cast<XsltModeSetting *>(qv::rt_calloc(1, sizeof(XsltModeSetting)));
+    if (!setting) return;
+    setting->name = xslt_expanded_names(element, name, std::strlen(name));
+    if (!setting->name) {
+      qv::rt_free(setting);
+      return;
+    }
+    setting->on_no_match = on_no_match;
+    setting->fail_on_multiple = fail_on_multiple;
+    setting->next = sheet->mode_settings;
+    sheet->mode_settings = setting;
+    return;
+  }
+  if (const char *use = xslt_attr_nonempty(element, "use-accumulators")) {
+    if (std::strcmp(use, "#all") == 0)
+      sheet->use_all_accumulators = 1;
+    else
+      xslt_append_tokens(&sheet->use_accumulators, &sheet->use_accumulator_count, use, kXsltListDelimiters);
+  }
+  if (on_no_match != kXsltOnNoMatchUnset) sheet->on_no_match = on_no_match;
+  if (fail_on_multiple) sheet->fail_on_multiple = 1;
 }

@@ -69,6 +69,7 @@ bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
   // needs the declarations only the tree builder makes.
   if (sheet->namespace_aliases) return false;
   if (sheet->on_no_match != kXsltOnNoMatchUnset && sheet->on_no_match != kXsltOnNoMatchTextOnlyCopy) return false;
+  if (sheet->mode_settings) return false;
   if (!stream_instrs_ok(sheet->globals)) return false;
   // Every body the run may enter: templates reached by a pattern and those
   // reached only by name alike, and the stylesheet functions.

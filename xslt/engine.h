@@ -266,6 +266,9 @@ void out_append_text(XsltTransformState *state, QuorvelElement *parent, const ch
 XsltNodeCell *xslt_append_fragment_node(XsltTransformState *state, QuorvelNode *node);
 QuorvelElement *out_copy_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *source);
 void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent);
+// A deep copy of a node of any kind at the output position (a document
+// node: its children), as xsl:copy-of writes it.
+void xslt_copy_item(XsltTransformState *state, QuorvelNode *item);
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);

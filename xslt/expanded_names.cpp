@@ -46,6 +46,8 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
     while (p < end && !is_list_space(*p)) ++p;
     if (p == start) break;
     if (used > 0) out[used++] = ' ';
+    // An EQName Q{uri}local is written {uri}local, as a prefixed name is.
+    if (p - start > 2 && start[0] == 'Q' && start[1] == '{') ++start;
     const char *colon = static_cast<const char *>(std::memchr(start, ':', static_cast<size_t>(p - start)));
     const char *uri = colon && *start != '#' ? prefix_uri(element, start, static_cast<size_t>(colon - start)) : nullptr;
     if (uri) {

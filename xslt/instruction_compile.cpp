@@ -105,18 +105,21 @@ char *copy_attr(QuorvelElement *element, const char *name) {
   return value ? qv::rt_strdup(value) : nullptr;
 }
 
-// The mode attribute of xsl:apply-templates: "#default" and "#unnamed"
-// name the unnamed mode (NULL, as no attribute does); "#current" stays.
+// The mode attribute of xsl:apply-templates: no attribute and "#default"
+// name the default mode in scope, "#unnamed" the unnamed mode (NULL);
+// "#current" stays.
 char *copy_mode(QuorvelElement *element) {
   const char *mode = quorvel_element_attribute(element, "mode");
-  if (!mode) return nullptr;
+  bool failed = false;
+  if (!mode) return xslt_default_mode(element, &failed);
   while (*mode == ' ' || *mode == '\t' || *mode == '\n' || *mode == '\r') ++mode;
   size_t length = std::strlen(mode);
   while (length > 0 && (mode[length - 1] == ' ' || mode[length - 1] == '\t' || mode[length - 1] == '\n' ||
                         mode[length - 1] == '\r'))
     --length;
   std::string_view token(mode, length);
-  if (token == "#default" || token == "#unnamed") return nullptr;
+  if (token == "#default") return xslt_default_mode(element, &failed);
+  if (token == "#unnamed") return nullptr;
   return xslt_expanded_names(element, mode, length);
 }
 

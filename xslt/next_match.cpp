@@ -11,8 +11,20 @@ QUORVEL_XSLT_HANDLER(op_next_match) {
   if (!mode) return xslt_apply_to_node(state, state->current_mode, context, nullptr);
   XsltSelectionSearch search{};
   search.below = running;
-  search.below_priority = xslt_template_top_priority(running);
+  if (state->current_rule_priority_known) {
+    search.below_priority = state->current_rule_priority;
+    search.below_alternative = state->current_rule_alternative;
+  } else {
+    xslt_matched_priority(state, running, context, &search.below_priority, &search.below_alternative);
+  }
   xslt_search_candidates(state, mode, context, &search);
-  if (search.best) return xslt_invoke_template(state, search.best, context, nullptr);
+  if (search.best) {
+    // Each alternative of a union pattern is a rule of its own: the one
+    // chosen may be another alternative of the running template.
+    state->next_rule_priority = search.best_priority;
+    state->next_rule_alternative = search.best_alternative;
+    state->next_rule_priority_set = 1;
+    return xslt_invoke_template(state, search.best, context, nullptr);
+  }
   return xslt_apply_to_node(state, state->current_mode, context, nullptr);
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "xslt/xslt_compile.h"
 
@@ -15,34 +16,93 @@ static bool has_char(const char *text, size_t length, char c) {
   return std::memchr(text, c, length) != nullptr;
 }
 
+namespace {
+
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The text without its white space, for reading a kind test's arguments.
+// False when it does not fit.
+bool compact(const char *text, size_t length, char (&out)[128], size_t *used) {
+  *used = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (is_white(text[i])) continue;
+    if (*used + 1 >= sizeof out) return false;
+    out[(*used)++] = text[i];
+  }
+  out[*used] = 0;
+  return true;
+}
+
+// The priority of an element(...) or attribute(...) test from its
+// arguments: none or "*" -0.5, a name or "*, T" 0, a name and a type 0.25.
+double element_test_priority(std::string_view args) {
+  if (args.empty() || args == "*") return -0.5;
+  size_t comma = args.find(',');
+  if (comma == std::string_view::npos) return 0.0;
+  return args.substr(0, comma) == "*" ? 0.0 : 0.25;
+}
+
+// The default priority of a kind test written `name(args)` (white space
+// removed), or NaN when the text is no kind test (a function call).
+double kind_test_priority(std::string_view test) {
+  size_t open = test.find('(');
+  if (open == std::string_view::npos || test.back() != ')') return __builtin_nan("");
+  std::string_view name = test.substr(0, open);
+  std::string_view args = test.substr(open + 1, test.size() - open - 2);
+  if (name == "node" || name == "text" || name == "comment" || name == "namespace-node")
+    return args.empty() ? -0.5 : __builtin_nan("");
+  if (name == "processing-instruction") return args.empty() ? -0.5 : 0.0;
+  if (name == "element" || name == "attribute") return element_test_priority(args);
+  if (name == "schema-element" || name == "schema-attribute") return 0.25;
+  if (name == "document-node") {
+    if (args.empty()) return -0.5;
+    double inner = kind_test_priority(args);
+    return inner == inner && inner > -0.5 ? inner : -0.5;
+  }
+  return __builtin_nan("");
+}
+
+}  // namespace
+
+// XSLT 3.0 §6.6: 1 for a predicate pattern with predicates and -1 for "."
+// alone; 0.5 for a path or a step with predicates; then by the step's test:
+// a QName, element(N) or processing-instruction(N) 0, a wildcard with a
+// name part -0.25, "*" and the general kind tests -0.5, element(N, T) and
+// schema-element(N) 0.25.
 double xslt_default_priority(const char *text, size_t length) {
-  if (has_char(text, length, '/') || has_char(text, length, '[')) return 0.5;
   const char *r = text;
   const char *end = text + length;
-  while (r < end && *r == ' ') ++r;
+  while (r < end && is_white(*r)) ++r;
+  while (end > r && is_white(end[-1])) --end;
+  if (end - r == 1 && *r == '.') return -1.0;
+  if (r < end && *r == '.') {
+    const char *after = r + 1;
+    while (after < end && is_white(*after)) ++after;
+    if (after < end && *after == '[') return 1.0;
+  }
+  if (has_char(text, length, '/') || has_char(text, length, '[')) return 0.5;
+  if (r < end && *r == '$') return 0.5;  // a pattern rooted at a variable
   size_t rest = static_cast<size_t>(end - r);
   for (const char *axis : {"child::", "attribute::", "@"}) {
     if (starts_with(r, rest, axis)) {
       r += std::strlen(axis);
-      while (r < end && *r == ' ') ++r;
+      while (r < end && is_white(*r)) ++r;
       break;
     }
   }
-  while (end > r && end[-1] == ' ') --end;
   size_t n = static_cast<size_t>(end - r);
-  static constexpr char kPi[] = "processing-instruction(";
-  if (starts_with(r, n, kPi)) {
-    // A target, quoted or a plain name, makes the test as specific as a name.
-    size_t at = sizeof(kPi) - 1;
-    while (at < n && (r[at] == ' ' || r[at] == '\t' || r[at] == '\n' || r[at] == '\r')) ++at;
-    return at < n && r[at] != ')' ? 0.0 : -0.5;
-  }
   if (n > 127) return 0.5;
-  if (n >= 2 && r[n - 1] == '*' && r[n - 2] == ':') return -0.25;
-  auto is = [&](const char *word) { return n == std::strlen(word) && std::memcmp(r, word, n) == 0; };
-  if (is("*") || is("node()") || is("comment()") || is("text()") || starts_with(r, n, "processing-instruction"))
-    return -0.5;
-  if (has_char(r, n, '(')) return 0.5;
+  if (has_char(r, n, '(')) {
+    char buffer[128];
+    size_t used = 0;
+    if (!compact(r, n, buffer, &used) || used == 0) return 0.5;
+    double priority = kind_test_priority(std::string_view(buffer, used));
+    return priority == priority ? priority : 0.5;
+  }
+  if (n == 1 && *r == '*') return -0.5;
+  // *:local, prefix:* and Q{uri}*: a wildcard with one part named.
+  if ((n >= 2 && r[0] == '*' && r[1] == ':') || (n >= 2 && r[n - 1] == '*' && (r[n - 2] == ':' || r[n - 2] == '}')))
+    return -0.25;
   return 0.0;
 }
 

@@ -244,6 +244,8 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
     sheet->root_declares_prefix = prefix && *prefix;
   }
   if (!simplified) read_prefix_lists(sheet, root);
+  bool no_memory = false;
+  if (!simplified) sheet->default_mode = xslt_default_mode(root, &no_memory);
   sheet->decimal_formats = xslt_decimal_format_new();
 
   XsltCompileContext ctx = {};
@@ -258,7 +260,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   ctx.module = (!uri || main_uri) ? add_module(sheet, main_uri, document, false) : nullptr;
   ctx.read_entities = uri != nullptr;
   int32_t main_node = xslt_import_node_begin(&ctx);
-  if (!ctx.module || (uri && !push_href(&ctx, uri))) ctx.failed = 1;
+  if (!ctx.module || (uri && !push_href(&ctx, uri)) || no_memory) ctx.failed = 1;
   else if (simplified) xslt_compile_simplified(&ctx, root);
   else parse_top_level(&ctx, quorvel_element_as_node(root));
   xslt_import_node_end(&ctx, main_node);

@@ -116,6 +116,13 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     acc = next;
   }
   xslt_free_strings(sheet->use_accumulators, sheet->use_accumulator_count);
+  for (XsltModeSetting *setting = sheet->mode_settings; setting;) {
+    XsltModeSetting *next = setting->next;
+    qv::rt_free(setting->name);
+    qv::rt_free(setting);
+    setting = next;
+  }
+  qv::rt_free(sheet->default_mode);
   for (XsltFunction *f = sheet->functions; f;) {
     XsltFunction *next = f->next;
     qv::rt_free(f->name);

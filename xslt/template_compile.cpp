@@ -77,8 +77,10 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!tmpl) return;
   tmpl->name = name ? xslt_expanded_names(element, name, std::strlen(name)) : nullptr;
   const char *mode = quorvel_element_attribute(element, "mode");
-  tmpl->mode = mode ? xslt_expanded_names(element, mode, std::strlen(mode)) : nullptr;
-  if ((name && !tmpl->name) || (mode && !tmpl->mode)) {
+  bool no_memory = false;
+  if (match) tmpl->mode = xslt_template_modes(element, mode, &no_memory);
+  else if (mode) tmpl->mode = xslt_expanded_names(element, mode, std::strlen(mode));
+  if ((name && !tmpl->name) || (mode && !tmpl->mode) || no_memory) {
     xslt_template_free(tmpl);
     return;
   }
@@ -89,6 +91,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
+  tmpl->one_rule = explicit_priority ? 1 : 0;
   if (match && !xslt_check_expression_prefixes(ctx, element, match)) ctx->failed = 1;
   else if (match) tmpl->patterns = xslt_compile_match(ctx, match, explicit_priority, priority);
   xslt_patterns_bind_prefixes(tmpl->patterns, tmpl->namespaces);

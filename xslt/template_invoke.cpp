@@ -175,6 +175,17 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   const XsltTemplate *saved_template = state->current_template;
   const XsltTemplate *saved_rule = state->current_rule;
   const XsltModule *saved_module = state->module;
+  double saved_priority = state->current_rule_priority;
+  int32_t saved_alternative = state->current_rule_alternative;
+  uint32_t saved_priority_known = state->current_rule_priority_known;
+  if (tmpl == rule) {
+    // A rule chosen by matching: by xsl:next-match at the priority it
+    // hands on, else at whichever its alternatives match with.
+    state->current_rule_priority = state->next_rule_priority;
+    state->current_rule_alternative = state->next_rule_alternative;
+    state->current_rule_priority_known = state->next_rule_priority_set;
+  }
+  state->next_rule_priority_set = 0;
   state->current_template = tmpl;
   state->current_rule = rule;
 
@@ -195,6 +206,9 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
 
   state->current_template = saved_template;
   state->current_rule = saved_rule;
+  state->current_rule_priority = saved_priority;
+  state->current_rule_alternative = saved_alternative;
+  state->current_rule_priority_known = saved_priority_known;
   state->module = saved_module;
   xslt_pop_vars_to(state, state->globals_top);
   state->variables = caller_head;

@@ -59,35 +59,52 @@ bool simple_name_matches(const XsltTemplate *tmpl, QuorvelNode *node) {
   return !uri || !*uri;
 }
 
-// Whether the template matches the node, with its priority for that node.
+// Whether an alternative of a template ranks below the running one
+// (xsl:next-match). Without a priority attribute each alternative of a
+// union is a rule of its own: those of equal priority rank by their place
+// in the union, the later above.
+bool ranks_below(const XsltTemplate *tmpl, double priority, int alternative, const XsltSelectionSearch &search) {
+  const XsltTemplate *running = search.below;
+  if (tmpl->import_rank != running->import_rank) return tmpl->import_rank < running->import_rank;
+  if (priority != search.below_priority) return priority < search.below_priority;
+  if (tmpl == running) return !tmpl->one_rule && alternative < search.below_alternative;
+  return tmpl->declaration_index < running->declaration_index;
+}
+
+// Whether an alternative at that priority may be chosen by the search.
+bool eligible(const XsltTemplate *tmpl, double priority, int alternative, const XsltSelectionSearch &search) {
+  return !search.below || ranks_below(tmpl, priority, alternative, search);
+}
+
+// Whether the template matches the node, with its priority for that node:
+// the highest among its eligible alternatives that match (of equal ones
+// the later, whose place goes to *alternative).
 bool template_matches(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node,
-                      XsltSelectionSearch &search, double *priority) {
+                      XsltSelectionSearch &search, double *priority, int *alternative) {
   bool element = !node || node->kind == QUORVEL_NODE_ELEMENT;
+  *alternative = 0;
   if (element && tmpl->simple_name) {
     *priority = tmpl->simple_priority;
-    return simple_name_matches(tmpl, node);
+    return simple_name_matches(tmpl, node) && eligible(tmpl, *priority, 0, search);
   }
   if (!node) return false;
   bool matched = false;
   XsltNamespaceScope scope(state, tmpl->namespaces);
   QuorvelNode *saved_current = state->current_node;
   state->current_node = node;  // current() within the pattern
-  for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next) {
+  int place = 0;
+  for (const XsltMatchPattern *p = tmpl->patterns; p; p = p->next, ++place) {
+    if (matched && p->priority < *priority) continue;
+    if (!eligible(tmpl, p->priority, place, search)) continue;
     if (!xslt_pattern_matches_one(p, node, &search.document, state->source_document, tmpl->namespaces,
                                   xslt_eval_with_globals, state))
       continue;
-    if (!matched || p->priority > *priority) *priority = p->priority;
+    *priority = p->priority;
+    *alternative = place;
     matched = true;
   }
   state->current_node = saved_current;
   return matched;
-}
-
-// Whether a template ranks below the running one (xsl:next-match).
-bool ranks_below(const XsltTemplate *tmpl, double priority, const XsltTemplate *running, double running_priority) {
-  if (tmpl->import_rank != running->import_rank) return tmpl->import_rank < running->import_rank;
-  if (priority != running_priority) return priority < running_priority;
-  return tmpl->declaration_index < running->declaration_index;
 }
 
 bool beats(const XsltTemplate *tmpl, double priority, const XsltSelectionSearch &search) {
@@ -99,15 +116,16 @@ bool beats(const XsltTemplate *tmpl, double priority, const XsltSelectionSearch 
 }
 
 void consider(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, XsltSelectionSearch &search) {
-  if (tmpl->import_depth < search.minimum_import_depth || tmpl == search.below) return;
+  if (tmpl->import_depth < search.minimum_import_depth) return;
   if (search.imports_only && (tmpl->import_rank < search.rank_floor || tmpl->import_rank >= search.rank_ceiling)) return;
   if (!first_visit(state, tmpl)) return;
   double priority = 0;
-  if (!template_matches(state, tmpl, node, search, &priority)) return;
-  if (search.below && !ranks_below(tmpl, priority, search.below, search.below_priority)) return;
+  int alternative = 0;
+  if (!template_matches(state, tmpl, node, search, &priority, &alternative)) return;
   if (!beats(tmpl, priority, search)) return;
   search.best = tmpl;
   search.best_priority = priority;
+  search.best_alternative = alternative;
 }
 
 void consider_all(XsltTransformState *state, XsltTemplate *const *list, size_t count, QuorvelNode *node,
@@ -167,6 +185,14 @@ const XsltNameSlot *xslt_bucket_pred_key(const XsltModeIndex *mode, const char *
     if (std::strcmp(entry.key, key) == 0) return &entry;
   }
   return nullptr;
+}
+
+void xslt_matched_priority(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, double *priority,
+                           int *alternative) {
+  XsltSelectionSearch search{};
+  *priority = 0;
+  *alternative = 0;
+  if (state && tmpl) template_matches(state, tmpl, node, search, priority, alternative);
 }
 
 double xslt_template_top_priority(const XsltTemplate *tmpl) {

@@ -16,10 +16,14 @@ const XsltNameSlot *xslt_bucket_pred_key(const XsltModeIndex *mode, const char *
 
 // The highest priority among a template's alternatives.
 double xslt_template_top_priority(const XsltTemplate *tmpl);
+// The highest priority among the template's alternatives that match the
+// node and the place of that alternative (0 and 0 when none does).
+void xslt_matched_priority(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *node, double *priority,
+                           int *alternative);
 
 // One search: the best matching candidate by import depth, priority and
-// declaration order. With `below` set only templates ranking below it
-// (and not it) are eligible.
+// declaration order. With `below` set only the alternatives ranking below
+// it at `below_priority` are eligible (its own lower ones among them).
 struct XsltSelectionSearch {
   int32_t minimum_import_depth;
   // xsl:apply-imports: only templates whose import rank lies in
@@ -29,8 +33,10 @@ struct XsltSelectionSearch {
   int32_t rank_ceiling;
   const XsltTemplate *below;
   double below_priority;
+  int below_alternative;
   const XsltTemplate *best;
   double best_priority;
+  int best_alternative;
   QuorvelDocument *document;  // the node's own document, found by the first pattern test that needs it
 };
 

@@ -121,11 +121,13 @@ int start_templates(XsltTransformState *state, QuorvelNode *document_node, const
     }
     return xslt_call_named_template(state, named, document_node, nullptr);
   }
-  if (start && start->mode) {
-    state->current_mode = start->mode;
-    const XsltTemplate *rule = xslt_select_template(state, document_node, start->mode, 0);
+  // Without a mode asked for, the run starts in the stylesheet's default mode.
+  const char *mode = start && start->mode ? start->mode : state->stylesheet->default_mode;
+  if (mode) {
+    state->current_mode = mode;
+    const XsltTemplate *rule = xslt_select_template(state, document_node, mode, 0);
     if (rule) return xslt_invoke_template(state, rule, document_node, nullptr);
-    return xslt_apply_to_node(state, start->mode, document_node, nullptr);
+    return xslt_apply_to_node(state, mode, document_node, nullptr);
   }
   const XsltTemplate *tmpl = xslt_select_template(state, document_node, nullptr, 0);
   if (tmpl) return xslt_invoke_template(state, tmpl, document_node, nullptr);

@@ -196,6 +196,16 @@ struct XsltTransformState {
   // The current template rule: the template last chosen by matching (a
   // template called by name does not change it); NULL when none.
   const XsltTemplate *current_rule;
+  // The priority and place of the current rule's alternative that
+  // xsl:next-match chose it by (known set); otherwise found again from the
+  // node on need.
+  double current_rule_priority;
+  int32_t current_rule_alternative;
+  uint32_t current_rule_priority_known;
+  // Handed by xsl:next-match to the rule it invokes next.
+  double next_rule_priority;
+  int32_t next_rule_alternative;
+  uint32_t next_rule_priority_set;
   // The mode the running template rule was chosen in (NULL: unnamed).
   const char *current_mode;
   const XsltModule *module;              // borrowed: the module of the running template or global

@@ -151,6 +151,13 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
 // A name met at run time (key()'s first argument) in the same form, its
 // prefix bound by the expression's namespaces; a new heap string, NULL when
 // memory runs out.
+// The expanded default mode in scope of a stylesheet element ([xsl:]default-mode
+// on it or an ancestor); NULL for the unnamed mode, or with *failed set
+// when memory ran out.
+char *xslt_default_mode(QuorvelElement *element, bool *failed);
+// A template's mode list expanded, "#default" read as the default mode in
+// scope; no list gives the default mode alone.
+char *xslt_template_modes(QuorvelElement *element, const char *modes, bool *failed);
 char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);

@@ -271,6 +271,7 @@ struct XsltTemplate {
   XsltMatchPattern *patterns;
   const char *simple_name;  // borrowed from its only pattern
   double simple_priority;
+  uint32_t one_rule;        // a priority attribute makes its union one rule
   uint32_t stamp;           // written by template selection
   char *name;
   char *mode;
@@ -393,6 +394,14 @@ struct XsltNameSlot {
 };
 
 
+// A named mode's xsl:mode declaration: its expanded name and settings.
+struct XsltModeSetting {
+  char *name;
+  int32_t on_no_match;        // XsltOnNoMatchKind
+  uint32_t fail_on_multiple;  // on-multiple-match="fail"
+  XsltModeSetting *next;
+};
+
 struct XsltModeIndex {
   const char *mode;  // owned_mode or borrowed; NULL = the unnamed mode
   char *owned_mode;  // a name taken from a template's list of modes
@@ -431,6 +440,9 @@ struct XsltCompiledStylesheet {
   size_t use_accumulator_count;
   uint32_t use_all_accumulators;
   int32_t on_no_match;  // XsltOnNoMatchKind
+  uint32_t fail_on_multiple;  // the unnamed mode's on-multiple-match="fail"
+  XsltModeSetting *mode_settings;  // the named modes declared by xsl:mode
+  char *default_mode;  // the principal module's default-mode, expanded; NULL: unnamed
   XsltInstruction *globals;
   // Output settings.
   uint32_t method_text;

@@ -53,12 +53,12 @@ TEST(XsltPatternKeys, DefaultPriorities) {
 
 TEST(XsltPatternKeys, DefaultPrioritiesOfTextsTheExpressionParserRejects) {
   // The priority comes from the text alone, before the expression is
-  // compiled: *:x is a name test like any other.
+  // compiled: *:x is a wildcard with a local name, -0.25 as p:* is.
   struct Case {
     const char *text;
     double expected;
   } cases[] = {
-      {"*:x", 0}, {"@*:x", 0}, {"child::*:x", 0}, {"p:*", -0.25}, {"  @  p:*  ", -0.25},
+      {"*:x", -0.25}, {"@*:x", -0.25}, {"child::*:x", -0.25}, {"p:*", -0.25}, {"  @  p:*  ", -0.25},
       {"processing-instruction(\"x\")", 0}, {"processing-instruction( 'x')", 0},
       {"processing-instruction(x)", 0},  {"processing-instruction( )", -0.5},
   };

@@ -19,6 +19,8 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "output-0115b",        // a character US-ASCII lacks inside a CDATA section stays that character
       "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
       "use-when-0103",       // use-when reads system-property() in the static context
+      "mode-1601",           // xsl:default-mode on a literal result element
+      "next-match-021",      // each alternative of a union pattern is a rule of its own
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }

@@ -109,7 +109,7 @@ TEST(TemplateSelect, OnNoMatchFailNamesTheElement) {
   TransformRun run = run_tree(stylesheet("<xsl:mode on-no-match=\"fail\"/>", "3.0"), "<e/>");
   ASSERT_TRUE(run.state);
   EXPECT_TRUE(run.state->failed);
-  EXPECT_EQ(run.message(), "XTDE0500: no template rule matches e in the unnamed mode (on-no-match=fail)");
+  EXPECT_EQ(run.message(), "XTDE0555: no template rule matches e in mode #unnamed (on-no-match=\"fail\")");
   // A named mode keeps the classic rules.
   std::string named = "<xsl:mode on-no-match=\"fail\"/>" +
                       tmpl("match=\"/\"", "<xsl:apply-templates select=\"r\" mode=\"m\"/>") +
@@ -127,9 +127,9 @@ TEST(TemplateSelect, OnNoMatchSkipsAndClassicRules) {
             "C");
 }
 
-TEST(TemplateSelect, VersionThreeCopiesUnmatchedElementsShallowly) {
+TEST(TemplateSelect, ShallowCopyModeCopiesUnmatchedElements) {
   RecordingValueOf recording;
-  std::string attribute = tmpl("match=\"@keep\"", value_of("K"));
+  std::string attribute = "<xsl:mode on-no-match=\"shallow-copy\"/>" + tmpl("match=\"@keep\"", value_of("K"));
   TransformRun run = run_tree(stylesheet(attribute, "3.0"), "<p:a xmlns:p=\"u\" drop=\"1\" keep=\"2\"><b/></p:a>");
   ASSERT_TRUE(run.ok()) << run.message();
   EXPECT_EQ(value_log(), "K");
@@ -139,7 +139,9 @@ TEST(TemplateSelect, VersionThreeCopiesUnmatchedElementsShallowly) {
   EXPECT_STREQ(quorvel_element_get_prefix(root), "p");
   EXPECT_STREQ(quorvel_element_get_namespace_uri(root), "u");
   EXPECT_STREQ(quorvel_element_lookup_namespace(root, "p"), "u");
-  EXPECT_EQ(quorvel_element_attribute_count(root), 0u);
+  // The attribute without a rule is copied; the one with a rule gave text.
+  EXPECT_EQ(quorvel_element_attribute_count(root), 1u);
+  EXPECT_STREQ(quorvel_element_attribute(root, "drop"), "1");
   QuorvelElement *child = quorvel_element_first_child_any(root);
   ASSERT_NE(child, nullptr);
   EXPECT_STREQ(quorvel_element_get_name(child), "b");
