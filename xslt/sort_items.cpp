@@ -92,7 +92,9 @@ class SortTable {
   // Computes every key of every item; false when memory runs out.
   // Each key is evaluated with the unsorted sequence as the context: its
   // position() is the item's place there and last() its length.
-  bool fill(XsltTransformState *state, QuorvelNode *const *items) {
+  bool fill(XsltTransformState *state, QuorvelNode *const *items, void (*before)(void *, size_t), void *data) {
+    before_ = before;
+    before_data_ = data;
     size_t row = 0;
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row)
       settings_[row] = settings_of(state, key, state->current_node);
@@ -123,6 +125,7 @@ class SortTable {
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
       for (size_t i = 0; i < items_; ++i) {
         state->position = i + 1;
+        if (before_) before_(before_data_, i);
         char *text = key_text(state, key, items[i]);
         if (!text) return false;
         SortValue &value = values_[row * items_ + i];
@@ -155,6 +158,8 @@ class SortTable {
   size_t key_count_ = 0;
   SortValue *values_ = nullptr;
   KeySettings *settings_ = nullptr;
+  void (*before_)(void *, size_t) = nullptr;
+  void *before_data_ = nullptr;
 };
 
 // Bottom-up merge sort of the index array; `scratch` has room for `count`.
@@ -179,17 +184,27 @@ void merge_sort(const SortTable &table, size_t *order, size_t *scratch, size_t c
 
 }  // namespace
 
+bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *const *items,
+                     size_t count, void (*before)(void *data, size_t index), void *data, size_t *order) {
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return false;
+  if (count > SIZE_MAX / (3 * sizeof(size_t))) return false;
+  SortTable table(instruction->sort_keys, count);
+  if (!table.ready() || !table.fill(state, items, before, data)) return false;
+  auto *scratch = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
+  if (!scratch) return false;
+  merge_sort(table, order, scratch, count);
+  qv::rt_free(scratch);
+  return true;
+}
+
 void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **items,
                      size_t count) {
   if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return;
-  if (count > SIZE_MAX / (3 * sizeof(size_t))) return;
-  SortTable table(instruction->sort_keys, count);
-  if (!table.ready() || !table.fill(state, items)) return;
-  auto *order = static_cast<size_t *>(qv::rt_alloc(2 * count * sizeof(size_t)));
+  if (count > SIZE_MAX / (2 * sizeof(size_t))) return;
+  auto *order = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
-  if (order && sorted) {
-    for (size_t i = 0; i < count; ++i) order[i] = i;
-    merge_sort(table, order, order + count, count);
+  if (order && sorted && xslt_sort_order(state, instruction, items, count, nullptr, nullptr, order)) {
     for (size_t i = 0; i < count; ++i) sorted[i] = items[order[i]];
     std::memcpy(items, sorted, count * sizeof(QuorvelNode *));
   }

@@ -32,6 +32,10 @@ void free_instruction_fields(XsltInstruction *in) {
   qv::rt_free(in->number_format);
   qv::rt_free(in->regex);
   qv::rt_free(in->regex_flags);
+  qv::rt_free(in->group_collation);
+  qv::rt_free(in->number_start_at);
+  qv::rt_free(in->number_grouping_size);
+  qv::rt_free(in->number_ordinal);
   qv::rt_free(in->select_attribute);
   qv::rt_free(in->letter_value);
   qv::rt_free(in->grouping_separator);

@@ -191,12 +191,20 @@ struct XsltInstruction {
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
   char *grouping_separator;  // xsl:number: the attribute as written (a value template)
+  // xsl:number: start-at, grouping-size and ordinal as written (value
+  // templates), NULL when absent.
+  char *number_start_at;
+  char *number_grouping_size;
+  char *number_ordinal;
+  uint32_t backwards_compatible;  // xsl:number: the nearest [xsl:]version above it is below 2.0
   char *value_separator;     // xsl:value-of: the separator attribute as written, NULL when absent
   XsltSortKey *sort_keys;
   QuorvelXPathCompiled *group_by;
   uint32_t group_adjacent;
   XsltMatchPattern *group_starting_with;
   XsltMatchPattern *group_ending_with;
+  uint32_t group_composite;  // xsl:for-each-group composite="yes": a key is the whole sequence
+  char *group_collation;     // xsl:for-each-group: the collation as written (a value template)
   QuorvelXPathCompiled *context_item;
   char *regex;
   char *regex_flags;

@@ -93,10 +93,10 @@ TEST(EngineEndToEnd, ParameterContentLeavesTheResultAsItWas) {
 }
 
 TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
-  // Version 3.0: unmatched elements are copied shallowly, namespace included.
-  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
-            kDeclaration2 + std::string("<p:a xmlns:p=\"u\"><b>t</b></p:a>"));
-  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
+  // Version 3.0 without xsl:mode: text-only-copy (XSLT 3.0 section 6.7), the
+  // text only, as in 1.0.
+  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"), kDeclaration2 + std::string("t"));
+  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2);
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"deep-copy\"/>", "<a x=\"1\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a x=\"1\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"fail\"/>", "<e/>", "3.0"), "<null>");

@@ -20,6 +20,9 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "output-0115b",        // a character US-ASCII lacks inside a CDATA section stays that character
       "output-0130",         // an XHTML html root chooses the xhtml method and its meta element
       "use-when-0103",       // use-when reads system-property() in the static context
+      "for-each-group-003",  // groups sorted by their keys, with current-group() in the sort
+      "for-each-group-043",  // composite keys compare decimals by value
+      "number-2901",         // level any with nothing counted writes the format's prefix and suffix
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
   for (const char *name : cases) {
