@@ -138,6 +138,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     qv::rt_free(map.name);
     xslt_free_strings(map.characters, map.count);
     xslt_free_strings(map.strings, map.count);
+    xslt_free_strings(map.uses, map.use_count);
   }
   qv::rt_free(sheet->character_maps);
   xslt_decimal_formats_free(sheet->decimal_formats);

@@ -314,6 +314,9 @@ bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element);
 // the first has stable, or a pattern calls current-group() or
 // current-grouping-key().
 bool xslt_check_grouping_rules(const char *module_uri, QuorvelElement *element);
+// False, with the last error, when two character maps of one module share
+// a name, a used map is declared nowhere, or a map uses itself.
+bool xslt_check_character_maps(const XsltCompiledStylesheet *sheet);
 // Takes out of the module the elements whose use-when is false, expands
 // shadow attributes and binds static parameters and variables; false, with
 // the last error, when a static expression does not compile or fails.

@@ -333,10 +333,14 @@ struct XsltAttributeSet {
 };
 
 struct XsltCharacterMap {
-  char *name;
+  char *name;  // "{uri}local" for a prefixed name
   char **characters;
   char **strings;
   size_t count;
+  char **uses;  // use-character-maps, each name as above
+  size_t use_count;
+  const void *module;  // the declaring module's root element: two maps of one name there clash
+  int32_t line;
 };
 
 struct XsltFunction {

@@ -10,13 +10,12 @@
 // with a space, "twenty one"; this library writes "twenty-one", which the
 // W3C suite accepts as well). Every result parses again with xmllint.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "transform_run.h"
-#include "xsltproc_oracle.h"
+#include "xmllint_check.h"
 
 namespace {
 
@@ -204,16 +203,14 @@ TEST(GroupingNumbering, NumbersAsSaxonDoes) {
 
 // Every result of both tables parses with libxml2, namespaces checked.
 TEST(GroupingNumbering, ResultsParseWithNamespaces) {
-  if (access("/usr/bin/xmllint", X_OK) != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (!xmllint_installed()) GTEST_SKIP() << "xmllint is not installed";
   ScratchFolder folder;
   for (const std::vector<Case> *table : {&grouping_cases(), &number_cases()})
     for (const Case &c : *table) {
       const std::string text = outcome(c);
       if (text.rfind("ERR ", 0) == 0) continue;
-      std::string path = folder.write("out.xml", text);
-      int status = 0;
-      std::string errors = command_output("/usr/bin/xmllint --nonet --noout '" + path + "' 2>&1", &status);
-      EXPECT_EQ(status, 0) << c.label << ": " << errors << "\n" << text;
+      std::string errors;
+      EXPECT_TRUE(parses_with_xmllint(folder, text, &errors)) << c.label << ": " << errors << "\n" << text;
     }
 }
 
