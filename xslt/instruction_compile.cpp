@@ -692,6 +692,7 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
     if (!key) continue;
     key->select = compile_attr_sp(ctx, child, "select");
     key->numeric = xslt_attr_is(child, "data-type", "number");
+    key->data_type_given = quorvel_element_attribute(child, "data-type") != nullptr;
     key->descending = xslt_attr_is(child, "order", "descending");
     const char *case_order = quorvel_element_attribute(child, "case-order");
     key->case_order = !case_order ? -1 : std::strcmp(case_order, "upper-first") == 0 ? 1 : 0;

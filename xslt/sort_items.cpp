@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
+#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -16,7 +18,8 @@ namespace {
 // The computed value of one key for one item.
 struct SortValue {
   char *text;     // owned; text keys
-  double number;  // numeric keys
+  double number;  // numeric keys, and typed numbers of text keys
+  bool typed_number;  // 2.0 and later: the key's value is a number
 };
 
 constexpr unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -69,6 +72,21 @@ KeySettings settings_of(XsltTransformState *state, const XsltSortKey *key, Quorv
   return settings;
 }
 
+// A number result, or a set of one typed numeric item.
+void read_typed_number(const QuorvelXPathResult *result, SortValue *value) {
+  if (result->kind == QUORVEL_XPATH_NUMBER) {
+    value->typed_number = true;
+    value->number = result->value.number;
+    return;
+  }
+  const char *text = xpath_sole_carrier_text(result);
+  char letter = carrier_letter(text);
+  if (letter != kCarrierNumber && letter != kCarrierDecimal && letter != kCarrierFloat && letter != kCarrierDouble)
+    return;
+  value->typed_number = true;
+  value->number = xpath_text_to_number(text + 2, true);
+}
+
 class SortTable {
  public:
   SortTable(const XsltSortKey *keys, size_t item_count) : keys_(keys), items_(item_count) {
@@ -112,7 +130,9 @@ class SortTable {
       const SortValue &x = values_[row * items_ + a];
       const SortValue &y = values_[row * items_ + b];
       const KeySettings &how = settings_[row];
-      int result = how.numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, how.case_order);
+      // Without a data-type, two numbers compare as numbers (2.0 and later).
+      int result = how.numeric || (x.typed_number && y.typed_number) ? compare_number(x.number, y.number)
+                                                                       : compare_text(x.text, y.text, how.case_order);
       if (result != 0) return how.descending ? -result : result;
     }
     return 0;
@@ -126,9 +146,11 @@ class SortTable {
       for (size_t i = 0; i < items_; ++i) {
         state->position = i + 1;
         if (before_) before_(before_data_, i);
-        char *text = key_text(state, key, items[i]);
-        if (!text) return false;
         SortValue &value = values_[row * items_ + i];
+        const bool typed = !key->data_type_given && state->stylesheet &&
+                           state->stylesheet->version >= 2;
+        char *text = key_text(state, key, items[i], typed ? &value : nullptr);
+        if (!text) return false;
         if (settings_[row].numeric) {
           // The key's number as number() reads it: a text that is not
           // wholly a number is NaN, which sorts before every number.
@@ -142,10 +164,12 @@ class SortTable {
     return true;
   }
 
-  static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item) {
+  // The key's text; with `typed`, whether its value is a number, and which.
+  static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item, SortValue *typed) {
     if (key->select) {
       QuorvelXPathResult *result = xslt_eval(state, key->select, item);
       if (!result) return qv::rt_strdup("");
+      if (typed) read_typed_number(result, typed);
       char *text = xpath_to_string(result);
       xslt_release_value(result);
       return text;

@@ -147,6 +147,7 @@ struct XsltOutputDeclaration {
 struct XsltSortKey {
   QuorvelXPathCompiled *select;
   uint32_t numeric;
+  uint32_t data_type_given;  // without it, typed numbers compare as numbers (2.0 and later)
   uint32_t descending;
   int32_t case_order;  // 1 upper-first, 0 other, -1 absent
   // data-type, order and case-order written as attribute value templates

@@ -4,7 +4,8 @@
 // position of the item while its key is computed, groups sorted with each
 // group current, atomic populations matched by predicate patterns; number
 // sequences, start-at lists, English words and ordinals, a format without a
-// token, empty number lists, value templates for grouping-size; and the
+// token, empty number lists, value templates for grouping-size; sort keys
+// compared as typed numbers; and the
 // static and dynamic errors of both instructions, each raised with its code.
 // Expected texts are Saxon-HE's (kept difference: Saxon joins English words
 // with a space, "twenty one"; this library writes "twenty-one", which the
@@ -191,6 +192,19 @@ std::string expected_result(const Case &c) {
   const std::string want = c.expected;
   if (want.rfind("ERR ", 0) == 0) return want;
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + (want.empty() ? std::string("<out/>") : "<out>" + want + "</out>");
+}
+
+// Sort keys without a data-type compare by typed value from 2.0 on:
+// numbers as numbers, strings by code point.
+TEST(GroupingNumbering, SortKeysCompareTypedNumbers) {
+  const Case c{"typed sort keys", "",
+               "<xsl:for-each select=\"(10, 9, 100)\"><xsl:sort select=\".\"/><xsl:value-of select=\".\"/>,</xsl:for-each>|"
+               "<xsl:for-each select=\"//i\"><xsl:sort select=\"xs:decimal(@n) * -1\"/><xsl:value-of select=\".\"/>"
+               "</xsl:for-each>|<xsl:for-each select=\"(10, 9, 100)\"><xsl:sort select=\"string(.)\"/><xsl:value-of "
+               "select=\".\"/>,</xsl:for-each>|<xsl:for-each select=\"(10, 9, 100)\"><xsl:sort select=\".\" "
+               "data-type=\"text\"/><xsl:value-of select=\".\"/>,</xsl:for-each>",
+               "9,10,100,|4123|10,100,9,|10,100,9,"};
+  EXPECT_EQ(outcome(c), expected_result(c));
 }
 
 TEST(GroupingNumbering, GroupsAsSaxonDoes) {
