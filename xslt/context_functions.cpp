@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xslt/xslt_functions.h"
 
@@ -49,18 +50,30 @@ XSLT_FUNCTION_HANDLER(xslt_fn_current_real) {
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_current_group) {
-  (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
+  (void)args, (void)nargs, (void)min_args, (void)max_args;
   XsltTransformState *state = state_of(user_data);
-  if (state == nullptr || state->current_group == nullptr) return empty_nodeset();
+  if (state == nullptr) return empty_nodeset();
+  if (state->current_group == nullptr) {
+    if (!(state->stylesheet && state->stylesheet->version >= 2)) return empty_nodeset();
+    xpath_context_error(ctx, "XTDE1061: current-group(): there is no current group here");
+    return nullptr;
+  }
   XPathNodeArray *copy = xpath_nodeset_deep_copy(state->current_group);
   return copy != nullptr ? fn_nodeset_result(copy) : nullptr;
 }
 
+// The key as its typed values; absent (XTDE1071) outside group-by and
+// group-adjacent.
 XSLT_FUNCTION_HANDLER(xslt_fn_current_grouping_key) {
-  (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
+  (void)args, (void)nargs, (void)min_args, (void)max_args;
   XsltTransformState *state = state_of(user_data);
   const char *key = state != nullptr ? state->current_grouping_key : nullptr;
-  return fn_string_result_copy(key != nullptr ? key : "");
+  if (key == nullptr) {
+    if (state == nullptr || !(state->stylesheet && state->stylesheet->version >= 2)) return fn_string_result_copy("");
+    xpath_context_error(ctx, "XTDE1071: current-grouping-key(): there is no current grouping key here");
+    return nullptr;
+  }
+  return xpath_item_text_result(ctx, key);
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_current_merge_key) {

@@ -43,6 +43,19 @@ void replace_trimmed(char **field, const char *text) {
 
 }  // namespace
 
+namespace {
+
+// Appends the names of the list, each prefixed one as "{uri}local" with its
+// prefix bound on the element.
+void append_expanded_names(char ***array, size_t *count, QuorvelElement *element, const char *list) {
+  if (!list) return;
+  char *expanded = xslt_expanded_names(element, list, std::strlen(list));
+  xslt_append_tokens(array, count, expanded, kXsltListDelimiters);
+  qv::rt_free(expanded);
+}
+
+}  // namespace
+
 void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
   // The xsl:output declarations of all modules merge attribute by attribute:
   // they are applied from the lowest import precedence up, so a declaration
@@ -82,8 +95,8 @@ void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element)
     xslt_free_string_list(sheet->cdata_section_list);
     sheet->cdata_section_list = xslt_token_list(cdata, kXsltListDelimiters);
   }
-  xslt_append_tokens(&sheet->use_character_maps, &sheet->use_character_map_count,
-                     xslt_attr_nonempty(element, "use-character-maps"), kXsltListDelimiters);
+  append_expanded_names(&sheet->use_character_maps, &sheet->use_character_map_count, element,
+                        xslt_attr_nonempty(element, "use-character-maps"));
 }
 
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
@@ -95,9 +108,14 @@ void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *e
   sheet->character_maps = maps;
   XsltCharacterMap *map = &maps[sheet->character_map_count];
   *map = {};
-  map->name = qv::rt_strdup(name);
+  map->name = xslt_expanded_names(element, name, std::strlen(name));
   if (!map->name) return;
+  QuorvelElement *top = element;
+  while (QuorvelElement *parent = quorvel_element_parent(top)) top = parent;
+  map->module = top;
+  map->line = static_cast<int32_t>(quorvel_node_line(quorvel_element_as_node(element)));
   ++sheet->character_map_count;
+  append_expanded_names(&map->uses, &map->use_count, element, xslt_attr_nonempty(element, "use-character-maps"));
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
     if (!element_is_xsl(child, "output-character")) continue;

@@ -219,6 +219,12 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
 // stably; fewer than two items, no sort keys or no memory leave the order.
 void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
                      size_t count);
+// The stable sorted order of the items as indexes into `items` (`order` has
+// room for count); `before`, when given, runs before the keys of item i are
+// computed (xsl:for-each-group sets the group there). False when memory
+// runs out or fewer than two items have keys: `order` is then 0..count-1.
+bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *const *items,
+                     size_t count, void (*before)(void *data, size_t index), void *data, size_t *order);
 
 // ---- Template invocation, attribute sets, value templates ----------------
 

@@ -220,6 +220,19 @@ char *default_namespace_in_scope(QuorvelElement *element) {
   return nullptr;
 }
 
+// Whether the nearest version attribute on the element or above it (version
+// on an XSLT element, xsl:version on another) is below 2.0.
+bool below_version_2(QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
+    if (const char *version = xslt_standard_attribute(e, "version")) {
+      while (*version == ' ' || *version == '\t' || *version == '\n' || *version == '\r') ++version;
+      int64_t major = 0;
+      std::from_chars(version, version + std::strlen(version), major);
+      return major < 2;
+    }
+  return false;
+}
+
 XsltMatchPattern *compile_group_pattern(const char *text) {
   if (!text || !*text) return nullptr;
   QuorvelXPathCompiled *expression = quorvel_xpath_compile(text);
@@ -440,6 +453,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->grouping_separator = copy_attr(element, "grouping-separator");
       in->letter_value = copy_attr(element, "letter-value");
       in->start_at = read_integer(element, "start-at");
+      in->number_start_at = copy_attr(element, "start-at");
+      in->number_grouping_size = copy_attr(element, "grouping-size");
+      in->number_ordinal = copy_attr(element, "ordinal");
+      in->backwards_compatible = below_version_2(element);
       break;
     }
     case kXsltIterate:
@@ -454,6 +471,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       }
       in->group_starting_with = compile_group_pattern(quorvel_element_attribute(element, "group-starting-with"));
       in->group_ending_with = compile_group_pattern(quorvel_element_attribute(element, "group-ending-with"));
+      in->group_composite = xslt_attr_is(element, "composite", "yes") || xslt_attr_is(element, "composite", "true") ||
+                            xslt_attr_is(element, "composite", "1");
+      in->group_collation = copy_attr(element, "collation");
+      in->sort_keys = parse_sorts(ctx, element);
       break;
     case kXsltEvaluate:
       in->select = compile("xpath");
@@ -718,6 +739,7 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
     if (!key) continue;
     key->select = compile_attr_sp(ctx, child, "select");
     key->numeric = xslt_attr_is(child, "data-type", "number");
+    key->data_type_given = quorvel_element_attribute(child, "data-type") != nullptr;
     key->descending = xslt_attr_is(child, "order", "descending");
     const char *case_order = quorvel_element_attribute(child, "case-order");
     key->case_order = !case_order ? -1 : std::strcmp(case_order, "upper-first") == 0 ? 1 : 0;

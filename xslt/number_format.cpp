@@ -1,14 +1,17 @@
 // xsl:number format tokens (XSLT 1.0 section 7.7.1): a format is split into
 // alphanumeric tokens and the punctuation between them. A token of decimal
 // digits ending in one (of any Unicode digit family) gives decimal numbers
-// padded to its width; a, A, i and I give the alphabetic and Roman forms;
-// any other token gives decimal numbers.
+// padded to its width; a, A, i and I give the alphabetic and Roman forms,
+// w, W and Ww English words; any other token gives decimal numbers.
 #include "xslt/number_format.h"
 
 #include <charconv>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/char_reference.h"
+#include "functions/numbering.h"
+#include "functions/text_buffer.h"
 #include "functions/text_algorithms.h"
 
 namespace {
@@ -76,8 +79,11 @@ const char *read_token(const char *p, NumberToken *token) {
   token->zero = zero;
   if (digits && last == zero + 1) {
     token->kind = 'd';
-  } else if (p - start == 1 && (*start == 'a' || *start == 'A' || *start == 'i' || *start == 'I')) {
+  } else if (p - start == 1 && (*start == 'a' || *start == 'A' || *start == 'i' || *start == 'I' || *start == 'w' ||
+                                 *start == 'W')) {
     token->kind = *start;
+  } else if (p - start == 2 && start[0] == 'W' && start[1] == 'w') {
+    token->kind = 'T';
   } else {  // a sequence this library has no form for: decimal numbers
     token->kind = 'd';
     token->zero = '0';
@@ -148,12 +154,48 @@ void write_digits(const NumberToken &token, uint64_t n, int32_t grouping_size, c
   }
 }
 
+// English words in the token's case: lower, upper, or each word capitalised.
+void write_words(char kind, uint64_t n, bool ordinal, Writer &writer) {
+  TextBuffer words{};
+  numbering_english_words(&words, n, ordinal);
+  char *text = text_buffer_take(&words);
+  if (!text) return;
+  bool word_start = true;
+  for (char *c = text; *c; ++c) {
+    bool letter = *c >= 'a' && *c <= 'z';
+    if (letter && (kind == 'W' || (kind == 'T' && word_start))) *c = static_cast<char>(*c - 'a' + 'A');
+    word_start = !letter;
+  }
+  writer.put(text);
+  qv::rt_free(text);
+}
+
+// The English ordinal suffix of n written in digits.
+const char *ordinal_suffix(uint64_t n) {
+  if (n % 100 >= 11 && n % 100 <= 13) return "th";
+  switch (n % 10) {
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
+  }
+}
+
 void format_one(const NumberToken &token, uint64_t n, int32_t grouping_size, const char *grouping_separator,
-                Writer &writer) {
+                bool ordinal, Writer &writer) {
+  if (token.kind == 'w' || token.kind == 'W' || token.kind == 'T') {
+    write_words(token.kind, n, ordinal, writer);
+    return;
+  }
   if (token.kind == 'd' || n == 0 || ((token.kind == 'i' || token.kind == 'I') && n >= 4000)) {
     NumberToken decimal = token;
     if (token.kind != 'd') decimal.zero = '0', decimal.width = 1;
     write_digits(decimal, n, grouping_size, grouping_separator, writer);
+    if (ordinal) writer.put(ordinal_suffix(n));
     return;
   }
   char text[128];
@@ -188,6 +230,7 @@ void number_format_parse(const char *text, NumberFormat *format) {
     format->tokens[0].zero = '0';
     format->tokens[0].width = 1;
     format->token_count = 1;
+    format->default_token = 1;
     return;
   }
   while (*p && format->token_count < kNumberMaxTokens) {
@@ -201,6 +244,11 @@ void number_format_parse(const char *text, NumberFormat *format) {
 
 void number_format_write(const NumberFormat *format, const uint64_t *numbers, size_t count, int32_t grouping_size,
                          const char *grouping_separator, char *out) {
+  number_format_write_ordinal(format, numbers, count, grouping_size, grouping_separator, false, out);
+}
+
+void number_format_write_ordinal(const NumberFormat *format, const uint64_t *numbers, size_t count,
+                                 int32_t grouping_size, const char *grouping_separator, bool ordinal, char *out) {
   Writer writer{out, 0, kNumberOutputMax};
   out[0] = 0;
   writer.put(format->prefix);
@@ -208,7 +256,7 @@ void number_format_write(const NumberFormat *format, const uint64_t *numbers, si
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) writer.put(tokens == 1 ? "." : format->tokens[(i - 1 < tokens - 2) ? i - 1 : tokens - 2].separator);
     const NumberToken &token = format->tokens[i < tokens - 1 ? i : tokens - 1];
-    format_one(token, numbers[i], grouping_size, grouping_separator, writer);
+    format_one(token, numbers[i], grouping_size, grouping_separator, ordinal, writer);
   }
   writer.put(format->tokens[tokens - 1].separator);
 }

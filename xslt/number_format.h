@@ -13,7 +13,9 @@ inline constexpr size_t kNumberMaxValues = 64;
 inline constexpr size_t kNumberOutputMax = 510;
 
 struct NumberToken {
-  char kind;           // 'a', 'A', 'i', 'I', or 'd' for a decimal digit run
+  // 'a', 'A', 'i', 'I', 'd' for a decimal digit run, or English words:
+  // 'w' lower case, 'W' upper case, 'T' title case ("Ww").
+  char kind;
   uint32_t width;      // 'd': number of digits
   uint32_t zero;       // 'd': code point of the family's zero digit
   char separator[kNumberTextMax + 1];  // the punctuation after the token
@@ -23,6 +25,7 @@ struct NumberFormat {
   char prefix[kNumberTextMax + 1];
   NumberToken tokens[kNumberMaxTokens];
   size_t token_count;
+  uint32_t default_token;  // the text has no token: the default one was taken
 };
 
 // Splits a format text into prefix and tokens.
@@ -34,6 +37,9 @@ void number_format_parse(const char *text, NumberFormat *format);
 // every `grouping_size` digits.
 void number_format_write(const NumberFormat *format, const uint64_t *numbers, size_t count, int32_t grouping_size,
                          const char *grouping_separator, char *out);
+// The same with English ordinal forms ("1st", "first") when `ordinal` is set.
+void number_format_write_ordinal(const NumberFormat *format, const uint64_t *numbers, size_t count,
+                                 int32_t grouping_size, const char *grouping_separator, bool ordinal, char *out);
 
 // Copies at most `limit` bytes of `text` into `out` without splitting a
 // UTF-8 character, and terminates it; the number of bytes copied.

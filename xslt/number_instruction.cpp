@@ -4,6 +4,7 @@
 // literal text.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/alloc.h"
@@ -13,7 +14,9 @@
 #include "core/node_records.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"
+#include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
+#include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
@@ -259,6 +262,12 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
   return true;
 }
 
+bool value_error(XsltTransformState *state, const XsltInstruction *instruction, double v) {
+  xslt_fail(state, "XTDE0980: xsl:number: the value %s is not a non-negative integer (line %d)",
+            std::isnan(v) ? "NaN" : v < 0 ? "below zero" : "too large", static_cast<int>(instruction->line));
+  return false;
+}
+
 // Writes text as a literal text instruction would.
 void write_text(XsltTransformState *state, QuorvelNode *context, const char *text) {
   XsltInstruction literal{};
@@ -304,6 +313,69 @@ bool value_number(XsltTransformState *state, const XsltInstruction *instruction,
   return true;
 }
 
+// The numbers of the value expression in a 2.0 or later stylesheet: each
+// item of the sequence rounded to an integer; false after failing the run
+// (XTDE0980) for an item that is no non-negative number, or after writing a
+// single value too large to count.
+bool value_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                   uint64_t *numbers, size_t *count) {
+  *count = 0;
+  QuorvelXPathResult *value = xslt_eval(state, instruction->number_value, context);
+  if (!value) return false;
+  if (value->kind != QUORVEL_XPATH_NODESET) {
+    double v = xpath_to_number(value);
+    if (!std::isnan(v) && v + 0.5 >= 18446744073709551616.0) {
+      xslt_release_value(value);
+      uint64_t ignored = 0;
+      return value_number(state, instruction, context, &ignored);
+    }
+    xslt_release_value(value);
+    if (std::isnan(v) || v < -0.5) return value_error(state, instruction, v);
+    numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
+    return true;
+  }
+  const XPathNodeArray *items = value->value.nodes;
+  bool ok = true;
+  for (uint64_t i = 0; ok && items && i < items->count && *count < kNumberMaxValues; ++i) {
+    if (xpath_item_is_marker(items->items[i])) continue;
+    char *text = get_node_text(items->items[i]);
+    double v = text ? xpath_text_to_number(text, true) : NAN;
+    qv::rt_free(text);
+    if (std::isnan(v) || v < -0.5 || v + 0.5 >= 18446744073709551616.0) ok = value_error(state, instruction, v);
+    else numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
+  }
+  xslt_release_value(value);
+  return ok;
+}
+
+// start-at: the first number of each level, as a list of integers whose
+// last one serves the levels beyond it; false after failing the run when
+// memory runs out.
+bool apply_start_at(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                    uint64_t *numbers, size_t count) {
+  if (!instruction->number_start_at) return true;
+  char *text = eval_avt(state, instruction->number_start_at, context);
+  if (!text) {
+    xslt_fail(state, "xsl:number: out of memory");
+    return false;
+  }
+  const char *p = text;
+  int64_t start = 1;
+  for (size_t i = 0; i < count; ++i) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (*p) {
+      char *end = nullptr;
+      long long read = std::strtoll(p, &end, 10);
+      if (end != p) start = read;
+      p = end != p ? end : p + 1;
+    }
+    int64_t shifted = static_cast<int64_t>(numbers[i]) + start - 1;
+    numbers[i] = shifted > 0 ? static_cast<uint64_t>(shifted) : 0;
+  }
+  qv::rt_free(text);
+  return true;
+}
+
 // The format text after value templates and letter-value; an owned copy,
 // NULL when memory runs out.
 char *format_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
@@ -342,16 +414,27 @@ QuorvelNode *numbered_node(XsltTransformState *state, const XsltInstruction *ins
 QUORVEL_XSLT_HANDLER(op_number) {
   uint64_t numbers[kNumberMaxValues];
   size_t count = 0;
+  const bool version_2 = state->stylesheet && state->stylesheet->version >= 2 && !instruction->backwards_compatible;
   if (instruction->number_value) {
-    if (!value_number(state, instruction, context, &numbers[0])) return 0;
-    count = 1;
+    if (version_2) {
+      if (!value_numbers(state, instruction, context, numbers, &count)) return state->failed ? -1 : 0;
+    } else {
+      if (!value_number(state, instruction, context, &numbers[0])) return 0;
+      count = 1;
+    }
   } else {
+    if (version_2 && !instruction->select && (!context || context->kind == QUORVEL_NODE_ITEM)) {
+      xslt_fail(state, "XTTE0990: xsl:number: there is no context node to number (line %d)",
+                static_cast<int>(instruction->line));
+      return -1;
+    }
     QuorvelNode *numbered = numbered_node(state, instruction, context);
     if (!numbered) return 0;
-    if (!tree_numbers(state, instruction, numbered, numbers, &count)) return 0;
-    if (instruction->start_at != 0)
-      for (size_t i = 0; i < count; ++i) numbers[i] = numbers[i] + static_cast<uint64_t>(instruction->start_at) - 1;
+    // From 2.0 on, no node counted is an empty list, written as the
+    // format's prefix and suffix.
+    if (!tree_numbers(state, instruction, numbered, numbers, &count) && !version_2) return 0;
   }
+  if (!apply_start_at(state, instruction, context, numbers, count)) return -1;
   char *text = format_text(state, instruction, context);
   if (!text) {
     xslt_fail(state, "xsl:number: out of memory");
@@ -360,17 +443,33 @@ QUORVEL_XSLT_HANDLER(op_number) {
   NumberFormat format;
   number_format_parse(text, &format);
   qv::rt_free(text);
+  // A format without a token writes its text both before and after the
+  // number (2.0 and later).
+  if (version_2 && format.default_token)
+    std::memcpy(format.tokens[0].separator, format.prefix, sizeof format.prefix);
+  int32_t grouping_size = instruction->grouping_size;
+  if (instruction->number_grouping_size && std::strchr(instruction->number_grouping_size, '{')) {
+    char *size_text = eval_avt(state, instruction->number_grouping_size, context);
+    grouping_size = size_text ? static_cast<int32_t>(std::atoi(size_text)) : 0;
+    qv::rt_free(size_text);
+  }
   // Grouping needs both attributes; either alone is ignored.
   char *separator = nullptr;
-  if (instruction->grouping_separator && instruction->grouping_size > 0) {
+  if (instruction->grouping_separator && grouping_size > 0) {
     separator = eval_avt(state, instruction->grouping_separator, context);
     if (!separator) {
       xslt_fail(state, "xsl:number: out of memory");
       return 0;
     }
   }
+  bool ordinal = false;
+  if (instruction->number_ordinal) {
+    char *ordinal_text = eval_avt(state, instruction->number_ordinal, context);
+    ordinal = ordinal_text && *ordinal_text && std::strcmp(ordinal_text, "no") != 0;
+    qv::rt_free(ordinal_text);
+  }
   char out[kNumberOutputMax + 1];
-  number_format_write(&format, numbers, count, instruction->grouping_size, separator, out);
+  number_format_write_ordinal(&format, numbers, count, grouping_size, separator, ordinal, out);
   qv::rt_free(separator);
   write_text(state, context, out);
   return 0;

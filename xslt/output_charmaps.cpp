@@ -3,37 +3,99 @@
 // the rest of a tag, declarations, instructions, comments or CDATA sections.
 #include <cstring>
 
+#include "core/alloc.h"
 #include "output/output_buffer.h"
 #include "xslt/result_serialize.h"
 
 namespace {
 
-bool has_mappings(const XsltCompiledStylesheet *sheet) {
-  for (size_t u = 0; u < sheet->use_character_map_count; ++u)
-    for (size_t m = 0; m < sheet->character_map_count; ++m) {
-      const XsltCharacterMap &map = sheet->character_maps[m];
-      if (map.name && std::strcmp(map.name, sheet->use_character_maps[u]) == 0 && map.count) return true;
-    }
-  return false;
-}
-
-// The first mapping, in the order of use and declaration, whose non-empty
-// input the text continues with.
-bool find_mapping(const XsltCompiledStylesheet *sheet, const char *at, const char **input, const char **output) {
-  for (size_t u = 0; u < sheet->use_character_map_count; ++u)
-    for (size_t m = 0; m < sheet->character_map_count; ++m) {
-      const XsltCharacterMap &map = sheet->character_maps[m];
-      if (!map.name || std::strcmp(map.name, sheet->use_character_maps[u]) != 0) continue;
-      for (size_t i = 0; i < map.count; ++i) {
-        const char *from = map.characters[i];
-        if (!from || !*from || std::strncmp(at, from, std::strlen(from)) != 0) continue;
-        *input = from;
-        *output = map.strings[i] ? map.strings[i] : "";
-        return true;
+// The mappings in force, highest priority first: the maps the output
+// uses, the last named first; within a map its own characters, the last
+// declared first, then the maps it uses, the last named first.
+class MappingList {
+ public:
+  explicit MappingList(const XsltCompiledStylesheet *sheet) : sheet_(sheet) {
+    size_t maps = sheet->character_map_count;
+    auto *stack = static_cast<Frame *>(qv::rt_alloc((maps + 1) * sizeof(Frame)));
+    if (!stack) return;
+    for (size_t u = sheet->use_character_map_count; u-- > 0;) {
+      size_t depth = 0;
+      if (!push(stack, &depth, maps, sheet->use_character_maps[u])) continue;
+      while (depth > 0 && !failed_) {
+        Frame &top = stack[depth - 1];
+        if (top.next_use == 0) {
+          --depth;
+          continue;
+        }
+        push(stack, &depth, maps, top.map->uses[--top.next_use]);
       }
     }
-  return false;
-}
+    qv::rt_free(stack);
+  }
+  ~MappingList() { qv::rt_free(items_); }
+  MappingList(const MappingList &) = delete;
+  MappingList &operator=(const MappingList &) = delete;
+
+  bool empty() const { return count_ == 0 || failed_; }
+
+  // The mapping whose non-empty input the text continues with, first in
+  // priority.
+  bool find(const char *at, const char **input, const char **output) const {
+    for (size_t i = 0; i < count_; ++i) {
+      const char *from = items_[i].from;
+      if (std::strncmp(at, from, std::strlen(from)) != 0) continue;
+      *input = from;
+      *output = items_[i].to;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Frame {
+    const XsltCharacterMap *map;
+    size_t next_use;
+  };
+  struct Mapping {
+    const char *from;
+    const char *to;
+  };
+
+  // Enters the map of that name (the last declared): its characters are
+  // added now, the maps it uses as the walk comes back to it. The stack
+  // holds at most one frame per map.
+  bool push(Frame *stack, size_t *depth, size_t limit, const char *name) {
+    const XsltCharacterMap *map = nullptr;
+    for (size_t m = sheet_->character_map_count; m-- > 0 && !map;)
+      if (sheet_->character_maps[m].name && std::strcmp(sheet_->character_maps[m].name, name) == 0)
+        map = &sheet_->character_maps[m];
+    if (!map || *depth >= limit) return false;
+    for (size_t i = map->count; i-- > 0;)  // a later output-character overrides an earlier one
+      if (map->characters[i] && *map->characters[i]) add(map->characters[i], map->strings[i] ? map->strings[i] : "");
+    stack[(*depth)++] = {map, map->use_count};
+    return true;
+  }
+
+  void add(const char *from, const char *to) {
+    if (count_ == capacity_) {
+      size_t grown = capacity_ ? capacity_ * 2 : 16;
+      auto *fresh = static_cast<Mapping *>(qv::rt_realloc(items_, grown * sizeof(Mapping)));
+      if (!fresh) {
+        failed_ = true;
+        return;
+      }
+      items_ = fresh;
+      capacity_ = grown;
+    }
+    items_[count_++] = {from, to};
+  }
+
+  const XsltCompiledStylesheet *sheet_;
+  Mapping *items_ = nullptr;
+  size_t count_ = 0;
+  size_t capacity_ = 0;
+  bool failed_ = false;
+};
 
 enum class Scan { kText, kTag, kQuoted };
 
@@ -58,9 +120,10 @@ const char *unmapped_markup_end(const char *p) {
 }  // namespace
 
 char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const char *text) {
-  if (!stylesheet || !text || !stylesheet->use_character_map_count || !stylesheet->character_map_count ||
-      !has_mappings(stylesheet))
+  if (!stylesheet || !text || !stylesheet->use_character_map_count || !stylesheet->character_map_count)
     return nullptr;
+  MappingList mappings(stylesheet);
+  if (mappings.empty()) return nullptr;
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
   buffer_reserve_hint(out, std::strlen(text) + 64);
@@ -77,7 +140,7 @@ char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const
     }
     const char *input = nullptr;
     const char *output = nullptr;
-    if (scan != Scan::kTag && find_mapping(stylesheet, p, &input, &output)) {
+    if (scan != Scan::kTag && mappings.find(p, &input, &output)) {
       buffer_append_len(out, output, std::strlen(output));
       p += std::strlen(input);
       mapped = true;

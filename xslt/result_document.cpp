@@ -160,11 +160,28 @@ bool take_principal_settings(XsltTransformState *state, const XsltInstruction *i
   return true;
 }
 
+// The principal result is made once: by an xsl:result-document without
+// href, which must then come before anything else is written to it, or
+// implicitly by what the transform writes. False (XTDE1490) when it was
+// made already.
+bool claim_principal(XsltTransformState *state, const XsltInstruction *instruction) {
+  const bool written = state->secondary_settings || state->output_parent ||
+                       (state->result_document && quorvel_document_first_child(state->result_document));
+  if (state->principal_claimed || written) {
+    xslt_fail(state, "XTDE1490: xsl:result-document: the principal result is made twice (line %d)",
+              static_cast<int>(instruction->line));
+    return false;
+  }
+  state->principal_claimed = 1;
+  return true;
+}
+
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_result_document) {
   // Without an href the content belongs to the principal result.
   if (!instruction->name || !*instruction->name) {
+    if (!claim_principal(state, instruction)) return -1;
     if (!take_principal_settings(state, instruction, context)) return -1;
     return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
   }

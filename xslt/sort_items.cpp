@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
+#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -16,7 +18,8 @@ namespace {
 // The computed value of one key for one item.
 struct SortValue {
   char *text;     // owned; text keys
-  double number;  // numeric keys
+  double number;  // numeric keys, and typed numbers of text keys
+  bool typed_number;  // 2.0 and later: the key's value is a number
 };
 
 constexpr unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -69,6 +72,21 @@ KeySettings settings_of(XsltTransformState *state, const XsltSortKey *key, Quorv
   return settings;
 }
 
+// A number result, or a set of one typed numeric item.
+void read_typed_number(const QuorvelXPathResult *result, SortValue *value) {
+  if (result->kind == QUORVEL_XPATH_NUMBER) {
+    value->typed_number = true;
+    value->number = result->value.number;
+    return;
+  }
+  const char *text = xpath_sole_carrier_text(result);
+  char letter = carrier_letter(text);
+  if (letter != kCarrierNumber && letter != kCarrierDecimal && letter != kCarrierFloat && letter != kCarrierDouble)
+    return;
+  value->typed_number = true;
+  value->number = xpath_text_to_number(text + 2, true);
+}
+
 class SortTable {
  public:
   SortTable(const XsltSortKey *keys, size_t item_count) : keys_(keys), items_(item_count) {
@@ -92,7 +110,9 @@ class SortTable {
   // Computes every key of every item; false when memory runs out.
   // Each key is evaluated with the unsorted sequence as the context: its
   // position() is the item's place there and last() its length.
-  bool fill(XsltTransformState *state, QuorvelNode *const *items) {
+  bool fill(XsltTransformState *state, QuorvelNode *const *items, void (*before)(void *, size_t), void *data) {
+    before_ = before;
+    before_data_ = data;
     size_t row = 0;
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row)
       settings_[row] = settings_of(state, key, state->current_node);
@@ -110,7 +130,9 @@ class SortTable {
       const SortValue &x = values_[row * items_ + a];
       const SortValue &y = values_[row * items_ + b];
       const KeySettings &how = settings_[row];
-      int result = how.numeric ? compare_number(x.number, y.number) : compare_text(x.text, y.text, how.case_order);
+      // Without a data-type, two numbers compare as numbers (2.0 and later).
+      int result = how.numeric || (x.typed_number && y.typed_number) ? compare_number(x.number, y.number)
+                                                                       : compare_text(x.text, y.text, how.case_order);
       if (result != 0) return how.descending ? -result : result;
     }
     return 0;
@@ -123,9 +145,12 @@ class SortTable {
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row) {
       for (size_t i = 0; i < items_; ++i) {
         state->position = i + 1;
-        char *text = key_text(state, key, items[i]);
-        if (!text) return false;
+        if (before_) before_(before_data_, i);
         SortValue &value = values_[row * items_ + i];
+        const bool typed = !key->data_type_given && state->stylesheet &&
+                           state->stylesheet->version >= 2;
+        char *text = key_text(state, key, items[i], typed ? &value : nullptr);
+        if (!text) return false;
         if (settings_[row].numeric) {
           // The key's number as number() reads it: a text that is not
           // wholly a number is NaN, which sorts before every number.
@@ -139,10 +164,12 @@ class SortTable {
     return true;
   }
 
-  static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item) {
+  // The key's text; with `typed`, whether its value is a number, and which.
+  static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item, SortValue *typed) {
     if (key->select) {
       QuorvelXPathResult *result = xslt_eval(state, key->select, item);
       if (!result) return qv::rt_strdup("");
+      if (typed) read_typed_number(result, typed);
       char *text = xpath_to_string(result);
       xslt_release_value(result);
       return text;
@@ -155,6 +182,8 @@ class SortTable {
   size_t key_count_ = 0;
   SortValue *values_ = nullptr;
   KeySettings *settings_ = nullptr;
+  void (*before_)(void *, size_t) = nullptr;
+  void *before_data_ = nullptr;
 };
 
 // Bottom-up merge sort of the index array; `scratch` has room for `count`.
@@ -179,17 +208,27 @@ void merge_sort(const SortTable &table, size_t *order, size_t *scratch, size_t c
 
 }  // namespace
 
+bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *const *items,
+                     size_t count, void (*before)(void *data, size_t index), void *data, size_t *order) {
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return false;
+  if (count > SIZE_MAX / (3 * sizeof(size_t))) return false;
+  SortTable table(instruction->sort_keys, count);
+  if (!table.ready() || !table.fill(state, items, before, data)) return false;
+  auto *scratch = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
+  if (!scratch) return false;
+  merge_sort(table, order, scratch, count);
+  qv::rt_free(scratch);
+  return true;
+}
+
 void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **items,
                      size_t count) {
   if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return;
-  if (count > SIZE_MAX / (3 * sizeof(size_t))) return;
-  SortTable table(instruction->sort_keys, count);
-  if (!table.ready() || !table.fill(state, items)) return;
-  auto *order = static_cast<size_t *>(qv::rt_alloc(2 * count * sizeof(size_t)));
+  if (count > SIZE_MAX / (2 * sizeof(size_t))) return;
+  auto *order = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
-  if (order && sorted) {
-    for (size_t i = 0; i < count; ++i) order[i] = i;
-    merge_sort(table, order, order + count, count);
+  if (order && sorted && xslt_sort_order(state, instruction, items, count, nullptr, nullptr, order)) {
     for (size_t i = 0; i < count; ++i) sorted[i] = items[order[i]];
     std::memcpy(items, sorted, count * sizeof(QuorvelNode *));
   }

@@ -268,6 +268,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_free_strings(ctx.href_stack, ctx.href_count);
   xslt_compile_sharing_free(&ctx);
   xslt_apply_deferred_outputs(&ctx);
+  if (!ctx.failed && !xslt_check_character_maps(sheet)) ctx.failed = 1;
   if (ctx.failed) {
     xslt_free_pending_calls(&ctx);
     xpath_variable_set_free(ctx.static_variables);

@@ -33,6 +33,10 @@ void free_instruction_fields(XsltInstruction *in) {
   qv::rt_free(in->number_format);
   qv::rt_free(in->regex);
   qv::rt_free(in->regex_flags);
+  qv::rt_free(in->group_collation);
+  qv::rt_free(in->number_start_at);
+  qv::rt_free(in->number_grouping_size);
+  qv::rt_free(in->number_ordinal);
   qv::rt_free(in->select_attribute);
   qv::rt_free(in->letter_value);
   xslt_declared_type_free(in->declared_type);
@@ -144,6 +148,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     qv::rt_free(map.name);
     xslt_free_strings(map.characters, map.count);
     xslt_free_strings(map.strings, map.count);
+    xslt_free_strings(map.uses, map.use_count);
   }
   qv::rt_free(sheet->character_maps);
   xslt_decimal_formats_free(sheet->decimal_formats);

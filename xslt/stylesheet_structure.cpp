@@ -169,6 +169,7 @@ constexpr ValueRule kValues[] = {
     {"copy-namespaces", "", kYesNo},
     {"inherit-namespaces", "", kYesNo},
     {"composite", "", kYesNo},
+    {"stable", "sort", kYesNo},
     {"indent", "output", kYesNo},
     {"omit-xml-declaration", "output", kYesNo},
     {"byte-order-mark", "output", kYesNo},
@@ -276,6 +277,7 @@ class Checker {
     if (!failed_) attributes(element, *rule);
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.
     if (!failed_ && version_at(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
+    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_grouping_rules(uri_, element)) failed_ = true;
     if (!failed_ && local == "choose") choose_children(element);
   }
 

@@ -283,6 +283,8 @@ struct XsltTransformState {
   // The output settings an xsl:result-document without href gave the
   // principal result (owned); NULL: the stylesheet's.
   XsltCompiledStylesheet *principal_settings;
+  // An xsl:result-document has made the principal result: no other may.
+  uint32_t principal_claimed;
   // The caller's receiver of xsl:message texts; NULL: standard error.
   QuorvelXsltMessageHandler message_handler;
   void *message_user_data;

@@ -320,6 +320,14 @@ bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root);
 // name that is no QName or whose prefix is undeclared, select beside
 // content, or a parameter named twice.
 bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element);
+// False, with the last error, when an xsl:for-each-group has not exactly
+// one way of grouping or a collation with a pattern, an xsl:sort other than
+// the first has stable, or a pattern calls current-group() or
+// current-grouping-key().
+bool xslt_check_grouping_rules(const char *module_uri, QuorvelElement *element);
+// False, with the last error, when two character maps of one module share
+// a name, a used map is declared nowhere, or a map uses itself.
+bool xslt_check_character_maps(const XsltCompiledStylesheet *sheet);
 // Takes out of the module the elements whose use-when is false, expands
 // shadow attributes and binds static parameters and variables; false, with
 // the last error, when a static expression does not compile or fails.

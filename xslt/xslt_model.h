@@ -166,6 +166,7 @@ struct XsltOutputDeclaration {
 struct XsltSortKey {
   QuorvelXPathCompiled *select;
   uint32_t numeric;
+  uint32_t data_type_given;  // without it, typed numbers compare as numbers (2.0 and later)
   uint32_t descending;
   int32_t case_order;  // 1 upper-first, 0 other, -1 absent
   // data-type, order and case-order written as attribute value templates
@@ -212,12 +213,20 @@ struct XsltInstruction {
   int32_t grouping_size;
   int64_t start_at;       // xsl:merge-key: 1 for descending order
   char *grouping_separator;  // xsl:number: the attribute as written (a value template)
+  // xsl:number: start-at, grouping-size and ordinal as written (value
+  // templates), NULL when absent.
+  char *number_start_at;
+  char *number_grouping_size;
+  char *number_ordinal;
+  uint32_t backwards_compatible;  // xsl:number: the nearest [xsl:]version above it is below 2.0
   char *value_separator;     // xsl:value-of: the separator attribute as written, NULL when absent
   XsltSortKey *sort_keys;
   QuorvelXPathCompiled *group_by;
   uint32_t group_adjacent;
   XsltMatchPattern *group_starting_with;
   XsltMatchPattern *group_ending_with;
+  uint32_t group_composite;  // xsl:for-each-group composite="yes": a key is the whole sequence
+  char *group_collation;     // xsl:for-each-group: the collation as written (a value template)
   QuorvelXPathCompiled *context_item;
   char *regex;
   char *regex_flags;
@@ -364,10 +373,14 @@ struct XsltAttributeSet {
 };
 
 struct XsltCharacterMap {
-  char *name;
+  char *name;  // "{uri}local" for a prefixed name
   char **characters;
   char **strings;
   size_t count;
+  char **uses;  // use-character-maps, each name as above
+  size_t use_count;
+  const void *module;  // the declaring module's root element: two maps of one name there clash
+  int32_t line;
 };
 
 struct XsltFunction {

@@ -81,8 +81,8 @@ TEST(XsltNumber, ValuesAndFormats) {
       {"value=\"0\"", "0"},
       {"value=\"0\" format=\"a\"", "0"},
       {"value=\"0\" format=\"i\"", "0"},
-      {"value=\"-4\"", "0"},
-      {"value=\"number('x')\"", "NaN"},
+      {"value=\"-4\"", "<null>"},            // below zero: XTDE0980 from 2.0 on
+      {"value=\"number('x')\"", "<null>"},  // NaN: XTDE0980 from 2.0 on
       {"value=\"1\" format=\"A\"", "A"},
       {"value=\"26\" format=\"A\"", "Z"},
       {"value=\"27\" format=\"A\"", "AA"},

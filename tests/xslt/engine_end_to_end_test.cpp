@@ -99,8 +99,10 @@ TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
             kDeclaration2 + std::string("<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>"));
   EXPECT_EQ(transform(shallow, "<a xmlns=\"u\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
-  // Without a declaration a 3.0 mode is text-only-copy, as in 1.0.
+  // Version 3.0 without xsl:mode: text-only-copy (XSLT 3.0 section 6.7), the
+  // text only, as in 1.0.
   EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"), kDeclaration2 + std::string("t"));
+  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2);
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"deep-copy\"/>", "<a x=\"1\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a x=\"1\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"fail\"/>", "<e/>", "3.0"), "<null>");

@@ -152,7 +152,8 @@ TEST(XsltGroup, ManyKeysKeepFirstAppearanceOrder) {
 TEST(XsltGroup, OutsideAGroupAndEmptySelections) {
   QUORVEL_REQUIRE_TRANSFORM_FUNCTIONS();
   std::string source = "<r><i k=\"a\"/></r>";
-  EXPECT_EQ(run_out("<xsl:value-of select=\"count(current-group())\"/>", source), "0");
+  // Outside a group there is no current group: XTDE1061 (XSLT 3.0 section 14.2.1).
+  EXPECT_EQ(run_out("<xsl:value-of select=\"count(current-group())\"/>", source), "<null>");
   EXPECT_EQ(run_out("<xsl:for-each-group select=\"r/none\" group-by=\"@k\">x</xsl:for-each-group>", source), "");
   // Nested grouping sees its own group and the outer one afterwards.
   std::string nested = "<r><i a=\"1\" b=\"p\"/><i a=\"1\" b=\"q\"/><i a=\"2\" b=\"p\"/></r>";

@@ -21,6 +21,9 @@ TEST(SuiteCaseCopies, GiveTheExpectedResults) {
       "use-when-0103",       // use-when reads system-property() in the static context
       "mode-1601",           // xsl:default-mode on a literal result element
       "next-match-021",      // each alternative of a union pattern is a rule of its own
+      "for-each-group-003",  // groups sorted by their keys, with current-group() in the sort
+      "for-each-group-043",  // composite keys compare decimals by value
+      "number-2901",         // level any with nothing counted writes the format's prefix and suffix
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }

@@ -46,7 +46,9 @@ inline std::string run_out(const std::string &body, const std::string &source,
 // Whether the transform's own functions (current-group(), regex-group(),
 // key(), the accumulator functions) are registered for transforms.
 inline bool transform_functions_registered() {
-  return run_out("<xsl:value-of select=\"count(current-group())\"/>", "<r/>") == "0";
+  return run_out("<xsl:for-each-group select=\"1\" group-by=\".\"><xsl:value-of select=\"count(current-group())\"/>"
+                 "</xsl:for-each-group>",
+                 "<r/>") == "1";
 }
 
 }  // namespace xslttest
