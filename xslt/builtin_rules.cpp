@@ -100,8 +100,8 @@ int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *n
   bool element = node->kind == QUORVEL_NODE_ELEMENT;
   switch (state->stylesheet->on_no_match) {
     case kXsltOnNoMatchUnset:
-      if (state->stylesheet->version < 3 || !element) return kClassicRules;
-      return shallow_copy(state, mode, node);
+      // A mode that says nothing copies text only, in every version.
+      return kClassicRules;
     case kXsltOnNoMatchFail: {
       const char *name = element ? quorvel_element_get_name(quorvel_node_as_element(node)) : nullptr;
       xslt_fail(state, "XTDE0500: no template rule matches %s in the unnamed mode (on-no-match=fail)",

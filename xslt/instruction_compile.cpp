@@ -568,13 +568,22 @@ namespace {
 
 bool is_text_node(int kind) { return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA; }
 
+bool is_dropped_node(int kind) { return kind == QUORVEL_NODE_COMMENT || kind == QUORVEL_NODE_PI; }
+
 // The text of a run of adjacent text and CDATA nodes, which the stylesheet
-// sees as one text node; `child` is left at the run's last node. A new heap
-// string, NULL when memory runs out.
+// sees as one text node; comments and processing instructions are taken out
+// of the stylesheet before its white space is stripped, so the run goes on
+// across them. `child` is left at the run's last node. A new heap string,
+// NULL when memory runs out.
 char *joined_text(QuorvelNode *&child) {
   PackedText text;
-  for (QuorvelNode *node = child; node && is_text_node(quorvel_node_get_type(node));
-       node = quorvel_node_next_sibling(node)) {
+  for (QuorvelNode *node = child; node; node = quorvel_node_next_sibling(node)) {
+    const int kind = quorvel_node_get_type(node);
+    if (is_dropped_node(kind)) {
+      child = node;
+      continue;
+    }
+    if (!is_text_node(kind)) break;
     const char *piece = quorvel_node_get_type(node) == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
                                                                           : quorvel_cdata_node_get_content(node);
     text.append(piece ? piece : "");

@@ -9,6 +9,7 @@
 #include "core/last_error.h"
 #include "xpath/binding_sets.h"
 #include "xslt/module_load.h"
+#include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -184,8 +185,10 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
     if (!xslt_defer_output(ctx, child)) ctx->failed = 1;
   }
   else if (is("character-map")) xslt_compile_character_map(sheet, child);
-  else if (is("strip-space")) xslt_compile_space_rule(sheet, child, false);
-  else if (is("preserve-space")) xslt_compile_space_rule(sheet, child, true);
+  else if (is("strip-space") || is("preserve-space")) {
+    xslt_compile_space_rule(sheet, child, is("preserve-space"));
+    xslt_compile_space_tests(ctx, child, is("preserve-space"));
+  }
   else if (is("namespace-alias")) xslt_compile_namespace_alias(sheet, child);
   else if (is("decimal-format")) xslt_compile_decimal_format(sheet, child);
   else if (is("attribute-set")) xslt_compile_attribute_set(ctx, child);

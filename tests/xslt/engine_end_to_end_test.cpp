@@ -93,15 +93,20 @@ TEST(EngineEndToEnd, ParameterContentLeavesTheResultAsItWas) {
 }
 
 TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
-  // Version 3.0: unmatched elements are copied shallowly, namespace included.
-  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
+  // shallow-copy: unmatched elements are copied shallowly, namespace included.
+  const std::string shallow = "<xsl:mode on-no-match=\"shallow-copy\"/>";
+  EXPECT_EQ(transform(shallow, "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
             kDeclaration2 + std::string("<p:a xmlns:p=\"u\"><b>t</b></p:a>"));
-  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
+  EXPECT_EQ(transform(shallow, "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
+  // A 3.0 unnamed mode that says nothing is text-only-copy (XSLT 3.0
+  // section 6.7.1), as the classic rules of every version are.
+  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>t");
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"deep-copy\"/>", "<a x=\"1\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a x=\"1\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"fail\"/>", "<e/>", "3.0"), "<null>");
   // Version 1.0 keeps the classic rules: the text only.
-  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\">t</p:a>"), kDeclaration + std::string("t"));
+  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\">t</p:a>"), "<?xml version=\"1.0\"?>t");
 }
 
 TEST(EngineEndToEnd, ApplyTimeParameters) {

@@ -127,9 +127,9 @@ TEST(TemplateSelect, OnNoMatchSkipsAndClassicRules) {
             "C");
 }
 
-TEST(TemplateSelect, VersionThreeCopiesUnmatchedElementsShallowly) {
+TEST(TemplateSelect, ShallowCopyModeCopiesUnmatchedElementsShallowly) {
   RecordingValueOf recording;
-  std::string attribute = tmpl("match=\"@keep\"", value_of("K"));
+  std::string attribute = "<xsl:mode on-no-match=\"shallow-copy\"/>" + tmpl("match=\"@keep\"", value_of("K"));
   TransformRun run = run_tree(stylesheet(attribute, "3.0"), "<p:a xmlns:p=\"u\" drop=\"1\" keep=\"2\"><b/></p:a>");
   ASSERT_TRUE(run.ok()) << run.message();
   EXPECT_EQ(value_log(), "K");
