@@ -22,9 +22,9 @@ const char *local_part(const char *name) {
   return colon ? colon + 1 : name;
 }
 
-// Names compare as expanded names: the namespace each prefix is bound to
-// and the local part.
-bool set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {
+}  // namespace
+
+bool xslt_attribute_set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {
   if (!set->name || !name) return false;
   bool set_prefixed = std::strchr(set->name, ':') != nullptr;
   bool name_prefixed = std::strchr(name, ':') != nullptr;
@@ -35,6 +35,12 @@ bool set_name_matches(const XsltAttributeSet *set, const char *name, const char 
     return std::strcmp(set->namespace_uri, uri) == 0 && std::strcmp(local_part(set->name), local_part(name)) == 0;
   if (set_known != name_known) return false;
   return std::strcmp(local_part(set->name), local_part(name)) == 0;
+}
+
+namespace {
+
+bool set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {
+  return xslt_attribute_set_name_matches(set, name, uri);
 }
 
 struct Declaration {

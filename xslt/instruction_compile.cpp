@@ -357,6 +357,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltCopy:
       in->select = compile("select");
       collect_attr_sets(in, element);
+      if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
                     &in->default_namespace, &in->default_namespace_position);
       break;
@@ -364,6 +365,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->name = copy_attr(element, "name");
       in->namespace_uri = element_namespace(element);
       collect_attr_sets(in, element);
+      if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
                     &in->default_namespace, &in->default_namespace_position);
       // An unprefixed name without namespace attribute takes the default

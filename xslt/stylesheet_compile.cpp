@@ -84,8 +84,20 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     ctx->failed = 1;
     return;
   }
+  // A module that includes or imports itself, directly or through others,
+  // is a static error.
   if (href_on_stack(ctx, uri) || ctx->href_count >= kXsltMaxModuleDepth) {
+    char place[512];
+    xslt_error_place(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)),
+                     place);
+    if (ctx->href_count >= kXsltMaxModuleDepth && !href_on_stack(ctx, uri))
+      qv::set_last_error_message("XTSE0010: %s%s href=\"%s\": modules nest deeper than %d levels", place, kind, href,
+                                 static_cast<int>(kXsltMaxModuleDepth));
+    else
+      qv::set_last_error_message("%s: %s%s href=\"%s\" names a module that is already being read", import ? "XTSE0210" : "XTSE0180",
+                                 place, kind, href);
     qv::rt_free(uri);
+    ctx->failed = 1;
     return;
   }
   QuorvelDocument *document = xslt_read_module(uri, ctx->read_entities);
@@ -271,13 +283,15 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_apply_deferred_outputs(&ctx);
   if (ctx.failed) {
     xslt_free_pending_calls(&ctx);
+    xslt_free_pending_set_uses(&ctx);
     xpath_variable_set_free(ctx.static_variables);
     xslt_stylesheet_free(sheet);
     return nullptr;
   }
   xslt_build_template_indexes(sheet);
-  bool calls_found = xslt_check_called_templates(&ctx, sheet);
+  bool calls_found = xslt_check_called_templates(&ctx, sheet) && xslt_check_attribute_sets(&ctx, sheet);
   xslt_free_pending_calls(&ctx);
+  xslt_free_pending_set_uses(&ctx);
   xpath_variable_set_free(ctx.static_variables);
   if (!calls_found) {
     xslt_stylesheet_free(sheet);

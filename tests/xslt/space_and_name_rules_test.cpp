@@ -140,6 +140,24 @@ TEST(SpaceRules, FaultyNameTestsAreStaticErrors) {
   EXPECT_NE(later.text.find("<o>10111</o>"), std::string::npos) << later.text;
 }
 
+TEST(SpaceRules, UnprefixedNamesTakeTheDefaultElementNamespace) {
+  struct Row {
+    const char *rules;
+    const char *expected;  // r a q:a q:b c
+  } rows[] = {
+      {"<xsl:strip-space elements=\"a\" xpath-default-namespace=\"urn:q\"/>", "11011"},
+      {"<xsl:strip-space elements=\"a b Q{}r\" xpath-default-namespace=\"urn:q\"/>", "01001"},
+      {"<xsl:strip-space elements=\"*\"/><xsl:preserve-space elements=\"a\" xpath-default-namespace=\"urn:q\"/>",
+       "00101"},
+  };
+  for (const Row &row : rows) {
+    Outcome outcome = run(sheet("2.0", std::string(row.rules) + kCountTexts), kSpaceSource);
+    ASSERT_TRUE(outcome.ran) << row.rules << ": " << outcome.text;
+    EXPECT_NE(outcome.text.find(std::string("<o>") + row.expected + "</o>"), std::string::npos)
+        << row.rules << ": " << outcome.text;
+  }
+}
+
 // Comments and processing instructions leave the stylesheet before its
 // white-space text is stripped: the text around them is one text node.
 TEST(SpaceRules, StylesheetTextJoinsAcrossCommentsAndInstructions) {
@@ -262,6 +280,50 @@ TEST(UnnamedMode, ThreePointZeroWithoutModeDeclarationCopiesTextOnly) {
     if (!body.empty() && body[0] == '\n') body.erase(0, 1);
     EXPECT_EQ(body, row.expected) << row.declarations;
     expect_reparses(outcome.text, row.declarations);
+  }
+}
+
+// Every set a use-attribute-sets names is declared, and no set uses
+// itself, directly or through others.
+TEST(NameRules, UndeclaredAndCircularAttributeSetsAreStaticErrors) {
+  constexpr const char *kUse = "<xsl:template match=\"/\"><o xsl:use-attribute-sets=\"s\"/></xsl:template>";
+  struct Row {
+    const char *declarations;
+    const char *code;  // NULL: compiles
+  } rows[] = {
+      {"", "XTSE0710"},
+      {"<xsl:attribute-set name=\"s\" use-attribute-sets=\"t\"/>", "XTSE0710"},
+      {"<xsl:attribute-set name=\"s\" use-attribute-sets=\"s\"/>", "XTSE0720"},
+      {"<xsl:attribute-set name=\"s\" use-attribute-sets=\"t\"/><xsl:attribute-set name=\"t\" "
+       "use-attribute-sets=\"u\"/><xsl:attribute-set name=\"u\" use-attribute-sets=\"s\"/>",
+       "XTSE0720"},
+      {"<xsl:attribute-set name=\"s\" xmlns:p=\"urn:p\" use-attribute-sets=\"p:t\"/>"
+       "<xsl:attribute-set name=\"t\"/>",
+       "XTSE0710"},
+      {"<xsl:attribute-set name=\"s\" use-attribute-sets=\"t u\"/><xsl:attribute-set name=\"t\" "
+       "use-attribute-sets=\"u\"/><xsl:attribute-set name=\"u\"><xsl:attribute name=\"a\">1</xsl:attribute>"
+       "</xsl:attribute-set>",
+       nullptr},
+      {"<xsl:attribute-set name=\"s\" xmlns:p=\"urn:p\" use-attribute-sets=\"p:t\"/>"
+       "<xsl:attribute-set name=\"q:t\" xmlns:q=\"urn:p\"/>",
+       nullptr},
+  };
+  for (const Row &row : rows) {
+    for (const char *version : {"1.0", "3.0"}) {
+      Outcome outcome = run(sheet(version, std::string(row.declarations) + kUse), "<r/>");
+      if (!row.code) {
+        EXPECT_TRUE(outcome.ran) << row.declarations << ": " << outcome.text;
+        continue;
+      }
+      EXPECT_FALSE(outcome.compiled) << row.declarations;
+      EXPECT_NE(outcome.text.find(row.code), std::string::npos) << row.declarations << ": " << outcome.text;
+    }
+  }
+  // xsl:element and xsl:copy are checked as literal result elements are.
+  for (const char *body : {"<xsl:element name=\"e\" use-attribute-sets=\"none\"/>",
+                           "<xsl:copy use-attribute-sets=\"none\"/>"}) {
+    Outcome outcome = run(sheet("2.0", std::string("<xsl:template match=\"/\">") + body + "</xsl:template>"), "<r/>");
+    EXPECT_NE(outcome.text.find("XTSE0710"), std::string::npos) << body << ": " << outcome.text;
   }
 }
 
