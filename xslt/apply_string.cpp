@@ -35,17 +35,22 @@ const char *declared_encoding(const XsltCompiledStylesheet *sheet) {
   return sheet->encoding ? sheet->encoding : sheet->version >= 2 ? "UTF-8" : nullptr;
 }
 
-// The XML declaration of a result written without the tree serializer.
-void append_declaration(OutputBuffer *out, const XsltCompiledStylesheet *sheet) {
+// The XML declaration of a result written without the tree serializer. It
+// ends its own line unless text comes next: a line feed there would become
+// part of the result's text when the output is read again.
+void append_declaration(OutputBuffer *out, const XsltCompiledStylesheet *sheet, bool text_follows) {
   const char *encoding = declared_encoding(sheet);
   if (!encoding) {
-    buffer_append_len(out, kDeclaration.data(), kDeclaration.size());
+    buffer_append_len(out, kDeclaration.data(), kDeclaration.size() - (text_follows ? 1 : 0));
     return;
   }
   buffer_append(out, "<?xml version=\"1.0\" encoding=\"");
   buffer_append(out, encoding);
-  buffer_append(out, "\"?>\n");
+  buffer_append(out, text_follows ? "\"?>" : "\"?>\n");
 }
+
+// Whether serialized content starts with text rather than markup.
+bool starts_with_text(const char *data, size_t length) { return length && data[0] != '<'; }
 
 // Indentation: asked for, or left open under the html rules.
 int32_t indent_for(const XsltCompiledStylesheet *sheet, int html) {
@@ -56,7 +61,9 @@ char *direct_text(const XsltTransformState *state) {
   OutputBuffer *text = output_buffer_create();
   if (!text) return nullptr;
   buffer_reserve_hint(text, state->direct_output->length + kDeclaration.size() + 32);
-  if (wants_declaration(state->stylesheet)) append_declaration(text, state->stylesheet);
+  const OutputBuffer *direct = state->direct_output;
+  if (wants_declaration(state->stylesheet))
+    append_declaration(text, state->stylesheet, starts_with_text(direct->data, direct->length));
   buffer_append_len(text, state->direct_output->data, state->direct_output->length);
   return output_buffer_take(text, nullptr);
 }
@@ -80,10 +87,14 @@ void append_pre_root(OutputBuffer *out, const XsltNodeCell *pre_root, int html,
 char *rootless_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root) {
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
-  if (wants_declaration(sheet)) append_declaration(out, sheet);
   int html = sheet->method_html ? 1 : 0;
   QuorvelSerializeOptions options{indent_for(sheet, html), 0, nullptr};
-  append_pre_root(out, pre_root, html, &options, nullptr);
+  char *first = pre_root ? serialize_frag_node_text(pre_root->node, html, &options, nullptr) : nullptr;
+  if (wants_declaration(sheet)) append_declaration(out, sheet, first && starts_with_text(first, std::strlen(first)));
+  if (pre_root) {
+    append_owned(out, first);
+    append_pre_root(out, pre_root->next, html, &options, nullptr);
+  }
   // The html method ends a document with a line break, also one that holds
   // no element (as libxml2's HTML writer and so xsltproc do).
   if (html && out->length) buffer_append_char(out, '\n');
@@ -178,9 +189,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   }
   buffer_reserve_hint(out, body_length + pre_text->length + 64);
   if (!declaration.empty()) {
-    // The declaration always ends its own line.
+    // The declaration ends its own line, unless text comes first.
     buffer_append_len(out, declaration.data(), declaration.size());
-    buffer_append_char(out, '\n');
+    if (doctype || !starts_with_text(pre_text->data, pre_text->length)) buffer_append_char(out, '\n');
   }
   if (doctype) buffer_append_len(out, doctype, std::strlen(doctype));
   quorvel_free_string(doctype);

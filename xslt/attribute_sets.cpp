@@ -167,3 +167,9 @@ void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *inst
   }
   state->output_parent = parent;
 }
+
+bool xslt_attribute_set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {
+  if (!set || !name) return false;
+  SetName wanted{local_part(name), std::strchr(name, ':') != nullptr, uri};
+  return set_name_matches(set, wanted);
+}

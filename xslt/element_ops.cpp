@@ -108,10 +108,10 @@ char *xslt_strip_prefix(char *name) {
 }
 
 QUORVEL_XSLT_HANDLER(op_element) {
-  char *name = xslt_computed_text(state, instruction->name, context);
+  char *name = xslt_computed_name(state, instruction->name, context);
   if (!name) return state->failed ? -1 : 0;
   if (!xslt_is_qname(name)) {
-    xslt_fail(state, "xsl:element: \"%s\" is not a valid element name", name);
+    xslt_fail(state, "XTDE0820: xsl:element: \"%s\" is not a valid element name", name);
     qv::rt_free(name);
     return -1;
   }
@@ -184,8 +184,6 @@ bool declare_scope_prefix(XsltTransformState *state, const XsltInstruction *inst
   return true;
 }
 
-bool reserved_attribute_name(const char *name) { return std::strcmp(name, "xmlns") == 0 || prefix_is(name, "xmlns"); }
-
 }  // namespace
 
 char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri) {
@@ -196,7 +194,7 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
     qv::rt_free(name);
     return result;
   }
-  if (colon) {
+  if (colon && !prefix_is(name, "xmlns")) {
     size_t length = static_cast<size_t>(colon - name);
     char prefix[kMaxDeclaredPrefix + 1];
     if (length <= kMaxDeclaredPrefix) {
@@ -225,10 +223,14 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
   if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_attribute(state, instruction, context);
   QuorvelElement *parent = state->output_parent;
   if (!instruction->name || !*instruction->name || !parent) return 0;
-  char *name = xslt_computed_text(state, instruction->name, context);
+  char *name = xslt_computed_name(state, instruction->name, context);
   if (!name) return state->failed ? -1 : 0;
-  if (!xslt_is_qname(name) || reserved_attribute_name(name)) {
-    xslt_fail(state, "xsl:attribute: \"%s\" is not a valid attribute name", name);
+  // "xmlns" is never an attribute name; the prefix xmlns is only a hint
+  // that gives way to another prefix when a namespace is given.
+  const bool has_namespace = instruction->namespace_uri != nullptr;
+  if (!xslt_is_qname(name) || std::strcmp(name, "xmlns") == 0 || (!has_namespace && prefix_is(name, "xmlns"))) {
+    const char *code = !xslt_is_qname(name) ? "XTDE0850" : std::strcmp(name, "xmlns") == 0 ? "XTDE0855" : "XTDE0860";
+    xslt_fail(state, "%s: xsl:attribute: \"%s\" is not a valid attribute name", code, name);
     qv::rt_free(name);
     return -1;
   }

@@ -435,6 +435,8 @@ void xslt_declare_namespace(XsltTransformState *state, QuorvelElement *element, 
 // text, or (with the transform failed) when memory runs out or the
 // evaluation failed.
 char *xslt_computed_text(XsltTransformState *state, const char *text, QuorvelNode *context);
+// The same for a computed name: leading and trailing white space removed.
+char *xslt_computed_name(XsltTransformState *state, const char *text, QuorvelNode *context);
 // Names computed at run time, checked before they reach the result.
 bool xslt_is_ncname(const char *name);
 bool xslt_is_qname(const char *name);

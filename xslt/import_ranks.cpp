@@ -5,6 +5,7 @@
 // module's compile ends; declarations keep their module's node number until
 // the compile is over and then take its rank.
 #include "core/alloc.h"
+#include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 
 int32_t xslt_import_node_begin(XsltCompileContext *ctx) {
@@ -35,6 +36,8 @@ void xslt_settle_import_ranks(XsltCompileContext *ctx) {
   };
   for (XsltTemplate *t = ctx->stylesheet->templates; t; t = t->next) settle(t->import_rank, &t->import_rank, &t->import_floor);
   for (XsltAttributeSet *s = ctx->stylesheet->attribute_sets; s; s = s->next) settle(s->import_rank, &s->import_rank, nullptr);
+  for (size_t i = 0; i < ctx->stylesheet->space_test_count; ++i)
+    settle(ctx->stylesheet->space_tests[i].rank, &ctx->stylesheet->space_tests[i].rank, nullptr);
   qv::rt_free(ctx->import_node_rank);
   qv::rt_free(ctx->import_node_floor);
   ctx->import_node_rank = nullptr;

@@ -406,6 +406,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltCopy:
       in->select = compile("select");
       collect_attr_sets(in, element);
+      if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
                     &in->default_namespace, &in->default_namespace_position);
       break;
@@ -413,6 +414,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->name = copy_attr(element, "name");
       in->namespace_uri = element_namespace(element);
       collect_attr_sets(in, element);
+      if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
       build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count,
                     &in->default_namespace, &in->default_namespace_position);
       // An unprefixed name without namespace attribute takes the default
@@ -630,13 +632,22 @@ namespace {
 
 bool is_text_node(int kind) { return kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA; }
 
+bool is_dropped_node(int kind) { return kind == QUORVEL_NODE_COMMENT || kind == QUORVEL_NODE_PI; }
+
 // The text of a run of adjacent text and CDATA nodes, which the stylesheet
-// sees as one text node; `child` is left at the run's last node. A new heap
-// string, NULL when memory runs out.
+// sees as one text node; comments and processing instructions are taken out
+// of the stylesheet before its white space is stripped, so the run goes on
+// across them. `child` is left at the run's last node. A new heap string,
+// NULL when memory runs out.
 char *joined_text(QuorvelNode *&child) {
   PackedText text;
-  for (QuorvelNode *node = child; node && is_text_node(quorvel_node_get_type(node));
-       node = quorvel_node_next_sibling(node)) {
+  for (QuorvelNode *node = child; node; node = quorvel_node_next_sibling(node)) {
+    const int kind = quorvel_node_get_type(node);
+    if (is_dropped_node(kind)) {
+      child = node;
+      continue;
+    }
+    if (!is_text_node(kind)) break;
     const char *piece = quorvel_node_get_type(node) == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
                                                                           : quorvel_cdata_node_get_content(node);
     text.append(piece ? piece : "");

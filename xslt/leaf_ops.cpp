@@ -43,7 +43,7 @@ QUORVEL_XSLT_HANDLER(op_comment) {
 }
 
 QUORVEL_XSLT_HANDLER(op_pi) {
-  char *target = xslt_computed_text(state, instruction->name, context);
+  char *target = xslt_computed_name(state, instruction->name, context);
   if (state->failed) {
     qv::rt_free(target);
     return -1;

@@ -160,6 +160,7 @@ XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement
   in->namespace_uri = qv::rt_strdup(uri ? uri : "");
   in->attributes = xslt_copy_attributes(element, skipped_literal_attribute);
   collect_attr_sets(in, element);
+  if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
   build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count, &in->default_namespace,
                 &in->default_namespace_position);
   in->body = parse_content_ws(ctx, quorvel_element_as_node(element));

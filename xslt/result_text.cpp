@@ -80,3 +80,18 @@ char *xslt_computed_text(XsltTransformState *state, const char *text, QuorvelNod
   if (!value) xslt_fail(state, "out of memory evaluating \"%s\"", text);
   return value;
 }
+
+char *xslt_computed_name(XsltTransformState *state, const char *text, QuorvelNode *context) {
+  char *value = xslt_computed_text(state, text, context);
+  if (!value) return nullptr;
+  // A lexical QName or NCName is read with its surrounding white space
+  // collapsed away, as a cast to xs:QName does.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  size_t length = std::strlen(value);
+  size_t start = 0;
+  while (start < length && space(value[start])) ++start;
+  while (length > start && space(value[length - 1])) --length;
+  if (start) std::memmove(value, value + start, length - start);
+  value[length - start] = '\0';
+  return value;
+}

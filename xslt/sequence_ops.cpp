@@ -89,7 +89,7 @@ QUORVEL_XSLT_HANDLER(op_namespace) {
   if (!instruction->name || !state->output_parent) return 0;
   QuorvelElement *parent = state->output_parent;
   // The name is an attribute value template.
-  char *prefix = *instruction->name ? xslt_computed_text(state, instruction->name, context) : qv::rt_strdup("");
+  char *prefix = *instruction->name ? xslt_computed_name(state, instruction->name, context) : qv::rt_strdup("");
   if (!prefix) {
     if (!state->failed) xslt_fail(state, "xsl:namespace: out of memory");
     return -1;

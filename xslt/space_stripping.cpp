@@ -9,42 +9,15 @@
 #include "core/node.h"
 #include "core/node_records.h"
 #include "core/tree_walk.h"
+#include "xslt/space_rules.h"
 #include "xslt/space_stripping.h"
 #include "xslt/transform_state.h"
 
 namespace {
 
-// The URI the stylesheet's root element declares for the prefix, or NULL.
-const char *stylesheet_prefix_uri(QuorvelDocument *stylesheet_document, std::string_view prefix) {
-  QuorvelElement *root = stylesheet_document ? quorvel_document_root(stylesheet_document) : nullptr;
-  if (!root) return nullptr;
-  size_t count = quorvel_element_namespace_count(root);
-  for (size_t i = 0; i < count; ++i) {
-    const char *declared = quorvel_element_namespace_decl_prefix(root, i);
-    if (declared && prefix == declared) return quorvel_element_namespace_decl_uri(root, i);
-  }
-  return nullptr;
-}
-
-bool rule_matches(const XsltTransformState *state, const char *rule, const char *local, const char *uri) {
-  if (std::strcmp(rule, "*") == 0) return true;
-  const char *colon = std::strchr(rule, ':');
-  if (!colon) return (!uri || !*uri) && std::strcmp(rule, local) == 0;
-  if (!uri || !*uri) return false;
-  const char *bound = stylesheet_prefix_uri(state->stylesheet_document, std::string_view(rule, colon - rule));
-  if (!bound || std::strcmp(bound, uri) != 0) return false;
-  return std::strcmp(colon + 1, "*") == 0 || std::strcmp(colon + 1, local) == 0;
-}
-
 bool rules_strip(const XsltTransformState *state, QuorvelElement *element) {
-  const char *local = quorvel_element_name(element);
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  const XsltCompiledStylesheet *sheet = state->stylesheet;
-  bool strip = false;
-  for (size_t i = 0; i < sheet->space_rule_count; ++i)
-    if (sheet->space_rule_names[i] && rule_matches(state, sheet->space_rule_names[i], local, uri))
-      strip = !sheet->space_rule_preserve[i];
-  return strip;
+  return xslt_space_tests_strip(state->stylesheet, quorvel_element_get_namespace_uri(element),
+                                quorvel_element_name(element));
 }
 
 // The element's own xml:space: 1 preserve, 0 default, -1 none.

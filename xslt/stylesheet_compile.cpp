@@ -9,6 +9,7 @@
 #include "core/last_error.h"
 #include "xpath/binding_sets.h"
 #include "xslt/module_load.h"
+#include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -83,8 +84,20 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     ctx->failed = 1;
     return;
   }
+  // A module that includes or imports itself, directly or through others,
+  // is a static error.
   if (href_on_stack(ctx, uri) || ctx->href_count >= kXsltMaxModuleDepth) {
+    char place[512];
+    xslt_error_place(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)),
+                     place);
+    if (ctx->href_count >= kXsltMaxModuleDepth && !href_on_stack(ctx, uri))
+      qv::set_last_error_message("XTSE0010: %s%s href=\"%s\": modules nest deeper than %d levels", place, kind, href,
+                                 static_cast<int>(kXsltMaxModuleDepth));
+    else
+      qv::set_last_error_message("%s: %s%s href=\"%s\" names a module that is already being read", import ? "XTSE0210" : "XTSE0180",
+                                 place, kind, href);
     qv::rt_free(uri);
+    ctx->failed = 1;
     return;
   }
   QuorvelDocument *document = xslt_read_module(uri, ctx->read_entities);
@@ -184,8 +197,10 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
     if (!xslt_defer_output(ctx, child)) ctx->failed = 1;
   }
   else if (is("character-map")) xslt_compile_character_map(sheet, child);
-  else if (is("strip-space")) xslt_compile_space_rule(sheet, child, false);
-  else if (is("preserve-space")) xslt_compile_space_rule(sheet, child, true);
+  else if (is("strip-space") || is("preserve-space")) {
+    xslt_compile_space_rule(sheet, child, is("preserve-space"));
+    xslt_compile_space_tests(ctx, child, is("preserve-space"));
+  }
   else if (is("namespace-alias")) xslt_compile_namespace_alias(sheet, child);
   else if (is("decimal-format")) xslt_compile_decimal_format(sheet, child);
   else if (is("attribute-set")) xslt_compile_attribute_set(ctx, child);
@@ -271,13 +286,15 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   if (!ctx.failed && !xslt_check_character_maps(sheet)) ctx.failed = 1;
   if (ctx.failed) {
     xslt_free_pending_calls(&ctx);
+    xslt_free_pending_set_uses(&ctx);
     xpath_variable_set_free(ctx.static_variables);
     xslt_stylesheet_free(sheet);
     return nullptr;
   }
   xslt_build_template_indexes(sheet);
-  bool calls_found = xslt_check_called_templates(&ctx, sheet);
+  bool calls_found = xslt_check_called_templates(&ctx, sheet) && xslt_check_attribute_sets(&ctx, sheet);
   xslt_free_pending_calls(&ctx);
+  xslt_free_pending_set_uses(&ctx);
   xpath_variable_set_free(ctx.static_variables);
   if (!calls_found) {
     xslt_stylesheet_free(sheet);

@@ -1,6 +1,7 @@
 // Releasing a compiled stylesheet and everything it owns.
 #include "core/alloc.h"
 #include "xslt/declared_types.h"
+#include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -173,6 +174,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
   xslt_free_string_list(sheet->strip_space_names);
   xslt_free_strings(sheet->space_rule_names, sheet->space_rule_count);
   qv::rt_free(sheet->space_rule_preserve);
+  xslt_space_tests_free(sheet);
   for (XsltNamespaceAlias *alias = sheet->namespace_aliases; alias;) {
     XsltNamespaceAlias *next = alias->next;
     qv::rt_free(alias->stylesheet_prefix);

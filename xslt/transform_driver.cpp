@@ -17,6 +17,7 @@
 #include "xslt/global_values.h"
 #include "xslt/key_index.h"
 #include "xslt/space_stripping.h"
+#include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -166,7 +167,7 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
   SourceLink link(source, state);
   quorvel_dtd_apply_attribute_defaults(source);
   StrippedSpace stripped(source);
-  if (stylesheet->strip_space_names && !xslt_strip_source_space(state, &stripped.texts)) {
+  if (xslt_space_tests_any_strip(stylesheet) && !xslt_strip_source_space(state, &stripped.texts)) {
     xslt_fail(state, "out of memory while stripping white space from the source");
     xslt_report_failure(state);
     xslt_exec_free(state);

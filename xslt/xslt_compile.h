@@ -47,6 +47,15 @@ struct XsltPendingCall {
   XsltPendingCall *next;
 };
 
+// An instruction naming attribute sets, checked against the declared sets
+// once every module is read.
+struct XsltPendingSetUse {
+  const XsltInstruction *instruction;
+  int32_t line;
+  const char *module_uri;  // borrowed from the stylesheet's modules; NULL for text
+  XsltPendingSetUse *next;
+};
+
 struct XsltCompileContext {
   QuorvelDocument *stylesheet_document;  // borrowed
   XsltCompiledStylesheet *stylesheet;
@@ -97,6 +106,7 @@ struct XsltCompileContext {
   int32_t *import_node_rank;
   int32_t *import_node_floor;
   XsltPendingCall *pending_calls;
+  XsltPendingSetUse *pending_set_uses;
   // The static parameters and variables met so far (NULL: none), seen by
   // use-when and shadow attributes.
   QuorvelXPathVariableSet *static_variables;
@@ -299,6 +309,17 @@ bool xslt_note_call(XsltCompileContext *ctx, QuorvelElement *element, const char
 bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet);
 // Releases the recorded calls.
 void xslt_free_pending_calls(XsltCompileContext *ctx);
+// Records an instruction with use-attribute-sets for the check below;
+// false when memory runs out.
+bool xslt_note_set_uses(XsltCompileContext *ctx, QuorvelElement *element, const XsltInstruction *instruction);
+// False, with the last error, when a recorded instruction or an attribute
+// set names a set nothing declares (XTSE0710), or a set uses itself,
+// directly or through others (XTSE0720). Releases the records.
+bool xslt_check_attribute_sets(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet);
+// Releases the recorded uses.
+void xslt_free_pending_set_uses(XsltCompileContext *ctx);
+// Whether the set has the expanded name of `name` (uri: its prefix's namespace).
+bool xslt_attribute_set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri);
 QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element);
 // The template of a simplified stylesheet: match "/", the literal result
 // element as its body.

@@ -486,6 +486,8 @@ struct XsltCompiledStylesheet {
   char **space_rule_names;
   uint8_t *space_rule_preserve;
   size_t space_rule_count;
+  struct XsltSpaceTest *space_tests;  // the resolved name tests (space_rules.h)
+  size_t space_test_count;
   char **strip_space_names;     // NULL-terminated
   XsltNamespaceAlias *namespace_aliases;
   uint32_t version_not_1_0;

@@ -13,7 +13,7 @@ TEST(XsltAllocFailure, EveryFailureGivesNullOrAStylesheet) {
       "<xsl:output method=\"xml\" cdata-section-elements=\"a b\" use-character-maps=\"cm\"/>"
       "<xsl:strip-space elements=\"a b\"/><xsl:decimal-format name=\"p:f\" xmlns:p=\"urn:p\"/>"
       "<xsl:attribute-set name=\"s\" use-attribute-sets=\"t\"><xsl:attribute name=\"x\">1</xsl:attribute>"
-      "</xsl:attribute-set><xsl:character-map name=\"cm\"><xsl:output-character character=\"a\" string=\"b\"/>"
+      "</xsl:attribute-set><xsl:attribute-set name=\"t\"/><xsl:character-map name=\"cm\"><xsl:output-character character=\"a\" string=\"b\"/>"
       "</xsl:character-map><xsl:key name=\"k\" match=\"a/b\" use=\"@c\"/>"
       "<xsl:accumulator name=\"acc\" initial-value=\"0\"><xsl:accumulator-rule match=\"a\" select=\"1\"/>"
       "</xsl:accumulator><xsl:mode use-accumulators=\"acc\"/><xsl:namespace-alias stylesheet-prefix=\"a\" "

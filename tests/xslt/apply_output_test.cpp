@@ -63,21 +63,23 @@ TEST(XsltApplyOutput, LiteralElementsTextAndAttributesInBothModes) {
     const char *body;
     const char *expected;
   } cases[] = {
-      {"<e/>", "<e/>"},
-      {"<e><xsl:value-of select=\"''\"/></e>", "<e/>"},
-      {"<e a=\"x{1+1}y\" b=\"&lt;&amp;&quot;\"><f/>t</e>", "<e a=\"x2y\" b=\"&lt;&amp;&quot;\"><f/>t</e>"},
-      {"<e><xsl:text>a&lt;b&amp;c</xsl:text></e>", "<e>a&lt;b&amp;c</e>"},
+      // The declaration line ends before an element, not before text,
+      // whose content a line feed would change.
+      {"<e/>", "\n<e/>"},
+      {"<e><xsl:value-of select=\"''\"/></e>", "\n<e/>"},
+      {"<e a=\"x{1+1}y\" b=\"&lt;&amp;&quot;\"><f/>t</e>", "\n<e a=\"x2y\" b=\"&lt;&amp;&quot;\"><f/>t</e>"},
+      {"<e><xsl:text>a&lt;b&amp;c</xsl:text></e>", "\n<e>a&lt;b&amp;c</e>"},
       {"<xsl:text>a&lt;b</xsl:text><e/>", "a&lt;b<e/>"},
-      {"<e/><xsl:value-of select=\"'x&lt;y'\"/>", "<e/>x&lt;y"},
+      {"<e/><xsl:value-of select=\"'x&lt;y'\"/>", "\n<e/>x&lt;y"},
       {"<xsl:value-of select=\"/r/@v\"/>", "1&amp;2"},
-      {"<e><xsl:value-of select=\"/r/@v\"/></e>", "<e>1&amp;2</e>"},
+      {"<e><xsl:value-of select=\"/r/@v\"/></e>", "\n<e>1&amp;2</e>"},
   };
   for (const Case &c : cases)
-    expect_both_modes(root_template(c.body), "<r v=\"1&amp;2\"/>", std::string("<?xml version=\"1.0\"?>\n") + c.expected);
+    expect_both_modes(root_template(c.body), "<r v=\"1&amp;2\"/>", std::string("<?xml version=\"1.0\"?>") + c.expected);
 }
 
 TEST(XsltApplyOutput, BuiltInTextIsEscapedOnceInBothModes) {
-  expect_both_modes("", "<r>a&lt;b<c>d</c></r>", "<?xml version=\"1.0\"?>\na&lt;bd");
+  expect_both_modes("", "<r>a&lt;b<c>d</c></r>", "<?xml version=\"1.0\"?>a&lt;bd");
 }
 
 TEST(XsltApplyOutput, CapturedBuiltInTextIsNotEscaped) {
@@ -100,7 +102,7 @@ TEST(XsltApplyOutput, NodesAfterTheRootAreWrittenOnceInOrder) {
   // Without any element the string holds the top-level nodes, the
   // document none.
   auto xslt = compile(root_template("<xsl:copy-of select=\"/r/text()\"/><xsl:copy-of select=\"/r/comment()\"/>"));
-  EXPECT_EQ(apply_text(xslt, source), "<?xml version=\"1.0\"?>\nt&lt;<!--c-->");
+  EXPECT_EQ(apply_text(xslt, source), "<?xml version=\"1.0\"?>t&lt;<!--c-->");
   auto doc = parse_document(source);
   xslttest::DocumentPtr result(quorvel_xslt_apply(xslt.get(), doc.get()));
   ASSERT_NE(result, nullptr);

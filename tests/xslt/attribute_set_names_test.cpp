@@ -48,7 +48,7 @@ TEST(AttributeSetNames, ExpandedNamesAndLongListsAsXsltprocDoes) {
       {"two prefixes of one namespace", declarations_of("a:s", 2) + declarations_of("b:s", 2),
        "<e xsl:use-attribute-sets='b:s'/>"},
       {"another namespace and none stay apart", declarations_of("c:s", 1) + declarations_of("s", 3),
-       "<e xsl:use-attribute-sets='a:s'/><f xsl:use-attribute-sets='s'/><g xsl:use-attribute-sets='c:s'/>"},
+       "<f xsl:use-attribute-sets='s'/><g xsl:use-attribute-sets='c:s'/>"},
       {"a long list of one name", declarations_of("s", 8) + declarations_of("t", 1) + declarations_of("s", 9),
        "<e xsl:use-attribute-sets='s t'/>"},
       {"exactly eight", declarations_of("a:s", 8), "<e xsl:use-attribute-sets='b:s'/>"},

@@ -99,15 +99,16 @@ TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
             kDeclaration2 + std::string("<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>"));
   EXPECT_EQ(transform(shallow, "<a xmlns=\"u\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a xmlns=\"u\"><b/></a>"));
-  // Version 3.0 without xsl:mode: text-only-copy (XSLT 3.0 section 6.7), the
-  // text only, as in 1.0.
-  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"), kDeclaration2 + std::string("t"));
+  // A 3.0 unnamed mode that says nothing is text-only-copy (XSLT 3.0
+  // section 6.7.1), as the classic rules of every version are.
+  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>t");
   EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2);
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"deep-copy\"/>", "<a x=\"1\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a x=\"1\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"fail\"/>", "<e/>", "3.0"), "<null>");
   // Version 1.0 keeps the classic rules: the text only.
-  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\">t</p:a>"), kDeclaration + std::string("t"));
+  EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\">t</p:a>"), "<?xml version=\"1.0\"?>t");
 }
 
 TEST(EngineEndToEnd, ApplyTimeParameters) {

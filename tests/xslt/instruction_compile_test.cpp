@@ -190,6 +190,14 @@ TEST(XsltInstructions, LiteralResultElements) {
       "<xsl:template match=\"/\"><out xsl:use-attribute-sets=\"s q:t\" a=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" "
       "xmlns:q=\"urn:q\" xmlns:x=\"urn:x\" xsl:exclude-result-prefixes=\"x\"/></xsl:template>",
       "1.0", "exclude-result-prefixes=\"q\" xmlns:q=\"urn:q\"");
+  // The sets it names must be declared (XTSE0710).
+  EXPECT_EQ(xslt, nullptr);
+  EXPECT_NE(std::string(quorvel_last_error()).find("XTSE0710"), std::string::npos) << quorvel_last_error();
+  xslt = compile(
+      "<xsl:attribute-set name=\"s\"/><xsl:attribute-set name=\"q:t\"/>"
+      "<xsl:template match=\"/\"><out xsl:use-attribute-sets=\"s q:t\" a=\"1\" xmlns=\"urn:d\" xmlns:p=\"urn:p\" "
+      "xmlns:q=\"urn:q\" xmlns:x=\"urn:x\" xsl:exclude-result-prefixes=\"x\"/></xsl:template>",
+      "1.0", "exclude-result-prefixes=\"q\" xmlns:q=\"urn:q\"");
   ASSERT_NE(xslt, nullptr);
   const XsltInstruction *out = body_of(xslt);
   EXPECT_STREQ(out->name, "out");
@@ -339,6 +347,7 @@ TEST(XsltStylesheet, OtherDeclarations) {
       "<xsl:namespace-alias stylesheet-prefix=\"#default\" result-prefix=\"r\"/>"
       "<xsl:decimal-format name=\"f\" decimal-separator=\",\" per-mille=\"m\"/>"
       "<xsl:decimal-format zero-digit=\"a\"/>"
+      "<xsl:attribute-set name=\"t\"/><xsl:attribute-set name=\"u\"/>"
       "<xsl:attribute-set name=\"s\" use-attribute-sets=\"t u\"><xsl:attribute name=\"x\">1</xsl:attribute>"
       "<xsl:attribute name=\"y\">{2}</xsl:attribute></xsl:attribute-set>"
       "<xsl:character-map name=\"cm\"><xsl:output-character character=\"a\" string=\"b\"/>"

@@ -219,7 +219,13 @@ TEST(Invocation, AttributeSets) {
   // (Xslt10RulesPeer.AttributeSets checks that order through whole
   // stylesheets); what the element holds already is replaced here.
   EXPECT_EQ(set_attributes(set("s", attr("a", "1")), {"s"}, "literal"), "a=1;");
-  EXPECT_EQ(set_attributes(set("s", attr("a", "1"), "s"), {"s"}), "a=1;");
+  // A set that uses itself, directly or through another, and a set using
+  // a name no set has, are static errors (XTSE0720, XTSE0710).
+  EXPECT_EQ(set_attributes(set("s", attr("a", "1"), "s"), {"s"}), "<no stylesheet>");
+  EXPECT_EQ(set_attributes(set("s", attr("a", "1"), "u") + set("u", "", "s"), {"s"}), "<no stylesheet>");
+  EXPECT_EQ(set_attributes(set("s", attr("a", "1"), "missing"), {"s"}), "<no stylesheet>");
+  EXPECT_EQ(set_attributes(set("s", attr("a", "1"), "u") + set("u", "", "v") + set("v", attr("b", "2")), {"s"}),
+            "b=2;a=1;");
   EXPECT_EQ(set_attributes(set("s", attr("a", "1")), {"missing"}), "");
 }
 

@@ -197,26 +197,30 @@ TEST_F(ModuleFiles, IncludedAndImportedModulesMergeWhereTheyStand) {
   EXPECT_STREQ(xslt->stylesheet->globals->name, "v");
 }
 
-// The module being compiled is skipped when it is met again; the main
-// stylesheet, read from its text, is not a module: met once more as one,
-// it is compiled once more.
-TEST_F(ModuleFiles, SelfInclusionAndImportCyclesAreSkipped) {
+// A module that includes or imports itself, directly or through other
+// modules, is a static error (XTSE0180, XTSE0210); the file a stylesheet
+// is compiled from is on the stack of modules being compiled from the
+// start. A module met twice outside a cycle is compiled twice.
+TEST_F(ModuleFiles, SelfInclusionAndImportCyclesAreStaticErrors) {
   write("self.xsl", "<xsl:include href=\"self.xsl\"/><xsl:template match=\"s\"/>");
   write("a.xsl", "<xsl:import href=\"b.xsl\"/><xsl:template match=\"a\"/>");
   write("b.xsl", "<xsl:import href=\"a.xsl\"/><xsl:template match=\"b\"/>");
-  write("main.xsl", "<xsl:include href=\"self.xsl\"/><xsl:import href=\"a.xsl\"/>");
-  // The file a stylesheet is compiled from is on the stack of modules
-  // being compiled from the start, so including it again is skipped at
-  // once (it used to be read a second time, doubling its templates).
-  xslttest::XsltPtr self(quorvel_xslt_parse_file("self.xsl"));
-  ASSERT_NE(self, nullptr);
-  EXPECT_EQ(self->stylesheet->template_count, 1u);
-  xslttest::XsltPtr cycle(quorvel_xslt_parse_file("a.xsl"));
-  ASSERT_NE(cycle, nullptr);
-  EXPECT_EQ(cycle->stylesheet->template_count, 2u);
-  xslttest::XsltPtr main(quorvel_xslt_parse_file("main.xsl"));
-  ASSERT_NE(main, nullptr);
-  EXPECT_EQ(main->stylesheet->template_count, 3u);
+  write("c.xsl", "<xsl:include href=\"d.xsl\"/><xsl:template match=\"c\"/>");
+  write("d.xsl", "<xsl:import href=\"c.xsl\"/><xsl:template match=\"d\"/>");
+  write("leaf.xsl", "<xsl:template match=\"leaf\"/>");
+  write("twice.xsl", "<xsl:import href=\"leaf.xsl\"/><xsl:include href=\"leaf.xsl\"/>");
+  struct Row {
+    const char *file;
+    const char *code;
+  } rows[] = {{"self.xsl", "XTSE0180"}, {"a.xsl", "XTSE0210"}, {"c.xsl", "XTSE0210"}};
+  for (const Row &row : rows) {
+    xslttest::XsltPtr xslt(quorvel_xslt_parse_file(row.file));
+    EXPECT_EQ(xslt, nullptr) << row.file;
+    EXPECT_NE(std::string(quorvel_last_error()).find(row.code), std::string::npos) << quorvel_last_error();
+  }
+  xslttest::XsltPtr twice(quorvel_xslt_parse_file("twice.xsl"));
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->stylesheet->template_count, 2u);
 }
 
 TEST_F(ModuleFiles, AMissingOrBrokenModuleFailsTheStylesheet) {

@@ -32,7 +32,20 @@ Files files_in(const std::string &dir) {
 struct Row {
   const char *output;    // xsl:output's attributes
   const char *template_body;
+  // Kept difference: xsltproc ends the XML declaration's line also before
+  // top-level text, which that line feed changes when the output is read
+  // again; the library writes the text right after the declaration.
+  bool text_after_declaration = false;
 };
+
+// The peer's file with the line feed after its XML declaration taken out.
+Files without_declaration_line(Files files) {
+  for (auto &[name, text] : files) {
+    size_t end = text.rfind("?>\n", text.find('\n'));
+    if (text.rfind("<?xml", 0) == 0 && end != std::string::npos) text.erase(end + 2, 1);
+  }
+  return files;
+}
 
 constexpr Row kRows[] = {
     // The principal result is empty; a secondary result takes its name.
@@ -44,7 +57,7 @@ constexpr Row kRows[] = {
     {"method=\"xml\" omit-xml-declaration=\"yes\"", "<exsl:document href=\"other\"><o/></exsl:document>"},
     // Results that hold a node are written, and the secondary result of
     // the same name gives way to them as with xsltproc.
-    {"method=\"xml\"", "<xsl:text> </xsl:text>"},
+    {"method=\"xml\"", "<xsl:text> </xsl:text>", true},
     {"method=\"xml\"", "<xsl:comment>c</xsl:comment>"},
     {"method=\"text\"", "<xsl:text>t</xsl:text>"},
     {"method=\"xml\"", "<exsl:document href=\"out\"><lost/></exsl:document><principal/>"},
@@ -60,7 +73,9 @@ TEST(PrincipalFile, WrittenAsXsltprocWritesIt) {
         "</xsl:template></xsl:stylesheet>";
     xslttest::ScratchFolder peer, mine;
     ASSERT_EQ(xslttest::run_into_folders(sheet_text, peer, mine), "") << sheet_text;
-    EXPECT_EQ(files_in(mine.path()), files_in(peer.path())) << sheet_text;
+    Files expected = files_in(peer.path());
+    if (row.text_after_declaration) expected = without_declaration_line(expected);
+    EXPECT_EQ(files_in(mine.path()), expected) << sheet_text;
   }
 }
 

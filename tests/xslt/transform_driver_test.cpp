@@ -50,7 +50,8 @@ TEST(TransformDriver, PrefixedStripRuleResolvesPastADefaultNamespace) {
   std::string source = "<r xmlns:q=\"urn:q\"> <q:a> </q:a><a> </a></r>";
   EXPECT_EQ(stripped("<xsl:strip-space elements=\"p:a\"/>", source, "xmlns=\"urn:d\" xmlns:p=\"urn:q\""), "101");
   EXPECT_EQ(stripped("<xsl:strip-space elements=\"p:*\"/>", source, "xmlns:p=\"urn:q\""), "101");
-  EXPECT_EQ(stripped("<xsl:strip-space elements=\"z:a\"/>", source, "xmlns:p=\"urn:q\""), "111");
+  // A prefix nothing declares is a static error (XTSE0280).
+  EXPECT_EQ(stripped("<xsl:strip-space elements=\"z:a\"/>", source, "xmlns:p=\"urn:q\""), "<failed>");
 }
 
 TEST(TransformDriver, StrippingADeepSourceIsIterative) {
