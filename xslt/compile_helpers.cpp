@@ -28,6 +28,17 @@ bool in_xslt_namespace(QuorvelElement *element) {
   return prefix && std::strcmp(prefix, "xsl") == 0;
 }
 
+bool xslt_uri_is_xslt(QuorvelElement *element) {
+  const char *uri = quorvel_element_get_namespace_uri(element);
+  return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
+}
+
+std::string_view xslt_local_name(QuorvelElement *element) {
+  std::string_view name = quorvel_element_get_name(element);
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
 bool list_has_word(std::string_view list, std::string_view word) {
   while (!list.empty()) {
     size_t end = list.find(' ');

@@ -24,11 +24,11 @@ constexpr const char *kValueName = "quorvel-declared-value";
 #define QV_VALUE "$quorvel-declared-value"
 #define QV_ITEM "$quorvel-declared-item"
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool declared_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-string_view trimmed(string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+string_view declared_trimmed(string_view text) {
+  while (!text.empty() && declared_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && declared_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -37,7 +37,7 @@ string_view trimmed(string_view text) {
 bool compact(string_view text, char *out, size_t size) {
   size_t n = 0;
   for (char c : text) {
-    if (is_space(c)) continue;
+    if (declared_space(c)) continue;
     if (n + 1 >= size) return false;
     out[n++] = c;
   }
@@ -130,7 +130,7 @@ void type_error(XsltTransformState *state, const XsltInstruction *in, const char
 XsltDeclaredType *xslt_compile_declared_type(XsltCompileContext *ctx, QuorvelElement *element) {
   const char *attribute = quorvel_element_attribute(element, "as");
   if (!attribute) return nullptr;
-  string_view as = trimmed(attribute);
+  string_view as = declared_trimmed(attribute);
   char type[512];
   if (as.empty() || !compact(as, type, sizeof type)) {
     std::snprintf(type, sizeof type, "%s", attribute);

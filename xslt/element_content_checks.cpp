@@ -69,16 +69,7 @@ constexpr NamedBy kNames[] = {
 // content is a list of named children.
 constexpr std::string_view kFallbackParents = "analyze-string evaluate fork merge next-match";
 
-bool is_xslt(QuorvelElement *element) {
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
-}
 
-std::string_view local_of(QuorvelElement *element) {
-  std::string_view name = quorvel_element_get_name(element);
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 // The next white-space separated token of the list, taken off its front;
 // empty at the end.
@@ -104,7 +95,7 @@ bool is_ncname(std::string_view text) {
 
 class ElementRules {
  public:
-  ElementRules(const char *uri, QuorvelElement *element) : uri_(uri), element_(element), local_(local_of(element)) {}
+  ElementRules(const char *uri, QuorvelElement *element) : uri_(uri), element_(element), local_(xslt_local_name(element)) {}
 
   bool check() {
     return required() && names() && select_and_content() && children() && top_level_names() && placement();
@@ -253,7 +244,7 @@ class ElementRules {
       }
       if (kind != QUORVEL_NODE_ELEMENT) continue;
       QuorvelElement *element = quorvel_node_as_element(child);
-      std::string_view local = is_xslt(element) ? local_of(element) : std::string_view();
+      std::string_view local = xslt_uri_is_xslt(element) ? xslt_local_name(element) : std::string_view();
       if (!leading.empty() && local == leading) {
         if (content_seen)
           return fail("XTSE0010", element, "xsl:%.*s: xsl:param and xsl:sort must come before its other content%s%s", "", "");
@@ -281,7 +272,7 @@ class ElementRules {
           continue;
         if (kind == QUORVEL_NODE_ELEMENT) {
           QuorvelElement *next = quorvel_node_as_element(after);
-          if (is_xslt(next) && (local_of(next) == "fallback" || local_of(next) == "on-empty")) continue;
+          if (xslt_uri_is_xslt(next) && (xslt_local_name(next) == "fallback" || xslt_local_name(next) == "on-empty")) continue;
         } else if (!text) {
           continue;
         }
@@ -291,8 +282,8 @@ class ElementRules {
     }
     if (local_ == "next-iteration" || local_ == "break") {
       for (QuorvelElement *up = quorvel_element_parent(element_); up; up = quorvel_element_parent(up)) {
-        if (!is_xslt(up)) continue;
-        std::string_view local = local_of(up);
+        if (!xslt_uri_is_xslt(up)) continue;
+        std::string_view local = xslt_local_name(up);
         if (local == "iterate") return true;
         if (local == "template" || local == "function" || local == "stylesheet" || local == "transform") break;
       }
@@ -348,8 +339,8 @@ class ElementRules {
 
   // The name of a global variable or parameter, or of a named template.
   static const char *declared_name(QuorvelElement *child, bool *variable = nullptr) {
-    if (!is_xslt(child)) return nullptr;
-    std::string_view local = local_of(child);
+    if (!xslt_uri_is_xslt(child)) return nullptr;
+    std::string_view local = xslt_local_name(child);
     bool is_variable = local == "variable" || local == "param";
     if (variable) *variable = is_variable;
     return is_variable || local == "template" ? quorvel_element_attribute(child, "name") : nullptr;
@@ -360,13 +351,13 @@ class ElementRules {
   bool distinct_name(QuorvelElement *element, QuorvelNode *node) {
     const char *name = quorvel_element_attribute(element, "name");
     if (!name) return true;
-    std::string_view local = local_of(element);
+    std::string_view local = xslt_local_name(element);
     for (QuorvelNode *before = quorvel_node_previous_sibling(node); before;
          before = quorvel_node_previous_sibling(before)) {
       if (quorvel_node_get_type(before) != QUORVEL_NODE_ELEMENT) continue;
       QuorvelElement *other = quorvel_node_as_element(before);
       const char *other_name = quorvel_element_attribute(other, "name");
-      if (!is_xslt(other) || local_of(other) != local || !other_name || std::strcmp(other_name, name) != 0) continue;
+      if (!xslt_uri_is_xslt(other) || xslt_local_name(other) != local || !other_name || std::strcmp(other_name, name) != 0) continue;
       return fail(local == "param" ? "XTSE0580" : "XTSE0670", element, "xsl:%.*s: the name \"%s\" is given twice",
                   name, "");
     }
@@ -375,7 +366,7 @@ class ElementRules {
 
   bool top_level() {
     QuorvelElement *parent = quorvel_element_parent(element_);
-    return parent && is_xslt(parent) && (local_of(parent) == "stylesheet" || local_of(parent) == "transform");
+    return parent && xslt_uri_is_xslt(parent) && (xslt_local_name(parent) == "stylesheet" || xslt_local_name(parent) == "transform");
   }
 
   // The message is formatted with the element's local name first, then the
@@ -400,7 +391,7 @@ class ElementRules {
 }  // namespace
 
 bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element) {
-  if (!element || !is_xslt(element)) return true;
+  if (!element || !xslt_uri_is_xslt(element)) return true;
   ElementRules rules(module_uri, element);
   return rules.check();
 }

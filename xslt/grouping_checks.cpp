@@ -12,21 +12,12 @@
 
 namespace {
 
-std::string_view local_of(QuorvelElement *element) {
-  std::string_view name = quorvel_element_get_name(element);
-  size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
-bool is_xslt(QuorvelElement *element) {
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  return uri && std::strcmp(uri, kXsltNamespaceUri) == 0;
-}
 
 bool fail(const char *uri, QuorvelElement *at, const char *code, const char *detail) {
   char place[512];
   xslt_error_place(uri, quorvel_node_line(quorvel_element_as_node(at)), place);
-  std::string_view local = local_of(at);
+  std::string_view local = xslt_local_name(at);
   qv::set_last_error_message("%s: %sxsl:%.*s: %s", code, place, static_cast<int>(local.size()), local.data(), detail);
   return false;
 }
@@ -112,7 +103,7 @@ bool sorts_ok(const char *uri, QuorvelElement *element) {
   bool first = true;
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
-    if (!is_xslt(child) || local_of(child) != "sort") continue;
+    if (!xslt_uri_is_xslt(child) || xslt_local_name(child) != "sort") continue;
     if (!first && quorvel_element_attribute(child, "stable"))
       return fail(uri, child, "XTSE1017", "stable is allowed only on the first sort key");
     first = false;
@@ -123,8 +114,8 @@ bool sorts_ok(const char *uri, QuorvelElement *element) {
 }  // namespace
 
 bool xslt_check_grouping_rules(const char *module_uri, QuorvelElement *element) {
-  if (!element || !is_xslt(element)) return true;
-  std::string_view local = local_of(element);
+  if (!element || !xslt_uri_is_xslt(element)) return true;
+  std::string_view local = xslt_local_name(element);
   if (!patterns_ok(module_uri, element, local)) return false;
   if (local == "for-each-group" && !group_ok(module_uri, element)) return false;
   if (local == "for-each-group" || local == "for-each" || local == "apply-templates" || local == "perform-sort")

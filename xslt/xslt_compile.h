@@ -284,6 +284,10 @@ void xslt_compile_sharing_free(XsltCompileContext *ctx);
 // Whether the element is in the XSLT namespace (an unresolved "xsl" prefix
 // counts as the XSLT namespace).
 bool in_xslt_namespace(QuorvelElement *element);
+// Whether the element's namespace URI is the XSLT namespace (the URI only).
+bool xslt_uri_is_xslt(QuorvelElement *element);
+// The element's name without its prefix.
+std::string_view xslt_local_name(QuorvelElement *element);
 // Whether the single-space separated list holds the word.
 bool list_has_word(std::string_view list, std::string_view word);
 // Whether the text (NULL counts as empty) holds only XML white space.
