@@ -260,7 +260,8 @@ QNameArg qname_arg_kind(const QuorvelXPathResult *r) {
   return carrier_letter(as_carrier(first)->text) == kCarrierQName ? QNameArg::QName : QNameArg::Other;
 }
 
-// Part 1 local name, 2 prefix, 3 namespace URI.
+// The QName component `part` names: 1 the local name, 2 the prefix, 3 the
+// namespace URI.
 QuorvelXPathResult *qname_part(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int part) {
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
   if (value == nullptr) return nullptr;

@@ -1,4 +1,4 @@
-<?spec xslt#grouping?>
+<?xslt-section grouping?>
 <!-- test value-based grouping, sorting both the groups and the items within
      each group -->
 <table xsl:version="2.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">

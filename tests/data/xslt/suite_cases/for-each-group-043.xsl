@@ -1,4 +1,4 @@
-<?spec xslt#grouping?>
+<?xslt-section grouping?>
 <xsl:transform 
   version="3.0" 
   xmlns:xsl="http://www.w3.org/1999/XSL/Transform"

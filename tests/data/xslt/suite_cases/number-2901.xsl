@@ -1,5 +1,5 @@
 <?xml version="1.0"?>
-<?spec xslt#number?>
+<?xslt-section number?>
 <xsl:stylesheet xmlns:xsl="http://www.w3.org/1999/XSL/Transform" version="2.0">
 
   <!-- CaseName: numbering21 -->

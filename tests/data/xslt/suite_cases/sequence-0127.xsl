@@ -2,7 +2,7 @@
 <xsl:stylesheet xmlns:xsl="http://www.w3.org/1999/XSL/Transform" version="2.0"
 xmlns:xs="http://www.w3.org/2001/XMLSchema">
 
-<?spec xslt#current-function?>
+<?xslt-section current-function?>
 <!-- PURPOSE:   Test use of current() within a "for" loop -->
 
 <xsl:template match="/">

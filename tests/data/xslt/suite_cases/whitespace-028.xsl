@@ -2,7 +2,7 @@
   xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   
   <!-- liberal use of whitespace in stylesheet attributes  -->
-        <?spec xslt#strip?>
+        <?xslt-section strip?>
 
   <xsl:output method="
     &#x20;xml&#x20;
