@@ -2,6 +2,7 @@
 // map:size). Arrays are maps keyed "1" to "n"; each handler builds a new
 // one. A missing or failing argument fails the call.
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "core/alloc.h"
@@ -28,9 +29,9 @@ KeyText key_of(int64_t position) {
 
 // A position outside the array fails the call (FOAY0001).
 QuorvelXPathResult *out_of_bounds(XPathEvalContext *ctx, int64_t position) {
-  xpath_context_error(ctx, "FOAY0001: array position %lld is out of bounds", static_cast<long long>(position));
-  std::memcpy(ctx->error_code, "FOAY0001", 9);
-  return nullptr;
+  char message[64];
+  std::snprintf(message, sizeof message, "array position %lld is out of bounds", static_cast<long long>(position));
+  return fn_coded_error(ctx, "FOAY0001", message);
 }
 
 bool holds_key(const XPathMapBuilder &entries, const char *key) {

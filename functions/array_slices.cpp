@@ -32,11 +32,6 @@ bool read_members(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Memb
   return !members->failed;
 }
 
-QuorvelXPathResult *array_error(XPathEvalContext *ctx, const char *code, const char *message) {
-  xpath_context_error(ctx, "%s: %s", code, message);
-  std::memcpy(ctx->error_code, code, 9);
-  return nullptr;
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ XPATH_CORE_HANDLER(fn_array_head) {
   FN_UNUSED_EXTRAS;
   Members members;
   if (!read_members(ctx, args, nargs, &members)) return nullptr;
-  if (members.count == 0) return array_error(ctx, "FOAY0001", "array:head of an empty array");
+  if (members.count == 0) return fn_coded_error(ctx, "FOAY0001", "array:head of an empty array");
   return xpath_item_text_result(ctx, members.texts[0]);
 }
 
@@ -65,7 +60,7 @@ XPATH_CORE_HANDLER(fn_array_tail) {
   FN_UNUSED_EXTRAS;
   Members members;
   if (!read_members(ctx, args, nargs, &members)) return nullptr;
-  if (members.count == 0) return array_error(ctx, "FOAY0001", "array:tail of an empty array");
+  if (members.count == 0) return fn_coded_error(ctx, "FOAY0001", "array:tail of an empty array");
   return array_result(members.texts + 1, members.count - 1, false);
 }
 
@@ -84,9 +79,9 @@ XPATH_CORE_HANDLER(fn_array_subarray) {
   auto size = static_cast<int64_t>(members.count);
   if (nargs > 2 && !map_position_arg(ctx, args, nargs, 2, &length)) return nullptr;
   if (nargs <= 2) length = size - start + 1;
-  if (start < 1 || start > size + 1) return array_error(ctx, "FOAY0001", "array:subarray beyond the array's bounds");
-  if (length < 0) return array_error(ctx, "FOAY0002", "array:subarray with a negative length");
-  if (length > size + 1 - start) return array_error(ctx, "FOAY0001", "array:subarray beyond the array's bounds");
+  if (start < 1 || start > size + 1) return fn_coded_error(ctx, "FOAY0001", "array:subarray beyond the array's bounds");
+  if (length < 0) return fn_coded_error(ctx, "FOAY0002", "array:subarray with a negative length");
+  if (length > size + 1 - start) return fn_coded_error(ctx, "FOAY0001", "array:subarray beyond the array's bounds");
   return array_result(members.texts + (start - 1), static_cast<size_t>(length), false);
 }
 
@@ -97,7 +92,7 @@ XPATH_CORE_HANDLER(fn_array_insert_before) {
   char *member = nullptr;
   if (!read_members(ctx, args, nargs, &members) || !map_position_arg(ctx, args, nargs, 1, &position)) return nullptr;
   if (position < 1 || position > static_cast<int64_t>(members.count) + 1)
-    return array_error(ctx, "FOAY0001", "array:insert-before beyond the array's bounds");
+    return fn_coded_error(ctx, "FOAY0001", "array:insert-before beyond the array's bounds");
   if (!map_member_arg(ctx, args, nargs, 2, &member)) return nullptr;
   auto **texts = static_cast<const char **>(qv::rt_alloc((members.count + 1) * sizeof(char *)));
   QuorvelXPathResult *result = nullptr;
@@ -126,7 +121,7 @@ XPATH_CORE_HANDLER(fn_array_join) {
     size_t n = 0;
     if (!xpath_carrier_is_array(text) || !xpath_array_members_of(text, &members, &n)) {
       ok = false;
-      array_error(ctx, "XPTY0004", "array:join takes a sequence of arrays");
+      fn_coded_error(ctx, "XPTY0004", "array:join takes a sequence of arrays");
       break;
     }
     if (all.count + n > capacity) {

@@ -92,10 +92,9 @@ bool push_entry(XPathMapBuilder *out, const char *key, const char *value) {
 }  // namespace
 
 QuorvelXPathResult *map_first_value(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key) {
-  char *value = nullptr;
-  bool found = false;
-  if (!value_by_key(ctx, args, nargs, key, &value, &found)) return nullptr;
-  return stored_value(ctx, value, found);
+  bool absent = false;
+  QuorvelXPathResult *value = map_value_if_present(ctx, args, nargs, key, &absent);
+  return absent ? stored_value(ctx, nullptr, false) : value;
 }
 
 QuorvelXPathResult *map_value_if_present(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *key,

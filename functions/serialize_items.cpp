@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "functions/handler_support.h"
 #include "functions/json_functions.h"
 #include "functions/serialize_adaptive.h"
 #include "functions/sequence_items.h"
@@ -70,9 +71,10 @@ char *serialize_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
     if (adaptive) {
       if (!adaptive_put_item(ctx, &out, item, node)) out.failed = 1;
     } else if (atomic && (xpath_carrier_is_map(item) || carrier_is_function(item))) {
-      xpath_context_error(ctx, "SENR0001: a %s has no form under this output method",
-                          carrier_is_function(item) ? "function" : xpath_carrier_is_array(item) ? "array" : "map");
-      std::memcpy(ctx->error_code, "SENR0001", 9);
+      fn_coded_error(ctx, "SENR0001",
+                     carrier_is_function(item)      ? "a function has no form under this output method"
+                     : xpath_carrier_is_array(item) ? "an array has no form under this output method"
+                                                    : "a map has no form under this output method");
       out.failed = 1;
     } else if (atomic) {
       text_buffer_put(&out, carrier_text_value(item));
