@@ -8,14 +8,36 @@
 
 namespace {
 
+// The columns a window adds: the window, then the start edge's four
+// variables, then the end edge's (when there is one).
+size_t edge_names(const XPathAstNode *edge, const char **names) {
+  names[0] = edge->text != nullptr ? edge->text : "";
+  names[1] = edge->prefix != nullptr ? edge->prefix : "";
+  names[2] = edge->second_text != nullptr ? edge->second_text : "";
+  names[3] = edge->child_count > 1 ? edge->children[1]->text : "";
+  return 4;
+}
+
+void edge_cells(const XPathNodeArray *input, uint64_t at, XPathNodeArray **cells) {
+  uint64_t n = input->count;
+  cells[0] = flwor_slice(input, at - 1, at);
+  cells[1] = flwor_position_items(at);
+  cells[2] = flwor_slice(input, at > 1 ? at - 2 : 0, at > 1 ? at - 1 : 0);
+  cells[3] = flwor_slice(input, at < n ? at : n, at < n ? at + 1 : n);
+}
+
 // The variables of an edge at the 1-based position `at` of the input.
 bool bind_edge(FlworBindings &bindings, const XPathAstNode *edge, const XPathNodeArray *input, uint64_t at) {
-  uint64_t n = input->count;
-  const char *next_name = edge->child_count > 1 ? edge->children[1]->text : nullptr;
-  return bindings.bind(edge->text, flwor_slice(input, at - 1, at), true) &&
-         bindings.bind(edge->prefix, flwor_position_items(at), true) &&
-         bindings.bind(edge->second_text, flwor_slice(input, at > 1 ? at - 2 : 0, at > 1 ? at - 1 : 0), true) &&
-         bindings.bind(next_name, flwor_slice(input, at < n ? at : n, at < n ? at + 1 : n), true);
+  const char *names[4];
+  XPathNodeArray *cells[4];
+  edge_names(edge, names);
+  edge_cells(input, at, cells);
+  bool ok = true;
+  for (size_t i = 0; i < 4; ++i) {
+    if (ok) ok = bindings.bind(names[i], cells[i], true);
+    else xpath_nodeset_free(cells[i]);
+  }
+  return ok;
 }
 
 struct WindowScan {
@@ -46,24 +68,6 @@ struct WindowScan {
     return yes;
   }
 };
-
-// The columns a window adds: the window, then the start edge's four
-// variables, then the end edge's (when there is one).
-size_t edge_names(const XPathAstNode *edge, const char **names) {
-  names[0] = edge->text != nullptr ? edge->text : "";
-  names[1] = edge->prefix != nullptr ? edge->prefix : "";
-  names[2] = edge->second_text != nullptr ? edge->second_text : "";
-  names[3] = edge->child_count > 1 ? edge->children[1]->text : "";
-  return 4;
-}
-
-void edge_cells(const XPathNodeArray *input, uint64_t at, XPathNodeArray **cells) {
-  uint64_t n = input->count;
-  cells[0] = flwor_slice(input, at - 1, at);
-  cells[1] = flwor_position_items(at);
-  cells[2] = flwor_slice(input, at > 1 ? at - 2 : 0, at > 1 ? at - 1 : 0);
-  cells[3] = flwor_slice(input, at < n ? at : n, at < n ? at + 1 : n);
-}
 
 bool add_window(WindowScan &scan, FlworTable &next, uint64_t s, uint64_t e) {
   XPathNodeArray *cells[9] = {};

@@ -37,7 +37,6 @@ void drop_item(XPathNodeArray *set, QuorvelNode *item) {
 // (its message stays in the context), and the whole filtering fails.
 bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *item, uint64_t position,
            uint64_t size, bool *hard) {
-  if (predicate->kind == XPATH_AST_NUMBER) return predicate->number == static_cast<double>(position);
   QuorvelNode *saved_node = ctx->context_node;
   uint64_t saved_position = ctx->position;
   uint64_t saved_size = ctx->size;
@@ -60,7 +59,7 @@ bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *it
 // Whether an item can pass a predicate at all: markers and attributes
 // whose owner is gone never do.
 bool eligible(const QuorvelNode *item) {
-  if (reinterpret_cast<uintptr_t>(item) <= 4095) return false;
+  if (xpath_item_is_marker(item)) return false;
   return item->kind != QUORVEL_NODE_ATTRIBUTE ||
          reinterpret_cast<const XPathAttributeNode *>(item)->owner != nullptr;
 }
@@ -103,10 +102,7 @@ XPathNodeArray *apply_predicates(XPathEvalContext *ctx, XPathNodeArray *set, XPa
     uint64_t kept = 0;
     for (uint64_t i = 0; i < n; ++i) {
       auto *item = static_cast<QuorvelNode *>(set->items[i]);
-      bool keep = reinterpret_cast<uintptr_t>(item) > 4095;
-      if (keep && item->kind == QUORVEL_NODE_ATTRIBUTE &&
-          reinterpret_cast<XPathAttributeNode *>(item)->owner == nullptr)
-        keep = false;
+      bool keep = eligible(item);
       bool hard = false;
       if (keep) keep = keeps(ctx, predicates[p], item, i + 1, n, &hard);
       if (hard) {

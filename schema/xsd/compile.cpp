@@ -138,6 +138,13 @@ QuorvelXsd *xsd_compile_schema_for_schemas() {
   return s4s;
 }
 
+namespace {
+
+// The versions a caller may ask for: 0 (as the schema says), 10 or 11.
+bool known_version(int version) { return version == 0 || version == 10 || version == 11; }
+
+}  // namespace
+
 extern "C" {
 
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int *status) {
@@ -145,7 +152,7 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile(const char *text, size_t length, int
 }
 
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t length, int version, int *status) {
-  if (version != 0 && version != 10 && version != 11) {
+  if (!known_version(version)) {
     set_status(status, QUORVEL_ERROR_INVALID);
     return nullptr;
   }
@@ -153,8 +160,8 @@ QUORVEL_API QuorvelXsd *quorvel_xsd_compile_version(const char *text, size_t len
 }
 
 QUORVEL_API QuorvelXsd *quorvel_xsd_compile_file_version(const char *path, int version, int *status) {
-  set_status(status, version != 0 && version != 10 && version != 11 ? QUORVEL_ERROR_INVALID : QUORVEL_ERROR_PARSE);
-  if (!path || !*path || (version != 0 && version != 10 && version != 11)) return nullptr;
+  set_status(status, known_version(version) ? QUORVEL_ERROR_PARSE : QUORVEL_ERROR_INVALID);
+  if (!path || !*path || !known_version(version)) return nullptr;
   size_t length = 0;
   char *text = quorvel_load_file(path, &length);
   if (!text) return nullptr;

@@ -10,6 +10,7 @@
 
 #include "core/alloc.h"
 #include "core/growable_array.h"
+#include "schema/xsd/tree.h"
 #include "schema/xsd/validate.h"
 #include "xpath/pseudo_node.h"
 
@@ -225,8 +226,7 @@ TupleOutcome make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const Xs
         root = types.find(quorvel_xpath_result_get(r, 0), nullptr);
       } else if (kind == QUORVEL_XPATH_ITEM_ATTRIBUTE) {
         const auto *a = reinterpret_cast<const XPathAttributeNode *>(quorvel_xpath_result_get_node(r, 0));
-        const char *colon = a->name ? std::strrchr(a->name, ':') : nullptr;
-        root = types.find(a->owner, colon ? colon + 1 : a->name);
+        root = types.find(a->owner, a->name ? xsd_qname_local(a->name) : nullptr);
       }
       char *text = quorvel_xpath_result_string(r);
       value = root && text && *text ? xsd_key_value(root, text) : text;

@@ -64,7 +64,7 @@ class XsdValueTypes {
 };
 
 // The key form of a field value of the built-in root type `root` (NULL:
-// none): numbers, booleans and durations are written in one canonical form
-// per value, tagged with their primitive type; other values are copied
-// unchanged. NULL when memory runs out.
+// none): decimals (integers included), floats and doubles are written in
+// one canonical form per value, tagged with their primitive type; other
+// values are copied unchanged. NULL when memory runs out.
 char *xsd_key_value(const char *root, const char *value);

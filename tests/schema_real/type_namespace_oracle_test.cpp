@@ -30,23 +30,6 @@ std::string types(const char *child, const char *pattern) {
   return text;
 }
 
-// libxml2's verdict on a document against a schema file.
-int libxml2_verdict(const std::string &schema_path, const std::string &document) {
-  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(schema_path.c_str());
-  xmlSchemaSetParserErrors(parser, qvtest::libxml2_silent, qvtest::libxml2_silent, nullptr);
-  xmlSchemaPtr schema = xmlSchemaParse(parser);
-  xmlSchemaFreeParserCtxt(parser);
-  if (!schema) return -2;
-  xmlSchemaValidCtxtPtr valid = xmlSchemaNewValidCtxt(schema);
-  xmlSchemaSetValidErrors(valid, qvtest::libxml2_silent, qvtest::libxml2_silent, nullptr);
-  xmlDocPtr doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET);
-  const int v = doc == nullptr ? -1 : xmlSchemaValidateDoc(valid, doc) == 0 ? 1 : 0;
-  xmlFreeDoc(doc);
-  xmlSchemaFreeValidCtxt(valid);
-  xmlSchemaFree(schema);
-  return v;
-}
-
 TEST(XsdTypeNamespaceOracle, DeclaredTypesAreFoundByTheirQNamesNamespace) {
   testsupport::ScratchDir scratch("quorvel-xsd-type-ns");
   scratch.write("b.xsd",
@@ -84,9 +67,11 @@ TEST(XsdTypeNamespaceOracle, DeclaredTypesAreFoundByTheirQNamesNamespace) {
   for (const char *local : {"tb", "ta"})
     for (const std::string &c : simple_contents)
       documents.push_back(std::string("<a:w xmlns:a='urn:a'><") + local + ">" + c + "</" + local + "></a:w>");
+  qvtest::Libxml2SchemaPeer peer(qvtest::SchemaFile{a});
+  ASSERT_NE(peer.schema, nullptr);
   size_t valid = 0;
   for (const std::string &document : documents) {
-    const int expected = libxml2_verdict(a, document);
+    const int expected = peer.verdict(document);
     ASSERT_GE(expected, 0) << document;
     QuorvelDocument *doc = quorvel_parse_string(document.data(), document.size(), nullptr);
     ASSERT_NE(doc, nullptr) << document;
