@@ -12,6 +12,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "core/xml_chars.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -83,15 +84,6 @@ std::string_view next_token(std::string_view *list) {
   return token;
 }
 
-bool name_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
-bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
-bool is_ncname(std::string_view text) {
-  if (text.empty() || !name_start(static_cast<unsigned char>(text[0]))) return false;
-  for (char c : text)
-    if (!name_char(static_cast<unsigned char>(c))) return false;
-  return true;
-}
 
 class ElementRules {
  public:
@@ -134,7 +126,7 @@ class ElementRules {
       size_t colon = text.find(':');
       std::string_view prefix = colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
       std::string_view local = colon == std::string_view::npos ? text : text.substr(colon + 1);
-      if (!is_ncname(local) || (colon != std::string_view::npos && !is_ncname(prefix)))
+      if (!qv::is_ncname(local) || (colon != std::string_view::npos && !qv::is_ncname(prefix)))
         return fail("XTSE0020", element_, "xsl:%.*s: %s=\"%s\" is not a QName", attribute, value);
       if (!prefix.empty()) {
         char text_prefix[128];
@@ -172,7 +164,7 @@ class ElementRules {
       if (token.substr(0, 2) == "Q{") continue;
       size_t colon = token.find(':');
       std::string_view local = colon == std::string_view::npos ? token : token.substr(colon + 1);
-      if (!is_ncname(local) || (colon != std::string_view::npos && !is_ncname(token.substr(0, colon))))
+      if (!qv::is_ncname(local) || (colon != std::string_view::npos && !qv::is_ncname(token.substr(0, colon))))
         return fail("XTSE0020", element_, "xsl:%.*s: mode=\"%s\" is not a list of mode names%s", value, "");
       if (colon != std::string_view::npos) {
         char prefix[128];
@@ -194,7 +186,7 @@ class ElementRules {
         continue;
       char prefix[128];
       std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(token.size()), token.data());
-      if (!is_ncname(token) || !quorvel_element_lookup_namespace(element_, prefix))
+      if (!qv::is_ncname(token) || !quorvel_element_lookup_namespace(element_, prefix))
         return fail("XTSE0808", element_, "xsl:%.*s: %s names \"%s\", which is not a declared prefix", attribute,
                     prefix);
     }

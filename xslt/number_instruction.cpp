@@ -12,6 +12,7 @@
 #include "core/element.h"
 #include "core/node.h"
 #include "core/node_records.h"
+#include "core/tree_walk.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"
 #include "xpath/carrier_text.h"
@@ -50,16 +51,8 @@ QuorvelNode *number_next_sibling(QuorvelNode *node) {
   return node_get_parent(node) ? quorvel_node_get_next_sibling(node) : xpath_next_top_level(node);
 }
 
-// The node after `node` in document order below `top` (attributes and
-// namespace nodes aside); NULL at the end.
-QuorvelNode *number_next(QuorvelNode *node, QuorvelNode *top) {
-  if (QuorvelNode *child = number_first_child(node)) return child;
-  while (node && node != top) {
-    if (QuorvelNode *next = number_next_sibling(node)) return next;
-    node = number_parent(node);
-  }
-  return nullptr;
-}
+// Whether the value, rounded, is 2^64 or more: too large to count.
+bool beyond_counting(double v) { return v + 0.5 >= 18446744073709551616.0; }
 
 bool same_text(const char *a, const char *b) {
   if (!a || !b) return a == b;
@@ -194,7 +187,7 @@ bool any_level_count(XsltTransformState *state, const XsltInstruction *instructi
     AnyLevelCount before;
     QuorvelNode *sibling = number_first_child(parent);
     for (; sibling && sibling != below; sibling = number_next_sibling(sibling))
-      for (QuorvelNode *node = sibling; node; node = number_next(node, sibling))
+      for (QuorvelNode *node = sibling; node; node = tree_next_preorder(node, sibling))
         count_in_order(state, instruction, node, reference, before);
     if (!sibling) return false;
     *number += before.number;
@@ -298,7 +291,7 @@ bool value_number(XsltTransformState *state, const XsltInstruction *instruction,
   }
   // 2^64 and above cannot be counted: a finite value is written as its
   // integer digits, infinity as string() writes it.
-  if (v + 0.5 >= 18446744073709551616.0) {
+  if (beyond_counting(v)) {
     char digits[400];
     char *text = std::isinf(v) || std::snprintf(digits, sizeof digits, "%.0f", std::round(v)) >= int(sizeof digits)
                      ? xpath_to_string(value)
@@ -324,7 +317,7 @@ bool value_numbers(XsltTransformState *state, const XsltInstruction *instruction
   if (!value) return false;
   if (value->kind != QUORVEL_XPATH_NODESET) {
     double v = xpath_to_number(value);
-    if (!std::isnan(v) && v + 0.5 >= 18446744073709551616.0) {
+    if (!std::isnan(v) && beyond_counting(v)) {
       xslt_release_value(value);
       uint64_t ignored = 0;
       return value_number(state, instruction, context, &ignored);
@@ -341,7 +334,7 @@ bool value_numbers(XsltTransformState *state, const XsltInstruction *instruction
     char *text = get_node_text(items->items[i]);
     double v = text ? xpath_text_to_number(text, true) : NAN;
     qv::rt_free(text);
-    if (std::isnan(v) || v < -0.5 || v + 0.5 >= 18446744073709551616.0) ok = value_error(state, instruction, v);
+    if (std::isnan(v) || v < -0.5 || beyond_counting(v)) ok = value_error(state, instruction, v);
     else numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
   }
   xslt_release_value(value);

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "core/xml_chars.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -37,24 +38,13 @@ bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, co
   return false;
 }
 
-bool ncname_char(unsigned char c, bool first) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80) return true;
-  return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
-}
-
-bool is_ncname(std::string_view text) {
-  if (text.empty()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!ncname_char(static_cast<unsigned char>(text[i]), i == 0)) return false;
-  return true;
-}
 
 // The local part of a test: "*" gives NULL (any), an NCName a copy. False
 // for anything else.
 bool read_local(std::string_view text, char **local) {
   *local = nullptr;
   if (text == "*") return true;
-  if (!is_ncname(text)) return false;
+  if (!qv::is_ncname(text)) return false;
   *local = qv::rt_strndup(text.data(), text.size());
   return *local != nullptr;
 }
@@ -85,8 +75,8 @@ const char *resolve(QuorvelElement *element, std::string_view token, XsltSpaceTe
   }
   std::string_view prefix = token.substr(0, colon);
   std::string_view local = token.substr(colon + 1);
-  if (prefix == "*") return is_ncname(local) && read_local(local, &test->local) ? nullptr : "XTSE0010";
-  if (!is_ncname(prefix) || !read_local(local, &test->local)) return "XTSE0010";
+  if (prefix == "*") return qv::is_ncname(local) && read_local(local, &test->local) ? nullptr : "XTSE0010";
+  if (!qv::is_ncname(prefix) || !read_local(local, &test->local)) return "XTSE0010";
   char buffer[128];
   if (prefix.size() >= sizeof buffer) return "XTSE0280";
   std::memcpy(buffer, prefix.data(), prefix.size());

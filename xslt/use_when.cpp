@@ -69,15 +69,6 @@ constexpr StaticFunction kStaticFunctions[] = {
     {"type-available", xslt_fn_type_available, 1, 1},
 };
 
-bool is_xslt_element(QuorvelElement *element) {
-  const char *uri = quorvel_element_get_namespace_uri(element);
-  return uri != nullptr && std::strcmp(uri, kXsltNamespaceUri) == 0;
-}
-
-bool yes(const char *text) {
-  return text != nullptr && (std::strcmp(text, "yes") == 0 || std::strcmp(text, "true") == 0 ||
-                             std::strcmp(text, "1") == 0);
-}
 
 class StaticContext {
  public:
@@ -141,7 +132,7 @@ class StaticContext {
 // The element's use-when text: unprefixed on an XSLT element, in the XSLT
 // namespace on any other.
 const char *use_when_of(QuorvelElement *element) {
-  return is_xslt_element(element) ? quorvel_element_attribute(element, "use-when")
+  return xslt_uri_is_xslt(element) ? quorvel_element_attribute(element, "use-when")
                                   : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "use-when");
 }
 
@@ -256,16 +247,16 @@ bool xslt_apply_use_when(XsltCompileContext *ctx, QuorvelElement *root) {
   while (element) {
     QuorvelElement *parent = element == root ? nullptr : quorvel_element_parent(element);
     bool keep = true;
-    if (is_xslt_element(element) && !apply_shadow_attributes(&statics, element)) return false;
+    if (xslt_uri_is_xslt(element) && !apply_shadow_attributes(&statics, element)) return false;
     if (const char *condition = use_when_of(element)) {
       QuorvelXPathResult *value = statics.evaluate(element, "use-when", condition);
       if (!value) return false;
       keep = quorvel_xpath_result_boolean(value) != 0;
       quorvel_xpath_result_free(value);
     }
-    if (keep && parent == root && is_xslt_element(element) &&
+    if (keep && parent == root && xslt_uri_is_xslt(element) &&
         (element_is_xsl(element, "param") || element_is_xsl(element, "variable")) &&
-        yes(quorvel_element_attribute(element, "static")) && !bind_static(ctx, &statics, element))
+        xslt_attr_yes(element, "static") && !bind_static(ctx, &statics, element))
       return false;
     // The next element in document order: the first child of a kept one,
     // else the next sibling of it or of the nearest ancestor that has one.

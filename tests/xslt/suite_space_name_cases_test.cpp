@@ -5,7 +5,7 @@
 #include <string>
 
 #include "markup_normalise.h"
-#include "xsltproc_oracle.h"
+#include "suite_case_check.h"
 
 namespace {
 
@@ -15,14 +15,7 @@ TEST(SuiteSpaceNameCases, GiveTheExpectedResults) {
       "whitespace-028",   // white space around computed names and in attribute values of declarations
   };
   const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
-  for (const char *name : cases) {
-    std::string actual = xslttest::library_result(folder + name + ".xsl", folder + name + ".xml", folder);
-    std::string error;
-    auto want = xslttest::normalised_markup(xslttest::read_text_file(folder + name + ".out"), false);
-    auto got = xslttest::normalised_markup(actual, false, &error);
-    ASSERT_FALSE(want.empty()) << name;
-    EXPECT_EQ(xslttest::markup_differences(want, got), "") << name << ": " << actual << error;
-  }
+  for (const char *name : cases) xslttest::expect_suite_case(folder, name);
 }
 
 }  // namespace
