@@ -101,10 +101,11 @@ TEST(ThreadHeapState, ExitReleaseRunsOncePerThread) {
 
 // Function calls resolve on threads that start, look up and end side by
 // side: each finds the functions the standard and its own names register.
+// Each thread reads a document of its own, as the interface asks of
+// evaluations running at once (a document's lazy indexes are built by the
+// first reader that needs them).
 TEST(ThreadHeapState, FunctionLookupsAnswerOnEveryThread) {
-  const char xml[] = "<r><a>1</a><a>2</a><b>x</b></r>";
-  QuorvelDocument *doc = quorvel_parse_string(xml, sizeof xml - 1, nullptr);
-  ASSERT_NE(doc, nullptr);
+  static const char xml[] = "<r><a>1</a><a>2</a><b>x</b></r>";
   struct Row {
     const char *expression;
     const char *value;
@@ -120,7 +121,9 @@ TEST(ThreadHeapState, FunctionLookupsAnswerOnEveryThread) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&, t] {
-        for (int round = 0; round < 20; ++round)
+        QuorvelDocument *doc = quorvel_parse_string(xml, sizeof xml - 1, nullptr);
+        if (doc == nullptr) ++wrong[static_cast<size_t>(t)];
+        for (int round = 0; doc != nullptr && round < 20; ++round)
           for (const Row &row : kRows) {
             QuorvelXPathResult *result = quorvel_xpath_eval(doc, nullptr, row.expression);
             char *value = result ? quorvel_xpath_result_string(result) : nullptr;
@@ -128,12 +131,12 @@ TEST(ThreadHeapState, FunctionLookupsAnswerOnEveryThread) {
             quorvel_free_string(value);
             quorvel_xpath_result_free(result);
           }
+        quorvel_document_free(doc);
         quorvel_thread_cleanup();
       });
     for (std::thread &thread : threads) thread.join();
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << "thread " << t;
-  quorvel_document_free(doc);
 }
 
 }  // namespace
