@@ -53,7 +53,14 @@ struct QuorvelXPathNamespaceSet {
   char **uris;      // heap strings, parallel to the prefixes
   uint64_t count;
   uint64_t capacity;
+  // The namespace of unprefixed element names in the expressions this set
+  // serves (XSLT's xpath-default-namespace); heap string, NULL for none.
+  char *default_element = nullptr;
 };
+
+// Sets the namespace of unprefixed element names (NULL or "" for none);
+// false when memory runs out.
+bool xpath_ns_set_default_element(QuorvelXPathNamespaceSet *set, const char *uri);
 
 // Variable entries and sets. Names are heap copies compared bytewise,
 // prefix included; a set's array starts at 8 and doubles.

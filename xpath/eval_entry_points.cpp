@@ -1,6 +1,7 @@
 // Evaluation with namespace and variable sets: the context path of compiled
 // expressions, and the one-shot entries that compile, evaluate and release.
 #include "core/document.h"
+#include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
 #include "xpath/eval_pipeline.h"
 
@@ -37,6 +38,7 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.xsd_number_text = xsd_numbers;
     ctx.decimal_number_text = decimal_numbers;
     ctx.namespaces = ns;
+    if (ns != nullptr) ctx.default_element_namespace = ns->default_element;
     ctx.variables = vars;
     ctx.position = position;
     ctx.size = size == 0 ? 1 : size;

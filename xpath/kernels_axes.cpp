@@ -25,6 +25,9 @@ VmNameTest vm_name_test(XPathEvalContext *ctx, const char *name, bool any) {
   } else {
     test.local = name;
     test.namespaces_used = ctx->document != nullptr && ctx->document->namespaces_used != 0;
+    // An unprefixed name in the default element namespace, where one is set.
+    const char *fallback = ctx->default_element_namespace;
+    if (fallback != nullptr && fallback[0] != '\0') test.uri = fallback;
   }
   test.local_length = std::strlen(test.local);
   test.hash = element_name_hash(test.local, test.local_length);
@@ -38,7 +41,7 @@ bool vm_name_passes(const VmNameTest &test, const QuorvelNode *node) {
   if (element->name_hash != test.hash) return false;
   const char *local = element_name_or_empty(element);
   if (std::strlen(local) != test.local_length || std::memcmp(local, test.local, test.local_length) != 0) return false;
-  if (test.prefix == nullptr) {
+  if (test.prefix == nullptr && test.uri == nullptr) {
     if (!test.namespaces_used) return true;
     const char *uri = quorvel_element_get_namespace_uri(element);
     return uri == nullptr || uri[0] == '\0';

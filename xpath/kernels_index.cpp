@@ -146,7 +146,7 @@ bool copy_bucket(XPathNodeArray *out, QuorvelElement **elements, uint64_t count,
 }
 
 // Whether the test needs checking on the elements of a local-name bucket.
-bool bucket_needs_test(const VmNameTest &test) { return !test.any && (test.prefix != nullptr || test.namespaces_used); }
+bool bucket_needs_test(const VmNameTest &test) { return !test.any && (test.prefix != nullptr || test.uri != nullptr || test.namespaces_used); }
 
 QuorvelXPathResult *wrap(XPathNodeArray *set, bool ok) {
   if (!ok) {

@@ -34,6 +34,7 @@ extern "C" void quorvel_xpath_ns_set_free(QuorvelXPathNamespaceSet *set) {
   }
   qv::rt_free(set->prefixes);
   qv::rt_free(set->uris);
+  qv::rt_free(set->default_element);
   qv::rt_free(set);
 }
 
@@ -78,4 +79,13 @@ const char *quorvel_xpath_ns_lookup(const QuorvelXPathNamespaceSet *set, const c
     if (p != nullptr && std::strlen(p) == length && std::memcmp(p, prefix, length) == 0) return set->uris[i];
   }
   return nullptr;
+}
+
+bool xpath_ns_set_default_element(QuorvelXPathNamespaceSet *set, const char *uri) {
+  if (set == nullptr) return false;
+  qv::rt_free(set->default_element);
+  set->default_element = nullptr;
+  if (uri == nullptr || uri[0] == '\0') return true;
+  set->default_element = qv::rt_strdup(uri);
+  return set->default_element != nullptr;
 }

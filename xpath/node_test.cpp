@@ -22,10 +22,11 @@ bool prefix_passes(XPathEvalContext *ctx, QuorvelElement *element, const char *p
 }
 
 bool unprefixed_name_passes(XPathEvalContext *ctx, QuorvelElement *element) {
-  if (ctx == nullptr || ctx->document == nullptr || !ctx->document->namespaces_used) return true;
+  if (ctx == nullptr) return true;
   const char *uri = quorvel_element_get_namespace_uri(element);
   const char *wanted = ctx->default_element_namespace;
   if (wanted != nullptr && wanted[0] != '\0') return equal(uri, wanted);
+  if (ctx->document == nullptr || !ctx->document->namespaces_used) return true;
   return uri == nullptr || uri[0] == '\0';
 }
 

@@ -18,7 +18,7 @@ bool is_kind_test_word(const XPathToken &token) {
 }
 
 bool call_follows_slash(const XPathParseState *state) {
-  if (kind_at(state) != XPATH_TOKEN_SLASH) return false;
+  if (!is_slash(kind_at(state))) return false;
   uint32_t next = kind_at(state, 1);
   if (next == XPATH_TOKEN_LPAREN || next == XPATH_TOKEN_DOLLAR) return true;
   return is_name_kind(next) && kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(token_at(state, 1));
@@ -98,11 +98,36 @@ XPathAstNode *expression_step(XPathParseState *state) {
   return parse_function_call(state, name.text, static_cast<size_t>(name.length));
 }
 
-// `/name(...)`, `/(...)` or `/$v` after an expression: a simple map over the
-// expression and the step, and over a following relative path. The current
-// token is the `/`.
-XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
+// The expression's nodes and their descendants, for `E//(...)` (XPath 3.1
+// §3.3.1.1: `//` stands for `/descendant-or-self::node()/`); the current
+// token is the `//`, left for the caller. NULL (the expression freed) when
+// memory runs out.
+XPathAstNode *descendants_of(XPathAstNode *expression) {
+  XPathAstNode *path = ast_node_new(XPATH_AST_RELATIVE_PATH);
+  if (!path || !ast_node_append(path, make_descendant_or_self_step())) {
+    ast_node_free(path);
+    ast_node_free(expression);
+    return nullptr;
+  }
+  XPathAstNode *map = make_binary(XPATH_OP_SIMPLE_MAP, expression, path);
+  if (map) map->path_step = 1;
+  return map;
+}
+
+// The separator before an expression step: after `//` the step applies to
+// the descendants-or-self of the expression's nodes.
+XPathAstNode *before_expression_step(XPathParseState *state, XPathAstNode *expression) {
+  bool descendants = kind_at(state) == XPATH_TOKEN_DOUBLE_SLASH;
   advance_token(state);
+  return descendants ? descendants_of(expression) : expression;
+}
+
+// `/name(...)`, `/(...)` or `/$v` after an expression (or the same after
+// `//`): a simple map over the expression and the step, and over a
+// following relative path. The current token is the separator.
+XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
+  expression = before_expression_step(state, expression);
+  if (!expression) return nullptr;
   XPathAstNode *call = expression_step(state);
   if (!call) {
     ast_node_free(expression);
@@ -113,7 +138,8 @@ XPathAstNode *join_call_step(XPathParseState *state, XPathAstNode *expression) {
   while (map && is_slash(kind_at(state))) {
     XPathAstNode *rest = nullptr;
     if (call_follows_slash(state)) {
-      advance_token(state);
+      map = before_expression_step(state, map);
+      if (!map) return nullptr;
       rest = expression_step(state);
     } else {
       rest = parse_separated_path(state);

@@ -183,11 +183,14 @@ QUORVEL_XSLT_HANDLER(op_call_template) {
 }
 
 QUORVEL_XSLT_HANDLER(op_apply_imports) {
-  (void)instruction;
   if (!state) return 0;
+  // Its xsl:with-param children go to the template it runs (XSLT 2.0).
+  const XsltInstruction *params = instruction ? instruction->body : nullptr;
+  XsltPreparedParams prepared(state, params, context);
+  if (state->failed) return -1;
   const XsltTemplate *running = state->current_rule;
   const char *mode = running ? state->current_mode : nullptr;
   const XsltTemplate *tmpl = xslt_select_imported_template(state, context, mode, running);
-  if (tmpl) return xslt_invoke_template(state, tmpl, context, nullptr);
-  return xslt_apply_to_node(state, mode, context, nullptr);
+  if (tmpl) return xslt_invoke_template(state, tmpl, context, params);
+  return xslt_apply_to_node(state, mode, context, params);
 }

@@ -135,10 +135,32 @@ static bool ns_set_has_prefix(const QuorvelXPathNamespaceSet *set, const char *p
   return false;
 }
 
+const char *xslt_own_xpath_default_namespace(QuorvelElement *element) {
+  if (!element) return nullptr;
+  return in_xslt_namespace(element) ? quorvel_element_attribute(element, "xpath-default-namespace")
+                                    : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "xpath-default-namespace");
+}
+
+const char *xslt_xpath_default_namespace(QuorvelElement *element) {
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
+    if (const char *uri = xslt_own_xpath_default_namespace(e)) return uri;
+  return "";
+}
+
 // The prefixed declarations in scope: the element's own first, then each
-// ancestor's; the nearest declaration of a prefix wins.
+// ancestor's; the nearest declaration of a prefix wins. The nearest
+// xpath-default-namespace becomes the set's namespace of unprefixed element
+// names (XSLT 3.0 §5.1.2).
 QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element) {
   QuorvelXPathNamespaceSet *set = nullptr;
+  const char *default_element = xslt_xpath_default_namespace(element);
+  if (*default_element) {
+    set = quorvel_xpath_ns_set_new();
+    if (!set || !xpath_ns_set_default_element(set, default_element)) {
+      quorvel_xpath_ns_set_free(set);
+      return nullptr;
+    }
+  }
   for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
     size_t count = quorvel_element_namespace_count(e);
     for (size_t i = 0; i < count; ++i) {
@@ -152,7 +174,7 @@ QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element) {
       if (!ns_set_has_prefix(set, prefix)) quorvel_xpath_ns_set_add(set, prefix, uri);
     }
   }
-  if (set && set->count == 0) {
+  if (set && set->count == 0 && !set->default_element) {
     quorvel_xpath_ns_set_free(set);
     return nullptr;
   }

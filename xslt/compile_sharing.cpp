@@ -58,16 +58,21 @@ size_t expression_slot(const XsltSharedExpression &entry, size_t size) {
 size_t scope_slot(const XsltScopeNamespaces &entry, size_t size) { return pointer_slot(entry.key, size); }
 
 // The element whose declarations decide the namespace set of `element`:
-// the element itself or its nearest ancestor that declares a namespace.
+// the element itself or its nearest ancestor that declares a namespace or
+// carries an xpath-default-namespace.
 // NULL when no element on the way up declares one. Siblings are asked one
 // after another, so the answer for the last parent is kept.
+bool declares(QuorvelElement *element) {
+  return quorvel_element_namespace_count(element) > 0 || xslt_own_xpath_default_namespace(element);
+}
+
 QuorvelElement *declaring_scope(XsltCompileContext *ctx, QuorvelElement *element) {
-  if (quorvel_element_namespace_count(element) > 0) return element;
+  if (declares(element)) return element;
   QuorvelElement *parent = quorvel_element_parent(element);
   if (!parent) return nullptr;
   if (parent == ctx->last_parent) return ctx->last_parent_scope;
   QuorvelElement *scope = parent;
-  while (scope && quorvel_element_namespace_count(scope) == 0) scope = quorvel_element_parent(scope);
+  while (scope && !declares(scope)) scope = quorvel_element_parent(scope);
   ctx->last_parent = parent;
   ctx->last_parent_scope = scope;
   return scope;

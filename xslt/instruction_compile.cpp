@@ -29,7 +29,7 @@ struct InstructionRow {
 // Sorted by local name, for a binary search.
 constexpr InstructionRow kInstructionRows[] = {
     {"analyze-string", kXsltAnalyzeString, true},
-    {"apply-imports", kXsltApplyImports, false},
+    {"apply-imports", kXsltApplyImports, true},
     {"apply-templates", kXsltApplyTemplates, true},
     {"attribute", kXsltAttribute, true},
     {"break", kXsltBreak, true},

@@ -1,14 +1,17 @@
-// xsl:next-match: the best template that ranks below the running one.
+// xsl:next-match: the best template that ranks below the running one, or
+// the built-in rule, given the instruction's xsl:with-param children.
 #include "xslt/engine.h"
 #include "xslt/template_select.h"
 
 QUORVEL_XSLT_HANDLER(op_next_match) {
-  (void)instruction;
   if (!state) return 0;
+  const XsltInstruction *params = instruction ? instruction->body : nullptr;
+  XsltPreparedParams prepared(state, params, context);
+  if (state->failed) return -1;
   const XsltTemplate *running = state->current_rule;
-  if (!running) return xslt_apply_to_node(state, nullptr, context, nullptr);
+  if (!running) return xslt_apply_to_node(state, nullptr, context, params);
   const XsltModeIndex *mode = xslt_find_mode(state->stylesheet, state->current_mode);
-  if (!mode) return xslt_apply_to_node(state, state->current_mode, context, nullptr);
+  if (!mode) return xslt_apply_to_node(state, state->current_mode, context, params);
   XsltSelectionSearch search{};
   search.below = running;
   if (state->current_rule_priority_known) {
@@ -24,7 +27,7 @@ QUORVEL_XSLT_HANDLER(op_next_match) {
     state->next_rule_priority = search.best_priority;
     state->next_rule_alternative = search.best_alternative;
     state->next_rule_priority_set = 1;
-    return xslt_invoke_template(state, search.best, context, nullptr);
+    return xslt_invoke_template(state, search.best, context, params);
   }
-  return xslt_apply_to_node(state, state->current_mode, context, nullptr);
+  return xslt_apply_to_node(state, state->current_mode, context, params);
 }

@@ -349,7 +349,12 @@ bool is_root_element(QuorvelNode *node, NodeDocument &doc) {
 bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument &doc, QuorvelXPathNamespaceSet *ns,
                XsltEvalFunction eval, void *eval_data) {
   bool slash = is_slash_only(pattern);
-  if (kind_of(node) == QUORVEL_NODE_DOCUMENT || slash) return kind_of(node) == QUORVEL_NODE_DOCUMENT && slash;
+  if (slash) return kind_of(node) == QUORVEL_NODE_DOCUMENT;
+  // A document node matches what selects it from itself: "document-node()"
+  // (read on the self axis), "(/)[doc]", "$v", "doc('a.xml')".
+  if (kind_of(node) == QUORVEL_NODE_DOCUMENT)
+    return !pattern->steps_usable && pattern->expression && doc.get() &&
+           selects_from(pattern->expression, doc.get(), node, node, ns, eval, eval_data);
   if (pattern->has_simple_name && is_root_element(node, doc)) {
     if (std::strcmp(pattern->simple_name, "*") == 0) return true;
     if (element_name_is(reinterpret_cast<QuorvelElement *>(node), pattern->simple_name)) return true;

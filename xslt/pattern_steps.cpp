@@ -303,6 +303,13 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
 void xslt_patterns_bind_prefixes(XsltMatchPattern *list, const QuorvelXPathNamespaceSet *ns) {
   if (!ns) return;
   for (XsltMatchPattern *pattern = list; pattern; pattern = pattern->next) {
+    if (ns->default_element) {
+      // Unprefixed names stand for elements in the default namespace,
+      // which the name shortcuts do not see: the expression decides.
+      pattern->steps_usable = 0;
+      pattern->has_simple_name = 0;
+      continue;
+    }
     for (int32_t i = 0; pattern->steps && i < pattern->step_count; ++i) {
       XsltPatternStep &step = pattern->steps[i];
       if (!step.prefix || step.uri) continue;

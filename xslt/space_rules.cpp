@@ -49,14 +49,6 @@ bool read_local(std::string_view text, char **local) {
   return *local != nullptr;
 }
 
-// The namespace of unprefixed element names: the nearest
-// xpath-default-namespace of the declaration or its ancestors, else none.
-const char *default_element_namespace(QuorvelElement *element) {
-  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
-    if (const char *uri = quorvel_element_attribute(e, "xpath-default-namespace")) return uri;
-  return "";
-}
-
 // Resolves one token into `test`; NULL on success, else the error code
 // ("XTSE0280" for an undeclared prefix, "XTSE0010" for no name test).
 const char *resolve(QuorvelElement *element, std::string_view token, XsltSpaceTest *test) {
@@ -70,7 +62,7 @@ const char *resolve(QuorvelElement *element, std::string_view token, XsltSpaceTe
   }
   size_t colon = token.find(':');
   if (colon == std::string_view::npos) {
-    test->uri = qv::rt_strdup(default_element_namespace(element));
+    test->uri = qv::rt_strdup(xslt_xpath_default_namespace(element));
     return test->uri && read_local(token, &test->local) && test->local ? nullptr : "XTSE0010";
   }
   std::string_view prefix = token.substr(0, colon);

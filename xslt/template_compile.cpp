@@ -10,7 +10,7 @@
 // when it does not compile (failed is set) or memory runs out.
 static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char *text, size_t length,
                                              bool explicit_priority, double priority) {
-  char *copy = qv::rt_strndup(text, length);
+  char *copy = xslt_pattern_expression_text(text, length);
   if (!copy) {
     ctx->failed = 1;
     return nullptr;
@@ -25,33 +25,27 @@ static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char
   }
   pattern->expression = expression;
   xslt_pattern_compile_steps(pattern, copy);
-  pattern->priority = explicit_priority ? priority : xslt_default_priority(copy, length);
-  xslt_pattern_set_names(pattern, copy, length);
+  pattern->priority = explicit_priority ? priority : xslt_default_priority(text, length);
+  xslt_pattern_set_names(pattern, text, length);
   qv::rt_free(copy);
   return pattern;
 }
 
-// Splits the match at each "|" outside parentheses and brackets; spaces
-// (only the space character) around each alternative are dropped and empty
+// Splits the match at each "|" or "union" outside parentheses, brackets,
+// literals and comments (each alternative is a rule of its own, XSLT 3.0
+// §6.4); white space around each alternative is dropped and empty
 // alternatives skipped.
 XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
                                      double priority) {
   XsltMatchPattern *head = nullptr;
   XsltMatchPattern **tail = &head;
-  int parens = 0;
-  int brackets = 0;
-  const char *start = match;
-  for (const char *p = match;; ++p) {
-    char c = *p;
-    if (c == '(') ++parens;
-    else if (c == ')') --parens;
-    else if (c == '[') ++brackets;
-    else if (c == ']') --brackets;
-    if (c != '\0' && !(c == '|' && parens == 0 && brackets == 0)) continue;
+  for (const char *start = match;;) {
+    size_t separator = 0;
+    const char *p = xslt_pattern_alternative_end(start, &separator);
     const char *a = start;
     const char *b = p;
-    while (a < b && *a == ' ') ++a;
-    while (b > a && b[-1] == ' ') --b;
+    while (a < b && (*a == ' ' || *a == '\t' || *a == '\n' || *a == '\r')) ++a;
+    while (b > a && (b[-1] == ' ' || b[-1] == '\t' || b[-1] == '\n' || b[-1] == '\r')) --b;
     if (b > a) {
       XsltMatchPattern *pattern = compile_alternative(ctx, a, static_cast<size_t>(b - a), explicit_priority, priority);
       if (pattern) {
@@ -59,8 +53,8 @@ XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match,
         tail = &pattern->next;
       }
     }
-    if (c == '\0') break;
-    start = p + 1;
+    if (separator == 0) break;
+    start = p + separator;
   }
   return head;
 }

@@ -225,6 +225,14 @@ typedef QuorvelXPathResult *(*XsltEvalFunction)(void *user_data, const QuorvelXP
                                                   QuorvelDocument *document, QuorvelNode *context);
 
 void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
+// Where the pattern alternative that starts at `text` ends: at the next
+// top-level "|" or "union" (*separator is its length), else at the end of
+// the text (*separator 0).
+const char *xslt_pattern_alternative_end(const char *text, size_t *separator);
+// The expression a pattern alternative is matched through: its text, with
+// document-node() steps on the self axis and namespace-node() steps on the
+// namespace axis. A new string (qv::rt_free); NULL when memory runs out.
+char *xslt_pattern_expression_text(const char *text, size_t length);
 // Looks up, once, the namespace of every prefixed step of the patterns in
 // the set they are matched with.
 void xslt_patterns_bind_prefixes(XsltMatchPattern *list, const QuorvelXPathNamespaceSet *ns);
@@ -286,6 +294,13 @@ void xslt_compile_sharing_free(XsltCompileContext *ctx);
 bool in_xslt_namespace(QuorvelElement *element);
 // Whether the element's namespace URI is the XSLT namespace (the URI only).
 bool xslt_uri_is_xslt(QuorvelElement *element);
+// The xpath-default-namespace the element itself carries (as
+// "xsl:xpath-default-namespace" on a literal result element); NULL when
+// absent, "" when it names no namespace.
+const char *xslt_own_xpath_default_namespace(QuorvelElement *element);
+// The namespace of unprefixed element names in the element's expressions:
+// the nearest xpath-default-namespace of it or its ancestors, else "".
+const char *xslt_xpath_default_namespace(QuorvelElement *element);
 // The element's name without its prefix.
 std::string_view xslt_local_name(QuorvelElement *element);
 // Whether the single-space separated list holds the word.

@@ -1,0 +1,152 @@
+// Reading a match pattern's text: where its top-level alternatives end,
+// and the expression each alternative is matched through. XSLT 3.0 §5.5
+// gives patterns a few readings that differ from the same text as an
+// expression: a step whose test is document-node() is on the self axis
+// (the document node is no child), and one whose test is namespace-node()
+// is on the namespace axis.
+#include <cstring>
+#include <string_view>
+
+#include "core/alloc.h"
+#include "xslt/xslt_compile.h"
+
+namespace {
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end of the literal, comment or braced URI that starts at `i`, or `i`
+// itself when none starts there. An unclosed one runs to the end.
+size_t skip_quoted(const char *text, size_t length, size_t i) {
+  char c = text[i];
+  if (c == '"' || c == '\'') {
+    // A doubled quote inside a literal stands for itself: the scan goes on.
+    size_t j = i + 1;
+    while (j < length && text[j] != c) ++j;
+    return j < length ? j + 1 : length;
+  }
+  if (c == 'Q' && i + 1 < length && text[i + 1] == '{' && (i == 0 || !is_name_char(text[i - 1]))) {
+    const void *close = std::memchr(text + i, '}', length - i);
+    return close ? static_cast<size_t>(static_cast<const char *>(close) - text) + 1 : length;
+  }
+  if (c == '(' && i + 1 < length && text[i + 1] == ':') {
+    int depth = 0;
+    size_t j = i;
+    while (j + 1 < length) {
+      if (text[j] == '(' && text[j + 1] == ':') {
+        ++depth;
+        j += 2;
+      } else if (text[j] == ':' && text[j + 1] == ')') {
+        j += 2;
+        if (--depth == 0) return j;
+      } else {
+        ++j;
+      }
+    }
+    return length;
+  }
+  return i;
+}
+
+// The last character before `i` that is not space (0 at the start).
+char previous_significant(const char *text, size_t i) {
+  while (i > 0 && is_space(text[i - 1])) --i;
+  return i > 0 ? text[i - 1] : '\0';
+}
+
+// Whether the word `word` starts at `i` as a whole word.
+bool word_at(const char *text, size_t length, size_t i, std::string_view word) {
+  if (i + word.size() > length || std::memcmp(text + i, word.data(), word.size()) != 0) return false;
+  if (i > 0 && is_name_char(text[i - 1])) return false;
+  return i + word.size() == length || !is_name_char(text[i + word.size()]);
+}
+
+// Whether `union` at `i` is the operator: it follows an operand (a name,
+// a closing bracket, a wildcard or a literal).
+bool union_operator_at(const char *text, size_t length, size_t i) {
+  if (!word_at(text, length, i, "union")) return false;
+  char before = previous_significant(text, i);
+  return before != '\0' && (is_name_char(before) || before == ')' || before == ']' || before == '*' ||
+                            before == '\'' || before == '"' || before == '}');
+}
+
+// A kind test word at `i` followed by "(": its length, else 0.
+size_t kind_test_at(const char *text, size_t length, size_t i, std::string_view word) {
+  if (!word_at(text, length, i, word)) return 0;
+  size_t j = i + word.size();
+  while (j < length && is_space(text[j])) ++j;
+  return j < length && text[j] == '(' ? word.size() : 0;
+}
+
+}  // namespace
+
+const char *xslt_pattern_alternative_end(const char *text, size_t *separator) {
+  size_t length = std::strlen(text);
+  int depth = 0;
+  for (size_t i = 0; i < length;) {
+    size_t skipped = skip_quoted(text, length, i);
+    if (skipped != i) {
+      i = skipped;
+      continue;
+    }
+    char c = text[i];
+    if (c == '(' || c == '[') ++depth;
+    else if (c == ')' || c == ']') --depth;
+    if (depth == 0 && c == '|') {
+      *separator = 1;
+      return text + i;
+    }
+    if (depth == 0 && c == 'u' && union_operator_at(text, length, i)) {
+      *separator = 5;
+      return text + i;
+    }
+    ++i;
+  }
+  *separator = 0;
+  return text + length;
+}
+
+char *xslt_pattern_expression_text(const char *text, size_t length) {
+  // Each rewrite adds at most "self::" (6 bytes) to a test of 15 or more.
+  auto *out = static_cast<char *>(qv::rt_alloc(length * 2 + 16));
+  if (!out) return nullptr;
+  size_t used = 0;
+  int brackets = 0;
+  for (size_t i = 0; i < length;) {
+    size_t skipped = skip_quoted(text, length, i);
+    if (skipped != i) {
+      std::memcpy(out + used, text + i, skipped - i);
+      used += skipped - i;
+      i = skipped;
+      continue;
+    }
+    char c = text[i];
+    if (c == '[') ++brackets;
+    else if (c == ']') --brackets;
+    // Only the pattern's own steps: predicates are expressions.
+    if (brackets == 0 && (c == 'd' || c == 'n')) {
+      char before = previous_significant(text, i);
+      bool after_axis = before == ':' && i >= 2;
+      bool step_start = before == '\0' || before == '/' || before == '(' || before == '|';
+      if (size_t n = kind_test_at(text, length, i, "document-node"); n && step_start) {
+        std::memcpy(out + used, "self::", 6);
+        used += 6;
+      } else if (size_t m = kind_test_at(text, length, i, "namespace-node"); m && (step_start || after_axis)) {
+        const char *replacement = step_start ? "namespace::node" : "node";
+        size_t r = std::strlen(replacement);
+        std::memcpy(out + used, replacement, r);
+        used += r;
+        i += m;
+        continue;
+      }
+    }
+    out[used++] = c;
+    ++i;
+  }
+  out[used] = '\0';
+  return out;
+}
