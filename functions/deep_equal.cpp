@@ -47,6 +47,12 @@ QuorvelNode *next_counted(QuorvelNode *n) {
 
 bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
+// The local part of a qualified name.
+const char *local_part(const char *name) {
+  const char *colon = name ? std::strchr(name, ':') : nullptr;
+  return colon ? colon + 1 : name;
+}
+
 bool de_attrs_equal(QuorvelElement *a, QuorvelElement *b) {
   size_t n = quorvel_element_attribute_count(a);
   if (n != quorvel_element_attribute_count(b)) return false;
@@ -79,6 +85,17 @@ bool shallow_equal(QuorvelNode *a, QuorvelNode *b) {
     case QUORVEL_NODE_PI:
       return same_text(quorvel_pi_node_get_target(a), quorvel_pi_node_get_target(b)) &&
              same_text(quorvel_pi_node_get_data(a), quorvel_pi_node_get_data(b));
+    case QUORVEL_NODE_ATTRIBUTE: {
+      // Same expanded name and the same value.
+      const XPathAttributeNode *x = as_attribute_node(a), *y = as_attribute_node(b);
+      return same_text(x->namespace_uri, y->namespace_uri) && same_text(x->value, y->value) &&
+             same_text(local_part(x->name), local_part(y->name));
+    }
+    case QUORVEL_NODE_NAMESPACE:
+      return same_text(as_namespace_node(a)->prefix, as_namespace_node(b)->prefix) &&
+             same_text(as_namespace_node(a)->uri, as_namespace_node(b)->uri);
+    case QUORVEL_NODE_DOCUMENT:
+      return true;  // the children decide
     default:
       return false;
   }
@@ -102,7 +119,7 @@ int de_node_equal(QuorvelNode *a, QuorvelNode *b) {
       outcome = 0;
       break;
     }
-    if (pair.a->kind != QUORVEL_NODE_ELEMENT) continue;
+    if (pair.a->kind != QUORVEL_NODE_ELEMENT && pair.a->kind != QUORVEL_NODE_DOCUMENT) continue;
     QuorvelNode *x = next_counted(quorvel_node_first_child(pair.a));
     QuorvelNode *y = next_counted(quorvel_node_first_child(pair.b));
     for (; x && y; x = next_counted(quorvel_node_next_sibling(x)), y = next_counted(quorvel_node_next_sibling(y))) {

@@ -64,7 +64,10 @@ QuorvelXPathResult *cardinality(XPathEvalContext *ctx, XPathAstNode **args, size
   if (r->kind != QUORVEL_XPATH_NODESET) return r;
   uint64_t n = item_count(r);
   if (n >= min && n <= max) return r;
-  xpath_context_error(ctx, "Cardinality violation: sequence has %llu items", static_cast<unsigned long long>(n));
+  // F&O 3.1 §14.2: zero-or-one, one-or-more and exactly-one each have a code.
+  const char *code = max == 1 ? (min == 0 ? "FORG0003" : "FORG0005") : "FORG0004";
+  xpath_context_error(ctx, "%s: Cardinality violation: sequence has %llu items", code,
+                      static_cast<unsigned long long>(n));
   xpath_result_free(r);
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -132,6 +133,22 @@ int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruc
   return result;
 }
 
+// The node copied as an item of the sequence being built.
+int copy_node_item(XsltTransformState *state, QuorvelNode *node) {
+  XPathNodeArray *one = xpath_nodeset_new();
+  if (!one || xpath_nodeset_add(one, node) != QUORVEL_OK) {
+    xpath_nodeset_free(one);
+    xslt_fail(state, "out of memory in xsl:copy");
+    return -1;
+  }
+  QuorvelXPathResult *value = xpath_nodeset_result(one);
+  if (!value) {
+    xslt_fail(state, "out of memory in xsl:copy");
+    return -1;
+  }
+  return xslt_sequence_capture_copies(state, value);
+}
+
 }  // namespace
 
 void xslt_copy_item(XsltTransformState *state, QuorvelNode *item) {
@@ -141,6 +158,9 @@ void xslt_copy_item(XsltTransformState *state, QuorvelNode *item) {
 QUORVEL_XSLT_HANDLER(op_copy_of) {
   QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
   if (!result) return 0;
+  // Items of a sequence being built: each copy a node of its own, without
+  // a parent (an attribute or a document node stays one).
+  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_copies(state, result);
   copy_of_result(state, result);
   xslt_release_value(result);
   return 0;
@@ -165,13 +185,22 @@ QUORVEL_XSLT_HANDLER(op_copy) {
       out_copy_leaf(state, state->output_parent, context);
       return 0;
     case QUORVEL_NODE_ATTRIBUTE:
+      if (xslt_sequence_capture_here(state)) return copy_node_item(state, context);
       copy_attribute_node(state, context);
       return 0;
     case QUORVEL_NODE_DOCUMENT:
+      // An item of a sequence being built: a new document node.
+      if (xslt_sequence_capture_here(state)) {
+        QuorvelXPathResult *document = xslt_capture_content(state, instruction->body, context);
+        if (!document) return -1;
+        xslt_fragments_escape(state);
+        return xslt_sequence_capture_add(state, document);
+      }
       // A document node has no shell to copy: its content runs in place
       // (attribute sets are used only when an element is copied).
       return xslt_exec_instrs(state, instruction->body, context);
     case QUORVEL_NODE_NAMESPACE: {
+      if (xslt_sequence_capture_here(state)) return copy_node_item(state, context);
       XPathNamespaceNode *ns = as_namespace_node(context);
       const char *prefix = ns->prefix ? ns->prefix : "";
       if (state->output_parent && ns->uri && std::strcmp(prefix, "xml") != 0)

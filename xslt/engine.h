@@ -92,6 +92,12 @@ QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNod
 bool xslt_sequence_capture_here(const XsltTransformState *state);
 // Appends the items of a value (taken over) to the sequence being captured.
 int xslt_sequence_capture_add(XsltTransformState *state, QuorvelXPathResult *value);
+// Appends deep copies of the value's items (taken over), as
+// xslt_copy_of_items makes them, to the sequence being captured.
+int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value);
+// A parentless namespace node (prefix "" for the default namespace)
+// appended to the sequence being captured.
+int xslt_sequence_capture_namespace(XsltTransformState *state, const char *prefix, const char *uri);
 // An xsl:attribute at the top level of a sequence being captured: a
 // parentless attribute item.
 int xslt_sequence_capture_attribute(XsltTransformState *state, const XsltInstruction *instruction,

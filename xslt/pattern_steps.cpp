@@ -29,10 +29,31 @@ constexpr KindTest kKindTests[] = {
 };
 
 // Reads the test of one step at *p into `step`; false when the text is
-// outside the step grammar.
-bool read_test(const char *&p, XsltPatternStep &step) {
+// outside the step grammar. `child_axis`: the step names the child axis.
+bool read_test(const char *&p, XsltPatternStep &step, bool child_axis) {
   if (*p == '*') {
     ++p;
+    return true;
+  }
+  // attribute(), attribute(*) and attribute(name): an attribute step, which
+  // also matches an attribute without a parent.
+  constexpr std::string_view kAttributeTest = "attribute(";
+  if (std::strncmp(p, kAttributeTest.data(), kAttributeTest.size()) == 0) {
+    if (child_axis) return false;  // selects nothing: left to the expression
+    const char *q = p + kAttributeTest.size();
+    while (is_step_space(*q)) ++q;
+    const char *start = q;
+    if (*q == '*') ++q;
+    else while (is_name_char(*q)) ++q;
+    const char *end = q;
+    while (is_step_space(*q)) ++q;
+    if (*q != ')' || (start != end && *start != '*' && !is_name_start(*start))) return false;
+    step.is_attribute = 1;
+    if (end > start && *start != '*') {
+      step.name = qv::rt_strndup(start, static_cast<size_t>(end - start));
+      if (!step.name) return false;
+    }
+    p = q + 1;
     return true;
   }
   for (const KindTest &test : kKindTests) {
@@ -211,16 +232,20 @@ void xslt_pattern_steps_free(XsltMatchPattern *pattern) {
 
 namespace {
 
-// An explicit "child::" or "attribute::" before a step's test.
-void read_axis(const char *&p, XsltPatternStep &step) {
+// An explicit "child::" or "attribute::" before a step's test; true for
+// the child axis.
+bool read_axis(const char *&p, XsltPatternStep &step) {
   constexpr std::string_view kChild = "child::";
   constexpr std::string_view kAttribute = "attribute::";
   if (std::strncmp(p, kChild.data(), kChild.size()) == 0) {
     p += kChild.size();
-  } else if (std::strncmp(p, kAttribute.data(), kAttribute.size()) == 0) {
+    return true;
+  }
+  if (std::strncmp(p, kAttribute.data(), kAttribute.size()) == 0) {
     p += kAttribute.size();
     step.is_attribute = 1;
   }
+  return false;
 }
 
 }  // namespace
@@ -265,13 +290,14 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text) {
       usable = false;
       break;
     }
+    bool child_axis = false;
     if (*p == '@') {
       step.is_attribute = 1;
       ++p;
     } else {
-      read_axis(p, step);
+      child_axis = read_axis(p, step);
     }
-    bool test_read = read_test(p, step);
+    bool test_read = read_test(p, step, child_axis);
     while (test_read && is_step_space(*p)) ++p;
     if (!test_read || (*p == '[' && !read_predicates(p, step))) {
       usable = false;

@@ -142,7 +142,11 @@ void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, cons
     direct_write_escaped(state->direct_output, text, length, false);
     return;
   }
-  if (length == 0) return;
+  // A text instruction at the top level of a sequence constructor makes a
+  // text node even when it is empty; elsewhere empty text makes nothing.
+  bool sequence_item = !parent && state->capturing == kXsltCaptureNodes && state->result_document &&
+                       state->result_document == state->sequence_document;
+  if (length == 0 && !sequence_item) return;
   if (!parent && state->capturing && state->capturing != kXsltCaptureNodes) {
     capture_append(state, text, length);
     return;

@@ -46,6 +46,26 @@ bool add_item(XsltTransformState *state, QuorvelNode *item) {
   return false;
 }
 
+// Adds a new attribute or namespace node (taken over and disposed of): the
+// sequence holds a copy of it.
+bool add_fresh_pseudo(XsltTransformState *state, QuorvelNode *fresh) {
+  bool added = fresh && xpath_nodeset_add_item_copy(state->sequence_items, fresh);
+  if (fresh) xpath_nodeset_dispose_node(fresh);
+  if (!added) xslt_fail(state, "out of memory while building a sequence");
+  return added;
+}
+
+// Adds a copy of an attribute or namespace node that has no parent: a new
+// node of its own, as xsl:copy-of and xsl:copy make at the top level.
+bool add_parentless(XsltTransformState *state, QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) {
+    XPathAttributeNode *a = as_attribute_node(node);
+    return add_fresh_pseudo(state, xpath_attribute_node_new(a->name, a->value ? a->value : "", a->namespace_uri, nullptr));
+  }
+  XPathNamespaceNode *n = as_namespace_node(node);
+  return add_fresh_pseudo(state, xpath_namespace_node_new(n->prefix, n->uri ? n->uri : "", nullptr));
+}
+
 // Moves the top-level nodes built so far into the sequence; with `more`,
 // later nodes go into a fresh scratch document.
 bool flush_top_level(XsltTransformState *state, bool more) {
@@ -119,6 +139,11 @@ int xslt_sequence_capture_add(XsltTransformState *state, QuorvelXPathResult *val
   return state->failed ? -1 : 0;
 }
 
+int xslt_sequence_capture_namespace(XsltTransformState *state, const char *prefix, const char *uri) {
+  if (!flush_top_level(state, true)) return -1;
+  return add_fresh_pseudo(state, xpath_namespace_node_new(*prefix ? prefix : nullptr, uri, nullptr)) ? 0 : -1;
+}
+
 int xslt_sequence_capture_attribute(XsltTransformState *state, const XsltInstruction *instruction,
                                     QuorvelNode *context) {
   if (!flush_top_level(state, true)) return -1;
@@ -134,14 +159,10 @@ int xslt_sequence_capture_attribute(XsltTransformState *state, const XsltInstruc
   state->output_parent = nullptr;
   if (result != 0 || state->failed) return state->failed ? -1 : result;
   for (QuorvelAttribute *a = quorvel_element_first_attribute(holder); a; a = quorvel_attribute_next(a)) {
-    QuorvelNode *node = xpath_attribute_node_new(quorvel_attribute_get_name(a), quorvel_attribute_get_value(holder, a),
-                                                 quorvel_attribute_namespace_uri(a), nullptr);
-    bool added = node && xpath_nodeset_add_item_copy(state->sequence_items, node);
-    if (node) xpath_nodeset_dispose_node(node);
-    if (!added) {
-      xslt_fail(state, "xsl:attribute: out of memory");
+    if (!add_fresh_pseudo(state, xpath_attribute_node_new(quorvel_attribute_get_name(a),
+                                                          quorvel_attribute_get_value(holder, a),
+                                                          quorvel_attribute_namespace_uri(a), nullptr)))
       return -1;
-    }
   }
   return 0;
 }
@@ -214,12 +235,13 @@ QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNod
     QuorvelNode *item = items->items[i];
     if (xpath_item_is_marker(item)) continue;
     if (xpath_is_pseudo_node(item)) {
-      add_item(state, item);
+      if (item->kind == QUORVEL_NODE_ITEM) add_item(state, item);
+      else add_parentless(state, item);
       continue;
     }
     // Each copy is a tree of its own: a document node stays one.
     QuorvelNode *document = quorvel_document_get_node(state->result_document);
-    if (item->kind != QUORVEL_NODE_DOCUMENT) copy_node_deep(state, item, nullptr);
+    if (item->kind != QUORVEL_NODE_DOCUMENT) xslt_copy_item(state, item);
     for (QuorvelNode *child = item->kind == QUORVEL_NODE_DOCUMENT ? quorvel_node_first_child(item) : nullptr; child;
          child = quorvel_node_next_sibling(child))
       copy_node_deep(state, child, nullptr);
@@ -244,6 +266,17 @@ QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNod
   QuorvelXPathResult *result = xpath_nodeset_result(copies);
   if (!result) xslt_fail(state, "out of memory while copying");
   return result;
+}
+
+int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value) {
+  XPathNodeArray *items = xpath_result_take_items(nullptr, value);
+  QuorvelXPathResult *copies = items ? xslt_copy_of_items(state, items) : nullptr;
+  xpath_nodeset_free(items);
+  if (!copies) {
+    if (!state->failed) xslt_fail(state, "out of memory while copying");
+    return -1;
+  }
+  return xslt_sequence_capture_add(state, copies);
 }
 
 QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,

@@ -10,19 +10,6 @@
 
 namespace {
 
-bool copied_as_node(const QuorvelNode *item) {
-  if (!item) return true;
-  switch (item->kind) {
-    case QUORVEL_NODE_ELEMENT:
-    case QUORVEL_NODE_COMMENT:
-    case QUORVEL_NODE_CDATA:
-    case QUORVEL_NODE_PI:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // An atomic value: its string, after a space when the output parent
 // already has content.
 int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value) {
@@ -48,10 +35,15 @@ int write_items(XsltTransformState *state, const XsltInstruction *instruction, c
   }
   for (size_t i = 0; i < count; ++i) items[i] = xpath_item_is_marker(nodes->items[i]) ? nullptr : nodes->items[i];
   if (instruction->sort_keys) xslt_sort_items(state, instruction, items, count);
+  // Nodes are copied by their kind (a document node by its children);
+  // adjacent atomic values are written with a space between them.
+  bool after_atomic = false;
   for (size_t i = 0; i < count && !state->failed; ++i) {
     QuorvelNode *item = items[i];
-    if (copied_as_node(item)) {
-      if (item) copy_node_deep(state, item, state->output_parent);
+    if (!item) continue;
+    if (item->kind != QUORVEL_NODE_ITEM) {
+      xslt_copy_item(state, item);
+      after_atomic = false;
       continue;
     }
     char *text = get_node_text(item);
@@ -59,9 +51,10 @@ int write_items(XsltTransformState *state, const XsltInstruction *instruction, c
       xslt_fail(state, "xsl:sequence: out of memory");
       break;
     }
-    if (i > 0 && *text) xslt_write_text(state, " ", 1, false);
+    if (after_atomic) xslt_write_text(state, " ", 1, false);
     xslt_write_text(state, text, std::strlen(text), false);
     qv::rt_free(text);
+    after_atomic = true;
   }
   qv::rt_free(items);
   return state->failed ? -1 : 0;
@@ -86,7 +79,8 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
 // A namespace declaration on the element being built, its URI given by the
 // content's text.
 QUORVEL_XSLT_HANDLER(op_namespace) {
-  if (!instruction->name || !state->output_parent) return 0;
+  bool item = xslt_sequence_capture_here(state);
+  if (!instruction->name || (!state->output_parent && !item)) return 0;
   QuorvelElement *parent = state->output_parent;
   // The name is an attribute value template.
   char *prefix = *instruction->name ? xslt_computed_name(state, instruction->name, context) : qv::rt_strdup("");
@@ -101,7 +95,9 @@ QUORVEL_XSLT_HANDLER(op_namespace) {
     if (!state->failed) xslt_fail(state, "xsl:namespace: out of memory");
     return -1;
   }
-  if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
+  // At the top level of a sequence constructor: a parentless namespace node.
+  if (result == 0 && !state->failed && item) result = xslt_sequence_capture_namespace(state, prefix, uri);
+  else if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
   qv::rt_free(uri);
   qv::rt_free(prefix);
   return state->failed ? -1 : result;

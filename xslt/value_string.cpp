@@ -1,7 +1,9 @@
 // The string xsl:value-of and xsl:evaluate write for a result: the first
 // node's value for a plain node set under version 1, every item's value
 // joined with single spaces for item sequences and from version 2 on, or
-// with the separator xsl:value-of names.
+// with the separator xsl:value-of names. Joined items follow the rules of
+// simple content (XSLT 3.0 §5.7.2): zero-length text nodes drop out and
+// adjacent text nodes join without a separator.
 #include <cstring>
 
 #include "core/alloc.h"
@@ -12,9 +14,9 @@
 
 namespace {
 
-// With `simple_content`, zero-length text nodes are left out and adjacent
-// text nodes join without the separator.
-char *join_items(const XPathNodeArray *nodes, const char *separator, bool simple_content = false) {
+// Zero-length text nodes are left out and adjacent text nodes join
+// without the separator.
+char *join_items(const XPathNodeArray *nodes, const char *separator) {
   size_t separator_length = std::strlen(separator);
   size_t capacity = 64;
   size_t length = 0;
@@ -26,7 +28,7 @@ char *join_items(const XPathNodeArray *nodes, const char *separator, bool simple
   for (uint64_t i = 0; i < nodes->count; ++i) {
     const QuorvelNode *item = nodes->items[i];
     if (xpath_item_is_marker(item)) continue;
-    const bool text_node = simple_content && item->kind == QUORVEL_NODE_TEXT;
+    const bool text_node = item->kind == QUORVEL_NODE_TEXT;
     const bool joined_text = text_node && after_text;
     after_text = text_node;
     char *text = get_node_text(item);
@@ -80,5 +82,5 @@ char *value_of_string_joined(const QuorvelXPathResult *result, const char *separ
 }
 
 char *value_of_simple_content(const XPathNodeArray *items, const char *separator) {
-  return join_items(items, separator, true);
+  return join_items(items, separator);
 }

@@ -71,9 +71,10 @@ TEST(SequenceFunctions, ItemsTable) {
 TEST(SequenceFunctions, FailuresTable) {
   EvalDoc d(kDoc);
   const Case cases[] = {
-      {"exactly-one((1, 2))", "Cardinality violation: sequence has 2 items"},
-      {"one-or-more(())", "Cardinality violation: sequence has 0 items"},
-      {"zero-or-one(/r/s)", "Cardinality violation: sequence has 2 items"},
+      {"exactly-one((1, 2))", "FORG0005: Cardinality violation: sequence has 2 items"},
+      {"exactly-one(())", "FORG0005: Cardinality violation: sequence has 0 items"},
+      {"one-or-more(())", "FORG0004: Cardinality violation: sequence has 0 items"},
+      {"zero-or-one(/r/s)", "FORG0003: Cardinality violation: sequence has 2 items"},
       // A failed argument fails the call; it is never read as no items or
       // as a default number.
       {"exists(xs:integer('x'))", "Invalid lexical form for xs:integer"},

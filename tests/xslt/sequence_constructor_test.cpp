@@ -47,10 +47,11 @@ TEST(SequenceConstructor, TextInstructionsMakeItemsOfTheirOwn) {
   const Case cases[] = {
       {"<xsl:variable name=\"q\" as=\"item()*\"><xsl:text>a</xsl:text><xsl:text>b</xsl:text>"
        "<xsl:text>c</xsl:text></xsl:variable><z n=\"{count($q)}\"><xsl:value-of select=\"$q\" separator=\",\"/></z>",
-       "<z n=\"3\">a,b,c</z>"},
+       // value-of joins adjacent text nodes before it places separators.
+       "<z n=\"3\">abc</z>"},
       {"<xsl:variable name=\"q\" as=\"text()*\"><xsl:value-of select=\"'p'\"/><xsl:value-of select=\"'q'\"/>"
        "</xsl:variable><z><xsl:value-of select=\"reverse($q)\" separator=\"-\"/></z>",
-       "<z>q-p</z>"},
+       "<z>qp</z>"},
       // Without `as` the content is one tree: its text is one node.
       {"<xsl:variable name=\"q\"><xsl:text>a</xsl:text><xsl:text>b</xsl:text></xsl:variable>"
        "<z n=\"{count($q/node())}\"><xsl:value-of select=\"$q\"/></z>",
