@@ -48,10 +48,21 @@ int write_items(XsltTransformState *state, const XsltInstruction *instruction, c
   }
   for (size_t i = 0; i < count; ++i) items[i] = xpath_item_is_marker(nodes->items[i]) ? nullptr : nodes->items[i];
   if (instruction->sort_keys) xslt_sort_items(state, instruction, items, count);
+  bool after_atomic = false;
   for (size_t i = 0; i < count && !state->failed; ++i) {
     QuorvelNode *item = items[i];
+    if (!item) continue;
+    const bool atomic = item->kind == QUORVEL_NODE_ITEM;
+    const bool joined = after_atomic;
+    after_atomic = atomic;
     if (copied_as_node(item)) {
-      if (item) copy_node_deep(state, item, state->output_parent);
+      copy_node_deep(state, item, state->output_parent);
+      continue;
+    }
+    // Attributes, text, document and namespace nodes as xsl:copy-of
+    // writes them; only atomic values are joined by a space.
+    if (!atomic) {
+      xslt_copy_item(state, item);
       continue;
     }
     char *text = get_node_text(item);
@@ -59,7 +70,7 @@ int write_items(XsltTransformState *state, const XsltInstruction *instruction, c
       xslt_fail(state, "xsl:sequence: out of memory");
       break;
     }
-    if (i > 0 && *text) xslt_write_text(state, " ", 1, false);
+    if (joined) xslt_write_text(state, " ", 1, false);
     xslt_write_text(state, text, std::strlen(text), false);
     qv::rt_free(text);
   }
