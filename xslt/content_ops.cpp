@@ -1,6 +1,5 @@
 // Instructions that only run their content (xsl:on-non-empty, xsl:document,
-// unknown and extension elements), the attribute-set reference, and
-// xsl:where-populated.
+// unknown and extension elements), and the attribute-set reference.
 #include "core/document.h"
 #include "core/element.h"
 #include "xslt/engine.h"
@@ -41,30 +40,5 @@ QUORVEL_XSLT_HANDLER(op_attr_set_ref) {
   (void)state;
   (void)instruction;
   (void)context;
-  return 0;
-}
-
-// The content is built under a detached element first; only what it made
-// is moved to the place of the instruction, so that empty content leaves
-// nothing behind.
-QUORVEL_XSLT_HANDLER(op_where_populated) {
-  if (!instruction->body) return 0;
-  QuorvelElement *scratch = quorvel_element_create(state->result_document, "wp");
-  if (!scratch) return xslt_exec_instrs(state, instruction->body, context);
-  QuorvelElement *saved = state->output_parent;
-  state->output_parent = scratch;
-  int result = xslt_exec_instrs(state, instruction->body, context);
-  state->output_parent = saved;
-  if (result != 0) return result;
-  QuorvelElement *target = saved ? saved : document_root_element(state->result_document);
-  if (!target) return 0;
-  QuorvelNode *child = element_first_child(scratch);
-  if (!child) return 0;
-  while (child) {
-    QuorvelNode *next = quorvel_node_next_sibling(child);
-    quorvel_element_append_child_internal(target, child);
-    child = next;
-  }
-  document_record_child_change(state->result_document);
   return 0;
 }

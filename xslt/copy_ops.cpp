@@ -155,6 +155,10 @@ void xslt_copy_item(XsltTransformState *state, QuorvelNode *item) {
   if (state && item) copy_item(state, item);
 }
 
+void xslt_copy_of_value(XsltTransformState *state, QuorvelXPathResult *value) {
+  if (state && value) copy_of_result(state, value);
+}
+
 QUORVEL_XSLT_HANDLER(op_copy_of) {
   QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
   if (!result) return 0;

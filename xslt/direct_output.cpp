@@ -16,6 +16,8 @@ bool opcode_excluded(uint32_t opcode) {
     case kXsltAttributeSetRef:
     case kXsltFuncResult:
     case kXsltWherePopulated:
+    case kXsltOnEmpty:
+    case kXsltOnNonEmpty:
     case kXsltUnknown:
       return true;
     default:

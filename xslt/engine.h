@@ -44,6 +44,13 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
 // iteration-control flag), -1 when the error or stop flag stopped it,
 // otherwise the non-zero result of the handler that stopped it.
 int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context);
+// Runs one instruction of a list (a variable is bound on the stack, where
+// the list's end releases it); the handler's result.
+int xslt_run_instruction(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context);
+// Runs a list holding xsl:on-empty or xsl:on-non-empty (XSLT 3.0 §8.4):
+// their content counts only when the other instructions made something
+// other than vacuous items, or nothing but them.
+int xslt_exec_conditional(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context);
 // Evaluates an expression with the transform's variables; a new result
 // owned by the caller, or NULL with the error flag set.
 QuorvelXPathResult *xslt_eval(XsltTransformState *state, const QuorvelXPathCompiled *expression,
@@ -81,6 +88,11 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
 // as they are), atomized when `atomize`. A sequence; NULL on failure.
 QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltInstruction *first,
                                           QuorvelNode *context, bool atomize);
+// The items one instruction of a list makes, as xslt_capture_sequence
+// gives them for a list; a variable it binds stays on the stack. NULL on
+// failure.
+QuorvelXPathResult *xslt_capture_instruction(XsltTransformState *state, const XsltInstruction *in,
+                                             QuorvelNode *context);
 // The value of content with an `as` attribute (a sequence), else of
 // content (a temporary tree).
 QuorvelXPathResult *xslt_content_value(XsltTransformState *state, const XsltInstruction *instruction,
@@ -281,6 +293,9 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
 // A deep copy of a node of any kind at the output position (a document
 // node: its children), as xsl:copy-of writes it.
 void xslt_copy_item(XsltTransformState *state, QuorvelNode *item);
+// Writes a value at the output position as xsl:copy-of does: nodes
+// copied, adjacent atomic values joined by a space.
+void xslt_copy_of_value(XsltTransformState *state, QuorvelXPathResult *value);
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);

@@ -367,6 +367,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltWhen:
       in->test = compile("test");
       break;
+    case kXsltOnEmpty:
+    case kXsltOnNonEmpty:
+      in->select = compile("select");
+      break;
     case kXsltVariable: {
       bool param = std::strcmp(local, "param") == 0;
       in->name = copy_attr(element, "name");
@@ -731,9 +735,12 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
       instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
     }
     if (!instruction) continue;
+    if (head && (instruction->opcode == kXsltOnEmpty || instruction->opcode == kXsltOnNonEmpty))
+      head->conditional_content = 1;
     *tail = instruction;
     tail = &instruction->next;
   }
+  if (head && (head->opcode == kXsltOnEmpty || head->opcode == kXsltOnNonEmpty)) head->conditional_content = 1;
   ctx->space_node = outer_space_node;
   ctx->space_preserved = outer_space_preserved;
   --ctx->body_depth;

@@ -60,9 +60,14 @@ QuorvelXPathResult *capture_result(QuorvelDocument *scratch, const char *text, s
 
 }  // namespace
 
+int xslt_run_instruction(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
+  return run_one(state, in, context);
+}
+
 int xslt_exec_instrs(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context) {
   if (!state || should_stop(state)) return -1;
   if (!first) return 0;
+  if (first->conditional_content) return xslt_exec_conditional(state, first, context);
   XsltVariableBinding *mark = state->variables;
   const XsltFragmentMark fragments = xslt_fragments_mark(state);
   int result = 0;

@@ -5,18 +5,14 @@
 
 #include <cstring>
 
+#include "core/alloc.h"
+#include "core/attribute.h"
 #include "core/document.h"
 #include "core/element.h"
 #include "output/output_buffer.h"
 #include "xslt/engine.h"
 
 namespace {
-
-const XsltInstruction *first_on_empty(const XsltInstruction *body) {
-  for (const XsltInstruction *in = body; in; in = in->next)
-    if (in->opcode == kXsltOnEmpty) return in;
-  return nullptr;
-}
 
 // The prefix of a qualified name into `prefix` (empty when none); false
 // when it does not fit.
@@ -54,10 +50,6 @@ int write_direct_element(XsltTransformState *state, const XsltInstruction *in, c
   buffer_append_char(out, '>');
   const uint64_t content_start = out->length;
   int result = xslt_exec_instrs(state, in->body, context);
-  if (result == 0 && out->length == content_start) {
-    if (const XsltInstruction *on_empty = first_on_empty(in->body))
-      result = xslt_exec_instrs(state, on_empty->body, context);
-  }
   if (out->length == content_start && !out->error) {
     out->data[out->length - 1] = '/';
     buffer_append_char(out, '>');
@@ -134,6 +126,29 @@ void declare_attribute_prefix(const XsltInstruction *in, QuorvelElement *element
   if (uri && *uri) quorvel_element_add_namespace_definition(element, prefix, uri);
 }
 
+// The name of a prefixed attribute whose namespace a namespace alias
+// renames: the alias's result prefix (another where that one is taken on
+// the element, whose declaration is made), or the local name alone when
+// the result is no namespace or "#default". NULL when no alias applies, or when memory
+// runs out (the run then fails).
+char *aliased_attribute_name(XsltTransformState *state, const XsltInstruction *in, QuorvelElement *element,
+                             const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (!colon || !state->stylesheet->namespace_aliases) return nullptr;
+  const char *uri = xslt_instruction_prefix_uri(in, name, static_cast<size_t>(colon - name));
+  const XsltNamespaceAlias *alias = uri && *uri ? xslt_alias_for(state, uri) : nullptr;
+  if (!alias) return nullptr;
+  // An attribute takes no namespace from a default namespace declaration,
+  // so an alias to "#default" leaves it in no namespace.
+  const char *prefix = alias->result_prefix && *alias->result_prefix ? alias->result_prefix : nullptr;
+  const char *result_uri = prefix && std::strcmp(prefix, "xml") == 0 ? kXmlNamespaceUri : alias->result_uri;
+  const bool to_namespace = prefix && result_uri && *result_uri;
+  char *renamed = to_namespace ? qv::rt_qualified_name(prefix, colon + 1) : qv::rt_strdup(colon + 1);
+  if (renamed && to_namespace) renamed = xslt_attribute_result_name(state, element, renamed, result_uri);
+  if (!renamed) xslt_fail(state, "out of memory naming attribute %s", name);
+  return renamed;
+}
+
 int build_tree_element(XsltTransformState *state, const XsltInstruction *in, const char *name, const char *prefix,
                        bool prefixed, QuorvelNode *context) {
   if (!state->result_document) return -1;
@@ -155,16 +170,15 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
       xslt_fail(state, "out of memory evaluating attribute %s", a->name);
       return -1;
     }
-    declare_attribute_prefix(in, element, a->name);
-    quorvel_element_set_attribute(element, a->name, value);
+    char *aliased = aliased_attribute_name(state, in, element, a->name);
+    if (!aliased && !state->failed) declare_attribute_prefix(in, element, a->name);
+    if (!state->failed) quorvel_element_set_attribute(element, aliased ? aliased : a->name, value);
+    qv::rt_free(aliased);
     quorvel_free_string(value);
+    if (state->failed) return -1;
   }
   state->output_parent = element;
   int result = xslt_exec_instrs(state, in->body, context);
-  if (result == 0 && !element_first_child(element)) {
-    if (const XsltInstruction *on_empty = first_on_empty(in->body))
-      result = xslt_exec_instrs(state, on_empty->body, context);
-  }
   out_leave_element(state, parent, element);
   return result;
 }

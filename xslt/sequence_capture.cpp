@@ -302,6 +302,20 @@ QuorvelXPathResult *xslt_capture_sequence(XsltTransformState *state, const XsltI
   return result;
 }
 
+QuorvelXPathResult *xslt_capture_instruction(XsltTransformState *state, const XsltInstruction *in,
+                                             QuorvelNode *context) {
+  XPathNodeArray *items = nullptr;
+  {
+    SequenceBuild build(state);
+    if (!state->failed) xslt_run_instruction(state, in, context);
+    items = build.finish();
+  }
+  if (!items) return nullptr;
+  QuorvelXPathResult *result = xpath_nodeset_result(items);
+  if (!result) xslt_fail(state, "out of memory while building a sequence");
+  return result;
+}
+
 QuorvelXPathResult *xslt_content_value(XsltTransformState *state, const XsltInstruction *instruction,
                                        QuorvelNode *context) {
   if (instruction->sequence_content && !instruction->body) return xpath_empty_sequence();

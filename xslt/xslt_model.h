@@ -240,6 +240,9 @@ struct XsltInstruction {
   char *default_namespace;
   int64_t default_namespace_position;
   uint32_t terminate;
+  // On the first instruction of a list that holds xsl:on-empty or
+  // xsl:on-non-empty: the list runs through xslt_exec_conditional.
+  uint32_t conditional_content;
   uint32_t tunnel;
   uint32_t is_param;
   // xsl:variable, xsl:param, xsl:with-param with an `as` attribute: the

@@ -159,7 +159,8 @@ TEST(XsltResultInstructions, SequenceWritesItemsAsText) {
       {"<xsl:sequence select=\"(1, 'x', 2)\"/>", "<out>1 x 2</out>"},
       {"<xsl:sequence select=\"/r/i\"/>", "<out><i>b</i><i>a</i></out>"},
       {"<xsl:perform-sort select=\"/r/i\"/>", "<out><i>b</i><i>a</i></out>"},
-      {"<xsl:sequence select=\"/r/i/text()\"/>", "<out>b a</out>"},
+      // Text nodes are copied as nodes: no space joins them.
+      {"<xsl:sequence select=\"/r/i/text()\"/>", "<out>ba</out>"},
       {"<xsl:sequence select=\"/r/i\">ignored</xsl:sequence>", "<out><i>b</i><i>a</i></out>"},
   };
   for (const Case &c : cases)
@@ -187,13 +188,16 @@ TEST(XsltResultInstructions, WherePopulatedKeepsOnlyContentThatWasMade) {
                                        "</xsl:where-populated>"),
                                "<r/>", "3.0")),
             "<out/>");
+  // An element without children is deemed empty (XSLT 3.0 §8.4.3), one
+  // with content is kept.
   EXPECT_EQ(body(run_templates(in_root("<xsl:where-populated><a/>t</xsl:where-populated>"), "<r/>", "3.0")),
-            "<out><a/>t</out>");
-  // At the top level the content goes under the root element.
+            "<out>t</out>");
+  EXPECT_EQ(body(run_templates(in_root("<xsl:where-populated><a>x</a>t</xsl:where-populated>"), "<r/>", "3.0")),
+            "<out><a>x</a>t</out>");
   EXPECT_EQ(body(run_templates("<xsl:template match=\"/\"><out/><xsl:where-populated><a/></xsl:where-populated>"
                                "</xsl:template>",
                                "<r/>", "3.0")),
-            "<out><a/></out>");
+            "<out/>");
 }
 
 TEST(XsltResultInstructions, TestExtensionElementWritesItsCommentOnly) {
