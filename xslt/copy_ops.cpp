@@ -80,7 +80,26 @@ void copy_item(XsltTransformState *state, QuorvelNode *item) {
   }
 }
 
-void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
+int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *source,
+                       QuorvelNode *context) {
+  QuorvelElement *parent = state->output_parent;
+  QuorvelElement *copy = out_copy_elem(state, parent, source);
+  if (!copy) {
+    xslt_fail(state, "cannot copy the element %s", element_local_name(source));
+    return -1;
+  }
+  copy_in_scope_namespaces(source, copy, true);
+  declare_used_prefixes(source, copy);
+  if (instruction->attribute_set_count) xslt_apply_attr_sets(state, instruction, copy, context);
+  state->output_parent = copy;
+  int result = xslt_exec_instrs(state, instruction->body, context);
+  out_leave_element(state, parent, copy);
+  return result;
+}
+
+}  // namespace
+
+void xslt_copy_of_value(XsltTransformState *state, QuorvelXPathResult *result) {
   const XPathNodeArray *nodes = result->kind == QUORVEL_XPATH_NODESET ? result->value.nodes : nullptr;
   if (!nodes || nodes->count == 0) {
     if (result->kind == QUORVEL_XPATH_NODESET) return;
@@ -115,25 +134,6 @@ void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
   }
 }
 
-int copy_element_shell(XsltTransformState *state, const XsltInstruction *instruction, QuorvelElement *source,
-                       QuorvelNode *context) {
-  QuorvelElement *parent = state->output_parent;
-  QuorvelElement *copy = out_copy_elem(state, parent, source);
-  if (!copy) {
-    xslt_fail(state, "cannot copy the element %s", element_local_name(source));
-    return -1;
-  }
-  copy_in_scope_namespaces(source, copy, true);
-  declare_used_prefixes(source, copy);
-  if (instruction->attribute_set_count) xslt_apply_attr_sets(state, instruction, copy, context);
-  state->output_parent = copy;
-  int result = xslt_exec_instrs(state, instruction->body, context);
-  out_leave_element(state, parent, copy);
-  return result;
-}
-
-}  // namespace
-
 void xslt_copy_item(XsltTransformState *state, QuorvelNode *item) {
   if (state && item) copy_item(state, item);
 }
@@ -141,7 +141,7 @@ void xslt_copy_item(XsltTransformState *state, QuorvelNode *item) {
 QUORVEL_XSLT_HANDLER(op_copy_of) {
   QuorvelXPathResult *result = xslt_eval(state, instruction->select, context);
   if (!result) return 0;
-  copy_of_result(state, result);
+  xslt_copy_of_value(state, result);
   xslt_release_value(result);
   return 0;
 }

@@ -275,6 +275,10 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
 // A deep copy of a node of any kind at the output position (a document
 // node: its children), as xsl:copy-of writes it.
 void xslt_copy_item(XsltTransformState *state, QuorvelNode *item);
+// Writes the value as xsl:copy-of does: nodes copied (attributes onto the
+// element being built), atomic values as text with one space between
+// neighbours.
+void xslt_copy_of_value(XsltTransformState *state, QuorvelXPathResult *value);
 int result_ns_in_scope(QuorvelElement *element, const char *prefix, const char *uri);
 // A new heap string, NULL when memory runs out.
 char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *result);
