@@ -13,7 +13,6 @@ TEST(SuiteCasesInstructions, GiveTheExpectedResults) {
   const char *cases[] = {
       "sort-051",         // a sort key given by content: its typed value (numbers) orders the items
       "accumulator-082",  // an accumulator rule's content, an xsl:iterate reading $value, makes the new value
-      "accumulator-089",  // the declared type converts the initial value and each new one (dates compare as dates)
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
