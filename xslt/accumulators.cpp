@@ -13,6 +13,7 @@
 #include "xpath/node_array.h"
 #include "xpath/user_functions.h"
 #include "xslt/accumulator_values.h"
+#include "xslt/declared_types.h"
 #include "xslt/engine.h"
 #include "xslt/key_functions.h"
 #include "xslt/xslt_compile.h"
@@ -87,8 +88,9 @@ class Fold {
     if (!document_node) return false;
     const XsltAccumulator *accumulator = values_->accumulator;
     state_->current_node = document_node;
-    current_ = accumulator->initial_value ? xslt_eval(state_, accumulator->initial_value, document_node)
-                                          : xpath_result_new(QUORVEL_XPATH_NODESET);
+    current_ = accumulator->initial_value
+                   ? xslt_binding_value(state_, accumulator->initial_value, document_node, "XTTE0570")
+                   : xpath_result_new(QUORVEL_XPATH_NODESET);
     if (!current_) return false;
     open(document_node);
     while (open_count_ > 0 && !failed_) {
@@ -158,8 +160,8 @@ class Fold {
       return;
     }
     xslt_push_var(state_, "value", previous);
-    QuorvelXPathResult *next =
-        rule->select ? xslt_eval(state_, rule->select, node) : xpath_result_new(QUORVEL_XPATH_NODESET);
+    QuorvelXPathResult *next = rule->value ? xslt_binding_value(state_, rule->value, node, "XTTE0570")
+                                           : xpath_result_new(QUORVEL_XPATH_NODESET);
     xslt_pop_var(state_);
     if (!next) {
       failed_ = true;

@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "xslt/declared_types.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -366,6 +367,26 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   ctx->key_tail = &key->next;
 }
 
+namespace {
+
+// The instruction making an accumulator value from the holder's attribute,
+// else (with `content`) from its content, typed by the accumulator's `as`.
+XsltInstruction *accumulator_value(XsltCompileContext *ctx, QuorvelElement *accumulator, QuorvelElement *holder,
+                                   const char *attribute, bool content) {
+  auto *in = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
+  if (!in) return nullptr;
+  in->opcode = kXsltVariable;
+  in->default_namespace_position = -1;
+  in->sequence_content = 1;
+  in->select = compile_attr_sp(ctx, holder, attribute);
+  if (content && !in->select) in->body = parse_content_ws(ctx, quorvel_element_as_node(holder));
+  in->namespaces = xslt_namespaces_in_scope(ctx, holder);
+  in->declared_type = xslt_compile_declared_type(ctx, accumulator);
+  return in;
+}
+
+}  // namespace
+
 void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) {
   const char *name = xslt_attr_nonempty(element, "name");
   if (!name) return;
@@ -376,7 +397,7 @@ void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) 
     qv::rt_free(accumulator);
     return;
   }
-  accumulator->initial_value = compile_attr_sp(ctx, element, "initial-value");
+  accumulator->initial_value = accumulator_value(ctx, element, element, "initial-value", false);
   XsltAccumulatorRule **tail = &accumulator->rules;
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
@@ -384,7 +405,7 @@ void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) 
     auto *rule = static_cast<XsltAccumulatorRule *>(qv::rt_calloc(1, sizeof(XsltAccumulatorRule)));
     if (!rule) continue;
     rule->match = compile_attr_sp(ctx, child, "match");
-    rule->select = compile_attr_sp(ctx, child, "select");
+    rule->value = accumulator_value(ctx, element, child, "select", true);
     rule->phase_end = xslt_attr_is(child, "phase", "end");
     *tail = rule;
     tail = &rule->next;

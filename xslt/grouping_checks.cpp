@@ -7,20 +7,13 @@
 #include <string_view>
 
 #include "core/element.h"
-#include "core/last_error.h"
+#include "functions/collation.h"
+#include "xslt/language_tag.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
 
 
-
-bool fail(const char *uri, QuorvelElement *at, const char *code, const char *detail) {
-  char place[512];
-  xslt_error_place(uri, quorvel_node_line(quorvel_element_as_node(at)), place);
-  std::string_view local = xslt_local_name(at);
-  qv::set_last_error_message("%s: %sxsl:%.*s: %s", code, place, static_cast<int>(local.size()), local.data(), detail);
-  return false;
-}
 
 bool name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -75,9 +68,9 @@ bool patterns_ok(const char *uri, QuorvelElement *element, std::string_view loca
       const char *text = name ? quorvel_element_attribute(element, name) : nullptr;
       if (!text) continue;
       if (calls(text, "current-group"))
-        return fail(uri, element, "XTSE1060", "current-group() may not be used within a pattern");
+        return xslt_rule_fail(uri, element, "XTSE1060", "current-group() may not be used within a pattern");
       if (calls(text, "current-grouping-key"))
-        return fail(uri, element, "XTSE1070", "current-grouping-key() may not be used within a pattern");
+        return xslt_rule_fail(uri, element, "XTSE1070", "current-grouping-key() may not be used within a pattern");
     }
   }
   return true;
@@ -89,24 +82,34 @@ bool group_ok(const char *uri, QuorvelElement *element) {
   const bool starting = quorvel_element_attribute(element, "group-starting-with") != nullptr;
   const bool ending = quorvel_element_attribute(element, "group-ending-with") != nullptr;
   if (by + adjacent + starting + ending != 1)
-    return fail(uri, element, "XTSE1080",
+    return xslt_rule_fail(uri, element, "XTSE1080",
                 "exactly one of group-by, group-adjacent, group-starting-with and group-ending-with is required");
   if ((starting || ending) && (quorvel_element_attribute(element, "collation") ||
                                quorvel_element_attribute(element, "composite")))
-    return fail(uri, element, "XTSE1090",
+    return xslt_rule_fail(uri, element, "XTSE1090",
                 "collation and composite apply only to group-by and group-adjacent");
   return true;
 }
 
-// stable may stand only on the first xsl:sort of an instruction.
+// stable may stand only on the first xsl:sort of an instruction; a lang
+// written plainly is a language tag, a collation one this library knows.
 bool sorts_ok(const char *uri, QuorvelElement *element) {
   bool first = true;
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
     if (!xslt_uri_is_xslt(child) || xslt_local_name(child) != "sort") continue;
     if (!first && quorvel_element_attribute(child, "stable"))
-      return fail(uri, child, "XTSE1017", "stable is allowed only on the first sort key");
+      return xslt_rule_fail(uri, child, "XTSE1017", "stable is allowed only on the first sort key");
     first = false;
+    const char *lang = quorvel_element_attribute(child, "lang");
+    if (lang && !std::strchr(lang, '{') && !xslt_is_language_tag(lang))
+      return xslt_rule_fail(uri, child, "XTSE0020", "lang is no language tag");
+    // A collation written plainly is known now (XTDE1035 may be raised
+    // statically).
+    const char *collation = quorvel_element_attribute(child, "collation");
+    Collation known;
+    if (collation && !std::strchr(collation, '{') && !collation_from_uri(collation, &known))
+      return xslt_rule_fail(uri, child, "XTDE1035", "the collation is not supported");
   }
   return true;
 }

@@ -65,10 +65,10 @@ constexpr InstructionRow kInstructionRows[] = {
     {"on-non-empty", kXsltOnNonEmpty, true},
     {"otherwise", kXsltOtherwise, true},
     {"param", kXsltVariable, true},
-    {"perform-sort", kXsltSequence, false},
+    {"perform-sort", kXsltSequence, true},
     {"processing-instruction", kXsltProcessingInstruction, true},
     {"result-document", kXsltResultDocument, true},
-    {"sequence", kXsltSequence, false},
+    {"sequence", kXsltSequence, true},
     {"text", kXsltText, false},
     {"try", kXsltTry, true},
     {"value-of", kXsltValueOf, true},
@@ -466,6 +466,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     }
     case kXsltIterate:
+    case kXsltBreak:
+    case kXsltOnCompletion:
       in->select = compile("select");
       break;
     case kXsltForEachGroup:
@@ -756,6 +758,7 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
     auto *key = static_cast<XsltSortKey *>(qv::rt_calloc(1, sizeof(XsltSortKey)));
     if (!key) continue;
     key->select = compile_attr_sp(ctx, child, "select");
+    if (!key->select) key->body = parse_content_ws(ctx, quorvel_element_as_node(child));
     key->numeric = xslt_attr_is(child, "data-type", "number");
     key->data_type_given = quorvel_element_attribute(child, "data-type") != nullptr;
     key->descending = xslt_attr_is(child, "order", "descending");
@@ -768,6 +771,8 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
     key->data_type_avt = template_of("data-type");
     key->order_avt = template_of("order");
     key->case_order_avt = template_of("case-order");
+    key->collation = copy_attr(child, "collation");
+    key->lang = copy_attr(child, "lang");
     *tail = key;
     tail = &key->next;
   }

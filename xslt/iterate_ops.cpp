@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -66,14 +67,18 @@ const XsltInstruction *on_completion_of(const XsltInstruction *iterate) {
 
 QUORVEL_XSLT_HANDLER(op_iterate) {
   QuorvelXPathResult *selected = xslt_eval(state, instruction->select, context);
+  // An atomic value is a sequence of one item.
+  if (selected != nullptr && selected->kind != QUORVEL_XPATH_NODESET) {
+    selected = xpath_nodeset_result(xpath_result_take_items(nullptr, selected));
+    if (selected == nullptr) {
+      xslt_fail(state, "xsl:iterate: out of memory");
+      return -1;
+    }
+  }
   XPathNodeArray *nodes = selected != nullptr && selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes
                                                                                           : nullptr;
   size_t count = 0;
   for (uint64_t i = 0; nodes != nullptr && i < nodes->count; ++i) count += !xpath_item_is_marker(nodes->items[i]);
-  if (count == 0) {
-    xslt_release_value(selected);
-    return 0;
-  }
   // The items are read from the selected array, which stays alive (with
   // the pseudo-nodes it owns) until the loop is over.
   XsltVariableBinding *params = nullptr;
@@ -90,7 +95,7 @@ QUORVEL_XSLT_HANDLER(op_iterate) {
   int result = 0;
   int32_t control = kNoControl;
   uint64_t position = 0;
-  for (uint64_t i = 0; i < nodes->count && !state->failed && !state->stopped; ++i) {
+  for (uint64_t i = 0; nodes != nullptr && i < nodes->count && !state->failed && !state->stopped; ++i) {
     if (xpath_item_is_marker(nodes->items[i])) continue;
     state->position = ++position;
     XsltVariableBinding *mark = state->variables;
@@ -109,7 +114,8 @@ QUORVEL_XSLT_HANDLER(op_iterate) {
     if (const XsltInstruction *completion = on_completion_of(instruction)) {
       XsltVariableBinding *mark = state->variables;
       push_copies(state, params);
-      result = xslt_exec_instrs(state, completion->body, context);
+      result = completion->select ? op_sequence(state, completion, context)
+                                  : xslt_exec_instrs(state, completion->body, context);
       xslt_pop_vars_to(state, mark);
     }
   }
@@ -139,7 +145,8 @@ QUORVEL_XSLT_HANDLER(op_next_iteration) {
 
 QUORVEL_XSLT_HANDLER(op_break) {
   if (state->iterate_depth <= 0) return 0;
-  xslt_exec_instrs(state, instruction->body, context);
+  int result = instruction->select ? op_sequence(state, instruction, context)
+                                   : xslt_exec_instrs(state, instruction->body, context);
   state->iteration_control = kBreak;
-  return 0;
+  return result;
 }

@@ -6,6 +6,7 @@
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
+#include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -25,53 +26,41 @@ int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value) {
   return 0;
 }
 
-int write_items(XsltTransformState *state, const XsltInstruction *instruction, const XPathNodeArray *nodes) {
-  size_t count = static_cast<size_t>(nodes->count);
-  if (count == 0) return 0;
-  auto **items = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
-  if (!items) {
-    xslt_fail(state, "xsl:sequence: out of memory");
-    return -1;
-  }
-  for (size_t i = 0; i < count; ++i) items[i] = xpath_item_is_marker(nodes->items[i]) ? nullptr : nodes->items[i];
-  if (instruction->sort_keys) xslt_sort_items(state, instruction, items, count);
-  // Nodes are copied by their kind (a document node by its children);
-  // adjacent atomic values are written with a space between them.
-  bool after_atomic = false;
-  for (size_t i = 0; i < count && !state->failed; ++i) {
-    QuorvelNode *item = items[i];
-    if (!item) continue;
-    if (item->kind != QUORVEL_NODE_ITEM) {
-      xslt_copy_item(state, item);
-      after_atomic = false;
-      continue;
-    }
-    char *text = get_node_text(item);
-    if (!text) {
-      xslt_fail(state, "xsl:sequence: out of memory");
-      break;
-    }
-    if (after_atomic) xslt_write_text(state, " ", 1, false);
-    xslt_write_text(state, text, std::strlen(text), false);
-    qv::rt_free(text);
-    after_atomic = true;
-  }
-  qv::rt_free(items);
-  return state->failed ? -1 : 0;
+// xsl:perform-sort's items in sorted order: the value as a sequence whose
+// items (markers left out) are ordered by the sort keys. NULL when memory
+// runs out.
+QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstruction *instruction,
+                                 QuorvelXPathResult *value) {
+  if (value->kind != QUORVEL_XPATH_NODESET) value = xpath_nodeset_result(xpath_result_take_items(nullptr, value));
+  XPathNodeArray *nodes = value ? value->value.nodes : nullptr;
+  if (!nodes) return value;
+  uint64_t kept = 0;
+  for (uint64_t i = 0; i < nodes->count; ++i)
+    if (!xpath_item_is_marker(nodes->items[i])) nodes->items[kept++] = nodes->items[i];
+  nodes->count = kept;
+  nodes->sequence = 1;
+  xslt_sort_items(state, instruction, nodes->items, static_cast<size_t>(kept));
+  return value;
 }
 
 }  // namespace
 
+// xsl:sequence gives its select's value, or its content's items (3.0);
+// xsl:perform-sort the same items sorted.
 QUORVEL_XSLT_HANDLER(op_sequence) {
-  if (!instruction->select) return 0;
-  QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
+  QuorvelXPathResult *value = nullptr;
+  if (instruction->select) value = xslt_eval(state, instruction->select, context);
+  else if (instruction->body) value = xslt_capture_sequence(state, instruction->body, context, false);
+  else return 0;
   if (!value) return state->failed ? -1 : 0;
-  if (xslt_sequence_capture_here(state) && !instruction->sort_keys) return xslt_sequence_capture_add(state, value);
+  if (instruction->sort_keys && !(value = sorted_value(state, instruction, value))) {
+    xslt_fail(state, "xsl:perform-sort: out of memory");
+    return -1;
+  }
+  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_add(state, value);
   int result = 0;
-  if (value->kind != QUORVEL_XPATH_NODESET)
-    result = write_atomic(state, value);
-  else if (value->value.nodes)
-    result = write_items(state, instruction, value->value.nodes);
+  if (value->kind != QUORVEL_XPATH_NODESET) result = write_atomic(state, value);
+  else xslt_copy_of_value(state, value);
   xslt_release_value(value);
   return result;
 }
@@ -79,8 +68,7 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
 // A namespace declaration on the element being built, its URI given by the
 // content's text.
 QUORVEL_XSLT_HANDLER(op_namespace) {
-  bool item = xslt_sequence_capture_here(state);
-  if (!instruction->name || (!state->output_parent && !item)) return 0;
+  if (!instruction->name || !state->output_parent) return 0;
   QuorvelElement *parent = state->output_parent;
   // The name is an attribute value template.
   char *prefix = *instruction->name ? xslt_computed_name(state, instruction->name, context) : qv::rt_strdup("");
@@ -95,9 +83,7 @@ QUORVEL_XSLT_HANDLER(op_namespace) {
     if (!state->failed) xslt_fail(state, "xsl:namespace: out of memory");
     return -1;
   }
-  // At the top level of a sequence constructor: a parentless namespace node.
-  if (result == 0 && !state->failed && item) result = xslt_sequence_capture_namespace(state, prefix, uri);
-  else if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
+  if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
   qv::rt_free(uri);
   qv::rt_free(prefix);
   return state->failed ? -1 : result;

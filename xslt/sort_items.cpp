@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "functions/collation.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
 #include "xpath/value_carrier.h"
 #include "xslt/engine.h"
+#include "xslt/language_tag.h"
 
 namespace {
 
@@ -35,6 +37,18 @@ int compare_text(const char *a, const char *b, int32_t case_order) {
   return plain;
 }
 
+// Letters compared without their case first, then upper or lower case
+// first as case-order says.
+int compare_caseless_first(const char *a, const char *b, int32_t case_order) {
+  size_t i = 0;
+  while (a[i] && ascii_lower(static_cast<unsigned char>(a[i])) == ascii_lower(static_cast<unsigned char>(b[i]))) ++i;
+  int caseless = static_cast<int>(ascii_lower(static_cast<unsigned char>(a[i]))) -
+                 static_cast<int>(ascii_lower(static_cast<unsigned char>(b[i])));
+  if (caseless != 0) return caseless < 0 ? -1 : 1;
+  int plain = std::strcmp(a, b);
+  return case_order == 1 ? plain : -plain;
+}
+
 int compare_number(double a, double b) {
   bool a_nan = std::isnan(a), b_nan = std::isnan(b);
   if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? -1 : 1);
@@ -47,6 +61,9 @@ struct KeySettings {
   bool numeric;
   bool descending;
   int32_t case_order;
+  bool collated;        // a collation attribute names the order of texts
+  Collation collation;  // that order
+  bool caseless_first;  // 2.0 and later with case-order: letters first, case after
 };
 
 // The value of a setting written as a value template; false when it gives
@@ -60,8 +77,29 @@ bool template_value_is(XsltTransformState *state, const char *text, QuorvelNode 
   return true;
 }
 
+// The key's collation and lang, read for this sort: an unknown collation
+// fails the run with XTDE1035, a lang that is no language tag with
+// XTDE0030.
+void read_collation(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *context, KeySettings *settings) {
+  if (key->lang && std::strchr(key->lang, '{')) {
+    char *lang = eval_avt(state, key->lang, context);
+    if (lang && !xslt_is_language_tag(lang)) xslt_fail(state, "XTDE0030: xsl:sort: lang=\"%s\" is no language tag", lang);
+    qv::rt_free(lang);
+  }
+  if (!key->collation) return;
+  char *uri = std::strchr(key->collation, '{') ? eval_avt(state, key->collation, context) : qv::rt_strdup(key->collation);
+  if (!uri) return;
+  settings->collated = true;
+  if (!collation_from_uri(uri, &settings->collation))
+    xslt_fail(state, "XTDE1035: xsl:sort: the collation %s is not supported", uri);
+  qv::rt_free(uri);
+}
+
 KeySettings settings_of(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *context) {
-  KeySettings settings{key->numeric != 0, key->descending != 0, key->case_order};
+  KeySettings settings{key->numeric != 0, key->descending != 0, key->case_order, false, Collation{}, false};
+  read_collation(state, key, context, &settings);
+  settings.caseless_first = !settings.collated && key->case_order >= 0 && state->stylesheet &&
+                            state->stylesheet->version >= 2;
   bool is = false;
   if (key->data_type_avt && template_value_is(state, key->data_type_avt, context, "number", &is))
     settings.numeric = is;
@@ -132,7 +170,9 @@ class SortTable {
       const KeySettings &how = settings_[row];
       // Without a data-type, two numbers compare as numbers (2.0 and later).
       int result = how.numeric || (x.typed_number && y.typed_number) ? compare_number(x.number, y.number)
-                                                                       : compare_text(x.text, y.text, how.case_order);
+                   : how.collated                                      ? collation_compare(how.collation, x.text, y.text)
+                   : how.caseless_first ? compare_caseless_first(x.text, y.text, how.case_order)
+                                        : compare_text(x.text, y.text, how.case_order);
       if (result != 0) return how.descending ? -result : result;
     }
     return 0;
@@ -166,8 +206,10 @@ class SortTable {
 
   // The key's text; with `typed`, whether its value is a number, and which.
   static char *key_text(XsltTransformState *state, const XsltSortKey *key, QuorvelNode *item, SortValue *typed) {
-    if (key->select) {
-      QuorvelXPathResult *result = xslt_eval(state, key->select, item);
+    if (key->select || key->body) {
+      // Content gives the atomized items it makes.
+      QuorvelXPathResult *result = key->select ? xslt_eval(state, key->select, item)
+                                               : xslt_capture_sequence(state, key->body, item, true);
       if (!result) return qv::rt_strdup("");
       if (typed) read_typed_number(result, typed);
       char *text = xpath_to_string(result);

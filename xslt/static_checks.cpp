@@ -4,6 +4,7 @@
 // reported with the module and the line of the element.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -24,6 +25,14 @@ void xslt_error_place(const char *uri, long line, char (&out)[512]) {
   if (uri && line > 0) std::snprintf(out, sizeof out, "%s:%ld: ", uri, line);
   else if (line > 0) std::snprintf(out, sizeof out, "line %ld: ", line);
   else out[0] = '\0';
+}
+
+bool xslt_rule_fail(const char *uri, QuorvelElement *at, const char *code, const char *detail) {
+  char place[512];
+  xslt_error_place(uri, quorvel_node_line(quorvel_element_as_node(at)), place);
+  std::string_view local = xslt_local_name(at);
+  qv::set_last_error_message("%s: %sxsl:%.*s: %s", code, place, static_cast<int>(local.size()), local.data(), detail);
+  return false;
 }
 
 bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text) {

@@ -126,8 +126,14 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
   int32_t outer_node = ctx->import_node;
   int32_t node = import ? xslt_import_node_begin(ctx) : -1;
   QuorvelElement *root = quorvel_document_root(document);
+  bool keep = true;
   if (root && (element_is_xsl(root, "stylesheet") || element_is_xsl(root, "transform"))) {
-    parse_top_level(ctx, quorvel_element_as_node(root));
+    // A module whose own use-when is false contributes nothing.
+    if (!xslt_use_when_keeps(ctx, root, &keep)) ctx->failed = 1;
+    else if (keep) parse_top_level(ctx, quorvel_element_as_node(root));
+  } else if (root && quorvel_element_attribute_ns(root, kXsltNamespaceUri, "version")) {
+    // A simplified stylesheet module is its template rule for "/".
+    xslt_compile_simplified(ctx, root);
   } else {
     qv::set_last_error_message("%s href=\"%s\": the module is no xsl:stylesheet or xsl:transform", kind, href);
     ctx->failed = 1;

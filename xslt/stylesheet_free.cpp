@@ -22,9 +22,12 @@ void free_instruction_fields(XsltInstruction *in) {
   for (XsltSortKey *key = in->sort_keys; key;) {
     XsltSortKey *next = key->next;
     quorvel_xpath_compiled_free(key->select);
+    free_instr_list(key->body);
     qv::rt_free(key->data_type_avt);
     qv::rt_free(key->order_avt);
     qv::rt_free(key->case_order_avt);
+    qv::rt_free(key->collation);
+    qv::rt_free(key->lang);
     qv::rt_free(key);
     key = next;
   }
@@ -111,12 +114,12 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     for (XsltAccumulatorRule *rule = acc->rules; rule;) {
       XsltAccumulatorRule *next_rule = rule->next;
       quorvel_xpath_compiled_free(rule->match);
-      quorvel_xpath_compiled_free(rule->select);
+      free_instr_list(rule->value);
       qv::rt_free(rule);
       rule = next_rule;
     }
     qv::rt_free(acc->name);
-    quorvel_xpath_compiled_free(acc->initial_value);
+    free_instr_list(acc->initial_value);
     qv::rt_free(acc);
     acc = next;
   }

@@ -119,7 +119,9 @@ class StaticContext {
     xslt_error_place(ctx_->module ? ctx_->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)),
                      place);
     bool coded = std::strlen(message) > 9 && message[8] == ':';
-    if (!coded && !*code && std::strstr(message, "Variable '")) code = "XPST0008";
+    // A variable that no static declaration before binds is unknown.
+    if (!coded && !*code && (std::strstr(message, "Variable '") || std::strstr(message, "Undefined variable")))
+      code = "XPST0008";
     if (coded) qv::set_last_error_message("%.8s: %s%s=\"%s\": %s", message, place, attribute, text, message + 10);
     else qv::set_last_error_message("%s: %s%s=\"%s\": %s", *code ? code : "XPDY0050", place, attribute, text,
                                     *message ? message : "the static expression failed");
@@ -239,6 +241,18 @@ bool bind_static(XsltCompileContext *ctx, StaticContext *statics, QuorvelElement
 }
 
 }  // namespace
+
+bool xslt_use_when_keeps(XsltCompileContext *ctx, QuorvelElement *element, bool *keep) {
+  *keep = true;
+  const char *condition = element ? use_when_of(element) : nullptr;
+  if (!condition) return true;
+  StaticContext statics(ctx);
+  QuorvelXPathResult *value = statics.evaluate(element, "use-when", condition);
+  if (!value) return false;
+  *keep = quorvel_xpath_result_boolean(value) != 0;
+  quorvel_xpath_result_free(value);
+  return true;
+}
 
 bool xslt_apply_use_when(XsltCompileContext *ctx, QuorvelElement *root) {
   if (!ctx || !root) return true;

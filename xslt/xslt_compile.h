@@ -365,6 +365,14 @@ bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element);
 // the first has stable, or a pattern calls current-group() or
 // current-grouping-key().
 bool xslt_check_grouping_rules(const char *module_uri, QuorvelElement *element);
+// False, with the last error, when an xsl:break or xsl:next-iteration stands
+// other than in a tail position of an xsl:iterate, passes a parameter the
+// iterate does not declare, or an xsl:break or xsl:on-completion has both
+// a select attribute and content.
+bool xslt_check_iteration_rules(const char *module_uri, QuorvelElement *element);
+// False, after setting the last error "CODE: place xsl:local: detail" for
+// the XSLT element `at` of the module.
+bool xslt_rule_fail(const char *uri, QuorvelElement *at, const char *code, const char *detail);
 // False, with the last error, when two character maps of one module share
 // a name, a used map is declared nowhere, or a map uses itself.
 bool xslt_check_character_maps(const XsltCompiledStylesheet *sheet);
@@ -372,6 +380,9 @@ bool xslt_check_character_maps(const XsltCompiledStylesheet *sheet);
 // shadow attributes and binds static parameters and variables; false, with
 // the last error, when a static expression does not compile or fails.
 bool xslt_apply_use_when(XsltCompileContext *ctx, QuorvelElement *root);
+// Whether the element's use-when (none counts as true) keeps it: *keep.
+// False, with the last error, when the expression fails.
+bool xslt_use_when_keeps(XsltCompileContext *ctx, QuorvelElement *element, bool *keep);
 char *resolve_set_uri(QuorvelElement *element, const char *qualified_name);
 char *xslt_strtok(char *string, const char *delimiters, char **cursor);
 // Whether the attribute is present with exactly that value.

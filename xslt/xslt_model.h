@@ -163,8 +163,11 @@ struct XsltOutputDeclaration {
   XsltOutputDeclaration *next;
 };
 
+struct XsltInstruction;
+
 struct XsltSortKey {
   QuorvelXPathCompiled *select;
+  XsltInstruction *body;  // owned; the key's content, where no select is given
   uint32_t numeric;
   uint32_t data_type_given;  // without it, typed numbers compare as numbers (2.0 and later)
   uint32_t descending;
@@ -174,6 +177,8 @@ struct XsltSortKey {
   char *data_type_avt;
   char *order_avt;
   char *case_order_avt;
+  char *collation;  // as written (a value template); NULL when absent
+  char *lang;       // as written (a value template); NULL when absent
   XsltSortKey *next;
 };
 
@@ -315,16 +320,19 @@ struct XsltKeyDecl {
   XsltKeyDecl *next;
 };
 
+// An accumulator's values are made as a typed variable's are: the select
+// or the content of the rule (of the initial-value attribute for the
+// first), converted to the accumulator's declared type.
 struct XsltAccumulatorRule {
   QuorvelXPathCompiled *match;  // a plain expression, no steps
-  QuorvelXPathCompiled *select;
+  XsltInstruction *value;       // owned; the new value, $value bound
   uint32_t phase_end;
   XsltAccumulatorRule *next;
 };
 
 struct XsltAccumulator {
   char *name;
-  QuorvelXPathCompiled *initial_value;
+  XsltInstruction *initial_value;  // owned
   XsltAccumulatorRule *rules;
   XsltAccumulator *next;
 };

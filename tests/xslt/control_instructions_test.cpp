@@ -98,12 +98,13 @@ TEST(XsltIterate, ParametersCompletionAndBreak) {
        "<xsl:on-completion>end=<xsl:value-of select='$acc'/></xsl:on-completion></xsl:iterate>",
        "<out>0,1,3,6,10,end=15</out>"},
       {"break in the second iteration stops there and skips completion",
-       "<xsl:iterate select='/r/i'><xsl:value-of select='.'/><xsl:if test='. = 2'><xsl:break/></xsl:if>;"
-       "<xsl:on-completion>done</xsl:on-completion></xsl:iterate>",
-       "<out>1;2</out>"},
-      {"an empty input runs neither body nor completion",
-       "<xsl:iterate select='/r/none'>body<xsl:on-completion>done</xsl:on-completion></xsl:iterate>",
-       "<out/>"},
+       "<xsl:iterate select='/r/i'><xsl:on-completion>done</xsl:on-completion><xsl:value-of select='.'/>;"
+       "<xsl:if test='. = 2'><xsl:break/></xsl:if></xsl:iterate>",
+       "<out>1;2;</out>"},
+      {"an empty input runs no body but the completion, with the initial parameter values (XSLT 3.0 8.4)",
+       "<xsl:iterate select='/r/none'><xsl:param name='p' select='7'/><xsl:on-completion>done<xsl:value-of "
+       "select='$p'/></xsl:on-completion>body</xsl:iterate>",
+       "<out>done7</out>"},
       {"position and last inside, restored outside",
        "<xsl:iterate select='/r/i'><xsl:value-of select='position()'/>/<xsl:value-of select='last()'/>;"
        "</xsl:iterate><xsl:value-of select='position()'/>",
