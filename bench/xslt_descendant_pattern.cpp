@@ -2,12 +2,16 @@
 // match="cache:cache//*"), over generated documents of 10k, 20k and 40k
 // elements, compile + parse + apply + serialize, beside libxslt (the engine
 // of xsltproc) in the same run. The time should grow linearly with the
-// number of elements. Before timing, both outputs must be the same text.
+// number of elements: each row is the median of five repetitions, and at
+// the end the ratio of each size's median to the one of half its size is
+// printed (2.0 is linear), with the load average at the start. Before
+// timing, both outputs must be the same text.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/xslt_run.h"
 #include "quorvel.h"
@@ -84,16 +88,7 @@ std::string libxslt_run(const std::string &source_text) {
 }
 #endif
 
-void print_load_once() {
-  static bool printed = false;
-  if (printed) return;
-  printed = true;
-  double load[3] = {};
-  if (getloadavg(load, 3) == 3) std::fprintf(stderr, "load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-}
-
 void BM_QuorvelDescendantPattern(benchmark::State &state) {
-  print_load_once();
   const std::string &text = document_of(static_cast<int>(state.range(0)));
   std::string expected = quorvel_run(text);
 #ifdef QUORVEL_HAVE_LIBXSLT
@@ -111,20 +106,58 @@ void BM_QuorvelDescendantPattern(benchmark::State &state) {
     benchmark::DoNotOptimize(output.data());
   }
 }
-BENCHMARK(BM_QuorvelDescendantPattern)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelDescendantPattern)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 void BM_LibxsltDescendantPattern(benchmark::State &state) {
-  print_load_once();
   const std::string &text = document_of(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::string output = libxslt_run(text);
     benchmark::DoNotOptimize(output.data());
   }
 }
-BENCHMARK(BM_LibxsltDescendantPattern)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltDescendantPattern)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 #endif
+
+// The console report, keeping each row's medians (real and CPU time) by
+// family and size for the ratios per doubling; on a loaded machine the CPU
+// time is the firmer figure.
+class DoublingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[run.run_name.function_name][run.run_name.args] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print_ratios() const {
+    for (const auto &[family, sizes] : medians_) {
+      std::printf("%s, median over the median at half the size (real / CPU time):", family.c_str());
+      const Medians *previous = nullptr;
+      for (const auto &[size, time] : sizes) {
+        if (previous) std::printf("  %s: %.2f / %.2f", size.c_str(), time.real / previous->real, time.cpu / previous->cpu);
+        previous = &time;
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  struct Medians {
+    double real, cpu;
+  };
+  // Family, then size as the row names it ("10000" sorts before "20000" and "40000").
+  std::map<std::string, std::map<std::string, Medians>> medians_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::AddCustomContext("loadavg at start", qvbench::loadavg_line());
+  benchmark::Initialize(&argc, argv);
+  DoublingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -229,14 +229,7 @@ DocumentFile write_document(const std::string &name, const std::string &text, co
   return file;
 }
 
-double load1() {
-  double load = 0;
-  if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
-  return load;
-}
+double load1() { return std::atof(qvbench::loadavg_line().c_str()); }
 
 // Peak memory is measured on runs forked from a small process started
 // before this program holds any document: a child's peak counts the pages
@@ -449,16 +442,8 @@ int main(int argc, char **argv) {
                     temp_path(std::string("docbook-xsl-fo-book-") + (part ? "half" : "quarter") + ".out")});
     register_pair(label, &rows.back());
   }
-  char load[64] = "";
-  if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-    if (!std::fgets(load, sizeof load, f)) load[0] = '\0';
-    std::fclose(f);
-  }
-  benchmark::AddCustomContext("loadavg at start", load);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int status = qvbench::run_benchmarks_with_load(argc, argv);
   for (const DocumentFile &file : kDocuments) std::remove(file.path.c_str());
   for (const Row &row : rows) std::remove(row.output.c_str());
-  return 0;
+  return status;
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "quorvel.h"
 
 namespace qvbench {
@@ -50,6 +52,28 @@ inline std::string read_file(const std::string &path) {
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
   std::fclose(f);
   return text;
+}
+
+// The first line of /proc/loadavg; empty when it cannot be read.
+inline std::string loadavg_line() {
+  char load[64] = "";
+  if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(load, sizeof load, f)) load[0] = '\0';
+    std::fclose(f);
+  }
+  std::string line(load);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+// Runs the registered benchmarks with the load average at the start among
+// the context lines (a shared machine's rows spread with its load).
+inline int run_benchmarks_with_load(int argc, char **argv) {
+  benchmark::AddCustomContext("loadavg at start", loadavg_line());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 // Waits for the child; true when it exited 0. Its peak memory in MB goes to

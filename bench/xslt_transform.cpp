@@ -3,12 +3,15 @@
 // run: the transform alone to a result tree on one parsed source reused by
 // every run (freeing the result not timed: libxml2 frees a tree node by
 // node, this library its arena at once), apply and serialize to a string
-// over a fresh source (the parse not timed), and all in (parse the source,
-// transform, serialize the result to text). The rows to compare with a
-// caller's measurement are the string rows: the tree rows leave out the
+// over a fresh source (the parse not timed), and all in (compile the
+// stylesheet, parse the source, transform, serialize the result to text:
+// a whole run with its fixed cost). The rows to compare with a caller's
+// measurement are the string and all-in rows: the tree rows leave out the
 // serialization, and this library's direct text output does not build the
-// result tree at all. Before timing, the output is parsed again and must
-// have the input's canonical form. Then the grouping transforms (below).
+// result tree at all. Every row reports the median of five repetitions, and
+// the load average at the start is printed with the context. Before timing,
+// the output is parsed again and must have the input's canonical form. Then
+// the grouping transforms (below).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "bench/corpus.h"
+#include "bench/xslt_run.h"
 #include "quorvel.h"
 
 #ifdef QUORVEL_HAVE_LIBXSLT
@@ -74,24 +78,29 @@ void BM_QuorvelIdentityTransform(benchmark::State &state) {
   quorvel_xslt_free(xslt);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_QuorvelIdentityTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelIdentityTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// All in, the fixed cost included: compile the stylesheet, parse the
+// source, transform, serialize the result to text and free it all.
 void BM_QuorvelIdentityAllIn(benchmark::State &state) {
   const std::string &text = source_text();
-  QuorvelXslt *xslt = identity_stylesheet();
-  if (!xslt) state.SkipWithError("the stylesheet did not compile");
   for (auto _ : state) {
-    if (!xslt) break;
+    QuorvelXslt *xslt = identity_stylesheet();
     QuorvelDocument *source = quorvel_parse_string(text.data(), text.size(), nullptr);
-    char *output = quorvel_xslt_apply_string(xslt, source);
+    char *output = xslt && source ? quorvel_xslt_apply_string(xslt, source) : nullptr;
     benchmark::DoNotOptimize(output);
+    bool ok = output != nullptr;
     quorvel_free_string(output);
     quorvel_document_free(source);
+    quorvel_xslt_free(xslt);
+    if (!ok) {
+      state.SkipWithError("the identity transform failed");
+      break;
+    }
   }
-  quorvel_xslt_free(xslt);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_QuorvelIdentityAllIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelIdentityAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Apply and serialize to a string over a source parsed afresh for each
 // run (the parse not timed): what a caller of the library pays per
@@ -118,7 +127,7 @@ void BM_QuorvelIdentityToString(benchmark::State &state) {
   quorvel_xslt_free(xslt);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_QuorvelIdentityToString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelIdentityToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 xsltStylesheetPtr libxslt_identity() {
@@ -165,7 +174,7 @@ void BM_LibxsltIdentityTransform(benchmark::State &state) {
   if (sheet) xsltFreeStylesheet(sheet);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
-BENCHMARK(BM_LibxsltIdentityTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltIdentityTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LibxsltIdentityToString(benchmark::State &state) {
   xsltStylesheetPtr sheet = libxslt_identity();
@@ -187,25 +196,28 @@ void BM_LibxsltIdentityToString(benchmark::State &state) {
   if (sheet) xsltFreeStylesheet(sheet);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
-BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LibxsltIdentityAllIn(benchmark::State &state) {
-  xsltStylesheetPtr sheet = libxslt_identity();
-  if (!sheet) state.SkipWithError("libxslt did not compile the stylesheet");
   for (auto _ : state) {
-    if (!sheet) break;
-    xmlDocPtr source = libxml_source();
+    xsltStylesheetPtr sheet = libxslt_identity();
+    xmlDocPtr source = sheet ? libxml_source() : nullptr;
     xmlDocPtr result = source ? xsltApplyStylesheet(sheet, source, nullptr) : nullptr;
     xmlChar *text = result ? libxslt_text(result, sheet) : nullptr;
     benchmark::DoNotOptimize(text);
+    bool ok = text != nullptr;
     xmlFree(text);
     xmlFreeDoc(result);
     xmlFreeDoc(source);
+    if (sheet) xsltFreeStylesheet(sheet);
+    if (!ok) {
+      state.SkipWithError("libxslt's identity transform failed");
+      break;
+    }
   }
-  if (sheet) xsltFreeStylesheet(sheet);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
-BENCHMARK(BM_LibxsltIdentityAllIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltIdentityAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
 
 // ---- Grouping ------------------------------------------------------------
@@ -331,12 +343,14 @@ void quorvel_grouping(benchmark::State &state, const char *stylesheet, size_t le
   if (!ok) state.SkipWithError("the grouping transform failed");
   for (auto _ : state) {
     if (!ok) break;
-    if (all_in) {
+    if (all_in) {  // the fixed cost included: compile, parse, transform, text
+      QuorvelXslt *compiled = quorvel_xslt_parse(stylesheet, length);
       QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), nullptr);
-      char *output = quorvel_xslt_apply_string(xslt, doc);
+      char *output = compiled && doc ? quorvel_xslt_apply_string(compiled, doc) : nullptr;
       benchmark::DoNotOptimize(output);
       quorvel_free_string(output);
       quorvel_document_free(doc);
+      quorvel_xslt_free(compiled);
     } else {
       char *output = quorvel_xslt_apply_string(xslt, source);
       benchmark::DoNotOptimize(output);
@@ -367,11 +381,11 @@ void BM_QuorvelMuenchianCountTransform(benchmark::State &state) {
   }
   quorvel_grouping(state, muenchian_count_sheet().c_str(), muenchian_count_sheet().size(), false);
 }
-BENCHMARK(BM_QuorvelMuenchianTransform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuorvelMuenchianCountTransform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuorvelMuenchianAllIn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuorvelForEachGroupTransform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuorvelForEachGroupAllIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuorvelMuenchianTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelMuenchianCountTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelMuenchianAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelForEachGroupTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QuorvelForEachGroupAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 void libxslt_grouping(benchmark::State &state, const char *stylesheet, size_t length, bool all_in) {
@@ -390,13 +404,22 @@ void libxslt_grouping(benchmark::State &state, const char *stylesheet, size_t le
   if (!ok) state.SkipWithError("libxslt's grouping result differs from ours");
   for (auto _ : state) {
     if (!ok) break;
+    xsltStylesheetPtr compiled = sheet;
+    if (all_in) {  // the fixed cost included: compile, parse, transform, text
+      xmlDocPtr compiled_doc = xmlReadMemory(stylesheet, static_cast<int>(length), "grouping.xsl", nullptr, 0);
+      compiled = compiled_doc ? xsltParseStylesheetDoc(compiled_doc) : nullptr;
+      if (!compiled) xmlFreeDoc(compiled_doc);
+    }
     xmlDocPtr doc = all_in ? libxml_source() : source;
-    xmlDocPtr result = xsltApplyStylesheet(sheet, doc, nullptr);
-    xmlChar *text = result ? libxslt_text(result, sheet) : nullptr;
+    xmlDocPtr result = compiled && doc ? xsltApplyStylesheet(compiled, doc, nullptr) : nullptr;
+    xmlChar *text = result ? libxslt_text(result, compiled) : nullptr;
     benchmark::DoNotOptimize(text);
     xmlFree(text);
     xmlFreeDoc(result);
-    if (all_in) xmlFreeDoc(doc);
+    if (all_in) {
+      xmlFreeDoc(doc);
+      if (compiled) xsltFreeStylesheet(compiled);
+    }
   }
   xmlFreeDoc(source);
   if (sheet) xsltFreeStylesheet(sheet);
@@ -410,11 +433,11 @@ void BM_LibxsltMuenchianAllIn(benchmark::State &state) { libxslt_grouping(state,
 void BM_LibxsltMuenchianCountTransform(benchmark::State &state) {
   libxslt_grouping(state, muenchian_count_sheet().c_str(), muenchian_count_sheet().size(), false);
 }
-BENCHMARK(BM_LibxsltMuenchianTransform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibxsltMuenchianCountTransform)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibxsltMuenchianAllIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltMuenchianTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibxsltMuenchianCountTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibxsltMuenchianAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return qvbench::run_benchmarks_with_load(argc, argv); }

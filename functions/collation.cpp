@@ -330,9 +330,29 @@ int collation_compare(const Collation &c, const char *a, const char *b) {
   return verdict;
 }
 
+namespace {
+
+// Under the code point collation a match is a match of bytes: UTF-8 keeps
+// the order of code points and a valid sequence found inside another starts
+// and ends on character boundaries.
+bool codepoint_find(string_view s, string_view t, CollationMatch where, size_t *begin, size_t *end) {
+  if (t.size() > s.size()) return false;
+  size_t at = where == CollationMatch::Prefix   ? (s.substr(0, t.size()) == t ? 0 : string_view::npos)
+              : where == CollationMatch::Suffix ? (s.substr(s.size() - t.size()) == t ? s.size() - t.size()
+                                                                                      : string_view::npos)
+                                                : s.find(t);
+  if (at == string_view::npos) return false;
+  *begin = at;
+  *end = at + t.size();
+  return true;
+}
+
+}  // namespace
+
 bool collation_find(const Collation &c, const char *s, const char *t, CollationMatch where, size_t *begin,
                     size_t *end, bool *failed) {
   *failed = false;
+  if (c.kind == Collation::Kind::Codepoint) return codepoint_find(s, t, where, begin, end);
   size_t ns = 0, nt = 0;
   Element *es = text_elements(c, s, &ns);
   Element *et = text_elements(c, t, &nt);

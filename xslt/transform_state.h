@@ -58,18 +58,21 @@ struct XsltVariableBinding {
 
 // One binding of the stack as it stands in an XPath variable set: the entry
 // of the same name it hides there, if any, and whether it added an entry at
-// all (a nameless binding or a function item adds none).
+// all (a nameless binding or a function item adds none; a binding not read
+// yet has none until an evaluation asks for its name).
 struct XsltVariableFrame {
-  const char *name;            // borrowed, as the binding's
-  uint64_t serial;             // the binding's; its address may be reused once it is gone
-  XPathVariableEntry *hidden;  // owned while hidden
+  const char *name;                    // borrowed, as the binding's
+  uint64_t serial;                     // the binding's; its address may be reused once it is gone
+  const XsltVariableBinding *binding;  // borrowed; valid while the view is in step with the stack
+  XPathVariableEntry *hidden;          // owned while hidden
   int32_t added;
 };
 
 // The XPath variable set an evaluation sees, kept in step with the stack
-// above the globals: bindings are added and taken off as the stack grows
-// and shrinks, never copied wholesale. Names it lacks are looked up in the
-// set of the globals. Evaluations nested inside another one (patterns,
+// above the globals: frames are added and taken off as the stack grows
+// and shrinks, never copied wholesale, and a binding's value enters the set
+// when an evaluation first reads its name. Names no frame holds are looked
+// up in the set of the globals. Evaluations nested inside another one (patterns,
 // stylesheet functions) get a view of their own.
 struct XsltVariableView {
   QuorvelXPathVariableSet *set;       // owned

@@ -2,6 +2,8 @@
 // globals, filled as the globals are bound, and the view of the locals,
 // kept in step with the variable stack binding by binding so that an
 // evaluation costs nothing for the variables in scope that it does not use.
+#include <cstring>
+
 #include "core/alloc.h"
 #include "xpath/binding_sets.h"
 #include "xpath/node_array.h"
@@ -110,6 +112,8 @@ bool sync_globals(XsltTransformState *state) {
 }
 
 // Adds a binding on top of the view; false without memory for its frame.
+// Its value enters the set when first read (see `resolve_local`), or at
+// once when the set holds an entry of its name that it must hide.
 bool view_push(XsltVariableView *view, const XsltVariableBinding *binding, bool typed) {
   if (view->count == view->capacity) {
     size_t capacity = view->capacity ? view->capacity * 2 : 16;
@@ -118,10 +122,27 @@ bool view_push(XsltVariableView *view, const XsltVariableBinding *binding, bool 
     view->frames = static_cast<XsltVariableFrame *>(grown);
     view->capacity = capacity;
   }
-  XsltVariableFrame frame{binding->name, binding->serial, nullptr, 0};
-  if (XPathVariableEntry *entry = entry_for(binding, typed)) frame.hidden = place_entry(view->set, entry, &frame.added);
+  XsltVariableFrame frame{binding->name, binding->serial, binding, nullptr, 0};
+  if (binding->name && xpath_variable_set_find(view->set, binding->name) < view->set->count)
+    if (XPathVariableEntry *entry = entry_for(binding, typed)) frame.hidden = place_entry(view->set, entry, &frame.added);
   view->frames[view->count++] = frame;
   return true;
+}
+
+// The entry of a name the view's set lacks: the newest frame of that name
+// enters the set now; without one, the global of that name.
+XPathVariableEntry *resolve_local(void *data, const char *name) {
+  auto *state = static_cast<XsltTransformState *>(data);
+  XsltVariableView *view = &state->view;
+  for (size_t i = view->count; i-- > 0;) {
+    XsltVariableFrame &frame = view->frames[i];
+    if (frame.added || !frame.name || frame.name[0] != name[0] || std::strcmp(frame.name, name) != 0) continue;
+    XPathVariableEntry *entry = entry_for(frame.binding, typed_atomics(state));
+    if (!entry) continue;
+    frame.hidden = place_entry(view->set, entry, &frame.added);
+    if (frame.added) return entry;
+  }
+  return state->global_variables ? xpath_variable_set_get(state->global_variables, name) : nullptr;
 }
 
 // Takes the newest binding off the view, putting back what it hid.
@@ -152,7 +173,8 @@ size_t collect_chain(const XsltTransformState *state, const XsltVariableBinding 
 void sync_view(XsltTransformState *state) {
   XsltVariableView *view = &state->view;
   if (!view->set && !(view->set = xpath_variable_set_new())) return;
-  view->set->fallback = state->global_variables;
+  view->set->resolve = resolve_local;
+  view->set->resolve_data = state;
   if (view->base != state->globals_top) {
     while (view->count > 0) view_pop(view);
     view->base = state->globals_top;
