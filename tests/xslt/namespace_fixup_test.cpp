@@ -25,9 +25,9 @@ TEST(NamespaceFixup, ElementNamesMoveAsideOrConflict) {
       {"<xsl:element name=\"e\" namespace=\"urn:d\"><xsl:namespace name=\"\">urn:q</xsl:namespace><c/></xsl:element>",
        "<ns_0:e xmlns:ns_0=\"urn:d\" xmlns=\"urn:q\"><c xmlns=\"\"/></ns_0:e>"},
       // The fresh prefix skips one already in scope.
-      {"<xsl:element name=\"p:e\" namespace=\"urn:p\" xmlns:p_0=\"urn:z\"><xsl:namespace name=\"p\">urn:q</xsl:namespace>"
-       "</xsl:element>",
-       "<p_1:e xmlns:p_1=\"urn:p\" xmlns:p=\"urn:q\"/>"},
+      {"<w xmlns:p_0=\"urn:z\"><xsl:element name=\"p:e\" namespace=\"urn:p\"><xsl:namespace name=\"p\">urn:q"
+       "</xsl:namespace></xsl:element></w>",
+       "<w xmlns:p_0=\"urn:z\"><p_1:e xmlns:p_1=\"urn:p\" xmlns:p=\"urn:q\"/></w>"},
       {"<p:e xmlns:p=\"urn:p\" xsl:exclude-result-prefixes=\"p\"><xsl:namespace name=\"p\">urn:q</xsl:namespace></p:e>",
        "<p_0:e xmlns:p_0=\"urn:p\" xmlns:p=\"urn:q\"/>"},
       {"<p:e xmlns:p=\"urn:p\"><xsl:namespace name=\"p\">urn:q</xsl:namespace></p:e>", "XTDE0430"},
