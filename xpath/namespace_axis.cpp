@@ -40,6 +40,8 @@ bool remember(SeenPrefixes &seen, const char *prefix) {
 
 bool namespace_passes(const char *prefix, const XPathAstNode *test) {
   if (test == nullptr || test->kind == XPATH_AST_WILDCARD) return true;
+  if (test->kind == XPATH_AST_NODE_TYPE_TEST)
+    return test->text != nullptr && (std::strcmp(test->text, "node") == 0 || std::strcmp(test->text, "namespace-node") == 0);
   return test->kind == XPATH_AST_NAME_TEST && prefix != nullptr && test->text != nullptr &&
          std::strcmp(prefix, test->text) == 0;
 }

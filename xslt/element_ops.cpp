@@ -19,6 +19,16 @@ const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, cons
   return nullptr;
 }
 
+bool xslt_attribute_uses_prefix(QuorvelElement *element, const char *prefix) {
+  size_t length = std::strlen(prefix);
+  size_t count = quorvel_element_attribute_count(element);
+  for (size_t i = 0; i < count; ++i) {
+    const char *name = quorvel_element_attribute_name_at(element, i);
+    if (name && std::strncmp(name, prefix, length) == 0 && name[length] == ':') return true;
+  }
+  return false;
+}
+
 namespace {
 
 bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
@@ -28,13 +38,7 @@ bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 
 bool prefix_in_use(QuorvelElement *element, const char *prefix) {
   const char *own = quorvel_element_get_prefix(element);
   if (own && std::strcmp(own, prefix) == 0) return true;
-  size_t length = std::strlen(prefix);
-  size_t count = quorvel_element_attribute_count(element);
-  for (size_t i = 0; i < count; ++i) {
-    const char *name = quorvel_element_attribute_name_at(element, i);
-    if (name && std::strncmp(name, prefix, length) == 0 && name[length] == ':') return true;
-  }
-  return false;
+  return xslt_attribute_uses_prefix(element, prefix);
 }
 
 struct NamespaceChoice {
@@ -150,6 +154,7 @@ QUORVEL_XSLT_HANDLER(op_element) {
     if (inherited && *inherited) xslt_declare_namespace(state, element, "", "");
   }
   qv::rt_free(choice.uri);
+  state->fixup_named_element = element;
   return run_with_parent(state, instruction, element, context);
 }
 
@@ -157,13 +162,14 @@ namespace {
 
 constexpr size_t kMaxDeclaredPrefix = 79;
 
-// The first generated prefix "ns_N" that the element does not resolve yet.
+// The first generated prefix "nsN" (N from 0) that the element does not
+// resolve yet.
 void generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
-  for (int n = 1; n < 999; ++n) {
-    std::snprintf(prefix, sizeof prefix, "ns_%d", n);
+  for (int n = 0; n < 999; ++n) {
+    std::snprintf(prefix, sizeof prefix, "ns%d", n);
     if (!quorvel_element_lookup_namespace(element, prefix)) return;
   }
-  std::snprintf(prefix, sizeof prefix, "ns_999");
+  std::snprintf(prefix, sizeof prefix, "ns999");
 }
 
 // A prefixed name without namespace attribute: the prefix's binding in the

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "xslt/transform_state.h"
 
@@ -281,6 +282,9 @@ void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *inst
 // A new heap string owned by the caller (quorvel_free_string), or NULL when
 // memory runs out.
 char *eval_avt(XsltTransformState *state, const char *text, QuorvelNode *context);
+// The end of the value template expression that starts after "{" at
+// `start`: the first "}" outside a quoted run, or npos.
+size_t xslt_avt_expression_end(std::string_view text, size_t start);
 QuorvelXPathResult *eval_xsl_map(XsltTransformState *state, const XsltInstruction *map, QuorvelNode *context);
 
 // ---- Result-tree building and direct output ------------------------------
@@ -421,6 +425,8 @@ void xslt_link_pre_root_nodes(XsltTransformState *state);
 // generated prefix when the written one is bound otherwise there). A new
 // heap string (`name` is taken over), or NULL when memory runs out.
 char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri);
+// Whether one of the element's attribute names has the prefix.
+bool xslt_attribute_uses_prefix(QuorvelElement *element, const char *prefix);
 // xsl:namespace's namespace node on the element: declared unless already
 // in scope; a run error (with its XSLT error code) when it conflicts.
 void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element, const char *prefix,

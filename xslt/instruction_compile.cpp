@@ -403,6 +403,12 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       if (in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));
       in->name = copy_mode(element);
       in->sort_keys = parse_sorts(ctx, element);
+      if (!in->select && in->sort_keys) {
+        // Sorted without select: the children that select="child::node()"
+        // gives, in the order of the keys.
+        in->select = quorvel_xpath_compile("child::node()");
+        set_child_selection(in, "child::node()");
+      }
       break;
     case kXsltCopyOf:
       in->select = compile("select");
@@ -462,7 +468,6 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->number_start_at = copy_attr(element, "start-at");
       in->number_grouping_size = copy_attr(element, "grouping-size");
       in->number_ordinal = copy_attr(element, "ordinal");
-      in->backwards_compatible = below_version_2(element);
       break;
     }
     case kXsltIterate:
@@ -630,6 +635,9 @@ XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *elem
   if (instruction) {
     instruction->line = quorvel_node_line(quorvel_element_as_node(element));
     instruction->static_base = xslt_compile_static_base(ctx, element);
+    // Backwards-compatible mode (XSLT 3.0 section 3.9): the nearest
+    // [xsl:]version at or above the instruction is below 2.0.
+    instruction->backwards_compatible = below_version_2(element);
   }
   return instruction;
 }

@@ -149,6 +149,18 @@ char *aliased_attribute_name(XsltTransformState *state, const XsltInstruction *i
   return renamed;
 }
 
+// Whether the element's name takes its binding from a namespace node the
+// element copies from the stylesheet (else namespace fixup made it).
+bool name_binding_copied(const XsltInstruction *in, const char *prefix) {
+  if (!has_uri(in)) return false;
+  if (!*prefix) return in->default_namespace && std::strcmp(in->default_namespace, in->namespace_uri) == 0;
+  for (size_t i = 0; i < in->ns_copy_count; ++i) {
+    const char *p = in->ns_copy_prefixes[i], *u = in->ns_copy_uris[i];
+    if (u && std::strcmp(p ? p : "", prefix) == 0 && std::strcmp(u, in->namespace_uri) == 0) return true;
+  }
+  return false;
+}
+
 int build_tree_element(XsltTransformState *state, const XsltInstruction *in, const char *name, const char *prefix,
                        bool prefixed, QuorvelNode *context) {
   if (!state->result_document) return -1;
@@ -161,6 +173,7 @@ int build_tree_element(XsltTransformState *state, const XsltInstruction *in, con
   QuorvelElement *parent = state->output_parent;
   out_place_elem(state, parent, element);
   declare_namespaces(state, in, element, prefix, prefixed);
+  state->fixup_named_element = name_binding_copied(in, prefix) ? nullptr : element;
   // The attribute sets first: the element's own attributes replace theirs.
   if (in->attribute_set_count) xslt_apply_attr_sets(state, in, element, context);
   if (state->failed) return -1;

@@ -175,6 +175,9 @@ struct XsltTransformState {
 
   // Result-tree building.
   QuorvelElement *output_parent;  // NULL: the top level of result_document
+  // The element xsl:element made last: its name's binding comes from
+  // namespace fixup, not from a namespace node, and may move aside.
+  QuorvelElement *fixup_named_element;
   XsltPlacement placement;
   char *capture_text;
   size_t capture_length;

@@ -35,23 +35,6 @@ struct AvtOutput {
   }
 };
 
-// The end of the expression that starts after "{": the first "}" outside a
-// quoted run, or npos.
-size_t expression_end(std::string_view text, size_t start) {
-  char quote = 0;
-  for (size_t i = start; i < text.size(); ++i) {
-    char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '}') {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
 // The compiled expression of that text from the run's cache, compiled on
 // first use; NULL when it does not compile.
 const QuorvelXPathCompiled *cached_expression(XsltTransformState *state, std::string_view text) {
@@ -89,6 +72,21 @@ void append_value(XsltTransformState *state, std::string_view expression, Quorve
 
 }  // namespace
 
+size_t xslt_avt_expression_end(std::string_view text, size_t start) {
+  char quote = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '}') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 char *eval_avt(XsltTransformState *state, const char *text, QuorvelNode *context) {
   if (!text) return qv::rt_strdup("");
   if (!std::strchr(text, '{') && !std::strchr(text, '}')) return qv::rt_strdup(text);
@@ -109,7 +107,7 @@ char *eval_avt(XsltTransformState *state, const char *text, QuorvelNode *context
       ++i;
       continue;
     }
-    size_t end = expression_end(view, i + 1);
+    size_t end = xslt_avt_expression_end(view, i + 1);
     if (end == std::string_view::npos) {
       out.append(&c, 1);
       ++i;

@@ -317,6 +317,8 @@ QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *e
 // expression text uses a prefix (outside its string literals) that is not
 // declared at the element.
 bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text);
+// The same for each expression of an attribute value template.
+bool xslt_check_template_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text);
 // Rewrites the thread's last error of an expression that did not compile as
 // an XPath syntax error (XPST0003) naming the attribute, the expression and
 // the line, unless the message carries an error code already.

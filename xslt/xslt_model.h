@@ -223,7 +223,7 @@ struct XsltInstruction {
   char *number_start_at;
   char *number_grouping_size;
   char *number_ordinal;
-  uint32_t backwards_compatible;  // xsl:number: the nearest [xsl:]version above it is below 2.0
+  uint32_t backwards_compatible;  // the nearest [xsl:]version at or above it is below 2.0
   char *value_separator;     // xsl:value-of: the separator attribute as written, NULL when absent
   XsltSortKey *sort_keys;
   QuorvelXPathCompiled *group_by;

@@ -63,7 +63,7 @@ constexpr Case kCases[] = {
      "<xsl:output omit-xml-declaration=\"yes\"/><xsl:template match=\"/\">"
      "<ui:f xmlns:ui=\"urn:other\"><xsl:copy-of select=\"//@*\"/></ui:f></xsl:template>",
      "<r xmlns:ui=\"urn:ui\"><x ui:expanded=\"yes\"/></r>",
-     "<ui:f xmlns:ui=\"urn:other\" xmlns:ns_1=\"urn:ui\" ns_1:expanded=\"yes\"/>",
+     "<ui:f xmlns:ui=\"urn:other\" xmlns:ns0=\"urn:ui\" ns0:expanded=\"yes\"/>",
      "xsltproc declares xmlns:ui=\"urn:ui\" on ui:f, which moves the element into urn:ui (its output is not "
      "the tree the stylesheet built)"},
     // A predicate written without space before "!=", ">=" or "<=" after an

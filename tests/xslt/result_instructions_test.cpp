@@ -36,8 +36,8 @@ TEST(XsltResultInstructions, AttributeNamespacesGetPrefixesAndDeclarations) {
     const char *expected;
   } cases[] = {
       // A generated prefix skips the one the element already binds.
-      {"<e xmlns:ns_1=\"urn:x\"><xsl:attribute name=\"a\" namespace=\"u\">v</xsl:attribute></e>",
-       "<out><e xmlns:ns_1=\"urn:x\" xmlns:ns_2=\"u\" ns_2:a=\"v\"/></out>"},
+      {"<e xmlns:ns0=\"urn:x\"><xsl:attribute name=\"a\" namespace=\"u\">v</xsl:attribute></e>",
+       "<out><e xmlns:ns0=\"urn:x\" xmlns:ns1=\"u\" ns1:a=\"v\"/></out>"},
       {"<e><xsl:attribute name=\"a\" namespace=\"http://www.w3.org/XML/1998/namespace\">en</xsl:attribute></e>",
        "<out><e xml:a=\"en\"/></out>"},
       // A prefixed name keeps its prefix and declares it once.
@@ -47,7 +47,7 @@ TEST(XsltResultInstructions, AttributeNamespacesGetPrefixesAndDeclarations) {
       // The same prefix for another URI on the same element: a generated one.
       {"<e><xsl:attribute name=\"p:a\" namespace=\"u\">1</xsl:attribute>"
        "<xsl:attribute name=\"p:b\" namespace=\"w\">2</xsl:attribute></e>",
-       "<out><e xmlns:p=\"u\" xmlns:ns_1=\"w\" p:a=\"1\" ns_1:b=\"2\"/></out>"},
+       "<out><e xmlns:p=\"u\" xmlns:ns0=\"w\" p:a=\"1\" ns0:b=\"2\"/></out>"},
       // A computed name and value.
       {"<e><xsl:attribute name=\"{name(/*)}\"><xsl:value-of select=\"/r/@v\"/></xsl:attribute></e>",
        "<out><e r=\"1 &lt; 2\"/></out>"},
