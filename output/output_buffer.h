@@ -27,6 +27,8 @@ struct OutputBuffer {
   int32_t indent_html;                // indent under the HTML method too
   int32_t xhtml;                      // XHTML rules: 1 with the Content-Type meta, 2 without
   const char *encoding;               // borrowed label; NULL reads as "UTF-8"
+  int32_t keep_uri_attributes;        // HTML: URI attributes not %-escaped
+  char *(*normalize_uri_attribute)(const char *value, size_t length);  // NULL: none
   int32_t error;                      // sticky: a growth failed
 };
 

@@ -92,7 +92,7 @@ class ElementWriter {
   void write_child(SerializerFrame *frame, QuorvelNode *child);
   void close(SerializerFrame *frame);
 
-  bool is_cdata_element(const QualifiedName &name) const;
+  bool is_cdata_element(QuorvelElement *element, const QualifiedName &name) const;
   bool wants_meta(QuorvelElement *element, const QualifiedName &name) const;
   void write_meta();
   void write_end_tag(const QualifiedName &name);
@@ -152,12 +152,20 @@ void ElementWriter::run() {
   }
 }
 
-bool ElementWriter::is_cdata_element(const QualifiedName &name) const {
+// A listed name is a lexical QName, matched by prefix and local name, or
+// an expanded name "{uri}local" ("{}local": no namespace), matched by
+// namespace and local name whatever the prefix.
+bool ElementWriter::is_cdata_element(QuorvelElement *element, const QualifiedName &name) const {
   for (uint64_t i = 0; i < out_->cdata_element_count; ++i) {
     const char *wanted = out_->cdata_elements[i];
     if (!wanted) continue;
     const std::string_view w = wanted;
-    if (name.prefix.empty()) {
+    if (w.starts_with('{')) {
+      const size_t close = w.find('}');
+      if (close == std::string_view::npos || w.substr(close + 1) != name.local) continue;
+      const char *uri = element_namespace_uncached(element);
+      if (w.substr(1, close - 1) == std::string_view(uri ? uri : "")) return true;
+    } else if (name.prefix.empty()) {
       if (w == name.local) return true;
     } else if (w.size() == name.size() && w.starts_with(name.prefix) && w[name.prefix.size()] == ':' &&
                w.substr(name.prefix.size() + 1) == name.local) {
@@ -268,7 +276,7 @@ void ElementWriter::write_compact(QuorvelElement *element, const QualifiedName &
   const bool html = out_->html != 0;
   const bool indent = !is_top && out_->indent_width >= 1 && !inline_context && (!html || out_->indent_html);
   if (indent) buffer_append_indent(out_);
-  if (out_->cdata_element_count && !verbatim && is_cdata_element(name)) {
+  if (out_->cdata_element_count && !verbatim && is_cdata_element(element, name)) {
     if (out_room(out_, name.size() + implied.size() + 1)) {
       char *w = put_qualified_name(put_bytes(out_end(out_), "<", 1), name);
       out_commit(out_, put_bytes(w, implied.data(), implied.size()));
@@ -328,7 +336,7 @@ void ElementWriter::write_single_text(QuorvelElement *element, const QualifiedNa
                                       bool is_top, bool inline_context, bool raw_text) {
   const std::string_view content = text_record_view(reinterpret_cast<QuorvelTextRecord *>(text));
   const bool verbatim = (text->flags & kTextFlagVerbatim) != 0;
-  if (out_->cdata_element_count && !verbatim && is_cdata_element(name)) {
+  if (out_->cdata_element_count && !verbatim && is_cdata_element(element, name)) {
     write_text_only_cdata(name, content);
   } else {
     out_char(out_, '>');
@@ -358,7 +366,7 @@ void ElementWriter::open(QuorvelElement *element, const QualifiedName &name, Ser
   frame->scope_model = scope.model;
   frame->scope_output = scope.output;
   frame->raw_text = (html_flags & kHtmlRawText) != 0;
-  frame->cdata_element = out_->cdata_element_count && is_cdata_element(name);
+  frame->cdata_element = out_->cdata_element_count && is_cdata_element(element, name);
   out_char(out_, '>');
 
   const bool scan = out_->indent_width > 0 && !out_->collapse_newlines;

@@ -3,6 +3,9 @@
 // decoded first).
 #include "output/serialize_start_tag.h"
 
+#include <cstring>
+
+#include "core/alloc.h"
 #include "core/attribute.h"
 #include "output/html_elements.h"
 #include "output/serialize_write.h"
@@ -13,6 +16,21 @@ constexpr std::string_view kXmlns = "xmlns";
 
 bool is_declaration_name(std::string_view name) {
   return name.starts_with(kXmlns) && (name.size() == kXmlns.size() || name[kXmlns.size()] == ':');
+}
+
+// A heap text of the runtime allocation layer, released at scope end.
+struct OwnedText {
+  char *text;
+  explicit OwnedText(char *owned) : text(owned) {}
+  OwnedText(const OwnedText &) = delete;
+  OwnedText &operator=(const OwnedText &) = delete;
+  ~OwnedText() { qv::rt_free(text); }
+};
+
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 bool is_link_attribute(std::string_view name) {
@@ -46,10 +64,23 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
   }
   const char *value = (attribute->hash & kAttributePending) ? attribute_value_in(attribute, owner)
                                                             : attribute_stored_value(attribute);
-  const size_t length = attribute_value_length(attribute);
+  size_t length = attribute_value_length(attribute);
   // Still pending: decoding failed, and the stored bytes keep their
   // references, which are written as they stand.
   const bool references_kept = (attribute->hash & kAttributePending) != 0;
+  const bool html = out->html != 0;
+  const bool link = html && !references_kept && !out->keep_uri_attributes && is_link_attribute(name);
+  // A URI attribute is normalized before it is escaped, when the caller
+  // asks for it; only values beyond ASCII can change.
+  char *normalized = nullptr;
+  if (link && out->normalize_uri_attribute && !is_ascii(std::string_view(value, length))) {
+    normalized = out->normalize_uri_attribute(value, length);
+    if (normalized) {
+      value = normalized;
+      length = std::strlen(normalized);
+    }
+  }
+  const OwnedText release(normalized);
   if (!out_room_escaped(out, length, kAttributeEscapeFactor, prefix.size() + name.size() + 5)) return;
   char *w = out_end(out);
   *w++ = ' ';
@@ -59,10 +90,9 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
   }
   w = put_bytes(w, name.data(), name.size());
   w = put_bytes(w, "=\"", 2);
-  const bool html = out->html != 0;
   if (references_kept)
     w = escape_keeping_references(w, value, length, html);
-  else if (html && is_link_attribute(name))
+  else if (link)
     w = escape_link_attribute(w, value, length);
   else
     w = escape_attribute(w, value, length, html);

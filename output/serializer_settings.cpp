@@ -51,6 +51,8 @@ void serializer_apply_settings(OutputBuffer *buffer, const SerializerSettings &s
   buffer->xhtml = settings.xhtml == 2 ? 2 : settings.xhtml != 0;
   buffer->indent_html = settings.indent_html != 0;
   buffer->indent_string = settings.indent_string;
+  buffer->keep_uri_attributes = settings.keep_uri_attributes != 0;
+  buffer->normalize_uri_attribute = settings.normalize_uri_attribute;
   buffer->encoding = options && options->encoding ? options->encoding : "UTF-8";
 }
 

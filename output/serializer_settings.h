@@ -19,6 +19,12 @@ enum SerializeMethod : int32_t {
   kSerializeHtml = QUORVEL_SERIALIZE_HTML,
 };
 
+// Rewrites a URI attribute's value before the HTML method %-escapes it
+// (XSLT output asks for Unicode normalization form C there). Returns a
+// NUL-terminated string of the runtime allocation layer (qv::rt_free), or
+// NULL to keep the value as it is.
+using UriAttributeNormalizer = char *(*)(const char *value, size_t length);
+
 struct SerializerSettings {
   const char *const *cdata_elements;  // names of CDATA-section elements
   uint64_t cdata_element_count;
@@ -31,6 +37,8 @@ struct SerializerSettings {
   int32_t indent_html;
   uint64_t size_hint;                 // expected length of the text, 0 when unknown
   int32_t declaration_line;           // the declaration ends its line even unindented
+  int32_t keep_uri_attributes;        // HTML: URI attributes written as they are, not %-escaped
+  UriAttributeNormalizer normalize_uri_attribute;  // applied before %-escaping; NULL: none
 };
 
 // Settings from the extension record, reading only the fields that

@@ -14,6 +14,7 @@
 #include "core/compact_link.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "functions/unicode_normalization.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"
 #include "xslt/apply_internal.h"
@@ -21,6 +22,10 @@
 #include "xslt/result_serialize.h"
 
 namespace {
+
+char *nfc_uri_attribute(const char *value, size_t length) {
+  return unicode_normalize(std::string_view(value, length), NormalForm::NFC);
+}
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\"?>\n";
 
@@ -90,7 +95,11 @@ char *rootless_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre
   int html = sheet->method_html ? 1 : 0;
   QuorvelSerializeOptions options{indent_for(sheet, html), 0, nullptr};
   char *first = pre_root ? serialize_frag_node_text(pre_root->node, html, &options, nullptr) : nullptr;
-  if (wants_declaration(sheet)) append_declaration(out, sheet, first && starts_with_text(first, std::strlen(first)));
+  // From XSLT 2.0 a result of nothing is the declaration alone, without a
+  // line end (a 1.0 stylesheet's ends its line, as xsltproc writes it).
+  const bool nothing_follows = !pre_root && sheet->version >= 2;
+  if (wants_declaration(sheet))
+    append_declaration(out, sheet, nothing_follows || (first && starts_with_text(first, std::strlen(first))));
   if (pre_root) {
     append_owned(out, first);
     append_pre_root(out, pre_root->next, html, &options, nullptr);
@@ -132,6 +141,9 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   // types alone switch on the rules with it, as libxml2 writes them.
   settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
   settings.size_hint = size_hint;
+  // The html method escapes URI attributes in normalization form C.
+  settings.keep_uri_attributes = sheet->keep_uri_attributes;
+  settings.normalize_uri_attribute = nfc_uri_attribute;
   // The declaration is written on a line of its own, so the text comes
   // back ready and is handed on without a copy.
   settings.declaration_line = 1;

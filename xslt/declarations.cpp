@@ -73,11 +73,16 @@ void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element)
   }
   int flag = -1;
   if (read_flag(element, "indent", &flag)) sheet->indent = flag;
-  xslt_append_tokens(&sheet->cdata_elements, &sheet->cdata_element_count,
-                     xslt_attr_nonempty(element, "cdata-section-elements"), kXsltListDelimiters);
+  // CDATA-section elements are matched by expanded name.
+  if (char *cdata = xslt_element_names(xslt_attr_nonempty(element, "cdata-section-elements"),
+                                       XsltPrefixLookup{element, nullptr, nullptr})) {
+    xslt_append_tokens(&sheet->cdata_elements, &sheet->cdata_element_count, cdata, kXsltListDelimiters);
+    qv::rt_free(cdata);
+  }
   if (read_flag(element, "omit-xml-declaration", &flag)) sheet->omit_xml_declaration = flag == 1;
   if (read_flag(element, "byte-order-mark", &flag)) sheet->byte_order_mark = flag == 1;
   if (read_flag(element, "include-content-type", &flag)) sheet->exclude_content_type = flag == 0;
+  if (read_flag(element, "escape-uri-attributes", &flag)) sheet->keep_uri_attributes = flag == 0;
   if (const char *encoding = quorvel_element_attribute(element, "encoding"))
     replace_trimmed(&sheet->encoding, encoding);
   if (const char *version = quorvel_element_attribute(element, "version"))

@@ -71,3 +71,65 @@ char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const ch
       colon && colon > name ? quorvel_xpath_ns_lookup(namespaces, name, static_cast<size_t>(colon - name)) : nullptr;
   return xslt_output_name_key(name, uri);
 }
+
+char *xslt_element_names(const char *list, const XsltPrefixLookup &lookup) {
+  if (!list) return nullptr;
+  std::string_view rest = list;
+  auto separator = [](char c) { return is_list_space(c) || c == ','; };
+  // Each name grows at most by its namespace and three characters.
+  size_t room = rest.size() + 1;
+  for (std::string_view scan = rest; !scan.empty();) {
+    while (!scan.empty() && separator(scan.front())) scan.remove_prefix(1);
+    size_t end = 0;
+    while (end < scan.size() && !separator(scan[end])) ++end;
+    const std::string_view name = scan.substr(0, end);
+    scan.remove_prefix(end);
+    if (name.empty() || name.front() == '{' || name.starts_with("Q{")) continue;
+    const size_t colon = name.find(':');
+    const char *uri = lookup.uri(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+    room += (uri ? std::strlen(uri) : 0) + 3;
+  }
+  char *out = static_cast<char *>(qv::rt_alloc(room));
+  if (!out) return nullptr;
+  size_t used = 0;
+  auto put = [&](std::string_view text) {
+    std::memcpy(out + used, text.data(), text.size());
+    used += text.size();
+  };
+  while (!rest.empty()) {
+    while (!rest.empty() && separator(rest.front())) rest.remove_prefix(1);
+    size_t end = 0;
+    while (end < rest.size() && !separator(rest[end])) ++end;
+    std::string_view name = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (name.empty()) break;
+    if (used > 0) put(" ");
+    if (name.starts_with("Q{")) name.remove_prefix(1);
+    if (name.front() == '{') {
+      put(name);
+      continue;
+    }
+    const size_t colon = name.find(':');
+    const char *uri = lookup.uri(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+    if (colon != std::string_view::npos && !uri) {
+      put(name);  // an unbound prefix: kept as written
+      continue;
+    }
+    put("{");
+    if (uri) put(uri);
+    put("}");
+    put(colon == std::string_view::npos ? name : name.substr(colon + 1));
+  }
+  out[used] = 0;
+  return out;
+}
+
+const char *XsltPrefixLookup::uri(std::string_view prefix) const {
+  if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+  if (element) {
+    if (prefix.empty()) return quorvel_element_lookup_namespace(element, nullptr);
+    return prefix_uri(element, prefix.data(), prefix.size());
+  }
+  if (prefix.empty()) return default_namespace;
+  return quorvel_xpath_ns_lookup(namespaces, prefix.data(), prefix.size());
+}

@@ -309,6 +309,7 @@ XsltInstruction *compile_secondary_result(XsltCompileContext *ctx, QuorvelElemen
   instruction->attributes = xslt_copy_attributes(element, skipped_output_attribute);
   instruction->exslt_document = exslt;
   instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
+  instruction->default_namespace = default_namespace_in_scope(element);
   instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   return instruction;
 }

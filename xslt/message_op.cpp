@@ -34,6 +34,20 @@ QUORVEL_XSLT_HANDLER(op_message) {
     xslt_fail(state, "xsl:message: out of memory");
     return -1;
   }
+  // A dynamic error in the content ends the message, not the run (as
+  // Saxon treats it): the message reports the error instead. A
+  // terminating message within still stops the run.
+  if (state->failed && !state->stopped) {
+    qv::rt_free(text);
+    text = qv::rt_strndup(state->message, strnlen(state->message, sizeof state->message));
+    state->failed = 0;
+    state->message[0] = '\0';
+    result = 0;
+    if (!text) {
+      xslt_fail(state, "xsl:message: out of memory");
+      return -1;
+    }
+  }
   if (result != 0 || state->failed) {
     qv::rt_free(text);
     return result != 0 ? result : -1;

@@ -37,6 +37,14 @@ bool keep_declaration(QuorvelElement *element, XsltOutputDeclaration ***tail) {
   bool incomplete = false;
   kept->attributes = xslt_copy_attributes(element, keep_nothing, &incomplete);
   if (incomplete) return false;
+  // Element names are kept expanded: the declaration's namespaces are not.
+  for (XsltLiteralAttribute *a = kept->attributes; a; a = a->next) {
+    if (std::strcmp(a->name, "cdata-section-elements") != 0) continue;
+    char *expanded = xslt_element_names(a->value, XsltPrefixLookup{element, nullptr, nullptr});
+    if (!expanded) return false;
+    qv::rt_free(a->value);
+    a->value = expanded;
+  }
   const char *name = xslt_attr_nonempty(element, "name");
   if (!name) return true;
   const char *colon = std::strchr(name, ':');

@@ -99,6 +99,15 @@ bool read_settings(XsltTransformState *state, const XsltInstruction *instruction
   for (const XsltLiteralAttribute *a = instruction->attributes; a; a = a->next) {
     char *value = eval_avt(state, a->value, context);
     if (!value) return false;
+    // The element names resolve against the instruction's namespaces, which
+    // the holder lacks.
+    if (std::strcmp(a->name, "cdata-section-elements") == 0) {
+      char *expanded =
+          xslt_element_names(value, XsltPrefixLookup{nullptr, instruction->namespaces, instruction->default_namespace});
+      qv::rt_free(value);
+      if (!expanded) return false;
+      value = expanded;
+    }
     QuorvelStatus status = quorvel_element_set_attribute(holder, a->name, value);
     qv::rt_free(value);
     if (status != QUORVEL_OK || state->failed) return false;
@@ -179,16 +188,22 @@ bool claim_principal(XsltTransformState *state, const XsltInstruction *instructi
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_result_document) {
-  // Without an href the content belongs to the principal result.
-  if (!instruction->name || !*instruction->name) {
+  char *href = instruction->name && *instruction->name ? eval_avt(state, instruction->name, context) : nullptr;
+  if (instruction->name && *instruction->name && !href) {
+    if (!state->failed)
+      xslt_fail(state, "out of memory while evaluating an href (line %d)", static_cast<int>(instruction->line));
+    return -1;
+  }
+  // Without an href, or with one that is empty, the content makes the
+  // principal result; nothing may be added to it afterwards.
+  if (!href || !*href) {
+    qv::rt_free(href);
     if (!claim_principal(state, instruction)) return -1;
     if (!take_principal_settings(state, instruction, context)) return -1;
-    return instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
-  }
-  char *href = eval_avt(state, instruction->name, context);
-  if (!href) {
-    xslt_fail(state, "out of memory while evaluating an href (line %d)", static_cast<int>(instruction->line));
-    return -1;
+    QuorvelDocument *principal = state->result_document;
+    const int status = instruction->body ? xslt_exec_instrs(state, instruction->body, context) : 0;
+    if (state->result_document == principal) state->closed_principal = principal;
+    return status;
   }
   XsltSecondaryOutput *output = state->secondary_output;
   // Relative to the result being written: the principal output's base, or

@@ -26,6 +26,16 @@ QuorvelNode *append_hint(const XsltTransformState *state, QuorvelElement *parent
   return child;
 }
 
+// Whether a node is about to go to the top level of a principal result an
+// xsl:result-document without href already finished, which makes that
+// result a second time (XTDE1490; the run fails).
+bool writes_closed_principal(XsltTransformState *state) {
+  if (!state->closed_principal || state->result_document != state->closed_principal) return false;
+  xslt_fail(state, "XTDE1490: the principal result was finished by xsl:result-document; nothing more may be "
+                   "written to it");
+  return true;
+}
+
 // Links a node after the root element and the nodes placed after it.
 void link_after_root(XsltTransformState *state, QuorvelNode *node) {
   QuorvelDocument *doc = state->result_document;
@@ -58,6 +68,7 @@ void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelEl
     return;
   }
   QuorvelDocument *doc = state->result_document;
+  if (writes_closed_principal(state)) return;
   if (!doc || state->capturing == kXsltCaptureTextOnly) return;
   if (!document_root_element(doc)) {
     if (quorvel_document_set_root_ex(doc, element, nullptr) == QUORVEL_OK) state->placement.last_top_level_node = nullptr;
@@ -68,6 +79,7 @@ void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelEl
 
 XsltNodeCell *xslt_append_fragment_node(XsltTransformState *state, QuorvelNode *node) {
   if (!state || !node || !state->result_document || state->capturing == kXsltCaptureTextOnly) return nullptr;
+  if (writes_closed_principal(state)) return nullptr;
   if (document_root_element(state->result_document)) {
     link_after_root(state, node);
     return nullptr;

@@ -394,6 +394,15 @@ class Checker {
   void value(QuorvelElement *element, std::string_view local, std::string_view attribute, const char *text) {
     if (!text || std::strchr(text, '{')) return;
     std::string_view given = trimmed(text);
+    if ((attribute == "validation" || attribute == "default-validation") && given == "strict") {
+      not_schema_aware(element, attribute, given);
+      return;
+    }
+    if (attribute == "html-version" && (local == "output" || local == "result-document") && !is_decimal(given)) {
+      fail("XTSE0020", element, "xsl:%.*s: html-version=\"%s\" is not a decimal number",
+           static_cast<int>(local.size()), local.data(), text);
+      return;
+    }
     for (const ValueRule &rule : kValues) {
       if (rule.attribute != attribute || (!rule.elements.empty() && !list_has_word(rule.elements, local))) continue;
       if (!list_has_word(rule.words, given))
@@ -404,11 +413,37 @@ class Checker {
     }
   }
 
+  // Strict validation against a schema needs a schema-aware processor,
+  // which this one is not (XSLT 3.0, XTSE1660; lax validation is allowed
+  // and passes unchecked).
+  void not_schema_aware(QuorvelElement *element, std::string_view attribute, std::string_view given) {
+    fail("XTSE1660", element, "%.*s=\"%.*s\" asks for schema validation, which this processor does not do",
+         static_cast<int>(attribute.size()), attribute.data(), static_cast<int>(given.size()), given.data());
+  }
+
+  // An xs:decimal: an optional sign, digits with at most one point, at
+  // least one digit.
+  static bool is_decimal(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    bool digit = false, point = false;
+    for (char c : text) {
+      if (c >= '0' && c <= '9') digit = true;
+      else if (c == '.' && !point) point = true;
+      else return false;
+    }
+    return digit;
+  }
+
   void literal_attributes(QuorvelElement *element) {
     for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a && !failed_; a = quorvel_attribute_next(a)) {
       const char *uri = quorvel_attribute_namespace_uri(a);
       if (!uri || std::strcmp(uri, kXsltNamespaceUri) != 0) continue;
       std::string_view attribute = local_name(quorvel_attribute_get_name(a));
+      const char *given = quorvel_attribute_get_value(element, a);
+      if ((attribute == "validation" || attribute == "default-validation") && given && trimmed(given) == "strict") {
+        not_schema_aware(element, attribute, "strict");
+        return;
+      }
       if (!list_has_word(kLiteralStandard, attribute) && version_at(element) <= 3.0)
         fail("XTSE0805", element, "<%s> has an attribute %s in the XSLT namespace that XSLT does not define",
              quorvel_element_get_name(element), quorvel_attribute_get_name(a));

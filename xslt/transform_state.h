@@ -291,6 +291,10 @@ struct XsltTransformState {
   XsltCompiledStylesheet *principal_settings;
   // An xsl:result-document has made the principal result: no other may.
   uint32_t principal_claimed;
+  // The principal result an xsl:result-document without href finished:
+  // nothing more may be written at its top level (borrowed; NULL while
+  // the principal result is open).
+  QuorvelDocument *closed_principal;
   // The caller's receiver of xsl:message texts; NULL: standard error.
   QuorvelXsltMessageHandler message_handler;
   void *message_user_data;

@@ -158,6 +158,22 @@ char *xslt_output_name_key(const char *qname, const char *uri);
 // `element` (an unbound prefix is kept as written); a new heap string, NULL
 // when memory runs out.
 char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t length);
+// Where the prefixes of element names are looked up: on a stylesheet
+// element, or in an instruction's namespace set with its default namespace
+// beside it (the empty prefix asks for the default namespace).
+struct XsltPrefixLookup {
+  QuorvelElement *element;
+  const QuorvelXPathNamespaceSet *namespaces;
+  const char *default_namespace;
+  const char *uri(std::string_view prefix) const;  // NULL: unbound (no default namespace)
+};
+// The element names of a list (white space or commas between them) as
+// expanded names joined by single spaces: "{uri}local", "{}local" for no
+// namespace; an unprefixed name takes the default namespace, as names of
+// elements do (XSLT 1.0 §16.1, and the same in XSLT 3.0). Expanded names stay as they
+// are (Q{uri}local loses its Q); a name of an unbound prefix is kept as
+// written. A new heap string; NULL for NULL or when memory runs out.
+char *xslt_element_names(const char *list, const XsltPrefixLookup &lookup);
 // A name met at run time (key()'s first argument) in the same form, its
 // prefix bound by the expression's namespaces; a new heap string, NULL when
 // memory runs out.

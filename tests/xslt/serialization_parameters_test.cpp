@@ -121,7 +121,9 @@ const std::vector<OutputCase> &cases() {
       {"result-document attributes are templates", "2.0", "<xsl:output indent=\"no\"/>",
        "<xsl:result-document omit-xml-declaration=\"{'yes'}\" indent=\"{'yes'}\"><a><b/></a></xsl:result-document>",
        "<a>\n  <b/>\n</a>\n"},
-      {"empty result-document", "2.0", "", "<xsl:result-document/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
+      // A result of nothing is the declaration alone, with no line end after
+      // it (as Saxon writes it).
+      {"empty result-document", "2.0", "", "<xsl:result-document/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
   };
   return table;
 }
