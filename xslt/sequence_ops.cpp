@@ -73,6 +73,11 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
   if (!instruction->select) return 0;
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
   if (!value) return state->failed ? -1 : 0;
+  return xslt_add_sequence_value(state, instruction, value);
+}
+
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+                            QuorvelXPathResult *value) {
   if (xslt_sequence_capture_here(state) && !instruction->sort_keys) return xslt_sequence_capture_add(state, value);
   int result = 0;
   if (value->kind != QUORVEL_XPATH_NODESET)
