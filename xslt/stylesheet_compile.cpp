@@ -285,6 +285,9 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_apply_deferred_outputs(&ctx);
   if (!ctx.failed && !xslt_check_character_maps(sheet)) ctx.failed = 1;
   if (!ctx.failed && !xslt_check_decimal_formats(sheet)) ctx.failed = 1;
+  // The declarations were needed for the checks only: nothing compiled
+  // keeps pointing into a module document.
+  for (XsltDecimalFormat *f = sheet->decimal_formats; f != nullptr; f = f->next) f->declared_by = f->conflict_at = nullptr;
   if (ctx.failed) {
     xslt_free_pending_calls(&ctx);
     xslt_free_pending_set_uses(&ctx);
