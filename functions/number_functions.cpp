@@ -1,6 +1,7 @@
 // number, floor, ceiling and round. floor, ceiling and round keep the
 // numeric type of their argument (exact integers, xs:float) and, in XQuery
 // mode, map the empty sequence to the empty sequence.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,11 +104,10 @@ XPATH_CORE_HANDLER(xpath_func_round) {
     xpath_result_free(arg);
     return nullptr;
   }
-  if (!(std::fabs(p) <= 100)) {
-    xpath_result_free(arg);
-    xpath_context_error(ctx, "round(): precision out of range");
-    return nullptr;
-  }
+  // Any integer precision is allowed (F&O 3.1 §4.4.4); past a few hundred
+  // digits either way a double keeps every digit or none, so the precision
+  // is bounded there.
+  p = std::isnan(p) ? 0 : std::clamp(p, -400.0, 400.0);
   QuorvelXPathResult *rounded = nullptr;
   if (xpath_round_exact(ctx, arg, p, DecimalRounding::kHalfUp, &rounded)) {
     xpath_result_free(arg);
@@ -119,7 +119,9 @@ XPATH_CORE_HANDLER(xpath_func_round) {
   double x = result_to_number(arg);
   xpath_result_free(arg);
   double scale = std::pow(10.0, p);
-  QuorvelXPathResult *r = fn_number_result(xpath_round_scaled(x, scale));
+  // A scale below the smallest double rounds every finite value to zero.
+  double value = scale == 0 ? (std::isfinite(x) ? std::copysign(0.0, x) : x) : xpath_round_scaled(x, scale);
+  QuorvelXPathResult *r = fn_number_result(value);
   if (!r) return nullptr;
   if (exact && scale == 1) {
     r->integer_flag = 1;

@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "functions/uri_reference.h"
 #include "xpath/binding_sets.h"
 #include "xpath/packed_text.h"
 #include "xslt/xslt_compile.h"
@@ -100,6 +101,17 @@ char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element)
   if (!any) return nullptr;
   bool failed = false;
   return xslt_base_uri_below(ctx->module ? ctx->module->uri : nullptr, element, &failed);
+}
+
+char *xslt_compile_dynamic_base(XsltCompileContext *ctx, QuorvelElement *element) {
+  const char *given = quorvel_element_attribute(element, "base-uri");
+  if (given == nullptr) return nullptr;
+  bool failed = false;
+  char *own = xslt_base_uri_below(ctx->module ? ctx->module->uri : nullptr, element, &failed);
+  char *resolved = own != nullptr && uri_has_scheme(own) && !uri_has_scheme(given) ? uri_resolve_reference(own, given)
+                                                                                    : qv::rt_strdup(given);
+  qv::rt_free(own);
+  return resolved;
 }
 
 char *xslt_leaf_text_copy(QuorvelElement *element) {

@@ -214,7 +214,8 @@ void xslt_decimal_formats_free(XsltDecimalFormat *list) {
   }
 }
 
-void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+void xslt_compile_decimal_format(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltCompiledStylesheet *sheet = ctx->stylesheet;
   const char *name = quorvel_element_attribute(element, "name");
   if (name && !*name) name = nullptr;
   char *uri = nullptr;
@@ -255,6 +256,21 @@ void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *
     }
   }
   qv::rt_free(uri);
+  if (!xslt_check_decimal_format_declaration(element)) {
+    ctx->failed = 1;
+    return;
+  }
+  if (format->declared_by != nullptr && format->declared_node == ctx->import_node) {
+    const char *conflict = xslt_decimal_format_disagreement(element, format->declared_by);
+    if (conflict != nullptr && format->conflict == nullptr) {
+      format->conflict = conflict;
+      format->conflict_at = element;
+    }
+  } else if (format->conflict != nullptr && quorvel_element_attribute(element, format->conflict) != nullptr) {
+    format->conflict = nullptr;  // settled by a declaration of higher precedence
+  }
+  format->declared_by = element;
+  format->declared_node = ctx->import_node;
   auto text = [&](const char *attribute, char **field) {
     if (const char *value = xslt_attr_nonempty(element, attribute)) {
       char *copy = qv::rt_strdup(value);

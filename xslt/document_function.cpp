@@ -99,20 +99,33 @@ QuorvelDocument *module_document(const XsltTransformState *state) {
   return state->stylesheet_document;
 }
 
-// Adds the document node of the document `reference` names (resolved
-// against `base`) unless it is there already; false when memory runs out.
-bool add_document(XsltTransformState *state, XPathNodeArray *array, const char *reference, const char *base,
-                  bool from_string) {
+// The document node of the document `reference` names (resolved against
+// `base`); NULL when it cannot be read, or with *failed set when memory
+// runs out.
+QuorvelNode *document_node(XsltTransformState *state, const char *reference, const char *base, bool from_string,
+                           bool *failed) {
   QuorvelDocument *document = nullptr;
   if (reference[0] == '\0' && from_string) {
     document = module_document(state);
   } else {
     char *uri = xslt_resolve_reference(base, reference);
-    if (uri == nullptr) return false;
+    if (uri == nullptr) {
+      *failed = true;
+      return nullptr;
+    }
     if (uri[0] != '\0') document = loaded_document(state, uri);
     qv::rt_free(uri);
   }
-  QuorvelNode *node = document != nullptr ? quorvel_document_get_node(document) : nullptr;
+  return document != nullptr ? quorvel_document_get_node(document) : nullptr;
+}
+
+// Adds the document node of the document `reference` names (resolved
+// against `base`) unless it is there already; false when memory runs out.
+bool add_document(XsltTransformState *state, XPathNodeArray *array, const char *reference, const char *base,
+                  bool from_string) {
+  bool failed = false;
+  QuorvelNode *node = document_node(state, reference, base, from_string, &failed);
+  if (failed) return false;
   if (node == nullptr) return true;
   for (uint64_t i = 0; i < array->count; ++i)
     if (array->items[i] == node) return true;
@@ -166,6 +179,11 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document) {
     return nullptr;
   }
   return fn_nodeset_result(array);
+}
+
+QuorvelNode *xslt_module_relative_document(XsltTransformState *state, const char *reference, bool *failed) {
+  const char *module_base = state->module != nullptr ? state->module->uri : nullptr;
+  return document_node(state, reference, module_base, true, failed);
 }
 
 namespace {

@@ -375,6 +375,10 @@ QUORVEL_XSLT_HANDLER(op_result_elem);
 QUORVEL_XSLT_HANDLER(op_text);
 QUORVEL_XSLT_HANDLER(op_value_of);
 QUORVEL_XSLT_HANDLER(op_sequence);
+// Adds a value (taken over) to the result as xsl:sequence adds the value of
+// its select or content, sorted by the instruction's sort keys when it has any.
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+                            QuorvelXPathResult *value);
 QUORVEL_XSLT_HANDLER(op_for_each);
 QUORVEL_XSLT_HANDLER(op_if);
 QUORVEL_XSLT_HANDLER(op_choose);

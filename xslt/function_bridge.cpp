@@ -29,6 +29,8 @@ constexpr StandardRow kBridgeRows[] = {
     {"accumulator-after", xslt_fn_accumulator_after, 1, 1},
     {"format-number", xslt_fn_format_number, 2, 3},
     {"document", xslt_fn_document, 1, 2},
+    {"doc", xslt_fn_doc, 1, 1},
+    {"doc-available", xslt_fn_doc_available, 1, 1},
     {"base-uri", xslt_fn_base_uri, 0, 1},
     {"static-base-uri", xslt_fn_static_base_uri, 0, 0},
     {"resolve-uri", xslt_fn_resolve_uri, 1, 2},

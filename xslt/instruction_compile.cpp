@@ -493,6 +493,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltEvaluate:
       in->select = compile("xpath");
       in->context_item = compile("context-item");
+      in->with_params = compile("with-params");
+      in->namespace_context = compile("namespace-context");
+      in->declared_type = xslt_compile_declared_type(ctx, element);
+      in->dynamic_base = xslt_compile_dynamic_base(ctx, element);
       break;
     case kXsltAnalyzeString:
       in->select = compile("select");

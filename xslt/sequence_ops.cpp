@@ -53,6 +53,11 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
   else if (instruction->body) value = xslt_capture_sequence(state, instruction->body, context, false);
   else return 0;
   if (!value) return state->failed ? -1 : 0;
+  return xslt_add_sequence_value(state, instruction, value);
+}
+
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+                            QuorvelXPathResult *value) {
   if (instruction->sort_keys && !(value = sorted_value(state, instruction, value))) {
     xslt_fail(state, "xsl:perform-sort: out of memory");
     return -1;

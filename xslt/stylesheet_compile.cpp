@@ -208,7 +208,7 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
     xslt_compile_space_tests(ctx, child, is("preserve-space"));
   }
   else if (is("namespace-alias")) xslt_compile_namespace_alias(sheet, child);
-  else if (is("decimal-format")) xslt_compile_decimal_format(sheet, child);
+  else if (is("decimal-format")) xslt_compile_decimal_format(ctx, child);
   else if (is("attribute-set")) xslt_compile_attribute_set(ctx, child);
   // Anything else (xsl:global-context-item, xsl:fallback, literal result
   // elements, unknown declarations) is passed over.
@@ -290,6 +290,10 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_compile_sharing_free(&ctx);
   xslt_apply_deferred_outputs(&ctx);
   if (!ctx.failed && !xslt_check_character_maps(sheet)) ctx.failed = 1;
+  if (!ctx.failed && !xslt_check_decimal_formats(sheet)) ctx.failed = 1;
+  // The declarations were needed for the checks only: nothing compiled
+  // keeps pointing into a module document.
+  for (XsltDecimalFormat *f = sheet->decimal_formats; f != nullptr; f = f->next) f->declared_by = f->conflict_at = nullptr;
   if (ctx.failed) {
     xslt_free_pending_calls(&ctx);
     xslt_free_pending_set_uses(&ctx);

@@ -45,6 +45,9 @@ void free_instruction_fields(XsltInstruction *in) {
   qv::rt_free(in->letter_value);
   xslt_declared_type_free(in->declared_type);
   qv::rt_free(in->static_base);
+  qv::rt_free(in->dynamic_base);
+  quorvel_xpath_compiled_free(in->with_params);
+  quorvel_xpath_compiled_free(in->namespace_context);
   qv::rt_free(in->grouping_separator);
   qv::rt_free(in->value_separator);
   qv::rt_free(in->default_namespace);

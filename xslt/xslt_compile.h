@@ -187,7 +187,20 @@ char *xslt_template_modes(QuorvelElement *element, const char *modes, bool *fail
 char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
-void xslt_compile_decimal_format(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+// Merges the declaration into the format of its name; ctx->failed when it
+// breaks a static rule of decimal formats.
+void xslt_compile_decimal_format(XsltCompileContext *ctx, QuorvelElement *element);
+// False, with the last error, when the declaration has a character property
+// that is not one character (XTSE0020).
+bool xslt_check_decimal_format_declaration(QuorvelElement *element);
+// The first property two declarations both give, with different values;
+// NULL when they agree.
+const char *xslt_decimal_format_disagreement(QuorvelElement *element, QuorvelElement *other);
+// False, with the last error, when two declarations of a format at one
+// import precedence disagree with nothing of higher precedence settling it
+// (XTSE1290), or a merged format gives one character two roles in pictures
+// (XTSE1300).
+bool xslt_check_decimal_formats(const XsltCompiledStylesheet *sheet);
 void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element);
@@ -411,6 +424,9 @@ bool xslt_attr_yes(QuorvelElement *element, const char *name);
 // The element's base URI when an xml:base attribute applies to it (its
 // own or an ancestor's), resolved against its module's URI; NULL otherwise.
 char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element);
+// The element's base-uri attribute resolved against the element's own base
+// URI; NULL when it has none or memory runs out.
+char *xslt_compile_dynamic_base(XsltCompileContext *ctx, QuorvelElement *element);
 // The text of the element's text and CDATA children joined (comments and
 // processing instructions between them are not part of the stylesheet), a
 // new heap string ("" when none); NULL when memory runs out.

@@ -80,6 +80,15 @@ XSLT_FUNCTION_HANDLER(xslt_fn_node_set);
 // Formatting and documents.
 XSLT_FUNCTION_HANDLER(xslt_fn_format_number);
 XSLT_FUNCTION_HANDLER(xslt_fn_document);
+// doc() and doc-available(): a relative URI resolves against the calling
+// module, and '' names that module's own document.
+XSLT_FUNCTION_HANDLER(xslt_fn_doc);
+XSLT_FUNCTION_HANDLER(xslt_fn_doc_available);
+// The document node a URI string names as document() reads it (relative to
+// the calling module, '' naming the module itself, each document read once
+// per run); NULL when it cannot be read, or with *failed set when memory
+// runs out.
+QuorvelNode *xslt_module_relative_document(XsltTransformState *state, const char *reference, bool *failed);
 // base-uri($node): the node's xml:base attributes resolved against its
 // document's URI; the empty sequence when none is known.
 XSLT_FUNCTION_HANDLER(xslt_fn_base_uri);

@@ -282,6 +282,12 @@ struct XsltInstruction {
   // The element's base URI where an xml:base attribute of the stylesheet
   // applies to it (owned); NULL: its module's URI.
   char *static_base;
+  // xsl:evaluate: the with-params map, the node whose in-scope namespaces
+  // the expression uses, and the base-uri attribute resolved against the
+  // element's own base.
+  QuorvelXPathCompiled *with_params;
+  QuorvelXPathCompiled *namespace_context;
+  char *dynamic_base;
 };
 
 struct XsltTemplate {
@@ -358,6 +364,15 @@ struct XsltDecimalFormat {
   char *digit;
   char *pattern_separator;
   char *exponent_separator;
+  // The declaration read last and its import precedence (the module node
+  // of the compile), for the rule that declarations at one precedence agree.
+  QuorvelElement *declared_by;
+  int32_t declared_node;
+  // A property two declarations at one precedence disagree on (a static
+  // string) and where, until one of higher precedence gives it; NULL when
+  // none.
+  const char *conflict;
+  QuorvelElement *conflict_at;
   XsltDecimalFormat *next;
 };
 

@@ -345,8 +345,8 @@ TEST(XsltStylesheet, OtherDeclarations) {
   auto xslt = compile(
       "<xsl:strip-space elements=\"a b\"/><xsl:preserve-space elements=\"c\"/><xsl:strip-space elements=\"d\"/>"
       "<xsl:namespace-alias stylesheet-prefix=\"#default\" result-prefix=\"r\"/>"
-      "<xsl:decimal-format name=\"f\" decimal-separator=\",\" per-mille=\"m\"/>"
-      "<xsl:decimal-format zero-digit=\"a\"/>"
+      "<xsl:decimal-format name=\"f\" decimal-separator=\",\" grouping-separator=\".\" per-mille=\"m\"/>"
+      "<xsl:decimal-format zero-digit=\"a\" exponent-separator=\"x\"/>"
       "<xsl:attribute-set name=\"t\"/><xsl:attribute-set name=\"u\"/>"
       "<xsl:attribute-set name=\"s\" use-attribute-sets=\"t u\"><xsl:attribute name=\"x\">1</xsl:attribute>"
       "<xsl:attribute name=\"y\">{2}</xsl:attribute></xsl:attribute-set>"

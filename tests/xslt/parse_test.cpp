@@ -242,7 +242,7 @@ TEST_F(ModuleFiles, NothingCompiledPointsIntoAModuleDocument) {
         "<out a=\"{@b}\" xmlns:q=\"urn:q\"><xsl:value-of select=\"@id\"/></out></xsl:template>"
         "<xsl:key name=\"k\" match=\"a/b\" use=\"@c\"/>"
         "<xsl:attribute-set name=\"s\"><xsl:attribute name=\"x\">1</xsl:attribute></xsl:attribute-set>"
-        "<xsl:decimal-format name=\"d\" decimal-separator=\",\"/><xsl:output method=\"text\" encoding=\"UTF-8\"/>");
+        "<xsl:decimal-format name=\"d\" decimal-separator=\",\" grouping-separator=\".\"/><xsl:output method=\"text\" encoding=\"UTF-8\"/>");
   write("main.xsl", "<xsl:include href=\"mod.xsl\"/>");
   xslttest::XsltPtr xslt(quorvel_xslt_parse_file("main.xsl"));
   ASSERT_NE(xslt, nullptr);
