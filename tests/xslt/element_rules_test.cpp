@@ -46,9 +46,13 @@ constexpr Case kCases[] = {
     {"", "<out><xsl:copy-of select=\"/none\"/>\n<xsl:on-empty select=\"1\"/>\n</out>", nullptr},
     {"<xsl:template name=\"c\"><xsl:next-iteration/></xsl:template>", "", "XTSE0010"},
     {"", "<xsl:if test=\"1\"><xsl:break/></xsl:if>", "XTSE0010"},
-    {"", "<xsl:iterate select=\"1 to 3\"><xsl:param name=\"n\" select=\"0\"/><xsl:if test=\". = 2\"><xsl:break/></xsl:if>"
-         "<xsl:next-iteration><xsl:with-param name=\"n\" select=\"$n + 1\"/></xsl:next-iteration></xsl:iterate>",
+    {"", "<xsl:iterate select=\"1 to 3\"><xsl:param name=\"n\" select=\"0\"/><xsl:choose><xsl:when test=\". = 2\">"
+         "<xsl:break/></xsl:when><xsl:otherwise><xsl:next-iteration><xsl:with-param name=\"n\" select=\"$n + 1\"/>"
+         "</xsl:next-iteration></xsl:otherwise></xsl:choose></xsl:iterate>",
      nullptr},
+    // xsl:break followed by another instruction is not in a tail position.
+    {"", "<xsl:iterate select=\"1 to 3\"><xsl:if test=\". = 2\"><xsl:break/></xsl:if><xsl:next-iteration/></xsl:iterate>",
+     "XTSE3120"},
     // Component names.
     {"<xsl:template name=\"a/b\"/>", "", "XTSE0020"},
     {"<xsl:variable name=\"1v\" select=\"1\"/>", "", "XTSE0020"},
