@@ -159,7 +159,8 @@ TEST(XsltResultInstructions, SequenceWritesItemsAsText) {
       {"<xsl:sequence select=\"(1, 'x', 2)\"/>", "<out>1 x 2</out>"},
       {"<xsl:sequence select=\"/r/i\"/>", "<out><i>b</i><i>a</i></out>"},
       {"<xsl:perform-sort select=\"/r/i\"/>", "<out><i>b</i><i>a</i></out>"},
-      {"<xsl:sequence select=\"/r/i/text()\"/>", "<out>b a</out>"},
+      // Adjacent text nodes join without a space (atomic values get one).
+      {"<xsl:sequence select=\"/r/i/text()\"/>", "<out>ba</out>"},
       {"<xsl:sequence select=\"/r/i\">ignored</xsl:sequence>", "<out><i>b</i><i>a</i></out>"},
   };
   for (const Case &c : cases)
