@@ -30,7 +30,6 @@ char *join_items(const XPathNodeArray *nodes, const char *separator) {
     if (xpath_item_is_marker(item)) continue;
     const bool text_node = item->kind == QUORVEL_NODE_TEXT;
     const bool joined_text = text_node && after_text;
-    after_text = text_node;
     char *text = get_node_text(item);
     if (!text) {
       qv::rt_free(joined);
@@ -41,6 +40,7 @@ char *join_items(const XPathNodeArray *nodes, const char *separator) {
       qv::rt_free(text);
       continue;
     }
+    after_text = text_node;
     const bool separated = !first && !joined_text;
     size_t needed = length + n + (separated ? separator_length : 0) + 1;
     if (needed > capacity) {

@@ -137,7 +137,7 @@ TEST(SequenceConstructor, ParametersAndGlobals) {
       {"<xsl:call-template name=\"t\"><xsl:with-param name=\"p\" as=\"xs:integer*\"><xsl:sequence select=\"1 to 3\"/>"
        "</xsl:with-param></xsl:call-template>",
        "<t>3:1,2,3</t>"},
-      {"<xsl:call-template name=\"t\"/>", "<t>2:d,e</t>"},
+      {"<xsl:call-template name=\"t\"/>", "<t>2:de</t>"},
       {"<g><xsl:value-of select=\"$g[3]\"/>:<xsl:value-of select=\"count($g)\"/></g>", "<g>3:4</g>"},
   };
   run_cases(cases, std::size(cases),
