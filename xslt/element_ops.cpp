@@ -150,21 +150,16 @@ QUORVEL_XSLT_HANDLER(op_element) {
     if (inherited && *inherited) xslt_declare_namespace(state, element, "", "");
   }
   qv::rt_free(choice.uri);
-  return run_with_parent(state, instruction, element, context);
+  QuorvelElement *outer_computed = state->computed_element;
+  state->computed_element = element;
+  int result = run_with_parent(state, instruction, element, context);
+  state->computed_element = outer_computed;
+  return result;
 }
 
 namespace {
 
 constexpr size_t kMaxDeclaredPrefix = 79;
-
-// The first generated prefix "ns_N" that the element does not resolve yet.
-void generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
-  for (int n = 1; n < 999; ++n) {
-    std::snprintf(prefix, sizeof prefix, "ns_%d", n);
-    if (!quorvel_element_lookup_namespace(element, prefix)) return;
-  }
-  std::snprintf(prefix, sizeof prefix, "ns_999");
-}
 
 // A prefixed name without namespace attribute: the prefix's binding in the
 // instruction's scope is declared on the parent when the parent does not
@@ -185,6 +180,14 @@ bool declare_scope_prefix(XsltTransformState *state, const XsltInstruction *inst
 }
 
 }  // namespace
+
+void xslt_generated_prefix(QuorvelElement *element, char (&prefix)[16]) {
+  for (int n = 1; n < 999; ++n) {
+    std::snprintf(prefix, sizeof prefix, "ns_%d", n);
+    if (!quorvel_element_lookup_namespace(element, prefix)) return;
+  }
+  std::snprintf(prefix, sizeof prefix, "ns_999");
+}
 
 char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri) {
   const char *colon = std::strchr(name, ':');
@@ -212,7 +215,7 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
     }
   }
   char generated[16];
-  generated_prefix(parent, generated);
+  xslt_generated_prefix(parent, generated);
   char *result = qv::rt_qualified_name(generated, colon ? colon + 1 : name);
   qv::rt_free(name);
   if (result) xslt_declare_namespace(state, parent, generated, uri);

@@ -415,6 +415,8 @@ void xslt_link_pre_root_nodes(XsltTransformState *state);
 // generated prefix when the written one is bound otherwise there). A new
 // heap string (`name` is taken over), or NULL when memory runs out.
 char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri);
+// The first generated prefix "ns_N" that the element does not resolve yet.
+void xslt_generated_prefix(QuorvelElement *element, char (&prefix)[16]);
 // xsl:namespace's namespace node on the element: declared unless already
 // in scope; a run error (with its XSLT error code) when it conflicts.
 void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element, const char *prefix,

@@ -22,6 +22,25 @@ const char *declared_here(QuorvelElement *element, const char *prefix) {
   return nullptr;
 }
 
+// The element's own name takes a generated prefix for its namespace, so
+// that the prefix it had is free for a namespace node (the namespace
+// fixup of XSLT 3.0 §5.7.3 may change the prefix xsl:element's name
+// gave). False when an attribute of the element uses the prefix too.
+bool move_element_prefix(XsltTransformState *state, QuorvelElement *element, const char *prefix,
+                         const char *own_uri) {
+  const size_t length = std::strlen(prefix);
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
+    const char *name = quorvel_attribute_get_name(a);
+    if (length && std::strncmp(name, prefix, length) == 0 && name[length] == ':') return false;
+  }
+  char generated[16];
+  xslt_generated_prefix(element, generated);
+  if (declared_here(element, prefix)) quorvel_element_remove_namespace_definition(element, *prefix ? prefix : nullptr);
+  quorvel_element_set_prefix(element, generated);
+  xslt_declare_namespace(state, element, generated, own_uri);
+  return !state->failed;
+}
+
 }  // namespace
 
 void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element, const char *prefix,
@@ -43,11 +62,14 @@ void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element,
   const char *own_prefix = quorvel_element_get_prefix(element);
   const char *own_uri = quorvel_element_get_namespace_uri(element);
   if (same(own_prefix, prefix) && !same(own_uri, uri)) {
-    if (!*prefix && (!own_uri || !*own_uri))
+    if (!*prefix && (!own_uri || !*own_uri)) {
       xslt_fail(state, "XTDE0440: xsl:namespace: a default namespace on an element in no namespace");
-    else
+      return;
+    }
+    if (element != state->computed_element || !move_element_prefix(state, element, prefix, own_uri)) {
       xslt_fail(state, "XTDE0430: xsl:namespace: prefix \"%s\" is already bound to another namespace here", prefix);
-    return;
+      return;
+    }
   }
   if (const char *bound = declared_here(element, prefix)) {
     if (!same(bound, uri))

@@ -172,6 +172,9 @@ struct XsltTransformState {
 
   // Result-tree building.
   QuorvelElement *output_parent;  // NULL: the top level of result_document
+  // The element xsl:element builds now: the prefix of its name, unlike a
+  // namespace node, gives way to a namespace node made for another URI.
+  QuorvelElement *computed_element;
   XsltPlacement placement;
   char *capture_text;
   size_t capture_length;
