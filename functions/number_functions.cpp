@@ -107,7 +107,12 @@ XPATH_CORE_HANDLER(xpath_func_round) {
   // Any integer precision is allowed (F&O 3.1 §4.4.4); past a few hundred
   // digits either way a double keeps every digit or none, so the precision
   // is bounded there.
-  p = std::isnan(p) ? 0 : std::clamp(p, -400.0, 400.0);
+  if (std::isnan(p)) {
+    xpath_result_free(arg);
+    xpath_context_error(ctx, "XPTY0004: round(): the precision is not an integer");
+    return nullptr;
+  }
+  p = std::clamp(p, -400.0, 400.0);
   QuorvelXPathResult *rounded = nullptr;
   if (xpath_round_exact(ctx, arg, p, DecimalRounding::kHalfUp, &rounded)) {
     xpath_result_free(arg);

@@ -153,9 +153,17 @@ const char *xslt_own_xpath_default_namespace(QuorvelElement *element) {
                                     : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "xpath-default-namespace");
 }
 
+// The search stops at the module's root (xsl:stylesheet, xsl:transform, or
+// a simplified stylesheet's element): an embedded stylesheet's host
+// document does not scope it.
 const char *xslt_xpath_default_namespace(QuorvelElement *element) {
-  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
     if (const char *uri = xslt_own_xpath_default_namespace(e)) return uri;
+    const char *local = element_local_name(e);
+    if (in_xslt_namespace(e) ? local && (std::strcmp(local, "stylesheet") == 0 || std::strcmp(local, "transform") == 0)
+                             : quorvel_element_attribute_ns(e, kXsltNamespaceUri, "version") != nullptr)
+      break;
+  }
   return "";
 }
 

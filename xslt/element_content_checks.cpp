@@ -186,11 +186,29 @@ class ElementRules {
         continue;
       char prefix[128];
       std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(token.size()), token.data());
-      if (!qv::is_ncname(token) || !quorvel_element_lookup_namespace(element_, prefix))
+      const char *uri = qv::is_ncname(token) ? quorvel_element_lookup_namespace(element_, prefix) : nullptr;
+      if (!uri)
         return fail("XTSE0808", element_, "xsl:%.*s: %s names \"%s\", which is not a declared prefix", attribute,
+                    prefix);
+      if (attribute[1] == 'x' && attribute[2] == 't' && reserved_namespace(uri))
+        return fail("XTSE0085", element_, "xsl:%.*s: %s names \"%s\", whose namespace is reserved", attribute,
                     prefix);
     }
     return true;
+  }
+
+  // The namespaces XSLT 3.0 §3.3 reserves: no extension instruction is
+  // named in them.
+  static bool reserved_namespace(std::string_view uri) {
+    constexpr std::string_view kReserved[] = {
+        "http://www.w3.org/1999/XSL/Transform",        "http://www.w3.org/2005/xpath-functions",
+        "http://www.w3.org/2005/xpath-functions/math", "http://www.w3.org/2005/xpath-functions/map",
+        "http://www.w3.org/2005/xpath-functions/array", "http://www.w3.org/2005/xqt-errors",
+        "http://www.w3.org/2001/XMLSchema",            "http://www.w3.org/2001/XMLSchema-instance",
+        "http://www.w3.org/2000/xmlns/",               "http://www.w3.org/XML/1998/namespace"};
+    for (std::string_view reserved : kReserved)
+      if (uri == reserved) return true;
+    return false;
   }
 
   bool select_and_content() {

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool is_name_char(char c) {
+bool in_pattern_name(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
          c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
@@ -29,7 +29,7 @@ size_t skip_quoted(const char *text, size_t length, size_t i) {
     while (j < length && text[j] != c) ++j;
     return j < length ? j + 1 : length;
   }
-  if (c == 'Q' && i + 1 < length && text[i + 1] == '{' && (i == 0 || !is_name_char(text[i - 1]))) {
+  if (c == 'Q' && i + 1 < length && text[i + 1] == '{' && (i == 0 || !in_pattern_name(text[i - 1]))) {
     const void *close = std::memchr(text + i, '}', length - i);
     return close ? static_cast<size_t>(static_cast<const char *>(close) - text) + 1 : length;
   }
@@ -61,8 +61,8 @@ char previous_significant(const char *text, size_t i) {
 // Whether the word `word` starts at `i` as a whole word.
 bool word_at(const char *text, size_t length, size_t i, std::string_view word) {
   if (i + word.size() > length || std::memcmp(text + i, word.data(), word.size()) != 0) return false;
-  if (i > 0 && is_name_char(text[i - 1])) return false;
-  return i + word.size() == length || !is_name_char(text[i + word.size()]);
+  if (i > 0 && in_pattern_name(text[i - 1])) return false;
+  return i + word.size() == length || !in_pattern_name(text[i + word.size()]);
 }
 
 // Whether `union` at `i` is the operator: it follows an operand (a name,
@@ -70,7 +70,7 @@ bool word_at(const char *text, size_t length, size_t i, std::string_view word) {
 bool union_operator_at(const char *text, size_t length, size_t i) {
   if (!word_at(text, length, i, "union")) return false;
   char before = previous_significant(text, i);
-  return before != '\0' && (is_name_char(before) || before == ')' || before == ']' || before == '*' ||
+  return before != '\0' && (in_pattern_name(before) || before == ')' || before == ']' || before == '*' ||
                             before == '\'' || before == '"' || before == '}');
 }
 

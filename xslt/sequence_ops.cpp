@@ -73,7 +73,8 @@ int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *in
 // A namespace declaration on the element being built, its URI given by the
 // content's text.
 QUORVEL_XSLT_HANDLER(op_namespace) {
-  if (!instruction->name || !state->output_parent) return 0;
+  bool item = xslt_sequence_capture_here(state);
+  if (!instruction->name || (!state->output_parent && !item)) return 0;
   QuorvelElement *parent = state->output_parent;
   // The name is an attribute value template.
   char *prefix = *instruction->name ? xslt_computed_name(state, instruction->name, context) : qv::rt_strdup("");
@@ -88,7 +89,9 @@ QUORVEL_XSLT_HANDLER(op_namespace) {
     if (!state->failed) xslt_fail(state, "xsl:namespace: out of memory");
     return -1;
   }
-  if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
+  // At the top level of a sequence constructor: a parentless namespace node.
+  if (result == 0 && !state->failed && item) result = xslt_sequence_capture_namespace(state, prefix, uri);
+  else if (result == 0 && !state->failed) xslt_add_namespace_node(state, parent, prefix, uri);
   qv::rt_free(uri);
   qv::rt_free(prefix);
   return state->failed ? -1 : result;

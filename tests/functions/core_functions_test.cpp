@@ -161,8 +161,10 @@ TEST(NumberFunctions, TypedAndTextualSums) {
   EXPECT_EQ(quorvel_xpath_result_type(r), 0);
   EXPECT_EQ(quorvel_xpath_result_count(r), 0u);
   quorvel_xpath_result_free(r);
-  EXPECT_EQ(d.failure("fn:round(1, 101)"), "round(): precision out of range");
-  EXPECT_EQ(d.failure("fn:round(1, 0e0 div 0)"), "round(): precision out of range");
+  // Any integer precision is allowed; NaN is no integer.
+  EXPECT_EQ(d.str("fn:round(1, 101)"), "1");
+  EXPECT_EQ(d.str("fn:round(12345, -101)"), "0");
+  EXPECT_EQ(d.failure("fn:round(1, 0e0 div 0)"), "XPTY0004: round(): the precision is not an integer");
   EXPECT_EQ(d.failure("fn:sum(fn:nosuch())"), "XPST0017: Unknown function fn:nosuch#0");
   // A string or a boolean is not summed (it once read as 5 and as NaN).
   EXPECT_EQ(d.failure("fn:sum('5')"), "FORG0006: sum() takes numbers, or durations of one kind");

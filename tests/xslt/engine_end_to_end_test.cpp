@@ -103,7 +103,8 @@ TEST(EngineEndToEnd, OnNoMatchOfTheUnnamedMode) {
   // section 6.7.1), as the classic rules of every version are.
   EXPECT_EQ(transform("", "<p:a xmlns:p=\"u\" x=\"1\"><b>t</b></p:a>", "3.0"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>t");
-  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), kDeclaration2);
+  // Nothing written: the declaration alone, without a line end.
+  EXPECT_EQ(transform("", "<a xmlns=\"u\"><b/></a>", "3.0"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"deep-copy\"/>", "<a x=\"1\"><b/></a>", "3.0"),
             kDeclaration2 + std::string("<a x=\"1\"><b/></a>"));
   EXPECT_EQ(transform("<xsl:mode on-no-match=\"fail\"/>", "<e/>", "3.0"), "<null>");

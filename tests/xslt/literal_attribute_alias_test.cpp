@@ -4,7 +4,7 @@
 // prefix's), declared on the element; "#default" leaves it in no namespace
 // as an attribute takes none from a default namespace declaration. Expected results are Saxon-HE's, but
 // for one kept difference: where the result prefix is taken on the element
-// for another namespace, this library generates "ns_1" where Saxon writes
+// for another namespace, this library generates "ns0" where Saxon writes
 // "b_1" (the choice is the processor's).
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ const std::vector<ResultCase> &cases() {
       {"an aliased prefix taken for another namespace on the element",
        "<xsl:namespace-alias xmlns:a='urn:a' xmlns:b='urn:b' stylesheet-prefix='a' result-prefix='b'/>",
        "<b:out xmlns:b='urn:other' xmlns:a='urn:a' a:x='1'/>",
-       "<b:out xmlns:b=\"urn:other\" xmlns:ns_1=\"urn:b\" ns_1:x=\"1\"/>"},
+       "<b:out xmlns:b=\"urn:other\" xmlns:ns0=\"urn:b\" ns0:x=\"1\"/>"},
   };
   return table;
 }

@@ -64,7 +64,11 @@ TEST(NamespaceFixup, NamespaceAxisKindTestsAsXsltproc) {
         ")}\"><xsl:for-each select=\"" + select + "\">[<xsl:value-of select=\"name()\"/>=<xsl:value-of "
         "select=\".\"/>]</xsl:for-each></n></xsl:for-each></xsl:template>");
     std::string path = folder.write("t.xsl", sheet);
-    EXPECT_EQ(xslttest::library_result(path, document), xslttest::xsltproc_result(path, document)) << select;
+    // xsltproc ends its file with a line end; the library's string result
+    // does not, and the markup is what is compared.
+    std::string expected = xslttest::xsltproc_result(path, document);
+    if (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    EXPECT_EQ(xslttest::library_result(path, document), expected) << select;
   }
 }
 
