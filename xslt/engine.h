@@ -391,6 +391,8 @@ QUORVEL_XSLT_HANDLER(op_attribute);
 QUORVEL_XSLT_HANDLER(op_comment);
 QUORVEL_XSLT_HANDLER(op_pi);
 QUORVEL_XSLT_HANDLER(op_message);
+// Whether a failure message starts with a W3C error code ("FOAR0001: ...").
+bool xslt_message_has_code(const char *message);
 QUORVEL_XSLT_HANDLER(op_number);
 QUORVEL_XSLT_HANDLER(op_attr_set_ref);
 QUORVEL_XSLT_HANDLER(op_apply_imports);

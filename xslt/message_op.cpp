@@ -25,16 +25,15 @@ bool hold_line(XsltTransformState *state, const char *text, size_t length) {
   return true;
 }
 
-// Whether the failure message starts with a W3C error code ("FOAR0001:").
-bool has_error_code(const char *message) {
+}  // namespace
+
+bool xslt_message_has_code(const char *message) {
   for (int i = 0; i < 8; ++i) {
     const char c = message[i];
     if (i < 4 ? !(c >= 'A' && c <= 'Z') : !(c >= '0' && c <= '9')) return false;
   }
   return message[8] == ':';
 }
-
-}  // namespace
 
 QUORVEL_XSLT_HANDLER(op_message) {
   char *text = nullptr;
@@ -47,7 +46,7 @@ QUORVEL_XSLT_HANDLER(op_message) {
   // Saxon treats it): the message reports the error instead. A
   // terminating message within still stops the run, and a failure without
   // an error code (memory ran out) still fails it.
-  if (state->failed && !state->stopped && has_error_code(state->message)) {
+  if (state->failed && !state->stopped && xslt_message_has_code(state->message)) {
     qv::rt_free(text);
     text = qv::rt_strndup(state->message, strnlen(state->message, sizeof state->message));
     state->failed = 0;

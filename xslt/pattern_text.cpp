@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "core/alloc.h"
+#include "xpath/lexer.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
 
-bool in_pattern_name(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || static_cast<unsigned char>(c) >= 0x80;
-}
+// A character of an NCName, as the XPath lexer reads names.
+bool in_pattern_name(char c) { return is_ncname_char(static_cast<unsigned char>(c)) != 0; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

@@ -100,9 +100,7 @@ void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, co
   qv::LastErrorSnapshot last;
   qv::save_last_error(&last);
   // A message that already carries an error code keeps it.
-  bool coded = std::strlen(last.message) > 9 && last.message[8] == ':' && last.message[0] >= 'A' &&
-               last.message[0] <= 'Z' && last.message[4] >= '0' && last.message[4] <= '9';
-  if (coded) return;
+  if (xslt_message_has_code(last.message)) return;
   char place[512];
   xslt_error_place(ctx->module ? ctx->module->uri : nullptr, quorvel_node_line(quorvel_element_as_node(element)), place);
   qv::set_last_error(last.line, last.column, "XPST0003: %s%s in the %s expression \"%s\"", place,

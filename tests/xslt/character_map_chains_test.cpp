@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "stylesheet_outcome.h"
 #include "transform_run.h"
 #include "xmllint_check.h"
 
@@ -83,18 +84,8 @@ std::string sheet_of(const Case &c) {
 // The result after the XML declaration, or "ERR " and the code that begins
 // the error message.
 std::string outcome(const Case &c) {
-  const std::string text = sheet_of(c);
-  auto code = [] {
-    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
-    return "ERR " + message.substr(0, message.find(':'));
-  };
-  XsltPtr xslt = parse(text);
-  if (!xslt) return code();
-  DocumentPtr doc = parse_document("<r/>");
-  char *result = quorvel_xslt_apply_string(xslt.get(), doc.get());
-  if (!result) return code();
-  std::string whole(result);
-  quorvel_free_string(result);
+  std::string whole = stylesheet_outcome(sheet_of(c), "<r/>");
+  if (whole.rfind("ERR ", 0) == 0) return whole;
   size_t end = whole.find("?>\n");
   return end == std::string::npos ? whole : whole.substr(end + 3);
 }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "tests/xslt/stylesheet_outcome.h"
 #include "tests/xslt/transform_helpers.h"
 
 namespace {
@@ -56,19 +57,7 @@ std::string outcome(const Row &row) {
                                                     "<xsl:template match='/'><r><xsl:value-of select=\"" + row.call +
                                                     "\"/></r></xsl:template>",
                                                 "3.0");
-  auto code = [] {
-    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
-    return "ERR " + message.substr(0, message.find(':'));
-  };
-  xslttest::XsltPtr xslt = xslttest::parse(text);
-  if (!xslt) return code();
-  xslttest::DocumentPtr doc = xslttest::parse_document("<d/>");
-  char *result = quorvel_xslt_apply_string(xslt.get(), doc.get());
-  if (!result) return code();
-  std::string whole(result);
-  quorvel_free_string(result);
-  size_t start = whole.find("<r");
-  return start == std::string::npos ? whole : whole.substr(start, whole.find("</r>") + 4 - start);
+  return xslttest::outcome_element(xslttest::stylesheet_outcome(text, "<d/>"), "r");
 }
 
 TEST(XsltDecimalFormatRules, StaticErrorsAndMerging) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tests/xslt/stylesheet_outcome.h"
 #include "tests/xslt/transform_helpers.h"
 
 namespace {
@@ -47,19 +48,7 @@ std::string outcome(const Row &row) {
   const std::string text = xslttest::stylesheet(
       std::string("<xsl:template match='/'><r>") + row.instruction + "</r></xsl:template>", "3.0",
       "xmlns:xs='http://www.w3.org/2001/XMLSchema' exclude-result-prefixes='xs'");
-  auto code = [] {
-    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
-    return "ERR " + message.substr(0, message.find(':'));
-  };
-  xslttest::XsltPtr xslt = xslttest::parse(text);
-  if (!xslt) return "no stylesheet: " + code();
-  xslttest::DocumentPtr doc = xslttest::parse_document(kSource);
-  char *result = quorvel_xslt_apply_string(xslt.get(), doc.get());
-  if (!result) return code();
-  std::string whole(result);
-  quorvel_free_string(result);
-  size_t start = whole.find("<r");
-  return start == std::string::npos ? whole : whole.substr(start, whole.find("</r>") + 4 - start);
+  return xslttest::outcome_element(xslttest::stylesheet_outcome(text, kSource, "no stylesheet: ERR "), "r");
 }
 
 TEST(XsltEvaluateInstruction, ParametersFocusNamespacesBaseAndType) {

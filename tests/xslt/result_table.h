@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "stylesheet_outcome.h"
 #include "transform_run.h"
 #include "xmllint_check.h"
 
@@ -29,17 +30,8 @@ inline constexpr const char *kResultTableSource = "<r><i>a</i><i>b</i></r>";
 inline std::string result_case_outcome(const ResultCase &c, const char *version = "3.0") {
   const std::string text =
       stylesheet(std::string(c.declarations) + "<xsl:template match=\"/\">" + c.body + "</xsl:template>", version);
-  auto code = [] {
-    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
-    return "ERR " + message.substr(0, message.find(':'));
-  };
-  XsltPtr xslt = parse(text);
-  if (!xslt) return code();
-  DocumentPtr doc = parse_document(kResultTableSource);
-  char *result = quorvel_xslt_apply_string(xslt.get(), doc.get());
-  if (!result) return code();
-  std::string whole(result);
-  quorvel_free_string(result);
+  std::string whole = stylesheet_outcome(text, kResultTableSource);
+  if (whole.rfind("ERR ", 0) == 0) return whole;
   size_t end = whole.find("?>");
   if (end == std::string::npos) return whole;
   end += 2;
