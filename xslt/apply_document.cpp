@@ -45,7 +45,7 @@ QuorvelDocument *xslt_document_from_direct_text(const char *text, size_t length)
 
 QuorvelDocument *apply_doc_ex(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
                               size_t count) {
-  XsltTransformState *state = xslt_apply_run(xslt, source, params, count);
+  XsltTransformState *state = xslt_apply_run(xslt, source, params, count, nullptr, nullptr, true);
   if (!state) return nullptr;
   QuorvelDocument *doc = nullptr;
   if (state->direct_mode && state->direct_output->length > 0)

@@ -12,12 +12,14 @@ struct XsltSecondaryOutput;
 struct XsltRunStart;
 
 // Runs the stylesheet over the source (direct output when allowed, tree mode
-// when the run asks to fall back). NULL for NULL arguments, a run that could
-// not start or failed, and a direct text whose buffer could not grow; else
-// the finished state, owned by the caller (xslt_exec_free).
+// when the run asks to fall back). With `for_tree` the caller wants a result
+// document: a stylesheet that copies source nodes then builds it at once
+// rather than writing text to parse again. NULL for NULL arguments, a run
+// that could not start or failed, and a direct text whose buffer could not
+// grow; else the finished state, owned by the caller (xslt_exec_free).
 XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
                                    size_t count, XsltSecondaryOutput *secondary = nullptr,
-                                   const XsltRunStart *start = nullptr);
+                                   const XsltRunStart *start = nullptr, bool for_tree = false);
 // Takes the result document out of the state (the caller owns it).
 QuorvelDocument *xslt_take_result_document(XsltTransformState *state);
 // The document built from a direct-output text: its first element is the

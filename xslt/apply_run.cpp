@@ -22,11 +22,13 @@ XsltTransformState *usable(XsltTransformState *state) {
 }  // namespace
 
 XsltTransformState *xslt_apply_run(const QuorvelXslt *xslt, QuorvelDocument *source, const char *const *params,
-                                   size_t count, XsltSecondaryOutput *secondary, const XsltRunStart *start) {
+                                   size_t count, XsltSecondaryOutput *secondary, const XsltRunStart *start,
+                                   bool for_tree) {
   if (!xslt || !xslt->stylesheet || !source) return nullptr;
   // Messages a caller receives are handed on as they come, which a
   // direct-output run (it may start again) cannot do.
   int allow_direct = start && start->message_handler ? 0 : 1;
+  if (for_tree && xslt->stylesheet->direct_output_copies) allow_direct = 0;
   XsltTransformState *state =
       transform_doc_ex(xslt->stylesheet, xslt->document, source, allow_direct, params, count, secondary, start);
   if (state && state->direct_mode && state->direct_fallback) {

@@ -173,6 +173,7 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
 QUORVEL_XSLT_HANDLER(op_copy) {
   if (instruction->select) return op_copy_of(state, instruction, context);
   if (!context) return 0;
+  if (state->direct_mode && !state->capturing) return xslt_direct_copy(state, instruction, context);
   switch (context->kind) {
     case QUORVEL_NODE_ELEMENT: {
       auto *element = reinterpret_cast<QuorvelElement *>(context);

@@ -10,7 +10,6 @@ bool opcode_excluded(uint32_t opcode) {
   switch (opcode) {
     case kXsltSequence:
     case kXsltCopyOf:
-    case kXsltCopy:
     case kXsltElement:
     case kXsltAttribute:
     case kXsltAttributeSetRef:
@@ -36,6 +35,10 @@ bool instruction_ok(const XsltInstruction *in) {
         if (std::strchr(a->name, ':')) return false;
       return true;
     }
+    case kXsltCopy:
+      // A plain copy of the context node; attribute sets, a selection and
+      // the namespace options need the tree builder.
+      return !in->select && !in->attribute_set_count;
     case kXsltText:
     case kXsltValueOf:
       return !in->disable_output_escaping;
@@ -80,4 +83,25 @@ bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
   for (const XsltFunction *f = sheet->functions; f; f = f->next)
     if (!stream_instrs_ok(f->body)) return false;
   return true;
+}
+
+namespace {
+
+bool copies_in(const XsltInstruction *list) {
+  for (const XsltInstruction *in = list; in; in = in->next)
+    if (in->opcode == kXsltCopy || (in->body && copies_in(in->body))) return true;
+  return false;
+}
+
+}  // namespace
+
+// Bodies nest no deeper than the compiler allowed, which bounds the
+// recursion here.
+bool xslt_direct_output_copies(const XsltCompiledStylesheet *sheet) {
+  if (copies_in(sheet->globals)) return true;
+  for (const XsltTemplate *t = sheet->templates; t; t = t->next)
+    if (copies_in(t->body)) return true;
+  for (const XsltFunction *f = sheet->functions; f; f = f->next)
+    if (copies_in(f->body)) return true;
+  return false;
 }

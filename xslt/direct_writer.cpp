@@ -57,3 +57,20 @@ void direct_write_escaped(OutputBuffer *out, const char *text, size_t length, bo
 void direct_write_raw(OutputBuffer *out, const char *text) {
   if (out && text) buffer_append_len(out, text, std::strlen(text));
 }
+
+void direct_write_end_tag(OutputBuffer *out, const char *name) {
+  buffer_append_len(out, "</", 2);
+  direct_write_raw(out, name);
+  buffer_append_char(out, '>');
+}
+
+void direct_close_start_tag(XsltTransformState *state) {
+  if (!state->direct_tag_open) return;
+  buffer_append_char(state->direct_output, '>');
+  state->direct_tag_open = 0;
+}
+
+void direct_give_up(XsltTransformState *state) {
+  state->direct_fallback = 1;
+  state->stopped = 1;
+}

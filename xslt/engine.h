@@ -343,6 +343,15 @@ void xslt_copy_text_node(XsltTransformState *state, QuorvelElement *parent, Quor
 // mark, tab and line feed); and text written as it stands.
 void direct_write_escaped(OutputBuffer *out, const char *text, size_t length, bool attribute);
 void direct_write_raw(OutputBuffer *out, const char *text);
+// "</name>".
+void direct_write_end_tag(OutputBuffer *out, const char *name);
+// Ends a start tag that xsl:copy left open for attributes, before content.
+void direct_close_start_tag(XsltTransformState *state);
+// Direct output cannot write what comes next: the run stops and starts
+// again in tree mode.
+void direct_give_up(XsltTransformState *state);
+// xsl:copy in direct mode.
+int xslt_direct_copy(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context);
 // Adds the source element's in-scope declarations (nearest first, at most
 // 32 prefixes) to its copy unless already in scope above the copy; true
 // when a default-namespace declaration was met. Without `with_ancestors`

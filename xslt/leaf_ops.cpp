@@ -24,7 +24,12 @@ bool target_ok(XsltTransformState *state, const char *target) {
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_comment) {
-  if (direct_writing(state) && !instruction->body && !instruction->select) return 0;
+  // Without content: an empty comment.
+  if (direct_writing(state) && !instruction->body && !instruction->select) {
+    direct_close_start_tag(state);
+    buffer_append_len(state->direct_output, "<!---->", 7);
+    return 0;
+  }
   char *text = nullptr;
   int result = xslt_content_text(state, instruction, context, &text);
   if (!text) {
@@ -59,6 +64,7 @@ QUORVEL_XSLT_HANDLER(op_pi) {
   if (direct_writing(state) && !instruction->body && !instruction->select) {
     if (target) {
       OutputBuffer *out = state->direct_output;
+      direct_close_start_tag(state);
       buffer_append_len(out, "<?", 2);
       buffer_append_len(out, target, std::strlen(target));
       buffer_append_len(out, "?>", 2);

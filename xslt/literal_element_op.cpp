@@ -32,6 +32,7 @@ bool has_uri(const XsltInstruction *in) { return in->namespace_uri && *in->names
 int write_direct_element(XsltTransformState *state, const XsltInstruction *in, const char *name,
                          QuorvelNode *context) {
   OutputBuffer *out = state->direct_output;
+  direct_close_start_tag(state);
   buffer_append_char(out, '<');
   direct_write_raw(out, name);
   for (const XsltLiteralAttribute *a = in->attributes; a; a = a->next) {
@@ -54,9 +55,7 @@ int write_direct_element(XsltTransformState *state, const XsltInstruction *in, c
     out->data[out->length - 1] = '/';
     buffer_append_char(out, '>');
   } else {
-    buffer_append_len(out, "</", 2);
-    direct_write_raw(out, name);
-    buffer_append_char(out, '>');
+    direct_write_end_tag(out, name);
   }
   out->last_was_newline = 0;
   return result;
@@ -216,7 +215,7 @@ QUORVEL_XSLT_HANDLER(op_result_elem) {
   if (state->direct_mode) {
     if (!state->output_parent && !state->stylesheet->method_given && !std::strchr(name, ':') &&
         !has_uri(instruction) && strcasecmp(name, "html") == 0) {
-      state->direct_fallback = 1;
+      direct_give_up(state);
       return 1;
     }
     return write_direct_element(state, instruction, name, context);

@@ -151,6 +151,8 @@ bool join_top_level_text(XsltTransformState *state, const char *text, size_t len
 void out_append_text_len(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length) {
   if (!state || !text) return;
   if (state->direct_mode && !state->capturing) {
+    if (length == 0) return;
+    direct_close_start_tag(state);
     direct_write_escaped(state->direct_output, text, length, false);
     return;
   }

@@ -311,5 +311,6 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
     return nullptr;
   }
   sheet->direct_output_ok = xslt_direct_output_allowed(sheet);
+  sheet->direct_output_copies = sheet->direct_output_ok && xslt_direct_output_copies(sheet);
   return sheet;
 }

@@ -162,7 +162,10 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
     state->message_handler = start->message_handler;
     state->message_user_data = start->message_user_data;
   }
-  if (allow_direct && stylesheet->direct_output_ok) start_direct_output(state);
+  // Copies of source elements are written directly only from a source that
+  // declares no namespace; for any other the run starts in tree mode.
+  if (allow_direct && stylesheet->direct_output_ok && !(stylesheet->direct_output_copies && source->namespaces_used))
+    start_direct_output(state);
 
   SourceLink link(source, state);
   quorvel_dtd_apply_attribute_defaults(source);

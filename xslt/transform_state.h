@@ -190,6 +190,11 @@ struct XsltTransformState {
   OutputBuffer *direct_output;
   int32_t direct_mode;
   int32_t direct_fallback;
+  // A start tag written by xsl:copy and not yet closed with ">": copied
+  // attributes still join it. They come from one source element only
+  // (`direct_attribute_owner`), so none can repeat a name.
+  int32_t direct_tag_open;
+  const QuorvelElement *direct_attribute_owner;
 
   int32_t cache_owner_saved;
   int32_t saved_cache_owner;

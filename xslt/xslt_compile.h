@@ -234,6 +234,8 @@ const XsltModeIndex *xslt_hashed_mode(const XsltCompiledStylesheet *sheet, const
 // Whether the stylesheet may run in direct text output mode.
 bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet);
 bool stream_instrs_ok(const XsltInstruction *list);
+// Whether a stylesheet that runs in direct mode copies nodes with xsl:copy.
+bool xslt_direct_output_copies(const XsltCompiledStylesheet *sheet);
 
 // ---- Instructions -------------------------------------------------------
 

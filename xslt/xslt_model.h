@@ -496,6 +496,9 @@ struct XsltCompiledStylesheet {
   size_t cdata_element_count;
   uint32_t omit_xml_declaration;
   uint32_t direct_output_ok;
+  // Direct output copies source elements (xsl:copy), which it writes only
+  // for sources that declare no namespace.
+  uint32_t direct_output_copies;
   char *encoding;
   char *output_version;
   char *html_version;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/alloc_failure.h"
+#include "text_under_alloc_failure.h"
 #include "xslt_fixture.h"
 
 namespace {
@@ -17,7 +18,7 @@ using xslttest::parse_document;
 
 // A template that keeps a stylesheet out of direct mode without matching
 // anything in the sources used here.
-constexpr const char *kTreeOnly = "<xsl:template match=\"never-present\"><xsl:copy/></xsl:template>";
+constexpr const char *kTreeOnly = "<xsl:template match=\"never-present\"><xsl:copy-of select=\".\"/></xsl:template>";
 
 std::string root_template(const std::string &body) { return "<xsl:template match=\"/\">" + body + "</xsl:template>"; }
 
@@ -261,18 +262,7 @@ TEST(XsltApplyOutput, ADirectTextThatCannotGrowGivesNullNeverATruncatedText) {
   auto doc = parse_document("<r/>");
   const std::string expected = apply_text(xslt, "<r/>");
   ASSERT_GT(expected.size(), 8192u);
-  long nulls = 0;
-  long points = qvtest::run_with_alloc_failures([&](long) {
-    char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
-    if (text) {
-      EXPECT_EQ(std::string(text), expected);
-    } else {
-      ++nulls;
-    }
-    quorvel_free_string(text);
-  });
-  EXPECT_GT(points, 5);
-  EXPECT_GT(nulls, 0);
+  xslttest::expect_whole_text_or_null(xslt, doc.get(), expected, 5);
 }
 
 TEST(XsltApplyOutput, ApplyUnderAllocationFailures) {
