@@ -58,8 +58,17 @@ bool only_xml_space(const char *text) {
   return true;
 }
 
+bool xslt_has_attribute_named(QuorvelElement *element, std::string_view local_name) {
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
+    std::string_view name = quorvel_attribute_get_name(a);
+    size_t colon = name.find(':');
+    if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == local_name) return true;
+  }
+  return false;
+}
+
 const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name) {
-  if (!element) return nullptr;
+  if (!element || !xslt_has_attribute_named(element, local_name)) return nullptr;
   const char *value = in_xslt_namespace(element) ? quorvel_element_attribute(element, local_name)
                            : quorvel_element_attribute_ns(element, kXsltNamespaceUri, local_name);
   return value && *value ? value : nullptr;
@@ -194,7 +203,7 @@ static bool ns_set_has_prefix(const QuorvelXPathNamespaceSet *set, const char *p
 }
 
 const char *xslt_own_xpath_default_namespace(QuorvelElement *element) {
-  if (!element) return nullptr;
+  if (!element || !xslt_has_attribute_named(element, "xpath-default-namespace")) return nullptr;
   return in_xslt_namespace(element) ? quorvel_element_attribute(element, "xpath-default-namespace")
                                     : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "xpath-default-namespace");
 }

@@ -211,6 +211,7 @@ std::string_view trimmed(std::string_view text) {
 
 // The element's own [xsl:]version as a number, or -1 when it has none.
 double own_version(QuorvelElement *element) {
+  if (!xslt_has_attribute_named(element, "version")) return -1;
   const char *text = in_xslt_namespace(element) ? quorvel_element_attribute(element, "version")
                                                 : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "version");
   if (!text) return -1;

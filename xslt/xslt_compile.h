@@ -385,6 +385,10 @@ void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root);
 // an XSLT element, in the XSLT namespace (any prefix) on any other. NULL
 // when absent or empty.
 const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name);
+// Whether an attribute of the element has that local name, whatever its
+// prefix: most elements carry none of the standard attributes, and this
+// answers for them before the element's namespace is resolved.
+bool xslt_has_attribute_named(QuorvelElement *element, std::string_view local_name);
 // "module:line: " (or "line N: ", or nothing) to put before a compile
 // message.
 void xslt_error_place(const char *uri, long line, char (&out)[512]);
