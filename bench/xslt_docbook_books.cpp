@@ -10,10 +10,14 @@
 // Ours compiles the stylesheet from its file, parses the document,
 // transforms it and serializes the result to text, all in this process;
 // xsltproc does the same on the same files as a child process, timed from
-// fork to exit. Each row runs 5 times and reports the median. Counters:
-// `peak_MB`, the peak resident memory of a process doing one whole run (ours
-// in a child forked from a small process, so it includes this program's
-// image), and `load1`, the machine's one-minute load when the row started.
+// fork to exit. Ours is timed twice: warm, in this process (`Quorvel/`), and
+// the way xsltproc is, as a whole run in a fresh child forked from a small
+// process, timed from fork to exit and writing its output file
+// (`QuorvelProcess/`). Each row runs 5 times and reports the median.
+// Counters: `peak_MB`, the peak resident memory of a process doing one whole
+// run (ours in a child forked from a small process, so it includes this
+// program's image), and `load1`, the machine's one-minute load when the row
+// started.
 // Before timing, each output must hold the document's first title.
 //
 // Rows are skipped with a message when their stylesheet package or
@@ -222,10 +226,7 @@ struct DocumentFile {
 
 DocumentFile write_document(const std::string &name, const std::string &text, const char *first_title) {
   DocumentFile file{temp_path(name), first_title, false};
-  if (std::FILE *f = std::fopen(file.path.c_str(), "wb")) {
-    file.written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    file.written = std::fclose(f) == 0 && file.written;
-  }
+  file.written = qvbench::write_file(file.path, text);
   return file;
 }
 
@@ -259,15 +260,19 @@ class Launcher {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
 
-  // One whole run, by xsltproc (`peer`) or by this library; its peak
-  // resident memory in MB, 0 when it failed.
-  double peak_mb(bool peer, const std::string &sheet, const std::string &document, const std::string &output) {
-    if (!to_ || !from_) return 0;
+  // One whole run in a fresh child, by xsltproc (`peer`) or by this
+  // library: its peak resident memory and its time from fork to exit.
+  struct Measure {
+    double peak_mb = 0;  // 0 when the run failed
+    double seconds = 0;
+  };
+  Measure run(bool peer, const std::string &sheet, const std::string &document, const std::string &output) {
+    Measure measure;
+    if (!to_ || !from_) return measure;
     std::fprintf(to_, "%d\n%s\n%s\n%s\n", peer ? 1 : 0, sheet.c_str(), document.c_str(), output.c_str());
     std::fflush(to_);
-    double peak = 0;
-    if (std::fscanf(from_, "%lf", &peak) != 1) return 0;
-    return peak;
+    if (std::fscanf(from_, "%lf %lf", &measure.peak_mb, &measure.seconds) != 2) return Measure{};
+    return measure;
   }
 
  private:
@@ -289,6 +294,7 @@ class Launcher {
     while (in && out) {
       std::string peer = line(in), sheet = line(in), document = line(in), output = line(in);
       if (peer.empty()) break;
+      auto start = std::chrono::steady_clock::now();
       pid_t child = fork();
       if (child == 0) {
         if (peer == "1") {
@@ -296,11 +302,13 @@ class Launcher {
                 static_cast<char *>(nullptr));
           _exit(127);
         }
-        _exit(qvbench::quorvel_whole_run(sheet, document).empty() ? 1 : 0);
+        std::string text = qvbench::quorvel_whole_run(sheet, document);
+        _exit(!text.empty() && qvbench::write_file(output, text) ? 0 : 1);
       }
       double peak = 0;
       if (child < 0 || !qvbench::wait_child(child, &peak)) peak = 0;
-      std::fprintf(out, "%.1f\n", peak);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(out, "%.1f %.6f\n", peak, seconds);
       std::fflush(out);
     }
     _exit(0);
@@ -316,6 +324,7 @@ struct Row {
   std::string sheet;     // full path
   const DocumentFile *document;
   std::string output;    // xsltproc's output file
+  std::string fresh_output;  // our output file in a fresh process
   // Our output checked and our peak memory measured (once per row, not
   // per repetition); -1 before, 0 when the check failed.
   double quorvel_peak = -1;
@@ -338,7 +347,7 @@ void run_quorvel(benchmark::State &state, Row &row) {
     double peak = 0;
     bool complete = qvbench::quorvel_whole_run(row.sheet, row.document->path).find(row.document->first_title) !=
                         std::string::npos &&
-                    (peak = launcher().peak_mb(false, row.sheet, row.document->path, row.output)) > 0;
+                    (peak = launcher().run(false, row.sheet, row.document->path, row.fresh_output).peak_mb) > 0;
     row.quorvel_peak = complete ? peak : 0;
   }
   double peak = row.quorvel_peak;
@@ -362,7 +371,7 @@ void run_xsltproc(benchmark::State &state, const Row &row) {
     return;
   }
   double load = load1();
-  double peak = launcher().peak_mb(true, row.sheet, row.document->path, row.output);
+  double peak = launcher().run(true, row.sheet, row.document->path, row.output).peak_mb;
   if (peak <= 0 || qvbench::read_file(row.output).find(row.document->first_title) == std::string::npos) {
     state.SkipWithError("xsltproc's output lacks the document's title");
     return;
@@ -381,11 +390,43 @@ void run_xsltproc(benchmark::State &state, const Row &row) {
   state.counters["load1"] = load;
 }
 
-// The row's two benchmarks: this library and xsltproc, five runs each.
+// Ours as xsltproc is timed: each run a fresh child forked from the small
+// process, from fork to exit, its output written to a file.
+void run_quorvel_process(benchmark::State &state, const Row &row) {
+  if (const char *reason = missing(row, false)) {
+    state.SkipWithError(reason);
+    return;
+  }
+  double load = load1();
+  double peak = 0;
+  for (auto _ : state) {
+    Launcher::Measure measure = launcher().run(false, row.sheet, row.document->path, row.fresh_output);
+    if (measure.peak_mb <= 0) {
+      state.SkipWithError("our run in a fresh process failed");
+      break;
+    }
+    peak = measure.peak_mb;
+    state.SetIterationTime(measure.seconds);
+  }
+  if (peak > 0 && qvbench::read_file(row.fresh_output).find(row.document->first_title) == std::string::npos)
+    state.SkipWithError("our output lacks the document's title");
+  state.counters["peak_MB"] = peak;
+  state.counters["load1"] = load;
+}
+
+// The row's three benchmarks: this library warm and in a fresh process, and
+// xsltproc, five runs each.
 void register_pair(const std::string &label, Row *row) {
   benchmark::RegisterBenchmark(("Quorvel/" + label).c_str(), [row](benchmark::State &state) { run_quorvel(state, *row); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark(("QuorvelProcess/" + label).c_str(),
+                               [row](benchmark::State &state) { run_quorvel_process(state, *row); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
       ->Iterations(1)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);
@@ -429,8 +470,9 @@ int main(int argc, char **argv) {
       if (!format) continue;
       for (int d = 0; d < 3; ++d) {
         std::string label = std::string(family.package) + "/" + format + "/" + kDocumentNames[d];
+        std::string stem = std::string(family.package) + "-" + format + "-" + kDocumentNames[d];
         rows.push_back({std::string(kRoot) + family.package + "/" + format + "/docbook.xsl", &family.documents[d],
-                        temp_path(std::string(family.package) + "-" + format + "-" + kDocumentNames[d] + ".out")});
+                        temp_path(stem + ".out"), temp_path(stem + ".ours.out")});
         register_pair(label, &rows.back());
       }
     }
@@ -438,12 +480,16 @@ int main(int argc, char **argv) {
   // is the fo/book row above).
   for (int part = 0; part < 2; ++part) {
     std::string label = std::string("docbook-xsl/fo/book-") + (part ? "half" : "quarter");
-    rows.push_back({std::string(kRoot) + "docbook-xsl/fo/docbook.xsl", &kDocuments[6 + part],
-                    temp_path(std::string("docbook-xsl-fo-book-") + (part ? "half" : "quarter") + ".out")});
+    std::string stem = std::string("docbook-xsl-fo-book-") + (part ? "half" : "quarter");
+    rows.push_back({std::string(kRoot) + "docbook-xsl/fo/docbook.xsl", &kDocuments[6 + part], temp_path(stem + ".out"),
+                    temp_path(stem + ".ours.out")});
     register_pair(label, &rows.back());
   }
   int status = qvbench::run_benchmarks_with_load(argc, argv);
   for (const DocumentFile &file : kDocuments) std::remove(file.path.c_str());
-  for (const Row &row : rows) std::remove(row.output.c_str());
+  for (const Row &row : rows) {
+    std::remove(row.output.c_str());
+    std::remove(row.fresh_output.c_str());
+  }
   return status;
 }

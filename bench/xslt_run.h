@@ -54,6 +54,14 @@ inline std::string read_file(const std::string &path) {
   return text;
 }
 
+// Writes the text to the file; false when it cannot.
+inline bool write_file(const std::string &path, const std::string &text) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
+}
+
 // The first line of /proc/loadavg; empty when it cannot be read.
 inline std::string loadavg_line() {
   char load[64] = "";

@@ -59,6 +59,7 @@ bool build_template(RegistryTemplate *t, bool exslt) {
   t->count = registry->count;
   t->placeholders = indexes;
   t->placeholder_count = n;
+  qv::rt_free(registry->slots);
   qv::rt_free(registry);  // the entry array now belongs to the template
   return true;
 }
@@ -111,6 +112,7 @@ XPathRegistry *xpath_registry_copy(const XPathFunctionEntry *entries, uint64_t c
   if (count > 0) std::memcpy(registry->entries, entries, count * sizeof(XPathFunctionEntry));
   registry->count = count;
   registry->capacity = capacity;
+  xpath_function_registry_index(registry);
   return registry;
 }
 

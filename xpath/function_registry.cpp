@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/alloc.h"
+#include "core/pool.h"
 #include "core/thread_state.h"
 
 namespace {
@@ -52,6 +53,26 @@ LookupMemoTable *lookup_memo() {
   return table;
 }
 
+uint64_t hash_name(const char *name) { return quorvel_fnv1a32(name, std::strlen(name)); }
+
+// Files the entry at `index` in the index, which has room.
+void slot_insert(XPathRegistry *registry, uint64_t index) {
+  uint64_t mask = registry->slot_capacity - 1;
+  uint64_t at = hash_name(registry->entries[index].name) & mask;
+  while (registry->slots[at] != 0) at = (at + 1) & mask;
+  registry->slots[at] = static_cast<uint32_t>(index + 1);
+}
+
+// The entry of that name through the index; NULL when there is none.
+XPathFunctionEntry *indexed_entry(const XPathRegistry *registry, const char *name) {
+  uint64_t mask = registry->slot_capacity - 1;
+  for (uint64_t at = hash_name(name) & mask; registry->slots[at] != 0; at = (at + 1) & mask) {
+    XPathFunctionEntry *entry = &registry->entries[registry->slots[at] - 1];
+    if (std::strcmp(entry->name, name) == 0) return entry;
+  }
+  return nullptr;
+}
+
 XPathFunctionEntry *find_entry(const XPathRegistry *registry, const char *name) {
   LookupMemoTable *table = lookup_memo();
   LookupMemo *memo = table ? &table->slots[(reinterpret_cast<uintptr_t>(name) >> 3) % kLookupMemoSlots] : nullptr;
@@ -59,6 +80,12 @@ XPathFunctionEntry *find_entry(const XPathRegistry *registry, const char *name) 
       memo->index < registry->count) {
     const char *entry_name = registry->entries[memo->index].name;
     if (entry_name != nullptr && std::strcmp(entry_name, name) == 0) return &registry->entries[memo->index];
+  }
+  if (registry->slots != nullptr) {
+    XPathFunctionEntry *entry = indexed_entry(registry, name);
+    if (entry != nullptr && memo)
+      *memo = LookupMemo{registry, registry->entries, name, static_cast<uint64_t>(entry - registry->entries)};
+    return entry;
   }
   for (uint64_t i = 0; i < registry->count; ++i) {
     const char *entry_name = registry->entries[i].name;
@@ -88,6 +115,10 @@ void xpath_function_registry_register_ud(XPathRegistry *registry, const char *na
     }
     entry = &registry->entries[registry->count++];
     entry->name = name;
+    if (registry->slots != nullptr) {
+      if (registry->count * 2 > registry->slot_capacity) xpath_function_registry_index(registry);
+      else slot_insert(registry, registry->count - 1);
+    }
   }
   entry->handler = handler;
   entry->min_args = min;
@@ -104,7 +135,22 @@ const XPathFunctionEntry *xpath_function_registry_get(const XPathRegistry *regis
 void xpath_function_registry_free(XPathRegistry *registry) {
   if (registry == nullptr) return;
   qv::rt_free(registry->entries);
+  qv::rt_free(registry->slots);
   qv::rt_free(registry);
+}
+
+void xpath_function_registry_index(XPathRegistry *registry) {
+  if (registry == nullptr) return;
+  qv::rt_free(registry->slots);
+  registry->slots = nullptr;
+  registry->slot_capacity = 0;
+  uint64_t capacity = 64;
+  while (capacity < registry->count * 4) capacity *= 2;
+  if (capacity > UINT32_MAX) return;
+  registry->slots = static_cast<uint32_t *>(qv::rt_calloc(capacity, sizeof(uint32_t)));
+  if (registry->slots == nullptr) return;
+  registry->slot_capacity = capacity;
+  for (uint64_t i = 0; i < registry->count; ++i) slot_insert(registry, i);
 }
 
 XPathRegistry *xpath_function_registry_build_standard() {
@@ -115,6 +161,7 @@ XPathRegistry *xpath_function_registry_build_standard() {
     xpath_function_registry_free(registry);
     return nullptr;
   }
+  xpath_function_registry_index(registry);
   return registry;
 }
 

@@ -27,11 +27,16 @@ struct XPathFunctionEntry {
 };
 
 // A zeroed record is an empty registry. The entry array grows to 8 at the
-// first registration and doubles after that.
+// first registration and doubles after that. A finished registry (the
+// standard one, a copy) also has an index of its names: `slots` holds
+// entry index + 1 by the name's hash, 0 for a free slot; NULL, the entries
+// are scanned.
 struct XPathRegistry {
   XPathFunctionEntry *entries;
   uint64_t count;
   uint64_t capacity;
+  uint32_t *slots;
+  uint64_t slot_capacity;  // a power of two, at least twice the count
 };
 
 // Replaces the handler, arity range and user data of the entry with an equal
@@ -44,8 +49,13 @@ void xpath_function_registry_register_ud(XPathRegistry *registry, const char *na
 // NULL arguments). Valid until the registry changes or is freed.
 const XPathFunctionEntry *xpath_function_registry_get(const XPathRegistry *registry,
                                                       const char *name);
-// Frees the entry array and the record (names and user data are borrowed).
+// Frees the entry array, the index and the record (names and user data are
+// borrowed).
 void xpath_function_registry_free(XPathRegistry *registry);
+// Builds the index of the registry's names (kept up to date by later
+// registrations); without memory the registry stays without one and is
+// scanned.
+void xpath_function_registry_index(XPathRegistry *registry);
 // The process-wide standard registry, created and filled on first call under
 // a lock and never changed afterwards; NULL only when its
 // record cannot be allocated.

@@ -1,5 +1,7 @@
 // Small services of the stylesheet compiler: XSLT element tests, attribute
 // expressions, namespace bindings in scope and string lists.
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -56,8 +58,17 @@ bool only_xml_space(const char *text) {
   return true;
 }
 
+bool xslt_has_attribute_named(QuorvelElement *element, std::string_view local_name) {
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
+    std::string_view name = quorvel_attribute_get_name(a);
+    size_t colon = name.find(':');
+    if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == local_name) return true;
+  }
+  return false;
+}
+
 const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name) {
-  if (!element) return nullptr;
+  if (!element || !xslt_has_attribute_named(element, local_name)) return nullptr;
   const char *value = in_xslt_namespace(element) ? quorvel_element_attribute(element, local_name)
                            : quorvel_element_attribute_ns(element, kXsltNamespaceUri, local_name);
   return value && *value ? value : nullptr;
@@ -94,13 +105,57 @@ bool xslt_attr_yes(QuorvelElement *element, const char *name) {
   return value == "yes" || value == "true" || value == "1";
 }
 
+namespace {
+
+// The major number of the element's own [xsl:]version, -1 when it has none.
+int own_major_version(QuorvelElement *element) {
+  const char *version = xslt_standard_attribute(element, "version");
+  if (!version) return -1;
+  while (*version == ' ' || *version == '\t' || *version == '\n' || *version == '\r') ++version;
+  int64_t major = 0;
+  std::from_chars(version, version + std::strlen(version), major);
+  return major < 0 ? 0 : major > 1000 ? 1000 : static_cast<int>(major);
+}
+
+// Fills the context's record of what the parent's children inherit. The
+// instructions of one body are compiled one after another, so the record of
+// the last parent serves its siblings without a walk to the root.
+void learn_parent(XsltCompileContext *ctx, QuorvelElement *parent) {
+  if (ctx->facts_parent == parent && ctx->facts_module == ctx->module) return;
+  bool based = false;
+  int major = -1;
+  for (QuorvelElement *e = parent; e && (!based || major < 0); e = quorvel_element_parent(e)) {
+    if (!based) based = quorvel_element_attribute(e, "xml:base") != nullptr;
+    if (major < 0) major = own_major_version(e);
+  }
+  ctx->facts_parent = parent;
+  ctx->facts_module = ctx->module;
+  ctx->facts_based = based;
+  ctx->facts_major = major;
+}
+
+}  // namespace
+
 char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element) {
-  bool any = false;
-  for (QuorvelElement *e = element; e && !any; e = quorvel_element_parent(e))
-    any = quorvel_element_attribute(e, "xml:base") != nullptr;
-  if (!any) return nullptr;
+  if (quorvel_element_attribute(element, "xml:base") == nullptr) {
+    QuorvelElement *parent = quorvel_element_parent(element);
+    if (!parent) return nullptr;
+    learn_parent(ctx, parent);
+    if (!ctx->facts_based) return nullptr;
+  }
   bool failed = false;
   return xslt_base_uri_below(ctx->module ? ctx->module->uri : nullptr, element, &failed);
+}
+
+bool xslt_compile_below_version_2(XsltCompileContext *ctx, QuorvelElement *element) {
+  int major = own_major_version(element);
+  if (major < 0) {
+    QuorvelElement *parent = quorvel_element_parent(element);
+    if (!parent) return false;
+    learn_parent(ctx, parent);
+    major = ctx->facts_major;
+  }
+  return major >= 0 && major < 2;
 }
 
 char *xslt_compile_dynamic_base(XsltCompileContext *ctx, QuorvelElement *element) {
@@ -148,7 +203,7 @@ static bool ns_set_has_prefix(const QuorvelXPathNamespaceSet *set, const char *p
 }
 
 const char *xslt_own_xpath_default_namespace(QuorvelElement *element) {
-  if (!element) return nullptr;
+  if (!element || !xslt_has_attribute_named(element, "xpath-default-namespace")) return nullptr;
   return in_xslt_namespace(element) ? quorvel_element_attribute(element, "xpath-default-namespace")
                                     : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "xpath-default-namespace");
 }

@@ -220,19 +220,6 @@ char *default_namespace_in_scope(QuorvelElement *element) {
   return nullptr;
 }
 
-// Whether the nearest version attribute on the element or above it (version
-// on an XSLT element, xsl:version on another) is below 2.0.
-bool below_version_2(QuorvelElement *element) {
-  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
-    if (const char *version = xslt_standard_attribute(e, "version")) {
-      while (*version == ' ' || *version == '\t' || *version == '\n' || *version == '\r') ++version;
-      int64_t major = 0;
-      std::from_chars(version, version + std::strlen(version), major);
-      return major < 2;
-    }
-  return false;
-}
-
 XsltMatchPattern *compile_group_pattern(const char *text) {
   if (!text || !*text) return nullptr;
   QuorvelXPathCompiled *expression = quorvel_xpath_compile(text);
@@ -642,7 +629,7 @@ XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *elem
     instruction->static_base = xslt_compile_static_base(ctx, element);
     // Backwards-compatible mode (XSLT 3.0 section 3.9): the nearest
     // [xsl:]version at or above the instruction is below 2.0.
-    instruction->backwards_compatible = below_version_2(element);
+    instruction->backwards_compatible = xslt_compile_below_version_2(ctx, element);
   }
   return instruction;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/element.h"
+#include "core/growable_array.h"
 #include "core/last_error.h"
 #include "xslt/xslt_compile.h"
 
@@ -208,27 +209,32 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// The element's own [xsl:]version as a number, or -1 when it has none.
+double own_version(QuorvelElement *element) {
+  if (!xslt_has_attribute_named(element, "version")) return -1;
+  const char *text = in_xslt_namespace(element) ? quorvel_element_attribute(element, "version")
+                                                : quorvel_element_attribute_ns(element, kXsltNamespaceUri, "version");
+  if (!text) return -1;
+  // Read by hand: the locale must not change the decimal point.
+  double value = 0, scale = 0;
+  for (const char *p = text; *p; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (scale == 0) value = value * 10 + (*p - '0');
+      else value += (*p - '0') * (scale /= 10);
+    } else if (*p == '.' && scale == 0) {
+      scale = 1;
+    } else if (*p != ' ') {
+      break;
+    }
+  }
+  return value;
+}
+
 // The version in force at the element: its own [xsl:]version or the
 // nearest ancestor's, as a number (1.0 when none says).
 double version_at(QuorvelElement *element) {
-  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e)) {
-    const char *text = in_xslt_namespace(e) ? quorvel_element_attribute(e, "version")
-                                  : quorvel_element_attribute_ns(e, kXsltNamespaceUri, "version");
-    if (!text) continue;
-    // Read by hand: the locale must not change the decimal point.
-    double value = 0, scale = 0;
-    for (const char *p = text; *p; ++p) {
-      if (*p >= '0' && *p <= '9') {
-        if (scale == 0) value = value * 10 + (*p - '0');
-        else value += (*p - '0') * (scale /= 10);
-      } else if (*p == '.' && scale == 0) {
-        scale = 1;
-      } else if (*p != ' ') {
-        break;
-      }
-    }
-    return value;
-  }
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
+    if (double own = own_version(e); own >= 0) return own;
   return 1.0;
 }
 
@@ -238,12 +244,22 @@ class Checker {
 
   bool failed() const { return failed_; }
 
+  // The walk reaches the element: the versions of the open elements are
+  // kept, so each element's version is read once, not once per ancestor.
+  void enter(QuorvelElement *element) {
+    QuorvelElement *parent = quorvel_element_parent(element);
+    while (!open_.empty() && open_.back().element != parent) open_.pop();
+    double own = own_version(element);
+    double in_force = own >= 0 ? own : open_.empty() ? version_at(parent) : open_.back().version;
+    if (!open_.push({element, in_force})) open_.clear();  // without memory: read from the tree
+  }
+
   // The attributes of the xsl:stylesheet or xsl:transform element.
   void root(QuorvelElement *element) {
-    if (version_at(element) > 3.0) return;
+    if (version(element) > 3.0) return;
     if (const ElementRule *rule = find_rule(local_name(quorvel_element_get_name(element)))) attributes(element, *rule);
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.
-    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
+    if (!failed_ && version(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
   }
 
   // One element and its place; the attributes of XSLT elements.
@@ -260,7 +276,7 @@ class Checker {
       literal_attributes(element);
       return;
     }
-    if (version_at(element) > 3.0) return;
+    if (version(element) > 3.0) return;
     std::string_view local = local_name(quorvel_element_get_name(element));
     const ElementRule *rule = find_rule(local);
     if (!rule) {
@@ -276,9 +292,9 @@ class Checker {
     }
     if (!failed_) attributes(element, *rule);
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.
-    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
-    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_grouping_rules(uri_, element)) failed_ = true;
-    if (!failed_ && version_at(element) >= 2.0 && !xslt_check_iteration_rules(uri_, element)) failed_ = true;
+    if (!failed_ && version(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
+    if (!failed_ && version(element) >= 2.0 && !xslt_check_grouping_rules(uri_, element)) failed_ = true;
+    if (!failed_ && version(element) >= 2.0 && !xslt_check_iteration_rules(uri_, element)) failed_ = true;
     if (!failed_ && local == "choose") choose_children(element);
   }
 
@@ -286,7 +302,7 @@ class Checker {
   void text(QuorvelElement *parent, const char *content, bool top_level) {
     if (failed_ || only_xml_space(content)) return;
     if (top_level) {
-      if (version_at(parent) <= 3.0)
+      if (version(parent) <= 3.0)
         fail("XTSE0120", parent, "text is not allowed between the declarations of a stylesheet");
       return;
     }
@@ -300,7 +316,7 @@ class Checker {
   // The rule of an XSLT element that is judged (not forwards-compatible),
   // else NULL.
   const ElementRule *xslt_rule(QuorvelElement *element) {
-    if (!element || !in_xslt_namespace(element) || version_at(element) > 3.0) return nullptr;
+    if (!element || !in_xslt_namespace(element) || version(element) > 3.0) return nullptr;
     return find_rule(local_name(quorvel_element_get_name(element)));
   }
 
@@ -382,7 +398,7 @@ class Checker {
       // not define, and stylesheets written for 1.0 processors carry such
       // attributes (yelp-xsl has xsl:otherwise test="..."): a 1.0 module
       // passes them over, as 1.0 processors do.
-      if (unknown && !in_xslt && version_at(element) < 2.0) continue;
+      if (unknown && !in_xslt && version(element) < 2.0) continue;
       if (unknown) {
         fail("XTSE0090", element, "xsl:%.*s has no attribute %s", static_cast<int>(local.size()), local.data(), name);
         return;
@@ -444,7 +460,7 @@ class Checker {
         not_schema_aware(element, attribute, "strict");
         return;
       }
-      if (!list_has_word(kLiteralStandard, attribute) && version_at(element) <= 3.0)
+      if (!list_has_word(kLiteralStandard, attribute) && version(element) <= 3.0)
         fail("XTSE0805", element, "<%s> has an attribute %s in the XSLT namespace that XSLT does not define",
              quorvel_element_get_name(element), quorvel_attribute_get_name(a));
     }
@@ -463,8 +479,21 @@ class Checker {
     qv::set_last_error_message("%s: %s%s", code, place, detail);
   }
 
+  // The version in force at the element, from the open elements when it
+  // is one of them.
+  double version(QuorvelElement *element) {
+    for (size_t i = open_.size(); i-- > 0;)
+      if (open_[i].element == element) return open_[i].version;
+    return version_at(element);
+  }
+
+  struct Open {
+    QuorvelElement *element;
+    double version;
+  };
   const char *uri_;
   bool failed_ = false;
+  qv::GrowableArray<Open, 32> open_;
 };
 
 }  // namespace
@@ -476,6 +505,7 @@ bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
   // Document order without recursion: down to the first child, else to the
   // next sibling of the nearest ancestor that has one.
   QuorvelNode *top = quorvel_element_as_node(root);
+  checker.enter(root);
   if (root_is_stylesheet) checker.root(root);
   else checker.element(root, false);
   QuorvelNode *node = quorvel_node_first_child(top);
@@ -485,6 +515,7 @@ bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
     bool top_level = root_is_stylesheet && parent_node == top;
     int kind = quorvel_node_get_type(node);
     if (kind == QUORVEL_NODE_ELEMENT) {
+      checker.enter(quorvel_node_as_element(node));
       checker.element(quorvel_node_as_element(node), top_level);
     } else if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
       checker.text(parent, kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)

@@ -84,6 +84,13 @@ struct XsltCompileContext {
   size_t scope_count;
   QuorvelElement *last_parent;        // the parent last asked about, and
   QuorvelElement *last_parent_scope;  // the scope its children inherit
+  // What the children of `facts_parent` (in `facts_module`) inherit from
+  // it and its ancestors: whether one carries xml:base, and the major
+  // number of the nearest [xsl:]version (-1 when none says).
+  QuorvelElement *facts_parent;
+  const XsltModule *facts_module;
+  bool facts_based;
+  int facts_major;
   size_t namespace_set_capacity;  // of the stylesheet's namespace_sets
   // The module whose declarations are being compiled, and whether modules
   // read from files get their external parameter entities (only when the
@@ -380,6 +387,10 @@ void xslt_compile_simplified(XsltCompileContext *ctx, QuorvelElement *root);
 // an XSLT element, in the XSLT namespace (any prefix) on any other. NULL
 // when absent or empty.
 const char *xslt_standard_attribute(QuorvelElement *element, const char *local_name);
+// Whether an attribute of the element has that local name, whatever its
+// prefix: most elements carry none of the standard attributes, and this
+// answers for them before the element's namespace is resolved.
+bool xslt_has_attribute_named(QuorvelElement *element, std::string_view local_name);
 // "module:line: " (or "line N: ", or nothing) to put before a compile
 // message.
 void xslt_error_place(const char *uri, long line, char (&out)[512]);
@@ -426,6 +437,9 @@ bool xslt_attr_yes(QuorvelElement *element, const char *name);
 // The element's base URI when an xml:base attribute applies to it (its
 // own or an ancestor's), resolved against its module's URI; NULL otherwise.
 char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element);
+// Whether the nearest version attribute on the element or above it
+// (version on an XSLT element, xsl:version on another) is below 2.0.
+bool xslt_compile_below_version_2(XsltCompileContext *ctx, QuorvelElement *element);
 // The element's base-uri attribute resolved against the element's own base
 // URI; NULL when it has none or memory runs out.
 char *xslt_compile_dynamic_base(XsltCompileContext *ctx, QuorvelElement *element);
