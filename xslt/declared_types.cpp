@@ -2,6 +2,7 @@
 // into two expressions over the bound value (a check, and for an atomic
 // item type the conversion that comes before it), and their use at run
 // time with the type error the binding raises.
+#include "xslt/declared_names.h"
 #include "xslt/declared_types.h"
 
 #include <cstdio>
@@ -141,6 +142,10 @@ XsltDeclaredType *xslt_compile_declared_type(XsltCompileContext *ctx, QuorvelEle
   if (!xslt_check_expression_prefixes(ctx, element, type)) {
     ctx->failed = 1;
     return nullptr;
+  }
+  if (char *rewritten = xslt_schema_type_names(element, type, true)) {
+    std::snprintf(type, sizeof type, "%s", rewritten);
+    qv::rt_free(rewritten);
   }
   auto *declared = static_cast<XsltDeclaredType *>(qv::rt_calloc(1, sizeof(XsltDeclaredType)));
   if (!declared) return nullptr;
