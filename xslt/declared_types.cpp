@@ -222,7 +222,8 @@ QuorvelXPathResult *xslt_binding_value(XsltTransformState *state, const XsltInst
     if (!value) return nullptr;
   } else if (instruction->body) {
     const XsltInstruction *body = instruction->body;
-    if (body->opcode == kXsltMap && !body->next) value = eval_xsl_map(state, body, context);
+    if ((body->opcode == kXsltMap || body->opcode == kXsltMapEntry) && !body->next)
+      value = eval_xsl_map(state, body, context);
     // The declared type converts the items itself: atomizing a text node
     // gives an untyped value, which the conversion casts.
     else if (instruction->declared_type) value = xslt_capture_sequence(state, body, context, false);
