@@ -419,7 +419,7 @@ char *collation_key(const Collation &c, const char *s) {
 bool collation_items_equal(const Collation &c, const char *a, const char *b, bool *applies) {
   auto textual = [](const char *item) {
     char letter = carrier_letter(item);
-    return letter == 0 || letter == kCarrierUntypedAtomic;
+    return carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic;
   };
   *applies = c.kind != Collation::Kind::Codepoint && a != nullptr && b != nullptr && textual(a) && textual(b);
   return *applies && collation_compare(c, carrier_text_value(a), carrier_text_value(b)) == 0;

@@ -309,6 +309,12 @@ int strings_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collatio
   if (!sa || !sb) return !sa && !sb && std::strcmp(a.type_name, b.type_name) == 0 && std::strcmp(x, y) == 0;
   if (collation.kind != Collation::Kind::Codepoint && carrier_letter(x) == 0 && carrier_letter(y) == 0)
     return collation_compare(collation, x, y) == 0;
+  // An xs:anyURI compares with a string or another xs:anyURI as a string.
+  char lx = carrier_letter(x), ly = carrier_letter(y);
+  if ((lx == kCarrierAnyUri || ly == kCarrierAnyUri) && carrier_letter_is_string(lx) && carrier_letter_is_string(ly))
+    return collation.kind != Collation::Kind::Codepoint
+               ? collation_compare(collation, carrier_text_value(x), carrier_text_value(y)) == 0
+               : std::strcmp(carrier_text_value(x), carrier_text_value(y)) == 0;
   if (xpath_carrier_is_map(x) && xpath_carrier_is_map(y))
     return xpath_carrier_is_array(x) == xpath_carrier_is_array(y) && de_map_equal(x, y);
   return values_equal(x, y);

@@ -44,7 +44,7 @@ bool read_boolean(XPathEvalContext *ctx, const char *name, const char *value, bo
 
 bool is_string(const char *value) {
   char letter = carrier_letter(value);
-  return letter == 0 || letter == kCarrierUntypedAtomic;
+  return carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic;
 }
 
 bool read_option(XPathEvalContext *ctx, const char *key, const char *value, JsonOptionsOf of, JsonOptions *out) {

@@ -44,8 +44,12 @@ const char *or_empty(const char *text) { return text ? text : ""; }
 
 bool is_typed(const char *text) { return text[0] == kCarrierMark && text[1] != '\0'; }
 
-// An untypedAtomic item equals a plain text of the same characters.
+// An untypedAtomic item equals a plain text of the same characters, and
+// an xs:anyURI a string or xs:anyURI of the same characters.
 bool untyped_match(const char *a, const char *b) {
+  char la = carrier_letter(a), lb = carrier_letter(b);
+  if ((la == kCarrierAnyUri || lb == kCarrierAnyUri) && carrier_letter_is_string(la) && carrier_letter_is_string(lb))
+    return std::strcmp(carrier_text_value(a), carrier_text_value(b)) == 0;
   if (carrier_letter(a) == kCarrierUntypedAtomic && !is_typed(b)) return std::strcmp(a + 2, carrier_text_value(b)) == 0;
   if (carrier_letter(b) == kCarrierUntypedAtomic && !is_typed(a)) return std::strcmp(b + 2, carrier_text_value(a)) == 0;
   return false;

@@ -367,7 +367,7 @@ namespace {
 // untyped text, a node.
 bool string_like(const char *text) {
   char letter = carrier_letter(text);
-  return letter == 0 || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute;
+  return carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute;
 }
 
 bool not_a_string(const QuorvelXPathResult *r) {
@@ -376,7 +376,7 @@ bool not_a_string(const QuorvelXPathResult *r) {
     case QUORVEL_XPATH_BOOLEAN: return true;
     case QUORVEL_XPATH_STRING: {
       char family = r->type_name != nullptr ? xq_atomic_family_mark(r->type_name) : 0;
-      return (family != 0 && family != kCarrierUntypedAtomic) || !string_like(r->value.string);
+      return (family != 0 && family != kCarrierUntypedAtomic && family != kCarrierAnyUri) || !string_like(r->value.string);
     }
     case QUORVEL_XPATH_NODESET: break;
     default: return false;

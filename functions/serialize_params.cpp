@@ -34,7 +34,7 @@ constexpr const char *kStringParameters[] = {"doctype-public", "doctype-system",
 
 bool is_string(const char *value) {
   char letter = carrier_letter(value);
-  return letter == 0 || letter == kCarrierUntypedAtomic;
+  return carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic;
 }
 
 const char *string_of(const char *value) { return value[0] == kCarrierMark ? value + 2 : value; }

@@ -36,6 +36,13 @@ bool attribute_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const 
   if (test->kind == XPATH_AST_NODE_TYPE_TEST) return test->text != nullptr && std::strcmp(test->text, "node") == 0;
   if (test->kind != XPATH_AST_NAME_TEST || test->text == nullptr) return false;
   const char *name = attribute_name(attribute);
+  if (test->prefix != nullptr && test->prefix[0] == '{') {
+    // An EQName: the namespace is the prefix's text after its brace.
+    const char *own_colon = std::strchr(name, ':');
+    return std::strcmp(own_colon != nullptr ? own_colon + 1 : name, test->second_text) == 0 &&
+           (test->prefix[1] == '\0' ? quorvel_attribute_namespace_uri(attribute) == nullptr
+                                     : equal(quorvel_attribute_namespace_uri(attribute), test->prefix + 1));
+  }
   const char *colon = std::strchr(test->text, ':');
   if (colon != nullptr && ctx->namespaces != nullptr) {
     const char *uri = xpath_expr_prefix_uri(ctx, test->text, static_cast<size_t>(colon - test->text));

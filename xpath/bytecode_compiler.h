@@ -49,6 +49,8 @@ const XPathAstNode *step_test(const XPathAstNode *step);
 uint64_t step_predicate_count(const XPathAstNode *step);
 const XPathAstNode *step_predicate(const XPathAstNode *step, uint64_t i);
 // A name test with text (prefix allowed), or an unprefixed `*`.
+// A name test the machine reads by its text (an EQName's is not).
+bool xpath_name_test_by_text(const XPathAstNode *test);
 bool is_name_or_star(const XPathAstNode *test);
 bool is_unprefixed_star(const XPathAstNode *test);
 // Every predicate of the step is of class 1, 2 or 5.

@@ -31,9 +31,7 @@ const AxisOps *axis_ops(uint32_t axis) {
   return nullptr;
 }
 
-bool is_name_test(const XPathAstNode *test) {
-  return test != nullptr && test->kind == XPATH_AST_NAME_TEST && test->text != nullptr;
-}
+bool is_name_test(const XPathAstNode *test) { return xpath_name_test_by_text(test); }
 
 // The axis opcode for the test, with the name operand for a name test.
 void emit_axis(XPathCompiler *compiler, const AxisOps *ops, const XPathAstNode *test) {

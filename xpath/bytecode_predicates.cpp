@@ -8,8 +8,7 @@
 namespace {
 
 bool unprefixed_name(const XPathAstNode *test) {
-  return test != nullptr && test->kind == XPATH_AST_NAME_TEST && test->text != nullptr &&
-         std::strchr(test->text, ':') == nullptr;
+  return xpath_name_test_by_text(test) && std::strchr(test->text, ':') == nullptr;
 }
 
 // The step of a one-step shape: the step itself, or the only child of a
@@ -119,9 +118,12 @@ bool is_unprefixed_star(const XPathAstNode *test) {
   return test != nullptr && test->kind == XPATH_AST_WILDCARD && test->text == nullptr && test->prefix == nullptr;
 }
 
-bool is_name_or_star(const XPathAstNode *test) {
-  return (test != nullptr && test->kind == XPATH_AST_NAME_TEST && test->text != nullptr) || is_unprefixed_star(test);
+bool xpath_name_test_by_text(const XPathAstNode *test) {
+  // An EQName's test (`{uri}local`) is matched through its parts only.
+  return test != nullptr && test->kind == XPATH_AST_NAME_TEST && test->text != nullptr && test->text[0] != '{';
 }
+
+bool is_name_or_star(const XPathAstNode *test) { return xpath_name_test_by_text(test) || is_unprefixed_star(test); }
 
 bool is_double_slash_step(const XPathAstNode *step) {
   if (step == nullptr || step->kind != XPATH_AST_STEP || step->axis != XPATH_AXIS_DESCENDANT_OR_SELF ||

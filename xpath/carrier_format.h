@@ -43,6 +43,7 @@ enum ItemCarrierKind : char {
   kCarrierQName = 'Z',
   kCarrierDuration = 'd',
   kCarrierUntypedAtomic = 'U',
+  kCarrierAnyUri = 'R',
   kCarrierNodeRef = 'P',
   kCarrierMap = 'M',
   kCarrierAttribute = 'A',
@@ -62,6 +63,10 @@ inline constexpr size_t kCarrierNodeRefLength = 18;
 
 // The kind letter of a typed carrier text, 0 for a plain text.
 inline char carrier_letter(const char *text) { return text && text[0] == kCarrierMark ? text[1] : 0; }
+
+// Texts that compare, and stand where a string is wanted, as xs:string does:
+// a plain string, and an xs:anyURI (promoted to xs:string where one is required).
+inline bool carrier_letter_is_string(char letter) { return letter == 0 || letter == kCarrierAnyUri; }
 
 // Function items: F followed by R (named reference) or by N and 0x02
 // (inline function).

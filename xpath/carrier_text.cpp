@@ -13,7 +13,7 @@
 namespace {
 
 bool is_atomic_family_letter(char letter) {
-  return letter && std::strchr("ETtYJKQHXWZdU", letter) != nullptr;
+  return letter && std::strchr("ETtYJKQHXWZdUR", letter) != nullptr;
 }
 
 // The text of every top-level node in order: text and CDATA content as it

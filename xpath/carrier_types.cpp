@@ -20,7 +20,7 @@ constexpr FamilyRow xq_family_table[] = {
     {"xs:hexBinary", kCarrierHexBinary},     {"xs:base64Binary", kCarrierBase64Binary},
     {"xs:QName", kCarrierQName},             {"xs:duration", kCarrierDuration},
     {"xs:yearMonthDuration", kCarrierDuration}, {"xs:dayTimeDuration", kCarrierDuration},
-    {"xs:untypedAtomic", kCarrierUntypedAtomic},
+    {"xs:untypedAtomic", kCarrierUntypedAtomic}, {"xs:anyURI", kCarrierAnyUri},
 };
 
 constexpr const char *kNumberTypes[] = {"xs:float", "xs:decimal", "xs:double", "xs:integer"};

@@ -44,6 +44,7 @@ int xpath_item_text_boolean(const char *text, bool sequence) {
     case kCarrierDate:
       return text[2] != '\0';  // "\x03E" alone is the empty sequence
     case kCarrierUntypedAtomic:
+    case kCarrierAnyUri:
       return text[2] != '\0';  // true when not empty, as a string
     default:
       return 1;

@@ -14,6 +14,7 @@ namespace {
 bool letter_has_ebv(const char *text) {
   switch (carrier_letter(text)) {
     case 0:
+    case kCarrierAnyUri:
     case kCarrierBoolean:
     case kCarrierNumber:
     case kCarrierDecimal:
@@ -37,7 +38,7 @@ bool refused(const QuorvelXPathResult *value) {
     case QUORVEL_XPATH_STRING: {
       if (value->type_name == nullptr) return !letter_has_ebv(value->value.string);
       char family = xq_atomic_family_mark(value->type_name);
-      return family != 0 && family != kCarrierUntypedAtomic;
+      return family != 0 && family != kCarrierUntypedAtomic && family != kCarrierAnyUri;
     }
     case QUORVEL_XPATH_NODESET: break;
     default: return true;

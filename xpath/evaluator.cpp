@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/stack_guard.h"
+#include "xpath/variable_names.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
 #include "xpath/carrier_text.h"
@@ -70,7 +71,7 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
     xpath_context_error(ctx, "Variable '%s' not found (no variable set provided)", name);
     return nullptr;
   }
-  const XPathVariableEntry *entry = xpath_variable_set_get(ctx->variables, node->text);
+  const XPathVariableEntry *entry = xpath_variable_lookup(ctx, node->text);
   if (entry == nullptr) {
     xpath_context_error(ctx, "Undefined variable: %s", name);
     return nullptr;

@@ -84,6 +84,26 @@ XPathToken scan_name(XPathLexer *lexer, XPathToken token) {
   return finish(lexer, token, check_keyword(token.text, name_length, name_end, lexer->end));
 }
 
+// An EQName `Q{uri}local`, the cursor on the `Q` before a `{`. Read as a
+// prefixed name whose text is the expanded name `{uri}local` (the bytes after
+// the `Q`), and as the plain name `local` when the URI is empty, so that every
+// later stage compares it with the names it resolves from prefixes. Without
+// a closing brace and a name after it, only the `Q` is taken as a name.
+XPathToken scan_braced_name(XPathLexer *lexer, XPathToken token) {
+  const char *brace = lexer->cursor + 1;
+  const char *close = brace + 1;
+  while (close < lexer->end && *close != '}' && *close != '{') ++close;
+  if (close >= lexer->end || *close != '}' || close + 1 >= lexer->end ||
+      !has(static_cast<unsigned char>(close[1]), kNameStart))
+    return scan_name(lexer, token);
+  advance_by(lexer, static_cast<size_t>(close + 1 - lexer->cursor));
+  const char *local = lexer->cursor;
+  scan_name_chars(lexer);
+  bool no_namespace = close == brace + 1;
+  token.text = no_namespace ? local : brace;
+  return finish(lexer, token, no_namespace ? XPATH_TOKEN_NCNAME : XPATH_TOKEN_QNAME);
+}
+
 XPathToken scan_number(XPathLexer *lexer, XPathToken token) {
   while (lexer->cursor < lexer->end &&
          (has(static_cast<unsigned char>(*lexer->cursor), kDigit) || *lexer->cursor == '.'))
@@ -227,6 +247,7 @@ XPathToken xpath_lexer_next_token(XPathLexer *lexer) {
   if (!space_read || lexer->cursor >= lexer->end) return token;
 
   unsigned char byte = static_cast<unsigned char>(*lexer->cursor);
+  if (byte == 'Q' && next_is(lexer, '{')) return scan_braced_name(lexer, token);
   if (has(byte, kNameStart)) return scan_name(lexer, token);
   if (has(byte, kDigit) || (byte == '.' && lexer->cursor + 1 < lexer->end &&
                             has(static_cast<unsigned char>(lexer->cursor[1]), kDigit)))

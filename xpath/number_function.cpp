@@ -22,7 +22,7 @@ bool has_no_double_cast(const QuorvelXPathResult *r) {
     return false;
   }
   char letter = carrier_letter(xpath_sole_carrier_text(r));
-  return letter != 0 && std::strchr("ETtYJKQHXZd", letter) != nullptr;
+  return letter != 0 && std::strchr("ETtYJKQHXWZdR", letter) != nullptr;
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ char *single_string_operand(const QuorvelXPathResult *operand) {
   if (item->kind != QUORVEL_NODE_ITEM) return get_node_text(item);
   const char *text = as_carrier(item)->text;
   char letter = carrier_letter(text);
-  if (letter != 0 && letter != kCarrierUntypedAtomic) return nullptr;
+  if (!carrier_letter_is_string(letter) && letter != kCarrierUntypedAtomic) return nullptr;
   return qv::rt_strdup(carrier_text_value(text ? text : ""));
 }
 

@@ -299,9 +299,12 @@ bool prefix_wildcard_follows(const XPathParseState *state) {
 XPathAstNode *make_name_test(const XPathToken &token) {
   XPathAstNode *test = make_named(XPATH_AST_NAME_TEST, token.text, static_cast<size_t>(token.length));
   if (!test) return nullptr;
-  const char *colon = token.kind == XPATH_TOKEN_QNAME
-                          ? static_cast<const char *>(std::memchr(token.text, ':', static_cast<size_t>(token.length)))
-                          : nullptr;
+  // An EQName arrives as `{uri}local`: its prefix is kept as `{uri`, which
+  // prefix resolution reads as the namespace itself.
+  bool braced = token.kind == XPATH_TOKEN_QNAME && token.text[0] == '{';
+  const char *colon = token.kind != XPATH_TOKEN_QNAME ? nullptr
+                      : braced ? static_cast<const char *>(std::memchr(token.text, '}', static_cast<size_t>(token.length)))
+                               : static_cast<const char *>(std::memchr(token.text, ':', static_cast<size_t>(token.length)));
   if (colon) {
     test->prefix = qv::rt_strndup(token.text, static_cast<size_t>(colon - token.text));
     size_t local = static_cast<size_t>(colon + 1 - token.text);

@@ -43,6 +43,9 @@ QuorvelElement *scope_element(XPathEvalContext *ctx) {
 
 const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length) {
   if (prefix == nullptr || length == 0) return nullptr;
+  // `{uri`: the prefix of an EQName `Q{uri}local`, a NUL-terminated string
+  // of its own that names the namespace directly.
+  if (prefix[0] == '{') return prefix + 1;
   for (const XPathScopedNamespace *s = ctx != nullptr ? ctx->scoped_namespaces : nullptr; s != nullptr; s = s->next)
     if (s->length == length && std::memcmp(s->prefix, prefix, length) == 0) return s->uri;
   if (ctx != nullptr && ctx->namespaces != nullptr) {

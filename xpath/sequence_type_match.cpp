@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/element.h"
 #include "xpath/atomic_types.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
@@ -51,10 +52,21 @@ bool one_of(string_view name, std::initializer_list<string_view> names) {
 
 // element(N, T) and attribute(N, T): the name (or *) and, without schema
 // types on the nodes, a type that every untyped node carries.
-bool named_node_passes(const char *qualified, string_view args, bool element) {
+// A name written `{uri}local` (an EQName, or a prefixed name the caller
+// resolved) compares the node's namespace and local name; another name
+// compares the qualified name as written.
+bool named_node_passes(const char *qualified, const char *uri, string_view args, bool element) {
   size_t comma = top_comma(args);
   string_view name = args.substr(0, comma);
-  if (!name.empty() && name != "*" && (qualified == nullptr || name != qualified)) return false;
+  if (!name.empty() && name.front() == '{') {
+    size_t close = name.find('}');
+    if (qualified == nullptr || close == string_view::npos) return false;
+    const char *colon = std::strchr(qualified, ':');
+    string_view local = colon != nullptr ? colon + 1 : qualified;
+    if (local != name.substr(close + 1) || name.substr(1, close - 1) != (uri != nullptr ? uri : "")) return false;
+  } else if (!name.empty() && name != "*" && (qualified == nullptr || name != qualified)) {
+    return false;
+  }
   if (comma == string_view::npos) return true;
   string_view type = without_nillable(args.substr(comma + 1));
   return element ? one_of(type, {"xs:anyType", "xs:untyped"})
@@ -222,11 +234,11 @@ bool xpath_item_matches_type(const QuorvelNode *item, string_view item_type) {
   if (head == "element" || head == "schema-element") {
     if (kind != QUORVEL_NODE_ELEMENT) return false;
     auto *element = const_cast<QuorvelElement *>(reinterpret_cast<const QuorvelElement *>(item));
-    return named_node_passes(quorvel_element_name(element), args, true);
+    return named_node_passes(quorvel_element_name(element), quorvel_element_get_namespace_uri(element), args, true);
   }
   if (head == "attribute" || head == "schema-attribute")
     return kind == QUORVEL_NODE_ATTRIBUTE &&
-           named_node_passes(reinterpret_cast<const XPathAttributeNode *>(item)->name, args, false);
+           named_node_passes(reinterpret_cast<const XPathAttributeNode *>(item)->name, nullptr, args, false);
   if (head == "document-node") return kind == QUORVEL_NODE_DOCUMENT;
   if (head == "namespace-node") return kind == QUORVEL_NODE_NAMESPACE;
   if (head == "processing-instruction") {

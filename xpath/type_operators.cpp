@@ -168,6 +168,7 @@ std::optional<bool> carrier_passes_by_derivation(const char *text, string_view t
   if (xpath_atomic_type_name(type) == nullptr || carrier_is_function(text)) return std::nullopt;
   switch (carrier_letter(text)) {
     case 0: return xpath_atomic_derives("xs:string", type);
+    case kCarrierAnyUri: return xpath_atomic_derives("xs:anyURI", type);
     case kCarrierBoolean: return xpath_atomic_derives("xs:boolean", type);
     case kCarrierDecimal: return xpath_atomic_derives("xs:decimal", type);
     case kCarrierDouble: return xpath_atomic_derives("xs:double", type);

@@ -84,7 +84,7 @@ Kind kind_of_type(string_view type, bool number_kind) {
 }
 
 Kind kind_of_letter(char letter) {
-  if (letter == 0 || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute)
+  if (carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute)
     return Kind::String;
   if (letter == kCarrierNumber || letter == kCarrierDecimal || letter == kCarrierDouble) return Kind::Number;
   for (const KindName &row : kKinds)

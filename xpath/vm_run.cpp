@@ -6,6 +6,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "xpath/variable_names.h"
 #include "xpath/effective_boolean.h"
 #include "xpath/string_value_check.h"
 #include "xpath/axes.h"
@@ -109,7 +110,7 @@ char *variable_text(XPathEvalContext *ctx, const char *name) {
     xpath_context_error(ctx, "Variable '%s' not found (no variable set provided)", name);
     return nullptr;
   }
-  XPathVariableEntry *entry = xpath_variable_set_get(ctx->variables, name);
+  XPathVariableEntry *entry = xpath_variable_lookup(ctx, name);
   if (entry == nullptr) {
     xpath_context_error(ctx, "Undefined variable: %s", name);
     return nullptr;

@@ -10,6 +10,7 @@
 #include "functions/uri_reference.h"
 #include "xpath/binding_sets.h"
 #include "xpath/packed_text.h"
+#include "xslt/declared_names.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
@@ -188,7 +189,9 @@ QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *e
     ctx->failed = 1;
     return nullptr;
   }
-  QuorvelXPathCompiled *compiled = xslt_compile_shared(ctx, text);
+  char *rewritten = xslt_schema_type_names(element, text, false);
+  QuorvelXPathCompiled *compiled = xslt_compile_shared(ctx, rewritten ? rewritten : text);
+  qv::rt_free(rewritten);
   if (!compiled) {
     ctx->failed = 1;
     xslt_mark_syntax_error(ctx, element, name, text);

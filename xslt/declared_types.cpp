@@ -2,6 +2,7 @@
 // into two expressions over the bound value (a check, and for an atomic
 // item type the conversion that comes before it), and their use at run
 // time with the type error the binding raises.
+#include "xslt/declared_names.h"
 #include "xslt/declared_types.h"
 
 #include <cstdio>
@@ -142,6 +143,10 @@ XsltDeclaredType *xslt_compile_declared_type(XsltCompileContext *ctx, QuorvelEle
     ctx->failed = 1;
     return nullptr;
   }
+  if (char *rewritten = xslt_schema_type_names(element, type, true)) {
+    std::snprintf(type, sizeof type, "%s", rewritten);
+    qv::rt_free(rewritten);
+  }
   auto *declared = static_cast<XsltDeclaredType *>(qv::rt_calloc(1, sizeof(XsltDeclaredType)));
   if (!declared) return nullptr;
   declared->text = qv::rt_strdup(type);
@@ -217,7 +222,8 @@ QuorvelXPathResult *xslt_binding_value(XsltTransformState *state, const XsltInst
     if (!value) return nullptr;
   } else if (instruction->body) {
     const XsltInstruction *body = instruction->body;
-    if (body->opcode == kXsltMap && !body->next) value = eval_xsl_map(state, body, context);
+    if ((body->opcode == kXsltMap || body->opcode == kXsltMapEntry) && !body->next)
+      value = eval_xsl_map(state, body, context);
     // The declared type converts the items itself: atomizing a text node
     // gives an untyped value, which the conversion casts.
     else if (instruction->declared_type) value = xslt_capture_sequence(state, body, context, false);

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xpath/binding_sets.h"
+#include "xslt/declared_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -63,6 +64,14 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
   }
   out[used] = 0;
   return out;
+}
+
+char *xslt_variable_name(QuorvelElement *element) {
+  const char *name = quorvel_element_attribute(element, "name");
+  if (!name) return nullptr;
+  while (is_list_space(*name)) ++name;
+  if (std::strncmp(name, "Q{}", 3) == 0) name += 3;
+  return xslt_expanded_names(element, name, std::strlen(name));
 }
 
 char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name) {

@@ -16,6 +16,7 @@
 #include "xpath/compiled.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
+#include "xpath/variable_names.h"
 #include "xslt/engine.h"
 #include "xslt/global_values.h"
 
@@ -198,6 +199,14 @@ bool link_references(XsltTransformState *state, XsltGlobalTable *table) {
     if (!in->select || !collect_references(in->select, names, functions)) continue;
     for (size_t n = 0; n < names.count; ++n) {
       size_t needed = find_global(table, names.items[n]);
+      if (const char *colon = std::strchr(names.items[n], ':'); needed == kNone && colon && in->namespaces) {
+        // `$p:x` names the global declared as `{uri}x`.
+        char expanded[512];
+        const char *uri = quorvel_xpath_ns_lookup(in->namespaces, names.items[n],
+                                                  static_cast<size_t>(colon - names.items[n]));
+        if (xpath_expanded_variable_name(names.items[n], uri, expanded, sizeof expanded))
+          needed = find_global(table, expanded);
+      }
       if (needed != kNone) {
         if (!table->deps.push(needed)) return false;
       } else if (!is_apply_param(state, names.items[n])) {
@@ -216,9 +225,10 @@ bool link_references(XsltTransformState *state, XsltGlobalTable *table) {
 }
 
 // Fails the run naming the globals from `first` to the top of `path`, then
-// `first` again.
+// `first` again; `in_selects` when the circle was found among the selects'
+// own references.
 void report_cycle(XsltTransformState *state, const XsltGlobalTable *table, const size_t *path, size_t depth,
-                  size_t first) {
+                  size_t first, bool in_selects) {
   char chain[kXsltMessageSize];
   size_t used = 0;
   auto add = [&](const char *name) {
@@ -229,7 +239,12 @@ void report_cycle(XsltTransformState *state, const XsltGlobalTable *table, const
   while (start < depth && path[start] != first) ++start;
   for (size_t i = start; i < depth; ++i) add(table->globals[path[i]]->name);
   add(table->globals[first]->name);
-  xslt_fail(state, "circular definition of global variables: %s", chain);
+  // A global's own name is not in scope in its select (XSLT 3.0 §9.7): a
+  // reference to itself names no variable there; a longer circle is XTDE0640.
+  if (in_selects && depth - start == 1)
+    xslt_fail(state, "XPST0008: variable $%s is not in scope in its own declaration", table->globals[first]->name);
+  else
+    xslt_fail(state, "XTDE0640: circular definition of global variables: %s", chain);
 }
 
 // Looks for a circle among the selects' references (depth first, without
@@ -255,7 +270,7 @@ bool check_circles(XsltTransformState *state, XsltGlobalTable *table) {
       }
       size_t needed = table->deps.items[cursor++];
       if (mark[needed] == 1) {
-        report_cycle(state, table, path.items, path.count, needed);
+        report_cycle(state, table, path.items, path.count, needed, true);
         qv::rt_free(mark);
         return false;
       }
@@ -437,7 +452,7 @@ XPathVariableEntry *resolve_global(void *data, const char *name) {
     case kUnbound:
       return read_global(state, table, index);
     case kBinding:
-      report_cycle(state, table, table->reading.items, table->reading.count, index);
+      report_cycle(state, table, table->reading.items, table->reading.count, index, false);
       return nullptr;
     default:  // failed, or a value that has no place in a variable set
       return nullptr;

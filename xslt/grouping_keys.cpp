@@ -104,7 +104,8 @@ char *key_item_of(const QuorvelNode *item) {
     const char *text = as_carrier(item)->text;
     if (!text) return qv::rt_strdup("");
     char letter = carrier_letter(text);
-    if (letter == kCarrierUntypedAtomic) return xpath_carrier_plain_text(text + 2);
+    // An xs:anyURI key groups with the equal string, as `eq` compares them.
+    if (letter == kCarrierUntypedAtomic || letter == kCarrierAnyUri) return xpath_carrier_plain_text(text + 2);
     if (letter == kCarrierAttribute || letter == kCarrierNodeRef || letter == 0) {
       char *value = get_node_text(item);
       if (!value) return nullptr;

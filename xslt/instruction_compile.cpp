@@ -13,6 +13,7 @@
 #include "core/last_error.h"
 #include "xpath/child_selection.h"
 #include "xpath/packed_text.h"
+#include "xslt/declared_names.h"
 #include "xslt/declared_types.h"
 #include "xslt/instruction_internal.h"
 
@@ -361,7 +362,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     case kXsltVariable: {
       bool param = std::strcmp(local, "param") == 0;
-      in->name = copy_attr(element, "name");
+      in->name = xslt_variable_name(element);
       in->select = compile("select");
       in->is_param = param;
       read_declared_type(in, element);
@@ -375,7 +376,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     }
     case kXsltWithParam:
-      in->name = copy_attr(element, "name");
+      in->name = xslt_variable_name(element);
       in->select = compile("select");
       read_declared_type(in, element);
       in->tunnel = xslt_attr_yes(element, "tunnel");
@@ -533,7 +534,7 @@ XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElemen
   if (result) {
     instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   } else {
-    instruction->name = copy_attr(element, "name");
+    instruction->name = xslt_variable_name(element);
     instruction->is_param = 1;
   }
   return instruction;

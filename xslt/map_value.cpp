@@ -1,5 +1,5 @@
-// The value of a variable whose content is one xsl:map: a map of string
-// keys to string values.
+// The value of a variable whose content is one xsl:map, or one
+// xsl:map-entry: a map of string keys to string values.
 #include "core/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "xslt/engine.h"
@@ -34,7 +34,9 @@ QuorvelXPathResult *eval_xsl_map(XsltTransformState *state, const XsltInstructio
   if (!state || !map) return nullptr;
   auto *builder = static_cast<XPathMapBuilder *>(qv::rt_calloc(1, sizeof(XPathMapBuilder)));
   if (!builder) return nullptr;
-  for (const XsltInstruction *entry = map->body; entry; entry = entry->next) {
+  // A lone xsl:map-entry makes a map of its one entry.
+  bool lone = map->opcode == kXsltMapEntry;
+  for (const XsltInstruction *entry = lone ? map : map->body; entry; entry = lone ? nullptr : entry->next) {
     if (entry->opcode != kXsltMapEntry || !entry->test) continue;
     char *key = string_of(state, entry->test, context);
     if (!key) continue;

@@ -47,6 +47,13 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
       p = close + 1;
       continue;
     }
+    if (c == 'Q' && p[1] == '{' && (p == text || !is_name_char(static_cast<unsigned char>(p[-1])))) {
+      // An EQName's braced URI names its namespace: no prefix in it.
+      const char *close = std::strchr(p + 2, '}');
+      if (!close) return true;
+      p = close + 1;
+      continue;
+    }
     if (!is_name_start(c)) {
       ++p;
       continue;

@@ -100,6 +100,8 @@ void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
 
 QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
                                           QuorvelNode *context) {
+  // A with-param that declares namespaces of its own reads its select with them.
+  XsltNamespaceScope scope(state, in->namespaces ? in->namespaces : state->namespaces);
   return xslt_binding_value(state, in, context, "XTTE0590");
 }
 

@@ -18,6 +18,7 @@
 #include "xpath/eval_pipeline.h"
 #include "xpath/function_registry.h"
 #include "xpath/user_functions.h"
+#include "xslt/declared_names.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
@@ -81,7 +82,9 @@ class StaticContext {
   // error naming the attribute, when it does not compile or fails.
   QuorvelXPathResult *evaluate(QuorvelElement *element, const char *attribute, const char *text) {
     if (!registry_ && !make_registry()) return nullptr;
-    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+    char *rewritten = xslt_schema_type_names(element, text, false);
+    QuorvelXPathCompiled *compiled = quorvel_xpath_compile(rewritten ? rewritten : text);
+    qv::rt_free(rewritten);
     if (compiled == nullptr) {
       xslt_mark_syntax_error(ctx_, element, attribute, text);
       return nullptr;

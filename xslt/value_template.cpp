@@ -72,16 +72,27 @@ void append_value(XsltTransformState *state, std::string_view expression, Quorve
 
 }  // namespace
 
+// Past a quoted run, an EQName's braced URI and the braces the expression
+// opens itself (a map constructor, an inline function's body).
 size_t xslt_avt_expression_end(std::string_view text, size_t start) {
   char quote = 0;
+  size_t open = 0;  // braces the expression opened itself (maps, inline function bodies)
   for (size_t i = start; i < text.size(); ++i) {
     char c = text[i];
     if (quote) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
+    } else if (c == 'Q' && i + 1 < text.size() && text[i + 1] == '{') {
+      // The braced URI of an EQName holds no expression.
+      size_t close = text.find('}', i + 2);
+      if (close == std::string_view::npos) return close;
+      i = close;
+    } else if (c == '{') {
+      ++open;
     } else if (c == '}') {
-      return i;
+      if (open == 0) return i;
+      --open;
     }
   }
   return std::string_view::npos;

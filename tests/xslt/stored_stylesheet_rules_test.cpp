@@ -80,7 +80,7 @@ TEST(GlobalOrder, CyclesAndUndefinedNamesFailWithTheirNames) {
        "<xsl:variable name=\"a\" select=\"$b\"/><xsl:variable name=\"b\" select=\"$a\"/>",
        "circular definition of global variables: $a -> $b -> $a"},
       {"a global that needs itself", "<xsl:variable name=\"s\" select=\"concat($s, 'x')\"/>",
-       "circular definition of global variables: $s -> $s"},
+       "XPST0008: variable $s is not in scope in its own declaration"},
       {"a global that needs an undeclared one", "<xsl:variable name=\"u\" select=\"$nowhere\"/>",
        "Undefined variable: nowhere"},
   };
