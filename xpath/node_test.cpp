@@ -57,6 +57,15 @@ bool attribute_kind_passes(XPathEvalContext *ctx, const QuorvelNode *node, const
   return colon != nullptr && static_cast<size_t>(colon - name) == length && std::strncmp(name, prefix, length) == 0;
 }
 
+// document-node(element(N)): the document's element is N ("*" for any).
+bool document_kind_passes(XPathEvalContext *ctx, const QuorvelNode *node, const XPathAstNode *test) {
+  if (test->second_text == nullptr) return true;
+  const QuorvelDocument *doc = reinterpret_cast<const QuorvelDocumentNodeRecord *>(node)->document;
+  QuorvelElement *root = doc != nullptr ? document_root_element(doc) : nullptr;
+  if (root == nullptr) return false;
+  return std::strcmp(test->second_text, "*") == 0 || element_name_passes(ctx, root, test->second_text, test->prefix);
+}
+
 bool node_type_passes(XPathEvalContext *ctx, const QuorvelNode *node, const XPathAstNode *test) {
   const char *type = test->text ? test->text : "";
   if (std::strcmp(type, "node") == 0) return true;
@@ -68,6 +77,8 @@ bool node_type_passes(XPathEvalContext *ctx, const QuorvelNode *node, const XPat
     if (test->second_text == nullptr) return true;
     return equal(reinterpret_cast<const QuorvelPiRecord *>(node)->target, test->second_text);
   }
+  if (std::strcmp(type, "namespace-node") == 0) return node->kind == QUORVEL_NODE_NAMESPACE;
+  if (std::strcmp(type, "document-node") == 0) return node->kind == QUORVEL_NODE_DOCUMENT && document_kind_passes(ctx, node, test);
   // element() and attribute() on an axis of the other principal kind.
   if (std::strcmp(type, "attribute") == 0)
     return node->kind == QUORVEL_NODE_ATTRIBUTE && attribute_kind_passes(ctx, node, test);

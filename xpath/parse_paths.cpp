@@ -1,6 +1,7 @@
 // Location paths, steps, node tests and the path after a primary expression.
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "core/alloc.h"
 #include "core/last_error.h"
@@ -17,11 +18,19 @@ bool is_kind_test_word(const XPathToken &token) {
          (word == "element" || word == "attribute" || word == "schema-element" || word == "schema-attribute");
 }
 
+// document-node( and namespace-node(: node tests, not calls.
+bool is_document_or_namespace_word(const XPathToken &token) {
+  std::string_view word(token.text, static_cast<size_t>(token.length));
+  return token.kind == XPATH_TOKEN_NCNAME && (word == "document-node" || word == "namespace-node");
+}
+
 bool call_follows_slash(const XPathParseState *state) {
   if (!is_slash(kind_at(state))) return false;
   uint32_t next = kind_at(state, 1);
   if (next == XPATH_TOKEN_LPAREN || next == XPATH_TOKEN_DOLLAR) return true;
-  return is_name_kind(next) && kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(token_at(state, 1));
+  const XPathToken &word = token_at(state, 1);
+  return is_name_kind(next) && kind_at(state, 2) == XPATH_TOKEN_LPAREN && !is_kind_test_word(word) &&
+         !is_document_or_namespace_word(word);
 }
 
 // Reads predicates onto a step; false (the step freed) on failure.
@@ -351,6 +360,41 @@ XPathAstNode *parse_element_kind_test(XPathParseState *state) {
   return test;
 }
 
+// document-node(), document-node(element(N)) (or schema-element(N)) and
+// namespace-node(): a node type test named for the kind; the document
+// form keeps its element's local name (or "*") and prefix.
+XPathAstNode *parse_document_or_namespace_test(XPathParseState *state) {
+  const XPathToken &keyword = token_at(state);
+  XPathAstNode *test = make_named(XPATH_AST_NODE_TYPE_TEST, keyword.text, static_cast<size_t>(keyword.length));
+  if (!test) return nullptr;
+  const bool document = keyword.length > 0 && keyword.text[0] == 'd';
+  advance_token(state, 2);  // the keyword and its '('
+  bool attribute = false;
+  if (document && element_kind_test_follows(state, &attribute) && !attribute) {
+    XPathAstNode *inner = parse_element_kind_test(state);
+    if (!inner) {
+      ast_node_free(test);
+      return nullptr;
+    }
+    if (inner->kind == XPATH_AST_WILDCARD) {
+      test->second_text = qv::rt_strdup("*");
+    } else {
+      std::swap(test->second_text, inner->second_text);
+      std::swap(test->prefix, inner->prefix);
+    }
+    ast_node_free(inner);
+    if (!test->second_text) {
+      ast_node_free(test);
+      return nullptr;
+    }
+  }
+  if (!consume_token(state, XPATH_TOKEN_RPAREN, "Expected ')' after kind test")) {
+    ast_node_free(test);
+    return nullptr;
+  }
+  return test;
+}
+
 // An element() or attribute() test read as a wildcard or name test, on an
 // axis whose principal node kind is not the test's kind: the test becomes a
 // kind test, which checks the node kind on top of the name ("element" or
@@ -379,6 +423,10 @@ XPathAstNode *parse_axis_node_test(XPathParseState *state, XPathAxis axis) {
 }
 
 }  // namespace
+
+bool document_or_namespace_test_follows(const XPathParseState *state) {
+  return kind_at(state, 1) == XPATH_TOKEN_LPAREN && is_document_or_namespace_word(token_at(state));
+}
 
 bool element_kind_test_follows(const XPathParseState *state, bool *attribute) {
   const XPathToken &token = token_at(state);
@@ -435,10 +483,13 @@ XPathAstNode *parse_step(XPathParseState *state) {
     qv::rt_free(axis_name);
   } else {
     // An abbreviated step whose test is an attribute test is on the
-    // attribute axis.
+    // attribute axis, one whose test is namespace-node() on the namespace
+    // axis (XPath 3.1 §3.3.5).
     bool attribute_test = false;
     if (element_kind_test_follows(state, &attribute_test) && attribute_test)
       step = make_step("attribute", XPATH_AXIS_ATTRIBUTE, parse_node_test(state));
+    else if (document_or_namespace_test_follows(state) && token_at(state).text[0] == 'n')
+      step = make_step("namespace", XPATH_AXIS_NAMESPACE, parse_node_test(state));
     else
       step = make_step("child", XPATH_AXIS_CHILD, parse_node_test(state));
   }
@@ -455,6 +506,7 @@ XPathAstNode *parse_node_test(XPathParseState *state) {
   }
   if (is_node_type_kind(token.kind)) return parse_node_type_test(state);
   if (element_kind_test_follows(state)) return parse_element_kind_test(state);
+  if (document_or_namespace_test_follows(state)) return parse_document_or_namespace_test(state);
   if (prefix_wildcard_follows(state)) {
     XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
     if (wildcard && !(wildcard->prefix = token_to_string(token))) {

@@ -119,7 +119,7 @@ XPathAstNode *parse_keyword_form(XPathParseState *state, bool *handled) {
   }
   if (constructor) return parse_postfix_ops(state, parse_node_constructor(state));
   if (word == "if" && next == XPATH_TOKEN_LPAREN) return full_primary(state, parse_if_expr(state));
-  if (element_kind_test_follows(state)) {
+  if (element_kind_test_follows(state) || document_or_namespace_test_follows(state)) {
     // A kind test is a step on its own, not a call.
     *handled = false;
     return nullptr;

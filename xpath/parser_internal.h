@@ -128,6 +128,8 @@ XPathAstNode *parse_variable_reference(XPathParseState *state);
 // (`element(`, `attribute(`, and their schema- forms); `attribute` when it
 // is an attribute test.
 bool element_kind_test_follows(const XPathParseState *state, bool *attribute = nullptr);
+// Whether the tokens at the cursor open document-node( or namespace-node(.
+bool document_or_namespace_test_follows(const XPathParseState *state);
 // `(`: the empty sequence, a parenthesised expression or a sequence.
 XPathAstNode *parse_parenthesized(XPathParseState *state);
 // `expression?key` with the current token at the '?'; takes the expression.

@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "core/last_error.h"
 #include "xslt/declared_types.h"
 #include "xslt/xslt_compile.h"
 
@@ -435,7 +436,18 @@ void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) 
   ctx->accumulator_tail = &accumulator->next;
 }
 
-void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
+// Two declarations of a named mode with the same import precedence that
+// give one attribute different values: XTSE0545.
+static bool mode_settings_conflict(const XsltModeSetting *a, const XsltModeSetting *b) {
+  if (a->import_node != b->import_node || std::strcmp(a->name, b->name) != 0) return false;
+  if (a->on_no_match != kXsltOnNoMatchUnset && b->on_no_match != kXsltOnNoMatchUnset &&
+      a->on_no_match != b->on_no_match)
+    return true;
+  return a->multiple_given && b->multiple_given && a->fail_on_multiple != b->fail_on_multiple;
+}
+
+void xslt_compile_mode(XsltCompileContext *ctx, QuorvelElement *element) {
+  XsltCompiledStylesheet *sheet = ctx->stylesheet;
   static constexpr struct {
     const char *text;
     XsltOnNoMatchKind kind;
@@ -459,6 +471,14 @@ void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element) {
     }
     setting->on_no_match = on_no_match;
     setting->fail_on_multiple = fail_on_multiple;
+    setting->multiple_given = quorvel_element_attribute(element, "on-multiple-match") != nullptr;
+    setting->import_node = ctx->import_node;
+    for (const XsltModeSetting *other = sheet->mode_settings; other; other = other->next)
+      if (mode_settings_conflict(setting, other)) {
+        qv::set_last_error_message("XTSE0545: xsl:mode name=\"%s\" is declared twice with different values", name);
+        ctx->failed = 1;
+        break;
+      }
     setting->next = sheet->mode_settings;
     sheet->mode_settings = setting;
     return;

@@ -19,12 +19,16 @@ namespace {
 
 int kind_of(QuorvelNode *node) { return static_cast<int>(node->kind); }
 
-// The parent of a node in the matcher's sense: an attribute's owner
-// element, else the tree parent (a document node for the root element when
-// the tree links it, else NULL).
+// The parent of a node in the matcher's sense: an attribute's or a
+// namespace node's owner element, else the tree parent (a document node
+// for the root element when the tree links it, else NULL).
 QuorvelNode *parent_of(QuorvelNode *node) {
   if (kind_of(node) == QUORVEL_NODE_ATTRIBUTE) {
     QuorvelElement *owner = as_attribute_node(node)->owner;
+    return owner ? quorvel_element_as_node(owner) : nullptr;
+  }
+  if (kind_of(node) == QUORVEL_NODE_NAMESPACE) {
+    QuorvelElement *owner = as_namespace_node(node)->owner;
     return owner ? quorvel_element_as_node(owner) : nullptr;
   }
   if (xpath_is_pseudo_node(node) || kind_of(node) == QUORVEL_NODE_DOCUMENT) return nullptr;
@@ -367,8 +371,16 @@ bool match_one(const XsltMatchPattern *pattern, QuorvelNode *node, NodeDocument 
   return match_by_expression(pattern, node, doc.get(), ns, eval, eval_data);
 }
 
+// Attribute and namespace nodes are made afresh by each evaluation: the
+// same one has the same owner and name.
 bool same_node(QuorvelNode *member, QuorvelNode *node) {
   if (member == node) return true;
+  if (kind_of(member) == QUORVEL_NODE_NAMESPACE && kind_of(node) == QUORVEL_NODE_NAMESPACE) {
+    const XPathNamespaceNode *a = as_namespace_node(member);
+    const XPathNamespaceNode *b = as_namespace_node(node);
+    if (a->owner != b->owner) return false;
+    return a->prefix && b->prefix ? std::strcmp(a->prefix, b->prefix) == 0 : a->prefix == b->prefix;
+  }
   if (kind_of(member) != QUORVEL_NODE_ATTRIBUTE || kind_of(node) != QUORVEL_NODE_ATTRIBUTE) return false;
   XPathAttributeNode *a = as_attribute_node(member);
   XPathAttributeNode *b = as_attribute_node(node);

@@ -51,6 +51,17 @@ size_t skip_quoted(const char *text, size_t length, size_t i) {
   return i;
 }
 
+// The first place at or after `i` outside literals, comments and braced
+// URIs.
+size_t next_plain(const char *text, size_t length, size_t i) {
+  while (i < length) {
+    size_t skipped = skip_quoted(text, length, i);
+    if (skipped == i) break;
+    i = skipped;
+  }
+  return i;
+}
+
 // The last character before `i` that is not space (0 at the start).
 char previous_significant(const char *text, size_t i) {
   while (i > 0 && is_space(text[i - 1])) --i;
@@ -86,12 +97,7 @@ size_t kind_test_at(const char *text, size_t length, size_t i, std::string_view 
 const char *xslt_pattern_alternative_end(const char *text, size_t *separator) {
   size_t length = std::strlen(text);
   int depth = 0;
-  for (size_t i = 0; i < length;) {
-    size_t skipped = skip_quoted(text, length, i);
-    if (skipped != i) {
-      i = skipped;
-      continue;
-    }
+  for (size_t i = next_plain(text, length, 0); i < length; i = next_plain(text, length, i + 1)) {
     char c = text[i];
     if (c == '(' || c == '[') ++depth;
     else if (c == ')' || c == ']') --depth;
@@ -103,10 +109,19 @@ const char *xslt_pattern_alternative_end(const char *text, size_t *separator) {
       *separator = 5;
       return text + i;
     }
-    ++i;
   }
   *separator = 0;
   return text + length;
+}
+
+bool xslt_pattern_wholly_parenthesized(const char *text, size_t length) {
+  if (length < 2 || text[0] != '(' || text[length - 1] != ')' || text[1] == ':') return false;
+  int depth = 0;
+  for (size_t i = next_plain(text, length, 0); i < length; i = next_plain(text, length, i + 1)) {
+    if (text[i] == '(') ++depth;
+    else if (text[i] == ')' && --depth == 0) return i == length - 1;
+  }
+  return false;
 }
 
 char *xslt_pattern_expression_text(const char *text, size_t length) {

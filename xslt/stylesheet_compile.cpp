@@ -198,7 +198,7 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
   else if (is("variable") || is("param")) compile_global(ctx, child);
   else if (is("key")) xslt_compile_key(ctx, child);
   else if (is("accumulator")) xslt_compile_accumulator(ctx, child);
-  else if (is("mode")) xslt_compile_mode(sheet, child);
+  else if (is("mode")) xslt_compile_mode(ctx, child);
   else if (is("output")) {
     if (!xslt_defer_output(ctx, child)) ctx->failed = 1;
   }

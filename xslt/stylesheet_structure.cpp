@@ -188,6 +188,9 @@ constexpr ValueRule kValues[] = {
     {"phase", "accumulator-rule", "start end"},
     {"on-no-match", "mode", "deep-copy shallow-copy deep-skip shallow-skip text-only-copy fail"},
     {"on-multiple-match", "mode", "use-last fail"},
+    {"warning-on-no-match", "mode", kYesNo},
+    {"warning-on-multiple-match", "mode", kYesNo},
+    {"typed", "mode", "yes no true false 1 0 strict lax unspecified"},
 };
 
 std::string_view local_name(const char *name) {

@@ -31,30 +31,67 @@ static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char
   return pattern;
 }
 
+namespace {
+
+bool is_pattern_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A stretch of the match still to split: [start, end).
+struct MatchRegion {
+  const char *start;
+  const char *end;
+};
+
+}  // namespace
+
 // Splits the match at each "|" or "union" outside parentheses, brackets,
 // literals and comments (each alternative is a rule of its own, XSLT 3.0
 // §6.4); white space around each alternative is dropped and empty
-// alternatives skipped.
+// alternatives skipped. An alternative wholly in parentheses loses them
+// and is split again (§6.5): "(a|b)" is the two rules a and b. Nesting
+// deeper than the work list holds is compiled as written.
 XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
                                      double priority) {
   XsltMatchPattern *head = nullptr;
   XsltMatchPattern **tail = &head;
-  for (const char *start = match;;) {
-    size_t separator = 0;
-    const char *p = xslt_pattern_alternative_end(start, &separator);
-    const char *a = start;
-    const char *b = p;
-    while (a < b && (*a == ' ' || *a == '\t' || *a == '\n' || *a == '\r')) ++a;
-    while (b > a && (b[-1] == ' ' || b[-1] == '\t' || b[-1] == '\n' || b[-1] == '\r')) --b;
-    if (b > a) {
-      XsltMatchPattern *pattern = compile_alternative(ctx, a, static_cast<size_t>(b - a), explicit_priority, priority);
-      if (pattern) {
-        *tail = pattern;
-        tail = &pattern->next;
-      }
+  constexpr size_t kRegionsMax = 16;
+  MatchRegion regions[kRegionsMax];
+  size_t pending = 0;
+  regions[pending++] = {match, match + std::strlen(match)};
+  // The regions are taken in order: a wrapped alternative's inner text is
+  // split before the alternatives after it.
+  while (pending > 0) {
+    MatchRegion region = regions[--pending];
+    char *text = qv::rt_strndup(region.start, static_cast<size_t>(region.end - region.start));
+    if (!text) {
+      ctx->failed = 1;
+      break;
     }
-    if (separator == 0) break;
-    start = p + separator;
+    for (const char *start = text;;) {
+      size_t separator = 0;
+      const char *p = xslt_pattern_alternative_end(start, &separator);
+      const char *a = start;
+      const char *b = p;
+      while (a < b && is_pattern_space(*a)) ++a;
+      while (b > a && is_pattern_space(b[-1])) --b;
+      size_t length = static_cast<size_t>(b - a);
+      if (length > 0 && xslt_pattern_wholly_parenthesized(a, length) && pending + 2 <= kRegionsMax) {
+        // The rest of this region waits behind the inner text.
+        size_t offset_rest = separator ? static_cast<size_t>(p + separator - text) : std::strlen(text);
+        regions[pending++] = {region.start + offset_rest, region.end};
+        regions[pending++] = {region.start + (a + 1 - text), region.start + (b - 1 - text)};
+        break;
+      }
+      if (length > 0) {
+        XsltMatchPattern *pattern = compile_alternative(ctx, a, length, explicit_priority, priority);
+        if (pattern) {
+          *tail = pattern;
+          tail = &pattern->next;
+        }
+      }
+      if (separator == 0) break;
+      start = p + separator;
+    }
+    qv::rt_free(text);
   }
   return head;
 }

@@ -122,7 +122,13 @@ void consider(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *
   double priority = 0;
   int alternative = 0;
   if (!template_matches(state, tmpl, node, search, &priority, &alternative)) return;
-  if (!beats(tmpl, priority, search)) return;
+  bool ties = search.best && tmpl != search.best && tmpl->import_rank == search.best->import_rank &&
+              priority == search.best_priority;
+  if (!beats(tmpl, priority, search)) {
+    search.tied = search.tied || ties;
+    return;
+  }
+  search.tied = ties;
   search.best = tmpl;
   search.best_priority = priority;
   search.best_alternative = alternative;
@@ -143,6 +149,15 @@ const XsltNameSlot *name_slot_of(const XsltModeIndex *mode, const char *name) {
     if (std::strcmp(entry.key, name) == 0) return &entry;
   }
   return nullptr;
+}
+
+// The on-multiple-match="fail" of a mode: the unnamed mode's, or a named
+// mode's declaration.
+bool fails_on_multiple(const XsltCompiledStylesheet *sheet, const char *mode) {
+  if (!mode || !*mode) return sheet->fail_on_multiple != 0;
+  for (const XsltModeSetting *setting = sheet->mode_settings; setting; setting = setting->next)
+    if (std::strcmp(setting->name, mode) == 0) return setting->fail_on_multiple != 0;
+  return false;
 }
 
 }  // namespace
@@ -230,6 +245,10 @@ const XsltTemplate *xslt_select_template(XsltTransformState *state, QuorvelNode 
   XsltSelectionSearch search{};
   search.minimum_import_depth = minimum_import_depth;
   xslt_search_candidates(state, index, node, &search);
+  if (search.tied && fails_on_multiple(state->stylesheet, mode))
+    xslt_fail(state, "XTDE0540: several template rules of the same precedence and priority match a node in mode %s "
+                     "(on-multiple-match=\"fail\")",
+              mode && *mode ? mode : "#unnamed");
   return search.best;
 }
 

@@ -37,6 +37,8 @@ struct XsltSelectionSearch {
   const XsltTemplate *best;
   double best_priority;
   int best_alternative;
+  // Another template of the best's import rank and priority matched too.
+  bool tied;
   QuorvelDocument *document;  // the node's own document, found by the first pattern test that needs it
 };
 

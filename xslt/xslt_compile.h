@@ -211,7 +211,7 @@ bool xslt_check_decimal_formats(const XsltCompiledStylesheet *sheet);
 void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element);
-void xslt_compile_mode(XsltCompiledStylesheet *sheet, QuorvelElement *element);
+void xslt_compile_mode(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_namespace_alias(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 // A new unnamed decimal format with the defaults; NULL when memory runs out.
 XsltDecimalFormat *xslt_decimal_format_new();
@@ -267,6 +267,10 @@ void xslt_pattern_compile_steps(XsltMatchPattern *pattern, const char *text);
 // top-level "|" or "union" (*separator is its length), else at the end of
 // the text (*separator 0).
 const char *xslt_pattern_alternative_end(const char *text, size_t *separator);
+// Whether the text (trimmed) is one parenthesized pattern, "( ... )" with
+// the first parenthesis closed by the last: its outer parentheses are
+// dropped before the alternatives inside are split (XSLT 3.0 §6.5).
+bool xslt_pattern_wholly_parenthesized(const char *text, size_t length);
 // The expression a pattern alternative is matched through: its text, with
 // document-node() steps on the self axis and namespace-node() steps on the
 // namespace axis. A new string (qv::rt_free); NULL when memory runs out.

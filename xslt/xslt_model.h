@@ -438,6 +438,8 @@ struct XsltModeSetting {
   char *name;
   int32_t on_no_match;        // XsltOnNoMatchKind
   uint32_t fail_on_multiple;  // on-multiple-match="fail"
+  uint32_t multiple_given;    // on-multiple-match was written
+  int32_t import_node;        // the module group whose precedence it has
   XsltModeSetting *next;
 };
 

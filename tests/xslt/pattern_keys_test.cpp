@@ -44,7 +44,10 @@ TEST(XsltPatternKeys, DefaultPriorities) {
       {"item[1]", {0.5}},
       {"//item", {0.5}},
       {"id('x')", {0.5}},
-      {"(a|b)", {0.5}},
+      // Outer parentheses are dropped before the split (XSLT 3.0 §6.5).
+      {"(a|b)", {0, 0}},
+      {"(a|b)[1]", {0.5}},
+      {"(a|b)/c", {0.5}},
       {"a[b|c] | d", {0.5, 0}},
       {"  a  |  | b ", {0, 0}},
   };
