@@ -119,6 +119,11 @@ struct QualifiedName {
 };
 
 QualifiedName split_name(XPathEvalContext *ctx, const char *name) {
+  // An EQName, Q{uri}local, names its namespace itself.
+  if (name[0] == 'Q' && name[1] == '{') {
+    const char *close = std::strchr(name, '}');
+    if (close != nullptr) return {true, std::string_view(name + 2, static_cast<size_t>(close - name - 2)), close + 1};
+  }
   const char *colon = std::strchr(name, ':');
   if (colon == nullptr) return {false, "", name};
   const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name));
