@@ -297,7 +297,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_base_uri) {
   QuorvelXPathResult *held = nullptr;
   if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool failed = false;
-  char *base = state != nullptr && node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM
+  // A namespace node has no base URI (XDM 3.1 §6.4).
+  char *base = state != nullptr && node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM &&
+                       node->kind != QUORVEL_NODE_NAMESPACE
                    ? absolute_base_uri(state, node, &failed)
                    : nullptr;
   xpath_result_free(held);

@@ -9,12 +9,14 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "functions/handler_support.h"
+#include "functions/uri_reference.h"
 #include "parser/dtd/dtd.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
 #include "xpath/function_lookup.h"
 #include "xpath/function_registry.h"
 #include "xpath/node_array.h"
+#include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
 namespace {
@@ -157,20 +159,56 @@ XSLT_FUNCTION_HANDLER(xslt_fn_system_property) {
   });
 }
 
-// An entity's identifier from the source's DTD: the system or public
-// identifier of an unparsed entity of that name, "" when there is none.
+// The document whose unparsed entities the functions read: the root of
+// the second argument's node, else of the context node. A document without
+// a DTD of its own (a copy of the source) reads the source document's.
+QuorvelDocument *entity_document(XsltTransformState *state, QuorvelNode *node) {
+  QuorvelDocument *source = state != nullptr ? state->source_document : nullptr;
+  QuorvelDocument *own = node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM
+                             ? xslt_node_document(node, nullptr)
+                             : nullptr;
+  return own != nullptr && own->dtd != nullptr ? own : source;
+}
+
+// An entity's system identifier as an absolute URI: resolved against the
+// base URI of the document that declares it. NULL when memory runs out.
+char *absolute_entity_uri(QuorvelDocument *document, const char *system_id) {
+  if (uri_has_scheme(system_id)) return qv::rt_strdup(system_id);
+  bool failed = false;
+  char *base = xslt_base_uri_below(quorvel_document_base_uri(document), nullptr, &failed);
+  if (failed) return nullptr;
+  char *uri = base != nullptr && uri_has_scheme(base) ? uri_resolve_reference(base, system_id)
+                                                       : qv::rt_strdup(system_id);
+  qv::rt_free(base);
+  return uri;
+}
+
+// An unparsed entity's identifier: its system identifier as an absolute
+// xs:anyURI, or its public identifier; "" when there is no such entity or
+// identifier (XSLT 3.0 §20.2.3).
 template <bool kPublic>
 QuorvelXPathResult *unparsed_entity_field(XsltTransformState *state, XPathEvalContext *ctx, XPathAstNode **args,
                                           size_t nargs) {
-  return with_string_arg(ctx, args, nargs, [state](const char *name) {
+  QuorvelXPathResult *held = nullptr;
+  QuorvelNode *node = ctx->context_node;
+  if (nargs >= 2) {
+    held = fn_eval_arg(ctx, args, nargs, 1);
+    if (held == nullptr) return nullptr;
+    node = fn_first_item(held);
+  }
+  QuorvelDocument *document = entity_document(state, node);
+  xpath_result_free(held);
+  return with_string_arg(ctx, args, nargs, [document](const char *name) {
     const char *field = nullptr;
-    if (state != nullptr && state->source_document != nullptr && state->source_document->dtd != nullptr &&
-        name[0] != '\0') {
-      const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(state->source_document->dtd, name);
+    if (document != nullptr && document->dtd != nullptr && name[0] != '\0') {
+      const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(document->dtd, name);
       if (entity != nullptr && entity->kind == kDtdEntityExternal)
         field = kPublic ? entity->public_id : entity->system_id;
     }
-    return fn_string_result_copy(field != nullptr ? field : "");
+    if (kPublic || field == nullptr || field[0] == '\0') return fn_string_result_copy(field != nullptr ? field : "");
+    QuorvelXPathResult *uri = fn_string_result(absolute_entity_uri(document, field));
+    if (uri != nullptr) uri->type_name = "xs:anyURI";
+    return uri;
   });
 }
 
