@@ -10,15 +10,11 @@
 
 #include <string>
 
-#include "case_result_check.h"
-#include "xsltproc_oracle.h"
+#include "out_case_table.h"
 
 namespace {
 
-struct Case {
-  const char *body;      // inside <out> of the template for "/"
-  const char *expected;  // content of <out>
-};
+using Case = xslttest::OutCase;
 
 constexpr const char *kSource =
     "<!DOCTYPE doc [\n"
@@ -31,25 +27,8 @@ constexpr const char *kSource =
 constexpr const char *kOther = "<!DOCTYPE other [<!NOTATION gif SYSTEM 'v'>"
                                "<!ENTITY pic SYSTEM 'pics/pic.gif' NDATA gif>]><other/>";
 
-std::string stylesheet(const Case &c) {
-  return std::string(
-             "<xsl:stylesheet version=\"3.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
-             " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" exclude-result-prefixes=\"xs\">"
-             "<xsl:template match=\"/\"><out>") +
-         c.body + "</out></xsl:template></xsl:stylesheet>";
-}
-
 void run_cases(const Case *cases, size_t count) {
-  xslttest::ScratchFolder folder;
-  std::string source = folder.write("in.xml", kSource);
-  folder.write("other.xml", kOther);
-  for (size_t i = 0; i < count; ++i) {
-    const Case &c = cases[i];
-    std::string path = folder.write("style.xsl", stylesheet(c));
-    std::string result = xslttest::library_result(path, source, folder.path());
-    std::string expected = *c.expected ? std::string("<out>") + c.expected + "</out>" : "<out/>";
-    xslttest::expect_case_result(result, expected, c.body);
-  }
+  xslttest::expect_out_cases(cases, count, kSource, {{"other.xml", kOther}});
 }
 
 TEST(NodeAccessors, NamesAndTypedValuesFollowTheNodeKind) {

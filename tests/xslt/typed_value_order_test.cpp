@@ -9,38 +9,16 @@
 
 #include <string>
 
-#include "case_result_check.h"
-#include "xsltproc_oracle.h"
+#include "out_case_table.h"
 
 namespace {
 
-struct Case {
-  const char *body;      // inside <out> of the template for "/"
-  const char *expected;  // content of <out>, or an error code ("XTDE1030")
-};
+using Case = xslttest::OutCase;
 
 constexpr const char *kSource = "<doc><d>2000-01-01Z</d><d>1999-12-31-05:00</d><t>10:00:00+01:00</t></doc>";
 
-std::string stylesheet(const Case &c) {
-  return std::string(
-             "<xsl:stylesheet version=\"3.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
-             " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" exclude-result-prefixes=\"xs\">"
-             "<xsl:template match=\"/\"><out>") +
-         c.body + "</out></xsl:template></xsl:stylesheet>";
-}
-
 void run_cases(const Case *cases, size_t count) {
-  xslttest::ScratchFolder folder;
-  std::string source = folder.write("in.xml", kSource);
-  for (size_t i = 0; i < count; ++i) {
-    const Case &c = cases[i];
-    std::string path = folder.write("style.xsl", stylesheet(c));
-    std::string result = xslttest::library_result(path, source, folder.path());
-    std::string expected = xslttest::is_error_code(c.expected) ? c.expected
-                           : *c.expected                       ? std::string("<out>") + c.expected + "</out>"
-                                                               : "<out/>";
-    xslttest::expect_case_result(result, expected, c.body);
-  }
+  xslttest::expect_out_cases(cases, count, kSource);
 }
 
 TEST(TypedValueOrder, GeneralComparisonsOfDatesAndTimesHonourZones) {
