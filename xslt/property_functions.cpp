@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "core/xml_chars.h"
 #include "functions/handler_support.h"
 #include "functions/uri_reference.h"
 #include "parser/dtd/dtd.h"
@@ -113,25 +114,37 @@ constexpr LibraryPrefix kLibraryPrefixes[] = {
 };
 
 // A QName argument: its local part and the namespace its prefix is bound
-// to in the expression's scope ("" when unprefixed or unbound).
+// to in the expression's scope ("" when unprefixed). Not valid when the
+// text is no QName or EQName, or its prefix is not bound.
 struct QualifiedName {
   bool prefixed;
   std::string_view uri;
   std::string_view local;
+  bool valid = true;
 };
 
 QualifiedName split_name(XPathEvalContext *ctx, const char *name) {
   // An EQName, Q{uri}local, names its namespace itself.
   if (name[0] == 'Q' && name[1] == '{') {
     const char *close = std::strchr(name, '}');
-    if (close != nullptr) return {true, std::string_view(name + 2, static_cast<size_t>(close - name - 2)), close + 1};
+    if (close != nullptr)
+      return {true, std::string_view(name + 2, static_cast<size_t>(close - name - 2)), close + 1,
+              qv::is_ncname(close + 1)};
   }
   const char *colon = std::strchr(name, ':');
-  if (colon == nullptr) return {false, "", name};
+  if (colon == nullptr) return {false, "", name, qv::is_ncname(name)};
   const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name));
   // Outside a stylesheet's scope (no binding) the prefix xsl names XSLT.
   if (uri == nullptr && std::string_view(name, static_cast<size_t>(colon - name)) == "xsl") uri = kXsltNamespaceUri;
-  return {true, uri != nullptr ? uri : "", colon + 1};
+  bool valid = qv::is_qname(name) && (uri != nullptr || ctx->namespaces == nullptr);
+  return {true, uri != nullptr ? uri : "", colon + 1, valid};
+}
+
+// The error of a name argument that is no QName or has an unbound prefix.
+QuorvelXPathResult *name_error(XPathEvalContext *ctx, const char *code, const char *function, const char *name) {
+  char message[320];
+  std::snprintf(message, sizeof message, "%s(): '%.200s' is not a QName with a prefix in scope", function, name);
+  return fn_coded_error(ctx, code, message);
 }
 
 // The one-string-argument convention: the handler's answer for the text,
@@ -151,6 +164,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_system_property) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1390", "system-property", name);
     const char *value = "";
     if (q.prefixed && q.uri == kXsltNamespaceUri)
       for (const SystemProperty &property : kSystemProperties)
@@ -226,6 +240,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_type_available) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1428", "type-available", name);
     return fn_boolean_result(q.prefixed && q.uri == kSchemaNamespaceUri && listed(kSchemaTypeNames, q.local));
   });
 }
@@ -243,6 +258,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1440", "element-available", name);
     if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXsltInstructions, q.local));
     for (const ExtensionElement &element : kExtensionElements)
       if (q.uri == element.uri && q.local == element.local) return fn_boolean_result(true);
@@ -272,11 +288,12 @@ XSLT_FUNCTION_HANDLER(xslt_fn_function_available) {
       if (entry == nullptr) return arity < 0 && listed(kXsltFunctionNames, candidate);
       return takes(entry);
     };
+    QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1400", "function-available", name);
     // The name as a call in this scope would find it.
     if (ctx->registry != nullptr) {
       if (const XPathFunctionEntry *entry = xpath_find_function(ctx, name)) return fn_boolean_result(takes(entry));
     }
-    QualifiedName q = split_name(ctx, name);
     if (!q.prefixed) return fn_boolean_result(known(q.local));
     // A prefixed name is found by its namespace, whatever the prefix: the
     // library keeps each EXSLT namespace's functions under one prefix of

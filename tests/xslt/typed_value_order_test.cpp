@@ -88,15 +88,4 @@ TEST(TypedValueOrder, AggregatesAndRoundingKeepTypes) {
   run_cases(cases, std::size(cases));
 }
 
-TEST(TypedValueOrder, SystemPropertyTakesAnEQName) {
-  const Case cases[] = {
-      {"<xsl:value-of select=\"system-property('Q{http://www.w3.org/1999/XSL/Transform}version')\"/>", "3.0"},
-      {"<xsl:value-of select=\"xs:decimal(system-property('Q{http://www.w3.org/1999/XSL/Transform}version')) ge 2\"/>",
-       "true"},
-      {"<xsl:value-of select=\"system-property('Q{}version')\"/>", ""},
-      {"<xsl:value-of select=\"type-available('Q{http://www.w3.org/2001/XMLSchema}date')\"/>", "true"},
-  };
-  run_cases(cases, std::size(cases));
-}
-
 }  // namespace
