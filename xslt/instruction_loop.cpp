@@ -8,7 +8,6 @@
 #include "core/element.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
-#include "xslt/xslt_functions.h"
 
 namespace {
 
@@ -106,14 +105,10 @@ QuorvelXPathResult *xslt_capture_content(XsltTransformState *state, const XsltIn
   cell->document = scratch;
   cell->next = state->scratch_documents;
   state->scratch_documents = cell;
-  // A temporary tree takes the static base URI of the instruction that
-  // makes it: the stylesheet's xml:base, else its module's URI.
-  if (state->instruction && state->instruction->static_base) {
+  // A temporary tree takes the base URI of the instruction that makes it
+  // where the stylesheet's xml:base gives one.
+  if (state->instruction && state->instruction->static_base)
     quorvel_document_set_base_uri(scratch, state->instruction->static_base);
-  } else if (char *module_base = state->stylesheet ? xslt_static_base_uri(state) : nullptr) {
-    quorvel_document_set_base_uri(scratch, module_base);
-    qv::rt_free(module_base);
-  }
 
   // Captured content is always built as nodes, also in a direct-mode run.
   int32_t saved_direct_mode = state->direct_mode;

@@ -56,6 +56,10 @@ TEST(NodeAccessors, BaseUrisFollowTheNodeKind) {
        "<xsl:value-of select=\"ends-with(base-uri($t), '/style.xsl'), ends-with(base-uri($t/doc/e), '/style.xsl'),"
        " ends-with(base-uri($t/doc/@a), '/style.xsl')\"/>",
        "true true true"},
+      // ... but no document URI.
+      {"<xsl:variable name=\"t\"><x/></xsl:variable><xsl:value-of select=\"empty(document-uri($t)),"
+       " ends-with(document-uri(/), '/in.xml')\"/>",
+       "true true"},
   };
   run_cases(cases, std::size(cases));
 }
