@@ -60,6 +60,9 @@ TEST(NodeAccessors, BaseUrisFollowTheNodeKind) {
       {"<xsl:variable name=\"t\"><x/></xsl:variable><xsl:value-of select=\"empty(document-uri($t)),"
        " ends-with(document-uri(/), '/in.xml')\"/>",
        "true true"},
+      // A reference with a second '#' is no URI reference.
+      {"<xsl:value-of select=\"resolve-uri('##x', 'http://a.org/b/')\"/>", "FORG0002"},
+      {"<xsl:value-of select=\"resolve-uri('#x', 'http://a.org/b/')\"/>", "http://a.org/b/#x"},
   };
   run_cases(cases, std::size(cases));
 }
