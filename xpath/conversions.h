@@ -8,10 +8,8 @@ int xpath_to_boolean(const QuorvelXPathResult *result);
 // Number value; NaN when none can be read.
 double xpath_to_number(const QuorvelXPathResult *result);
 // number()'s value: the number value, NaN for a typed value that has no
-// cast to xs:double (a date, duration, URI, QName or binary). With
-// `as_double_cast` (XPath 2.0 on) a text or node reads as the cast to
-// xs:double reads it ("INF", "-INF", "NaN", a leading '+').
-double xpath_number_function_value(const QuorvelXPathResult *result, bool as_double_cast = false);
+// cast to xs:double (a date, duration, URI, QName or binary).
+double xpath_number_function_value(const QuorvelXPathResult *result);
 // The same, with trailing white space after a number in a text allowed or
 // not.
 double xpath_number_value(const QuorvelXPathResult *result, bool trailing_space);

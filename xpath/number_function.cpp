@@ -3,12 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
 #include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
-#include "xpath/pseudo_node.h"
 #include "xpath/conversions.h"
 #include "xpath/value_carrier.h"
 
@@ -30,29 +25,9 @@ bool has_no_double_cast(const QuorvelXPathResult *r) {
   return letter != 0 && std::strchr("ETtYJKQHXZd", letter) != nullptr;
 }
 
-// A value number() reads as text: a string or untyped value, or a node.
-bool read_as_text(const QuorvelXPathResult *r) {
-  if (r->kind == QUORVEL_XPATH_STRING)
-    return r->type_name == nullptr || std::strcmp(r->type_name, "xs:string") == 0 ||
-           std::strcmp(r->type_name, "xs:untypedAtomic") == 0;
-  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return false;
-  const QuorvelNode *item = r->value.nodes->items[0];
-  if (xpath_item_is_marker(item)) return false;
-  if (item->kind != QUORVEL_NODE_ITEM) return true;
-  char letter = carrier_letter(as_carrier(item)->text);
-  return letter == 0 || letter == kCarrierUntypedAtomic;
-}
-
 }  // namespace
 
-double xpath_number_function_value(const QuorvelXPathResult *result, bool as_double_cast) {
+double xpath_number_function_value(const QuorvelXPathResult *result) {
   if (result != nullptr && has_no_double_cast(result)) return std::nan("");
-  if (result != nullptr && as_double_cast && read_as_text(result)) {
-    char *text = xpath_to_string(result);
-    if (text == nullptr) return std::nan("");
-    double value = xpath_typed_number_text(text);
-    qv::rt_free(text);
-    return value;
-  }
   return xpath_to_number(result);
 }
