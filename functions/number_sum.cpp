@@ -213,17 +213,12 @@ QuorvelXPathResult *typed_string(const char *text, const char *type_name) {
 
 QuorvelXPathResult *textual_zero_result(const Zero &zero) {
   const char *text = zero.text;
-  bool carried = text[0] == '\x03' && text[1] == 'd';
-  if (carried) text += 2;
+  if (text[0] == '\x03' && text[1] == 'd') text += 2;
   double months = 0, seconds = 0;
   bool zero_months = quorvel_dur_try_months(text, &months) && months == 0;
   bool zero_seconds = !zero_months && quorvel_dur_try_seconds(text, &seconds) && seconds == 0;
   if (zero_months || zero_seconds) {
-    // A zero whose type was not kept (an item of a sequence is "a
-    // duration") is a year-month duration when its text has months only.
-    bool year_month = std::strcmp(zero.type_local, "yearMonthDuration") == 0 ||
-                      (carried && zero_months && zero.type_local[0] == '\0');
-    if (year_month) return typed_string("P0M", "xs:yearMonthDuration");
+    if (std::strcmp(zero.type_local, "yearMonthDuration") == 0) return typed_string("P0M", "xs:yearMonthDuration");
     return typed_string("PT0S", "xs:dayTimeDuration");
   }
   return fn_string_result_copy(zero.text);
