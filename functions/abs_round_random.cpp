@@ -77,7 +77,9 @@ double round_half_even(double value) {
   return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
-double round_half_even_at(double value, double precision) {
+namespace {
+
+double round_half_even_any_zero(double value, double precision) {
   if (!std::isfinite(value) || std::isnan(precision)) return round_half_even(value);
   precision = std::trunc(precision);
   if (precision > 0) {
@@ -91,6 +93,15 @@ double round_half_even_at(double value, double precision) {
     return round_half_even(value / scale) * scale;
   }
   return round_half_even(value);
+}
+
+}  // namespace
+
+// A double rounded half to even at a precision; a value rounded to zero
+// keeps its sign (F&O 3.1 §4.4.5: -0.3 rounds to -0).
+double round_half_even_at(double value, double precision) {
+  double rounded = round_half_even_any_zero(value, precision);
+  return rounded == 0 ? std::copysign(0.0, value) : rounded;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // data(): the typed values of a sequence. Without schema types a node's
-// typed value is its string value as xs:untypedAtomic; atomic items stay.
+// typed value is its string value as xs:untypedAtomic (as xs:string for
+// comments, processing instructions and namespace nodes); atomic items stay.
 #include "core/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
@@ -10,11 +11,18 @@
 
 namespace {
 
-// The untypedAtomic item of a node's string value, added to `out`.
+// The type of a node's typed value (XDM 3.1 §6).
+const char *typed_value_type(const QuorvelNode *node) {
+  bool string = node->kind == QUORVEL_NODE_COMMENT || node->kind == QUORVEL_NODE_PI ||
+                node->kind == QUORVEL_NODE_NAMESPACE;
+  return string ? "xs:string" : "xs:untypedAtomic";
+}
+
+// The typed value of a node, added to `out`.
 bool add_node_value(XPathEvalContext *ctx, XPathNodeArray *out, const QuorvelNode *node) {
   QuorvelXPathResult *text = fn_string_result(get_node_text(node));
   if (text == nullptr) return false;
-  text->type_name = "xs:untypedAtomic";
+  text->type_name = typed_value_type(node);
   QuorvelNode *carrier = xpath_value_carrier(ctx, text);
   xpath_result_free(text);
   if (carrier != nullptr && xpath_nodeset_add(out, carrier) == QUORVEL_OK) return true;
@@ -32,7 +40,8 @@ XPATH_CORE_HANDLER(fn_data) {
       return nullptr;
     }
     QuorvelXPathResult *text = fn_string_result(get_node_text(ctx->context_node));
-    if (text != nullptr && ctx->context_node->kind != QUORVEL_NODE_ITEM) text->type_name = "xs:untypedAtomic";
+    if (text != nullptr && ctx->context_node->kind != QUORVEL_NODE_ITEM)
+      text->type_name = typed_value_type(ctx->context_node);
     return text;
   }
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);

@@ -142,8 +142,8 @@ XPATH_CORE_HANDLER(fn_nilled) {
   return element ? fn_boolean_result(answer) : fn_nodeset_result(nullptr);
 }
 
-// node-name($node?): the expanded QName of an element, attribute or
-// namespace node (none for a default namespace); the empty sequence for
+// node-name($node?): the expanded QName of an element, attribute,
+// processing instruction or namespace node (none for a default namespace); the empty sequence for
 // other nodes and for the empty sequence; XPTY0004 for anything else.
 XPATH_CORE_HANDLER(fn_node_name) {
   FN_UNUSED_EXTRAS;
@@ -163,6 +163,10 @@ XPATH_CORE_HANDLER(fn_node_name) {
     qv::rt_free(lexical);
   } else if (first->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(first)->name) {
     answer = qname_result(as_attribute_node(first)->namespace_uri, as_attribute_node(first)->name);
+  } else if (first->kind == QUORVEL_NODE_PI) {
+    // An instruction's name is its target, in no namespace.
+    const char *target = quorvel_pi_node_get_target(first);
+    answer = target != nullptr && *target ? qname_result(nullptr, target) : fn_nodeset_result(nullptr);
   } else if (first->kind == QUORVEL_NODE_NAMESPACE && as_namespace_node(first)->prefix &&
              *as_namespace_node(first)->prefix) {
     answer = qname_result(nullptr, as_namespace_node(first)->prefix);

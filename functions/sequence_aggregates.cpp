@@ -104,7 +104,9 @@ QuorvelXPathResult *year_month_aggregate(const ItemList &list, int mode) {
     sum += months;
     if (i == 0 || (mode == 2 && months < value) || (mode == 3 && months > value)) value = months;
   }
-  if (mode == 1) value = sum / static_cast<double>(list.count);
+  // The mean is a division of a year-month duration: rounded to the
+  // nearest month, halves upward (F&O 3.1 §10.6.5).
+  if (mode == 1) value = std::floor(sum / static_cast<double>(list.count) + 0.5);
   char out[64];
   quorvel_dur_format_months(out, sizeof out, value);
   return typed_string(out, "xs:yearMonthDuration");

@@ -61,10 +61,12 @@ UriParts split_uri(std::string_view s) {
 }
 
 // What no URI reference can be: one that starts with ':' (a scheme with no
-// name) or holds a percent sign without two hexadecimal digits. Other
-// characters pass, as xs:anyURI lets them.
+// name), holds a second '#' or a percent sign without two hexadecimal
+// digits. Other characters pass, as xs:anyURI lets them.
 bool valid_reference(std::string_view s) {
   if (!s.empty() && s[0] == ':') return false;
+  size_t hash = s.find('#');
+  if (hash != std::string_view::npos && s.find('#', hash + 1) != std::string_view::npos) return false;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && (i + 2 >= s.size() || !is_hex(s[i + 1]) || !is_hex(s[i + 2]))) return false;
   }

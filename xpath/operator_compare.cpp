@@ -293,7 +293,11 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
                                      QuorvelXPathResult *right) {
   int verdict = -2;  // undecided
   bool left_set = left->kind == QUORVEL_XPATH_NODESET, right_set = right->kind == QUORVEL_XPATH_NODESET;
-  if (left_set && right_set) {
+  // Dates and times compare as values, whichever side an untyped item is on.
+  TypedCompare temporal = xpath_temporal_general_compare(ctx, code, left, right);
+  if (temporal != TypedCompare::Undecided) {
+    verdict = temporal == TypedCompare::Error ? -1 : temporal == TypedCompare::True;
+  } else if (left_set && right_set) {
     verdict = nodeset_against_nodeset(code, left, right);
   } else if (left_set) {
     verdict = nodeset_against_value(code, left, right);

@@ -98,6 +98,30 @@ const char *type_of_letter(char letter) {
   return "";
 }
 
+// Reads one item of a sequence; false when memory runs out.
+bool read_item(const QuorvelNode *item, Operand *out) {
+  if (xpath_item_is_marker(item)) return true;
+  if (item->kind != QUORVEL_NODE_ITEM) {
+    out->kind = Kind::String;
+    out->text = get_node_text(item);
+    return out->text != nullptr;
+  }
+  const char *text = as_carrier(item)->text;
+  char letter = carrier_letter(text);
+  if (letter == kCarrierFloat && carrier_is_function(text)) return true;
+  out->kind = letter == kCarrierFloat ? Kind::Number : kind_of_letter(letter);
+  out->untagged = letter == 0;
+  if (letter == kCarrierDate && text[2] == '\0') {  // the empty sequence
+    out->empty = true;
+    return true;
+  }
+  if (out->kind == Kind::Unread || out->kind == Kind::Number) return true;
+  out->type = type_of_letter(letter);
+  out->carried = true;
+  out->text = qv::rt_strdup(carrier_text_value(text != nullptr ? text : ""));
+  return out->text != nullptr;
+}
+
 // Reads one operand; false when memory runs out.
 bool read_operand(const QuorvelXPathResult *value, Operand *out) {
   switch (value->kind) {
@@ -128,27 +152,7 @@ bool read_operand(const QuorvelXPathResult *value, Operand *out) {
     out->many = true;
     return true;
   }
-  const QuorvelNode *item = nodes->items[0];
-  if (xpath_item_is_marker(item)) return true;
-  if (item->kind != QUORVEL_NODE_ITEM) {
-    out->kind = Kind::String;
-    out->text = get_node_text(item);
-    return out->text != nullptr;
-  }
-  const char *text = as_carrier(item)->text;
-  char letter = carrier_letter(text);
-  if (letter == kCarrierFloat && carrier_is_function(text)) return true;
-  out->kind = letter == kCarrierFloat ? Kind::Number : kind_of_letter(letter);
-  out->untagged = letter == 0;
-  if (letter == kCarrierDate && text[2] == '\0') {  // the empty sequence
-    out->empty = true;
-    return true;
-  }
-  if (out->kind == Kind::Unread || out->kind == Kind::Number) return true;
-  out->type = type_of_letter(letter);
-  out->carried = true;
-  out->text = qv::rt_strdup(carrier_text_value(text != nullptr ? text : ""));
-  return out->text != nullptr;
+  return read_item(nodes->items[0], out);
 }
 
 int sign_of(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
@@ -282,6 +286,114 @@ TypedCompare compare_same_kind(XPathEvalContext *ctx, XPathOperatorKind code, co
   return holds(code, order) ? TypedCompare::True : TypedCompare::False;
 }
 
+
+// General comparisons of date and time values.
+
+bool is_temporal(Kind kind) { return kind >= Kind::DateTime && kind <= Kind::GMonth; }
+
+// An item a general comparison casts to the other operand's type: a node's
+// string value or an xs:untypedAtomic item.
+bool is_untyped(const Operand &o) { return o.kind == Kind::String && (o.type.empty() || o.type == "xs:untypedAtomic"); }
+
+uint64_t side_count(const QuorvelXPathResult *side) {
+  if (side->kind == QUORVEL_XPATH_STRING) return 1;
+  if (side->kind != QUORVEL_XPATH_NODESET || side->value.nodes == nullptr) return 0;
+  return side->value.nodes->count;
+}
+
+// Reads item `i` of one side; false when memory runs out.
+bool side_item(const QuorvelXPathResult *side, uint64_t i, Operand *out) {
+  if (side->kind == QUORVEL_XPATH_STRING) return read_operand(side, out);
+  return read_item(side->value.nodes->items[i], out);
+}
+
+// How the items of one side read: all dates or times, all dates, times or
+// untyped values, or something else. Reads types only, never texts.
+enum class SideReading { Temporal, TemporalOrUntyped, Other };
+SideReading read_side(const QuorvelXPathResult *side) {
+  if (side->kind == QUORVEL_XPATH_STRING)
+    return side->type_name != nullptr && is_temporal(kind_of_type(side->type_name, false)) ? SideReading::Temporal
+                                                                                           : SideReading::Other;
+  uint64_t count = side_count(side);
+  SideReading reading = count > 0 ? SideReading::Temporal : SideReading::Other;
+  for (uint64_t i = 0; i < count && reading != SideReading::Other; ++i) {
+    const QuorvelNode *item = side->value.nodes->items[i];
+    if (xpath_item_is_marker(item)) return SideReading::Other;
+    char letter = item->kind == QUORVEL_NODE_ITEM ? carrier_letter(as_carrier(item)->text) : 0;
+    if (item->kind == QUORVEL_NODE_ITEM && letter == kCarrierDate && as_carrier(item)->text[2] == '\0') {
+      reading = SideReading::Other;  // the empty sequence
+    } else if (item->kind != QUORVEL_NODE_ITEM || letter == kCarrierUntypedAtomic) {
+      reading = SideReading::TemporalOrUntyped;
+    } else if (letter == kCarrierFloat || !is_temporal(kind_of_letter(letter))) {
+      reading = SideReading::Other;
+    }
+  }
+  return reading;
+}
+
+// One pair of a general comparison, an untyped item read as the other's
+// type (XPath 3.1 §3.7.1).
+TypedCompare compare_pair(XPathEvalContext *ctx, XPathOperatorKind code, Operand &a, Operand &b) {
+  Operand &untyped = is_untyped(a) ? a : b;
+  const Operand &typed = is_untyped(a) ? b : a;
+  if (is_untyped(untyped)) {
+    XsdDateFields fields;
+    if (!xpath_read_date_fields(typed.type, untyped.text, &fields)) {
+      xpath_context_error(ctx, "FORG0001: '%s' is not a valid %.*s", untyped.text, static_cast<int>(typed.type.size()),
+                          typed.type.data());
+      std::memcpy(ctx->error_code, "FORG0001", 9);
+      return TypedCompare::Error;
+    }
+    untyped.kind = typed.kind;
+    untyped.type = typed.type;
+  }
+  if (a.kind != b.kind) return refuse(ctx, a, b, code);
+  return compare_same_kind(ctx, code, a, b);
+}
+
+// A fraction of a second from its digits.
+double fraction_value(string_view digits) {
+  double value = 0, scale = 0.1;
+  for (char c : digits) {
+    value += (c - '0') * scale;
+    scale /= 10;
+  }
+  return value;
+}
+
+}  // namespace
+
+OrderingKey xpath_ordering_key(const QuorvelXPathResult *value) {
+  OrderingKey key;
+  Operand o;
+  if (!read_operand(value, &o) || o.empty || o.many) {
+    qv::rt_free(o.text);
+    return key;
+  }
+  if (o.kind == Kind::Duration) {
+    DurationParts parts{};
+    if (duration_parse(o.text, &parts)) {
+      int family = duration_family(o, parts);
+      key.family = family == 1 ? "xs:yearMonthDuration" : family == 2 ? "xs:dayTimeDuration" : "xs:duration";
+      key.ordered = family != 0;
+      key.value = family == 1 ? parts.months : parts.seconds;
+    }
+  } else if (is_temporal(o.kind)) {
+    XsdDateFields f;
+    if (xpath_read_date_fields(o.type, o.text, &f)) {
+      for (const KindName &row : kKinds)
+        if (key.family == nullptr && row.kind == o.kind) key.family = row.type.data();
+      key.ordered = ordered(o.kind);
+      key.value = static_cast<double>(days_from_civil(f.year, f.month, f.day) * 86400 + f.hour * 3600 +
+                                      f.minute * 60 + f.second - static_cast<int64_t>(f.zone_minutes) * 60) +
+                  fraction_value(f.fraction);
+    }
+  }
+  qv::rt_free(o.text);
+  return key;
+}
+
+namespace {
 }  // namespace
 
 bool xpath_typed_key(const QuorvelXPathResult *value, TypedKeyKind *kind, char **text) {
@@ -339,5 +451,28 @@ TypedCompare xpath_typed_value_compare(XPathEvalContext *ctx, XPathOperatorKind 
   }
   qv::rt_free(a.text);
   qv::rt_free(b.text);
+  return verdict;
+}
+
+TypedCompare xpath_temporal_general_compare(XPathEvalContext *ctx, XPathOperatorKind code,
+                                            const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+  SideReading ra = read_side(left);
+  if (ra == SideReading::Other) return TypedCompare::Undecided;
+  SideReading rb = read_side(right);
+  if (ra == SideReading::Other || rb == SideReading::Other) return TypedCompare::Undecided;
+  if (ra != SideReading::Temporal && rb != SideReading::Temporal) return TypedCompare::Undecided;
+  uint64_t na = side_count(left), nb = side_count(right);
+  TypedCompare verdict = TypedCompare::False;
+  for (uint64_t i = 0; i < na && verdict == TypedCompare::False; ++i) {
+    for (uint64_t j = 0; j < nb && verdict == TypedCompare::False; ++j) {
+      Operand a, b;
+      if (!side_item(left, i, &a) || !side_item(right, j, &b))
+        verdict = TypedCompare::Error;
+      else
+        verdict = compare_pair(ctx, code, a, b);
+      qv::rt_free(a.text);
+      qv::rt_free(b.text);
+    }
+  }
   return verdict;
 }

@@ -20,6 +20,24 @@ enum class TypedCompare {
 TypedCompare xpath_typed_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                        const QuorvelXPathResult *right);
 
+// A general comparison (=, !=, <, <=, >, >=) whose operands are dates and
+// times, one side possibly untyped: true when some pair of items satisfies
+// the value comparison (XPath 3.1 §3.7.1). Undecided for any other
+// operands, left to the general comparison of texts and numbers.
+TypedCompare xpath_temporal_general_compare(XPathEvalContext *ctx, XPathOperatorKind code,
+                                            const QuorvelXPathResult *left, const QuorvelXPathResult *right);
+
+// A single date, time or duration value as a number that orders it among
+// values of its own family (a sort key read once): `family` names the type
+// (each duration as xs:yearMonthDuration, xs:dayTimeDuration or, unordered,
+// xs:duration); nullptr for any other value.
+struct OrderingKey {
+  const char *family = nullptr;
+  bool ordered = false;
+  double value = 0;
+};
+OrderingKey xpath_ordering_key(const QuorvelXPathResult *value);
+
 // How a key compared many times reads: a number, a text ordered by code
 // points, or neither (compared by xpath_typed_value_compare each time).
 // Two keys of the same reading compare as that function would compare them.

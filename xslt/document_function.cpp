@@ -56,7 +56,15 @@ const char *document_uri(const XsltTransformState *state, QuorvelNode *node) {
     if (m->document == document) return m->uri;
   for (const XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
     if (d->document == document) return d->uri;
-  return quorvel_document_base_uri(document);
+  const char *own = quorvel_document_base_uri(document);
+  if (own != nullptr) return own;
+  // A temporary tree has the stylesheet's base URI (it has no document URI).
+  for (const XsltDocumentCell *cell = state->scratch_documents; cell != nullptr; cell = cell->next) {
+    if (cell->document != document) continue;
+    const XsltModule *module = state->module != nullptr ? state->module : state->stylesheet->modules;
+    return module != nullptr ? module->uri : nullptr;
+  }
+  return nullptr;
 }
 
 // The element a node's base URI comes from: itself, or the element that
@@ -297,7 +305,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_base_uri) {
   QuorvelXPathResult *held = nullptr;
   if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
   bool failed = false;
-  char *base = state != nullptr && node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM
+  // A namespace node has no base URI (XDM 3.1 §6.4).
+  char *base = state != nullptr && node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM &&
+                       node->kind != QUORVEL_NODE_NAMESPACE
                    ? absolute_base_uri(state, node, &failed)
                    : nullptr;
   xpath_result_free(held);

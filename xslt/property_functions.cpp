@@ -8,13 +8,16 @@
 
 #include "core/alloc.h"
 #include "core/document.h"
+#include "core/xml_chars.h"
 #include "functions/handler_support.h"
+#include "functions/uri_reference.h"
 #include "parser/dtd/dtd.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
 #include "xpath/function_lookup.h"
 #include "xpath/function_registry.h"
 #include "xpath/node_array.h"
+#include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
 namespace {
@@ -111,20 +114,37 @@ constexpr LibraryPrefix kLibraryPrefixes[] = {
 };
 
 // A QName argument: its local part and the namespace its prefix is bound
-// to in the expression's scope ("" when unprefixed or unbound).
+// to in the expression's scope ("" when unprefixed). Not valid when the
+// text is no QName or EQName, or its prefix is not bound.
 struct QualifiedName {
   bool prefixed;
   std::string_view uri;
   std::string_view local;
+  bool valid = true;
 };
 
 QualifiedName split_name(XPathEvalContext *ctx, const char *name) {
+  // An EQName, Q{uri}local, names its namespace itself.
+  if (name[0] == 'Q' && name[1] == '{') {
+    const char *close = std::strchr(name, '}');
+    if (close != nullptr)
+      return {true, std::string_view(name + 2, static_cast<size_t>(close - name - 2)), close + 1,
+              qv::is_ncname(close + 1)};
+  }
   const char *colon = std::strchr(name, ':');
-  if (colon == nullptr) return {false, "", name};
+  if (colon == nullptr) return {false, "", name, qv::is_ncname(name)};
   const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name));
   // Outside a stylesheet's scope (no binding) the prefix xsl names XSLT.
   if (uri == nullptr && std::string_view(name, static_cast<size_t>(colon - name)) == "xsl") uri = kXsltNamespaceUri;
-  return {true, uri != nullptr ? uri : "", colon + 1};
+  bool valid = qv::is_qname(name) && (uri != nullptr || ctx->namespaces == nullptr);
+  return {true, uri != nullptr ? uri : "", colon + 1, valid};
+}
+
+// The error of a name argument that is no QName or has an unbound prefix.
+QuorvelXPathResult *name_error(XPathEvalContext *ctx, const char *code, const char *function, const char *name) {
+  char message[320];
+  std::snprintf(message, sizeof message, "%s(): '%.200s' is not a QName with a prefix in scope", function, name);
+  return fn_coded_error(ctx, code, message);
 }
 
 // The one-string-argument convention: the handler's answer for the text,
@@ -144,6 +164,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_system_property) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1390", "system-property", name);
     const char *value = "";
     if (q.prefixed && q.uri == kXsltNamespaceUri)
       for (const SystemProperty &property : kSystemProperties)
@@ -152,20 +173,56 @@ XSLT_FUNCTION_HANDLER(xslt_fn_system_property) {
   });
 }
 
-// An entity's identifier from the source's DTD: the system or public
-// identifier of an unparsed entity of that name, "" when there is none.
+// The document whose unparsed entities the functions read: the root of
+// the second argument's node, else of the context node. A document without
+// a DTD of its own (a copy of the source) reads the source document's.
+QuorvelDocument *entity_document(XsltTransformState *state, QuorvelNode *node) {
+  QuorvelDocument *source = state != nullptr ? state->source_document : nullptr;
+  QuorvelDocument *own = node != nullptr && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM
+                             ? xslt_node_document(node, nullptr)
+                             : nullptr;
+  return own != nullptr && own->dtd != nullptr ? own : source;
+}
+
+// An entity's system identifier as an absolute URI: resolved against the
+// base URI of the document that declares it. NULL when memory runs out.
+char *absolute_entity_uri(QuorvelDocument *document, const char *system_id) {
+  if (uri_has_scheme(system_id)) return qv::rt_strdup(system_id);
+  bool failed = false;
+  char *base = xslt_base_uri_below(quorvel_document_base_uri(document), nullptr, &failed);
+  if (failed) return nullptr;
+  char *uri = base != nullptr && uri_has_scheme(base) ? uri_resolve_reference(base, system_id)
+                                                       : qv::rt_strdup(system_id);
+  qv::rt_free(base);
+  return uri;
+}
+
+// An unparsed entity's identifier: its system identifier as an absolute
+// xs:anyURI, or its public identifier; "" when there is no such entity or
+// identifier (XSLT 3.0 §20.2.3).
 template <bool kPublic>
 QuorvelXPathResult *unparsed_entity_field(XsltTransformState *state, XPathEvalContext *ctx, XPathAstNode **args,
                                           size_t nargs) {
-  return with_string_arg(ctx, args, nargs, [state](const char *name) {
+  QuorvelXPathResult *held = nullptr;
+  QuorvelNode *node = ctx->context_node;
+  if (nargs >= 2) {
+    held = fn_eval_arg(ctx, args, nargs, 1);
+    if (held == nullptr) return nullptr;
+    node = fn_first_item(held);
+  }
+  QuorvelDocument *document = entity_document(state, node);
+  xpath_result_free(held);
+  return with_string_arg(ctx, args, nargs, [document](const char *name) {
     const char *field = nullptr;
-    if (state != nullptr && state->source_document != nullptr && state->source_document->dtd != nullptr &&
-        name[0] != '\0') {
-      const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(state->source_document->dtd, name);
+    if (document != nullptr && document->dtd != nullptr && name[0] != '\0') {
+      const DtdEntityDeclaration *entity = dtd_lookup_entity_declaration(document->dtd, name);
       if (entity != nullptr && entity->kind == kDtdEntityExternal)
         field = kPublic ? entity->public_id : entity->system_id;
     }
-    return fn_string_result_copy(field != nullptr ? field : "");
+    if (kPublic || field == nullptr || field[0] == '\0') return fn_string_result_copy(field != nullptr ? field : "");
+    QuorvelXPathResult *uri = fn_string_result(absolute_entity_uri(document, field));
+    if (uri != nullptr) uri->type_name = "xs:anyURI";
+    return uri;
   });
 }
 
@@ -183,6 +240,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_type_available) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1428", "type-available", name);
     return fn_boolean_result(q.prefixed && q.uri == kSchemaNamespaceUri && listed(kSchemaTypeNames, q.local));
   });
 }
@@ -200,6 +258,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
   (void)user_data, (void)min_args, (void)max_args;
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1440", "element-available", name);
     if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXsltInstructions, q.local));
     for (const ExtensionElement &element : kExtensionElements)
       if (q.uri == element.uri && q.local == element.local) return fn_boolean_result(true);
@@ -229,11 +288,12 @@ XSLT_FUNCTION_HANDLER(xslt_fn_function_available) {
       if (entry == nullptr) return arity < 0 && listed(kXsltFunctionNames, candidate);
       return takes(entry);
     };
+    QualifiedName q = split_name(ctx, name);
+    if (!q.valid) return name_error(ctx, "XTDE1400", "function-available", name);
     // The name as a call in this scope would find it.
     if (ctx->registry != nullptr) {
       if (const XPathFunctionEntry *entry = xpath_find_function(ctx, name)) return fn_boolean_result(takes(entry));
     }
-    QualifiedName q = split_name(ctx, name);
     if (!q.prefixed) return fn_boolean_result(known(q.local));
     // A prefixed name is found by its namespace, whatever the prefix: the
     // library keeps each EXSLT namespace's functions under one prefix of

@@ -11,6 +11,7 @@
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/number_text.h"
+#include "xpath/typed_compare.h"
 #include "xpath/value_carrier.h"
 #include "xslt/engine.h"
 #include "xslt/language_tag.h"
@@ -22,6 +23,8 @@ struct SortValue {
   char *text;     // owned; text keys
   double number;  // numeric keys, and typed numbers of text keys
   bool typed_number;  // 2.0 and later: the key's value is a number
+  const char *family;  // 2.0 and later: the type of a date, time or duration key (`number` orders it)
+  bool unordered;      // that type has no order (xs:duration)
 };
 
 constexpr unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -110,8 +113,16 @@ KeySettings settings_of(XsltTransformState *state, const XsltSortKey *key, Quorv
   return settings;
 }
 
-// A number result, or a set of one typed numeric item.
+// A number result, or a set of one typed numeric item; else a date, time or
+// duration.
 void read_typed_number(const QuorvelXPathResult *result, SortValue *value) {
+  OrderingKey key = xpath_ordering_key(result);
+  if (key.family != nullptr) {
+    value->family = key.family;
+    value->unordered = !key.ordered;
+    value->number = key.value;
+    return;
+  }
   if (result->kind == QUORVEL_XPATH_NUMBER) {
     value->typed_number = true;
     value->number = result->value.number;
@@ -155,7 +166,7 @@ class SortTable {
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row)
       settings_[row] = settings_of(state, key, state->current_node);
     const uint64_t saved_position = state->position, saved_size = state->size;
-    bool ok = fill_rows(state, items);
+    bool ok = fill_rows(state, items) && comparable_rows(state);
     state->position = saved_position;
     state->size = saved_size;
     return ok;
@@ -169,7 +180,8 @@ class SortTable {
       const SortValue &y = values_[row * items_ + b];
       const KeySettings &how = settings_[row];
       // Without a data-type, two numbers compare as numbers (2.0 and later).
-      int result = how.numeric || (x.typed_number && y.typed_number) ? compare_number(x.number, y.number)
+      bool by_number = how.numeric || (x.typed_number && y.typed_number) || (x.family && x.family == y.family);
+      int result = by_number                                           ? compare_number(x.number, y.number)
                    : how.collated                                      ? collation_compare(how.collation, x.text, y.text)
                    : how.caseless_first ? compare_caseless_first(x.text, y.text, how.case_order)
                                         : compare_text(x.text, y.text, how.case_order);
@@ -179,6 +191,27 @@ class SortTable {
   }
 
  private:
+  // XTDE1030 when a key's values cannot be compared with one another: a
+  // date, time or duration against a value of another type, or values of
+  // a type without an order. False then.
+  bool comparable_rows(XsltTransformState *state) const {
+    for (size_t row = 0; row < key_count_; ++row) {
+      if (settings_[row].numeric) continue;
+      const SortValue *first = nullptr;
+      for (size_t i = 0; i < items_; ++i) {
+        const SortValue &value = values_[row * items_ + i];
+        // A key with no value (the empty sequence) sorts first in any order.
+        if (value.family == nullptr && value.text != nullptr && value.text[0] == '\0') continue;
+        if (first == nullptr) first = &value;
+        if (value.family == first->family && !value.unordered) continue;
+        const char *a = first->family ? first->family : "xs:string", *b = value.family ? value.family : "xs:string";
+        xslt_fail(state, "XTDE1030: xsl:sort: sort key values of type %s and %s cannot be compared", a, b);
+        return false;
+      }
+    }
+    return true;
+  }
+
   bool fill_rows(XsltTransformState *state, QuorvelNode *const *items) {
     size_t row = 0;
     state->size = items_;

@@ -44,7 +44,11 @@ XSLT_FUNCTION_HANDLER(static_function_available) {
     found = xpath_function_registry_get(ctx->registry, local) != nullptr;
   } else {
     QuorvelXPathResult *answer = xslt_fn_function_available(ctx, args, 1, user_data, min_args, max_args);
-    found = answer != nullptr && quorvel_xpath_result_boolean(answer);
+    if (answer == nullptr) {  // a name that is no QName in scope (XTDE1400)
+      qv::rt_free(name);
+      return nullptr;
+    }
+    found = quorvel_xpath_result_boolean(answer);
     quorvel_xpath_result_free(answer);
   }
   if (found && nargs == 2) {
