@@ -201,13 +201,13 @@ bool link_references(XsltTransformState *state, XsltGlobalTable *table) {
       if (needed != kNone) {
         if (!table->deps.push(needed)) return false;
       } else if (!is_apply_param(state, names.items[n])) {
-        report_unknown(state, in, "Undefined variable", names.items[n]);
+        report_unknown(state, in, "XPST0008: Undefined variable", names.items[n]);
         return false;
       }
     }
     for (size_t f = 0; f < functions.count; ++f)
       if (!is_known_function(registry, functions.items[f])) {
-        report_unknown(state, in, "Unknown function", functions.items[f]);
+        report_unknown(state, in, "XPST0017: Unknown function", functions.items[f]);
         return false;
       }
   }
@@ -229,7 +229,7 @@ void report_cycle(XsltTransformState *state, const XsltGlobalTable *table, const
   while (start < depth && path[start] != first) ++start;
   for (size_t i = start; i < depth; ++i) add(table->globals[path[i]]->name);
   add(table->globals[first]->name);
-  xslt_fail(state, "circular definition of global variables: %s", chain);
+  xslt_fail(state, "XTDE0640: circular definition of global variables: %s", chain);
 }
 
 // Looks for a circle among the selects' references (depth first, without

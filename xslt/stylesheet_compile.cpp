@@ -135,7 +135,7 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     // A simplified stylesheet module is its template rule for "/".
     xslt_compile_simplified(ctx, root);
   } else {
-    qv::set_last_error_message("%s href=\"%s\": the module is no xsl:stylesheet or xsl:transform", kind, href);
+    qv::set_last_error_message("XTSE0165: %s href=\"%s\": the module is no xsl:stylesheet or xsl:transform", kind, href);
     ctx->failed = 1;
   }
   if (import) --ctx->import_depth;
