@@ -302,7 +302,8 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
     return nullptr;
   }
   xslt_build_template_indexes(sheet);
-  bool calls_found = xslt_check_called_templates(&ctx, sheet) && xslt_check_attribute_sets(&ctx, sheet);
+  bool calls_found = xslt_check_named_template_precedence(sheet) && xslt_check_called_templates(&ctx, sheet) &&
+                     xslt_check_attribute_sets(&ctx, sheet);
   xslt_free_pending_calls(&ctx);
   xslt_free_pending_set_uses(&ctx);
   xpath_variable_set_free(ctx.static_variables);
