@@ -283,6 +283,7 @@ class CleanContext {
     state->position = 1;
     state->size = 1;
     state->current_template = nullptr;
+    state->current_rule = nullptr;
     state->current_mode = nullptr;
     state->module = in->module;
     state->instruction = in;
@@ -317,6 +318,7 @@ class CleanContext {
     s->position = saved_.position;
     s->size = saved_.size;
     s->current_template = saved_.current_template;
+    s->current_rule = saved_.current_rule;
     s->current_mode = saved_.current_mode;
     s->module = saved_.module;
     s->instruction = saved_.instruction;

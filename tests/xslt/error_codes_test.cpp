@@ -87,4 +87,50 @@ TEST(ErrorCodes, MessagesOfCommonFailuresBeginWithTheirCode) {
   for (const Case &c : cases) check(c);
 }
 
+TEST(ErrorCodes, CurrentTemplateRuleAbsent) {
+  const Case cases[] = {
+      {"xsl:apply-imports inside xsl:for-each",
+       sheet("<xsl:template match='/'><o><xsl:for-each select='.'><xsl:apply-imports/></xsl:for-each></o>"
+             "</xsl:template>"),
+       "run XTDE0560"},
+      {"xsl:next-match inside xsl:for-each-group",
+       sheet("<xsl:template match='/'><o><xsl:for-each-group select='//i' group-by='.'><xsl:next-match/>"
+             "</xsl:for-each-group></o></xsl:template>"),
+       "run XTDE0560"},
+      {"xsl:next-match inside xsl:analyze-string",
+       sheet("<xsl:template match='/'><o><xsl:analyze-string select='\"ab\"' regex='a'><xsl:matching-substring>"
+             "<xsl:next-match/></xsl:matching-substring></xsl:analyze-string></o></xsl:template>"),
+       "run XTDE0560"},
+      {"xsl:apply-imports in a global variable",
+       sheet("<xsl:variable name='g'><a><xsl:apply-imports/></a></xsl:variable>"
+             "<xsl:template match='/'><o><xsl:value-of select='$g'/></o></xsl:template>"),
+       "run XTDE0560"},
+      {"a named template called from a for-each keeps the rule absent",
+       sheet("<xsl:template name='n'><xsl:apply-imports/></xsl:template>"
+             "<xsl:template match='/'><o><xsl:for-each select='.'><xsl:call-template name='n'/></xsl:for-each></o>"
+             "</xsl:template>"),
+       "run XTDE0560"},
+      {"a rule matched inside a for-each has its own current rule again",
+       sheet("<xsl:template match='i'>[<xsl:next-match/>]</xsl:template>"
+             "<xsl:template match='/'><o><xsl:for-each select='//i'><xsl:apply-templates select='.'/></xsl:for-each>"
+             "</o></xsl:template>"),
+       "<o>[1][2]</o>"},
+      {"a named template called from a rule keeps that rule",
+       sheet("<xsl:template name='n'><xsl:next-match/></xsl:template>"
+             "<xsl:template match='i'>(<xsl:call-template name='n'/>)</xsl:template>"
+             "<xsl:template match='/'><o><xsl:apply-templates select='//i'/></o></xsl:template>"),
+       "<o>(1)(2)</o>"},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+TEST(ErrorCodes, StylesheetWithoutVersion) {
+  for (const char *root : {"stylesheet", "transform"}) {
+    std::string text = std::string("<xsl:") + root +
+                       " xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:template match='/'><o/></xsl:template>"
+                       "</xsl:" + root + ">";
+    check({root, text, "compile XTSE0010"});
+  }
+}
+
 }  // namespace
