@@ -10,6 +10,9 @@
 #include "xslt/xslt_compile.h"
 
 bool xslt_check_named_template_precedence(const XsltCompiledStylesheet *sheet) {
+  // A 1.0 stylesheet keeps the leniency of 1.0 processors: the later
+  // template wins.
+  if (sheet->version < 2) return true;
   size_t count = 0;
   for (const XsltTemplate *t = sheet->templates; t; t = t->next) count += t->name != nullptr;
   if (count < 2) return true;
