@@ -22,6 +22,25 @@ bool optional_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
   return empty || *out != nullptr;
 }
 
+// The code error() names: *out stays NULL for the empty sequence (FOER0000);
+// false with XPTY0004 written when the value is no xs:QName, or when its
+// evaluation failed.
+bool error_code_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, char **out) {
+  *out = nullptr;
+  if (nargs == 0) return true;
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (!value) return false;
+  QNameArg kind = qname_arg_kind(value);
+  if (kind == QNameArg::QName) *out = result_to_string(value);
+  xpath_result_free(value);
+  if (kind == QNameArg::Empty) return true;
+  if (kind != QNameArg::QName) {
+    xpath_context_error(ctx, "XPTY0004: the first argument of error() is no xs:QName");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+  }
+  return *out != nullptr;
+}
+
 }  // namespace
 
 // error(), error($code), error($code, $description), error($code,
@@ -30,7 +49,7 @@ bool optional_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
 XPATH_CORE_HANDLER(fn_error) {
   FN_UNUSED_EXTRAS;
   char *code = nullptr, *description = nullptr;
-  if (!optional_text(ctx, args, nargs, 0, &code)) return nullptr;
+  if (!error_code_text(ctx, args, nargs, &code)) return nullptr;
   if (!optional_text(ctx, args, nargs, 1, &description)) {
     qv::rt_free(code);
     return nullptr;

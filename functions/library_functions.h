@@ -128,4 +128,8 @@ XPATH_CORE_HANDLER(fn_parse_ietf_date);
 // none). NULL when memory runs out.
 QuorvelXPathResult *qname_result(const char *uri, const char *lexical);
 
+// What an argument that must be an xs:QName (or the empty sequence) holds.
+enum class QNameArg { Empty, QName, Node, Other };
+QNameArg qname_arg_kind(const QuorvelXPathResult *r);
+
 #define FN_UNUSED_EXTRAS (void)user_data, (void)min_args, (void)max_args

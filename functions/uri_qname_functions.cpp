@@ -243,10 +243,6 @@ XPATH_CORE_HANDLER(fn_resolve_qname) {
   return r;
 }
 
-namespace {
-
-enum class QNameArg { Empty, QName, Node, Other };
-
 QNameArg qname_arg_kind(const QuorvelXPathResult *r) {
   if (r->kind == QUORVEL_XPATH_STRING)
     return r->type_name != nullptr && std::strcmp(r->type_name, "xs:QName") == 0 ? QNameArg::QName : QNameArg::Other;
@@ -259,6 +255,8 @@ QNameArg qname_arg_kind(const QuorvelXPathResult *r) {
   if (first->kind != QUORVEL_NODE_ITEM) return QNameArg::Node;
   return carrier_letter(as_carrier(first)->text) == kCarrierQName ? QNameArg::QName : QNameArg::Other;
 }
+
+namespace {
 
 // The QName component `part` names: 1 the local name, 2 the prefix, 3 the
 // namespace URI.

@@ -69,6 +69,10 @@ struct XPathEvalContext {
   // Numbers that become text take the XPath 1.0 string() form of the
   // recommendation (plain decimals, "9876543210"): XSLT 1.0 stylesheets.
   int32_t decimal_number_text;
+  // XPath 1.0 compatibility mode in a 2.0 or later evaluation: arithmetic
+  // takes number() of the first item of each operand instead of refusing
+  // strings and sequences.
+  int32_t xpath1_compatible;
   // Nesting of evaluate_expr calls on this context, told in the message of
   // an expression nested deeper than the thread's stack allows.
   uint32_t depth;

@@ -30,13 +30,14 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
                                           bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers,
-                                          bool check_calls) {
+                                          bool check_calls, bool xpath1_compatible) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
     ctx.xsd_number_text = xsd_numbers;
     ctx.decimal_number_text = decimal_numbers;
+    ctx.xpath1_compatible = xpath1_compatible;
     ctx.namespaces = ns;
     if (ns != nullptr) ctx.default_element_namespace = ns->default_element;
     ctx.variables = vars;
@@ -63,9 +64,9 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
                                                     uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
-                                                    bool xsd_numbers) {
+                                                    bool xsd_numbers, bool xpath1_compatible) {
   return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
-                               decimal_numbers, false);
+                               decimal_numbers, false, xpath1_compatible);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

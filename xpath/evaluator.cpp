@@ -73,7 +73,7 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
   }
   const XPathVariableEntry *entry = xpath_variable_lookup(ctx, node->text);
   if (entry == nullptr) {
-    xpath_context_error(ctx, "Undefined variable: %s", name);
+    xpath_context_error(ctx, "XPST0008: Undefined variable: %s", name);
     return nullptr;
   }
   QuorvelXPathResult *result = nullptr;

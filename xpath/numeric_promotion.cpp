@@ -156,7 +156,8 @@ QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) {
 
 NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                   const QuorvelXPathResult *right) {
-  if (!ctx->xsd_number_text && !ctx->xquery_mode) return {};
+  // XPath 1.0 compatibility mode takes every operand as an xs:double.
+  if ((!ctx->xsd_number_text && !ctx->xquery_mode) || ctx->xpath1_compatible) return {};
   XPathDecimal a, b;
   XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
   XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));

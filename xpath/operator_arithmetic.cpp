@@ -316,7 +316,9 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
   }
   QuorvelXPathResult *result;
   int64_t exact = 0;
-  IntegerOutcome integer = outcome.decided ? IntegerOutcome::kNotIntegers : integer_arithmetic(code, left, right, &exact);
+  // XPath 1.0 compatibility mode computes in xs:double, integers too.
+  IntegerOutcome integer = outcome.decided || ctx->xpath1_compatible ? IntegerOutcome::kNotIntegers
+                                                                      : integer_arithmetic(code, left, right, &exact);
   if (outcome.decided) {
     result = outcome.result;
   } else if (integer == IntegerOutcome::kDone) {
@@ -334,6 +336,7 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
     result = nullptr;
   } else {
     result = xpath_number_result(number_arithmetic(code, xpath_to_number(left), xpath_to_number(right)));
+    if (result != nullptr && ctx->xpath1_compatible) result->type_name = xq_atomic_type_stable("xs:double");
   }
   xpath_result_free(left);
   xpath_result_free(right);

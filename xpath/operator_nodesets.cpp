@@ -176,7 +176,8 @@ QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind co
     return verdict < 0 ? nullptr : xpath_boolean_result(verdict == 1);
   }
   if (left->kind != QUORVEL_XPATH_NODESET || right->kind != QUORVEL_XPATH_NODESET) {
-    xpath_context_error(ctx, "Operands of %s must be node sets", operator_name(code));
+    xpath_context_error(ctx, "XPTY0004: Operands of %s must be node sets", operator_name(code));
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
     xpath_result_free(left);
     xpath_result_free(right);
     return nullptr;

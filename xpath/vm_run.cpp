@@ -112,7 +112,7 @@ char *variable_text(XPathEvalContext *ctx, const char *name) {
   }
   XPathVariableEntry *entry = xpath_variable_lookup(ctx, name);
   if (entry == nullptr) {
-    xpath_context_error(ctx, "Undefined variable: %s", name);
+    xpath_context_error(ctx, "XPST0008: Undefined variable: %s", name);
     return nullptr;
   }
   QuorvelXPathResult value{};

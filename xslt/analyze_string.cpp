@@ -57,6 +57,7 @@ void put_match(XsltTransformState *state, const MatchState &m) {
 
 QUORVEL_XSLT_HANDLER(op_analyze_string) {
   if (!instruction->select || !instruction->regex) return 0;
+  XsltRuleAbsent absent(state);
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
   if (!value) return 0;
   char *subject = xpath_to_string(value);

@@ -189,7 +189,8 @@ QUORVEL_XSLT_HANDLER(op_apply_imports) {
   XsltPreparedParams prepared(state, params, context);
   if (state->failed) return -1;
   const XsltTemplate *running = state->current_rule;
-  const char *mode = running ? state->current_mode : nullptr;
+  if (!running) return xslt_rule_absent(state, "xsl:apply-imports");
+  const char *mode = state->current_mode;
   const XsltTemplate *tmpl = xslt_select_imported_template(state, context, mode, running);
   if (tmpl) return xslt_invoke_template(state, tmpl, context, params);
   return xslt_apply_to_node(state, mode, context, params);

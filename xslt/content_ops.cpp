@@ -26,7 +26,7 @@ QUORVEL_XSLT_HANDLER(op_unknown_xsl) {
     char where[160];
     xslt_describe_template(state->current_template, where, sizeof where);
     const char *file = state->module && state->module->uri ? state->module->uri : nullptr;
-    xslt_fail(state, "extension element %s is not available and has no xsl:fallback (%s%sline %d, %s)",
+    xslt_fail(state, "XTDE1450: extension element %s is not available and has no xsl:fallback (%s%sline %d, %s)",
               instruction->text ? instruction->text : instruction->name, file ? file : "", file ? " " : "",
               static_cast<int>(instruction->line), where);
     return -1;

@@ -126,17 +126,13 @@ XSLT_FUNCTION_HANDLER(xslt_fn_regex_group) {
 }
 
 XSLT_FUNCTION_HANDLER(xslt_fn_error) {
-  (void)min_args, (void)max_args;
   XsltTransformState *state = state_of(user_data);
-  char *text = nargs > 0 ? xslt_fn_arg_string(ctx, args, nargs, 0) : nullptr;
-  const char *message = nargs == 0 ? "error() called" : text != nullptr ? text : "";
+  QuorvelXPathResult *none = fn_error(ctx, args, nargs, nullptr, min_args, max_args);
   if (state != nullptr) {
     state->failed = 1;
-    std::snprintf(state->message, sizeof state->message, "%s", message);
+    std::snprintf(state->message, sizeof state->message, "%s", ctx->message);
   }
-  xpath_context_error(ctx, "%s", message);
-  qv::rt_free(text);
-  return nullptr;
+  return none;
 }
 
 namespace {

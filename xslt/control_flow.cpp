@@ -43,6 +43,7 @@ QUORVEL_XSLT_HANDLER(op_choose) {
 
 QUORVEL_XSLT_HANDLER(op_for_each) {
   if (!state || !instruction) return 0;
+  XsltRuleAbsent absent(state);
   return xslt_for_each_selected(state, instruction, context, [](XsltTransformState *s, const XsltInstruction *in,
                                                                 QuorvelNode *node) {
     return xslt_exec_instrs(s, in->body, node);

@@ -129,7 +129,7 @@ QUORVEL_XSLT_HANDLER(op_element) {
   // A prefix that nothing binds would leave the result without a binding
   // for it.
   if (!choice.uri && name && std::strchr(name, ':') && !prefix_is(name, "xml")) {
-    xslt_fail(state, "xsl:element: the prefix of \"%s\" is not declared", name);
+    xslt_fail(state, "XTDE0830: xsl:element: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);
     return -1;
   }
@@ -255,7 +255,7 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
     // An empty namespace: the attribute is in no namespace, so unprefixed.
     name = xslt_strip_prefix(name);
   } else if (!declare_scope_prefix(state, instruction, parent, name)) {
-    xslt_fail(state, "xsl:attribute: the prefix of \"%s\" is not declared", name);
+    xslt_fail(state, "XTDE0860: xsl:attribute: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);
     name = nullptr;
   }

@@ -160,6 +160,9 @@ QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value);
 // "template NAME", "template matching PATTERN" or "the global variables",
 // written into `out` (cut to fit) for messages.
 void xslt_describe_template(const XsltTemplate *tmpl, char *out, size_t size);
+// Fails the run with XTDE0560 for `instruction` (xsl:apply-imports or
+// xsl:next-match) run where the current template rule is absent; -1.
+int xslt_rule_absent(XsltTransformState *state, const char *instruction);
 // Whether the run has stack left for one more nested instruction; when it
 // has not, the run fails with a message naming the template.
 bool xslt_stack_left(XsltTransformState *state);

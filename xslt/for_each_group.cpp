@@ -305,6 +305,7 @@ int run_groups(XsltTransformState *state, const XsltInstruction *instruction, Gr
 QUORVEL_XSLT_HANDLER(op_for_each_group) {
   if (!instruction->group_by && !instruction->group_starting_with && !instruction->group_ending_with) return 0;
   if (!instruction->select) return 0;
+  XsltRuleAbsent absent(state);
   Collation collation;
   if (!read_collation(state, instruction, context, &collation)) return -1;
   QuorvelXPathResult *selected = xslt_eval(state, instruction->select, context);

@@ -21,7 +21,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"current-merge-key", xslt_fn_current_merge_key, 0, 0},
     {"current-merge-group", xslt_fn_current_merge_group, 0, 1},
     {"regex-group", xslt_fn_regex_group, 1, 1},
-    {"error", xslt_fn_error, 0, 1},
+    {"error", xslt_fn_error, 0, 3},
     {"generate-id", xslt_fn_generate_id, 0, 1},
     {"system-property", xslt_fn_system_property, 1, 1},
     {"key", xslt_fn_key, 2, 3},

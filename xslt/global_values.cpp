@@ -210,13 +210,13 @@ bool link_references(XsltTransformState *state, XsltGlobalTable *table) {
       if (needed != kNone) {
         if (!table->deps.push(needed)) return false;
       } else if (!is_apply_param(state, names.items[n])) {
-        report_unknown(state, in, "Undefined variable", names.items[n]);
+        report_unknown(state, in, "XPST0008: Undefined variable", names.items[n]);
         return false;
       }
     }
     for (size_t f = 0; f < functions.count; ++f)
       if (!is_known_function(registry, functions.items[f])) {
-        report_unknown(state, in, "Unknown function", functions.items[f]);
+        report_unknown(state, in, "XPST0017: Unknown function", functions.items[f]);
         return false;
       }
   }
@@ -298,6 +298,7 @@ class CleanContext {
     state->position = 1;
     state->size = 1;
     state->current_template = nullptr;
+    state->current_rule = nullptr;
     state->current_mode = nullptr;
     state->module = in->module;
     state->instruction = in;
@@ -332,6 +333,7 @@ class CleanContext {
     s->position = saved_.position;
     s->size = saved_.size;
     s->current_template = saved_.current_template;
+    s->current_rule = saved_.current_rule;
     s->current_mode = saved_.current_mode;
     s->module = saved_.module;
     s->instruction = saved_.instruction;

@@ -66,6 +66,7 @@ const XsltInstruction *on_completion_of(const XsltInstruction *iterate) {
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_iterate) {
+  XsltRuleAbsent absent(state);
   QuorvelXPathResult *selected = xslt_eval(state, instruction->select, context);
   // An atomic value is a sequence of one item.
   if (selected != nullptr && selected->kind != QUORVEL_XPATH_NODESET) {

@@ -174,15 +174,17 @@ void index_free(XsltKeyIndex *index) {
 
 // The index of the name, built now when the stylesheet declares the key;
 // NULL when there is none (*memory_out set when it could not be built).
+bool key_declared(const XsltTransformState *state, const char *name) {
+  for (const XsltKeyDecl *decl = state->stylesheet ? state->stylesheet->keys : nullptr; decl; decl = decl->next)
+    if (xslt_key_decl_usable(decl, name)) return true;
+  return false;
+}
+
 XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocument *document, bool *memory_out) {
   XsltKeyIndex **tail = &state->key_indexes;
   for (; *tail; tail = &(*tail)->next)
     if ((*tail)->document == document && std::strcmp((*tail)->name, name) == 0) return *tail;
-  bool declared = false;
-  for (const XsltKeyDecl *decl = state->stylesheet ? state->stylesheet->keys : nullptr; decl && !declared;
-       decl = decl->next)
-    declared = xslt_key_decl_usable(decl, name);
-  if (!declared || !document) return nullptr;
+  if (!key_declared(state, name) || !document) return nullptr;
   auto *index = static_cast<XsltKeyIndex *>(qv::rt_calloc(1, sizeof(XsltKeyIndex)));
   if (index) {
     index->document = document;
@@ -295,6 +297,12 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   qv::rt_free(written);
   if (!name) {
     xpath_context_error(ctx, "key(): out of memory");
+    return nullptr;
+  }
+  if (!key_declared(state, name)) {
+    xpath_context_error(ctx, "XTDE1260: key(): no xsl:key is named \"%s\"", name);
+    std::memcpy(ctx->error_code, "XTDE1260", 9);
+    qv::rt_free(name);
     return nullptr;
   }
   bool memory_out = false;

@@ -203,6 +203,7 @@ class MergeRun {
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_merge) {
+  XsltRuleAbsent absent(state);
   MergeRun run;
   if (!run.prepare(instruction)) return 0;
   run.collect(state, instruction, context);

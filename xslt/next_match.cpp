@@ -9,7 +9,7 @@ QUORVEL_XSLT_HANDLER(op_next_match) {
   XsltPreparedParams prepared(state, params, context);
   if (state->failed) return -1;
   const XsltTemplate *running = state->current_rule;
-  if (!running) return xslt_apply_to_node(state, nullptr, context, params);
+  if (!running) return xslt_rule_absent(state, "xsl:next-match");
   const XsltModeIndex *mode = xslt_find_mode(state->stylesheet, state->current_mode);
   if (!mode) return xslt_apply_to_node(state, state->current_mode, context, params);
   XsltSelectionSearch search{};

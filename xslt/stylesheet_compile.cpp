@@ -135,7 +135,7 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     // A simplified stylesheet module is its template rule for "/".
     xslt_compile_simplified(ctx, root);
   } else {
-    qv::set_last_error_message("%s href=\"%s\": the module is no xsl:stylesheet or xsl:transform", kind, href);
+    qv::set_last_error_message("XTSE0165: %s href=\"%s\": the module is no xsl:stylesheet or xsl:transform", kind, href);
     ctx->failed = 1;
   }
   if (import) --ctx->import_depth;
@@ -302,7 +302,8 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
     return nullptr;
   }
   xslt_build_template_indexes(sheet);
-  bool calls_found = xslt_check_called_templates(&ctx, sheet) && xslt_check_attribute_sets(&ctx, sheet);
+  bool calls_found = xslt_check_named_template_precedence(sheet) && xslt_check_called_templates(&ctx, sheet) &&
+                     xslt_check_attribute_sets(&ctx, sheet);
   xslt_free_pending_calls(&ctx);
   xslt_free_pending_set_uses(&ctx);
   xpath_variable_set_free(ctx.static_variables);

@@ -259,6 +259,10 @@ class Checker {
 
   // The attributes of the xsl:stylesheet or xsl:transform element.
   void root(QuorvelElement *element) {
+    if (!quorvel_element_has_attribute(element, "version")) {
+      fail("XTSE0010", element, "xsl:%s must have the attribute version", quorvel_element_get_name(element));
+      return;
+    }
     if (version(element) > 3.0) return;
     if (const ElementRule *rule = find_rule(local_name(quorvel_element_get_name(element)))) attributes(element, *rule);
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.

@@ -228,3 +228,10 @@ int xslt_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl
                              const XsltInstruction *caller_children) {
   return run_template(state, tmpl, context, caller_children, state ? state->current_rule : nullptr);
 }
+
+int xslt_rule_absent(XsltTransformState *state, const char *instruction) {
+  char where[160];
+  xslt_describe_template(state->current_template, where, sizeof where);
+  xslt_fail(state, "XTDE0560: %s has no current template rule to work from (%s)", instruction, where);
+  return -1;
+}

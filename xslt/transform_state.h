@@ -304,3 +304,21 @@ struct XsltTransformState {
   QuorvelXsltMessageHandler message_handler;
   void *message_user_data;
 };
+
+// While a for-each, for-each-group, analyze-string, iterate or merge runs
+// its body, and while a global variable or a function body is evaluated,
+// the current template rule is absent (XSLT 3.0 §6.8): xsl:apply-imports
+// and xsl:next-match there are XTDE0560. Put back on leaving.
+class XsltRuleAbsent {
+ public:
+  explicit XsltRuleAbsent(XsltTransformState *state) : state_(state), saved_(state->current_rule) {
+    state->current_rule = nullptr;
+  }
+  ~XsltRuleAbsent() { state_->current_rule = saved_; }
+  XsltRuleAbsent(const XsltRuleAbsent &) = delete;
+  XsltRuleAbsent &operator=(const XsltRuleAbsent &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  const XsltTemplate *saved_;
+};

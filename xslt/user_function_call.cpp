@@ -28,8 +28,11 @@ struct CallFrame {
   QuorvelXPathResult *function_result = nullptr;
   int32_t function_result_set = 0;
   int32_t direct_mode = 0;
+  const XsltTemplate *current_rule = nullptr;
 
   void enter(XsltTransformState *state, QuorvelDocument *scratch) {
+    current_rule = state->current_rule;
+    state->current_rule = nullptr;
     xslt_output_save(state, &output);  // clears the output position and capture
     variables = state->variables;
     view = state->view;
@@ -55,6 +58,7 @@ struct CallFrame {
     xslt_view_free(&state->view);
     state->view = view;
     state->direct_mode = direct_mode;
+    state->current_rule = current_rule;
     qv::rt_free(state->capture_text);
     xslt_output_restore(state, &output);
     return value;

@@ -87,11 +87,15 @@ QuorvelXPathResult *xslt_eval_current(XsltTransformState *state, const QuorvelXP
   // A set is always given, even an empty one, so that a missing variable
   // is reported as undefined by name.
   QuorvelXPathVariableSet *variables = xslt_variable_set(state);
+  // An instruction under [xsl:]version below 2.0 evaluates in XPath 1.0
+  // compatibility mode (XSLT 3.0 §3.9): arithmetic takes number() of its
+  // operands instead of refusing strings.
+  const bool version_2 = state->stylesheet != nullptr && state->stylesheet->version >= 2;
+  const bool compatible = state->instruction != nullptr && state->instruction->backwards_compatible;
   QuorvelXPathResult *result =
       quorvel_xpath_compiled_eval_ctx(expression, state->source_document, context, state->namespaces, variables,
-                                      state->position, state->size, &state->join_cache,
-                                      state->stylesheet != nullptr && state->stylesheet->version < 2,
-                                      state->stylesheet != nullptr && state->stylesheet->version >= 2);
+                                      state->position, state->size, &state->join_cache, !version_2, version_2,
+                                      version_2 && compatible);
   state->current_node = saved_current;
   if (!result && !state->failed) report_evaluation_failure(state, expression);
   return result;

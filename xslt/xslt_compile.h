@@ -381,6 +381,9 @@ bool xslt_note_set_uses(XsltCompileContext *ctx, QuorvelElement *element, const 
 bool xslt_check_attribute_sets(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet);
 // Releases the recorded uses.
 void xslt_free_pending_set_uses(XsltCompileContext *ctx);
+// False, with the last error, when two templates of one name share the
+// highest import precedence among that name's templates (XTSE0660).
+bool xslt_check_named_template_precedence(const XsltCompiledStylesheet *sheet);
 // Whether the set has the expanded name of `name` (uri: its prefix's namespace).
 bool xslt_attribute_set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri);
 QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element);

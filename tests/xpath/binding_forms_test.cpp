@@ -36,7 +36,7 @@ TEST(BindingForms, Table) {
       {"every $x in //a satisfies $x > 0", "true"},
       {"some $x in (1, 2), $y in (3, 4) satisfies $x + $y = 6", "true"},
       {"every $x in (1, 2), $y in (3, 4) satisfies $x + $y < 6", "false"},
-      {"some $x in (1, 2) satisfies $nope", "NULL: Undefined variable: nope"},
+      {"some $x in (1, 2) satisfies $nope", "NULL: XPST0008: Undefined variable: nope"},
       {"if (1) then 'y' else 'n'", "y"},
       {"if (()) then 'y' else 'n'", "n"},
       {"if (1) then 'y' else $undefined", "y"},
@@ -89,7 +89,7 @@ TEST(BindingForms, AFailingBodyStillRestores) {
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "x", 4), 0);
   // A failing return fails the for instead of dropping items silently.
-  EXPECT_EQ(eval(doc.get(), "for $x in (1, 2) return $x + $missing", vars), "NULL: Undefined variable: missing");
+  EXPECT_EQ(eval(doc.get(), "for $x in (1, 2) return $x + $missing", vars), "NULL: XPST0008: Undefined variable: missing");
   EXPECT_EQ(quorvel_xpath_eval_with_vars(doc.get(), "let $x := 1 return $missing", vars), nullptr);
   EXPECT_EQ(eval(doc.get(), "$x", vars), "4");
   quorvel_xpath_variable_set_free(vars);

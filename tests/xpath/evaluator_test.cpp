@@ -93,7 +93,7 @@ TEST(Evaluator, VariableReferences) {
   EXPECT_EQ(text(eval.run("$str").get()), "");
   EXPECT_EQ(items(eval.run("$nodes").get()), "r");
   EXPECT_EQ(eval.run("$nope"), nullptr);
-  EXPECT_STREQ(eval.ctx.message, "Undefined variable: nope");
+  EXPECT_STREQ(eval.ctx.message, "XPST0008: Undefined variable: nope");
   EXPECT_EQ(eval.run("$odd"), nullptr);
   EXPECT_STREQ(eval.ctx.message, "Unsupported variable type for: odd");
   // A set that owns attribute items comes back as an independent copy.

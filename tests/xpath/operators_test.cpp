@@ -198,9 +198,9 @@ TEST(Operators, UnionOfValuesFailsWithAMessage) {
   evaltest::DocPtr doc = xptest::parse("<r/>");
   evaltest::Evaluator eval(doc.get());
   EXPECT_EQ(eval.run("1 | 2"), nullptr);
-  EXPECT_STREQ(eval.ctx.message, "Operands of union must be node sets");
+  EXPECT_STREQ(eval.ctx.message, "XPTY0004: Operands of union must be node sets");
   EXPECT_EQ(eval.run("/r except 2"), nullptr);
-  EXPECT_STREQ(eval.ctx.message, "Operands of except must be node sets");
+  EXPECT_STREQ(eval.ctx.message, "XPTY0004: Operands of except must be node sets");
 }
 
 TEST(Operators, DurationResultsOutOfRangeFail) {

@@ -108,8 +108,8 @@ TEST(XPathEval, ErrorsLandInTheDocument) {
       {"foo()", "XPST0017: Unknown function foo#0"},
       {"$v", "Variable 'v' not found (no variable set provided)"},
       {"position(1)", "XPST0017: Unknown function position#1 (position takes 0 arguments)"},
-      {"count(1 | 2)", "Operands of union must be node sets"},
-      {"1 | 2", "Operands of union must be node sets"},
+      {"count(1 | 2)", "XPTY0004: Operands of union must be node sets"},
+      {"1 | 2", "XPTY0004: Operands of union must be node sets"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(quorvel_xpath_eval(doc.get(), nullptr, c.expr), nullptr) << c.expr;
@@ -118,7 +118,7 @@ TEST(XPathEval, ErrorsLandInTheDocument) {
   // A success leaves the previous message in place.
   ResultPtr ok(quorvel_xpath_eval(doc.get(), nullptr, "1"));
   ASSERT_NE(ok, nullptr);
-  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "Operands of union must be node sets");
+  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "XPTY0004: Operands of union must be node sets");
 }
 
 TEST(XPathEval, NullArguments) {
@@ -156,7 +156,7 @@ TEST(XPathEval, VersionedEvaluation) {
   quorvel_xpath_result_free(quorvel_xpath_eval(doc.get(), nullptr, "nosuch()"));
   EXPECT_EQ(quorvel_xpath_eval_versioned(doc.get(), nullptr, "1 | 2", 1, &status), nullptr);
   EXPECT_EQ(status, QUORVEL_ERROR_XPATH);
-  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "Operands of union must be node sets");
+  EXPECT_STREQ(quorvel_document_last_error(doc.get()), "XPTY0004: Operands of union must be node sets");
   EXPECT_EQ(quorvel_xpath_eval_versioned(doc.get(), nullptr, "1 +", 1, nullptr), nullptr);
 }
 

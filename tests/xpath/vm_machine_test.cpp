@@ -133,7 +133,7 @@ TEST(VirtualMachine, FailsWhereTheWalkerMustAnswer) {
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   with_doc.ctx.variables = vars;
   EXPECT_EQ(machine(&with_doc.ctx, "//item[@id=$k]"), nullptr);
-  EXPECT_STREQ(with_doc.ctx.message, "Undefined variable: k");
+  EXPECT_STREQ(with_doc.ctx.message, "XPST0008: Undefined variable: k");
   quorvel_xpath_variable_set_string(vars, "k", "b1");
   ResultPtr found = machine(&with_doc.ctx, "//item[@id=$k]/name");
   EXPECT_EQ(answer(found.get()), "name");

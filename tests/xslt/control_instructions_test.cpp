@@ -42,19 +42,19 @@ std::string run(const std::string &body, const std::string &source = "<r/>", con
 }
 
 TEST(XsltTry, CatchSeesTheMessageAndTheRunSucceeds) {
-  EXPECT_EQ(run("a<xsl:try><xsl:value-of select=\"error('x')\"/><xsl:catch>[<xsl:value-of "
+  EXPECT_EQ(run("a<xsl:try><xsl:value-of select=\"error(QName('urn:t', 't:E'), 'x')\"/><xsl:catch>[<xsl:value-of "
                 "select='$err:description'/>]</xsl:catch></xsl:try>b"),
-            "<out>a[x]b</out>");
+            "<out>a[E: x]b</out>");
   EXPECT_EQ(run("<xsl:try>ok<xsl:catch>caught</xsl:catch></xsl:try><xsl:value-of select='1+1'/>"),
             "<out>ok2</out>")
       << "a body that succeeds leaves the run as it was";
-  EXPECT_EQ(run("<xsl:try>kept<xsl:value-of select=\"error('y')\"/>lost<xsl:catch>!</xsl:catch></xsl:try>"),
+  EXPECT_EQ(run("<xsl:try>kept<xsl:value-of select=\"error(QName('urn:t', 't:E'), 'y')\"/>lost<xsl:catch>!</xsl:catch></xsl:try>"),
             "<out>kept!</out>")
       << "output before the error stays";
 }
 
 TEST(XsltTry, WithoutCatchEveryApplyFunctionFails) {
-  XsltPtr xslt = sheet("<xsl:template match='/'><out><xsl:try><xsl:value-of select=\"error('x')\"/>"
+  XsltPtr xslt = sheet("<xsl:template match='/'><out><xsl:try><xsl:value-of select=\"error(QName('urn:t', 't:E'), 'x')\"/>"
                        "</xsl:try></out></xsl:template>");
   ASSERT_TRUE(xslt);
   DocumentPtr doc = xslttest::parse_document("<r/>");
@@ -78,11 +78,11 @@ TEST(XsltTry, RecursiveReentryFindsItsCatch) {
   XsltPtr xslt = sheet(
       "<xsl:template match='/'><out><xsl:apply-templates select='n'/></out></xsl:template>"
       "<xsl:template match='n'><xsl:try><xsl:apply-templates select='n'/>"
-      "<xsl:if test='not(n)'><xsl:value-of select=\"error('leaf')\"/></xsl:if><xsl:text>after</xsl:text>"
+      "<xsl:if test='not(n)'><xsl:value-of select=\"error(QName('urn:t', 't:E'), 'leaf')\"/></xsl:if><xsl:text>after</xsl:text>"
       "<xsl:catch>[<xsl:value-of select='$err:description'/>]</xsl:catch></xsl:try></xsl:template>");
   ASSERT_TRUE(xslt);
   DocumentPtr doc = xslttest::parse_document("<n><n/></n>");
-  EXPECT_EQ(text_of(quorvel_xslt_apply_string(xslt.get(), doc.get())), "<out>[leaf]after</out>");
+  EXPECT_EQ(text_of(quorvel_xslt_apply_string(xslt.get(), doc.get())), "<out>[E: leaf]after</out>");
 }
 
 TEST(XsltIterate, ParametersCompletionAndBreak) {

@@ -286,10 +286,12 @@ TEST(XsltStylesheet, VersionAndTextValueTemplates) {
     EXPECT_EQ(xslt->stylesheet->expand_text != 0, c.expand) << c.version;
     EXPECT_EQ(body_of(xslt)->expand_text != 0, c.expand) << c.version;
   }
-  auto no_version = xslttest::parse("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>");
-  ASSERT_NE(no_version, nullptr);
-  EXPECT_EQ(no_version->stylesheet->version, 1);
-  EXPECT_FALSE(no_version->stylesheet->version_not_1_0);
+  // The version attribute is required (XTSE0010), of xsl:transform too.
+  for (const char *root : {"stylesheet", "transform"}) {
+    std::string text = std::string("<xsl:") + root + " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>";
+    EXPECT_EQ(xslttest::parse(text), nullptr) << root;
+    EXPECT_EQ(std::string(quorvel_last_error()).rfind("XTSE0010: ", 0), 0u) << quorvel_last_error();
+  }
 }
 
 TEST(XsltStylesheet, OutputDeclarations) {

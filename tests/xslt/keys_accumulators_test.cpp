@@ -40,8 +40,8 @@ TEST(XsltKey, FindsNodesInDocumentOrderOnce) {
       {"key('k', 'b')", ""},
       {"key('k', 'a b')", "4,"},
       {"key('k', 'none')", ""},
-      {"key('undeclared', 'A1')", ""},
-      {"key('', 'A1')", ""},
+      {"key('undeclared', 'A1')", "<null>"},  // XTDE1260: no such xsl:key
+      {"key('', 'A1')", "<null>"},            // XTDE1260: no QName
   };
   for (const Case &c : cases) EXPECT_EQ(ids(c.expression), c.expected) << c.expression;
 }

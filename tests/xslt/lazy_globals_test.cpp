@@ -182,17 +182,17 @@ TEST(LazyGlobals, CirclesFailLikeXsltproc) {
                   "<xsl:variable name=\"a\" select=\"my:get()\"/>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"$a\"/></out></xsl:template>",
                   "1.0", kFunctionAttributes),
-       "circular definition of global variables: $a -> $a"},
+       "XTDE0640: circular definition of global variables: $a -> $a"},
       {"two globals needing each other through a named template",
        stylesheet("<xsl:variable name=\"a\"><xsl:call-template name=\"t\"/></xsl:variable>"
                   "<xsl:variable name=\"b\" select=\"concat($a, 'b')\"/>"
                   "<xsl:template name=\"t\"><xsl:value-of select=\"$b\"/></xsl:template>"
                   "<xsl:template match=\"/\"><out><xsl:value-of select=\"$a\"/></out></xsl:template>"),
-       "circular definition of global variables: $a -> $b -> $a"},
+       "XTDE0640: circular definition of global variables: $a -> $b -> $a"},
       {"a circle of selects, never read",
        stylesheet("<xsl:variable name=\"x\" select=\"$y\"/><xsl:variable name=\"y\" select=\"$z\"/>"
                   "<xsl:variable name=\"z\" select=\"$x\"/><xsl:template match=\"/\"><out/></xsl:template>"),
-       "circular definition of global variables: $x -> $y -> $z -> $x"},
+       "XTDE0640: circular definition of global variables: $x -> $y -> $z -> $x"},
   };
   for (const Case &c : cases) {
     PeerRun run = both(c.sheet);
@@ -217,7 +217,7 @@ TEST(LazyGlobals, KeptDifferencesStillHold) {
   PeerRun keyed = both(stylesheet("<xsl:key name=\"k\" match=\"i\" use=\"concat(@k, $a)\"/>"
                               "<xsl:variable name=\"a\" select=\"count(key('k', 'a'))\"/>"
                               "<xsl:template match=\"/\"><out><xsl:value-of select=\"$a\"/></out></xsl:template>"));
-  EXPECT_NE(keyed.ours.find("circular definition of global variables: $a -> $a"), std::string::npos) << keyed.ours;
+  EXPECT_NE(keyed.ours.find("XTDE0640: circular definition of global variables: $a -> $a"), std::string::npos) << keyed.ours;
   EXPECT_EQ(keyed.peer, "");
 }
 
@@ -266,10 +266,10 @@ TEST(LazyGlobals, FailureOfAReadGlobalStopsTheRun) {
        "halt here"},
       {"a select reading an undeclared variable, even when never read",
        stylesheet("<xsl:variable name=\"u\" select=\"1 + $nowhere\"/><xsl:template match=\"/\"><out/></xsl:template>"),
-       "Undefined variable: nowhere"},
+       "XPST0008: Undefined variable: nowhere"},
       {"a select calling an unknown function, even when never read",
        stylesheet("<xsl:variable name=\"u\" select=\"no-such(1)\"/><xsl:template match=\"/\"><out/></xsl:template>"),
-       "Unknown function: no-such"},
+       "XPST0017: Unknown function: no-such"},
   };
   for (const Case &c : cases) {
     xslttest::XsltPtr xslt = xslttest::parse(c.sheet);

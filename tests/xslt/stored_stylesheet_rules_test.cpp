@@ -78,11 +78,11 @@ TEST(GlobalOrder, CyclesAndUndefinedNamesFailWithTheirNames) {
   } cases[] = {
       {"two globals that need each other",
        "<xsl:variable name=\"a\" select=\"$b\"/><xsl:variable name=\"b\" select=\"$a\"/>",
-       "circular definition of global variables: $a -> $b -> $a"},
+       "XTDE0640: circular definition of global variables: $a -> $b -> $a"},
       {"a global that needs itself", "<xsl:variable name=\"s\" select=\"concat($s, 'x')\"/>",
        "XPST0008: variable $s is not in scope in its own declaration"},
       {"a global that needs an undeclared one", "<xsl:variable name=\"u\" select=\"$nowhere\"/>",
-       "Undefined variable: nowhere"},
+       "XPST0008: Undefined variable: nowhere"},
   };
   for (const Case &c : cases) {
     Outcome run = transform(root_out("<xsl:value-of select=\"1\"/>", c.declarations));
@@ -100,7 +100,7 @@ TEST(FailureMessages, EveryFailureSaysWhy) {
       {"an undefined variable: its name, the expression, the line and the template",
        stylesheet("<xsl:template match=\"/\">\n<out>\n<xsl:value-of select=\"$missing + 1\"/></out>"
                   "</xsl:template>"),
-       {"Undefined variable: missing", "$missing + 1", "line 3", "template matching /"}},
+       {"XPST0008: Undefined variable: missing", "$missing + 1", "line 3", "template matching /"}},
       {"endless recursion names the template",
        stylesheet("<xsl:template match=\"/\"><xsl:call-template name=\"again\"/></xsl:template>"
                   "<xsl:template name=\"again\"><x><xsl:call-template name=\"again\"/></x></xsl:template>"),

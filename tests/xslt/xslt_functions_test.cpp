@@ -178,12 +178,19 @@ TEST(XsltFunctions, DocumentReadsEachPathOnce) {
 
 TEST(XsltFunctions, ErrorFailsTheEvaluationAndRecordsTheMessage) {
   LinkedState linked("<r/>");
-  EXPECT_EQ(linked.eval("error('stop here')"), "<fail: stop here>");
+  EXPECT_EQ(linked.eval("error(QName('urn:app', 'app:STOP1'), 'stop here')"), "<fail: STOP1: stop here>");
   EXPECT_EQ(linked.state()->failed, 1);
-  EXPECT_STREQ(linked.state()->message, "stop here");
+  EXPECT_STREQ(linked.state()->message, "STOP1: stop here");
   linked.state()->failed = 0;
-  EXPECT_EQ(linked.eval("error()"), "<fail: error() called>");
-  EXPECT_STREQ(linked.state()->message, "error() called");
+  EXPECT_EQ(linked.eval("error()"), "<fail: FOER0000: error() called>");
+  EXPECT_STREQ(linked.state()->message, "FOER0000: error() called");
+  linked.state()->failed = 0;
+  EXPECT_EQ(linked.eval("error(())"), "<fail: FOER0000: error() called>");
+  // The code must be an xs:QName: a string or a node is a type error.
+  for (const char *call : {"error('stop here')", "error(/r)", "error('x', 'why')"}) {
+    linked.state()->failed = 0;
+    EXPECT_EQ(linked.eval(call), "<fail: XPTY0004: the first argument of error() is no xs:QName>") << call;
+  }
 }
 
 TEST(XsltFunctions, CurrentReadsTheStateNotThePredicateContext) {
