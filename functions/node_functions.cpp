@@ -143,7 +143,8 @@ XPATH_CORE_HANDLER(fn_nilled) {
 }
 
 // node-name($node?): the expanded QName of an element, attribute or
-// namespace node (none for a default namespace); the empty sequence for
+// namespace node (none for a default namespace) and of a processing
+// instruction (its target, in no namespace); the empty sequence for
 // other nodes and for the empty sequence; XPTY0004 for anything else.
 XPATH_CORE_HANDLER(fn_node_name) {
   FN_UNUSED_EXTRAS;
@@ -166,6 +167,8 @@ XPATH_CORE_HANDLER(fn_node_name) {
   } else if (first->kind == QUORVEL_NODE_NAMESPACE && as_namespace_node(first)->prefix &&
              *as_namespace_node(first)->prefix) {
     answer = qname_result(nullptr, as_namespace_node(first)->prefix);
+  } else if (first->kind == QUORVEL_NODE_PI && reinterpret_cast<QuorvelPiRecord *>(first)->target) {
+    answer = qname_result(nullptr, reinterpret_cast<QuorvelPiRecord *>(first)->target);
   } else {
     answer = fn_nodeset_result(nullptr);
   }

@@ -124,12 +124,18 @@ QUORVEL_XSLT_HANDLER(op_element) {
     qv::rt_free(name);
     return -1;
   }
+  if (choice.uri && std::strcmp(choice.uri, kXmlnsNamespaceUri) == 0) {
+    xslt_fail(state, "XTDE0835: xsl:element: no element is in the namespace \"%s\"", choice.uri);
+    qv::rt_free(choice.uri);
+    qv::rt_free(name);
+    return -1;
+  }
   // A name in no namespace has no prefix.
   if (!choice.uri && choice.from_text) name = xslt_strip_prefix(name);
   // A prefix that nothing binds would leave the result without a binding
   // for it.
   if (!choice.uri && name && std::strchr(name, ':') && !prefix_is(name, "xml")) {
-    xslt_fail(state, "xsl:element: the prefix of \"%s\" is not declared", name);
+    xslt_fail(state, "XTDE0830: xsl:element: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);
     return -1;
   }
@@ -249,13 +255,19 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
       return -1;
     }
   }
+  if (uri && std::strcmp(uri, kXmlnsNamespaceUri) == 0) {
+    xslt_fail(state, "XTDE0865: xsl:attribute: no attribute is in the namespace \"%s\"", uri);
+    qv::rt_free(uri);
+    qv::rt_free(name);
+    return -1;
+  }
   if (uri && *uri) {
     name = xslt_attribute_result_name(state, parent, name, uri);
   } else if (instruction->namespace_uri) {
     // An empty namespace: the attribute is in no namespace, so unprefixed.
     name = xslt_strip_prefix(name);
   } else if (!declare_scope_prefix(state, instruction, parent, name)) {
-    xslt_fail(state, "xsl:attribute: the prefix of \"%s\" is not declared", name);
+    xslt_fail(state, "XTDE0860: xsl:attribute: the prefix of \"%s\" is not declared", name);
     qv::rt_free(name);
     name = nullptr;
   }
