@@ -41,6 +41,8 @@ inline constexpr uint16_t kAttributeHashMask = 0x7FFF;
 inline constexpr size_t kAttributeInPlaceMax = 7;
 inline constexpr size_t kAttributePrefixMax = 63;
 inline constexpr char kXmlNamespaceUri[] = "http://www.w3.org/XML/1998/namespace";
+// The namespace of xmlns declarations, which no element or attribute name may have.
+inline constexpr char kXmlnsNamespaceUri[] = "http://www.w3.org/2000/xmlns/";
 
 // 15-bit name hash from the 32-bit FNV-1a of the name; never 0.
 uint16_t attribute_hash_from_fnv(uint32_t fnv);

@@ -142,8 +142,9 @@ XPATH_CORE_HANDLER(fn_nilled) {
   return element ? fn_boolean_result(answer) : fn_nodeset_result(nullptr);
 }
 
-// node-name($node?): the expanded QName of an element, attribute,
-// processing instruction or namespace node (none for a default namespace); the empty sequence for
+// node-name($node?): the expanded QName of an element, attribute or
+// namespace node (none for a default namespace) and of a processing
+// instruction (its target, in no namespace); the empty sequence for
 // other nodes and for the empty sequence; XPTY0004 for anything else.
 XPATH_CORE_HANDLER(fn_node_name) {
   FN_UNUSED_EXTRAS;

@@ -2,6 +2,7 @@
 // meets them.
 #include <string_view>
 
+#include "core/alloc.h"
 #include "core/leaf.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
@@ -63,6 +64,16 @@ char *subset_end(char *p, char *end) {
 char *find_byte(char *p, char *end, char c) {
   if (p >= end) return nullptr;
   return static_cast<char *>(std::memchr(p, c, static_cast<size_t>(end - p)));
+}
+
+// The external subset, read after the internal one so that the internal
+// subset's declarations win (XML 1.0 §2.8).
+void read_external_subset(QuorvelDtd *dtd, const char *system_id) {
+  size_t length = 0;
+  char *loaded = dtd->pe_loader(dtd->pe_loader_data, system_id, &length, dtd);
+  if (!loaded) return;
+  if (length) dtd_parse_into(dtd, loaded, length, 0);
+  qv::hook_free(loaded);
 }
 
 }  // namespace
@@ -141,18 +152,20 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
     if ((public_id && !record->public_id) || (system_id && !record->system_id)) return false;
   }
 
-  if (!subset) return true;
-  size_t subset_length = static_cast<size_t>(subset_close - subset);
-  if (subset_close < end) *subset_close = '\0';
+  size_t subset_length = subset ? static_cast<size_t>(subset_close - subset) : 0;
+  if (subset && subset_close < end) *subset_close = '\0';
   if (record && subset_length) {
     record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
     if (!record->internal_subset) return false;
   }
-  if (subset_length == 0 || *dtd) return true;
+  // The external subset is read only through the loader a caller supplied.
+  const bool external = s.pe_loader != nullptr && system_id != nullptr && *system_id != '\0';
+  if ((subset_length == 0 && !external) || *dtd) return true;
   QuorvelDtd *made = quorvel_dtd_create(pool);
   if (!made) return false;
   quorvel_dtd_set_pe_loader(made, s.pe_loader, s.pe_loader_data);
-  dtd_parse_into(made, subset, subset_length, 0);
+  if (subset_length) dtd_parse_into(made, subset, subset_length, 0);
+  if (external) read_external_subset(made, system_id);
   quorvel_dtd_set_pe_loader(made, nullptr, nullptr);  // the loader's data is the caller's, for this parse only
   *dtd = made;
   return !made->out_of_memory;

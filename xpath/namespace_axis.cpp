@@ -49,14 +49,15 @@ bool namespace_passes(const char *prefix, const XPathAstNode *test) {
 // Adds one declaration unless its prefix was seen, as a namespace node of
 // `owner`, the element whose axis this is (each element has namespace nodes
 // of its own, also for the declarations it inherits); a declaration without
-// URI is ignored, an empty URI still hides outer declarations of its prefix.
+// URI is ignored, an empty URI (an undeclaration such as xmlns="") makes no
+// namespace node but still hides outer declarations of its prefix.
 // False when memory runs out.
 bool ns_axis_push(XPathNodeArray *set, SeenPrefixes &seen, const char *prefix, const char *uri,
                   QuorvelElement *owner, const XPathAstNode *test) {
   if (prefix != nullptr && prefix[0] == '\0') prefix = nullptr;
   if (uri == nullptr || already_seen(seen, prefix)) return true;
   if (!remember(seen, prefix)) return false;
-  if (!namespace_passes(prefix, test)) return true;
+  if (uri[0] == '\0' || !namespace_passes(prefix, test)) return true;
   QuorvelNode *node = xpath_namespace_node_new(prefix, uri, owner);
   if (node == nullptr) return false;
   if (xpath_nodeset_add(set, node) != QUORVEL_OK) {

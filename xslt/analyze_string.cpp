@@ -53,6 +53,32 @@ void put_match(XsltTransformState *state, const MatchState &m) {
   state->regex_search_start = m.search_start;
 }
 
+// Calls `segment(match, start, end)` for every substring in order: the
+// text between matches and each match. Matches may be empty: the next
+// search then starts one character further, and that character opens the
+// next non-matching substring. Stops at the first non-zero result.
+template <typename Segment>
+int each_segment(XsltTransformState *state, qv::CaptureRegex &regex, const char *subject, size_t length,
+                 qv::RegexSpan *spans, Segment segment) {
+  size_t r = 0, from = 0;
+  int result = 0;
+  while (from <= length && result == 0 && !state->failed) {
+    const qv::RegexSearchStatus found = regex.search(subject, length, from, spans);
+    if (found == qv::RegexSearchStatus::kTooCostly) {
+      xslt_fail(state, "%s", qv::kRegexTooCostlyMessage);
+      return -1;
+    }
+    if (found == qv::RegexSearchStatus::kNotFound) break;
+    const auto s = static_cast<size_t>(spans[0].start), e = static_cast<size_t>(spans[0].end);
+    if (s > r) result = segment(false, r, s);
+    if (result == 0 && !state->failed) result = segment(true, s, e);
+    r = e;
+    from = e > s ? e : e + character_length(subject + e, length - e) + (e == length);
+  }
+  if (result == 0 && !state->failed && r < length) result = segment(false, r, length);
+  return state->failed && result == 0 ? -1 : result;
+}
+
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_analyze_string) {
@@ -60,6 +86,15 @@ QUORVEL_XSLT_HANDLER(op_analyze_string) {
   XsltRuleAbsent absent(state);
   QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
   if (!value) return 0;
+  // The select value is an xs:string? (XSLT 3.0 §17.1): numbers, booleans
+  // and sequences of several items are type errors.
+  const bool several = value->kind == QUORVEL_XPATH_NODESET && value->value.nodes && value->value.nodes->count > 1;
+  if (several || value->kind == QUORVEL_XPATH_NUMBER || value->kind == QUORVEL_XPATH_BOOLEAN) {
+    xslt_release_value(value);
+    xslt_fail(state, "XPTY0004: the select value of xsl:analyze-string is not a single string (line %d)",
+              static_cast<int>(instruction->line));
+    return -1;
+  }
   char *subject = xpath_to_string(value);
   xslt_release_value(value);
   if (!subject) {
@@ -99,31 +134,30 @@ QUORVEL_XSLT_HANDLER(op_analyze_string) {
   }
   const MatchState saved = save_match(state);
   const size_t length = std::strlen(subject);
-  // Matches may be empty: the next search then starts one character
-  // further, and that character opens the next non-matching substring.
-  size_t r = 0, from = 0;
-  int result = 0;
-  while (from <= length && result == 0) {
-    const qv::RegexSearchStatus found = regex.search(subject, length, from, spans);
-    if (found == qv::RegexSearchStatus::kTooCostly) {
-      xslt_fail(state, "%s", qv::kRegexTooCostlyMessage);
-      result = -1;
-      break;
-    }
-    if (found == qv::RegexSearchStatus::kNotFound) break;
-    const auto s = static_cast<size_t>(spans[0].start), e = static_cast<size_t>(spans[0].end);
-    if (s > r && non_matching) result = run_with_text(state, non_matching, std::string_view(subject + r, s - r));
-    if (matching && result == 0 && !state->failed) {
+  // The substrings, matching and not, are the focus of the bodies: the
+  // context position counts them all and the size is their number, so a
+  // first walk counts them.
+  uint64_t segments = 0;
+  int result = each_segment(state, regex, subject, length, spans, [&](bool, size_t, size_t) {
+    ++segments;
+    return 0;
+  });
+  const uint64_t saved_position = state->position, saved_size = state->size;
+  uint64_t position = 0;
+  state->size = segments;
+  if (result == 0)
+    result = each_segment(state, regex, subject, length, spans, [&](bool match, size_t s, size_t e) {
+      state->position = ++position;
+      if (!match) return non_matching ? run_with_text(state, non_matching, std::string_view(subject + s, e - s)) : 0;
+      if (!matching) return 0;
       for (size_t i = 0; i < slots; ++i) matches[i] = {spans[i].start, spans[i].end};
       put_match(state, {subject, matches, slots, 0});
-      result = run_with_text(state, matching, std::string_view(subject + s, e - s));
+      const int ran = run_with_text(state, matching, std::string_view(subject + s, e - s));
       put_match(state, saved);
-    }
-    r = e;
-    from = e > s ? e : e + character_length(subject + e, length - e) + (e == length);
-  }
-  if (result == 0 && non_matching && r < length)
-    result = run_with_text(state, non_matching, std::string_view(subject + r, length - r));
+      return ran;
+    });
+  state->position = saved_position;
+  state->size = saved_size;
   put_match(state, saved);
   qv::rt_free(spans);
   qv::rt_free(matches);

@@ -129,6 +129,7 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
     if (!quorvel_document_version(doc)) quorvel_document_set_version(doc, "1.0");
   }
   const int xhtml = html ? 0 : effective_xhtml_method(sheet, root);
+  if ((html || xhtml) && html5_output(sheet, xhtml) && !xslt_normalize_html5_prefixes(root)) return nullptr;
   QuorvelSerializeOptions options{indent_for(sheet, html), wants_declaration(sheet, html) ? 1 : 0,
                                   declared_encoding(sheet)};
   SerializerSettings settings{};
@@ -186,7 +187,7 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   }
   // The common shape, the serialized document as it stands, is handed on
   // without a copy.
-  bool as_is = !doctype && !pre_text->length && !trailing && !options.indent &&
+  bool as_is = !doctype && !pre_text->length && !trailing && !options.indent && !xhtml &&
                (declaration.empty() || rest.data() == declaration.data() + declaration.size() + 1);
   if (as_is) {
     output_buffer_destroy(pre_text);
@@ -201,13 +202,21 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   }
   buffer_reserve_hint(out, body_length + pre_text->length + 64);
   if (!declaration.empty()) {
-    // The declaration ends its own line, unless text comes first.
+    // The declaration ends its own line, unless text comes first; the xhtml
+    // method runs it on into the document, as browsers' XHTML parsers and
+    // the XSLT 3.0 suite expect of it.
     buffer_append_len(out, declaration.data(), declaration.size());
-    if (doctype || !starts_with_text(pre_text->data, pre_text->length)) buffer_append_char(out, '\n');
+    if (!xhtml && (doctype || !starts_with_text(pre_text->data, pre_text->length))) buffer_append_char(out, '\n');
   }
-  if (doctype) buffer_append_len(out, doctype, std::strlen(doctype));
-  quorvel_free_string(doctype);
+  // The document type declaration stands immediately before the root
+  // element, after the comments and processing instructions that precede it
+  // (XSLT 3.0 §26, Serialization 3.0 §5.1.7).
   buffer_append_len(out, pre_text->data, pre_text->length);
+  if (doctype) {
+    if (pre_text->length && pre_text->data[pre_text->length - 1] != '\n') buffer_append_char(out, '\n');
+    buffer_append_len(out, doctype, std::strlen(doctype));
+  }
+  quorvel_free_string(doctype);
   output_buffer_destroy(pre_text);
   buffer_append_len(out, rest.data(), rest.size());
   quorvel_free_string(body);

@@ -95,8 +95,9 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value) 
   return text && std::strcmp(text, value) == 0;
 }
 
-bool xslt_attr_yes(QuorvelElement *element, const char *name) {
-  const char *text = quorvel_element_attribute(element, name);
+namespace {
+
+bool says_yes(const char *text) {
   if (!text) return false;
   std::string_view value(text);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\n' || value.front() == '\r'))
@@ -104,6 +105,18 @@ bool xslt_attr_yes(QuorvelElement *element, const char *name) {
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\n' || value.back() == '\r'))
     value.remove_suffix(1);
   return value == "yes" || value == "true" || value == "1";
+}
+
+}  // namespace
+
+bool xslt_attr_yes(QuorvelElement *element, const char *name) { return says_yes(quorvel_element_attribute(element, name)); }
+
+bool xslt_expand_text_in_scope(QuorvelElement *element) {
+  // The nearest [xsl:]expand-text among the element and its ancestors in
+  // the stylesheet module decides (XSLT 3.0 §5.6.2).
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
+    if (const char *value = xslt_standard_attribute(e, "expand-text")) return says_yes(value);
+  return false;
 }
 
 namespace {

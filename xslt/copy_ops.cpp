@@ -65,8 +65,9 @@ void copy_item(XsltTransformState *state, QuorvelNode *item) {
       XPathNamespaceNode *ns = as_namespace_node(item);
       if (!parent || !ns->prefix || !*ns->prefix || !ns->uri) return;
       if (std::strcmp(ns->prefix, "xml") == 0 && std::strcmp(ns->uri, kXmlNamespace) == 0) return;
-      const char *bound = quorvel_element_lookup_namespace(parent, ns->prefix);
-      if (!bound || std::strcmp(bound, ns->uri) != 0) quorvel_element_add_namespace_definition(parent, ns->prefix, ns->uri);
+      // As xsl:namespace: a clash with the parent's own prefix moves a
+      // generated element prefix aside, or is XTDE0430.
+      xslt_add_namespace_node(state, parent, ns->prefix, ns->uri);
       return;
     }
     case QUORVEL_NODE_DOCUMENT: {
@@ -208,9 +209,9 @@ QUORVEL_XSLT_HANDLER(op_copy) {
       if (xslt_sequence_capture_here(state)) return copy_node_item(state, context);
       XPathNamespaceNode *ns = as_namespace_node(context);
       const char *prefix = ns->prefix ? ns->prefix : "";
-      if (state->output_parent && ns->uri && std::strcmp(prefix, "xml") != 0)
-        quorvel_element_add_namespace_definition(state->output_parent, *prefix ? prefix : nullptr, ns->uri);
-      return 0;
+      if (state->output_parent && ns->uri && *ns->uri && std::strcmp(prefix, "xml") != 0)
+        xslt_add_namespace_node(state, state->output_parent, prefix, ns->uri);
+      return state->failed ? -1 : 0;
     }
     default:
       return 0;

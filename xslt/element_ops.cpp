@@ -124,6 +124,12 @@ QUORVEL_XSLT_HANDLER(op_element) {
     qv::rt_free(name);
     return -1;
   }
+  if (choice.uri && std::strcmp(choice.uri, kXmlnsNamespaceUri) == 0) {
+    xslt_fail(state, "XTDE0835: xsl:element: no element is in the namespace \"%s\"", choice.uri);
+    qv::rt_free(choice.uri);
+    qv::rt_free(name);
+    return -1;
+  }
   // A name in no namespace has no prefix.
   if (!choice.uri && choice.from_text) name = xslt_strip_prefix(name);
   // A prefix that nothing binds would leave the result without a binding
@@ -248,6 +254,12 @@ QUORVEL_XSLT_HANDLER(op_attribute) {
       qv::rt_free(name);
       return -1;
     }
+  }
+  if (uri && std::strcmp(uri, kXmlnsNamespaceUri) == 0) {
+    xslt_fail(state, "XTDE0865: xsl:attribute: no attribute is in the namespace \"%s\"", uri);
+    qv::rt_free(uri);
+    qv::rt_free(name);
+    return -1;
   }
   if (uri && *uri) {
     name = xslt_attribute_result_name(state, parent, name, uri);

@@ -336,14 +336,14 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
   switch (in->opcode) {
     case kXsltText: {
       in->text = xslt_leaf_text_copy(element);
-      in->expand_text = sheet->expand_text && in->text && std::strchr(in->text, '{');
-      in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
+      in->expand_text = sheet->version >= 3 && in->text && std::strchr(in->text, '{') && xslt_expand_text_in_scope(element);
+      in->disable_output_escaping = xslt_attr_yes(element, "disable-output-escaping");
       break;
     }
     case kXsltValueOf:
       in->select = compile("select");
       set_value_of_shortcuts(in, quorvel_element_attribute(element, "select"));
-      in->disable_output_escaping = xslt_attr_is(element, "disable-output-escaping", "yes");
+      in->disable_output_escaping = xslt_attr_yes(element, "disable-output-escaping");
       in->value_separator = copy_attr(element, "separator");
       break;
     case kXsltSequence:
@@ -735,7 +735,8 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
         continue;
       }
       instruction->text = text;
-      instruction->expand_text = ctx->stylesheet->expand_text && std::strchr(text, '{');
+      instruction->expand_text = ctx->stylesheet->version >= 3 && std::strchr(text, '{') &&
+                                  kind == QUORVEL_NODE_ELEMENT && xslt_expand_text_in_scope(quorvel_node_as_element(node));
     }
     if (!instruction) continue;
     if (head && (instruction->opcode == kXsltOnEmpty || instruction->opcode == kXsltOnNonEmpty))

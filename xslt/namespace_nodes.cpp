@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kXmlnsNamespaceUri[] = "http://www.w3.org/2000/xmlns/";
-
 bool same(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 // The URI the element itself declares for the prefix ("" = default), or
@@ -51,7 +49,11 @@ void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element,
     return;
   }
   bool xml_prefix = std::strcmp(prefix, "xml") == 0, xml_uri = std::strcmp(uri, kXmlNamespaceUri) == 0;
-  if (std::strcmp(uri, kXmlnsNamespaceUri) == 0 || xml_prefix != xml_uri) {
+  if (std::strcmp(uri, kXmlnsNamespaceUri) == 0) {
+    xslt_fail(state, "XTDE0905: xsl:namespace: no prefix can be bound to \"%s\"", uri);
+    return;
+  }
+  if (xml_prefix != xml_uri) {
     xslt_fail(state, "XTDE0925: xsl:namespace: prefix \"%s\" cannot be bound to \"%s\"", prefix, uri);
     return;
   }

@@ -34,6 +34,9 @@ int effective_xhtml_method(const XsltCompiledStylesheet *stylesheet, QuorvelElem
 // True when the output asks for HTML 5: html-version 5, or for the html
 // method an output version 5.
 bool html5_output(const XsltCompiledStylesheet *stylesheet, int xhtml);
+// HTML5 prefix normalization of the result tree: elements in the XHTML, SVG
+// and MathML namespaces lose their prefixes. False when memory ran out.
+bool xslt_normalize_html5_prefixes(QuorvelElement *root);
 // "<!DOCTYPE ...>\n" for the output declarations and the root, NULL when
 // there is none (or no memory). A new heap string, written whole.
 char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root, int html, int xhtml);

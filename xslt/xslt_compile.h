@@ -441,6 +441,9 @@ bool xslt_attr_is(QuorvelElement *element, const char *name, const char *value);
 // Whether a boolean attribute says yes ("yes", "true" or "1", white space
 // around it allowed).
 bool xslt_attr_yes(QuorvelElement *element, const char *name);
+// Whether text value templates are enabled at a stylesheet element: the
+// nearest expand-text (xsl:expand-text outside the XSLT namespace) says so.
+bool xslt_expand_text_in_scope(QuorvelElement *element);
 // The element's base URI when an xml:base attribute applies to it (its
 // own or an ancestor's), resolved against its module's URI; NULL otherwise.
 char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element);

@@ -32,44 +32,45 @@ struct OutputCase {
 const std::vector<OutputCase> &cases() {
   static const std::vector<OutputCase> table = {
       // The xhtml method: void elements minimized with a space, others
-      // written with an end tag; a Content-Type meta element first in head.
+      // written with an end tag; a Content-Type meta element first in head;
+      // the XML declaration runs on into the document.
       {"xhtml empty elements", "3.0", "<xsl:output method=\"xhtml\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><br/><p/><hr class=\"x\"/><div/></body></html>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><br />"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><br />"
        "<p></p><hr class=\"x\" /><div></div></body></html>"},
       {"xhtml meta names the media type and encoding", "2.0",
        "<xsl:output method=\"xhtml\" media-type=\"application/xhtml+xml\" encoding=\"US-ASCII\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head></html>",
-       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
        "<meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=US-ASCII\" />"
        "<title>t</title></head></html>"},
       {"xhtml without content type", "3.0", "<xsl:output method=\"xhtml\" include-content-type=\"no\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head></html>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
        "<title>t</title></head></html>"},
       {"xhtml chosen by an XHTML html root", "2.0", "",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body/></html>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" /></head><body></body></html>"},
       {"xhtml for HTML 5 names the root in its document type", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\" 5.0 \" include-content-type=\"false\"/>",
        "<HTML xmlns=\"http://www.w3.org/1999/xhtml\"><p/></HTML>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE HTML>\n<HTML xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE HTML>\n<HTML xmlns=\"http://www.w3.org/1999/xhtml\">"
        "<p></p></HTML>"},
       {"xhtml ignores a public identifier alone", "2.0", "<xsl:output method=\"xhtml\" doctype-public=\"-//X//Y\"/>",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"></html>"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"></html>"},
       {"xhtml leaves an html of no namespace as it is", "2.0", "<xsl:output method=\"xhtml\"/>",
        "<html lang=\"en\"><head/></html>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html lang=\"en\"><head></head></html>"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html lang=\"en\"><head></head></html>"},
       {"xhtml for HTML 5 writes no document type for another root", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>",
        "<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed/><wbr/><p/></body>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body xmlns=\"http://www.w3.org/1999/xhtml\"><embed /><wbr />"
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><embed /><wbr />"
        "<p></p></body>"},
       {"xhtml for HTML 5 writes no document type for html of another namespace", "3.0",
        "<xsl:output method=\"xhtml\" html-version=\"5.0\"/>", "<html xmlns=\"urn:x\"><head/></html>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"urn:x\"><head></head></html>"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"urn:x\"><head></head></html>"},
       {"xml ignores a public identifier alone", "2.0", "<xsl:output method=\"xml\" doctype-public=\"-//X//Y\"/>",
        "<out/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<out/>"},
       // The html method replaces a Content-Type meta element of any case.
