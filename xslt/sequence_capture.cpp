@@ -23,12 +23,12 @@ namespace {
 
 // Room of a scratch document's first arena: sequences mostly hold a few
 // small nodes.
-constexpr size_t kScratchArena = 0x1000;
+constexpr size_t kSequenceScratchArena = 0x1000;
 
 // A new scratch document listed with the run's temporary trees; NULL when
 // memory runs out.
 QuorvelDocument *new_scratch(XsltTransformState *state) {
-  QuorvelDocument *document = quorvel_document_create_with_arena_size(kScratchArena);
+  QuorvelDocument *document = quorvel_document_create_with_arena_size(kSequenceScratchArena);
   auto *cell = document ? static_cast<XsltDocumentCell *>(qv::rt_calloc(1, sizeof(XsltDocumentCell))) : nullptr;
   if (!cell) {
     quorvel_document_free(document);
