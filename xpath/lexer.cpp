@@ -2,6 +2,7 @@
 #include "xpath/lexer.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "core/last_error.h"
 
@@ -96,10 +97,17 @@ XPathToken scan_braced_name(XPathLexer *lexer, XPathToken token) {
   if (close >= lexer->end || *close != '}' || close + 1 >= lexer->end ||
       !has(static_cast<unsigned char>(close[1]), kNameStart))
     return scan_name(lexer, token);
+  // The namespace of xmlns declarations names no element or attribute
+  // (XQST0070): left unread, the brace is a syntax error.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::string_view uri(brace + 1, static_cast<size_t>(close - brace - 1));
+  while (!uri.empty() && space(uri.front())) uri.remove_prefix(1);
+  while (!uri.empty() && space(uri.back())) uri.remove_suffix(1);
+  if (uri == "http://www.w3.org/2000/xmlns/") return scan_name(lexer, token);
   advance_by(lexer, static_cast<size_t>(close + 1 - lexer->cursor));
   const char *local = lexer->cursor;
   scan_name_chars(lexer);
-  bool no_namespace = close == brace + 1;
+  bool no_namespace = uri.empty();
   token.text = no_namespace ? local : brace;
   return finish(lexer, token, no_namespace ? XPATH_TOKEN_NCNAME : XPATH_TOKEN_QNAME);
 }

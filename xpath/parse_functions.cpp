@@ -1,4 +1,6 @@
 // Inline functions and named function references.
+#include <string_view>
+
 #include "core/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
@@ -16,6 +18,18 @@ bool skip_declared_type(XPathParseState *state) {
   return type != nullptr;
 }
 
+// Whether the parameter list so far (names joined by \x01) holds the name.
+bool names_parameter(const PackedText &parameters, std::string_view name) {
+  std::string_view rest(parameters.data(), parameters.size());
+  while (!rest.empty()) {
+    size_t end = rest.find('\x01');
+    if (rest.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 XPathAstNode *parse_inline_function(XPathParseState *state) {
@@ -25,6 +39,11 @@ XPathAstNode *parse_inline_function(XPathParseState *state) {
     for (;;) {
       if (kind_at(state) != XPATH_TOKEN_DOLLAR || !is_variable_name_kind(kind_at(state, 1))) return nullptr;
       const XPathToken &name = token_at(state, 1);
+      if (names_parameter(parameters, std::string_view(name.text, static_cast<size_t>(name.length)))) {
+        set_state_error(state, "XQST0039: the parameter $%.*s is declared twice at line %d, column %d",
+                        int(name.length), name.text, name.line, name.column);
+        return nullptr;
+      }
       if (parameters.size()) parameters.append('\x01');
       parameters.append(name.text, static_cast<size_t>(name.length));
       advance_token(state, 2);

@@ -371,6 +371,15 @@ XPathAstNode *parse_document_or_namespace_test(XPathParseState *state) {
   advance_token(state, 2);  // the keyword and its '('
   bool attribute = false;
   if (document && element_kind_test_follows(state, &attribute) && !attribute) {
+    // No schema is in scope here, so no schema-element name is declared.
+    const XPathToken &word = token_at(state);
+    if (std::string_view(word.text, static_cast<size_t>(word.length)) == "schema-element") {
+      const XPathToken &name = token_at(state, 2);
+      set_state_error(state, "XPST0008: schema-element(%.*s): no element declaration of that name is in scope",
+                      int(name.length), name.text);
+      ast_node_free(test);
+      return nullptr;
+    }
     XPathAstNode *inner = parse_element_kind_test(state);
     if (!inner) {
       ast_node_free(test);

@@ -39,6 +39,15 @@ XPathAstNode *parse_dynamic_call(XPathParseState *state, XPathAstNode *expressio
 XPathAstNode *parse_lookup(XPathParseState *state, XPathAstNode *expression) {
   const XPathToken &key = token_at(state, 1);
   bool parenthesized = key.kind == XPATH_TOKEN_LPAREN;
+  // A name key is an NCName: neither prefixed nor an EQName (whose token
+  // text starts after its closing brace; a key never starts the text).
+  const bool qualified = key.kind == XPATH_TOKEN_QNAME || (key.kind == XPATH_TOKEN_NCNAME && key.text[-1] == '}');
+  if (qualified) {
+    set_state_error(state, "XPST0003: the key after '?' at line %d, column %d is a qualified name, not an NCName",
+                    key.line, key.column);
+    ast_node_free(expression);
+    return nullptr;
+  }
   if (!is_name_kind(key.kind) && key.kind != XPATH_TOKEN_NUMBER && key.kind != XPATH_TOKEN_STAR && !parenthesized) {
     set_state_error(state, "Expected a name, an integer, '*' or '(' after '?' at line %d, column %d", key.line,
                     key.column);
