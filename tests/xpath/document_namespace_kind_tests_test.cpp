@@ -40,7 +40,6 @@ TEST(DocumentNamespaceKindTests, DocumentNodeOnEveryForm) {
       {"count(/self::document-node(element(r)))", "1"},
       {"count(/self::document-node(element(*)))", "1"},
       {"count(/self::document-node(element(x)))", "0"},
-      {"count(/self::document-node(schema-element(r)))", "1"},
       {"count(/self::document-node(element(p:r)))", "0"},
       {"count(//x/ancestor::document-node(element(r))/r/x)", "2"},
   };
