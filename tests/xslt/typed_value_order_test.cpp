@@ -3,8 +3,8 @@
 // untyped node cast to the other side's type; xsl:sort orders such keys by
 // value and refuses keys that cannot be compared (XTDE1030); avg() of year-month
 // durations rounds to whole months; a
-// double rounded to zero keeps its sign; system-property() takes an EQName.
-// Expected results are Saxon-HE's.
+// double rounded to zero keeps its sign. Expected results follow XPath 3.1
+// and F&O 3.1.
 #include <gtest/gtest.h>
 
 #include <string>
