@@ -109,6 +109,7 @@ XPathToken scan_braced_name(XPathLexer *lexer, XPathToken token) {
   scan_name_chars(lexer);
   bool no_namespace = uri.empty();
   token.text = no_namespace ? local : brace;
+  token.braced = 1;
   return finish(lexer, token, no_namespace ? XPATH_TOKEN_NCNAME : XPATH_TOKEN_QNAME);
 }
 

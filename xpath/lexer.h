@@ -72,6 +72,7 @@ enum XPathTokenKind : uint32_t {
 
 struct XPathToken {
   uint32_t kind;
+  uint32_t braced;   // written as an EQName, `Q{uri}local` (`text` is `{uri}local`, or `local` for `Q{}local`)
   const char *text;  // into the expression, not NUL-terminated
   uint64_t length;
   int32_t line;

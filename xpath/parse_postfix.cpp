@@ -39,9 +39,9 @@ XPathAstNode *parse_dynamic_call(XPathParseState *state, XPathAstNode *expressio
 XPathAstNode *parse_lookup(XPathParseState *state, XPathAstNode *expression) {
   const XPathToken &key = token_at(state, 1);
   bool parenthesized = key.kind == XPATH_TOKEN_LPAREN;
-  // A name key is an NCName: neither prefixed nor an EQName (whose token
-  // text starts after its closing brace; a key never starts the text).
-  const bool qualified = key.kind == XPATH_TOKEN_QNAME || (key.kind == XPATH_TOKEN_NCNAME && key.text[-1] == '}');
+  // A name key is an NCName: neither prefixed nor an EQName (`Q{}local`
+  // reaches here as an NCName token marked braced).
+  const bool qualified = key.kind == XPATH_TOKEN_QNAME || key.braced;
   if (qualified) {
     set_state_error(state, "XPST0003: the key after '?' at line %d, column %d is a qualified name, not an NCName",
                     key.line, key.column);
