@@ -208,6 +208,7 @@ void xslt_exec_free(XsltTransformState *state) {
   xslt_release_value(state->function_result);
   xslt_globals_free(state);
   xslt_free_bindings(state->variables);
+  xslt_free_bindings(state->spare_bindings);
   for (size_t i = 0; i < state->param_count; ++i) qv::rt_free(state->param_names[i]);
   qv::rt_free(state->param_names);
   xslt_free_bindings(state->tunnel_params);

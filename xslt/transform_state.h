@@ -150,6 +150,7 @@ struct XsltTransformState {
   QuorvelDocument *result_document;          // owned while the state holds it
   XsltVariableBinding *variables;            // head of the stack, newest first
   XsltVariableBinding *globals_top;          // borrowed: head after the globals
+  XsltVariableBinding *spare_bindings;       // popped off the stack, kept for the next pushes
   char **param_names;                        // apply-time parameter names
   size_t param_count;
   XsltVariableView view;                      // the locals in force, as a set

@@ -46,15 +46,28 @@ void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResu
     xslt_release_value(value);
     return;
   }
-  xslt_push_binding(&state->variables, name, value);
+  XsltVariableBinding *binding = state->spare_bindings;
+  if (!binding) {
+    xslt_push_binding(&state->variables, name, value);
+    return;
+  }
+  state->spare_bindings = binding->next;
+  *binding = {};
+  binding->name = name;
+  binding->value = value;
+  binding->next = state->variables;
+  state->variables = binding;
 }
 
 void xslt_pop_var(XsltTransformState *state) {
   if (!state || !state->variables) return;
   XsltVariableBinding *binding = state->variables;
   state->variables = binding->next;
-  binding->next = nullptr;
-  xslt_free_bindings(binding);
+  xslt_binding_forget_read(binding);
+  xslt_release_value(binding->value);
+  binding->value = nullptr;
+  binding->next = state->spare_bindings;
+  state->spare_bindings = binding;
 }
 
 void xslt_free_bindings(XsltVariableBinding *list) {
