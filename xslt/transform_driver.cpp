@@ -59,6 +59,7 @@ XsltTransformState *new_state(const XsltCompiledStylesheet *stylesheet, QuorvelD
   state->stylesheet = stylesheet;
   state->stylesheet_document = stylesheet_document;
   state->source_document = source;
+  state->run_source = source;
   state->position = 1;
   state->size = 1;
   state->result_document = quorvel_document_create_with_arena_size(kResultArenaSize);

@@ -70,6 +70,16 @@ struct XsltVariableView {
   QuorvelXPathVariableSet *set;  // owned
 };
 
+// A level-any count xsl:number made: the instruction (NULL: none), the
+// element counted with its document rank, and its number.
+struct XsltAnyLevelCount {
+  const XsltInstruction *instruction;
+  QuorvelNode *target;
+  int64_t rank;
+  uint64_t number;
+};
+constexpr uint32_t kXsltAnyLevelCounts = 8;
+
 // A cell of a singly linked list of nodes (top-level result nodes made
 // before the result document had a root element). The cell is owned, the
 // node belongs to its document.
@@ -291,6 +301,14 @@ struct XsltTransformState {
   // The caller's receiver of xsl:message texts; NULL: standard error.
   QuorvelXsltMessageHandler message_handler;
   void *message_user_data;
+
+  // The document the run was applied to (borrowed; it outlives the run).
+  QuorvelDocument *run_source;
+  // The last level-any counts of xsl:number instructions over run_source,
+  // which the next count of the same instruction continues when its node
+  // comes later (number_instruction.cpp).
+  XsltAnyLevelCount any_counts[kXsltAnyLevelCounts];
+  uint32_t any_counts_next;  // the place the next new instruction takes
 };
 
 // While a for-each, for-each-group, analyze-string, iterate or merge runs
