@@ -2,6 +2,7 @@
 // rank tables, then a stable bottom-up merge sort orders the items by key.
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "core/alloc.h"
 #include "core/attribute.h"
@@ -62,33 +63,32 @@ bool same_node(const QuorvelNode *a, const QuorvelNode *b) {
   return false;
 }
 
-// Documents met while keying, slot 0 being the context document.
+// Documents met while keying, slot 0 being the context document. The
+// first few are held in place; more move to the heap.
 struct DocumentSlots {
-  QuorvelDocument **docs = nullptr;
-  XPathDocRankTable **tables = nullptr;
-  uint32_t count = 0, capacity = 0;
+  static constexpr uint32_t kFirst = 4;
+  QuorvelDocument *first_docs[kFirst];
+  XPathDocRankTable *first_tables[kFirst];
+  QuorvelDocument **docs = first_docs;
+  XPathDocRankTable **tables = first_tables;
+  uint32_t count = 0, capacity = kFirst;
   bool failed = false;
 
+  DocumentSlots() = default;
+  DocumentSlots(const DocumentSlots &) = delete;
+  DocumentSlots &operator=(const DocumentSlots &) = delete;
   ~DocumentSlots() {
-    qv::rt_free(docs);
-    qv::rt_free(tables);
+    if (docs != first_docs) qv::rt_free(docs);
+    if (tables != first_tables) qv::rt_free(tables);
   }
 
   // Slot of a document, adding it with its current table.
   uint32_t slot(QuorvelDocument *doc) {
     for (uint32_t i = 0; i < count; ++i)
       if (docs[i] == doc) return i;
-    if (count == capacity) {
-      uint32_t grown = capacity ? capacity * 2 : 4;
-      auto *d = static_cast<QuorvelDocument **>(qv::rt_realloc(docs, grown * sizeof(*docs)));
-      if (d) docs = d;
-      auto *t = d ? static_cast<XPathDocRankTable **>(qv::rt_realloc(tables, grown * sizeof(*tables))) : nullptr;
-      if (t) tables = t;
-      if (!d || !t) {
-        failed = true;
-        return UINT32_MAX;
-      }
-      capacity = grown;
+    if (count == capacity && !grow()) {
+      failed = true;
+      return UINT32_MAX;
     }
     docs[count] = doc;
     // A document with a root element whose table cannot be built fails the
@@ -96,6 +96,26 @@ struct DocumentSlots {
     tables[count] = doc_rank_table_current(doc);
     if (!tables[count] && document_root_element(doc)) failed = true;
     return count++;
+  }
+
+ private:
+  bool grow() {
+    uint32_t grown = capacity * 2;
+    auto *d = static_cast<QuorvelDocument **>(qv::rt_alloc(grown * sizeof(*docs)));
+    auto *t = static_cast<XPathDocRankTable **>(qv::rt_alloc(grown * sizeof(*tables)));
+    if (!d || !t) {
+      qv::rt_free(d);
+      qv::rt_free(t);
+      return false;
+    }
+    std::memcpy(d, docs, count * sizeof(*docs));
+    std::memcpy(t, tables, count * sizeof(*tables));
+    if (docs != first_docs) qv::rt_free(docs);
+    if (tables != first_tables) qv::rt_free(tables);
+    docs = d;
+    tables = t;
+    capacity = grown;
+    return true;
   }
 };
 
@@ -166,10 +186,15 @@ void merge_sort(uint64_t *index, uint64_t *buffer, const SortKey *keys, uint64_t
 // mean adjacent duplicates (two attributes of one element share a key), so
 // a set of pointers seen is kept in an open-addressing table.
 bool drop_duplicates(QuorvelNode **items, uint64_t *count) {
+  constexpr uint64_t kOnStack = 64;
   uint64_t slots = 16;
   while (slots < *count * 2) slots *= 2;
-  auto *seen = static_cast<QuorvelNode **>(qv::rt_calloc(slots, sizeof(QuorvelNode *)));
-  if (!seen) return false;
+  QuorvelNode *local[kOnStack];
+  QuorvelNode **seen = local;
+  if (slots <= kOnStack)
+    std::memset(local, 0, slots * sizeof(QuorvelNode *));
+  else if (!(seen = static_cast<QuorvelNode **>(qv::rt_calloc(slots, sizeof(QuorvelNode *)))))
+    return false;
   uint64_t kept = 0;
   for (uint64_t i = 0; i < *count; ++i) {
     QuorvelNode *item = items[i];
@@ -188,7 +213,7 @@ bool drop_duplicates(QuorvelNode **items, uint64_t *count) {
     if (!xpath_item_is_marker(item)) seen[s] = item;
     items[kept++] = item;
   }
-  qv::rt_free(seen);
+  if (seen != local) qv::rt_free(seen);
   *count = kept;
   return true;
 }
@@ -238,35 +263,44 @@ void release_separated(XPathNodeArray *set, const uint64_t *index, uint64_t from
 int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int reverse) {
   if (!doc || !set || set->count < 2 || !document_root_element(doc)) return 0;
   uint64_t n = set->count;
-  if (n > SIZE_MAX / sizeof(SortKey)) return -1;
-  auto *keys = static_cast<SortKey *>(qv::rt_alloc(n * sizeof(SortKey)));
-  auto *index = static_cast<uint64_t *>(qv::rt_alloc(n * sizeof(uint64_t)));
-  auto *buffer = static_cast<uint64_t *>(qv::rt_alloc(n * sizeof(uint64_t)));
-  auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(n * sizeof(QuorvelNode *)));
+  // Keys, index, merge buffer and sorted items, in one block: on the stack
+  // for the small sets most sorts see.
+  constexpr uint64_t kOnStack = 32;
+  constexpr size_t kItemSize = sizeof(SortKey) + 2 * sizeof(uint64_t) + sizeof(QuorvelNode *);
+  static_assert(sizeof(SortKey) % alignof(uint64_t) == 0);
+  if (n > SIZE_MAX / kItemSize) return -1;
+  alignas(SortKey) unsigned char local[kOnStack * kItemSize];
+  unsigned char *space = n <= kOnStack ? local : static_cast<unsigned char *>(qv::rt_alloc(n * kItemSize));
+  if (!space) return -1;
+  auto *keys = reinterpret_cast<SortKey *>(space);
+  auto *index = reinterpret_cast<uint64_t *>(keys + n);
+  uint64_t *buffer = index + n;
+  auto *sorted = reinterpret_cast<QuorvelNode **>(buffer + n);
   DocumentSlots slots;
   slots.slot(doc);
   int status = -1;
-  if (keys && index && buffer && sorted && !slots.failed) {
-    for (uint64_t i = 0; i < n && !slots.failed; ++i) {
-      keys[i] = key_of(set->items[i], slots);
-      index[i] = i;
-    }
-    if (!slots.failed) {
-      merge_sort(index, buffer, keys, n);
-      uint64_t m = separate_same_nodes(set, index, keys, buffer, n);
-      for (uint64_t i = 0; i < m; ++i) sorted[i] = set->items[index[reverse ? m - 1 - i : i]];
-      uint64_t kept = m;
-      if (drop_duplicates(sorted, &kept)) {
-        release_separated(set, index, m, n);
-        std::memcpy(set->items, sorted, kept * sizeof(QuorvelNode *));
-        set->count = kept;
-        status = 0;
-      }
+  bool ascending = true;  // every key above the one before: already in order, nothing repeated
+  for (uint64_t i = 0; i < n && !slots.failed; ++i) {
+    keys[i] = key_of(set->items[i], slots);
+    index[i] = i;
+    if (i > 0 && ascending) ascending = key_less(keys[i - 1], keys[i]);
+  }
+  if (!slots.failed && ascending) {
+    if (reverse)
+      for (uint64_t i = 0, j = n - 1; i < j; ++i, --j) std::swap(set->items[i], set->items[j]);
+    status = 0;
+  } else if (!slots.failed) {
+    merge_sort(index, buffer, keys, n);
+    uint64_t m = separate_same_nodes(set, index, keys, buffer, n);
+    for (uint64_t i = 0; i < m; ++i) sorted[i] = set->items[index[reverse ? m - 1 - i : i]];
+    uint64_t kept = m;
+    if (drop_duplicates(sorted, &kept)) {
+      release_separated(set, index, m, n);
+      std::memcpy(set->items, sorted, kept * sizeof(QuorvelNode *));
+      set->count = kept;
+      status = 0;
     }
   }
-  qv::rt_free(keys);
-  qv::rt_free(index);
-  qv::rt_free(buffer);
-  qv::rt_free(sorted);
+  if (space != local) qv::rt_free(space);
   return status;
 }

@@ -14,11 +14,20 @@
 
 struct ElementIndex;
 
+// The operand stack starts in `first`, which holds what nearly every
+// program needs, and moves to the heap only when it outgrows it.
 struct VmStack {
-  QuorvelXPathResult **items;
-  uint64_t count;
-  uint64_t capacity;
-  int32_t failed;
+  static constexpr uint64_t kFirst = 16;
+  QuorvelXPathResult **items = first;
+  uint64_t count = 0;
+  uint64_t capacity = kFirst;
+  int32_t failed = 0;
+  QuorvelXPathResult *first[kFirst];
+
+  VmStack() = default;
+  VmStack(const VmStack &) = delete;
+  VmStack &operator=(const VmStack &) = delete;
+  ~VmStack();
 };
 
 // Appends the value (NULL sets the failed flag); on a failed growth the

@@ -366,13 +366,11 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
 
 QuorvelXPathResult *vm_run(const XPathProgram *program, XPathEvalContext *ctx) {
   if (program == nullptr || program->code == nullptr || program->length == 0 || ctx == nullptr) return nullptr;
-  VmStack stack{nullptr, 0, 0, 0};
+  VmStack stack;
   Reader in{program, 0};
   while (!stack.failed && in.pc < program->length && step_once(ctx, &stack, in)) {
   }
   QuorvelXPathResult *result = nullptr;
   if (!stack.failed && stack.count > 0) result = stack.items[--stack.count];
-  while (stack.count > 0) xpath_result_free(stack.items[--stack.count]);
-  qv::rt_free(stack.items);
   return result;
 }

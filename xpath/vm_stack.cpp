@@ -11,18 +11,25 @@ void vm_push(VmStack *stack, QuorvelXPathResult *value) {
     return;
   }
   if (stack->count == stack->capacity) {
-    uint64_t capacity = stack->capacity == 0 ? 16 : stack->capacity * 2;
-    auto *grown =
-        static_cast<QuorvelXPathResult **>(qv::rt_realloc(stack->items, capacity * sizeof(QuorvelXPathResult *)));
+    uint64_t capacity = stack->capacity * 2;
+    bool first = stack->items == stack->first;
+    auto *grown = static_cast<QuorvelXPathResult **>(
+        qv::rt_realloc(first ? nullptr : stack->items, capacity * sizeof(QuorvelXPathResult *)));
     if (grown == nullptr) {
       xpath_result_free(value);
       stack->failed = 1;
       return;
     }
+    if (first) std::memcpy(grown, stack->first, sizeof stack->first);
     stack->items = grown;
     stack->capacity = capacity;
   }
   stack->items[stack->count++] = value;
+}
+
+VmStack::~VmStack() {
+  while (count > 0) xpath_result_free(items[--count]);
+  if (items != first) qv::rt_free(items);
 }
 
 QuorvelXPathResult *vm_pop(VmStack *stack) {

@@ -129,14 +129,15 @@ void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResu
 void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPathResult *value);
 void xslt_pop_var(XsltTransformState *state);
 void xslt_pop_vars_to(XsltTransformState *state, XsltVariableBinding *binding);
-// The variable set for an evaluation now: the view of the locals brought in
-// step with the stack, falling back on the globals' set. NULL only when no
-// set can be had.
+// The variable set for an evaluation now: the view's set, which reads the
+// locals off the stack and falls back on the globals' set. NULL only when
+// no set can be had.
 QuorvelXPathVariableSet *xslt_variable_set(XsltTransformState *state);
-// Takes a binding about to leave the stack off the view, when the view
-// holds it (then it is the view's newest).
-void xslt_view_forget(XsltTransformState *state, const XsltVariableBinding *binding);
-// Frees a view's set and frames, leaving it empty.
+// Drops what a binding's first read made (before its value is released).
+void xslt_binding_forget_read(XsltVariableBinding *binding);
+// Frees each binding of a list with its value.
+void xslt_free_bindings(XsltVariableBinding *list);
+// Frees a view's set, leaving it empty.
 void xslt_view_free(XsltVariableView *view);
 // Releases a value to the thread's result pool; NULL is ignored.
 void xslt_release_value(QuorvelXPathResult *value);

@@ -502,12 +502,7 @@ void xslt_globals_free(XsltTransformState *state) {
   XsltGlobalTable *table = state->global_table;
   if (!table) return;
   if (state->global_variables) state->global_variables->resolve = nullptr;
-  for (XsltVariableBinding *b = table->values; b;) {
-    XsltVariableBinding *next = b->next;
-    xslt_release_value(b->value);
-    qv::rt_free(b);
-    b = next;
-  }
+  xslt_free_bindings(table->values);
   qv::rt_free(table->globals);
   qv::rt_free(table->status);
   qv::rt_free(table->slots);

@@ -14,15 +14,6 @@ namespace {
 
 enum IterationControl : int32_t { kNoControl = 0, kNextIteration = 1, kBreak = 2 };
 
-void free_bindings(XsltVariableBinding *list) {
-  while (list != nullptr) {
-    XsltVariableBinding *next = list->next;
-    xslt_release_value(list->value);
-    qv::rt_free(list);
-    list = next;
-  }
-}
-
 bool same_name(const char *a, const char *b) {
   return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
@@ -106,7 +97,7 @@ QUORVEL_XSLT_HANDLER(op_iterate) {
     control = state->iteration_control;
     state->iteration_control = kNoControl;
     if (control == kNextIteration) take_next_values(&params, state->next_iteration_params);
-    else free_bindings(state->next_iteration_params);
+    else xslt_free_bindings(state->next_iteration_params);
     state->next_iteration_params = nullptr;
     xslt_pop_vars_to(state, mark);
     if (control == kBreak || result != 0 || state->function_result_set) break;
@@ -121,10 +112,10 @@ QUORVEL_XSLT_HANDLER(op_iterate) {
     }
   }
   --state->iterate_depth;
-  free_bindings(state->next_iteration_params);
+  xslt_free_bindings(state->next_iteration_params);
   state->next_iteration_params = saved_pending;
   state->iteration_control = saved_control;
-  free_bindings(params);
+  xslt_free_bindings(params);
   state->position = saved_position;
   state->size = saved_size;
   xslt_release_value(selected);
@@ -133,7 +124,7 @@ QUORVEL_XSLT_HANDLER(op_iterate) {
 
 QUORVEL_XSLT_HANDLER(op_next_iteration) {
   if (state->iterate_depth <= 0) return 0;
-  free_bindings(state->next_iteration_params);
+  xslt_free_bindings(state->next_iteration_params);
   state->next_iteration_params = nullptr;
   for (const XsltInstruction *in = instruction->body; in != nullptr; in = in->next) {
     if (in->opcode != kXsltWithParam || in->name == nullptr) continue;

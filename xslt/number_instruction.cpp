@@ -13,6 +13,7 @@
 #include "core/node.h"
 #include "core/node_records.h"
 #include "core/tree_walk.h"
+#include "xpath/doc_rank.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"
 #include "xpath/carrier_text.h"
@@ -200,6 +201,67 @@ bool any_level_count(XsltTransformState *state, const XsltInstruction *instructi
   return true;
 }
 
+// The node after `node` in document order, children first, in the
+// numbering sense of parents and siblings; NULL after the last.
+QuorvelNode *number_following(QuorvelNode *node) {
+  if (QuorvelNode *child = number_first_child(node)) return child;
+  for (; node; node = number_parent(node))
+    if (QuorvelNode *sibling = number_next_sibling(node)) return sibling;
+  return nullptr;
+}
+
+// Whether a pattern reads nothing of the dynamic context (no variable, no
+// current()), so that a node matches it or not whenever it is tried.
+bool context_free(const QuorvelXPathCompiled *pattern) {
+  if (!pattern) return true;
+  const char *text = quorvel_xpath_compiled_text(pattern);
+  return text && !std::strchr(text, '$') && !std::strstr(text, "current(");
+}
+
+// The level-any count of an element of the run's source, going on from the
+// instruction's last count when that was of an element before it (or the
+// same one) that counts alike: only the nodes between the two are walked.
+// Each count made is kept for the next. Other targets are counted whole.
+bool any_level_count_continued(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
+                               uint64_t *number) {
+  int64_t rank = 0;
+  const XPathDocRankTable *table = nullptr;
+  bool keep = target->kind == QUORVEL_NODE_ELEMENT && state->run_source &&
+              node_public_document(target) == state->run_source && context_free(instruction->number_count) &&
+              context_free(instruction->number_from) && (table = doc_rank_table_current(state->run_source)) &&
+              doc_rank_lookup(table, target, &rank);
+  if (!keep) return any_level_count(state, instruction, target, target, number);
+  XsltAnyLevelCount *last = nullptr;
+  for (XsltAnyLevelCount &c : state->any_counts)
+    if (c.instruction == instruction) last = &c;
+  if (!last) {
+    last = &state->any_counts[state->any_counts_next];
+    state->any_counts_next = (state->any_counts_next + 1) % kXsltAnyLevelCounts;
+    *last = {};
+  }
+  QuorvelNode *from = last->instruction ? last->target : nullptr;
+  // Without a count pattern, nodes count by the target's name: the same
+  // name counts the same nodes.
+  if (from && (last->rank > rank || (!instruction->number_count && !count_matches(instruction, target, from, state))))
+    from = nullptr;
+  bool counted = false;
+  if (from == target) {
+    *number = last->number;
+    counted = true;
+  } else if (from) {
+    AnyLevelCount count;
+    count.number = last->number;
+    for (QuorvelNode *node = number_following(from); node && !counted; node = number_following(node)) {
+      count_in_order(state, instruction, node, target, count);
+      counted = node == target;
+    }
+    *number = count.number;
+  }
+  if (!counted && !any_level_count(state, instruction, target, target, number)) return false;
+  *last = {instruction, target, rank, *number};
+  return true;
+}
+
 // The numbers of the context node; false when nothing is to be written.
 bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                   uint64_t *numbers, size_t *count) {
@@ -240,9 +302,10 @@ bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction,
       return true;
     }
   }
-  QuorvelNode *reference = own ? own : target;
   uint64_t number = 0;
-  if (!any_level_count(state, instruction, target, reference, &number)) return false;
+  if (own ? !any_level_count(state, instruction, target, own, &number)
+          : !any_level_count_continued(state, instruction, target, &number))
+    return false;
   if (own) {
     // The attribute or namespace node comes after its element.
     if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own)) number = 0;

@@ -8,6 +8,7 @@
 #include "core/element.h"
 #include "core/node.h"
 #include "core/node_records.h"
+#include "core/pool.h"
 #include "core/tree_walk.h"
 #include "xslt/space_rules.h"
 #include "xslt/space_stripping.h"
@@ -15,10 +16,44 @@
 
 namespace {
 
-bool rules_strip(const XsltTransformState *state, QuorvelElement *element) {
-  return xslt_space_tests_strip(state->stylesheet, quorvel_element_get_namespace_uri(element),
-                                quorvel_element_name(element));
-}
+// The verdict of the rules for each expanded name the walk has met, so
+// that the rules are matched once per name rather than once per element.
+// The names are borrowed from the elements, which the walk keeps. Past
+// three quarters full, new names are matched each time.
+class SpaceVerdicts {
+ public:
+  explicit SpaceVerdicts(const XsltCompiledStylesheet *sheet) : sheet_(sheet) {}
+
+  bool strip(QuorvelElement *element) {
+    const char *uri = quorvel_element_get_namespace_uri(element);
+    const char *local = quorvel_element_name(element);
+    if (!uri) uri = "";
+    uint64_t h = quorvel_fnv1a32(local, std::strlen(local)) * 31u + quorvel_fnv1a32(uri, std::strlen(uri));
+    for (uint64_t at = h & (kSlots - 1);; at = (at + 1) & (kSlots - 1)) {
+      Verdict &v = verdicts_[at];
+      if (!v.local) {
+        bool strip = xslt_space_tests_strip(sheet_, uri, local);
+        if (used_ < kSlots * 3 / 4) {
+          v = Verdict{uri, local, strip};
+          ++used_;
+        }
+        return strip;
+      }
+      if (std::strcmp(v.local, local) == 0 && std::strcmp(v.uri, uri) == 0) return v.strip;
+    }
+  }
+
+ private:
+  static constexpr uint64_t kSlots = 256;
+  struct Verdict {
+    const char *uri;
+    const char *local;
+    bool strip;
+  };
+  const XsltCompiledStylesheet *sheet_;
+  Verdict verdicts_[kSlots] = {};
+  uint64_t used_ = 0;
+};
 
 // The element's own xml:space: 1 preserve, 0 default, -1 none.
 int own_space(QuorvelElement *element) {
@@ -139,6 +174,7 @@ void record_stripping(QuorvelDocument *source, const XsltStrippedSpace *stripped
 
 bool xslt_strip_source_space(XsltTransformState *state, XsltStrippedSpace *stripped) {
   QuorvelElement *root = quorvel_document_root(state->source_document);
+  SpaceVerdicts verdicts(state->stylesheet);
   for (QuorvelNode *top = quorvel_element_as_node(root); top; top = quorvel_node_next_sibling(top)) {
     if (top->kind != QUORVEL_NODE_ELEMENT) continue;
     // Texts are taken out of an element as the walk reaches it; the walk
@@ -150,7 +186,7 @@ bool xslt_strip_source_space(XsltTransformState *state, XsltStrippedSpace *strip
       bool ok = true;
       const bool preserved = frames.enter(element, &ok);
       if (!ok) return false;
-      if (rules_strip(state, element) && !preserved && !strip_children(element, stripped)) {
+      if (verdicts.strip(element) && !preserved && !strip_children(element, stripped)) {
         record_stripping(state->source_document, stripped);
         return false;
       }

@@ -59,6 +59,7 @@ XsltTransformState *new_state(const XsltCompiledStylesheet *stylesheet, QuorvelD
   state->stylesheet = stylesheet;
   state->stylesheet_document = stylesheet_document;
   state->source_document = source;
+  state->run_source = source;
   state->position = 1;
   state->size = 1;
   state->result_document = quorvel_document_create_with_arena_size(kResultArenaSize);
@@ -137,15 +138,6 @@ int start_templates(XsltTransformState *state, QuorvelNode *document_node, const
   return op_apply_templates(state, &blank, document_node);
 }
 
-void free_bindings(XsltVariableBinding *list) {
-  while (list) {
-    XsltVariableBinding *next = list->next;
-    xslt_release_value(list->value);
-    qv::rt_free(list);
-    list = next;
-  }
-}
-
 }  // namespace
 
 XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, QuorvelDocument *stylesheet_document,
@@ -216,11 +208,12 @@ void xslt_exec_free(XsltTransformState *state) {
   }
   xslt_release_value(state->function_result);
   xslt_globals_free(state);
-  free_bindings(state->variables);
+  xslt_free_bindings(state->variables);
+  xslt_free_bindings(state->spare_bindings);
   for (size_t i = 0; i < state->param_count; ++i) qv::rt_free(state->param_names[i]);
   qv::rt_free(state->param_names);
-  free_bindings(state->tunnel_params);
-  free_bindings(state->next_iteration_params);
+  xslt_free_bindings(state->tunnel_params);
+  xslt_free_bindings(state->next_iteration_params);
   for (XsltNodeCell *cell = state->placement.pre_root_nodes; cell;) {
     XsltNodeCell *next = cell->next;
     qv::rt_free(cell);

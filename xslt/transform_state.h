@@ -10,12 +10,12 @@
 #include <cstdint>
 
 #include "quorvel.h"
+#include "xpath/binding_sets.h"
 #include "xslt/xslt_model.h"
 
 struct OutputBuffer;
 struct XPathNodeArray;
 struct XPathJoinCache;
-struct XPathVariableEntry;
 struct QuorvelPool;
 struct QuorvelXPathResult;
 
@@ -53,34 +53,32 @@ struct XsltVariableBinding {
   const char *name;
   QuorvelXPathResult *value;
   XsltVariableBinding *next;
-  uint64_t serial;  // on the stack: its push's number in the run, never reused
+  // The binding as an evaluation reads it, made when one first does
+  // (`read_kind` 0 until then): name and value borrowed from the binding,
+  // except the sequence a typed atomic is read as, which the entry owns.
+  XPathVariableEntry read_as;
+  int32_t read_kind;
 };
 
-// One binding of the stack as it stands in an XPath variable set: the entry
-// of the same name it hides there, if any, and whether it added an entry at
-// all (a nameless binding or a function item adds none; a binding not read
-// yet has none until an evaluation asks for its name).
-struct XsltVariableFrame {
-  const char *name;                    // borrowed, as the binding's
-  uint64_t serial;                     // the binding's; its address may be reused once it is gone
-  const XsltVariableBinding *binding;  // borrowed; valid while the view is in step with the stack
-  XPathVariableEntry *hidden;          // owned while hidden
-  int32_t added;
-};
-
-// The XPath variable set an evaluation sees, kept in step with the stack
-// above the globals: frames are added and taken off as the stack grows
-// and shrinks, never copied wholesale, and a binding's value enters the set
-// when an evaluation first reads its name. Names no frame holds are looked
-// up in the set of the globals. Evaluations nested inside another one (patterns,
-// stylesheet functions) get a view of their own.
+// The XPath variable set an evaluation sees: it holds only the bindings
+// the evaluation's own binding forms make (for, let, ...); a name it lacks
+// is looked up on the stack above the globals, newest first, and then in
+// the set of the globals, so no binding is copied into it. Evaluations
+// nested inside another one (patterns, stylesheet functions) get a view of
+// their own.
 struct XsltVariableView {
-  QuorvelXPathVariableSet *set;       // owned
-  XsltVariableFrame *frames;          // owned, oldest first
-  size_t count;
-  size_t capacity;
-  const XsltVariableBinding *base;    // borrowed: the globals head the frames stand on
+  QuorvelXPathVariableSet *set;  // owned
 };
+
+// A level-any count xsl:number made: the instruction (NULL: none), the
+// element counted with its document rank, and its number.
+struct XsltAnyLevelCount {
+  const XsltInstruction *instruction;
+  QuorvelNode *target;
+  int64_t rank;
+  uint64_t number;
+};
+constexpr uint32_t kXsltAnyLevelCounts = 8;
 
 // A cell of a singly linked list of nodes (top-level result nodes made
 // before the result document had a root element). The cell is owned, the
@@ -162,13 +160,13 @@ struct XsltTransformState {
   QuorvelDocument *result_document;          // owned while the state holds it
   XsltVariableBinding *variables;            // head of the stack, newest first
   XsltVariableBinding *globals_top;          // borrowed: head after the globals
+  XsltVariableBinding *spare_bindings;       // popped off the stack, kept for the next pushes
   char **param_names;                        // apply-time parameter names
   size_t param_count;
   XsltVariableView view;                      // the locals in force, as a set
   QuorvelXPathVariableSet *global_variables;  // the globals bound so far
   const XsltVariableBinding *globals_in_set;  // borrowed: the head global_variables holds
   XsltGlobalTable *global_table;              // owned: the stylesheet's globals, bound when first read
-  uint64_t pushes;                            // bindings pushed on the stack so far
   int32_t stopped;
   int32_t failed;
   char message[kXsltMessageSize];
@@ -303,6 +301,14 @@ struct XsltTransformState {
   // The caller's receiver of xsl:message texts; NULL: standard error.
   QuorvelXsltMessageHandler message_handler;
   void *message_user_data;
+
+  // The document the run was applied to (borrowed; it outlives the run).
+  QuorvelDocument *run_source;
+  // The last level-any counts of xsl:number instructions over run_source,
+  // which the next count of the same instruction continues when its node
+  // comes later (number_instruction.cpp).
+  XsltAnyLevelCount any_counts[kXsltAnyLevelCounts];
+  uint32_t any_counts_next;  // the place the next new instruction takes
 };
 
 // While a for-each, for-each-group, analyze-string, iterate or merge runs

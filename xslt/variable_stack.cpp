@@ -35,7 +35,9 @@ void xslt_push_binding(XsltVariableBinding **list, const char *name, QuorvelXPat
     xslt_release_value(value);
     return;
   }
-  *binding = {name, value, *list, 0};
+  binding->name = name;
+  binding->value = value;
+  binding->next = *list;
   *list = binding;
 }
 
@@ -44,18 +46,38 @@ void xslt_push_var(XsltTransformState *state, const char *name, QuorvelXPathResu
     xslt_release_value(value);
     return;
   }
-  XsltVariableBinding *below = state->variables;
-  xslt_push_binding(&state->variables, name, value);
-  if (state->variables != below) state->variables->serial = ++state->pushes;
+  XsltVariableBinding *binding = state->spare_bindings;
+  if (!binding) {
+    xslt_push_binding(&state->variables, name, value);
+    return;
+  }
+  state->spare_bindings = binding->next;
+  *binding = {};
+  binding->name = name;
+  binding->value = value;
+  binding->next = state->variables;
+  state->variables = binding;
 }
 
 void xslt_pop_var(XsltTransformState *state) {
   if (!state || !state->variables) return;
   XsltVariableBinding *binding = state->variables;
-  xslt_view_forget(state, binding);
   state->variables = binding->next;
+  xslt_binding_forget_read(binding);
   xslt_release_value(binding->value);
-  qv::rt_free(binding);
+  binding->value = nullptr;
+  binding->next = state->spare_bindings;
+  state->spare_bindings = binding;
+}
+
+void xslt_free_bindings(XsltVariableBinding *list) {
+  while (list) {
+    XsltVariableBinding *next = list->next;
+    xslt_binding_forget_read(list);
+    xslt_release_value(list->value);
+    qv::rt_free(list);
+    list = next;
+  }
 }
 
 void xslt_pop_vars_to(XsltTransformState *state, XsltVariableBinding *binding) {

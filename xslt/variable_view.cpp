@@ -1,7 +1,8 @@
 // The XPath variable sets a transform's evaluations see: the set of the
 // globals, filled as the globals are bound, and the view of the locals,
-// kept in step with the variable stack binding by binding so that an
-// evaluation costs nothing for the variables in scope that it does not use.
+// which reads a binding of the stack where it stands, by a walk from the
+// newest, so that an evaluation costs nothing for the variables in scope
+// that it does not use and a read copies no value into a set.
 #include <cstring>
 
 #include "core/alloc.h"
@@ -13,6 +14,10 @@
 #include "xslt/global_values.h"
 
 namespace {
+
+// How a binding's `read_as` stands (0: not made yet).
+constexpr int32_t kReadBorrowed = 1;
+constexpr int32_t kReadOwned = 2;  // it owns the carrier sequence of a typed atomic
 
 // Whether variables hold typed atomic values with their types: XSLT 2.0
 // and later (a 1.0 stylesheet knows numbers, strings, booleans and node
@@ -111,99 +116,73 @@ bool sync_globals(XsltTransformState *state) {
   return true;
 }
 
-// Adds a binding on top of the view; false without memory for its frame.
-// Its value enters the set when first read (see `resolve_local`), or at
-// once when the set holds an entry of its name that it must hide.
-bool view_push(XsltVariableView *view, const XsltVariableBinding *binding, bool typed) {
-  if (view->count == view->capacity) {
-    size_t capacity = view->capacity ? view->capacity * 2 : 16;
-    void *grown = qv::rt_realloc(view->frames, capacity * sizeof(XsltVariableFrame));
-    if (!grown) return false;
-    view->frames = static_cast<XsltVariableFrame *>(grown);
-    view->capacity = capacity;
+// The binding as an evaluation reads it, made on the first read: its
+// name and value borrowed (a node set is copied by the reader, as from any
+// entry), a typed atomic as the carrier sequence the entry owns (`typed`),
+// a binding without value as the empty string. NULL for a value of another
+// kind (a function item) or no memory.
+XPathVariableEntry *read_entry(XsltVariableBinding *binding, bool typed) {
+  if (binding->read_kind != 0) return &binding->read_as;
+  XPathVariableEntry &entry = binding->read_as;
+  entry = {};
+  entry.name = const_cast<char *>(binding->name);
+  const QuorvelXPathResult *value = binding->value;
+  if (!value) {
+    entry.kind = XPATH_VAR_STRING;  // a NULL string reads as ""
+  } else if (typed && xpath_is_typed_atomic(value)) {
+    if (!(entry.value.nodes = xpath_typed_atomic_set(value))) return nullptr;
+    entry.kind = XPATH_VAR_NODESET;
+    binding->read_kind = kReadOwned;
+    return &entry;
+  } else {
+    switch (value->kind) {
+      case QUORVEL_XPATH_NODESET:
+        entry.kind = XPATH_VAR_NODESET;
+        entry.value.nodes = value->value.nodes;
+        break;
+      case QUORVEL_XPATH_BOOLEAN:
+        entry.kind = XPATH_VAR_BOOLEAN;
+        entry.value.boolean = value->value.boolean ? 1 : 0;
+        break;
+      case QUORVEL_XPATH_NUMBER:
+        entry.kind = XPATH_VAR_NUMBER;
+        entry.value.number = value->value.number;
+        break;
+      case QUORVEL_XPATH_STRING:
+        entry.kind = XPATH_VAR_STRING;
+        entry.value.string = value->value.string;
+        break;
+      default:
+        return nullptr;
+    }
   }
-  XsltVariableFrame frame{binding->name, binding->serial, binding, nullptr, 0};
-  if (binding->name && xpath_variable_set_find(view->set, binding->name) < view->set->count)
-    if (XPathVariableEntry *entry = entry_for(binding, typed)) frame.hidden = place_entry(view->set, entry, &frame.added);
-  view->frames[view->count++] = frame;
-  return true;
+  binding->read_kind = kReadBorrowed;
+  return &entry;
 }
 
-// The entry of a name the view's set lacks: the newest frame of that name
-// enters the set now; without one, the global of that name.
+// The entry of a name the view's set lacks: the newest binding of that
+// name on the stack above the globals; without one, the global of that
+// name.
 XPathVariableEntry *resolve_local(void *data, const char *name) {
   auto *state = static_cast<XsltTransformState *>(data);
-  XsltVariableView *view = &state->view;
-  for (size_t i = view->count; i-- > 0;) {
-    XsltVariableFrame &frame = view->frames[i];
-    if (frame.added || !frame.name || frame.name[0] != name[0] || std::strcmp(frame.name, name) != 0) continue;
-    XPathVariableEntry *entry = entry_for(frame.binding, typed_atomics(state));
-    if (!entry) continue;
-    frame.hidden = place_entry(view->set, entry, &frame.added);
-    if (frame.added) return entry;
+  for (XsltVariableBinding *b = state->variables; b && b != state->globals_top; b = b->next) {
+    if (!b->name || (b->name != name && (b->name[0] != name[0] || std::strcmp(b->name, name) != 0))) continue;
+    if (XPathVariableEntry *entry = read_entry(b, typed_atomics(state))) return entry;
   }
   return state->global_variables ? xpath_variable_set_get(state->global_variables, name) : nullptr;
-}
-
-// Takes the newest binding off the view, putting back what it hid.
-void view_pop(XsltVariableView *view) {
-  XsltVariableFrame frame = view->frames[--view->count];
-  if (!frame.added) return;
-  if (!frame.hidden) {
-    xpath_variable_set_remove(view->set, frame.name);
-    return;
-  }
-  int32_t added = 0;
-  xpath_variable_free(place_entry(view->set, frame.hidden, &added));
-}
-
-// The bindings from the head of the stack down to the view's base, oldest
-// first, written to `chain` (room for `room`); their number.
-size_t collect_chain(const XsltTransformState *state, const XsltVariableBinding **chain, size_t room) {
-  size_t depth = 0;
-  for (const XsltVariableBinding *b = state->variables; b && b != state->view.base; b = b->next) ++depth;
-  if (depth > room) return depth;
-  size_t i = depth;
-  for (const XsltVariableBinding *b = state->variables; i > 0; b = b->next) chain[--i] = b;
-  return depth;
-}
-
-// Brings the view in step with the stack: takes off the bindings that left
-// it (or that another head does not share) and adds the new ones.
-void sync_view(XsltTransformState *state) {
-  XsltVariableView *view = &state->view;
-  if (!view->set && !(view->set = xpath_variable_set_new())) return;
-  view->set->resolve = resolve_local;
-  view->set->resolve_data = state;
-  if (view->base != state->globals_top) {
-    while (view->count > 0) view_pop(view);
-    view->base = state->globals_top;
-  }
-  if (state->variables == view->base ? view->count == 0
-                                     : view->count > 0 && view->frames[view->count - 1].serial == state->variables->serial)
-    return;
-  const XsltVariableBinding *local[32];
-  const XsltVariableBinding **chain = local;
-  size_t depth = collect_chain(state, chain, 32);
-  if (depth > 32) {
-    chain = static_cast<const XsltVariableBinding **>(qv::rt_alloc(depth * sizeof *chain));
-    if (!chain) return;
-    collect_chain(state, chain, depth);
-  }
-  size_t keep = 0;
-  while (keep < view->count && keep < depth && view->frames[keep].serial == chain[keep]->serial) ++keep;
-  while (view->count > keep) view_pop(view);
-  for (size_t i = keep; i < depth && view_push(view, chain[i], typed_atomics(state)); ++i) {
-  }
-  if (chain != local) qv::rt_free(chain);
 }
 
 }  // namespace
 
 QuorvelXPathVariableSet *xslt_variable_set(XsltTransformState *state) {
-  if (!sync_globals(state)) return state->view.set;
-  sync_view(state);
-  return state->view.set;
+  XsltVariableView *view = &state->view;
+  if (!sync_globals(state)) return view->set;
+  if (!view->set) {
+    if (!(view->set = xpath_variable_set_new())) return nullptr;
+    view->set->resolve = resolve_local;
+    view->set->resolve_data = state;
+  }
+  return view->set;
 }
 
 XPathVariableEntry *xslt_global_entry(XsltTransformState *state, const XsltVariableBinding *binding) {
@@ -215,18 +194,12 @@ XPathVariableEntry *xslt_global_entry(XsltTransformState *state, const XsltVaria
   return added ? entry : nullptr;
 }
 
-void xslt_view_forget(XsltTransformState *state, const XsltVariableBinding *binding) {
-  XsltVariableView *view = &state->view;
-  for (size_t i = view->count; i-- > 0;)
-    if (view->frames[i].serial == binding->serial) {
-      while (view->count > i) view_pop(view);
-      return;
-    }
+void xslt_binding_forget_read(XsltVariableBinding *binding) {
+  if (binding->read_kind == kReadOwned && binding->read_as.value.nodes) xpath_nodeset_free(binding->read_as.value.nodes);
+  binding->read_kind = 0;
 }
 
 void xslt_view_free(XsltVariableView *view) {
-  for (size_t i = 0; i < view->count; ++i) xpath_variable_free(view->frames[i].hidden);
-  qv::rt_free(view->frames);
   xpath_variable_set_free(view->set);
   *view = {};
 }

@@ -10,26 +10,17 @@
 #include "xpath/doc_order.h"
 #include "xpath/doc_rank.h"
 #include "xpath/pseudo_node.h"
+#include "node_set_fixture.h"
 #include "xpath_fixture.h"
 
 namespace {
 
 using xptest::DocPtr;
 using xptest::element_named;
+using xptest::items_of;
 using xptest::node_of;
-
-struct SetFree {
-  void operator()(XPathNodeArray *a) const { xpath_nodeset_free(a); }
-};
-using SetPtr = std::unique_ptr<XPathNodeArray, SetFree>;
-
-SetPtr set_of(const std::vector<QuorvelNode *> &items) {
-  SetPtr a(xpath_nodeset_new());
-  for (QuorvelNode *n : items) xpath_nodeset_add_fast(a.get(), n);
-  return a;
-}
-
-std::vector<QuorvelNode *> items_of(const XPathNodeArray *a) { return {a->items, a->items + a->count}; }
+using xptest::set_of;
+using xptest::SetPtr;
 
 // <?pi?><!--c0--><r><a x y><b/>t</a><c/></r><!--after-->
 struct Fixture {
