@@ -1,7 +1,8 @@
 // Copies of cases of the W3C XSLT test suite on output and constructed
 // nodes: character maps and normalization-form in the serializer, XPath
 // comments in attribute value templates, snapshot(), literal result
-// elements that carry xmlns="", and an empty xsl:value-of.
+// elements that carry xmlns="", an empty xsl:value-of, and the text of
+// element items of a sequence.
 #include <gtest/gtest.h>
 
 #include "suite_case_check.h"
@@ -18,6 +19,7 @@ TEST(SuiteCasesOutput, GiveTheExpectedResults) {
       "avt-2102",           // braces inside comments, and templates of comments alone
       "snapshot-0108",      // a snapshot keeps its ancestors, their namespaces, and no other node
       "construct-node-034", // an empty xsl:value-of makes a zero-length text node
+      "element-0304",       // an element item of a sequence holds its adjacent text joined
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
