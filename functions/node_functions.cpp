@@ -212,6 +212,74 @@ XPATH_CORE_HANDLER(fn_uri_constant) {
   return fn_string_result_copy("");
 }
 
+namespace {
+
+bool is_child_kind(const QuorvelNode *node) {
+  switch (node->kind) {
+    case QUORVEL_NODE_ELEMENT:
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_CDATA:
+    case QUORVEL_NODE_COMMENT:
+    case QUORVEL_NODE_PI:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QuorvelElement *parent_element(QuorvelNode *node) {
+  QuorvelNode *parent = quorvel_node_parent(node);
+  return parent ? quorvel_node_as_element(parent) : nullptr;
+}
+
+size_t child_position(QuorvelNode *node) {
+  size_t position = 0;
+  for (QuorvelNode *n = quorvel_node_previous_sibling(node); n; n = quorvel_node_previous_sibling(n)) ++position;
+  return position;
+}
+
+// The snapshot of a child node (XSLT 3.0 §20.5.1): a deep copy of the
+// outermost element above it, pruned to the path down to the node, so that
+// every ancestor keeps its name, attributes and namespaces and no other
+// child, and the node itself is whole. Made in `doc`; NULL when memory runs
+// out.
+QuorvelNode *snapshot_in(QuorvelDocument *doc, QuorvelNode *item) {
+  size_t depth = 0;
+  QuorvelNode *top = item;
+  for (QuorvelElement *e = parent_element(item); e; e = parent_element(quorvel_element_as_node(e))) {
+    top = quorvel_element_as_node(e);
+    ++depth;
+  }
+  // The child positions from the top down.
+  auto *path = static_cast<size_t *>(qv::rt_alloc((depth + 1) * sizeof(size_t)));
+  if (!path) return nullptr;
+  size_t level = depth;
+  for (QuorvelNode *n = item; n != top; n = quorvel_node_parent(n)) path[--level] = child_position(n);
+  QuorvelElement *copy = quorvel_element_copy(quorvel_node_as_element(top), doc);
+  QuorvelNode *at = nullptr;
+  if (copy && quorvel_document_set_root(doc, copy) == QUORVEL_OK) at = quorvel_element_as_node(copy);
+  for (size_t i = 0; at && i < depth; ++i) {
+    QuorvelNode *kept = nullptr;
+    size_t position = 0;
+    bool removed = true;
+    for (QuorvelNode *child = quorvel_node_first_child(at); child && removed;) {
+      QuorvelNode *next = quorvel_node_next_sibling(child);
+      if (position++ == path[i])
+        kept = child;
+      else
+        removed = quorvel_element_remove_child(quorvel_node_as_element(at), child) == QUORVEL_OK;
+      child = next;
+    }
+    at = removed ? kept : nullptr;
+  }
+  qv::rt_free(path);
+  return at;
+}
+
+}  // namespace
+
+// snapshot($nodes): each element, text, comment or instruction node copied
+// into a tree of its own with its ancestors (see snapshot_in).
 XPATH_CORE_HANDLER(fn_snapshot) {
   FN_UNUSED_EXTRAS;
   XPathNodeArray *out = xpath_nodeset_new();
@@ -225,30 +293,25 @@ XPATH_CORE_HANDLER(fn_snapshot) {
     xpath_result_free(r);
     return fn_nodeset_result(out);
   }
-  QuorvelDocument *doc = quorvel_document_create_with_arena_size(65536);
-  QuorvelElement *holder = doc ? quorvel_element_create(doc, "snapshot") : nullptr;
-  if (!holder) {
-    quorvel_document_free(doc);
-    xpath_result_free(r);
-    return fn_nodeset_result(out);
-  }
   bool ok = true;
   const XPathNodeArray *members = r->value.nodes;
   for (size_t i = 0; ok && i < members->count; ++i) {
     QuorvelNode *item = members->items[i];
-    if (!item || item->kind != QUORVEL_NODE_ELEMENT) continue;
-    QuorvelElement *copy = quorvel_element_append_copy(holder, quorvel_node_as_element(item));
-    ok = copy && xpath_nodeset_add(out, quorvel_element_as_node(copy)) == QUORVEL_OK;
+    // A node outside any element (a parentless leaf) is left out.
+    if (!item || !is_child_kind(item) || (item->kind != QUORVEL_NODE_ELEMENT && !parent_element(item))) continue;
+    // Each snapshot lives as long as the context's document.
+    QuorvelDocument *doc = quorvel_document_create_with_arena_size(65536);
+    if (!doc || xq_anchor_on_source(ctx, doc) != 0) {
+      ok = false;
+      break;
+    }
+    QuorvelNode *copy = snapshot_in(doc, item);
+    ok = copy && xpath_nodeset_add(out, copy) == QUORVEL_OK;
   }
   xpath_result_free(r);
-  // The copies live as long as the context's document; a snapshot that
-  // could not be made whole fails rather than answering part of the nodes.
+  // A snapshot that could not be made whole fails rather than answering
+  // part of the nodes.
   if (!ok) {
-    quorvel_document_free(doc);
-    xpath_nodeset_free(out);
-    return nullptr;
-  }
-  if (xq_anchor_on_source(ctx, doc) != 0) {
     xpath_nodeset_free(out);
     return nullptr;
   }

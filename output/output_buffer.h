@@ -29,6 +29,8 @@ struct OutputBuffer {
   const char *encoding;               // borrowed label; NULL reads as "UTF-8"
   int32_t keep_uri_attributes;        // HTML: URI attributes not %-escaped
   char *(*normalize_uri_attribute)(const char *value, size_t length);  // NULL: none
+  const struct OutputCharacterMap *character_map;  // borrowed; NULL: none (output/text_mapping.h)
+  char *(*normalize_text)(const char *text, size_t length);  // text and attribute values; NULL: none
   int32_t error;                      // sticky: a growth failed
 };
 

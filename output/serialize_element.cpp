@@ -12,6 +12,7 @@
 #include "output/serialize_start_tag.h"
 #include "output/serialize_write.h"
 #include "output/serializer_frames.h"
+#include "output/text_mapping.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ class ElementWriter {
   bool wants_meta(QuorvelElement *element, const QualifiedName &name) const;
   void write_meta();
   void write_end_tag(const QualifiedName &name);
+  void write_raw_text(std::string_view text);
+  void break_after_compact(QuorvelElement *element, bool is_top, bool indent);
   void write_compact(QuorvelElement *element, const QualifiedName &name, const QuorvelTextRecord *text,
                      bool is_top, bool inline_context, const uint8_t *inherited);
   void write_empty(QuorvelElement *element, const QualifiedName &name, bool is_top, bool inline_context,
@@ -246,6 +249,15 @@ bool ElementWriter::enter(QuorvelElement *element) {
   return !out_->error;
 }
 
+// The text of an HTML raw-text element (script, style): unescaped, through
+// the character map when there is one.
+void ElementWriter::write_raw_text(std::string_view text) {
+  if (out_maps_text(out_, text))
+    write_mapped_text(out_, text, TextEscape::kNone);
+  else
+    out_text(out_, text);
+}
+
 // C2: nothing for empty text, white space as it is, anything else as a
 // CDATA section.
 void ElementWriter::write_text_only_cdata(const QualifiedName &name, std::string_view text) {
@@ -257,6 +269,14 @@ void ElementWriter::write_text_only_cdata(const QualifiedName &name, std::string
       write_cdata_section(out_, text);
   }
   write_end_tag(name);
+}
+
+// The line break after an element written compact: when indenting, and
+// under the html rules after the elements that end a line (as the other
+// forms break, never in unindented output).
+void ElementWriter::break_after_compact(QuorvelElement *element, bool is_top, bool indent) {
+  if (is_top || out_->indent_width < 1) return;
+  if (indent || (out_->html && html_break_after_elem(element))) out_char(out_, '\n');
 }
 
 // An element without attributes or declarations whose only child is text,
@@ -285,6 +305,16 @@ void ElementWriter::write_compact(QuorvelElement *element, const QualifiedName &
     if (indent) out_char(out_, '\n');
     return;
   }
+  if (!verbatim && out_maps_text(out_, content)) {
+    if (out_room(out_, name.size() + implied.size() + 2)) {
+      char *w = put_qualified_name(put_bytes(out_end(out_), "<", 1), name);
+      out_commit(out_, put_bytes(put_bytes(w, implied.data(), implied.size()), ">", 1));
+    }
+    write_mapped_text(out_, content, TextEscape::kText);
+    write_end_tag(name);
+    break_after_compact(element, is_top, indent);
+    return;
+  }
   const size_t markup = 2 * name.size() + implied.size() + 6;
   if (!out_room_escaped(out_, content.size(), kTextEscapeFactor, markup)) return;
   char *w = put_qualified_name(put_bytes(out_end(out_), "<", 1), name);
@@ -294,7 +324,7 @@ void ElementWriter::write_compact(QuorvelElement *element, const QualifiedName &
   w = put_qualified_name(put_bytes(w, "</", 2), name);
   *w++ = '>';
   out_commit(out_, w);
-  if (!is_top && (indent || (html && html_break_after_elem(element)))) out_char(out_, '\n');
+  break_after_compact(element, is_top, indent);
 }
 
 void ElementWriter::write_empty(QuorvelElement *element, const QualifiedName &name, bool is_top, bool inline_context,
@@ -341,7 +371,7 @@ void ElementWriter::write_single_text(QuorvelElement *element, const QualifiedNa
   } else {
     out_char(out_, '>');
     if (out_->html && raw_text) {
-      out_text(out_, content);
+      write_raw_text(content);
       write_end_tag(name);
       return;
     }
@@ -438,7 +468,7 @@ void ElementWriter::write_child(SerializerFrame *frame, QuorvelNode *child) {
     return;
   }
   if (texty && html && frame->raw_text) {
-    out_text(out_, texty_content(child));
+    write_raw_text(texty_content(child));
     return;
   }
   if (const NodeVtable *vtable = node_vtable(child->kind)) vtable->serialize(child, out_);

@@ -10,6 +10,7 @@
 
 #include "core/sanitizer_build.h"
 #include "output/serialize_write.h"
+#include "output/text_mapping.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -241,6 +242,10 @@ void write_broken_at(OutputBuffer *out, std::string_view text, std::string_view 
 }
 
 void write_cdata_section(OutputBuffer *out, std::string_view text) {
+  // Normalization applies inside CDATA sections too (character maps do not).
+  const NormalizedText normalized(out, text);
+  if (normalized.failed()) return;
+  text = normalized.view();
   out_text(out, "<![CDATA[");
   // Each "]]>" is closed after "]]" and reopened before its '>'.
   write_broken_at(out, text, "]]>", 2, "]]><![CDATA[");

@@ -4,12 +4,17 @@
 
 #include "core/node_writers.h"
 #include "output/serialize_write.h"
+#include "output/text_mapping.h"
 
 void serialize_text_internal(QuorvelNode *node, OutputBuffer *out) {
   auto *text = reinterpret_cast<QuorvelTextRecord *>(node);
   const std::string_view content = text_record_view(text);
   if (node->flags & kTextFlagVerbatim) {
     out_text(out, content);
+    return;
+  }
+  if (out_maps_text(out, content)) {
+    write_mapped_text(out, content, TextEscape::kText);
     return;
   }
   if (content.empty() || !out_room_escaped(out, content.size(), kTextEscapeFactor, 0)) return;

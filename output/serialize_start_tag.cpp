@@ -9,6 +9,7 @@
 #include "core/attribute.h"
 #include "output/html_elements.h"
 #include "output/serialize_write.h"
+#include "output/text_mapping.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ struct OwnedText {
   OwnedText &operator=(const OwnedText &) = delete;
   ~OwnedText() { qv::rt_free(text); }
 };
-
-bool is_ascii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 bool is_link_attribute(std::string_view name) {
   const size_t colon = name.find(':');
@@ -90,6 +85,14 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
   }
   w = put_bytes(w, name.data(), name.size());
   w = put_bytes(w, "=\"", 2);
+  // Character maps and normalization leave URI attributes the html method
+  // escapes alone.
+  if (!references_kept && !link && out_maps_text(out, std::string_view(value, length))) {
+    out_commit(out, w);
+    write_mapped_text(out, std::string_view(value, length), html ? TextEscape::kHtmlAttribute : TextEscape::kAttribute);
+    out_char(out, '"');
+    return;
+  }
   if (references_kept)
     w = escape_keeping_references(w, value, length, html);
   else if (link)

@@ -93,6 +93,13 @@ inline QuorvelNode *next_sibling_of(const QuorvelNode *node) {
 // True when the bytes are only spaces, tabs, line feeds and carriage returns.
 bool is_blank(std::string_view text);
 
+// True when every byte is ASCII.
+inline bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 // Escapers. Each writes the escaped form of the bytes at `p`, which must
 // have room for the worst case given with it (plus 16 bytes), and returns
 // the end of what it wrote.

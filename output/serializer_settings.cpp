@@ -53,6 +53,8 @@ void serializer_apply_settings(OutputBuffer *buffer, const SerializerSettings &s
   buffer->indent_string = settings.indent_string;
   buffer->keep_uri_attributes = settings.keep_uri_attributes != 0;
   buffer->normalize_uri_attribute = settings.normalize_uri_attribute;
+  buffer->character_map = settings.character_map;
+  buffer->normalize_text = settings.normalize_text;
   buffer->encoding = options && options->encoding ? options->encoding : "UTF-8";
 }
 

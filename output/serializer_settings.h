@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/text_mapping.h"
 #include "quorvel.h"
 
 struct OutputBuffer;
@@ -39,6 +40,8 @@ struct SerializerSettings {
   int32_t declaration_line;           // the declaration ends its line even unindented
   int32_t keep_uri_attributes;        // HTML: URI attributes written as they are, not %-escaped
   UriAttributeNormalizer normalize_uri_attribute;  // applied before %-escaping; NULL: none
+  const OutputCharacterMap *character_map;  // text and attribute values; NULL: none
+  TextNormalizer normalize_text;            // text and attribute values; NULL: none
 };
 
 // Settings from the extension record, reading only the fields that

@@ -27,6 +27,18 @@ char *nfc_uri_attribute(const char *value, size_t length) {
   return unicode_normalize(std::string_view(value, length), NormalForm::NFC);
 }
 
+template <NormalForm form>
+char *normalized_text(const char *text, size_t length) {
+  return unicode_normalize(std::string_view(text, length), form);
+}
+
+// The normalizer of the output's normalization-form; NULL for none.
+TextNormalizer text_normalizer(const XsltCompiledStylesheet *sheet) {
+  constexpr TextNormalizer kNormalizers[] = {nullptr, normalized_text<NormalForm::NFC>, normalized_text<NormalForm::NFD>,
+                                             normalized_text<NormalForm::NFKC>, normalized_text<NormalForm::NFKD>};
+  return sheet->normalization_form < 5 ? kNormalizers[sheet->normalization_form] : nullptr;
+}
+
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\"?>\n";
 
 bool wants_declaration(const XsltCompiledStylesheet *sheet, int html = 0) {
@@ -121,7 +133,7 @@ QuorvelNode *detach_trailing(QuorvelDocument *doc, QuorvelElement *root) {
 }
 
 char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
-                  QuorvelElement *root, uint64_t size_hint) {
+                  QuorvelElement *root, uint64_t size_hint, const OutputCharacterMap *character_map) {
   int html = effective_html_method(sheet, root);
   // The html method writes no XML declaration, whatever standalone says.
   if (sheet->standalone >= 0 && !html) {
@@ -145,6 +157,8 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   // The html method escapes URI attributes in normalization form C.
   settings.keep_uri_attributes = sheet->keep_uri_attributes;
   settings.normalize_uri_attribute = nfc_uri_attribute;
+  settings.character_map = character_map;
+  settings.normalize_text = text_normalizer(sheet);
   // The declaration is written on a line of its own, so the text comes
   // back ready and is handed on without a copy.
   settings.declaration_line = 1;
@@ -226,17 +240,12 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   return output_buffer_take(out, nullptr);
 }
 
-// Character maps, then the output encoding, on a finished text (released
-// here). NULL when a conversion ran out of memory: the text would otherwise
-// go out unconverted.
+// The output encoding, on a finished text (released here). NULL when the
+// conversion ran out of memory: the text would otherwise go out
+// unconverted.
 char *converted(const XsltCompiledStylesheet *sheet, char *text) {
   if (!text) return nullptr;
   unsigned long failures = qv::failed_allocations();
-  char *mapped = xslt_apply_output_charmaps(sheet, text);
-  if (mapped) {
-    quorvel_free_string(text);
-    text = mapped;
-  }
   char *encoded = xslt_encode_output(sheet->encoding, text);
   if (encoded) {
     quorvel_free_string(text);
@@ -307,11 +316,14 @@ char *serialize_frag_node_text(QuorvelNode *node, int html, const QuorvelSeriali
 char *xslt_serialize_result(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_root, QuorvelDocument *doc,
                             uint64_t size_hint) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+  const XsltOutputCharacterMap character_map(sheet);
+  if (character_map.failed()) return nullptr;
   char *text = nullptr;
   if (sheet->method_text)
-    text = converted(sheet, xslt_text_method_output(doc, pre_root));
+    text = converted(sheet, xslt_text_method_output(doc, pre_root, character_map.map(), text_normalizer(sheet)));
   else
-    text = root ? converted(sheet, rooted_text(sheet, pre_root, doc, root, size_hint)) : rootless_text(sheet, pre_root);
+    text = root ? converted(sheet, rooted_text(sheet, pre_root, doc, root, size_hint, character_map.map()))
+                : rootless_text(sheet, pre_root);
   return sheet->byte_order_mark ? with_byte_order_mark(sheet->encoding, text) : text;
 }
 

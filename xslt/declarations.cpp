@@ -35,6 +35,15 @@ bool read_flag(QuorvelElement *element, const char *name, int *flag) {
   return true;
 }
 
+// normalization-form: 1 + the form's index in NFC, NFD, NFKC, NFKD;
+// fully-normalized is taken as NFC; none and anything else 0.
+uint32_t normalization_form_code(std::string_view form) {
+  constexpr std::string_view kForms[] = {"NFC", "NFD", "NFKC", "NFKD"};
+  for (uint32_t i = 0; i < 4; ++i)
+    if (form == kForms[i]) return i + 1;
+  return form == "fully-normalized" ? 1 : 0;
+}
+
 void replace_trimmed(char **field, const char *text) {
   const std::string_view v = trimmed(text);
   char *copy = qv::rt_strndup(v.data(), v.size());
@@ -84,6 +93,8 @@ void xslt_compile_output(XsltCompiledStylesheet *sheet, QuorvelElement *element)
   if (read_flag(element, "byte-order-mark", &flag)) sheet->byte_order_mark = flag == 1;
   if (read_flag(element, "include-content-type", &flag)) sheet->exclude_content_type = flag == 0;
   if (read_flag(element, "escape-uri-attributes", &flag)) sheet->keep_uri_attributes = flag == 0;
+  if (const char *form = quorvel_element_attribute(element, "normalization-form"))
+    sheet->normalization_form = normalization_form_code(trimmed(form));
   if (const char *encoding = quorvel_element_attribute(element, "encoding"))
     replace_trimmed(&sheet->encoding, encoding);
   if (const char *version = quorvel_element_attribute(element, "version"))

@@ -68,6 +68,7 @@ bool xslt_direct_output_allowed(const XsltCompiledStylesheet *sheet) {
   if (sheet->encoding || sheet->method_text || sheet->method_html || sheet->indent == 1 ||
       sheet->cdata_element_count || sheet->character_map_count || sheet->standalone != -1 || sheet->doctype_system ||
       sheet->doctype_public || sheet->version > 2 || sheet->method_xhtml || sheet->byte_order_mark ||
+      sheet->normalization_form ||
       sheet->html_version)
     return false;
   // An alias may put a literal element of no namespace into one, which

@@ -82,6 +82,9 @@ void add_unless_in_scope(QuorvelElement *element, const char *prefix, const char
 // renames is copied as the alias's result namespace, under its result
 // prefix (none when the result is no namespace).
 void copy_namespace(XsltTransformState *state, QuorvelElement *element, const char *prefix, const char *uri) {
+  // xmlns="" makes no namespace node: the element undeclares the default
+  // namespace only when it inherits one (declare_namespaces).
+  if (!uri || !*uri) return;
   const XsltNamespaceAlias *alias = uri && *uri ? xslt_alias_for(state, uri) : nullptr;
   if (!alias) {
     add_unless_in_scope(element, prefix, uri);

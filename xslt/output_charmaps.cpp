@@ -1,10 +1,10 @@
-// Character maps applied to serialized output: mapped strings replace
-// their characters in text and in quoted attribute values, never in names,
-// the rest of a tag, declarations, instructions, comments or CDATA sections.
+// The character map an output uses: the mappings of the maps its
+// use-character-maps names, resolved by priority into one table by code
+// point, which the serializer applies to text and attribute values.
+#include <algorithm>
 #include <cstring>
 
 #include "core/alloc.h"
-#include "output/output_buffer.h"
 #include "xslt/result_serialize.h"
 
 namespace {
@@ -17,7 +17,10 @@ class MappingList {
   explicit MappingList(const XsltCompiledStylesheet *sheet) : sheet_(sheet) {
     size_t maps = sheet->character_map_count;
     auto *stack = static_cast<Frame *>(qv::rt_alloc((maps + 1) * sizeof(Frame)));
-    if (!stack) return;
+    if (!stack) {
+      failed_ = true;
+      return;
+    }
     for (size_t u = sheet->use_character_map_count; u-- > 0;) {
       size_t depth = 0;
       if (!push(stack, &depth, maps, sheet->use_character_maps[u])) continue;
@@ -36,20 +39,10 @@ class MappingList {
   MappingList(const MappingList &) = delete;
   MappingList &operator=(const MappingList &) = delete;
 
-  bool empty() const { return count_ == 0 || failed_; }
-
-  // The mapping whose non-empty input the text continues with, first in
-  // priority.
-  bool find(const char *at, const char **input, const char **output) const {
-    for (size_t i = 0; i < count_; ++i) {
-      const char *from = items_[i].from;
-      if (std::strncmp(at, from, std::strlen(from)) != 0) continue;
-      *input = from;
-      *output = items_[i].to;
-      return true;
-    }
-    return false;
-  }
+  size_t size() const { return failed_ ? 0 : count_; }
+  bool failed() const { return failed_; }
+  const char *from(size_t i) const { return items_[i].from; }
+  const char *to(size_t i) const { return items_[i].to; }
 
  private:
   struct Frame {
@@ -97,72 +90,29 @@ class MappingList {
   bool failed_ = false;
 };
 
-enum class Scan { kText, kTag, kQuoted };
-
-// The end of markup that character maps leave alone (the XML declaration
-// and other instructions, comments, CDATA sections, the document type
-// declaration) starting at p, or NULL when p starts none.
-const char *unmapped_markup_end(const char *p) {
-  struct Markup {
-    const char *open;
-    const char *close;
-  };
-  constexpr Markup kMarkup[] = {{"<?", "?>"}, {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<!", ">"}};
-  for (const Markup &m : kMarkup) {
-    size_t open = std::strlen(m.open);
-    if (std::strncmp(p, m.open, open) != 0) continue;
-    const char *close = std::strstr(p + open, m.close);
-    return close ? close + std::strlen(m.close) : p + std::strlen(p);
-  }
-  return nullptr;
-}
 
 }  // namespace
 
-char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const char *text) {
-  if (!stylesheet || !text || !stylesheet->use_character_map_count || !stylesheet->character_map_count)
-    return nullptr;
-  MappingList mappings(stylesheet);
-  if (mappings.empty()) return nullptr;
-  OutputBuffer *out = output_buffer_create();
-  if (!out) return nullptr;
-  buffer_reserve_hint(out, std::strlen(text) + 64);
-  bool mapped = false;
-  Scan scan = Scan::kText;
-  char quote = 0;
-  for (const char *p = text; *p && !out->error;) {
-    if (scan == Scan::kText) {
-      if (const char *end = unmapped_markup_end(p)) {
-        buffer_append_len(out, p, static_cast<size_t>(end - p));
-        p = end;
-        continue;
-      }
-    }
-    const char *input = nullptr;
-    const char *output = nullptr;
-    if (scan != Scan::kTag && mappings.find(p, &input, &output)) {
-      buffer_append_len(out, output, std::strlen(output));
-      p += std::strlen(input);
-      mapped = true;
-      continue;
-    }
-    char c = *p;
-    if (scan == Scan::kText && c == '<') {
-      scan = Scan::kTag;
-    } else if (scan == Scan::kTag && (c == '"' || c == '\'')) {
-      scan = Scan::kQuoted;
-      quote = c;
-    } else if (scan == Scan::kTag && c == '>') {
-      scan = Scan::kText;
-    } else if (scan == Scan::kQuoted && c == quote) {
-      scan = Scan::kTag;
-    }
-    buffer_append_char(out, c);
-    ++p;
+XsltOutputCharacterMap::XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet) {
+  if (!stylesheet || !stylesheet->use_character_map_count || !stylesheet->character_map_count) return;
+  MappingList list(stylesheet);
+  failed_ = list.failed();
+  if (!list.size()) return;
+  mappings_ = static_cast<CharacterMapping *>(qv::rt_alloc(list.size() * sizeof(CharacterMapping)));
+  if (!mappings_) {
+    failed_ = true;
+    return;
   }
-  if (!mapped) {
-    output_buffer_destroy(out);
-    return nullptr;
-  }
-  return output_buffer_take(out, nullptr);
+  for (size_t i = 0; i < list.size(); ++i)
+    mappings_[i] = {leading_code_point(list.from(i), nullptr), list.to(i), std::strlen(list.to(i))};
+  // By code point; of the mappings of one character the first in priority
+  // stays.
+  std::stable_sort(mappings_, mappings_ + list.size(),
+                   [](const CharacterMapping &a, const CharacterMapping &b) { return a.code_point < b.code_point; });
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (kept == 0 || mappings_[kept - 1].code_point != mappings_[i].code_point) mappings_[kept++] = mappings_[i];
+  map_ = {mappings_, kept};
 }
+
+XsltOutputCharacterMap::~XsltOutputCharacterMap() { qv::rt_free(mappings_); }

@@ -1,10 +1,12 @@
 // The text output method: the result's text and CDATA content in document
-// order, without markup.
+// order, without markup, through the output's character map and
+// normalization form.
 #include <cstring>
 
 #include "core/document.h"
 #include "core/tree_walk.h"
 #include "output/output_buffer.h"
+#include "output/text_mapping.h"
 #include "xslt/result_serialize.h"
 #include "xslt/transform_state.h"
 
@@ -25,15 +27,22 @@ const char *leaf_text(QuorvelNode *node) {
 void append_subtree_text(OutputBuffer *out, QuorvelNode *top) {
   for (QuorvelNode *node = top; node; node = tree_next_preorder(node, top)) {
     const char *text = leaf_text(node);
-    if (text) buffer_append_len(out, text, std::strlen(text));
+    if (!text) continue;
+    if (out_maps_text(out, text))
+      write_mapped_text(out, text, TextEscape::kNone);
+    else
+      buffer_append_len(out, text, std::strlen(text));
   }
 }
 
 }  // namespace
 
-char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root) {
+char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root,
+                              const OutputCharacterMap *character_map, TextNormalizer normalize) {
   OutputBuffer *out = output_buffer_create();
   if (!out) return nullptr;
+  out->character_map = character_map;
+  out->normalize_text = normalize;
   for (const XsltNodeCell *cell = pre_root; cell; cell = cell->next) append_subtree_text(out, cell->node);
   QuorvelElement *root = result ? document_root_element(result) : nullptr;
   for (QuorvelNode *node = quorvel_element_as_node(root); node; node = quorvel_node_next_sibling(node))

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "output/text_mapping.h"
 #include "quorvel.h"
 #include "xslt/xslt_model.h"
 
@@ -41,13 +42,29 @@ bool xslt_normalize_html5_prefixes(QuorvelElement *root);
 // there is none (or no memory). A new heap string, written whole.
 char *xslt_doctype_line(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root, int html, int xhtml);
 // The text method: every text and CDATA node of the result in document
-// order, the nodes made before the root element first. A new heap string,
-// NULL without memory.
-char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root);
-// The text with the stylesheet's used character maps applied outside tags
-// and in quoted attribute values; NULL when nothing was mapped (or no
-// memory): the caller keeps its text.
-char *xslt_apply_output_charmaps(const XsltCompiledStylesheet *stylesheet, const char *text);
+// order, the nodes made before the root element first, through the
+// character map and normalizer (each may be NULL). A new heap string, NULL
+// without memory.
+char *xslt_text_method_output(QuorvelDocument *result, const XsltNodeCell *pre_root,
+                              const OutputCharacterMap *character_map, TextNormalizer normalize);
+// The character map the output declarations use, for the serializer:
+// empty when they use none. failed() when memory ran out.
+class XsltOutputCharacterMap {
+ public:
+  explicit XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet);
+  ~XsltOutputCharacterMap();
+  XsltOutputCharacterMap(const XsltOutputCharacterMap &) = delete;
+  XsltOutputCharacterMap &operator=(const XsltOutputCharacterMap &) = delete;
+
+  // NULL when no character is mapped.
+  const OutputCharacterMap *map() const { return map_.count ? &map_ : nullptr; }
+  bool failed() const { return failed_; }
+
+ private:
+  CharacterMapping *mappings_ = nullptr;
+  OutputCharacterMap map_{};
+  bool failed_ = false;
+};
 // ISO-8859-1 for its labels ("ISO-8859-1", "ISO8859-1", "LATIN1", "LATIN-1",
 // any case): code points below 256 as one byte, others as decimal
 // character references. NULL for other labels or without memory.

@@ -12,12 +12,14 @@
 #include "core/alloc.h"
 #include "core/document.h"
 #include "core/element.h"
+#include "core/root_registry.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xpath/value_carrier.h"
 #include "xslt/engine.h"
+#include "xslt/text_joining.h"
 
 namespace {
 
@@ -201,6 +203,7 @@ class SequenceBuild {
   // The items made (the caller owns them); NULL when the run failed.
   XPathNodeArray *finish() {
     if (!state_->failed) flush_top_level(state_, false);
+    if (!state_->failed) join_element_text();
     restore();
     if (state_->failed) return nullptr;
     XPathNodeArray *items = items_;
@@ -209,6 +212,18 @@ class SequenceBuild {
   }
 
  private:
+  // The elements built here hold their text joined, as any tree XPath
+  // reads (the items made elsewhere are joined already).
+  void join_element_text() {
+    QuorvelDocument *scratch = state_->sequence_document;
+    for (size_t i = 0; items_ && i < items_->count && !state_->failed; ++i) {
+      QuorvelNode *item = items_->items[i];
+      if (xpath_item_is_marker(item) || xpath_is_pseudo_node(item) || item->kind != QUORVEL_NODE_ELEMENT) continue;
+      auto *element = reinterpret_cast<QuorvelElement *>(item);
+      if (quorvel_element_get_document(element) == scratch) xslt_join_element_text(state_, scratch, element);
+    }
+  }
+
   void restore() {
     if (restored_) return;
     restored_ = true;

@@ -13,6 +13,7 @@
 #include "core/node.h"
 #include "core/node_records.h"
 #include "xslt/engine.h"
+#include "xslt/text_joining.h"
 
 namespace {
 
@@ -97,6 +98,13 @@ void xslt_join_adjacent_text(XsltTransformState *state, QuorvelDocument *doc) {
   } else if (QuorvelElement *root = document_root_element(doc)) {
     ok = join_subtree(doc, root);
   }
+  document_record_child_change(doc);
+  if (!ok) xslt_fail(state, "out of memory joining adjacent text");
+}
+
+void xslt_join_element_text(XsltTransformState *state, QuorvelDocument *doc, QuorvelElement *element) {
+  if (!doc || !element) return;
+  const bool ok = join_subtree(doc, element);
   document_record_child_change(doc);
   if (!ok) xslt_fail(state, "out of memory joining adjacent text");
 }

@@ -38,8 +38,9 @@ QUORVEL_XSLT_HANDLER(op_value_of) {
   if (instruction->select_is_dot) {
     value = context_item_text(context);
     if (!value) value = owned = get_node_text(context);
+  } else if (!instruction->select && !instruction->body) {
+    value = "";  // XSLT 3.0: a zero-length text node
   } else if (!instruction->select) {
-    if (!instruction->body) return 0;
     if (xslt_simple_content(state, instruction, context, &owned) != 0) return -1;
     value = owned;
   } else if (instruction->select_attribute) {

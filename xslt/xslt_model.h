@@ -493,6 +493,7 @@ struct XsltCompiledStylesheet {
   uint32_t byte_order_mark;
   uint32_t exclude_content_type;  // include-content-type="no"
   uint32_t keep_uri_attributes;   // escape-uri-attributes="no"
+  uint32_t normalization_form;    // 0 none, else 1 + the NormalForm (NFC, NFD, NFKC, NFKD)
   int32_t indent;  // -1 unset
   char **cdata_elements;
   size_t cdata_element_count;
