@@ -18,8 +18,12 @@ void fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, co
   ctx->failed = 1;
 }
 
-bool same_text(const char *a, const char *b) {
-  return (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+constexpr const char *kCodepointCollation = "http://www.w3.org/2005/xpath-functions/collation/codepoint";
+
+// Whether two keys' collations are the same, none given being the code
+// point collation.
+bool same_collation(const char *a, const char *b) {
+  return std::strcmp(a != nullptr ? a : kCodepointCollation, b != nullptr ? b : kCodepointCollation) == 0;
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ void xslt_check_key(XsltCompileContext *ctx, QuorvelElement *element, const Xslt
   if (key->name == nullptr) return;
   for (const XsltKeyDecl *other = ctx->stylesheet->keys; other != nullptr; other = other->next) {
     if (other == key || other->name == nullptr || std::strcmp(other->name, key->name) != 0) continue;
-    if (!same_text(other->collation, key->collation))
+    if (!same_collation(other->collation, key->collation))
       return fail(ctx, element, "XTSE1220", "another declaration of the key names another collation", written);
     if (other->composite != key->composite)
       return fail(ctx, element, "XTSE1222", "another declaration of the key gives composite another value", written);
