@@ -101,6 +101,8 @@ set(QUORVEL_UNITY_LANE_2
 set(QUORVEL_UNITY_LANE_3
   core/namespace_resolve.cpp
   schema/xsd/check_facets.cpp
+  xslt/attribute_placement.cpp
+  xslt/key_checks.cpp
 )
 set(QUORVEL_UNITY_LANE_4
   schema/xsd/check_identity_paths.cpp

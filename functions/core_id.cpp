@@ -62,7 +62,9 @@ struct TokenList {
     qv::rt_free(tokens);
     item_list_free(&items);
   }
-  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
+  // `whole`: each item is one value, its outer white space aside, and an
+  // item with white space inside names no ID (idref() does not split).
+  bool read(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool whole) {
     if (!collect_items(ctx, args, nargs, 0, false, false, &items)) return false;
     size_t capacity = 1;
     for (size_t i = 0; i < items.count; ++i) capacity += items.items[i] ? std::strlen(items.items[i]) / 2 + 1 : 0;
@@ -73,7 +75,10 @@ struct TokenList {
         while (is_id_separator(*p)) ++p;
         const char *start = p;
         while (*p && !is_id_separator(*p)) ++p;
-        if (p > start) tokens[count++] = std::string_view(start, static_cast<size_t>(p - start));
+        const char *end = p;
+        while (is_id_separator(*p)) ++p;
+        if (whole && *p) break;
+        if (end > start) tokens[count++] = std::string_view(start, static_cast<size_t>(end - start));
       }
     }
     std::sort(tokens, tokens + count);
@@ -152,8 +157,8 @@ struct IdSearch {
   XPathNodeArray *found = nullptr;
   bool ok = false;
 
-  IdSearch(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
-    ok = wanted.read(ctx, args, nargs) && search_top(ctx, args, nargs, 1, &top, &bound, &held) &&
+  IdSearch(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool whole_values) {
+    ok = wanted.read(ctx, args, nargs, whole_values) && search_top(ctx, args, nargs, 1, &top, &bound, &held) &&
          (found = xpath_nodeset_new()) != nullptr;
   }
   IdSearch(const IdSearch &) = delete;
@@ -186,7 +191,11 @@ bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, QuorvelEleme
     for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
       const char *value = quorvel_attribute_get_value(e, a);
       if (value == nullptr || !attribute_is_id(doc, e, a)) continue;
-      size_t at = wanted.find(value);
+      // An ID's value is whitespace-normalized (xml:id §4, XML 1.0 §3.3.3).
+      std::string_view id(value);
+      while (!id.empty() && is_id_separator(id.front())) id.remove_prefix(1);
+      while (!id.empty() && is_id_separator(id.back())) id.remove_suffix(1);
+      size_t at = wanted.find(id);
       if (at == wanted.count || claimed[at]) continue;
       claimed[at] = true;
       --unclaimed;
@@ -201,7 +210,7 @@ bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, QuorvelEleme
 // The answer of id() and element-with-id(); the two agree while the tree
 // carries no type annotations.
 QuorvelXPathResult *elements_with_ids(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
-  IdSearch search(ctx, args, nargs);
+  IdSearch search(ctx, args, nargs, false);
   search.ok = search.ok && collect_id_elements(ctx->document, search.top, search.bound, search.wanted, search.found);
   return search.finish();
 }
@@ -225,11 +234,11 @@ XPATH_CORE_HANDLER(fn_element_with_id) {
 }
 
 // idref($ids, $node): the attributes of type IDREF or IDREFS (as the DTD
-// declares them) one of whose tokens is among the argument's tokens, in
-// document order.
+// declares them) one of whose tokens is one of the argument's values, in
+// document order; a value is not split at white space (F&O 3.1 §14.5.4).
 XPATH_CORE_HANDLER(fn_idref) {
   FN_UNUSED_EXTRAS;
-  IdSearch search(ctx, args, nargs);
+  IdSearch search(ctx, args, nargs, true);
   if (search.ok) search.found->owns_attributes = 1;
   for (QuorvelElement *e = search.top; search.ok && e && search.wanted.count > 0;
        e = next_in_preorder(e, search.bound)) {

@@ -23,9 +23,8 @@ void write_node_text(XsltTransformState *state, QuorvelNode *node) {
 
 void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {
   XPathAttributeNode *attribute = as_attribute_node(node);
-  // A copy after the element's first child is ignored, as for xsl:attribute.
   QuorvelElement *parent = state->output_parent;
-  if (!parent || !attribute->name || quorvel_node_first_child(quorvel_element_as_node(parent))) return;
+  if (!attribute->name || xslt_attribute_misplaced(state, parent, "copying an attribute", 0)) return;
   const char *value = attribute->value ? attribute->value : "";
   const char *uri = attribute->namespace_uri;
   if (!uri || !*uri) {
@@ -63,7 +62,8 @@ void copy_item(XsltTransformState *state, QuorvelNode *item) {
       return;
     case QUORVEL_NODE_NAMESPACE: {
       XPathNamespaceNode *ns = as_namespace_node(item);
-      if (!parent || !ns->prefix || !*ns->prefix || !ns->uri) return;
+      if (!ns->prefix || !*ns->prefix || !ns->uri) return;
+      if (xslt_attribute_misplaced(state, parent, "copying a namespace node", 0)) return;
       if (std::strcmp(ns->prefix, "xml") == 0 && std::strcmp(ns->uri, kXmlNamespace) == 0) return;
       // As xsl:namespace: a clash with the parent's own prefix moves a
       // generated element prefix aside, or is XTDE0430.
@@ -171,8 +171,47 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
   return 0;
 }
 
+namespace {
+
+int copy_context_item(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context);
+
+// xsl:copy select="...": a shallow copy of the one item selected, its
+// content run with that item as the context item; nothing for an empty
+// sequence, XTTE3180 for several items.
+int copy_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  QuorvelXPathResult *selected = xslt_eval(state, instruction->select, context);
+  if (!selected) return state->failed ? -1 : 0;
+  const XPathNodeArray *nodes = selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes : nullptr;
+  QuorvelNode *item = nullptr;
+  size_t count = 0;
+  for (uint64_t i = 0; nodes && i < nodes->count; ++i)
+    if (!xpath_item_is_marker(nodes->items[i]) && count++ == 0) item = nodes->items[i];
+  int result = 0;
+  if (count > 1) {
+    xslt_fail(state, "XTTE3180: xsl:copy: the select expression gives %zu items, not one (line %d)", count,
+              static_cast<int>(instruction->line));
+    result = -1;
+  } else if (!nodes || (item && item->kind == QUORVEL_NODE_ITEM)) {
+    // An atomic value is copied as it is.
+    if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_copies(state, selected);
+    copy_of_result(state, selected);
+  } else if (item) {
+    result = copy_context_item(state, instruction, item);
+  }
+  xslt_release_value(selected);
+  return result;
+}
+
+}  // namespace
+
 QUORVEL_XSLT_HANDLER(op_copy) {
-  if (instruction->select) return op_copy_of(state, instruction, context);
+  if (instruction->select) return copy_selected(state, instruction, context);
+  return copy_context_item(state, instruction, context);
+}
+
+namespace {
+
+int copy_context_item(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
   if (!context) return 0;
   if (state->direct_mode && !state->capturing) return xslt_direct_copy(state, instruction, context);
   switch (context->kind) {
@@ -203,13 +242,26 @@ QUORVEL_XSLT_HANDLER(op_copy) {
         return xslt_sequence_capture_add(state, document);
       }
       // A document node has no shell to copy: its content runs in place
-      // (attribute sets are used only when an element is copied).
-      return xslt_exec_instrs(state, instruction->body, context);
+      // (attribute sets are used only when an element is copied), where
+      // no attribute or namespace node may go.
+      {
+        QuorvelElement *saved_parent = state->document_copy_parent;
+        bool saved_in = state->in_document_copy;
+        state->document_copy_parent = state->output_parent;
+        state->in_document_copy = true;
+        int result = xslt_exec_instrs(state, instruction->body, context);
+        state->document_copy_parent = saved_parent;
+        state->in_document_copy = saved_in;
+        return result;
+      }
     case QUORVEL_NODE_NAMESPACE: {
       if (xslt_sequence_capture_here(state)) return copy_node_item(state, context);
       XPathNamespaceNode *ns = as_namespace_node(context);
       const char *prefix = ns->prefix ? ns->prefix : "";
-      if (state->output_parent && ns->uri && *ns->uri && std::strcmp(prefix, "xml") != 0)
+      if (!ns->uri || !*ns->uri || std::strcmp(prefix, "xml") == 0 ||
+          xslt_attribute_misplaced(state, state->output_parent, "xsl:copy", static_cast<int>(instruction->line)))
+        return state->failed ? -1 : 0;
+      if (state->output_parent)
         xslt_add_namespace_node(state, state->output_parent, prefix, ns->uri);
       return state->failed ? -1 : 0;
     }
@@ -217,3 +269,5 @@ QUORVEL_XSLT_HANDLER(op_copy) {
       return 0;
   }
 }
+
+}  // namespace

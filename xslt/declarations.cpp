@@ -390,10 +390,16 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
     const char *match = quorvel_xpath_compiled_text(key->pattern.expression);
     xslt_pattern_compile_steps(&key->pattern, match);
     key->alternatives = key_alternatives(ctx, match);
-    key->may_match_attributes = match && (std::strchr(match, '@') || std::strstr(match, "attribute::"));
+    key->may_match_attributes = match && (std::strchr(match, '@') || std::strstr(match, "attribute"));
+    key->may_match_namespaces = match && std::strstr(match, "namespace");
   }
   key->use = compile_attr_sp(ctx, element, "use");
+  key->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  if (const char *collation = quorvel_element_attribute(element, "collation")) key->collation = qv::rt_strdup(collation);
+  key->composite = xslt_attr_yes(element, "composite") ? 1 : 0;
+  key->backwards_compatible = xslt_compile_below_version_2(ctx, element) ? 1 : 0;
   key->namespaces = xslt_namespaces_in_scope(ctx, element);
+  xslt_check_key(ctx, element, key);
   xslt_patterns_bind_prefixes(&key->pattern, key->namespaces);
   xslt_patterns_bind_prefixes(key->alternatives, key->namespaces);
   *ctx->key_tail = key;

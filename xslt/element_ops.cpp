@@ -234,7 +234,11 @@ char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *pare
 QUORVEL_XSLT_HANDLER(op_attribute) {
   if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_attribute(state, instruction, context);
   QuorvelElement *parent = state->output_parent;
-  if (!instruction->name || !*instruction->name || !parent) return 0;
+  if (!instruction->name || !*instruction->name) return 0;
+  if (xslt_at_document_level(state, parent)) {
+    xslt_attribute_misplaced(state, parent, "xsl:attribute", static_cast<int>(instruction->line));
+    return state->failed ? -1 : 0;
+  }
   char *name = xslt_computed_name(state, instruction->name, context);
   if (!name) return state->failed ? -1 : 0;
   // "xmlns" is never an attribute name; the prefix xmlns is only a hint

@@ -446,6 +446,16 @@ void xslt_link_pre_root_nodes(XsltTransformState *state);
 char *xslt_attribute_result_name(XsltTransformState *state, QuorvelElement *parent, char *name, const char *uri);
 // Whether one of the element's attribute names has the prefix.
 bool xslt_attribute_uses_prefix(QuorvelElement *element, const char *prefix);
+// Whether an attribute or namespace node made now (`what` names the
+// instruction) must be left out: at the top level of a document (the
+// result, a temporary tree) or of a copied document node's content, or on
+// an element that has children already. From XSLT 2.0 on this is a
+// dynamic error (XTDE0420, XTDE0410) that fails the run; an XSLT 1.0
+// stylesheet leaves the node out.
+// `line` is the instruction's, 0 when unknown.
+bool xslt_attribute_misplaced(XsltTransformState *state, QuorvelElement *parent, const char *what, int line);
+// Whether `parent` (the output parent) stands for a document node.
+bool xslt_at_document_level(const XsltTransformState *state, const QuorvelElement *parent);
 // xsl:namespace's namespace node on the element: declared unless already
 // in scope; a run error (with its XSLT error code) when it conflicts.
 void xslt_add_namespace_node(XsltTransformState *state, QuorvelElement *element, const char *prefix,

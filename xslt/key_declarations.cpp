@@ -23,7 +23,7 @@ const char *element_name_of(const XsltMatchPattern *pattern) {
 }  // namespace
 
 bool xslt_key_decl_usable(const XsltKeyDecl *decl, const char *name) {
-  return decl->name && decl->pattern.expression && decl->use && std::strcmp(decl->name, name) == 0;
+  return decl->name && decl->pattern.expression && (decl->use || decl->body) && std::strcmp(decl->name, name) == 0;
 }
 
 XsltKeyDeclarations::XsltKeyDeclarations(const XsltKeyDecl *all, const char *name) {

@@ -5,6 +5,7 @@
 #include "xslt/key_index.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/tree_walk.h"
@@ -16,6 +17,7 @@
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"
+#include "xslt/grouping_keys.h"
 #include "xslt/key_declarations.h"
 #include "xslt/key_functions.h"
 #include "xslt/xslt_compile.h"
@@ -50,27 +52,62 @@ void grow_if_crowded(XsltKeyIndex *index) {
   index->bucket_count = count;
 }
 
-// Evaluates a declaration's use expression at the node and enters its
-// values: the string value of each node of a node set, or the string of
-// any other value, each whole (white space inside a value is part of the
-// key); an empty node set gives the node no key. False when memory runs out.
-bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
-  QuorvelXPathResult *use = xslt_eval(state, decl->use, node);
-  if (!use) return true;
-  bool stored = true;
-  if (use->kind == QUORVEL_XPATH_NODESET) {
-    const XPathNodeArray *items = use->value.nodes;
-    for (size_t i = 0; items && i < items->count; ++i) {
-      if (xpath_item_is_marker(items->items[i])) continue;
-      char *text = get_node_text(items->items[i]);
-      stored = stored && text && key_index_put(index, text, node);
+constexpr std::string_view kNaNComparison = "nNaN";
+
+// A string's comparison text when every value compares as a string.
+char *string_comparison_of(const char *text) {
+  size_t length = std::strlen(text);
+  auto *out = static_cast<char *>(qv::rt_alloc(length + 2));
+  if (!out) return nullptr;
+  out[0] = 's';
+  std::memcpy(out + 1, text, length + 1);
+  return out;
+}
+
+// Hands `enter` the comparison text of each key value the result holds:
+// under a version below 2.0 the string value of each node, or of the whole
+// result; otherwise each atomized value compared by type (numbers by value,
+// untyped values as strings), or the whole sequence as one value for a
+// composite key. NaN, equal to nothing, is left out. False when memory ran
+// out or `enter` said so.
+template <typename Enter>
+bool each_key_value(const XsltKeyIndex *index, const QuorvelXPathResult *value, Enter enter) {
+  if (index->strings) {
+    auto enter_string = [&](char *text) {
+      char *comparison = text ? string_comparison_of(text) : nullptr;
       qv::rt_free(text);
-    }
-  } else {
-    char *text = xpath_to_string(use);
-    stored = text && key_index_put(index, text, node);
-    qv::rt_free(text);
+      bool entered = comparison && enter(comparison);
+      qv::rt_free(comparison);
+      return entered;
+    };
+    if (value->kind != QUORVEL_XPATH_NODESET) return enter_string(xpath_to_string(value));
+    const XPathNodeArray *items = value->value.nodes;
+    for (size_t i = 0; items && i < items->count; ++i)
+      if (!xpath_item_is_marker(items->items[i]) && !enter_string(get_node_text(items->items[i]))) return false;
+    return true;
   }
+  GroupingKeyValues values;
+  if (!values.read(value, index->collation)) return false;
+  if (index->composite) {
+    if (values.count() == 0) return true;
+    char *joined = values.joined_comparison();
+    bool entered = joined && enter(joined);
+    qv::rt_free(joined);
+    return entered;
+  }
+  for (size_t i = 0; i < values.count(); ++i)
+    if (values.comparison(i) != kNaNComparison && !enter(values.comparison(i))) return false;
+  return true;
+}
+
+// Evaluates a declaration's use expression (or its content) at the node
+// and enters its values; an empty sequence gives the node no key. False
+// when memory runs out.
+bool index_node(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDecl *decl, QuorvelNode *node) {
+  QuorvelXPathResult *use =
+      decl->use ? xslt_eval(state, decl->use, node) : xslt_capture_sequence(state, decl->body, node, true);
+  if (!use) return true;
+  bool stored = each_key_value(index, use, [&](const char *comparison) { return key_index_put(index, comparison, node); });
   xslt_release_value(use);
   return stored;
 }
@@ -89,28 +126,29 @@ bool declaration_matches(XsltTransformState *state, const XsltKeyDecl *decl, Quo
   return matched;
 }
 
-// Enters the element's attributes that a declaration of the key matches,
-// each under a copy of its node that the index owns (an attribute node is
-// made anew by each evaluation). False when memory runs out.
-bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDeclarations &decls,
-                      const QuorvelXPathCompiled *all, QuorvelNode *element) {
-  QuorvelXPathResult *attributes = xslt_eval(state, all, element);
-  if (!attributes) return !state->failed;
-  const XPathNodeArray *items = attributes->kind == QUORVEL_XPATH_NODESET ? attributes->value.nodes : nullptr;
+// Enters the element's attributes or namespace nodes (`axis` selects them)
+// that a declaration of the key matches, each under a copy of its node
+// that the index owns (such a node is made anew by each evaluation). False
+// when memory runs out.
+bool index_pseudo_nodes(XsltTransformState *state, XsltKeyIndex *index, const XsltKeyDeclarations &decls,
+                        const QuorvelXPathCompiled *axis, bool XsltKeyDecl::*may_match, QuorvelNode *element) {
+  QuorvelXPathResult *found = xslt_eval(state, axis, element);
+  if (!found) return !state->failed;
+  const XPathNodeArray *items = found->kind == QUORVEL_XPATH_NODESET ? found->value.nodes : nullptr;
   bool stored = true;
   for (uint64_t i = 0; stored && items && i < items->count; ++i) {
-    QuorvelNode *attribute = items->items[i];
-    if (xpath_item_is_marker(attribute)) continue;
+    QuorvelNode *pseudo = items->items[i];
+    if (xpath_item_is_marker(pseudo)) continue;
     QuorvelNode *kept = nullptr;
     for (size_t d = 0; stored && d < decls.count(); ++d) {
       const XsltKeyDecl *decl = decls.decl(d);
-      if (!decl->may_match_attributes || !decls.may_match(d, attribute) ||
-          !declaration_matches(state, decl, attribute, index->document))
+      if (!(decl->*may_match) || !decls.may_match(d, pseudo) ||
+          !declaration_matches(state, decl, pseudo, index->document))
         continue;
       if (!kept) {
         if (!index->attributes && (index->attributes = xpath_nodeset_new()) != nullptr)
-          index->attributes->owns_attributes = 1;
-        kept = index->attributes ? xpath_pseudo_node_copy(attribute) : nullptr;
+          index->attributes->owns_attributes = index->attributes->owns_namespaces = 1;
+        kept = index->attributes ? xpath_pseudo_node_copy(pseudo) : nullptr;
         if (kept && xpath_nodeset_add(index->attributes, kept) != QUORVEL_OK) {
           xpath_nodeset_dispose_node(kept);
           kept = nullptr;
@@ -120,8 +158,21 @@ bool index_attributes(XsltTransformState *state, XsltKeyIndex *index, const Xslt
       stored = stored && index_node(state, index, decl, kept);
     }
   }
-  xslt_release_value(attributes);
+  xslt_release_value(found);
   return stored;
+}
+
+// The expression selecting the nodes of an axis when a declaration of the
+// key may match them; NULL otherwise (*failed set when it did not compile).
+QuorvelXPathCompiled *axis_if_matched(const XsltKeyDeclarations &decls, bool XsltKeyDecl::*may_match,
+                                      const char *axis, bool *failed) {
+  for (size_t d = 0; d < decls.count(); ++d)
+    if (decls.decl(d)->*may_match) {
+      QuorvelXPathCompiled *compiled = quorvel_xpath_compile(axis);
+      *failed = *failed || compiled == nullptr;
+      return compiled;
+    }
+  return nullptr;
 }
 
 // Builds the index over its document. False when memory ran out: a
@@ -134,13 +185,11 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
   // The declarations of the name, found once rather than at every node.
   XsltKeyDeclarations decls(state->stylesheet->keys, index->name);
   if (!decls.ok()) return false;
-  QuorvelXPathCompiled *all_attributes = nullptr;
-  for (size_t d = 0; d < decls.count() && !all_attributes; ++d)
-    if (decls.decl(d)->may_match_attributes) {
-      all_attributes = quorvel_xpath_compile("@*");
-      if (!all_attributes) return false;
-    }
-  bool stored = true;
+  bool failed = false;
+  QuorvelXPathCompiled *all_attributes = axis_if_matched(decls, &XsltKeyDecl::may_match_attributes, "@*", &failed);
+  QuorvelXPathCompiled *all_namespaces =
+      axis_if_matched(decls, &XsltKeyDecl::may_match_namespaces, "namespace::*", &failed);
+  bool stored = !failed;
   for (QuorvelNode *node = tree_next_preorder(document_node, document_node); stored && node && !state->failed;
        node = tree_next_preorder(node, document_node)) {
     for (size_t d = 0; stored && d < decls.count(); ++d) {
@@ -148,11 +197,14 @@ bool build_index(XsltTransformState *state, XsltKeyIndex *index) {
       const XsltKeyDecl *decl = decls.decl(d);
       if (declaration_matches(state, decl, node, doc) && !index_node(state, index, decl, node)) stored = false;
     }
-    // Attributes follow their element in document order.
+    // Namespace nodes, then attributes, follow their element in document order.
+    if (stored && all_namespaces && node->kind == QUORVEL_NODE_ELEMENT)
+      stored = index_pseudo_nodes(state, index, decls, all_namespaces, &XsltKeyDecl::may_match_namespaces, node);
     if (stored && all_attributes && node->kind == QUORVEL_NODE_ELEMENT)
-      stored = index_attributes(state, index, decls, all_attributes, node);
+      stored = index_pseudo_nodes(state, index, decls, all_attributes, &XsltKeyDecl::may_match_attributes, node);
   }
   quorvel_xpath_compiled_free(all_attributes);
+  quorvel_xpath_compiled_free(all_namespaces);
   return stored;
 }
 
@@ -191,19 +243,29 @@ XsltKeyIndex *index_for(XsltTransformState *state, const char *name, QuorvelDocu
     index->name = qv::rt_strdup(name);
     index->buckets = static_cast<XsltKeyEntry **>(qv::rt_calloc(kXsltKeyBuckets, sizeof(XsltKeyEntry *)));
     index->bucket_count = kXsltKeyBuckets;
+    // The declarations of a name agree on these (checked when compiled).
+    for (const XsltKeyDecl *decl = state->stylesheet->keys; decl; decl = decl->next) {
+      if (!xslt_key_decl_usable(decl, name)) continue;
+      index->strings = index->strings || decl->backwards_compatible;
+      index->composite = index->composite || decl->composite;
+      if (decl->collation) collation_from_uri(decl->collation, &index->collation);
+    }
   }
   if (!index || !index->name || !index->buckets) {
     if (index) index_free(index);
     *memory_out = true;
     return nullptr;
   }
-  // Listed before it is built, so that a use expression asking for the
-  // same key meets this index instead of building another. The index
-  // outlives the instruction list that asked for it, and so does the
+  // Listed before it is built, so that a match pattern or use expression
+  // asking for the same key meets this index and finds the circle. The
+  // index outlives the instruction list that asked for it, and so does the
   // document it covers.
   *tail = index;
   xslt_fragments_escape(state);
-  if (build_index(state, index)) return index;
+  index->building = true;
+  bool built = build_index(state, index);
+  index->building = false;
+  if (built) return index;
   for (XsltKeyIndex **link = &state->key_indexes; *link; link = &(*link)->next)
     if (*link == index) {
       *link = index->next;
@@ -319,6 +381,16 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   // over a document read by document() looks there.
   QuorvelDocument *document = xslt_node_document(top ? top : ctx->context_node, state->source_document);
   XsltKeyIndex *index = *name ? index_for(state, name, document, &memory_out) : nullptr;
+  if (index && index->building) {
+    // The key's own match or use, or a global variable they read, asks
+    // for the key while it is being built.
+    xslt_fail(state, "XTDE0640: key(): the key \"%s\" is needed to build itself", name);
+    xpath_context_error(ctx, "%s", state->message);
+    std::memcpy(ctx->error_code, "XTDE0640", 9);
+    qv::rt_free(name);
+    xpath_result_free(top_argument);
+    return nullptr;
+  }
   qv::rt_free(name);
   if (memory_out) {
     xpath_result_free(top_argument);
@@ -335,23 +407,11 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
   // Each value's nodes are held in document order, once each: the answer
   // needs sorting only when several values contributed.
   size_t values_found = 0;
-  if (found) {
-    if (lookup->kind == QUORVEL_XPATH_NODESET && lookup->value.nodes) {
-      const XPathNodeArray *items = lookup->value.nodes;
-      for (size_t i = 0; i < items->count && !memory_out; ++i) {
-        if (xpath_item_is_marker(items->items[i])) continue;
-        char *text = get_node_text(items->items[i]);
-        if (!text) memory_out = true;
-        else values_found += append_matches(index, text, found, &memory_out) ? 1 : 0;
-        qv::rt_free(text);
-      }
-    } else {
-      char *text = xpath_to_string(lookup);
-      if (!text) memory_out = true;
-      else values_found += append_matches(index, text, found, &memory_out) ? 1 : 0;
-      qv::rt_free(text);
-    }
-  }
+  if (found && !each_key_value(index, lookup, [&](const char *comparison) {
+        values_found += append_matches(index, comparison, found, &memory_out) ? 1 : 0;
+        return !memory_out;
+      }))
+    memory_out = true;
   xpath_result_free(lookup);
   if (found && top && top->kind != QUORVEL_NODE_DOCUMENT) keep_under(found, top);
   xpath_result_free(top_argument);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "functions/collation.h"
 #include "xslt/transform_state.h"
 
 struct XPathNodeArray;
@@ -14,8 +15,11 @@ struct XPathNodeArray;
 // many values, so a lookup stays one short chain however many values a key has.
 inline constexpr size_t kXsltKeyBuckets = 64;
 
+// An entry's value is the comparison text of a key value (see
+// grouping_keys.h): values of comparable types meet when `eq` says they are
+// equal; NaN is equal to nothing and is never entered.
 struct XsltKeyEntry {
-  char *value;            // owned key value
+  char *value;            // owned comparison text
   uint64_t hash;          // hash of value
   XPathNodeArray *nodes;  // the nodes with this value, in document order
   XsltKeyEntry *next;     // next in the bucket
@@ -28,6 +32,10 @@ struct XsltKeyIndex {
   size_t bucket_count;  // a power of two
   size_t entry_count;
   XPathNodeArray *attributes;  // owns the attribute nodes the entries hold; NULL when none
+  Collation collation;  // the declarations' collation, for string values
+  bool strings;    // a declaration under a version below 2.0: every value compares as a string
+  bool composite;  // composite="yes": a node's whole sequence of values is one key
+  bool building;   // being built: a key() call that meets it now is circular (XTDE0640)
   XsltKeyIndex *next;
 };
 

@@ -74,7 +74,9 @@ int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *in
 // content's text.
 QUORVEL_XSLT_HANDLER(op_namespace) {
   bool item = xslt_sequence_capture_here(state);
-  if (!instruction->name || (!state->output_parent && !item)) return 0;
+  if (!instruction->name) return 0;
+  if (!item && xslt_attribute_misplaced(state, state->output_parent, "xsl:namespace", static_cast<int>(instruction->line)))
+    return state->failed ? -1 : 0;
   QuorvelElement *parent = state->output_parent;
   // The name is an attribute value template.
   char *prefix = *instruction->name ? xslt_computed_name(state, instruction->name, context) : qv::rt_strdup("");

@@ -109,6 +109,8 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     xslt_pattern_clear(&key->pattern);
     xslt_pattern_list_free(key->alternatives);
     quorvel_xpath_compiled_free(key->use);
+    free_instr_list(key->body);
+    qv::rt_free(key->collation);
     qv::rt_free(key);
     key = next;
   }

@@ -173,6 +173,11 @@ struct XsltTransformState {
 
   // Result-tree building.
   QuorvelElement *output_parent;  // NULL: the top level of result_document
+  // While xsl:copy of a document node runs its content in place: the
+  // output parent at that level, which stands for the new document node
+  // (no attribute or namespace node may go there). NULL otherwise.
+  QuorvelElement *document_copy_parent;
+  bool in_document_copy;
   // The element xsl:element made last: its name's binding comes from
   // namespace fixup, not from a namespace node, and may move aside.
   QuorvelElement *fixup_named_element;

@@ -210,6 +210,10 @@ const char *xslt_decimal_format_disagreement(QuorvelElement *element, QuorvelEle
 bool xslt_check_decimal_formats(const XsltCompiledStylesheet *sheet);
 void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element);
+// Fails the compilation (XTSE1205, XTSE1210, XTSE1220, XTSE1222) when the
+// key breaks a static rule of xsl:key, alone or beside the declarations of
+// its name compiled before it.
+void xslt_check_key(XsltCompileContext *ctx, QuorvelElement *element, const XsltKeyDecl *key);
 void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_mode(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_namespace_alias(XsltCompiledStylesheet *sheet, QuorvelElement *element);

@@ -319,10 +319,18 @@ struct XsltKeyDecl {
   // each with steps of its own (the whole union has none); NULL otherwise.
   XsltMatchPattern *alternatives;
   QuorvelXPathCompiled *use;
+  // The sequence constructor that makes the key values when there is no
+  // use attribute (owned); NULL otherwise.
+  XsltInstruction *body;
   QuorvelXPathNamespaceSet *namespaces;  // bound at the declaration; borrowed from the stylesheet's namespace_sets
+  char *collation;  // the collation attribute as written; NULL: the code point collation
+  uint32_t composite;  // composite="yes": the whole sequence of values is one key
+  // Under a version below 2.0: the key values compare as strings.
+  uint32_t backwards_compatible;
   // Whether the match can select attributes (it names the attribute axis),
   // read once from its text when the key is compiled.
   bool may_match_attributes;
+  bool may_match_namespaces;  // likewise for namespace nodes (namespace-node() or the namespace axis)
   XsltKeyDecl *next;
 };
 

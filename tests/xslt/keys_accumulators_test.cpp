@@ -94,7 +94,7 @@ TEST(XsltKey, PrefixesAreBoundAtTheDeclaration) {
       "<xsl:key name=\"deep\" match=\"c:cache//s//c:p\" use=\"count(ancestor::c:*)\" xmlns:c=\"urn:c\"/>";
   std::string body =
       "<xsl:value-of select=\"count(key('k', '1') | key('k', '3') | key('k', '4'))\" xmlns:c=\"urn:elsewhere\"/>;"
-      "<xsl:value-of select=\"key('deep', '1')/@id\" xmlns:c=\"urn:elsewhere\"/>";
+      "<xsl:value-of select=\"key('deep', 1)/@id\" xmlns:c=\"urn:elsewhere\"/>";
   EXPECT_EQ(run_out(body, source, keys), "3;3");
 }
 

@@ -37,9 +37,9 @@ TEST(XsltResultAllocFailure, ResultInstructions) {
   check_under_failures(
       xslttest::stylesheet("<xsl:template match=\"/\"><out><xsl:element name=\"{name(/*)}\" namespace=\"urn:e\">"
                            "<xsl:attribute name=\"a\" namespace=\"urn:a\">v<xsl:value-of select=\"/r\"/>"
-                           "</xsl:attribute><xsl:comment>c--</xsl:comment>"
+                           "</xsl:attribute><xsl:namespace name=\"n\">urn:n</xsl:namespace><xsl:comment>c--</xsl:comment>"
                            "<xsl:processing-instruction name=\"p\">d?&gt;</xsl:processing-instruction>"
-                           "<xsl:namespace name=\"n\">urn:n</xsl:namespace><xsl:sequence select=\"(1, 2)\"/>"
+                           "<xsl:sequence select=\"(1, 2)\"/>"
                            "</xsl:element><xsl:where-populated><w/></xsl:where-populated></out></xsl:template>",
                            "3.0"),
       "<r>text</r>");
