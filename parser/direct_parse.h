@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "core/block_zone.h"
 #include "quorvel.h"
 
 // Copy mode keeps a private copy of the input as the document's source text;
@@ -38,6 +39,10 @@ struct DpExternalReading {
   void *pe_loader_data = nullptr;
   bool general_entities = false;
   const char *base = nullptr;
+  // When set (and no allocation hook is), the document's arena is carved
+  // from this zone and lent to it: freeing the document leaves the block
+  // to the zone's owner, which releases all its blocks at once.
+  qv::BlockZone *arena_zone = nullptr;
 };
 
 // The single-pass parser in copy mode reading external entities as

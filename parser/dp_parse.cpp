@@ -1,6 +1,7 @@
 // The single-pass parser's frame: sizing the arena from a census of the
 // input, the working copies, the main loop, the end of input and failure.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "core/last_error.h"
 #include "core/leaf.h"
 #include "core/node.h"
+#include "core/pool.h"
 #include "core/root_registry.h"
 #include "core/thread_state.h"
 #include "parser/direct_parse.h"
@@ -382,10 +384,16 @@ QuorvelDocument *direct_parse(const char *text, size_t len, unsigned flags, Dire
   size_t cap = 0;
   if (!dp_arena_capacity(len, census, s.positions, &cap)) return nullptr;
   RecordBound bound = dp_record_bound(census);
-  QuorvelArena *arena = quorvel_arena_create(cap);
-  if (!arena) return nullptr;
-  QuorvelDocument *doc = document_create_in_arena(arena);
+  QuorvelDocument *doc = nullptr;
+  if (external.arena_zone && !qv::hooks_active()) {
+    if (cap > SIZE_MAX - kArenaHeaderSize) return nullptr;
+    doc = document_create_in_lent_block(qv::zone_alloc(external.arena_zone, cap + kArenaHeaderSize),
+                                        cap + kArenaHeaderSize);
+  } else if (QuorvelArena *own = quorvel_arena_create(cap)) {
+    doc = document_create_in_arena(own);
+  }
   if (!doc) return nullptr;
+  QuorvelArena *arena = doc->pool->arena;
   QuorvelPool *pool = doc->pool;
   s.pool = pool;
   s.arena = arena;

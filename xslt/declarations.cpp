@@ -412,10 +412,8 @@ namespace {
 // else (with `content`) from its content, typed by the accumulator's `as`.
 XsltInstruction *accumulator_value(XsltCompileContext *ctx, QuorvelElement *accumulator, QuorvelElement *holder,
                                    const char *attribute, bool content) {
-  auto *in = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
+  XsltInstruction *in = xslt_new_instruction(ctx, kXsltVariable);
   if (!in) return nullptr;
-  in->opcode = kXsltVariable;
-  in->default_namespace_position = -1;
   in->sequence_content = 1;
   in->select = compile_attr_sp(ctx, holder, attribute);
   if (content && !in->select) in->body = parse_content_ws(ctx, quorvel_element_as_node(holder));

@@ -248,15 +248,6 @@ XsltInstruction *compile_fallbacks(XsltCompileContext *ctx, QuorvelElement *elem
   return head;
 }
 
-XsltInstruction *new_instruction(XsltOpcode opcode) {
-  auto *instruction = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
-  if (instruction) {
-    instruction->opcode = opcode;
-    instruction->default_namespace_position = -1;
-  }
-  return instruction;
-}
-
 bool has_fallback(QuorvelElement *element) {
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child))
@@ -268,7 +259,7 @@ bool has_fallback(QuorvelElement *element) {
 // in its place. An extension element without one fails the run when it is
 // instantiated (`terminate`, with its name as written in `text`).
 XsltInstruction *compile_unknown(XsltCompileContext *ctx, QuorvelElement *element, bool extension) {
-  XsltInstruction *instruction = new_instruction(kXsltUnknown);
+  XsltInstruction *instruction = xslt_new_instruction(ctx, kXsltUnknown);
   if (!instruction) return nullptr;
   const char *name = quorvel_element_get_name(element);
   instruction->name = qv::rt_strdup(name ? name : "");
@@ -289,7 +280,7 @@ bool skipped_output_attribute(const char *name) {
 // xsl:result-document and exsl:document: the href and the output
 // attributes, each an attribute value template, and the content.
 XsltInstruction *compile_secondary_result(XsltCompileContext *ctx, QuorvelElement *element, bool exslt) {
-  XsltInstruction *instruction = new_instruction(kXsltResultDocument);
+  XsltInstruction *instruction = xslt_new_instruction(ctx, kXsltResultDocument);
   if (!instruction) return nullptr;
   instruction->name = copy_attr(element, "href");
   // saxon:output names its file with "file".
@@ -518,7 +509,7 @@ XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *e
     ctx->failed = 1;
     return nullptr;
   }
-  XsltInstruction *instruction = new_instruction(row->opcode);
+  XsltInstruction *instruction = xslt_new_instruction(ctx, row->opcode);
   if (!instruction) return nullptr;
   fill_xslt_fields(ctx, instruction, element, local);
   if (row->body) instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
@@ -527,7 +518,7 @@ XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *e
 }
 
 XsltInstruction *compile_function_element(XsltCompileContext *ctx, QuorvelElement *element, bool result) {
-  XsltInstruction *instruction = new_instruction(result ? kXsltFuncResult : kXsltVariable);
+  XsltInstruction *instruction = xslt_new_instruction(ctx, result ? kXsltFuncResult : kXsltVariable);
   if (!instruction) return nullptr;
   instruction->select = compile_attr_sp(ctx, element, "select");
   instruction->namespaces = xslt_namespaces_in_scope(ctx, element);
@@ -621,6 +612,16 @@ XsltInstruction *compile_element(XsltCompileContext *ctx, QuorvelElement *elemen
 }
 
 }  // namespace
+
+XsltInstruction *xslt_new_instruction(XsltCompileContext *ctx, XsltOpcode opcode) {
+  auto *instruction = static_cast<XsltInstruction *>(qv::zone_calloc(&ctx->stylesheet->records, sizeof(XsltInstruction)));
+  if (instruction) {
+    instruction->opcode = opcode;
+    instruction->default_namespace_position = -1;
+    instruction->in_zone = 1;
+  }
+  return instruction;
+}
 
 XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!ctx || !element) return nullptr;
@@ -729,7 +730,7 @@ XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node) {
         qv::rt_free(text);
         continue;
       }
-      instruction = new_instruction(kXsltText);
+      instruction = xslt_new_instruction(ctx, kXsltText);
       if (!instruction) {
         qv::rt_free(text);
         continue;

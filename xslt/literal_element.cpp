@@ -151,10 +151,8 @@ XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipp
 }
 
 XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement *element) {
-  auto *in = static_cast<XsltInstruction *>(qv::rt_calloc(1, sizeof(XsltInstruction)));
+  XsltInstruction *in = xslt_new_instruction(ctx, kXsltLiteralElement);
   if (!in) return nullptr;
-  in->opcode = kXsltLiteralElement;
-  in->default_namespace_position = -1;
   in->name = qualified_name(element);
   const char *uri = quorvel_element_get_namespace_uri(element);
   in->namespace_uri = qv::rt_strdup(uri ? uri : "");

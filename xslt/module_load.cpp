@@ -52,7 +52,7 @@ char *xslt_resolve_reference(const char *base, const char *reference) {
   return qv::rt_strdup(merged);
 }
 
-QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
+QuorvelDocument *xslt_read_module(const char *uri, bool read_entities, qv::BlockZone *arena_zone) {
   if (!uri) return nullptr;
   const char *path = file_path_of(uri);
   size_t length = 0;
@@ -69,6 +69,7 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities) {
     DpExternalReading external;
     external.general_entities = true;
     external.base = uri;
+    external.arena_zone = arena_zone;
     if (read_entities) {
       external.pe_loader = load_parameter_entity;
       external.pe_loader_data = const_cast<char *>(uri);

@@ -2,6 +2,7 @@
 // resolved against the URI of the module or document that makes them.
 #pragma once
 
+#include "core/block_zone.h"
 #include "quorvel.h"
 
 // The reference resolved against the base URI (a file path or a URI): a
@@ -17,5 +18,6 @@ char *xslt_resolve_reference(const char *base, const char *reference);
 // read relative to the URI. With `read_entities`, the external parameter
 // entities its internal subset refers to are read as well. NULL, with the
 // last error naming the path and the reason, when the file cannot be read
-// or does not parse.
-QuorvelDocument *xslt_read_module(const char *uri, bool read_entities);
+// or does not parse. With an `arena_zone`, the document's arena is carved
+// from it (the zone's owner outlives the document).
+QuorvelDocument *xslt_read_module(const char *uri, bool read_entities, qv::BlockZone *arena_zone = nullptr);

@@ -100,7 +100,9 @@ void compile_module(XsltCompileContext *ctx, QuorvelElement *element, bool impor
     ctx->failed = 1;
     return;
   }
-  QuorvelDocument *document = xslt_read_module(uri, ctx->read_entities);
+  // The module lives as long as the stylesheet: its tree goes in the
+  // stylesheet's zone beside the compiled instructions.
+  QuorvelDocument *document = xslt_read_module(uri, ctx->read_entities, &ctx->stylesheet->records);
   if (!document) {
     char reason[qv::kLastErrorSize];
     std::snprintf(reason, sizeof reason, "%s", quorvel_last_error());

@@ -81,7 +81,7 @@ void free_instr_list(XsltInstruction *list) {
       next = list->body;
     }
     free_instruction_fields(list);
-    qv::rt_free(list);
+    if (!list->in_zone) qv::rt_free(list);
     list = next;
   }
 }
@@ -203,6 +203,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     qv::rt_free(module);
     module = next;
   }
+  qv::zone_release(&sheet->records);
   qv::rt_free(sheet);
 }
 

@@ -252,6 +252,9 @@ bool xslt_direct_output_copies(const XsltCompiledStylesheet *sheet);
 
 XsltInstruction *parse_content_ws(XsltCompileContext *ctx, QuorvelNode *node);
 XsltInstruction *parse_instruction(XsltCompileContext *ctx, QuorvelElement *element);
+// A new instruction of the opcode, its other fields empty, carved from the
+// stylesheet's zone; NULL when memory runs out.
+XsltInstruction *xslt_new_instruction(XsltCompileContext *ctx, XsltOpcode opcode);
 XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element);
 void collect_attr_sets(XsltInstruction *instruction, QuorvelElement *element);
 void build_ns_copy(XsltCompileContext *ctx, QuorvelElement *element, char ***prefixes, char ***uris, size_t *count,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/block_zone.h"
 #include "quorvel.h"
 
 inline constexpr const char *kXsltNamespaceUri = "http://www.w3.org/1999/XSL/Transform";
@@ -288,6 +289,9 @@ struct XsltInstruction {
   QuorvelXPathCompiled *with_params;
   QuorvelXPathCompiled *namespace_context;
   char *dynamic_base;
+  // Carved from the stylesheet's zone (released with it) rather than a
+  // heap block of its own.
+  uint32_t in_zone;
 };
 
 struct XsltTemplate {
@@ -549,6 +553,9 @@ struct XsltCompiledStylesheet {
   size_t namespace_set_count;
   // The modules, the main one first, then in the order they were read.
   XsltModule *modules;
+  // The compiled instructions and the trees of the imported and included
+  // modules, released after everything else.
+  qv::BlockZone records;
 };
 
 // The handle of the public interface: the stylesheet document (kept for the
