@@ -14,6 +14,10 @@ XPATH_CORE_HANDLER(xpath_func_last) {
     xpath_context_error(ctx, "last() takes no arguments");
     return nullptr;
   }
+  if (ctx->context_node == nullptr) {
+    xpath_absent_focus_error(ctx, "last()");
+    return nullptr;
+  }
   return fn_number_result(static_cast<double>(ctx->size));
 }
 
@@ -21,6 +25,10 @@ XPATH_CORE_HANDLER(xpath_func_position) {
   (void)args, (void)user_data, (void)min_args, (void)max_args;
   if (nargs != 0) {
     xpath_context_error(ctx, "position() takes no arguments");
+    return nullptr;
+  }
+  if (ctx->context_node == nullptr) {
+    xpath_absent_focus_error(ctx, "position()");
     return nullptr;
   }
   return fn_number_result(static_cast<double>(ctx->position));

@@ -44,18 +44,20 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
                                           bool xsd_numbers = true, XPathJoinCache **joins = nullptr,
                                           bool decimal_numbers = false, bool check_calls = true,
-                                          bool xpath1_compatible = false);
+                                          bool xpath1_compatible = false, bool absent_focus = false);
 // The XSLT processor's entry: the position passed through, size 0 read as 1,
 // bindings when given; numbers become text in the library's XPath 1.0 form,
 // with `decimal_numbers` (XSLT 1.0) in the recommendation's plain decimal
 // form, with `xsd_numbers` (XSLT 2.0 and later) in XPath 3.1's cast form;
 // `xpath1_compatible` is XPath 1.0 compatibility mode (an instruction under
-// version="1.0" in a later stylesheet).
+// version="1.0" in a later stylesheet). With `absent_focus` a NULL context
+// is an absent focus (what needs one fails, XPDY0002) instead of the
+// document node.
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
                                                     QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                                     QuorvelXPathVariableSet *vars, uint64_t position,
                                                     uint64_t size, XPathJoinCache **joins = nullptr,
                                                     bool decimal_numbers = false, bool xsd_numbers = false,
-                                                    bool xpath1_compatible = false);
+                                                    bool xpath1_compatible = false, bool absent_focus = false);
 // Evaluates on a context the caller prepared (not cleaned up here).
 QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx);

@@ -8,6 +8,9 @@
 #include "core/alloc.h"
 #include "xpath/function_registry.h"
 #include "xpath/join_index.h"
+#include "xpath/ast.h"
+#include "xpath/carrier_format.h"
+#include "xpath/pseudo_node.h"
 
 void xpath_context_error(XPathEvalContext *ctx, const char *format, ...) {
   if (ctx == nullptr) return;
@@ -15,6 +18,30 @@ void xpath_context_error(XPathEvalContext *ctx, const char *format, ...) {
   va_start(args, format);
   std::vsnprintf(ctx->message, sizeof ctx->message, format, args);
   va_end(args);
+}
+
+void xpath_absent_focus_error(XPathEvalContext *ctx, const char *what) {
+  if (ctx == nullptr) return;
+  xpath_context_error(ctx, "XPDY0002: the context item is absent (%s)", what);
+  std::memcpy(ctx->error_code, "XPDY0002", 9);
+}
+
+bool xpath_focus_is_node(XPathEvalContext *ctx, const XPathAstNode *step, const char *what) {
+  const QuorvelNode *item = ctx->context_node;
+  if (item == nullptr) {
+    xpath_absent_focus_error(ctx, what);
+    return false;
+  }
+  if (item->kind != QUORVEL_NODE_ITEM) return true;
+  if (step != nullptr && step->kind == XPATH_AST_STEP && step->axis == XPATH_AXIS_SELF && step->child_count > 0 &&
+      step->children[0] != nullptr && step->children[0]->kind == XPATH_AST_NODE_TYPE_TEST &&
+      step->children[0]->text != nullptr && std::strcmp(step->children[0]->text, "node") == 0)
+    return true;
+  const char letter = carrier_letter(as_carrier(item)->text);
+  if (letter == kCarrierNodeRef || letter == kCarrierAttribute) return true;
+  xpath_context_error(ctx, "XPTY0020: the context item of %s is not a node", what);
+  std::memcpy(ctx->error_code, "XPTY0020", 9);
+  return false;
 }
 
 void xpath_context_cleanup(XPathEvalContext *ctx) {

@@ -92,6 +92,15 @@ struct XPathEvalContext {
 void xpath_context_error(XPathEvalContext *ctx, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Fails the evaluation for an expression that needs the focus where it is
+// absent (no context node: a static expression, xsl:evaluate without a
+// context item): XPDY0002, `what` naming the expression.
+void xpath_absent_focus_error(XPathEvalContext *ctx, const char *what);
+// Whether the context item can start the axis step `step` (`what` names
+// it): false with XPDY0002 when the focus is absent, XPTY0020 when the item
+// is no node and the step is not `.` (self::node(), any item's own step).
+bool xpath_focus_is_node(XPathEvalContext *ctx, const XPathAstNode *step, const char *what);
+
 // Resolves a function-call node (kind 7) against the context's registry,
 // checks its arity and calls the handler with the unevaluated arguments.
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node);

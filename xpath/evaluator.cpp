@@ -182,9 +182,10 @@ QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
 }
 
 QuorvelXPathResult *lone_step(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (!xpath_focus_is_node(ctx, node, "a step")) return nullptr;
   XPathNodeArray *input = xpath_nodeset_new();
   if (input == nullptr) return nullptr;
-  if (ctx->context_node != nullptr) xpath_nodeset_add(input, ctx->context_node);
+  xpath_nodeset_add(input, ctx->context_node);
   QuorvelXPathResult *result = evaluate_step(ctx, node, input);
   xpath_nodeset_free(input);
   return result;

@@ -212,6 +212,30 @@ const XPathFunctionEntry *xpath_find_function(XPathEvalContext *ctx, const char 
   return entry;
 }
 
+namespace {
+
+// The standard functions whose form of that many arguments takes the
+// context item as an argument left out (F&O 3.1 §1.5).
+struct FocusForm {
+  std::string_view name;
+  size_t arity;
+};
+constexpr FocusForm kFocusForms[] = {
+    {"string", 0},      {"string-length", 0}, {"normalize-space", 0}, {"number", 0},       {"name", 0},
+    {"local-name", 0},  {"namespace-uri", 0}, {"root", 0},            {"base-uri", 0},     {"document-uri", 0},
+    {"data", 0},        {"generate-id", 0},   {"path", 0},            {"has-children", 0}, {"node-name", 0},
+    {"nilled", 0},      {"lang", 1},          {"id", 1},              {"idref", 1},        {"element-with-id", 1},
+};
+
+bool reads_focus(std::string_view name, size_t count) {
+  if (name.substr(0, 3) == "fn:") name.remove_prefix(3);
+  for (const FocusForm &form : kFocusForms)
+    if (form.arity == count && form.name == name) return true;
+  return false;
+}
+
+}  // namespace
+
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (ctx == nullptr) return nullptr;
   if (node == nullptr || node->kind != XPATH_AST_FUNCTION_CALL) {
@@ -223,7 +247,8 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
     xpath_context_error(ctx, "Function call missing name");
     return nullptr;
   }
-  if (node->child_count == 0) {
+  // Without a focus the registry's handlers answer (XPDY0002).
+  if (node->child_count == 0 && ctx->context_node != nullptr) {
     if (std::strcmp(name, "position") == 0) return number_result(static_cast<double>(ctx->position));
     if (std::strcmp(name, "last") == 0) return number_result(static_cast<double>(ctx->size));
   }
@@ -242,6 +267,10 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
   if (count < static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) ||
       (entry->max_args >= 0 && count > static_cast<size_t>(entry->max_args))) {
     unknown_function(ctx, name, count, entry);
+    return nullptr;
+  }
+  if (ctx->context_node == nullptr && reads_focus(name, count)) {
+    xpath_absent_focus_error(ctx, name);
     return nullptr;
   }
   // The entry may move if the handler registers functions; keep what the

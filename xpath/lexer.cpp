@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/last_error.h"
+#include "parser/wf/wf_chars.h"
 
 namespace {
 
@@ -54,9 +55,28 @@ XPathToken finish(XPathLexer *lexer, XPathToken token, uint32_t kind) {
   return token;
 }
 
+// Past ASCII a name takes the characters of XML 1.0 names (fifth
+// edition): the byte length of the one at the cursor when it is a name
+// character (a name start character with `start`), else 0.
+size_t wide_name_char(const XPathLexer *lexer, bool start) {
+  uint32_t code = 0;
+  const auto *at = reinterpret_cast<const unsigned char *>(lexer->cursor);
+  int length = qv::wf::decode_utf8(at, reinterpret_cast<const unsigned char *>(lexer->end), &code);
+  if (length <= 0) return 0;
+  return (start ? qv::wf::is_name_start_cp(code) : qv::wf::is_name_cp(code)) ? static_cast<size_t>(length) : 0;
+}
+
 // Scans over name characters.
 void scan_name_chars(XPathLexer *lexer) {
-  while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kNameChar)) advance(lexer);
+  while (lexer->cursor < lexer->end && has(static_cast<unsigned char>(*lexer->cursor), kNameChar)) {
+    if (static_cast<unsigned char>(*lexer->cursor) < 0x80) {
+      advance(lexer);
+      continue;
+    }
+    size_t length = wide_name_char(lexer, false);
+    if (length == 0) return;
+    advance_by(lexer, length);
+  }
 }
 
 bool colon_joins(char after) {
@@ -257,6 +277,7 @@ XPathToken xpath_lexer_next_token(XPathLexer *lexer) {
 
   unsigned char byte = static_cast<unsigned char>(*lexer->cursor);
   if (byte == 'Q' && next_is(lexer, '{')) return scan_braced_name(lexer, token);
+  if (byte >= 0x80 && wide_name_char(lexer, true) == 0) return invalid_character(lexer, token);
   if (has(byte, kNameStart)) return scan_name(lexer, token);
   if (has(byte, kDigit) || (byte == '.' && lexer->cursor + 1 < lexer->end &&
                             has(static_cast<unsigned char>(lexer->cursor[1]), kDigit)))

@@ -100,9 +100,14 @@ bool run_path_children(XPathEvalContext *ctx, XPathNodeArray **working, XPathAst
   return true;
 }
 
-XPathNodeArray *context_set(XPathEvalContext *ctx) {
+// The context node as the start of a relative path; NULL when the focus
+// is absent (XPDY0002) or no node (XPTY0020).
+XPathNodeArray *context_set(XPathEvalContext *ctx, const XPathAstNode *first) {
+  while (first != nullptr && first->kind == XPATH_AST_RELATIVE_PATH)
+    first = first->child_count > 0 ? first->children[0] : nullptr;
+  if (!xpath_focus_is_node(ctx, first, "a relative path")) return nullptr;
   XPathNodeArray *set = xpath_nodeset_new();
-  if (set != nullptr && ctx->context_node != nullptr) xpath_nodeset_add(set, ctx->context_node);
+  if (set != nullptr) xpath_nodeset_add(set, ctx->context_node);
   return set;
 }
 
@@ -183,6 +188,11 @@ QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAst
   XPathNodeArray *working = nullptr;
   bool ok;
   if (path->kind == XPATH_AST_ABSOLUTE_PATH) {
+    // `/` is the root of the context node's tree: none without a focus.
+    if (ctx->context_node == nullptr) {
+      xpath_absent_focus_error(ctx, "a path from the root");
+      return nullptr;
+    }
     working = xpath_nodeset_new();
     if (working == nullptr) return nullptr;
     QuorvelDocument *doc = path_document(ctx);
@@ -195,7 +205,7 @@ QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAst
     // A path headed by steps runs from the context node. A head that is a
     // path of its own (`(//a)/@href`, the `//*` shortcut followed by more
     // steps) is a primary expression and goes through primary_start.
-    working = context_set(ctx);
+    working = context_set(ctx, path->child_count > 0 ? path->children[0] : nullptr);
     if (working == nullptr) return nullptr;
     ok = run_path_children(ctx, &working, path->children, path->child_count);
   } else if (path->kind == XPATH_AST_PATH && path->child_count > 0) {

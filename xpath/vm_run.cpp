@@ -366,6 +366,9 @@ bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
 
 QuorvelXPathResult *vm_run(const XPathProgram *program, XPathEvalContext *ctx) {
   if (program == nullptr || program->code == nullptr || program->length == 0 || ctx == nullptr) return nullptr;
+  // Without a focus, or with an item that is no node, the tree-walker
+  // evaluates, and fails the steps that need a node there.
+  if (ctx->context_node == nullptr || ctx->context_node->kind == QUORVEL_NODE_ITEM) return nullptr;
   VmStack stack;
   Reader in{program, 0};
   while (!stack.failed && in.pc < program->length && step_once(ctx, &stack, in)) {

@@ -190,6 +190,35 @@ void xslt_compile_namespace_alias(XsltCompiledStylesheet *sheet, QuorvelElement 
   sheet->namespace_aliases = alias;
 }
 
+namespace {
+
+// The namespace an xsl:namespace-alias prefix attribute names there
+// ("#default" the default namespace); "" for none.
+std::string_view alias_uri(QuorvelElement *element, const char *attribute) {
+  const char *prefix = quorvel_element_attribute(element, attribute);
+  if (prefix == nullptr) return "";
+  const char *bound = quorvel_element_lookup_namespace(element, std::strcmp(prefix, "#default") == 0 ? nullptr : prefix);
+  return bound != nullptr ? bound : "";
+}
+
+}  // namespace
+
+bool xslt_namespace_alias_agrees(XsltCompileContext *ctx, QuorvelElement *element) {
+  std::string_view literal = alias_uri(element, "stylesheet-prefix");
+  std::string_view target = alias_uri(element, "result-prefix");
+  for (QuorvelNode *before = quorvel_node_previous_sibling(quorvel_element_as_node(element)); before;
+       before = quorvel_node_previous_sibling(before)) {
+    if (quorvel_node_get_type(before) != QUORVEL_NODE_ELEMENT) continue;
+    QuorvelElement *other = quorvel_node_as_element(before);
+    if (!element_is_xsl(other, "namespace-alias") || alias_uri(other, "stylesheet-prefix") != literal ||
+        alias_uri(other, "result-prefix") == target)
+      continue;
+    return xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, "XTSE0810",
+                          "two aliases of one precedence map the same namespace to different ones");
+  }
+  return true;
+}
+
 XsltDecimalFormat *xslt_decimal_format_new() {
   auto *format = static_cast<XsltDecimalFormat *>(qv::rt_calloc(1, sizeof(XsltDecimalFormat)));
   if (!format) return nullptr;

@@ -90,7 +90,8 @@ class ElementRules {
   ElementRules(const char *uri, QuorvelElement *element) : uri_(uri), element_(element), local_(xslt_local_name(element)) {}
 
   bool check() {
-    return required() && names() && select_and_content() && children() && top_level_names() && placement();
+    return required() && names() && select_and_content() && children() && top_level_names() && placement() &&
+           analyze_string_branches();
   }
 
  private:
@@ -269,6 +270,19 @@ class ElementRules {
     return true;
   }
 
+  // xsl:analyze-string has xsl:matching-substring, xsl:non-matching-substring
+  // or both (XTSE1130).
+  bool analyze_string_branches() {
+    if (local_ != "analyze-string") return true;
+    for (QuorvelElement *child = quorvel_element_first_child_any(element_); child;
+         child = quorvel_element_next_sibling_any(child)) {
+      std::string_view local = xslt_uri_is_xslt(child) ? xslt_local_name(child) : std::string_view();
+      if (local == "matching-substring" || local == "non-matching-substring") return true;
+    }
+    return fail("XTSE1130", element_, "xsl:%.*s has neither xsl:matching-substring nor xsl:non-matching-substring%s%s",
+                "", "");
+  }
+
   // xsl:on-empty comes last in its sequence constructor; xsl:next-iteration
   // and xsl:break stand inside an xsl:iterate of the same body.
   bool placement() {
@@ -356,6 +370,41 @@ class ElementRules {
     return is_variable || local == "template" ? quorvel_element_attribute(child, "name") : nullptr;
   }
 
+  // The namespace URI and local part of a variable's name as written on
+  // the element (an unprefixed name is in no namespace); false for a prefix
+  // not declared there.
+  static bool expanded_name(QuorvelElement *element, std::string_view name, std::string_view *uri,
+                            std::string_view *local) {
+    if (name.substr(0, 2) == "Q{") {
+      size_t close = name.find('}');
+      if (close == std::string_view::npos) return false;
+      *uri = name.substr(2, close - 2);
+      *local = name.substr(close + 1);
+      return true;
+    }
+    size_t colon = name.find(':');
+    *uri = std::string_view();
+    *local = name.substr(colon == std::string_view::npos ? 0 : colon + 1);
+    if (colon == std::string_view::npos) return true;
+    char prefix[128];
+    if (colon >= sizeof prefix) return false;
+    std::memcpy(prefix, name.data(), colon);
+    prefix[colon] = '\0';
+    const char *bound = quorvel_element_lookup_namespace(element, prefix);
+    if (bound == nullptr) return false;
+    *uri = bound;
+    return true;
+  }
+
+  // Whether two names, each as written on its element, are one expanded
+  // name (names whose prefixes are not declared compare as written).
+  static bool same_expanded_name(QuorvelElement *a, const char *name_a, QuorvelElement *b, const char *name_b) {
+    std::string_view uri_a, local_a, uri_b, local_b;
+    if (!expanded_name(a, name_a, &uri_a, &local_a) || !expanded_name(b, name_b, &uri_b, &local_b))
+      return std::strcmp(name_a, name_b) == 0;
+    return uri_a == uri_b && local_a == local_b;
+  }
+
   // False, with the error, when an earlier sibling of the same kind has
   // the same name.
   bool distinct_name(QuorvelElement *element, QuorvelNode *node) {
@@ -367,7 +416,9 @@ class ElementRules {
       if (quorvel_node_get_type(before) != QUORVEL_NODE_ELEMENT) continue;
       QuorvelElement *other = quorvel_node_as_element(before);
       const char *other_name = quorvel_element_attribute(other, "name");
-      if (!xslt_uri_is_xslt(other) || xslt_local_name(other) != local || !other_name || std::strcmp(other_name, name) != 0) continue;
+      if (!xslt_uri_is_xslt(other) || xslt_local_name(other) != local || !other_name ||
+          !same_expanded_name(element, name, other, other_name))
+        continue;
       return fail(local == "param" ? "XTSE0580" : "XTSE0670", element, "xsl:%.*s: the name \"%s\" is given twice",
                   name, "");
     }

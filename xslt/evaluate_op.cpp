@@ -184,6 +184,7 @@ QUORVEL_XSLT_HANDLER(op_evaluate) {
     if (node == nullptr) state->position = state->size = 0;
     {
       XsltNamespaceScope in_scope(state, namespaces != nullptr ? namespaces : state->namespaces);
+      XsltFocusAbsent absent(state);
       value = xslt_eval(state, compiled, node);
     }
     state->instruction = saved_instruction;

@@ -17,8 +17,12 @@ inline constexpr size_t kMaxFormatUri = 255;
 
 // The declaration a format name selects: the first one whose name equals
 // it, or whose expanded name matches; else the first (unnamed) one.
-const XsltDecimalFormat *choose_format(XPathEvalContext *ctx, const XsltDecimalFormat *formats, const char *name) {
-  if (formats == nullptr || name[0] == '\0') return formats;
+const XsltDecimalFormat *choose_format(XPathEvalContext *ctx, const XsltDecimalFormat *formats, const char *name,
+                                       bool *unknown) {
+  *unknown = false;
+  if (name[0] == '\0') return formats;
+  *unknown = true;
+  if (formats == nullptr) return formats;
   char uri[kMaxFormatUri + 1] = "";
   const char *local = name;
   if (const char *colon = std::strchr(name, ':')) {
@@ -35,10 +39,12 @@ const XsltDecimalFormat *choose_format(XPathEvalContext *ctx, const XsltDecimalF
   }
   for (const XsltDecimalFormat *f = formats; f != nullptr; f = f->next) {
     if (f->name == nullptr) continue;
-    if (std::strcmp(f->name, name) == 0) return f;
-    if (f->namespace_uri != nullptr && f->namespace_uri[0] != '\0' && f->local_name != nullptr &&
-        std::strcmp(f->local_name, local) == 0 && std::strcmp(f->namespace_uri, uri) == 0)
+    if (std::strcmp(f->name, name) == 0 ||
+        (f->namespace_uri != nullptr && f->namespace_uri[0] != '\0' && f->local_name != nullptr &&
+         std::strcmp(f->local_name, local) == 0 && std::strcmp(f->namespace_uri, uri) == 0)) {
+      *unknown = false;
       return f;
+    }
   }
   return formats;
 }
@@ -98,7 +104,8 @@ XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
   if (picture != nullptr && name != nullptr) {
     const XsltDecimalFormat *formats =
         state != nullptr && state->stylesheet != nullptr ? state->stylesheet->decimal_formats : nullptr;
-    const XsltDecimalFormat *declared = choose_format(ctx, formats, name);
+    bool unknown = false;
+    const XsltDecimalFormat *declared = choose_format(ctx, formats, name, &unknown);
     XPathDecimalFormat format = format_of(declared);
     // XSLT 2.0 and later format by the XPath 3.1 rules; 1.0 keeps its own
     // except for a format that declares characters its own rules do not
@@ -106,9 +113,15 @@ XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
     bool version_1 = state == nullptr || state->stylesheet == nullptr || !state->stylesheet->version_not_1_0;
     bool bad_picture = false;
     char *text = nullptr;
-    if (number != nullptr && (!version_1 || declares_more_characters(declared)))
+    // A name that no xsl:decimal-format declares is an error from XSLT 2.0
+    // on (FODF1280, XTDE1280 in 2.0); a 1.0 stylesheet takes the default.
+    const bool refused = unknown && !version_1;
+    if (refused)
+      fn_coded_error(ctx, "FODF1280", "format-number: no decimal format is named by the third argument");
+    else if (number != nullptr && (!version_1 || declares_more_characters(declared)))
       text = format_number_value_in(ctx, number, picture, picture_format_of(declared, format), &bad_picture);
-    if (text != nullptr) {
+    if (refused) {
+    } else if (text != nullptr) {
       result = fn_string_result(text);
     } else if (bad_picture && !version_1) {
       result = fn_coded_error(ctx, "FODF1310", "format-number: invalid picture string");

@@ -429,6 +429,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltMessage:
       in->select = compile("select");
       in->terminate = xslt_attr_is(element, "terminate", "yes");
+      if (const char *terminate = quorvel_element_attribute(element, "terminate"); terminate && std::strchr(terminate, '{'))
+        in->terminate_text = qv::rt_strdup(terminate);
       break;
     case kXsltNumber: {
       const char *level = quorvel_element_attribute(element, "level");
@@ -504,6 +506,10 @@ XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *e
   const char *local = local_part(name ? name : "");
   const InstructionRow *row = find_row(local);
   if (!row) return compile_unknown(ctx, element, false);
+  if (!xslt_check_instruction_templates(ctx, element, local)) {
+    ctx->failed = 1;
+    return nullptr;
+  }
   if (row->opcode == kXsltResultDocument) return compile_secondary_result(ctx, element, false);
   if (row->opcode == kXsltCatch && !element_is_xsl(quorvel_element_parent(element), "try")) {
     ctx->failed = 1;

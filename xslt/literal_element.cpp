@@ -158,7 +158,7 @@ XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement
   in->namespace_uri = qv::rt_strdup(uri ? uri : "");
   in->attributes = xslt_copy_attributes(element, skipped_literal_attribute);
   for (const XsltLiteralAttribute *a = in->attributes; a; a = a->next)
-    if (!xslt_check_template_prefixes(ctx, element, a->value)) ctx->failed = 1;
+    if (!xslt_check_value_template(ctx, element, a->name, a->value)) ctx->failed = 1;
   collect_attr_sets(in, element);
   if (in->attribute_set_count && !xslt_note_set_uses(ctx, element, in)) ctx->failed = 1;
   build_ns_copy(ctx, element, &in->ns_copy_prefixes, &in->ns_copy_uris, &in->ns_copy_count, &in->default_namespace,

@@ -3,6 +3,7 @@
 // start again in tree mode); they are printed when its state is released.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xslt/engine.h"
@@ -35,7 +36,29 @@ bool xslt_message_has_code(const char *message) {
   return message[8] == ':';
 }
 
+namespace {
+
+// Whether the message ends the run: terminate as written, or the value of
+// its value template (yes, true or 1, white space around allowed).
+bool terminates(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  if (instruction->terminate_text == nullptr) return instruction->terminate != 0;
+  char *value = eval_avt(state, instruction->terminate_text, context);
+  if (value == nullptr) return false;
+  std::string_view word(value);
+  while (!word.empty() && (word.front() == ' ' || word.front() == '\t' || word.front() == '\n' || word.front() == '\r'))
+    word.remove_prefix(1);
+  while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == '\n' || word.back() == '\r'))
+    word.remove_suffix(1);
+  const bool yes = word == "yes" || word == "true" || word == "1";
+  qv::rt_free(value);
+  return yes;
+}
+
+}  // namespace
+
 QUORVEL_XSLT_HANDLER(op_message) {
+  const bool terminate = terminates(state, instruction, context);
+  if (state->failed) return -1;
   char *text = nullptr;
   int result = xslt_content_text(state, instruction, context, &text);
   if (text == nullptr) {
@@ -64,7 +87,7 @@ QUORVEL_XSLT_HANDLER(op_message) {
   size_t length = std::strlen(text);
   bool ok = true;
   if (state->message_handler)
-    state->message_handler(text, length, instruction->terminate ? 1 : 0, state->message_user_data);
+    state->message_handler(text, length, terminate ? 1 : 0, state->message_user_data);
   else if (state->direct_mode)
     ok = hold_line(state, text, length);
   else
@@ -74,7 +97,7 @@ QUORVEL_XSLT_HANDLER(op_message) {
     xslt_fail(state, "xsl:message: out of memory");
     return -1;
   }
-  if (instruction->terminate) {
+  if (terminate) {
     // The run ends as a failure whose message is the text.
     state->stopped = 1;
     xslt_fail(state, "%s", length ? text : "xsl:message terminated the transform");

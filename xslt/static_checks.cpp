@@ -84,25 +84,6 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
   return true;
 }
 
-bool xslt_check_template_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text) {
-  std::string_view view(text ? text : "");
-  for (size_t i = 0; i < view.size(); ++i) {
-    if (view[i] != '{') continue;
-    if (i + 1 < view.size() && view[i + 1] == '{') {
-      ++i;
-      continue;
-    }
-    size_t end = xslt_avt_expression_end(view, i + 1);
-    if (end == std::string_view::npos) return true;
-    char *expression = qv::rt_strndup(text + i + 1, end - i - 1);
-    bool declared = !expression || xslt_check_expression_prefixes(ctx, element, expression);
-    qv::rt_free(expression);
-    if (!declared) return false;
-    i = end;
-  }
-  return true;
-}
-
 void xslt_mark_syntax_error(XsltCompileContext *ctx, QuorvelElement *element, const char *attribute, const char *text) {
   qv::LastErrorSnapshot last;
   qv::save_last_error(&last);

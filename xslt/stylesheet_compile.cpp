@@ -209,7 +209,10 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
     xslt_compile_space_rule(sheet, child, is("preserve-space"));
     xslt_compile_space_tests(ctx, child, is("preserve-space"));
   }
-  else if (is("namespace-alias")) xslt_compile_namespace_alias(sheet, child);
+  else if (is("namespace-alias")) {
+    if (ctx->import_depth == 0 && !xslt_namespace_alias_agrees(ctx, child)) ctx->failed = 1;
+    xslt_compile_namespace_alias(sheet, child);
+  }
   else if (is("decimal-format")) xslt_compile_decimal_format(ctx, child);
   else if (is("attribute-set")) xslt_compile_attribute_set(ctx, child);
   // Anything else (xsl:global-context-item, xsl:fallback, literal result

@@ -50,6 +50,7 @@ void free_instruction_fields(XsltInstruction *in) {
   quorvel_xpath_compiled_free(in->namespace_context);
   qv::rt_free(in->grouping_separator);
   qv::rt_free(in->value_separator);
+  qv::rt_free(in->terminate_text);
   qv::rt_free(in->default_namespace);
   xslt_free_strings(in->attribute_set_names, in->attribute_set_count);
   xslt_free_strings(in->attribute_set_uris, in->attribute_set_count);

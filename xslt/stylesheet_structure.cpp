@@ -263,6 +263,10 @@ class Checker {
       fail("XTSE0010", element, "xsl:%s must have the attribute version", quorvel_element_get_name(element));
       return;
     }
+    if (const char *text = quorvel_element_attribute(element, "version"); !is_decimal(trimmed(text))) {
+      fail("XTSE0110", element, "the version \"%s\" is no xs:decimal", text);
+      return;
+    }
     if (version(element) > 3.0) return;
     if (const ElementRule *rule = find_rule(local_name(quorvel_element_get_name(element)))) attributes(element, *rule);
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.

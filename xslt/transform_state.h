@@ -206,6 +206,10 @@ struct XsltTransformState {
   QuorvelNode *current_node;
   uint64_t position;
   uint64_t size;
+  // Set while an expression runs whose focus is absent (xsl:evaluate
+  // without a context item): a NULL context node is then no node at all,
+  // not the source document.
+  bool focus_absent;
   const XsltTemplate *current_template;
   // The current template rule: the template last chosen by matching (a
   // template called by name does not change it); NULL when none.
@@ -314,6 +318,22 @@ struct XsltTransformState {
   // comes later (number_instruction.cpp).
   XsltAnyLevelCount any_counts[kXsltAnyLevelCounts];
   uint32_t any_counts_next;  // the place the next new instruction takes
+};
+
+// Makes the focus absent for evaluations at a NULL context node while it
+// lives; put back on leaving.
+class XsltFocusAbsent {
+ public:
+  explicit XsltFocusAbsent(XsltTransformState *state) : state_(state), saved_(state->focus_absent) {
+    state->focus_absent = true;
+  }
+  ~XsltFocusAbsent() { state_->focus_absent = saved_; }
+  XsltFocusAbsent(const XsltFocusAbsent &) = delete;
+  XsltFocusAbsent &operator=(const XsltFocusAbsent &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  bool saved_;
 };
 
 // While a for-each, for-each-group, analyze-string, iterate or merge runs

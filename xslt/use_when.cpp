@@ -8,6 +8,7 @@
 // give the attribute they name its value.
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -26,11 +27,29 @@ namespace {
 
 constexpr const char *kFunctionsNamespaceUri = "http://www.w3.org/2005/xpath-functions";
 
+// The XSLT functions that need a dynamic context a static expression
+// lacks, and so are not available in one (XSLT 3.0 §3.13.1).
+constexpr std::string_view kDynamicOnly[] = {
+    "current",         "current-group",       "current-grouping-key", "current-merge-group",
+    "current-merge-key", "current-output-uri", "document",             "key",
+    "regex-group",     "unparsed-entity-uri", "unparsed-entity-public-id",
+};
+
+bool dynamic_only(std::string_view name) {
+  for (std::string_view other : kDynamicOnly)
+    if (other == name) return true;
+  return false;
+}
+
 // function-available() with its optional arity: the name must be known,
 // and a registry entry of that name must take that many arguments.
 XSLT_FUNCTION_HANDLER(static_function_available) {
   char *name = xslt_fn_arg_string(ctx, args, nargs, 0);
   if (name == nullptr) return nullptr;
+  if (dynamic_only(name)) {
+    qv::rt_free(name);
+    return fn_boolean_result(false);
+  }
   // A name in the function namespace is known by its local part.
   const char *local = name;
   if (const char *colon = std::strchr(name, ':')) {

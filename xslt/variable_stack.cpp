@@ -117,7 +117,7 @@ QuorvelXPathResult *xslt_eval_current(XsltTransformState *state, const QuorvelXP
   QuorvelXPathResult *result =
       quorvel_xpath_compiled_eval_ctx(expression, state->source_document, context, state->namespaces, variables,
                                       state->position, state->size, &state->join_cache, !version_2, version_2,
-                                      version_2 && compatible);
+                                      version_2 && compatible, state->focus_absent);
   state->current_node = saved_current;
   if (!result && !state->failed) report_evaluation_failure(state, expression);
   return result;

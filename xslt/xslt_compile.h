@@ -192,6 +192,10 @@ char *xslt_default_mode(QuorvelElement *element, bool *failed);
 // scope; no list gives the default mode alone.
 char *xslt_template_modes(QuorvelElement *element, const char *modes, bool *failed);
 char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name);
+// False, with the last error (XTSE0810), when an earlier xsl:namespace-alias
+// of the same module maps the same literal namespace to another; only for
+// the main module, which no declaration outranks.
+bool xslt_namespace_alias_agrees(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_compile_character_map(XsltCompiledStylesheet *sheet, QuorvelElement *element);
 void xslt_compile_space_rule(XsltCompiledStylesheet *sheet, QuorvelElement *element, bool preserve);
 // Merges the declaration into the format of its name; ctx->failed when it
@@ -366,8 +370,15 @@ QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *e
 // expression text uses a prefix (outside its string literals) that is not
 // declared at the element.
 bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text);
-// The same for each expression of an attribute value template.
-bool xslt_check_template_prefixes(XsltCompileContext *ctx, QuorvelElement *element, const char *text);
+// The attribute value template `text` of the attribute `attribute`: false,
+// with the last error, for a "{" without its "}" (XTSE0350), a lone "}"
+// (XTSE0370), or an expression that uses an undeclared prefix (XPST0081)
+// or does not compile (XPST0003).
+bool xslt_check_value_template(XsltCompileContext *ctx, QuorvelElement *element, const char *attribute,
+                               const char *text);
+// The same for each attribute of the XSLT instruction that XSLT 3.0 reads
+// as an attribute value template.
+bool xslt_check_instruction_templates(XsltCompileContext *ctx, QuorvelElement *element, std::string_view local);
 // Rewrites the thread's last error of an expression that did not compile as
 // an XPath syntax error (XPST0003) naming the attribute, the expression and
 // the line, unless the message carries an error code already.

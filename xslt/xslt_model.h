@@ -246,6 +246,7 @@ struct XsltInstruction {
   char *default_namespace;
   int64_t default_namespace_position;
   uint32_t terminate;
+  char *terminate_text;  // xsl:message: terminate as written when it is a value template, else NULL
   // On the first instruction of a list that holds xsl:on-empty or
   // xsl:on-non-empty: the list runs through xslt_exec_conditional.
   uint32_t conditional_content;

@@ -165,8 +165,11 @@ TEST(XsltEvaluate, WritesTheValueAsTextAndIgnoresBadText) {
   EXPECT_EQ(run("a<xsl:evaluate xpath=\"'1+('\"/>b"), "<out>ab</out>");
   EXPECT_EQ(run("<xsl:evaluate xpath=\"'$x * 2'\"><xsl:with-param name='x' select='21'/></xsl:evaluate>"),
             "<out>42</out>");
-  EXPECT_EQ(run("<xsl:evaluate xpath=\"'name(*)'\"/>", "<top/>"), "<out>top</out>")
-      << "the source's document node is the context";
+  // Without context-item the focus of the expression is absent (XSLT 3.0
+  // §10.4.2): a path there fails the run; context-item gives the focus.
+  EXPECT_EQ(run("<xsl:evaluate xpath=\"'name(*)'\"/>", "<top/>"), "<null>") << "the focus is absent";
+  EXPECT_EQ(run("<xsl:evaluate xpath=\"'name(*)'\" context-item='.'/>", "<top/>"), "<out>top</out>")
+      << "context-item gives the source's document node as the context";
   EXPECT_EQ(run("<xsl:fork><xsl:sequence select=\"'f'\"/></xsl:fork>"), "<out>f</out>");
 }
 

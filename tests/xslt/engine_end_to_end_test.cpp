@@ -60,7 +60,9 @@ TEST(EngineEndToEnd, TemplatesBuildTheResult) {
             "<xsl:otherwise><xsl:if test=\"position() = last()\">L</xsl:if></xsl:otherwise></xsl:choose>"
             "</xsl:for-each></o>"),
        "<r><i>a</i><i>b</i><i>c</i></r>", "<o>AL</o>"},
-      {"value template braces", root("<o a=\"x{1+1}y{{z}}\" b=\"{'}'}\" c=\"a{b\" d=\"{bad(}\"/>"), "<r/>",
+      // A "{" never closed and an expression that does not compile are
+      // refused when the stylesheet compiles (compile_time_rules_test.cpp).
+      {"value template braces", root("<o a=\"x{1+1}y{{z}}\" b=\"{'}'}\" c=\"a{{b\" d=\"{}\"/>"), "<r/>",
        "<o a=\"x2y{z}\" b=\"}\" c=\"a{b\" d=\"\"/>"},
       {"attribute sets", "<xsl:attribute-set name=\"s\"><xsl:attribute name=\"a\">1</xsl:attribute>"
                          "<xsl:attribute name=\"b\">2</xsl:attribute></xsl:attribute-set>" +

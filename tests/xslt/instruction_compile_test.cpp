@@ -276,7 +276,7 @@ TEST(XsltStylesheet, VersionAndTextValueTemplates) {
     bool expand;
   } cases[] = {
       {"1.0", 1, false, false}, {"2.0", 2, true, false}, {"3.0", 3, true, true},
-      {"0.9", 1, true, false},  {"abc", 1, true, false}, {"10", 10, true, true},
+      {"0.9", 1, true, false},  {"10", 10, true, true},
   };
   for (const Case &c : cases) {
     auto xslt = compile("<xsl:template match=\"/\">a{b}</xsl:template>", c.version, "expand-text=\"yes\"");
@@ -285,6 +285,11 @@ TEST(XsltStylesheet, VersionAndTextValueTemplates) {
     EXPECT_EQ(xslt->stylesheet->version_not_1_0 != 0, c.not_1_0) << c.version;
     EXPECT_EQ(xslt->stylesheet->expand_text != 0, c.expand) << c.version;
     EXPECT_EQ(body_of(xslt)->expand_text != 0, c.expand) << c.version;
+  }
+  // A version that is no xs:decimal is refused (XTSE0110).
+  for (const char *version : {"abc", "'2.0'", "2.0.1", ""}) {
+    EXPECT_EQ(compile("<xsl:template match=\"/\"/>", version), nullptr) << version;
+    EXPECT_EQ(std::string(quorvel_last_error()).rfind("XTSE0110: ", 0), 0u) << quorvel_last_error();
   }
   // The version attribute is required (XTSE0010), of xsl:transform too.
   for (const char *root : {"stylesheet", "transform"}) {
