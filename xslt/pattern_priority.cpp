@@ -75,6 +75,8 @@ double xslt_default_priority(const char *text, size_t length) {
   while (r < end && is_white(*r)) ++r;
   while (end > r && is_white(end[-1])) --end;
   if (end - r == 1 && *r == '.') return -1.0;
+  // "/" is document-node() (XSLT 3.0 §5.5.3), and ranks as that kind test.
+  if (end - r == 1 && *r == '/') return -0.5;
   if (r < end && *r == '.') {
     const char *after = r + 1;
     while (after < end && is_white(*after)) ++after;
@@ -154,8 +156,17 @@ static bool is_plain_name(const char *text, size_t length) {
   return length > 0;
 }
 
+// Whether the alternative starts with a name test or "*": a variable
+// ("$v"), an EQName ("Q{uri}n"), a parenthesis or "." names no element.
+static bool starts_with_name_test(const char *text, size_t length) {
+  if (length == 0) return false;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (c == 'Q' && length > 1 && text[1] == '{') return false;
+  return c == '*' || c == '_' || c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 void xslt_pattern_set_names(XsltMatchPattern *pattern, const char *text, size_t length) {
-  if (has_char(text, length, '/')) return;
+  if (has_char(text, length, '/') || !starts_with_name_test(text, length)) return;
   if (length <= kXsltSimpleNameMax && span_until_any(text, length, "(:@[") == length) {
     std::memcpy(pattern->simple_name, text, length);
     pattern->simple_name[length] = '\0';
