@@ -171,8 +171,51 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
   return 0;
 }
 
+namespace {
+
+int copy_shallow(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context);
+
+// xsl:copy select="E" (XSLT 3.0 §11.9.1): the one item E selects is copied
+// as the context item would be (nothing for none, XTTE3180 for more),
+// its content evaluated with that item as the focus and no current
+// template rule (XSLT 3.0 §6.8). An atomic value is copied as it is.
+int copy_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  QuorvelXPathResult *selected = xslt_eval(state, instruction->select, context);
+  if (!selected) return -1;
+  const XPathNodeArray *items = selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes : nullptr;
+  uint64_t count = items ? items->count : 1;
+  QuorvelNode *node = items && count == 1 ? items->items[0] : nullptr;
+  bool node_item = node && !xpath_item_is_marker(node) && node->kind != QUORVEL_NODE_ITEM;
+  int result = 0;
+  if (count > 1) {
+    xslt_fail(state, "XTTE3180: the select expression of xsl:copy gives %llu items, not one",
+              static_cast<unsigned long long>(count));
+    result = -1;
+  } else if (count == 1 && !node_item) {
+    result = op_copy_of(state, instruction, context);
+  } else if (count == 1) {
+    XsltRuleAbsent absent(state);
+    uint64_t saved_position = state->position, saved_size = state->size;
+    state->position = 1;
+    state->size = 1;
+    result = copy_shallow(state, instruction, node);
+    state->position = saved_position;
+    state->size = saved_size;
+  }
+  quorvel_xpath_result_free(selected);
+  return result;
+}
+
+}  // namespace
+
 QUORVEL_XSLT_HANDLER(op_copy) {
-  if (instruction->select) return op_copy_of(state, instruction, context);
+  if (instruction->select) return copy_selected(state, instruction, context);
+  return copy_shallow(state, instruction, context);
+}
+
+namespace {
+
+int copy_shallow(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
   if (!context) return 0;
   if (state->direct_mode && !state->capturing) return xslt_direct_copy(state, instruction, context);
   switch (context->kind) {
@@ -217,3 +260,5 @@ QUORVEL_XSLT_HANDLER(op_copy) {
       return 0;
   }
 }
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "xslt/pattern_text.h"
 #include "xslt/xslt_compile.h"
 
 static bool starts_with(const char *text, size_t length, const char *prefix) {
@@ -82,7 +83,7 @@ double xslt_default_priority(const char *text, size_t length) {
     while (after < end && is_white(*after)) ++after;
     if (after < end && *after == '[') return 1.0;
   }
-  if (has_char(text, length, '/') || has_char(text, length, '[')) return 0.5;
+  if (xslt_pattern_has_plain(text, length, '/') || xslt_pattern_has_plain(text, length, '[')) return 0.5;
   if (r < end && *r == '$') return 0.5;  // a pattern rooted at a variable
   size_t rest = static_cast<size_t>(end - r);
   for (const char *axis : {"child::", "attribute::", "@"}) {
