@@ -82,7 +82,15 @@ class PatternReader {
     for (;;) {
       switch (place) {
         case Place::kPathStart:
-          if (!path_start(place, depth)) return fault_;
+          // An empty alternative ("a | | b", a match of spaces) is passed
+          // over, as the split into alternatives skips it.
+          if (token_.kind == XPATH_TOKEN_PIPE && depth == 0) {
+            advance();
+          } else if (token_.kind == XPATH_TOKEN_EOF && depth == 0) {
+            return nullptr;
+          } else if (!path_start(place, depth)) {
+            return fault_;
+          }
           break;
         case Place::kStep:
           if (!step(place, depth)) return fault_;
