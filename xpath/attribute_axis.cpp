@@ -17,8 +17,11 @@ bool equal(const char *a, const char *b) { return a != nullptr && b != nullptr &
 bool prefix_passes(XPathEvalContext *ctx, QuorvelAttribute *attribute, const char *prefix) {
   const size_t length = std::strlen(prefix);
   if (ctx != nullptr)
-    if (const char *uri = xpath_expr_prefix_uri(ctx, prefix, length))
-      return equal(quorvel_attribute_namespace_uri(attribute), uri);
+    if (const char *uri = xpath_expr_prefix_uri(ctx, prefix, length)) {
+      // `Q{}*`: the attributes in no namespace.
+      const char *own = quorvel_attribute_namespace_uri(attribute);
+      return uri[0] == '\0' ? own == nullptr || own[0] == '\0' : equal(own, uri);
+    }
   const char *name = attribute_name(attribute);
   return std::strncmp(name, prefix, length) == 0 && name[length] == ':';
 }

@@ -114,6 +114,13 @@ XPathToken scan_braced_name(XPathLexer *lexer, XPathToken token) {
   const char *brace = lexer->cursor + 1;
   const char *close = brace + 1;
   while (close < lexer->end && *close != '}' && *close != '{') ++close;
+  if (close < lexer->end && *close == '}' && close + 1 < lexer->end && close[1] == '*') {
+    // `Q{uri}*`: the braced part `{uri}` as a name of its own, the `*`
+    // left for the next token (the parser reads the two as a wildcard).
+    advance_by(lexer, static_cast<size_t>(close + 1 - lexer->cursor));
+    token.text = brace;
+    return finish(lexer, token, XPATH_TOKEN_QNAME);
+  }
   if (close >= lexer->end || *close != '}' || close + 1 >= lexer->end ||
       !has(static_cast<unsigned char>(close[1]), kNameStart))
     return scan_name(lexer, token);

@@ -17,6 +17,11 @@ bool equal(const char *a, const char *b) { return a != nullptr && b != nullptr &
 // the element's own prefix as written.
 bool prefix_passes(XPathEvalContext *ctx, QuorvelElement *element, const char *prefix) {
   const char *uri = xpath_expr_prefix_uri(ctx, prefix, std::strlen(prefix));
+  if (uri != nullptr && uri[0] == '\0') {
+    // `Q{}*`: the elements in no namespace.
+    const char *own = quorvel_element_get_namespace_uri(element);
+    return own == nullptr || own[0] == '\0';
+  }
   if (uri != nullptr) return equal(quorvel_element_get_namespace_uri(element), uri);
   return equal(quorvel_element_get_prefix(element), prefix);
 }

@@ -305,6 +305,14 @@ bool prefix_wildcard_follows(const XPathParseState *state) {
   return true;
 }
 
+// `Q{uri}*`: the lexer gives the braced part `{uri}` alone, then the `*`.
+bool braced_wildcard_follows(const XPathParseState *state) {
+  const XPathToken &name = token_at(state);
+  const XPathToken &star = token_at(state, 1);
+  return name.kind == XPATH_TOKEN_QNAME && name.length >= 2 && name.text[0] == '{' &&
+         name.text[name.length - 1] == '}' && star.kind == XPATH_TOKEN_STAR && star.text == name.text + name.length;
+}
+
 XPathAstNode *make_name_test(const XPathToken &token) {
   XPathAstNode *test = make_named(XPATH_AST_NAME_TEST, token.text, static_cast<size_t>(token.length));
   if (!test) return nullptr;
@@ -519,6 +527,17 @@ XPathAstNode *parse_node_test(XPathParseState *state) {
   if (prefix_wildcard_follows(state)) {
     XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
     if (wildcard && !(wildcard->prefix = token_to_string(token))) {
+      ast_node_free(wildcard);
+      wildcard = nullptr;
+    }
+    advance_token(state, 2);
+    return wildcard;
+  }
+  if (braced_wildcard_follows(state)) {
+    // `Q{uri}*`: any local name in that namespace, a wildcard whose prefix
+    // is `{uri`, which prefix resolution reads as the namespace itself.
+    XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
+    if (wildcard && !(wildcard->prefix = qv::rt_strndup(token.text, static_cast<size_t>(token.length - 1)))) {
       ast_node_free(wildcard);
       wildcard = nullptr;
     }

@@ -173,14 +173,15 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
 
 namespace {
 
-int copy_context_item(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context);
+int copy_shallow(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context);
 
-// xsl:copy select="...": a shallow copy of the one item selected, its
-// content run with that item as the context item; nothing for an empty
-// sequence, XTTE3180 for several items.
+// xsl:copy select="E" (XSLT 3.0 §11.9.1): the one item E selects is copied
+// as the context item would be (nothing for none, XTTE3180 for more),
+// its content evaluated with that item as the focus and no current
+// template rule (XSLT 3.0 §6.8). An atomic value is copied as it is.
 int copy_selected(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
   QuorvelXPathResult *selected = xslt_eval(state, instruction->select, context);
-  if (!selected) return state->failed ? -1 : 0;
+  if (!selected) return -1;
   const XPathNodeArray *nodes = selected->kind == QUORVEL_XPATH_NODESET ? selected->value.nodes : nullptr;
   QuorvelNode *item = nullptr;
   size_t count = 0;
@@ -192,11 +193,16 @@ int copy_selected(XsltTransformState *state, const XsltInstruction *instruction,
               static_cast<int>(instruction->line));
     result = -1;
   } else if (!nodes || (item && item->kind == QUORVEL_NODE_ITEM)) {
-    // An atomic value is copied as it is.
     if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_copies(state, selected);
     copy_of_result(state, selected);
   } else if (item) {
-    result = copy_context_item(state, instruction, item);
+    XsltRuleAbsent absent(state);
+    uint64_t saved_position = state->position, saved_size = state->size;
+    state->position = 1;
+    state->size = 1;
+    result = copy_shallow(state, instruction, item);
+    state->position = saved_position;
+    state->size = saved_size;
   }
   xslt_release_value(selected);
   return result;
@@ -206,12 +212,12 @@ int copy_selected(XsltTransformState *state, const XsltInstruction *instruction,
 
 QUORVEL_XSLT_HANDLER(op_copy) {
   if (instruction->select) return copy_selected(state, instruction, context);
-  return copy_context_item(state, instruction, context);
+  return copy_shallow(state, instruction, context);
 }
 
 namespace {
 
-int copy_context_item(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+int copy_shallow(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
   if (!context) return 0;
   if (state->direct_mode && !state->capturing) return xslt_direct_copy(state, instruction, context);
   switch (context->kind) {

@@ -9,6 +9,7 @@
 #include "core/element.h"
 #include "core/last_error.h"
 #include "xslt/declared_types.h"
+#include "xslt/pattern_grammar.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -414,6 +415,11 @@ void xslt_compile_key(XsltCompileContext *ctx, QuorvelElement *element) {
   if (!key) return;
   if (const char *name = quorvel_element_attribute(element, "name"))
     key->name = xslt_expanded_names(element, name, std::strlen(name));
+  char fault[512];
+  if (xslt_pattern_grammar_fault(quorvel_element_attribute(element, "match"), fault, sizeof fault)) {
+    qv::set_last_error_message("%s", fault);
+    ctx->failed = 1;
+  }
   key->pattern.expression = compile_attr_sp(ctx, element, "match");
   if (key->pattern.expression) {
     const char *match = quorvel_xpath_compiled_text(key->pattern.expression);

@@ -491,8 +491,12 @@ QuorvelXPathResult *xslt_eval_with_globals(void *data, const QuorvelXPathCompile
                                            QuorvelDocument *document, QuorvelNode *node) {
   auto *state = static_cast<XsltTransformState *>(data);
   if (!state->global_variables && !xslt_variable_set(state)) return nullptr;
-  // current() is the node being matched, set by the caller.
-  return quorvel_xpath_compiled_eval_ctx(expression, document ? document : state->source_document, node,
+  // current() is the node being matched, set by the caller. The source
+  // document carries the transform's functions (doc(), key(), current()...),
+  // whichever tree the node is in: a pattern such as doc('a.xml')//x is
+  // tested at nodes of other documents.
+  QuorvelDocument *functions = state->source_document ? state->source_document : document;
+  return quorvel_xpath_compiled_eval_ctx(expression, functions, node,
                                          state->namespaces, state->global_variables, 1, 1, nullptr,
                                          state->stylesheet != nullptr && state->stylesheet->version < 2,
                                          state->stylesheet != nullptr && state->stylesheet->version >= 2);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "xslt/pattern_text.h"
 #include "xslt/xslt_compile.h"
 
 static bool starts_with(const char *text, size_t length, const char *prefix) {
@@ -75,12 +76,14 @@ double xslt_default_priority(const char *text, size_t length) {
   while (r < end && is_white(*r)) ++r;
   while (end > r && is_white(end[-1])) --end;
   if (end - r == 1 && *r == '.') return -1.0;
+  // "/" is document-node() (XSLT 3.0 §5.5.3), and ranks as that kind test.
+  if (end - r == 1 && *r == '/') return -0.5;
   if (r < end && *r == '.') {
     const char *after = r + 1;
     while (after < end && is_white(*after)) ++after;
     if (after < end && *after == '[') return 1.0;
   }
-  if (has_char(text, length, '/') || has_char(text, length, '[')) return 0.5;
+  if (xslt_pattern_has_plain(text, length, '/') || xslt_pattern_has_plain(text, length, '[')) return 0.5;
   if (r < end && *r == '$') return 0.5;  // a pattern rooted at a variable
   size_t rest = static_cast<size_t>(end - r);
   for (const char *axis : {"child::", "attribute::", "@"}) {
@@ -154,8 +157,17 @@ static bool is_plain_name(const char *text, size_t length) {
   return length > 0;
 }
 
+// Whether the alternative starts with a name test or "*": a variable
+// ("$v"), an EQName ("Q{uri}n"), a parenthesis or "." names no element.
+static bool starts_with_name_test(const char *text, size_t length) {
+  if (length == 0) return false;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (c == 'Q' && length > 1 && text[1] == '{') return false;
+  return c == '*' || c == '_' || c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 void xslt_pattern_set_names(XsltMatchPattern *pattern, const char *text, size_t length) {
-  if (has_char(text, length, '/')) return;
+  if (has_char(text, length, '/') || !starts_with_name_test(text, length)) return;
   if (length <= kXsltSimpleNameMax && span_until_any(text, length, "(:@[") == length) {
     std::memcpy(pattern->simple_name, text, length);
     pattern->simple_name[length] = '\0';

@@ -9,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "xpath/lexer.h"
+#include "xslt/pattern_text.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -93,6 +94,12 @@ size_t kind_test_at(const char *text, size_t length, size_t i, std::string_view 
 }
 
 }  // namespace
+
+bool xslt_pattern_has_plain(const char *text, size_t length, char c) {
+  for (size_t i = next_plain(text, length, 0); i < length; i = next_plain(text, length, i + 1))
+    if (text[i] == c) return true;
+  return false;
+}
 
 const char *xslt_pattern_alternative_end(const char *text, size_t *separator) {
   size_t length = std::strlen(text);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/last_error.h"
+#include "xslt/pattern_grammar.h"
 #include "xslt/xslt_compile.h"
 
 // Compiles one alternative (already trimmed) into a new pattern record; NULL
@@ -51,6 +53,12 @@ struct MatchRegion {
 // deeper than the work list holds is compiled as written.
 XsltMatchPattern *xslt_compile_match(XsltCompileContext *ctx, const char *match, bool explicit_priority,
                                      double priority) {
+  char fault[512];
+  if (xslt_pattern_grammar_fault(match, fault, sizeof fault)) {
+    qv::set_last_error_message("%s", fault);
+    ctx->failed = 1;
+    return nullptr;
+  }
   XsltMatchPattern *head = nullptr;
   XsltMatchPattern **tail = &head;
   constexpr size_t kRegionsMax = 16;
