@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/conversions.h"
+#include "xpath/eval_context.h"
+#include "xpath/number_text.h"
 #include "xpath/value_carrier.h"
 
 namespace {
@@ -30,4 +33,15 @@ bool has_no_double_cast(const QuorvelXPathResult *r) {
 double xpath_number_function_value(const QuorvelXPathResult *result) {
   if (result != nullptr && has_no_double_cast(result)) return std::nan("");
   return xpath_to_number(result);
+}
+
+double xpath_number_function_value_in(const XPathEvalContext *ctx, const QuorvelXPathResult *result) {
+  double value = xpath_number_function_value(result);
+  if (!std::isnan(value) || result == nullptr || !ctx->xsd_number_text || ctx->xpath1_compatible) return value;
+  if (result->kind != QUORVEL_XPATH_STRING && result->kind != QUORVEL_XPATH_NODESET) return value;
+  char *text = quorvel_xpath_result_string(result);
+  if (text == nullptr) return value;
+  value = xpath_typed_number_text(text);
+  qv::rt_free(text);
+  return value;
 }
