@@ -38,7 +38,12 @@ double xpath_number_function_value(const QuorvelXPathResult *result) {
 double xpath_number_function_value_in(const XPathEvalContext *ctx, const QuorvelXPathResult *result) {
   double value = xpath_number_function_value(result);
   if (!std::isnan(value) || result == nullptr || !ctx->xsd_number_text || ctx->xpath1_compatible) return value;
-  if (result->kind != QUORVEL_XPATH_STRING && result->kind != QUORVEL_XPATH_NODESET) return value;
+  // Only untyped values and strings: other types keep their own cast.
+  bool text_kind = result->kind == QUORVEL_XPATH_STRING
+                       ? result->type_name == nullptr || std::strcmp(result->type_name, "xs:string") == 0 ||
+                             std::strcmp(result->type_name, "xs:untypedAtomic") == 0
+                       : result->kind == QUORVEL_XPATH_NODESET && carrier_letter(xpath_sole_carrier_text(result)) == 0;
+  if (!text_kind) return value;
   char *text = quorvel_xpath_result_string(result);
   if (text == nullptr) return value;
   value = xpath_typed_number_text(text);
