@@ -2,12 +2,12 @@
 // value whose type has no cast to it.
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/conversions.h"
 #include "xpath/eval_context.h"
-#include "xpath/number_text.h"
 #include "xpath/value_carrier.h"
 
 namespace {
@@ -35,6 +35,16 @@ double xpath_number_function_value(const QuorvelXPathResult *result) {
   return xpath_to_number(result);
 }
 
+double xpath_infinity_text(const char *text) {
+  std::string_view t = text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
+    t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+  if (t == "INF") return HUGE_VAL;
+  if (t == "-INF") return -HUGE_VAL;
+  return std::nan("");
+}
+
 double xpath_number_function_value_in(const XPathEvalContext *ctx, const QuorvelXPathResult *result) {
   double value = xpath_number_function_value(result);
   if (!std::isnan(value) || result == nullptr || !ctx->xsd_number_text || ctx->xpath1_compatible) return value;
@@ -46,7 +56,7 @@ double xpath_number_function_value_in(const XPathEvalContext *ctx, const Quorvel
   if (!text_kind) return value;
   char *text = quorvel_xpath_result_string(result);
   if (text == nullptr) return value;
-  value = xpath_typed_number_text(text);
+  value = xpath_infinity_text(text);
   qv::rt_free(text);
   return value;
 }
