@@ -65,14 +65,16 @@ XPATH_CORE_HANDLER(xpath_func_number) {
   if (nargs == 0) {
     char *text = fn_context_string(ctx);
     if (!text) return nullptr;
-    // XQuery reads a text as xs:double does ("INF", a leading '+').
+    // XQuery reads a text as xs:double does ("INF", a leading '+'); XPath
+    // 2.0 on takes "INF" and "-INF" too.
     double value = ctx->xquery_mode ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
+    if (std::isnan(value) && ctx->xsd_number_text && !ctx->xpath1_compatible) value = xpath_infinity_text(text);
     qv::rt_free(text);
     return fn_number_result(value);
   }
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
-  double value = xpath_number_function_value(arg);
+  double value = xpath_number_function_value_in(ctx, arg);
   xpath_result_free(arg);
   QuorvelXPathResult *r = fn_number_result(value);
   // In XPath 3.1 evaluation the answer is an xs:double, written as one.

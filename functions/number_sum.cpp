@@ -213,12 +213,18 @@ QuorvelXPathResult *typed_string(const char *text, const char *type_name) {
 
 QuorvelXPathResult *textual_zero_result(const Zero &zero) {
   const char *text = zero.text;
-  if (text[0] == '\x03' && text[1] == 'd') text += 2;
+  bool duration_carrier = text[0] == '\x03' && text[1] == 'd';
+  if (duration_carrier) text += 2;
   double months = 0, seconds = 0;
   bool zero_months = quorvel_dur_try_months(text, &months) && months == 0;
   bool zero_seconds = !zero_months && quorvel_dur_try_seconds(text, &seconds) && seconds == 0;
   if (zero_months || zero_seconds) {
-    if (std::strcmp(zero.type_local, "yearMonthDuration") == 0) return typed_string("P0M", "xs:yearMonthDuration");
+    // A zero whose type did not come with it (a duration held in a
+    // variable) is a yearMonthDuration when it reads as months, as its
+    // instance test decides.
+    bool year_month = zero.type_local[0] ? std::strcmp(zero.type_local, "yearMonthDuration") == 0
+                                         : duration_carrier && zero_months;
+    if (year_month) return typed_string("P0M", "xs:yearMonthDuration");
     return typed_string("PT0S", "xs:dayTimeDuration");
   }
   return fn_string_result_copy(zero.text);

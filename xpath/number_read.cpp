@@ -11,6 +11,44 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 bool starts_hex(std::string_view t) { return t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
 
+bool is_digit_of(char c, bool hex) {
+  if (c >= '0' && c <= '9') return true;
+  return hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+}
+
+// Whether a number std::from_chars found out of range is too large for a
+// double rather than too small: the power of its first significant digit,
+// from its place around the point and the exponent, is positive. `number`
+// holds the digits and exponent without sign or "0x"; with `hex` the
+// digits are hexadecimal and the exponent ('p') binary.
+bool too_large(std::string_view number, bool hex) {
+  const long digit_bits = hex ? 4 : 1;
+  long lead = 0;  // the first significant digit's place: 1 for units, 0 for tenths, ...
+  bool after_point = false;
+  bool significant = false;
+  size_t at = 0;
+  for (; at < number.size(); ++at) {
+    char c = number[at];
+    if (c == '.') {
+      after_point = true;
+      continue;
+    }
+    if (!is_digit_of(c, hex)) break;
+    significant = significant || c != '0';
+    if (significant && !after_point) ++lead;
+    if (!significant && after_point) --lead;
+  }
+  long exponent = 0;
+  if (at < number.size()) {
+    bool negative = false;
+    if (++at < number.size() && (number[at] == '+' || number[at] == '-')) negative = number[at++] == '-';
+    for (; at < number.size() && number[at] >= '0' && number[at] <= '9'; ++at)
+      if (exponent < 1000000) exponent = exponent * 10 + (number[at] - '0');
+    if (negative) exponent = -exponent;
+  }
+  return lead * digit_bits + exponent > 0;
+}
+
 }  // namespace
 
 double xpath_read_double(std::string_view text, size_t *consumed) {
@@ -35,18 +73,10 @@ double xpath_read_double(std::string_view text, size_t *consumed) {
   }
   if (r.ec == std::errc::invalid_argument) return std::numeric_limits<double>::quiet_NaN();
   if (r.ec == std::errc::result_out_of_range) {
-    // Overflow gives an infinity and underflow zero, as strtod does: a
-    // positive exponent, or without one a non-zero digit before the point,
-    // means the number was too large.
-    bool big = false;
-    for (const char *p = body.data(); p < r.ptr; ++p) {
-      if (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') {
-        big = p + 1 < r.ptr && p[1] != '-';
-        break;
-      }
-      if (*p == '.') break;
-      if (*p >= '1' && *p <= '9') big = true;
-    }
+    // Overflow gives an infinity and underflow zero, as strtod does.
+    bool hex = starts_hex(body);
+    size_t skip = hex ? 2 : 0;
+    bool big = too_large(body.substr(skip, static_cast<size_t>(r.ptr - body.data()) - skip), hex);
     value = big ? std::numeric_limits<double>::infinity() : 0.0;
   }
   *consumed = static_cast<size_t>(r.ptr - text.data());
@@ -76,7 +106,6 @@ double xpath_text_to_number(std::string_view text, bool trailing_space) {
     at = fraction_end;
   }
   if (!has_digits) return nan;
-  size_t mantissa_end = at;
   size_t number_end = at;
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     size_t sign = at + 1;
@@ -96,13 +125,8 @@ double xpath_text_to_number(std::string_view text, bool trailing_space) {
   double value = 0;
   std::from_chars_result r = std::from_chars(number.data(), number.data() + number.size(), value);
   if (r.ec == std::errc::result_out_of_range) {
-    // Too large gives an infinity, too small zero: the exponent's sign
-    // tells which when there is one, else the mantissa is a large integer.
-    bool big = number_end == mantissa_end;
-    if (!big) {
-      size_t e = mantissa_end - start - (negative ? 1 : 0) + 1;
-      big = number[e] != '-';
-    }
+    // Too large gives an infinity, too small zero.
+    bool big = too_large(number, false);
     value = big ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;

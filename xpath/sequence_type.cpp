@@ -61,7 +61,9 @@ char *parse_sequence_type(XPathParseState *state, bool single_type) {
       continue;
     }
     bool star = name.kind == XPATH_TOKEN_STAR && depth > 0;
-    if (!(is_name_kind(name.kind) || is_node_type_kind(name.kind) || star)) return nullptr;
+    // Inside a test the operator words are names: element(div), attribute(mod).
+    bool word = depth > 0 && is_variable_name_kind(name.kind);
+    if (!(is_name_kind(name.kind) || is_node_type_kind(name.kind) || star || word)) return nullptr;
     bool function_test = token_is_word(name, "function");
     type.append(name.text, static_cast<size_t>(name.length));
     advance_token(state);

@@ -184,6 +184,20 @@ string_view unquoted(string_view name) {
   return name;
 }
 
+// document-node(E): one element child that E matches, beside comments and
+// processing instructions only (XPath 3.1 §2.5.5.2).
+bool document_passes(const QuorvelNode *document, string_view element_test) {
+  const QuorvelNode *element = nullptr;
+  for (QuorvelNode *child = quorvel_node_first_child(const_cast<QuorvelNode *>(document)); child;
+       child = quorvel_node_next_sibling(child)) {
+    uint32_t kind = child->kind;
+    if (kind == QUORVEL_NODE_COMMENT || kind == QUORVEL_NODE_PI || kind == QUORVEL_NODE_DOCTYPE) continue;
+    if (kind != QUORVEL_NODE_ELEMENT || element) return false;
+    element = child;
+  }
+  return element && xpath_item_matches_type(element, element_test);
+}
+
 }  // namespace
 
 string_view xpath_sequence_type_split(string_view sequence_type, char *occurrence) {
@@ -239,7 +253,7 @@ bool xpath_item_matches_type(const QuorvelNode *item, string_view item_type) {
   if (head == "attribute" || head == "schema-attribute")
     return kind == QUORVEL_NODE_ATTRIBUTE &&
            named_node_passes(reinterpret_cast<const XPathAttributeNode *>(item)->name, nullptr, args, false);
-  if (head == "document-node") return kind == QUORVEL_NODE_DOCUMENT;
+  if (head == "document-node") return kind == QUORVEL_NODE_DOCUMENT && (args.empty() || document_passes(item, args));
   if (head == "namespace-node") return kind == QUORVEL_NODE_NAMESPACE;
   if (head == "processing-instruction") {
     if (kind != QUORVEL_NODE_PI) return false;

@@ -173,7 +173,7 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
       break;
     }
     case XOP_NUMBER:
-      result = xpath_number_result(xpath_number_function_value(value));
+      result = xpath_number_result(xpath_number_function_value_in(ctx, value));
       // In XPath 3.1 evaluation number() answers an xs:double.
       if (result != nullptr && ctx->xsd_number_text) result->type_name = "xs:double";
       break;

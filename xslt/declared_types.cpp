@@ -110,20 +110,18 @@ bool carries_the_type(const QuorvelXPathResult *value, const XsltDeclaredType *t
   return xpath_sequence_type_split(type->text, &occurrence) == value->type_name;
 }
 
-// The name to show for the binding: "$name", or the element's kind.
+// "the value of variable $name" and the like, or the element's kind.
 void describe(const XsltInstruction *in, char *out, size_t size) {
   const char *kind = in->opcode == kXsltWithParam ? "xsl:with-param" : in->is_param ? "parameter" : "variable";
-  if (in->name) std::snprintf(out, size, "%s $%s", kind, in->name);
-  else std::snprintf(out, size, "%s", kind);
+  if (in->name) std::snprintf(out, size, "the value of %s $%s", kind, in->name);
+  else std::snprintf(out, size, "the value of %s", kind);
 }
 
-void type_error(XsltTransformState *state, const XsltInstruction *in, const char *code, const char *detail) {
-  char what[160];
-  describe(in, what, sizeof what);
+void type_error(XsltTransformState *state, const XsltDeclaredType *type, const XsltTypeUse &use, const char *detail) {
   char where[160];
   xslt_describe_template(state->current_template, where, sizeof where);
-  xslt_fail(state, "%s: the value of %s %s %s (line %d, %s)", code, what, detail, in->declared_type->text,
-            static_cast<int>(in->line), where);
+  xslt_fail(state, "%s: %s %s %s (line %d, %s)", use.code, use.what, detail, type->text, static_cast<int>(use.line),
+            where);
 }
 
 }  // namespace
@@ -179,13 +177,12 @@ void xslt_declared_type_free(XsltDeclaredType *type) {
   qv::rt_free(type);
 }
 
-QuorvelXPathResult *xslt_declared_value(XsltTransformState *state, const XsltInstruction *instruction,
-                                        QuorvelXPathResult *value, QuorvelNode *context, const char *code) {
-  const XsltDeclaredType *type = instruction->declared_type;
+QuorvelXPathResult *xslt_value_as_type(XsltTransformState *state, const XsltDeclaredType *type,
+                                       QuorvelXPathResult *value, QuorvelNode *context, const XsltTypeUse &use) {
   if (!type || state->failed) return value;
   if (!value) value = xpath_empty_sequence();
   if (!value) {
-    xslt_fail(state, "no memory for the value of a typed binding");
+    xslt_fail(state, "no memory for a value of a declared type");
     return nullptr;
   }
   if (!type->check || carries_the_type(value, type) || fits(state, type, &value, context)) return value;
@@ -198,20 +195,28 @@ QuorvelXPathResult *xslt_declared_value(XsltTransformState *state, const XsltIns
     xslt_release_value(value);
     value = converted;
     if (!value) {
-      // A cast that failed: the binding's type error, with the cast's reason.
+      // A cast that failed: the type error, with the cast's reason.
       const char *cut = std::strstr(state->message, " in expression");
       int shown = cut ? static_cast<int>(cut - state->message) : 100;
       char reason[160];
       std::snprintf(reason, sizeof reason, "cannot be converted (%.*s) to", shown, state->message);
       state->message[0] = '\0';
-      type_error(state, instruction, code, reason);
+      type_error(state, type, use, reason);
       return nullptr;
     }
     if (fits(state, type, &value, context)) return value;
   }
   xslt_release_value(value);
-  if (!state->failed) type_error(state, instruction, code, "does not match the required type");
+  if (!state->failed) type_error(state, type, use, "does not match the required type");
   return nullptr;
+}
+
+QuorvelXPathResult *xslt_declared_value(XsltTransformState *state, const XsltInstruction *instruction,
+                                        QuorvelXPathResult *value, QuorvelNode *context, const char *code) {
+  if (!instruction->declared_type || state->failed) return value;
+  char what[160];
+  describe(instruction, what, sizeof what);
+  return xslt_value_as_type(state, instruction->declared_type, value, context, XsltTypeUse{code, what, instruction->line});
 }
 
 QuorvelXPathResult *xslt_binding_value(XsltTransformState *state, const XsltInstruction *instruction,

@@ -22,6 +22,23 @@ struct XsltDeclaredType {
 XsltDeclaredType *xslt_compile_declared_type(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_declared_type_free(XsltDeclaredType *type);
 
+// Where a declared type applies, for its type error: the W3C code, what
+// the value is ("the result of the template") and the declaring line.
+struct XsltTypeUse {
+  const char *code;
+  const char *what;
+  int32_t line;
+};
+
+// The value converted to `type` by the function conversion rules
+// (atomized and cast from xs:untypedAtomic, numbers and URIs promoted),
+// then checked against it. A missing value counts as the empty sequence.
+// When the value does not fit the run fails with the type error `use`
+// names and NULL is returned. Without a type the value is returned as it
+// is.
+QuorvelXPathResult *xslt_value_as_type(XsltTransformState *state, const XsltDeclaredType *type,
+                                       QuorvelXPathResult *value, QuorvelNode *context, const XsltTypeUse &use);
+
 // The value converted to the instruction's declared type by the function
 // conversion rules: atomized and cast from xs:untypedAtomic, numbers and
 // URIs promoted, then checked against the type. A missing value counts as

@@ -392,6 +392,10 @@ QUORVEL_XSLT_HANDLER(op_sequence);
 // its select or content, sorted by the instruction's sort keys when it has any.
 int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
                             QuorvelXPathResult *value);
+// Adds a value (taken over) to the result as it stands: its items to the
+// sequence being built, else nodes copied and atomic values written as text
+// (a sequence of one atomic value as xsl:sequence writes that value).
+int xslt_write_value(XsltTransformState *state, QuorvelXPathResult *value);
 QUORVEL_XSLT_HANDLER(op_for_each);
 QUORVEL_XSLT_HANDLER(op_if);
 QUORVEL_XSLT_HANDLER(op_choose);

@@ -11,10 +11,22 @@
 
 namespace {
 
-// An atomic value: its string, after a space when the output parent
-// already has content.
-int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value) {
-  char *text = quorvel_xpath_result_string(value);
+// The only item of a sequence when it is an atomic value; NULL otherwise.
+const QuorvelNode *lone_atomic_item(const QuorvelXPathResult *value) {
+  const XPathNodeArray *nodes = value->value.nodes;
+  const QuorvelNode *found = nullptr;
+  for (uint64_t i = 0; nodes && i < nodes->count; ++i) {
+    if (xpath_item_is_marker(nodes->items[i])) continue;
+    if (found || nodes->items[i]->kind != QUORVEL_NODE_ITEM) return nullptr;
+    found = nodes->items[i];
+  }
+  return found;
+}
+
+// An atomic value (a value of its own, or the lone item of a sequence):
+// its string, after a space when the output parent already has content.
+int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value, const QuorvelNode *item) {
+  char *text = item ? get_node_text(item) : quorvel_xpath_result_string(value);
   if (!text) {
     xslt_fail(state, "xsl:sequence: out of memory");
     return -1;
@@ -43,6 +55,19 @@ QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstructio
   return value;
 }
 
+// Adds the value to the result as it stands; with `lone_as_atomic`, a
+// sequence of one atomic value is written as that value is.
+int write_value(XsltTransformState *state, QuorvelXPathResult *value, bool lone_as_atomic) {
+  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_add(state, value);
+  int result = 0;
+  const QuorvelNode *lone = nullptr;
+  if (value->kind != QUORVEL_XPATH_NODESET) result = write_atomic(state, value, nullptr);
+  else if (lone_as_atomic && (lone = lone_atomic_item(value))) result = write_atomic(state, value, lone);
+  else xslt_copy_of_value(state, value);
+  xslt_release_value(value);
+  return result;
+}
+
 }  // namespace
 
 // xsl:sequence gives its select's value, or its content's items (3.0);
@@ -62,12 +87,11 @@ int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *in
     xslt_fail(state, "xsl:perform-sort: out of memory");
     return -1;
   }
-  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_add(state, value);
-  int result = 0;
-  if (value->kind != QUORVEL_XPATH_NODESET) result = write_atomic(state, value);
-  else xslt_copy_of_value(state, value);
-  xslt_release_value(value);
-  return result;
+  return write_value(state, value, false);
+}
+
+int xslt_write_value(XsltTransformState *state, QuorvelXPathResult *value) {
+  return write_value(state, value, true);
 }
 
 // A namespace declaration on the element being built, its URI given by the

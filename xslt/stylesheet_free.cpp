@@ -93,6 +93,7 @@ void xslt_template_free(XsltTemplate *tmpl) {
   qv::rt_free(tmpl->name);
   qv::rt_free(tmpl->mode);
   free_instr_list(tmpl->body);
+  xslt_declared_type_free(tmpl->declared_type);
   qv::rt_free(tmpl);
 }
 

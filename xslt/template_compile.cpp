@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/last_error.h"
+#include "xslt/declared_types.h"
 #include "xslt/pattern_grammar.h"
 #include "xslt/xslt_compile.h"
 
@@ -128,6 +129,13 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   tmpl->module = ctx->module;
   tmpl->namespaces = xslt_namespaces_in_scope(ctx, element);
   tmpl->body = parse_content_ws(ctx, quorvel_element_as_node(element));
+  tmpl->line = static_cast<int32_t>(quorvel_node_line(quorvel_element_as_node(element)));
+  tmpl->declared_type = xslt_compile_declared_type(ctx, element);
+  if (tmpl->declared_type && !tmpl->declared_type->check) {
+    // item()* asks nothing of the result.
+    xslt_declared_type_free(tmpl->declared_type);
+    tmpl->declared_type = nullptr;
+  }
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
   tmpl->one_rule = explicit_priority ? 1 : 0;

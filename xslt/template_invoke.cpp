@@ -168,6 +168,18 @@ QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value) {
 
 namespace {
 
+// The body of a template that declares the type of its result: the
+// sequence it makes, converted to the type (XTTE0505 when it does not
+// fit), then written where the call stands.
+int run_typed_body(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context) {
+  QuorvelXPathResult *value = xslt_capture_sequence(state, tmpl->body, context, false);
+  if (!value) return -1;
+  value = xslt_value_as_type(state, tmpl->declared_type, value, context,
+                             XsltTypeUse{"XTTE0505", "the result of the template", tmpl->line});
+  if (!value) return -1;
+  return xslt_write_value(state, value);
+}
+
 // Runs the template's body with `rule` as the current template rule.
 int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                  const XsltInstruction *caller_children, const XsltTemplate *rule) {
@@ -204,7 +216,7 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   state->module = tmpl->module;
   bind_params(state, tmpl, context, pairs, pair_count);
 
-  int result = xslt_exec_instrs(state, tmpl->body, context);
+  int result = tmpl->declared_type ? run_typed_body(state, tmpl, context) : xslt_exec_instrs(state, tmpl->body, context);
 
   state->current_template = saved_template;
   state->current_rule = saved_rule;

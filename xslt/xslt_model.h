@@ -315,6 +315,11 @@ struct XsltTemplate {
   QuorvelXPathNamespaceSet *namespaces;  // borrowed from the stylesheet's namespace_sets
   XsltTemplate *next;
   const XsltModule *module;  // the declaring module (borrowed from the stylesheet)
+  // The required type of the result (its `as` attribute, owned): the body
+  // then makes a sequence that is converted to it before it is written.
+  // NULL when it has none or declares item()*.
+  XsltDeclaredType *declared_type;
+  int32_t line;  // line of the xsl:template element, 0 when unknown
 };
 
 struct XsltKeyDecl {
