@@ -181,9 +181,7 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     const char *name = node->text;
     size_t count = node->child_count;
     if (count == 0 && (std::strcmp(name, "position") == 0 || std::strcmp(name, "last") == 0)) continue;
-    const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
-    if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
-    if (entry == nullptr) entry = find_by_namespace(ctx, name);
+    const XPathFunctionEntry *entry = xpath_find_function(ctx, name);
     if (entry != nullptr && count >= static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) &&
         (entry->max_args < 0 || count <= static_cast<size_t>(entry->max_args)))
       continue;
@@ -193,22 +191,37 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
   return true;
 }
 
+namespace {
+
+// An expanded name `{uri}local` (how the parser keeps `Q{uri}local`; the
+// `Q` form is taken too): the namespace is given, not a prefix. NULL for
+// a namespace no built-in function lives in.
+const XPathFunctionEntry *find_expanded(XPathEvalContext *ctx, const char *name) {
+  if (name[0] == 'Q') ++name;
+  const char *close = std::strchr(name, '}');
+  if (close == nullptr || close[1] == '\0') return nullptr;
+  std::string_view uri(name + 1, static_cast<size_t>(close - name - 1));
+  // The URI is read as an xs:anyURI: white space around it does not count.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!uri.empty() && space(uri.front())) uri.remove_prefix(1);
+  while (!uri.empty() && space(uri.back())) uri.remove_suffix(1);
+  for (const PrefixedNamespace &ns : kPrefixedNs)
+    if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
+  for (const PrefixedNamespace &ns : kStandardPrefixedNs)
+    if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
+  return uri == kFunctionsNs ? xpath_function_registry_get(ctx->registry, close + 1) : nullptr;
+}
+
+}  // namespace
+
 const XPathFunctionEntry *xpath_find_function(XPathEvalContext *ctx, const char *name) {
   if (ctx == nullptr || name == nullptr || ctx->registry == nullptr) return nullptr;
-  // Q{uri}local: the namespace is given, not a prefix.
-  if (name[0] == 'Q' && name[1] == '{') {
-    const char *close = std::strchr(name, '}');
-    if (close == nullptr || close[1] == '\0') return nullptr;
-    std::string_view uri(name + 2, static_cast<size_t>(close - name - 2));
-    for (const PrefixedNamespace &ns : kPrefixedNs)
-      if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
-    for (const PrefixedNamespace &ns : kStandardPrefixedNs)
-      if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
-    return uri == kFunctionsNs ? xpath_function_registry_get(ctx->registry, close + 1) : nullptr;
-  }
-  const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
+  const bool expanded = name[0] == '{' || (name[0] == 'Q' && name[1] == '{');
+  // A function registered under its expanded name (a stylesheet's or a
+  // query's own) is found as written.
+  const XPathFunctionEntry *entry = expanded ? nullptr : find_bound_exslt(ctx, name);
   if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
-  if (entry == nullptr) entry = find_by_namespace(ctx, name);
+  if (entry == nullptr) entry = expanded ? find_expanded(ctx, name) : find_by_namespace(ctx, name);
   return entry;
 }
 
@@ -256,9 +269,7 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
     xpath_context_error(ctx, "Function registry not initialized");
     return nullptr;
   }
-  const XPathFunctionEntry *entry = find_bound_exslt(ctx, name);
-  if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
-  if (entry == nullptr) entry = find_by_namespace(ctx, name);
+  const XPathFunctionEntry *entry = xpath_find_function(ctx, name);
   size_t count = node->child_count;
   if (entry == nullptr) {
     unknown_function(ctx, name, count, nullptr);

@@ -764,6 +764,12 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
   for (QuorvelElement *child = quorvel_element_first_child_any(element); child;
        child = quorvel_element_next_sibling_any(child)) {
     if (!element_is_xsl(child, "sort")) continue;
+    // Its value templates are judged here: xsl:sort is read by its parent,
+    // not compiled as an instruction.
+    if (!xslt_check_instruction_templates(ctx, child, "sort")) {
+      ctx->failed = 1;
+      continue;
+    }
     auto *key = static_cast<XsltSortKey *>(qv::rt_calloc(1, sizeof(XsltSortKey)));
     if (!key) continue;
     key->select = compile_attr_sp(ctx, child, "select");

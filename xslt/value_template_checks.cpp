@@ -39,10 +39,24 @@ constexpr TemplateAttributes kTemplates[] = {
     {"value-of", "separator"},
 };
 
+// Nothing but white space and XPath comments (nested ones too): an empty
+// expression.
 bool only_space(std::string_view text) {
-  for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '(' && next == ':') {
+      ++depth;
+      ++i;
+    } else if (depth > 0 && c == ':' && next == ')') {
+      --depth;
+      ++i;
+    } else if (depth == 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      return false;
+    }
+  }
+  return depth == 0;
 }
 
 bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, const char *what, const char *attribute,
@@ -55,7 +69,8 @@ bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, co
 
 bool check_expression(XsltCompileContext *ctx, QuorvelElement *element, const char *attribute,
                       std::string_view expression) {
-  // An empty expression is allowed and gives nothing (XSLT 3.0).
+  // An empty expression, or one of comments only, is allowed and gives
+  // nothing (XSLT 3.0).
   if (only_space(expression)) return true;
   char *copy = qv::rt_strndup(expression.data(), expression.size());
   if (copy == nullptr) return true;  // judged when it runs

@@ -3,7 +3,7 @@
 // space only is no namespace, a lookup key is an NCName (XPST0003), an
 // inline function declares each parameter name once (XQST0039), and with
 // no schema in scope document-node(schema-element(N)) declares nothing
-// (XPST0008).
+// (XPST0008); a function called by its expanded name is found.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +47,8 @@ TEST(QualifiedNameSyntax, RefusedWithTheirCodes) {
       {"function($Q{ }a, $a) { 15 }(1, 2)", "XQST0039"},
       {"function($x, $y, $x) { 1 }(1, 2, 3)", "XQST0039"},
       {"/document-node(schema-element(r))", "XPST0008"},
+      {"Q{urn:none}f(1)", "XPST0017"},
+      {"Q{http://www.w3.org/2005/xpath-functions}no-such(1)", "XPST0017"},
   };
   for (const Case &c : cases) {
     Outcome out = evaluate(c.expression);
@@ -68,6 +70,12 @@ TEST(QualifiedNameSyntax, AcceptedForms) {
       {"count(/self::document-node(element(r)))", "1"},
       {"count(/document-node(element(r)))", "0"},
       {"count(/self::document-node(element(a)))", "0"},
+      // Calls by expanded name, in every namespace a built-in lives in.
+      {"Q{http://www.w3.org/2005/xpath-functions}concat('a', 'b')", "ab"},
+      {"Q{ http://www.w3.org/2005/xpath-functions }string-length('abc')", "3"},
+      {"Q{http://www.w3.org/2005/xpath-functions/math}sqrt(4)", "2"},
+      {"Q{http://www.w3.org/2005/xpath-functions/map}size(map{1:2})", "1"},
+      {"Q{http://www.w3.org/2005/xpath-functions/array}size([1, 2])", "2"},
   };
   for (const Case &c : cases) {
     Outcome out = evaluate(c.expression);

@@ -30,12 +30,14 @@ constexpr Row kRows[] = {
     {"unclosed brace", "2.0", "<xsl:template match='/'><r a='x{1}y{2'/></xsl:template>", "ERR XTSE0350"},
     {"expression that does not compile", "3.0", "<xsl:template match='/'><r a='{1 +}'/></xsl:template>",
      "ERR XPST0003"},
-    {"undeclared prefix", "3.0", "<xsl:template match='/'><r a='{q:f()}'/></xsl:template>", "ERR XPST0081"},
+    {"undeclared prefix", "3.0", "<xsl:template match='/'><r a='{z:f()}'/></xsl:template>", "ERR XPST0081"},
     {"doubled braces", "1.0", "<xsl:template match='/'><r a='{{x}}'/></xsl:template>", "<r a=\"{x}\"/>"},
     {"braces in a string literal", "1.0", "<xsl:template match='/'><r a=\"{'}{'}\"/></xsl:template>",
      "<r a=\"}{\"/>"},
     {"braces of a map", "3.0", "<xsl:template match='/'><r a='{map{1:2}?1}'/></xsl:template>", "<r a=\"2\"/>"},
     {"an empty expression", "3.0", "<xsl:template match='/'><r a='x{}y'/></xsl:template>", "<r a=\"xy\"/>"},
+    {"an expression of comments only", "3.0", "<xsl:template match='/'><r a='x{ (: } (: { :) :) }y'/></xsl:template>",
+     "<r a=\"xy\"/>"},
     {"an EQName's braces", "3.0",
      "<xsl:template match='/'><r a='{Q{http://www.w3.org/2005/xpath-functions}concat(1, 2)}'/></xsl:template>",
      "<r a=\"12\"/>"},
@@ -73,11 +75,12 @@ constexpr Row kRows[] = {
      "<xsl:namespace-alias stylesheet-prefix='o' result-prefix='#default'/>"
      "<xsl:template match='/'><r/></xsl:template>",
      "ERR XTSE0810"},
+    // Both name one namespace: the later declaration's prefix is written, as Saxon-HE does.
     {"aliases that agree", "2.0",
      "<xsl:namespace-alias stylesheet-prefix='o' result-prefix='p'/>"
      "<xsl:namespace-alias stylesheet-prefix='o' result-prefix='q'/>"
      "<xsl:template match='/'><r><o:e/></r></xsl:template>",
-     "<r><p:e xmlns:p=\"urn:p\"/></r>"},
+     "<r><q:e xmlns:q=\"urn:p\"/></r>"},
     // xsl:analyze-string needs a branch.
     {"analyze-string without a branch", "2.0",
      "<xsl:template match='/'><r><xsl:analyze-string select=\"'a'\" regex='a'><xsl:fallback/>"
@@ -95,7 +98,7 @@ constexpr Row kRows[] = {
      "<xsl:template match='/'><r><xsl:value-of select=\"format-number(1, '0.0', 'none')\"/></r></xsl:template>",
      "<r>1.0</r>"},
     {"a declared format", "2.0",
-     "<xsl:decimal-format name='f' decimal-separator=','/>"
+     "<xsl:decimal-format name='f' decimal-separator=',' grouping-separator='.'/>"
      "<xsl:template match='/'><r><xsl:value-of select=\"format-number(1, '0,0', 'f')\"/></r></xsl:template>",
      "<r>1,0</r>"},
     // xsl:message terminate given as a value template.

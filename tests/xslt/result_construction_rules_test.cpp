@@ -61,7 +61,7 @@ TEST(ResultConstructionRules, EachStylesheetGivesItsResultOrCode) {
        "</xsl:analyze-string></out>",
        "<d/>", "ERR XPTY0004"},
       {"analyze-string over several strings", "3.0", "",
-       "<out><xsl:analyze-string select=\"('a', 'b')\" regex='a'/></out>", "<d/>", "ERR XPTY0004"},
+       "<out><xsl:analyze-string select=\"('a', 'b')\" regex='a'><xsl:matching-substring/></xsl:analyze-string></out>", "<d/>", "ERR XPTY0004"},
       {"analyze-string's focus counts every substring", "3.0", "",
        "<out><xsl:analyze-string select=\"'xaxa'\" regex='a'>"
        "<xsl:matching-substring>[<xsl:value-of select='position(), last()'/>]</xsl:matching-substring>"

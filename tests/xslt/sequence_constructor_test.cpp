@@ -204,7 +204,7 @@ TEST(SequenceConstructor, SurvivesAllocationFailures) {
       "<xsl:for-each select=\"//a\"><xsl:variable name=\"w\"><w/></xsl:variable><v/>"
       "<xsl:sequence select=\"., $w/w, 1\"/></xsl:for-each><xsl:attribute name=\"k\">1</xsl:attribute>"
       "<xsl:document><d/></xsl:document></xsl:variable><xsl:variable name=\"n\" as=\"xs:string*\">"
-      "<xsl:sequence select=\"//a\"/></xsl:variable><out n=\"{count($q)}\"><xsl:copy-of select=\"$q[not(self::attribute())]\"/>"
+      "<xsl:sequence select=\"//a\"/></xsl:variable><out n=\"{count($q)}\"><xsl:copy-of select=\"$q[not(. instance of attribute())]\"/>"
       "<xsl:value-of select=\"$n\"/></out></xsl:template>",
       "2.0", "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\""));
   xslttest::DocumentPtr doc = xslttest::parse_document(kSource);

@@ -39,10 +39,11 @@ constexpr Case kCases[] = {
     // The static context's functions.
     {"system-property version", "", "<r><x xsl:use-when=\"number(system-property('xsl:version')) ge 2.0\"/></r>",
      "<r><x/></r>"},
+    // key() needs a dynamic context, so no static expression has it.
     {"function-available known and unknown", "",
      "<r><a xsl:use-when=\"function-available('concat')\"/><b xsl:use-when=\"function-available('nope')\"/>"
      "<c xsl:use-when=\"function-available('fn:doc')\"/><d xsl:use-when=\"function-available('key')\"/></r>",
-     "<r><a/><c/><d/></r>"},
+     "<r><a/><c/></r>"},
     {"function-available with an arity", "",
      "<r><a xsl:use-when=\"function-available('concat', 3)\"/><b xsl:use-when=\"function-available('concat', 1)\"/>"
      "<c xsl:use-when=\"function-available('substring', 4)\"/></r>",
