@@ -154,19 +154,42 @@ class ElementRules {
     return true;
   }
 
+  // A template's list of modes is not empty, names no token twice, and
+  // holds #all only alone (XTSE0550).
+  bool template_mode_list(const char *value) {
+    std::string_view list = value;
+    size_t count = 0;
+    bool all = false;
+    for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
+      ++count;
+      all |= token == "#all";
+      std::string_view rest = list;
+      for (std::string_view later = next_token(&rest); !later.empty(); later = next_token(&rest))
+        if (later == token)
+          return fail("XTSE0550", element_, "xsl:%.*s: mode=\"%s\" names a mode twice%s", value, "");
+    }
+    if (count == 0) return fail("XTSE0550", element_, "xsl:%.*s: mode=\"%s\" names no mode%s", value, "");
+    if (all && count > 1)
+      return fail("XTSE0550", element_, "xsl:%.*s: mode=\"%s\" puts #all beside other modes%s", value, "");
+    return true;
+  }
+
   // The mode attribute: tokens #default, #all, #current, #unnamed or
   // QNames whose prefix is declared.
   bool modes() {
     const char *value = quorvel_element_attribute(element_, "mode");
     if (!value) return true;
     std::string_view list = value;
+    if (xslt_local_name(element_) == "template" && !template_mode_list(value)) return false;
     for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
       if (token == "#default" || token == "#all" || token == "#current" || token == "#unnamed") continue;
       if (token.substr(0, 2) == "Q{") continue;
       size_t colon = token.find(':');
       std::string_view local = colon == std::string_view::npos ? token : token.substr(colon + 1);
       if (!qv::is_ncname(local) || (colon != std::string_view::npos && !qv::is_ncname(token.substr(0, colon))))
-        return fail("XTSE0020", element_, "xsl:%.*s: mode=\"%s\" is not a list of mode names%s", value, "");
+        // A template's list of modes has its own code (XSLT 3.0 §6.6.1).
+        return fail(xslt_local_name(element_) == "template" ? "XTSE0550" : "XTSE0020", element_,
+                    "xsl:%.*s: mode=\"%s\" is not a list of mode names%s", value, "");
       if (colon != std::string_view::npos) {
         char prefix[128];
         std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(colon), token.data());
@@ -264,7 +287,7 @@ class ElementRules {
       }
       if (local == "with-param" && !distinct_name(element, child)) return false;
       if (local == "fallback" && listed && !list_has_word(kFallbackParents, local_))
-        return fail("XTSE0010", element, "xsl:fallback is not allowed inside xsl:%.*s%s%s", "", "");
+        return fail(local_ == "copy-of" || local_ == "number" ? "XTSE0260" : "XTSE0010", element, "xsl:fallback is not allowed inside xsl:%.*s%s%s", "", "");
       if (!(local == "context-item" && local_ == "template")) content_seen = true;
     }
     return true;

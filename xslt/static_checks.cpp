@@ -62,6 +62,18 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
     // axis name is no prefix).
     const char *start = p;
     while (is_name_char(static_cast<unsigned char>(*p))) ++p;
+    if (std::string_view(start, static_cast<size_t>(p - start)) == "processing-instruction") {
+      // Its argument is an NCName or a literal, never a QName: a colon in
+      // it is a syntax error the compile reports, not a prefix.
+      const char *q = p;
+      while (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r') ++q;
+      if (*q == '(') {
+        const char *close = std::strchr(q, ')');
+        if (!close) return true;
+        p = close + 1;
+      }
+      continue;
+    }
     if (*p != ':' || p[1] == ':' || !(p[1] == '*' || is_name_start(static_cast<unsigned char>(p[1])))) continue;
     // A name right after a digit is part of a number ("1e:"), not a prefix.
     if (start > text && start[-1] >= '0' && start[-1] <= '9') continue;

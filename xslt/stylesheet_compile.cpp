@@ -251,7 +251,14 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   // A literal result element with xsl:version is a stylesheet of one
   // template matching "/" (XSLT 1.0 §2.3, XSLT 3.0 §3.8).
   bool simplified = !element_is_xsl(root, "stylesheet") && !element_is_xsl(root, "transform");
-  if (simplified && !quorvel_element_attribute_ns(root, kXsltNamespaceUri, "version")) return nullptr;
+  if (simplified && !quorvel_element_attribute_ns(root, kXsltNamespaceUri, "version")) {
+    const char *root_uri = quorvel_element_get_namespace_uri(root);
+    qv::set_last_error_message("XTSE0150: <%s>%s%s%s is neither xsl:stylesheet nor xsl:transform nor a literal result "
+                               "element with an xsl:version attribute",
+                               quorvel_element_get_name(root), root_uri && *root_uri ? " (namespace " : "",
+                               root_uri ? root_uri : "", root_uri && *root_uri ? ")" : "");
+    return nullptr;
+  }
   auto *sheet = static_cast<XsltCompiledStylesheet *>(qv::rt_calloc(1, sizeof(XsltCompiledStylesheet)));
   if (!sheet) return nullptr;
   sheet->indent = -1;

@@ -205,6 +205,15 @@ const ElementRule *find_rule(std::string_view local) {
   return nullptr;
 }
 
+// An element no other element names as its parent holds nothing (but
+// xsl:fallback, where it is an instruction): other content is XTSE0260.
+bool must_be_empty(const ElementRule &rule) {
+  if (rule.content != Content::kListed) return false;
+  for (const ElementRule &child : kElements)
+    if (list_has_word(child.parents, rule.name)) return false;
+  return true;
+}
+
 std::string_view trimmed(std::string_view text) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
@@ -318,7 +327,10 @@ class Checker {
       return;
     }
     const ElementRule *rule = xslt_rule(parent);
-    if (rule && rule->content == Content::kListed)
+    if (rule && must_be_empty(*rule))
+      fail("XTSE0260", parent, "xsl:%.*s must be empty, it may not contain text", static_cast<int>(rule->name.size()),
+           rule->name.data());
+    else if (rule && rule->content == Content::kListed)
       fail("XTSE0010", parent, "xsl:%.*s may not contain text", static_cast<int>(rule->name.size()),
            rule->name.data());
   }
@@ -346,6 +358,11 @@ class Checker {
     if (rule && list_has_word(rule->parents, outer->name)) return;
     if (rule && rule->name == "fallback" && (outer->place & kSeq)) return;
     if (outer->content == Content::kSequence && (!rule || (rule->place & kSeq))) return;
+    if (must_be_empty(*outer)) {
+      fail("XTSE0260", element, "xsl:%.*s must be empty, it may not contain <%s>", static_cast<int>(outer->name.size()),
+           outer->name.data(), quorvel_element_get_name(element));
+      return;
+    }
     if (outer->content == Content::kText && !rule) {
       fail("XTSE0010", element, "xsl:text may contain only text, not <%s>", quorvel_element_get_name(element));
       return;

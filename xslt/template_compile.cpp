@@ -6,6 +6,7 @@
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "xslt/declared_types.h"
+#include "xslt/engine.h"
 #include "xslt/pattern_grammar.h"
 #include "xslt/xslt_compile.h"
 
@@ -21,6 +22,12 @@ static XsltMatchPattern *compile_alternative(XsltCompileContext *ctx, const char
   auto *pattern = static_cast<XsltMatchPattern *>(qv::rt_calloc(1, sizeof(XsltMatchPattern)));
   QuorvelXPathCompiled *expression = pattern ? xslt_compile_shared(ctx, copy) : nullptr;
   if (!expression) {
+    // A pattern that does not parse is XTSE0340 (XSLT 3.0 §5.5.2).
+    qv::LastErrorSnapshot last;
+    qv::save_last_error(&last);
+    if (!xslt_message_has_code(last.message))
+      qv::set_last_error(last.line, last.column, "XTSE0340: %s in the pattern \"%s\"",
+                         last.message[0] ? last.message : "syntax error", copy);
     ctx->failed = 1;
     qv::rt_free(pattern);
     qv::rt_free(copy);

@@ -9,17 +9,12 @@
 
 #include <string>
 
+#include "compile_outcome.h"
 #include "xsltproc_oracle.h"
 
 namespace {
 
-struct Case {
-  const char *declarations;  // top-level content besides the template matching "/"
-  const char *body;          // the content of the template matching "/"
-  const char *code;          // expected code at the start of the message; NULL: compiles
-};
-
-constexpr Case kCases[] = {
+constexpr xslttest::StylesheetCase kCases[] = {
     // Required attributes.
     {"", "<xsl:if>x</xsl:if>", "XTSE0010"},
     {"", "<xsl:for-each/>", "XTSE0010"},
@@ -62,7 +57,7 @@ constexpr Case kCases[] = {
     {"<xsl:template name=\"p:t\" xmlns:p=\"urn:p\"/>", "", nullptr},
     {"<xsl:param name=\"p\" tunnel=\"yes\"/>", "", "XTSE0020"},
     // Modes.
-    {"<xsl:template match=\"a\" mode=\"m!1\"/>", "", "XTSE0020"},
+    {"<xsl:template match=\"a\" mode=\"m!1\"/>", "", "XTSE0550"},  // a template's mode list: XTSE0550
     {"", "<xsl:apply-templates mode=\"{$x}\"/>", "XTSE0020"},
     {"", "<xsl:apply-templates mode=\"no:m\"/>", "XTSE0280"},
     {"<xsl:template match=\"a\" mode=\"#default m #unnamed\"/>", "<xsl:apply-templates mode=\"#current\"/>", nullptr},
@@ -89,19 +84,14 @@ constexpr Case kCases[] = {
 };
 
 TEST(ElementRules, RaisedAtCompileTimeWithTheirCode) {
-  for (const Case &c : kCases) {
-    std::string text = std::string("<xsl:stylesheet xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
-                                   "version=\"2.0\">") +
-                       c.declarations + "\n<xsl:template match=\"/\">" + c.body + "</xsl:template></xsl:stylesheet>";
-    xslttest::XsltPtr xslt = xslttest::parse(text);
-    std::string error = quorvel_last_error() ? quorvel_last_error() : "";
-    if (!c.code) {
-      EXPECT_NE(xslt, nullptr) << c.declarations << c.body << ": " << error;
-      continue;
+  for (const xslttest::StylesheetCase &c : kCases) {
+    std::string error;
+    std::string code =
+        xslttest::compile_code(xslttest::parse(xslttest::stylesheet_with("2.0", c.declarations, c.body)), &error);
+    EXPECT_EQ(code, c.code ? c.code : "compiles") << c.declarations << c.body << ": " << error;
+    if (c.code) {
+      EXPECT_NE(error.find("line "), std::string::npos) << error;
     }
-    EXPECT_EQ(xslt, nullptr) << c.declarations << c.body;
-    EXPECT_EQ(error.rfind(std::string(c.code) + ": ", 0), 0u) << c.declarations << c.body << ": " << error;
-    EXPECT_NE(error.find("line "), std::string::npos) << error;
   }
 }
 
@@ -117,13 +107,7 @@ TEST(ElementRules, SuiteCaseCopiesAreRefused) {
       {"error-0660b", "XTSE0660"},    // two templates of one name
       {"sequence-0138", "XTSE0010"},  // xsl:sort after the content of xsl:perform-sort
   };
-  const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
-  for (const auto &c : cases) {
-    xslttest::XsltPtr xslt(quorvel_xslt_parse_file((folder + c.name + ".xsl").c_str()));
-    EXPECT_EQ(xslt, nullptr) << c.name;
-    std::string error = quorvel_last_error() ? quorvel_last_error() : "";
-    EXPECT_EQ(error.rfind(std::string(c.code) + ": ", 0), 0u) << c.name << ": " << error;
-  }
+  for (const auto &c : cases) EXPECT_EQ(xslttest::suite_case_compile_code(c.name), c.code) << c.name;
 }
 
 }  // namespace
