@@ -81,6 +81,17 @@ XSLT_FUNCTION_HANDLER(static_function_available) {
   return fn_boolean_result(found);
 }
 
+// static-base-uri(): the base URI of the element whose static expression
+// runs (its module's URI, changed by xml:base), held by the caller.
+XSLT_FUNCTION_HANDLER(static_base_uri) {
+  (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
+  const char *base = *static_cast<const char *const *>(user_data);
+  if (base == nullptr || *base == '\0') return fn_nodeset_result(nullptr);
+  QuorvelXPathResult *result = fn_string_result_copy(base);
+  if (result != nullptr) result->type_name = "xs:anyURI";
+  return result;
+}
+
 struct StaticFunction {
   const char *name;
   XPathFunctionHandler handler;
@@ -97,7 +108,10 @@ constexpr StaticFunction kStaticFunctions[] = {
 class StaticContext {
  public:
   StaticContext(XsltCompileContext *ctx) : ctx_(ctx) {}
-  ~StaticContext() { xpath_function_registry_free(registry_); }
+  ~StaticContext() {
+    xpath_function_registry_free(registry_);
+    qv::rt_free(base_);
+  }
   StaticContext(const StaticContext &) = delete;
   StaticContext &operator=(const StaticContext &) = delete;
 
@@ -105,6 +119,9 @@ class StaticContext {
   // error naming the attribute, when it does not compile or fails.
   QuorvelXPathResult *evaluate(QuorvelElement *element, const char *attribute, const char *text) {
     if (!registry_ && !make_registry()) return nullptr;
+    bool failed = false;
+    qv::rt_free(base_);
+    base_ = xslt_base_uri_below(ctx_->module ? ctx_->module->uri : nullptr, element, &failed);
     char *rewritten = xslt_schema_type_names(element, text, false);
     QuorvelXPathCompiled *compiled = quorvel_xpath_compile(rewritten ? rewritten : text);
     qv::rt_free(rewritten);
@@ -137,6 +154,7 @@ class StaticContext {
     if (!registry_) return false;
     for (const StaticFunction &f : kStaticFunctions)
       xpath_function_registry_register_ud(registry_, f.name, f.handler, f.min_args, f.max_args, nullptr);
+    xpath_function_registry_register_ud(registry_, "static-base-uri", static_base_uri, 0, 0, &base_);
     return true;
   }
 
@@ -155,6 +173,7 @@ class StaticContext {
 
   XsltCompileContext *ctx_;
   XPathRegistry *registry_ = nullptr;
+  char *base_ = nullptr;  // the static base URI of the element being evaluated
 };
 
 // The element's use-when text: unprefixed on an XSLT element, in the XSLT
