@@ -124,43 +124,62 @@ bool fill_table(XsltTransformState *state, XsltGlobalTable *table) {
   return true;
 }
 
-// True when the expression binds names of its own (for, let, quantifiers,
-// inline functions, try/catch, typeswitch): its variable references are
-// then not all references to globals, and it is left to evaluation.
-bool binds_names(const XPathAstNode *node) {
+// Binding forms whose names sit elsewhere than in their own text (try/catch
+// and typeswitch): an expression holding one is left to evaluation.
+bool hides_names(const XPathAstNode *node) {
   if (node->kind != XPATH_AST_OPERATOR) return false;
+  XPathOperatorKind op = ast_operator(node);
+  return op == XPATH_OP_TRY || op == XPATH_OP_TYPESWITCH || (op >= XPATH_OP_FLWOR && op <= XPATH_OP_FLWOR_EDGE);
+}
+
+// The forms that bind the names their text lists (separated by spaces or
+// \x01): for, let, some/every, inline functions.
+bool binds_names(const XPathAstNode *node) {
+  if (node->kind != XPATH_AST_OPERATOR || !node->text) return false;
   switch (ast_operator(node)) {
     case XPATH_OP_FOR:
     case XPATH_OP_LET:
-    case XPATH_OP_SOME:
-    case XPATH_OP_EVERY:
     case XPATH_OP_BINDING:
     case XPATH_OP_INLINE_FUNCTION:
-    case XPATH_OP_TRY:
-    case XPATH_OP_TYPESWITCH:
       return true;
     default:
       return false;
   }
 }
 
-// The variable names the expression reads and the unprefixed function
-// names it calls; false when it binds names of its own (the lists are then
-// left empty) or memory ran out.
+// Whether a binding form's name list holds the name.
+bool lists_name(const char *list, const char *name) {
+  size_t length = std::strlen(name);
+  for (const char *p = list; *p;) {
+    const char *end = p;
+    while (*end && *end != ' ' && *end != '\x01') ++end;
+    if (static_cast<size_t>(end - p) == length && std::strncmp(p, name, length) == 0) return true;
+    p = *end ? end + 1 : end;
+  }
+  return false;
+}
+
+// The variable names the expression reads that none of its own binding
+// forms binds (a name one of them binds anywhere is left out: it may be that
+// binding's), and the unprefixed function names it calls; false when it
+// holds a form whose names this cannot see (the lists are then left empty)
+// or memory ran out.
 bool collect_references(const QuorvelXPathCompiled *expression, Stack<const char *> &names,
                         Stack<const char *> &functions) {
   names.count = 0;
   functions.count = 0;
   if (!expression || !expression->tree) return false;
   Stack<const XPathAstNode *> pending;
+  Stack<const char *> bound;
   if (!pending.push(expression->tree)) return false;
   while (pending.count > 0) {
     const XPathAstNode *node = pending.items[--pending.count];
-    if (binds_names(node)) {
+    if (hides_names(node)) {
       names.count = 0;
       functions.count = 0;
       return false;
     }
+    if (binds_names(node) && !bound.push(node->text)) return false;
     if (node->kind == XPATH_AST_VARIABLE && node->text && !names.push(node->text)) return false;
     if (node->kind == XPATH_AST_FUNCTION_CALL && node->text && !std::strchr(node->text, ':') &&
         !functions.push(node->text))
@@ -168,6 +187,13 @@ bool collect_references(const QuorvelXPathCompiled *expression, Stack<const char
     for (uint64_t i = 0; i < node->child_count; ++i)
       if (node->children[i] && !pending.push(node->children[i])) return false;
   }
+  size_t kept = 0;
+  for (size_t n = 0; n < names.count; ++n) {
+    bool local = false;
+    for (size_t b = 0; b < bound.count && !local; ++b) local = lists_name(bound.items[b], names.items[n]);
+    if (!local) names.items[kept++] = names.items[n];
+  }
+  names.count = kept;
   return true;
 }
 
