@@ -11,6 +11,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/packed_text.h"
 #include "xslt/declared_names.h"
+#include "xslt/call_checks.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
@@ -161,14 +162,19 @@ char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element)
   return xslt_base_uri_below(ctx->module ? ctx->module->uri : nullptr, element, &failed);
 }
 
-bool xslt_compile_below_version_2(XsltCompileContext *ctx, QuorvelElement *element) {
+int xslt_compile_major_version(XsltCompileContext *ctx, QuorvelElement *element) {
   int major = own_major_version(element);
   if (major < 0) {
     QuorvelElement *parent = quorvel_element_parent(element);
-    if (!parent) return false;
+    if (!parent) return -1;
     learn_parent(ctx, parent);
     major = ctx->facts_major;
   }
+  return major;
+}
+
+bool xslt_compile_below_version_2(XsltCompileContext *ctx, QuorvelElement *element) {
+  int major = xslt_compile_major_version(ctx, element);
   return major >= 0 && major < 2;
 }
 
@@ -208,6 +214,8 @@ QuorvelXPathCompiled *compile_attr_sp(XsltCompileContext *ctx, QuorvelElement *e
   if (!compiled) {
     ctx->failed = 1;
     xslt_mark_syntax_error(ctx, element, name, text);
+  } else {
+    xslt_note_calls(ctx, element, compiled, nullptr);
   }
   return compiled;
 }

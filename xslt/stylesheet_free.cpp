@@ -1,5 +1,6 @@
 // Releasing a compiled stylesheet and everything it owns.
 #include "core/alloc.h"
+#include "xslt/call_checks.h"
 #include "xslt/declared_types.h"
 #include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
@@ -145,6 +146,7 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     qv::rt_free(f);
     f = next;
   }
+  xslt_call_checks_free(sheet->call_checks);
   free_instr_list(sheet->globals);
   xslt_output_settings_free(sheet);
   for (XsltOutputDeclaration *d = sheet->output_declarations; d;) {

@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/last_error.h"
+#include "xslt/call_checks.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
 #include "xslt/pattern_grammar.h"
@@ -149,6 +150,8 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
   if (match && !xslt_check_expression_prefixes(ctx, element, match)) ctx->failed = 1;
   else if (match) tmpl->patterns = xslt_compile_match(ctx, match, explicit_priority, priority);
   xslt_patterns_bind_prefixes(tmpl->patterns, tmpl->namespaces);
+  for (const XsltMatchPattern *pattern = tmpl->patterns; pattern; pattern = pattern->next)
+    xslt_note_calls(ctx, element, pattern->expression, nullptr);
   tmpl->declaration_index = ctx->stylesheet->template_count++;
   *ctx->template_tail = tmpl;
   ctx->template_tail = &tmpl->next;

@@ -17,6 +17,7 @@
 #include "xslt/global_values.h"
 #include "xslt/key_index.h"
 #include "xslt/space_stripping.h"
+#include "xslt/call_checks.h"
 #include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 
@@ -175,7 +176,7 @@ XsltTransformState *transform_doc_ex(const XsltCompiledStylesheet *stylesheet, Q
     xslt_exec_free(state);
     return nullptr;
   }
-  xslt_globals_prepare(state, document_node);
+  if (xslt_check_calls(state)) xslt_globals_prepare(state, document_node);
   if (!state->stopped && !state->failed && document_node) {
     // An instruction that gives up without a message (memory ran out on a
     // path that only returns) must not leave a partial result that reads

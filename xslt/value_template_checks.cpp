@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "xslt/call_checks.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 
@@ -81,7 +82,7 @@ bool check_expression(XsltCompileContext *ctx, QuorvelElement *element, const ch
       xslt_mark_syntax_error(ctx, element, attribute, copy);
       ok = false;
     }
-    quorvel_xpath_compiled_free(compiled);
+    xslt_note_calls(ctx, element, nullptr, compiled);
   }
   qv::rt_free(copy);
   return ok;

@@ -468,6 +468,8 @@ char *xslt_compile_static_base(XsltCompileContext *ctx, QuorvelElement *element)
 // Whether the nearest version attribute on the element or above it
 // (version on an XSLT element, xsl:version on another) is below 2.0.
 bool xslt_compile_below_version_2(XsltCompileContext *ctx, QuorvelElement *element);
+// The major number of that nearest version; -1 when none says.
+int xslt_compile_major_version(XsltCompileContext *ctx, QuorvelElement *element);
 // The element's base-uri attribute resolved against the element's own base
 // URI; NULL when it has none or memory runs out.
 char *xslt_compile_dynamic_base(XsltCompileContext *ctx, QuorvelElement *element);

@@ -433,6 +433,17 @@ struct XsltFunction {
   XsltFunction *next;
 };
 
+// An expression whose function calls are checked before a run
+// (call_checks.cpp).
+struct XsltCallCheck {
+  const QuorvelXPathCompiled *expression;  // borrowed from the record holding it, or
+  QuorvelXPathCompiled *owned;             // owned: an attribute value template's expression
+  QuorvelXPathNamespaceSet *namespaces;    // borrowed from the stylesheet
+  const char *module_uri;                  // borrowed from the stylesheet's module
+  int32_t line;
+  XsltCallCheck *next;
+};
+
 struct XsltNamespaceAlias {
   char *stylesheet_prefix;  // NULL for "#default" or absent
   char *result_prefix;
@@ -533,6 +544,7 @@ struct XsltCompiledStylesheet {
   XsltDecimalFormat *decimal_formats;
   XsltAttributeSet *attribute_sets;
   XsltFunction *functions;
+  XsltCallCheck *call_checks;  // the expressions of 2.0 and 3.0 elements
   char **preserve_space_names;  // NULL-terminated
   char **space_rule_names;
   uint8_t *space_rule_preserve;

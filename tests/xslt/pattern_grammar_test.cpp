@@ -21,7 +21,7 @@ constexpr const char *kAccepted[] = {
     "descendant-or-self::x", "attribute::p:*", ".", ".[. instance of xs:integer]", ".[1][2]", "p:*", "*:a",
     "Q{urn:x}*", "Q{urn:x}a", "Q{}*", "div", "div/p", "and/or/mod", "attribute", "child", "union", "a[b[c]]",
     "processing-instruction('x')", "text()", "comment()|node()", "node()[not(self::x)]", "/ | a", "a[1][@x]/b",
-    "a/.", "a[ (: comment :) 1]", "a[../b]", "a[ancestor::c]", "*[f(.)]/b"};
+    "a/.", "a[ (: comment :) 1]", "a[../b]", "a[ancestor::c]", "*[boolean(.)]/b"};
 
 struct Refused {
   const char *pattern;
