@@ -11,6 +11,7 @@
 
 #include "core/alloc.h"
 #include "xslt/xslt_compile.h"
+#include "xslt/xml_space_char.h"
 
 namespace {
 
@@ -63,7 +64,6 @@ XsltModeIndex *find_mode(IndexBuild &build, const char *mode, size_t length) {
   return index;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Calls `each` with every mode a template's mode attribute names: the
 // white-space separated tokens, "#default" and "#unnamed" standing for the
@@ -77,9 +77,9 @@ void each_mode_token(const char *modes, Each each) {
   const char *p = modes;
   bool any = false;
   while (*p) {
-    while (is_space(*p)) ++p;
+    while (xslt_is_xml_space(*p)) ++p;
     const char *start = p;
-    while (*p && !is_space(*p)) ++p;
+    while (*p && !xslt_is_xml_space(*p)) ++p;
     std::string_view token(start, static_cast<size_t>(p - start));
     if (token.empty()) continue;
     any = true;
