@@ -17,6 +17,8 @@ TEST(SuiteCasesRunTimeErrors, AreRaisedWithTheirCodes) {
   const RunError cases[] = {
       {"version-003", "XTMM9000"},   // xsl:message terminate="yes" under forwards-compatible processing
       {"message-0406", "XTMM9000"},  // an error-code that is no QName falls back to the default code
+      {"type-0158", "XPTY0004"},     // resolve-QName() given no element
+      {"maps-020", "XPTY0004"},      // a dynamic call on a string (the parameter set to a non-function)
   };
   for (const RunError &c : cases) EXPECT_EQ(xslttest::suite_error_outcome(c.name), std::string("run ") + c.code) << c.name;
 }
