@@ -19,6 +19,9 @@ TEST(SuiteCasesRunTimeErrors, AreRaisedWithTheirCodes) {
       {"message-0406", "XTMM9000"},  // an error-code that is no QName falls back to the default code
       {"type-0158", "XPTY0004"},     // resolve-QName() given no element
       {"maps-020", "XPTY0004"},      // a dynamic call on a string (the parameter set to a non-function)
+      {"expression-4303", "FORG0001"},  // an element's text that is no number compared with a number
+      {"math-0106", "FORG0001"},        // empty elements compared with a number
+      {"predicate-056", "FORG0006"},    // a predicate whose value is a sequence of maps
   };
   for (const RunError &c : cases) EXPECT_EQ(xslttest::suite_error_outcome(c.name), std::string("run ") + c.code) << c.name;
 }
