@@ -214,10 +214,17 @@ XPATH_CORE_HANDLER(fn_resolve_qname) {
     return nullptr;
   }
   const QuorvelNode *first = fn_first_item(scope);
-  const QuorvelElement *element = first != nullptr && !xpath_item_is_marker(first) &&
-                                          first->kind == QUORVEL_NODE_ELEMENT
-                                      ? reinterpret_cast<const QuorvelElement *>(first)
-                                      : nullptr;
+  // $element as element(): exactly one element (a node an array or map
+  // holds is read as before).
+  const uint64_t count = scope->kind == QUORVEL_XPATH_NODESET && scope->value.nodes ? scope->value.nodes->count : 0;
+  if (first == nullptr || xpath_item_is_marker(first) || count != 1 ||
+      (first->kind != QUORVEL_NODE_ELEMENT && first->kind != QUORVEL_NODE_ITEM)) {
+    xpath_result_free(scope);
+    qv::rt_free(lexical);
+    return fn_coded_error(ctx, "XPTY0004", "the second argument of resolve-QName() is not one element");
+  }
+  const QuorvelElement *element =
+      first->kind == QUORVEL_NODE_ELEMENT ? reinterpret_cast<const QuorvelElement *>(first) : nullptr;
   const char *uri = nullptr;
   const char *colon = std::strchr(lexical, ':');
   if (element != nullptr) {

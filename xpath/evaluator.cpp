@@ -5,6 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/stack_guard.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/variable_names.h"
 #include "xpath/axes.h"
 #include "xpath/binding_sets.h"
@@ -137,6 +138,7 @@ QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNod
       ctx->position = saved_position;
       ctx->size = saved_size;
       ctx->context_item = saved_item;
+      if (!hard && verdict != nullptr && xpath_ebv_refused(ctx, verdict, "a predicate")) hard = true;
       keep = !hard && verdict != nullptr && xpath_predicate_accepts(verdict, 1);
       xpath_result_free(verdict);
       xpath_nodeset_dispose_node(item);

@@ -280,12 +280,56 @@ QuorvelXPathResult *call_map(XPathEvalContext *ctx, const char *map, const XPath
   return result;
 }
 
+namespace {
+
+// The number of parameters a function item declares: the count after '#'
+// of a named reference, the names of an inline function; -1 when unknown.
+int64_t declared_arity(const char *item) {
+  if (starts_with(item, kReferencePrefix)) {
+    const char *hash = std::strrchr(item, '#');
+    int64_t arity = -1;
+    if (hash == nullptr) return -1;
+    auto parsed = std::from_chars(hash + 1, hash + std::strlen(hash), arity);
+    return parsed.ec == std::errc() && *parsed.ptr == '\0' ? arity : -1;
+  }
+  Parameters params;
+  return params.load(item) ? static_cast<int64_t>(params.count) : -1;
+}
+
+// XPTY0004 for a dynamic call whose target is not one function item, or
+// one that declares another number of parameters than the call passes
+// (XPath 3.1 section 3.2.2). Always NULL.
+QuorvelXPathResult *dynamic_call_error(XPathEvalContext *ctx, const char *what) {
+  xpath_context_error(ctx, "XPTY0004: the target of a dynamic function call %s", what);
+  std::memcpy(ctx->error_code, "XPTY0004", 9);
+  return nullptr;
+}
+
+size_t item_count(const QuorvelXPathResult *value) {
+  if (value->kind != QUORVEL_XPATH_NODESET) return 1;
+  if (value->value.nodes == nullptr || value->value.nodes->count == 0) return 0;
+  return xpath_item_is_marker(value->value.nodes->items[0]) ? 0 : value->value.nodes->count;
+}
+
+}  // namespace
+
 QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0) return nullptr;
   QuorvelXPathResult *function = evaluate_expr(ctx, node->children[0]);
+  if (function == nullptr) return nullptr;
   const char *item = function_item_of(function);
+  const char *map = item == nullptr ? map_item_of(function) : nullptr;
+  const int64_t arity = item != nullptr ? declared_arity(item) : -1;
+  if ((item == nullptr && map == nullptr) || item_count(function) != 1) {
+    xpath_result_free(function);
+    return dynamic_call_error(ctx, "is not a single function item");
+  }
+  if (arity >= 0 && static_cast<size_t>(arity) != node->child_count - 1) {
+    xpath_result_free(function);
+    return dynamic_call_error(ctx, "takes another number of arguments");
+  }
   QuorvelXPathResult *result = nullptr;
-  if (const char *map = item == nullptr ? map_item_of(function) : nullptr) {
+  if (map != nullptr) {
     result = call_map(ctx, map, node);
   } else if (item != nullptr && starts_with(item, kReferencePrefix)) {
     char name[kMaxNameBytes + 1];

@@ -14,6 +14,7 @@
 #include "xpath/atomic_equal.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/cast_lexical.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/typed_compare.h"
@@ -107,22 +108,52 @@ bool compare_booleans(XPathOperatorKind code, bool a, bool b) {
   return holds_numbers(code, a ? 1 : 0, b ? 1 : 0);
 }
 
+// From XPath 2.0 on (outside the 1.0 compatibility mode) an untyped item
+// compared with a number is cast to xs:double, which fails (FORG0001) for
+// a text outside its lexical space (XPath 3.1 section 3.7.1).
+bool untyped_casts_strictly(const XPathEvalContext *ctx) {
+  return ctx->xquery_mode || (ctx->strict_untyped_compare && !ctx->xpath1_compatible);
+}
+
+// Whether an item whose number is NaN reads as an xs:double ("NaN" does),
+// FORG0001 written when it is untyped and does not. Typed items pass.
+bool untyped_reads_as_double(XPathEvalContext *ctx, const QuorvelNode *item) {
+  if (xpath_item_is_marker(item)) return true;
+  if (item->kind == QUORVEL_NODE_ITEM && carrier_letter(as_carrier(item)->text) != kCarrierUntypedAtomic) return true;
+  char *text = get_node_text(item);
+  if (text == nullptr) return false;
+  const size_t length = std::strlen(text);
+  char *canonical = static_cast<char *>(qv::rt_alloc(xpath_cast_lexical_room(length)));
+  const bool valid = canonical != nullptr && xpath_cast_lexical("xs:double", text, canonical) != CastLexical::Invalid;
+  if (canonical != nullptr && !valid) {
+    xpath_context_error(ctx, "FORG0001: '%.200s' is not a valid xs:double", text);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+  }
+  qv::rt_free(canonical);
+  qv::rt_free(text);
+  return valid;
+}
+
 // A node set (on the left, `code` already mirrored when it stood on the
 // right) against a value that is no node set: against a boolean the set's
 // boolean value compares; against a number some item's number; against a
 // string some item's string value (= and !=) or number (ordering). -1 when
 // memory runs out.
-int nodeset_against_value(XPathOperatorKind code, const QuorvelXPathResult *set, const QuorvelXPathResult *other) {
+int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *set,
+                          const QuorvelXPathResult *other) {
   if (other->kind == QUORVEL_XPATH_BOOLEAN)
     return compare_booleans(code, xpath_to_boolean(set) != 0, xpath_to_boolean(other) != 0);
   uint64_t count = item_count(set);
   if (count == 0) return 0;
   if (is_ordering(code) || other->kind == QUORVEL_XPATH_NUMBER) {
     double number = xpath_to_number(other);
+    const bool cast_untyped = other->kind == QUORVEL_XPATH_NUMBER && untyped_casts_strictly(ctx);
     for (uint64_t i = 0; i < count; ++i) {
       bool no_memory = false;
-      double item = xpath_item_number(item_at(set->value.nodes, i), true, &no_memory);
+      const QuorvelNode *node = item_at(set->value.nodes, i);
+      double item = xpath_item_number(node, true, &no_memory);
       if (no_memory) return -1;
+      if (std::isnan(item) && cast_untyped && !untyped_reads_as_double(ctx, node)) return -1;
       if (holds_numbers(code, item, number)) return 1;
     }
     return 0;
@@ -300,9 +331,9 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
   } else if (left_set && right_set) {
     verdict = nodeset_against_nodeset(code, left, right);
   } else if (left_set) {
-    verdict = nodeset_against_value(code, left, right);
+    verdict = nodeset_against_value(ctx, code, left, right);
   } else if (right_set) {
-    verdict = nodeset_against_value(mirrored(code), right, left);
+    verdict = nodeset_against_value(ctx, mirrored(code), right, left);
   } else if (!ctx->xquery_mode && !is_ordering(code) &&
              (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN)) {
     // = and != with a boolean on either side compare truth values.

@@ -1,6 +1,7 @@
 // Operator dispatch, the logical operators, unary minus and string
 // concatenation.
 #include "xpath/operators.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/arithmetic_operands.h"
 #include "xpath/binary_compare.h"
 #include "xpath/numeric_promotion.h"
@@ -83,12 +84,21 @@ QuorvelXPathResult *combine(XPathEvalContext *ctx, const XPathAstNode *node, Quo
 // evaluated only when it decides.
 QuorvelXPathResult *logical_step(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                  const XPathAstNode *right_node) {
+  const char *where = code == XPATH_OP_OR ? "an operand of or" : "an operand of and";
+  if (xpath_ebv_refused(ctx, left, where)) {
+    xpath_result_free(left);
+    return nullptr;
+  }
   bool first = xpath_to_boolean(left) != 0;
   xpath_result_free(left);
   if (code == XPATH_OP_OR && first) return xpath_boolean_result(true);
   if (code == XPATH_OP_AND && !first) return xpath_boolean_result(false);
   QuorvelXPathResult *right = evaluate_expr(ctx, right_node);
   if (right == nullptr) return nullptr;
+  if (xpath_ebv_refused(ctx, right, where)) {
+    xpath_result_free(right);
+    return nullptr;
+  }
   bool second = xpath_to_boolean(right) != 0;
   xpath_result_free(right);
   return xpath_boolean_result(second);

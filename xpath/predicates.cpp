@@ -2,6 +2,7 @@
 // position and size of the items that survived the previous predicate.
 #include <cstdlib>
 
+#include "xpath/effective_boolean.h"
 #include "xpath/axes.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"
@@ -51,6 +52,11 @@ bool keeps(XPathEvalContext *ctx, const XPathAstNode *predicate, QuorvelNode *it
   ctx->size = saved_size;
   ctx->context_item = saved_item;
   if (value == nullptr) return false;
+  if (xpath_ebv_refused(ctx, value, "a predicate")) {
+    *hard = true;
+    xpath_result_free(value);
+    return false;
+  }
   bool kept = xpath_predicate_accepts(value, position);
   xpath_result_free(value);
   return kept;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/effective_boolean.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
@@ -80,6 +81,11 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
   switch (code_kind) {
     case XPATH_OP_OR:
     case XPATH_OP_AND: {
+      if (xpath_ebv_refused(ctx, left, "an operand of and or or") ||
+          xpath_ebv_refused(ctx, right, "an operand of and or or")) {
+        stack->failed = 1;
+        break;
+      }
       bool a = xpath_to_boolean(left) != 0;
       bool value = code_kind == XPATH_OP_OR ? (a || xpath_to_boolean(right) != 0) : (a && xpath_to_boolean(right) != 0);
       result = xpath_boolean_result(value);

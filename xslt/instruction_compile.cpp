@@ -431,6 +431,10 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->terminate = xslt_attr_is(element, "terminate", "yes");
       if (const char *terminate = quorvel_element_attribute(element, "terminate"); terminate && std::strchr(terminate, '{'))
         in->terminate_text = qv::rt_strdup(terminate);
+      // error-code as written (a value template), with the namespaces
+      // its prefix is resolved against once a terminating message runs.
+      in->name = copy_attr(element, "error-code");
+      if (in->name) in->namespaces = xslt_namespaces_in_scope(ctx, element);
       break;
     case kXsltNumber: {
       const char *level = quorvel_element_attribute(element, "level");

@@ -1,11 +1,15 @@
 // xsl:message: the text its content makes, handed to the caller's message
-// handler, else as one line on standard error; with terminate="yes" the run fails with that text as its message. A direct-mode run holds its lines back (it may still
+// handler, else as one line on standard error; with terminate="yes" the run
+// fails with that text as its message, after the error code: XTMM9000, or
+// the one error-code names (XSLT 3.0 section 23.1). A direct-mode run holds its lines back (it may still
 // start again in tree mode); they are printed when its state is released.
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "core/alloc.h"
+#include "core/xml_chars.h"
+#include "xpath/binding_sets.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -54,6 +58,52 @@ bool terminates(XsltTransformState *state, const XsltInstruction *instruction, Q
   return yes;
 }
 
+constexpr std::string_view kErrorsNs = "http://www.w3.org/2005/xqt-errors";
+constexpr std::string_view kSpaces = " \t\r\n";
+
+// The code a terminating message fails with, written to `out`: the value
+// of error-code when it is an EQName whose prefix is bound, as Q{uri}local
+// (its local part alone in no namespace or the errors namespace), else
+// XTMM9000. False when the value template itself raised an error.
+bool termination_code(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                      char *out, size_t size) {
+  std::snprintf(out, size, "XTMM9000");
+  if (instruction->name == nullptr) return true;
+  char *value = eval_avt(state, instruction->name, context);
+  if (value == nullptr) return !state->failed;
+  std::string_view code(value);
+  const size_t first = code.find_first_not_of(kSpaces);
+  code = first == std::string_view::npos ? std::string_view() : code.substr(first, code.find_last_not_of(kSpaces) - first + 1);
+  std::string_view uri, local;
+  bool valid = false;
+  if (code.starts_with("Q{")) {
+    const size_t close = code.find('}');
+    if (close != std::string_view::npos) {
+      uri = code.substr(2, close - 2);
+      local = code.substr(close + 1);
+      valid = qv::is_ncname(local) && uri.find('{') == std::string_view::npos;
+    }
+  } else if (qv::is_qname(code)) {
+    const size_t colon = code.find(':');
+    local = colon == std::string_view::npos ? code : code.substr(colon + 1);
+    valid = true;
+    if (colon != std::string_view::npos) {
+      const char *bound = quorvel_xpath_ns_lookup(instruction->namespaces, code.data(), colon);
+      valid = bound != nullptr;
+      if (bound) uri = bound;
+    }
+  }
+  if (valid) {
+    if (uri.empty() || uri == kErrorsNs)
+      std::snprintf(out, size, "%.*s", static_cast<int>(local.size()), local.data());
+    else
+      std::snprintf(out, size, "Q{%.*s}%.*s", static_cast<int>(uri.size()), uri.data(), static_cast<int>(local.size()),
+                    local.data());
+  }
+  qv::rt_free(value);
+  return true;
+}
+
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_message) {
@@ -98,9 +148,14 @@ QUORVEL_XSLT_HANDLER(op_message) {
     return -1;
   }
   if (terminate) {
-    // The run ends as a failure whose message is the text.
+    // The run ends as a failure whose message is the code and the text.
+    char code[kXsltMessageSize];
+    if (!termination_code(state, instruction, context, code, sizeof code)) {
+      qv::rt_free(text);
+      return -1;
+    }
     state->stopped = 1;
-    xslt_fail(state, "%s", length ? text : "xsl:message terminated the transform");
+    xslt_fail(state, "%s: %s", code, length ? text : "xsl:message terminated the transform");
   }
   qv::rt_free(text);
   return 0;

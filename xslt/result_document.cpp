@@ -3,6 +3,8 @@
 // give, and handed at once to the run's secondary output (by default the
 // file its href names).
 #include <cstring>
+#include <string_view>
+
 
 #include "core/alloc.h"
 #include "core/document.h"
@@ -185,6 +187,32 @@ bool claim_principal(XsltTransformState *state, const XsltInstruction *instructi
   return true;
 }
 
+// Records the resolved href of a secondary result; false with XTDE1490
+// written when a result was made for it before (XSLT 3.0 section 25.1),
+// or when memory runs out.
+bool claim_href(XsltTransformState *state, const XsltInstruction *instruction, const char *target) {
+  const std::string_view wanted(target);
+  for (size_t at = 0; at < state->written_hrefs_length;) {
+    const std::string_view href(state->written_hrefs + at);
+    if (href == wanted) {
+      xslt_fail(state, "XTDE1490: xsl:result-document: a second result for %.200s (line %d)", target,
+                static_cast<int>(instruction->line));
+      return false;
+    }
+    at += href.size() + 1;
+  }
+  const size_t grown = state->written_hrefs_length + wanted.size() + 1;
+  auto *list = static_cast<char *>(qv::rt_realloc(state->written_hrefs, grown));
+  if (list == nullptr) {
+    xslt_fail(state, "out of memory while writing %.200s", target);
+    return false;
+  }
+  std::memcpy(list + state->written_hrefs_length, target, wanted.size() + 1);
+  state->written_hrefs = list;
+  state->written_hrefs_length = grown;
+  return true;
+}
+
 }  // namespace
 
 QUORVEL_XSLT_HANDLER(op_result_document) {
@@ -211,6 +239,10 @@ QUORVEL_XSLT_HANDLER(op_result_document) {
   const char *base = state->secondary_base ? state->secondary_base : output ? output->base : nullptr;
   char *target = xslt_resolve_output_href(base, href);
   qv::rt_free(href);
+  if (target != nullptr && !instruction->exslt_document && !claim_href(state, instruction, target)) {
+    qv::rt_free(target);
+    return -1;
+  }
   QuorvelDocument *scratch = target ? quorvel_document_create_with_arena_size(kScratchArena) : nullptr;
   char *text = nullptr;
   bool text_method = false;

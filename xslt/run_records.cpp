@@ -13,6 +13,9 @@ void xslt_release_run_records(XsltTransformState *state) {
   qv::rt_free(state->pending_messages);
   state->pending_messages = nullptr;
   state->pending_message_length = 0;
+  qv::rt_free(state->written_hrefs);
+  state->written_hrefs = nullptr;
+  state->written_hrefs_length = 0;
   while (XsltLoadedDocument *loaded = state->loaded_documents) {
     state->loaded_documents = loaded->next;
     quorvel_document_free(loaded->document);

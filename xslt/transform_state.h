@@ -293,6 +293,11 @@ struct XsltTransformState {
   // Where secondary results go and what could not be written (borrowed
   // from the caller); NULL: each is written to the file its href names.
   XsltSecondaryOutput *secondary_output;
+  // The resolved hrefs of the xsl:result-document results made so far,
+  // each ending in NUL (owned): a second result for one of them is an
+  // error (XTDE1490).
+  char *written_hrefs;
+  size_t written_hrefs_length;
   // While a secondary result is built: its output settings and the path it
   // goes to, against which the hrefs of results nested in it resolve
   // (both borrowed; NULL for the principal result).

@@ -178,7 +178,9 @@ class Transform(unittest.TestCase):
                     theirs(etree.fromstring(stopping))
                 with self.assertRaises(quorvel.XSLTError) as failure:
                     ours(quorvel.fromstring(stopping))
-                self.assertEqual(failure.exception.message, str(lxml_failure.exception))
+                # Kept difference: the run fails with the W3C code XTMM9000
+                # before the text (XSLT 3.0 section 23.1); libxslt gives the text alone.
+                self.assertEqual(failure.exception.message, "XTMM9000: " + str(lxml_failure.exception))
                 self.assertEqual([entry.message for entry in failure.exception.error_log],
                                  [entry.message for entry in theirs.error_log])
                 self.assertEqual([entry.terminate for entry in ours.error_log], [False] * count + [True])

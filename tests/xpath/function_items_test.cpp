@@ -25,7 +25,7 @@ TEST(FunctionItems, Table) {
       {"let $f := function($a, $b) { concat($a, '-', $b) } return $f('x', 'y')", "x-y"},
       {"let $f := function($n) { count($n) } return $f(//a)", "2"},
       {"let $f := upper-case#1 return $f('q')", "Q"},
-      {"let $f := 'not a function' return $f(1)", "NULL: XPath evaluation error"},
+      {"let $f := 'not a function' return $f(1)", "NULL: XPTY0004: the target of a dynamic function call is not a single function item"},
       {"let $f := function() { 7 } return ($f(), $f())", "N7|N7"},
       // Arguments are evaluated before any parameter is bound.
       {"let $x := 5 return function($x, $y) { $x * 10 + $y }($x + 1, $x)", "65"},

@@ -105,7 +105,7 @@ constexpr Row kRows[] = {
     {"terminate from a variable", "2.0",
      "<xsl:variable name='t' select=\"'yes'\"/>"
      "<xsl:template match='/'><r><xsl:message terminate='{$t}'>m</xsl:message></r></xsl:template>",
-     "ERR m"},
+     "ERR XTMM9000"},
     {"terminate no from a variable", "2.0",
      "<xsl:variable name='t' select=\"'no'\"/>"
      "<xsl:template match='/'><r><xsl:message terminate='{$t}'>m</xsl:message></r></xsl:template>",

@@ -133,7 +133,7 @@ TEST(XsltMessage, ContentIsEvaluatedAndTerminateFails) {
   out = run("a<xsl:message terminate='yes'>end</xsl:message>b");
   err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out, "<null>");
-  EXPECT_STREQ(quorvel_last_error(), "end");
+  EXPECT_STREQ(quorvel_last_error(), "XTMM9000: end");
   EXPECT_EQ(err, "xslt:message: end\n");
 }
 

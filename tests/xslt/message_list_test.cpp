@@ -109,7 +109,7 @@ TEST(XsltMessageList, KeepsEveryMessageInOrderWithItsTerminateFlag) {
     EXPECT_EQ(run.terminated, c.terminated);
     EXPECT_EQ(quorvel_xslt_messages_dropped(list.get()), 0u);
     if (c.status != QUORVEL_OK) {
-      EXPECT_EQ(quorvel_last_error(), c.texts.back());
+      EXPECT_EQ(quorvel_last_error(), "XTMM9000: " + c.texts.back());
     }
   }
 }

@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "quorvel.h"
-#include "xslt_fixture.h"
+#include "suite_error_case.h"
 
 namespace {
 
@@ -17,24 +16,7 @@ struct ErrorCase {
   bool at_compile;
 };
 
-std::string outcome(const ErrorCase &c) {
-  const std::string folder = std::string(QUORVEL_TEST_DATA_DIR) + "/xslt/suite_cases/";
-  auto code = [] {
-    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
-    return message.substr(0, message.find(':'));
-  };
-  xslttest::XsltPtr xslt(quorvel_xslt_parse_file((folder + c.name + ".xsl").c_str()));
-  if (!xslt) return "compile " + code();
-  int status = 0;
-  xslttest::DocumentPtr source(quorvel_parse_file((folder + c.name + ".xml").c_str(), &status));
-  if (!source) return "no source";
-  testing::internal::CaptureStderr();  // xsl:message lines
-  char *result = quorvel_xslt_apply_string(xslt.get(), source.get());
-  testing::internal::GetCapturedStderr();
-  if (result == nullptr) return "run " + code();
-  quorvel_free_string(result);
-  return "no error";
-}
+std::string outcome(const ErrorCase &c) { return xslttest::suite_error_outcome(c.name); }
 
 TEST(SuiteCasesStaticErrors, AreRaisedWithTheirCodes) {
   const ErrorCase cases[] = {
@@ -50,7 +32,7 @@ TEST(SuiteCasesStaticErrors, AreRaisedWithTheirCodes) {
       {"error-0810a", "XTSE0810", true},     // two namespace aliases of one precedence disagree
       {"error-1280a", "FODF1280", false},    // format-number naming a decimal format nothing declares
       {"analyze-string-042", "XTSE1130", true},  // xsl:analyze-string with neither substring branch
-      {"version-010", "Terminating as requested", false},  // xsl:message terminate given as a value template
+      {"version-010", "XTMM9000", false},  // xsl:message terminate given as a value template
   };
   for (const ErrorCase &c : cases)
     EXPECT_EQ(outcome(c), std::string(c.at_compile ? "compile " : "run ") + c.code) << c.name;
