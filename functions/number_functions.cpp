@@ -65,10 +65,10 @@ XPATH_CORE_HANDLER(xpath_func_number) {
   if (nargs == 0) {
     char *text = fn_context_string(ctx);
     if (!text) return nullptr;
-    // XQuery reads a text as xs:double does ("INF", a leading '+'); XPath
-    // 2.0 on takes "INF" and "-INF" too.
-    double value = ctx->xquery_mode ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
-    if (std::isnan(value) && ctx->xsd_number_text && !ctx->xpath1_compatible) value = xpath_infinity_text(text);
+    // XPath 2.0 on and XQuery read a text as the cast to xs:double does
+    // ("INF", a leading '+'); XPath 1.0 rules read an XPath Number only.
+    const bool as_double = ctx->xquery_mode || ctx->xsd_number_text;
+    double value = as_double ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
     qv::rt_free(text);
     return fn_number_result(value);
   }

@@ -1,6 +1,6 @@
-// The XPath 1.0 data model and rules through the public entry (the
-// machine, with the tree-walker behind it) and through the tree-walker
-// alone: the document node as parent of the top-level nodes, white space
+// The XPath 1.0 data model and rules through the public entry in its
+// version 1 (the machine, with the tree-walker behind it) and through the
+// tree-walker alone: the document node as parent of the top-level nodes, white space
 // outside the root invisible, comparisons, number conversion, unions by
 // node identity and the axes from every kind of node.
 #include <gtest/gtest.h>
@@ -83,9 +83,11 @@ TEST(XPath10Rules, PublicEntryAndTreeWalkerAgree) {
   xptest::DocPtr doc = xptest::parse(kDoc);
   ASSERT_NE(doc, nullptr);
   for (const Case &c : kCases) {
-    xptest::ResultPtr pub(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    // The XPath 1.0 rules are those of the entry's version 1.
+    xptest::ResultPtr pub(quorvel_xpath_eval_versioned(doc.get(), nullptr, c.expression, 1, nullptr));
     EXPECT_EQ(value_text(pub.get()), c.answer) << "public: " << c.expression;
     evaltest::Evaluator walker(doc.get());
+    walker.ctx.xsd_number_text = 0;
     xptest::ResultPtr walked = walker.run(c.expression);
     EXPECT_EQ(value_text(walked.get()), c.answer) << "tree-walker: " << c.expression;
   }
