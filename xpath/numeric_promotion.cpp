@@ -187,8 +187,11 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
 
 QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const QuorvelXPathResult *operand) {
   XPathDecimal d;
-  XPathNumericType type = ctx->xsd_number_text || ctx->xquery_mode ? xpath_numeric_type(operand, &d)
-                                                                    : XPathNumericType::kNone;
+  // XPath 1.0 compatibility mode negates an integer or decimal as an
+  // xs:double (XPath 2.0 §3.4), so -0 is the double negative zero there.
+  XPathNumericType type = (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible
+                              ? xpath_numeric_type(operand, &d)
+                              : XPathNumericType::kNone;
   if (type == XPathNumericType::kInteger || type == XPathNumericType::kDecimal) {
     if (d.coefficient != 0) d.negative = !d.negative;
     bool fits = false;

@@ -289,6 +289,18 @@ QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorK
   return operator_compare(ctx, code, left, right);
 }
 
+namespace {
+
+// An atomic boolean against an atomic number outside the 1.0 rules.
+bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
+                            const QuorvelXPathResult *right) {
+  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  return (left->kind == QUORVEL_XPATH_BOOLEAN && right->kind == QUORVEL_XPATH_NUMBER) ||
+         (left->kind == QUORVEL_XPATH_NUMBER && right->kind == QUORVEL_XPATH_BOOLEAN);
+}
+
+}  // namespace
+
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right) {
   int verdict = -2;  // undecided
@@ -303,6 +315,12 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
     verdict = nodeset_against_value(code, left, right);
   } else if (right_set) {
     verdict = nodeset_against_value(mirrored(code), right, left);
+  } else if (boolean_against_number(ctx, left, right)) {
+    // XPath 2.0 on, a boolean and a number have no comparison (XPTY0004);
+    // the 1.0 compatibility mode compares them as numbers.
+    xpath_context_error(ctx, "XPTY0004: A boolean cannot be compared with a number");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    verdict = -1;
   } else if (!ctx->xquery_mode && !is_ordering(code) &&
              (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN)) {
     // = and != with a boolean on either side compare truth values.
