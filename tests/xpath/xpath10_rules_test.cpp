@@ -52,6 +52,9 @@ const Case kCases[] = {
     {"//e > 11", "false"},
     {"//missing = false()", "true"},
     {"//n < true()", "false"},
+    {"'a' < 'b'", "false"},
+    {"'10' > '9'", "true"},
+    {"//n[1] > //n[2]", "true"},
     {"/r[n = 3]/@a", "set:@a=1"},
     // Number conversion reads XPath numbers only.
     {"number('0x10')", "NaN"},
