@@ -151,6 +151,12 @@ bool fn_is_single_precision(const QuorvelXPathResult *result) {
   return fn_single_carrier_letter(result) == 'F';
 }
 
+bool fn_is_double_typed(const QuorvelXPathResult *result) {
+  if (result->kind != QUORVEL_XPATH_NODESET)
+    return result->kind == QUORVEL_XPATH_NUMBER && result->type_name && std::strcmp(result->type_name, "xs:double") == 0;
+  return fn_single_carrier_letter(result) == 'O';
+}
+
 QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
                                         QuorvelXPathResult **answer) {
   *answer = nullptr;
