@@ -15,9 +15,11 @@
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/carrier_fields.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/duration_time.h"
 #include "xpath/number_text.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -161,6 +163,7 @@ struct Zero {
   int64_t integer = 0;
   char *text = nullptr;  // textual zero
   char type_local[40] = "";
+  bool duration_item = false;  // given as a typed duration item (a variable's value)
 };
 
 // Reads the zero argument; false when the call must fail.
@@ -174,6 +177,7 @@ bool read_zero(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Zero &z
   }
   if (r->type_name && std::strncmp(r->type_name, "xs:", 3) == 0)
     std::snprintf(zero.type_local, sizeof zero.type_local, "%s", r->type_name + 3);
+  zero.duration_item = carrier_letter(xpath_sole_carrier_text(r)) == kCarrierDuration;
   char *text = result_to_string(r);
   xpath_result_free(r);
   if (!text) return false;
@@ -215,6 +219,7 @@ QuorvelXPathResult *textual_zero_result(const Zero &zero) {
   const char *text = zero.text;
   bool duration_carrier = text[0] == '\x03' && text[1] == 'd';
   if (duration_carrier) text += 2;
+  duration_carrier = duration_carrier || zero.duration_item;
   double months = 0, seconds = 0;
   bool zero_months = quorvel_dur_try_months(text, &months) && months == 0;
   bool zero_seconds = !zero_months && quorvel_dur_try_seconds(text, &seconds) && seconds == 0;
