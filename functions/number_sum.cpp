@@ -30,6 +30,7 @@ struct SumState {
   bool all_integer = true;
   bool overflow = false;
   bool all_float = true;
+  bool any_double = false;  // an xs:double item: the sum is one
 };
 
 const char *skip_space(const char *p) {
@@ -77,6 +78,10 @@ void add_item(SumState &s, const char *text, bool typed) {
 bool array_members(QuorvelNode *item, char ***members, size_t *count) {
   if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
   return xpath_array_members_of(as_carrier(item)->text, members, count) == 1;
+}
+
+const char *item_text(QuorvelNode *item) {
+  return xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM ? nullptr : as_carrier(item)->text;
 }
 
 bool is_float_carrier(QuorvelNode *item) {
@@ -151,6 +156,10 @@ bool number_pass(SumState &s, const XPathNodeArray *items) {
     if (!text) return false;
     add_item(s, text, item->kind == QUORVEL_NODE_ITEM);
     qv::rt_free(text);
+    // A float or double item keeps the sum in its type, whole or not.
+    const bool double_item = carrier_letter(item_text(item)) == kCarrierDouble;
+    if (double_item || is_float_carrier(item)) s.all_integer = false;
+    s.any_double = s.any_double || double_item;
   }
   return true;
 }
@@ -249,6 +258,7 @@ QuorvelXPathResult *sum_result(const SumState &s, bool empty_input, const Zero &
   if (!empty_input || zero.kind != ZeroKind::Absent) {
     QuorvelXPathResult *r = fn_number_result(s.sum + (empty_input ? zero.number : 0));
     if (r && !empty_input && s.all_float) r->type_name = "xs:float";
+    if (r && !empty_input && s.any_double) r->type_name = "xs:double";
     return r;
   }
   return fn_number_result(0);
