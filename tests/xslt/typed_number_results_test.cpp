@@ -1,8 +1,9 @@
 // Typed results of XPath 2.0+ values in stylesheets: the rounding
 // functions round the exact value a double holds and keep its type, a
-// decimal casts to an integer exactly, sum() keeps the type of a zero held
-// in a variable, and the ordering operators compare strings and untyped
-// values as strings. Saxon-HE agrees with every row but the marked ones,
+// decimal casts to an integer exactly, sum(), min() and max() follow the
+// types of their items (and of a zero held in a variable), the ordering
+// operators compare strings and untyped values as strings, and except and
+// intersect know attribute nodes by identity. Saxon-HE agrees with every row but the marked ones,
 // where it departs from F&O 3.1.
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ std::string value_of(const std::string &select) {
       "<xsl:variable name=\"s\" select=\"('a', 'c')\"/>"
       "<xsl:template match=\"/\"><out><xsl:value-of select=\"" +
       select + "\"/></out></xsl:template></xsl:stylesheet>";
-  return xslttest::outcome_element(xslttest::stylesheet_outcome(text, "<r><v>3</v><v>22</v></r>"), "out");
+  return xslttest::outcome_element(xslttest::stylesheet_outcome(text, "<r><v>3</v><v>22</v><w a='2' b='9'/></r>"), "out");
 }
 
 struct Row {
@@ -83,6 +84,32 @@ TEST(TypedNumberResults, OrderingComparesStringsAsStrings) {
       // Against a number, an untyped value is a double.
       {"//v[2] &gt; 9", "<out>true</out>"},
       {"//v &gt; 21", "<out>true</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_of(row.select), row.expected) << row.select;
+}
+
+TEST(TypedNumberResults, AggregatesFollowTheirItemsTypes) {
+  const Row rows[] = {
+      // xs:string items compare as strings, untyped values as doubles.
+      {"min(('06', '1', '5')), max(('06', '1', '5'))", "<out>06 5</out>"},
+      {"min(for $v in //v return string($v)), min(//v)", "<out>22 3</out>"},
+      {"min(('true', 'false'))", "<out>false</out>"},
+      {"min((xs:untypedAtomic('10'), xs:untypedAtomic('9')))", "<out>9</out>"},
+      // A sum of doubles or floats is one, whole or not.
+      {"sum((1e7, 2e0))", "<out>1.0000002E7</out>"},
+      {"sum((xs:float(1), xs:float(2))) instance of xs:float", "<out>true</out>"},
+      {"sum(for $v in //v return xs:double($v)) instance of xs:double", "<out>true</out>"},
+      {"sum((1, 2)) instance of xs:integer", "<out>true</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_of(row.select), row.expected) << row.select;
+}
+
+TEST(TypedNumberResults, ExceptAndIntersectKnowAttributesByIdentity) {
+  const Row rows[] = {
+      {"count(//w/@* except //w/@b)", "<out>1</out>"},
+      {"count(//w/@* intersect //w/@b)", "<out>1</out>"},
+      {"count(//w/@* except //w/@*)", "<out>0</out>"},
+      {"string-join(//w/@* except //w/@a, ',')", "<out>9</out>"},
   };
   for (const Row &row : rows) EXPECT_EQ(value_of(row.select), row.expected) << row.select;
 }
