@@ -1,5 +1,6 @@
 // abs, round-half-to-even and random-number-generator.
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,14 +8,12 @@
 
 #include "core/alloc.h"
 #include "functions/carrier_helpers.h"
+#include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"
 #include "functions/math_functions.h"
 #include "xpath/numeric_promotion.h"
 
 namespace {
-
-// Above this magnitude every double is an integer: no digits to round.
-constexpr double kNoFraction = 4503599627370496.0;  // 2^52
 
 bool is_decimal(const QuorvelXPathResult *r) {
   if (r->kind != QUORVEL_XPATH_NODESET) return r->type_name && std::strcmp(r->type_name, "xs:decimal") == 0;
@@ -66,42 +65,6 @@ XPATH_CORE_HANDLER(fn_abs) {
     r->type_name = type != nullptr ? type : "xs:double";
   }
   return r;
-}
-
-double round_half_even(double value) {
-  if (!std::isfinite(value)) return value;
-  double below = std::floor(value);
-  double fraction = value - below;  // exact
-  if (fraction < 0.5) return below;
-  if (fraction > 0.5) return below + 1;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
-}
-
-namespace {
-
-double round_half_even_any_zero(double value, double precision) {
-  if (!std::isfinite(value) || std::isnan(precision)) return round_half_even(value);
-  precision = std::trunc(precision);
-  if (precision > 0) {
-    double scale = std::pow(10.0, precision);
-    if (std::isinf(scale) || std::fabs(value) >= kNoFraction || std::isinf(value * scale)) return value;
-    return round_half_even(value * scale) / scale;
-  }
-  if (precision < 0) {
-    double scale = std::pow(10.0, -precision);
-    if (std::isinf(scale)) return std::copysign(0.0, value);
-    return round_half_even(value / scale) * scale;
-  }
-  return round_half_even(value);
-}
-
-}  // namespace
-
-// A double rounded half to even at a precision; a value rounded to zero
-// keeps its sign (F&O 3.1 §4.4.5: -0.3 rounds to -0).
-double round_half_even_at(double value, double precision) {
-  double rounded = round_half_even_any_zero(value, precision);
-  return rounded == 0 ? std::copysign(0.0, value) : rounded;
 }
 
 namespace {
@@ -163,13 +126,23 @@ XPATH_CORE_HANDLER(fn_round_half_even) {
     return rounded;
   }
   const bool single = fn_is_single_precision(arg);
+  const bool double_typed = fn_is_double_typed(arg);
   const int32_t typed = arg->typed_flag;
   double x = result_to_number(arg);
   xpath_result_free(arg);
-  QuorvelXPathResult *r = fn_number_result(round_half_even_at(x, precision));
+  // The exact value the double or float holds rounds (F&O 3.1: 150.015
+  // as a float rounds to 150.01); past a few hundred digits either way it
+  // keeps every digit or none.
+  double value = std::isnan(precision) ? x
+                                       : xpath_round_double_exact(
+                                             x, static_cast<int>(std::clamp(std::trunc(precision), -400.0, 400.0)),
+                                             DoubleTie::kToEven);
+  if (single) value = static_cast<double>(static_cast<float>(value));
+  QuorvelXPathResult *r = fn_number_result(value);
   if (r == nullptr) return nullptr;
   r->typed_flag = typed;
   if (single) r->type_name = "xs:float";
+  if (double_typed) r->type_name = "xs:double";
   return r;
 }
 

@@ -115,6 +115,11 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size
     xpath_result_free(arg);
     return result;
   }
+  int64_t whole = 0;
+  if (integer_mode && xpath_decimal_truncated(arg, &whole)) {
+    xpath_result_free(arg);
+    return integer_result(whole);
+  }
   if (integer_mode)
     if (char *digits = integer_text_of(arg)) {
       xpath_result_free(arg);
@@ -177,6 +182,8 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
       xpath_context_error(ctx, "Invalid lexical form for %s", type_name);
       ok = false;
     }
+  } else if (xpath_decimal_truncated(arg, &value)) {
+    // A decimal converts exactly, not through a double.
   } else {
     double t = std::trunc(result_to_number(arg));
     if (!(std::fabs(t) < 9223372036854775808.0) && t != -9223372036854775808.0) {

@@ -218,7 +218,8 @@ XPATH_CORE_HANDLER(fn_environment_variable) {
   if (!map_value_arg(ctx, args, nargs, 0, &name)) return nullptr;
   const char *value = std::getenv(name);
   qv::rt_free(name);
-  return fn_string_result_copy(value ? value : "");
+  // A variable the environment lacks gives the empty sequence.
+  return value != nullptr ? fn_string_result_copy(value) : seq_new();
 }
 
 XPATH_CORE_HANDLER(fn_available_env_vars) {

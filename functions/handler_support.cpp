@@ -151,6 +151,12 @@ bool fn_is_single_precision(const QuorvelXPathResult *result) {
   return fn_single_carrier_letter(result) == 'F';
 }
 
+bool fn_is_double_typed(const QuorvelXPathResult *result) {
+  if (result->kind != QUORVEL_XPATH_NODESET)
+    return result->kind == QUORVEL_XPATH_NUMBER && result->type_name && std::strcmp(result->type_name, "xs:double") == 0;
+  return fn_single_carrier_letter(result) == 'O';
+}
+
 QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
                                         QuorvelXPathResult **answer) {
   *answer = nullptr;
@@ -218,7 +224,10 @@ bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_
   QuorvelNode *first = count > 0 ? r->value.nodes->items[0] : nullptr;
   if (first != nullptr && xpath_item_is_marker(first)) first = nullptr;
   if (r->kind == QUORVEL_XPATH_NODESET && first == nullptr) return true;
-  if (r->kind != QUORVEL_XPATH_NODESET || count > 1 || !node_item(first)) {
+  // The XPath 1.0 rules and the compatibility mode take the first of
+  // several nodes (XPath 3.1 §3.1.5.1).
+  const bool first_of_many = ctx->xpath1_compatible || (!ctx->xsd_number_text && !ctx->xquery_mode);
+  if (r->kind != QUORVEL_XPATH_NODESET || (count > 1 && !first_of_many) || !node_item(first)) {
     xpath_result_free(*held);
     *held = nullptr;
     fn_coded_error(ctx, "XPTY0004", "the argument must be a single node or the empty sequence");

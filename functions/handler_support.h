@@ -59,6 +59,9 @@ char fn_single_carrier_letter(const QuorvelXPathResult *result);
 // True for an xs:float argument: a number typed "xs:float", or a single
 // carrier of the letter F.
 bool fn_is_single_precision(const QuorvelXPathResult *result);
+// Whether the result is one xs:double: a number of that type or a carried
+// double item. The rounding functions keep the type for their answer.
+bool fn_is_double_typed(const QuorvelXPathResult *result);
 
 // Evaluates argument 0 of a numeric function. In XQuery mode an empty
 // sequence is answered at once: NULL is returned with *answer holding the

@@ -22,13 +22,6 @@ XPATH_CORE_HANDLER(fn_abs);
 XPATH_CORE_HANDLER(fn_round_half_even);
 XPATH_CORE_HANDLER(fn_random_number_generator);
 
-// Rounds to the nearest integer, ties to the even neighbour; NaN and
-// infinities stay.
-double round_half_even(double value);
-// round-half-to-even at a precision (digits after the point; negative
-// counts round to tens, hundreds...). Values with no digits at that scale
-// are returned unchanged, so no scaling can overflow.
-double round_half_even_at(double value, double precision);
 // The generator's number for a seed text (the FNV-1a hash of its bytes
 // through one xorshift64* step), in [0, 1).
 double random_number_of_seed(const char *seed, size_t length);

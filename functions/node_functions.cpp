@@ -278,25 +278,15 @@ QuorvelNode *snapshot_in(QuorvelDocument *doc, QuorvelNode *item) {
 
 }  // namespace
 
-// snapshot($nodes): each element, text, comment or instruction node copied
-// into a tree of its own with its ancestors (see snapshot_in).
-XPATH_CORE_HANDLER(fn_snapshot) {
-  FN_UNUSED_EXTRAS;
+// The snapshots of the nodes given: each element, text, comment or
+// instruction node copied into a tree of its own with its ancestors (see
+// snapshot_in).
+QuorvelXPathResult *snapshots_of(XPathEvalContext *ctx, QuorvelNode *const *items, size_t count) {
   XPathNodeArray *out = xpath_nodeset_new();
   if (!out) return nullptr;
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
-  if (!r) {
-    xpath_nodeset_free(out);
-    return nullptr;
-  }
-  if (r->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(r)) {
-    xpath_result_free(r);
-    return fn_nodeset_result(out);
-  }
   bool ok = true;
-  const XPathNodeArray *members = r->value.nodes;
-  for (size_t i = 0; ok && i < members->count; ++i) {
-    QuorvelNode *item = members->items[i];
+  for (size_t i = 0; ok && i < count; ++i) {
+    QuorvelNode *item = items[i];
     // A node outside any element (a parentless leaf) is left out.
     if (!item || !is_child_kind(item) || (item->kind != QUORVEL_NODE_ELEMENT && !parent_element(item))) continue;
     // Each snapshot lives as long as the context's document.
@@ -308,7 +298,6 @@ XPATH_CORE_HANDLER(fn_snapshot) {
     QuorvelNode *copy = snapshot_in(doc, item);
     ok = copy && xpath_nodeset_add(out, copy) == QUORVEL_OK;
   }
-  xpath_result_free(r);
   // A snapshot that could not be made whole fails rather than answering
   // part of the nodes.
   if (!ok) {
@@ -316,4 +305,22 @@ XPATH_CORE_HANDLER(fn_snapshot) {
     return nullptr;
   }
   return fn_nodeset_result(out);
+}
+
+// snapshot($nodes), and snapshot() of the context node.
+XPATH_CORE_HANDLER(fn_snapshot) {
+  FN_UNUSED_EXTRAS;
+  if (nargs == 0) {
+    QuorvelNode *node = nullptr;
+    QuorvelXPathResult *held = nullptr;
+    if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+    return snapshots_of(ctx, &node, 1);
+  }
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  if (!r) return nullptr;
+  QuorvelXPathResult *result = r->kind == QUORVEL_XPATH_NODESET && !fn_is_empty_nodeset(r)
+                                   ? snapshots_of(ctx, r->value.nodes->items, r->value.nodes->count)
+                                   : fn_nodeset_result(xpath_nodeset_new());
+  xpath_result_free(r);
+  return result;
 }

@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "functions/core_functions.h"
+#include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
 #include "xpath/conversions.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr const char *kFloatType = "xs:float";
+constexpr const char *kDoubleType = "xs:double";
 
 QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool floor) {
   if (nargs != 1) {
@@ -36,6 +38,7 @@ QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args,
   int64_t integer = arg->exact_integer;
   int32_t typed = arg->typed_flag;
   bool single = fn_is_single_precision(arg);
+  bool double_typed = fn_is_double_typed(arg);
   double x = result_to_number(arg);
   xpath_result_free(arg);
   x = floor ? std::floor(x) : std::ceil(x);
@@ -50,6 +53,7 @@ QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args,
     r->value.number = static_cast<double>(static_cast<float>(x));
     r->type_name = kFloatType;
   }
+  if (double_typed) r->type_name = kDoubleType;
   r->typed_flag = typed;
   return r;
 }
@@ -65,10 +69,10 @@ XPATH_CORE_HANDLER(xpath_func_number) {
   if (nargs == 0) {
     char *text = fn_context_string(ctx);
     if (!text) return nullptr;
-    // XQuery reads a text as xs:double does ("INF", a leading '+'); XPath
-    // 2.0 on takes "INF" and "-INF" too.
-    double value = ctx->xquery_mode ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
-    if (std::isnan(value) && ctx->xsd_number_text && !ctx->xpath1_compatible) value = xpath_infinity_text(text);
+    // XPath 2.0 on and XQuery read a text as the cast to xs:double does
+    // ("INF", a leading '+'); XPath 1.0 rules read an XPath Number only.
+    const bool as_double = ctx->xquery_mode || ctx->xsd_number_text;
+    double value = as_double ? xpath_typed_number_text(text) : xpath_text_to_number(text, true);
     qv::rt_free(text);
     return fn_number_result(value);
   }
@@ -121,19 +125,22 @@ XPATH_CORE_HANDLER(xpath_func_round) {
     return rounded;
   }
   bool single = fn_is_single_precision(arg);
+  bool double_typed = fn_is_double_typed(arg);
   bool exact = arg->integer_flag != 0;
   int64_t integer = arg->exact_integer;
   double x = result_to_number(arg);
   xpath_result_free(arg);
-  double scale = std::pow(10.0, p);
-  // A scale below the smallest double rounds every finite value to zero.
-  double value = scale == 0 ? (std::isfinite(x) ? std::copysign(0.0, x) : x) : xpath_round_scaled(x, scale);
+  // The exact value the double holds rounds, a tie toward positive
+  // infinity.
+  double value = xpath_round_double_exact(x, static_cast<int>(p), DoubleTie::kTowardPositive);
+  if (single) value = static_cast<double>(static_cast<float>(value));
   QuorvelXPathResult *r = fn_number_result(value);
   if (!r) return nullptr;
-  if (exact && scale == 1) {
+  if (exact && p == 0) {
     r->integer_flag = 1;
     r->exact_integer = integer;
   }
   if (single) r->type_name = kFloatType;
+  if (double_typed) r->type_name = kDoubleType;
   return r;
 }

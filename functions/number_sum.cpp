@@ -15,9 +15,11 @@
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/carrier_fields.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/duration_time.h"
 #include "xpath/number_text.h"
+#include "xpath/value_carrier.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ struct SumState {
   bool all_integer = true;
   bool overflow = false;
   bool all_float = true;
+  bool any_double = false;  // an xs:double item: the sum is one
 };
 
 const char *skip_space(const char *p) {
@@ -75,6 +78,10 @@ void add_item(SumState &s, const char *text, bool typed) {
 bool array_members(QuorvelNode *item, char ***members, size_t *count) {
   if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
   return xpath_array_members_of(as_carrier(item)->text, members, count) == 1;
+}
+
+const char *item_text(QuorvelNode *item) {
+  return xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM ? nullptr : as_carrier(item)->text;
 }
 
 bool is_float_carrier(QuorvelNode *item) {
@@ -149,6 +156,10 @@ bool number_pass(SumState &s, const XPathNodeArray *items) {
     if (!text) return false;
     add_item(s, text, item->kind == QUORVEL_NODE_ITEM);
     qv::rt_free(text);
+    // A float or double item keeps the sum in its type, whole or not.
+    const bool double_item = carrier_letter(item_text(item)) == kCarrierDouble;
+    if (double_item || is_float_carrier(item)) s.all_integer = false;
+    s.any_double = s.any_double || double_item;
   }
   return true;
 }
@@ -161,6 +172,7 @@ struct Zero {
   int64_t integer = 0;
   char *text = nullptr;  // textual zero
   char type_local[40] = "";
+  bool duration_item = false;  // given as a typed duration item (a variable's value)
 };
 
 // Reads the zero argument; false when the call must fail.
@@ -174,6 +186,7 @@ bool read_zero(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Zero &z
   }
   if (r->type_name && std::strncmp(r->type_name, "xs:", 3) == 0)
     std::snprintf(zero.type_local, sizeof zero.type_local, "%s", r->type_name + 3);
+  zero.duration_item = carrier_letter(xpath_sole_carrier_text(r)) == kCarrierDuration;
   char *text = result_to_string(r);
   xpath_result_free(r);
   if (!text) return false;
@@ -215,6 +228,7 @@ QuorvelXPathResult *textual_zero_result(const Zero &zero) {
   const char *text = zero.text;
   bool duration_carrier = text[0] == '\x03' && text[1] == 'd';
   if (duration_carrier) text += 2;
+  duration_carrier = duration_carrier || zero.duration_item;
   double months = 0, seconds = 0;
   bool zero_months = quorvel_dur_try_months(text, &months) && months == 0;
   bool zero_seconds = !zero_months && quorvel_dur_try_seconds(text, &seconds) && seconds == 0;
@@ -244,6 +258,7 @@ QuorvelXPathResult *sum_result(const SumState &s, bool empty_input, const Zero &
   if (!empty_input || zero.kind != ZeroKind::Absent) {
     QuorvelXPathResult *r = fn_number_result(s.sum + (empty_input ? zero.number : 0));
     if (r && !empty_input && s.all_float) r->type_name = "xs:float";
+    if (r && !empty_input && s.any_double) r->type_name = "xs:double";
     return r;
   }
   return fn_number_result(0);

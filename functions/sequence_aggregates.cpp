@@ -19,6 +19,8 @@
 #include "xpath/carrier_text.h"
 #include "xpath/duration_time.h"
 #include "xpath/number_text.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 
 namespace {
 
@@ -206,8 +208,26 @@ QuorvelXPathResult *integer_extreme(const ItemList &list, int mode) {
   return r;
 }
 
+// Whether every item of the value is an xs:string (or xs:anyURI): min()
+// and max() compare those as strings, where an untyped value is a double.
+bool all_string_items(const QuorvelXPathResult *value) {
+  if (value->kind == QUORVEL_XPATH_STRING)
+    return value->type_name == nullptr || std::strcmp(value->type_name, "xs:string") == 0 ||
+           std::strcmp(value->type_name, "xs:anyURI") == 0;
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
+  bool any = false;
+  for (uint64_t i = 0; i < value->value.nodes->count; ++i) {
+    const QuorvelNode *item = value->value.nodes->items[i];
+    if (xpath_item_is_marker(item)) continue;
+    if (item->kind != QUORVEL_NODE_ITEM || !carrier_letter_is_string(carrier_letter(as_carrier(item)->text)))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char *type_name,
-                                      const Collation &collation = Collation()) {
+                                      const Collation &collation = Collation(), bool as_strings = false) {
   if (mode != 1 && type_name == nullptr && !list.all_float && all_kinds(list, kItemInteger))
     if (QuorvelXPathResult *exact = integer_extreme(list, mode)) return exact;
   double extreme = 0, sum = 0;
@@ -222,6 +242,7 @@ QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char
     else if (!std::isnan(v) && !std::isnan(extreme) && ((mode == 2 && v < extreme) || (mode == 3 && v > extreme)))
       extreme = v;
   }
+  if (as_strings) any_whole = false;
   if (list.count == 1 && mode != 1 && !any_whole) return fn_string_result_copy(or_empty(list.items[0]));
   if (list.count > 1 && mode != 1 && !any_whole) {
     size_t best = 0;
@@ -255,6 +276,7 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
   }
   ItemList list;
   bool collected = value != nullptr && collect_value_items(value, true, true, &list);
+  const bool strings = collected && mode != 1 && ctx->xsd_number_text && all_string_items(value);
   xpath_result_free(value);
   if (!collected) return nullptr;
   QuorvelXPathResult *result = nullptr;
@@ -265,7 +287,7 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
   } else if (all_day_time(list)) {
     result = day_time_aggregate(list, mode);
   } else {
-    bool booleans = mode != 1;
+    bool booleans = mode != 1 && !strings;
     bool any_true = false, any_false = false;
     for (size_t i = 0; booleans && i < list.count; ++i) {
       const char *t = or_empty(list.items[i]);
@@ -298,7 +320,7 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
         result = general_aggregate(list, mode, type_name);
       }
     } else {
-      result = general_aggregate(list, mode, nullptr, collation);
+      result = general_aggregate(list, mode, nullptr, collation, strings);
     }
   }
   item_list_free(&list);

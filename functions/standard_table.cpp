@@ -109,7 +109,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"uri-collection", fn_uri_collection, 0, 1},
     {"random-number-generator", fn_random_number_generator, 0, 1},
     {"format-number", fn_format_number_plain, 2, 3},
-    {"snapshot", fn_snapshot, 1, 1},
+    {"snapshot", fn_snapshot, 0, 1},
     {"analyze-string", fn_analyze_string, 2, 3},
     {"math:pow", fn_pow, 2, 2},
     {"math:exp", fn_exp, 1, 1},

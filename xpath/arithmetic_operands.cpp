@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Shape { kFine, kEmpty, kMany, kString, kFunction };
+enum class Shape { kFine, kEmpty, kMany, kString, kBoolean, kFunction };
 
 Shape shape_of(const QuorvelXPathResult *r, bool textual) {
   if (r->kind == QUORVEL_XPATH_STRING) {
@@ -21,6 +21,7 @@ Shape shape_of(const QuorvelXPathResult *r, bool textual) {
     bool string_typed = type.empty() || type == "xs:string";
     return string_typed && !textual ? Shape::kString : Shape::kFine;
   }
+  if (r->kind == QUORVEL_XPATH_BOOLEAN) return Shape::kBoolean;
   if (r->kind != QUORVEL_XPATH_NODESET) return Shape::kFine;
   size_t count = r->value.nodes != nullptr ? r->value.nodes->count : 0;
   if (count == 0) return Shape::kEmpty;
@@ -30,6 +31,7 @@ Shape shape_of(const QuorvelXPathResult *r, bool textual) {
   const char *text = as_carrier(item)->text;
   if (carrier_is_function(text) || xpath_carrier_is_map(text)) return Shape::kFunction;
   if (xpath_carrier_is_sequence(text)) return Shape::kMany;
+  if (carrier_letter(text) == kCarrierBoolean) return Shape::kBoolean;
   return Shape::kFine;
 }
 
@@ -53,6 +55,10 @@ ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const 
   if (shapes[0] == Shape::kEmpty || shapes[1] == Shape::kEmpty) return ArithmeticOperands::kEmpty;
   for (Shape s : shapes)
     if (s == Shape::kString) return refuse(ctx, "XPTY0004", "An xs:string operand of an arithmetic operator");
+  // A boolean has no arithmetic outside the 1.0 compatibility mode (XPath
+  // 3.1 §3.5: no operator is defined for xs:boolean).
+  for (Shape s : shapes)
+    if (s == Shape::kBoolean) return refuse(ctx, "XPTY0004", "An xs:boolean operand of an arithmetic operator");
   return ArithmeticOperands::kAccepted;
 }
 

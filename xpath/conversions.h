@@ -10,14 +10,11 @@ double xpath_to_number(const QuorvelXPathResult *result);
 // number()'s value: the number value, NaN for a typed value that has no
 // cast to xs:double (a date, duration, URI, QName or binary).
 double xpath_number_function_value(const QuorvelXPathResult *result);
-// The same in an evaluation: from XPath 2.0 on (numbers written in the XSD
-// form, outside the 1.0 compatibility mode) the texts "INF" and "-INF" are
-// the infinities, as the cast to xs:double reads them.
+// The same in an evaluation: from XPath 2.0 on (the 1.0 compatibility mode
+// too) a text reads as the cast to xs:double reads it ("INF", "-INF", a
+// leading '+'); XPath 1.0 rules read an XPath Number only.
 struct XPathEvalContext;
 double xpath_number_function_value_in(const XPathEvalContext *ctx, const QuorvelXPathResult *result);
-// The infinity a text "INF" or "-INF" (white space around) names; NaN for
-// any other text.
-double xpath_infinity_text(const char *text);
 // The same, with trailing white space after a number in a text allowed or
 // not.
 double xpath_number_value(const QuorvelXPathResult *result, bool trailing_space);

@@ -8,6 +8,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/conversions.h"
 #include "xpath/eval_context.h"
+#include "xpath/number_text.h"
 #include "xpath/value_carrier.h"
 
 namespace {
@@ -35,19 +36,11 @@ double xpath_number_function_value(const QuorvelXPathResult *result) {
   return xpath_to_number(result);
 }
 
-double xpath_infinity_text(const char *text) {
-  std::string_view t = text;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
-    t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
-  if (t == "INF") return HUGE_VAL;
-  if (t == "-INF") return -HUGE_VAL;
-  return std::nan("");
-}
-
 double xpath_number_function_value_in(const XPathEvalContext *ctx, const QuorvelXPathResult *result) {
   double value = xpath_number_function_value(result);
-  if (!std::isnan(value) || result == nullptr || !ctx->xsd_number_text || ctx->xpath1_compatible) return value;
+  // XPath 2.0 on, compatibility mode included, number() is the cast to
+  // xs:double (F&O 3.1 fn:number): "INF", "-INF" and a leading '+' read too.
+  if (!std::isnan(value) || result == nullptr || !(ctx->xsd_number_text || ctx->xquery_mode)) return value;
   // Only untyped values and strings: other types keep their own cast.
   bool text_kind = result->kind == QUORVEL_XPATH_STRING
                        ? result->type_name == nullptr || std::strcmp(result->type_name, "xs:string") == 0 ||
@@ -56,7 +49,7 @@ double xpath_number_function_value_in(const XPathEvalContext *ctx, const Quorvel
   if (!text_kind) return value;
   char *text = quorvel_xpath_result_string(result);
   if (text == nullptr) return value;
-  value = xpath_infinity_text(text);
+  value = xpath_typed_number_text(text);
   qv::rt_free(text);
   return value;
 }

@@ -2,6 +2,7 @@
 #include "xpath/numeric_promotion.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -187,8 +188,11 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
 
 QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const QuorvelXPathResult *operand) {
   XPathDecimal d;
-  XPathNumericType type = ctx->xsd_number_text || ctx->xquery_mode ? xpath_numeric_type(operand, &d)
-                                                                    : XPathNumericType::kNone;
+  // XPath 1.0 compatibility mode negates an integer or decimal as an
+  // xs:double (XPath 2.0 §3.4), so -0 is the double negative zero there.
+  XPathNumericType type = (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible
+                              ? xpath_numeric_type(operand, &d)
+                              : XPathNumericType::kNone;
   if (type == XPathNumericType::kInteger || type == XPathNumericType::kDecimal) {
     if (d.coefficient != 0) d.negative = !d.negative;
     bool fits = false;
@@ -249,5 +253,16 @@ bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, dou
     return true;
   }
   *result = xpath_exact_result(rounded, type == XPathNumericType::kInteger);
+  return true;
+}
+
+bool xpath_decimal_truncated(const QuorvelXPathResult *value, int64_t *integer) {
+  XPathDecimal decimal;
+  if (xpath_numeric_type(value, &decimal) != XPathNumericType::kDecimal) return false;
+  unsigned __int128 whole = decimal.coefficient;
+  for (int32_t i = 0; i < decimal.scale; ++i) whole /= 10;
+  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (decimal.negative ? 1 : 0);
+  if (whole > limit) return false;
+  *integer = decimal.negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(whole)) : static_cast<int64_t>(whole);
   return true;
 }

@@ -48,3 +48,7 @@ QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer);
 // for other arguments; true with *result set, or NULL and a message.
 bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, double precision, DecimalRounding mode,
                        QuorvelXPathResult **result);
+// The integer a cast of an xs:decimal value to xs:integer gives (its
+// fraction cut off), exactly; false for another value or one beyond 64
+// bits.
+bool xpath_decimal_truncated(const QuorvelXPathResult *value, int64_t *integer);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xpath/operators.h"
@@ -59,8 +60,16 @@ int compare_date_texts(const char *a, const char *b) {
 enum class Decision { kTrue, kFalse, kUndecided };
 Decision decide(bool value) { return value ? Decision::kTrue : Decision::kFalse; }
 
+// Whether the ordering operators compare strings and untyped values as
+// strings (XPath 2.0 §3.5.2, in the codepoint collation) rather than as
+// numbers: from XPath 2.0 on, outside the 1.0 compatibility mode.
+bool typed_ordering(const XPathEvalContext *ctx) {
+  return (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible;
+}
+
 // Two strings: durations, then dates and times, then (for = and !=, and
-// for ordering in XQuery mode) bytewise.
+// for ordering under the XPath 2.0 rules) bytewise, which is codepoint
+// order in UTF-8.
 Decision compare_strings(XPathEvalContext *ctx, XPathOperatorKind code, const char *a, const char *b) {
   double sa, sb, ma, mb;
   bool a_seconds = quorvel_dur_try_seconds(a, &sa), b_seconds = quorvel_dur_try_seconds(b, &sb);
@@ -84,7 +93,7 @@ Decision compare_strings(XPathEvalContext *ctx, XPathOperatorKind code, const ch
     }
     return decide(holds(code, compare_date_texts(a, b)));
   }
-  if (!is_ordering(code) || ctx->xquery_mode) return decide(holds(code, sign_of(std::strcmp(a, b))));
+  if (!is_ordering(code) || typed_ordering(ctx)) return decide(holds(code, sign_of(std::strcmp(a, b))));
   return Decision::kUndecided;
 }
 
@@ -134,17 +143,54 @@ bool untyped_reads_as_double(XPathEvalContext *ctx, const QuorvelNode *item) {
   return valid;
 }
 
+// An item the XPath 2.0 ordering rules compare as a string against a
+// string or an untyped value: a node (untyped), an untyped item or a
+// plain string item.
+bool textual_item(const QuorvelNode *item) {
+  if (item->kind != QUORVEL_NODE_ITEM) return !xpath_item_is_marker(item);
+  char letter = carrier_letter(as_carrier(item)->text);
+  return letter == 0 || letter == kCarrierUntypedAtomic;
+}
+
+// Some textual item of the set against the text under an ordering
+// operator, as strings; the other items as numbers. -1 when memory runs
+// out.
+int textual_against_text(XPathOperatorKind code, const XPathNodeArray *items, const char *wanted) {
+  double number = xpath_text_to_number(wanted, true);
+  for (uint64_t i = 0; i < items->count; ++i) {
+    QuorvelNode *item = items->items[i];
+    bool holds_here = false;
+    if (textual_item(item)) {
+      char *text = get_node_text(item);
+      if (text == nullptr) return -1;
+      holds_here = holds(code, sign_of(std::strcmp(text, wanted)));
+      qv::rt_free(text);
+    } else {
+      bool no_memory = false;
+      double value = xpath_item_number(item, true, &no_memory);
+      if (no_memory) return -1;
+      holds_here = holds_numbers(code, value, number);
+    }
+    if (holds_here) return 1;
+  }
+  return 0;
+}
+
 // A node set (on the left, `code` already mirrored when it stood on the
 // right) against a value that is no node set: against a boolean the set's
 // boolean value compares; against a number some item's number; against a
 // string some item's string value (= and !=) or number (ordering). -1 when
 // memory runs out.
 int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *set,
-                          const QuorvelXPathResult *other) {
+                          const QuorvelXPathResult *other, bool string_order) {
   if (other->kind == QUORVEL_XPATH_BOOLEAN)
     return compare_booleans(code, xpath_to_boolean(set) != 0, xpath_to_boolean(other) != 0);
   uint64_t count = item_count(set);
   if (count == 0) return 0;
+  std::string_view other_type = other->type_name != nullptr ? other->type_name : "xs:string";
+  bool other_text = other->kind == QUORVEL_XPATH_STRING && (other_type == "xs:string" || other_type == "xs:untypedAtomic");
+  if (string_order && is_ordering(code) && other_text && set->value.nodes != nullptr)
+    return textual_against_text(code, set->value.nodes, other->value.string ? other->value.string : "");
   if (is_ordering(code) || other->kind == QUORVEL_XPATH_NUMBER) {
     double number = xpath_to_number(other);
     const bool cast_untyped = other->kind == QUORVEL_XPATH_NUMBER && untyped_casts_strictly(ctx);
@@ -212,10 +258,37 @@ bool items_equal(const QuorvelNode *a, const char *a_text, const QuorvelNode *b,
 // Two node sets: some pair of items satisfies the operator, comparing
 // string values under = and != and numbers under the ordering operators.
 // -1 when memory runs out.
-int nodeset_against_nodeset(XPathOperatorKind code, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+int nodeset_against_nodeset(XPathOperatorKind code, const QuorvelXPathResult *left, const QuorvelXPathResult *right,
+                            bool string_order) {
   uint64_t nl = item_count(left), nr = item_count(right);
   if (nl == 0 || nr == 0) return 0;
   bool no_memory = false;
+  if (is_ordering(code) && string_order) {
+    // Pair by pair: two textual items as strings, any other pair as numbers
+    // (the pairs of a textual item on the left first).
+    int found = 0;
+    for (uint64_t i = 0; i < nl && found == 0; ++i) {
+      QuorvelNode *item = item_at(left->value.nodes, i);
+      if (!textual_item(item)) continue;
+      char *text = get_node_text(item);
+      if (text == nullptr) return -1;
+      found = textual_against_text(mirrored(code), right->value.nodes, text);
+      qv::rt_free(text);
+    }
+    if (found != 0) return found;
+    double *numbers = static_cast<double *>(qv::rt_alloc(nr * sizeof(double)));
+    if (numbers == nullptr) return -1;
+    for (uint64_t j = 0; j < nr; ++j) numbers[j] = xpath_item_number(item_at(right->value.nodes, j), true, &no_memory);
+    for (uint64_t i = 0; i < nl && found == 0 && !no_memory; ++i) {
+      QuorvelNode *item = item_at(left->value.nodes, i);
+      if (textual_item(item)) continue;
+      double a = xpath_item_number(item, true, &no_memory);
+      for (uint64_t j = 0; j < nr && found == 0; ++j)
+        if (holds_numbers(code, a, numbers[j])) found = 1;
+    }
+    qv::rt_free(numbers);
+    return no_memory ? -1 : found;
+  }
   if (is_ordering(code)) {
     double *numbers = static_cast<double *>(qv::rt_alloc(nr * sizeof(double)));
     if (numbers == nullptr) return -1;
@@ -320,6 +393,18 @@ QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorK
   return operator_compare(ctx, code, left, right);
 }
 
+namespace {
+
+// An atomic boolean against an atomic number outside the 1.0 rules.
+bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
+                            const QuorvelXPathResult *right) {
+  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  return (left->kind == QUORVEL_XPATH_BOOLEAN && right->kind == QUORVEL_XPATH_NUMBER) ||
+         (left->kind == QUORVEL_XPATH_NUMBER && right->kind == QUORVEL_XPATH_BOOLEAN);
+}
+
+}  // namespace
+
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right) {
   int verdict = -2;  // undecided
@@ -329,11 +414,17 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
   if (temporal != TypedCompare::Undecided) {
     verdict = temporal == TypedCompare::Error ? -1 : temporal == TypedCompare::True;
   } else if (left_set && right_set) {
-    verdict = nodeset_against_nodeset(code, left, right);
+    verdict = nodeset_against_nodeset(code, left, right, typed_ordering(ctx));
   } else if (left_set) {
-    verdict = nodeset_against_value(ctx, code, left, right);
+    verdict = nodeset_against_value(ctx, code, left, right, typed_ordering(ctx));
   } else if (right_set) {
-    verdict = nodeset_against_value(ctx, mirrored(code), right, left);
+    verdict = nodeset_against_value(ctx, mirrored(code), right, left, typed_ordering(ctx));
+  } else if (boolean_against_number(ctx, left, right)) {
+    // XPath 2.0 on, a boolean and a number have no comparison (XPTY0004);
+    // the 1.0 compatibility mode compares them as numbers.
+    xpath_context_error(ctx, "XPTY0004: A boolean cannot be compared with a number");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    verdict = -1;
   } else if (!ctx->xquery_mode && !is_ordering(code) &&
              (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN)) {
     // = and != with a boolean on either side compare truth values.

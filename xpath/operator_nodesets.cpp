@@ -55,8 +55,20 @@ bool is_owned(const XPathNodeArray *set, const QuorvelNode *item) {
          (item->kind == QUORVEL_NODE_ITEM && set->owns_carriers);
 }
 
+int same_node(const QuorvelNode *a, const QuorvelNode *b);
+
+// Whether the pseudo-node (an attribute or namespace node each step makes
+// afresh) is the same node as one of the second operand's.
+bool pseudo_in(const QuorvelNode *item, const XPathNodeArray *set) {
+  if (set == nullptr || (item->kind != QUORVEL_NODE_ATTRIBUTE && item->kind != QUORVEL_NODE_NAMESPACE)) return false;
+  for (uint64_t j = 0; j < set->count; ++j)
+    if (!xpath_item_is_marker(set->items[j]) && same_node(item, set->items[j]) == 1) return true;
+  return false;
+}
+
 // Keeps the items of the first operand that are (intersect) or are not
-// (except) items of the second, compared by pointer.
+// (except) items of the second: nodes by pointer, attribute and namespace
+// nodes by their element and name.
 QuorvelXPathResult *set_filter(XPathOperatorKind code, QuorvelXPathResult *left, QuorvelXPathResult *right) {
   XPathNodeArray *a = left->value.nodes;
   const XPathNodeArray *b = right->value.nodes;
@@ -76,7 +88,8 @@ QuorvelXPathResult *set_filter(XPathOperatorKind code, QuorvelXPathResult *left,
     uint64_t kept = 0;
     for (uint64_t i = 0; i < a->count; ++i) {
       QuorvelNode *item = a->items[i];
-      bool in_second = sorted != nullptr && std::binary_search(sorted, sorted + nb, item);
+      bool in_second = sorted != nullptr && (std::binary_search(sorted, sorted + nb, item) ||
+                                             (!xpath_item_is_marker(item) && pseudo_in(item, b)));
       if (in_second == (code == XPATH_OP_INTERSECT))
         a->items[kept++] = item;
       else if (is_owned(a, item))

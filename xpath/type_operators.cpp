@@ -407,7 +407,10 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     return exact;
   }
   int64_t exact = 0;
-  bool exact_integer = integer_like_cast(type) && value->kind == QUORVEL_XPATH_STRING && read_exact_integer(s, &exact);
+  // A decimal or a decimal text casts to an integer exactly, never through
+  // a double.
+  bool exact_integer = integer_like_cast(type) && ((value->kind == QUORVEL_XPATH_STRING && read_exact_integer(s, &exact)) ||
+                                                   xpath_decimal_truncated(value, &exact));
   qv::rt_free(s);
   double number = exact_integer ? static_cast<double>(exact) : xpath_to_number(value);
   if (!exact_integer && value->kind == QUORVEL_XPATH_STRING && value->value.string != nullptr) {

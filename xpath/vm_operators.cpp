@@ -12,6 +12,7 @@
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
 #include "xpath/binary_compare.h"
+#include "xpath/numeric_promotion.h"
 #include "xpath/operators.h"
 #include "xpath/vm_internal.h"
 
@@ -61,11 +62,18 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
     // on the language mode.
     bool single = value->kind != QUORVEL_XPATH_NODESET ||
                   (value->value.nodes != nullptr && value->value.nodes->count == 1);
-    bool ok = plain(value) && single;
-    double number = -xpath_to_number(value);
-    xpath_result_free(value);
+    // From XPath 2.0 on (outside the 1.0 compatibility mode) a boolean has
+    // no negation (the evaluator raises the error) and a number keeps its
+    // type (-0 is the integer 0).
+    bool typed_rules = (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible;
+    bool ok = plain(value) && single && !(typed_rules && value->kind == QUORVEL_XPATH_BOOLEAN);
+    QuorvelXPathResult *result = nullptr;
     if (ok)
-      vm_push(stack, xpath_number_result(number));
+      result = typed_rules && value->kind == QUORVEL_XPATH_NUMBER ? xpath_numeric_negate(ctx, value)
+                                                                   : xpath_number_result(-xpath_to_number(value));
+    xpath_result_free(value);
+    if (result != nullptr)
+      vm_push(stack, result);
     else
       stack->failed = 1;
     return;

@@ -47,6 +47,7 @@ constexpr StandardRow kBridgeRows[] = {
     {"unparsed-entity-public-id", xslt_fn_unparsed_entity_public_id, 1, 2},
     {"type-available", xslt_fn_type_available, 1, 1},
     {"current-output-uri", xslt_fn_current_output_uri, 0, 0},
+    {"stream-available", xslt_fn_stream_available, 1, 1},
     {"element-available", xslt_fn_element_available, 1, 1},
     {"function-available", xslt_fn_function_available, 1, 2},
 };

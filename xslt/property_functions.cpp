@@ -22,15 +22,24 @@
 
 namespace {
 
-// The XSLT instructions the library carries out (element-available() is
-// true of instructions only, not of declarations).
-constexpr std::string_view kXsltInstructions[] = {
+// The XSLT elements the library carries out. XSLT 3.0 makes
+// element-available() true of every XSLT element the processor implements,
+// declarations and the elements that stand only inside another one
+// included (XSLT 2.0 answered for instructions only); the package elements
+// and xsl:import-schema are left out, as this library implements neither.
+constexpr std::string_view kXsltElements[] = {
     "apply-imports", "apply-templates", "attribute", "call-template", "choose", "comment", "copy",
     "copy-of", "element", "fallback", "for-each", "if", "message", "number", "otherwise",
     "processing-instruction", "text", "value-of", "when", "analyze-string", "document", "for-each-group",
     "namespace", "next-match", "perform-sort", "result-document", "sequence", "assert", "break", "evaluate",
     "fork", "iterate", "map", "map-entry", "merge", "next-iteration", "on-empty", "on-non-empty", "try",
     "where-populated",
+    // Declarations and the elements that stand inside another element.
+    "accumulator", "accumulator-rule", "attribute-set", "catch", "character-map", "context-item",
+    "decimal-format", "function", "global-context-item", "import", "include", "key", "matching-substring",
+    "merge-action", "merge-key", "merge-source", "mode", "namespace-alias", "non-matching-substring",
+    "on-completion", "output", "output-character", "param", "preserve-space", "sort", "strip-space",
+    "stylesheet", "template", "transform", "variable", "with-param",
 };
 
 // The extension elements the library implements.
@@ -49,7 +58,7 @@ constexpr ExtensionElement kExtensionElements[] = {
 constexpr std::string_view kXsltFunctionNames[] = {
     "current", "generate-id", "system-property", "key", "accumulator-before", "accumulator-after",
     "format-number", "document", "unparsed-entity-uri", "unparsed-entity-public-id", "type-available",
-    "current-output-uri", "element-available", "function-available",
+    "current-output-uri", "element-available", "function-available", "stream-available",
     "exslt:node-set", "node-set", "regexp:test", "regexp:match", "regexp:replace", "date:date-time",
     "dyn:evaluate", "dyn:map", "exslt:object-type",
 };
@@ -245,6 +254,17 @@ XSLT_FUNCTION_HANDLER(xslt_fn_type_available) {
   });
 }
 
+// stream-available($uri): this library does not stream, so no document
+// is available for streaming (XSLT 3.0 stream-available); the argument is still
+// evaluated for its errors.
+XSLT_FUNCTION_HANDLER(xslt_fn_stream_available) {
+  (void)user_data, (void)min_args, (void)max_args;
+  QuorvelXPathResult *uri = fn_eval_arg(ctx, args, nargs, 0);
+  if (uri == nullptr) return nullptr;
+  xpath_result_free(uri);
+  return fn_boolean_result(false);
+}
+
 XSLT_FUNCTION_HANDLER(xslt_fn_current_output_uri) {
   (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
   auto *state = static_cast<XsltTransformState *>(user_data);
@@ -259,7 +279,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_element_available) {
   return with_string_arg(ctx, args, nargs, [ctx](const char *name) {
     QualifiedName q = split_name(ctx, name);
     if (!q.valid) return name_error(ctx, "XTDE1440", "element-available", name);
-    if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXsltInstructions, q.local));
+    if (!q.prefixed || q.uri == kXsltNamespaceUri) return fn_boolean_result(listed(kXsltElements, q.local));
     for (const ExtensionElement &element : kExtensionElements)
       if (q.uri == element.uri && q.local == element.local) return fn_boolean_result(true);
     return fn_boolean_result(false);

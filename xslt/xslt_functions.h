@@ -73,6 +73,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_system_property);
 XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_public_id);
 XSLT_FUNCTION_HANDLER(xslt_fn_type_available);
 XSLT_FUNCTION_HANDLER(xslt_fn_current_output_uri);
+XSLT_FUNCTION_HANDLER(xslt_fn_stream_available);
 XSLT_FUNCTION_HANDLER(xslt_fn_unparsed_entity_uri);
 XSLT_FUNCTION_HANDLER(xslt_fn_element_available);
 XSLT_FUNCTION_HANDLER(xslt_fn_function_available);

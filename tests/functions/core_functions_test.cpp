@@ -107,7 +107,8 @@ TEST(NumberFunctions, Table) {
       {"fn:floor(2.7)", 2},       {"fn:ceiling(2.1)", 3},        {"fn:number('  12  ')", 12},
       {"fn:number('12a')", NAN},  {"fn:number('')", NAN},        {"fn:number('1e3')", 1000},
       {"fn:number('0x10')", NAN},  // not an XPath number (once read as 16)
-      {"fn:number('Infinity')", NAN}, {"fn:number('+1')", NAN}, {"fn:number()", 12},           {"fn:number(/r)", 12},
+      {"fn:number('Infinity')", NAN}, {"fn:number('+1')", 1},  // the cast to xs:double reads a leading '+'
+ {"fn:number()", 12},           {"fn:number(/r)", 12},
       {"fn:sum(xs:untypedAtomic('5'))", 5}, {"fn:sum(/nothing)", 0}, {"fn:sum(/nothing, 0)", 0},
       {"fn:number('--5')", NAN},  {"fn:number('+-5')", NAN},
       {"fn:number('-5')", -5},

@@ -29,8 +29,10 @@ const ValueCase kValueCases[] = {
     {"1 eq 1", "true"},
     {"'abc' = 'abc'", "true"},
     {"'abc' ne 'abd'", "true"},
-    {"'a' < 'b'", "false"},
-    {"'10' > '9'", "true"},
+    // Ordering compares strings as strings (XPath 3.1 §3.7.2; the version-1
+    // entry keeps the XPath 1.0 numbers, see xpath10_rules_test).
+    {"'a' < 'b'", "true"},
+    {"'10' > '9'", "false"},
     {"2 >= 2", "true"},
     {"1 < 0e0 div 0", "false"},
     {"0e0 div 0 != 0e0 div 0", "true"},
@@ -61,7 +63,8 @@ const ValueCase kValueCases[] = {
     {"//b = '2.0'", "false"},
     {"//a = //a", "true"},
     {"//a != //a", "true"},
-    {"//b[1] < //b[2]", "true"},
+    {"//b[1] < //b[2]", "false"},  // untyped against untyped: "2" > "10"
+    {"//b[1] < 10", "true"},
     {"//c = ''", "true"},
     // Logic: the second operand only when needed.
     {"1 = 1 or $undefined", "true"},

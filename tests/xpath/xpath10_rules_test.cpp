@@ -1,6 +1,6 @@
-// The XPath 1.0 data model and rules through the public entry (the
-// machine, with the tree-walker behind it) and through the tree-walker
-// alone: the document node as parent of the top-level nodes, white space
+// The XPath 1.0 data model and rules through the public entry in its
+// version 1 (the machine, with the tree-walker behind it) and through the
+// tree-walker alone: the document node as parent of the top-level nodes, white space
 // outside the root invisible, comparisons, number conversion, unions by
 // node identity and the axes from every kind of node.
 #include <gtest/gtest.h>
@@ -52,6 +52,9 @@ const Case kCases[] = {
     {"//e > 11", "false"},
     {"//missing = false()", "true"},
     {"//n < true()", "false"},
+    {"'a' < 'b'", "false"},
+    {"'10' > '9'", "true"},
+    {"//n[1] > //n[2]", "true"},
     {"/r[n = 3]/@a", "set:@a=1"},
     // Number conversion reads XPath numbers only.
     {"number('0x10')", "NaN"},
@@ -83,9 +86,11 @@ TEST(XPath10Rules, PublicEntryAndTreeWalkerAgree) {
   xptest::DocPtr doc = xptest::parse(kDoc);
   ASSERT_NE(doc, nullptr);
   for (const Case &c : kCases) {
-    xptest::ResultPtr pub(quorvel_xpath_eval(doc.get(), nullptr, c.expression));
+    // The XPath 1.0 rules are those of the entry's version 1.
+    xptest::ResultPtr pub(quorvel_xpath_eval_versioned(doc.get(), nullptr, c.expression, 1, nullptr));
     EXPECT_EQ(value_text(pub.get()), c.answer) << "public: " << c.expression;
     evaltest::Evaluator walker(doc.get());
+    walker.ctx.xsd_number_text = 0;
     xptest::ResultPtr walked = walker.run(c.expression);
     EXPECT_EQ(value_text(walked.get()), c.answer) << "tree-walker: " << c.expression;
   }

@@ -51,7 +51,7 @@ constexpr Case kCases[] = {
     {"element-available", "",
      "<r><a xsl:use-when=\"element-available('xsl:for-each-group')\"/>"
      "<b xsl:use-when=\"element-available('xsl:no-such')\"/><c xsl:use-when=\"element-available('xsl:template')\"/></r>",
-     "<r><a/></r>"},
+     "<r><a/><c/></r>"},
     {"type-available", "",
      "<r><a xsl:use-when=\"type-available('xs:integer')\"/><b xsl:use-when=\"type-available('xs:nothing')\"/></r>",
      "<r><a/></r>"},

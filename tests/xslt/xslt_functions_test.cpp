@@ -95,7 +95,8 @@ TEST(XsltFunctions, AnswersTable) {
       {"element-available('xsl:if')", "true"},
       {"element-available('if')", "true"},
       {"element-available('xsl:for-each-group')", "true"},
-      {"element-available('xsl:stylesheet')", "false"},
+      {"element-available('xsl:stylesheet')", "true"},  // XSLT 3.0: declarations too
+      {"element-available('xsl:no-such')", "false"},
       {"function-available('concat')", "true"},
       // fn is among the statically known prefixes of an XPath evaluation.
       {"function-available('fn:concat')", "true"},

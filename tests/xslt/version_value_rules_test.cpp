@@ -1,0 +1,89 @@
+// XPath values under the version a stylesheet runs: number() reads a text
+// as the cast to xs:double does from XPath 2.0 on (the 1.0 compatibility
+// mode of an XSLT 3.0 processor included), booleans take no arithmetic and
+// no comparison with a number outside that mode, and negation keeps an
+// integer's type there while the compatibility mode negates an xs:double.
+// Saxon-HE gives the same answers for every row.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stylesheet_outcome.h"
+
+namespace {
+
+// The value of `select` in a template of a version 3.0 stylesheet whose
+// template carries `template_version`.
+std::string value_in(const char *template_version, const std::string &select) {
+  std::string text =
+      "<xsl:stylesheet version=\"3.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
+      " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" exclude-result-prefixes=\"xs\">"
+      "<xsl:param name=\"b\" select=\"true()\"/>"
+      "<xsl:template match=\"/\" version=\"" +
+      std::string(template_version) + "\"><out><xsl:value-of select=\"" + select +
+      "\"/></out></xsl:template></xsl:stylesheet>";
+  return xslttest::outcome_element(xslttest::stylesheet_outcome(text, "<r a=\" +2 \"/>"), "out");
+}
+
+struct Row {
+  const char *version;
+  const char *select;
+  const char *expected;
+};
+
+TEST(VersionValueRules, NumberReadsTheDoubleCastFromXPath2On) {
+  const Row rows[] = {
+      {"3.0", "number('+1')", "<out>1</out>"},
+      {"3.0", "number(' INF ')", "<out>INF</out>"},
+      {"3.0", "number('-INF')", "<out>-INF</out>"},
+      {"3.0", "number(/r/@a)", "<out>2</out>"},
+      {"3.0", "number('1e1')", "<out>10</out>"},
+      {"3.0", "number('0x10')", "<out>NaN</out>"},
+      {"3.0", "number('+-1')", "<out>NaN</out>"},
+      // The context item's text goes through the same reader.
+      {"3.0", "/r/@a/number()", "<out>2</out>"},
+      // The 1.0 compatibility mode keeps fn:number as XPath 3.1 has it.
+      {"1.0", "number('+1')", "<out>1</out>"},
+      {"1.0", "number('INF')", "<out>INF</out>"},
+      {"1.0", "number('1e1')", "<out>10</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
+}
+
+TEST(VersionValueRules, BooleansTakeNoArithmeticOutsideCompatibilityMode) {
+  const Row rows[] = {
+      {"3.0", "4 div (2 instance of xs:decimal)", "ERR XPTY0004"},
+      {"3.0", "true() + 1", "ERR XPTY0004"},
+      {"3.0", "$b * 2", "ERR XPTY0004"},
+      {"3.0", "-true()", "ERR XPTY0004"},
+      {"3.0", "-$b", "ERR XPTY0004"},
+      {"3.0", "(true(), 2)[1] idiv 1", "ERR XPTY0004"},
+      {"3.0", "true() = 1", "ERR XPTY0004"},
+      {"3.0", "1 &lt; $b", "ERR XPTY0004"},
+      // A boolean against a node's untyped value or another boolean stays.
+      {"3.0", "/r/@a = true()", "<out>true</out>"},
+      {"3.0", "$b = true()", "<out>true</out>"},
+      {"1.0", "4 div (2 instance of xs:decimal)", "<out>4</out>"},
+      {"1.0", "-true()", "<out>-1</out>"},
+      {"1.0", "true() = 1", "<out>true</out>"},
+      {"1.0", "$b + 1", "<out>2</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
+}
+
+TEST(VersionValueRules, NegationKeepsTheTypeOrTakesADouble) {
+  const Row rows[] = {
+      {"3.0", "-0", "<out>0</out>"},
+      {"3.0", "-(-0.0)", "<out>0</out>"},
+      {"3.0", "-(0e0)", "<out>-0</out>"},
+      {"3.0", "-xs:float(0)", "<out>-0</out>"},
+      {"3.0", "- - 3", "<out>3</out>"},
+      {"3.0", "(-1) instance of xs:integer", "<out>true</out>"},
+      // XPath 2.0 §3.4: the compatibility mode computes in xs:double.
+      {"1.0", "string(xs:float(-0))", "<out>-0</out>"},
+      {"1.0", "-0", "<out>-0</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
+}
+
+}  // namespace
