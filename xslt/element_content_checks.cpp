@@ -372,22 +372,11 @@ class ElementRules {
   // not declared there.
   static bool expanded_name(QuorvelElement *element, std::string_view name, std::string_view *uri,
                             std::string_view *local) {
-    if (name.substr(0, 2) == "Q{") {
-      size_t close = name.find('}');
-      if (close == std::string_view::npos) return false;
-      *uri = name.substr(2, close - 2);
-      *local = name.substr(close + 1);
-      return true;
-    }
-    size_t colon = name.find(':');
-    *uri = std::string_view();
-    *local = name.substr(colon == std::string_view::npos ? 0 : colon + 1);
-    if (colon == std::string_view::npos) return true;
-    char prefix[128];
-    if (colon >= sizeof prefix) return false;
-    std::memcpy(prefix, name.data(), colon);
-    prefix[colon] = '\0';
-    const char *bound = quorvel_element_lookup_namespace(element, prefix);
+    const XsltWrittenName written = xslt_read_name(name);
+    *uri = written.uri;
+    *local = written.local;
+    if (!written.prefixed) return true;
+    const char *bound = XsltPrefixLookup{element, nullptr, nullptr}.uri(written.prefix);
     if (bound == nullptr) return false;
     *uri = bound;
     return true;

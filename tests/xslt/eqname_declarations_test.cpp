@@ -81,6 +81,12 @@ const Case kCases[] = {
     // xsl:element takes a lexical QName, not an EQName
     {R"x(<xsl:template match="/"><out><xsl:element name="Q{{http://e.org/ns}}x"/></out></xsl:template>)x",
      R"x(ERR XTDE0820)x"},
+    // nor xsl:attribute (Saxon-HE writes no attribute and raises nothing)
+    {R"x(<xsl:template match="/"><out><xsl:attribute name="Q{{http://e.org/ns}}x">v</xsl:attribute></out></xsl:template>)x",
+     R"x(ERR XTDE0850)x"},
+    // the names system-property, element-available and function-available take
+    {R"x(<xsl:template match="/"><out><xsl:value-of select="system-property('Q{http://www.w3.org/1999/XSL/Transform}version'), element-available('Q{http://www.w3.org/1999/XSL/Transform}if'), function-available('Q{http://www.w3.org/2005/xpath-functions}concat')"/></out></xsl:template>)x",
+     R"x(<out>3.0 true true</out>)x"},
     // a variable named by EQName; white space inside the braces does not count
     {R"x(<xsl:variable name="Q{http://e.org/ns}v" select="3"/><xsl:template match="/"><out><xsl:value-of select="$e:v, $Q{http://e.org/ns}v, $Q{ http://e.org/ns }v"/></out></xsl:template>)x",
      R"x(<out>3 3 3</out>)x"},
@@ -98,6 +104,27 @@ TEST(EQNameDeclarations, NameTheSameAsPrefixedNames) {
                                                   "xmlns:e=\"http://e.org/ns\" exclude-result-prefixes=\"e\"");
     const std::string outcome = xslttest::stylesheet_outcome(text, "<r><c n='1'/><c n='2'/></r>");
     EXPECT_EQ(xslttest::outcome_element(outcome, "out"), c.expected) << c.declarations;
+  }
+}
+
+// xsl:strip-space names elements by EQName too, Q{} for no namespace.
+TEST(EQNameDeclarations, StripSpaceNamesElementsByEQName) {
+  const struct {
+    const char *elements;
+    const char *expected;
+  } cases[] = {
+      {"Q{http://e.org/ns}x Q{}y", "<out>0</out>"},
+      {"Q{http://e.org/ns}x", "<out>1</out>"},
+      {"Q{}y", "<out>1</out>"},
+  };
+  for (const auto &c : cases) {
+    const std::string text = xslttest::stylesheet(std::string("<xsl:strip-space elements=\"") + c.elements +
+                                                      "\"/><xsl:template match=\"/\"><out><xsl:value-of "
+                                                      "select=\"string-length(/)\"/></out></xsl:template>",
+                                                  "3.0");
+    const std::string outcome =
+        xslttest::stylesheet_outcome(text, "<r><e:x xmlns:e=\"http://e.org/ns\"> </e:x><y> </y></r>");
+    EXPECT_EQ(xslttest::outcome_element(outcome, "out"), c.expected) << c.elements;
   }
 }
 
