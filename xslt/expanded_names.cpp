@@ -48,7 +48,7 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
         continue;
       }
       const XsltWrittenName name = xslt_read_name(token);
-      const char *uri = name.prefix.empty() || name.local.empty() || name.prefix.front() == '#'
+      const char *uri = name.prefix.empty() || name.prefix.front() == '#'
                             ? nullptr
                             : prefix_uri(element, name.prefix.data(), name.prefix.size());
       used += xslt_put_name_key(name, uri, out ? out + used : nullptr);

@@ -158,8 +158,9 @@ bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_apply_deferred_outputs(XsltCompileContext *ctx);
 // The whitespace-separated names of `list` (`length` bytes) joined by single
 // spaces, each prefixed one written "{uri}local" with its prefix bound on
-// `element` (an unbound prefix is kept as written); a new heap string, NULL
-// when memory runs out.
+// `element` (an unbound prefix is kept as written), an EQName Q{uri}local
+// as "{uri}local" and Q{}local as "local"; a new heap string, NULL when
+// memory runs out.
 char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t length);
 // Where the prefixes of element names are looked up: on a stylesheet
 // element, or in an instruction's namespace set with its default namespace
