@@ -172,22 +172,27 @@ XPATH_CORE_HANDLER(fn_filter) {
   return finish_seq(seq, ok);
 }
 
-XPATH_CORE_HANDLER(fn_fold_left) {
-  FN_UNUSED_EXTRAS;
+namespace {
+
+// fold-left and fold-right over the items of the first argument.
+QuorvelXPathResult *fold_sequence(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool from_right) {
   ItemList items;
   if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
-  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, false);
+  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, from_right);
   item_list_free(&items);
   return r;
 }
 
+}  // namespace
+
+XPATH_CORE_HANDLER(fn_fold_left) {
+  FN_UNUSED_EXTRAS;
+  return fold_sequence(ctx, args, nargs, false);
+}
+
 XPATH_CORE_HANDLER(fn_fold_right) {
   FN_UNUSED_EXTRAS;
-  ItemList items;
-  if (!collect_items_raw(ctx, args, nargs, 0, &items)) return nullptr;
-  QuorvelXPathResult *r = fold(ctx, args, nargs, items.items, items.count, true);
-  item_list_free(&items);
-  return r;
+  return fold_sequence(ctx, args, nargs, true);
 }
 
 XPATH_CORE_HANDLER(fn_for_each_pair) {

@@ -200,11 +200,7 @@ const XPathFunctionEntry *find_expanded(XPathEvalContext *ctx, const char *name)
   if (name[0] == 'Q') ++name;
   const char *close = std::strchr(name, '}');
   if (close == nullptr || close[1] == '\0') return nullptr;
-  std::string_view uri(name + 1, static_cast<size_t>(close - name - 1));
-  // The URI is read as an xs:anyURI: white space around it does not count.
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!uri.empty() && space(uri.front())) uri.remove_prefix(1);
-  while (!uri.empty() && space(uri.back())) uri.remove_suffix(1);
+  const std::string_view uri(name + 1, static_cast<size_t>(close - name - 1));
   for (const PrefixedNamespace &ns : kPrefixedNs)
     if (ns.uri == uri) return find_prefixed(ctx, ns, close + 1);
   for (const PrefixedNamespace &ns : kStandardPrefixedNs)

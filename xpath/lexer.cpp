@@ -6,6 +6,7 @@
 
 #include "core/last_error.h"
 #include "parser/wf/wf_chars.h"
+#include "xpath/text_scan.h"
 
 namespace {
 
@@ -126,10 +127,7 @@ XPathToken scan_braced_name(XPathLexer *lexer, XPathToken token) {
     return scan_name(lexer, token);
   // The namespace of xmlns declarations names no element or attribute
   // (XQST0070): left unread, the brace is a syntax error.
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::string_view uri(brace + 1, static_cast<size_t>(close - brace - 1));
-  while (!uri.empty() && space(uri.front())) uri.remove_prefix(1);
-  while (!uri.empty() && space(uri.back())) uri.remove_suffix(1);
+  const std::string_view uri = xpath_trim_space(std::string_view(brace + 1, static_cast<size_t>(close - brace - 1)));
   if (uri == "http://www.w3.org/2000/xmlns/") return scan_name(lexer, token);
   advance_by(lexer, static_cast<size_t>(close + 1 - lexer->cursor));
   const char *local = lexer->cursor;

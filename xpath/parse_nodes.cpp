@@ -6,7 +6,7 @@
 XPathAstNode *make_named(uint32_t kind, const char *text, size_t length) {
   XPathAstNode *node = ast_node_new(kind);
   if (!node) return nullptr;
-  node->text = qv::rt_strndup(text, length);
+  node->text = name_copy(text, length);
   if (!node->text) {
     ast_node_free(node);
     return nullptr;

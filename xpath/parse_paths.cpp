@@ -318,14 +318,13 @@ XPathAstNode *make_name_test(const XPathToken &token) {
   if (!test) return nullptr;
   // An EQName arrives as `{uri}local`: its prefix is kept as `{uri`, which
   // prefix resolution reads as the namespace itself.
-  bool braced = token.kind == XPATH_TOKEN_QNAME && token.text[0] == '{';
+  const char *name = test->text;
   const char *colon = token.kind != XPATH_TOKEN_QNAME ? nullptr
-                      : braced ? static_cast<const char *>(std::memchr(token.text, '}', static_cast<size_t>(token.length)))
-                               : static_cast<const char *>(std::memchr(token.text, ':', static_cast<size_t>(token.length)));
+                      : name[0] == '{'                ? std::strchr(name, '}')
+                                                      : std::strchr(name, ':');
   if (colon) {
-    test->prefix = qv::rt_strndup(token.text, static_cast<size_t>(colon - token.text));
-    size_t local = static_cast<size_t>(colon + 1 - token.text);
-    test->second_text = qv::rt_strdup(test->text + local);
+    test->prefix = qv::rt_strndup(name, static_cast<size_t>(colon - name));
+    test->second_text = qv::rt_strdup(colon + 1);
   } else {
     test->second_text = qv::rt_strdup(test->text);
   }
@@ -537,10 +536,11 @@ XPathAstNode *parse_node_test(XPathParseState *state) {
     // `Q{uri}*`: any local name in that namespace, a wildcard whose prefix
     // is `{uri`, which prefix resolution reads as the namespace itself.
     XPathAstNode *wildcard = make_named(XPATH_AST_WILDCARD, "*", 1);
-    if (wildcard && !(wildcard->prefix = qv::rt_strndup(token.text, static_cast<size_t>(token.length - 1)))) {
+    if (wildcard && !(wildcard->prefix = token_to_string(token))) {
       ast_node_free(wildcard);
       wildcard = nullptr;
     }
+    if (wildcard) wildcard->prefix[std::strlen(wildcard->prefix) - 1] = 0;  // the '}'
     advance_token(state, 2);
     return wildcard;
   }

@@ -3,11 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "core/last_error.h"
 #include "quorvel.h"
 #include "xpath/parser_internal.h"
+#include "xpath/text_scan.h"
 
 namespace {
 
@@ -143,7 +145,22 @@ XPathAstNode *xpath_parse_text(const char *text, size_t length, char *message, s
 
 char *token_to_string(const XPathToken &token) {
   if (!token.text || token.length == 0) return nullptr;
-  return qv::rt_strndup(token.text, static_cast<size_t>(token.length));
+  return name_copy(token.text, static_cast<size_t>(token.length));
+}
+
+char *name_copy(const char *text, size_t length) {
+  const std::string_view name(text, length);
+  const size_t close = !name.empty() && name.front() == '{' ? name.find('}') : std::string_view::npos;
+  if (close == std::string_view::npos) return qv::rt_strndup(text, length);
+  const std::string_view uri = xpath_trim_space(name.substr(1, close - 1));
+  const std::string_view rest = name.substr(close);  // the '}' and the local name
+  char *copy = static_cast<char *>(qv::rt_alloc(uri.size() + rest.size() + 2));
+  if (!copy) return nullptr;
+  copy[0] = '{';
+  std::memcpy(copy + 1, uri.data(), uri.size());
+  std::memcpy(copy + 1 + uri.size(), rest.data(), rest.size());
+  copy[1 + uri.size() + rest.size()] = 0;
+  return copy;
 }
 
 void set_state_error(XPathParseState *state, const char *format, ...) {

@@ -45,6 +45,10 @@ inline bool is_variable_name_kind(uint32_t kind) {
 
 // Heap copy of the token's text; NULL for an empty token or no memory.
 char *token_to_string(const XPathToken &token);
+// A heap copy of a name's text; an EQName's `{uri}` part is copied
+// without the white space around the URI, so that the names compare as
+// written with and without it.
+char *name_copy(const char *text, size_t length);
 
 // ---- Errors -------------------------------------------------------------
 

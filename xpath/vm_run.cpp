@@ -14,6 +14,7 @@
 #include "xpath/conversions.h"
 #include "xpath/operators.h"
 #include "xpath/value_carrier.h"
+#include "xpath/variable_entry_view.h"
 #include "xpath/vm_internal.h"
 
 namespace {
@@ -115,23 +116,7 @@ char *variable_text(XPathEvalContext *ctx, const char *name) {
     xpath_context_error(ctx, "XPST0008: Undefined variable: %s", name);
     return nullptr;
   }
-  QuorvelXPathResult value{};
-  switch (entry->kind) {
-    case XPATH_VAR_BOOLEAN:
-      value.kind = QUORVEL_XPATH_BOOLEAN;
-      value.value.boolean = entry->value.boolean;
-      break;
-    case XPATH_VAR_NUMBER:
-      value.kind = QUORVEL_XPATH_NUMBER;
-      value.value.number = entry->value.number;
-      break;
-    case XPATH_VAR_STRING:
-      return qv::rt_strdup(entry->value.string != nullptr ? entry->value.string : "");
-    default:
-      value.kind = QUORVEL_XPATH_NODESET;
-      value.value.nodes = entry->value.nodes;
-      break;
-  }
+  const QuorvelXPathResult value = xpath_value_view_of(entry);
   return xpath_to_string(&value);
 }
 

@@ -287,8 +287,12 @@ QuorvelXPathResult *accumulator_value(XPathEvalContext *ctx, XPathAstNode **args
   if (!node) return fail(ctx, state, "XTDE3350: accumulator-%s: no context item", which);
   if (node->kind == QUORVEL_NODE_ATTRIBUTE)
     return fail(ctx, state, "XTTE3360: accumulator-%s: the context item is an attribute node", which);
-  char *name = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &name)) return nullptr;
+  char *written = nullptr;
+  if (!fn_eval_string(ctx, args, nargs, 0, &written)) return nullptr;
+  // Found by its expanded name, the prefix bound by the expression's namespaces.
+  char *name = xslt_expanded_name_in(ctx->namespaces, written);
+  qv::rt_free(written);
+  if (!name) return nullptr;
   const XsltAccumulator *accumulator = state->stylesheet ? state->stylesheet->accumulators : nullptr;
   while (accumulator && !(accumulator->name && std::strcmp(accumulator->name, name) == 0))
     accumulator = accumulator->next;

@@ -6,9 +6,11 @@
 // variables only (XSLT 1.0 section 7.1.4), whatever the element is built in.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xslt/engine.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -17,31 +19,30 @@ namespace {
 // included) are ignored.
 constexpr int kMaxSetDepth = 9;
 
-const char *local_part(const char *name) {
-  const char *colon = std::strchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
-// A name that use-attribute-sets gives, split once for comparing with
-// every declaration.
+// A set's name or a name that use-attribute-sets gives, split for
+// comparing with every declaration.
 struct SetName {
-  const char *local;
-  bool prefixed;
-  const char *uri;  // the prefix's namespace, NULL when unknown
+  std::string_view local;
+  bool qualified;   // by a prefix or an EQName's namespace
+  const char *uri;  // that namespace, NULL when unknown (an unbound prefix)
 };
 
-// Names compare as expanded names: the namespace each prefix is bound to
-// and the local part. The local parts are compared first: they settle
-// almost every declaration.
+SetName read_set_name(const char *name, const char *uri) {
+  const XsltWrittenName written = xslt_read_name(name);
+  return {written.local, written.braced ? !written.uri.empty() : written.prefixed, uri};
+}
+
+// Names compare as expanded names: the namespace each is in and the local
+// part. The local parts are compared first: they settle almost every
+// declaration.
 bool set_name_matches(const XsltAttributeSet *set, const SetName &wanted) {
   if (!set->name) return false;
-  const char *set_local = set->local_name ? set->local_name : local_part(set->name);
-  if (set_local[0] != wanted.local[0] || std::strcmp(set_local, wanted.local) != 0) return false;
-  bool set_prefixed = set_local != set->name;
-  if (!set_prefixed && !wanted.prefixed) return true;
-  bool set_known = set_prefixed && set->namespace_uri;
-  bool name_known = wanted.prefixed && wanted.uri;
-  if (set_known && name_known) return std::strcmp(set->namespace_uri, wanted.uri) == 0;
+  const SetName declared = read_set_name(set->name, set->namespace_uri);
+  if (declared.local != wanted.local) return false;
+  if (!declared.qualified && !wanted.qualified) return true;
+  bool set_known = declared.qualified && declared.uri;
+  bool name_known = wanted.qualified && wanted.uri;
+  if (set_known && name_known) return std::strcmp(declared.uri, wanted.uri) == 0;
   return set_known == name_known;
 }
 
@@ -113,8 +114,7 @@ int run_declaration(XsltTransformState *state, const XsltAttributeSet *set, Quor
 
 int run_named_set(XsltTransformState *state, const char *name, const char *uri, QuorvelNode *context, int depth) {
   if (depth >= kMaxSetDepth || !name) return 0;
-  const char *local = local_part(name);
-  SetName wanted{local, local != name, uri};
+  const SetName wanted = read_set_name(name, uri);
   // Most names have a declaration or two: they are gathered on the stack,
   // and only a longer list is counted and gathered on the heap.
   constexpr size_t kOnStack = 8;
@@ -170,6 +170,5 @@ void xslt_apply_attr_sets(XsltTransformState *state, const XsltInstruction *inst
 
 bool xslt_attribute_set_name_matches(const XsltAttributeSet *set, const char *name, const char *uri) {
   if (!set || !name) return false;
-  SetName wanted{local_part(name), std::strchr(name, ':') != nullptr, uri};
-  return set_name_matches(set, wanted);
+  return set_name_matches(set, read_set_name(name, uri));
 }

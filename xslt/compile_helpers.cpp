@@ -12,6 +12,7 @@
 #include "xpath/packed_text.h"
 #include "xslt/declared_names.h"
 #include "xslt/call_checks.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
@@ -282,12 +283,10 @@ QuorvelXPathNamespaceSet *build_ns_context(QuorvelElement *element) {
 
 char *resolve_set_uri(QuorvelElement *element, const char *qualified_name) {
   if (!element || !qualified_name) return nullptr;
-  const char *colon = std::strchr(qualified_name, ':');
-  if (!colon || colon == qualified_name) return nullptr;
-  char *prefix = qv::rt_strndup(qualified_name, static_cast<size_t>(colon - qualified_name));
-  if (!prefix) return nullptr;
-  const char *uri = quorvel_element_lookup_namespace(element, prefix);
-  qv::rt_free(prefix);
+  const XsltWrittenName name = xslt_read_name(qualified_name);
+  if (name.braced) return name.uri.empty() ? nullptr : qv::rt_strndup(name.uri.data(), name.uri.size());
+  if (name.prefix.empty()) return nullptr;
+  const char *uri = XsltPrefixLookup{element, nullptr, nullptr}.uri(name.prefix);
   return uri ? qv::rt_strdup(uri) : nullptr;
 }
 

@@ -10,13 +10,10 @@
 #include "core/last_error.h"
 #include "xslt/declared_types.h"
 #include "xslt/pattern_grammar.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
-
-char *copy_or_null(const char *text) { return text ? qv::rt_strdup(text) : nullptr; }
-
-bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
@@ -260,35 +257,21 @@ void xslt_compile_decimal_format(XsltCompileContext *ctx, QuorvelElement *elemen
   XsltCompiledStylesheet *sheet = ctx->stylesheet;
   const char *name = quorvel_element_attribute(element, "name");
   if (name && !*name) name = nullptr;
-  char *uri = nullptr;
-  const char *local = name;
-  if (name) {
-    const char *colon = std::strchr(name, ':');
-    if (colon) {
-      size_t prefix_length = static_cast<size_t>(colon - name);
-      if (prefix_length <= 63) {
-        char prefix[64];
-        std::memcpy(prefix, name, prefix_length);
-        prefix[prefix_length] = '\0';
-        uri = copy_or_null(quorvel_element_lookup_namespace(element, prefix));
-      }
-      local = colon + 1;
-    }
-  }
+  // Named formats are found by their expanded names.
+  char *key = name ? xslt_expanded_names(element, name, std::strlen(name)) : nullptr;
+  if (name && !key) return;
   XsltDecimalFormat *format = nullptr;
   for (XsltDecimalFormat *f = sheet->decimal_formats; f && !format; f = f->next)
-    if (name ? f->name && std::strcmp(f->name, name) == 0 && same_text(f->namespace_uri, uri) : !f->name) format = f;
+    if (name ? f->name && std::strcmp(f->name, key) == 0 : !f->name) format = f;
   if (!format) {
     format = xslt_decimal_format_new();
     if (!format) {
-      qv::rt_free(uri);
+      qv::rt_free(key);
       return;
     }
     if (name) {
-      format->name = qv::rt_strdup(name);
-      format->local_name = qv::rt_strdup(local);
-      format->namespace_uri = uri;
-      uri = nullptr;
+      format->name = key;
+      key = nullptr;
       XsltDecimalFormat **tail = &sheet->decimal_formats;
       while (*tail) tail = &(*tail)->next;
       *tail = format;
@@ -297,7 +280,7 @@ void xslt_compile_decimal_format(XsltCompileContext *ctx, QuorvelElement *elemen
       sheet->decimal_formats = format;
     }
   }
-  qv::rt_free(uri);
+  qv::rt_free(key);
   if (!xslt_check_decimal_format_declaration(element)) {
     ctx->failed = 1;
     return;
@@ -351,8 +334,7 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
     qv::rt_free(set);
     return;
   }
-  const char *colon = std::strchr(set->name, ':');
-  set->local_name = colon ? colon + 1 : set->name;
+  set->local_name = xslt_read_name(set->name).local.data();
   set->namespace_uri = resolve_set_uri(element, name);
   set->import_depth = ctx->import_depth;
   set->import_rank = ctx->import_node;  // its rank once the compile is over
@@ -464,7 +446,7 @@ void xslt_compile_accumulator(XsltCompileContext *ctx, QuorvelElement *element) 
   if (!name) return;
   auto *accumulator = static_cast<XsltAccumulator *>(qv::rt_calloc(1, sizeof(XsltAccumulator)));
   if (!accumulator) return;
-  accumulator->name = qv::rt_strdup(name);
+  accumulator->name = xslt_expanded_names(element, name, std::strlen(name));
   if (!accumulator->name) {
     qv::rt_free(accumulator);
     return;
@@ -536,8 +518,10 @@ void xslt_compile_mode(XsltCompileContext *ctx, QuorvelElement *element) {
   if (const char *use = xslt_attr_nonempty(element, "use-accumulators")) {
     if (std::strcmp(use, "#all") == 0)
       sheet->use_all_accumulators = 1;
-    else
-      xslt_append_tokens(&sheet->use_accumulators, &sheet->use_accumulator_count, use, kXsltListDelimiters);
+    else if (char *expanded = xslt_expanded_names(element, use, std::strlen(use))) {
+      xslt_append_tokens(&sheet->use_accumulators, &sheet->use_accumulator_count, expanded, kXsltListDelimiters);
+      qv::rt_free(expanded);
+    }
   }
   if (on_no_match != kXsltOnNoMatchUnset) sheet->on_no_match = on_no_match;
   if (fail_on_multiple) sheet->fail_on_multiple = 1;

@@ -13,6 +13,7 @@
 #include "core/element.h"
 #include "core/last_error.h"
 #include "core/xml_chars.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -120,14 +121,11 @@ class ElementRules {
       char attribute[32];
       std::snprintf(attribute, sizeof attribute, "%.*s", static_cast<int>(rule.attribute.size()), rule.attribute.data());
       const char *value = quorvel_element_attribute(element_, attribute);
-      if (!value || std::strncmp(value, "Q{", 2) == 0) continue;
-      std::string_view text = value;
-      while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) text.remove_prefix(1);
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) text.remove_suffix(1);
-      size_t colon = text.find(':');
-      std::string_view prefix = colon == std::string_view::npos ? std::string_view() : text.substr(0, colon);
-      std::string_view local = colon == std::string_view::npos ? text : text.substr(colon + 1);
-      if (!qv::is_ncname(local) || (colon != std::string_view::npos && !qv::is_ncname(prefix)))
+      if (!value) continue;
+      const XsltWrittenName name = xslt_read_name(value);
+      if (name.braced) continue;
+      const std::string_view prefix = name.prefix, local = name.local;
+      if (!qv::is_ncname(local) || (name.prefixed && !qv::is_ncname(prefix)))
         return fail("XTSE0020", element_, "xsl:%.*s: %s=\"%s\" is not a QName", attribute, value);
       if (!prefix.empty()) {
         char text_prefix[128];
@@ -183,16 +181,15 @@ class ElementRules {
     if (xslt_local_name(element_) == "template" && !template_mode_list(value)) return false;
     for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
       if (token == "#default" || token == "#all" || token == "#current" || token == "#unnamed") continue;
-      if (token.substr(0, 2) == "Q{") continue;
-      size_t colon = token.find(':');
-      std::string_view local = colon == std::string_view::npos ? token : token.substr(colon + 1);
-      if (!qv::is_ncname(local) || (colon != std::string_view::npos && !qv::is_ncname(token.substr(0, colon))))
+      const XsltWrittenName name = xslt_read_name(token);
+      if (name.braced) continue;
+      if (!qv::is_ncname(name.local) || (name.prefixed && !qv::is_ncname(name.prefix)))
         // A template's list of modes has its own code (XSLT 3.0 §6.6.1).
         return fail(xslt_local_name(element_) == "template" ? "XTSE0550" : "XTSE0020", element_,
                     "xsl:%.*s: mode=\"%s\" is not a list of mode names%s", value, "");
-      if (colon != std::string_view::npos) {
+      if (name.prefixed) {
         char prefix[128];
-        std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(colon), token.data());
+        std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(name.prefix.size()), name.prefix.data());
         if (std::strcmp(prefix, "xml") != 0 && !quorvel_element_lookup_namespace(element_, prefix))
           return fail("XTSE0280", element_, "xsl:%.*s: the prefix of mode=\"%s\" is not declared%s", value, "");
       }
@@ -398,22 +395,11 @@ class ElementRules {
   // not declared there.
   static bool expanded_name(QuorvelElement *element, std::string_view name, std::string_view *uri,
                             std::string_view *local) {
-    if (name.substr(0, 2) == "Q{") {
-      size_t close = name.find('}');
-      if (close == std::string_view::npos) return false;
-      *uri = name.substr(2, close - 2);
-      *local = name.substr(close + 1);
-      return true;
-    }
-    size_t colon = name.find(':');
-    *uri = std::string_view();
-    *local = name.substr(colon == std::string_view::npos ? 0 : colon + 1);
-    if (colon == std::string_view::npos) return true;
-    char prefix[128];
-    if (colon >= sizeof prefix) return false;
-    std::memcpy(prefix, name.data(), colon);
-    prefix[colon] = '\0';
-    const char *bound = quorvel_element_lookup_namespace(element, prefix);
+    const XsltWrittenName written = xslt_read_name(name);
+    *uri = written.uri;
+    *local = written.local;
+    if (!written.prefixed) return true;
+    const char *bound = XsltPrefixLookup{element, nullptr, nullptr}.uri(written.prefix);
     if (bound == nullptr) return false;
     *uri = bound;
     return true;

@@ -8,6 +8,7 @@
 #include "core/element.h"
 #include "xpath/binding_sets.h"
 #include "xslt/declared_names.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xml_space_char.h"
 
@@ -27,57 +28,52 @@ const char *prefix_uri(QuorvelElement *element, const char *prefix, size_t lengt
 }  // namespace
 
 char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t length) {
-  // Each name grows at most by the length of its namespace and two braces.
-  size_t room = length + 1;
-  for (const char *p = list, *end = list + length; p < end;) {
-    while (p < end && xslt_is_xml_space(*p)) ++p;
-    const char *start = p;
-    while (p < end && !xslt_is_xml_space(*p)) ++p;
-    const char *colon = static_cast<const char *>(std::memchr(start, ':', static_cast<size_t>(p - start)));
-    if (colon && *start != '#')
-      if (const char *uri = prefix_uri(element, start, static_cast<size_t>(colon - start))) room += std::strlen(uri) + 2;
-  }
-  char *out = static_cast<char *>(qv::rt_alloc(room));
-  if (!out) return nullptr;
-  size_t used = 0;
-  for (const char *p = list, *end = list + length; p < end;) {
-    while (p < end && xslt_is_xml_space(*p)) ++p;
-    const char *start = p;
-    while (p < end && !xslt_is_xml_space(*p)) ++p;
-    if (p == start) break;
-    if (used > 0) out[used++] = ' ';
-    // An EQName Q{uri}local is written {uri}local, as a prefixed name is.
-    if (p - start > 2 && start[0] == 'Q' && start[1] == '{') ++start;
-    const char *colon = static_cast<const char *>(std::memchr(start, ':', static_cast<size_t>(p - start)));
-    const char *uri = colon && *start != '#' ? prefix_uri(element, start, static_cast<size_t>(colon - start)) : nullptr;
-    if (uri) {
-      size_t uri_length = std::strlen(uri);
-      out[used++] = '{';
-      std::memcpy(out + used, uri, uri_length);
-      used += uri_length;
-      out[used++] = '}';
-      start = colon + 1;
+  // Measured first, then written: one key per name, single spaces between.
+  auto each = [&](char *out) {
+    size_t used = 0;
+    for (const char *p = list, *end = list + length; p < end;) {
+      while (p < end && xslt_is_xml_space(*p)) ++p;
+      const char *start = p;
+      while (p < end && !xslt_is_xml_space(*p)) ++p;
+      if (p == start) break;
+      if (used > 0) {
+        if (out) out[used] = ' ';
+        ++used;
+      }
+      const std::string_view token(start, static_cast<size_t>(p - start));
+      if (token.front() == '{') {  // expanded already
+        if (out) std::memcpy(out + used, token.data(), token.size());
+        used += token.size();
+        continue;
+      }
+      const XsltWrittenName name = xslt_read_name(token);
+      const char *uri = name.prefix.empty() || name.prefix.front() == '#'
+                            ? nullptr
+                            : prefix_uri(element, name.prefix.data(), name.prefix.size());
+      used += xslt_put_name_key(name, uri, out ? out + used : nullptr);
     }
-    std::memcpy(out + used, start, static_cast<size_t>(p - start));
-    used += static_cast<size_t>(p - start);
-  }
-  out[used] = 0;
+    return used;
+  };
+  const size_t room = each(nullptr);
+  char *out = static_cast<char *>(qv::rt_alloc(room + 1));
+  if (!out) return nullptr;
+  each(out);
+  out[room] = 0;
   return out;
 }
 
 char *xslt_variable_name(QuorvelElement *element) {
   const char *name = quorvel_element_attribute(element, "name");
   if (!name) return nullptr;
-  while (xslt_is_xml_space(*name)) ++name;
-  if (std::strncmp(name, "Q{}", 3) == 0) name += 3;
   return xslt_expanded_names(element, name, std::strlen(name));
 }
 
 char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const char *name) {
-  const char *colon = std::strchr(name, ':');
-  const char *uri =
-      colon && colon > name ? quorvel_xpath_ns_lookup(namespaces, name, static_cast<size_t>(colon - name)) : nullptr;
-  return xslt_output_name_key(name, uri);
+  const XsltWrittenName written = xslt_read_name(name);
+  const char *uri = written.prefix.empty()
+                        ? nullptr
+                        : quorvel_xpath_ns_lookup(namespaces, written.prefix.data(), written.prefix.size());
+  return xslt_written_name_key(written, uri);
 }
 
 char *xslt_element_names(const char *list, const XsltPrefixLookup &lookup) {

@@ -9,11 +9,10 @@
 #include "functions/number_picture.h"
 #include "functions/text_algorithms.h"
 #include "xpath/binding_sets.h"
+#include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
 namespace {
-
-inline constexpr size_t kMaxFormatUri = 255;
 
 // The declaration a format name selects: the first one whose name equals
 // it, or whose expanded name matches; else the first (unnamed) one.
@@ -23,29 +22,17 @@ const XsltDecimalFormat *choose_format(XPathEvalContext *ctx, const XsltDecimalF
   if (name[0] == '\0') return formats;
   *unknown = true;
   if (formats == nullptr) return formats;
-  char uri[kMaxFormatUri + 1] = "";
-  const char *local = name;
-  if (const char *colon = std::strchr(name, ':')) {
-    local = colon + 1;
-    const char *bound = colon > name && ctx->namespaces != nullptr
-                            ? quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name))
-                            : nullptr;
-    if (bound != nullptr) {
-      size_t length = std::strlen(bound);
-      if (length > kMaxFormatUri) length = kMaxFormatUri;
-      std::memcpy(uri, bound, length);
-      uri[length] = '\0';
-    }
-  }
+  // Compared as expanded names, the prefix bound by the expression's namespaces.
+  char *key = xslt_expanded_name_in(ctx->namespaces, name);
+  if (key == nullptr) return formats;
   for (const XsltDecimalFormat *f = formats; f != nullptr; f = f->next) {
-    if (f->name == nullptr) continue;
-    if (std::strcmp(f->name, name) == 0 ||
-        (f->namespace_uri != nullptr && f->namespace_uri[0] != '\0' && f->local_name != nullptr &&
-         std::strcmp(f->local_name, local) == 0 && std::strcmp(f->namespace_uri, uri) == 0)) {
+    if (f->name != nullptr && std::strcmp(f->name, key) == 0) {
       *unknown = false;
+      qv::rt_free(key);
       return f;
     }
   }
+  qv::rt_free(key);
   return formats;
 }
 

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "xslt/instruction_internal.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -47,29 +48,13 @@ bool keep_declaration(QuorvelElement *element, XsltOutputDeclaration ***tail) {
   }
   const char *name = xslt_attr_nonempty(element, "name");
   if (!name) return true;
-  const char *colon = std::strchr(name, ':');
-  char *prefix = colon ? qv::rt_strndup(name, static_cast<size_t>(colon - name)) : nullptr;
-  if (colon && !prefix) return false;
-  kept->name = xslt_output_name_key(name, prefix ? quorvel_element_lookup_namespace(element, prefix) : nullptr);
-  qv::rt_free(prefix);
+  const XsltWrittenName written = xslt_read_name(name);
+  const char *uri = XsltPrefixLookup{element, nullptr, nullptr}.uri(written.prefix);
+  kept->name = xslt_written_name_key(written, written.prefix.empty() ? nullptr : uri);
   return kept->name != nullptr;
 }
 
 }  // namespace
-
-char *xslt_output_name_key(const char *qname, const char *uri) {
-  const char *colon = std::strchr(qname, ':');
-  if (!colon || !uri) return qv::rt_strdup(qname);
-  const size_t uri_length = std::strlen(uri);
-  const size_t local_length = std::strlen(colon + 1);
-  auto *key = static_cast<char *>(qv::rt_alloc(uri_length + local_length + 3));
-  if (!key) return nullptr;
-  key[0] = '{';
-  std::memcpy(key + 1, uri, uri_length);
-  key[uri_length + 1] = '}';
-  std::memcpy(key + uri_length + 2, colon + 1, local_length + 1);
-  return key;
-}
 
 bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element) {
   if (ctx->output_count == ctx->output_capacity) {

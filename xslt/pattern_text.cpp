@@ -9,6 +9,7 @@
 
 #include "core/alloc.h"
 #include "xpath/lexer.h"
+#include "xpath/text_scan.h"
 #include "xslt/pattern_text.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xml_space_char.h"
@@ -34,20 +35,8 @@ size_t skip_quoted(const char *text, size_t length, size_t i) {
     return close ? static_cast<size_t>(static_cast<const char *>(close) - text) + 1 : length;
   }
   if (c == '(' && i + 1 < length && text[i + 1] == ':') {
-    int depth = 0;
-    size_t j = i;
-    while (j + 1 < length) {
-      if (text[j] == '(' && text[j + 1] == ':') {
-        ++depth;
-        j += 2;
-      } else if (text[j] == ':' && text[j + 1] == ')') {
-        j += 2;
-        if (--depth == 0) return j;
-      } else {
-        ++j;
-      }
-    }
-    return length;
+    const size_t end = xpath_comment_end(std::string_view(text, length), i);
+    return end == std::string_view::npos ? length : end;
   }
   return i;
 }

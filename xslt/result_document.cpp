@@ -63,10 +63,7 @@ bool apply_attributes(QuorvelDocument *scratch, const XsltLiteralAttribute *attr
 // The key of the output definition `format` names, its prefix resolved
 // among the instruction's namespaces; NULL when memory runs out.
 char *format_key(const XsltInstruction *instruction, const char *format) {
-  const char *colon = std::strchr(format, ':');
-  const char *uri =
-      colon ? quorvel_xpath_ns_lookup(instruction->namespaces, format, static_cast<size_t>(colon - format)) : nullptr;
-  return xslt_output_name_key(format, uri);
+  return xslt_expanded_name_in(instruction->namespaces, format);
 }
 
 // xsl:result-document starts from the output definition its format

@@ -10,6 +10,7 @@
 #include "core/element.h"
 #include "core/last_error.h"
 #include "core/xml_chars.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xml_space_char.h"
 
@@ -52,20 +53,18 @@ bool read_local(std::string_view text, char **local) {
 // ("XTSE0280" for an undeclared prefix, "XTSE0010" for no name test).
 const char *resolve(QuorvelElement *element, std::string_view token, XsltSpaceTest *test) {
   if (token == "*") return nullptr;
-  if (token.size() >= 2 && token[0] == 'Q' && token[1] == '{') {
-    size_t close = token.find('}');
-    if (close == std::string_view::npos) return "XTSE0010";
-    test->uri = qv::rt_strndup(token.data() + 2, close - 2);
-    if (!test->uri || !read_local(token.substr(close + 1), &test->local)) return "XTSE0010";
+  const XsltWrittenName name = xslt_read_name(token);
+  if (name.braced) {
+    test->uri = qv::rt_strndup(name.uri.data(), name.uri.size());
+    if (!test->uri || !read_local(name.local, &test->local)) return "XTSE0010";
     return nullptr;
   }
-  size_t colon = token.find(':');
-  if (colon == std::string_view::npos) {
+  if (!name.prefixed) {
     test->uri = qv::rt_strdup(xslt_xpath_default_namespace(element));
     return test->uri && read_local(token, &test->local) && test->local ? nullptr : "XTSE0010";
   }
-  std::string_view prefix = token.substr(0, colon);
-  std::string_view local = token.substr(colon + 1);
+  const std::string_view prefix = name.prefix;
+  const std::string_view local = name.local;
   if (prefix == "*") return qv::is_ncname(local) && read_local(local, &test->local) ? nullptr : "XTSE0010";
   if (!qv::is_ncname(prefix) || !read_local(local, &test->local)) return "XTSE0010";
   char buffer[128];

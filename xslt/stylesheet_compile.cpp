@@ -10,6 +10,7 @@
 #include "xpath/binding_sets.h"
 #include "xslt/module_load.h"
 #include "xslt/space_rules.h"
+#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -180,9 +181,9 @@ void exclude_function_prefixes(XsltCompiledStylesheet *sheet, QuorvelElement *pa
        child = quorvel_element_next_sibling_any(child)) {
     if (!is_function_definition(child)) continue;
     const char *name = quorvel_element_attribute(child, "name");
-    const char *colon = name ? std::strchr(name, ':') : nullptr;
-    if (!colon || colon == name) continue;
-    char *prefix = qv::rt_strndup(name, static_cast<size_t>(colon - name));
+    const XsltWrittenName written = xslt_read_name(name ? name : "");
+    if (written.prefix.empty()) continue;  // no prefix, or an EQName
+    char *prefix = qv::rt_strndup(written.prefix.data(), written.prefix.size());
     if (prefix) xslt_append_string(&sheet->excluded_prefixes, &sheet->excluded_prefix_count, prefix);
     qv::rt_free(prefix);
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/alloc.h"
+#include "xpath/text_scan.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -70,22 +71,6 @@ void append_value(XsltTransformState *state, std::string_view expression, Quorve
   quorvel_free_string(text);
 }
 
-// The position of the ')' that closes the XPath comment opening at
-// `start`, comments nested in it included; npos when it is not closed.
-size_t comment_end(std::string_view text, size_t start) {
-  size_t depth = 0;
-  for (size_t i = start; i + 1 < text.size(); ++i) {
-    if (text[i] == '(' && text[i + 1] == ':') {
-      ++depth;
-      ++i;
-    } else if (text[i] == ':' && text[i + 1] == ')') {
-      ++i;
-      if (--depth == 0) return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 // Past a quoted run, an XPath comment, an EQName's braced URI and the braces the expression
@@ -106,8 +91,9 @@ size_t xslt_avt_expression_end(std::string_view text, size_t start) {
       i = close;
     } else if (c == '(' && i + 1 < text.size() && text[i + 1] == ':') {
       // A comment, nested ones inside it, holds no brace or quote.
-      i = comment_end(text, i);
+      i = xpath_comment_end(text, i);
       if (i == std::string_view::npos) return i;
+      --i;  // on the comment's last byte
     } else if (c == '{') {
       ++open;
     } else if (c == '}') {

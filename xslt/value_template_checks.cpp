@@ -10,6 +10,7 @@
 #include "core/element.h"
 #include "core/last_error.h"
 #include "xslt/call_checks.h"
+#include "xpath/text_scan.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 
@@ -43,21 +44,17 @@ constexpr TemplateAttributes kTemplates[] = {
 // Nothing but white space and XPath comments (nested ones too): an empty
 // expression.
 bool only_space(std::string_view text) {
-  size_t depth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (c == '(' && next == ':') {
-      ++depth;
-      ++i;
-    } else if (depth > 0 && c == ':' && next == ')') {
-      --depth;
-      ++i;
-    } else if (depth == 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+    if (c == '(' && i + 1 < text.size() && text[i + 1] == ':') {
+      i = xpath_comment_end(text, i);
+      if (i == std::string_view::npos) return false;
+      --i;
+    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
       return false;
     }
   }
-  return depth == 0;
+  return true;
 }
 
 bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, const char *what, const char *attribute,

@@ -9,6 +9,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
+#include "xpath/variable_entry_view.h"
 #include "xpath/variable_scope.h"
 #include "xslt/engine.h"
 #include "xslt/global_values.h"
@@ -134,27 +135,8 @@ XPathVariableEntry *read_entry(XsltVariableBinding *binding, bool typed) {
     entry.kind = XPATH_VAR_NODESET;
     binding->read_kind = kReadOwned;
     return &entry;
-  } else {
-    switch (value->kind) {
-      case QUORVEL_XPATH_NODESET:
-        entry.kind = XPATH_VAR_NODESET;
-        entry.value.nodes = value->value.nodes;
-        break;
-      case QUORVEL_XPATH_BOOLEAN:
-        entry.kind = XPATH_VAR_BOOLEAN;
-        entry.value.boolean = value->value.boolean ? 1 : 0;
-        break;
-      case QUORVEL_XPATH_NUMBER:
-        entry.kind = XPATH_VAR_NUMBER;
-        entry.value.number = value->value.number;
-        break;
-      case QUORVEL_XPATH_STRING:
-        entry.kind = XPATH_VAR_STRING;
-        entry.value.string = value->value.string;
-        break;
-      default:
-        return nullptr;
-    }
+  } else if (!xpath_entry_view_of(value, &entry)) {
+    return nullptr;
   }
   binding->read_kind = kReadBorrowed;
   return &entry;

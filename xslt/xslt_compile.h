@@ -156,14 +156,11 @@ bool xslt_defer_output(XsltCompileContext *ctx, QuorvelElement *element);
 // Applies the kept declarations from the lowest import precedence to the
 // highest (declaration order within one precedence) and releases them.
 void xslt_apply_deferred_outputs(XsltCompileContext *ctx);
-// The key an output definition is found by: "{uri}local" for a prefixed
-// name whose prefix is bound to `uri`, else the name as written. A new heap
-// string, NULL when memory runs out.
-char *xslt_output_name_key(const char *qname, const char *uri);
 // The whitespace-separated names of `list` (`length` bytes) joined by single
 // spaces, each prefixed one written "{uri}local" with its prefix bound on
-// `element` (an unbound prefix is kept as written); a new heap string, NULL
-// when memory runs out.
+// `element` (an unbound prefix is kept as written), an EQName Q{uri}local
+// as "{uri}local" and Q{}local as "local"; a new heap string, NULL when
+// memory runs out.
 char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t length);
 // Where the prefixes of element names are looked up: on a stylesheet
 // element, or in an instruction's namespace set with its default namespace

@@ -21,10 +21,13 @@ constexpr Case kCases[] = {
     {"<xsl:copy select=\"r/c[1]\"><xsl:attribute name=\"k\" select=\"position()\"/><xsl:value-of select=\"name()\"/>"
      "</xsl:copy>",
      "<out><c k=\"1\">c</c></out>"},
+    // The content reads the selected element's own attributes.
+    {"<xsl:copy select=\"r/c[2]\"><d n=\"{@n}\"/></xsl:copy>", "<out><c><d n=\"2\"/></c></out>"},
     {"<xsl:copy select=\"r/nothing\">x</xsl:copy>", "<out/>"},             // nothing selected: nothing made
     {"<xsl:copy select=\"r/c[2]/@n\"/>", "<out n=\"2\"/>"},                // an attribute
     {"<xsl:copy select=\"1 + 1\"/>", "<out>2</out>"},                     // an atomic value
     {"<xsl:copy select=\"r/c\"/>", "ERR XTTE3180"},                       // more than one item
+    {"<xsl:copy select=\"r/c\"><d/></xsl:copy>", "ERR XTTE3180"},          // more than one, with content
     {"<xsl:apply-templates select=\"r/i\"/>", "ERR XTDE0560"},           // next-match inside: no current rule
 };
 
@@ -36,26 +39,6 @@ TEST(CopySelect, CopiesTheSelectedItemWithItsOwnFocus) {
         "<xsl:template match=\"/\"><out>" + std::string(c.body) + "</out></xsl:template>",
         "3.0");
     std::string outcome = xslttest::stylesheet_outcome(text, "<r><c n=\"1\"/><i/><c n=\"2\"/></r>");
-    EXPECT_EQ(xslttest::outcome_element(outcome, "out"), c.expected) << c.body;
-  }
-}
-
-constexpr const char *kTwoItems = "<doc><a x=\"1\"><b/></a><a x=\"2\"/></doc>";
-
-// The content reads the selected element's own attributes.
-TEST(CopySelect, ShallowCopyOfTheOneSelectedItem) {
-  const struct {
-    const char *body;
-    const char *expected;  // the <out> element, or ERR and the code
-  } cases[] = {
-      {"<xsl:copy select=\"doc/a[1]\"><c n=\"{@x}\"/></xsl:copy>", "<out><a><c n=\"1\"/></a></out>"},
-      {"<xsl:copy select=\"doc/a[1]/@x\"/>", "<out x=\"1\"/>"},
-      {"<xsl:copy select=\"doc/none\"><c/></xsl:copy>", "<out/>"},
-      {"<xsl:copy select=\"doc/a\"><c/></xsl:copy>", "ERR XTTE3180"},
-  };
-  for (const auto &c : cases) {
-    std::string sheet = std::string("<xsl:template match=\"/\"><out>") + c.body + "</out></xsl:template>";
-    std::string outcome = xslttest::stylesheet_outcome(xslttest::stylesheet(sheet, "3.0"), kTwoItems);
     EXPECT_EQ(xslttest::outcome_element(outcome, "out"), c.expected) << c.body;
   }
 }
