@@ -276,7 +276,10 @@ bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_D
 // Whether the tree of the node being matched is rooted at a document node:
 // a pattern that starts with "/" or "//" matches no node of a tree whose
 // root is a parentless node (XSLT 3.0 §5.5.3).
-bool in_document_tree(NodeDocument &doc) {
+bool in_document_tree(NodeDocument &doc, QuorvelNode *top) {
+  // An attribute or namespace node without owner is a tree of its own.
+  if ((kind_of(top) == QUORVEL_NODE_ATTRIBUTE || kind_of(top) == QUORVEL_NODE_NAMESPACE) && !parent_of(top))
+    return false;
   QuorvelDocument *document = doc.get();
   return !document || !document->rootless;
 }
@@ -337,13 +340,15 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Node
     top = found;
   }
   if (!pattern->rooted) return StepVerdict::kMatch;
-  if (!in_document_tree(doc)) return StepVerdict::kNoMatch;
+  if (!in_document_tree(doc, top)) return StepVerdict::kNoMatch;
   return pattern->steps[0].after_gap || is_top(parent_of(top)) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
                          QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!pattern->expression || !doc) return false;
+  if ((kind_of(node) == QUORVEL_NODE_ATTRIBUTE || kind_of(node) == QUORVEL_NODE_NAMESPACE) && !parent_of(node))
+    return xslt_parentless_pseudo_matches(pattern->expression, node, ns, eval, eval_data);
   for (QuorvelNode *context = node; context; context = parent_of(context)) {
     if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
     if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;

@@ -159,4 +159,41 @@ TEST(ParentlessTrees, PatternsFromTheRootMatchOnlyUnderADocumentNode) {
   }
 }
 
+// An attribute or namespace node made on its own is matched by a pattern
+// whose first step reaches it on its axis (attribute-or-top,
+// namespace-or-top), by name tests with a wildcard prefix and with
+// predicates too, but never from "/" or through a parent step.
+TEST(ParentlessTrees, PatternsReachParentlessAttributesAndNamespaces) {
+  const Case cases[] = {
+      {"@q", "[q]"},
+      {"//@q", ""},
+      {"attribute::*:q", "[q]"},
+      {"*/@q", ""},
+      {"@q[. = 'v']", "[q]"},
+      {"@q[. = 'w']", ""},
+      {"@*:q", "[q]"},
+      {"@p:r", "[p:r]"},
+      {"namespace::*", "[x]"},
+      {"namespace::x", "[x]"},
+      {"namespace-node()", "[x]"},
+      {"//namespace::*", ""},
+  };
+  for (const Case &c : cases) {
+    const std::string stylesheet =
+        "<xsl:stylesheet xmlns:xsl='http://www.w3.org/1999/XSL/Transform' version='3.0' xmlns:p='urn:p' "
+        "exclude-result-prefixes='p'><xsl:template match='/'>"
+        "<xsl:variable name='at' as='attribute()*'><xsl:attribute name='q'>v</xsl:attribute>"
+        "<xsl:attribute name='p:r'>w</xsl:attribute></xsl:variable>"
+        "<xsl:variable name='ns' as='node()'><xsl:namespace name='x'>urn:x</xsl:namespace></xsl:variable>"
+        "<o><xsl:apply-templates select='$at, $ns' mode='m'/></o></xsl:template>"
+        "<xsl:template match=\"" +
+        std::string(c.expression) +
+        "\" mode='m' priority='5'>[<xsl:value-of select='name()'/>]</xsl:template>"
+        "<xsl:template match='node()|@*|namespace-node()' mode='m'/></xsl:stylesheet>";
+    EXPECT_EQ(xslttest::outcome_element(xslttest::stylesheet_outcome(stylesheet, kSource, "compile ", "run "), "o"),
+              *c.expected ? std::string("<o>") + c.expected + "</o>" : std::string("<o/>"))
+        << c.expression;
+  }
+}
+
 }  // namespace
