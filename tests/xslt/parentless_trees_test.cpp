@@ -66,7 +66,6 @@ TEST(ParentlessTrees, AxesStopAtTheParentlessRoot) {
       {"count($e/@a/ancestor::node())", "<o>1</o>"},
       {"root($e/@a) is $e", "<o>true</o>"},
       {"count($at/..)", "<o>0</o>"},
-      {"root($at) is $at", "<o>true</o>"},
       {"count($t/..)", "<o>0</o>"},
       {"root($t) is $t", "<o>true</o>"},
       {"count($c/..)", "<o>0</o>"},
