@@ -168,6 +168,11 @@ struct QuorvelDocument {
   // Where the document was read from (a file path or URI, pool memory);
   // relative references in it resolve against this. NULL when unknown.
   const char *base_uri;
+  // Set when the document node is no node of the data model: the document
+  // only holds parentless nodes (the items of a sequence a transform
+  // built), each top-level node the root of a tree of its own. Such nodes
+  // have no parent, no siblings and no document node above them.
+  int32_t rootless;
 };
 
 // Whether the tree is as its parser built it and unchanged since (no child

@@ -12,6 +12,7 @@
 #include "functions/sequence_items.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
+#include "xpath/tree_root.h"
 #include "quorvel.h"
 
 namespace {
@@ -53,17 +54,6 @@ bool optional_node_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
   return true;
 }
 
-QuorvelNode *topmost_ancestor(XPathEvalContext *ctx, QuorvelNode *node) {
-  QuorvelNode *top = node;
-  for (QuorvelNode *up = quorvel_node_parent(top); up; up = quorvel_node_parent(up)) top = up;
-  // The context document's root element stands under its document node.
-  if (ctx->document && top->kind == QUORVEL_NODE_ELEMENT &&
-      reinterpret_cast<QuorvelElement *>(top) == quorvel_document_root(ctx->document)) {
-    if (QuorvelNode *document = quorvel_document_node(ctx->document)) return document;
-  }
-  return top;
-}
-
 QuorvelXPathResult *single_node_result(QuorvelNode *node) {
   XPathNodeArray *out = xpath_nodeset_new();
   if (out == nullptr) return nullptr;
@@ -95,7 +85,7 @@ XPATH_CORE_HANDLER(fn_root) {
   QuorvelNode *node = nullptr;
   QuorvelXPathResult *held = nullptr;
   if (!optional_node_arg(ctx, args, nargs, 0, "root(): a node was expected", &node, &held)) return nullptr;
-  QuorvelXPathResult *r = single_node_result(node ? topmost_ancestor(ctx, node) : nullptr);
+  QuorvelXPathResult *r = single_node_result(xpath_tree_root(node));
   xpath_result_free(held);
   return r;
 }

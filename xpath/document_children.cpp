@@ -36,7 +36,7 @@ QuorvelNode *xpath_next_top_level(const QuorvelNode *node) {
 QuorvelDocument *xpath_top_level_document(const QuorvelNode *node) {
   if (node == nullptr || !node_can_be_child(node) || walk_parent(node) != nullptr) return nullptr;
   QuorvelDocument *doc = node_public_document(node);
-  if (doc == nullptr) return nullptr;
+  if (doc == nullptr || doc->rootless) return nullptr;
   QuorvelElement *root = document_root_element(doc);
   if (root != nullptr && &root->header == node) return doc;
   return doc->first_top != nullptr && document_toplevel_contains(doc, node) ? doc : nullptr;

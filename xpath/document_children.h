@@ -16,7 +16,8 @@ QuorvelNode *xpath_document_first_child(const QuorvelDocument *doc);
 QuorvelNode *xpath_next_top_level(const QuorvelNode *node);
 // The document whose node is the parent of `node`: a node without a parent
 // link that is the document's root element or in its top-level list. NULL
-// for every other node (nodes inside an element, detached nodes).
+// for every other node (nodes inside an element, detached nodes, the
+// parentless nodes of a rootless document).
 QuorvelDocument *xpath_top_level_document(const QuorvelNode *node);
 // The parent of a tree node: its parent element, or the document node
 // (made on first use) for a top-level node; NULL otherwise.

@@ -10,6 +10,7 @@
 #include "xpath/axes.h"
 #include "xpath/map_over.h"
 #include "xpath/step_fusion.h"
+#include "xpath/tree_root.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"
 
@@ -111,15 +112,6 @@ XPathNodeArray *context_set(XPathEvalContext *ctx, const XPathAstNode *first) {
   return set;
 }
 
-QuorvelDocument *path_document(XPathEvalContext *ctx) {
-  QuorvelNode *node = ctx->context_node;
-  QuorvelDocument *doc = nullptr;
-  if (node != nullptr && node->kind != QUORVEL_NODE_ATTRIBUTE && node->kind != QUORVEL_NODE_NAMESPACE &&
-      node->kind != QUORVEL_NODE_ITEM)
-    doc = node_public_document(node);
-  return doc != nullptr ? doc : ctx->document;
-}
-
 QuorvelXPathResult *nodeset_result(XPathNodeArray *set) {
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) {
@@ -193,9 +185,10 @@ QuorvelXPathResult *evaluate_location_path(XPathEvalContext *ctx, const XPathAst
       xpath_absent_focus_error(ctx, "a path from the root");
       return nullptr;
     }
+    QuorvelDocument *doc = nullptr;
+    if (!xpath_path_root_document(ctx, &doc)) return nullptr;
     working = xpath_nodeset_new();
     if (working == nullptr) return nullptr;
-    QuorvelDocument *doc = path_document(ctx);
     QuorvelNode *start = doc != nullptr && doc->pool != nullptr ? quorvel_document_get_node(doc) : nullptr;
     if (start != nullptr) xpath_nodeset_add(working, start);
     ok = run_path_children(ctx, &working, path->children, path->child_count);

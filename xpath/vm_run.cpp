@@ -13,6 +13,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/conversions.h"
 #include "xpath/operators.h"
+#include "xpath/tree_root.h"
 #include "xpath/value_carrier.h"
 #include "xpath/variable_entry_view.h"
 #include "xpath/vm_internal.h"
@@ -172,10 +173,37 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
   return result;
 }
 
+// The instructions that start from the document node of the context
+// node's tree.
+constexpr bool starts_at_root(XPathOpcode op) {
+  switch (op) {
+    case XOP_PUSH_ROOT:
+    case XOP_ALL_NODES:
+    case XOP_ALL_ELEMENTS:
+    case XOP_ABS_DESCENDANT_NAME_ATTR:
+    case XOP_ABS_DESCENDANT_NAME_ATTR_VAR:
+    case XOP_ABS_CHILD_NAME:
+    case XOP_ABS_CHILD_ANY:
+    case XOP_ABS_DESCENDANT_NAME:
+    case XOP_ABS_DESCENDANT_ANY:
+    case XOP_ABS_DESCENDANT_OR_SELF_NAME:
+    case XOP_ABS_DESCENDANT_OR_SELF_ANY:
+    case XOP_ABS_NODE_TYPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Runs one instruction; false at XOP_END.
 bool step_once(XPathEvalContext *ctx, VmStack *stack, Reader &in) {
   auto op = static_cast<XPathOpcode>(in.byte());
-  if (op > kXPathLastOpcode) {
+  QuorvelDocument *rooted = nullptr;
+  if (op > kXPathLastOpcode ||
+      (starts_at_root(op) && (!xpath_path_root_document(ctx, &rooted) || rooted != ctx->document))) {
+    // The kernels read the evaluation's document: for a context node in
+    // another tree (a temporary tree, one without document node) the
+    // tree-walker evaluates again, from that tree's root or with XPDY0050.
     stack->failed = 1;
     return false;
   }

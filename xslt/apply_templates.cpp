@@ -70,8 +70,7 @@ int process_element(XsltTransformState *state, const char *mode, QuorvelNode *no
   int result = run_selected(state, mode, node, with_params);
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, with_params);
-  result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, with_params) : result;
+  return xslt_apply_builtin_rule(state, mode, node, with_params);
 }
 
 bool empty_text(QuorvelNode *node) { return node->kind == QUORVEL_NODE_TEXT && !*text_of(node); }
@@ -143,8 +142,7 @@ int apply_to_selected(XsltTransformState *state, const XsltInstruction *in, Quor
   int result = run_selected(state, mode, node, in->body);
   if (result != kNoTemplate) return result;
   push_tunnel_params(state, in->body);
-  result = builtin_no_match(state, mode, node);
-  return result < 0 ? xslt_apply_to_node(state, mode, node, in->body) : result;
+  return xslt_apply_builtin_rule(state, mode, node, in->body);
 }
 
 }  // namespace
@@ -193,5 +191,11 @@ QUORVEL_XSLT_HANDLER(op_apply_imports) {
   const char *mode = state->current_mode;
   const XsltTemplate *tmpl = xslt_select_imported_template(state, context, mode, running);
   if (tmpl) return xslt_invoke_template(state, tmpl, context, params);
-  return xslt_apply_to_node(state, mode, context, params);
+  return xslt_apply_builtin_rule(state, mode, context, params);
+}
+
+int xslt_apply_builtin_rule(XsltTransformState *state, const char *mode, QuorvelNode *node,
+                            const XsltInstruction *with_params) {
+  int result = builtin_no_match(state, mode, node);
+  return result < 0 ? xslt_apply_to_node(state, mode, node, with_params) : result;
 }

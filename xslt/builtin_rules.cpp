@@ -80,10 +80,10 @@ int shallow_copy(XsltTransformState *state, const char *mode, QuorvelNode *node)
 
 int shallow_skip(XsltTransformState *state, const char *mode, QuorvelNode *node) {
   int result = process_attributes(state, mode, node);
-  QuorvelElement *element = quorvel_node_as_element(node);
-  for (QuorvelElement *child = quorvel_element_first_child_any(element); child && result == 0;
-       child = quorvel_element_next_sibling_any(child)) {
-    QuorvelNode *child_node = quorvel_element_as_node(child);
+  // Every child, of every kind: a text or comment child goes to its
+  // template as an element child does (XSLT 3.0 shallow-skip).
+  for (QuorvelNode *child_node = quorvel_node_first_child(node); child_node && result == 0;
+       child_node = quorvel_node_next_sibling(child_node)) {
     XsltCallDepth depth(state);
     if (!depth.entered()) return -1;
     const XsltTemplate *tmpl = xslt_select_template(state, child_node, mode, 0);

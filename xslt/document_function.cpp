@@ -52,6 +52,8 @@ QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri) {
 const char *document_uri(const XsltTransformState *state, QuorvelNode *node) {
   QuorvelDocument *document = xslt_node_document(node, nullptr);
   if (document == nullptr) return nullptr;
+  // A parentless text, comment or instruction has no base URI.
+  if (document->rootless && node->kind != QUORVEL_NODE_ELEMENT && quorvel_node_parent(node) == nullptr) return nullptr;
   for (const XsltModule *m = state->stylesheet->modules; m != nullptr; m = m->next)
     if (m->document == document) return m->uri;
   for (const XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)

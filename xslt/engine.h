@@ -227,6 +227,11 @@ int builtin_no_match(XsltTransformState *state, const char *mode, QuorvelNode *n
 // processing of a node), with `with_params` passed to the templates it runs.
 int xslt_apply_to_node(XsltTransformState *state, const char *mode, QuorvelNode *node,
                        const XsltInstruction *with_params);
+// The built-in template rule of the mode for a node no template takes (its
+// on-no-match, else the classic processing), for apply-templates,
+// xsl:next-match and xsl:apply-imports alike.
+int xslt_apply_builtin_rule(XsltTransformState *state, const char *mode, QuorvelNode *node,
+                            const XsltInstruction *with_params);
 
 // Runs `each` for every node the instruction's select gives, in order
 // (sorted by its sort keys), with the context position and size of the

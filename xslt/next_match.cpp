@@ -11,7 +11,7 @@ QUORVEL_XSLT_HANDLER(op_next_match) {
   const XsltTemplate *running = state->current_rule;
   if (!running) return xslt_rule_absent(state, "xsl:next-match");
   const XsltModeIndex *mode = xslt_find_mode(state->stylesheet, state->current_mode);
-  if (!mode) return xslt_apply_to_node(state, state->current_mode, context, params);
+  if (!mode) return xslt_apply_builtin_rule(state, state->current_mode, context, params);
   XsltSelectionSearch search{};
   search.below = running;
   if (state->current_rule_priority_known) {
@@ -29,5 +29,5 @@ QUORVEL_XSLT_HANDLER(op_next_match) {
     state->next_rule_priority_set = 1;
     return xslt_invoke_template(state, search.best, context, params);
   }
-  return xslt_apply_to_node(state, state->current_mode, context, params);
+  return xslt_apply_builtin_rule(state, state->current_mode, context, params);
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/attribute.h"
+#include "core/document.h"
 #include "core/element.h"
+#include "core/node.h"
 #include "core/node_records.h"
 #include "core/root_registry.h"
 #include "xpath/binding_sets.h"
@@ -50,10 +52,11 @@ QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback
   if (kind_of(top) == QUORVEL_NODE_ELEMENT) {
     auto *element = reinterpret_cast<QuorvelElement *>(top);
     if (fallback && quorvel_document_root(fallback) == element) return fallback;
-    QuorvelDocument *doc = quorvel_element_get_document(element);
-    return doc ? doc : fallback;
   }
-  return fallback;
+  // A parentless element, text, comment or processing instruction belongs
+  // to the document that holds it.
+  QuorvelDocument *doc = xpath_is_pseudo_node(top) ? nullptr : node_public_document(top);
+  return doc ? doc : fallback;
 }
 
 namespace {
@@ -270,6 +273,17 @@ StepVerdict step_passes(const XsltPatternStep *step, QuorvelNode *node, NodeDocu
 
 bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_DOCUMENT; }
 
+// Whether the tree of the node being matched is rooted at a document node:
+// a pattern that starts with "/" or "//" matches no node of a tree whose
+// root is a parentless node (XSLT 3.0 §5.5.3).
+bool in_document_tree(NodeDocument &doc, QuorvelNode *top) {
+  // An attribute or namespace node without owner is a tree of its own.
+  if ((kind_of(top) == QUORVEL_NODE_ATTRIBUTE || kind_of(top) == QUORVEL_NODE_NAMESPACE) && !parent_of(top))
+    return false;
+  QuorvelDocument *document = doc.get();
+  return !document || !document->rootless;
+}
+
 // The steps first..last joined by "/" alone, matched with `last` at the
 // node and each step before it at the parent of the one after; *top is
 // left at the node the first step matched. `at_top` answers when the run
@@ -325,17 +339,23 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Node
     if (!found) return StepVerdict::kNoMatch;
     top = found;
   }
-  if (!pattern->rooted || pattern->steps[0].after_gap) return StepVerdict::kMatch;
-  return is_top(parent_of(top)) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
+  if (!pattern->rooted) return StepVerdict::kMatch;
+  if (!in_document_tree(doc, top)) return StepVerdict::kNoMatch;
+  return pattern->steps[0].after_gap || is_top(parent_of(top)) ? StepVerdict::kMatch : StepVerdict::kNoMatch;
 }
 
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
                          QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!pattern->expression || !doc) return false;
+  if ((kind_of(node) == QUORVEL_NODE_ATTRIBUTE || kind_of(node) == QUORVEL_NODE_NAMESPACE) && !parent_of(node))
+    return xslt_parentless_pseudo_matches(pattern->expression, node, ns, eval, eval_data);
   for (QuorvelNode *context = node; context; context = parent_of(context)) {
     if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
     if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;
   }
+  // The top node of a tree without document node is tried from the hidden
+  // document node above it too, which a path from "/" does not accept: a
+  // pattern's first child step reaches the parentless node (child-or-top).
   if (kind_of(node) == QUORVEL_NODE_DOCUMENT) return false;
   QuorvelNode *document_node = quorvel_document_node(doc);
   return document_node && selects_from(pattern->expression, doc, document_node, node, ns, eval, eval_data);

@@ -75,6 +75,8 @@ bool flush_top_level(XsltTransformState *state, bool more) {
   xslt_link_pre_root_nodes(state);
   QuorvelNode *first = quorvel_node_first_child(quorvel_document_get_node(document));
   if (!first) return true;
+  // The nodes are items of their own: each is the root of its tree.
+  document->rootless = 1;
   for (QuorvelNode *node = first; node; node = quorvel_node_next_sibling(node))
     if (!add_item(state, node)) return false;
   if (!more) return true;

@@ -311,6 +311,11 @@ int xslt_pattern_matches_one(const XsltMatchPattern *pattern, QuorvelNode *node,
 QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback);
 int selects_from(const QuorvelXPathCompiled *expression, QuorvelDocument *document, QuorvelNode *context,
                  QuorvelNode *node, QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
+// Whether a pattern's expression matches an attribute or namespace node
+// that has no parent (its first step reaching the node as attribute-or-top
+// or namespace-or-top does).
+int xslt_parentless_pseudo_matches(const QuorvelXPathCompiled *expression, QuorvelNode *node,
+                                   QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data);
 // Whether the node passes a step's test; 0 for a prefixed test, whose
 // namespace the matcher looks up in the stylesheet's bindings.
 int step_node_matches(const XsltPatternStep *step, QuorvelNode *node);

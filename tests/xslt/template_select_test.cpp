@@ -121,7 +121,9 @@ TEST(TemplateSelect, OnNoMatchSkipsAndClassicRules) {
   std::string text = tmpl("match=\"text()\"", value_of("T"));
   EXPECT_EQ(logged("<xsl:mode on-no-match=\"deep-skip\"/>" + text, "<r>x</r>", "3.0"), "");
   EXPECT_EQ(logged("<xsl:mode on-no-match=\"text-only-copy\"/>" + text, "<r>x</r>", "3.0"), "T");
-  EXPECT_EQ(logged("<xsl:mode on-no-match=\"shallow-skip\"/>" + text, "<r>x<c>y</c></r>", "3.0"), "");
+  // shallow-skip hands each child, text too, to its template (XSLT 3.0;
+  // Saxon-HE runs the text() template for both texts).
+  EXPECT_EQ(logged("<xsl:mode on-no-match=\"shallow-skip\"/>" + text, "<r>x<c>y</c></r>", "3.0"), "TT");
   EXPECT_EQ(logged("<xsl:mode on-no-match=\"shallow-skip\"/>" + tmpl("match=\"c\"", value_of("C")),
                    "<r>x<c>y</c></r>", "3.0"),
             "C");
