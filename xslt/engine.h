@@ -335,6 +335,10 @@ void out_copy_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelNod
 // captured or the output method is text; inside an element stored as it is
 // (as a verbatim text node when escaping is disabled).
 void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping);
+// Writes an atomic value's string as text, after a space when the last
+// thing written to the same place was an atomic value too (XSLT 3.0
+// §5.7.2).
+void xslt_write_atomic_text(XsltTransformState *state, const char *text, size_t length);
 // xslt_write_text at `parent` (NULL: the top level) instead of the current
 // output parent.
 void xslt_write_text_to(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length,
@@ -376,6 +380,7 @@ struct XsltOutputSave {
   size_t capture_capacity;
   int32_t capturing;
   XsltTextSlab text_slab;
+  XsltAtomicMark atomic_mark;
 };
 void xslt_output_save(XsltTransformState *state, XsltOutputSave *save);
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save);

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "core/element.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
@@ -24,16 +23,14 @@ const QuorvelNode *lone_atomic_item(const QuorvelXPathResult *value) {
 }
 
 // An atomic value (a value of its own, or the lone item of a sequence):
-// its string, after a space when the output parent already has content.
+// its string, after a space when an atomic value was written just before.
 int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value, const QuorvelNode *item) {
   char *text = item ? get_node_text(item) : quorvel_xpath_result_string(value);
   if (!text) {
     xslt_fail(state, "xsl:sequence: out of memory");
     return -1;
   }
-  if (*text && state->output_parent && element_first_child(state->output_parent))
-    xslt_write_text(state, " ", 1, false);
-  xslt_write_text(state, text, std::strlen(text), false);
+  xslt_write_atomic_text(state, text, std::strlen(text));
   qv::rt_free(text);
   return 0;
 }

@@ -71,9 +71,11 @@ char *value_of_string(XsltTransformState *state, const QuorvelXPathResult *resul
   if (!result) return nullptr;
   if (result->kind != QUORVEL_XPATH_NODESET || !result->value.nodes) return quorvel_xpath_result_string(result);
   const XPathNodeArray *nodes = result->value.nodes;
-  // An instruction in backwards-compatible mode takes the first item only.
-  if (state && state->stylesheet && state->stylesheet->version >= 2 && state->instruction &&
-      state->instruction->backwards_compatible) {
+  // An instruction in backwards-compatible mode takes the first item only
+  // (in a stylesheet below 2.0 a node-set's first node is its string
+  // below; a sequence such as "1, 2" still has its first item taken).
+  if (state && state->instruction && state->instruction->backwards_compatible &&
+      ((state->stylesheet && state->stylesheet->version >= 2) || nodes->sequence)) {
     for (uint64_t i = 0; i < nodes->count; ++i)
       if (!xpath_item_is_marker(nodes->items[i])) return get_node_text(nodes->items[i]);
     return qv::rt_strdup("");
