@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/compact_link.h"
+#include "core/document.h"
 #include "core/element.h"
 #include "core/node_records.h"
 #include "output/output_buffer.h"
@@ -17,21 +18,34 @@
 
 namespace {
 
+// A node written last, with its length when it is text (text written next
+// may join it).
+XsltAtomicMark last_node_mark(QuorvelNode *last) {
+  uint64_t size = last->kind == QUORVEL_NODE_TEXT
+                      ? text_record_view(reinterpret_cast<const QuorvelTextRecord *>(last)).size() + 1
+                      : 0;
+  return {last, size};
+}
+
 // Where the output stands now: what it is written into, and how far.
-// {NULL, 0} where the place cannot be told (the top level of a tree).
+// {NULL, 0} where the place cannot be told.
 XsltAtomicMark output_mark(const XsltTransformState *state) {
   if (state->direct_mode && !state->capturing)
     return {state->direct_output, state->direct_output ? state->direct_output->length : 0};
   if (QuorvelElement *parent = state->output_parent) {
     QuorvelNode *last = quorvel_elem_last_child(parent);
-    if (!last) return {parent, 0};
-    uint64_t size = last->kind == QUORVEL_NODE_TEXT
-                        ? text_record_view(reinterpret_cast<const QuorvelTextRecord *>(last)).size() + 1
-                        : 0;
-    return {last, size};
+    return last ? last_node_mark(last) : XsltAtomicMark{parent, 0};
   }
   if (state->capturing && state->capturing != kXsltCaptureNodes) return {&state->capture_text, state->capture_length};
-  return {nullptr, 0};
+  // The top level of a tree: its last node before the root element, else
+  // after it.
+  const QuorvelDocument *doc = state->result_document;
+  if (!doc) return {nullptr, 0};
+  const XsltPlacement &p = state->placement;
+  QuorvelNode *last = document_root_element(doc) ? p.last_top_level_node
+                                                 : (p.pre_root_tail ? p.pre_root_tail->node : nullptr);
+  if (!last && document_root_element(doc)) last = &document_root_element(doc)->header;
+  return last ? last_node_mark(last) : XsltAtomicMark{doc, 0};
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ constexpr Case kCases[] = {
      "1 2 3"},
     // xsl:on-empty in each iteration.
     {"<xsl:for-each select='//a'><xsl:sequence select='()'/><xsl:on-empty select=\"'e'\"/></xsl:for-each>", "e e"},
+    // A temporary tree built from values keeps the spaces, at its top
+    // level too.
+    {"<xsl:variable name='t'><xsl:for-each select='1 to 3'><xsl:sequence select='.'/></xsl:for-each></xsl:variable>"
+     "<xsl:copy-of select='$t'/>|<xsl:value-of select='$t'/>|<xsl:variable name='u'><xsl:sequence select='1'/><a/>"
+     "<xsl:sequence select='2'/><xsl:for-each select='3 to 4'><xsl:sequence select='.'/></xsl:for-each>"
+     "</xsl:variable><xsl:copy-of select='$u'/>",
+     "1 2 3|1 2 3|1<a/>2 3 4"},
     // Inside a nested element the count starts again.
     {"<xsl:sequence select='1'/><e><xsl:sequence select='2'/></e><xsl:sequence select='3'/>", "1<e>2</e>3"},
 };
@@ -80,6 +87,16 @@ TEST(AdjacentAtomicValues, JoinWithOneSpaceAcrossInstructions) {
     EXPECT_EQ(xslttest::out_text(xslttest::apply_text(sheet, kSource)), c.expected) << c.body;
     EXPECT_EQ(xslttest::out_text(tree_text(sheet, kSource)), c.expected) << "tree: " << c.body;
   }
+}
+
+// Values at the top level of the result, written by the text method.
+TEST(AdjacentAtomicValues, JoinAtTheTopLevelOfTheResult) {
+  const std::string sheet = xslttest::stylesheet(
+      "<xsl:output method='text'/><xsl:template match='/'>"
+      "<xsl:for-each select='1 to 3'><xsl:sequence select='.'/></xsl:for-each>|"
+      "<xsl:for-each select='//a'><xsl:sequence select='string()'/></xsl:for-each></xsl:template>",
+      "3.0");
+  EXPECT_EQ(xslttest::apply_text(sheet, kSource), "1 2 3|x y");
 }
 
 }  // namespace
