@@ -240,14 +240,17 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
 
 // Sorts the count node pointers in place by the instruction's sort keys,
 // stably; fewer than two items, no sort keys or no memory leave the order.
-void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
-                     size_t count);
+// The keys' value templates (order, data-type, ...) are evaluated with the
+// instruction's own context item, `context`.
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                     QuorvelNode **nodes, size_t count);
 // The stable sorted order of the items as indexes into `items` (`order` has
 // room for count); `before`, when given, runs before the keys of item i are
 // computed (xsl:for-each-group sets the group there). False when memory
 // runs out or fewer than two items have keys: `order` is then 0..count-1.
-bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *const *items,
-                     size_t count, void (*before)(void *data, size_t index), void *data, size_t *order);
+bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                     QuorvelNode *const *items, size_t count, void (*before)(void *data, size_t index), void *data,
+                     size_t *order);
 
 // ---- Template invocation, attribute sets, value templates ----------------
 
@@ -395,7 +398,7 @@ QUORVEL_XSLT_HANDLER(op_value_of);
 QUORVEL_XSLT_HANDLER(op_sequence);
 // Adds a value (taken over) to the result as xsl:sequence adds the value of
 // its select or content, sorted by the instruction's sort keys when it has any.
-int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                             QuorvelXPathResult *value);
 // Adds a value (taken over) to the result as it stands: its items to the
 // sequence being built, else nodes copied and atomic values written as text

@@ -38,7 +38,7 @@ int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value, con
 // xsl:perform-sort's items in sorted order: the value as a sequence whose
 // items (markers left out) are ordered by the sort keys. NULL when memory
 // runs out.
-QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstruction *instruction,
+QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                                  QuorvelXPathResult *value) {
   if (value->kind != QUORVEL_XPATH_NODESET) value = xpath_nodeset_result(xpath_result_take_items(nullptr, value));
   XPathNodeArray *nodes = value ? value->value.nodes : nullptr;
@@ -48,7 +48,7 @@ QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstructio
     if (!xpath_item_is_marker(nodes->items[i])) nodes->items[kept++] = nodes->items[i];
   nodes->count = kept;
   nodes->sequence = 1;
-  xslt_sort_items(state, instruction, nodes->items, static_cast<size_t>(kept));
+  xslt_sort_items(state, instruction, context, nodes->items, static_cast<size_t>(kept));
   return value;
 }
 
@@ -75,12 +75,12 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
   else if (instruction->body) value = xslt_capture_sequence(state, instruction->body, context, false);
   else return 0;
   if (!value) return state->failed ? -1 : 0;
-  return xslt_add_sequence_value(state, instruction, value);
+  return xslt_add_sequence_value(state, instruction, context, value);
 }
 
-int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                             QuorvelXPathResult *value) {
-  if (instruction->sort_keys && !(value = sorted_value(state, instruction, value))) {
+  if (instruction->sort_keys && !(value = sorted_value(state, instruction, context, value))) {
     xslt_fail(state, "xsl:perform-sort: out of memory");
     return -1;
   }
