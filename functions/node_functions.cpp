@@ -13,6 +13,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
+#include "xpath/value_carrier.h"
 #include "quorvel.h"
 
 namespace {
@@ -276,20 +277,50 @@ QuorvelNode *snapshot_in(QuorvelDocument *doc, QuorvelNode *item) {
   return at;
 }
 
+// The snapshot of an attribute: the same attribute of the snapshot of its
+// element, added to `out` (which owns it). False when memory runs out.
+bool add_attribute_snapshot(XPathNodeArray *out, QuorvelDocument *doc, QuorvelNode *attribute) {
+  const XPathAttributeNode *source = as_attribute_node(attribute);
+  QuorvelNode *copy = snapshot_in(doc, quorvel_element_as_node(source->owner));
+  if (!copy) return false;
+  QuorvelNode *made =
+      xpath_attribute_node_new(source->name, source->value, source->namespace_uri, quorvel_node_as_element(copy));
+  if (!made) return false;
+  out->owns_attributes = 1;
+  if (xpath_nodeset_add(out, made) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(made);
+  return false;
+}
+
+// The snapshot of a document node: a copy of the whole document (its
+// unparsed entities stay those of the document copied), with its base URI.
+QuorvelNode *document_snapshot(XPathEvalContext *ctx, QuorvelNode *item) {
+  QuorvelDocument *source = reinterpret_cast<QuorvelDocumentNodeRecord *>(item)->document;
+  QuorvelDocument *copy = source ? quorvel_document_copy(source) : nullptr;
+  if (!copy) return nullptr;
+  if (xq_anchor_on_source(ctx, copy) != 0) return nullptr;
+  const char *base = quorvel_document_base_uri(source);
+  if (base && quorvel_document_set_base_uri(copy, base) != QUORVEL_OK) return nullptr;
+  return quorvel_document_node(copy);
+}
+
 }  // namespace
 
-// snapshot($nodes): each element, text, comment or instruction node copied
-// into a tree of its own with its ancestors (see snapshot_in).
+// snapshot($items) (XSLT 3.0 §20.5.1): each element, text, comment or
+// instruction node copied into a tree of its own with its ancestors (see
+// snapshot_in), an attribute with its element, a document node as a copy
+// of its document; atomic values as they are.
 XPATH_CORE_HANDLER(fn_snapshot) {
   FN_UNUSED_EXTRAS;
-  XPathNodeArray *out = xpath_nodeset_new();
-  if (!out) return nullptr;
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
-  if (!r) {
-    xpath_nodeset_free(out);
+  if (!r || r->kind != QUORVEL_XPATH_NODESET) return r;
+  XPathNodeArray *out = xpath_nodeset_new();
+  if (!out) {
+    xpath_result_free(r);
     return nullptr;
   }
-  if (r->kind != QUORVEL_XPATH_NODESET || fn_is_empty_nodeset(r)) {
+  out->sequence = r->value.nodes ? r->value.nodes->sequence : 0;
+  if (fn_is_empty_nodeset(r)) {
     xpath_result_free(r);
     return fn_nodeset_result(out);
   }
@@ -297,13 +328,29 @@ XPATH_CORE_HANDLER(fn_snapshot) {
   const XPathNodeArray *members = r->value.nodes;
   for (size_t i = 0; ok && i < members->count; ++i) {
     QuorvelNode *item = members->items[i];
+    if (!item || xpath_item_is_marker(item)) continue;
+    if (item->kind == QUORVEL_NODE_ITEM) {
+      ok = xpath_nodeset_add_item_copy(out, item);
+      continue;
+    }
+    if (item->kind == QUORVEL_NODE_DOCUMENT) {
+      QuorvelNode *copy = document_snapshot(ctx, item);
+      ok = copy && xpath_nodeset_add(out, copy) == QUORVEL_OK;
+      continue;
+    }
+    const bool attribute = item->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(item)->owner;
     // A node outside any element (a parentless leaf) is left out.
-    if (!item || !is_child_kind(item) || (item->kind != QUORVEL_NODE_ELEMENT && !parent_element(item))) continue;
+    if (!attribute && (!is_child_kind(item) || (item->kind != QUORVEL_NODE_ELEMENT && !parent_element(item))))
+      continue;
     // Each snapshot lives as long as the context's document.
     QuorvelDocument *doc = quorvel_document_create_with_arena_size(65536);
     if (!doc || xq_anchor_on_source(ctx, doc) != 0) {
       ok = false;
       break;
+    }
+    if (attribute) {
+      ok = add_attribute_snapshot(out, doc, item);
+      continue;
     }
     QuorvelNode *copy = snapshot_in(doc, item);
     ok = copy && xpath_nodeset_add(out, copy) == QUORVEL_OK;
