@@ -8,19 +8,18 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "core/xml_chars.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
-
-bool is_list_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Calls `each` with every white-space separated token of the list.
 template <typename Each>
 void each_token(const char *list, Each each) {
   for (const char *p = list; *p;) {
-    while (is_list_space(*p)) ++p;
+    while (qv::is_xml_space(*p)) ++p;
     const char *start = p;
-    while (*p && !is_list_space(*p)) ++p;
+    while (*p && !qv::is_xml_space(*p)) ++p;
     if (p == start) break;
     each(std::string_view(start, static_cast<size_t>(p - start)));
   }
@@ -38,9 +37,9 @@ char *default_in_scope(QuorvelElement *element, bool *found) {
   for (QuorvelElement *e = element; e; e = parent_element(e)) {
     const char *value = xslt_standard_attribute(e, "default-mode");
     if (!value) continue;
-    while (is_list_space(*value)) ++value;
+    while (qv::is_xml_space(*value)) ++value;
     size_t length = std::strlen(value);
-    while (length > 0 && is_list_space(value[length - 1])) --length;
+    while (length > 0 && qv::is_xml_space(value[length - 1])) --length;
     if (std::string_view(value, length) == "#unnamed" || length == 0) return nullptr;
     *found = true;
     return xslt_expanded_names(e, value, length);

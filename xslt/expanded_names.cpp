@@ -6,13 +6,12 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "core/xml_chars.h"
 #include "xpath/binding_sets.h"
 #include "xslt/declared_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
-
-bool is_list_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The namespace a prefix of `length` bytes is bound to on the element;
 // NULL when unbound.
@@ -31,9 +30,9 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
   // Each name grows at most by the length of its namespace and two braces.
   size_t room = length + 1;
   for (const char *p = list, *end = list + length; p < end;) {
-    while (p < end && is_list_space(*p)) ++p;
+    while (p < end && qv::is_xml_space(*p)) ++p;
     const char *start = p;
-    while (p < end && !is_list_space(*p)) ++p;
+    while (p < end && !qv::is_xml_space(*p)) ++p;
     const char *colon = static_cast<const char *>(std::memchr(start, ':', static_cast<size_t>(p - start)));
     if (colon && *start != '#')
       if (const char *uri = prefix_uri(element, start, static_cast<size_t>(colon - start))) room += std::strlen(uri) + 2;
@@ -42,9 +41,9 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
   if (!out) return nullptr;
   size_t used = 0;
   for (const char *p = list, *end = list + length; p < end;) {
-    while (p < end && is_list_space(*p)) ++p;
+    while (p < end && qv::is_xml_space(*p)) ++p;
     const char *start = p;
-    while (p < end && !is_list_space(*p)) ++p;
+    while (p < end && !qv::is_xml_space(*p)) ++p;
     if (p == start) break;
     if (used > 0) out[used++] = ' ';
     // An EQName Q{uri}local is written {uri}local, as a prefixed name is.
@@ -69,7 +68,7 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
 char *xslt_variable_name(QuorvelElement *element) {
   const char *name = quorvel_element_attribute(element, "name");
   if (!name) return nullptr;
-  while (is_list_space(*name)) ++name;
+  while (qv::is_xml_space(*name)) ++name;
   if (std::strncmp(name, "Q{}", 3) == 0) name += 3;
   return xslt_expanded_names(element, name, std::strlen(name));
 }
@@ -84,7 +83,7 @@ char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const ch
 char *xslt_element_names(const char *list, const XsltPrefixLookup &lookup) {
   if (!list) return nullptr;
   std::string_view rest = list;
-  auto separator = [](char c) { return is_list_space(c) || c == ','; };
+  auto separator = [](char c) { return qv::is_xml_space(c) || c == ','; };
   // Each name grows at most by its namespace and three characters.
   size_t room = rest.size() + 1;
   for (std::string_view scan = rest; !scan.empty();) {

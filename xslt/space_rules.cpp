@@ -14,8 +14,6 @@
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The test's priority in quarters: a name 0, a namespace or local wildcard
 // -1 (-0.25), "*" -2 (-0.5).
 int priority_quarters(const XsltSpaceTest &test) {
@@ -102,11 +100,11 @@ bool xslt_compile_space_tests(XsltCompileContext *ctx, QuorvelElement *element, 
   std::string_view list = elements ? elements : "";
   while (true) {
     size_t start = 0;
-    while (start < list.size() && is_space(list[start])) ++start;
+    while (start < list.size() && qv::is_xml_space(list[start])) ++start;
     list.remove_prefix(start);
     if (list.empty()) break;
     size_t end = 0;
-    while (end < list.size() && !is_space(list[end])) ++end;
+    while (end < list.size() && !qv::is_xml_space(list[end])) ++end;
     std::string_view token = list.substr(0, end);
     list.remove_prefix(end);
     XsltSpaceTest test{nullptr, nullptr, ctx->import_node, preserve ? 1u : 0u};
