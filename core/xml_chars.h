@@ -15,6 +15,10 @@ inline constexpr size_t kAllCharacters = static_cast<size_t>(-1);
 // [#xE000-#xFFFD] | [#x10000-#x10FFFF]); kAllCharacters when there is none.
 size_t first_non_xml_char(std::string_view text);
 
+// White space as XML 1.0 production S has it: space, tab, line feed,
+// carriage return.
+inline constexpr bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // A Name without colons (NCName).
 bool is_ncname(std::string_view name);
 // NCName, or NCName ':' NCName.

@@ -13,6 +13,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
+#include "xpath/value_carrier.h"
 #include "quorvel.h"
 
 namespace {
@@ -276,30 +277,73 @@ QuorvelNode *snapshot_in(QuorvelDocument *doc, QuorvelNode *item) {
   return at;
 }
 
-}  // namespace
+// The snapshot of an attribute: the same attribute of the snapshot of its
+// element, added to `out` (which owns it). False when memory runs out.
+bool add_attribute_snapshot(XPathNodeArray *out, QuorvelDocument *doc, QuorvelNode *attribute) {
+  const XPathAttributeNode *source = as_attribute_node(attribute);
+  QuorvelNode *copy = snapshot_in(doc, quorvel_element_as_node(source->owner));
+  if (!copy) return false;
+  QuorvelNode *made =
+      xpath_attribute_node_new(source->name, source->value, source->namespace_uri, quorvel_node_as_element(copy));
+  if (!made) return false;
+  out->owns_attributes = 1;
+  if (xpath_nodeset_add(out, made) == QUORVEL_OK) return true;
+  xpath_nodeset_dispose_node(made);
+  return false;
+}
 
-// The snapshots of the nodes given: each element, text, comment or
-// instruction node copied into a tree of its own with its ancestors (see
-// snapshot_in).
-QuorvelXPathResult *snapshots_of(XPathEvalContext *ctx, QuorvelNode *const *items, size_t count) {
+// The snapshot of a document node: a copy of the whole document (its
+// unparsed entities stay those of the document copied), with its base URI.
+QuorvelNode *document_snapshot(XPathEvalContext *ctx, QuorvelNode *item) {
+  QuorvelDocument *source = reinterpret_cast<QuorvelDocumentNodeRecord *>(item)->document;
+  QuorvelDocument *copy = source ? quorvel_document_copy(source) : nullptr;
+  if (!copy) return nullptr;
+  if (xq_anchor_on_source(ctx, copy) != 0) return nullptr;
+  const char *base = quorvel_document_base_uri(source);
+  if (base && quorvel_document_set_base_uri(copy, base) != QUORVEL_OK) return nullptr;
+  return quorvel_document_node(copy);
+}
+
+// The snapshots of the items given (XSLT 3.0 §20.5.1): each element, text,
+// comment or instruction node copied into a tree of its own with its
+// ancestors (see snapshot_in), an attribute with its element, a document
+// node as a copy of its document; atomic values as they are. NULL when
+// memory runs out: a snapshot that could not be made whole fails rather
+// than answering part of the items.
+QuorvelXPathResult *snapshots_of(XPathEvalContext *ctx, QuorvelNode *const *items, size_t count, bool sequence) {
   XPathNodeArray *out = xpath_nodeset_new();
   if (!out) return nullptr;
+  out->sequence = sequence ? 1 : 0;
   bool ok = true;
   for (size_t i = 0; ok && i < count; ++i) {
     QuorvelNode *item = items[i];
+    if (!item || xpath_item_is_marker(item)) continue;
+    if (item->kind == QUORVEL_NODE_ITEM) {
+      ok = xpath_nodeset_add_item_copy(out, item);
+      continue;
+    }
+    if (item->kind == QUORVEL_NODE_DOCUMENT) {
+      QuorvelNode *copy = document_snapshot(ctx, item);
+      ok = copy && xpath_nodeset_add(out, copy) == QUORVEL_OK;
+      continue;
+    }
+    const bool attribute = item->kind == QUORVEL_NODE_ATTRIBUTE && as_attribute_node(item)->owner;
     // A node outside any element (a parentless leaf) is left out.
-    if (!item || !is_child_kind(item) || (item->kind != QUORVEL_NODE_ELEMENT && !parent_element(item))) continue;
+    if (!attribute && (!is_child_kind(item) || (item->kind != QUORVEL_NODE_ELEMENT && !parent_element(item))))
+      continue;
     // Each snapshot lives as long as the context's document.
     QuorvelDocument *doc = quorvel_document_create_with_arena_size(65536);
     if (!doc || xq_anchor_on_source(ctx, doc) != 0) {
       ok = false;
       break;
     }
+    if (attribute) {
+      ok = add_attribute_snapshot(out, doc, item);
+      continue;
+    }
     QuorvelNode *copy = snapshot_in(doc, item);
     ok = copy && xpath_nodeset_add(out, copy) == QUORVEL_OK;
   }
-  // A snapshot that could not be made whole fails rather than answering
-  // part of the nodes.
   if (!ok) {
     xpath_nodeset_free(out);
     return nullptr;
@@ -307,20 +351,23 @@ QuorvelXPathResult *snapshots_of(XPathEvalContext *ctx, QuorvelNode *const *item
   return fn_nodeset_result(out);
 }
 
-// snapshot($nodes), and snapshot() of the context node.
+}  // namespace
+
+// snapshot($items), and snapshot() of the context node.
 XPATH_CORE_HANDLER(fn_snapshot) {
   FN_UNUSED_EXTRAS;
   if (nargs == 0) {
     QuorvelNode *node = nullptr;
     QuorvelXPathResult *held = nullptr;
     if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
-    return snapshots_of(ctx, &node, 1);
+    return snapshots_of(ctx, &node, 1, false);
   }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
-  if (!r) return nullptr;
-  QuorvelXPathResult *result = r->kind == QUORVEL_XPATH_NODESET && !fn_is_empty_nodeset(r)
-                                   ? snapshots_of(ctx, r->value.nodes->items, r->value.nodes->count)
-                                   : fn_nodeset_result(xpath_nodeset_new());
+  if (!r || r->kind != QUORVEL_XPATH_NODESET) return r;
+  QuorvelXPathResult *result =
+      fn_is_empty_nodeset(r)
+          ? fn_nodeset_result(xpath_nodeset_new())
+          : snapshots_of(ctx, r->value.nodes->items, r->value.nodes->count, r->value.nodes->sequence != 0);
   xpath_result_free(r);
   return result;
 }

@@ -255,7 +255,7 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
 #define QUORVEL_PARSE_NO_DUP_ATTR_CHECK 0x08u /* duplicate attributes are not detected (nor refused) */
 #define QUORVEL_PARSE_NO_POSITIONS 0x10u      /* no element position records */
 #define QUORVEL_PARSE_RECOVER 0x20u           /* repair structural errors, report diagnostics */
-#define QUORVEL_PARSE_EXTERNAL_ENTITIES 0x40u /* read external parsed entities from local files */
+#define QUORVEL_PARSE_EXTERNAL_ENTITIES 0x40u /* read external entities and the external DTD subset from local files */
 /* Without QUORVEL_PARSE_RECOVER a parse refuses every text that is not
  * well-formed XML 1.0 with namespaces (the errors that need no external
  * entity), leaving the message, line and column of the first error in the

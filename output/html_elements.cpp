@@ -2,6 +2,7 @@
 // name, and the line-break rules of the HTML output method.
 #include "output/html_elements.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -65,6 +66,31 @@ constexpr size_t kXhtml1EmptyCount = 13;
 
 constexpr size_t kLongestHtmlName = 15;
 
+// The boolean attributes of HTML 4.01 and HTML 5, sorted.
+constexpr std::string_view kBooleanAttributes[] = {
+    "allowfullscreen", "async",    "autofocus", "autoplay", "checked",  "compact",  "controls",
+    "declare",         "default",  "defer",     "disabled", "formnovalidate", "hidden", "inert",
+    "ismap",           "itemscope", "loop",     "multiple", "muted",    "nohref",   "noresize",
+    "noshade",         "novalidate", "nowrap",  "open",     "playsinline", "readonly", "required",
+    "reversed",        "selected",
+};
+
+constexpr bool booleans_sorted() {
+  for (size_t i = 1; i < std::size(kBooleanAttributes); ++i)
+    if (!(kBooleanAttributes[i - 1] < kBooleanAttributes[i])) return false;
+  return true;
+}
+static_assert(booleans_sorted(), "kBooleanAttributes must stay sorted for the search");
+
+constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
 bool has_prefix(const QuorvelElement *element) {
   const char *prefix = quorvel_element_get_prefix(element);
   return prefix && prefix[0];
@@ -92,7 +118,7 @@ uint8_t html_elem_sem_flags(const QuorvelElement *element) {
   for (; name[length]; ++length) {
     if (length == kLongestHtmlName) return 0;
     const char c = name[length];
-    lower[length] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    lower[length] = ascii_lower(c);
   }
   if (length == 0) return 0;
   const std::string_view wanted(lower, length);
@@ -142,4 +168,12 @@ bool xhtml_is_empty_elem(const QuorvelElement *element, bool html5_voids) {
   if (!listed) return false;
   const char *uri = element_namespace_uncached(element);
   return !uri || std::strcmp(uri, kXhtmlNamespace) == 0;
+}
+
+bool html_attribute_minimizes(std::string_view name, std::string_view value) {
+  if (name.empty() || name.size() > kLongestHtmlName || !same_ignoring_ascii_case(name, value)) return false;
+  char lower[kLongestHtmlName];
+  for (size_t i = 0; i < name.size(); ++i) lower[i] = ascii_lower(name[i]);
+  return std::binary_search(std::begin(kBooleanAttributes), std::end(kBooleanAttributes),
+                            std::string_view(lower, name.size()));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/node_records.h"
 
@@ -36,3 +37,8 @@ bool html_block_opens_lines(const QuorvelElement *element);
 // elements, or with `html5_voids` also an HTML 5 void element (exact case),
 // and whose namespace is absent or XHTML.
 bool xhtml_is_empty_elem(const QuorvelElement *element, bool html5_voids);
+
+// An HTML boolean attribute (HTML 4.01 and HTML 5: checked, selected, ...)
+// written with its own name as its value, ASCII case ignored in both: the
+// html method writes it in minimized form (Serialization 3.1 §7.1).
+bool html_attribute_minimizes(std::string_view name, std::string_view value);

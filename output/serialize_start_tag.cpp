@@ -76,6 +76,15 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
     }
   }
   const OwnedText release(normalized);
+  // checked="checked" on an HTML element is written as "checked".
+  if (html && !out->xhtml && prefix.empty() && !references_kept && !element_namespace_uncached(owner) &&
+      html_attribute_minimizes(name, std::string_view(value, length))) {
+    if (!out_room_escaped(out, 0, kAttributeEscapeFactor, name.size() + 1)) return;
+    char *w = out_end(out);
+    *w++ = ' ';
+    out_commit(out, put_bytes(w, name.data(), name.size()));
+    return;
+  }
   if (!out_room_escaped(out, length, kAttributeEscapeFactor, prefix.size() + name.size() + 5)) return;
   char *w = out_end(out);
   *w++ = ' ';

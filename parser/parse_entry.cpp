@@ -9,6 +9,7 @@
 #include "parser/il_tape.h"
 #include "parser/input_conversion.h"
 #include "parser/input_encoding.h"
+#include "parser/local_entity_loader.h"
 #include "parser/wf/wf_check.h"
 #include "core/last_error.h"
 
@@ -39,8 +40,8 @@ QuorvelDocument *refuse_memory(int *status) {
 // parser then reads the same text, checking it as it goes (recovery lists
 // the errors instead, after its lenient parse).
 // With QUORVEL_PARSE_EXTERNAL_ENTITIES only the single-pass parser runs,
-// on text checked beforehand: it reads the entities' files, relative to
-// `base`.
+// on text checked beforehand: it reads the entities' files, the external
+// DTD subset and the external parameter entities, relative to `base`.
 QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags, const char *base = nullptr) {
   if (flags & QUORVEL_PARSE_EXTERNAL_ENTITIES) {
     unsigned checked = 0;
@@ -51,6 +52,10 @@ QuorvelDocument *dispatch(const char *text, size_t len, unsigned flags, const ch
     DpExternalReading external;
     external.general_entities = true;
     external.base = base;
+    if (base) {
+      external.pe_loader = load_local_parameter_entity;
+      external.pe_loader_data = const_cast<char *>(base);
+    }
     return direct_parse_external(text, len, flags | checked, external);
   }
   if (!(flags & QUORVEL_PARSE_RECOVER)) {

@@ -91,11 +91,13 @@ void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
       xslt_fail(state, "out of memory in xsl:copy-of");
       return;
     }
-    xslt_write_text(state, text, std::strlen(text), false);
+    xslt_write_atomic_text(state, text, std::strlen(text));
     quorvel_free_string(text);
     return;
   }
-  // Atomic values are written as text, one space between neighbours.
+  // Atomic values are written as text, one space between neighbours (also
+  // next to those written before and after this value). Where the output's
+  // place cannot be told, the neighbours within the value still join.
   bool after_atomic = false;
   for (uint64_t i = 0; i < nodes->count && !state->failed; ++i) {
     QuorvelNode *item = nodes->items[i];
@@ -110,8 +112,8 @@ void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
       xslt_fail(state, "out of memory in xsl:copy-of");
       return;
     }
-    if (after_atomic) xslt_write_text(state, " ", 1, false);
-    xslt_write_text(state, text, std::strlen(text), false);
+    if (after_atomic && !state->atomic_mark.where) xslt_write_text(state, " ", 1, false);
+    xslt_write_atomic_text(state, text, std::strlen(text));
     qv::rt_free(text);
     after_atomic = true;
   }

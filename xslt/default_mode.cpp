@@ -8,8 +8,8 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "core/xml_chars.h"
 #include "xslt/xslt_compile.h"
-#include "xslt/xml_space_char.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ namespace {
 template <typename Each>
 void each_token(const char *list, Each each) {
   for (const char *p = list; *p;) {
-    while (xslt_is_xml_space(*p)) ++p;
+    while (qv::is_xml_space(*p)) ++p;
     const char *start = p;
-    while (*p && !xslt_is_xml_space(*p)) ++p;
+    while (*p && !qv::is_xml_space(*p)) ++p;
     if (p == start) break;
     each(std::string_view(start, static_cast<size_t>(p - start)));
   }
@@ -37,9 +37,9 @@ char *default_in_scope(QuorvelElement *element, bool *found) {
   for (QuorvelElement *e = element; e; e = parent_element(e)) {
     const char *value = xslt_standard_attribute(e, "default-mode");
     if (!value) continue;
-    while (xslt_is_xml_space(*value)) ++value;
+    while (qv::is_xml_space(*value)) ++value;
     size_t length = std::strlen(value);
-    while (length > 0 && xslt_is_xml_space(value[length - 1])) --length;
+    while (length > 0 && qv::is_xml_space(value[length - 1])) --length;
     if (std::string_view(value, length) == "#unnamed" || length == 0) return nullptr;
     *found = true;
     return xslt_expanded_names(e, value, length);

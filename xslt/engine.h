@@ -245,14 +245,17 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
 
 // Sorts the count node pointers in place by the instruction's sort keys,
 // stably; fewer than two items, no sort keys or no memory leave the order.
-void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **nodes,
-                     size_t count);
+// The keys' value templates (order, data-type, ...) are evaluated with the
+// instruction's own context item, `context`.
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                     QuorvelNode **nodes, size_t count);
 // The stable sorted order of the items as indexes into `items` (`order` has
 // room for count); `before`, when given, runs before the keys of item i are
 // computed (xsl:for-each-group sets the group there). False when memory
 // runs out or fewer than two items have keys: `order` is then 0..count-1.
-bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *const *items,
-                     size_t count, void (*before)(void *data, size_t index), void *data, size_t *order);
+bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                     QuorvelNode *const *items, size_t count, void (*before)(void *data, size_t index), void *data,
+                     size_t *order);
 
 // ---- Template invocation, attribute sets, value templates ----------------
 
@@ -340,6 +343,10 @@ void out_copy_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelNod
 // captured or the output method is text; inside an element stored as it is
 // (as a verbatim text node when escaping is disabled).
 void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping);
+// Writes an atomic value's string as text, after a space when the last
+// thing written to the same place was an atomic value too (XSLT 3.0
+// §5.7.2).
+void xslt_write_atomic_text(XsltTransformState *state, const char *text, size_t length);
 // xslt_write_text at `parent` (NULL: the top level) instead of the current
 // output parent.
 void xslt_write_text_to(XsltTransformState *state, QuorvelElement *parent, const char *text, size_t length,
@@ -381,6 +388,7 @@ struct XsltOutputSave {
   size_t capture_capacity;
   int32_t capturing;
   XsltTextSlab text_slab;
+  XsltAtomicMark atomic_mark;
 };
 void xslt_output_save(XsltTransformState *state, XsltOutputSave *save);
 void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save);
@@ -395,7 +403,7 @@ QUORVEL_XSLT_HANDLER(op_value_of);
 QUORVEL_XSLT_HANDLER(op_sequence);
 // Adds a value (taken over) to the result as xsl:sequence adds the value of
 // its select or content, sorted by the instruction's sort keys when it has any.
-int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                             QuorvelXPathResult *value);
 // Adds a value (taken over) to the result as it stands: its items to the
 // sequence being built, else nodes copied and atomic values written as text

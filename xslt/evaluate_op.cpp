@@ -197,5 +197,5 @@ QUORVEL_XSLT_HANDLER(op_evaluate) {
   if (value != nullptr && instruction->declared_type != nullptr)
     value = xslt_declared_value(state, instruction, value, node, "XPTY0004");
   if (value == nullptr) return state->failed ? -1 : 0;
-  return xslt_add_sequence_value(state, instruction, value);
+  return xslt_add_sequence_value(state, instruction, context, value);
 }

@@ -6,11 +6,11 @@
 
 #include "core/alloc.h"
 #include "core/element.h"
+#include "core/xml_chars.h"
 #include "xpath/binding_sets.h"
 #include "xslt/declared_names.h"
 #include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
-#include "xslt/xml_space_char.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ char *xslt_expanded_names(QuorvelElement *element, const char *list, size_t leng
   auto each = [&](char *out) {
     size_t used = 0;
     for (const char *p = list, *end = list + length; p < end;) {
-      while (p < end && xslt_is_xml_space(*p)) ++p;
+      while (p < end && qv::is_xml_space(*p)) ++p;
       const char *start = p;
-      while (p < end && !xslt_is_xml_space(*p)) ++p;
+      while (p < end && !qv::is_xml_space(*p)) ++p;
       if (p == start) break;
       if (used > 0) {
         if (out) out[used] = ' ';
@@ -79,7 +79,7 @@ char *xslt_expanded_name_in(const QuorvelXPathNamespaceSet *namespaces, const ch
 char *xslt_element_names(const char *list, const XsltPrefixLookup &lookup) {
   if (!list) return nullptr;
   std::string_view rest = list;
-  auto separator = [](char c) { return xslt_is_xml_space(c) || c == ','; };
+  auto separator = [](char c) { return qv::is_xml_space(c) || c == ','; };
   // Each name grows at most by its namespace and three characters.
   size_t room = rest.size() + 1;
   for (std::string_view scan = rest; !scan.empty();) {

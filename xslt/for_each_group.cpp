@@ -273,7 +273,8 @@ void set_sorting_group(void *data, size_t index) {
 }
 
 // Runs the body once per group, in sorted order when there are sort keys.
-int run_groups(XsltTransformState *state, const XsltInstruction *instruction, GroupList &groups) {
+int run_groups(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+               GroupList &groups) {
   size_t count = groups.count();
   auto *order = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   auto *firsts = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
@@ -285,7 +286,7 @@ int run_groups(XsltTransformState *state, const XsltInstruction *instruction, Gr
   }
   for (size_t g = 0; g < count; ++g) firsts[g] = groups.at(g).items->items[0];
   SortingGroups sorting{state, &groups};
-  xslt_sort_order(state, instruction, firsts, count, set_sorting_group, &sorting, order);
+  xslt_sort_order(state, instruction, context, firsts, count, set_sorting_group, &sorting, order);
   int result = state->failed ? -1 : 0;
   state->size = count;
   for (size_t g = 0; g < count && result == 0; ++g) {
@@ -333,7 +334,7 @@ QUORVEL_XSLT_HANDLER(op_for_each_group) {
     if (!builder.build(items->items, items->count)) result = -1;
     state->position = saved_position;
     state->size = saved_size;
-    if (result == 0 && groups.count() > 0) result = run_groups(state, instruction, groups);
+    if (result == 0 && groups.count() > 0) result = run_groups(state, instruction, context, groups);
   }
   state->current_group = saved_group;
   state->current_grouping_key = saved_key;

@@ -93,6 +93,23 @@ void copy_namespace(XsltTransformState *state, QuorvelElement *element, const ch
   if (alias->result_uri && *alias->result_uri) add_unless_in_scope(element, alias->result_prefix, alias->result_uri);
 }
 
+// A namespace node of the literal element whose URI is the result
+// namespace of an alias is copied even when the namespace is excluded, or
+// is the XSLT namespace (XSLT 3.0 §11.1.4).
+void copy_target_namespaces(XsltTransformState *state, const XsltInstruction *in, QuorvelElement *element) {
+  const QuorvelXPathNamespaceSet *scope = in->namespaces;
+  if (!scope) return;
+  for (const XsltNamespaceAlias *alias = state->stylesheet->namespace_aliases; alias; alias = alias->next) {
+    if (!alias->result_uri || !*alias->result_uri) continue;
+    for (uint64_t i = 0; i < scope->count; ++i) {
+      const char *prefix = scope->prefixes[i];
+      if (!prefix || !*prefix || std::strcmp(prefix, "xml") == 0) continue;
+      if (scope->uris[i] && std::strcmp(scope->uris[i], alias->result_uri) == 0)
+        add_unless_in_scope(element, prefix, alias->result_uri);
+    }
+  }
+}
+
 // `prefix` is empty for an unprefixed name and for a prefix too long to
 // declare; `prefixed` tells them apart.
 void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, QuorvelElement *element,
@@ -102,6 +119,7 @@ void declare_namespaces(XsltTransformState *state, const XsltInstruction *in, Qu
     if (inherited && *inherited) quorvel_element_add_namespace_definition(element, nullptr, "");
   }
   if (*prefix && has_uri(in)) add_unless_in_scope(element, prefix, in->namespace_uri);
+  copy_target_namespaces(state, in, element);
   const char *default_namespace = in->default_namespace;
   for (size_t i = 0; i <= in->ns_copy_count; ++i) {
     if (default_namespace && in->default_namespace_position == static_cast<int64_t>(i))

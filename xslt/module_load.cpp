@@ -1,6 +1,7 @@
 // Stylesheet modules and documents read from files: a reference is resolved
 // against the URI of the module or document that makes it, and a module's
-// external parameter entities are read relative to the module.
+// external parameter entities are read relative to the module
+// (local_entity_loader.h).
 #include <cstdio>
 #include <cstring>
 
@@ -12,29 +13,12 @@
 #include "parser/direct_parse.h"
 #include "parser/dtd/xinclude.h"
 #include "parser/input_conversion.h"
+#include "parser/local_entity_loader.h"
 #include "xslt/module_load.h"
 
 namespace {
 
 const char *file_path_of(const char *uri) { return qv::local_path_of_uri(uri); }
-
-// Reads an external parameter entity of a module: the system identifier is
-// resolved against the module's URI. The block comes from the allocation
-// hooks, which is how the DTD reader gives it back.
-char *load_parameter_entity(void *user_data, const char *system_id, size_t *length, QuorvelDtd *) {
-  const char *module_uri = static_cast<const char *>(user_data);
-  char *path = xslt_resolve_reference(module_uri, system_id);
-  if (!path) return nullptr;
-  size_t size = 0;
-  char *text = quorvel_load_file(file_path_of(path), &size);
-  qv::rt_free(path);
-  if (!text) return nullptr;
-  auto *block = static_cast<char *>(qv::hook_alloc(size ? size : 1));
-  if (block) std::memcpy(block, text, size);
-  quorvel_free_string(text);
-  *length = block ? size : 0;
-  return block;
-}
 
 }  // namespace
 
@@ -71,7 +55,7 @@ QuorvelDocument *xslt_read_module(const char *uri, bool read_entities, qv::Block
     external.base = uri;
     external.arena_zone = arena_zone;
     if (read_entities) {
-      external.pe_loader = load_parameter_entity;
+      external.pe_loader = load_local_parameter_entity;
       external.pe_loader_data = const_cast<char *>(uri);
     }
     if (qv::make_utf8_input(text, length, &input) == QUORVEL_OK)

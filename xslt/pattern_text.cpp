@@ -8,17 +8,16 @@
 #include <string_view>
 
 #include "core/alloc.h"
+#include "core/xml_chars.h"
 #include "xpath/lexer.h"
 #include "xpath/text_scan.h"
 #include "xslt/pattern_text.h"
 #include "xslt/xslt_compile.h"
-#include "xslt/xml_space_char.h"
 
 namespace {
 
 // A character of an NCName, as the XPath lexer reads names.
 bool in_pattern_name(char c) { return is_ncname_char(static_cast<unsigned char>(c)) != 0; }
-
 
 // The end of the literal, comment or braced URI that starts at `i`, or `i`
 // itself when none starts there. An unclosed one runs to the end.
@@ -54,7 +53,7 @@ size_t next_plain(const char *text, size_t length, size_t i) {
 
 // The last character before `i` that is not space (0 at the start).
 char previous_significant(const char *text, size_t i) {
-  while (i > 0 && xslt_is_xml_space(text[i - 1])) --i;
+  while (i > 0 && qv::is_xml_space(text[i - 1])) --i;
   return i > 0 ? text[i - 1] : '\0';
 }
 
@@ -78,7 +77,7 @@ bool union_operator_at(const char *text, size_t length, size_t i) {
 size_t kind_test_at(const char *text, size_t length, size_t i, std::string_view word) {
   if (!word_at(text, length, i, word)) return 0;
   size_t j = i + word.size();
-  while (j < length && xslt_is_xml_space(text[j])) ++j;
+  while (j < length && qv::is_xml_space(text[j])) ++j;
   return j < length && text[j] == '(' ? word.size() : 0;
 }
 

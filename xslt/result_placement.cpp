@@ -192,6 +192,8 @@ void xslt_output_save(XsltTransformState *state, XsltOutputSave *save) {
   save->capture_capacity = state->capture_capacity;
   save->capturing = state->capturing;
   save->text_slab = state->text_slab;
+  save->atomic_mark = state->atomic_mark;
+  state->atomic_mark = XsltAtomicMark{};
   state->output_parent = nullptr;
   state->placement = XsltPlacement{};
   state->capture_text = nullptr;
@@ -247,4 +249,5 @@ void xslt_output_restore(XsltTransformState *state, const XsltOutputSave *save) 
   state->capture_length = save->capture_length;
   state->capture_capacity = save->capture_capacity;
   state->capturing = save->capturing;
+  state->atomic_mark = save->atomic_mark;
 }

@@ -53,7 +53,7 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
   size_t count = 0;
   for (uint64_t i = 0; i < nodes->count; ++i)
     if (!xpath_item_is_marker(nodes->items[i])) array[count++] = nodes->items[i];
-  if (instruction->sort_keys) xslt_sort_items(state, instruction, array, count);
+  if (instruction->sort_keys) xslt_sort_items(state, instruction, context, array, count);
   uint64_t saved_position = state->position, saved_size = state->size;
   state->size = count;
   int result = 0;

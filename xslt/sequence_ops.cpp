@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/alloc.h"
-#include "core/element.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
@@ -24,16 +23,14 @@ const QuorvelNode *lone_atomic_item(const QuorvelXPathResult *value) {
 }
 
 // An atomic value (a value of its own, or the lone item of a sequence):
-// its string, after a space when the output parent already has content.
+// its string, after a space when an atomic value was written just before.
 int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value, const QuorvelNode *item) {
   char *text = item ? get_node_text(item) : quorvel_xpath_result_string(value);
   if (!text) {
     xslt_fail(state, "xsl:sequence: out of memory");
     return -1;
   }
-  if (*text && state->output_parent && element_first_child(state->output_parent))
-    xslt_write_text(state, " ", 1, false);
-  xslt_write_text(state, text, std::strlen(text), false);
+  xslt_write_atomic_text(state, text, std::strlen(text));
   qv::rt_free(text);
   return 0;
 }
@@ -41,7 +38,7 @@ int write_atomic(XsltTransformState *state, const QuorvelXPathResult *value, con
 // xsl:perform-sort's items in sorted order: the value as a sequence whose
 // items (markers left out) are ordered by the sort keys. NULL when memory
 // runs out.
-QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstruction *instruction,
+QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                                  QuorvelXPathResult *value) {
   if (value->kind != QUORVEL_XPATH_NODESET) value = xpath_nodeset_result(xpath_result_take_items(nullptr, value));
   XPathNodeArray *nodes = value ? value->value.nodes : nullptr;
@@ -51,7 +48,7 @@ QuorvelXPathResult *sorted_value(XsltTransformState *state, const XsltInstructio
     if (!xpath_item_is_marker(nodes->items[i])) nodes->items[kept++] = nodes->items[i];
   nodes->count = kept;
   nodes->sequence = 1;
-  xslt_sort_items(state, instruction, nodes->items, static_cast<size_t>(kept));
+  xslt_sort_items(state, instruction, context, nodes->items, static_cast<size_t>(kept));
   return value;
 }
 
@@ -78,12 +75,12 @@ QUORVEL_XSLT_HANDLER(op_sequence) {
   else if (instruction->body) value = xslt_capture_sequence(state, instruction->body, context, false);
   else return 0;
   if (!value) return state->failed ? -1 : 0;
-  return xslt_add_sequence_value(state, instruction, value);
+  return xslt_add_sequence_value(state, instruction, context, value);
 }
 
-int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction,
+int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                             QuorvelXPathResult *value) {
-  if (instruction->sort_keys && !(value = sorted_value(state, instruction, value))) {
+  if (instruction->sort_keys && !(value = sorted_value(state, instruction, context, value))) {
     xslt_fail(state, "xsl:perform-sort: out of memory");
     return -1;
   }

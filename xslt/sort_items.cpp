@@ -156,15 +156,17 @@ class SortTable {
 
   bool ready() const { return values_ != nullptr && settings_ != nullptr; }
 
-  // Computes every key of every item; false when memory runs out.
+  // Computes every key of every item; false when memory runs out. The
+  // keys' value templates see the instruction's own context item.
   // Each key is evaluated with the unsorted sequence as the context: its
   // position() is the item's place there and last() its length.
-  bool fill(XsltTransformState *state, QuorvelNode *const *items, void (*before)(void *, size_t), void *data) {
+  bool fill(XsltTransformState *state, QuorvelNode *context, QuorvelNode *const *items, void (*before)(void *, size_t),
+            void *data) {
     before_ = before;
     before_data_ = data;
     size_t row = 0;
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row)
-      settings_[row] = settings_of(state, key, state->current_node);
+      settings_[row] = settings_of(state, key, context);
     const uint64_t saved_position = state->position, saved_size = state->size;
     bool ok = fill_rows(state, items) && comparable_rows(state);
     state->position = saved_position;
@@ -283,13 +285,14 @@ void merge_sort(const SortTable &table, size_t *order, size_t *scratch, size_t c
 
 }  // namespace
 
-bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *const *items,
-                     size_t count, void (*before)(void *data, size_t index), void *data, size_t *order) {
+bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                     QuorvelNode *const *items, size_t count, void (*before)(void *data, size_t index), void *data,
+                     size_t *order) {
   for (size_t i = 0; i < count; ++i) order[i] = i;
   if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return false;
   if (count > SIZE_MAX / (3 * sizeof(size_t))) return false;
   SortTable table(instruction->sort_keys, count);
-  if (!table.ready() || !table.fill(state, items, before, data)) return false;
+  if (!table.ready() || !table.fill(state, context, items, before, data)) return false;
   auto *scratch = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   if (!scratch) return false;
   merge_sort(table, order, scratch, count);
@@ -297,13 +300,13 @@ bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instructi
   return true;
 }
 
-void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode **items,
-                     size_t count) {
+void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                     QuorvelNode **items, size_t count) {
   if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return;
   if (count > SIZE_MAX / (2 * sizeof(size_t))) return;
   auto *order = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));
-  if (order && sorted && xslt_sort_order(state, instruction, items, count, nullptr, nullptr, order)) {
+  if (order && sorted && xslt_sort_order(state, instruction, context, items, count, nullptr, nullptr, order)) {
     for (size_t i = 0; i < count; ++i) sorted[i] = items[order[i]];
     std::memcpy(items, sorted, count * sizeof(QuorvelNode *));
   }

@@ -12,7 +12,6 @@
 #include "core/xml_chars.h"
 #include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
-#include "xslt/xml_space_char.h"
 
 namespace {
 
@@ -100,11 +99,11 @@ bool xslt_compile_space_tests(XsltCompileContext *ctx, QuorvelElement *element, 
   std::string_view list = elements ? elements : "";
   while (true) {
     size_t start = 0;
-    while (start < list.size() && xslt_is_xml_space(list[start])) ++start;
+    while (start < list.size() && qv::is_xml_space(list[start])) ++start;
     list.remove_prefix(start);
     if (list.empty()) break;
     size_t end = 0;
-    while (end < list.size() && !xslt_is_xml_space(list[end])) ++end;
+    while (end < list.size() && !qv::is_xml_space(list[end])) ++end;
     std::string_view token = list.substr(0, end);
     list.remove_prefix(end);
     XsltSpaceTest test{nullptr, nullptr, ctx->import_node, preserve ? 1u : 0u};

@@ -11,7 +11,7 @@
 
 #include "core/alloc.h"
 #include "xslt/xslt_compile.h"
-#include "xslt/xml_space_char.h"
+#include "core/xml_chars.h"
 
 namespace {
 
@@ -77,9 +77,9 @@ void each_mode_token(const char *modes, Each each) {
   const char *p = modes;
   bool any = false;
   while (*p) {
-    while (xslt_is_xml_space(*p)) ++p;
+    while (qv::is_xml_space(*p)) ++p;
     const char *start = p;
-    while (*p && !xslt_is_xml_space(*p)) ++p;
+    while (*p && !qv::is_xml_space(*p)) ++p;
     std::string_view token(start, static_cast<size_t>(p - start));
     if (token.empty()) continue;
     any = true;

@@ -104,6 +104,13 @@ struct XsltAvtCell {
   char *text;  // owned copy of the expression text
 };
 
+// Where the output stood after the last atomic value written into it
+// (atomic_adjacency.cpp); {NULL, 0}: nowhere.
+struct XsltAtomicMark {
+  const void *where;
+  uint64_t size;
+};
+
 // Where a new result node goes: saved and cleared together with
 // result_document and output_parent whenever a scratch document takes the
 // result document's place, and restored with them.
@@ -190,6 +197,9 @@ struct XsltTransformState {
   // the scratch document its top-level nodes are built in; NULL when none.
   XPathNodeArray *sequence_items;
   QuorvelDocument *sequence_document;
+  // The output's place after the last atomic value written (a space goes
+  // before the next one when nothing was written since).
+  XsltAtomicMark atomic_mark;
   OutputBuffer *direct_output;
   int32_t direct_mode;
   int32_t direct_fallback;

@@ -76,11 +76,13 @@ constexpr Row kRows[] = {
      "<xsl:template match='/'><r/></xsl:template>",
      "ERR XTSE0810"},
     // Both name one namespace: the later declaration's prefix is written, as Saxon-HE does.
+    // The namespace nodes of r whose URI is the alias's result namespace are kept
+    // although excluded (XSLT 3.0 §11.1.4), as Saxon-HE keeps them.
     {"aliases that agree", "2.0",
      "<xsl:namespace-alias stylesheet-prefix='o' result-prefix='p'/>"
      "<xsl:namespace-alias stylesheet-prefix='o' result-prefix='q'/>"
      "<xsl:template match='/'><r><o:e/></r></xsl:template>",
-     "<r><q:e xmlns:q=\"urn:p\"/></r>"},
+     "<r xmlns:p=\"urn:p\" xmlns:q=\"urn:p\"><q:e/></r>"},
     // xsl:analyze-string needs a branch.
     {"analyze-string without a branch", "2.0",
      "<xsl:template match='/'><r><xsl:analyze-string select=\"'a'\" regex='a'><xsl:fallback/>"

@@ -154,7 +154,8 @@ TEST(XsltResultInstructions, SequenceWritesItemsAsText) {
     const char *content;
     const char *expected;
   } cases[] = {
-      {"<a/><xsl:sequence select=\"1\"/>", "<out><a/> 1</out>"},
+      // An element before the value is no atomic value: no space between them.
+      {"<a/><xsl:sequence select=\"1\"/>", "<out><a/>1</out>"},
       {"<xsl:sequence select=\"1\"/>", "<out>1</out>"},
       {"<xsl:sequence select=\"(1, 'x', 2)\"/>", "<out>1 x 2</out>"},
       {"<xsl:sequence select=\"/r/i\"/>", "<out><i>b</i><i>a</i></out>"},
