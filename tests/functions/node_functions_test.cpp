@@ -55,9 +55,10 @@ TEST(NodeInspection, TableOfCalls) {
       {"base-uri()", ""},
       {"document-uri(/)", ""},
       {"static-base-uri()", ""},
-      // snapshot copies element members, deeply, in order.
+      // snapshot copies element members, deeply, in order; an attribute comes
+      // with a copy of its element (XSLT 3.0 snapshot()).
       {"count(snapshot(//b))", "2"},
-      {"string-join(for $n in snapshot((//b, //a/@id, //g)) return local-name($n), ',')", "b,b,g"},
+      {"string-join(for $n in snapshot((//b, //a/@id, //g)) return local-name($n), ',')", "b,b,id,g"},
       {"count(snapshot(//b)/c)", "1"},
       {"snapshot(//b[2])", "t"},
       {"count(snapshot(//b) intersect //b)", "0"},

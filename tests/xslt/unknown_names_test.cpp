@@ -66,7 +66,7 @@ constexpr Case kCases[] = {
     {"3.0", "<xsl:variable name=\"g\" select=\"for $i in 1 to 2 return $nowhere\"/>", "<o/>", "XPST0008"},
     {"3.0",
      "<xsl:variable name=\"a\" select=\"let $b := 2, $c := $b return function($d) { $c + $d + $e }(1)\"/>"
-     "<xsl:variable name=\"e\" select=\"some $s in (1, 2) satisfies $s = 2\"/>",
+     "<xsl:variable name=\"e\" select=\"if (some $s in (1, 2) satisfies $s = 2) then 1 else 0\"/>",
      "<o><xsl:value-of select=\"$a\"/></o>", "ok: <o>4</o>"},
     {"3.0", "<xsl:variable name=\"a\" select=\"for $a in (1, 2) return $a\"/>", "<o><xsl:value-of select=\"$a\"/></o>",
      "ok: <o>1 2</o>"},
