@@ -67,6 +67,9 @@ inline char carrier_letter(const char *text) { return text && text[0] == kCarrie
 // Texts that compare, and stand where a string is wanted, as xs:string does:
 // a plain string, and an xs:anyURI (promoted to xs:string where one is required).
 inline bool carrier_letter_is_string(char letter) { return letter == 0 || letter == kCarrierAnyUri; }
+inline bool carrier_letter_is_numeric(char letter) {
+  return letter == kCarrierDecimal || letter == kCarrierFloat || letter == kCarrierNumber || letter == kCarrierDouble;
+}
 
 // Function items: F followed by R (named reference) or by N and 0x02
 // (inline function).

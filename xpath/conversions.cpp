@@ -58,10 +58,7 @@ bool is_numeric_carrier(const QuorvelNode *item) {
   if (item->kind != QUORVEL_NODE_ITEM) return false;
   const char *t = as_carrier(item)->text;
   if (t == nullptr || t[0] != kCarrierMark) return false;
-  char letter = t[1];
-  bool numeric = letter == kCarrierDecimal || letter == kCarrierFloat || letter == kCarrierNumber ||
-                 letter == kCarrierDouble;
-  return numeric && !carrier_is_function(t);
+  return carrier_letter_is_numeric(t[1]) && !carrier_is_function(t);
 }
 
 // The number value of the first item of a node set (NaN for none, a marker

@@ -124,9 +124,10 @@ bool untyped_casts_strictly(const XPathEvalContext *ctx) {
   return ctx->xquery_mode || (ctx->strict_untyped_compare && !ctx->xpath1_compatible);
 }
 
-// Whether an item whose number is NaN reads as an xs:double ("NaN" does),
-// FORG0001 written when it is untyped and does not. Typed items pass.
-bool untyped_reads_as_double(XPathEvalContext *ctx, const QuorvelNode *item) {
+// Whether an item whose XPath 1.0 number is NaN reads as an xs:double
+// (" +2 " and "NaN" do), its value then put in `value`; FORG0001 written
+// when it is untyped and does not. Typed items pass as they are.
+bool untyped_reads_as_double(XPathEvalContext *ctx, const QuorvelNode *item, double *value) {
   if (xpath_item_is_marker(item)) return true;
   if (item->kind == QUORVEL_NODE_ITEM && carrier_letter(as_carrier(item)->text) != kCarrierUntypedAtomic) return true;
   char *text = get_node_text(item);
@@ -138,6 +139,7 @@ bool untyped_reads_as_double(XPathEvalContext *ctx, const QuorvelNode *item) {
     xpath_context_error(ctx, "FORG0001: '%.200s' is not a valid xs:double", text);
     std::memcpy(ctx->error_code, "FORG0001", 9);
   }
+  if (valid) *value = xpath_typed_number_text(text);
   qv::rt_free(canonical);
   qv::rt_free(text);
   return valid;
@@ -199,7 +201,7 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
       const QuorvelNode *node = item_at(set->value.nodes, i);
       double item = xpath_item_number(node, true, &no_memory);
       if (no_memory) return -1;
-      if (std::isnan(item) && cast_untyped && !untyped_reads_as_double(ctx, node)) return -1;
+      if (std::isnan(item) && cast_untyped && !untyped_reads_as_double(ctx, node, &item)) return -1;
       if (holds_numbers(code, item, number)) return 1;
     }
     return 0;
@@ -236,7 +238,8 @@ bool is_number_item(const char *text) {
 // compare; -1 for any other item, which compares by the typed rules.
 int untyped_against_item(const char *node_text, const char *item_text) {
   if (is_number_item(item_text)) {
-    double a = xpath_text_to_number(node_text, true), b = xpath_typed_number_text(item_text + 2);
+    // The untyped text is cast to xs:double (a leading '+', INF read).
+    double a = xpath_typed_number_text(node_text), b = xpath_typed_number_text(item_text + 2);
     return !std::isnan(a) && !std::isnan(b) && a == b;
   }
   if (carrier_letter(item_text) == kCarrierUntypedAtomic)
@@ -403,6 +406,51 @@ bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResul
          (left->kind == QUORVEL_XPATH_NUMBER && right->kind == QUORVEL_XPATH_BOOLEAN);
 }
 
+// A string-like atomic value (xs:string and its subtypes, xs:anyURI)
+// against an atomic number outside the 1.0 rules: the two types have no
+// comparison (XPath 3.1 section 3.7.2; an untyped value would be cast).
+bool string_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
+                           const QuorvelXPathResult *right) {
+  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  auto string_like = [](const QuorvelXPathResult *r) {
+    if (r->kind != QUORVEL_XPATH_STRING) return false;
+    if (r->type_name == nullptr) return true;
+    static constexpr std::string_view kStringTypes[] = {
+        "xs:string", "xs:anyURI", "xs:normalizedString", "xs:token", "xs:language", "xs:NMTOKEN",
+        "xs:Name",   "xs:NCName", "xs:ID",               "xs:IDREF", "xs:ENTITY"};
+    for (std::string_view type : kStringTypes)
+      if (type == r->type_name) return true;
+    return false;
+  };
+  return (string_like(left) && right->kind == QUORVEL_XPATH_NUMBER) ||
+         (left->kind == QUORVEL_XPATH_NUMBER && string_like(right));
+}
+
+// Whether two sequences hold a typed string on one side and a number on
+// the other, a pair general comparison may not compare outside the 1.0
+// rules (XPTY0004); which pair is met first is the processor's choice.
+bool strings_meet_numbers(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
+                          const QuorvelXPathResult *right) {
+  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  auto kinds = [](const QuorvelXPathResult *r, bool *strings, bool *numbers) {
+    *strings = *numbers = false;
+    for (uint64_t i = 0; i < item_count(r); ++i) {
+      const QuorvelNode *item = item_at(r->value.nodes, i);
+      if (item->kind != QUORVEL_NODE_ITEM || xpath_item_is_marker(item)) continue;
+      const char *text = as_carrier(item)->text;
+      if (text == nullptr || carrier_is_function(text)) continue;
+      const char letter = carrier_letter(text);
+      if (carrier_letter_is_numeric(letter)) *numbers = true;
+      else if (carrier_letter_is_string(letter)) *strings = true;
+    }
+  };
+  bool left_strings, left_numbers, right_strings, right_numbers;
+  kinds(left, &left_strings, &left_numbers);
+  if (!left_strings && !left_numbers) return false;
+  kinds(right, &right_strings, &right_numbers);
+  return (left_strings && right_numbers) || (left_numbers && right_strings);
+}
+
 }  // namespace
 
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
@@ -413,6 +461,10 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
   TypedCompare temporal = xpath_temporal_general_compare(ctx, code, left, right);
   if (temporal != TypedCompare::Undecided) {
     verdict = temporal == TypedCompare::Error ? -1 : temporal == TypedCompare::True;
+  } else if (left_set && right_set && strings_meet_numbers(ctx, left, right)) {
+    xpath_context_error(ctx, "XPTY0004: A string cannot be compared with a number");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    verdict = -1;
   } else if (left_set && right_set) {
     verdict = nodeset_against_nodeset(code, left, right, typed_ordering(ctx));
   } else if (left_set) {
@@ -423,6 +475,10 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
     // XPath 2.0 on, a boolean and a number have no comparison (XPTY0004);
     // the 1.0 compatibility mode compares them as numbers.
     xpath_context_error(ctx, "XPTY0004: A boolean cannot be compared with a number");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    verdict = -1;
+  } else if (string_against_number(ctx, left, right)) {
+    xpath_context_error(ctx, "XPTY0004: A string cannot be compared with a number");
     std::memcpy(ctx->error_code, "XPTY0004", 9);
     verdict = -1;
   } else if (!ctx->xquery_mode && !is_ordering(code) &&

@@ -71,6 +71,26 @@ TEST(VersionValueRules, BooleansTakeNoArithmeticOutsideCompatibilityMode) {
   for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
 }
 
+TEST(VersionValueRules, StringsAndNumbersHaveNoGeneralComparison) {
+  const Row rows[] = {
+      {"3.0", "3 = '2'", "ERR XPTY0004"},
+      {"3.0", "'001' != 1", "ERR XPTY0004"},
+      {"3.0", "(1, '2') = ('1.0', '3.0')", "ERR XPTY0004"},
+      {"3.0", "xs:anyURI('1') &lt; 2", "ERR XPTY0004"},
+      // A sequence of untyped values against numbers is cast pair by pair.
+      {"3.0", "(/r/@a, /r) = (7, 2)", "<out>true</out>"},
+      {"3.0", "xs:token('1') = 1", "ERR XPTY0004"},
+      // An untyped value is cast to the number's type instead.
+      {"3.0", "/r/@a = 2", "<out>true</out>"},
+      {"3.0", "xs:untypedAtomic('2') = 2", "<out>true</out>"},
+      {"3.0", "'2' = '2'", "<out>true</out>"},
+      // The 1.0 rules compare them as numbers.
+      {"1.0", "3 = '3'", "<out>true</out>"},
+      {"1.0", "'001' = 1", "<out>true</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
+}
+
 TEST(VersionValueRules, NegationKeepsTheTypeOrTakesADouble) {
   const Row rows[] = {
       {"3.0", "-0", "<out>0</out>"},
