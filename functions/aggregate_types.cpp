@@ -78,6 +78,41 @@ Summand value_summand(const QuorvelXPathResult *value) {
 
 }  // namespace
 
+bool aggregate_items_comparable(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *function) {
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return true;
+  // The class of each typed item: numbers are one class, strings and URIs
+  // another, every other type its own (its carrier letter). Nodes and
+  // untyped values take the class of what they meet and are not counted.
+  constexpr int kNone = -1, kNumbers = 256, kStrings = 257;
+  int seen = kNone;
+  const XPathNodeArray *nodes = value->value.nodes;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *item = nodes->items[i];
+    if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) continue;
+    const char *text = as_carrier(item)->text;
+    if (text == nullptr || carrier_is_function(text)) continue;
+    const char letter = carrier_letter(text);
+    int kind = static_cast<unsigned char>(letter);
+    if (carrier_letter_is_numeric(letter)) {
+      kind = kNumbers;
+    } else if (carrier_letter_is_string(letter)) {
+      // Not every duration names its type yet (see plain_summand).
+      const Summand s = letter == 0 ? plain_summand(carrier_text_value(text)) : Summand::Refused;
+      kind = s == Summand::YearMonth || s == Summand::DayTime ? static_cast<unsigned char>(kCarrierDuration) : kStrings;
+    } else if (letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute ||
+               letter == kCarrierMap) {
+      continue;
+    }
+    if (seen != kNone && seen != kind) {
+      xpath_context_error(ctx, "FORG0006: %s() takes values of one comparable type", function);
+      std::memcpy(ctx->error_code, "FORG0006", 9);
+      return false;
+    }
+    seen = kind;
+  }
+  return true;
+}
+
 bool aggregate_items_summable(XPathEvalContext *ctx, const QuorvelXPathResult *value, const char *function) {
   Summand kind = Summand::Unread;
   bool refused = false;

@@ -274,6 +274,11 @@ QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size
     xpath_result_free(value);
     return nullptr;
   }
+  if (value != nullptr && mode != 1 && ctx->xsd_number_text &&
+      !aggregate_items_comparable(ctx, value, mode == 2 ? "min" : "max")) {
+    xpath_result_free(value);
+    return nullptr;
+  }
   ItemList list;
   bool collected = value != nullptr && collect_value_items(value, true, true, &list);
   const bool strings = collected && mode != 1 && ctx->xsd_number_text && all_string_items(value);

@@ -105,8 +105,9 @@ TEST(Aggregates, Table) {
       {"string(min((number('NaN'), 1)))", "untyped:NaN"},
       {"min(('b', 'a', 'c'))", "untyped:a"},
       {"max(('b', 'a', 'c'))", "untyped:c"},
-      {"min(('abc', 5))", "untyped:0"},
-      {"max(('10abc', 5))", "untyped:10"},
+      // A string and a number have no order (F&O min/max): FORG0006.
+      {"min(('abc', 5))", "<null: FORG0006: min() takes values of one comparable type>"},
+      {"max(('10abc', 5))", "<null: FORG0006: max() takes values of one comparable type>"},
       {"min((true(), false()))", "untyped:false"},
       {"max((true(), false()))", "untyped:true"},
       {"avg((xs:yearMonthDuration('P1Y'), xs:yearMonthDuration('P2M')))", "xs:yearMonthDuration:P7M"},

@@ -91,6 +91,19 @@ TEST(VersionValueRules, StringsAndNumbersHaveNoGeneralComparison) {
   for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
 }
 
+TEST(VersionValueRules, MinAndMaxTakeOneComparableType) {
+  const Row rows[] = {
+      {"3.0", "min((xs:dateTime('1996-12-23T13:13:00+03:00'), 23, 'brian'))", "ERR FORG0006"},
+      {"3.0", "max((1, 'a'))", "ERR FORG0006"},
+      {"3.0", "max((xs:date('2020-01-01'), xs:dateTime('2020-01-01T00:00:00')))", "ERR FORG0006"},
+      {"3.0", "min((3, 2.5, 4e0, xs:float(5)))", "<out>2.5</out>"},
+      {"3.0", "max(('a', xs:anyURI('b')))", "<out>b</out>"},
+      {"3.0", "max((xs:untypedAtomic('7'), 1))", "<out>7</out>"},
+      {"3.0", "min((xs:date('2020-01-02'), xs:date('2020-01-01')))", "<out>2020-01-01</out>"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(value_in(row.version, row.select), row.expected) << row.version << ": " << row.select;
+}
+
 TEST(VersionValueRules, NegationKeepsTheTypeOrTakesADouble) {
   const Row rows[] = {
       {"3.0", "-0", "<out>0</out>"},
