@@ -49,6 +49,12 @@ void out_append_child(XsltTransformState *state, QuorvelElement *parent, Quorvel
   if (!state || !parent || !node) return;
   QuorvelDocument *doc = state->result_document;
   quorvel_element_append_child_hint_doc(parent, node, doc, append_hint(state, parent));
+  // A link that could not be stored (its overflow entry found no memory)
+  // leaves the node outside the tree: the run fails rather than losing it.
+  if (quorvel_node_parent(node) != quorvel_element_as_node(parent)) {
+    xslt_fail(state, "out of memory while building the result tree");
+    return;
+  }
   state->placement.last_append_parent = parent;
   state->placement.last_appended_child = node;
   if (doc) document_record_child_change(doc);
