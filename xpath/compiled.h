@@ -44,15 +44,13 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
                                           bool xsd_numbers = true, XPathJoinCache **joins = nullptr,
                                           bool decimal_numbers = false, bool check_calls = true,
-                                          bool xpath1_compatible = false, bool absent_focus = false,
-                                          bool strict_untyped = false);
+                                          bool xpath1_compatible = false, bool absent_focus = false);
 // The XSLT processor's entry: the position passed through, size 0 read as 1,
 // bindings when given; numbers become text in the library's XPath 1.0 form,
 // with `decimal_numbers` (XSLT 1.0) in the recommendation's plain decimal
 // form, with `xsd_numbers` (XSLT 2.0 and later) in XPath 3.1's cast form;
 // `xpath1_compatible` is XPath 1.0 compatibility mode (an instruction under
-// version="1.0" in a later stylesheet); `xsd_numbers` outside that mode
-// also casts untyped items compared with numbers strictly. With `absent_focus` a NULL context
+// version="1.0" in a later stylesheet). With `absent_focus` a NULL context
 // is an absent focus (what needs one fails, XPDY0002) instead of the
 // document node.
 QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,

@@ -73,10 +73,6 @@ struct XPathEvalContext {
   // takes number() of the first item of each operand instead of refusing
   // strings and sequences.
   int32_t xpath1_compatible;
-  // XSLT 2.0 and later outside that mode: an untyped item compared with a
-  // number is cast to xs:double, FORG0001 when it is none (the library's
-  // own XPath entry keeps the XPath 1.0 comparison rules).
-  int32_t strict_untyped_compare;
   // Nesting of evaluate_expr calls on this context, told in the message of
   // an expression nested deeper than the thread's stack allows.
   uint32_t depth;

@@ -30,8 +30,7 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
                                           QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
                                           QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
                                           bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers,
-                                          bool check_calls, bool xpath1_compatible, bool absent_focus,
-                                          bool strict_untyped) {
+                                          bool check_calls, bool xpath1_compatible, bool absent_focus) {
   if (compiled == nullptr || doc == nullptr) return nullptr;
   XPathEvalContext ctx;
   QuorvelXPathResult *result = nullptr;
@@ -39,7 +38,6 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     ctx.xsd_number_text = xsd_numbers;
     ctx.decimal_number_text = decimal_numbers;
     ctx.xpath1_compatible = xpath1_compatible;
-    ctx.strict_untyped_compare = strict_untyped;
     if (absent_focus && context == nullptr) ctx.context_node = nullptr;
     ctx.namespaces = ns;
     if (ns != nullptr) ctx.default_element_namespace = ns->default_element;
@@ -69,7 +67,7 @@ QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *
                                                     uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
                                                     bool xsd_numbers, bool xpath1_compatible, bool absent_focus) {
   return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
-                               decimal_numbers, false, xpath1_compatible, absent_focus, xsd_numbers && !xpath1_compatible);
+                               decimal_numbers, false, xpath1_compatible, absent_focus);
 }
 
 extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,

@@ -13,6 +13,7 @@
 #include "xpath/conversions.h"
 #include "xpath/duration_time.h"
 #include "xpath/atomic_equal.h"
+#include "xpath/atomic_types.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/cast_lexical.h"
@@ -60,11 +61,20 @@ int compare_date_texts(const char *a, const char *b) {
 enum class Decision { kTrue, kFalse, kUndecided };
 Decision decide(bool value) { return value ? Decision::kTrue : Decision::kFalse; }
 
-// Whether the ordering operators compare strings and untyped values as
-// strings (XPath 2.0 §3.5.2, in the codepoint collation) rather than as
-// numbers: from XPath 2.0 on, outside the 1.0 compatibility mode.
-bool typed_ordering(const XPathEvalContext *ctx) {
+// Whether the XPath 2.0 comparison rules hold: from XPath 2.0 on (and in
+// XQuery), outside the 1.0 compatibility mode. Under them the ordering
+// operators compare strings and untyped values as strings (in the
+// codepoint collation), an untyped value met by a number is cast to
+// xs:double, and a string or boolean met by a number is a type error.
+bool xpath2_rules(const XPathEvalContext *ctx) {
   return (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible;
+}
+
+// Fails the comparison with XPTY0004 and the message given. Always -1.
+int type_error(XPathEvalContext *ctx, const char *message) {
+  xpath_context_error(ctx, "XPTY0004: %s", message);
+  std::memcpy(ctx->error_code, "XPTY0004", 9);
+  return -1;
 }
 
 // Two strings: durations, then dates and times, then (for = and !=, and
@@ -93,7 +103,7 @@ Decision compare_strings(XPathEvalContext *ctx, XPathOperatorKind code, const ch
     }
     return decide(holds(code, compare_date_texts(a, b)));
   }
-  if (!is_ordering(code) || typed_ordering(ctx)) return decide(holds(code, sign_of(std::strcmp(a, b))));
+  if (!is_ordering(code) || xpath2_rules(ctx)) return decide(holds(code, sign_of(std::strcmp(a, b))));
   return Decision::kUndecided;
 }
 
@@ -115,13 +125,6 @@ uint64_t item_count(const QuorvelXPathResult *r) { return r->value.nodes ? r->va
 // ordering operators as the numbers 1 and 0.
 bool compare_booleans(XPathOperatorKind code, bool a, bool b) {
   return holds_numbers(code, a ? 1 : 0, b ? 1 : 0);
-}
-
-// From XPath 2.0 on (outside the 1.0 compatibility mode) an untyped item
-// compared with a number is cast to xs:double, which fails (FORG0001) for
-// a text outside its lexical space (XPath 3.1 section 3.7.1).
-bool untyped_casts_strictly(const XPathEvalContext *ctx) {
-  return ctx->xquery_mode || (ctx->strict_untyped_compare && !ctx->xpath1_compatible);
 }
 
 // Whether an item whose XPath 1.0 number is NaN reads as an xs:double
@@ -195,7 +198,7 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
     return textual_against_text(code, set->value.nodes, other->value.string ? other->value.string : "");
   if (is_ordering(code) || other->kind == QUORVEL_XPATH_NUMBER) {
     double number = xpath_to_number(other);
-    const bool cast_untyped = other->kind == QUORVEL_XPATH_NUMBER && untyped_casts_strictly(ctx);
+    const bool cast_untyped = other->kind == QUORVEL_XPATH_NUMBER && xpath2_rules(ctx);
     for (uint64_t i = 0; i < count; ++i) {
       bool no_memory = false;
       const QuorvelNode *node = item_at(set->value.nodes, i);
@@ -401,7 +404,7 @@ namespace {
 // An atomic boolean against an atomic number outside the 1.0 rules.
 bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                             const QuorvelXPathResult *right) {
-  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  if (!xpath2_rules(ctx)) return false;
   return (left->kind == QUORVEL_XPATH_BOOLEAN && right->kind == QUORVEL_XPATH_NUMBER) ||
          (left->kind == QUORVEL_XPATH_NUMBER && right->kind == QUORVEL_XPATH_BOOLEAN);
 }
@@ -411,16 +414,11 @@ bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResul
 // comparison (XPath 3.1 section 3.7.2; an untyped value would be cast).
 bool string_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                            const QuorvelXPathResult *right) {
-  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  if (!xpath2_rules(ctx)) return false;
   auto string_like = [](const QuorvelXPathResult *r) {
     if (r->kind != QUORVEL_XPATH_STRING) return false;
-    if (r->type_name == nullptr) return true;
-    static constexpr std::string_view kStringTypes[] = {
-        "xs:string", "xs:anyURI", "xs:normalizedString", "xs:token", "xs:language", "xs:NMTOKEN",
-        "xs:Name",   "xs:NCName", "xs:ID",               "xs:IDREF", "xs:ENTITY"};
-    for (std::string_view type : kStringTypes)
-      if (type == r->type_name) return true;
-    return false;
+    return r->type_name == nullptr || xpath_atomic_derives(r->type_name, "xs:string") ||
+           std::strcmp(r->type_name, "xs:anyURI") == 0;
   };
   return (string_like(left) && right->kind == QUORVEL_XPATH_NUMBER) ||
          (left->kind == QUORVEL_XPATH_NUMBER && string_like(right));
@@ -431,7 +429,7 @@ bool string_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult
 // rules (XPTY0004); which pair is met first is the processor's choice.
 bool strings_meet_numbers(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                           const QuorvelXPathResult *right) {
-  if (!(ctx->xsd_number_text || ctx->xquery_mode) || ctx->xpath1_compatible) return false;
+  if (!xpath2_rules(ctx)) return false;
   auto kinds = [](const QuorvelXPathResult *r, bool *strings, bool *numbers) {
     *strings = *numbers = false;
     for (uint64_t i = 0; i < item_count(r); ++i) {
@@ -462,25 +460,19 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
   if (temporal != TypedCompare::Undecided) {
     verdict = temporal == TypedCompare::Error ? -1 : temporal == TypedCompare::True;
   } else if (left_set && right_set && strings_meet_numbers(ctx, left, right)) {
-    xpath_context_error(ctx, "XPTY0004: A string cannot be compared with a number");
-    std::memcpy(ctx->error_code, "XPTY0004", 9);
-    verdict = -1;
+    verdict = type_error(ctx, "A string cannot be compared with a number");
   } else if (left_set && right_set) {
-    verdict = nodeset_against_nodeset(code, left, right, typed_ordering(ctx));
+    verdict = nodeset_against_nodeset(code, left, right, xpath2_rules(ctx));
   } else if (left_set) {
-    verdict = nodeset_against_value(ctx, code, left, right, typed_ordering(ctx));
+    verdict = nodeset_against_value(ctx, code, left, right, xpath2_rules(ctx));
   } else if (right_set) {
-    verdict = nodeset_against_value(ctx, mirrored(code), right, left, typed_ordering(ctx));
+    verdict = nodeset_against_value(ctx, mirrored(code), right, left, xpath2_rules(ctx));
   } else if (boolean_against_number(ctx, left, right)) {
     // XPath 2.0 on, a boolean and a number have no comparison (XPTY0004);
     // the 1.0 compatibility mode compares them as numbers.
-    xpath_context_error(ctx, "XPTY0004: A boolean cannot be compared with a number");
-    std::memcpy(ctx->error_code, "XPTY0004", 9);
-    verdict = -1;
+    verdict = type_error(ctx, "A boolean cannot be compared with a number");
   } else if (string_against_number(ctx, left, right)) {
-    xpath_context_error(ctx, "XPTY0004: A string cannot be compared with a number");
-    std::memcpy(ctx->error_code, "XPTY0004", 9);
-    verdict = -1;
+    verdict = type_error(ctx, "A string cannot be compared with a number");
   } else if (!ctx->xquery_mode && !is_ordering(code) &&
              (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN)) {
     // = and != with a boolean on either side compare truth values.
