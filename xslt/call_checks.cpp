@@ -44,16 +44,16 @@ void xslt_note_calls(XsltCompileContext *ctx, QuorvelElement *element, const Quo
 bool xslt_check_calls(XsltTransformState *state) {
   const XsltCallCheck *checks = state->stylesheet ? state->stylesheet->call_checks : nullptr;
   if (!checks) return true;
-  XPathRegistry *registry = quorvel_xpath_build_custom_registry(state->source_document);
-  if (!registry) return true;  // nothing to judge by: each call is resolved when made
+  // Nothing to judge by without the run's functions: each call is then
+  // resolved when made. One context serves every expression: only the
+  // namespaces differ.
+  if (!quorvel_xpath_build_custom_registry(state->source_document)) return true;
+  XPathEvalContext eval;
+  if (!xpath_context_build(&eval, state->source_document, nullptr)) return true;
   bool ok = true;
   for (const XsltCallCheck *check = checks; check && ok; check = check->next) {
     const XPathAstNode *tree = check->expression ? check->expression->tree : nullptr;
     if (!tree) continue;
-    XPathEvalContext eval;
-    if (!xpath_context_build(&eval, state->source_document, nullptr)) continue;
-    eval.registry = registry;
-    eval.registry_borrowed = 1;
     eval.namespaces = check->namespaces;
     if (!xpath_check_function_calls(&eval, tree)) {
       char place[512];
@@ -64,8 +64,8 @@ bool xslt_check_calls(XsltTransformState *state) {
                 text ? text : "");
       ok = false;
     }
-    xpath_context_cleanup(&eval);
   }
+  xpath_context_cleanup(&eval);
   return ok;
 }
 

@@ -10,7 +10,6 @@
 #include "core/last_error.h"
 #include "xslt/declared_types.h"
 #include "xslt/pattern_grammar.h"
-#include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -239,8 +238,6 @@ void xslt_decimal_formats_free(XsltDecimalFormat *list) {
   while (list) {
     XsltDecimalFormat *next = list->next;
     qv::rt_free(list->name);
-    qv::rt_free(list->namespace_uri);
-    qv::rt_free(list->local_name);
     qv::rt_free(list->decimal_separator);
     qv::rt_free(list->grouping_separator);
     qv::rt_free(list->infinity);
@@ -334,7 +331,6 @@ void xslt_compile_attribute_set(XsltCompileContext *ctx, QuorvelElement *element
     qv::rt_free(set);
     return;
   }
-  set->local_name = xslt_read_name(set->name).local.data();
   set->namespace_uri = resolve_set_uri(element, name);
   set->import_depth = ctx->import_depth;
   set->import_rank = ctx->import_node;  // its rank once the compile is over

@@ -128,9 +128,7 @@ class ElementRules {
       if (!qv::is_ncname(local) || (name.prefixed && !qv::is_ncname(prefix)))
         return fail("XTSE0020", element_, "xsl:%.*s: %s=\"%s\" is not a QName", attribute, value);
       if (!prefix.empty()) {
-        char text_prefix[128];
-        std::snprintf(text_prefix, sizeof text_prefix, "%.*s", static_cast<int>(prefix.size()), prefix.data());
-        const char *uri = std::strcmp(text_prefix, "xml") == 0 ? "" : quorvel_element_lookup_namespace(element_, text_prefix);
+        const char *uri = XsltPrefixLookup{element_, nullptr, nullptr}.uri(prefix);
         if (!uri)
           return fail("XTSE0280", element_, "xsl:%.*s: the prefix of %s=\"%s\" is not declared", attribute, value);
         // The XSLT namespace names no user component (3.0 reserves
@@ -178,21 +176,17 @@ class ElementRules {
     const char *value = quorvel_element_attribute(element_, "mode");
     if (!value) return true;
     std::string_view list = value;
-    if (xslt_local_name(element_) == "template" && !template_mode_list(value)) return false;
+    if (local_ == "template" && !template_mode_list(value)) return false;
     for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
       if (token == "#default" || token == "#all" || token == "#current" || token == "#unnamed") continue;
       const XsltWrittenName name = xslt_read_name(token);
       if (name.braced) continue;
       if (!qv::is_ncname(name.local) || (name.prefixed && !qv::is_ncname(name.prefix)))
         // A template's list of modes has its own code (XSLT 3.0 §6.6.1).
-        return fail(xslt_local_name(element_) == "template" ? "XTSE0550" : "XTSE0020", element_,
+        return fail(local_ == "template" ? "XTSE0550" : "XTSE0020", element_,
                     "xsl:%.*s: mode=\"%s\" is not a list of mode names%s", value, "");
-      if (name.prefixed) {
-        char prefix[128];
-        std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(name.prefix.size()), name.prefix.data());
-        if (std::strcmp(prefix, "xml") != 0 && !quorvel_element_lookup_namespace(element_, prefix))
-          return fail("XTSE0280", element_, "xsl:%.*s: the prefix of mode=\"%s\" is not declared%s", value, "");
-      }
+      if (name.prefixed && !XsltPrefixLookup{element_, nullptr, nullptr}.uri(name.prefix))
+        return fail("XTSE0280", element_, "xsl:%.*s: the prefix of mode=\"%s\" is not declared%s", value, "");
     }
     return true;
   }

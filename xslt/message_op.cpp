@@ -11,6 +11,7 @@
 #include "core/xml_chars.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
+#include "xslt/written_names.h"
 
 namespace {
 
@@ -59,7 +60,6 @@ bool terminates(XsltTransformState *state, const XsltInstruction *instruction, Q
 }
 
 constexpr std::string_view kErrorsNs = "http://www.w3.org/2005/xqt-errors";
-constexpr std::string_view kSpaces = " \t\r\n";
 
 // The code a terminating message fails with, written to `out`: the value
 // of error-code when it is an EQName whose prefix is bound, as Q{uri}local
@@ -71,24 +71,16 @@ bool termination_code(XsltTransformState *state, const XsltInstruction *instruct
   if (instruction->name == nullptr) return true;
   char *value = eval_avt(state, instruction->name, context);
   if (value == nullptr) return !state->failed;
-  std::string_view code(value);
-  const size_t first = code.find_first_not_of(kSpaces);
-  code = first == std::string_view::npos ? std::string_view() : code.substr(first, code.find_last_not_of(kSpaces) - first + 1);
-  std::string_view uri, local;
+  const XsltWrittenName name = xslt_read_name(value);
+  std::string_view uri = name.uri;
+  const std::string_view local = name.local;
   bool valid = false;
-  if (code.starts_with("Q{")) {
-    const size_t close = code.find('}');
-    if (close != std::string_view::npos) {
-      uri = code.substr(2, close - 2);
-      local = code.substr(close + 1);
-      valid = qv::is_ncname(local) && uri.find('{') == std::string_view::npos;
-    }
-  } else if (qv::is_qname(code)) {
-    const size_t colon = code.find(':');
-    local = colon == std::string_view::npos ? code : code.substr(colon + 1);
+  if (name.braced) {
+    valid = qv::is_ncname(local) && uri.find('{') == std::string_view::npos;
+  } else if (qv::is_ncname(local) && (!name.prefixed || qv::is_ncname(name.prefix))) {
     valid = true;
-    if (colon != std::string_view::npos) {
-      const char *bound = quorvel_xpath_ns_lookup(instruction->namespaces, code.data(), colon);
+    if (name.prefixed) {
+      const char *bound = quorvel_xpath_ns_lookup(instruction->namespaces, name.prefix.data(), name.prefix.size());
       valid = bound != nullptr;
       if (bound) uri = bound;
     }

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "core/xml_chars.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
@@ -64,10 +65,17 @@ bool xslt_check_expression_prefixes(XsltCompileContext *ctx, QuorvelElement *ele
     while (is_name_char(static_cast<unsigned char>(*p))) ++p;
     if (std::string_view(start, static_cast<size_t>(p - start)) == "processing-instruction") {
       // Its argument is an NCName or a literal, never a QName: a colon in
-      // it is a syntax error the compile reports, not a prefix.
+      // it is a syntax error the compile reports, not a prefix. A literal
+      // is left to the scan, which passes over it whole (it may hold ')').
       const char *q = p;
-      while (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r') ++q;
+      while (qv::is_xml_space(*q)) ++q;
       if (*q == '(') {
+        ++q;
+        while (qv::is_xml_space(*q)) ++q;
+        if (*q == '\'' || *q == '"') {
+          p = q;
+          continue;
+        }
         const char *close = std::strchr(q, ')');
         if (!close) return true;
         p = close + 1;

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/element.h"
 #include "core/last_error.h"
+#include "core/xml_chars.h"
 #include "xslt/call_checks.h"
 #include "xpath/text_scan.h"
 #include "xslt/engine.h"
@@ -50,7 +51,7 @@ bool only_space(std::string_view text) {
       i = xpath_comment_end(text, i);
       if (i == std::string_view::npos) return false;
       --i;
-    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+    } else if (!qv::is_xml_space(c)) {
       return false;
     }
   }

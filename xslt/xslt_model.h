@@ -362,9 +362,7 @@ struct XsltAccumulator {
 };
 
 struct XsltDecimalFormat {
-  char *name;
-  char *namespace_uri;
-  char *local_name;
+  char *name;  // the key xslt_expanded_names() gives its name; NULL for the unnamed format
   char *decimal_separator;
   char *grouping_separator;
   char minus_sign;
@@ -404,9 +402,8 @@ struct XsltSetAttribute {
 };
 
 struct XsltAttributeSet {
-  char *name;
-  const char *local_name;  // within name: the part after its prefix
-  char *namespace_uri;
+  char *name;           // as written; compared as an expanded name (attribute_sets.cpp)
+  char *namespace_uri;  // its prefix's or EQName's namespace, NULL for none or an unbound prefix
   int32_t import_depth;
   int32_t import_rank;  // import precedence, as a template's
   XsltSetAttribute *attributes;  // reverse document order

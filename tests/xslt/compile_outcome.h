@@ -24,13 +24,18 @@ inline std::string stylesheet_with(const char *version, const char *declarations
          "\">" + declarations + "\n<xsl:template match=\"/\">" + body + "</xsl:template></xsl:stylesheet>";
 }
 
-// "compiles" when the stylesheet compiled, else the code that begins the
-// message (the text before its first colon).
-inline std::string compile_code(const XsltPtr &xslt, std::string *message = nullptr) {
-  if (xslt) return "compiles";
+// The code that begins the last error's message (the text before its
+// first colon); the whole message in `message` when given.
+inline std::string last_error_code(std::string *message = nullptr) {
   std::string error = quorvel_last_error() ? quorvel_last_error() : "";
   if (message) *message = error;
   return error.substr(0, error.find(':'));
+}
+
+// "compiles" when the stylesheet compiled, else the code that begins the
+// message.
+inline std::string compile_code(const XsltPtr &xslt, std::string *message = nullptr) {
+  return xslt ? "compiles" : last_error_code(message);
 }
 
 // The same for a case of tests/data/xslt/suite_cases.

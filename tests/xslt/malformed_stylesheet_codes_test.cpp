@@ -31,6 +31,10 @@ constexpr xslttest::StylesheetCase kCases[] = {
     {"<xsl:template match=\"processing-instruction(q:x)\"/>", "", "XTSE0340"},
     {"<xsl:template match=\"a | processing-instruction( 'x' ) | p:b\" xmlns:p=\"urn:p\"/>", "", nullptr},
     {"<xsl:template match=\"q:b\"/>", "", "XPST0081"},
+    // A literal argument may hold ')' and colons; what follows it is read as usual.
+    {"<xsl:template match=\"processing-instruction('x)y')[. = 'a:b']\"/>", "", nullptr},
+    {"", "<xsl:value-of select=\"processing-instruction('x)y'), 'q:z'\"/>", nullptr},
+    {"<xsl:template match=\"processing-instruction(&quot;x)&quot;) | q:b\"/>", "", "XPST0081"},
     // A template's mode list.
     {"<xsl:template match=\"a\" mode=\"\"/>", "", "XTSE0550"},
     {"<xsl:template match=\"a\" mode=\"m n m\"/>", "", "XTSE0550"},

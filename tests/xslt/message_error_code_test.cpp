@@ -28,6 +28,11 @@ constexpr Row kRows[] = {
     {"<xsl:message terminate='yes' error-code='nobody:CODE'>m</xsl:message>", "XTMM9000: m"},
     {"<xsl:message terminate='yes' error-code='Q{{urn:f'>m</xsl:message>", "XTMM9000: m"},
     {"<xsl:message terminate='yes' error-code='{1 idiv 0}'>m</xsl:message>", "FOAR0001"},
+    // The URI of an EQName is whitespace-normalized (XPath 3.1 §2.4.5); a name of
+    // two colons or an empty prefix is no QName.
+    {"<xsl:message terminate='yes' error-code='Q{{ urn:f }}L'>m</xsl:message>", "Q{urn:f}L: m"},
+    {"<xsl:message terminate='yes' error-code='e:A:B'>m</xsl:message>", "XTMM9000: m"},
+    {"<xsl:message terminate='yes' error-code=':CODE'>m</xsl:message>", "XTMM9000: m"},
 };
 
 std::string failure_of(const std::string &message) {

@@ -20,10 +20,7 @@ std::string outcome(const std::string &version, const char *declarations, const 
   const char source[] = "<doc><a/></doc>";
   xslttest::DocumentPtr doc(quorvel_parse_string(source, sizeof source - 1, nullptr));
   char *text = quorvel_xslt_apply_string(xslt.get(), doc.get());
-  if (!text) {
-    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
-    return message.substr(0, message.find(':'));
-  }
+  if (!text) return xslttest::last_error_code();
   std::string result = text;
   quorvel_free_string(text);
   size_t start = result.find("<o");
