@@ -37,6 +37,11 @@ QuorvelNode *parent_of(QuorvelNode *node) {
   return quorvel_node_parent(node);
 }
 
+// An attribute or namespace node without owner element: a tree of its own.
+bool ownerless_pseudo(QuorvelNode *node) {
+  return (kind_of(node) == QUORVEL_NODE_ATTRIBUTE || kind_of(node) == QUORVEL_NODE_NAMESPACE) && !parent_of(node);
+}
+
 }  // namespace
 
 QuorvelDocument *xslt_node_document(QuorvelNode *node, QuorvelDocument *fallback) {
@@ -278,8 +283,7 @@ bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_D
 // root is a parentless node (XSLT 3.0 §5.5.3).
 bool in_document_tree(NodeDocument &doc, QuorvelNode *top) {
   // An attribute or namespace node without owner is a tree of its own.
-  if ((kind_of(top) == QUORVEL_NODE_ATTRIBUTE || kind_of(top) == QUORVEL_NODE_NAMESPACE) && !parent_of(top))
-    return false;
+  if (ownerless_pseudo(top)) return false;
   QuorvelDocument *document = doc.get();
   return !document || !document->rootless;
 }
@@ -347,8 +351,7 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Node
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
                          QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!pattern->expression || !doc) return false;
-  if ((kind_of(node) == QUORVEL_NODE_ATTRIBUTE || kind_of(node) == QUORVEL_NODE_NAMESPACE) && !parent_of(node))
-    return xslt_parentless_pseudo_matches(pattern->expression, node, ns, eval, eval_data);
+  if (ownerless_pseudo(node)) return xslt_parentless_pseudo_matches(pattern->expression, node, ns, eval, eval_data);
   for (QuorvelNode *context = node; context; context = parent_of(context)) {
     if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
     if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;
