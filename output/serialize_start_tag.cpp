@@ -77,8 +77,9 @@ void write_attribute(OutputBuffer *out, QuorvelAttribute *attribute, const Quorv
   }
   const OwnedText release(normalized);
   // checked="checked" on an HTML element is written as "checked".
-  if (html && !out->xhtml && prefix.empty() && !references_kept && !element_namespace_uncached(owner) &&
-      html_attribute_minimizes(name, std::string_view(value, length))) {
+  // The namespace lookup climbs the ancestors: it comes last.
+  if (html && !out->xhtml && prefix.empty() && !references_kept &&
+      html_attribute_minimizes(name, std::string_view(value, length)) && !element_namespace_uncached(owner)) {
     if (!out_room_escaped(out, 0, kAttributeEscapeFactor, name.size() + 1)) return;
     char *w = out_end(out);
     *w++ = ' ';

@@ -12,6 +12,7 @@
 #include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
 #include "xpath/conversions.h"
+#include "xpath/document_children.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
@@ -35,6 +36,19 @@ QuorvelNode *parent_of(QuorvelNode *node) {
   }
   if (xpath_is_pseudo_node(node) || kind_of(node) == QUORVEL_NODE_DOCUMENT) return nullptr;
   return quorvel_node_parent(node);
+}
+
+// Whether a node parent_of finds no parent for is a parentless element,
+// text, comment or processing instruction (the top of a tree without
+// document node), not a child of a document node: it is the only node of
+// its child-or-top axis, so at position 1 of 1 (XSLT 3.0 §5.5.3).
+bool alone_at_top(QuorvelNode *node) {
+  return kind_of(node) != QUORVEL_NODE_DOCUMENT && !xpath_is_pseudo_node(node) && !xpath_top_level_document(node);
+}
+
+// An attribute or namespace node without owner element: a tree of its own.
+bool ownerless_pseudo(QuorvelNode *node) {
+  return (kind_of(node) == QUORVEL_NODE_ATTRIBUTE || kind_of(node) == QUORVEL_NODE_NAMESPACE) && !parent_of(node);
 }
 
 }  // namespace
@@ -157,6 +171,8 @@ bool passes_element_name(const XsltMatchPattern *pattern, QuorvelNode *node) {
 StepVerdict position_verdict(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns,
                              double wanted) {
   QuorvelNode *parent = step->is_attribute ? nullptr : parent_of(node);
+  if (!parent && !step->is_attribute && alone_at_top(node))
+    return wanted == 1 ? StepVerdict::kMatch : StepVerdict::kNoMatch;
   if (!parent) return StepVerdict::kUseExpression;
   double position = 1;
   for (QuorvelNode *sibling = quorvel_node_first_child(parent); sibling && sibling != node;
@@ -183,6 +199,10 @@ struct PredicateEval {
 bool sibling_place(const XsltPatternStep *step, QuorvelNode *node, QuorvelXPathNamespaceSet *ns, uint64_t *position,
                    uint64_t *size) {
   QuorvelNode *parent = step->is_attribute ? nullptr : parent_of(node);
+  if (!parent && !step->is_attribute && alone_at_top(node)) {
+    *position = *size = 1;
+    return true;
+  }
   if (!parent) return false;
   *position = 0;
   *size = 0;
@@ -278,8 +298,7 @@ bool is_top(QuorvelNode *node) { return !node || kind_of(node) == QUORVEL_NODE_D
 // root is a parentless node (XSLT 3.0 §5.5.3).
 bool in_document_tree(NodeDocument &doc, QuorvelNode *top) {
   // An attribute or namespace node without owner is a tree of its own.
-  if ((kind_of(top) == QUORVEL_NODE_ATTRIBUTE || kind_of(top) == QUORVEL_NODE_NAMESPACE) && !parent_of(top))
-    return false;
+  if (ownerless_pseudo(top)) return false;
   QuorvelDocument *document = doc.get();
   return !document || !document->rootless;
 }
@@ -347,8 +366,7 @@ StepVerdict match_steps(const XsltMatchPattern *pattern, QuorvelNode *node, Node
 bool match_by_expression(const XsltMatchPattern *pattern, QuorvelNode *node, QuorvelDocument *doc,
                          QuorvelXPathNamespaceSet *ns, XsltEvalFunction eval, void *eval_data) {
   if (!pattern->expression || !doc) return false;
-  if ((kind_of(node) == QUORVEL_NODE_ATTRIBUTE || kind_of(node) == QUORVEL_NODE_NAMESPACE) && !parent_of(node))
-    return xslt_parentless_pseudo_matches(pattern->expression, node, ns, eval, eval_data);
+  if (ownerless_pseudo(node)) return xslt_parentless_pseudo_matches(pattern->expression, node, ns, eval, eval_data);
   for (QuorvelNode *context = node; context; context = parent_of(context)) {
     if (kind_of(context) == QUORVEL_NODE_DOCUMENT) break;
     if (selects_from(pattern->expression, doc, context, node, ns, eval, eval_data)) return true;

@@ -93,7 +93,11 @@ void xslt_write_text_to(XsltTransformState *state, QuorvelElement *parent, const
 }
 
 void xslt_write_text(XsltTransformState *state, const char *text, size_t length, bool disable_escaping) {
-  if (state) xslt_write_text_to(state, state->output_parent, text, length, disable_escaping);
+  if (!state) return;
+  // A text node, zero-length too, stands between two atomic values: they
+  // are no longer adjacent (XSLT 3.0 §5.7.2).
+  state->atomic_mark = XsltAtomicMark{};
+  xslt_write_text_to(state, state->output_parent, text, length, disable_escaping);
 }
 
 void xslt_copy_text_node(XsltTransformState *state, QuorvelElement *parent, QuorvelNode *node) {

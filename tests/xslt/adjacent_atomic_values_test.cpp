@@ -52,6 +52,13 @@ constexpr Case kCases[] = {
     {"<xsl:sequence select=\"'b'\"/><xsl:text>t</xsl:text><xsl:sequence select=\"'c'\"/>"
      "<xsl:comment>c</xsl:comment><xsl:sequence select=\"'d'\"/><e/><xsl:sequence select='2'/>",
      "btc<!--c-->d<e/>2"},
+    // A zero-length text node (xsl:text, xsl:value-of of an empty string or
+    // of nothing) keeps two values apart too, in a temporary tree as well.
+    {"<xsl:sequence select='1'/><xsl:text/><xsl:sequence select='2'/><xsl:value-of select=\"''\"/>"
+     "<xsl:sequence select='3'/><xsl:value-of select='()'/><xsl:sequence select='4'/>|"
+     "<xsl:variable name='v'><xsl:sequence select='1'/><xsl:text/><xsl:sequence select='2'/></xsl:variable>"
+     "<xsl:value-of select='$v'/>|<xsl:for-each select='1 to 3'><xsl:sequence select='.'/><xsl:text/></xsl:for-each>",
+     "1234|12|123"},
     // A zero-length string is a value of its own.
     {"<xsl:sequence select=\"''\"/><xsl:sequence select=\"'b'\"/>", " b"},
     // A variable's content is no part of the result.
@@ -97,6 +104,13 @@ TEST(AdjacentAtomicValues, JoinAtTheTopLevelOfTheResult) {
       "<xsl:for-each select='//a'><xsl:sequence select='string()'/></xsl:for-each></xsl:template>",
       "3.0");
   EXPECT_EQ(xslttest::apply_text(sheet, kSource), "1 2 3|x y");
+  const std::string parted = xslttest::stylesheet(
+      "<xsl:output method='text'/><xsl:template match='/'>"
+      "<xsl:sequence select='1'/><xsl:text/><xsl:sequence select='2'/><xsl:value-of select=\"''\"/>"
+      "<xsl:sequence select='3'/>|<xsl:for-each select='1 to 3'><xsl:value-of select=\"''\"/>"
+      "<xsl:sequence select='.'/></xsl:for-each></xsl:template>",
+      "3.0");
+  EXPECT_EQ(xslttest::apply_text(parted, kSource), "123|123");
 }
 
 }  // namespace
