@@ -12,10 +12,27 @@ namespace {
 constexpr int kFractionDigits = 1074;
 constexpr size_t kExpansionRoom = 1400;
 
+// From 2^52 up every double is a whole number.
+constexpr double kNoFraction = 4503599627370496.0;
+
+// A value under 2^52 rounded to a whole number: its fraction (value minus
+// its floor) is exact, so no expansion is needed.
+double round_to_whole(double value, DoubleTie tie) {
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  const bool odd = std::fmod(below, 2.0) != 0;
+  const bool up = fraction > 0.5 || (fraction == 0.5 && (tie == DoubleTie::kTowardPositive || odd));
+  const double rounded = up ? below + 1 : below;
+  return rounded == 0 ? std::copysign(0.0, value) : rounded;
+}
+
 }  // namespace
 
 double xpath_round_double_exact(double value, int digits, DoubleTie tie) {
   if (!std::isfinite(value) || value == 0) return value;
+  // The common cases: whole numbers need no fraction digits.
+  if (digits >= 0 && std::fabs(value) >= kNoFraction) return value;
+  if (digits == 0) return round_to_whole(value, tie);
   const bool negative = std::signbit(value);
   char expansion[kExpansionRoom];
   std::to_chars_result written =

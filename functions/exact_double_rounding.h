@@ -1,7 +1,7 @@
 // Rounding a double at a decimal precision by the exact value it holds, as
 // F&O 3.1 rounds an xs:double or xs:float: 1.365e1 holds
 // 13.6500000000000003552..., so it rounds to 13.7 at one digit, while
-// 250.025e0 holds 250.02499999999997726... and rounds to 250.02.
+// 1.005e0 holds 1.00499999999999989... and rounds to 1.0 at two.
 #pragma once
 
 enum class DoubleTie { kTowardPositive, kToEven };

@@ -13,6 +13,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
+#include "xpath/language_rules.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
 
@@ -226,7 +227,7 @@ bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_
   if (r->kind == QUORVEL_XPATH_NODESET && first == nullptr) return true;
   // The XPath 1.0 rules and the compatibility mode take the first of
   // several nodes (XPath 3.1 §3.1.5.1).
-  const bool first_of_many = ctx->xpath1_compatible || (!ctx->xsd_number_text && !ctx->xquery_mode);
+  const bool first_of_many = !xpath_typed_rules(ctx);
   if (r->kind != QUORVEL_XPATH_NODESET || (count > 1 && !first_of_many) || !node_item(first)) {
     xpath_result_free(*held);
     *held = nullptr;

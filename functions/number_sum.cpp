@@ -84,11 +84,10 @@ const char *item_text(QuorvelNode *item) {
   return xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM ? nullptr : as_carrier(item)->text;
 }
 
-bool is_float_carrier(QuorvelNode *item) {
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return false;
-  const char *t = as_carrier(item)->text;
-  if (!t || t[0] != '\x03' || t[1] != 'F') return false;
-  return !(t[2] == 'R' || (t[2] == 'N' && t[3] == '\x02'));  // function items
+// The carrier letter of a typed item; 0 for a node or an untyped text.
+char item_letter(QuorvelNode *item) {
+  const char *text = item_text(item);
+  return carrier_is_function(text) ? 0 : carrier_letter(text);
 }
 
 enum class DurationKind { None, YearMonth, DayTime };
@@ -151,15 +150,15 @@ bool number_pass(SumState &s, const XPathNodeArray *items) {
       s.all_float = false;
       continue;
     }
-    if (!is_float_carrier(item)) s.all_float = false;
+    const char letter = item_letter(item);
+    if (letter != kCarrierFloat) s.all_float = false;
     char *text = get_node_text(item);
     if (!text) return false;
     add_item(s, text, item->kind == QUORVEL_NODE_ITEM);
     qv::rt_free(text);
     // A float or double item keeps the sum in its type, whole or not.
-    const bool double_item = carrier_letter(item_text(item)) == kCarrierDouble;
-    if (double_item || is_float_carrier(item)) s.all_integer = false;
-    s.any_double = s.any_double || double_item;
+    if (letter == kCarrierFloat || letter == kCarrierDouble) s.all_integer = false;
+    s.any_double = s.any_double || letter == kCarrierDouble;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/language_rules.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
@@ -45,7 +46,7 @@ ArithmeticOperands refuse(XPathEvalContext *ctx, const char *code, const char *m
 
 ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const QuorvelXPathResult *left,
                                                    const QuorvelXPathResult *right, const bool textual[2]) {
-  if ((!ctx->xsd_number_text && !ctx->xquery_mode) || ctx->xpath1_compatible) return ArithmeticOperands::kAccepted;
+  if (!xpath_typed_rules(ctx)) return ArithmeticOperands::kAccepted;
   Shape shapes[2] = {shape_of(left, textual[0]), shape_of(right, textual[1])};
   for (Shape s : shapes) {
     if (s == Shape::kMany) return refuse(ctx, "XPTY0004", "An arithmetic operand is a sequence of more than one item");

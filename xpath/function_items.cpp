@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/alloc.h"
 #include "xpath/ast.h"
@@ -292,8 +293,20 @@ int64_t declared_arity(const char *item) {
     auto parsed = std::from_chars(hash + 1, hash + std::strlen(hash), arity);
     return parsed.ec == std::errc() && *parsed.ptr == '\0' ? arity : -1;
   }
-  Parameters params;
-  return params.load(item) ? static_cast<int64_t>(params.count) : -1;
+  // The names Parameters::load reads, counted without copying them.
+  const char *params = item + std::strlen(kInlinePrefix);
+  const char *mark = address_mark(params);
+  if (mark == nullptr) return -1;
+  const std::string_view names(params, static_cast<size_t>(mark - params));
+  constexpr size_t kMostNames = sizeof Parameters::names / sizeof Parameters::names[0];
+  size_t count = 0;
+  for (size_t at = 0; at < names.size() && count < kMostNames;) {
+    ++count;
+    const size_t end = names.find('\x01', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return static_cast<int64_t>(count);
 }
 
 // XPTY0004 for a dynamic call whose target is not one function item, or

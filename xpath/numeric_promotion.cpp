@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
+#include "xpath/language_rules.h"
 #include "xpath/conversions.h"
 #include "core/alloc.h"
 #include "xpath/node_array.h"
@@ -158,7 +159,7 @@ QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) {
 NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                   const QuorvelXPathResult *right) {
   // XPath 1.0 compatibility mode takes every operand as an xs:double.
-  if ((!ctx->xsd_number_text && !ctx->xquery_mode) || ctx->xpath1_compatible) return {};
+  if (!xpath_typed_rules(ctx)) return {};
   XPathDecimal a, b;
   XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
   XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));
@@ -190,9 +191,7 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
   XPathDecimal d;
   // XPath 1.0 compatibility mode negates an integer or decimal as an
   // xs:double (XPath 2.0 §3.4), so -0 is the double negative zero there.
-  XPathNumericType type = (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible
-                              ? xpath_numeric_type(operand, &d)
-                              : XPathNumericType::kNone;
+  XPathNumericType type = xpath_typed_rules(ctx) ? xpath_numeric_type(operand, &d) : XPathNumericType::kNone;
   if (type == XPathNumericType::kInteger || type == XPathNumericType::kDecimal) {
     if (d.coefficient != 0) d.negative = !d.negative;
     bool fits = false;

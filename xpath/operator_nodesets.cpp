@@ -2,6 +2,7 @@
 // intersect and except (the first operand's order), and the node
 // comparisons is, << and >>.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 #include "core/alloc.h"
@@ -55,15 +56,30 @@ bool is_owned(const XPathNodeArray *set, const QuorvelNode *item) {
          (item->kind == QUORVEL_NODE_ITEM && set->owns_carriers);
 }
 
-int same_node(const QuorvelNode *a, const QuorvelNode *b);
+// The element of an attribute or namespace node (which each step makes
+// afresh, so that its pointer is no identity); NULL for any other item.
+const QuorvelElement *identity_owner(const QuorvelNode *item) {
+  return xpath_item_is_marker(item) ? nullptr : xpath_pseudo_owner(item);
+}
 
-// Whether the pseudo-node (an attribute or namespace node each step makes
-// afresh) is the same node as one of the second operand's.
-bool pseudo_in(const QuorvelNode *item, const XPathNodeArray *set) {
-  if (set == nullptr || (item->kind != QUORVEL_NODE_ATTRIBUTE && item->kind != QUORVEL_NODE_NAMESPACE)) return false;
-  for (uint64_t j = 0; j < set->count; ++j)
-    if (!xpath_item_is_marker(set->items[j]) && same_node(item, set->items[j]) == 1) return true;
-  return false;
+int text_order(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : ""); }
+
+// An order under which equal items are the same node (as same_node tells):
+// attribute and namespace nodes of an element by kind, element and name,
+// after every other item, which orders by pointer.
+bool identity_before(const QuorvelNode *a, const QuorvelNode *b) {
+  const QuorvelElement *owner_a = identity_owner(a), *owner_b = identity_owner(b);
+  if ((owner_a == nullptr) != (owner_b == nullptr)) return owner_a == nullptr;
+  if (owner_a == nullptr) return std::less<const QuorvelNode *>()(a, b);
+  if (a->kind != b->kind) return a->kind < b->kind;
+  if (owner_a != owner_b) return std::less<const QuorvelElement *>()(owner_a, owner_b);
+  if (a->kind == QUORVEL_NODE_NAMESPACE)
+    return text_order(reinterpret_cast<const XPathNamespaceNode *>(a)->prefix,
+                      reinterpret_cast<const XPathNamespaceNode *>(b)->prefix) < 0;
+  const auto *x = reinterpret_cast<const XPathAttributeNode *>(a);
+  const auto *y = reinterpret_cast<const XPathAttributeNode *>(b);
+  const int names = text_order(x->name, y->name);
+  return names != 0 ? names < 0 : text_order(x->namespace_uri, y->namespace_uri) < 0;
 }
 
 // Keeps the items of the first operand that are (intersect) or are not
@@ -83,13 +99,12 @@ QuorvelXPathResult *set_filter(XPathOperatorKind code, QuorvelXPathResult *left,
         return nullptr;
       }
       std::copy(b->items, b->items + nb, sorted);
-      std::sort(sorted, sorted + nb);
+      std::sort(sorted, sorted + nb, identity_before);
     }
     uint64_t kept = 0;
     for (uint64_t i = 0; i < a->count; ++i) {
       QuorvelNode *item = a->items[i];
-      bool in_second = sorted != nullptr && (std::binary_search(sorted, sorted + nb, item) ||
-                                             (!xpath_item_is_marker(item) && pseudo_in(item, b)));
+      bool in_second = sorted != nullptr && std::binary_search(sorted, sorted + nb, item, identity_before);
       if (in_second == (code == XPATH_OP_INTERSECT))
         a->items[kept++] = item;
       else if (is_owned(a, item))
@@ -122,7 +137,7 @@ NodeOperand node_operand(const QuorvelXPathResult *r, QuorvelNode **node) {
   return NodeOperand::Node;
 }
 
-bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+bool same_text(const char *a, const char *b) { return text_order(a, b) == 0; }
 
 // Node identity: attribute and namespace nodes are made afresh by each
 // step that reaches them, so two of them are the same node when they

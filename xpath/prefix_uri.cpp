@@ -11,12 +11,6 @@
 
 namespace {
 
-QuorvelElement *pseudo_node_owner(QuorvelNode *node) {
-  if (node->kind == QUORVEL_NODE_ATTRIBUTE) return as_attribute_node(node)->owner;
-  if (node->kind == QUORVEL_NODE_NAMESPACE) return as_namespace_node(node)->owner;
-  return nullptr;
-}
-
 // The element whose scope a name test sees: the element itself, the parent
 // element of other tree nodes, the owner of an attribute or namespace item,
 // and the root element for the document node.
@@ -33,7 +27,7 @@ QuorvelElement *scope_element(XPathEvalContext *ctx) {
     default:
       break;
   }
-  QuorvelElement *owner = pseudo_node_owner(node);
+  QuorvelElement *owner = xpath_pseudo_owner(node);
   if (owner != nullptr) return owner;
   QuorvelNode *parent = node_get_parent(node);
   return is_element(parent) ? reinterpret_cast<QuorvelElement *>(parent) : nullptr;

@@ -35,6 +35,13 @@ static_assert(offsetof(XPathItemCarrier, text) == 8 && sizeof(XPathItemCarrier) 
 
 inline XPathAttributeNode *as_attribute_node(QuorvelNode *n) { return reinterpret_cast<XPathAttributeNode *>(n); }
 inline XPathNamespaceNode *as_namespace_node(QuorvelNode *n) { return reinterpret_cast<XPathNamespaceNode *>(n); }
+// The element an attribute or namespace node belongs to; NULL for other
+// kinds and for such a node made on its own.
+inline QuorvelElement *xpath_pseudo_owner(const QuorvelNode *n) {
+  if (n->kind == QUORVEL_NODE_ATTRIBUTE) return reinterpret_cast<const XPathAttributeNode *>(n)->owner;
+  if (n->kind == QUORVEL_NODE_NAMESPACE) return reinterpret_cast<const XPathNamespaceNode *>(n)->owner;
+  return nullptr;
+}
 inline XPathItemCarrier *as_carrier(QuorvelNode *n) { return reinterpret_cast<XPathItemCarrier *>(n); }
 inline const XPathItemCarrier *as_carrier(const QuorvelNode *n) {
   return reinterpret_cast<const XPathItemCarrier *>(n);

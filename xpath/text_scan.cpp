@@ -1,5 +1,7 @@
 #include "xpath/text_scan.h"
 
+#include "core/xml_chars.h"
+
 size_t xpath_comment_end(std::string_view text, size_t start) {
   size_t depth = 0;
   for (size_t i = start; i + 1 < text.size(); ++i) {
@@ -15,8 +17,7 @@ size_t xpath_comment_end(std::string_view text, size_t start) {
 }
 
 std::string_view xpath_trim_space(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && qv::is_xml_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && qv::is_xml_space(text.back())) text.remove_suffix(1);
   return text;
 }

@@ -9,24 +9,10 @@
 #include "xpath/eval_context.h"
 #include "xpath/pseudo_node.h"
 
-namespace {
-
-// The element an attribute or namespace node belongs to; NULL for other
-// kinds and for such a node made on its own.
-QuorvelElement *pseudo_owner(const QuorvelNode *node) {
-  if (node->kind == QUORVEL_NODE_ATTRIBUTE)
-    return reinterpret_cast<const XPathAttributeNode *>(node)->owner;
-  if (node->kind == QUORVEL_NODE_NAMESPACE)
-    return reinterpret_cast<const XPathNamespaceNode *>(node)->owner;
-  return nullptr;
-}
-
-}  // namespace
-
 QuorvelNode *xpath_any_parent(const QuorvelNode *node) {
   if (node == nullptr || node->kind == QUORVEL_NODE_ITEM) return nullptr;
   if (node->kind == QUORVEL_NODE_ATTRIBUTE || node->kind == QUORVEL_NODE_NAMESPACE) {
-    QuorvelElement *owner = pseudo_owner(node);
+    QuorvelElement *owner = xpath_pseudo_owner(node);
     return owner != nullptr ? &owner->header : nullptr;
   }
   return xpath_parent_node(node);
@@ -50,7 +36,7 @@ bool xpath_path_root_document(XPathEvalContext *ctx, QuorvelDocument **doc) {
     if (own == nullptr) return true;
   } else if (node->kind == QUORVEL_NODE_ATTRIBUTE || node->kind == QUORVEL_NODE_NAMESPACE) {
     // An attribute or namespace node made on its own is a tree of its own.
-    QuorvelElement *owner = pseudo_owner(node);
+    QuorvelElement *owner = xpath_pseudo_owner(node);
     own = owner != nullptr ? node_public_document(&owner->header) : nullptr;
     if (owner != nullptr && own == nullptr) return true;
   } else {

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "xpath/effective_boolean.h"
 #include "xpath/carrier_text.h"
+#include "xpath/language_rules.h"
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"
 #include "xpath/binary_compare.h"
@@ -65,7 +66,7 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
     // From XPath 2.0 on (outside the 1.0 compatibility mode) a boolean has
     // no negation (the evaluator raises the error) and a number keeps its
     // type (-0 is the integer 0).
-    bool typed_rules = (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible;
+    const bool typed_rules = xpath_typed_rules(ctx);
     bool ok = plain(value) && single && !(typed_rules && value->kind == QUORVEL_XPATH_BOOLEAN);
     QuorvelXPathResult *result = nullptr;
     if (ok)

@@ -1,0 +1,11 @@
+// Which XPath rules an evaluation follows.
+#pragma once
+
+#include "xpath/eval_context.h"
+
+// The typed rules of XPath 2.0 and later (XSLT 2.0 on, XQuery) outside the
+// XPath 1.0 compatibility mode: operands keep their types, booleans have no
+// arithmetic, a function taking one node refuses several.
+inline bool xpath_typed_rules(const XPathEvalContext *ctx) {
+  return (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible;
+}
