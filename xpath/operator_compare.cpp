@@ -17,6 +17,7 @@
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/cast_lexical.h"
+#include "xpath/language_rules.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/typed_compare.h"
@@ -61,15 +62,6 @@ int compare_date_texts(const char *a, const char *b) {
 enum class Decision { kTrue, kFalse, kUndecided };
 Decision decide(bool value) { return value ? Decision::kTrue : Decision::kFalse; }
 
-// Whether the XPath 2.0 comparison rules hold: from XPath 2.0 on (and in
-// XQuery), outside the 1.0 compatibility mode. Under them the ordering
-// operators compare strings and untyped values as strings (in the
-// codepoint collation), an untyped value met by a number is cast to
-// xs:double, and a string or boolean met by a number is a type error.
-bool xpath2_rules(const XPathEvalContext *ctx) {
-  return (ctx->xsd_number_text || ctx->xquery_mode) && !ctx->xpath1_compatible;
-}
-
 // Fails the comparison with XPTY0004 and the message given. Always -1.
 int type_error(XPathEvalContext *ctx, const char *message) {
   xpath_context_error(ctx, "XPTY0004: %s", message);
@@ -103,7 +95,7 @@ Decision compare_strings(XPathEvalContext *ctx, XPathOperatorKind code, const ch
     }
     return decide(holds(code, compare_date_texts(a, b)));
   }
-  if (!is_ordering(code) || xpath2_rules(ctx)) return decide(holds(code, sign_of(std::strcmp(a, b))));
+  if (!is_ordering(code) || xpath_typed_rules(ctx)) return decide(holds(code, sign_of(std::strcmp(a, b))));
   return Decision::kUndecided;
 }
 
@@ -198,7 +190,7 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
     return textual_against_text(code, set->value.nodes, other->value.string ? other->value.string : "");
   if (is_ordering(code) || other->kind == QUORVEL_XPATH_NUMBER) {
     double number = xpath_to_number(other);
-    const bool cast_untyped = other->kind == QUORVEL_XPATH_NUMBER && xpath2_rules(ctx);
+    const bool cast_untyped = other->kind == QUORVEL_XPATH_NUMBER && xpath_typed_rules(ctx);
     for (uint64_t i = 0; i < count; ++i) {
       bool no_memory = false;
       const QuorvelNode *node = item_at(set->value.nodes, i);
@@ -404,7 +396,7 @@ namespace {
 // An atomic boolean against an atomic number outside the 1.0 rules.
 bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                             const QuorvelXPathResult *right) {
-  if (!xpath2_rules(ctx)) return false;
+  if (!xpath_typed_rules(ctx)) return false;
   return (left->kind == QUORVEL_XPATH_BOOLEAN && right->kind == QUORVEL_XPATH_NUMBER) ||
          (left->kind == QUORVEL_XPATH_NUMBER && right->kind == QUORVEL_XPATH_BOOLEAN);
 }
@@ -414,7 +406,7 @@ bool boolean_against_number(const XPathEvalContext *ctx, const QuorvelXPathResul
 // comparison (XPath 3.1 section 3.7.2; an untyped value would be cast).
 bool string_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                            const QuorvelXPathResult *right) {
-  if (!xpath2_rules(ctx)) return false;
+  if (!xpath_typed_rules(ctx)) return false;
   auto string_like = [](const QuorvelXPathResult *r) {
     if (r->kind != QUORVEL_XPATH_STRING) return false;
     return r->type_name == nullptr || xpath_atomic_derives(r->type_name, "xs:string") ||
@@ -429,7 +421,7 @@ bool string_against_number(const XPathEvalContext *ctx, const QuorvelXPathResult
 // rules (XPTY0004); which pair is met first is the processor's choice.
 bool strings_meet_numbers(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                           const QuorvelXPathResult *right) {
-  if (!xpath2_rules(ctx)) return false;
+  if (!xpath_typed_rules(ctx)) return false;
   auto kinds = [](const QuorvelXPathResult *r, bool *strings, bool *numbers) {
     *strings = *numbers = false;
     for (uint64_t i = 0; i < item_count(r); ++i) {
@@ -462,11 +454,11 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
   } else if (left_set && right_set && strings_meet_numbers(ctx, left, right)) {
     verdict = type_error(ctx, "A string cannot be compared with a number");
   } else if (left_set && right_set) {
-    verdict = nodeset_against_nodeset(code, left, right, xpath2_rules(ctx));
+    verdict = nodeset_against_nodeset(code, left, right, xpath_typed_rules(ctx));
   } else if (left_set) {
-    verdict = nodeset_against_value(ctx, code, left, right, xpath2_rules(ctx));
+    verdict = nodeset_against_value(ctx, code, left, right, xpath_typed_rules(ctx));
   } else if (right_set) {
-    verdict = nodeset_against_value(ctx, mirrored(code), right, left, xpath2_rules(ctx));
+    verdict = nodeset_against_value(ctx, mirrored(code), right, left, xpath_typed_rules(ctx));
   } else if (boolean_against_number(ctx, left, right)) {
     // XPath 2.0 on, a boolean and a number have no comparison (XPTY0004);
     // the 1.0 compatibility mode compares them as numbers.
