@@ -199,14 +199,15 @@ class ElementRules {
     for (std::string_view token = next_token(&list); !token.empty(); token = next_token(&list)) {
       if (token == "#default" || (token == "#all" && attribute[0] == 'e' && attribute[1] == 'x' && attribute[2] == 'c'))
         continue;
-      char prefix[128];
+      const char *uri = qv::is_ncname(token) ? XsltPrefixLookup{element_, nullptr, nullptr}.uri(token) : nullptr;
+      char prefix[128];  // for the message only
       std::snprintf(prefix, sizeof prefix, "%.*s", static_cast<int>(token.size()), token.data());
-      const char *uri = qv::is_ncname(token) ? quorvel_element_lookup_namespace(element_, prefix) : nullptr;
       if (!uri)
         return fail("XTSE0808", element_, "xsl:%.*s: %s names \"%s\", which is not a declared prefix", attribute,
                     prefix);
+      // A reserved namespace names no extension instruction (XSLT 3.0 §3.7.1).
       if (attribute[1] == 'x' && attribute[2] == 't' && reserved_namespace(uri))
-        return fail("XTSE0085", element_, "xsl:%.*s: %s names \"%s\", whose namespace is reserved", attribute,
+        return fail("XTSE0800", element_, "xsl:%.*s: %s names \"%s\", whose namespace is reserved", attribute,
                     prefix);
     }
     return true;
