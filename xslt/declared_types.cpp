@@ -240,3 +240,9 @@ QuorvelXPathResult *xslt_binding_value(XsltTransformState *state, const XsltInst
   }
   return xslt_declared_value(state, instruction, value, context, code);
 }
+
+bool xslt_param_mandatory(const XsltInstruction *param) {
+  if (param->required) return true;
+  return !param->select && !param->body && !param->number_count && param->declared_type &&
+         !param->declared_type->allows_empty;
+}

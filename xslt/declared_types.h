@@ -22,6 +22,12 @@ struct XsltDeclaredType {
 XsltDeclaredType *xslt_compile_declared_type(XsltCompileContext *ctx, QuorvelElement *element);
 void xslt_declared_type_free(XsltDeclaredType *type);
 
+// Whether a parameter needs a value from its caller: it is required, or
+// it has no default (no select, no content) while its declared type
+// refuses the empty sequence, the implicit default (implicitly mandatory,
+// XSLT 3.0 §9.2).
+bool xslt_param_mandatory(const XsltInstruction *param);
+
 // Where a declared type applies, for its type error: the W3C code, what
 // the value is ("the result of the template") and the declaring line.
 struct XsltTypeUse {

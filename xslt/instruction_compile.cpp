@@ -524,6 +524,13 @@ XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *e
   fill_xslt_fields(ctx, instruction, element, local);
   if (row->body) instruction->body = parse_content_ws(ctx, quorvel_element_as_node(element));
   note_content_items(instruction);
+  // An iteration starts with no caller to give a parameter its value.
+  if (instruction->is_param && element_is_xsl(quorvel_element_parent(element), "iterate") &&
+      xslt_param_mandatory(instruction)) {
+    xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, "XTSE3520",
+                   "a parameter of xsl:iterate needs a default: its type admits no empty sequence");
+    ctx->failed = 1;
+  }
   return instruction;
 }
 

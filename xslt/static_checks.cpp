@@ -146,8 +146,7 @@ bool call_matches_params(const XsltPendingCall *call, const XsltTemplate *tmpl) 
     return false;
   }
   for (const XsltInstruction *in = tmpl->body; in && in->opcode == kXsltVariable && in->is_param; in = in->next) {
-    bool needs_value = in->required || (!in->select && !in->body && in->declared_type && !in->declared_type->allows_empty);
-    if (!needs_value || in->tunnel || !in->name || std::strchr(in->name, ':') || call_with_param(call->call, in->name))
+    if (!xslt_param_mandatory(in) || in->tunnel || !in->name || std::strchr(in->name, ':') || call_with_param(call->call, in->name))
       continue;
     xslt_error_place(call->module_uri, call->line, place);
     qv::set_last_error_message("XTSE0690: %sxsl:call-template: the required parameter \"%s\" of template \"%s\" "

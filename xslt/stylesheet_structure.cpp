@@ -314,8 +314,17 @@ class Checker {
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.
     if (!failed_ && version(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
     if (!failed_ && version(element) >= 2.0 && !xslt_check_grouping_rules(uri_, element)) failed_ = true;
-    if (!failed_ && version(element) >= 2.0 && !xslt_check_iteration_rules(uri_, element)) failed_ = true;
     if (!failed_ && local == "choose") choose_children(element);
+  }
+
+  // The rules that read an instruction's surroundings (a tail position
+  // of xsl:iterate) are judged once every element stands in a place it
+  // may: a misplaced element is reported as such, not as what it makes
+  // of its neighbours.
+  void surroundings(QuorvelElement *element) {
+    if (!failed_ && in_xslt_namespace(element) && version(element) >= 2.0 && version(element) <= 3.0 &&
+        !xslt_check_iteration_rules(uri_, element))
+      failed_ = true;
   }
 
   // Text directly inside an element whose content allows none.
@@ -526,31 +535,20 @@ class Checker {
 
 }  // namespace
 
-bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
-  if (!root) return true;
-  Checker checker(module_uri);
-  bool root_is_stylesheet = in_xslt_namespace(root);
-  // Document order without recursion: down to the first child, else to the
-  // next sibling of the nearest ancestor that has one.
+namespace {
+
+// Visits the elements below the root in document order without
+// recursion: down to the first child, else to the next sibling of the
+// nearest ancestor that has one. `visit` is given each element or text
+// node and whether it stands at the top level of a stylesheet.
+template <typename Visit>
+void walk_module(const Checker &checker, QuorvelElement *root, bool root_is_stylesheet, Visit visit) {
   QuorvelNode *top = quorvel_element_as_node(root);
-  checker.enter(root);
-  if (root_is_stylesheet) checker.root(root);
-  else checker.element(root, false);
   QuorvelNode *node = quorvel_node_first_child(top);
   while (node && !checker.failed()) {
     QuorvelNode *parent_node = quorvel_node_parent(node);
-    QuorvelElement *parent = quorvel_node_as_element(parent_node);
-    bool top_level = root_is_stylesheet && parent_node == top;
-    int kind = quorvel_node_get_type(node);
-    if (kind == QUORVEL_NODE_ELEMENT) {
-      checker.enter(quorvel_node_as_element(node));
-      checker.element(quorvel_node_as_element(node), top_level);
-    } else if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
-      checker.text(parent, kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
-                                                     : quorvel_cdata_node_get_content(node),
-                   top_level);
-    }
-    QuorvelNode *next = kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+    visit(node, root_is_stylesheet && parent_node == top);
+    QuorvelNode *next = quorvel_node_get_type(node) == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
     while (!next && node && node != top) {
       next = quorvel_node_next_sibling(node);
       if (!next) {
@@ -560,5 +558,33 @@ bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
     }
     node = next;
   }
+}
+
+}  // namespace
+
+bool xslt_check_module_structure(const char *module_uri, QuorvelElement *root) {
+  if (!root) return true;
+  Checker checker(module_uri);
+  bool root_is_stylesheet = in_xslt_namespace(root);
+  checker.enter(root);
+  if (root_is_stylesheet) checker.root(root);
+  else checker.element(root, false);
+  walk_module(checker, root, root_is_stylesheet, [&](QuorvelNode *node, bool top_level) {
+    int kind = quorvel_node_get_type(node);
+    if (kind == QUORVEL_NODE_ELEMENT) {
+      checker.enter(quorvel_node_as_element(node));
+      checker.element(quorvel_node_as_element(node), top_level);
+    } else if (kind == QUORVEL_NODE_TEXT || kind == QUORVEL_NODE_CDATA) {
+      checker.text(quorvel_node_as_element(quorvel_node_parent(node)),
+                   kind == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(node)
+                                             : quorvel_cdata_node_get_content(node),
+                   top_level);
+    }
+  });
+  walk_module(checker, root, root_is_stylesheet, [&](QuorvelNode *node, bool) {
+    if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) return;
+    checker.enter(quorvel_node_as_element(node));
+    checker.surroundings(quorvel_node_as_element(node));
+  });
   return !checker.failed();
 }

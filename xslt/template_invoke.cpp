@@ -64,9 +64,7 @@ const XsltVariableBinding *newest_tunnel(const XsltTransformState *state, const 
 // captured content.
 QuorvelXPathResult *param_default(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
   if (in->number_count) return xslt_eval(state, in->number_count, context);
-  // A required parameter, or one whose type admits no empty sequence and
-  // that has no default, needs a value from the caller.
-  if (in->required || (!in->select && !in->body && in->declared_type && !in->declared_type->allows_empty)) {
+  if (xslt_param_mandatory(in)) {
     char where[160];
     xslt_describe_template(state->current_template, where, sizeof where);
     xslt_fail(state, "XTDE0700: no value is supplied for the required parameter $%s (line %d, %s)", in->name,
