@@ -14,7 +14,9 @@
 #include "functions/map_array_functions.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
+#include "xpath/atomic_equal.h"
 #include "xpath/carrier_text.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xpath/operators.h"
 #include "xpath/pseudo_node.h"
@@ -260,6 +262,19 @@ bool collect_one(QuorvelNode *node, DeepEqualItem *item) {
   return true;
 }
 
+// A carrier letter of a typed atomic value other than a number, a boolean
+// or a string (those are read elsewhere).
+bool typed_atomic(char letter) {
+  switch (letter) {
+    case kCarrierDate: case kCarrierDateTime: case kCarrierTime: case kCarrierGYear: case kCarrierGYearMonth:
+    case kCarrierGMonthDay: case kCarrierGDay: case kCarrierGMonth: case kCarrierHexBinary:
+    case kCarrierBase64Binary: case kCarrierQName: case kCarrierDuration:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void free_collected(DeepEqualItem *items, size_t count) {
   for (size_t i = 0; i < count; ++i) qv::rt_free(items[i].owned_text);
   qv::rt_free(items);
@@ -283,6 +298,15 @@ DeepEqualItem *de_collect(const QuorvelXPathResult *r, size_t *count) {
   } else if (r->kind == QUORVEL_XPATH_NUMBER) {
     items[0].kind = kDeNumber;
     items[0].number = r->value.number;
+  } else if (r->kind == QUORVEL_XPATH_STRING && typed_atomic(xq_atomic_family_mark(r->type_name))) {
+    // As the item of a sequence would hold it, its type in the text.
+    items[0].kind = kDeString;
+    items[0].type_name = nullptr;
+    items[0].owned_text = xpath_item_text_of(nullptr, r);
+    if (!items[0].owned_text) {
+      free_collected(items, 1);
+      return nullptr;
+    }
   } else {
     items[0].kind = kDeString;
     items[0].owned_text = result_to_string(r);
@@ -317,6 +341,9 @@ int strings_equal(const DeepEqualItem &a, const DeepEqualItem &b, const Collatio
                : std::strcmp(carrier_text_value(x), carrier_text_value(y)) == 0;
   if (xpath_carrier_is_map(x) && xpath_carrier_is_map(y))
     return xpath_carrier_is_array(x) == xpath_carrier_is_array(y) && de_map_equal(x, y);
+  // Typed atomic values compare as eq does: dates as instants, QNames by
+  // expanded name.
+  if (typed_atomic(lx) && typed_atomic(ly)) return quorvel_atom_seq_eq_n(x, y, 1);
   return values_equal(x, y);
 }
 

@@ -10,6 +10,7 @@
 #include "functions/sequence_items.h"
 #include "xpath/atomic_equal.h"
 #include "xpath/carrier_text.h"
+#include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 
 namespace {
@@ -186,11 +187,13 @@ XPATH_CORE_HANDLER(fn_index_of) {
   if (search == nullptr) return nullptr;
   char *key = nullptr;
   bool ok = true;
-  if (search->kind == QUORVEL_XPATH_STRING) {
+  if (search->kind == QUORVEL_XPATH_STRING && xq_atomic_family_mark(search->type_name) == 0) {
     key = xpath_carrier_plain_text(search->value.string ? search->value.string : "");
     ok = key != nullptr;
   } else if (search->kind != QUORVEL_XPATH_NODESET) {
-    key = number_or_boolean_carrier(ctx, search);
+    // A typed atomic value keeps its type: a QName matches by its expanded
+    // name, a duration by its value.
+    key = xpath_item_text_of(ctx, search);
     ok = key != nullptr;
   }
   xpath_result_free(search);

@@ -1,6 +1,7 @@
 // Atomic equality by type family: untyped texts, booleans by value, numbers
-// by value (decimals exactly), times in UTC, durations by months and
-// seconds, every other family by its lexical text.
+// by value (decimals exactly), dates and times as instants in UTC,
+// durations by months and seconds, QNames by expanded name, every other
+// family by its lexical text.
 #include "xpath/atomic_equal.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "xpath/carrier_text.h"
 #include "xpath/duration_time.h"
 #include "xpath/number_text.h"
+#include "xpath/typed_compare.h"
 
 namespace {
 
@@ -22,6 +24,10 @@ char family_of(const char *text) {
     case 0:
     case kCarrierAttribute:
     case kCarrierMap:
+    // xs:anyURI is promoted to xs:string and xs:untypedAtomic compared as
+    // one: both are equal to the string of the same text.
+    case kCarrierAnyUri:
+    case kCarrierUntypedAtomic:
       return kUntyped;
     case kCarrierDouble:
     case kCarrierNumber:
@@ -110,5 +116,10 @@ extern "C" int quorvel_atom_seq_eq_n(const char *a, const char *b, int nan_equal
     return both_times ? equal_times : std::strcmp(a + 2, b + 2) == 0;
   }
   if (fa == kCarrierDuration) return durations_equal(a + 2, b + 2);
+  if (const int same = xpath_temporal_texts_equal(fa, a + 2, b + 2); same >= 0) return same;
+  if (fa == kCarrierQName) {
+    const CarriedQName x = xpath_carried_qname(a + 2), y = xpath_carried_qname(b + 2);
+    return x.uri == y.uri && x.local == y.local;
+  }
   return std::strcmp(a + 2, b + 2) == 0;
 }

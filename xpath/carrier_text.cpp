@@ -79,6 +79,18 @@ const char *carrier_text_value(const char *text) {
   return text;  // maps, sequences, node references, unknown letters
 }
 
+CarriedQName xpath_carried_qname(std::string_view carried) {
+  CarriedQName name;
+  std::string_view lexical = carried;
+  if (const size_t sep = carried.find(kCarrierKeyEnd); sep != std::string_view::npos) {
+    name.uri = carried.substr(0, sep);
+    lexical = carried.substr(sep + 1);
+  }
+  const size_t colon = lexical.find(':');
+  name.local = colon == std::string_view::npos ? lexical : lexical.substr(colon + 1);
+  return name;
+}
+
 char *xpath_carrier_plain_text(std::string_view text) {
   bool mark = !text.empty() && (text[0] == kCarrierMark || text[0] == kCarrierPlainMark);
   auto *out = static_cast<char *>(qv::rt_alloc(text.size() + (mark ? 2 : 1)));

@@ -20,6 +20,15 @@ char *xpath_carrier_typed_text(char letter, std::string_view lexical);
 // New carrier holding the item text of an untyped text.
 QuorvelNode *xpath_carrier_plain_new(std::string_view text);
 
+// The expanded name of a QName as carried after its kind letter:
+// "uri\x01prefix:local", or a lexical name without a namespace. The prefix
+// takes no part in a QName's identity (F&O 3.1 §10.2.1).
+struct CarriedQName {
+  std::string_view uri;
+  std::string_view local;
+};
+CarriedQName xpath_carried_qname(std::string_view carried);
+
 // String value of any node or pseudo-node as a new heap string; "" for NULL;
 // NULL only when memory runs out.
 char *get_node_text(const QuorvelNode *node);

@@ -98,6 +98,24 @@ const char *type_of_letter(char letter) {
   return "";
 }
 
+// A QName as its expanded name, "uri\x01local" ("local" without a
+// namespace), from the text it is carried in: "uri\x01prefix:local" or a
+// lexical name without a namespace. Two QNames are equal when their
+// expanded names are (F&O 3.1 §10.2.1): the prefix takes no part.
+char *expanded_qname(const char *carried) {
+  const CarriedQName name = xpath_carried_qname(carried);
+  const size_t uri_length = name.uri.empty() ? 0 : name.uri.size() + 1;
+  auto *out = static_cast<char *>(qv::rt_alloc(uri_length + name.local.size() + 1));
+  if (out == nullptr) return nullptr;
+  if (uri_length) {
+    std::memcpy(out, name.uri.data(), name.uri.size());
+    out[name.uri.size()] = kCarrierKeyEnd;
+  }
+  std::memcpy(out + uri_length, name.local.data(), name.local.size());
+  out[uri_length + name.local.size()] = '\0';
+  return out;
+}
+
 // Reads one item of a sequence; false when memory runs out.
 bool read_item(const QuorvelNode *item, Operand *out) {
   if (xpath_item_is_marker(item)) return true;
@@ -118,7 +136,8 @@ bool read_item(const QuorvelNode *item, Operand *out) {
   if (out->kind == Kind::Unread || out->kind == Kind::Number) return true;
   out->type = type_of_letter(letter);
   out->carried = true;
-  out->text = qv::rt_strdup(carrier_text_value(text != nullptr ? text : ""));
+  out->text = out->kind == Kind::QName ? expanded_qname(text + 2)
+                                       : qv::rt_strdup(carrier_text_value(text != nullptr ? text : ""));
   return out->text != nullptr;
 }
 
@@ -137,7 +156,10 @@ bool read_operand(const QuorvelXPathResult *value, Operand *out) {
       out->type = value->type_name != nullptr ? value->type_name : "xs:string";
       out->kind = kind_of_type(out->type, false);
       if (out->kind == Kind::String && carrier_letter(value->value.string) != 0) out->kind = Kind::Unread;
-      out->text = qv::rt_strdup(value->value.string != nullptr ? value->value.string : "");
+      if (out->kind == Kind::QName)
+        out->text = expanded_qname(value->lexical ? value->lexical : value->value.string ? value->value.string : "");
+      else
+        out->text = qv::rt_strdup(value->value.string != nullptr ? value->value.string : "");
       return out->text != nullptr;
     case QUORVEL_XPATH_NODESET: break;
     default: return true;
@@ -422,6 +444,14 @@ bool xpath_comparison_holds(XPathOperatorKind code, int order) {
     case XPATH_OP_GE: return order >= 0;
     default: return false;
   }
+}
+
+int xpath_temporal_texts_equal(char letter, const char *a, const char *b) {
+  const Kind kind = kind_of_letter(letter);
+  if (kind < Kind::DateTime || kind > Kind::GMonth) return -1;
+  int order = 0;
+  if (!compare_dates(type_of_letter(letter), a, b, &order)) return -1;
+  return order == 0;
 }
 
 TypedCompare xpath_typed_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,

@@ -47,5 +47,10 @@ enum class TypedKeyKind { Number, String, Other };
 // allocated into `*text` (freed by the caller). False when memory runs out.
 bool xpath_typed_key(const QuorvelXPathResult *value, TypedKeyKind *kind, char **text);
 
+// Whether two date or time values carried under the kind letter (dateTime,
+// date, time or a Gregorian type) are the same instant, a value without a
+// zone taken in UTC: 1 or 0, -1 when a text cannot be read.
+int xpath_temporal_texts_equal(char letter, const char *a, const char *b);
+
 // The comparison operator applied to a three-way order (-1, 0, 1).
 bool xpath_comparison_holds(XPathOperatorKind code, int order);

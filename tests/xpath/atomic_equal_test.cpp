@@ -11,7 +11,9 @@ TEST(AtomicEquality, ByFamilyAndValue) {
     int equal;
   } cases[] = {
       // untyped texts
-      {"abc", "abc", 1}, {"abc", "abd", 0}, {"12:00:00Z", "13:00:00+01:00", 1}, {"x", "\x03Ux", 0},
+      {"abc", "abc", 1}, {"abc", "abd", 0}, {"12:00:00Z", "13:00:00+01:00", 1},
+      // xs:untypedAtomic compares as a string, xs:anyURI is promoted to one
+      {"x", "\x03Ux", 1}, {"x", "\x03Rx", 1}, {"\x03Rx", "\x03Ux", 1}, {"x", "\x03Ry", 0},
       {"\x03" "Aid\x01v", "v", 1},
       // booleans by value, whichever written form
       {"\x03" "Btrue", "\x03" "Bt", 1}, {"\x03" "Bfalse", "\x03" "Bf", 1}, {"\x03" "Btrue", "\x03" "Bfalse", 0},
@@ -29,6 +31,12 @@ TEST(AtomicEquality, ByFamilyAndValue) {
       // other families compare their texts, never across families
       {"\x03" "E2024-01-01", "\x03" "E2024-01-01", 1}, {"\x03" "E2024-01-01", "\x03T2024-01-01", 0},
       {"\x03Z" "a:b", "\x03Z" "a:b", 1},
+      // dates and times are instants; a QName is its namespace and local name
+      {"\x03T2001-01-01T00:00:00Z", "\x03T2001-01-01T01:00:00+01:00", 1},
+      {"\x03T2001-01-01T00:00:00Z", "\x03T2001-01-01T00:00:00+01:00", 0},
+      {"\x03" "E2001-01-01Z", "\x03" "E2001-01-01+00:00", 1}, {"\x03Y2001", "\x03Y2001Z", 1},
+      {"\x03Zu\x01" "a:x", "\x03Zu\x01x", 1}, {"\x03Zu\x01" "a:x", "\x03Zv\x01" "a:x", 0},
+      {"\x03Zu\x01x", "\x03Zx", 0}, {"\x03Z" "a:x", "\x03Z" "b:x", 1},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(quorvel_atom_seq_eq_n(c.a, c.b, 0), c.equal) << c.a << " | " << c.b;
