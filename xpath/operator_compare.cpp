@@ -17,9 +17,11 @@
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/cast_lexical.h"
+#include "xpath/item_pair_compare.h"
 #include "xpath/language_rules.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"
+#include "xpath/text_compare.h"
 #include "xpath/typed_compare.h"
 
 namespace {
@@ -28,75 +30,13 @@ bool is_ordering(XPathOperatorKind code) { return code >= XPATH_OP_LT; }
 
 bool holds(XPathOperatorKind code, int order) { return xpath_comparison_holds(code, order); }
 
-// Doubles under the operator; NaN is false under every operator but !=.
-bool holds_numbers(XPathOperatorKind code, double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return code == XPATH_OP_NE;
-  return holds(code, a < b ? -1 : (a > b ? 1 : 0));
-}
-
 int sign_of(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
-
-bool looks_like_date_or_time(const char *s) {
-  if (!(s[0] >= '0' && s[0] <= '9')) return false;
-  if (std::strchr(s, ':') != nullptr) return true;
-  return std::strlen(s) > 7 && s[4] == '-' && s[7] == '-';
-}
-
-// Texts compared bytewise, "24:" read as "00:".
-int compare_date_texts(const char *a, const char *b) {
-  bool a24 = std::strncmp(a, "24:", 3) == 0, b24 = std::strncmp(b, "24:", 3) == 0;
-  if (!a24 && !b24) return sign_of(std::strcmp(a, b));
-  char *ca = qv::rt_strdup(a);
-  char *cb = qv::rt_strdup(b);
-  int order = 0;
-  if (ca != nullptr && cb != nullptr) {
-    if (a24) ca[0] = ca[1] = '0';
-    if (b24) cb[0] = cb[1] = '0';
-    order = sign_of(std::strcmp(ca, cb));
-  }
-  qv::rt_free(ca);
-  qv::rt_free(cb);
-  return order;
-}
-
-enum class Decision { kTrue, kFalse, kUndecided };
-Decision decide(bool value) { return value ? Decision::kTrue : Decision::kFalse; }
 
 // Fails the comparison with XPTY0004 and the message given. Always -1.
 int type_error(XPathEvalContext *ctx, const char *message) {
   xpath_context_error(ctx, "XPTY0004: %s", message);
   std::memcpy(ctx->error_code, "XPTY0004", 9);
   return -1;
-}
-
-// Two strings: durations, then dates and times, then (for = and !=, and
-// for ordering under the XPath 2.0 rules) bytewise, which is codepoint
-// order in UTF-8.
-Decision compare_strings(XPathEvalContext *ctx, XPathOperatorKind code, const char *a, const char *b) {
-  double sa, sb, ma, mb;
-  bool a_seconds = quorvel_dur_try_seconds(a, &sa), b_seconds = quorvel_dur_try_seconds(b, &sb);
-  bool a_months = quorvel_dur_try_months(a, &ma), b_months = quorvel_dur_try_months(b, &mb);
-  if (a_seconds && b_seconds) return decide(holds_numbers(code, sa, sb));
-  if (a_months && b_months) return decide(holds_numbers(code, ma, mb));
-  bool a_duration = a_seconds || a_months, b_duration = b_seconds || b_months;
-  if (a_duration && b_duration) {
-    bool a_zero = a_seconds ? sa == 0 : ma == 0;
-    bool b_zero = b_seconds ? sb == 0 : mb == 0;
-    if (a_zero && b_zero) return decide(holds(code, 0));
-    if (code == XPATH_OP_EQ) return Decision::kFalse;
-    if (code == XPATH_OP_NE) return Decision::kTrue;
-  }
-  if (looks_like_date_or_time(a) && looks_like_date_or_time(b)) {
-    double wa, wb, ua, ub;
-    if (std::strchr(a, ':') && std::strchr(b, ':') && quorvel_time_norm_seconds(a, &wa, &ua) &&
-        quorvel_time_norm_seconds(b, &wb, &ub)) {
-      if (!is_ordering(code)) return decide(holds_numbers(code, wa, wb));
-      return decide(holds_numbers(code, ua, ub));
-    }
-    return decide(holds(code, compare_date_texts(a, b)));
-  }
-  if (!is_ordering(code) || xpath_typed_rules(ctx)) return decide(holds(code, sign_of(std::strcmp(a, b))));
-  return Decision::kUndecided;
 }
 
 // The operator with its operands swapped: a < b is b > a.
@@ -116,7 +56,7 @@ uint64_t item_count(const QuorvelXPathResult *r) { return r->value.nodes ? r->va
 // Booleans compared under the operator: = and != as truth values, the
 // ordering operators as the numbers 1 and 0.
 bool compare_booleans(XPathOperatorKind code, bool a, bool b) {
-  return holds_numbers(code, a ? 1 : 0, b ? 1 : 0);
+  return xpath_numbers_hold(code, a ? 1 : 0, b ? 1 : 0);
 }
 
 // Whether an item whose XPath 1.0 number is NaN reads as an xs:double
@@ -166,11 +106,21 @@ int textual_against_text(XPathOperatorKind code, const XPathNodeArray *items, co
       bool no_memory = false;
       double value = xpath_item_number(item, true, &no_memory);
       if (no_memory) return -1;
-      holds_here = holds_numbers(code, value, number);
+      holds_here = xpath_numbers_hold(code, value, number);
     }
     if (holds_here) return 1;
   }
   return 0;
+}
+
+bool is_carrier(const QuorvelNode *item) { return item->kind == QUORVEL_NODE_ITEM; }
+
+// A typed numeric item: xs:integer and xs:double (N, O), xs:decimal (D)
+// and xs:float (F, a letter function items share).
+bool is_number_item(const char *text) {
+  char letter = carrier_letter(text);
+  if (letter == kCarrierNumber || letter == kCarrierDouble || letter == kCarrierDecimal) return true;
+  return letter == kCarrierFloat && !carrier_is_function(text);
 }
 
 // A node set (on the left, `code` already mirrored when it stood on the
@@ -197,7 +147,7 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
       double item = xpath_item_number(node, true, &no_memory);
       if (no_memory) return -1;
       if (std::isnan(item) && cast_untyped && !untyped_reads_as_double(ctx, node, &item)) return -1;
-      if (holds_numbers(code, item, number)) return 1;
+      if (xpath_numbers_hold(code, item, number)) return 1;
     }
     return 0;
   }
@@ -205,7 +155,28 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
   if (wanted == nullptr) return -1;
   int found = 0;
   for (uint64_t i = 0; i < count && !found; ++i) {
-    char *text = get_node_text(item_at(set->value.nodes, i));
+    const QuorvelNode *node = item_at(set->value.nodes, i);
+    if (is_carrier(node) && other->kind == QUORVEL_XPATH_STRING && is_number_item(as_carrier(node)->text)) {
+      // A number in the sequence against a string: no comparison under the
+      // typed rules, both read as doubles in the 1.0 compatibility mode
+      // (XPath 2.0 section 3.5.2); an untyped value is cast to xs:double.
+      const bool untyped = other->type_name != nullptr && std::strcmp(other->type_name, "xs:untypedAtomic") == 0;
+      if (!untyped && xpath_typed_rules(ctx)) {
+        found = type_error(ctx, "A number cannot be compared with a string");
+        break;
+      }
+      bool no_memory = false;
+      const double item = xpath_item_number(node, true, &no_memory);
+      if (no_memory) {
+        found = -1;
+        break;
+      }
+      const double against =
+          untyped ? xpath_typed_number_text(other->value.string ? other->value.string : "") : xpath_to_number(other);
+      if (xpath_numbers_hold(code, item, against)) found = 1;
+      continue;
+    }
+    char *text = get_node_text(node);
     if (text == nullptr) {
       found = -1;
       break;
@@ -216,16 +187,6 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
   }
   qv::rt_free(wanted);
   return found;
-}
-
-bool is_carrier(const QuorvelNode *item) { return item->kind == QUORVEL_NODE_ITEM; }
-
-// A typed numeric item: xs:integer and xs:double (N, O), xs:decimal (D)
-// and xs:float (F, a letter function items share).
-bool is_number_item(const char *text) {
-  char letter = carrier_letter(text);
-  if (letter == kCarrierNumber || letter == kCarrierDouble || letter == kCarrierDecimal) return true;
-  return letter == kCarrierFloat && !carrier_is_function(text);
 }
 
 // A node's string value (untyped) against a typed item: against a number
@@ -282,7 +243,7 @@ int nodeset_against_nodeset(XPathOperatorKind code, const QuorvelXPathResult *le
       if (textual_item(item)) continue;
       double a = xpath_item_number(item, true, &no_memory);
       for (uint64_t j = 0; j < nr && found == 0; ++j)
-        if (holds_numbers(code, a, numbers[j])) found = 1;
+        if (xpath_numbers_hold(code, a, numbers[j])) found = 1;
     }
     qv::rt_free(numbers);
     return no_memory ? -1 : found;
@@ -295,7 +256,7 @@ int nodeset_against_nodeset(XPathOperatorKind code, const QuorvelXPathResult *le
     for (uint64_t i = 0; i < nl && found == 0 && !no_memory; ++i) {
       double a = xpath_item_number(item_at(left->value.nodes, i), true, &no_memory);
       for (uint64_t j = 0; j < nr && found == 0; ++j)
-        if (holds_numbers(code, a, numbers[j])) found = 1;
+        if (xpath_numbers_hold(code, a, numbers[j])) found = 1;
     }
     qv::rt_free(numbers);
     return no_memory ? -1 : found;
@@ -337,7 +298,7 @@ bool compare_numbers(XPathOperatorKind code, const QuorvelXPathResult *left, con
       }
     }
   }
-  return holds_numbers(code, a, b);
+  return xpath_numbers_hold(code, a, b);
 }
 
 }  // namespace
@@ -377,8 +338,8 @@ QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorK
     char *a = single_string_operand(left);
     char *b = a ? single_string_operand(right) : nullptr;
     if (a && b) {
-      Decision d = compare_strings(ctx, code, a, b);
-      bool verdict = d == Decision::kUndecided ? holds(code, sign_of(std::strcmp(a, b))) : d == Decision::kTrue;
+      TextVerdict d = xpath_compare_texts(ctx, code, a, b);
+      bool verdict = d == TextVerdict::kUndecided ? holds(code, sign_of(std::strcmp(a, b))) : d == TextVerdict::kTrue;
       qv::rt_free(a);
       qv::rt_free(b);
       xpath_result_free(left);
@@ -441,15 +402,54 @@ bool strings_meet_numbers(const XPathEvalContext *ctx, const QuorvelXPathResult 
   return (left_strings && right_numbers) || (left_numbers && right_strings);
 }
 
+// Two single atomic values, at least one of a type that is neither a
+// string, a number nor untyped (a QName, a binary, a duration ...): they
+// compare by their typed values as a value comparison would, a QName by
+// its expanded name. Under the typed rules a string met by such a value
+// is refused there (XPTY0004); an untyped value met by one is left to the
+// cast the general comparison makes.
+bool typed_atomic_pair(const XPathEvalContext *ctx, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+  if (left->kind != QUORVEL_XPATH_STRING || right->kind != QUORVEL_XPATH_STRING) return false;
+  auto untyped = [](const QuorvelXPathResult *r) {
+    return r->type_name != nullptr && std::strcmp(r->type_name, "xs:untypedAtomic") == 0;
+  };
+  auto other_type = [&](const QuorvelXPathResult *r) {
+    return r->type_name != nullptr && !untyped(r) && !xpath_atomic_derives(r->type_name, "xs:string") &&
+           std::strcmp(r->type_name, "xs:anyURI") != 0;
+  };
+  const bool left_other = other_type(left), right_other = other_type(right);
+  if (left_other && right_other) return true;
+  if (!xpath_typed_rules(ctx)) return false;
+  return (left_other && !untyped(right)) || (right_other && !untyped(left));
+}
+
+// Two single atomic values carried as texts: by their typed values where
+// typed_atomic_pair holds and the types decide, else as strings. 1 or 0,
+// -1 for an error, -2 when the texts are left to the numeric comparison.
+int compare_atomic_texts(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
+                         const QuorvelXPathResult *right) {
+  if (typed_atomic_pair(ctx, left, right)) {
+    const TypedCompare typed = xpath_typed_value_compare(ctx, code, left, right);
+    if (typed == TypedCompare::Error) return -1;
+    if (typed == TypedCompare::True || typed == TypedCompare::False) return typed == TypedCompare::True;
+  }
+  const TextVerdict d = xpath_compare_texts(ctx, code, left->value.string ? left->value.string : "",
+                                     right->value.string ? right->value.string : "");
+  return d == TextVerdict::kUndecided ? -2 : d == TextVerdict::kTrue;
+}
+
 }  // namespace
 
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right) {
   int verdict = -2;  // undecided
   bool left_set = left->kind == QUORVEL_XPATH_NODESET, right_set = right->kind == QUORVEL_XPATH_NODESET;
-  // Dates and times compare as values, whichever side an untyped item is on.
-  TypedCompare temporal = xpath_temporal_general_compare(ctx, code, left, right);
-  if (temporal != TypedCompare::Undecided) {
+  // Sequences of typed items compare pair by pair; dates and times as
+  // values, whichever side an untyped item is on.
+  TypedCompare temporal = TypedCompare::Undecided;
+  if (xpath_compares_item_pairs(ctx, left, right)) {
+    verdict = xpath_compare_item_pairs(ctx, code, left, right);
+  } else if ((temporal = xpath_temporal_general_compare(ctx, code, left, right)) != TypedCompare::Undecided) {
     verdict = temporal == TypedCompare::Error ? -1 : temporal == TypedCompare::True;
   } else if (left_set && right_set && strings_meet_numbers(ctx, left, right)) {
     verdict = type_error(ctx, "A string cannot be compared with a number");
@@ -470,9 +470,7 @@ QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind co
     // = and != with a boolean on either side compare truth values.
     verdict = compare_booleans(code, xpath_to_boolean(left) != 0, xpath_to_boolean(right) != 0);
   } else if (left->kind == QUORVEL_XPATH_STRING && right->kind == QUORVEL_XPATH_STRING) {
-    Decision d = compare_strings(ctx, code, left->value.string ? left->value.string : "",
-                                 right->value.string ? right->value.string : "");
-    if (d != Decision::kUndecided) verdict = d == Decision::kTrue;
+    verdict = compare_atomic_texts(ctx, code, left, right);
   }
   if (verdict == -2) verdict = compare_numbers(code, left, right);
   xpath_result_free(left);

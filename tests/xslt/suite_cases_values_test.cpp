@@ -26,6 +26,8 @@ TEST(SuiteCasesValues, GiveTheExpectedResults) {
       "function-0302b",     // element-available() is true of declarations such as xsl:key
       "function-1601",      // environment-variable() of an unset name is the empty sequence
       "function-2001",      // every XSLT 3.0 function is available, stream-available() and snapshot#0 too
+      "boolean-069",        // a 1.0 stylesheet compares sequences of strings and numbers pair by pair, as numbers
+      "type-0129",          // QNames held in a variable compare by namespace and local name, not by prefix
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
