@@ -256,16 +256,17 @@ bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathRe
   const unsigned a = classes_of(ctx, left), b = classes_of(ctx, right);
   if (((a | b) & bit(ItemClass::kOther)) != 0) return false;
   // No sequence holds a typed item: the comparison of node sets and single
-  // values. Untyped values against numbers alone, or booleans alone, keep
-  // its reading as well.
+  // values. Nodes against numbers alone, or booleans alone, keep its
+  // reading as well.
   const unsigned untyped = bit(ItemClass::kUntyped), number = bit(ItemClass::kNumber),
                  boolean = bit(ItemClass::kBoolean);
   const unsigned typed_in_left = left->kind == QUORVEL_XPATH_NODESET ? a & ~untyped : 0;
   const unsigned typed_in_right = right->kind == QUORVEL_XPATH_NODESET ? b & ~untyped : 0;
   if (typed_in_left == 0 && typed_in_right == 0) return false;
   auto numbers_or_booleans = [&](unsigned c) { return (c & ~number) == 0 || (c & ~boolean) == 0; };
-  if (((a & ~untyped) == 0 && numbers_or_booleans(b)) || ((b & ~untyped) == 0 && numbers_or_booleans(a)))
-    return false;
+  const bool nodes_left = left->kind == QUORVEL_XPATH_NODESET && (a & ~untyped) == 0;
+  const bool nodes_right = right->kind == QUORVEL_XPATH_NODESET && (b & ~untyped) == 0;
+  if ((nodes_left && numbers_or_booleans(b)) || (nodes_right && numbers_or_booleans(a))) return false;
   return true;
 }
 

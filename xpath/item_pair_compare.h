@@ -12,8 +12,8 @@
 // number, boolean, date, duration, binary or QName item), nothing those
 // rules do not read (maps, arrays, functions) is among them, no boolean
 // operand takes the 1.0 compatibility mode's own rule, and it is not
-// untyped values against numbers alone or booleans alone (the node-set
-// comparison reads those).
+// a sequence of nodes and untyped items against numbers alone or booleans
+// alone (the node-set comparison reads those).
 bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                                const QuorvelXPathResult *right);
 

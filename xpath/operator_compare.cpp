@@ -156,26 +156,6 @@ int nodeset_against_value(XPathEvalContext *ctx, XPathOperatorKind code, const Q
   int found = 0;
   for (uint64_t i = 0; i < count && !found; ++i) {
     const QuorvelNode *node = item_at(set->value.nodes, i);
-    if (is_carrier(node) && other->kind == QUORVEL_XPATH_STRING && is_number_item(as_carrier(node)->text)) {
-      // A number in the sequence against a string: no comparison under the
-      // typed rules, both read as doubles in the 1.0 compatibility mode
-      // (XPath 2.0 section 3.5.2); an untyped value is cast to xs:double.
-      const bool untyped = other->type_name != nullptr && std::strcmp(other->type_name, "xs:untypedAtomic") == 0;
-      if (!untyped && xpath_typed_rules(ctx)) {
-        found = type_error(ctx, "A number cannot be compared with a string");
-        break;
-      }
-      bool no_memory = false;
-      const double item = xpath_item_number(node, true, &no_memory);
-      if (no_memory) {
-        found = -1;
-        break;
-      }
-      const double against =
-          untyped ? xpath_typed_number_text(other->value.string ? other->value.string : "") : xpath_to_number(other);
-      if (xpath_numbers_hold(code, item, against)) found = 1;
-      continue;
-    }
     char *text = get_node_text(node);
     if (text == nullptr) {
       found = -1;
