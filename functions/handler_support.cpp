@@ -15,6 +15,7 @@
 #include "xpath/conversions.h"
 #include "xpath/language_rules.h"
 #include "xpath/number_text.h"
+#include "xpath/numeric_argument.h"
 #include "xpath/pseudo_node.h"
 
 QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
@@ -158,10 +159,14 @@ bool fn_is_double_typed(const QuorvelXPathResult *result) {
   return fn_single_carrier_letter(result) == 'O';
 }
 
-QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *function,
                                         QuorvelXPathResult **answer) {
   *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg != nullptr && !xpath_check_numeric_argument(ctx, arg, function)) {
+    xpath_result_free(arg);
+    return nullptr;
+  }
   if (arg != nullptr && ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
     xpath_result_free(arg);
     *answer = fn_nodeset_result(nullptr);
