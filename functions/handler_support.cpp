@@ -195,18 +195,6 @@ bool fn_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
   return true;
 }
 
-namespace {
-
-// True for an item that stands for a node: a tree node, an attribute or
-// namespace pseudo-node, or a carrier that refers to a node.
-bool node_item(const QuorvelNode *item) {
-  if (item->kind != QUORVEL_NODE_ITEM) return true;
-  char letter = carrier_letter(as_carrier(item)->text);
-  return letter == kCarrierNodeRef || letter == kCarrierAttribute;
-}
-
-}  // namespace
-
 bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
                                QuorvelXPathResult **held) {
   *node = nullptr;
@@ -216,7 +204,7 @@ bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_
       fn_coded_error(ctx, "XPDY0002", "the context item is absent");
       return false;
     }
-    if (!node_item(ctx->context_node)) {
+    if (!xpath_item_is_node(ctx->context_node)) {
       fn_coded_error(ctx, "XPTY0004", "the context item is not a node");
       return false;
     }
@@ -233,7 +221,7 @@ bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_
   // The XPath 1.0 rules and the compatibility mode take the first of
   // several nodes (XPath 3.1 §3.1.5.1).
   const bool first_of_many = !xpath_typed_rules(ctx);
-  if (r->kind != QUORVEL_XPATH_NODESET || (count > 1 && !first_of_many) || !node_item(first)) {
+  if (r->kind != QUORVEL_XPATH_NODESET || (count > 1 && !first_of_many) || !xpath_item_is_node(first)) {
     xpath_result_free(*held);
     *held = nullptr;
     fn_coded_error(ctx, "XPTY0004", "the argument must be a single node or the empty sequence");

@@ -27,12 +27,11 @@ bool numeric_or_untyped(std::string_view type) {
 // True for a single item that converts: a node, or a number or untyped
 // carrier; an array, a map or a function item is left to the function.
 bool item_converts(const QuorvelNode *item) {
-  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return true;
+  if (xpath_item_is_marker(item) || xpath_item_is_node(item)) return true;
   const char *text = as_carrier(item)->text;
   if (carrier_is_function(text) || xpath_carrier_is_map(text)) return true;
   const char letter = carrier_letter(text);
-  return letter == kCarrierNodeRef || letter == kCarrierAttribute || letter == kCarrierUntypedAtomic ||
-         carrier_letter_is_numeric(letter);
+  return letter == kCarrierUntypedAtomic || carrier_letter_is_numeric(letter);
 }
 
 bool refuse(XPathEvalContext *ctx, const char *function, const char *what) {
