@@ -135,6 +135,16 @@ bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
   return true;
 }
 
+bool fn_eval_numeric_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                            const char *function, double *out) {
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  const bool accepted = xpath_check_numeric_argument(ctx, r, function);
+  if (accepted) *out = result_to_number(r);
+  xpath_result_free(r);
+  return accepted;
+}
+
 char *fn_context_string(XPathEvalContext *ctx) {
   return ctx->context_node ? get_node_text(ctx->context_node) : qv::rt_strdup("");
 }

@@ -43,6 +43,11 @@ double result_to_number(const QuorvelXPathResult *result);
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
 // Evaluates an argument and takes its number value; false when it failed.
 bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out);
+// The same for an argument of a numeric parameter of `function`: under the
+// typed rules a value that does not convert to a number fails the call
+// (xpath_check_numeric_argument).
+bool fn_eval_numeric_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                            const char *function, double *out);
 
 // The string value of the context node ("" without one); NULL when memory
 // runs out.

@@ -26,9 +26,11 @@ QuorvelXPathResult *unary(XPathEvalContext *ctx, XPathAstNode **args, size_t nar
 }
 
 // Two arguments, each evaluated; one that fails stops the call.
-QuorvelXPathResult *binary(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, double (*f)(double, double)) {
+QuorvelXPathResult *binary(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *name,
+                           double (*f)(double, double)) {
   double a = 0, b = 0;
-  if (!fn_eval_number(ctx, args, nargs, 0, &a) || !fn_eval_number(ctx, args, nargs, 1, &b)) return nullptr;
+  if (!fn_eval_numeric_number(ctx, args, nargs, 0, name, &a) || !fn_eval_numeric_number(ctx, args, nargs, 1, name, &b))
+    return nullptr;
   return fn_number_result(f(a, b));
 }
 
@@ -56,12 +58,12 @@ MATH_UNARY(fn_atan, "math:atan", std::atan)
 
 XPATH_CORE_HANDLER(fn_pow) {
   (void)user_data, (void)min_args, (void)max_args;
-  return binary(ctx, args, nargs, [](double x, double y) { return std::pow(x, y); });
+  return binary(ctx, args, nargs, "math:pow", [](double x, double y) { return std::pow(x, y); });
 }
 
 XPATH_CORE_HANDLER(fn_atan2) {
   (void)user_data, (void)min_args, (void)max_args;
-  return binary(ctx, args, nargs, [](double y, double x) { return std::atan2(y, x); });
+  return binary(ctx, args, nargs, "math:atan2", [](double y, double x) { return std::atan2(y, x); });
 }
 
 XPATH_CORE_HANDLER(fn_pi) {
