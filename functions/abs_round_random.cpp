@@ -105,7 +105,7 @@ XPATH_CORE_HANDLER(fn_round_half_even) {
     return fn_nodeset_result(nullptr);
   }
   double precision = 0;
-  if (nargs > 1 && !fn_eval_number(ctx, args, nargs, 1, &precision)) {
+  if (nargs > 1 && !fn_eval_numeric_number(ctx, args, nargs, 1, "round-half-to-even", &precision)) {
     xpath_result_free(arg);
     return nullptr;
   }

@@ -106,7 +106,7 @@ XPATH_CORE_HANDLER(xpath_func_round) {
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, "round", &answer);
   if (arg == nullptr) return answer;
   double p = 0;
-  if (nargs == 2 && !fn_eval_number(ctx, args, nargs, 1, &p)) {
+  if (nargs == 2 && !fn_eval_numeric_number(ctx, args, nargs, 1, "round", &p)) {
     xpath_result_free(arg);
     return nullptr;
   }

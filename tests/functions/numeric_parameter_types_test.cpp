@@ -51,6 +51,10 @@ TEST_F(NumericParameterTypes, ConversionRulesPerVersion) {
       {"format-number('1', '0')", "ERR XPTY0004", "1"},
       {"format-number(/r/n[1], '0.0')", "5.0", "5.0"},
       {"math:pow(/r/n[1], 2)", "25", nullptr},
+      // The precision of the rounding functions as well.
+      {"round(1.55, '1')", "ERR XPTY0004", nullptr},
+      {"round-half-to-even(2.5, true())", "ERR XPTY0004", nullptr},
+      {"round(1.55, 1)", "1.6", nullptr},
       // A node's untyped value and an untyped atomic value are cast.
       {"round(/r/n[1])", "5", "5"},
       {"floor(/r/@a)", "2", "2"},
