@@ -206,7 +206,7 @@ XPATH_CORE_HANDLER(fn_index_of) {
   for (size_t i = 0; ok && key != nullptr && i < list.count; ++i) {
     if (list.items[i] == nullptr) continue;
     // A node is atomized to its untyped value, and an xs:untypedAtomic
-    // item compares as the xs:string of its text (F&O 3.1 §14.1.3).
+    // item compares as the xs:string of its text (F&O 3.1 §14.2.2).
     const char *item = list.items[i];
     char *node_text = nullptr;
     if (carrier_letter(item) == kCarrierNodeRef) {

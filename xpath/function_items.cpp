@@ -140,7 +140,7 @@ QuorvelXPathResult *call_named(XPathEvalContext *ctx, const char *name, XPathAst
 // The arguments of a call through a named function reference, bound as
 // variables under names no expression can write, so that each argument
 // keeps its items and their types: a number stays a number, a string a
-// string, a node a node (XPath 3.1 §3.1.5.1 applies the function
+// string, a node a node (XPath 3.1 §3.1.5.2 applies the function
 // conversion rules to the values themselves). An array with members is
 // passed as the sequence of its members.
 class ReferenceArguments {

@@ -1,7 +1,7 @@
 // A single atomic value given where a function reads a list of items
 // (for-each, filter, index-of) keeps its type as one item of a longer
 // sequence does; an xs:untypedAtomic item is found by index-of as the
-// xs:string of its text (F&O 3.1 §14.1.3), never as a number.
+// xs:string of its text (F&O 3.1 §14.2.2), never as a number.
 #include <gtest/gtest.h>
 
 #include "xpath_eval_fixture.h"
