@@ -25,7 +25,7 @@ bool is_decimal(const QuorvelXPathResult *r) {
 XPATH_CORE_HANDLER(fn_abs) {
   (void)user_data, (void)min_args, (void)max_args;
   QuorvelXPathResult *answer = nullptr;
-  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, "abs", &answer);
   if (arg == nullptr) return answer;
   XPathDecimal exact_value;
   if (xpath_numeric_type(arg, &exact_value) == XPathNumericType::kDecimal) {
@@ -97,7 +97,7 @@ bool round_integer_half_even(int64_t value, double precision, int64_t *out) {
 XPATH_CORE_HANDLER(fn_round_half_even) {
   (void)user_data, (void)min_args, (void)max_args;
   QuorvelXPathResult *answer = nullptr;
-  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, "round-half-to-even", &answer);
   if (arg == nullptr) return answer;
   // A function of XPath 2.0 on: the empty sequence gives the empty sequence.
   if (fn_is_empty_nodeset(arg)) {
@@ -105,7 +105,7 @@ XPATH_CORE_HANDLER(fn_round_half_even) {
     return fn_nodeset_result(nullptr);
   }
   double precision = 0;
-  if (nargs > 1 && !fn_eval_number(ctx, args, nargs, 1, &precision)) {
+  if (nargs > 1 && !fn_eval_numeric_number(ctx, args, nargs, 1, "round-half-to-even", &precision)) {
     xpath_result_free(arg);
     return nullptr;
   }

@@ -17,6 +17,7 @@
 #include "functions/numbering.h"
 #include "functions/sequence_items.h"
 #include "functions/text_buffer.h"
+#include "xpath/numeric_argument.h"
 
 namespace {
 
@@ -148,6 +149,10 @@ XPATH_CORE_HANDLER(fn_format_number_plain) {
   (void)user_data, (void)min_args, (void)max_args;
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
+  if (!xpath_check_numeric_argument(ctx, arg, "format-number")) {
+    xpath_result_free(arg);
+    return nullptr;
+  }
   char *picture = nullptr;
   if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
     xpath_result_free(arg);

@@ -15,6 +15,7 @@
 #include "xpath/conversions.h"
 #include "xpath/language_rules.h"
 #include "xpath/number_text.h"
+#include "xpath/numeric_argument.h"
 #include "xpath/pseudo_node.h"
 
 QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
@@ -134,6 +135,16 @@ bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
   return true;
 }
 
+bool fn_eval_numeric_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                            const char *function, double *out) {
+  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  const bool accepted = xpath_check_numeric_argument(ctx, r, function);
+  if (accepted) *out = result_to_number(r);
+  xpath_result_free(r);
+  return accepted;
+}
+
 char *fn_context_string(XPathEvalContext *ctx) {
   return ctx->context_node ? get_node_text(ctx->context_node) : qv::rt_strdup("");
 }
@@ -158,10 +169,14 @@ bool fn_is_double_typed(const QuorvelXPathResult *result) {
   return fn_single_carrier_letter(result) == 'O';
 }
 
-QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *function,
                                         QuorvelXPathResult **answer) {
   *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  if (arg != nullptr && !xpath_check_numeric_argument(ctx, arg, function)) {
+    xpath_result_free(arg);
+    return nullptr;
+  }
   if (arg != nullptr && ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
     xpath_result_free(arg);
     *answer = fn_nodeset_result(nullptr);
@@ -190,18 +205,6 @@ bool fn_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, 
   return true;
 }
 
-namespace {
-
-// True for an item that stands for a node: a tree node, an attribute or
-// namespace pseudo-node, or a carrier that refers to a node.
-bool node_item(const QuorvelNode *item) {
-  if (item->kind != QUORVEL_NODE_ITEM) return true;
-  char letter = carrier_letter(as_carrier(item)->text);
-  return letter == kCarrierNodeRef || letter == kCarrierAttribute;
-}
-
-}  // namespace
-
 bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, QuorvelNode **node,
                                QuorvelXPathResult **held) {
   *node = nullptr;
@@ -211,7 +214,7 @@ bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_
       fn_coded_error(ctx, "XPDY0002", "the context item is absent");
       return false;
     }
-    if (!node_item(ctx->context_node)) {
+    if (!xpath_item_is_node(ctx->context_node)) {
       fn_coded_error(ctx, "XPTY0004", "the context item is not a node");
       return false;
     }
@@ -228,7 +231,7 @@ bool fn_optional_node_argument(XPathEvalContext *ctx, XPathAstNode **args, size_
   // The XPath 1.0 rules and the compatibility mode take the first of
   // several nodes (XPath 3.1 §3.1.5.1).
   const bool first_of_many = !xpath_typed_rules(ctx);
-  if (r->kind != QUORVEL_XPATH_NODESET || (count > 1 && !first_of_many) || !node_item(first)) {
+  if (r->kind != QUORVEL_XPATH_NODESET || (count > 1 && !first_of_many) || !xpath_item_is_node(first)) {
     xpath_result_free(*held);
     *held = nullptr;
     fn_coded_error(ctx, "XPTY0004", "the argument must be a single node or the empty sequence");

@@ -43,6 +43,11 @@ double result_to_number(const QuorvelXPathResult *result);
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
 // Evaluates an argument and takes its number value; false when it failed.
 bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out);
+// The same for an argument of a numeric parameter of `function`: under the
+// typed rules a value that does not convert to a number fails the call
+// (xpath_check_numeric_argument).
+bool fn_eval_numeric_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
+                            const char *function, double *out);
 
 // The string value of the context node ("" without one); NULL when memory
 // runs out.
@@ -63,11 +68,13 @@ bool fn_is_single_precision(const QuorvelXPathResult *result);
 // double item. The rounding functions keep the type for their answer.
 bool fn_is_double_typed(const QuorvelXPathResult *result);
 
-// Evaluates argument 0 of a numeric function. In XQuery mode an empty
-// sequence is answered at once: NULL is returned with *answer holding the
-// empty sequence. A failure returns NULL with *answer NULL. Otherwise the
-// argument result, which the caller releases.
-QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
+// Evaluates argument 0 of a numeric function (named `function` in its
+// error message); under the typed rules a value that does not convert to a
+// number fails the call (xpath_check_numeric_argument). In XQuery mode an
+// empty sequence is answered at once: NULL is returned with *answer holding
+// the empty sequence. A failure returns NULL with *answer NULL. Otherwise
+// the argument result, which the caller releases.
+QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *function,
                                         QuorvelXPathResult **answer);
 
 // Fails the call with a W3C error code: the message reads "CODE: message"

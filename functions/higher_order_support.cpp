@@ -69,8 +69,7 @@ bool push_node(XPathNodeArray *array, QuorvelNode *item) {
 bool seq_push_result(XPathEvalContext *ctx, QuorvelXPathResult *seq, const QuorvelXPathResult *result) {
   XPathNodeArray *out = seq->value.nodes;
   if (result->kind != QUORVEL_XPATH_NODESET) {
-    char *text = result->kind == QUORVEL_XPATH_STRING ? xpath_carrier_plain_text(result->value.string ? result->value.string : "")
-                                                       : number_or_boolean_carrier(ctx, result);
+    char *text = xpath_item_text_of(ctx, result);
     bool ok = text && push_node(out, as_segment_node(text, std::strlen(text)));
     qv::rt_free(text);
     return ok;

@@ -27,7 +27,7 @@ QuorvelXPathResult *floor_or_ceiling(XPathEvalContext *ctx, XPathAstNode **args,
     return nullptr;
   }
   QuorvelXPathResult *answer = nullptr;
-  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, floor ? "floor" : "ceiling", &answer);
   if (arg == nullptr) return answer;
   QuorvelXPathResult *rounded = nullptr;
   if (xpath_round_exact(ctx, arg, 0, floor ? DecimalRounding::kFloor : DecimalRounding::kCeiling, &rounded)) {
@@ -103,10 +103,10 @@ XPATH_CORE_HANDLER(xpath_func_round) {
     return nullptr;
   }
   QuorvelXPathResult *answer = nullptr;
-  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, &answer);
+  QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, "round", &answer);
   if (arg == nullptr) return answer;
   double p = 0;
-  if (nargs == 2 && !fn_eval_number(ctx, args, nargs, 1, &p)) {
+  if (nargs == 2 && !fn_eval_numeric_number(ctx, args, nargs, 1, "round", &p)) {
     xpath_result_free(arg);
     return nullptr;
   }

@@ -9,6 +9,7 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "xpath/atomic_equal.h"
+#include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/item_texts.h"
 #include "xpath/node_array.h"
@@ -207,10 +208,24 @@ XPATH_CORE_HANDLER(fn_index_of) {
   ok = seq != nullptr;
   for (size_t i = 0; ok && key != nullptr && i < list.count; ++i) {
     if (list.items[i] == nullptr) continue;
+    // A node is atomized to its untyped value, and an xs:untypedAtomic
+    // item compares as the xs:string of its text (F&O 3.1 §14.2.2).
+    const char *item = list.items[i];
+    char *node_text = nullptr;
+    if (carrier_letter(item) == kCarrierNodeRef) {
+      QuorvelNode *node = xpath_carrier_node_of(ctx->document, item);
+      if (node != nullptr && (item = node_text = get_node_text(node)) == nullptr) {
+        ok = false;
+        break;
+      }
+    } else if (carrier_letter(item) == kCarrierUntypedAtomic) {
+      item = carrier_text_value(item);
+    }
     bool applies = false;
-    bool equal = collation_items_equal(collation, list.items[i], key, &applies);
-    if (applies ? equal : quorvel_atom_seq_eq_n(list.items[i], key, 0) != 0)
+    bool equal = collation_items_equal(collation, item, key, &applies);
+    if (applies ? equal : quorvel_atom_seq_eq_n(item, key, 0) != 0)
       ok = seq_push_num(seq, static_cast<double>(i + 1));
+    qv::rt_free(node_text);
   }
   item_list_free(&list);
   qv::rt_free(key);

@@ -254,12 +254,11 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
       out->items[out->count++] = text;
     }
   } else if (ok) {
+    // One atomic value: its item text keeps its type (an untyped value
+    // stays untyped for the function it is handed to).
     char *text = nullptr;
-    if (r->kind == QUORVEL_XPATH_STRING) {
-      text = xpath_carrier_plain_text(r->value.string ? r->value.string : "");
-      ok = text != nullptr;
-    } else if (r->kind != QUORVEL_XPATH_NODESET) {
-      text = number_or_boolean_carrier(ctx, r);
+    if (r->kind != QUORVEL_XPATH_NODESET) {
+      text = xpath_item_text_of(ctx, r);
       ok = text != nullptr;
     }
     if (ok) out->items[out->count++] = text;

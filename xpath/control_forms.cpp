@@ -7,6 +7,7 @@
 #include "xpath/map_over.h"
 #include "xpath/node_array.h"
 #include "xpath/operator_chain.h"
+#include "xpath/path_operands.h"
 #include "xpath/result.h"
 #include "xpath/form_dispatch.h"
 #include "xpath/value_carrier.h"
@@ -124,6 +125,11 @@ QuorvelXPathResult *evaluate_simple_map(XPathEvalContext *ctx, const XPathAstNod
   if (node->child_count < 2 || !spine.collect_of(node, XPATH_OP_SIMPLE_MAP)) return nullptr;
   QuorvelXPathResult *value = evaluate_expr(ctx, spine.first_operand());
   for (size_t i = spine.count(); value != nullptr && i-- > 0;) {
+    // A path step that is an expression (`E1/f()`) maps over nodes only.
+    if (spine.at(i)->path_step && !xpath_path_value_is_nodes(ctx, value)) {
+      xpath_result_free(value);
+      return nullptr;
+    }
     value = map_step(ctx, value, spine.at(i)->children[1]);
     if (value != nullptr && spine.at(i)->path_step && value->kind == QUORVEL_XPATH_NODESET &&
         !xpath_order_path_step(ctx, value->value.nodes)) {

@@ -25,12 +25,6 @@ bool letter_has_ebv(const char *text) {
   }
 }
 
-bool is_node(const QuorvelNode *item) {
-  if (item->kind != QUORVEL_NODE_ITEM) return true;
-  char letter = carrier_letter(as_carrier(item)->text);
-  return letter == kCarrierNodeRef || letter == kCarrierAttribute;
-}
-
 bool refused(const QuorvelXPathResult *value) {
   switch (value->kind) {
     case QUORVEL_XPATH_BOOLEAN:
@@ -46,7 +40,7 @@ bool refused(const QuorvelXPathResult *value) {
   const XPathNodeArray *nodes = value->value.nodes;
   if (nodes == nullptr || nodes->count == 0) return false;
   const QuorvelNode *first = nodes->items[0];
-  if (xpath_item_is_marker(first) || is_node(first)) return false;
+  if (xpath_item_is_marker(first) || xpath_item_is_node(first)) return false;
   return nodes->count > 1 || !letter_has_ebv(as_carrier(first)->text);
 }
 

@@ -137,57 +137,72 @@ QuorvelXPathResult *call_named(XPathEvalContext *ctx, const char *name, XPathAst
   return evaluate_function_call_impl(ctx, &call);
 }
 
-// The string a member or argument text passes to a named function.
-const char *literal_text(XPathEvalContext *ctx, const char *text, char **owned) {
-  *owned = nullptr;
-  if (text[0] != kCarrierMark) return text[0] == kCarrierPlainMark ? text + 1 : text;
-  char letter = text[1];
-  if (std::strcmp(text, "\x03" "E") == 0) return "";
-  if (letter == kCarrierBoolean) return text[2] == 't' ? "true" : "false";
-  if (letter == kCarrierNodeRef) {
-    QuorvelNode *node = xpath_carrier_node_of(ctx->document, text);
-    if (node == nullptr) return std::strlen(text) == kCarrierNodeRefLength ? text : text + 2;
-    *owned = get_node_text(node);
-    return *owned != nullptr ? *owned : "";
+// The arguments of a call through a named function reference, bound as
+// variables under names no expression can write, so that each argument
+// keeps its items and their types: a number stays a number, a string a
+// string, a node a node (XPath 3.1 §3.1.5.2 applies the function
+// conversion rules to the values themselves). An array with members is
+// passed as the sequence of its members.
+class ReferenceArguments {
+ public:
+  ReferenceArguments(XPathEvalContext *ctx, XPathAstNode **nodes) : ctx_(ctx), nodes_(nodes) {}
+  ReferenceArguments(const ReferenceArguments &) = delete;
+  ReferenceArguments &operator=(const ReferenceArguments &) = delete;
+  ~ReferenceArguments() {
+    for (size_t i = bound_; i-- > 0;) xpath_unbind(ctx_->variables, kNames[i], &hidden_[i]);
+    for (size_t i = 0; i < kMaxReferenceArguments; ++i) ast_node_free(nodes_[i]);
+    if (open_) xpath_scope_close(&scope_);
   }
-  if (letter == kCarrierAttribute || letter == kCarrierMap || letter == '\0') return text;
-  return text + 2;
-}
 
-XPathAstNode *string_literal(const char *text) {
-  XPathAstNode *node = ast_node_new(XPATH_AST_STRING);
-  if (node != nullptr && (node->text = qv::rt_strdup(text)) == nullptr) {
-    ast_node_free(node);
-    return nullptr;
-  }
-  return node;
-}
-
-// The syntax node an argument text becomes: a sequence of string literals
-// for an array with members, else one string literal.
-XPathAstNode *argument_node(XPathEvalContext *ctx, const char *text) {
-  char **members = nullptr;
-  size_t count = 0;
-  if (xpath_carrier_is_map(text) && xpath_array_members_of(text, &members, &count) == 1 && count > 0) {
-    XPathAstNode *sequence = ast_operator_new(XPATH_OP_SEQUENCE);
-    bool ok = sequence != nullptr;
-    for (size_t i = 0; ok && i < count; ++i) {
-      char *owned = nullptr;
-      const char *value = literal_text(ctx, members[i], &owned);
-      ok = ast_node_append(sequence, string_literal(value));
-      qv::rt_free(owned);
+  // Binds the texts (NULL passes an empty text); false when memory runs out.
+  bool bind(char **texts, size_t count) {
+    open_ = xpath_scope_open(&scope_, ctx_);
+    if (!open_) return false;
+    for (size_t i = 0; i < count; ++i) {
+      XPathNodeArray *set = items_of(texts[i] != nullptr ? texts[i] : "");
+      if (set == nullptr || !xpath_bind_nodes(ctx_->variables, kNames[i], set, &hidden_[i])) return false;
+      ++bound_;
+      XPathAstNode *node = ast_node_new(XPATH_AST_VARIABLE);
+      if (node == nullptr || (node->text = qv::rt_strdup(kNames[i])) == nullptr) {
+        ast_node_free(node);
+        return false;
+      }
+      nodes_[i] = node;
     }
-    free_items(members, count);
-    if (ok) return sequence;
-    ast_node_free(sequence);
+    return true;
+  }
+
+ private:
+  static constexpr const char *kNames[kMaxReferenceArguments] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8",
+                                                                 " 9", " 10", " 11", " 12", " 13", " 14", " 15", " 16"};
+
+  // The items one argument text stands for, as a sequence owning them.
+  XPathNodeArray *items_of(const char *text) {
+    XPathNodeArray *set = xpath_nodeset_new();
+    if (set == nullptr) return nullptr;
+    set->owns_carriers = 1;
+    set->sequence = 1;
+    char **members = nullptr;
+    size_t count = 0;
+    bool ok = true;
+    if (xpath_carrier_is_map(text) && xpath_array_members_of(text, &members, &count) == 1 && count > 0) {
+      for (size_t i = 0; ok && i < count; ++i) ok = xpath_item_text_add(ctx_, set, members[i]);
+      free_items(members, count);
+    } else {
+      ok = xpath_item_text_add(ctx_, set, text);
+    }
+    if (ok) return set;
+    xpath_nodeset_free(set);
     return nullptr;
   }
-  char *owned = nullptr;
-  const char *value = literal_text(ctx, text, &owned);
-  XPathAstNode *node = string_literal(value);
-  qv::rt_free(owned);
-  return node;
-}
+
+  XPathEvalContext *ctx_;
+  XPathAstNode **nodes_;
+  XPathScope scope_;
+  bool open_ = false;
+  size_t bound_ = 0;
+  XPathHiddenVariable hidden_[kMaxReferenceArguments] = {};
+};
 
 // The function item a value holds as its first item, or NULL.
 const char *function_item_of(const QuorvelXPathResult *value) {
@@ -373,10 +388,6 @@ QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *
   if (!reference_name(function_item, name)) return nullptr;
   if (count > kMaxReferenceArguments) count = kMaxReferenceArguments;
   XPathAstNode *args[kMaxReferenceArguments] = {};
-  bool ok = true;
-  for (size_t i = 0; ok && i < count; ++i)
-    ok = (args[i] = argument_node(ctx, argument_texts[i] != nullptr ? argument_texts[i] : "")) != nullptr;
-  QuorvelXPathResult *result = ok ? call_named(ctx, name, args, count) : nullptr;
-  for (size_t i = 0; i < count; ++i) ast_node_free(args[i]);
-  return result;
+  ReferenceArguments arguments(ctx, args);
+  return arguments.bind(argument_texts, count) ? call_named(ctx, name, args, count) : nullptr;
 }

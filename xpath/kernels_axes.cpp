@@ -81,7 +81,7 @@ QuorvelNode *first_child_of(const QuorvelNode *item) {
 // Runs `body(set_out, input)` on the popped set and wraps the output.
 template <typename Body>
 QuorvelXPathResult *map_set(VmStack *stack, Body body) {
-  XPathNodeArray *input = vm_pop_nodes(stack);
+  XPathNodeArray *input = vm_pop_step_input(stack);
   if (input == nullptr) return nullptr;
   XPathNodeArray *output = xpath_nodeset_new();
   bool ok = output != nullptr && body(output, input);

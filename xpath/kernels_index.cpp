@@ -199,7 +199,7 @@ bool descendants_by_walk(XPathNodeArray *out, const XPathNodeArray *in, const Vm
 
 QuorvelXPathResult *vm_apply_axis_descendant(XPathEvalContext *ctx, VmStack *stack, const char *name, bool any,
                                              bool or_self) {
-  XPathNodeArray *in = vm_pop_nodes(stack);
+  XPathNodeArray *in = vm_pop_step_input(stack);
   if (in == nullptr) return nullptr;
   VmNameTest test = vm_name_test(ctx, name, any);
   XPathNodeArray *out = xpath_nodeset_new();
@@ -244,7 +244,7 @@ QuorvelXPathResult *vm_apply_axis_descendant(XPathEvalContext *ctx, VmStack *sta
 
 QuorvelXPathResult *vm_apply_axis_descendant_pred_attr(XPathEvalContext *ctx, VmStack *stack,
                                                        const char *attribute, const char *value, bool or_self) {
-  XPathNodeArray *in = vm_pop_nodes(stack);
+  XPathNodeArray *in = vm_pop_step_input(stack);
   if (in == nullptr) return nullptr;
   XPathNodeArray *out = xpath_nodeset_new();
   bool ok = out != nullptr;
@@ -283,7 +283,7 @@ QuorvelXPathResult *vm_apply_axis_descendant_pred_attr(XPathEvalContext *ctx, Vm
 
 QuorvelXPathResult *vm_descendant_name_attr(XPathEvalContext *ctx, VmStack *stack, const char *name,
                                             const char *attribute, const char *value) {
-  XPathNodeArray *in = vm_pop_nodes(stack);
+  XPathNodeArray *in = vm_pop_step_input(stack);
   if (in == nullptr) return nullptr;
   VmNameTest test = vm_name_test(ctx, name, false);
   XPathNodeArray *out = xpath_nodeset_new();

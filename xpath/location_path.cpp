@@ -13,13 +13,14 @@
 #include "xpath/tree_root.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"
+#include "xpath/path_operands.h"
 
 namespace {
 
 // Replaces the working set with the step's result; false (the working set
 // released) when the step fails.
 bool run_step(XPathEvalContext *ctx, XPathNodeArray **working, const XPathAstNode *step) {
-  QuorvelXPathResult *result = evaluate_step(ctx, step, *working);
+  QuorvelXPathResult *result = xpath_path_set_is_nodes(ctx, *working) ? evaluate_step(ctx, step, *working) : nullptr;
   xpath_nodeset_free(*working);
   *working = nullptr;
   if (result == nullptr) return false;
@@ -123,11 +124,16 @@ QuorvelXPathResult *nodeset_result(XPathNodeArray *set) {
 }
 
 // The working set of a path that starts with a primary expression; NULL
-// with *empty set when the primary is no node set.
+// with *empty set when the primary is no node set (an empty result under
+// the XPath 1.0 rules, XPTY0019 from XPath 2.0 on).
 QuorvelXPathResult *primary_start(XPathEvalContext *ctx, const XPathAstNode *primary, XPathNodeArray **working) {
   QuorvelXPathResult *value = evaluate_expr(ctx, primary);
   if (value == nullptr) return nullptr;
   if (value->kind != QUORVEL_XPATH_NODESET) {
+    if (!xpath_path_value_is_nodes(ctx, value)) {
+      xpath_result_free(value);
+      return nullptr;
+    }
     xpath_result_free(value);
     return xpath_result_new(QUORVEL_XPATH_NODESET);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/carrier_format.h"
 #include "xpath/node_array.h"
 
 namespace {
@@ -23,6 +24,12 @@ Record *new_record(uint32_t kind) {
 }
 
 }  // namespace
+
+bool xpath_item_is_node(const QuorvelNode *item) {
+  if (item->kind != QUORVEL_NODE_ITEM) return true;
+  const char letter = carrier_letter(as_carrier(item)->text);
+  return letter == kCarrierNodeRef || letter == kCarrierAttribute;
+}
 
 QuorvelNode *as_segment_node(const char *bytes, size_t length) {
   auto *c = new_record<XPathItemCarrier>(QUORVEL_NODE_ITEM);

@@ -46,6 +46,10 @@ inline XPathItemCarrier *as_carrier(QuorvelNode *n) { return reinterpret_cast<XP
 inline const XPathItemCarrier *as_carrier(const QuorvelNode *n) {
   return reinterpret_cast<const XPathItemCarrier *>(n);
 }
+// True for an item that stands for a node: a tree node, an attribute or
+// namespace pseudo-node, or a carrier that refers to a node or attribute;
+// false for a carrier of an atomic value, a map, an array or a function.
+bool xpath_item_is_node(const QuorvelNode *item);
 
 // New carrier owning a NUL-terminated copy of the bytes, no anchor; NULL
 // when memory runs out. The bytes are stored as given: they are either a

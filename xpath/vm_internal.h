@@ -39,6 +39,10 @@ QuorvelXPathResult *vm_pop(VmStack *stack);
 // array); NULL with the failed flag set for an empty stack, another kind of
 // value (released) or no memory.
 XPathNodeArray *vm_pop_nodes(VmStack *stack);
+// The same for the input of a path step: a set holding an item that is no
+// node (an atomic value, a map, a function) also sets the failed flag, so
+// that the tree-walker applies the path operator's rules to it.
+XPathNodeArray *vm_pop_step_input(VmStack *stack);
 // A node-set result around the array; the array is freed and NULL given
 // when the record cannot be made. NULL arrays give NULL.
 QuorvelXPathResult *vm_nodes_result(XPathNodeArray *array);

@@ -95,7 +95,7 @@ QuorvelXPathResult *root_set(XPathEvalContext *ctx) {
 }
 
 QuorvelXPathResult *step_result(XPathEvalContext *ctx, VmStack *stack, const XPathAstNode *step) {
-  XPathNodeArray *input = vm_pop_nodes(stack);
+  XPathNodeArray *input = vm_pop_step_input(stack);
   if (input == nullptr || step == nullptr) {
     if (input != nullptr) xpath_nodeset_free(input);
     return nullptr;

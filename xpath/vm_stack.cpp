@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "xpath/node_array.h"
+#include "xpath/pseudo_node.h"
 #include "xpath/vm_internal.h"
 
 void vm_push(VmStack *stack, QuorvelXPathResult *value) {
@@ -53,6 +55,18 @@ XPathNodeArray *vm_pop_nodes(VmStack *stack) {
   xpath_result_free(value);
   if (array == nullptr) array = xpath_nodeset_new();
   if (array == nullptr) stack->failed = 1;
+  return array;
+}
+
+XPathNodeArray *vm_pop_step_input(VmStack *stack) {
+  XPathNodeArray *array = vm_pop_nodes(stack);
+  if (array == nullptr) return nullptr;
+  for (uint64_t i = 0; i < array->count; ++i) {
+    if (xpath_item_is_marker(array->items[i]) || xpath_item_is_node(array->items[i])) continue;
+    xpath_nodeset_free(array);
+    stack->failed = 1;
+    return nullptr;
+  }
   return array;
 }
 

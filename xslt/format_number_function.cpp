@@ -9,6 +9,7 @@
 #include "functions/number_picture.h"
 #include "functions/text_algorithms.h"
 #include "xpath/binding_sets.h"
+#include "xpath/numeric_argument.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 
@@ -84,6 +85,10 @@ XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
   (void)min_args, (void)max_args;
   auto *state = static_cast<XsltTransformState *>(user_data);
   QuorvelXPathResult *number = fn_eval_arg(ctx, args, nargs, 0);
+  if (number != nullptr && !xpath_check_numeric_argument(ctx, number, "format-number")) {
+    xpath_result_free(number);
+    return nullptr;
+  }
   double value = number != nullptr ? result_to_number(number) : 0;
   char *picture = xslt_fn_arg_string(ctx, args, nargs, 1);
   char *name = nargs > 2 ? xslt_fn_arg_string(ctx, args, nargs, 2) : qv::rt_strdup("");

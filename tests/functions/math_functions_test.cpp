@@ -50,7 +50,10 @@ TEST(MathFunctions, Values) {
   for (const auto &c : cases) EXPECT_EQ(d.num(c.expr), c.expected) << c.expr;
   EXPECT_TRUE(std::isnan(d.num("math:asin(2)")));
   EXPECT_TRUE(std::isnan(d.num("math:sqrt(-1)")));
-  EXPECT_TRUE(std::isnan(d.num("abs('abc')")));
+  // A string is no xs:numeric argument under the XPath 3.1 rules (F&O 3.1
+  // §4.4.1); its number() value, NaN, is the XPath 1.0 answer.
+  EXPECT_EQ(d.failure("abs('abc')").substr(0, 8), "XPTY0004");
+  EXPECT_TRUE(std::isnan(d.num("abs(number('abc'))")));
   EXPECT_EQ(d.str("abs(-3)"), "3");
 }
 

@@ -59,7 +59,9 @@ TEST(SequenceFunctions, ItemsTable) {
       {"index-of((1, 2), /r/s)", ""},
       {"index-of(('a', 'b', 'a'), 'a', 'http://www.w3.org/2005/xpath-functions/collation/codepoint')", "N:1|N:3"},
       {"index-of(('a', 'b', 'a'), 'a', 'any collation')", "<null: FOCH0002: unknown collation any collation>"},
-      {"index-of(/r/s, 'a')", ""},
+      // Elements are atomized to their untyped values, which compare as
+      // strings (F&O 3.1 §14.2.2), as attributes are.
+      {"index-of(/r/s, 'a')", "N:1"},
       {"index-of(/r/s/@id, '2')", "N:2"},
       {"zero-or-one(())", ""},
       {"exactly-one(5)", "untyped:5"},

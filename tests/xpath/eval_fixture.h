@@ -103,4 +103,17 @@ inline std::string text(const QuorvelXPathResult *r) {
   return r == nullptr ? "<null>" : xptest::take(xpath_to_string(r));
 }
 
+// The string value of the answer of the public entry at that language
+// version (3: XPath 3.1 rules, 1: XPath 1.0 rules), or "ERR " and the first
+// eight letters of the message (the code) when it fails.
+inline std::string versioned_answer(QuorvelDocument *doc, const char *expression, int version) {
+  int status = 0;
+  xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expression, version, &status));
+  if (r == nullptr) {
+    const char *error = quorvel_document_last_error(doc);
+    return std::string("ERR ") + std::string(error ? error : "").substr(0, 8);
+  }
+  return text(r.get());
+}
+
 }  // namespace evaltest

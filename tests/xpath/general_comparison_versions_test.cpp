@@ -14,15 +14,7 @@ namespace {
 
 constexpr char kDoc[] = "<r a=\" +2 \"><n>7</n><n>12abc</n><s>b</s></r>";
 
-std::string answer(QuorvelDocument *doc, const char *expression, int version) {
-  int status = 0;
-  xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expression, version, &status));
-  if (r == nullptr) {
-    const char *error = quorvel_document_last_error(doc);
-    return std::string("ERR ") + std::string(error ? error : "").substr(0, 8);
-  }
-  return evaltest::text(r.get());
-}
+using evaltest::versioned_answer;
 
 struct Row {
   const char *expression;
@@ -50,8 +42,8 @@ TEST(GeneralComparisonVersions, UntypedStringAndBooleanAgainstNumbers) {
       {"'10' < '9'", "true", "false"},
   };
   for (const Row &row : rows) {
-    EXPECT_EQ(answer(doc.get(), row.expression, 3), row.version3) << "version 3: " << row.expression;
-    EXPECT_EQ(answer(doc.get(), row.expression, 1), row.version1) << "version 1: " << row.expression;
+    EXPECT_EQ(versioned_answer(doc.get(), row.expression, 3), row.version3) << "version 3: " << row.expression;
+    EXPECT_EQ(versioned_answer(doc.get(), row.expression, 1), row.version1) << "version 1: " << row.expression;
   }
 }
 
