@@ -14,6 +14,7 @@
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xslt/declared_types.h"
+#include "xslt/evaluate_functions.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -174,6 +175,12 @@ QUORVEL_XSLT_HANDLER(op_evaluate) {
     if (!state->failed && push_map_params(state, instruction, context, &names))
       namespaces = context_namespaces(state, instruction, context);
   }
+  char unavailable[128];
+  if (!state->failed &&
+      xslt_evaluate_unavailable_call(compiled, namespaces != nullptr ? namespaces : state->namespaces, unavailable,
+                                     sizeof unavailable))
+    xslt_fail(state, "XTDE3160: %s() is not available in the target expression of xsl:evaluate (line %d)",
+              unavailable, static_cast<int>(instruction->line));
   if (!state->failed) {
     // The expression's own static base URI, seen by static-base-uri().
     XsltInstruction scope = *instruction;
