@@ -167,7 +167,8 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
   if (!result) return 0;
   // Items of a sequence being built: each copy a node of its own, without
   // a parent (an attribute or a document node stays one).
-  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_copies(state, result);
+  if (xslt_sequence_capture_here(state))
+    return xslt_sequence_capture_copies(state, result, instruction->copy_accumulators != 0);
   copy_of_result(state, result);
   xslt_release_value(result);
   return 0;

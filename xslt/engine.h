@@ -106,8 +106,10 @@ bool xslt_sequence_capture_here(const XsltTransformState *state);
 // Appends the items of a value (taken over) to the sequence being captured.
 int xslt_sequence_capture_add(XsltTransformState *state, QuorvelXPathResult *value);
 // Appends deep copies of the value's items (taken over), as
-// xslt_copy_of_items makes them, to the sequence being captured.
-int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value);
+// xslt_copy_of_items makes them, to the sequence being captured; with
+// `keep_accumulators` the copies keep the accumulator values of the items.
+int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value,
+                                 bool keep_accumulators = false);
 // A parentless namespace node (prefix "" for the default namespace)
 // appended to the sequence being captured.
 int xslt_sequence_capture_namespace(XsltTransformState *state, const char *prefix, const char *uri);
