@@ -77,6 +77,8 @@ TEST(XsltEvaluateFunctions, OtherFunctionsStayAvailable) {
       {"'deep-equal(1, 1)'", "<r>true</r>"},
       {"concat(\"key('k', '\", 1, \"')\")", "ERR XTDE3160"},          // a computed text is checked the same
       {"'&quot;key(1)&quot;'", "<r>key(1)</r>"},                      // a name inside a string is no call
+      {"'1 +'", "ERR XTDE3160"},                                      // no XPath expression at all
+      {"'(1, 2'", "ERR XTDE3160"},
   };
   for (const Row &row : kRows) EXPECT_EQ(evaluated(row.xpath), row.expected) << row.xpath;
 }
