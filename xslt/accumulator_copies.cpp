@@ -15,18 +15,17 @@ bool copied_tree_root(const QuorvelNode *node) {
          node->kind != QUORVEL_NODE_NAMESPACE;
 }
 
-// The item nodes of the array that are copied as trees, counted, and the
-// `index`th of them.
-QuorvelNode *tree_item(const XPathNodeArray *nodes, size_t index, size_t *count) {
-  QuorvelNode *found = nullptr;
-  size_t seen = 0;
-  for (uint64_t i = 0; nodes != nullptr && i < nodes->count; ++i) {
-    if (!copied_tree_root(nodes->items[i])) continue;
-    if (seen == index) found = nodes->items[i];
-    ++seen;
-  }
-  *count = seen;
-  return found;
+// The number of the array's items that are copied as trees.
+size_t tree_count(const XPathNodeArray *nodes) {
+  size_t count = 0;
+  for (uint64_t i = 0; nodes != nullptr && i < nodes->count; ++i) count += copied_tree_root(nodes->items[i]) ? 1 : 0;
+  return count;
+}
+
+// The place of the next item from `at` on that is copied as a tree.
+uint64_t next_tree(const XPathNodeArray *nodes, uint64_t at) {
+  while (at < nodes->count && !copied_tree_root(nodes->items[at])) ++at;
+  return at;
 }
 
 // The node of the original at the place `node` has in the copy, found by
@@ -56,26 +55,28 @@ QuorvelNode *matching_node(QuorvelNode *copy_root, QuorvelNode *original_root, Q
 }  // namespace
 
 bool xslt_acc_copies_note(XsltTransformState *state, const XPathNodeArray *items, const XPathNodeArray *copies) {
-  size_t item_count = 0, copy_count = 0;
-  tree_item(items, 0, &item_count);
-  tree_item(copies, 0, &copy_count);
-  if (item_count != copy_count) return true;
-  for (size_t i = 0; i < item_count; ++i) {
-    size_t ignored = 0;
-    QuorvelNode *original = tree_item(items, i, &ignored);
-    QuorvelNode *copy = tree_item(copies, i, &ignored);
-    if (original->kind != copy->kind) continue;
-    auto *record = static_cast<XsltAccumulatorCopy *>(qv::rt_calloc(1, sizeof(XsltAccumulatorCopy)));
-    if (record == nullptr) {
-      xslt_fail(state, "out of memory while copying");
-      return false;
-    }
-    // An original that is a copy itself hands on its own original.
-    record->original = xslt_acc_copy_original(state, original);
-    record->copy = copy;
-    record->next = state->accumulator_copies;
-    state->accumulator_copies = record;
+  if (items == nullptr || copies == nullptr || tree_count(items) != tree_count(copies)) return true;
+  for (uint64_t i = next_tree(items, 0), c = next_tree(copies, 0); i < items->count && c < copies->count;
+       i = next_tree(items, i + 1), c = next_tree(copies, c + 1)) {
+    QuorvelNode *original = items->items[i], *copy = copies->items[c];
+    if (original->kind == copy->kind && !xslt_acc_copy_note(state, original, copy)) return false;
   }
+  return true;
+}
+
+bool xslt_acc_copy_note(XsltTransformState *state, QuorvelNode *original, QuorvelNode *copy) {
+  auto *record = static_cast<XsltAccumulatorCopy *>(qv::rt_calloc(1, sizeof(XsltAccumulatorCopy)));
+  if (record == nullptr) {
+    xslt_fail(state, "out of memory while copying");
+    return false;
+  }
+  // An original that is a copy itself hands on its own original.
+  record->original = xslt_acc_copy_original(state, original);
+  record->copy = copy;
+  record->next = state->accumulator_copies;
+  state->accumulator_copies = record;
+  // The copy's tree stays for the run: a record never outlives its node.
+  xslt_fragments_escape(state);
   return true;
 }
 

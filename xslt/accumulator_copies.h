@@ -19,6 +19,9 @@ struct XsltAccumulatorCopy {
 // same place (markers and atomic values aside); nothing when the two do not
 // pair up. False when memory runs out (the run has failed).
 bool xslt_acc_copies_note(XsltTransformState *state, const XPathNodeArray *items, const XPathNodeArray *copies);
+// Records `copy` as the root of a copy of `original`. False when memory
+// runs out (the run has failed).
+bool xslt_acc_copy_note(XsltTransformState *state, QuorvelNode *original, QuorvelNode *copy);
 // The node of an original whose accumulator values the node of a recorded
 // copy carries; the node itself when it lies in no recorded copy.
 QuorvelNode *xslt_acc_copy_original(const XsltTransformState *state, QuorvelNode *node);

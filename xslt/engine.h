@@ -307,7 +307,9 @@ void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelEl
 void out_append_text(XsltTransformState *state, QuorvelElement *parent, const char *text);
 XsltNodeCell *xslt_append_fragment_node(XsltTransformState *state, QuorvelNode *node);
 QuorvelElement *out_copy_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *source);
-void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent);
+// The element copied deep under `parent`; its copy, or NULL when there is
+// none to look at (nothing copied, or a failure).
+QuorvelElement *copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent);
 // A deep copy of a node of any kind at the output position (a document
 // node: its children), as xsl:copy-of writes it.
 void xslt_copy_item(XsltTransformState *state, QuorvelNode *item);

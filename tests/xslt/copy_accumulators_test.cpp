@@ -55,6 +55,18 @@ constexpr Row kRows[] = {
      "{$v/accumulator-before('count')}",
      "ERR XTDE3362"},
     {"nor has a copy made by fn:copy-of", "", "{copy-of(//p[1])/accumulator-after('count')}", "ERR XTDE3362"},
+    {"a copy inside an element of a temporary tree", kUses,
+     "<xsl:variable name='t'><w><xsl:copy-of select='//p[2]' copy-accumulators='yes'/></w></xsl:variable>"
+     "{$t/w/p/b/accumulator-before('count')} {$t/w/accumulator-before('count')}",
+     "<r>7 1</r>"},
+    {"a copy at the top of a temporary tree", kUses,
+     "<xsl:variable name='t'><xsl:copy-of select='//p[1]' copy-accumulators='yes'/></xsl:variable>"
+     "{$t/p/accumulator-after('count')}",
+     "<r>4</r>"},
+    {"a copy inside a temporary tree from a source without accumulators", "",
+     "<xsl:variable name='t'><w><xsl:copy-of select='//p[2]' copy-accumulators='yes'/></w></xsl:variable>"
+     "{$t/w/p/accumulator-before('count')}",
+     "ERR XTDE3362"},
     {"a temporary tree has every accumulator, and so has its copy", "",
      "<xsl:variable name='t'><x><y/><z/></x></xsl:variable>"
      "<xsl:variable name='v' as='element()'><xsl:copy-of select='$t/x/z' copy-accumulators='yes'/></xsl:variable>"
