@@ -239,7 +239,10 @@ char *base64_text(const uint8_t *bytes, size_t length) {
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-bool parameter_value_known(string_view key, string_view value, Collation *out) {
+// Whether the parameter's value is one this collation follows exactly
+// (F&O 3.1 §5.3.3); the strength and alternate values are recorded. A value
+// it does not follow is passed over, unless the URI says fallback=no.
+bool parameter_honoured(string_view key, string_view value, Collation *out) {
   auto yes_no = [&] { return value == "yes" || value == "no"; };
   if (key == "fallback") return yes_no();
   if (key == "strength") {
@@ -255,27 +258,47 @@ bool parameter_value_known(string_view key, string_view value, Collation *out) {
     out->blanked = value == "blanked" || value == "shifted";
     return out->blanked || value == "non-ignorable";
   }
+  // The built-in table is the root order, which English keeps.
   if (key == "lang") return value.empty() || value.substr(0, 2) == "en" || value == "und";
-  if (key == "version" || key == "reorder") return true;
-  if (key == "caseFirst") return value == "upper" || value == "lower";
-  if (key == "maxVariable") return value == "punct" || value == "space";
+  if (key == "version") return true;
+  // No script is moved, no case put first and no variable class but
+  // punctuation ignored: only the values that ask for none of that.
+  if (key == "reorder") return value.empty();
+  if (key == "caseFirst") return value == "off";
+  if (key == "maxVariable") return value == "punct";
   if (key == "backwards" || key == "normalization" || key == "caseLevel" || key == "numeric")
     return value == "no";
   return false;
 }
 
-bool uca_parameters(string_view query, Collation *out) {
-  bool fallback = query.find("fallback=no") == string_view::npos;
+// Each key=value parameter of the query (separated by ';' or '&'); false
+// as soon as `visit` returns false or a parameter has no '='.
+template <typename Visit>
+bool each_parameter(string_view query, Visit visit) {
   while (!query.empty()) {
     size_t end = query.find_first_of(";&");
     string_view part = query.substr(0, end);
     query = end == string_view::npos ? string_view() : query.substr(end + 1);
-    size_t eq = part.find('=');
     if (part.empty()) continue;
-    if (eq == string_view::npos) return false;
-    if (!parameter_value_known(part.substr(0, eq), part.substr(eq + 1), out) && !fallback) return false;
+    size_t eq = part.find('=');
+    if (eq == string_view::npos || !visit(part.substr(0, eq), part.substr(eq + 1))) return false;
   }
   return true;
+}
+
+bool fallback_refused(string_view query) {
+  bool refused = false;
+  each_parameter(query, [&](string_view key, string_view value) {
+    if (key == "fallback") refused = value == "no";
+    return true;
+  });
+  return refused;
+}
+
+bool uca_parameters(string_view query, Collation *out) {
+  const bool strict = fallback_refused(query);
+  return each_parameter(
+      query, [&](string_view key, string_view value) { return parameter_honoured(key, value, out) || !strict; });
 }
 
 }  // namespace
@@ -294,6 +317,12 @@ bool collation_from_uri(const char *uri, Collation *out) {
   if (rest.empty()) return true;
   if (rest[0] != '?') return false;
   return uca_parameters(rest.substr(1), out);
+}
+
+bool collation_refuses_fallback(const char *uri) {
+  string_view u(uri != nullptr ? uri : "");
+  if (u.substr(0, kUcaUri.size()) != kUcaUri || u.size() == kUcaUri.size() || u[kUcaUri.size()] != '?') return false;
+  return fallback_refused(u.substr(kUcaUri.size() + 1));
 }
 
 bool collation_from_arg(XPathEvalContext *ctx, XPathAstNode *node, Collation *out) {

@@ -18,8 +18,13 @@ struct Collation {
   bool blanked = false;  // alternate=blanked: spaces and punctuation ignored
 };
 
-// Reads a collation URI; false when it names no collation of this library.
+// Reads a collation URI; false when it names no collation of this library,
+// or a UCA collation with fallback=no whose parameters it cannot follow
+// exactly (F&O 3.1 §5.3.3).
 bool collation_from_uri(const char *uri, Collation *out);
+// Whether the URI is a UCA collation URI with fallback=no: one the caller
+// may not replace by another collation.
+bool collation_refuses_fallback(const char *uri);
 // Evaluates a collation argument into *out; false (FOCH0002 for an unknown
 // collation) when the call must fail.
 bool collation_from_arg(XPathEvalContext *ctx, XPathAstNode *node, Collation *out);

@@ -188,6 +188,10 @@ XPATH_CORE_HANDLER(exslt_math_atan2) {
   return fn_number_result(std::atan2(y, x));
 }
 
+// EXSLT defines math:constant only for the constants it lists and a number
+// of digits: another name, or a precision that is no number, leaves the
+// call undefined, which XSLT makes a dynamic error (XTDE1420). A precision
+// below one asks for no digit at all: NaN.
 XPATH_CORE_HANDLER(exslt_math_constant) {
   (void)user_data, (void)min_args, (void)max_args;
   char *name = nullptr;
@@ -197,14 +201,24 @@ XPATH_CORE_HANDLER(exslt_math_constant) {
     qv::rt_free(name);
     return nullptr;
   }
-  double value = NAN;
-  for (const NamedConstant &constant : kConstants) {
-    if (constant.name != name || std::isnan(precision) || precision < 1) continue;
-    size_t length = precision < static_cast<double>(constant.digits.size()) ? static_cast<size_t>(precision)
-                                                                             : constant.digits.size();
-    value = xpath_text_to_number(constant.digits.substr(0, length), true);
+  const NamedConstant *known = nullptr;
+  for (const NamedConstant &constant : kConstants)
+    if (constant.name == name) known = &constant;
+  if (known == nullptr || std::isnan(precision)) {
+    if (known == nullptr)
+      xpath_context_error(ctx, "XTDE1420: math:constant: '%s' is not one of the constants EXSLT defines", name);
+    else
+      xpath_context_error(ctx, "XTDE1420: math:constant: the precision of '%s' is not a number", name);
+    qv::rt_free(name);
+    return nullptr;
   }
   qv::rt_free(name);
+  double value = NAN;
+  if (precision >= 1) {
+    size_t length = precision < static_cast<double>(known->digits.size()) ? static_cast<size_t>(precision)
+                                                                           : known->digits.size();
+    value = xpath_text_to_number(known->digits.substr(0, length), true);
+  }
   return fn_number_result(value);
 }
 

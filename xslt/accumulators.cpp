@@ -12,6 +12,7 @@
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xpath/user_functions.h"
+#include "xslt/accumulator_copies.h"
 #include "xslt/accumulator_values.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
@@ -302,6 +303,8 @@ QuorvelXPathResult *accumulator_value(XPathEvalContext *ctx, XPathAstNode **args
     return failure;
   }
   qv::rt_free(name);
+  // A node of a copy that keeps accumulator values reads them on its original.
+  node = xslt_acc_copy_original(state, node);
   QuorvelDocument *document = xslt_node_document(node, state->source_document);
   if (!document) return nullptr;
   if (document == state->source_document && !applicable(state->stylesheet, accumulator->name))
@@ -379,6 +382,7 @@ void xslt_accs_free(XsltTransformState *state) {
     values = next;
   }
   state->accumulator_values = nullptr;
+  xslt_acc_copies_free(state);
 }
 
 QuorvelXPathResult *xslt_fn_accumulator_before(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,

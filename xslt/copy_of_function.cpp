@@ -4,6 +4,7 @@
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xpath/value_carrier.h"
+#include "xslt/accumulator_copies.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 
@@ -25,6 +26,12 @@ XSLT_FUNCTION_HANDLER(xslt_fn_copy_of) {
   }
   if (items == nullptr) return nullptr;
   QuorvelXPathResult *copies = xslt_copy_of_items(state, items);
+  // The copies keep the accumulator values of the originals (XSLT 3.0 §18.3).
+  if (copies != nullptr && copies->kind == QUORVEL_XPATH_NODESET &&
+      !xslt_acc_copies_note(state, items, copies->value.nodes)) {
+    xpath_result_free(copies);
+    copies = nullptr;
+  }
   xpath_nodeset_free(items);
   if (copies == nullptr) xpath_context_error(ctx, "%s", state->message);
   return copies;

@@ -11,6 +11,7 @@
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xpath/value_carrier.h"
+#include "xslt/accumulator_copies.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -42,13 +43,18 @@ void copy_attribute_node(XsltTransformState *state, QuorvelNode *node) {
 }
 
 // One item of a copied node set, by its kind; a document node copies its
-// top-level nodes (which are never document nodes themselves).
-void copy_item(XsltTransformState *state, QuorvelNode *item) {
+// top-level nodes (which are never document nodes themselves). With
+// `keep_accumulators` a copied element keeps the accumulator values of the
+// original.
+void copy_item(XsltTransformState *state, QuorvelNode *item, bool keep_accumulators = false) {
   QuorvelElement *parent = state->output_parent;
   switch (item->kind) {
-    case QUORVEL_NODE_ELEMENT:
-      copy_node_deep(state, item, parent);
+    case QUORVEL_NODE_ELEMENT: {
+      QuorvelElement *copy = copy_node_deep(state, item, parent);
+      if (keep_accumulators && copy != nullptr && !(state->direct_mode && !state->capturing))
+        xslt_acc_copy_note(state, item, quorvel_element_as_node(copy));
       return;
+    }
     case QUORVEL_NODE_TEXT:
       write_node_text(state, item);
       return;
@@ -74,7 +80,7 @@ void copy_item(XsltTransformState *state, QuorvelNode *item) {
       QuorvelDocument *doc = reinterpret_cast<QuorvelDocumentNodeRecord *>(item)->document;
       if (!doc) return;
       for (QuorvelNode *n = xpath_document_first_child(doc); n; n = xpath_next_top_level(n))
-        if (n->kind != QUORVEL_NODE_DOCUMENT) copy_item(state, n);
+        if (n->kind != QUORVEL_NODE_DOCUMENT) copy_item(state, n, keep_accumulators);
       return;
     }
     default:
@@ -82,7 +88,7 @@ void copy_item(XsltTransformState *state, QuorvelNode *item) {
   }
 }
 
-void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
+void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result, bool keep_accumulators = false) {
   const XPathNodeArray *nodes = result->kind == QUORVEL_XPATH_NODESET ? result->value.nodes : nullptr;
   if (!nodes || nodes->count == 0) {
     if (result->kind == QUORVEL_XPATH_NODESET) return;
@@ -104,7 +110,7 @@ void copy_of_result(XsltTransformState *state, QuorvelXPathResult *result) {
     if (xpath_item_is_marker(item)) continue;
     if (item->kind != QUORVEL_NODE_ITEM) {
       after_atomic = false;
-      copy_item(state, item);
+      copy_item(state, item, keep_accumulators);
       continue;
     }
     char *text = get_node_text(item);
@@ -167,8 +173,9 @@ QUORVEL_XSLT_HANDLER(op_copy_of) {
   if (!result) return 0;
   // Items of a sequence being built: each copy a node of its own, without
   // a parent (an attribute or a document node stays one).
-  if (xslt_sequence_capture_here(state)) return xslt_sequence_capture_copies(state, result);
-  copy_of_result(state, result);
+  if (xslt_sequence_capture_here(state))
+    return xslt_sequence_capture_copies(state, result, instruction->copy_accumulators != 0);
+  copy_of_result(state, result, instruction->copy_accumulators != 0);
   xslt_release_value(result);
   return 0;
 }

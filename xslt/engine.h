@@ -106,8 +106,10 @@ bool xslt_sequence_capture_here(const XsltTransformState *state);
 // Appends the items of a value (taken over) to the sequence being captured.
 int xslt_sequence_capture_add(XsltTransformState *state, QuorvelXPathResult *value);
 // Appends deep copies of the value's items (taken over), as
-// xslt_copy_of_items makes them, to the sequence being captured.
-int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value);
+// xslt_copy_of_items makes them, to the sequence being captured; with
+// `keep_accumulators` the copies keep the accumulator values of the items.
+int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value,
+                                 bool keep_accumulators = false);
 // A parentless namespace node (prefix "" for the default namespace)
 // appended to the sequence being captured.
 int xslt_sequence_capture_namespace(XsltTransformState *state, const char *prefix, const char *uri);
@@ -305,7 +307,9 @@ void out_place_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelEl
 void out_append_text(XsltTransformState *state, QuorvelElement *parent, const char *text);
 XsltNodeCell *xslt_append_fragment_node(XsltTransformState *state, QuorvelNode *node);
 QuorvelElement *out_copy_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *source);
-void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent);
+// The element copied deep under `parent`; its copy, or NULL when there is
+// none to look at (nothing copied, or a failure).
+QuorvelElement *copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent);
 // A deep copy of a node of any kind at the output position (a document
 // node: its children), as xsl:copy-of writes it.
 void xslt_copy_item(XsltTransformState *state, QuorvelNode *item);

@@ -5,7 +5,7 @@
 // XTTE3210) or absent when the attribute is not given; namespace-context
 // gives the in-scope namespaces of a node, base-uri the static base URI, and
 // the as attribute a required type (XPTY0004). A text that does not compile
-// writes nothing.
+// is a static error of the target expression: XTDE3160.
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +14,7 @@
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xslt/declared_types.h"
+#include "xslt/evaluate_functions.h"
 #include "xslt/engine.h"
 
 namespace {
@@ -162,8 +163,14 @@ QUORVEL_XSLT_HANDLER(op_evaluate) {
   xslt_release_value(source);
   if (text == nullptr) return state->failed ? -1 : 0;
   QuorvelXPathCompiled *compiled = quorvel_xpath_compile(text);
+  if (compiled == nullptr) {
+    const char *why = quorvel_last_error();
+    xslt_fail(state, "XTDE3160: the target expression of xsl:evaluate \"%s\" is no XPath expression (line %d): %s",
+              text, static_cast<int>(instruction->line), why != nullptr ? why : "");
+    qv::rt_free(text);
+    return -1;
+  }
   qv::rt_free(text);
-  if (compiled == nullptr) return 0;
   QuorvelNode *node = nullptr;
   XsltVariableBinding *mark = state->variables;
   QuorvelXPathNamespaceSet *namespaces = nullptr;
@@ -174,6 +181,12 @@ QUORVEL_XSLT_HANDLER(op_evaluate) {
     if (!state->failed && push_map_params(state, instruction, context, &names))
       namespaces = context_namespaces(state, instruction, context);
   }
+  char unavailable[128];
+  if (!state->failed &&
+      xslt_evaluate_unavailable_call(compiled, namespaces != nullptr ? namespaces : state->namespaces, unavailable,
+                                     sizeof unavailable))
+    xslt_fail(state, "XTDE3160: %s() is not available in the target expression of xsl:evaluate (line %d)",
+              unavailable, static_cast<int>(instruction->line));
   if (!state->failed) {
     // The expression's own static base URI, seen by static-base-uri().
     XsltInstruction scope = *instruction;

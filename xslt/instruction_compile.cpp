@@ -392,6 +392,7 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       break;
     case kXsltCopyOf:
       in->select = compile("select");
+      in->copy_accumulators = xslt_attr_yes(element, "copy-accumulators");
       break;
     case kXsltCopy:
       in->select = compile("select");

@@ -93,11 +93,11 @@ void copy_child_leaf(XsltTransformState *state, QuorvelElement *parent, QuorvelN
 
 }  // namespace
 
-void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent) {
-  if (!state || !copyable_element(source)) return;
+QuorvelElement *copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelElement *parent) {
+  if (!state || !copyable_element(source)) return nullptr;
   auto *top = reinterpret_cast<QuorvelElement *>(source);
   QuorvelElement *top_copy = copy_element(state, parent, top, true);
-  if (!top_copy) return;
+  if (!top_copy) return nullptr;
   QuorvelElement *source_parent = top;
   QuorvelElement *copy_parent = top_copy;
   QuorvelNode *node = element_first_child(top);
@@ -118,7 +118,7 @@ void copy_node_deep(XsltTransformState *state, QuorvelNode *source, QuorvelEleme
       }
       node = quorvel_node_get_next_sibling(node);
     }
-    if (source_parent == top) return;
+    if (source_parent == top) return top_copy;
     node = quorvel_node_get_next_sibling(&source_parent->header);
     source_parent = element_parent(source_parent);
     copy_parent = element_parent(copy_parent);

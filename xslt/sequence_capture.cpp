@@ -18,6 +18,7 @@
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
 #include "xpath/value_carrier.h"
+#include "xslt/accumulator_copies.h"
 #include "xslt/engine.h"
 #include "xslt/text_joining.h"
 
@@ -285,9 +286,15 @@ QuorvelXPathResult *xslt_copy_of_items(XsltTransformState *state, const XPathNod
   return result;
 }
 
-int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value) {
+int xslt_sequence_capture_copies(XsltTransformState *state, QuorvelXPathResult *value, bool keep_accumulators) {
   XPathNodeArray *items = xpath_result_take_items(nullptr, value);
   QuorvelXPathResult *copies = items ? xslt_copy_of_items(state, items) : nullptr;
+  if (copies != nullptr && keep_accumulators && copies->kind == QUORVEL_XPATH_NODESET &&
+      !xslt_acc_copies_note(state, items, copies->value.nodes)) {
+    xslt_release_value(copies);
+    xpath_nodeset_free(items);
+    return -1;
+  }
   xpath_nodeset_free(items);
   if (!copies) {
     if (!state->failed) xslt_fail(state, "out of memory while copying");

@@ -13,6 +13,7 @@
 #include "core/element.h"
 #include "core/growable_array.h"
 #include "core/last_error.h"
+#include "xslt/default_collation.h"
 #include "xslt/xslt_compile.h"
 
 namespace {
@@ -447,6 +448,7 @@ class Checker {
   void value(QuorvelElement *element, std::string_view local, std::string_view attribute, const char *text) {
     if (!text || std::strchr(text, '{')) return;
     std::string_view given = trimmed(text);
+    if (attribute == "default-collation") return default_collation(element, given);
     if ((attribute == "validation" || attribute == "default-validation") && given == "strict") {
       not_schema_aware(element, attribute, given);
       return;
@@ -487,6 +489,24 @@ class Checker {
     return digit;
   }
 
+  // XTSE0125 for a list naming no collation; FOCH0002 for a UCA collation
+  // with fallback=no, which the expressions would not follow (they compare
+  // strings by code point).
+  void default_collation(QuorvelElement *element, std::string_view list) {
+    std::string_view chosen;
+    switch (xslt_default_collation_fault(list, &chosen)) {
+      case XsltDefaultCollationFault::None:
+        return;
+      case XsltDefaultCollationFault::NoneRecognised:
+        return fail("XTSE0125", element, "default-collation=\"%.*s\" names no collation this processor knows",
+                    static_cast<int>(list.size()), list.data());
+      case XsltDefaultCollationFault::NotApplied:
+        return fail("FOCH0002", element,
+                    "default-collation %.*s has fallback=no, and expressions compare strings by code point only",
+                    static_cast<int>(chosen.size()), chosen.data());
+    }
+  }
+
   void literal_attributes(QuorvelElement *element) {
     for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a && !failed_; a = quorvel_attribute_next(a)) {
       const char *uri = quorvel_attribute_namespace_uri(a);
@@ -497,6 +517,7 @@ class Checker {
         not_schema_aware(element, attribute, "strict");
         return;
       }
+      if (attribute == "default-collation" && given) default_collation(element, trimmed(given));
       if (!list_has_word(kLiteralStandard, attribute) && version(element) <= 3.0)
         fail("XTSE0805", element, "<%s> has an attribute %s in the XSLT namespace that XSLT does not define",
              quorvel_element_get_name(element), quorvel_attribute_get_name(a));

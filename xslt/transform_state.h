@@ -24,6 +24,7 @@ struct QuorvelXPathResult;
 // stage defines its record in its own header; the state only holds them.
 struct XsltKeyIndex;
 struct XsltAccumulatorValues;
+struct XsltAccumulatorCopy;
 struct XsltLoadedDocument;
 struct XsltFunctionBinding;
 struct XsltGeneratedIdTable;
@@ -258,6 +259,7 @@ struct XsltTransformState {
 
   XsltKeyIndex *key_indexes;
   XsltAccumulatorValues *accumulator_values;
+  XsltAccumulatorCopy *accumulator_copies;  // copies keeping their originals' accumulator values
   XsltLoadedDocument *loaded_documents;
   QuorvelXPathResult *function_result;
   int32_t function_result_set;

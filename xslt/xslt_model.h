@@ -231,6 +231,7 @@ struct XsltInstruction {
   uint32_t group_adjacent;
   XsltMatchPattern *group_starting_with;
   XsltMatchPattern *group_ending_with;
+  uint32_t copy_accumulators;  // xsl:copy-of copy-accumulators="yes"
   uint32_t group_composite;  // xsl:for-each-group composite="yes": a key is the whole sequence
   char *group_collation;     // xsl:for-each-group: the collation as written (a value template)
   QuorvelXPathCompiled *context_item;

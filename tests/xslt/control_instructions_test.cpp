@@ -160,9 +160,10 @@ TEST(XsltMessage, DirectRunsPrintEachMessageOnce) {
   }
 }
 
-TEST(XsltEvaluate, WritesTheValueAsTextAndIgnoresBadText) {
+TEST(XsltEvaluate, WritesTheValueAsTextAndFailsOnBadText) {
   EXPECT_EQ(run("<xsl:evaluate xpath=\"concat('1','+1')\"/>"), "<out>2</out>");
-  EXPECT_EQ(run("a<xsl:evaluate xpath=\"'1+('\"/>b"), "<out>ab</out>");
+  // A text that is no XPath expression fails the run (XSLT 3.0 §10.4, XTDE3160).
+  EXPECT_EQ(run("a<xsl:evaluate xpath=\"'1+('\"/>b"), "<null>");
   EXPECT_EQ(run("<xsl:evaluate xpath=\"'$x * 2'\"><xsl:with-param name='x' select='21'/></xsl:evaluate>"),
             "<out>42</out>");
   // Without context-item the focus of the expression is absent (XSLT 3.0

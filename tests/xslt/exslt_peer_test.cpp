@@ -154,6 +154,11 @@ constexpr KnownDifference kKnownDifferences[] = {
     {"date:add('999999999999-12-31', 'P1D')",
      "xsltproc writes the thirteen-digit year 1000000000000; the library keeps years to twelve digits, so that "
      "every day number stays exact, and gives \"\" for a sum beyond them"},
+    {"math:constant('foo', 3)",
+     "EXSLT defines math:constant for its listed constants only; xsltproc gives NaN for another name, the library "
+     "raises XTDE1420 (XSLT 3.0: arguments outside the rules of an extension function are a dynamic error)"},
+    {"math:constant('PI', number('x'))",
+     "a precision that is no number leaves math:constant undefined: xsltproc gives NaN, the library XTDE1420"},
 };
 
 bool numbers_agree(const std::string &a, const std::string &b) {
