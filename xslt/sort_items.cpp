@@ -14,6 +14,7 @@
 #include "xpath/typed_compare.h"
 #include "xpath/value_carrier.h"
 #include "xslt/engine.h"
+#include "xslt/key_value_count.h"
 #include "xslt/language_tag.h"
 
 namespace {
@@ -245,7 +246,11 @@ class SortTable {
       // Content gives the atomized items it makes.
       QuorvelXPathResult *result = key->select ? xslt_eval(state, key->select, item)
                                                : xslt_capture_sequence(state, key->body, item, true);
-      if (!result) return qv::rt_strdup("");
+      if (!result) return state->failed ? nullptr : qv::rt_strdup("");
+      if (!xslt_key_value_single(state, result, "xsl:sort", key->line, key->backwards_compatible != 0)) {
+        xslt_release_value(result);
+        return nullptr;
+      }
       if (typed) read_typed_number(result, typed);
       char *text = xpath_to_string(result);
       xslt_release_value(result);
