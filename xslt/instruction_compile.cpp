@@ -459,6 +459,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltIterate:
     case kXsltBreak:
     case kXsltOnCompletion:
+    case kXsltTry:
+    case kXsltCatch:
       in->select = compile("select");
       break;
     case kXsltForEachGroup:
