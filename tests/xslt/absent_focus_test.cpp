@@ -1,8 +1,8 @@
-// Where the focus is absent (XSLT 3.0 §7.6 xsl:on-completion, §10.3 the
-// body of a stylesheet function) the context item, position and size are
-// absent: reading them is XPDY0002, xsl:number without select or value
-// is XTTE0990, xsl:copy XTTE0945; variables and the items they hold are
-// read as anywhere. Answers checked against Saxon-HE.
+// Within xsl:on-completion (XSLT 3.0 §7.6) the context item, position and
+// size are absent: reading them is XPDY0002, xsl:number without select or
+// value is XTTE0990, xsl:copy XTTE0945, key() without its third argument
+// XTDE1270; variables and the items they hold are read as anywhere.
+// Answers checked against Saxon-HE.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +27,7 @@ std::string on_completion(const std::string &body) {
           body +
           "</xsl:on-completion><xsl:next-iteration><xsl:with-param name='n' select='$n + 1'/>"
           "<xsl:with-param name='s' select='($s, .)'/></xsl:next-iteration></xsl:iterate>",
-      kSource);
+      kSource, "<xsl:key name='k' match='k' use='.'/>");
 }
 
 TEST(AbsentFocus, InOnCompletion) {
@@ -47,6 +47,12 @@ TEST(AbsentFocus, InOnCompletion) {
        "<out>1 1;2 2;3 3;</out>"},
       {"<xsl:copy-of select='$s[2]/k'/>", "<out><k>2</k></out>"},
       {"<xsl:value-of select='count($s[1]/..//k)'/>", "<out>3</out>"},
+      {"<xsl:value-of select=\"key('k', '2')\"/>", "run error XTDE1270"},
+      {"<xsl:value-of select=\"key('k', '2', $s[1]/..)\"/>", "<out>2</out>"},
+      {"<xsl:value-of select=\"id('x')\"/>", "run error XPDY0002"},
+      {"<xsl:value-of select='generate-id()'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='@a'/>", "run error XPDY0002"},
+      {"<xsl:next-match/>", "run error XTDE0560"},
   };
   for (const Row &row : rows) EXPECT_EQ(on_completion(row.body), row.expected) << row.body;
   // The select attribute of xsl:on-completion is read with the same absent focus.
