@@ -25,6 +25,9 @@ TEST(KeyCardinality, SortKeysOfSeveralItemsFail) {
       {"<xsl:for-each select='//i'><xsl:sort select='k[1]'/><xsl:value-of select='k[1]'/></xsl:for-each>",
        "<out>23</out>"},
       {"<xsl:for-each select='//i'><xsl:sort select='(1, 2)'/>x</xsl:for-each>", "run error XTTE1020"},
+      // A lone item's key is computed, and judged, too.
+      {"<xsl:for-each select='//i[1]'><xsl:sort select='k'/>x</xsl:for-each>", "run error XTTE1020"},
+      {"<xsl:for-each select='//i[2]'><xsl:sort select='k'/>x</xsl:for-each>", "<out>x</out>"},
       {"<xsl:for-each select='//i'><xsl:sort><xsl:sequence select='k/string()'/></xsl:sort>x</xsl:for-each>",
        "run error XTTE1020"},
       {"<xsl:for-each select='//i'><xsl:sort><xsl:value-of select='k'/></xsl:sort>"
