@@ -170,6 +170,7 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
   if (instruction->select) return xslt_for_each_selected(state, instruction, context, apply_to_selected);
   // Without select the children are processed: a text or attribute
   // context has none (its built-in rule is not the same thing).
+  if (!xslt_focus_present(state, context, "XPDY0002", "xsl:apply-templates without select")) return -1;
   if (!context || (context->kind != QUORVEL_NODE_ELEMENT && context->kind != QUORVEL_NODE_DOCUMENT)) return 0;
   return xslt_apply_to_node(state, applied_mode(state, instruction), context, instruction->body);
 }

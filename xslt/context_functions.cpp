@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
+#include "xpath/eval_context.h"
 #include "xpath/item_texts.h"
 #include "xpath/node_array.h"
 #include "xslt/xslt_functions.h"
@@ -46,6 +47,10 @@ XSLT_FUNCTION_HANDLER(xslt_fn_current_real) {
   (void)ctx, (void)args, (void)nargs, (void)min_args, (void)max_args;
   XsltTransformState *state = state_of(user_data);
   QuorvelNode *node = state != nullptr ? state->current_node : nullptr;
+  if (node == nullptr && state != nullptr && state->focus_absent) {
+    xpath_absent_focus_error(ctx, "current()");
+    return nullptr;
+  }
   return node != nullptr ? nodes_result(&node, 1) : empty_nodeset();
 }
 

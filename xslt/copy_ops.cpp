@@ -227,7 +227,7 @@ QUORVEL_XSLT_HANDLER(op_copy) {
 namespace {
 
 int copy_shallow(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
-  if (!context) return 0;
+  if (!context) return xslt_focus_present(state, context, "XTTE0945", "xsl:copy") ? 0 : -1;
   if (state->direct_mode && !state->capturing) return xslt_direct_copy(state, instruction, context);
   switch (context->kind) {
     case QUORVEL_NODE_ELEMENT: {

@@ -166,6 +166,11 @@ void xslt_describe_template(const XsltTemplate *tmpl, char *out, size_t size);
 // Fails the run with XTDE0560 for `instruction` (xsl:apply-imports or
 // xsl:next-match) run where the current template rule is absent; -1.
 int xslt_rule_absent(XsltTransformState *state, const char *instruction);
+// Whether an instruction that reads the context item without an
+// expression (`what` names it) has one: where the focus is absent and the
+// context is NULL, fails the run with `code` (XPDY0002, or the
+// instruction's own code) and is false.
+bool xslt_focus_present(XsltTransformState *state, const QuorvelNode *context, const char *code, const char *what);
 // Whether the run has stack left for one more nested instruction; when it
 // has not, the run fails with a message naming the template.
 bool xslt_stack_left(XsltTransformState *state);

@@ -460,6 +460,8 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltIterate:
     case kXsltBreak:
     case kXsltOnCompletion:
+    case kXsltTry:
+    case kXsltCatch:
       in->select = compile("select");
       break;
     case kXsltForEachGroup:
@@ -800,6 +802,8 @@ XsltSortKey *parse_sorts(XsltCompileContext *ctx, QuorvelElement *element) {
     key->case_order_avt = template_of("case-order");
     key->collation = copy_attr(child, "collation");
     key->lang = copy_attr(child, "lang");
+    key->line = quorvel_node_line(quorvel_element_as_node(child));
+    key->backwards_compatible = xslt_compile_below_version_2(ctx, child);
     *tail = key;
     tail = &key->next;
   }

@@ -106,8 +106,12 @@ QUORVEL_XSLT_HANDLER(op_iterate) {
     if (const XsltInstruction *completion = on_completion_of(instruction)) {
       XsltVariableBinding *mark = state->variables;
       push_copies(state, params);
-      result = completion->select ? op_sequence(state, completion, context)
-                                  : xslt_exec_instrs(state, completion->body, context);
+      // XSLT 3.0 §7.6: the context item, position and size are absent
+      // there (the iteration is over).
+      XsltFocusAbsent absent(state);
+      state->position = state->size = 0;
+      result = completion->select ? op_sequence(state, completion, nullptr)
+                                  : xslt_exec_instrs(state, completion->body, nullptr);
       xslt_pop_vars_to(state, mark);
     }
   }

@@ -1,8 +1,9 @@
 // Static rules of xsl:iterate's control instructions (XSLT 3.0 §8.4):
 // xsl:break and xsl:next-iteration stand in a tail position of the
-// iterate's body (XTSE3120); xsl:break and xsl:on-completion take a select
-// attribute or content, not both (XTSE3125); xsl:next-iteration passes only
-// parameters that the iterate declares (XTSE3130).
+// iterate's body (XTSE3120); xsl:next-iteration passes only parameters
+// that the iterate declares (XTSE3130). A select beside content (XTSE3125)
+// is judged with the other instructions that take one or the other
+// (select_content_checks.cpp).
 #include <cstring>
 #include <string_view>
 
@@ -53,20 +54,6 @@ QuorvelElement *iterate_in_tail_position(QuorvelElement *element) {
   return nullptr;
 }
 
-bool has_content(QuorvelElement *element) {
-  for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(element)); child;
-       child = quorvel_node_next_sibling(child)) {
-    int kind = quorvel_node_get_type(child);
-    if (kind == QUORVEL_NODE_ELEMENT) {
-      if (!is_xsl(quorvel_node_as_element(child), "fallback")) return true;
-    } else if (kind == QUORVEL_NODE_TEXT ? !only_xml_space(quorvel_text_node_get_content(child))
-                                         : kind == QUORVEL_NODE_CDATA) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string_view trimmed(const char *text) {
   std::string_view view = text ? text : "";
   size_t start = view.find_first_not_of(" \t\r\n");
@@ -87,9 +74,6 @@ bool declares_param(QuorvelElement *iterate, std::string_view name) {
 bool xslt_check_iteration_rules(const char *module_uri, QuorvelElement *element) {
   if (!element || !xslt_uri_is_xslt(element)) return true;
   std::string_view local = xslt_local_name(element);
-  if ((local == "break" || local == "on-completion") && quorvel_element_has_attribute(element, "select") &&
-      has_content(element))
-    return xslt_rule_fail(module_uri, element, "XTSE3125", "a select attribute and content are both given");
   if (local != "break" && local != "next-iteration") return true;
   QuorvelElement *iterate = iterate_in_tail_position(element);
   if (!iterate)

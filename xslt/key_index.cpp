@@ -367,6 +367,13 @@ QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size
     qv::rt_free(name);
     return nullptr;
   }
+  if (nargs < 3 && ctx->context_node == nullptr) {
+    // Without $top the context node's tree is searched: there must be one.
+    xpath_context_error(ctx, "XTDE1270: key(): there is no context node to search from");
+    std::memcpy(ctx->error_code, "XTDE1270", 9);
+    qv::rt_free(name);
+    return nullptr;
+  }
   bool memory_out = false;
   // key($name, $value, $top): only nodes at or under $top.
   QuorvelXPathResult *top_argument = nargs > 2 ? fn_eval_arg(ctx, args, nargs, 2) : nullptr;

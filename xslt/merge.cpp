@@ -11,6 +11,7 @@
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"
+#include "xslt/key_value_count.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ class MergeRun {
         }
       if (keys && keys->opcode == kXsltMergeKey && keys->start_at == 1) g_merge_desc = 1;
       const XPathNodeArray *nodes = selected->value.nodes;
-      for (size_t i = 0; i < nodes->count; ++i) add_entry(state, keys, nodes->items[i], j);
+      for (size_t i = 0; i < nodes->count && !state->failed; ++i) add_entry(state, keys, nodes->items[i], j);
     }
   }
 
@@ -152,6 +153,12 @@ class MergeRun {
     for (const XsltInstruction *k = keys; k && key; k = k->next) {
       if (k->opcode != kXsltMergeKey || !k->select) continue;
       QuorvelXPathResult *value = xslt_eval(state, k->select, node);
+      // Unlike a sort key, a merge key has no backwards-compatible reading.
+      if (value && !xslt_key_value_single(state, value, "xsl:merge-key", k->line, false)) {
+        xslt_release_value(value);
+        qv::rt_free(key);
+        return nullptr;
+      }
       char *text = value ? xpath_to_string(value) : qv::rt_strdup("");
       xslt_release_value(value);
       if (!text) {
@@ -207,6 +214,7 @@ QUORVEL_XSLT_HANDLER(op_merge) {
   MergeRun run;
   if (!run.prepare(instruction)) return 0;
   run.collect(state, instruction, context);
+  if (state->failed) return -1;
   run.sort();
   return run.run(state, context);
 }

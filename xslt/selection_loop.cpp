@@ -54,6 +54,7 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
   for (uint64_t i = 0; i < nodes->count; ++i)
     if (!xpath_item_is_marker(nodes->items[i])) array[count++] = nodes->items[i];
   if (instruction->sort_keys) xslt_sort_items(state, instruction, context, array, count);
+  if (state->failed) count = 0;  // a key that could not be computed (XTTE1020, XTDE1030)
   uint64_t saved_position = state->position, saved_size = state->size;
   state->size = count;
   int result = 0;
@@ -65,5 +66,5 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
   state->size = saved_size;
   qv::rt_free(array);
   xslt_release_value(selected);
-  return result;
+  return state->failed ? -1 : result;
 }

@@ -84,6 +84,10 @@ int xslt_add_sequence_value(XsltTransformState *state, const XsltInstruction *in
     xslt_fail(state, "xsl:perform-sort: out of memory");
     return -1;
   }
+  if (instruction->sort_keys && state->failed) {  // a key that could not be computed (XTTE1020, XTDE1030)
+    xslt_release_value(value);
+    return -1;
+  }
   return write_value(state, value, false);
 }
 

@@ -14,6 +14,7 @@
 #include "xpath/typed_compare.h"
 #include "xpath/value_carrier.h"
 #include "xslt/engine.h"
+#include "xslt/key_value_count.h"
 #include "xslt/language_tag.h"
 
 namespace {
@@ -168,7 +169,7 @@ class SortTable {
     for (const XsltSortKey *key = keys_; key; key = key->next, ++row)
       settings_[row] = settings_of(state, key, context);
     const uint64_t saved_position = state->position, saved_size = state->size;
-    bool ok = fill_rows(state, items) && comparable_rows(state);
+    bool ok = fill_rows(state, items) && (items_ < 2 || comparable_rows(state));
     state->position = saved_position;
     state->size = saved_size;
     return ok;
@@ -245,7 +246,11 @@ class SortTable {
       // Content gives the atomized items it makes.
       QuorvelXPathResult *result = key->select ? xslt_eval(state, key->select, item)
                                                : xslt_capture_sequence(state, key->body, item, true);
-      if (!result) return qv::rt_strdup("");
+      if (!result) return state->failed ? nullptr : qv::rt_strdup("");
+      if (!xslt_key_value_single(state, result, "xsl:sort", key->line, key->backwards_compatible != 0)) {
+        xslt_release_value(result);
+        return nullptr;
+      }
       if (typed) read_typed_number(result, typed);
       char *text = xpath_to_string(result);
       xslt_release_value(result);
@@ -289,10 +294,13 @@ bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instructi
                      QuorvelNode *const *items, size_t count, void (*before)(void *data, size_t index), void *data,
                      size_t *order) {
   for (size_t i = 0; i < count; ++i) order[i] = i;
-  if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return false;
+  // A lone item is in order, but its keys are computed all the same: they
+  // may be in error (XTTE1020).
+  if (!state || !instruction || !items || count < 1 || !instruction->sort_keys) return false;
   if (count > SIZE_MAX / (3 * sizeof(size_t))) return false;
   SortTable table(instruction->sort_keys, count);
   if (!table.ready() || !table.fill(state, context, items, before, data)) return false;
+  if (count < 2) return true;
   auto *scratch = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   if (!scratch) return false;
   merge_sort(table, order, scratch, count);
@@ -302,7 +310,7 @@ bool xslt_sort_order(XsltTransformState *state, const XsltInstruction *instructi
 
 void xslt_sort_items(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
                      QuorvelNode **items, size_t count) {
-  if (!state || !instruction || !items || count < 2 || !instruction->sort_keys) return;
+  if (!state || !instruction || !items || count < 1 || !instruction->sort_keys) return;
   if (count > SIZE_MAX / (2 * sizeof(size_t))) return;
   auto *order = static_cast<size_t *>(qv::rt_alloc(count * sizeof(size_t)));
   auto *sorted = static_cast<QuorvelNode **>(qv::rt_alloc(count * sizeof(QuorvelNode *)));

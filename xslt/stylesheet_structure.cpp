@@ -315,6 +315,7 @@ class Checker {
     // A 1.0 module keeps the leniency of 1.0 processors on these rules.
     if (!failed_ && version(element) >= 2.0 && !xslt_check_element_rules(uri_, element)) failed_ = true;
     if (!failed_ && version(element) >= 2.0 && !xslt_check_grouping_rules(uri_, element)) failed_ = true;
+    if (!failed_ && version(element) >= 2.0 && !xslt_check_select_or_content(uri_, element)) failed_ = true;
     if (!failed_ && local == "choose") choose_children(element);
   }
 

@@ -35,7 +35,9 @@ const char *context_item_text(QuorvelNode *context) {
 QUORVEL_XSLT_HANDLER(op_value_of) {
   const char *value = nullptr;
   char *owned = nullptr;
-  if (instruction->select_is_dot) {
+  // The shortcuts need a context node; without one (an absent focus) the
+  // expression is evaluated and says so.
+  if (instruction->select_is_dot && context) {
     value = context_item_text(context);
     if (!value) value = owned = get_node_text(context);
   } else if (!instruction->select && !instruction->body) {
@@ -43,7 +45,7 @@ QUORVEL_XSLT_HANDLER(op_value_of) {
   } else if (!instruction->select) {
     if (xslt_simple_content(state, instruction, context, &owned) != 0) return -1;
     value = owned;
-  } else if (instruction->select_attribute) {
+  } else if (instruction->select_attribute && context) {
     QuorvelElement *element = quorvel_node_as_element(context);
     value = element ? quorvel_element_attribute(element, instruction->select_attribute) : nullptr;
     if (!value) value = "";

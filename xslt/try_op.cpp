@@ -27,7 +27,10 @@ QUORVEL_XSLT_HANDLER(op_try) {
   char saved_message[kXsltMessageSize];
   std::memcpy(saved_message, state->message, sizeof saved_message);
   state->failed = 0;
-  int result = xslt_exec_instrs(state, instruction->body, context);
+  // With a select attribute, its value is the try's (the content is then
+  // only the catch clauses).
+  int result = instruction->select ? op_sequence(state, instruction, context)
+                                   : xslt_exec_instrs(state, instruction->body, context);
   if (!state->failed) {
     state->failed = saved_failed;
     std::memcpy(state->message, saved_message, sizeof saved_message);
@@ -46,7 +49,7 @@ QUORVEL_XSLT_HANDLER(op_try) {
   state->message[0] = '\0';
   XsltVariableBinding *mark = state->variables;
   xslt_push_var(state, "err:description", description);
-  result = xslt_exec_instrs(state, handler->body, context);
+  result = handler->select ? op_sequence(state, handler, context) : xslt_exec_instrs(state, handler->body, context);
   xslt_pop_vars_to(state, mark);
   return result;
 }

@@ -438,9 +438,13 @@ bool xslt_check_element_rules(const char *module_uri, QuorvelElement *element);
 bool xslt_check_grouping_rules(const char *module_uri, QuorvelElement *element);
 // False, with the last error, when an xsl:break or xsl:next-iteration stands
 // other than in a tail position of an xsl:iterate, passes a parameter the
-// iterate does not declare, or an xsl:break or xsl:on-completion has both
-// a select attribute and content.
+// iterate does not declare.
 bool xslt_check_iteration_rules(const char *module_uri, QuorvelElement *element);
+// False, with the last error, when an instruction that takes a select
+// attribute or content has both (XTSE0840, XTSE0870, XTSE0880, XTSE0910,
+// XTSE0940, XTSE1015, XTSE1040, XTSE3125, XTSE3140, XTSE3150, XTSE3185,
+// XTSE3200, XTSE3280).
+bool xslt_check_select_or_content(const char *module_uri, QuorvelElement *element);
 // False, after setting the last error "CODE: place xsl:local: detail" for
 // the XSLT element `at` of the module.
 bool xslt_rule_fail(const char *uri, QuorvelElement *at, const char *code, const char *detail);

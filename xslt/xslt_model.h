@@ -180,6 +180,8 @@ struct XsltSortKey {
   char *case_order_avt;
   char *collation;  // as written (a value template); NULL when absent
   char *lang;       // as written (a value template); NULL when absent
+  int32_t line;     // of the xsl:sort element, 0 when unknown
+  uint32_t backwards_compatible;  // a value of several items gives its first (below 2.0)
   XsltSortKey *next;
 };
 

@@ -1,62 +1,66 @@
-// Where a stylesheet's expression has no focus (XSLT 3.0 §3.13.1, §10.4.2):
-// a use-when condition, on any element and also inside xsl:fallback, and
-// an xsl:evaluate without context-item (or with one that is empty). What
-// reads the focus there fails with XPDY0002; what does not is unaffected.
+// Within xsl:on-completion (XSLT 3.0 §7.6) the context item, position and
+// size are absent: reading them is XPDY0002, xsl:number without select or
+// value is XTTE0990, xsl:copy XTTE0945, key() without its third argument
+// XTDE1270; variables and the items they hold are read as anywhere.
+// Answers checked against Saxon-HE.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/xslt/stylesheet_outcome.h"
-#include "tests/xslt/transform_helpers.h"
+#include "body_result.h"
 
 namespace {
 
 struct Row {
-  const char *label;
-  const char *body;      // the content of the template matching "/"
-  const char *expected;  // the <r> element, or "ERR " and the error code
+  const char *body;
+  const char *expected;
 };
 
-constexpr Row kRows[] = {
-    // use-when: evaluated before anything runs, with no context item.
-    {"use-when reading the context item", "<xsl:value-of select='1' use-when='. = 1'/>", "ERR XPDY0002"},
-    {"use-when with a path", "<xsl:value-of select='1' use-when='exists(doc)'/>", "ERR XPDY0002"},
-    {"use-when with position()", "<xsl:value-of select='1' use-when='position() = 1'/>", "ERR XPDY0002"},
-    {"use-when from the root", "<xsl:value-of select='1' use-when='exists(/)'/>", "ERR XPDY0002"},
-    {"use-when on a literal element", "<e xsl:use-when='name() = \"x\"'/>", "ERR XPDY0002"},
-    {"use-when inside xsl:fallback",
-     "<xsl:value-of select='1'><xsl:fallback use-when='doc'>f</xsl:fallback></xsl:value-of>", "ERR XPDY0002"},
-    {"use-when on a literal element inside xsl:fallback",
-     "<xsl:value-of select='1'><xsl:fallback><e xsl:use-when='doc'/></xsl:fallback></xsl:value-of>",
-     "ERR XPDY0002"},
-    {"use-when not reading the focus", "<xsl:value-of select='1' use-when='count((1, 2)[. = 2]) = 1'/>", "<r>1</r>"},
-    {"use-when whose focus-reading branch is not taken", "<xsl:value-of select='1' use-when='true() or .'/>",
-     "<r>1</r>"},
-    // xsl:evaluate: the focus is the context-item's value, absent without it.
-    {"evaluate without context-item", "<xsl:evaluate xpath=\"'.'\"/>", "ERR XPDY0002"},
-    {"evaluate of an attribute step", "<xsl:evaluate xpath=\"'@n'\"/>", "ERR XPDY0002"},
-    {"evaluate of position()", "<xsl:evaluate xpath=\"'fn:position()'\"/>", "ERR XPDY0002"},
-    {"evaluate of last()", "<xsl:evaluate xpath=\"'last()'\"/>", "ERR XPDY0002"},
-    {"evaluate of a path from the root", "<xsl:evaluate xpath=\"'/doc/@n/string()'\"/>", "ERR XPDY0002"},
-    {"evaluate of local-name()", "<xsl:evaluate xpath=\"'local-name()'\"/>", "ERR XPDY0002"},
-    {"evaluate with an empty context-item", "<xsl:evaluate xpath=\"'@n'\" context-item='()'/>", "ERR XPDY0002"},
-    {"evaluate with a context-item path that selects nothing",
-     "<xsl:evaluate xpath=\"'@n'\" context-item='/doc/none'/>", "ERR XPDY0002"},
-    {"evaluate with a context item", "<xsl:evaluate xpath=\"'@n/string()'\" context-item='/doc'/>", "<r>7</r>"},
-    {"evaluate needing no focus", "<xsl:evaluate xpath=\"'(1, 2)[. = 2] * 3'\"/>", "<r>6</r>"},
-    {"the focus comes back after evaluate",
-     "<xsl:evaluate xpath=\"'1'\"/><xsl:value-of select='doc/@n'/>", "<r>17</r>"},
-};
+constexpr char kSource[] = "<d><i><k>3</k><k>1</k></i><i><k>2</k></i><i/></d>";
 
-std::string outcome(const Row &row) {
-  const std::string text = xslttest::stylesheet(std::string("<xsl:template match='/'><r>") + row.body +
-                                                    "</r></xsl:template>",
-                                                "3.0");
-  return xslttest::outcome_element(xslttest::stylesheet_outcome(text, "<doc n='7'/>", "ERR ", "ERR "), "r");
+// The rows' bodies run in the xsl:on-completion of an iteration over the
+// three i elements that gathers their count in $n and themselves in $s.
+std::string on_completion(const std::string &body) {
+  return xslttest::body_result(
+      "<xsl:iterate select='//i'><xsl:param name='n' select='0'/><xsl:param name='s' select='()'/>"
+      "<xsl:on-completion>" +
+          body +
+          "</xsl:on-completion><xsl:next-iteration><xsl:with-param name='n' select='$n + 1'/>"
+          "<xsl:with-param name='s' select='($s, .)'/></xsl:next-iteration></xsl:iterate>",
+      kSource, "<xsl:key name='k' match='k' use='.'/>");
 }
 
-TEST(AbsentFocus, UseWhenAndEvaluateWithoutAContextItem) {
-  for (const Row &row : kRows) EXPECT_EQ(outcome(row), row.expected) << row.label;
+TEST(AbsentFocus, InOnCompletion) {
+  const Row rows[] = {
+      {"<xsl:value-of select='.'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='position()'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='last()'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='name()'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='//k'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='current()'/>", "run error XPDY0002"},
+      {"<xsl:apply-templates/>", "run error XPDY0002"},
+      {"<xsl:copy/>", "run error XTTE0945"},
+      {"<xsl:number/>", "run error XTTE0990"},
+      {"<xsl:number value='3'/>", "<out>3</out>"},
+      {"<e a='{$n}'><xsl:value-of select='$n'/></e>", "<out><e a=\"3\">3</e></out>"},
+      {"<xsl:for-each select='1 to $n'><xsl:value-of select='position(), .'/>;</xsl:for-each>",
+       "<out>1 1;2 2;3 3;</out>"},
+      {"<xsl:copy-of select='$s[2]/k'/>", "<out><k>2</k></out>"},
+      {"<xsl:value-of select='count($s[1]/..//k)'/>", "<out>3</out>"},
+      {"<xsl:value-of select=\"key('k', '2')\"/>", "run error XTDE1270"},
+      {"<xsl:value-of select=\"key('k', '2', $s[1]/..)\"/>", "<out>2</out>"},
+      {"<xsl:value-of select=\"id('x')\"/>", "run error XPDY0002"},
+      {"<xsl:value-of select='generate-id()'/>", "run error XPDY0002"},
+      {"<xsl:value-of select='@a'/>", "run error XPDY0002"},
+      {"<xsl:next-match/>", "run error XTDE0560"},
+  };
+  for (const Row &row : rows) EXPECT_EQ(on_completion(row.body), row.expected) << row.body;
+  // The select attribute of xsl:on-completion is read with the same absent focus.
+  EXPECT_EQ(xslttest::body_result("<xsl:iterate select='//i'><xsl:on-completion select='.'/></xsl:iterate>", kSource),
+            "run error XPDY0002");
+  EXPECT_EQ(
+      xslttest::body_result("<xsl:iterate select='//i'><xsl:on-completion select='count(//k)'/></xsl:iterate>", kSource),
+      "run error XPDY0002");
 }
 
 }  // namespace

@@ -162,7 +162,10 @@ TEST(XsltResultInstructions, SequenceWritesItemsAsText) {
       {"<xsl:perform-sort select=\"/r/i\"/>", "<out><i>b</i><i>a</i></out>"},
       // Text nodes are copied as nodes: no space joins them.
       {"<xsl:sequence select=\"/r/i/text()\"/>", "<out>ba</out>"},
-      {"<xsl:sequence select=\"/r/i\">ignored</xsl:sequence>", "<out><i>b</i><i>a</i></out>"},
+      // Beside select only xsl:fallback may stand, and is not run (other
+      // content is XTSE3185).
+      {"<xsl:sequence select=\"/r/i\"><xsl:fallback>ignored</xsl:fallback></xsl:sequence>",
+       "<out><i>b</i><i>a</i></out>"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(body(run_templates(in_root(c.content), "<r><i>b</i><i>a</i></r>", "2.0")), c.expected) << c.content;
