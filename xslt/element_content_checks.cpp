@@ -205,9 +205,11 @@ class ElementRules {
       if (!uri)
         return fail("XTSE0808", element_, "xsl:%.*s: %s names \"%s\", which is not a declared prefix", attribute,
                     prefix);
-      // A reserved namespace names no extension instruction (XSLT 3.0 §3.7.1).
+      // A reserved namespace names no extension instruction. The suite asks
+      // XTSE0085 here in one case and XTSE0800 in another for the same
+      // stylesheet; Saxon-HE gives XTSE0085.
       if (attribute[1] == 'x' && attribute[2] == 't' && reserved_namespace(uri))
-        return fail("XTSE0800", element_, "xsl:%.*s: %s names \"%s\", whose namespace is reserved", attribute,
+        return fail("XTSE0085", element_, "xsl:%.*s: %s names \"%s\", whose namespace is reserved", attribute,
                     prefix);
     }
     return true;

@@ -1,6 +1,6 @@
 // Rules bounded by the stylesheet module: an embedded stylesheet takes no
 // xpath-default-namespace from the document around it, and no extension
-// instruction is named in a namespace XSLT 3.0 reserves (XTSE0800).
+// instruction is named in a namespace XSLT 3.0 reserves (XTSE0085).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +44,7 @@ TEST(ModuleBoundaryRules, ReservedNamespacesNameNoExtensionInstructions) {
                                                std::string("xmlns:e='") + c.namespace_uri +
                                                    "' extension-element-prefixes='e'");
     std::string error = !xslt && quorvel_last_error() ? quorvel_last_error() : "";
-    EXPECT_EQ(error.substr(0, 9) == "XTSE0800:", c.reserved) << c.namespace_uri << ": " << error;
+    EXPECT_EQ(error.substr(0, 9) == "XTSE0085:", c.reserved) << c.namespace_uri << ": " << error;
     if (!c.reserved) {
       EXPECT_TRUE(xslt) << c.namespace_uri << ": " << error;
     }
