@@ -585,7 +585,24 @@ XPathAstNode *parse_path_continuation(XPathParseState *state, XPathAstNode *expr
     ast_node_free(path);
     return nullptr;
   }
-  if (!ast_node_append(path, parse_relative_location_path(state))) {
+  XPathAstNode *relative = parse_relative_location_path(state);
+  if (relative && is_simple_map(relative)) {
+    // `E/a/f()`: the chain of expression steps stays on top and the path
+    // `E/a` takes the place of its leftmost operand, so the steps map over
+    // the nodes the path reaches, whichever tree they are in.
+    XPathAstNode *parent = relative;
+    while (is_simple_map(parent->children[0])) parent = parent->children[0];
+    XPathAstNode *leftmost = parent->children[0];
+    parent->children[0] = nullptr;
+    if (!ast_node_append(path, leftmost)) {  // leftmost is freed on failure
+      ast_node_free(path);
+      ast_node_free(relative);
+      return nullptr;
+    }
+    parent->children[0] = path;
+    return relative;
+  }
+  if (!ast_node_append(path, relative)) {
     ast_node_free(path);
     return nullptr;
   }
