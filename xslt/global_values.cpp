@@ -522,6 +522,7 @@ QuorvelXPathResult *xslt_eval_with_globals(void *data, const QuorvelXPathCompile
   // whichever tree the node is in: a pattern such as doc('a.xml')//x is
   // tested at nodes of other documents.
   QuorvelDocument *functions = state->source_document ? state->source_document : document;
+  XsltRegexGroupsHidden hidden(state);
   return quorvel_xpath_compiled_eval_ctx(expression, functions, node,
                                          state->namespaces, state->global_variables, 1, 1, nullptr,
                                          state->stylesheet != nullptr && state->stylesheet->version < 2,

@@ -13,6 +13,7 @@ QuorvelXPathResult *pattern_eval_with_vars(void *state, const QuorvelXPathCompil
   // current() stays the node being matched, whichever node the part of the
   // pattern is evaluated at.
   auto *run = static_cast<XsltTransformState *>(state);
+  XsltRegexGroupsHidden hidden(run);
   return xslt_eval_current(run, expression, node, run->current_node ? run->current_node : node);
 }
 

@@ -337,6 +337,33 @@ struct XsltTransformState {
   uint32_t any_counts_next;  // the place the next new instruction takes
 };
 
+// Within a pattern the captured substrings of xsl:analyze-string are the
+// empty sequence (regex-group() gives ""), whatever instruction the
+// pattern is tested in: hidden while the guard lives.
+class XsltRegexGroupsHidden {
+ public:
+  explicit XsltRegexGroupsHidden(XsltTransformState *state)
+      : state_(state), subject_(state->regex_subject), matches_(state->regex_matches),
+        slots_(state->regex_slot_count) {
+    state->regex_subject = nullptr;
+    state->regex_matches = nullptr;
+    state->regex_slot_count = 0;
+  }
+  ~XsltRegexGroupsHidden() {
+    state_->regex_subject = subject_;
+    state_->regex_matches = matches_;
+    state_->regex_slot_count = slots_;
+  }
+  XsltRegexGroupsHidden(const XsltRegexGroupsHidden &) = delete;
+  XsltRegexGroupsHidden &operator=(const XsltRegexGroupsHidden &) = delete;
+
+ private:
+  XsltTransformState *state_;
+  char *subject_;
+  XsltRegexMatch *matches_;
+  size_t slots_;
+};
+
 // Makes the focus absent for evaluations at a NULL context node while it
 // lives; put back on leaving.
 class XsltFocusAbsent {

@@ -29,6 +29,7 @@ TEST(SuiteCasesValues, GiveTheExpectedResults) {
       "boolean-069",        // a 1.0 stylesheet compares sequences of strings and numbers pair by pair, as numbers
       "type-0129",          // QNames held in a variable compare by namespace and local name, not by prefix
       "key-002",            // key() as the last step of a path over a temporary tree searches that tree
+      "analyze-string-076", // regex-group() in a group-starting-with pattern gives the empty string
   };
   for (const char *name : cases) EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
