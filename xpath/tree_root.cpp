@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "xpath/document_children.h"
 #include "xpath/eval_context.h"
+#include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 
 QuorvelNode *xpath_any_parent(const QuorvelNode *node) {
@@ -28,7 +29,18 @@ QuorvelNode *xpath_tree_root(const QuorvelNode *node) {
 bool xpath_path_root_document(XPathEvalContext *ctx, QuorvelDocument **doc) {
   *doc = ctx->document;
   const QuorvelNode *node = ctx->context_node;
-  if (node == nullptr || node->kind == QUORVEL_NODE_ITEM) return true;
+  if (node == nullptr) return true;
+  if (node->kind == QUORVEL_NODE_ITEM) {
+    // From XPath 2.0 on an atomic context item has no tree (XPTY0020); a
+    // node held as an item is read from the document as before.
+    const bool atomic = !xpath_item_is_node(node) && !xpath_item_is_marker(node);
+    if (atomic && (ctx->xsd_number_text || ctx->xquery_mode)) {
+      xpath_context_error(ctx, "XPTY0020: the context item of a path from the root is not a node");
+      std::memcpy(ctx->error_code, "XPTY0020", 9);
+      return false;
+    }
+    return true;
+  }
   QuorvelDocument *own = nullptr;
   if (node->kind == QUORVEL_NODE_DOCUMENT) {
     // The document node of a rootless document is none of the data model.

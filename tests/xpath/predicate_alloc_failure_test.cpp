@@ -30,7 +30,9 @@ const formstest::Case kCases[] = {
     {"//person[name[. = concat('p', '2')]]/name", "p2"},
     {"//item[position() > 1][@id != concat('a', '9')]/name", "n7"},
     {"(//item)[@id = concat('a', '9')]/name", "n9"},
-    {"('x')[count(//item[@id = concat('a', '3')]) = 1]", "x"},
+    // An atomic item has no tree of its own: the document is reached
+    // through a variable (`//` at 'x' would be XPTY0020).
+    {"let $d := (/) return ('x')[count($d//item[@id = concat('a', '3')]) = 1]", "x"},
     {"//item[some $n in name satisfies $n = concat('n', '9')]/name", "n9"},
     {"//person[every $i in profile/@income satisfies $i < 50000]/name", "p2"},
 };
