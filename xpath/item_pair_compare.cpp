@@ -131,15 +131,16 @@ int untyped_against(XPathEvalContext *ctx, XPathOperatorKind code, const Quorvel
   const std::string_view value = xpath_trim_space(text);
   int verdict = -1;
   if (typed_class == ItemClass::kNumber) {
-    char canonical[64 + 160];
-    if (value.size() > 64 || xpath_cast_lexical("xs:double", value, canonical) == CastLexical::Invalid) {
+    char *canonical = static_cast<char *>(qv::rt_alloc(xpath_cast_lexical_room(value.size())));
+    if (canonical != nullptr && xpath_cast_lexical("xs:double", value, canonical) == CastLexical::Invalid) {
       fail(ctx, "FORG0001", "not a valid xs:double: ", text);
-    } else {
-      double number = 0, other = 0;
-      number = xpath_typed_number_text(text);
+    } else if (canonical != nullptr) {
+      const double number = xpath_typed_number_text(text);
+      double other = 0;
       if (number_of(typed, &other) == 0)
         verdict = untyped_first ? xpath_numbers_hold(code, number, other) : xpath_numbers_hold(code, other, number);
     }
+    qv::rt_free(canonical);
   } else if (typed_class == ItemClass::kBoolean) {
     const bool is_true = value == "true" || value == "1", is_false = value == "false" || value == "0";
     if (!is_true && !is_false) {
@@ -226,7 +227,7 @@ struct Items {
 };
 
 // Which classes of item an operand holds, one bit per class.
-unsigned classes_of(const XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+unsigned classes_of(const QuorvelXPathResult *value) {
   auto bit = [](ItemClass c) { return 1u << static_cast<unsigned>(c); };
   switch (value->kind) {
     case QUORVEL_XPATH_NUMBER: return bit(ItemClass::kNumber);
@@ -238,7 +239,6 @@ unsigned classes_of(const XPathEvalContext *ctx, const QuorvelXPathResult *value
     case QUORVEL_XPATH_NODESET: break;
     default: return bit(ItemClass::kOther);
   }
-  (void)ctx;
   unsigned classes = 0;
   const XPathNodeArray *nodes = value->value.nodes;
   for (uint64_t i = 0; nodes != nullptr && i < nodes->count; ++i) classes |= bit(class_of(nodes->items[i]));
@@ -253,7 +253,7 @@ bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathRe
   if (!xpath_typed_rules(ctx) && (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN))
     return false;
   auto bit = [](ItemClass c) { return 1u << static_cast<unsigned>(c); };
-  const unsigned a = classes_of(ctx, left), b = classes_of(ctx, right);
+  const unsigned a = classes_of(left), b = classes_of(right);
   if (((a | b) & bit(ItemClass::kOther)) != 0) return false;
   // No sequence holds a typed item: the comparison of node sets and single
   // values. Nodes against numbers alone, or booleans alone, keep its

@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string answer(QuorvelDocument *doc, const char *expression) {
-  int status = 0;
-  xptest::ResultPtr r(quorvel_xpath_eval_versioned(doc, nullptr, expression, 3, &status));
-  if (r == nullptr) {
-    const char *error = quorvel_document_last_error(doc);
-    return std::string("ERR ") + std::string(error ? error : "").substr(0, 8);
-  }
-  return evaltest::text(r.get());
-}
-
 TEST(TypedAtomicIdentity, SameAnswerInEveryComparison) {
   xptest::DocPtr doc = xptest::parse("<r/>");
   ASSERT_NE(doc, nullptr);
@@ -62,6 +52,8 @@ TEST(TypedAtomicIdentity, SameAnswerInEveryComparison) {
       {"'1.0' != (1, '0.5')", "ERR XPTY0004"},
       {"('a', 1) = 'a'", "true"},
       {"(1, 2) = xs:untypedAtomic(' +2 ')", "true"},
+      {"(1, 'a') = xs:untypedAtomic('0.00000000000000000000000000000000000000000000000000000000000000000001e68')",
+       "true"},
       // Sequences of typed items, pair by pair: an untyped item is cast to
       // the type of the item it meets.
       {"('1', '2') = 2", "ERR XPTY0004"},
@@ -76,7 +68,7 @@ TEST(TypedAtomicIdentity, SameAnswerInEveryComparison) {
       {"(QName('u', 'a:x'), 1)[1] = QName('u', 'x')", "true"},
       {"(1, 2, 3) > (2.5, 'x')[1]", "true"},
   };
-  for (const auto &row : rows) EXPECT_EQ(answer(doc.get(), row.expression), row.expected) << row.expression;
+  for (const auto &row : rows) EXPECT_EQ(evaltest::versioned_answer(doc.get(), row.expression, 3), row.expected) << row.expression;
 }
 
 }  // namespace
