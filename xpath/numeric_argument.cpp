@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "xpath/atomic_types.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
@@ -16,12 +17,10 @@ namespace {
 constexpr std::string_view kUntypedAtomic = "xs:untypedAtomic";
 
 // True for an atomic type name that converts to a number: the numeric
-// types and xs:untypedAtomic.
+// types (xs:decimal and the integer types derived from it) and
+// xs:untypedAtomic.
 bool numeric_or_untyped(std::string_view type) {
-  return type == kUntypedAtomic || type == "xs:double" || type == "xs:float" || type == "xs:decimal" ||
-         type == "xs:integer" || type.ends_with("Integer") || type.ends_with("Long") || type.ends_with("Int") ||
-         type.ends_with("Short") || type.ends_with("Byte") || type == "xs:long" || type == "xs:int" ||
-         type == "xs:short" || type == "xs:byte";
+  return type == kUntypedAtomic || type == "xs:double" || type == "xs:float" || xpath_atomic_derives(type, "xs:decimal");
 }
 
 // True for a single item that converts: a node, or a number or untyped
