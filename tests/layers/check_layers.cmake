@@ -1,4 +1,5 @@
-# Fails when a library folder includes from a floor above its own.
+# Fails when a library folder includes from a floor above its own, or a
+# room of a folder from a room above its own.
 #
 # FLOORS lists the library folders from the bottom floor up (core first).
 # A source under a floor may include, with quotes, the public header
@@ -7,22 +8,74 @@
 # with its file and line. Angle-bracket includes are system headers and
 # are not checked.
 #
-#   cmake -DSOURCE_DIR=<repository> -DFLOORS=core;parser;... -P check_layers.cmake
+# ROOMS splits floors into rooms, one entry per split floor:
+# "floor:room,room,..." with its rooms from the bottom up. Inside such a
+# floor every source lives in one of the listed rooms, and includes from
+# its own floor only headers of its own room or of the rooms below it
+# (lower floors stay open to it whole). A subfolder of a split floor that
+# is not listed, or a file outside every room, is reported too, so a new
+# room has to be given its place in the order.
+#
+#   cmake -DSOURCE_DIR=<repository> -DFLOORS=core;parser;... \
+#         "-DROOMS=core:records,memory,...;xpath:front,..." -P check_layers.cmake
 
 if(NOT SOURCE_DIR OR NOT FLOORS)
   message(FATAL_ERROR "SOURCE_DIR and FLOORS are required")
 endif()
+
+# rooms_of_<floor>: the floor's rooms from the bottom up.
+set(split_floors "")
+foreach(entry ${ROOMS})
+  if(NOT entry MATCHES "^([a-z_]+):([a-z_,]+)$")
+    message(FATAL_ERROR "ROOMS entry \"${entry}\" is not floor:room,room,...")
+  endif()
+  set(floor_name ${CMAKE_MATCH_1})
+  string(REPLACE "," ";" rooms_of_${floor_name} "${CMAKE_MATCH_2}")
+  list(APPEND split_floors ${floor_name})
+endforeach()
+
+# The room a path below a floor lies in ("" for a file directly in the floor).
+function(room_of relative out)
+  string(REGEX MATCH "^[^/]+/([^/]+)/" found "${relative}")
+  if(found)
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
 
 set(allowed "")
 set(violations "")
 set(checked 0)
 foreach(floor ${FLOORS})
   list(APPEND allowed ${floor})
+  list(FIND split_floors ${floor} split)
+  if(NOT split EQUAL -1)
+    # Every subfolder on disk is a listed room.
+    file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/${floor}" "${SOURCE_DIR}/${floor}/*")
+    foreach(entry ${entries})
+      if(IS_DIRECTORY "${SOURCE_DIR}/${floor}/${entry}")
+        list(FIND rooms_of_${floor} ${entry} listed)
+        if(listed EQUAL -1)
+          string(APPEND violations "  ${floor}/${entry}/ is a room of no place in the order of ${floor}\n")
+        endif()
+      endif()
+    endforeach()
+  endif()
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${floor}/*.cpp" "${SOURCE_DIR}/${floor}/*.h")
   foreach(source ${sources})
     math(EXPR checked "${checked} + 1")
-    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+    set(own_level -1)
+    if(NOT split EQUAL -1)
+      room_of("${shown}" own_room)
+      list(FIND rooms_of_${floor} "${own_room}" own_level)
+      if(own_level EQUAL -1)
+        string(APPEND violations "  ${shown} lies in no room of ${floor}\n")
+        continue()
+      endif()
+    endif()
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
       if(header STREQUAL "quorvel.h")
@@ -35,6 +88,12 @@ foreach(floor ${FLOORS})
       list(FIND allowed "${top}" found)
       if(found EQUAL -1)
         string(APPEND violations "  ${shown} (floor ${floor}) includes \"${header}\"\n")
+      elseif(top STREQUAL floor AND NOT own_level EQUAL -1)
+        room_of("${header}" header_room)
+        list(FIND rooms_of_${floor} "${header_room}" header_level)
+        if(header_level EQUAL -1 OR header_level GREATER own_level)
+          string(APPEND violations "  ${shown} (room ${own_room}) includes \"${header}\"\n")
+        endif()
       endif()
     endforeach()
   endforeach()
@@ -44,6 +103,6 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "no sources found under ${SOURCE_DIR} for floors ${FLOORS}")
 endif()
 if(violations)
-  message(FATAL_ERROR "includes from a higher floor or from outside the library:\n${violations}")
+  message(FATAL_ERROR "includes from a higher floor or room, or from outside the library:\n${violations}")
 endif()
-message(STATUS "layers: ${checked} files include only from their own floor or below")
+message(STATUS "layers: ${checked} files include only from their own floor or room, or below")

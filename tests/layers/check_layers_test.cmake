@@ -1,0 +1,42 @@
+# Runs the floor and room check on the small trees under fixtures/ and
+# fails unless each passes or is refused as expected, naming the fault.
+#
+#   cmake -DCHECK=<check_layers.cmake> -DFIXTURES=<fixtures folder> -P check_layers_test.cmake
+
+set(failures "")
+
+# expect(<fixture> <result: 0 or 1> [<text the output must hold>...])
+function(expect fixture result)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${FIXTURES}/${fixture} "-DFLOORS=base;upper"
+            "-DROOMS=base:low,high" -P ${CHECK}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(text "${out}${err}")
+  if(status EQUAL 0)
+    set(got 0)
+  else()
+    set(got 1)
+  endif()
+  if(NOT got EQUAL result)
+    string(APPEND failures "${fixture}: expected ${result}, got ${got}:\n${text}\n")
+  endif()
+  foreach(wanted ${ARGN})
+    string(FIND "${text}" "${wanted}" at)
+    if(at EQUAL -1)
+      string(APPEND failures "${fixture}: output lacks \"${wanted}\":\n${text}\n")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+expect(ordered 0 "layers: 5 files")
+expect(upward 1 "base/low/cell.cpp (room low) includes \"base/high/walk.h\"")
+expect(loose 1 "base/stray.cpp lies in no room of base"
+               "base/high/walk.cpp (room high) includes \"base/stray.h\"")
+expect(unplaced 1 "base/side/ is a room of no place in the order of base")
+expect(floor_up 1 "base/low/cell.cpp (floor base) includes \"upper/use.h\"")
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "layers check: ordered trees pass, upward, loose and unplaced ones are refused")
