@@ -5,9 +5,9 @@
 
 #include "bench/tree_setup.h"
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/root_registry.h"
 #include "quorvel.h"
 
 #if QUORVEL_HAVE_PUGIXML

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element_slabs.h"
-#include "core/slab_recycle.h"
+#include "core/records/document.h"
+#include "core/memory/element_slabs.h"
+#include "core/memory/slab_recycle.h"
 #include "quorvel.h"
 
 #if QUORVEL_HAVE_PUGIXML

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/root_registry.h"
 #include "quorvel.h"
 
 namespace qvbench {

@@ -17,15 +17,15 @@
 # lane of its folder where the name is free. A file named in no lane is in
 # lane 0.
 set(QUORVEL_UNITY_LANE_1
-  core/element_create.cpp
-  core/element_index_keys.cpp
-  core/element_index_query.cpp
-  core/element_set_namespace.cpp
-  core/element_text_access.cpp
-  core/element_typed_text.cpp
-  core/leaf_public.cpp
-  core/node_path.cpp
-  core/pool_hash_table.cpp
+  core/tree/element_create.cpp
+  core/tree/element_index_keys.cpp
+  core/tree/element_index_query.cpp
+  core/namespaces/element_set_namespace.cpp
+  core/tree/element_text_access.cpp
+  core/tree/element_typed_text.cpp
+  core/tree/leaf_public.cpp
+  core/tree/node_path.cpp
+  core/memory/pool_hash_table.cpp
   functions/array_sort.cpp
   functions/exslt_date_value.cpp
   functions/exslt_sets.cpp
@@ -82,10 +82,10 @@ set(QUORVEL_UNITY_LANE_1
   xslt/transform_driver.cpp
 )
 set(QUORVEL_UNITY_LANE_2
-  core/element_rename.cpp
-  core/last_child_table.cpp
-  core/namespace_declarations.cpp
-  core/root_registry.cpp
+  core/tree/element_rename.cpp
+  core/tree/last_child_table.cpp
+  core/namespaces/namespace_declarations.cpp
+  core/tree/root_registry.cpp
   functions/number_sum.cpp
   functions/text_substring_translate.cpp
   parser/dtd/xinclude_catalog.cpp
@@ -99,7 +99,7 @@ set(QUORVEL_UNITY_LANE_2
   xslt/template_index.cpp
 )
 set(QUORVEL_UNITY_LANE_3
-  core/namespace_resolve.cpp
+  core/namespaces/namespace_resolve.cpp
   schema/xsd/check_facets.cpp
   xslt/attribute_placement.cpp
   xslt/key_checks.cpp

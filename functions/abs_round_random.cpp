@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"

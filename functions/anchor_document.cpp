@@ -1,7 +1,7 @@
 // Handing a document made during evaluation to the context's document, so
 // that it lives exactly as long as the nodes that may point into it.
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/carrier_helpers.h"
 #include "xpath/eval_context.h"
 

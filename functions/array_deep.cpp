@@ -3,7 +3,7 @@
 // nesting costs call stack.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/higher_order_support.h"

@@ -2,7 +2,7 @@
 // item whose call fails fails the whole call.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/higher_order_functions.h"

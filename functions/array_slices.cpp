@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"

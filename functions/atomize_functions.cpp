@@ -1,7 +1,7 @@
 // data(): the typed values of a sequence. Without schema types a node's
 // typed value is its string value as xs:untypedAtomic (as xs:string for
 // comments, processing instructions and namespace nodes); atomic items stay.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "xpath/carrier_text.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"

@@ -1,5 +1,5 @@
 // last, position, count, true, false, boolean and not.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/effective_boolean.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"

@@ -4,7 +4,7 @@
 // xml:lang declares no language: nothing matches it.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/pseudo_node.h"

@@ -2,8 +2,8 @@
 // node of the argument.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/pseudo_node.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/datetime_lexical.h"
 #include "functions/datetime_picture.h"
 #include "functions/handler_support.h"

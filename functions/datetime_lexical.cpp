@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/number_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/exslt_date_value.h"
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
 #include "functions/math_functions.h"

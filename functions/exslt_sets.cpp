@@ -5,7 +5,7 @@
 // result's array, and those left out are released.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/carrier_text.h"

@@ -7,7 +7,7 @@
 
 #include <strings.h>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
 #include "functions/string_sequence.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/format_functions.h"
 #include "functions/handler_support.h"
 #include "functions/number_format.h"

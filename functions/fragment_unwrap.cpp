@@ -1,12 +1,12 @@
 // Lifting a parsed fragment out of its wrapper element.
 #include "functions/fragment_unwrap.h"
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_navigation.h"
-#include "core/node.h"
-#include "core/root_registry.h"
-#include "core/splice.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
+#include "core/tree/splice.h"
 
 static_assert(sizeof kFragmentOpen - 1 == 47 && sizeof kFragmentClose - 1 == 15);
 

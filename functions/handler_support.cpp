@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/text_algorithms.h"
 #include "xpath/value_carrier.h"
 #include "xpath/node_array.h"

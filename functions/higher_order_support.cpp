@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/sequence_items.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/higher_order_support.h"

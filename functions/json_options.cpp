@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/map_array_args.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/char_reference.h"
+#include "core/text/char_reference.h"
 #include "functions/json_text.h"
 #include "functions/text_algorithms.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 
 enum class JsonEvent { StartObject, EndObject, StartArray, EndArray, Key, String, Number, True, False, Null, End };
 enum class JsonStatus { Ok, Syntax, TooDeep, NoMemory };

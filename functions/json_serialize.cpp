@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/json_functions.h"
 #include "functions/json_text.h"
 #include "xpath/carrier_fields.h"

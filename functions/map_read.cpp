@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "xpath/carrier_fields.h"
 #include "functions/handler_support.h"

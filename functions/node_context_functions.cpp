@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/higher_order_support.h"
 #include "functions/library_functions.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/carrier_helpers.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"

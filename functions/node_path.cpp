@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/root_registry.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/tree/root_registry.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/json_text.h"

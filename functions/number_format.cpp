@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/text_buffer.h"
 
 const XPathDecimalFormat quorvel_format_number_default = {".", ",", "NaN", "Infinity", '0', '-'};

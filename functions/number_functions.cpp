@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/numbering.h"
 #include "functions/text_algorithms.h"
 #include "functions/text_buffer.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/aggregate_types.h"
 #include "functions/carrier_helpers.h"
 #include "functions/core_functions.h"

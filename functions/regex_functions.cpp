@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/regex/capture_regex.h"
 #include "functions/handler_support.h"
 #include "functions/regex_functions.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/aggregate_types.h"
 #include "functions/collation.h"
 #include "functions/datetime_arith.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"

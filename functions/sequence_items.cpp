@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "xpath/carrier_format.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"

@@ -6,7 +6,7 @@
 // method puts a line feed between all items).
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/json_functions.h"
 #include "functions/serialize_adaptive.h"

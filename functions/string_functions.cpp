@@ -2,7 +2,7 @@
 // upper-case and lower-case.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/value_carrier.h"

@@ -2,7 +2,7 @@
 // separator between neighbours.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"

@@ -2,7 +2,7 @@
 // substring-before and substring-after.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 void text_buffer_put(TextBuffer *text, const char *bytes, size_t length) {
   if (text->data == nullptr) {

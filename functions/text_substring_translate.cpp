@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/text_algorithms.h"
 
 double xpath_round_half_up(double value) {

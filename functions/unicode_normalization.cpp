@@ -3,8 +3,8 @@
 // ordering of combining marks, then canonical composition for NFC and NFKC.
 #include "functions/unicode_normalization.h"
 
-#include "core/char_reference.h"
-#include "core/growable_array.h"
+#include "core/text/char_reference.h"
+#include "core/memory/growable_array.h"
 #include "functions/text_algorithms.h"
 #include "functions/text_buffer.h"
 #include "functions/unicode_normalization_tables.h"

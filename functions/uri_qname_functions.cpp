@@ -5,8 +5,8 @@
 // variable) holds the URI, 0x01 and the lexical QName.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/json_functions.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "fuzz_check.h"
 #include "functions/datetime_lexical.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "fuzz_check.h"
 #include "functions/json_pull.h"
 #include "functions/json_text.h"

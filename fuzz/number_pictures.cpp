@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/number_picture.h"
 #include "functions/numbering.h"
 #include "fuzz_check.h"

@@ -5,8 +5,8 @@
 // open-element stack and never recurses.
 #include <cstring>
 
-#include "core/element.h"
-#include "core/node.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
 #include "html/bytes.h"
 #include "html/formatting.h"
 #include "html/insertion.h"

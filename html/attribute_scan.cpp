@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "html/bytes.h"
 #include "html/char_refs.h"
 #include "html/scanner.h"

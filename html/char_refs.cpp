@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/char_reference.h"
-#include "core/pool.h"
+#include "core/text/char_reference.h"
+#include "core/memory/pool.h"
 #include "html/entity_table.h"
 
 namespace {

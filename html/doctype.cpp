@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/document.h"
-#include "core/leaf.h"
+#include "core/records/document.h"
+#include "core/records/leaf.h"
 #include "html/bytes.h"
 #include "html/insertion.h"
 #include "html/scanner.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "html/bytes.h"
 #include "html/formatting.h"
 #include "html/insertion.h"

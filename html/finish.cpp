@@ -2,10 +2,10 @@
 // document's top-level node list.
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/root_registry.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/root_registry.h"
 #include "html/bytes.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/memory/pool.h"
 #include "html/bytes.h"
 #include "html/context.h"
 #include "html/foreign_points.h"

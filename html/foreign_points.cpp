@@ -4,8 +4,8 @@
 
 #include "html/foreign_points.h"
 
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "html/context.h"
 
 namespace {

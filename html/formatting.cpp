@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/compact_link.h"
-#include "core/element.h"
-#include "core/node.h"
+#include "core/records/attribute.h"
+#include "core/records/compact_link.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
 #include "html/bytes.h"
 #include "html/insertion.h"
 

@@ -3,11 +3,11 @@
 // the main loop recorded.
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/compact_link.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "html/bytes.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/alloc.h"
-#include "core/char_reference.h"
+#include "core/memory/alloc.h"
+#include "core/text/char_reference.h"
 #include "parser/byte_decoders.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/compact_link.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/link_checked.h"
-#include "core/node.h"
-#include "core/pool.h"
+#include "core/records/attribute.h"
+#include "core/records/compact_link.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/link_checked.h"
+#include "core/records/node.h"
+#include "core/memory/pool.h"
 #include "html/bytes.h"
 #include "html/char_refs.h"
 #include "html/foreign_points.h"

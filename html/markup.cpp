@@ -2,10 +2,10 @@
 // processing instructions and end tags.
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/leaf.h"
-#include "core/pool.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/leaf.h"
+#include "core/memory/pool.h"
 #include "html/bytes.h"
 #include "html/foreign_content.h"
 #include "html/insertion.h"

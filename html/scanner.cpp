@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "core/document.h"
-#include "core/last_error.h"
-#include "core/leaf.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/errors/last_error.h"
+#include "core/records/leaf.h"
+#include "core/memory/pool.h"
 #include "html/bytes.h"
 #include "html/formatting.h"
 #include "html/input_decoding.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "html/context.h"
 #include "html/foreign_points.h"
 

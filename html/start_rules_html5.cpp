@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/leaf.h"
-#include "core/node.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
 #include "html/bytes.h"
 #include "html/foreign_content.h"
 #include "html/formatting.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/attribute.h"
-#include "core/element.h"
-#include "core/leaf.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
 #include "html/attribute_scan.h"
 #include "html/bytes.h"
 #include "html/char_refs.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 
 namespace {
 

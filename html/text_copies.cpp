@@ -1,7 +1,7 @@
 // Pool copies of scanned bytes.
 #include "html/text_copies.h"
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "html/bytes.h"
 
 char *h_pooled_lower(QuorvelPool *pool, const char *bytes, size_t length) {

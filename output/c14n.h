@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 struct OutputBuffer;
 

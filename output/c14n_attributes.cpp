@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
 #include "output/serialize_write.h"
 #include "parser/entity_decode.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "output/scratch_array.h"
 
 struct OutputBuffer;

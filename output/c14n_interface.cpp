@@ -1,7 +1,7 @@
 // The exported canonical-XML entry points: a document (its root with the
 // instructions and comments around it) or an element subtree, inclusive or
 // exclusive, with comments by the thread's switch or the call's argument.
-#include "core/document.h"
+#include "core/records/document.h"
 #include "output/c14n.h"
 #include "output/serialize_write.h"
 

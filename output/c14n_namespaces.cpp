@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/element.h"
-#include "core/namespace_declarations.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
+#include "core/tree/namespace_declarations.h"
 
 namespace {
 

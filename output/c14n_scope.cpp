@@ -3,8 +3,8 @@
 // its prefix so that cutting the stack back restores the table.
 #include "output/c14n_scope.h"
 
-#include "core/alloc.h"
-#include "core/pool.h"
+#include "core/memory/alloc.h"
+#include "core/memory/pool.h"
 
 namespace {
 

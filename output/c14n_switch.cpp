@@ -1,7 +1,7 @@
 // The canonical writers' with-comments switch: one value per thread.
 #include "output/c14n.h"
 
-#include "core/thread_state.h"
+#include "core/memory/thread_state.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "output/c14n.h"
 #include "output/c14n_attributes.h"
 #include "output/c14n_namespaces.h"
 #include "output/serialize_names.h"
-#include "core/node_writers.h"
+#include "core/tree/node_writers.h"
 #include "output/serialize_write.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // prefix and suffix, and everything between is listed as changed.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/diff.h"
 
 namespace {

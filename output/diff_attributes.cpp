@@ -1,9 +1,9 @@
 // Attribute and namespace-declaration changes between two paired elements.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "output/diff.h"
 
 namespace {

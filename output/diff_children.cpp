@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "output/diff_children.h"
 
 namespace {

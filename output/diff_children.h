@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "output/digest.h"
 
 struct DiffChild {

@@ -1,8 +1,8 @@
 // The exported diff entry point.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "output/diff.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The operation list of a diff and its accessors.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/diff.h"
 
 namespace {

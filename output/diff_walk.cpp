@@ -11,8 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "output/diff.h"
 #include "output/diff_children.h"
 #include "output/scratch_array.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 inline constexpr unsigned kDigestSkipBlankText = 0x01;
 inline constexpr unsigned kDigestKeepAttrOrder = 0x02;

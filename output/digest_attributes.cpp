@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "output/digest.h"
 #include "output/scratch_array.h"
 

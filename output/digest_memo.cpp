@@ -1,5 +1,5 @@
 // Open-addressing table of element digests, keyed by element address.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/digest.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // proportion to its size.
 #include <cstring>
 
-#include "core/element.h"
-#include "core/node.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
 #include "output/digest.h"
 #include "output/scratch_array.h"
 

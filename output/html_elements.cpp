@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "output/serialize_names.h"
 #include "output/serialize_write.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 inline constexpr uint8_t kHtmlVoid = 1;     // no end tag
 inline constexpr uint8_t kHtmlInline = 2;

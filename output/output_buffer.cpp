@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/huge_pages.h"
+#include "core/memory/alloc.h"
+#include "core/memory/huge_pages.h"
 
 namespace {
 

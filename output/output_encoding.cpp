@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/byte_decoders.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 // The plan: private copies of the caller's rows. Strings are heap copies,
 // except the attribute rows' output prefixes, which are borrowed.

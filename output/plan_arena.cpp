@@ -1,7 +1,7 @@
 // The chunk arena of plan results.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/plan.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // it copied.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/plan.h"
 
 namespace {

@@ -6,8 +6,8 @@
 // ancestors.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "output/plan_tree.h"
 
 namespace {

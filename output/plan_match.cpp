@@ -1,7 +1,7 @@
 // Name, namespace and predicate tests of plan rows.
 #include <cstring>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "output/plan_match.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 // "p:x" matches an element with prefix p and local name x; "x" matches
 // local name x under any prefix.

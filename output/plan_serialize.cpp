@@ -5,7 +5,7 @@
 // start tag.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/plan_tree.h"
 #include "output/serialize_write.h"
 

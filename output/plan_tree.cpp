@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/plan_tree.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // handing a finished result to the caller.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/plan.h"
 #include "output/scratch_array.h"
 

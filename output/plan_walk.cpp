@@ -6,9 +6,9 @@
 // fields are filled while the frame is on top.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "output/plan.h"
 #include "output/plan_match.h"
 #include "output/scratch_array.h"

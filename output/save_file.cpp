@@ -2,7 +2,7 @@
 // serialization that fails leaves the file untouched.
 #include <cstdio>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/serializer_settings.h"
 
 namespace {

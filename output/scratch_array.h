@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 template <typename T>
 class ScratchArray {

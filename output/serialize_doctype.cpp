@@ -2,7 +2,7 @@
 // with one declaration per line.
 #include <algorithm>
 
-#include "core/node_writers.h"
+#include "core/tree/node_writers.h"
 #include "output/serialize_write.h"
 
 namespace {

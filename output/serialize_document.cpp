@@ -2,10 +2,10 @@
 // the top-level nodes around the root element, and the root itself.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node_writers.h"
-#include "core/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/node_writers.h"
+#include "core/memory/alloc.h"
 #include "output/output_encoding.h"
 #include "output/serialize_write.h"
 #include "output/serializer_settings.h"

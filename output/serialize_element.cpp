@@ -4,10 +4,10 @@
 // XML, HTML and XHTML rules of indentation, line breaks and empty elements.
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "output/html_elements.h"
-#include "core/node_writers.h"
+#include "core/tree/node_writers.h"
 #include "output/serialize_namespaces.h"
 #include "output/serialize_start_tag.h"
 #include "output/serialize_write.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/sanitizer_build.h"
+#include "core/errors/sanitizer_build.h"
 #include "output/serialize_write.h"
 #include "output/text_mapping.h"
 
@@ -118,7 +118,7 @@ inline unsigned special_mask(__m128i v) {
 #if defined(__SSE2__) && !QUORVEL_SANITIZED
 // A block load from `at` stays inside its 4 KiB page, so reading past the
 // end of the text (to fill the block) cannot fault. Sanitizer builds (see
-// core/sanitizer_build.h) take the byte loop instead, as the sanitizers
+// core/errors/sanitizer_build.h) take the byte loop instead, as the sanitizers
 // would report the read.
 inline bool block_stays_in_page(const char *at) { return (reinterpret_cast<uintptr_t>(at) & 4095) <= 4096 - 16; }
 #define QUORVEL_ESCAPE_SHORT_TAILS 1

@@ -2,8 +2,8 @@
 // only into a destination large enough for it and its NUL.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "output/serializer_settings.h"
 
 namespace {

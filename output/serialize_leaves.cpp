@@ -2,7 +2,7 @@
 // instructions and entity references.
 #include <cstring>
 
-#include "core/node_writers.h"
+#include "core/tree/node_writers.h"
 #include "output/serialize_write.h"
 #include "output/text_mapping.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 
 struct QualifiedName {
   std::string_view prefix;  // empty when none

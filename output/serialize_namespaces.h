@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "output/c14n_scope.h"
 #include "output/scratch_array.h"
 #include "output/serialize_names.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
 #include "output/html_elements.h"
 #include "output/serialize_write.h"
 #include "output/text_mapping.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "output/c14n_scope.h"
 #include "output/scratch_array.h"
 #include "output/serializer_frames.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/compact_link.h"
-#include "core/node.h"
+#include "core/records/compact_link.h"
+#include "core/records/node.h"
 #include "output/output_buffer.h"
 
 // Room for `count` more text bytes plus the NUL behind them. False (with

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "output/serialize_names.h"
 
 struct OutputBuffer;

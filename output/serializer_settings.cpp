@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"
 

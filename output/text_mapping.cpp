@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/serialize_write.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/char_reference.h"
+#include "core/text/char_reference.h"
 
 namespace qv {
 namespace {

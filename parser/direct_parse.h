@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "core/block_zone.h"
+#include "core/memory/block_zone.h"
 #include "quorvel.h"
 
 // Copy mode keeps a private copy of the input as the document's source text;

@@ -2,8 +2,8 @@
 // meets them.
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/leaf.h"
+#include "core/memory/alloc.h"
+#include "core/records/leaf.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_lexer.h"

@@ -1,9 +1,9 @@
 // Element records, names and attributes of the parsers (see dp_element.h).
 #include "parser/dp_element.h"
 
-#include "core/attribute.h"
-#include "core/compact_link.h"
-#include "core/element.h"
+#include "core/records/attribute.h"
+#include "core/records/compact_link.h"
+#include "core/records/element.h"
 
 // The extension record is carved from the record region, next to the
 // element's attributes.

@@ -17,7 +17,7 @@ struct DpOpenTag {
   DpRawAttribute *raw_tail = nullptr;
   uint32_t attribute_count = 0;
   // The raw attribute list is kept as a list of its own: some attribute
-  // differs from what the source gave (see core/raw_attributes.h).
+  // differs from what the source gave (see core/attributes/raw_attributes.h).
   bool raw_listed = false;
   const char *local = nullptr;
   size_t local_length = 0;

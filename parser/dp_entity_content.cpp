@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/char_reference.h"
-#include "core/compact_link.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/last_error.h"
-#include "core/predefined_entities.h"
+#include "core/text/char_reference.h"
+#include "core/records/compact_link.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/errors/last_error.h"
+#include "core/text/predefined_entities.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/catalog/catalog.h"
 #include "parser/catalog/local_uri.h"
 #include "parser/dp_state.h"

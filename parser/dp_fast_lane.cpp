@@ -7,9 +7,9 @@
 // every such store. The state is written back whenever the lane returns.
 #include "parser/dp_fast_lane.h"
 
-#include "core/attribute.h"
-#include "core/compact_link.h"
-#include "core/node.h"
+#include "core/records/attribute.h"
+#include "core/records/compact_link.h"
+#include "core/records/node.h"
 #include "parser/dp_value_scan.h"
 #include "parser/dp_text_scan.h"
 #include "parser/text_search.h"

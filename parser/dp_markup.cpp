@@ -2,8 +2,8 @@
 // instructions.
 #include <cstdio>
 
-#include "core/diagnostics.h"
-#include "core/leaf.h"
+#include "core/documents/diagnostics.h"
+#include "core/records/leaf.h"
 #include "parser/dp_state.h"
 #include "parser/text_search.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/pool.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/memory/pool.h"
 #include "parser/dp_state.h"
 
 namespace {

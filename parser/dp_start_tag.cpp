@@ -1,9 +1,9 @@
 // Start tags: the element record, its name and prefix, its attributes and
 // namespace declarations, and its place in the tree.
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/compact_link.h"
-#include "core/diagnostics.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/compact_link.h"
+#include "core/documents/diagnostics.h"
 #include "parser/dp_element.h"
 #include "parser/dp_state.h"
 #include "parser/dtd/dtd.h"

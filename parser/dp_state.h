@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/memory/pool.h"
 #include "parser/chartype.h"
 
 // The local name of an open element as end tags compare it: its first

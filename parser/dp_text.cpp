@@ -1,7 +1,7 @@
 // Character data: text records over the working copy, line-end
 // normalisation, entity decoding and entity-reference nodes.
-#include "core/diagnostics.h"
-#include "core/leaf.h"
+#include "core/documents/diagnostics.h"
+#include "core/records/leaf.h"
 #include "parser/dp_state.h"
 #include "parser/dp_text_scan.h"
 #include "parser/entity_decode.h"

@@ -1,4 +1,4 @@
-// DTD-aware entity decoding: plain decoding (core/entity_decode.h) that
+// DTD-aware entity decoding: plain decoding (core/text/entity_decode.h) that
 // also expands the general entities a DTD declares, nested up to ten levels
 // deep, and refuses expansions that grow beyond kEntityExpansionMinLimit or
 // kEntityExpansionInputFactor times the input length, whichever is larger.
@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/entity_decode.h"
-#include "core/node_records.h"
+#include "core/text/entity_decode.h"
+#include "core/records/node_records.h"
 
 struct QuorvelPool;
 struct QuorvelDtd;

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
-#include "core/pool.h"
-#include "core/predefined_entities.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
+#include "core/memory/pool.h"
+#include "core/text/predefined_entities.h"
 #include "parser/chartype.h"
-#include "core/char_reference.h"
-#include "core/decode_buffers.h"
+#include "core/text/char_reference.h"
+#include "core/text/decode_buffers.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
 #include "quorvel.h"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/element.h"
-#include "core/pool.h"
-#include "core/root_registry.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
+#include "core/memory/pool.h"
+#include "core/tree/root_registry.h"
 #include "parser/dp_element.h"
 #include "parser/dp_sizing.h"
 #include "parser/dp_state.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/pool.h"
+#include "core/memory/alloc.h"
+#include "core/memory/pool.h"
 #include "parser/chartype.h"
 #include "parser/dp_state.h"
 #include "parser/il_tape.h"

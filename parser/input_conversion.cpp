@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "parser/byte_decoders.h"
 #include "parser/encoding_labels.h"
 #include "parser/input_declaration.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/catalog/catalog.h"
 #include "parser/catalog/local_uri.h"
 #include "parser/dtd/xinclude.h"

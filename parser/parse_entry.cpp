@@ -2,8 +2,8 @@
 // choice of parser and the mapping of outcomes to status codes.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "parser/direct_parse.h"
 #include "parser/file_input.h"
 #include "parser/il_tape.h"
@@ -11,7 +11,7 @@
 #include "parser/input_encoding.h"
 #include "parser/local_entity_loader.h"
 #include "parser/wf/wf_check.h"
-#include "core/last_error.h"
+#include "core/errors/last_error.h"
 
 namespace {
 

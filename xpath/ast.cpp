@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 XPathAstNode *ast_node_new(uint32_t kind) {
   auto *node = static_cast<XPathAstNode *>(qv::rt_calloc(1, sizeof(XPathAstNode)));

@@ -2,8 +2,8 @@
 // the attribute test becomes an attribute pseudo-node owned by the set.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
 #include "xpath/axes.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"

@@ -4,11 +4,11 @@
 // its children are the top-level nodes XPath sees (document_children.h).
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_navigation.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "xpath/axes.h"
 #include "xpath/document_children.h"
 #include "xpath/tree_cursor.h"

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/stack_guard.h"
+#include "core/memory/alloc.h"
+#include "core/errors/stack_guard.h"
 #include "xpath/bytecode_compiler.h"
 #include "xpath/eval_context.h"
 #include "xpath/operator_chain.h"

@@ -2,7 +2,7 @@
 // emitters, and freeing a program.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/bytecode_compiler.h"
 
 bool reserve_code(XPathCompiler *compiler, uint64_t n) {

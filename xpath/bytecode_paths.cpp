@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/bytecode_compiler.h"
 #include "xpath/step_fusion.h"
 #include "xpath/vm_internal.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/carrier_format.h"
 
 namespace {

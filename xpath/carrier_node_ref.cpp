@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/doc_rank.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
 #include "xpath/carrier_format.h"
 #include "xpath/pseudo_node.h"
 

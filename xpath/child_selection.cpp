@@ -2,8 +2,8 @@
 // transform makes at every node it visits.
 #include "xpath/child_selection.h"
 
-#include "core/document.h"
-#include "core/element.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xpath/axes.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xpath/expression_cache.h"
 #include "xpath/parse_state.h"
 

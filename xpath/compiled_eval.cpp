@@ -1,6 +1,6 @@
 // Evaluation of compiled expressions: at one context node, and at several
 // context nodes with the union of the results in document order.
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/compiled.h"
 #include "xpath/eval_pipeline.h"
 #include "xpath/node_array.h"

@@ -1,7 +1,7 @@
 // Control forms: if, switch, the simple map and the sequence constructor.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/effective_boolean.h"
 #include "xpath/conversions.h"
 #include "xpath/map_over.h"

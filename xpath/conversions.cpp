@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"

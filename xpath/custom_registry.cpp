@@ -8,8 +8,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "xpath/function_registry.h"
 #include "xpath/registry_services.h"
 #include "xpath/user_functions.h"

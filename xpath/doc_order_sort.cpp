@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/node.h"
 #include "xpath/doc_order.h"
 #include "xpath/doc_rank.h"
 #include "xpath/node_array.h"

@@ -1,10 +1,10 @@
 // Building, querying and releasing the rank table of a document.
 #include "xpath/doc_rank.h"
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/tree_walk.h"
-#include "core/xpath_caches.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/tree/tree_walk.h"
+#include "core/documents/xpath_caches.h"
 
 namespace {
 

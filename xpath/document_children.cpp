@@ -1,9 +1,9 @@
 // The document node's children and the parent of top-level nodes.
 #include "xpath/document_children.h"
 
-#include "core/document.h"
-#include "core/document_toplevel.h"
-#include "core/node.h"
+#include "core/records/document.h"
+#include "core/tree/document_toplevel.h"
+#include "core/records/node.h"
 #include "xpath/tree_cursor.h"
 
 bool xpath_top_level_visible(const QuorvelNode *node) {

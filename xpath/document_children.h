@@ -5,7 +5,7 @@
 // type, are not nodes of this tree.
 #pragma once
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 // Whether a node of the document's top-level list is a child of the
 // document node.

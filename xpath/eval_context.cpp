@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/function_registry.h"
 #include "xpath/join_index.h"
 #include "xpath/ast.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 struct XPathRegistry;
 struct XPathAstNode;

@@ -1,6 +1,6 @@
 // Evaluation with namespace and variable sets: the context path of compiled
 // expressions, and the one-shot entries that compile, evaluate and release.
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
 #include "xpath/eval_pipeline.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/custom_registry.h"
 #include "xpath/function_registry.h"
 #include "xpath/result.h"

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/stack_guard.h"
+#include "core/memory/alloc.h"
+#include "core/errors/stack_guard.h"
 #include "xpath/effective_boolean.h"
 #include "xpath/variable_names.h"
 #include "xpath/axes.h"

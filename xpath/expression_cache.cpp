@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/thread_state.h"
+#include "core/memory/alloc.h"
+#include "core/memory/thread_state.h"
 #include "xpath/expression_cache_table.h"
 
 std::mutex g_cache_mutex;

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/thread_state.h"
+#include "core/memory/thread_state.h"
 #include "xpath/ast.h"
 
 // The bytecode program of a tree; defined by the bytecode compiler. The

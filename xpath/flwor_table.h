@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "xpath/ast.h"
 #include "xpath/eval_context.h"
 #include "xpath/node_array.h"

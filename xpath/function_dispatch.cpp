@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 
 #include "xpath/ast.h"
 #include "xpath/binding_sets.h"

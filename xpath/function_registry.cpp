@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/alloc.h"
-#include "core/pool.h"
-#include "core/thread_state.h"
+#include "core/memory/alloc.h"
+#include "core/memory/pool.h"
+#include "core/memory/thread_state.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "xpath/axes.h"
 #include "xpath/node_array.h"
 #include "xpath/vm_internal.h"

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/node.h"
 #include "xpath/axes.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"

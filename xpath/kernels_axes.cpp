@@ -2,11 +2,11 @@
 // parent axes, and the machine's element name test.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_navigation.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
 #include "xpath/doc_order.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/tree_cursor.h"

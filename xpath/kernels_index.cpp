@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/root_registry.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/root_registry.h"
 #include "xpath/tree_cursor.h"
 #include "xpath/vm_internal.h"
 

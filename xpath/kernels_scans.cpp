@@ -4,8 +4,8 @@
 // iterative.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xpath/document_children.h"
 #include "xpath/tree_cursor.h"
 #include "xpath/vm_internal.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/last_error.h"
+#include "core/errors/last_error.h"
 #include "parser/wf/wf_chars.h"
 #include "xpath/text_scan.h"
 

@@ -3,10 +3,10 @@
 // Steps replace the working set one after another.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "xpath/axes.h"
 #include "xpath/map_over.h"
 #include "xpath/step_fusion.h"

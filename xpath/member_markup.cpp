@@ -1,6 +1,6 @@
 // The markup of a node as a member text: an element serialized, any other
 // node by its string value.
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "xpath/carrier_text.h"
 #include "xpath/member_markup.h"
 

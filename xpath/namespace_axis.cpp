@@ -2,9 +2,9 @@
 // declaration of each prefix winning, the xml binding first.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "xpath/axes.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"

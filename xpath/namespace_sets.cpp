@@ -2,7 +2,7 @@
 // the caller and read by the evaluator's prefix resolution.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "quorvel.h"
 #include "xpath/binding_sets.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/thread_pools.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 inline constexpr size_t kNodeArrayInlineSlots = 16;
 

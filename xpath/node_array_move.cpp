@@ -2,7 +2,7 @@
 // ownership of their pseudo-nodes.
 #include <initializer_list>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 

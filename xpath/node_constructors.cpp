@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/memory/growable_array.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"

@@ -3,9 +3,9 @@
 // with prefixes resolved through the context.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xpath/axes.h"
 #include "xpath/pseudo_node.h"
 

@@ -1,7 +1,7 @@
 // Number results as text in the XPath 2.0+ modes, by their numeric type.
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/conversions.h"
 #include "xpath/decimal_value.h"
 #include "xpath/number_text.h"

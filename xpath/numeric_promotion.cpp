@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/language_rules.h"
 #include "xpath/conversions.h"
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/number_text.h"
 #include "xpath/pseudo_node.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 bool xpath_is_chain_operator(const XPathAstNode *node) {
   if (node == nullptr || node->kind != XPATH_AST_OPERATOR || node->child_count != 2 || node->children[0] == nullptr ||

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/operators.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"

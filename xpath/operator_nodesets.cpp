@@ -5,7 +5,7 @@
 #include <functional>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/operators.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"
 #include "xpath/conversions.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 class PackedText {
  public:

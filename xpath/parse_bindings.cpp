@@ -1,5 +1,5 @@
 // Binding forms: for (with where and order by), let, some, every, and if.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 

@@ -1,5 +1,5 @@
 // Computed node constructors and try/catch.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 

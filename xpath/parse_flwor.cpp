@@ -3,7 +3,7 @@
 // clause becomes one node of a FLWOR node; the evaluator runs them as a
 // tuple stream. Clauses are read in a loop, and every expression in them
 // through parse_expr, whose depth guard bounds the nesting.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/parser_internal.h"
 
 namespace {

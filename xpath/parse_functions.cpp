@@ -1,7 +1,7 @@
 // Inline functions and named function references.
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "core/alloc.h"
-#include "core/char_reference.h"
-#include "core/predefined_entities.h"
+#include "core/memory/alloc.h"
+#include "core/text/char_reference.h"
+#include "core/text/predefined_entities.h"
 #include "xpath/decimal_value.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"

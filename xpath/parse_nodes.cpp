@@ -1,6 +1,6 @@
 // Nodes the parser builds from parts, and the comma-separated member lists
 // of calls, arrays and constructors.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/parser_internal.h"
 
 XPathAstNode *make_named(uint32_t kind, const char *text, size_t length) {

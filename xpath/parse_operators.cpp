@@ -1,9 +1,9 @@
 // Operator levels of the XPath grammar, loosest to tightest.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
-#include "core/stack_guard.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
+#include "core/errors/stack_guard.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 #include "xpath/sequence_type_match.h"

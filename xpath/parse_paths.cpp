@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xpath/parser_internal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // lookups) and function calls with their argument placeholders.
 #include <cstdio>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 

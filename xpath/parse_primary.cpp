@@ -2,7 +2,7 @@
 // arrays, maps and variable references.
 #include <algorithm>
 
-#include "core/last_error.h"
+#include "core/errors/last_error.h"
 #include "xpath/parser_internal.h"
 
 XPathAstNode *parse_parenthesized(XPathParseState *state) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "quorvel.h"
 #include "xpath/parser_internal.h"
 #include "xpath/text_scan.h"

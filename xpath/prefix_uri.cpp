@@ -2,9 +2,9 @@
 // the prefix "xmlns" for the default namespace in scope at the context node.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_context.h"
 #include "xpath/pseudo_node.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 struct XPathAttributeNode {
   uint32_t kind;               // QUORVEL_NODE_ATTRIBUTE

@@ -1,7 +1,7 @@
 // Creating and releasing results through the thread's pool.
 #include "xpath/result.h"
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/thread_pools.h"
 

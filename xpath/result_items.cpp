@@ -1,6 +1,6 @@
 // Result accessors for the items of a node set: kinds, names and values.
-#include "core/element.h"
-#include "core/leaf.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 // The item at the index of a node-set result; NULL for markers, an index
 // out of range, other kinds and NULL.

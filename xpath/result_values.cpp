@@ -1,7 +1,7 @@
 // Result accessors for the boolean, number and string value of a result.
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"

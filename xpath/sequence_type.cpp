@@ -3,7 +3,7 @@
 // occurrence indicators and ` as ` before a function test's result type,
 // e.g. `map(xs:string,array(xs:integer*))?` or `function(item()) as xs:int`.
 // Nesting is read with a depth counter, never by recursion.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/packed_text.h"
 #include "xpath/parser_internal.h"
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xpath/atomic_types.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_format.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 // Sorts the items so that `before(a, b)` items come first, keeping equal
 // items in their order. False when the work buffer cannot be had (the items

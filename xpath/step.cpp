@@ -3,8 +3,8 @@
 // into document order when several context nodes contributed.
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/node.h"
+#include "core/records/compact_link.h"
+#include "core/records/node.h"
 #include "xpath/axes.h"
 #include "xpath/result.h"
 #include "xpath/node_array.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/duration_time.h"
 #include "xpath/language_rules.h"
 #include "xpath/typed_compare.h"

@@ -1,6 +1,6 @@
 #include "xpath/text_scan.h"
 
-#include "core/xml_chars.h"
+#include "core/text/xml_chars.h"
 
 size_t xpath_comment_end(std::string_view text, size_t start) {
   size_t depth = 0;

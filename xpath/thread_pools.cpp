@@ -2,9 +2,9 @@
 // quorvel_thread_cleanup and when the thread exits.
 #include "xpath/thread_pools.h"
 
-#include "core/alloc.h"
-#include "core/thread_state.h"
-#include "core/xpath_caches.h"
+#include "core/memory/alloc.h"
+#include "core/memory/thread_state.h"
+#include "core/documents/xpath_caches.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_navigation.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "xpath/ast.h"
 
 inline QuorvelNode *walk_next_sibling(const QuorvelNode *node) { return node_next_sibling_inline(node); }

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/document.h"
-#include "core/node.h"
+#include "core/records/document.h"
+#include "core/records/node.h"
 #include "xpath/document_children.h"
 #include "xpath/eval_context.h"
 #include "xpath/node_array.h"

@@ -3,7 +3,7 @@
 // element, text or attribute a transform made, and everything below it).
 #pragma once
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 
 struct XPathEvalContext;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/atomic_types.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"

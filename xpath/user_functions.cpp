@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/xpath_caches.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/documents/xpath_caches.h"
 #include "xpath/conversions.h"
 #include "xpath/eval_context.h"
 #include "xpath/function_registry.h"

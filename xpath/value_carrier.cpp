@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"

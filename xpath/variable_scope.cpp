@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"

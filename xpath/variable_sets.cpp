@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "quorvel.h"
 #include "xpath/binding_sets.h"
 #include "xpath/node_array.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/element.h"
-#include "core/element_navigation.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/operators.h"

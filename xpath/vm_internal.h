@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "xpath/bytecode_format.h"
 #include "xpath/eval_context.h"
 #include "xpath/node_array.h"

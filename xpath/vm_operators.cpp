@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/effective_boolean.h"
 #include "xpath/carrier_text.h"
 #include "xpath/language_rules.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "xpath/variable_names.h"
 #include "xpath/effective_boolean.h"
 #include "xpath/string_value_check.h"

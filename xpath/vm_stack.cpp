@@ -2,7 +2,7 @@
 // its kernels.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/vm_internal.h"

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"

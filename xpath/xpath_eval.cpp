@@ -2,8 +2,8 @@
 // cache or the parser, then the evaluator; and the XPath 1.0 mode.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/last_error.h"
+#include "core/records/document.h"
+#include "core/errors/last_error.h"
 #include "xpath/eval_pipeline.h"
 #include "xpath/expression_cache.h"
 #include "xpath/parse_state.h"

@@ -1,7 +1,7 @@
 // The front end's cursor readers.
 #include "xquery/cursor.h"
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xquery/scan_chars.h"
 
 using namespace xq;

@@ -5,14 +5,14 @@
 // EXSLT, transform) are then not visible.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/function_items.h"
 #include "xpath/function_registry.h"
 #include "xpath/registry_services.h"
 #include "xpath/result.h"
-#include "core/stack_guard.h"
+#include "core/errors/stack_guard.h"
 #include "xpath/user_functions.h"
 #include "xquery/evaluation.h"
 

@@ -2,8 +2,8 @@
 // of the result; and the public evaluation entries.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xpath/conversions.h"
 #include "xpath/eval_pipeline.h"
 #include "xpath/custom_registry.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/stack_guard.h"
+#include "core/errors/stack_guard.h"
 
 struct XqNesting {
   int32_t depth = 0;

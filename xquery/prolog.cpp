@@ -1,5 +1,5 @@
 // The prolog: version declaration and `declare` declarations.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xquery/front_end.h"
 #include "xquery/scan_chars.h"
 #include "xquery/span.h"

@@ -1,5 +1,5 @@
 // Releasing a compiled query.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xquery/query.h"
 
 void xq_clause_partial_free(XQueryClause *clause) {

@@ -1,5 +1,5 @@
 // Appending to the arrays of a compiled query, one element at a time.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xquery/query.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // XPath syntax, then the XPath parser.
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/parse_state.h"
 #include "xquery/rewrite.h"
 #include "xquery/scan_chars.h"

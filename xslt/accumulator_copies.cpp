@@ -1,8 +1,8 @@
 // The copies whose nodes keep the accumulator values of the originals.
 #include "xslt/accumulator_copies.h"
 
-#include "core/alloc.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/records/node.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"

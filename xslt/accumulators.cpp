@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/tree/tree_walk.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xpath/user_functions.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
 #include "functions/text_algorithms.h"
 #include "xpath/carrier_text.h"

@@ -1,7 +1,7 @@
 // The result document of a transform: the tree-mode result as built, or a
 // document parsed from the direct-output text.
-#include "core/document.h"
-#include "core/document_toplevel.h"
+#include "core/records/document.h"
+#include "core/tree/document_toplevel.h"
 #include "output/output_buffer.h"
 #include "xslt/apply_internal.h"
 #include "xslt/engine.h"

@@ -3,8 +3,8 @@
 // xsl:message texts sent to the caller.
 #include <cstdint>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xslt/apply_internal.h"
 #include "xslt/engine.h"
 #include "xslt/secondary_output.h"

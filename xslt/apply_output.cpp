@@ -3,8 +3,8 @@
 // file.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xslt/apply_internal.h"
 #include "xslt/module_load.h"
 #include "xslt/secondary_output.h"

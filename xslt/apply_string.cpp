@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "functions/unicode_normalization.h"
 #include "output/output_buffer.h"
 #include "output/serializer_settings.h"

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/document_children.h"
 #include "xpath/pseudo_node.h"
 #include "xpath/result.h"
-#include "core/element.h"
+#include "core/records/element.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 

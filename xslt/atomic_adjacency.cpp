@@ -9,10 +9,10 @@
 // same length.
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node_records.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node_records.h"
 #include "output/output_buffer.h"
 #include "xslt/engine.h"
 

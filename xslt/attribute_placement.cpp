@@ -2,7 +2,7 @@
 // an element, and before its children.
 #include <cstdio>
 
-#include "core/node.h"
+#include "core/records/node.h"
 #include "xslt/engine.h"
 
 namespace {

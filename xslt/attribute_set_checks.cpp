@@ -3,9 +3,9 @@
 // through other sets (XTSE0720).
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/errors/last_error.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

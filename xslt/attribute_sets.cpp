@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/engine.h"
 #include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"

@@ -2,7 +2,7 @@
 // mode: the mode's on-no-match setting, or the classic built-in rules.
 #include <cstring>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"

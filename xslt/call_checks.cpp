@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xpath/compiled.h"
 #include "xpath/custom_registry.h"
 #include "xpath/eval_context.h"

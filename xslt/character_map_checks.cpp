@@ -3,8 +3,8 @@
 // themselves, directly or through others (XTSE1600).
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "functions/uri_reference.h"
 #include "xpath/binding_sets.h"
 #include "xpath/packed_text.h"

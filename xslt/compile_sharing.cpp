@@ -9,8 +9,8 @@
 // being compiled and is emptied whenever a module's document is freed.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xpath/compiled.h"
 #include "xslt/xslt_compile.h"
 

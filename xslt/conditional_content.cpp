@@ -4,8 +4,8 @@
 // not vacuous, xsl:on-empty (always last) only when none is, and then it
 // is the whole result. The items are then written out together, so that
 // adjacent atomic values still join with a space.
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "xpath/carrier_text.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"

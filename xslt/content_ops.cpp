@@ -1,7 +1,7 @@
 // Instructions that only run their content (xsl:on-non-empty, xsl:document,
 // unknown and extension elements), and the attribute-set reference.
-#include "core/document.h"
-#include "core/element.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xslt/engine.h"
 
 QUORVEL_XSLT_HANDLER(op_on_non_empty) {

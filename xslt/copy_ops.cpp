@@ -1,10 +1,10 @@
 // The xsl:copy-of and xsl:copy handlers.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xpath/carrier_text.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/last_error.h"
+#include "core/errors/last_error.h"
 #include "functions/text_algorithms.h"
 #include "xslt/xslt_compile.h"
 

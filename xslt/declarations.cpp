@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/errors/last_error.h"
 #include "xslt/declared_types.h"
 #include "xslt/pattern_grammar.h"
 #include "xslt/xslt_compile.h"

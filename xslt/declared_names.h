@@ -3,7 +3,7 @@
 // type names of the XML Schema namespace under the `xs` prefix.
 #pragma once
 
-#include "core/element.h"
+#include "core/records/element.h"
 
 // The name attribute of a variable, parameter or with-param as the name
 // its references find it by: `{uri}local` for a prefixed name or an EQName

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/result.h"
 #include "xpath/sequence_type_match.h"
 #include "xpath/value_carrier.h"

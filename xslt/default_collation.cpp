@@ -3,8 +3,8 @@
 // the expressions within the element.
 #include "xslt/default_collation.h"
 
-#include "core/alloc.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/text/xml_chars.h"
 #include "functions/collation.h"
 
 namespace {

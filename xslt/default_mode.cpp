@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/text/xml_chars.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/root_registry.h"
 #include "output/output_buffer.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"

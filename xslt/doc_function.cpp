@@ -2,7 +2,7 @@
 // the module that makes the call, as document() resolves a string, so
 // doc('') is the module's own document and every document is read at most
 // once per run (XSLT 3.0 §20.1, F&O 3.1 §14.6).
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/uri_reference.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
 

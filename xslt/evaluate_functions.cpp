@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "xpath/ast.h"
 #include "xpath/compiled.h"
 #include "xpath/binding_sets.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xslt/declared_types.h"

@@ -4,9 +4,9 @@
 // equal names afterwards.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/text/xml_chars.h"
 #include "xpath/binding_sets.h"
 #include "xslt/declared_names.h"
 #include "xslt/written_names.h"

@@ -3,8 +3,8 @@
 // and namespaces in scope; dyn:map() does so at each node of a set.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/handler_support.h"
 #include "functions/string_sequence.h"
 #include "xpath/ast.h"

@@ -3,9 +3,9 @@
 // expressions (read without flags).
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
-#include "core/document.h"
+#include "core/records/document.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xslt/engine.h"

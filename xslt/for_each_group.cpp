@@ -6,7 +6,7 @@
 // keys' comparison texts.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "xpath/compiled.h"
 #include "xpath/node_array.h"

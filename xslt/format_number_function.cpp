@@ -2,7 +2,7 @@
 // one of the stylesheet's decimal formats, chosen by name.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/format_functions.h"
 #include "functions/handler_support.h"
 #include "functions/number_format.h"

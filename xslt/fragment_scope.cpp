@@ -6,9 +6,9 @@
 // global, a function's result, a tunnel or next-iteration parameter, an
 // index); each of those records an escape, and a list that saw one keeps
 // everything it made until the run ends.
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/node.h"
 #include "xslt/engine.h"
 
 namespace {

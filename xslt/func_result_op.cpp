@@ -1,8 +1,8 @@
 // func:result: the value a func:function call returns, from its select or
 // built from its content. The flag it sets stops every instruction loop up
 // to the call, which takes the value.
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/handler_support.h"
 #include "xpath/node_array.h"
 #include "xslt/engine.h"

@@ -2,7 +2,7 @@
 // transformed document use: the bridge functions with the transform state
 // as user data, the EXSLT set, and the stylesheet's own func:function
 // declarations, each with its binding.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/standard_table.h"
 #include "xpath/registry_services.h"
 #include "xslt/key_functions.h"

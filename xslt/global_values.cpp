@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/ast.h"
 #include "xpath/binding_sets.h"
 #include "xpath/compiled.h"

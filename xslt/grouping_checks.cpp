@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "functions/collation.h"
 #include "xslt/language_tag.h"
 #include "xslt/xslt_compile.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "functions/datetime_arith.h"
 #include "xpath/carrier_fields.h"

@@ -4,7 +4,7 @@
 // of its includer. Ranks are given in a post-order walk of the tree as each
 // module's compile ends; declarations keep their module's node number until
 // the compile is over and then take its rank.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/space_rules.h"
 #include "xslt/xslt_compile.h"
 

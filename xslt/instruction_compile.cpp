@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/stack_guard.h"
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/last_error.h"
+#include "core/errors/stack_guard.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/errors/last_error.h"
 #include "xpath/child_selection.h"
 #include "xpath/packed_text.h"
 #include "xslt/declared_names.h"

@@ -1,11 +1,11 @@
 // The instruction loop, the value rules of variables and parameters, and
 // the capture of content into a scratch document.
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/document_toplevel.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/tree/document_toplevel.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
-#include "core/element.h"
+#include "core/records/element.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
 

@@ -4,7 +4,7 @@
 // and a flag that stops every enclosing instruction loop up to the iterate.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xpath/value_carrier.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

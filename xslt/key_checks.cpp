@@ -5,7 +5,7 @@
 // composite (XTSE1222).
 #include <cstring>
 
-#include "core/last_error.h"
+#include "core/errors/last_error.h"
 #include "functions/collation.h"
 #include "xslt/xslt_compile.h"
 

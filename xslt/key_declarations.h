@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node_records.h"
+#include "core/records/node_records.h"
 #include "xslt/xslt_model.h"
 
 // Whether the declaration is complete and named `name` (an expanded name).

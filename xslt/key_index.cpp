@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/tree/tree_walk.h"
 #include "functions/handler_support.h"
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/doc_order.h"

@@ -1,7 +1,7 @@
 // xsl:comment and xsl:processing-instruction.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/output_buffer.h"
 #include "xslt/engine.h"
 

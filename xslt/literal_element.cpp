@@ -3,8 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xslt/instruction_internal.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "output/output_buffer.h"
 #include "xslt/engine.h"
 

@@ -1,6 +1,6 @@
 // The value of a variable whose content is one xsl:map, or one
 // xsl:map-entry: a map of string keys to string values.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "xslt/engine.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/thread_state.h"
+#include "core/memory/alloc.h"
+#include "core/memory/thread_state.h"
 #include "xpath/conversions.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"

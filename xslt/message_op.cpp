@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/text/xml_chars.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"
 #include "xslt/written_names.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/errors/last_error.h"
 #include "parser/catalog/catalog.h"
 #include "parser/catalog/local_uri.h"
 #include "parser/direct_parse.h"

@@ -2,7 +2,7 @@
 // resolved against the URI of the module or document that makes them.
 #pragma once
 
-#include "core/block_zone.h"
+#include "core/memory/block_zone.h"
 #include "quorvel.h"
 
 // The reference resolved against the base URI (a file path or a URI): a

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xslt/xslt_compile.h"
 
 bool xslt_check_named_template_precedence(const XsltCompiledStylesheet *sheet) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/element.h"
+#include "core/records/attribute.h"
+#include "core/records/element.h"
 #include "xslt/engine.h"
 
 namespace {

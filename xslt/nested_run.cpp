@@ -1,8 +1,8 @@
 // Evaluation helpers shared by the instructions that test patterns or
 // evaluate expressions of their own in the middle of another evaluation.
-#include "core/element.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "xpath/binding_sets.h"
 #include "xpath/pseudo_node.h"
 #include "xslt/engine.h"

@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/char_reference.h"
+#include "core/memory/alloc.h"
+#include "core/text/char_reference.h"
 #include "functions/numbering.h"
 #include "functions/text_buffer.h"
 #include "functions/text_algorithms.h"

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/node_records.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/records/node_records.h"
+#include "core/tree/tree_walk.h"
 #include "xpath/doc_rank.h"
 #include "xpath/document_children.h"
 #include "xpath/node_array.h"

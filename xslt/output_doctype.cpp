@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xslt/result_serialize.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/result_serialize.h"
 
 namespace {

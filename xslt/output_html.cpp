@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
 #include "xslt/result_serialize.h"
 
 int effective_html_method(const XsltCompiledStylesheet *stylesheet, QuorvelElement *root) {

@@ -6,8 +6,8 @@
 // read.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xslt/instruction_internal.h"
 #include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "output/scratch_array.h"
 #include "xslt/result_serialize.h"
 

@@ -3,8 +3,8 @@
 // normalization form.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/tree_walk.h"
+#include "core/records/document.h"
+#include "core/tree/tree_walk.h"
 #include "output/output_buffer.h"
 #include "output/text_mapping.h"
 #include "xslt/result_serialize.h"

@@ -3,12 +3,12 @@
 // and each of its ancestors.
 #include <cstring>
 
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/node_records.h"
-#include "core/root_registry.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/records/node_records.h"
+#include "core/tree/root_registry.h"
 #include "xpath/binding_sets.h"
 #include "xpath/compiled.h"
 #include "xpath/conversions.h"

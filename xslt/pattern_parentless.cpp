@@ -5,8 +5,8 @@
 // the node matches when the pattern selects that copy.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "xpath/compiled.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"

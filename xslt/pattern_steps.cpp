@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/binding_sets.h"
 #include "xslt/xslt_compile.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/text/xml_chars.h"
 #include "xpath/lexer.h"
 #include "xpath/text_scan.h"
 #include "xslt/pattern_text.h"

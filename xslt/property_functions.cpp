@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/text/xml_chars.h"
 #include "functions/handler_support.h"
 #include "functions/uri_reference.h"
 #include "parser/dtd/dtd.h"

@@ -3,10 +3,10 @@
 // through its parent links, so its depth costs no stack.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/compact_link.h"
-#include "core/node.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/compact_link.h"
+#include "core/records/node.h"
 #include "xslt/engine.h"
 
 QuorvelElement *out_copy_elem(XsltTransformState *state, QuorvelElement *parent, QuorvelElement *source) {

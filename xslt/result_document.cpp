@@ -6,9 +6,9 @@
 #include <string_view>
 
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xslt/apply_internal.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"

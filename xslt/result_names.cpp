@@ -3,7 +3,7 @@
 // names must be names, comment and instruction data cannot close early.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/lexer.h"
 #include "xslt/engine.h"
 

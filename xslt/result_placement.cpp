@@ -4,14 +4,14 @@
 // Also the save and restore of that position around scratch documents.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/document_toplevel.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/leaf.h"
-#include "core/node_records.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/tree/document_toplevel.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/records/leaf.h"
+#include "core/records/node_records.h"
 #include "output/output_buffer.h"
 #include "xslt/engine.h"
 

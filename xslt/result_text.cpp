@@ -2,9 +2,9 @@
 // result-building instructions.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "xslt/engine.h"
 
 int xslt_capture_text(XsltTransformState *state, const XsltInstruction *first, QuorvelNode *context, char **text) {

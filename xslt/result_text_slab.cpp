@@ -5,9 +5,9 @@
 // document, until the document is freed.
 #include <cstring>
 
-#include "core/document.h"
-#include "core/leaf.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/records/leaf.h"
+#include "core/memory/pool.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/document.h"
-#include "core/last_error.h"
-#include "core/stack_guard.h"
+#include "core/records/document.h"
+#include "core/errors/last_error.h"
+#include "core/errors/stack_guard.h"
 #include "xpath/compiled.h"
 #include "xslt/engine.h"
 

@@ -2,7 +2,7 @@
 // transform state for the length of a run.
 #include <cstdio>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "xpath/lexer.h"
 #include "xpath/packed_text.h"
 #include "xslt/declared_names.h"

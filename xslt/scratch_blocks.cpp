@@ -2,8 +2,8 @@
 // that the run owns.
 #include <cstdint>
 
-#include "core/alloc.h"
-#include "core/huge_pages.h"
+#include "core/memory/alloc.h"
+#include "core/memory/huge_pages.h"
 #include "xslt/engine.h"
 
 namespace {

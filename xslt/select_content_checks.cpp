@@ -4,7 +4,7 @@
 // xsl:catch of xsl:try, the xsl:sort of xsl:perform-sort).
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Iteration over the nodes an instruction selects, shared by
 // xsl:for-each and xsl:apply-templates.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/child_selection.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"

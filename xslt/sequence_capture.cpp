@@ -9,10 +9,10 @@
 // Whenever items come from elsewhere, the nodes built so far join the
 // sequence first and a fresh scratch document takes the ones after, so the
 // items keep the order they were made in.
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/root_registry.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/root_registry.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"

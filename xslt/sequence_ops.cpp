@@ -1,7 +1,7 @@
 // xsl:sequence and xsl:perform-sort (one handler), and xsl:namespace.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"

@@ -1,7 +1,7 @@
 // The string value of an instruction's content that makes more than text
 // (XSLT 2.0 simple content): the content runs as a sequence constructor and
 // its items are joined.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"

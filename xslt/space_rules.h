@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/node.h"
+#include "core/records/node.h"
 
 struct XsltCompileContext;
 struct XsltCompiledStylesheet;

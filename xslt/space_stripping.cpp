@@ -2,14 +2,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/node_records.h"
-#include "core/pool.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/records/node_records.h"
+#include "core/memory/pool.h"
+#include "core/tree/tree_walk.h"
 #include "xslt/space_rules.h"
 #include "xslt/space_stripping.h"
 #include "xslt/transform_state.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "core/node.h"
+#include "core/records/node.h"
 
 struct XsltTransformState;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/apply_internal.h"
 
 char *xslt_string_literal(const char *value) {

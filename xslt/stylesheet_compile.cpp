@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/errors/last_error.h"
 #include "xpath/binding_sets.h"
 #include "xslt/module_load.h"
 #include "xslt/space_rules.h"

@@ -1,5 +1,5 @@
 // Releasing a compiled stylesheet and everything it owns.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/call_checks.h"
 #include "xslt/declared_types.h"
 #include "xslt/space_rules.h"

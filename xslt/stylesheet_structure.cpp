@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
-#include "core/growable_array.h"
-#include "core/last_error.h"
+#include "core/records/element.h"
+#include "core/memory/growable_array.h"
+#include "core/errors/last_error.h"
 #include "xslt/default_collation.h"
 #include "xslt/xslt_compile.h"
 

@@ -3,8 +3,8 @@
 // index keys.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "xslt/call_checks.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/xslt_compile.h"
-#include "core/xml_chars.h"
+#include "core/text/xml_chars.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // tunnel parameters or their defaults, then the body.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"
 #include "xslt/declared_types.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
 #include "xslt/engine.h"
 #include "xslt/global_values.h"
 #include "xslt/template_select.h"

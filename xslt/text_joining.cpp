@@ -5,13 +5,13 @@
 // pieces costs one copy instead of one per piece.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/node_records.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/records/node_records.h"
 #include "xslt/engine.h"
 #include "xslt/text_joining.h"
 

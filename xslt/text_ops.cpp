@@ -1,8 +1,8 @@
 // The xsl:text (and literal text) and xsl:value-of handlers.
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/element.h"
+#include "core/records/compact_link.h"
+#include "core/records/element.h"
 #include "xpath/carrier_text.h"
 #include "xslt/engine.h"
 

@@ -5,11 +5,11 @@
 // unescaped, so nothing is ever escaped twice.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/leaf.h"
-#include "core/node_records.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/leaf.h"
+#include "core/records/node_records.h"
 #include "xslt/engine.h"
 
 namespace {

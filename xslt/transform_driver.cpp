@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "output/output_buffer.h"
 #include "parser/dtd/dtd.h"
 #include "xpath/binding_sets.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "xpath/result.h"
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/engine.h"
 
 namespace {

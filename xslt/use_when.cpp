@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/errors/last_error.h"
 #include "functions/handler_support.h"
 #include "xpath/binding_sets.h"
 #include "xpath/compiled.h"

@@ -2,8 +2,8 @@
 // runs like a template called from inside the evaluation: it sees the
 // global variables and its own parameters, writes into a scratch document
 // that is discarded, and hands back the value of its func:result.
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/handler_support.h"
 #include "xpath/binding_sets.h"
 #include "xslt/engine.h"

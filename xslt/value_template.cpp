@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/text_scan.h"
 #include "xslt/engine.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/element.h"
-#include "core/last_error.h"
-#include "core/xml_chars.h"
+#include "core/memory/alloc.h"
+#include "core/records/element.h"
+#include "core/errors/last_error.h"
+#include "core/text/xml_chars.h"
 #include "xslt/call_checks.h"
 #include "xpath/text_scan.h"
 #include "xslt/engine.h"

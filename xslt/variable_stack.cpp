@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/compiled.h"
 #include "xpath/result.h"
 #include "xslt/engine.h"

@@ -5,7 +5,7 @@
 // that it does not use and a read copies no value into a set.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/binding_sets.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"

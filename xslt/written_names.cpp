@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xpath/text_scan.h"
 
 XsltWrittenName xslt_read_name(std::string_view text) {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/block_zone.h"
+#include "core/memory/block_zone.h"
 #include "quorvel.h"
 
 inline constexpr const char *kXsltNamespaceUri = "http://www.w3.org/1999/XSL/Transform";

@@ -2,7 +2,7 @@
 // search for a stylesheet embedded in a document.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/module_load.h"
 #include "xslt/xslt_compile.h"
 

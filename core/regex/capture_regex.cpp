@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/stack_guard.h"
+#include "core/memory/alloc.h"
+#include "core/errors/stack_guard.h"
 
 namespace qv {
 namespace {

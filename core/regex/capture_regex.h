@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "core/regex/regex_code_set.h"
 #include "core/regex/regex_nfa.h"
 #include "core/regex/schema_regex.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // compile-match-free.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "core/regex/schema_regex.h"
 
 namespace qv {

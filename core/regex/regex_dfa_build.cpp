@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "core/regex/regex_code_set.h"
 #include "core/regex/regex_dfa.h"
 

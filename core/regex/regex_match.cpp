@@ -12,8 +12,8 @@
 // so such an iteration never adds anything).
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/regex/regex_code_set.h"
 #include "core/regex/regex_nfa.h"
 #include "core/regex/schema_regex.h"

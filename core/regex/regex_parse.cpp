@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/regex/regex_code_set.h"
 #include "core/regex/schema_regex.h"
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
 #include "core/regex/regex_dfa.h"
 #include "core/regex/regex_nfa.h"

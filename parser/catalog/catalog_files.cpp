@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/catalog/catalog_files.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/catalog/catalog_match.h"
 #include "parser/catalog/local_uri.h"
 #include "quorvel.h"

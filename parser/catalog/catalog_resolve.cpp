@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/catalog/catalog.h"
 #include "parser/catalog/catalog_files.h"
 #include "parser/catalog/catalog_match.h"

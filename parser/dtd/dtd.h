@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/document_dtd.h"
+#include "core/records/document_dtd.h"
 #include "quorvel.h"
 
 struct QuorvelPool;
@@ -96,7 +96,7 @@ struct DtdAttributeDeclaration {
 };
 
 // ---- Tables ---------------------------------------------------------------
-// (creating, entity lookup and release: core/document_dtd.h)
+// (creating, entity lookup and release: core/records/document_dtd.h)
 
 // A pool record for an entity named by the bytes (with '%' in front for a
 // parameter entity), every other field zero; NULL for an empty name or no

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/tree_walk.h"
 #include "parser/dtd/dtd.h"
 #include "parser/entity_decode.h"
 #include "quorvel.h"

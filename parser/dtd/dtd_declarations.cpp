@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/pool.h"
+#include "core/memory/alloc.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
-#include "core/predefined_entities.h"
+#include "core/text/predefined_entities.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_lexer.h"
 #include "parser/dtd/dtd_reader.h"

@@ -1,7 +1,7 @@
 // The exported DTD interface: stand-alone DTDs read from text, external
 // subsets, the parameter-entity loader, and a document's own DTD.
-#include "core/document.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Reading entity, element-type and notation declarations into the tables.
 #include <string_view>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_lexer.h"
 #include "parser/dtd/dtd_reader.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_lexer.h"
 #include "parser/dtd/dtd_reader.h"

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_navigation.h"
-#include "core/leaf.h"
-#include "core/pool.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
+#include "core/records/leaf.h"
+#include "core/memory/pool.h"
+#include "core/tree/tree_walk.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_validate.h"
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "parser/dtd/xinclude.h"
 
 namespace {

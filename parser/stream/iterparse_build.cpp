@@ -1,12 +1,12 @@
 // Iterparse: building elements and text from pull events.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_append.h"
-#include "core/leaf.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_append.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
 #include "parser/stream/iterparse.h"
 #include "parser/stream/sax_parser.h"
 

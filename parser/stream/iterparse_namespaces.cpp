@@ -2,7 +2,7 @@
 // bindings in scope when the last element closed.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/iterparse.h"
 
 namespace {

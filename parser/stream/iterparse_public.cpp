@@ -2,9 +2,9 @@
 // finished element, the namespace table and the error.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
-#include "core/root_registry.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
+#include "core/tree/root_registry.h"
 #include "parser/stream/iterparse.h"
 #include "parser/stream/pull.h"
 

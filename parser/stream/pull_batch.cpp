@@ -2,7 +2,7 @@
 // that the next batch reuses.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/pull.h"
 
 namespace {

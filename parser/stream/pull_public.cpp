@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "parser/file_input.h"
 #include "parser/stream/pull.h"
 #include "parser/stream/sax_parser.h"

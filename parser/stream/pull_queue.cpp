@@ -4,7 +4,7 @@
 // scratch memory, which the pull object recycles once the queue is empty.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/pull.h"
 #include "parser/stream/sax_parser.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/recorder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The SAX recorder interface: recorders made, fed, reset, read and freed.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/recorder.h"
 #include "parser/stream/sax_parser.h"
 

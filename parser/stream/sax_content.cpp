@@ -1,7 +1,7 @@
 // Element content: markup openers, character data and end tags.
 #include <cstring>
 
-#include "core/entity_decode.h"
+#include "core/text/entity_decode.h"
 #include "parser/chartype.h"
 #include "parser/entity_decode.h"
 #include "parser/stream/sax_parser.h"

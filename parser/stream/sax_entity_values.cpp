@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/alloc.h"
-#include "core/entity_decode.h"
-#include "core/predefined_entities.h"
+#include "core/memory/alloc.h"
+#include "core/text/entity_decode.h"
+#include "core/text/predefined_entities.h"
 #include "parser/chartype.h"
 #include "parser/entity_decode.h"
 #include "parser/stream/sax_parser.h"

@@ -2,7 +2,7 @@
 // attribute arrays, and the events raised when an element opens or closes.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/sax_parser.h"
 
 namespace {

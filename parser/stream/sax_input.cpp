@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "parser/stream/sax_parser.h"
 #include "parser/stream/stream_decoder.h"
 

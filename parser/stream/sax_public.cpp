@@ -1,7 +1,7 @@
 // The push SAX interface: parsers made, fed, configured and freed.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/sax_parser.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 // strings handed to handlers, packed into chunks of growing size.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/stream/sax_parser.h"
 
 namespace {

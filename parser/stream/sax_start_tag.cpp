@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/entity_decode.h"
+#include "core/memory/alloc.h"
+#include "core/text/entity_decode.h"
 #include "parser/chartype.h"
 #include "parser/stream/sax_parser.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
 #include "parser/byte_decoders.h"
 #include "parser/input_conversion.h"
 #include "quorvel.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <type_traits>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/wf/wf_chars.h"
 
 namespace qv {

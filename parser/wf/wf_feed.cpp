@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/last_error.h"
+#include "core/errors/last_error.h"
 #include "parser/wf/wf_check.h"
 
 namespace qv {

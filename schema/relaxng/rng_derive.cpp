@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 
 namespace qv {
 namespace {

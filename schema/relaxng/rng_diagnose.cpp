@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/relaxng/rng_diagnose.h"
 
 namespace qv {

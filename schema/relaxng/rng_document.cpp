@@ -1,8 +1,8 @@
 // Reading a whole grammar document: a `grammar` or a bare `element` root.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {

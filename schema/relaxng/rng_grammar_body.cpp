@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/relaxng/rng_reader.h"
 
 namespace qv {

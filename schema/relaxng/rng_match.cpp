@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/relaxng/rng_validate.h"
 
 namespace qv {

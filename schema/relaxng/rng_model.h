@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/diagnostics.h"
+#include "core/documents/diagnostics.h"
 #include "quorvel.h"
 
 namespace qv {

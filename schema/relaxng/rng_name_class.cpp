@@ -9,7 +9,7 @@
 //   'A' '\x1f' ['(' list ')']    any name, less the except
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/output_buffer.h"
 #include "schema/relaxng/rng_reader.h"
 #include "schema/relaxng/rng_validate.h"

@@ -3,8 +3,8 @@
 // child on the left, next sibling on the right).
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "core/regex/whole_match.h"
 #include "schema/relaxng/rng_model.h"
 

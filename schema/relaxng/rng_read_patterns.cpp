@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/stack_guard.h"
-#include "core/alloc.h"
+#include "core/errors/stack_guard.h"
+#include "core/memory/alloc.h"
 #include "core/regex/whole_match.h"
 #include "schema/relaxng/rng_reader.h"
 

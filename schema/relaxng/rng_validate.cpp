@@ -1,6 +1,6 @@
 // Validation entry: the quiet pass from the start pattern, the diagnostic
 // pass when it fails, and the summary left in the handle.
-#include "core/stack_guard.h"
+#include "core/errors/stack_guard.h"
 #include "schema/relaxng/rng_validate.h"
 
 #include "schema/relaxng/rng_derive.h"
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 
 namespace qv {
 namespace {

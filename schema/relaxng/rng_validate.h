@@ -2,11 +2,11 @@
 // diagnostic pass shares with it.
 #pragma once
 
-#include "core/stack_guard.h"
+#include "core/errors/stack_guard.h"
 #include <cstddef>
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/relaxng/rng_model.h"
 
 namespace qv {

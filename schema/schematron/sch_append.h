@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 
 namespace qv {
 

@@ -2,9 +2,9 @@
 // fragment is parsed and its elements linked after the instance's last
 // top-level node, so descendant paths from the document node see them; when
 // the run ends the elements are unlinked again and their documents freed.
-#include "core/document.h"
-#include "core/document_toplevel.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/tree/document_toplevel.h"
+#include "core/tree/root_registry.h"
 #include "schema/schematron/sch_run.h"
 
 namespace qv {

@@ -1,5 +1,5 @@
 // Releasing a compiled Schematron schema and its parts.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/schematron/sch_model.h"
 
 namespace qv {

@@ -2,8 +2,8 @@
 // built on its first use in the run, and every call compares tokens only.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/pool.h"
+#include "core/memory/alloc.h"
+#include "core/memory/pool.h"
 #include "schema/schematron/sch_run.h"
 #include "schema/schematron/sch_run_state.h"
 #include "xpath/conversions.h"

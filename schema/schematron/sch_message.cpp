@@ -5,9 +5,9 @@
 // bytes 0x01 and 0x02, which XML text cannot hold.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/output_buffer.h"
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/schematron/sch_reader.h"
 #include "schema/schematron/sch_run.h"
 

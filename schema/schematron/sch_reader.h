@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/schematron/sch_model.h"
 
 namespace qv {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/document.h"
-#include "core/last_error.h"
+#include "core/records/document.h"
+#include "core/errors/last_error.h"
 #include "schema/schematron/sch_run.h"
 #include "schema/schematron/sch_run_state.h"
 #include "xpath/compiled.h"

@@ -6,8 +6,8 @@
 // bindings).
 #include <cstring>
 
-#include "core/compact_link.h"
-#include "core/document.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
 #include "schema/schematron/sch_run.h"
 
 namespace {

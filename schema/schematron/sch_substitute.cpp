@@ -3,7 +3,7 @@
 // string literal and putting "//" before the branches of a union.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/schematron/sch_model.h"
 
 namespace {

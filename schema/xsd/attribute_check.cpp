@@ -2,7 +2,7 @@
 // complex type: declared rows, fixed values, and wildcards for the rest.
 #include <cstring>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/validate.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"

@@ -3,7 +3,7 @@
 // open content and assertions.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/attribute_wildcards.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"

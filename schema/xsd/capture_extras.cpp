@@ -2,7 +2,7 @@
 // alternatives and default open content.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/particles.h"
 #include "schema/xsd/support.h"

@@ -1,7 +1,7 @@
 // Capturing content particles, attribute rows and inline anonymous types.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/particles.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/capture_redefine.h"
 #include "schema/xsd/support.h"

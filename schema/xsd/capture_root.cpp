@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/attribute_wildcards.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/capture_redefine.h"

@@ -1,7 +1,7 @@
 // Capturing simple types: list, union and restriction with its facets.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/pattern.h"
 #include "schema/xsd/simple_types.h"

@@ -4,7 +4,7 @@
 // schema document and in the documents it includes, imports or redefines.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/checks.h"
 #include "schema/xsd/doc_cache.h"
 #include "schema/xsd/paths.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <utility>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/free.h"
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/model.h"

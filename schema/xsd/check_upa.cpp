@@ -3,7 +3,7 @@
 // start with the same element or overlapping wildcards.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/checks.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"

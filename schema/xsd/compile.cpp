@@ -2,7 +2,7 @@
 // free and inspection functions.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/checks.h"
 #include "schema/xsd/conditional_inclusion.h"

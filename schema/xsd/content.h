@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "schema/xsd/model.h"
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 
 // 1 fits, 0 does not; -1 for a NULL root. A root `all` is checked by
 // counting; any other model by simulating its automaton.

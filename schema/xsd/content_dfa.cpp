@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/content_graph.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Documents read by a constraint pass.
 #include "schema/xsd/doc_cache.h"
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/paths.h"
 
 XsdDocCache::~XsdDocCache() {

@@ -1,5 +1,5 @@
 // Completing complex types that extend a base captured after them.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/particles.h"

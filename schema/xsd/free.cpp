@@ -1,5 +1,5 @@
 // Releasing a compiled schema.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/free.h"
 #include "schema/xsd/particles.h"

@@ -4,7 +4,7 @@
 
 #include "schema/xsd/name_set.h"
 #include "schema/xsd/support.h"
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/validate.h"
 

@@ -8,8 +8,8 @@
 // time while the messages and their order stay those of a linear search.
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "schema/xsd/tree.h"
 #include "schema/xsd/validate.h"
 #include "xpath/pseudo_node.h"

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/element.h"
-#include "core/element_navigation.h"
+#include "core/records/element.h"
+#include "core/tree/element_navigation.h"
 
 struct XsdInstanceName {
   const char *name;     // "" when the element has none

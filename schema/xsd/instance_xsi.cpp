@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/type_derivation.h"

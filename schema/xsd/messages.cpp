@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/validate.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // end.
 #pragma once
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/model.h"
 

@@ -1,9 +1,9 @@
 // Copying and releasing particle lists without recursion.
 #include "schema/xsd/particles.h"
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/support.h"
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "schema/xsd/xquery_tests.h"
 
 void xsd_assertions_free(XsdAssertion *list) {

@@ -2,12 +2,12 @@
 // types, list items, union members, then the type's own facets.
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/white_space.h"
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/simple_types.h"
 
 char *xsd_strdup(QuorvelXsd *xsd, const char *text) {

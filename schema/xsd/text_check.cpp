@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"

@@ -1,5 +1,5 @@
 // The public validation entry and the message accessors.
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/validate.h"
 
 int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorList *errors) {

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/alloc.h"
-#include "core/growable_array.h"
-#include "core/node.h"
+#include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
+#include "core/records/node.h"
 #include "schema/xsd/content.h"
 #include "schema/xsd/instance_names.h"
 #include "schema/xsd/instance_xsi.h"

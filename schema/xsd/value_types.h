@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/growable_array.h"
+#include "core/memory/growable_array.h"
 #include "quorvel.h"
 #include "schema/xsd/model.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "support/tree_builder.h"
 
 namespace qvtest {

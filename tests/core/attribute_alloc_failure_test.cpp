@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "attr_fixture.h"
-#include "core/attribute_strings.h"
-#include "core/slab_recycle.h"
+#include "core/attributes/attribute_strings.h"
+#include "core/memory/slab_recycle.h"
 #include "support/alloc_failure.h"
 
 namespace {

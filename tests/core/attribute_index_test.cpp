@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "attr_fixture.h"
-#include "core/attribute_index.h"
-#include "core/pool.h"
+#include "core/attributes/attribute_index.h"
+#include "core/memory/pool.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "attr_fixture.h"
-#include "core/attribute.h"
-#include "core/attribute_strings.h"
+#include "core/records/attribute.h"
+#include "core/attributes/attribute_strings.h"
 
 namespace {
 

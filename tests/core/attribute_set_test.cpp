@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "attr_fixture.h"
-#include "core/compact_link.h"
-#include "core/pool.h"
+#include "core/records/compact_link.h"
+#include "core/memory/pool.h"
 
 namespace {
 

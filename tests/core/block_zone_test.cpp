@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/block_zone.h"
+#include "core/memory/alloc.h"
+#include "core/memory/block_zone.h"
 
 namespace {
 

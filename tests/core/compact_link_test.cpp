@@ -7,9 +7,9 @@
 
 #include <sys/mman.h>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/overflow_table.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/overflow_table.h"
 #include "support/alloc_failure.h"
 #include "test_records.h"
 

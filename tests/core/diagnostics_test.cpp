@@ -3,12 +3,12 @@
 #include <string>
 #include <thread>
 
-#include "core/compact_link.h"
-#include "core/diagnostics.h"
-#include "core/overflow_table.h"
-#include "core/pool.h"
-#include "core/pool_internal.h"
-#include "core/root_registry.h"
+#include "core/records/compact_link.h"
+#include "core/documents/diagnostics.h"
+#include "core/records/overflow_table.h"
+#include "core/memory/pool.h"
+#include "core/memory/pool_internal.h"
+#include "core/tree/root_registry.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"
 

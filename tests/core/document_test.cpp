@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "quorvel.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_copy.h"
-#include "core/node.h"
-#include "core/slab_recycle.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_copy.h"
+#include "core/records/node.h"
+#include "core/memory/slab_recycle.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_slabs.h"
-#include "core/root_registry.h"
-#include "core/slab_recycle.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/memory/element_slabs.h"
+#include "core/tree/root_registry.h"
+#include "core/memory/slab_recycle.h"
 #include "support/tree_builder.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "attr_fixture.h"
-#include "core/alloc.h"
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/element_index.h"
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_index.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/last_child_table.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/pool.h"
-#include "core/root_registry.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/last_child_table.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/memory/pool.h"
+#include "core/tree/root_registry.h"
 #include "parser/dtd/dtd.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"

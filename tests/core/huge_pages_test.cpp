@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/huge_pages.h"
+#include "core/memory/huge_pages.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/pool.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"

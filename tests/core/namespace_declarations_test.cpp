@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/namespace_declarations.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/namespace_declarations.h"
+#include "core/memory/pool.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
-#include "core/node.h"
+#include "core/records/document.h"
+#include "core/records/node.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/pool.h"
-#include "core/pool_internal.h"
+#include "core/memory/pool.h"
+#include "core/memory/pool_internal.h"
 
 class PoolCachesTest : public ::testing::Test {
  protected:

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/root_registry.h"
+#include "core/memory/alloc.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/tree/root_registry.h"
 #include "support/alloc_failure.h"
 #include "test_records.h"
 

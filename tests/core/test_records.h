@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compact_link.h"
-#include "core/node_records.h"
+#include "core/records/compact_link.h"
+#include "core/records/node_records.h"
 
 namespace qvtest {
 

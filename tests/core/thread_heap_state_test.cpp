@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/last_error.h"
-#include "core/thread_state.h"
+#include "core/memory/alloc.h"
+#include "core/errors/last_error.h"
+#include "core/memory/thread_state.h"
 #include "quorvel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "support/alloc_failure.h"
 #include "xpath/ast.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "item_listing.h"
 

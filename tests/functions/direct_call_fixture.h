@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "xpath/ast.h"
 #include "xpath/eval_context.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/standard_table.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "xpath/ast.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "quorvel.h"
 #include "xpath/carrier_format.h"
 #include "xpath/carrier_text.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/number_format.h"
 #include "quorvel.h"
 #include "xpath_eval_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "functions/text_algorithms.h"
 #include "support/alloc_failure.h"
 

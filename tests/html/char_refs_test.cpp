@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "html/char_refs.h"
 #include "html/entity_table.h"
 #include "support/html_tree_dump.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/attribute.h"
+#include "core/records/attribute.h"
 #include "html/foreign_content.h"
 #include "html/formatting.h"
 #include "html_context_fixture.h"

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/pool.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/memory/pool.h"
 #include "html/insertion.h"
 #include "html/tree_rules.h"
 #include "support/html_tree_dump.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "output/output_buffer.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"

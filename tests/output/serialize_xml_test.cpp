@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/document.h"
-#include "core/node_records.h"
+#include "core/records/document.h"
+#include "core/records/node_records.h"
 #include "output/serializer_settings.h"
 #include "serialize_support.h"
 

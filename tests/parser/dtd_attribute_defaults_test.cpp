@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "parser/dtd/dtd.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd_test_support.h"
 #include "quorvel.h"

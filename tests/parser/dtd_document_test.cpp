@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/document.h"
-#include "core/pool.h"
+#include "core/records/document.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd_test_support.h"
 #include "quorvel.h"

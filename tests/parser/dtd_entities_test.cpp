@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "support/alloc_failure.h"
 

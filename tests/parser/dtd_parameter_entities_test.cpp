@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd_test_support.h"
 #include "parser/entity_decode.h"

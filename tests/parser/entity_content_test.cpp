@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/attribute.h"
-#include "core/compact_link.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
+#include "core/records/attribute.h"
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
 #include "support/alloc_failure.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/pool.h"
+#include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/overflow_table.h"
+#include "core/records/overflow_table.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/overflow_table.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/records/overflow_table.h"
 #include "support/alloc_failure.h"
 #include "support/tree_builder.h"
 

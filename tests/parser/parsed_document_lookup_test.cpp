@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/root_registry.h"
+#include "core/tree/root_registry.h"
 #include "quorvel.h"
 #include "support/tree_builder.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/node.h"
-#include "core/node_records.h"
+#include "core/records/node.h"
+#include "core/records/node_records.h"
 #include "quorvel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "support/alloc_failure.h"
 #include "tests/schematron/sch_fixture.h"
-#include "core/document.h"
+#include "core/records/document.h"
 
 namespace {
 

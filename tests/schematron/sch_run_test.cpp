@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "tests/schematron/sch_fixture.h"
 
 namespace {

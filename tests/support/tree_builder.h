@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
-#include "core/node.h"
-#include "core/pool.h"
-#include "core/root_registry.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
+#include "core/records/node.h"
+#include "core/memory/pool.h"
+#include "core/tree/root_registry.h"
 
 namespace qvtest {
 

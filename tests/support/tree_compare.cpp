@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/attribute.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/node.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
 
 namespace qvtest {
 namespace {

@@ -3,7 +3,7 @@
 // memory runs out.
 #include <string>
 
-#include "core/root_registry.h"
+#include "core/tree/root_registry.h"
 #include "support/alloc_failure.h"
 #include "xinclude/xinclude_fixture.h"
 

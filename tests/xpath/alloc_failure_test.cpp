@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/document.h"
-#include "core/xpath_caches.h"
+#include "core/records/document.h"
+#include "core/documents/xpath_caches.h"
 #include "support/alloc_failure.h"
 #include "xpath/carrier_fields.h"
 #include "xpath/carrier_text.h"

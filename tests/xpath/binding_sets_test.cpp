@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "forms_fixture.h"
 #include "support/alloc_failure.h"
 #include "xpath/binding_sets.h"

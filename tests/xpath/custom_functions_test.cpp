@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "forms_fixture.h"
 #include "schema/schematron/sch_run_state.h"
 #include "support/alloc_failure.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xpath/doc_order.h"
 #include "xpath/node_array.h"
 #include "node_set_fixture.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/attribute.h"
-#include "core/document.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
 #include "xpath/carrier_text.h"
 #include "xpath/doc_order.h"
 #include "xpath/doc_rank.h"

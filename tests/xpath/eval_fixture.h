@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
-#include "core/leaf.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/leaf.h"
 #include "xpath/carrier_text.h"
 #include "xpath/conversions.h"
 #include "xpath/eval_context.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "forms_fixture.h"
 #include "xpath/binding_sets.h"
 #include "xpath/eval_pipeline.h"

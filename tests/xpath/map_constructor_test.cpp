@@ -4,7 +4,7 @@
 #include <string>
 
 #include "forms_fixture.h"
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "support/alloc_failure.h"
 #include "xpath/ast.h"
 #include "xpath/eval_pipeline.h"

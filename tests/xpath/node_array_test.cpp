@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/xpath_caches.h"
+#include "core/memory/alloc.h"
+#include "core/documents/xpath_caches.h"
 #include "xpath/carrier_text.h"
 #include "xpath/node_array.h"
 #include "xpath/pseudo_node.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "xpath/expression_cache.h"

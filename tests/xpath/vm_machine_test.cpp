@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "eval_fixture.h"
 #include "support/alloc_failure.h"
 #include "xpath/bytecode_format.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "eval_fixture.h"
 #include "quorvel.h"
 #include "xpath/bytecode_format.h"

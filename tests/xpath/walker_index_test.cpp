@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include "core/document.h"
-#include "core/element_index.h"
+#include "core/records/document.h"
+#include "core/tree/element_index.h"
 #include "eval_fixture.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/tree_walk.h"
+#include "core/memory/alloc.h"
+#include "core/tree/tree_walk.h"
 #include "quorvel.h"
 #include "xpath/node_array.h"
 #include "xpath/result.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "xslt/engine.h"
 #include "xslt_fixture.h"
 

@@ -3,7 +3,7 @@
 // parameters, attribute value templates, attribute sets and xsl:map.
 #include <gtest/gtest.h>
 
-#include "core/document.h"
+#include "core/records/document.h"
 #include "engine_fixture.h"
 #include "support/alloc_failure.h"
 

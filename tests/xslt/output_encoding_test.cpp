@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "xslt/result_serialize.h"
 
 namespace {

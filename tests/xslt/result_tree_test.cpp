@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
-#include "core/document.h"
-#include "core/element.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
 #include "output/output_buffer.h"
 #include "support/alloc_failure.h"
 #include "xpath/result.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/element.h"
+#include "core/records/element.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "core/alloc.h"
+#include "core/memory/alloc.h"
 #include "engine_fixture.h"
 #include "transform_run.h"
 

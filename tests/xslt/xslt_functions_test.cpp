@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/alloc.h"
-#include "core/document.h"
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
 #include "functions/exslt_functions.h"
 #include "support/alloc_failure.h"
 #include "xpath/function_registry.h"

@@ -1,0 +1,71 @@
+// The per-document element index: a preorder snapshot of the elements below
+// the root element with buckets by local name, attribute name and attribute
+// value (the records are declared in quorvel.h). Internals of its build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/tree/element_navigation.h"
+#include "core/records/node_records.h"
+
+// Frees the index the document holds and clears its slot: every change of
+// what the index records (children, local names, attributes) calls this.
+void document_drop_element_index(QuorvelDocument *doc);
+
+// Visits the elements of the subtree of `top` in document order without
+// recursion: enter(e) before e's descendants (false stops the walk, which
+// then returns false), leave(e) after them.
+template <typename Enter, typename Leave>
+bool walk_element_subtree(QuorvelElement *top, Enter enter, Leave leave) {
+  QuorvelElement *e = top;
+  for (;;) {
+    if (!enter(e)) return false;
+    if (QuorvelElement *child = element_first_child_element(e)) {
+      e = child;
+      continue;
+    }
+    for (;;) {
+      leave(e);
+      if (e == top) return true;
+      if (QuorvelElement *next = element_next_element(e)) {
+        e = next;
+        break;
+      }
+      e = element_parent(e);
+    }
+  }
+}
+
+// Preorder position of the element by bisection over its address; false
+// when the index does not hold it.
+bool element_index_position(const ElementIndex *index, const QuorvelElement *element, uint64_t *position);
+
+// Number of elements in the subtree of `element`, itself included.
+uint64_t count_elements(QuorvelElement *element);
+
+// The key tables of a build: open addressing over (key, value) byte strings
+// mapped to bucket numbers. The tables borrow the bytes they hold (the
+// buckets' own copies), so entries must outlive nothing but the build.
+struct IndexKeySlot {
+  const char *key;            // NULL: free slot
+  uint64_t key_length;
+  const char *value;          // NULL: an entry of the key alone
+  uint64_t value_length;
+  uint64_t bucket;
+};
+
+struct IndexKeyTable {
+  IndexKeySlot *slots;
+  uint64_t slot_count;
+  uint64_t entry_count;
+};
+
+// The bucket number stored for (key, value); false when absent.
+bool index_key_table_find(const IndexKeyTable *table, const char *key, uint64_t key_length, const char *value,
+                          uint64_t value_length, uint64_t *bucket);
+// Stores (key, value) -> bucket unless an equal entry is there. False when
+// the table cannot be made or grown.
+bool index_key_table_put(IndexKeyTable *table, const char *key, uint64_t key_length, const char *value,
+                         uint64_t value_length, uint64_t bucket);
+void index_key_table_release(IndexKeyTable *table);

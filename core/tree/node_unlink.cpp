@@ -1,0 +1,50 @@
+// Unlinking a node from its parent's children.
+#include "core/records/compact_link.h"
+#include "core/records/document.h"
+#include "core/tree/namespace_keep.h"
+#include "core/records/node.h"
+#include "core/tree/root_registry.h"
+
+extern "C" QuorvelStatus quorvel_node_unlink(QuorvelNode *node) {
+  if (!node) return QUORVEL_ERROR_NULL;
+  QuorvelNode *parent = node_get_parent(node);
+  if (!parent) return QUORVEL_ERROR_NOT_FOUND;
+  // Look the document up while the element is still in the tree: once
+  // detached it must answer through its own registry entry.
+  QuorvelDocument *doc = nullptr;
+  bool is_element = node->kind == QUORVEL_NODE_ELEMENT;
+  if (is_element) {
+    doc = quorvel_element_get_document(reinterpret_cast<QuorvelElement *>(node));
+    // The bindings taken from the ancestors go along; should memory run
+    // out, the node is still unlinked (callers rely on it), only without
+    // every namespace it had.
+    (void)namespace_keep_on_detach(reinterpret_cast<QuorvelElement *>(node), doc);
+  }
+
+  QuorvelNode *previous = nullptr;
+  QuorvelNode *c = quorvel_node_first_child_internal(parent);
+  while (c && c != node) {
+    previous = c;
+    c = quorvel_node_get_next_sibling(c);
+  }
+  if (!c) return QUORVEL_ERROR_NOT_FOUND;
+  QuorvelNode *next = quorvel_node_get_next_sibling(node);
+  if (previous) {
+    quorvel_node_set_next_sibling(previous, next);
+  } else {
+    auto *p = reinterpret_cast<QuorvelElement *>(parent);
+    link_store(p, &p->first_child, next);
+  }
+  quorvel_node_set_next_sibling(node, nullptr);
+  node_set_parent(node, nullptr);
+
+  auto *p = reinterpret_cast<QuorvelElement *>(parent);
+  p->header.flags += kElementStampStep;
+  if (is_element) {
+    if (doc) quorvel_root_doc_register(reinterpret_cast<QuorvelElement *>(node), doc);
+    if (p->child_count) --p->child_count;
+  }
+  QuorvelDocument *parent_doc = doc ? doc : node_public_document(parent);
+  document_record_child_change(parent_doc);
+  return QUORVEL_OK;
+}
