@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "quorvel.h"
-#include "xpath/ast.h"
-#include "xpath/parse_state.h"
+#include "xpath/front/ast.h"
+#include "xpath/front/parse_state.h"
 
 #ifdef QUORVEL_HAVE_LIBXML2
 #include <libxml/xpath.h>

@@ -54,20 +54,6 @@ set(QUORVEL_UNITY_LANE_1
   schema/xsd/content.cpp
   schema/xsd/extension_bases.cpp
   schema/xsd/value_order.cpp
-  xpath/cast_matrix.cpp
-  xpath/function_items.cpp
-  xpath/kernels_axes.cpp
-  xpath/lexer_keywords.cpp
-  xpath/lexical_checks.cpp
-  xpath/namespace_sets.cpp
-  xpath/node_constructors.cpp
-  xpath/node_test.cpp
-  xpath/operator_nodesets.cpp
-  xpath/sequence_type_match.cpp
-  xpath/type_operators.cpp
-  xpath/variable_sets.cpp
-  xpath/vm_run.cpp
-  xpath/vm_stack.cpp
   xslt/context_functions.cpp
   xslt/generate_id.cpp
   xslt/instruction_compile.cpp
@@ -80,6 +66,24 @@ set(QUORVEL_UNITY_LANE_1
   xslt/scratch_blocks.cpp
   xslt/template_select.cpp
   xslt/transform_driver.cpp
+  xpath/eval/function_items.cpp
+  xpath/eval/map_forms.cpp
+  xpath/eval/namespace_sets.cpp
+  xpath/eval/node_constructors.cpp
+  xpath/eval/node_test.cpp
+  xpath/eval/operator_nodesets.cpp
+  xpath/eval/type_operators.cpp
+  xpath/eval/variable_sets.cpp
+  xpath/front/lexer_keywords.cpp
+  xpath/front/parse_flwor.cpp
+  xpath/values/cast_matrix.cpp
+  xpath/values/decimal_value.cpp
+  xpath/values/number_format.cpp
+  xpath/values/numeric_argument.cpp
+  xpath/values/time_value.cpp
+  xpath/vm/kernels_axes.cpp
+  xpath/vm/vm_run.cpp
+  xpath/vm/vm_stack.cpp
 )
 set(QUORVEL_UNITY_LANE_2
   core/tree/element_rename.cpp
@@ -91,12 +95,14 @@ set(QUORVEL_UNITY_LANE_2
   parser/dtd/xinclude_catalog.cpp
   schema/xsd/check_facet_restriction.cpp
   schema/xsd/lookup.cpp
-  xpath/kernels_index.cpp
-  xpath/node_array.cpp
-  xpath/version_scan.cpp
   xslt/key_index.cpp
   xslt/static_checks.cpp
   xslt/template_index.cpp
+  xpath/front/version_scan.cpp
+  xpath/values/node_array.cpp
+  xpath/values/sequence_type_match.cpp
+  xpath/values/typed_compare.cpp
+  xpath/vm/kernels_index.cpp
 )
 set(QUORVEL_UNITY_LANE_3
   core/namespaces/namespace_resolve.cpp
@@ -132,7 +138,7 @@ set(QUORVEL_UNITY_ALONE
   parser/text_check_avx2.cpp
   parser/text_check_sse.cpp
   parser/text_search_avx2.cpp
-  xpath/join_index.cpp
+  xpath/index/join_index.cpp
   xslt/global_values.cpp
 )
 

@@ -11,7 +11,7 @@
 #include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"
 #include "functions/math_functions.h"
-#include "xpath/numeric_promotion.h"
+#include "xpath/values/numeric_promotion.h"
 
 namespace {
 

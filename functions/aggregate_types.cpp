@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/duration_time.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/duration_time.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // only. Anything else, or a mix, is FORG0006.
 #pragma once
 
-#include "xpath/eval_context.h"
-#include "xpath/result.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/result.h"
 
 // True when every item of the value may be summed with the others; else
 // false with FORG0006 and a message naming the function in the context.

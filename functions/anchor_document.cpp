@@ -3,7 +3,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "functions/carrier_helpers.h"
-#include "xpath/eval_context.h"
+#include "xpath/context/eval_context.h"
 
 int xq_anchor_on_source(XPathEvalContext *ctx, QuorvelDocument *doc) {
   QuorvelDocument *owner = ctx ? ctx->document : nullptr;

@@ -11,8 +11,8 @@
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/item_texts.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/item_texts.h"
 
 namespace {
 

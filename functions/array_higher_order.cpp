@@ -11,10 +11,10 @@
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/item_texts.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/item_texts.h"
 #include "quorvel.h"
 
 namespace {

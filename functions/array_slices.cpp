@@ -11,11 +11,11 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/item_texts.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 

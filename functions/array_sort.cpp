@@ -17,11 +17,11 @@
 #include "functions/map_array_args.h"
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/item_texts.h"
-#include "xpath/number_text.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Maps, arrays and sequences that travel as one item-carrier text: the map
 // builder every producer of a map uses, readers of map texts, and the item
 // text of a whole result. The byte layout and the field escape are the
-// engine's (xpath/carrier_format.h, xpath/carrier_fields.h); this layer
+// engine's (xpath/values/carrier_format.h, xpath/values/carrier_fields.h); this layer
 // only builds on them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "xpath/carrier_fields.h"
+#include "xpath/values/carrier_fields.h"
 
 struct QuorvelXPathResult;
 struct XPathEvalContext;

@@ -9,8 +9,8 @@
 
 #include "core/memory/alloc.h"
 #include "functions/handler_support.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
 
 namespace {
 

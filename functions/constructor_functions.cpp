@@ -11,10 +11,10 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
-#include "xpath/cast_matrix.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
-#include "xpath/numeric_promotion.h"
+#include "xpath/values/cast_matrix.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/numeric_promotion.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // last, position, count, true, false, boolean and not.
 #include "core/memory/alloc.h"
-#include "xpath/effective_boolean.h"
+#include "xpath/values/effective_boolean.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/number_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/number_text.h"
 
 XPATH_CORE_HANDLER(xpath_func_last) {
   (void)args, (void)user_data, (void)min_args, (void)max_args;

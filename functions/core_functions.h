@@ -2,7 +2,7 @@
 // in the standard table (ends-with, upper-case, lower-case, string-join).
 #pragma once
 
-#include "xpath/function_registry.h"
+#include "xpath/eval/function_registry.h"
 
 #define XPATH_CORE_HANDLER(name)                                                                     \
   QuorvelXPathResult *name(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data, \

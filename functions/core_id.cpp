@@ -16,9 +16,9 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "parser/dtd/dtd.h"
-#include "xpath/doc_order.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/index/doc_order.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

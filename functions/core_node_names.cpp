@@ -6,7 +6,7 @@
 #include "core/records/element.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

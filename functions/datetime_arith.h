@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xpath/date_services.h"
+#include "xpath/values/date_services.h"
 
 struct XPathDateTimeParts {
   int32_t year;
@@ -32,7 +32,7 @@ int64_t h_days_from_civil(int64_t year, int64_t month, int64_t day);
 void h_civil_from_days(int64_t days, int64_t *year, int64_t *month, int64_t *day);
 
 // The shifts and the month-count text the engine's operators call are
-// declared with the engine (xpath/date_services.h). Beyond what is said
+// declared with the engine (xpath/values/date_services.h). Beyond what is said
 // there: quorvel_dt_shift also answers 0 for a shift that is not a finite
 // count within 2^53 seconds, quorvel_dt_shift_months for a month count that
 // is not finite, and quorvel_dur_format_months writes "" and answers 0 for

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/number_text.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
-#include "xpath/node_array.h"
+#include "xpath/values/node_array.h"
 #include "quorvel.h"
 
 extern char **environ;

@@ -11,8 +11,8 @@
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
 #include "functions/standard_table.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
 #include "functions/math_functions.h"
-#include "xpath/conversions.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // "exslt-math:", so that each namespace reaches its own.
 #include "functions/exslt_functions.h"
 #include "functions/standard_table.h"
-#include "xpath/function_registry.h"
-#include "xpath/registry_services.h"
+#include "xpath/eval/function_registry.h"
+#include "xpath/eval/registry_services.h"
 
 namespace {
 

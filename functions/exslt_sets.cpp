@@ -8,9 +8,9 @@
 #include "core/memory/alloc.h"
 #include "functions/exslt_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

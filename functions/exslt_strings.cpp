@@ -13,10 +13,10 @@
 #include "functions/string_sequence.h"
 #include "functions/text_algorithms.h"
 #include "functions/text_buffer.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/eval_context.h"
-#include "xpath/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/node_array.h"
 
 namespace {
 

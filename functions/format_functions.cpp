@@ -17,7 +17,7 @@
 #include "functions/numbering.h"
 #include "functions/sequence_items.h"
 #include "functions/text_buffer.h"
-#include "xpath/numeric_argument.h"
+#include "xpath/values/numeric_argument.h"
 
 namespace {
 

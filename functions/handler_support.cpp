@@ -8,15 +8,15 @@
 
 #include "core/memory/alloc.h"
 #include "functions/text_algorithms.h"
-#include "xpath/value_carrier.h"
-#include "xpath/node_array.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/language_rules.h"
-#include "xpath/number_text.h"
-#include "xpath/numeric_argument.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/value_carrier.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/numeric_argument.h"
+#include "xpath/values/pseudo_node.h"
 
 QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
   if (!args || index >= nargs || !args[index]) {

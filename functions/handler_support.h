@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xpath/eval_context.h"
-#include "xpath/function_registry.h"
-#include "xpath/result.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/eval/function_registry.h"
+#include "xpath/values/result.h"
 
 struct XPathAstNode;
 

@@ -14,10 +14,10 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
-#include "xpath/carrier_format.h"
-#include "xpath/conversions.h"
-#include "xpath/function_registry.h"
-#include "xpath/operators.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/conversions.h"
+#include "xpath/eval/function_registry.h"
+#include "xpath/context/operators.h"
 
 namespace {
 

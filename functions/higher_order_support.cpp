@@ -8,12 +8,12 @@
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/sequence_items.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/function_items.h"
-#include "xpath/item_texts.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/eval/function_items.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 bool hof_function_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **function) {
   *function = nullptr;

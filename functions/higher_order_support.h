@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "xpath/eval_context.h"
-#include "xpath/result.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/result.h"
 
 struct XPathAstNode;
 

@@ -11,9 +11,9 @@
 #include "functions/higher_order_support.h"
 #include "functions/json_pull.h"
 #include "functions/json_text.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "functions/json_options.h"
-#include "xpath/eval_context.h"
-#include "xpath/result.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/result.h"
 
 // The value the JSON text stands for: maps, arrays, xs:double numbers,
 // booleans, strings, the empty sequence for null. NULL with FOJS0001

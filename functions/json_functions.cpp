@@ -15,8 +15,8 @@
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
 #include "functions/serialize_params.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
 #include "quorvel.h"
 
 XPATH_CORE_HANDLER(fn_parse_json) {

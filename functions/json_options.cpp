@@ -8,8 +8,8 @@
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
 #include "functions/map_array_args.h"
-#include "xpath/carrier_format.h"
-#include "xpath/result.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/result.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "core/memory/alloc.h"
 #include "functions/json_functions.h"
 #include "functions/json_text.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/eval_context.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/number_text.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

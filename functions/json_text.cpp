@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/number_text.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/number_text.h"
 
 TextBuf::~TextBuf() { qv::rt_free(data); }
 

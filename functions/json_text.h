@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "xpath/result.h"
+#include "xpath/values/result.h"
 
 // Deepest nesting of objects and arrays the reader accepts.
 inline constexpr size_t kJsonMaxDepth = 1000;

@@ -1,6 +1,6 @@
 // Argument readers shared by the map: and array: functions.
 #include "functions/map_array_args.h"
-#include "xpath/item_texts.h"
+#include "xpath/values/item_texts.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 bool map_entries_push(XPathMapBuilder *builder, const char *key, size_t key_len, const char *value,
                       size_t value_len) {

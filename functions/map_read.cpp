@@ -5,11 +5,11 @@
 
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
-#include "xpath/carrier_fields.h"
+#include "xpath/values/carrier_fields.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 bool map_entries_decode(XPathMapBuilder *builder, const char *map_text) {
   char **keys = nullptr, **values = nullptr;

@@ -10,9 +10,9 @@
 #include "functions/higher_order_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/tree_root.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/eval/tree_root.h"
 #include "quorvel.h"
 
 namespace {

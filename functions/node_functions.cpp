@@ -10,10 +10,10 @@
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
-#include "xpath/carrier_format.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/value_carrier.h"
 #include "quorvel.h"
 
 namespace {

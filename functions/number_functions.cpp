@@ -10,11 +10,11 @@
 #include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
-#include "xpath/conversions.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
-#include "xpath/numeric_promotion.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/numeric_promotion.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include "functions/datetime_arith.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/duration_time.h"
-#include "xpath/number_text.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/duration_time.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "functions/string_sequence.h"
 #include "functions/text_algorithms.h"
 #include "functions/text_buffer.h"
-#include "xpath/node_array.h"
-#include "xpath/registry_services.h"
+#include "xpath/values/node_array.h"
+#include "xpath/eval/registry_services.h"
 
 namespace {
 

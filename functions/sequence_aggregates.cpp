@@ -14,13 +14,13 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
-#include "xpath/atomic_equal.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/duration_time.h"
-#include "xpath/number_text.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/atomic_equal.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/duration_time.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

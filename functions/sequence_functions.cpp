@@ -8,11 +8,11 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
-#include "xpath/atomic_equal.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/item_texts.h"
-#include "xpath/node_array.h"
+#include "xpath/values/atomic_equal.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
 
 namespace {
 

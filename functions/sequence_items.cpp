@@ -9,14 +9,14 @@
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/handler_support.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/item_texts.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 

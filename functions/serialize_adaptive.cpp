@@ -12,11 +12,11 @@
 
 #include "core/memory/alloc.h"
 #include "core/memory/growable_array.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/eval_context.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/pseudo_node.h"
 #include "quorvel.h"
 
 namespace {

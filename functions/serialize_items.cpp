@@ -13,10 +13,10 @@
 #include "functions/sequence_items.h"
 #include "functions/serialize_params.h"
 #include "functions/text_buffer.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/pseudo_node.h"
 #include "quorvel.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "functions/handler_support.h"
 #include "functions/map_array_args.h"
 #include "functions/text_algorithms.h"
-#include "xpath/carrier_format.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "quorvel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "xpath/eval_context.h"
+#include "xpath/context/eval_context.h"
 
 struct XPathAstNode;
 

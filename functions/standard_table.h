@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "xpath/function_registry.h"
+#include "xpath/eval/function_registry.h"
 
 // Adds the XPath 2.0 to 3.1 library rows ("exists" to "serialize") by
 // find-or-append; NULL is ignored.

@@ -9,9 +9,9 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/number_text.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

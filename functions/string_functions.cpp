@@ -5,13 +5,13 @@
 #include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/value_carrier.h"
 #include "functions/text_algorithms.h"
-#include "xpath/carrier_text.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/conversions.h"
-#include "xpath/number_text.h"
-#include "xpath/string_value_check.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/string_value_check.h"
 
 namespace {
 

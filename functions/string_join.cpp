@@ -5,10 +5,10 @@
 #include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/number_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "functions/handler_support.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
 
 void string_sequence_push(StringSequence *sequence, const char *bytes, size_t length) {
   if (sequence->failed) return;

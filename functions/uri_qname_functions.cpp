@@ -10,11 +10,11 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
-#include "xpath/cast_lexical.h"
-#include "xpath/binding_sets.h"
-#include "xpath/carrier_format.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/cast_lexical.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "functions/json_text.h"
 #include "functions/library_functions.h"
 #include "functions/text_algorithms.h"
-#include "xpath/carrier_text.h"
-#include "xpath/number_text.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/number_text.h"
 #include "quorvel.h"
 
 namespace {

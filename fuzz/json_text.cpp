@@ -12,7 +12,7 @@
 #include "functions/json_pull.h"
 #include "functions/json_text.h"
 #include "quorvel.h"
-#include "xpath/result.h"
+#include "xpath/values/result.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qvfuzz::Input in(data, size);

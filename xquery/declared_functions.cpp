@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/function_items.h"
-#include "xpath/function_registry.h"
-#include "xpath/registry_services.h"
-#include "xpath/result.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/eval/function_items.h"
+#include "xpath/eval/function_registry.h"
+#include "xpath/eval/registry_services.h"
+#include "xpath/values/result.h"
 #include "core/errors/stack_guard.h"
-#include "xpath/user_functions.h"
+#include "xpath/eval/user_functions.h"
 #include "xquery/evaluation.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xpath/binding_sets.h"
-#include "xpath/eval_context.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/context/eval_context.h"
 #include "xquery/query.h"
 
 struct XqEvaluation;

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "quorvel.h"
-#include "xpath/ast.h"
+#include "xpath/front/ast.h"
 
 enum XQueryDeclKind : uint32_t {
   XQ_DECL_VARIABLE = 0,

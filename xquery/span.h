@@ -1,7 +1,7 @@
 // Embedded expressions of a query: finding where one ends, and compiling it.
 #pragma once
 
-#include "xpath/ast.h"
+#include "xpath/front/ast.h"
 #include "xquery/cursor.h"
 #include "xquery/text_buffer.h"
 

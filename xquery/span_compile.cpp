@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "xpath/parse_state.h"
+#include "xpath/front/parse_state.h"
 #include "xquery/rewrite.h"
 #include "xquery/scan_chars.h"
 #include "xquery/span.h"

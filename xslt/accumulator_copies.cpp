@@ -3,8 +3,8 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/node.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 #include "xslt/engine.h"
 
 namespace {

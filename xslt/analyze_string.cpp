@@ -8,10 +8,10 @@
 #include "core/memory/alloc.h"
 #include "core/regex/capture_regex.h"
 #include "functions/text_algorithms.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 
 namespace {

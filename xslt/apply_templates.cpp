@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/records/document.h"
-#include "xpath/document_children.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
+#include "xpath/eval/document_children.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
 #include "core/records/element.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"

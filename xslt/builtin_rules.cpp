@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/records/element.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
-#include "xpath/compiled.h"
-#include "xpath/custom_registry.h"
-#include "xpath/eval_context.h"
-#include "xpath/eval_pipeline.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/eval/custom_registry.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/entry/eval_pipeline.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
-#include "xpath/compiled.h"
+#include "xpath/entry/compiled.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

@@ -6,11 +6,11 @@
 // adjacent atomic values still join with a space.
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "xpath/carrier_text.h"
-#include "xpath/document_children.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/eval/document_children.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "core/memory/alloc.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
-#include "xpath/eval_context.h"
-#include "xpath/item_texts.h"
-#include "xpath/node_array.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
 #include "xslt/xslt_functions.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // xsl:if, xsl:choose and xsl:for-each.
-#include "xpath/conversions.h"
-#include "xpath/result.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 
 namespace {

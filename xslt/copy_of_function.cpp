@@ -1,9 +1,9 @@
 // copy-of(): deep copies of the argument's nodes (of the context item when
 // there is no argument), each a tree of its own; atomic values as they are.
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/accumulator_copies.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_functions.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "xpath/result.h"
-#include "xpath/sequence_type_match.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/result.h"
+#include "xpath/front/sequence_type_match.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 

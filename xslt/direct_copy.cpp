@@ -12,7 +12,7 @@
 #include "core/records/element.h"
 #include "core/tree/root_registry.h"
 #include "output/output_buffer.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/pseudo_node.h"
 #include "xslt/engine.h"
 
 namespace {

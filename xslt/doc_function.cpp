@@ -5,8 +5,8 @@
 #include "core/memory/alloc.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 

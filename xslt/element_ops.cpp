@@ -6,7 +6,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/attribute.h"
 #include "core/records/element.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/engine.h"
 
 const char *xslt_instruction_prefix_uri(const XsltInstruction *instruction, const char *prefix, size_t length) {

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "core/memory/growable_array.h"
-#include "xpath/ast.h"
-#include "xpath/compiled.h"
-#include "xpath/binding_sets.h"
+#include "xpath/front/ast.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/written_names.h"
 
 namespace {

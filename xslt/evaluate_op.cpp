@@ -12,7 +12,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
+#include "xpath/values/node_array.h"
 #include "xslt/declared_types.h"
 #include "xslt/evaluate_functions.h"
 #include "xslt/engine.h"

@@ -7,7 +7,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
 #include "core/text/xml_chars.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/declared_names.h"
 #include "xslt/written_names.h"
 #include "xslt/xslt_compile.h"

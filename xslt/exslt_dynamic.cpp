@@ -7,11 +7,11 @@
 #include "core/records/document.h"
 #include "functions/handler_support.h"
 #include "functions/string_sequence.h"
-#include "xpath/ast.h"
-#include "xpath/compiled.h"
-#include "xpath/eval_context.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/front/ast.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/xslt_functions.h"
 
 namespace {

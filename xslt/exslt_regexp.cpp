@@ -7,7 +7,7 @@
 #include "core/regex/capture_regex.h"
 #include "core/records/document.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
+#include "xpath/values/node_array.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 

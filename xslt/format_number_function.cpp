@@ -8,8 +8,8 @@
 #include "functions/number_format.h"
 #include "functions/number_picture.h"
 #include "functions/text_algorithms.h"
-#include "xpath/binding_sets.h"
-#include "xpath/numeric_argument.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/values/numeric_argument.h"
 #include "xslt/xslt_compile.h"
 #include "xslt/xslt_functions.h"
 

@@ -4,7 +4,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
+#include "xpath/values/node_array.h"
 #include "xslt/engine.h"
 
 namespace {

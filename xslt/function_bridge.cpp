@@ -4,7 +4,7 @@
 // declarations, each with its binding.
 #include "core/memory/alloc.h"
 #include "functions/standard_table.h"
-#include "xpath/registry_services.h"
+#include "xpath/eval/registry_services.h"
 #include "xslt/key_functions.h"
 #include "xslt/xslt_functions.h"
 

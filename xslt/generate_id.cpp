@@ -10,8 +10,8 @@
 #include "core/records/document.h"
 #include "core/records/node.h"
 #include "functions/handler_support.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 

@@ -11,12 +11,12 @@
 #include <new>
 
 #include "core/memory/alloc.h"
-#include "xpath/ast.h"
-#include "xpath/binding_sets.h"
-#include "xpath/compiled.h"
-#include "xpath/custom_registry.h"
-#include "xpath/function_registry.h"
-#include "xpath/variable_names.h"
+#include "xpath/front/ast.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/eval/custom_registry.h"
+#include "xpath/eval/function_registry.h"
+#include "xpath/eval/variable_names.h"
 #include "xslt/engine.h"
 #include "xslt/global_values.h"
 

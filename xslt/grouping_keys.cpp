@@ -9,14 +9,14 @@
 #include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "functions/datetime_arith.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/duration_time.h"
-#include "xpath/item_texts.h"
-#include "xpath/node_array.h"
-#include "xpath/number_text.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/duration_time.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "xpath/result.h"
+#include "xpath/values/result.h"
 
 struct Collation;
 

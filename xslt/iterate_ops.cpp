@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {

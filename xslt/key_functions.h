@@ -3,7 +3,7 @@
 // the key and accumulator indexes implement them.
 #pragma once
 
-#include "xpath/function_registry.h"
+#include "xpath/eval/function_registry.h"
 
 QuorvelXPathResult *xslt_fn_key(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, void *user_data,
                                 int min_args, int max_args);

@@ -1,7 +1,7 @@
 // The cardinality rule of sort and merge key values.
 #include "xslt/key_value_count.h"
 
-#include "xpath/node_array.h"
+#include "xpath/values/node_array.h"
 #include "xslt/engine.h"
 
 namespace {

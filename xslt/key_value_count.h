@@ -3,7 +3,7 @@
 // mode the first item of a sort key stands, as XPath 1.0 took the first node.
 #pragma once
 
-#include "xpath/result.h"
+#include "xpath/values/result.h"
 
 struct XsltTransformState;
 

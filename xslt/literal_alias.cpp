@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/engine.h"
 
 namespace {

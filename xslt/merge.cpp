@@ -7,9 +7,9 @@
 
 #include "core/memory/alloc.h"
 #include "core/memory/thread_state.h"
-#include "xpath/conversions.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 #include "xslt/key_value_count.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/text/xml_chars.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/engine.h"
 #include "xslt/written_names.h"
 

@@ -3,8 +3,8 @@
 #include "core/records/element.h"
 #include "core/records/node.h"
 #include "core/tree/root_registry.h"
-#include "xpath/binding_sets.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/values/pseudo_node.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 

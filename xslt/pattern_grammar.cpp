@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "xpath/lexer.h"
+#include "xpath/front/lexer.h"
 #include "xslt/pattern_grammar.h"
 #include "xslt/xslt_compile.h"
 

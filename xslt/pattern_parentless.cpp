@@ -7,10 +7,10 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
-#include "xpath/compiled.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

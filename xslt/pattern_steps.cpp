@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/xslt_compile.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/memory/alloc.h"
 #include "core/text/xml_chars.h"
-#include "xpath/lexer.h"
-#include "xpath/text_scan.h"
+#include "xpath/front/lexer.h"
+#include "xpath/front/text_scan.h"
 #include "xslt/pattern_text.h"
 #include "xslt/xslt_compile.h"
 

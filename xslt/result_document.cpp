@@ -10,7 +10,7 @@
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "xslt/apply_internal.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/engine.h"
 #include "xslt/secondary_output.h"
 #include "xslt/xslt_compile.h"

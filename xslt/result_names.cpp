@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/lexer.h"
+#include "xpath/front/lexer.h"
 #include "xslt/engine.h"
 
 namespace {

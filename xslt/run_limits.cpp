@@ -7,7 +7,7 @@
 #include "core/records/document.h"
 #include "core/errors/last_error.h"
 #include "core/errors/stack_guard.h"
-#include "xpath/compiled.h"
+#include "xpath/entry/compiled.h"
 #include "xslt/engine.h"
 
 uintptr_t xslt_stack_floor() { return qv::stack_floor(); }

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/records/element.h"
-#include "xpath/lexer.h"
-#include "xpath/packed_text.h"
+#include "xpath/front/lexer.h"
+#include "xpath/front/packed_text.h"
 #include "xslt/declared_names.h"
 #include "xslt/xslt_compile.h"
 

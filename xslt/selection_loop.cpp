@@ -1,10 +1,10 @@
 // Iteration over the nodes an instruction selects, shared by
 // xsl:for-each and xsl:apply-templates.
 #include "core/memory/alloc.h"
-#include "xpath/child_selection.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/eval/child_selection.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // (XSLT 2.0 simple content): the content runs as a sequence constructor and
 // its items are joined.
 #include "core/memory/alloc.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
 #include "core/errors/last_error.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/module_load.h"
 #include "xslt/space_rules.h"
 #include "xslt/written_names.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 #include "xslt/declared_types.h"
 #include "xslt/engine.h"
 

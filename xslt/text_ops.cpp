@@ -3,7 +3,7 @@
 
 #include "core/records/compact_link.h"
 #include "core/records/element.h"
-#include "xpath/carrier_text.h"
+#include "xpath/values/carrier_text.h"
 #include "xslt/engine.h"
 
 QUORVEL_XSLT_HANDLER(op_text) {

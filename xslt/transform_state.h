@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "quorvel.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/xslt_model.h"
 
 struct OutputBuffer;
@@ -300,7 +300,7 @@ struct XsltTransformState {
   char *pending_messages;
   size_t pending_message_length;
   // Join tables of the expressions evaluated over the source document,
-  // kept from one evaluation to the next (xpath/join_index.h).
+  // kept from one evaluation to the next (xpath/index/join_index.h).
   XPathJoinCache *join_cache;
   // Where secondary results go and what could not be written (borrowed
   // from the caller); NULL: each is written to the file its href names.

@@ -3,7 +3,7 @@
 // for by xsl:message terminate="yes" is no error and passes through.
 #include <cstring>
 
-#include "xpath/result.h"
+#include "xpath/values/result.h"
 #include "core/memory/alloc.h"
 #include "xslt/engine.h"
 

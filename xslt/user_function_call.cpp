@@ -5,7 +5,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "functions/handler_support.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_functions.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "xpath/text_scan.h"
+#include "xpath/front/text_scan.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/errors/last_error.h"
 #include "core/text/xml_chars.h"
 #include "xslt/call_checks.h"
-#include "xpath/text_scan.h"
+#include "xpath/front/text_scan.h"
 #include "xslt/engine.h"
 #include "xslt/xslt_compile.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/compiled.h"
-#include "xpath/result.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/binding_sets.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
-#include "xpath/variable_entry_view.h"
-#include "xpath/variable_scope.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xpath/eval/variable_entry_view.h"
+#include "xpath/eval/variable_scope.h"
 #include "xslt/engine.h"
 #include "xslt/global_values.h"
 

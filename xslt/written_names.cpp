@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
-#include "xpath/text_scan.h"
+#include "xpath/front/text_scan.h"
 
 XsltWrittenName xslt_read_name(std::string_view text) {
   text = xpath_trim_space(text);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xpath/function_registry.h"
+#include "xpath/eval/function_registry.h"
 #include "xslt/transform_state.h"
 
 // The user data of the registry entry of one func:function.

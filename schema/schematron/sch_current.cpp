@@ -2,10 +2,10 @@
 // rule's tests are evaluated at, wherever the expression's own context has
 // moved (inside predicates, let values and value-of selections).
 #include "schema/schematron/sch_run_state.h"
-#include "xpath/node_array.h"
-#include "xpath/registry_services.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/node_array.h"
+#include "xpath/eval/registry_services.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 
 QuorvelXPathResult *sch_fn_current(XPathEvalContext *, XPathAstNode **, size_t, void *user_data, int, int) {
   XPathNodeArray *nodes = xpath_nodeset_new();

@@ -6,13 +6,13 @@
 #include "core/memory/pool.h"
 #include "schema/schematron/sch_run.h"
 #include "schema/schematron/sch_run_state.h"
-#include "xpath/conversions.h"
-#include "xpath/doc_order.h"
-#include "xpath/eval_context.h"
-#include "xpath/node_array.h"
-#include "xpath/registry_services.h"
-#include "xpath/result.h"
-#include "xpath/value_carrier.h"
+#include "xpath/values/conversions.h"
+#include "xpath/index/doc_order.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/values/node_array.h"
+#include "xpath/eval/registry_services.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 

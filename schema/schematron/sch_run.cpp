@@ -9,12 +9,12 @@
 #include "core/errors/last_error.h"
 #include "schema/schematron/sch_run.h"
 #include "schema/schematron/sch_run_state.h"
-#include "xpath/compiled.h"
-#include "xpath/conversions.h"
-#include "xpath/eval_pipeline.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
-#include "xpath/user_functions.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/values/conversions.h"
+#include "xpath/entry/eval_pipeline.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
+#include "xpath/eval/user_functions.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/memory/growable_array.h"
 #include "schema/xsd/tree.h"
 #include "schema/xsd/validate.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 

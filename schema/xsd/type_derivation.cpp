@@ -10,7 +10,7 @@
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
-#include "xpath/atomic_types.h"
+#include "xpath/values/atomic_types.h"
 
 namespace {
 

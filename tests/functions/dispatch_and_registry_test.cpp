@@ -10,7 +10,7 @@
 #include "quorvel.h"
 #include "support/alloc_failure.h"
 #include "xpath_eval_fixture.h"
-#include "xpath/function_registry.h"
+#include "xpath/eval/function_registry.h"
 
 namespace {
 

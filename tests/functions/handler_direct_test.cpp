@@ -10,12 +10,12 @@
 #include "core/memory/alloc.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
-#include "xpath/ast.h"
-#include "xpath/eval_context.h"
-#include "xpath/function_registry.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
+#include "xpath/front/ast.h"
+#include "xpath/context/eval_context.h"
+#include "xpath/eval/function_registry.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
 #include "direct_call_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "core/memory/alloc.h"
 #include "quorvel.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
 #include "support/alloc_failure.h"
 #include "xpath_eval_fixture.h"
 

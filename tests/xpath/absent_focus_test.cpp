@@ -8,7 +8,7 @@
 #include <string>
 
 #include "forms_fixture.h"
-#include "xpath/compiled.h"
+#include "xpath/entry/compiled.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "xpath/ast.h"
-#include "xpath/parse_state.h"
+#include "xpath/front/ast.h"
+#include "xpath/front/parse_state.h"
 
 namespace xpathtest {
 

@@ -1,7 +1,7 @@
 // Equality of atomic items by type family and by value.
 #include <gtest/gtest.h>
 
-#include "xpath/atomic_equal.h"
+#include "xpath/values/atomic_equal.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/records/document.h"
 #include "forms_fixture.h"
 #include "support/alloc_failure.h"
-#include "xpath/binding_sets.h"
-#include "xpath/compiled.h"
-#include "xpath/result.h"
-#include "xpath/variable_scope.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/values/result.h"
+#include "xpath/eval/variable_scope.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "bytecode_listing.h"
 #include "eval_fixture.h"
 #include "support/alloc_failure.h"
-#include "xpath/bytecode_format.h"
+#include "xpath/vm/bytecode_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "xpath/bytecode_format.h"
+#include "xpath/vm/bytecode_format.h"
 
 namespace bctest {
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string>
 
-#include "xpath/expression_cache.h"
-#include "xpath/parse_state.h"
+#include "xpath/cache/expression_cache.h"
+#include "xpath/front/parse_state.h"
 
 namespace xpathtest {
 

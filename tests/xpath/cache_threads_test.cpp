@@ -10,7 +10,7 @@
 
 #include "cache_support.h"
 #include "quorvel.h"
-#include "xpath/compiled.h"
+#include "xpath/entry/compiled.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "xpath/atomic_equal.h"
-#include "xpath/carrier_fields.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/atomic_equal.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/pseudo_node.h"
 #include "xpath_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "cache_support.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
-#include "xpath/compiled.h"
+#include "xpath/entry/compiled.h"
 
 namespace {
 

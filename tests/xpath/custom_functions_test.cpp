@@ -10,8 +10,8 @@
 #include "forms_fixture.h"
 #include "schema/schematron/sch_run_state.h"
 #include "support/alloc_failure.h"
-#include "xpath/custom_registry.h"
-#include "xpath/function_registry.h"
+#include "xpath/eval/custom_registry.h"
+#include "xpath/eval/function_registry.h"
 #include "xslt/transform_state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/seeded_rng.h"
-#include "xpath/number_text.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/records/document.h"
-#include "xpath/doc_order.h"
-#include "xpath/node_array.h"
+#include "xpath/index/doc_order.h"
+#include "xpath/values/node_array.h"
 #include "node_set_fixture.h"
 #include "xpath_fixture.h"
 

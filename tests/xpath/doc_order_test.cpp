@@ -6,10 +6,10 @@
 
 #include "core/records/attribute.h"
 #include "core/records/document.h"
-#include "xpath/carrier_text.h"
-#include "xpath/doc_order.h"
-#include "xpath/doc_rank.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/index/doc_order.h"
+#include "xpath/index/doc_rank.h"
+#include "xpath/values/pseudo_node.h"
 #include "node_set_fixture.h"
 #include "xpath_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "xpath/duration_time.h"
+#include "xpath/values/duration_time.h"
 
 namespace {
 

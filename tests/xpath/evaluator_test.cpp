@@ -7,7 +7,7 @@
 #include <string>
 
 #include "eval_fixture.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 
 namespace {
 

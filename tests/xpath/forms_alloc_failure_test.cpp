@@ -8,7 +8,7 @@
 
 #include "forms_fixture.h"
 #include "support/alloc_failure.h"
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 
 namespace {
 

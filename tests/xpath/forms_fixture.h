@@ -7,10 +7,10 @@
 #include <string>
 
 #include "quorvel.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
 #include "xpath_fixture.h"
 
 namespace formstest {

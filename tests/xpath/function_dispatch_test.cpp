@@ -9,8 +9,8 @@
 #include <string>
 
 #include "eval_fixture.h"
-#include "xpath/binding_sets.h"
-#include "xpath/function_registry.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/eval/function_registry.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "core/records/document.h"
 #include "forms_fixture.h"
-#include "xpath/binding_sets.h"
-#include "xpath/eval_pipeline.h"
-#include "xpath/function_items.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/entry/eval_pipeline.h"
+#include "xpath/eval/function_items.h"
 
 namespace {
 

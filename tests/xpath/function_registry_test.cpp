@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/alloc_failure.h"
-#include "xpath/function_registry.h"
+#include "xpath/eval/function_registry.h"
 
 namespace {
 

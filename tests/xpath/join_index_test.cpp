@@ -15,7 +15,7 @@
 #include "eval_fixture.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
-#include "xpath/join_index.h"
+#include "xpath/index/join_index.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "quorvel.h"
-#include "xpath/lexer.h"
+#include "xpath/front/lexer.h"
 
 namespace {
 

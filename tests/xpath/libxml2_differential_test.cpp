@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "xpath/bytecode_format.h"
-#include "xpath/join_index.h"
-#include "xpath/number_text.h"
+#include "xpath/vm/bytecode_format.h"
+#include "xpath/index/join_index.h"
+#include "xpath/values/number_text.h"
 
 #include "libxml2_oracle.h"
 

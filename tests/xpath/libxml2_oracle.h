@@ -16,8 +16,8 @@
 #include <string>
 
 #include "eval_fixture.h"
-#include "xpath/bytecode_format.h"
-#include "xpath/number_text.h"
+#include "xpath/vm/bytecode_format.h"
+#include "xpath/values/number_text.h"
 
 namespace xporacle {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "xpath/bytecode_format.h"
+#include "xpath/vm/bytecode_format.h"
 
 #include "libxml2_oracle.h"
 

@@ -6,8 +6,8 @@
 #include "forms_fixture.h"
 #include "core/memory/alloc.h"
 #include "support/alloc_failure.h"
-#include "xpath/ast.h"
-#include "xpath/eval_pipeline.h"
+#include "xpath/front/ast.h"
+#include "xpath/entry/eval_pipeline.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "xpath/bytecode_format.h"
+#include "xpath/vm/bytecode_format.h"
 
 // GCC 12 reports a false -Wrestrict overlap in std::string concatenation
 // once the oracle's helpers are inlined here.

@@ -7,11 +7,11 @@
 
 #include "core/memory/alloc.h"
 #include "core/documents/xpath_caches.h"
-#include "xpath/carrier_text.h"
-#include "xpath/node_array.h"
-#include "xpath/pseudo_node.h"
-#include "xpath/result.h"
-#include "xpath/thread_pools.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
+#include "xpath/values/thread_pools.h"
 #include "xpath_fixture.h"
 
 namespace {

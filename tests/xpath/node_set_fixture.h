@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "xpath/node_array.h"
+#include "xpath/values/node_array.h"
 
 namespace xptest {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "support/comma_locale.h"
-#include "xpath/conversions.h"
-#include "xpath/number_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/number_text.h"
 #include "xpath_fixture.h"
 
 namespace {

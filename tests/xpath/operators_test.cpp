@@ -7,7 +7,7 @@
 #include <string>
 
 #include "eval_fixture.h"
-#include "xpath/operators.h"
+#include "xpath/context/operators.h"
 
 namespace {
 

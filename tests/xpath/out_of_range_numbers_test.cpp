@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "xpath/number_text.h"
+#include "xpath/values/number_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/records/document.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
-#include "xpath/expression_cache.h"
-#include "xpath/function_registry.h"
+#include "xpath/cache/expression_cache.h"
+#include "xpath/eval/function_registry.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/records/document.h"
-#include "xpath/carrier_format.h"
-#include "xpath/carrier_text.h"
-#include "xpath/conversions.h"
-#include "xpath/pseudo_node.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/pseudo_node.h"
 #include "xpath_fixture.h"
 
 namespace {
@@ -227,7 +227,7 @@ TEST(ResultAccessors, EffectiveBooleanValueOfOneItem) {
 
 }  // namespace
 
-#include "xpath/member_markup.h"
+#include "xpath/values/member_markup.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "forms_fixture.h"
-#include "xpath/binding_sets.h"
-#include "xpath/lexical_checks.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/values/lexical_checks.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/records/document.h"
 #include "eval_fixture.h"
 #include "support/alloc_failure.h"
-#include "xpath/bytecode_format.h"
-#include "xpath/expression_cache.h"
+#include "xpath/vm/bytecode_format.h"
+#include "xpath/cache/expression_cache.h"
 
 namespace {
 

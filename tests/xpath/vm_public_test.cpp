@@ -12,8 +12,8 @@
 #include "core/records/document.h"
 #include "eval_fixture.h"
 #include "quorvel.h"
-#include "xpath/bytecode_format.h"
-#include "xpath/parse_state.h"
+#include "xpath/vm/bytecode_format.h"
+#include "xpath/front/parse_state.h"
 
 namespace {
 

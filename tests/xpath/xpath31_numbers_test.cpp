@@ -7,7 +7,7 @@
 #include <string>
 
 #include "quorvel.h"
-#include "xpath/decimal_value.h"
+#include "xpath/front/decimal_value.h"
 #include "public_render.h"
 #include "xpath_fixture.h"
 

@@ -10,8 +10,8 @@
 #include "core/memory/alloc.h"
 #include "core/tree/tree_walk.h"
 #include "quorvel.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 
 namespace xptest {
 

@@ -7,7 +7,7 @@
 
 #include "../xpath/ast_dump.h"
 #include "quorvel.h"
-#include "xpath/parse_state.h"
+#include "xpath/front/parse_state.h"
 #include "xquery/query.h"
 
 namespace xqtest {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "transform_helpers.h"
-#include "xpath/child_selection.h"
+#include "xpath/eval/child_selection.h"
 #include "xslt_fixture.h"
 
 namespace {

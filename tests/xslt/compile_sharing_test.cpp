@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "xpath/binding_sets.h"
-#include "xpath/compiled.h"
-#include "xpath/expression_cache.h"
-#include "xpath/parse_state.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/cache/expression_cache.h"
+#include "xpath/front/parse_state.h"
 #include "xslt_fixture.h"
 
 namespace {

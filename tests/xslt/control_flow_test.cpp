@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
-#include "xpath/node_array.h"
-#include "xpath/result.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "quorvel.h"
-#include "xpath/join_index.h"
+#include "xpath/index/join_index.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "xpath/binding_sets.h"
+#include "xpath/eval/binding_sets.h"
 #include "xslt_fixture.h"
 
 namespace {

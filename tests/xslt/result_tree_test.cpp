@@ -12,7 +12,7 @@
 #include "core/records/element.h"
 #include "output/output_buffer.h"
 #include "support/alloc_failure.h"
-#include "xpath/result.h"
+#include "xpath/values/result.h"
 #include "xslt/engine.h"
 #include "xslt_fixture.h"
 

@@ -1,0 +1,106 @@
+// Evaluation with namespace and variable sets: the context path of compiled
+// expressions, and the one-shot entries that compile, evaluate and release.
+#include "core/records/document.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/entry/compiled.h"
+#include "xpath/entry/eval_pipeline.h"
+
+namespace {
+
+// Compiles the text (a syntax error goes to the thread's last-error text),
+// evaluates it at position and size 1 with the bindings, and releases it.
+QuorvelXPathResult *eval_once(QuorvelDocument *doc, QuorvelNode *context, const char *expression,
+                              QuorvelXPathNamespaceSet *ns, QuorvelXPathVariableSet *vars) {
+  if (doc == nullptr || expression == nullptr) return nullptr;
+  QuorvelXPathCompiled *compiled = quorvel_xpath_compile(expression);
+  if (compiled == nullptr) return nullptr;
+  QuorvelXPathResult *result = compiled_eval_context(compiled, doc, context, ns, vars, 1, 1);
+  quorvel_xpath_compiled_free(compiled);
+  return result;
+}
+
+}  // namespace
+
+QuorvelXPathResult *quorvel_xpath_compiled_eval_in(const QuorvelXPathCompiled *compiled, XPathEvalContext *ctx) {
+  if (compiled == nullptr || ctx == nullptr || ctx->document == nullptr) return nullptr;
+  return xpath_context_run(ctx, compiled->tree, &compiled->program);
+}
+
+QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
+                                          QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
+                                          QuorvelXPathVariableSet *vars, uint64_t position, uint64_t size,
+                                          bool xsd_numbers, XPathJoinCache **joins, bool decimal_numbers,
+                                          bool check_calls, bool xpath1_compatible, bool absent_focus) {
+  if (compiled == nullptr || doc == nullptr) return nullptr;
+  XPathEvalContext ctx;
+  QuorvelXPathResult *result = nullptr;
+  if (xpath_context_build(&ctx, doc, context)) {
+    ctx.xsd_number_text = xsd_numbers;
+    ctx.decimal_number_text = decimal_numbers;
+    ctx.xpath1_compatible = xpath1_compatible;
+    if (absent_focus && context == nullptr) ctx.context_node = nullptr;
+    ctx.namespaces = ns;
+    if (ns != nullptr) ctx.default_element_namespace = ns->default_element;
+    ctx.variables = vars;
+    ctx.position = position;
+    ctx.size = size == 0 ? 1 : size;
+    if (joins != nullptr) ctx.join_cache = *joins;
+    // Calls that no function answers fail before evaluation begins, taken
+    // or not; embedding languages that resolve names late skip the check.
+    if (!check_calls || xpath_check_function_calls(&ctx, compiled->tree))
+      result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
+    else
+      xpath_document_error(doc, ctx.message);
+    // An evaluation nested in this one (an XSLT function the expression
+    // calls) may have made the caller's tables first: those stay, and the
+    // ones this context made meanwhile go with its cleanup.
+    if (joins != nullptr && *joins == nullptr) *joins = ctx.join_cache;
+    if (joins != nullptr && ctx.join_cache == *joins) ctx.join_cache = nullptr;
+  }
+  xpath_context_cleanup(&ctx);
+  return result;
+}
+
+QuorvelXPathResult *quorvel_xpath_compiled_eval_ctx(const QuorvelXPathCompiled *compiled, QuorvelDocument *doc,
+                                                    QuorvelNode *context, QuorvelXPathNamespaceSet *ns,
+                                                    QuorvelXPathVariableSet *vars, uint64_t position,
+                                                    uint64_t size, XPathJoinCache **joins, bool decimal_numbers,
+                                                    bool xsd_numbers, bool xpath1_compatible, bool absent_focus) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, position, size, xsd_numbers, joins,
+                               decimal_numbers, false, xpath1_compatible, absent_focus);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns(const QuorvelXPathCompiled *compiled,
+                                                              QuorvelDocument *doc, QuorvelNode *context,
+                                                              QuorvelXPathNamespaceSet *ns) {
+  return compiled_eval_context(compiled, doc, context, ns, nullptr, 1, 1);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_vars(const QuorvelXPathCompiled *compiled,
+                                                                QuorvelDocument *doc, QuorvelNode *context,
+                                                                QuorvelXPathVariableSet *vars) {
+  return compiled_eval_context(compiled, doc, context, nullptr, vars, 1, 1);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const QuorvelXPathCompiled *compiled,
+                                                                   QuorvelDocument *doc, QuorvelNode *context,
+                                                                   QuorvelXPathNamespaceSet *ns,
+                                                                   QuorvelXPathVariableSet *vars) {
+  return compiled_eval_context(compiled, doc, context, ns, vars, 1, 1);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_ns(QuorvelDocument *doc, QuorvelNode *context,
+                                                     const char *expression, QuorvelXPathNamespaceSet *ns) {
+  return eval_once(doc, context, expression, ns, nullptr);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_with_vars(QuorvelDocument *doc, const char *expression,
+                                                            QuorvelXPathVariableSet *vars) {
+  return eval_once(doc, nullptr, expression, nullptr, vars);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_with_vars_context(QuorvelDocument *doc, QuorvelNode *context,
+                                                                    const char *expression,
+                                                                    QuorvelXPathVariableSet *vars) {
+  return eval_once(doc, context, expression, nullptr, vars);
+}

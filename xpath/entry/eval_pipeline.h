@@ -1,0 +1,29 @@
+// The evaluation pipeline behind the public entry points: building the
+// context on the caller's stack and running the evaluator on a cached tree.
+#pragma once
+
+#include <atomic>
+
+#include "xpath/context/eval_context.h"
+
+struct XPathProgram;
+
+// Fills a zeroed context for the document: the context node (the document
+// node when NULL), position and size 1, and the registry. False when the
+// document has no pool and no context node is given, or no registry can be had.
+bool xpath_context_build(XPathEvalContext *ctx, QuorvelDocument *doc, QuorvelNode *node);
+// Runs the tree's bytecode program (compiled and cached beside the tree on
+// first use) on the virtual machine; NULL when the machine did not finish.
+// With `held` (a compiled handle's slot, whose handle holds a reference on
+// the tree's entry) the program found in the cache is kept there and taken
+// from there by later runs.
+QuorvelXPathResult *xpath_machine_run(XPathEvalContext *ctx, const XPathAstNode *tree,
+                                      std::atomic<XPathProgram *> *held = nullptr);
+// Runs the machine on the tree, and the tree-walking evaluator when the
+// machine does not finish. On failure the document's error text gets
+// the context's message, or "NULL AST node" for a missing tree, or a
+// message of its own when the failure left none.
+QuorvelXPathResult *xpath_context_run(XPathEvalContext *ctx, const XPathAstNode *tree,
+                                      std::atomic<XPathProgram *> *held = nullptr);
+// Writes the document's error text (at most 255 characters).
+void xpath_document_error(QuorvelDocument *doc, const char *message);

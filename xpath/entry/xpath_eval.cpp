@@ -1,0 +1,80 @@
+// One-shot evaluation of an expression text: the tree from the expression
+// cache or the parser, then the evaluator; and the XPath 1.0 mode.
+#include <cstring>
+
+#include "core/records/document.h"
+#include "core/errors/last_error.h"
+#include "xpath/entry/eval_pipeline.h"
+#include "xpath/cache/expression_cache.h"
+#include "xpath/front/parse_state.h"
+#include "xpath/front/version_scan.h"
+
+namespace {
+
+// The cached tree for the text, with one cache reference; NULL on a syntax
+// error (reported in the document) or when memory runs out.
+XPathAstNode *cached_tree(QuorvelDocument *doc, const char *text, size_t length) {
+  XPathCacheLookup hit;
+  if (xpath_ast_cache_get(text, length, &hit)) return hit.tree;
+  XPathParseState *state = xpath_parser_new(text, length);
+  if (state == nullptr) return nullptr;
+  XPathAstNode *tree = xpath_parse(state);
+  if (tree == nullptr || state->error_text[0] != '\0') {
+    xpath_document_error(doc, state->error_text[0] != '\0' ? state->error_text : "XPath syntax error");
+    ast_node_free(tree);
+    xpath_parser_free(state);
+    return nullptr;
+  }
+  xpath_parser_free(state);
+  return xpath_ast_cache_insert(text, length, tree);
+}
+
+// Evaluates the text; `version` 1 writes numbers in the XPath 1.0 form.
+QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, const char *expression, int version) {
+  if (doc == nullptr || expression == nullptr) return nullptr;
+  if (context == nullptr && doc->pool == nullptr) return nullptr;
+  XPathAstNode *tree = cached_tree(doc, expression, std::strlen(expression));
+  if (tree == nullptr) return nullptr;
+  XPathEvalContext ctx;
+  QuorvelXPathResult *result = nullptr;
+  if (xpath_context_build(&ctx, doc, context)) {
+    ctx.xsd_number_text = version != 1;
+    if (xpath_check_function_calls(&ctx, tree))
+      result = xpath_context_run(&ctx, tree);
+    else
+      xpath_document_error(doc, ctx.message);
+  }
+  xpath_context_cleanup(&ctx);
+  xpath_ast_cache_release(tree);
+  return result;
+}
+
+}  // namespace
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval(QuorvelDocument *doc, QuorvelNode *context, const char *expression) {
+  return evaluate_text(doc, context, expression, 3);
+}
+
+extern "C" QuorvelXPathResult *quorvel_xpath_eval_versioned(QuorvelDocument *doc, QuorvelNode *context,
+                                                            const char *expression, int version, int *status) {
+  auto report = [status](int value) {
+    if (status != nullptr) *status = value;
+  };
+  report(QUORVEL_OK);
+  if (doc == nullptr || expression == nullptr) {
+    report(QUORVEL_ERROR_NULL);
+    return nullptr;
+  }
+  if (version != 1 && version != 3) {
+    report(QUORVEL_ERROR_INVALID);
+    return nullptr;
+  }
+  if (version == 1 && xpath_uses_3x_syntax(expression)) {
+    qv::set_last_error_message("XPath 3.x syntax rejected in QUORVEL_XPATH_10 mode");
+    report(QUORVEL_ERROR_INVALID);
+    return nullptr;
+  }
+  QuorvelXPathResult *result = evaluate_text(doc, context, expression, version);
+  if (result == nullptr) report(QUORVEL_ERROR_XPATH);
+  return result;
+}

@@ -1,0 +1,234 @@
+// The tree-walking evaluator: dispatch by node kind, literals, variable
+// references, filters over values and steps standing on their own.
+#include <charconv>
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "core/errors/stack_guard.h"
+#include "xpath/values/effective_boolean.h"
+#include "xpath/eval/variable_names.h"
+#include "xpath/context/axes.h"
+#include "xpath/eval/binding_sets.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/index/join_index.h"
+#include "xpath/context/operators.h"
+#include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
+#include "xpath/values/node_array.h"
+
+namespace {
+
+QuorvelXPathResult *number_literal(const XPathEvalContext *ctx, const XPathAstNode *node) {
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NUMBER);
+  if (result == nullptr) return nullptr;
+  result->value.number = node->number;
+  // The library's own copy of the type name: the tree may be freed (an
+  // evicted cache entry) while the caller still holds the result.
+  result->type_name = node->text != nullptr ? xq_atomic_type_stable(node->text) : nullptr;
+  if (node->text == nullptr && node->second_text != nullptr) {
+    if (!ctx->xsd_number_text && !ctx->xquery_mode) return result;
+    // An integer of more digits than a double holds exactly.
+    int64_t exact = 0;
+    const char *digits = node->second_text, *end = digits + std::strlen(digits);
+    auto parsed = std::from_chars(digits, end, exact);
+    if (parsed.ec == std::errc() && parsed.ptr == end) {
+      result->integer_flag = 1;
+      result->exact_integer = exact;
+    }
+    return result;
+  }
+  if (node->second_text != nullptr && !(result->lexical = qv::rt_strdup(node->second_text))) {
+    xpath_result_free(result);
+    return nullptr;
+  }
+  return result;
+}
+
+QuorvelXPathResult *string_literal(const XPathAstNode *node) {
+  QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_STRING);
+  if (result == nullptr) return nullptr;
+  // A failed copy fails the call: an empty string would be a wrong value.
+  result->value.string = qv::rt_strdup(node->text ? node->text : "");
+  if (result->value.string == nullptr) {
+    xpath_result_free(result);
+    return nullptr;
+  }
+  return result;
+}
+
+XPathNodeArray *copy_variable_set(const XPathNodeArray *stored) {
+  if (stored == nullptr || stored->count == 0) return xpath_nodeset_new();
+  if (stored->owns_attributes || stored->owns_namespaces || stored->owns_carriers)
+    return xpath_nodeset_deep_copy(stored);
+  XPathNodeArray *copy = xpath_nodeset_new_with_capacity(stored->count);
+  if (copy != nullptr)
+    for (uint64_t i = 0; i < stored->count; ++i) xpath_nodeset_add(copy, stored->items[i]);
+  return copy;
+}
+
+QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *node) {
+  const char *name = node->text ? node->text : "";
+  if (ctx->variables == nullptr) {
+    xpath_context_error(ctx, "Variable '%s' not found (no variable set provided)", name);
+    return nullptr;
+  }
+  const XPathVariableEntry *entry = xpath_variable_lookup(ctx, node->text);
+  if (entry == nullptr) {
+    xpath_context_error(ctx, "XPST0008: Undefined variable: %s", name);
+    return nullptr;
+  }
+  QuorvelXPathResult *result = nullptr;
+  switch (entry->kind) {
+    case XPATH_VAR_BOOLEAN:
+      if ((result = xpath_result_new(QUORVEL_XPATH_BOOLEAN))) result->value.boolean = entry->value.boolean;
+      break;
+    case XPATH_VAR_NUMBER:
+      if ((result = xpath_result_new(QUORVEL_XPATH_NUMBER))) result->value.number = entry->value.number;
+      break;
+    case XPATH_VAR_STRING:
+      if ((result = xpath_result_new(QUORVEL_XPATH_STRING))) {
+        result->value.string = qv::rt_strdup(entry->value.string ? entry->value.string : "");
+        if (result->value.string == nullptr) {
+          xpath_result_free(result);
+          result = nullptr;
+        }
+      }
+      break;
+    case XPATH_VAR_NODESET:
+      if ((result = xpath_result_new(QUORVEL_XPATH_NODESET))) {
+        result->value.nodes = copy_variable_set(entry->value.nodes);
+        if (result->value.nodes == nullptr) {
+          xpath_result_free(result);
+          result = nullptr;
+        }
+      }
+      break;
+    default:
+      xpath_context_error(ctx, "Unsupported variable type for: %s", name);
+      break;
+  }
+  return result;
+}
+
+// A filter over a value that is not a node array: the value is a sequence
+// of one item, which each predicate keeps or drops.
+QuorvelXPathResult *filter_single_value(XPathEvalContext *ctx, const XPathAstNode *node, QuorvelXPathResult *value) {
+  for (uint64_t p = 1; p < node->child_count; ++p) {
+    const XPathAstNode *predicate = node->children[p];
+    bool keep;
+    if (predicate != nullptr && predicate->kind == XPATH_AST_NUMBER) {
+      keep = predicate->number == 1.0;
+    } else {
+      QuorvelNode *saved_node = ctx->context_node;
+      uint64_t saved_position = ctx->position;
+      uint64_t saved_size = ctx->size;
+      void *saved_item = ctx->context_item;
+      // The value itself is the context item, as an item of a sequence is.
+      QuorvelNode *item = xpath_value_carrier(ctx, value);
+      if (item == nullptr) {
+        xpath_result_free(value);
+        return nullptr;
+      }
+      ctx->context_node = item;
+      ctx->position = 1;
+      ctx->size = 1;
+      bool hard = false;
+      QuorvelXPathResult *verdict = xpath_evaluate_operand(ctx, predicate, &hard);
+      ctx->context_node = saved_node;
+      ctx->position = saved_position;
+      ctx->size = saved_size;
+      ctx->context_item = saved_item;
+      if (!hard && verdict != nullptr && xpath_ebv_refused(ctx, verdict, "a predicate")) hard = true;
+      keep = !hard && verdict != nullptr && xpath_predicate_accepts(verdict, 1);
+      xpath_result_free(verdict);
+      xpath_nodeset_dispose_node(item);
+      if (hard) {
+        xpath_result_free(value);
+        return nullptr;
+      }
+    }
+    if (!keep) {
+      xpath_result_free(value);
+      QuorvelXPathResult *empty = xpath_result_new(QUORVEL_XPATH_NODESET);
+      if (empty == nullptr) return nullptr;
+      empty->value.nodes = xpath_nodeset_new();
+      if (empty->value.nodes == nullptr) {
+        xpath_result_free(empty);
+        return nullptr;
+      }
+      empty->value.nodes->sequence = 1;
+      return empty;
+    }
+  }
+  return value;
+}
+
+QuorvelXPathResult *filter(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0) return nullptr;
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
+  if (value == nullptr) return nullptr;
+  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr) {
+    XPathJoinOutcome join = node->child_count > 1
+                                ? xpath_join_filter(ctx, node->children[1], value->value.nodes)
+                                : XPathJoinOutcome::kNotAnswered;
+    size_t first = join == XPathJoinOutcome::kAnswered ? 2 : 1;
+    if (join == XPathJoinOutcome::kFailed ||
+        (node->child_count > first &&
+         apply_predicates(ctx, value->value.nodes, node->children + first, node->child_count - first) == nullptr)) {
+      xpath_result_free(value);
+      return nullptr;
+    }
+    return value;
+  }
+  return filter_single_value(ctx, node, value);
+}
+
+QuorvelXPathResult *lone_step(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (!xpath_focus_is_node(ctx, node, "a step")) return nullptr;
+  XPathNodeArray *input = xpath_nodeset_new();
+  if (input == nullptr) return nullptr;
+  xpath_nodeset_add(input, ctx->context_node);
+  QuorvelXPathResult *result = evaluate_step(ctx, node, input);
+  xpath_nodeset_free(input);
+  return result;
+}
+
+QuorvelXPathResult *dispatch(XPathEvalContext *ctx, const XPathAstNode *node) {
+  switch (node->kind) {
+    case XPATH_AST_PATH:
+    case XPATH_AST_ABSOLUTE_PATH:
+    case XPATH_AST_RELATIVE_PATH:
+      return evaluate_location_path(ctx, node);
+    case XPATH_AST_STEP:
+      return lone_step(ctx, node);
+    case XPATH_AST_FILTER:
+      return filter(ctx, node);
+    case XPATH_AST_FUNCTION_CALL:
+      return evaluate_function_call_impl(ctx, node);
+    case XPATH_AST_NUMBER:
+      return number_literal(ctx, node);
+    case XPATH_AST_STRING:
+      return string_literal(node);
+    case XPATH_AST_VARIABLE:
+      return variable_value(ctx, node);
+    case XPATH_AST_OPERATOR:
+      return evaluate_operator(ctx, node);
+    default:
+      xpath_context_error(ctx, "Unsupported AST node type: %d", static_cast<int>(node->kind));
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_expr(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (ctx == nullptr || node == nullptr) return nullptr;
+  if (!qv::stack_left()) {
+    xpath_context_error(ctx, "XPath expression nested too deeply for the thread's stack (%u levels)", ctx->depth);
+    return nullptr;
+  }
+  ++ctx->depth;
+  QuorvelXPathResult *result = dispatch(ctx, node);
+  --ctx->depth;
+  return result;
+}

@@ -1,0 +1,393 @@
+// Function items: building inline functions and named function references
+// as carrier texts, and calling them. An inline function carries no
+// closure: its parameters are bound in the context's variable set for the
+// call (hiding, then restoring, variables of the same names, whatever their
+// kind), and it refers to its body by the address of the body's syntax
+// node, so it is valid while the syntax tree holding it lives.
+#include "xpath/eval/function_items.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "core/memory/alloc.h"
+#include "xpath/front/ast.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/node_array.h"
+#include "xpath/front/packed_text.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/eval/registry_services.h"
+#include "xpath/values/result.h"
+#include "xpath/eval/form_dispatch.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/value_carrier.h"
+#include "xpath/eval/variable_scope.h"
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 127;
+constexpr size_t kMaxReferenceText = 187;
+constexpr size_t kMaxReferenceArguments = 16;
+constexpr const char kInlinePrefix[] = "\x03" "FN\x02";
+constexpr const char kReferencePrefix[] = "\x03" "FR";
+
+bool starts_with(const char *text, const char *prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// Where the parameter names end: the 0x02 before the address.
+const char *address_mark(const char *params) { return std::strrchr(params, kCarrierEntryStart); }
+
+const XPathAstNode *body_of(const char *function_item) {
+  const char *params = function_item + std::strlen(kInlinePrefix);
+  const char *mark = address_mark(params);
+  if (mark == nullptr || std::strlen(mark + 1) != 16) return nullptr;
+  uint64_t address = 0;
+  auto parsed = std::from_chars(mark + 1, mark + 17, address, 16);
+  if (parsed.ec != std::errc() || parsed.ptr != mark + 17 || address == 0) return nullptr;
+  return reinterpret_cast<const XPathAstNode *>(static_cast<uintptr_t>(address));
+}
+
+// Parameter names of an inline function, as one writable copy whose names
+// are NUL-terminated in place.
+struct Parameters {
+  char *copy = nullptr;
+  const char *names[128];  // the parser keeps parameter texts under 256 bytes
+  size_t count = 0;
+  bool load(const char *function_item) {
+    const char *params = function_item + std::strlen(kInlinePrefix);
+    const char *mark = address_mark(params);
+    if (mark == nullptr) return false;
+    copy = qv::rt_strndup(params, static_cast<size_t>(mark - params));
+    if (copy == nullptr) return false;
+    for (char *p = copy; *p != '\0' && count < sizeof names / sizeof names[0];) {
+      char *end = std::strchr(p, '\x01');
+      if (end != nullptr) *end = '\0';
+      if (std::strlen(p) > kMaxNameBytes) p[kMaxNameBytes] = '\0';
+      names[count++] = p;
+      if (end == nullptr) break;
+      p = end + 1;
+    }
+    return true;
+  }
+  ~Parameters() { qv::rt_free(copy); }
+};
+
+// Binds the parameters to argument texts (produced by `argument(i, &text)`:
+// false when the call must fail, else a new heap text or NULL for no
+// items), runs the body and restores.
+template <typename Argument>
+QuorvelXPathResult *call_inline(XPathEvalContext *ctx, const char *function_item, Argument argument) {
+  const XPathAstNode *body = body_of(function_item);
+  Parameters params;
+  if (body == nullptr || !params.load(function_item)) return nullptr;
+  // Every argument is evaluated in the caller's bindings before any
+  // parameter is bound.
+  size_t slots = params.count > 0 ? params.count : 1;
+  auto *texts = static_cast<char **>(qv::rt_calloc(slots, sizeof(char *)));
+  auto *hidden = static_cast<XPathHiddenVariable *>(qv::rt_calloc(slots, sizeof(XPathHiddenVariable)));
+  bool ok = texts != nullptr && hidden != nullptr;
+  for (size_t i = 0; ok && i < params.count; ++i) ok = argument(i, &texts[i]);
+  XPathScope scope;
+  size_t bound = 0;
+  ok = ok && xpath_scope_open(&scope, ctx);
+  for (; ok && bound < params.count; ++bound) {
+    XPathNodeArray *set = xpath_nodeset_new();
+    if (set == nullptr) {
+      ok = false;
+      break;
+    }
+    set->owns_carriers = 1;
+    set->sequence = 1;
+    if (texts[bound] != nullptr && !xpath_item_text_add(ctx, set, texts[bound])) {
+      xpath_nodeset_free(set);
+      ok = false;
+      break;
+    }
+    ok = xpath_bind_nodes(ctx->variables, params.names[bound], set, &hidden[bound]);
+  }
+  QuorvelXPathResult *result = ok ? evaluate_expr(ctx, body) : nullptr;
+  for (size_t i = bound; i-- > 0;) xpath_unbind(ctx->variables, params.names[i], &hidden[i]);
+  qv::rt_free(hidden);
+  if (texts != nullptr) free_items(texts, params.count);
+  xpath_scope_close(&scope);
+  return result;
+}
+
+// The name of a named reference ("\x03FRname#arity"), cut at '#'.
+bool reference_name(const char *function_item, char name[kMaxNameBytes + 1]) {
+  const char *start = function_item + std::strlen(kReferencePrefix);
+  const char *hash = std::strchr(start, '#');
+  size_t length = hash != nullptr ? static_cast<size_t>(hash - start) : std::strlen(start);
+  if (length > kMaxNameBytes) length = kMaxNameBytes;
+  std::memcpy(name, start, length);
+  name[length] = '\0';
+  return length > 0;
+}
+
+QuorvelXPathResult *call_named(XPathEvalContext *ctx, const char *name, XPathAstNode **args, size_t count) {
+  XPathAstNode call{};
+  call.kind = XPATH_AST_FUNCTION_CALL;
+  call.text = const_cast<char *>(name);
+  call.children = args;
+  call.child_count = count;
+  call.child_capacity = count;
+  return evaluate_function_call_impl(ctx, &call);
+}
+
+// The arguments of a call through a named function reference, bound as
+// variables under names no expression can write, so that each argument
+// keeps its items and their types: a number stays a number, a string a
+// string, a node a node (XPath 3.1 §3.1.5.2 applies the function
+// conversion rules to the values themselves). An array with members is
+// passed as the sequence of its members.
+class ReferenceArguments {
+ public:
+  ReferenceArguments(XPathEvalContext *ctx, XPathAstNode **nodes) : ctx_(ctx), nodes_(nodes) {}
+  ReferenceArguments(const ReferenceArguments &) = delete;
+  ReferenceArguments &operator=(const ReferenceArguments &) = delete;
+  ~ReferenceArguments() {
+    for (size_t i = bound_; i-- > 0;) xpath_unbind(ctx_->variables, kNames[i], &hidden_[i]);
+    for (size_t i = 0; i < kMaxReferenceArguments; ++i) ast_node_free(nodes_[i]);
+    if (open_) xpath_scope_close(&scope_);
+  }
+
+  // Binds the texts (NULL passes an empty text); false when memory runs out.
+  bool bind(char **texts, size_t count) {
+    open_ = xpath_scope_open(&scope_, ctx_);
+    if (!open_) return false;
+    for (size_t i = 0; i < count; ++i) {
+      XPathNodeArray *set = items_of(texts[i] != nullptr ? texts[i] : "");
+      if (set == nullptr || !xpath_bind_nodes(ctx_->variables, kNames[i], set, &hidden_[i])) return false;
+      ++bound_;
+      XPathAstNode *node = ast_node_new(XPATH_AST_VARIABLE);
+      if (node == nullptr || (node->text = qv::rt_strdup(kNames[i])) == nullptr) {
+        ast_node_free(node);
+        return false;
+      }
+      nodes_[i] = node;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr const char *kNames[kMaxReferenceArguments] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8",
+                                                                 " 9", " 10", " 11", " 12", " 13", " 14", " 15", " 16"};
+
+  // The items one argument text stands for, as a sequence owning them.
+  XPathNodeArray *items_of(const char *text) {
+    XPathNodeArray *set = xpath_nodeset_new();
+    if (set == nullptr) return nullptr;
+    set->owns_carriers = 1;
+    set->sequence = 1;
+    char **members = nullptr;
+    size_t count = 0;
+    bool ok = true;
+    if (xpath_carrier_is_map(text) && xpath_array_members_of(text, &members, &count) == 1 && count > 0) {
+      for (size_t i = 0; ok && i < count; ++i) ok = xpath_item_text_add(ctx_, set, members[i]);
+      free_items(members, count);
+    } else {
+      ok = xpath_item_text_add(ctx_, set, text);
+    }
+    if (ok) return set;
+    xpath_nodeset_free(set);
+    return nullptr;
+  }
+
+  XPathEvalContext *ctx_;
+  XPathAstNode **nodes_;
+  XPathScope scope_;
+  bool open_ = false;
+  size_t bound_ = 0;
+  XPathHiddenVariable hidden_[kMaxReferenceArguments] = {};
+};
+
+// The function item a value holds as its first item, or NULL.
+const char *function_item_of(const QuorvelXPathResult *value) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
+      value->value.nodes->count == 0)
+    return nullptr;
+  const QuorvelNode *item = value->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return carrier_is_function(text) ? text : nullptr;
+}
+
+// The map or array a value holds as its only item, or NULL.
+const char *map_item_of(const QuorvelXPathResult *value) {
+  const char *text = xpath_sole_carrier_text(value);
+  return text != nullptr && xpath_carrier_is_map(text) ? text : nullptr;
+}
+
+// The text of an inline function: its parameter names (joined by 0x01)
+// and the address of its body.
+void append_inline_function(PackedText &text, const char *parameters, const XPathAstNode *body) {
+  char address[17];
+  std::snprintf(address, sizeof address, "%016" PRIx64, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(body)));
+  text.append(kInlinePrefix);
+  text.append(parameters != nullptr ? parameters : "");
+  text.append(kCarrierEntryStart);
+  text.append(address);
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_function_item(XPathEvalContext *, const XPathAstNode *node) {
+  PackedText text;
+  if (ast_operator(node) == XPATH_OP_NAMED_FUNCTION_REF) {
+    const char *name = node->text != nullptr ? node->text : "";
+    if (std::strlen(name) > kMaxReferenceText) return nullptr;
+    text.append(kReferencePrefix);
+    text.append(name);
+  } else {
+    if (node->child_count == 0) return nullptr;
+    append_inline_function(text, node->text, node->children[0]);
+  }
+  return text.failed() ? nullptr : xpath_single_carrier_result(text.data(), text.size());
+}
+
+char *xpath_inline_function_text(const char *parameters, const XPathAstNode *body) {
+  PackedText text;
+  append_inline_function(text, parameters, body);
+  if (text.failed()) return nullptr;
+  return qv::rt_strndup(text.data(), text.size());
+}
+
+// A map or array called as a function of its key: the value under the
+// key; an array index out of range is FOAY0001.
+QuorvelXPathResult *call_map(XPathEvalContext *ctx, const char *map, const XPathAstNode *node) {
+  if (node->child_count != 2) {
+    xpath_context_error(ctx, "XPTY0004: A map or array takes exactly one argument");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    return nullptr;
+  }
+  QuorvelXPathResult *key = evaluate_expr(ctx, node->children[1]);
+  char *text = key != nullptr ? xpath_value_text(ctx, key) : nullptr;
+  if (text != nullptr && key->kind == QUORVEL_XPATH_NODESET) {
+    const char *value = carrier_text_value(text);
+    std::memmove(text, value, std::strlen(value) + 1);
+  }
+  xpath_result_free(key);
+  if (text == nullptr) return nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (xpath_carrier_is_array(map)) {
+    size_t count = 0;
+    char **keys = nullptr, **values = nullptr;
+    uint64_t index = 0;
+    auto parsed = std::from_chars(text, text + std::strlen(text), index);
+    bool read = xpath_carrier_map_entries(map, &keys, &values, &count);
+    free_items(keys, count);
+    free_items(values, count);
+    if (!read) {
+      qv::rt_free(text);
+      return nullptr;
+    }
+    if (parsed.ec != std::errc() || *parsed.ptr != '\0' || index < 1 || index > count) {
+      xpath_context_error(ctx, "FOAY0001: Array index %s out of bounds (1 to %zu)", text, count);
+      std::memcpy(ctx->error_code, "FOAY0001", 9);
+      qv::rt_free(text);
+      return nullptr;
+    }
+  }
+  result = xpath_map_lookup(ctx, map, text);
+  qv::rt_free(text);
+  return result;
+}
+
+namespace {
+
+// The number of parameters a function item declares: the count after '#'
+// of a named reference, the names of an inline function; -1 when unknown.
+int64_t declared_arity(const char *item) {
+  if (starts_with(item, kReferencePrefix)) {
+    const char *hash = std::strrchr(item, '#');
+    int64_t arity = -1;
+    if (hash == nullptr) return -1;
+    auto parsed = std::from_chars(hash + 1, hash + std::strlen(hash), arity);
+    return parsed.ec == std::errc() && *parsed.ptr == '\0' ? arity : -1;
+  }
+  // The names Parameters::load reads, counted without copying them.
+  const char *params = item + std::strlen(kInlinePrefix);
+  const char *mark = address_mark(params);
+  if (mark == nullptr) return -1;
+  const std::string_view names(params, static_cast<size_t>(mark - params));
+  constexpr size_t kMostNames = sizeof Parameters::names / sizeof Parameters::names[0];
+  size_t count = 0;
+  for (size_t at = 0; at < names.size() && count < kMostNames;) {
+    ++count;
+    const size_t end = names.find('\x01', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return static_cast<int64_t>(count);
+}
+
+// XPTY0004 for a dynamic call whose target is not one function item, or
+// one that declares another number of parameters than the call passes
+// (XPath 3.1 section 3.2.2). Always NULL.
+QuorvelXPathResult *dynamic_call_error(XPathEvalContext *ctx, const char *what) {
+  xpath_context_error(ctx, "XPTY0004: the target of a dynamic function call %s", what);
+  std::memcpy(ctx->error_code, "XPTY0004", 9);
+  return nullptr;
+}
+
+size_t item_count(const QuorvelXPathResult *value) {
+  if (value->kind != QUORVEL_XPATH_NODESET) return 1;
+  if (value->value.nodes == nullptr || value->value.nodes->count == 0) return 0;
+  return xpath_item_is_marker(value->value.nodes->items[0]) ? 0 : value->value.nodes->count;
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_dynamic_call(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0) return nullptr;
+  QuorvelXPathResult *function = evaluate_expr(ctx, node->children[0]);
+  if (function == nullptr) return nullptr;
+  const char *item = function_item_of(function);
+  const char *map = item == nullptr ? map_item_of(function) : nullptr;
+  const int64_t arity = item != nullptr ? declared_arity(item) : -1;
+  if ((item == nullptr && map == nullptr) || item_count(function) != 1) {
+    xpath_result_free(function);
+    return dynamic_call_error(ctx, "is not a single function item");
+  }
+  if (arity >= 0 && static_cast<size_t>(arity) != node->child_count - 1) {
+    xpath_result_free(function);
+    return dynamic_call_error(ctx, "takes another number of arguments");
+  }
+  QuorvelXPathResult *result = nullptr;
+  if (map != nullptr) {
+    result = call_map(ctx, map, node);
+  } else if (item != nullptr && starts_with(item, kReferencePrefix)) {
+    char name[kMaxNameBytes + 1];
+    if (reference_name(item, name)) result = call_named(ctx, name, node->children + 1, node->child_count - 1);
+  } else if (item != nullptr) {
+    result = call_inline(ctx, item, [&](size_t i, char **text) {
+      // A missing argument is one empty item; a failing one fails the call.
+      if (i + 1 >= node->child_count) return (*text = qv::rt_strdup("")) != nullptr;
+      QuorvelXPathResult *value = evaluate_expr(ctx, node->children[i + 1]);
+      *text = value != nullptr ? xpath_item_text_of(ctx, value) : nullptr;
+      xpath_result_free(value);
+      return *text != nullptr;
+    });
+  }
+  xpath_result_free(function);
+  return result;
+}
+
+QuorvelXPathResult *xpath_call_function_item(XPathEvalContext *ctx, const char *function_item, char **argument_texts,
+                                             size_t count) {
+  if (ctx == nullptr || function_item == nullptr || !carrier_is_function(function_item)) return nullptr;
+  if (starts_with(function_item, kInlinePrefix))
+    return call_inline(ctx, function_item, [&](size_t i, char **text) {
+      if (i >= count || argument_texts[i] == nullptr) return true;  // no items
+      return (*text = qv::rt_strdup(argument_texts[i])) != nullptr;
+    });
+  char name[kMaxNameBytes + 1];
+  if (!reference_name(function_item, name)) return nullptr;
+  if (count > kMaxReferenceArguments) count = kMaxReferenceArguments;
+  XPathAstNode *args[kMaxReferenceArguments] = {};
+  ReferenceArguments arguments(ctx, args);
+  return arguments.bind(argument_texts, count) ? call_named(ctx, name, args, count) : nullptr;
+}

@@ -1,0 +1,282 @@
+// Map and array constructors and the lookup operator. Maps and arrays are
+// single carrier texts; a map or array held as a value is stored as its own
+// text, escaped as a field, so it reads back whole at any depth.
+#include <cstring>
+#include <string_view>
+
+#include "core/memory/alloc.h"
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/item_texts.h"
+#include "xpath/values/node_array.h"
+#include "xpath/context/operators.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
+#include "xpath/eval/form_dispatch.h"
+#include "xpath/values/value_carrier.h"
+
+namespace {
+
+// Owned texts collected for the encoders.
+struct TextList {
+  char **texts = nullptr;
+  uint64_t count = 0;
+  uint64_t capacity = 0;
+  bool failed = false;
+  void push(char *text) {
+    if (text == nullptr) {
+      failed = true;
+      return;
+    }
+    if (count == capacity) {
+      uint64_t grown = capacity == 0 ? 8 : capacity * 2;
+      void *p = qv::rt_realloc(texts, grown * sizeof(char *));
+      if (p == nullptr) {
+        qv::rt_free(text);
+        failed = true;
+        return;
+      }
+      texts = static_cast<char **>(p);
+      capacity = grown;
+    }
+    texts[count++] = text;
+  }
+  ~TextList() { free_items(texts, count); }
+};
+
+// The map or array carrier that is the value's first item (its only one
+// with `alone`), or NULL.
+const char *first_map(const QuorvelXPathResult *value, bool alone) {
+  if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr ||
+      value->value.nodes->count == 0 || (alone && value->value.nodes->count != 1))
+    return nullptr;
+  const QuorvelNode *item = value->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return nullptr;
+  const char *text = as_carrier(item)->text;
+  return xpath_carrier_is_map(text) ? text : nullptr;
+}
+
+// A value stored in a map or array: its item text, so that sequences,
+// typed atomics and nodes read back as they were stored.
+char *member_text(XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+  if (const char *map = first_map(value, true)) return qv::rt_strdup(map);
+  return xpath_item_text_of(ctx, value);
+}
+
+QuorvelXPathResult *carrier_result(char *text) {
+  if (text == nullptr) return nullptr;
+  QuorvelXPathResult *result = xpath_single_carrier_result(text, std::strlen(text));
+  qv::rt_free(text);
+  return result;
+}
+
+std::string_view *views_of(const TextList &list) {
+  auto *views = static_cast<std::string_view *>(qv::rt_alloc((list.count > 0 ? list.count : 1) * sizeof(std::string_view)));
+  if (views != nullptr)
+    for (uint64_t i = 0; i < list.count; ++i) views[i] = list.texts[i];
+  return views;
+}
+
+QuorvelXPathResult *finish_array(const TextList &members) {
+  if (members.failed) return nullptr;
+  std::string_view *views = views_of(members);
+  char *text = views != nullptr ? xpath_carrier_array_encode(views, members.count) : nullptr;
+  qv::rt_free(views);
+  return carrier_result(text);
+}
+
+}  // namespace
+
+QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node) {
+  uint64_t pairs = node->child_count / 2;
+  TextList keys, values;
+  // A key or value whose evaluation fails with an error reads "".
+  for (uint64_t i = 0; i < pairs; ++i) {
+    bool hard = false;
+    QuorvelXPathResult *key = xpath_evaluate_operand(ctx, node->children[2 * i], &hard);
+    keys.push(key != nullptr ? xpath_to_string(key) : hard ? nullptr : qv::rt_strdup(""));
+    xpath_result_free(key);
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[2 * i + 1], &hard);
+    values.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
+    xpath_result_free(value);
+  }
+  if (keys.failed || values.failed) return nullptr;
+  // Sorted by key bytewise, a shorter key first on a tie; stable, so
+  // duplicate keys stay in constructor order. One map literal has few pairs.
+  for (uint64_t i = 1; i < pairs; ++i)
+    for (uint64_t j = i; j > 0 && std::string_view(keys.texts[j]) < std::string_view(keys.texts[j - 1]); --j) {
+      std::swap(keys.texts[j], keys.texts[j - 1]);
+      std::swap(values.texts[j], values.texts[j - 1]);
+    }
+  std::string_view *key_views = views_of(keys);
+  std::string_view *value_views = views_of(values);
+  char *text = key_views != nullptr && value_views != nullptr
+                   ? xpath_carrier_map_encode(key_views, value_views, pairs)
+                   : nullptr;
+  qv::rt_free(key_views);
+  qv::rt_free(value_views);
+  return carrier_result(text);
+}
+
+QuorvelXPathResult *evaluate_square_array(XPathEvalContext *ctx, const XPathAstNode *node) {
+  TextList members;
+  for (uint64_t i = 0; i < node->child_count; ++i) {
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[i], &hard);
+    members.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);
+    xpath_result_free(value);
+  }
+  return finish_array(members);
+}
+
+QuorvelXPathResult *evaluate_curly_array(XPathEvalContext *ctx, const XPathAstNode *node) {
+  TextList members;
+  for (uint64_t i = 0; i < node->child_count; ++i) {
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[i], &hard);
+    if (hard) return nullptr;
+    if (value == nullptr) continue;  // a child failing with an error adds nothing
+    if (value->kind != QUORVEL_XPATH_NODESET) {
+      members.push(xpath_item_text_of(ctx, value));
+    } else if (value->value.nodes != nullptr) {
+      for (uint64_t k = 0; k < value->value.nodes->count; ++k) {
+        QuorvelNode *item = value->value.nodes->items[k];
+        if (xpath_item_is_marker(item)) continue;
+        members.push(xpath_node_item_text(item));  // each item a member of its own
+      }
+    }
+    xpath_result_free(value);
+  }
+  return finish_array(members);
+}
+
+namespace {
+
+// Appends the items of a value to a sequence under construction; the value
+// is released. False when memory runs out.
+bool append_items(XPathEvalContext *ctx, XPathNodeArray *to, QuorvelXPathResult *value) {
+  bool ok = true;
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    if (value->value.nodes != nullptr)
+      for (uint64_t i = 0; ok && i < value->value.nodes->count; ++i)
+        ok = xpath_nodeset_add_item_copy(to, value->value.nodes->items[i]);
+  } else {
+    QuorvelNode *carrier = xpath_value_carrier(ctx, value);
+    ok = carrier != nullptr && xpath_nodeset_add(to, carrier) == QUORVEL_OK;
+    if (ok) to->owns_carriers = 1;
+    else xpath_nodeset_dispose_node(carrier);
+  }
+  xpath_result_free(value);
+  return ok;
+}
+
+// The value stored under a key of one map or array (empty when absent), or
+// every value with a NULL key; NULL when memory runs out.
+QuorvelXPathResult *stored_values(XPathEvalContext *ctx, const char *map, const char *key) {
+  char **keys = nullptr, **values = nullptr;
+  size_t count = 0;
+  // The engine writes well-formed maps only, so a map that cannot be read
+  // means memory ran out, not that the key is missing.
+  if (!xpath_carrier_map_entries(map, &keys, &values, &count)) return nullptr;
+  XPathNodeArray *found = xpath_nodeset_new();
+  bool ok = found != nullptr;
+  for (size_t i = 0; ok && i < count; ++i) {
+    if (key != nullptr && std::strcmp(keys[i], key) != 0) continue;
+    QuorvelXPathResult *value = values[i][0] == kCarrierMark
+                                    ? xpath_item_text_result(ctx, values[i])
+                                    : xpath_string_result_take(qv::rt_strdup(carrier_text_value(values[i])));
+    ok = value != nullptr && append_items(ctx, found, value);
+    if (key != nullptr) break;
+  }
+  free_items(keys, count);
+  free_items(values, count);
+  if (!ok) {
+    xpath_nodeset_free(found);
+    return nullptr;
+  }
+  found->sequence = 1;
+  return xpath_nodeset_result(found);
+}
+
+// The key texts of a lookup: the written name or number, NULL for `*`, or
+// the string values of the parenthesized key expression's items.
+bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys) {
+  if (node->child_count < 2) {
+    if (std::strcmp(node->text, "*") != 0) keys->push(qv::rt_strdup(node->text));
+    return !keys->failed;
+  }
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[1]);
+  if (value == nullptr) return false;
+  if (value->kind != QUORVEL_XPATH_NODESET) {
+    keys->push(xpath_value_text(ctx, value));
+  } else if (value->value.nodes != nullptr) {
+    for (uint64_t i = 0; i < value->value.nodes->count; ++i) {
+      QuorvelNode *item = value->value.nodes->items[i];
+      if (xpath_item_is_marker(item)) continue;
+      char *text = xpath_node_item_text(item);
+      keys->push(text != nullptr ? qv::rt_strdup(carrier_text_value(text)) : nullptr);
+      qv::rt_free(text);
+    }
+  }
+  xpath_result_free(value);
+  return !keys->failed;
+}
+
+// Whether the array holds a member at the key (a position written as the
+// array writes it).
+bool array_holds(const char *array, const char *key) {
+  CarrierFieldReader reader{};
+  if (!carrier_fields_begin(array, &reader)) return false;
+  std::string_view field, value;
+  while (carrier_fields_next(&reader, &field, &value))
+    if (field == key) return true;
+  return false;
+}
+
+}  // namespace
+
+QuorvelXPathResult *xpath_map_lookup(XPathEvalContext *ctx, const char *map, const char *key) {
+  return stored_values(ctx, map, key);
+}
+
+QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->child_count == 0 || node->text == nullptr) return nullptr;
+  QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
+  if (operand == nullptr) return nullptr;
+  TextList keys;
+  bool every = node->child_count < 2 && std::strcmp(node->text, "*") == 0;
+  XPathNodeArray *found = lookup_keys(ctx, node, &keys) ? xpath_nodeset_new() : nullptr;
+  bool ok = found != nullptr;
+  // Each map or array of the operand, in order, and each key in order.
+  uint64_t count = operand->kind == QUORVEL_XPATH_NODESET && operand->value.nodes ? operand->value.nodes->count : 0;
+  for (uint64_t i = 0; ok && i < count; ++i) {
+    QuorvelNode *item = operand->value.nodes->items[i];
+    if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) continue;
+    const char *map = as_carrier(item)->text;
+    if (!xpath_carrier_is_map(map)) continue;
+    if (every) {
+      QuorvelXPathResult *values = stored_values(ctx, map, nullptr);
+      ok = values != nullptr && append_items(ctx, found, values);
+      continue;
+    }
+    for (uint64_t k = 0; ok && k < keys.count; ++k) {
+      if (xpath_carrier_is_array(map) && !array_holds(map, keys.texts[k])) {
+        xpath_context_error(ctx, "FOAY0001: array position %s is out of bounds", keys.texts[k]);
+        std::memcpy(ctx->error_code, "FOAY0001", 9);
+        ok = false;
+        break;
+      }
+      QuorvelXPathResult *values = stored_values(ctx, map, keys.texts[k]);
+      ok = values != nullptr && append_items(ctx, found, values);
+    }
+  }
+  xpath_result_free(operand);
+  if (!ok) {
+    xpath_nodeset_free(found);
+    return nullptr;
+  }
+  found->sequence = 1;
+  return xpath_nodeset_result(found);
+}

@@ -1,0 +1,69 @@
+// Operand checks of the XPath 2.0+ arithmetic operators.
+#include "xpath/values/arithmetic_operands.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "xpath/values/carrier_fields.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
+
+namespace {
+
+enum class Shape { kFine, kEmpty, kMany, kString, kBoolean, kFunction };
+
+Shape shape_of(const QuorvelXPathResult *r, bool textual) {
+  if (r->kind == QUORVEL_XPATH_STRING) {
+    std::string_view type = r->type_name != nullptr ? r->type_name : "";
+    bool string_typed = type.empty() || type == "xs:string";
+    return string_typed && !textual ? Shape::kString : Shape::kFine;
+  }
+  if (r->kind == QUORVEL_XPATH_BOOLEAN) return Shape::kBoolean;
+  if (r->kind != QUORVEL_XPATH_NODESET) return Shape::kFine;
+  size_t count = r->value.nodes != nullptr ? r->value.nodes->count : 0;
+  if (count == 0) return Shape::kEmpty;
+  if (count > 1) return Shape::kMany;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return Shape::kFine;
+  const char *text = as_carrier(item)->text;
+  if (carrier_is_function(text) || xpath_carrier_is_map(text)) return Shape::kFunction;
+  if (xpath_carrier_is_sequence(text)) return Shape::kMany;
+  if (carrier_letter(text) == kCarrierBoolean) return Shape::kBoolean;
+  return Shape::kFine;
+}
+
+ArithmeticOperands refuse(XPathEvalContext *ctx, const char *code, const char *message) {
+  xpath_context_error(ctx, "%s: %s", code, message);
+  std::memcpy(ctx->error_code, code, 9);
+  return ArithmeticOperands::kRefused;
+}
+
+}  // namespace
+
+ArithmeticOperands xpath_check_arithmetic_operands(XPathEvalContext *ctx, const QuorvelXPathResult *left,
+                                                   const QuorvelXPathResult *right, const bool textual[2]) {
+  if (!xpath_typed_rules(ctx)) return ArithmeticOperands::kAccepted;
+  Shape shapes[2] = {shape_of(left, textual[0]), shape_of(right, textual[1])};
+  for (Shape s : shapes) {
+    if (s == Shape::kMany) return refuse(ctx, "XPTY0004", "An arithmetic operand is a sequence of more than one item");
+    if (s == Shape::kFunction)
+      return refuse(ctx, "FOTY0013", "A map, an array or a function item has no value for arithmetic");
+  }
+  if (shapes[0] == Shape::kEmpty || shapes[1] == Shape::kEmpty) return ArithmeticOperands::kEmpty;
+  for (Shape s : shapes)
+    if (s == Shape::kString) return refuse(ctx, "XPTY0004", "An xs:string operand of an arithmetic operator");
+  // A boolean has no arithmetic outside the 1.0 compatibility mode (XPath
+  // 3.1 §3.5: no operator is defined for xs:boolean).
+  for (Shape s : shapes)
+    if (s == Shape::kBoolean) return refuse(ctx, "XPTY0004", "An xs:boolean operand of an arithmetic operator");
+  return ArithmeticOperands::kAccepted;
+}
+
+ArithmeticOperands xpath_check_unary_operand(XPathEvalContext *ctx, const QuorvelXPathResult *operand) {
+  const bool textual[2] = {false, false};
+  return xpath_check_arithmetic_operands(ctx, operand, operand, textual);
+}

@@ -1,0 +1,25 @@
+// Whole values as one item text and back. A value stored as a text (a
+// fold's accumulator, an argument of a function item, a map value, an array
+// member) keeps its items, their types and their nodes: see carrier_format.h
+// for the byte layout.
+#pragma once
+
+#include "xpath/context/eval_context.h"
+
+struct XPathNodeArray;
+
+// The item text of a value: "\x03E" for no items, a boolean or typed number
+// carrier, a typed or plain text, a node reference for a node of a tree, a
+// carrier's own text, and a sequence carrier of these for several items.
+// Attribute and namespace items travel as their string values. New heap
+// string; NULL when memory runs out.
+char *xpath_item_text_of(const XPathEvalContext *ctx, const QuorvelXPathResult *value);
+// The item text of one item of a set, as above.
+char *xpath_node_item_text(const QuorvelNode *item);
+// Appends the items an item text stands for: none for "\x03E", the items of
+// a sequence carrier, the node a reference designates, else one carrier of
+// the text (the set then owns its carriers). False when memory runs out.
+bool xpath_item_text_add(XPathEvalContext *ctx, XPathNodeArray *set, const char *text);
+// The value an item text stands for, as a sequence; NULL when memory runs
+// out.
+QuorvelXPathResult *xpath_item_text_result(XPathEvalContext *ctx, const char *text);

@@ -1,0 +1,267 @@
+// Operand types and promotion for arithmetic in the XPath 2.0+ modes.
+#include "xpath/values/numeric_promotion.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "core/memory/alloc.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/values/conversions.h"
+#include "core/memory/alloc.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
+
+namespace {
+
+constexpr std::string_view kIntegerTypes[] = {
+    "xs:integer", "xs:long", "xs:int", "xs:short", "xs:byte", "xs:nonNegativeInteger", "xs:nonPositiveInteger",
+    "xs:positiveInteger", "xs:negativeInteger", "xs:unsignedLong", "xs:unsignedInt", "xs:unsignedShort",
+    "xs:unsignedByte",
+};
+
+bool is_integer_type(std::string_view name) {
+  for (std::string_view row : kIntegerTypes)
+    if (row == name) return true;
+  return false;
+}
+
+XPathNumericType from_double(double value, XPathDecimal *decimal) {
+  constexpr double kExactDoubles = 9007199254740992.0;  // 2^53
+  if (std::trunc(value) == value && std::fabs(value) <= kExactDoubles && xpath_decimal_from_double(value, decimal))
+    return XPathNumericType::kInteger;
+  return XPathNumericType::kDouble;
+}
+
+XPathNumericType number_type(const QuorvelXPathResult *r, XPathDecimal *decimal) {
+  if (r->integer_flag) {
+    decimal->negative = r->exact_integer < 0;
+    decimal->coefficient = r->exact_integer < 0 ? static_cast<unsigned __int128>(-(r->exact_integer + 1)) + 1
+                                                : static_cast<unsigned __int128>(r->exact_integer);
+    decimal->scale = 0;
+    return XPathNumericType::kInteger;
+  }
+  std::string_view type = r->type_name ? r->type_name : "";
+  if (type == "xs:double") return XPathNumericType::kDouble;
+  if (type == "xs:float") return XPathNumericType::kFloat;
+  if (type == "xs:decimal" || is_integer_type(type)) {
+    bool exact = r->lexical != nullptr && xpath_decimal_parse(r->lexical, decimal);
+    if (!exact && !xpath_decimal_from_double(r->value.number, decimal)) return XPathNumericType::kNone;
+    return type == "xs:decimal" ? XPathNumericType::kDecimal : XPathNumericType::kInteger;
+  }
+  if (!type.empty()) return XPathNumericType::kNone;
+  return from_double(r->value.number, decimal);
+}
+
+XPathNumericType carrier_type(const char *text, XPathDecimal *decimal) {
+  switch (carrier_letter(text)) {
+    case kCarrierDecimal:
+      return xpath_decimal_parse(text + 2, decimal) ? XPathNumericType::kDecimal : XPathNumericType::kNone;
+    case kCarrierNumber:
+      if (xpath_decimal_parse(text + 2, decimal) && decimal->scale == 0) return XPathNumericType::kInteger;
+      return XPathNumericType::kDouble;
+    case kCarrierDouble:
+      return XPathNumericType::kDouble;
+    case kCarrierFloat:
+      return carrier_is_function(text) ? XPathNumericType::kNone : XPathNumericType::kFloat;
+    default:
+      return XPathNumericType::kNone;
+  }
+}
+
+// An untyped atomic value (a node's, a text's) takes part as xs:double.
+XPathNumericType untyped_as_double(const QuorvelXPathResult *r, XPathNumericType type) {
+  if (type != XPathNumericType::kNone) return type;
+  bool single = r->kind == QUORVEL_XPATH_STRING ||
+                (r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr && r->value.nodes->count == 1);
+  return single ? XPathNumericType::kDouble : XPathNumericType::kNone;
+}
+
+bool is_exact(XPathNumericType t) { return t == XPathNumericType::kInteger || t == XPathNumericType::kDecimal; }
+
+DecimalOp decimal_op(XPathOperatorKind code) {
+  switch (code) {
+    case XPATH_OP_PLUS: return DecimalOp::kAdd;
+    case XPATH_OP_MINUS: return DecimalOp::kSubtract;
+    case XPATH_OP_MULTIPLY: return DecimalOp::kMultiply;
+    case XPATH_OP_DIV: return DecimalOp::kDivide;
+    case XPATH_OP_IDIV: return DecimalOp::kIntegerDivide;
+    default: return DecimalOp::kModulo;
+  }
+}
+
+NumericOutcome failed(XPathEvalContext *ctx, const char *code, const char *message) {
+  xpath_context_error(ctx, "%s: %s", code, message);
+  std::memcpy(ctx->error_code, code, 9);
+  return NumericOutcome{true, nullptr};
+}
+
+QuorvelXPathResult *integer_result(const XPathDecimal &value, bool *fits) {
+  constexpr unsigned __int128 kMax = static_cast<unsigned __int128>(INT64_MAX);
+  *fits = value.scale == 0 && value.coefficient <= kMax + (value.negative ? 1 : 0);
+  if (!*fits) return nullptr;
+  int64_t exact = value.negative ? static_cast<int64_t>(-static_cast<__int128>(value.coefficient))
+                                 : static_cast<int64_t>(value.coefficient);
+  QuorvelXPathResult *result = xpath_number_result(static_cast<double>(exact));
+  if (result != nullptr) {
+    result->integer_flag = 1;
+    result->exact_integer = exact;
+  }
+  return result;
+}
+
+NumericOutcome exact_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const XPathDecimal &a,
+                                const XPathDecimal &b, bool integers) {
+  XPathDecimal out;
+  DecimalStatus status = xpath_decimal_arith(decimal_op(code), a, b, &out);
+  if (status == DecimalStatus::kDivideByZero) return failed(ctx, "FOAR0001", "Division by zero");
+  if (status == DecimalStatus::kOverflow) return failed(ctx, "FOAR0002", "Numeric overflow: the result is beyond the decimal range");
+  if (code == XPATH_OP_IDIV || (integers && code != XPATH_OP_DIV)) {
+    bool fits = false;
+    QuorvelXPathResult *result = integer_result(out, &fits);
+    if (!fits) return failed(ctx, "FOAR0002", "Integer overflow: the result is beyond the 64-bit range");
+    return NumericOutcome{true, result};
+  }
+  return NumericOutcome{true, xpath_decimal_result(out)};
+}
+
+}  // namespace
+
+XPathNumericType xpath_numeric_type(const QuorvelXPathResult *value, XPathDecimal *decimal) {
+  if (value == nullptr) return XPathNumericType::kNone;
+  if (value->kind == QUORVEL_XPATH_NUMBER) return number_type(value, decimal);
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr || value->value.nodes->count != 1)
+    return XPathNumericType::kNone;
+  const QuorvelNode *item = value->value.nodes->items[0];
+  if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return XPathNumericType::kNone;
+  return carrier_type(as_carrier(item)->text, decimal);
+}
+
+QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) {
+  char text[48];
+  size_t length = xpath_decimal_format(value, text);
+  QuorvelXPathResult *result = xpath_number_result(xpath_decimal_to_double(value));
+  if (result == nullptr) return nullptr;
+  result->type_name = xq_atomic_type_stable("xs:decimal");
+  result->lexical = qv::rt_strndup(text, length);
+  if (result->lexical == nullptr) {
+    xpath_result_free(result);
+    return nullptr;
+  }
+  return result;
+}
+
+NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
+                                  const QuorvelXPathResult *right) {
+  // XPath 1.0 compatibility mode takes every operand as an xs:double.
+  if (!xpath_typed_rules(ctx)) return {};
+  XPathDecimal a, b;
+  XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
+  XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));
+  if (ta == XPathNumericType::kNone || tb == XPathNumericType::kNone) return {};
+  // Division, integer division and modulo of two exact operands by zero are
+  // errors (FOAR0001); a double or float operand keeps the IEEE answers.
+  if (is_exact(ta) && is_exact(tb)) return exact_arithmetic(ctx, code, a, b, ta == XPathNumericType::kInteger && tb == XPathNumericType::kInteger);
+  double x = xpath_to_number(left), y = xpath_to_number(right);
+  bool single = (ta == XPathNumericType::kFloat || is_exact(ta)) && (tb == XPathNumericType::kFloat || is_exact(tb));
+  if (code == XPATH_OP_IDIV) {
+    if (y == 0) return failed(ctx, "FOAR0001", "Integer division by zero");
+    if (std::isnan(x) || std::isnan(y) || std::isinf(x))
+      return failed(ctx, "FOAR0002", "Integer division of NaN or an infinity");
+    double q = std::trunc(x / y);
+    if (!(std::fabs(q) < 9223372036854775808.0)) return failed(ctx, "FOAR0002", "Integer division overflow");
+    XPathDecimal whole;
+    xpath_decimal_from_double(q, &whole);
+    bool fits = false;
+    return NumericOutcome{true, integer_result(whole, &fits)};
+  }
+  double value = xpath_ieee_arithmetic(code, x, y);
+  if (single) value = static_cast<double>(static_cast<float>(value));
+  QuorvelXPathResult *result = xpath_number_result(value);
+  if (result != nullptr) result->type_name = xq_atomic_type_stable(single ? "xs:float" : "xs:double");
+  return NumericOutcome{true, result};
+}
+
+QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const QuorvelXPathResult *operand) {
+  XPathDecimal d;
+  // XPath 1.0 compatibility mode negates an integer or decimal as an
+  // xs:double (XPath 2.0 §3.4), so -0 is the double negative zero there.
+  XPathNumericType type = xpath_typed_rules(ctx) ? xpath_numeric_type(operand, &d) : XPathNumericType::kNone;
+  if (type == XPathNumericType::kInteger || type == XPathNumericType::kDecimal) {
+    if (d.coefficient != 0) d.negative = !d.negative;
+    bool fits = false;
+    if (type == XPathNumericType::kInteger) {
+      QuorvelXPathResult *result = integer_result(d, &fits);
+      if (fits) return result;
+    }
+    return xpath_decimal_result(d);
+  }
+  QuorvelXPathResult *result = xpath_number_result(-xpath_to_number(operand));
+  if (result == nullptr) return nullptr;
+  if (type == XPathNumericType::kFloat) result->type_name = xq_atomic_type_stable("xs:float");
+  if (type == XPathNumericType::kDouble && operand->kind != QUORVEL_XPATH_NUMBER)
+    result->type_name = xq_atomic_type_stable("xs:double");
+  if (type == XPathNumericType::kDouble && operand->kind == QUORVEL_XPATH_NUMBER)
+    result->type_name = operand->type_name;
+  return result;
+}
+
+QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXPathResult *value) {
+  XPathDecimal decimal;
+  XPathNumericType numeric = xpath_numeric_type(value, &decimal);
+  if (numeric == XPathNumericType::kInteger || numeric == XPathNumericType::kDecimal)
+    return xpath_decimal_result(decimal);
+  if (numeric == XPathNumericType::kNone) {
+    char *text = xpath_to_string(value);
+    if (text == nullptr) return nullptr;
+    bool valid = xpath_decimal_parse(text, &decimal);
+    if (!valid) {
+      xpath_context_error(ctx, "FORG0001: Invalid lexical form for xs:decimal: '%s'", text);
+      std::memcpy(ctx->error_code, "FORG0001", 9);
+    }
+    qv::rt_free(text);
+    return valid ? xpath_decimal_result(decimal) : nullptr;
+  }
+  double number = xpath_to_number(value);
+  if (xpath_decimal_from_double(number, &decimal)) return xpath_decimal_result(decimal);
+  const char *code = std::isfinite(number) ? "FOAR0002" : "FOCA0002";
+  xpath_context_error(ctx, "%s: Cannot cast %g to xs:decimal", code, number);
+  std::memcpy(ctx->error_code, code, 9);
+  return nullptr;
+}
+
+QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer) {
+  bool fits = false;
+  QuorvelXPathResult *result = integer ? integer_result(value, &fits) : nullptr;
+  return fits ? result : xpath_decimal_result(value);
+}
+
+bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, double precision, DecimalRounding mode,
+                       QuorvelXPathResult **result) {
+  XPathDecimal value, rounded;
+  XPathNumericType type = xpath_numeric_type(arg, &value);
+  int digits = std::isnan(precision) ? 0 : precision > 60 ? 60 : precision < -60 ? -60 : static_cast<int>(precision);
+  if (type != XPathNumericType::kDecimal && !(type == XPathNumericType::kInteger && digits < 0)) return false;
+  if (xpath_decimal_round(value, digits, mode, &rounded) != DecimalStatus::kOk) {
+    *result = failed(ctx, "FOAR0002", "Numeric overflow: the rounded value is beyond the decimal range").result;
+    return true;
+  }
+  *result = xpath_exact_result(rounded, type == XPathNumericType::kInteger);
+  return true;
+}
+
+bool xpath_decimal_truncated(const QuorvelXPathResult *value, int64_t *integer) {
+  XPathDecimal decimal;
+  if (xpath_numeric_type(value, &decimal) != XPathNumericType::kDecimal) return false;
+  unsigned __int128 whole = decimal.coefficient;
+  for (int32_t i = 0; i < decimal.scale; ++i) whole /= 10;
+  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (decimal.negative ? 1 : 0);
+  if (whole > limit) return false;
+  *integer = decimal.negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(whole)) : static_cast<int64_t>(whole);
+  return true;
+}
