@@ -54,18 +54,6 @@ set(QUORVEL_UNITY_LANE_1
   schema/xsd/content.cpp
   schema/xsd/extension_bases.cpp
   schema/xsd/value_order.cpp
-  xslt/context_functions.cpp
-  xslt/generate_id.cpp
-  xslt/instruction_compile.cpp
-  xslt/message_list.cpp
-  xslt/namespace_nodes.cpp
-  xslt/number_instruction.cpp
-  xslt/output_doctype.cpp
-  xslt/output_encoding.cpp
-  xslt/output_html.cpp
-  xslt/scratch_blocks.cpp
-  xslt/template_select.cpp
-  xslt/transform_driver.cpp
   xpath/eval/function_items.cpp
   xpath/eval/map_forms.cpp
   xpath/eval/namespace_sets.cpp
@@ -84,6 +72,24 @@ set(QUORVEL_UNITY_LANE_1
   xpath/vm/kernels_axes.cpp
   xpath/vm/vm_run.cpp
   xpath/vm/vm_stack.cpp
+  xslt/compile/decimal_format_checks.cpp
+  xslt/compile/instruction_compile.cpp
+  xslt/compile/iteration_checks.cpp
+  xslt/compile/pattern_priority.cpp
+  xslt/extensions/context_functions.cpp
+  xslt/extensions/generate_id.cpp
+  xslt/output/namespace_nodes.cpp
+  xslt/output/output_doctype.cpp
+  xslt/output/output_encoding.cpp
+  xslt/output/output_html.cpp
+  xslt/output/result_copy.cpp
+  xslt/run/message_list.cpp
+  xslt/run/number_instruction.cpp
+  xslt/run/scratch_blocks.cpp
+  xslt/run/sequence_capture.cpp
+  xslt/run/sort_items.cpp
+  xslt/run/template_select.cpp
+  xslt/run/transform_driver.cpp
 )
 set(QUORVEL_UNITY_LANE_2
   core/tree/element_rename.cpp
@@ -95,23 +101,26 @@ set(QUORVEL_UNITY_LANE_2
   parser/dtd/xinclude_catalog.cpp
   schema/xsd/check_facet_restriction.cpp
   schema/xsd/lookup.cpp
-  xslt/key_index.cpp
-  xslt/static_checks.cpp
-  xslt/template_index.cpp
   xpath/front/version_scan.cpp
   xpath/values/node_array.cpp
   xpath/values/sequence_type_match.cpp
   xpath/values/typed_compare.cpp
   xpath/vm/kernels_index.cpp
+  xslt/compile/space_rules.cpp
+  xslt/compile/static_checks.cpp
+  xslt/compile/stylesheet_structure.cpp
+  xslt/compile/template_index.cpp
+  xslt/run/key_index.cpp
 )
 set(QUORVEL_UNITY_LANE_3
   core/namespaces/namespace_resolve.cpp
   schema/xsd/check_facets.cpp
-  xslt/attribute_placement.cpp
-  xslt/key_checks.cpp
+  xslt/compile/key_checks.cpp
+  xslt/output/attribute_placement.cpp
 )
 set(QUORVEL_UNITY_LANE_4
   schema/xsd/check_identity_paths.cpp
+  xslt/compile/value_template_checks.cpp
 )
 set(QUORVEL_UNITY_LANE_5
   schema/xsd/check_includes.cpp
@@ -139,7 +148,7 @@ set(QUORVEL_UNITY_ALONE
   parser/text_check_sse.cpp
   parser/text_search_avx2.cpp
   xpath/index/join_index.cpp
-  xslt/global_values.cpp
+  xslt/run/global_values.cpp
 )
 
 set(QUORVEL_UNITY_LANE_COUNT 11)

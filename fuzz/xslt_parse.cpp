@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "support/alloc_failure.h"
-#include "xslt/xslt_compile.h"
+#include "xslt/compile/xslt_compile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "support/alloc_failure.h"
 #include "xpath/eval/custom_registry.h"
 #include "xpath/eval/function_registry.h"
-#include "xslt/transform_state.h"
+#include "xslt/model/transform_state.h"
 
 namespace {
 

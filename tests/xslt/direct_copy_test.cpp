@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "xslt/apply_internal.h"
-#include "xslt/engine.h"
+#include "xslt/model/apply_internal.h"
+#include "xslt/model/engine.h"
 #include "text_under_alloc_failure.h"
 #include "xslt_fixture.h"
 #include "xsltproc_agreement.h"

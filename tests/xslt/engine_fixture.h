@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/records/document.h"
-#include "xslt/engine.h"
+#include "xslt/model/engine.h"
 #include "xslt_fixture.h"
 
 namespace xslttest {

@@ -9,7 +9,7 @@
 
 #include "support/alloc_failure.h"
 #include "transform_run.h"
-#include "xslt/engine.h"
+#include "xslt/model/engine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/memory/alloc.h"
-#include "xslt/result_serialize.h"
+#include "xslt/output/result_serialize.h"
 
 namespace {
 

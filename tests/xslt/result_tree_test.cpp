@@ -13,7 +13,7 @@
 #include "output/output_buffer.h"
 #include "support/alloc_failure.h"
 #include "xpath/values/result.h"
-#include "xslt/engine.h"
+#include "xslt/model/engine.h"
 #include "xslt_fixture.h"
 
 namespace {

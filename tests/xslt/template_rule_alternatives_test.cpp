@@ -10,7 +10,7 @@
 
 #include "tests/xslt/transform_helpers.h"
 #include "tests/xslt/xsltproc_oracle.h"
-#include "xslt/xslt_compile.h"
+#include "xslt/compile/xslt_compile.h"
 
 namespace {
 

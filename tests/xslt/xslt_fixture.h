@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "quorvel.h"
-#include "xslt/xslt_compile.h"
+#include "xslt/compile/xslt_compile.h"
 
 namespace xslttest {
 

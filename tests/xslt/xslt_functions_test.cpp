@@ -17,8 +17,8 @@
 #include "xpath/eval/registry_services.h"
 #include "xpath/values/result.h"
 #include "xpath/eval/user_functions.h"
-#include "xslt/engine.h"
-#include "xslt/xslt_functions.h"
+#include "xslt/model/engine.h"
+#include "xslt/model/xslt_functions.h"
 #include "xslt_fixture.h"
 
 namespace {

@@ -1,0 +1,118 @@
+// The character map an output uses: the mappings of the maps its
+// use-character-maps names, resolved by priority into one table by code
+// point, which the serializer applies to text and attribute values.
+#include <algorithm>
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "xslt/output/result_serialize.h"
+
+namespace {
+
+// The mappings in force, highest priority first: the maps the output
+// uses, the last named first; within a map its own characters, the last
+// declared first, then the maps it uses, the last named first.
+class MappingList {
+ public:
+  explicit MappingList(const XsltCompiledStylesheet *sheet) : sheet_(sheet) {
+    size_t maps = sheet->character_map_count;
+    auto *stack = static_cast<Frame *>(qv::rt_alloc((maps + 1) * sizeof(Frame)));
+    if (!stack) {
+      failed_ = true;
+      return;
+    }
+    for (size_t u = sheet->use_character_map_count; u-- > 0;) {
+      size_t depth = 0;
+      if (!push(stack, &depth, maps, sheet->use_character_maps[u])) continue;
+      while (depth > 0 && !failed_) {
+        Frame &top = stack[depth - 1];
+        if (top.next_use == 0) {
+          --depth;
+          continue;
+        }
+        push(stack, &depth, maps, top.map->uses[--top.next_use]);
+      }
+    }
+    qv::rt_free(stack);
+  }
+  ~MappingList() { qv::rt_free(items_); }
+  MappingList(const MappingList &) = delete;
+  MappingList &operator=(const MappingList &) = delete;
+
+  size_t size() const { return failed_ ? 0 : count_; }
+  bool failed() const { return failed_; }
+  const char *from(size_t i) const { return items_[i].from; }
+  const char *to(size_t i) const { return items_[i].to; }
+
+ private:
+  struct Frame {
+    const XsltCharacterMap *map;
+    size_t next_use;
+  };
+  struct Mapping {
+    const char *from;
+    const char *to;
+  };
+
+  // Enters the map of that name (the last declared): its characters are
+  // added now, the maps it uses as the walk comes back to it. The stack
+  // holds at most one frame per map.
+  bool push(Frame *stack, size_t *depth, size_t limit, const char *name) {
+    const XsltCharacterMap *map = nullptr;
+    for (size_t m = sheet_->character_map_count; m-- > 0 && !map;)
+      if (sheet_->character_maps[m].name && std::strcmp(sheet_->character_maps[m].name, name) == 0)
+        map = &sheet_->character_maps[m];
+    if (!map || *depth >= limit) return false;
+    for (size_t i = map->count; i-- > 0;)  // a later output-character overrides an earlier one
+      if (map->characters[i] && *map->characters[i]) add(map->characters[i], map->strings[i] ? map->strings[i] : "");
+    stack[(*depth)++] = {map, map->use_count};
+    return true;
+  }
+
+  void add(const char *from, const char *to) {
+    if (count_ == capacity_) {
+      size_t grown = capacity_ ? capacity_ * 2 : 16;
+      auto *fresh = static_cast<Mapping *>(qv::rt_realloc(items_, grown * sizeof(Mapping)));
+      if (!fresh) {
+        failed_ = true;
+        return;
+      }
+      items_ = fresh;
+      capacity_ = grown;
+    }
+    items_[count_++] = {from, to};
+  }
+
+  const XsltCompiledStylesheet *sheet_;
+  Mapping *items_ = nullptr;
+  size_t count_ = 0;
+  size_t capacity_ = 0;
+  bool failed_ = false;
+};
+
+
+}  // namespace
+
+XsltOutputCharacterMap::XsltOutputCharacterMap(const XsltCompiledStylesheet *stylesheet) {
+  if (!stylesheet || !stylesheet->use_character_map_count || !stylesheet->character_map_count) return;
+  MappingList list(stylesheet);
+  failed_ = list.failed();
+  if (!list.size()) return;
+  mappings_ = static_cast<CharacterMapping *>(qv::rt_alloc(list.size() * sizeof(CharacterMapping)));
+  if (!mappings_) {
+    failed_ = true;
+    return;
+  }
+  for (size_t i = 0; i < list.size(); ++i)
+    mappings_[i] = {leading_code_point(list.from(i), nullptr), list.to(i), std::strlen(list.to(i))};
+  // By code point; of the mappings of one character the first in priority
+  // stays.
+  std::stable_sort(mappings_, mappings_ + list.size(),
+                   [](const CharacterMapping &a, const CharacterMapping &b) { return a.code_point < b.code_point; });
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (kept == 0 || mappings_[kept - 1].code_point != mappings_[i].code_point) mappings_[kept++] = mappings_[i];
+  map_ = {mappings_, kept};
+}
+
+XsltOutputCharacterMap::~XsltOutputCharacterMap() { qv::rt_free(mappings_); }

@@ -1,0 +1,220 @@
+// xsl:merge: gathers the items of every merge source with their composite
+// merge keys, orders them by key (as strings) and runs the merge action once
+// per run of equal keys, with the nodes of each source for that key in its
+// own group.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "core/memory/thread_state.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xslt/model/engine.h"
+#include "xslt/run/key_value_count.h"
+
+namespace {
+
+struct MergeEntry {
+  char *key;  // owned composite key
+  QuorvelNode *node;
+  size_t source;
+  size_t sequence;
+};
+
+// Set by each xsl:merge before its sort: the merge order is descending.
+QV_THREAD_LOCAL int g_merge_desc = 0;
+
+constexpr char kKeySeparator = '\x01';
+
+class MergeRun {
+ public:
+  ~MergeRun() {
+    for (size_t i = 0; i < entry_count_; ++i) qv::rt_free(entries_[i].key);
+    qv::rt_free(entries_);
+    for (size_t i = 0; i < source_count_; ++i) {
+      if (selections_) xslt_release_value(selections_[i]);
+      if (groups_) qv::rt_free(groups_[i].nodes);
+    }
+    qv::rt_free(selections_);
+    qv::rt_free(groups_);
+    qv::rt_free(sources_);
+  }
+
+  // Collects the merge sources and the action; false when there is nothing
+  // to run or no memory.
+  bool prepare(const XsltInstruction *merge) {
+    for (const XsltInstruction *child = merge->body; child; child = child->next) {
+      if (child->opcode == kXsltMergeSource) ++source_count_;
+      if (child->opcode == kXsltMergeAction) action_ = child;
+    }
+    if (source_count_ == 0 || !action_) {
+      source_count_ = 0;
+      return false;
+    }
+    sources_ = static_cast<const XsltInstruction **>(qv::rt_calloc(source_count_, sizeof(XsltInstruction *)));
+    selections_ = static_cast<QuorvelXPathResult **>(qv::rt_calloc(source_count_, sizeof(QuorvelXPathResult *)));
+    groups_ = static_cast<XsltMergeGroup *>(qv::rt_calloc(source_count_, sizeof(XsltMergeGroup)));
+    if (!sources_ || !selections_ || !groups_) return false;
+    size_t j = 0;
+    for (const XsltInstruction *child = merge->body; child; child = child->next)
+      if (child->opcode == kXsltMergeSource) {
+        sources_[j] = child;
+        groups_[j].source_name = child->name;
+        ++j;
+      }
+    return true;
+  }
+
+  void collect(XsltTransformState *state, const XsltInstruction *merge, QuorvelNode *context) {
+    g_merge_desc = 0;
+    for (size_t j = 0; j < source_count_; ++j) {
+      const XsltInstruction *source = sources_[j];
+      if (!source->select) continue;
+      selections_[j] = xslt_eval(state, source->select, context);
+      QuorvelXPathResult *selected = selections_[j];
+      if (!selected || selected->kind != QUORVEL_XPATH_NODESET || !selected->value.nodes) continue;
+      const XsltInstruction *keys = merge->body;
+      for (const XsltInstruction *child = source->body; child; child = child->next)
+        if (child->opcode == kXsltMergeKey) {
+          keys = source->body;
+          break;
+        }
+      if (keys && keys->opcode == kXsltMergeKey && keys->start_at == 1) g_merge_desc = 1;
+      const XPathNodeArray *nodes = selected->value.nodes;
+      for (size_t i = 0; i < nodes->count && !state->failed; ++i) add_entry(state, keys, nodes->items[i], j);
+    }
+  }
+
+  void sort() {
+    if (entry_count_ > 1)
+      std::qsort(entries_, entry_count_, sizeof(MergeEntry), [](const void *a, const void *b) {
+        return merge_entry_cmp(static_cast<const MergeEntry *>(a), static_cast<const MergeEntry *>(b));
+      });
+  }
+
+  int run(XsltTransformState *state, QuorvelNode *context) {
+    char *saved_key = state->current_merge_key;
+    XsltMergeGroup *saved_groups = state->merge_groups;
+    size_t saved_count = state->merge_group_count;
+    int result = 0;
+    for (size_t start = 0; start < entry_count_ && result == 0;) {
+      size_t end = start + 1;
+      while (end < entry_count_ && std::strcmp(entries_[end].key, entries_[start].key) == 0) ++end;
+      for (size_t j = 0; j < source_count_; ++j) groups_[j].count = 0;
+      for (size_t i = start; i < end; ++i) {
+        if (!group_add(groups_[entries_[i].source], entries_[i].node)) {
+          result = -1;
+          break;
+        }
+      }
+      if (result != 0) break;
+      QuorvelNode *action_context = context;
+      for (size_t j = 0; j < source_count_; ++j)
+        if (groups_[j].count > 0) {
+          action_context = groups_[j].nodes[0];
+          break;
+        }
+      state->current_merge_key = entries_[start].key;
+      state->merge_groups = groups_;
+      state->merge_group_count = source_count_;
+      result = xslt_exec_instrs(state, action_->body, action_context);
+      start = end;
+    }
+    state->current_merge_key = saved_key;
+    state->merge_groups = saved_groups;
+    state->merge_group_count = saved_count;
+    return result;
+  }
+
+  static int merge_entry_cmp(const MergeEntry *a, const MergeEntry *b) {
+    int order = std::strcmp(a->key, b->key);
+    if (order != 0) return g_merge_desc ? -order : order;
+    return a->sequence < b->sequence ? -1 : (a->sequence > b->sequence ? 1 : 0);
+  }
+
+ private:
+  static bool group_add(XsltMergeGroup &group, QuorvelNode *node) {
+    if (group.count == group.capacity) {
+      size_t capacity = group.capacity ? group.capacity * 2 : 4;
+      auto *grown = static_cast<QuorvelNode **>(qv::rt_realloc(group.nodes, capacity * sizeof(QuorvelNode *)));
+      if (!grown) return false;
+      group.nodes = grown;
+      group.capacity = capacity;
+    }
+    group.nodes[group.count++] = node;
+    return true;
+  }
+
+  // The composite key of a node: the merge keys' string values joined by
+  // the separator byte. NULL when memory runs out.
+  static char *composite_key(XsltTransformState *state, const XsltInstruction *keys, QuorvelNode *node) {
+    char *key = qv::rt_strdup("");
+    for (const XsltInstruction *k = keys; k && key; k = k->next) {
+      if (k->opcode != kXsltMergeKey || !k->select) continue;
+      QuorvelXPathResult *value = xslt_eval(state, k->select, node);
+      // Unlike a sort key, a merge key has no backwards-compatible reading.
+      if (value && !xslt_key_value_single(state, value, "xsl:merge-key", k->line, false)) {
+        xslt_release_value(value);
+        qv::rt_free(key);
+        return nullptr;
+      }
+      char *text = value ? xpath_to_string(value) : qv::rt_strdup("");
+      xslt_release_value(value);
+      if (!text) {
+        qv::rt_free(key);
+        return nullptr;
+      }
+      size_t have = std::strlen(key), add = std::strlen(text), separator = have ? 1 : 0;
+      auto *joined = static_cast<char *>(qv::rt_realloc(key, have + separator + add + 1));
+      if (joined) {
+        if (separator) joined[have] = kKeySeparator;
+        std::memcpy(joined + have + separator, text, add + 1);
+        key = joined;
+      } else {
+        qv::rt_free(key);
+        key = nullptr;
+      }
+      qv::rt_free(text);
+    }
+    return key;
+  }
+
+  void add_entry(XsltTransformState *state, const XsltInstruction *keys, QuorvelNode *node, size_t source) {
+    char *key = composite_key(state, keys, node);
+    if (!key) return;
+    if (entry_count_ == entry_capacity_) {
+      size_t capacity = entry_capacity_ ? entry_capacity_ * 2 : 16;
+      auto *grown = static_cast<MergeEntry *>(qv::rt_realloc(entries_, capacity * sizeof(MergeEntry)));
+      if (!grown) {
+        qv::rt_free(key);
+        return;
+      }
+      entries_ = grown;
+      entry_capacity_ = capacity;
+    }
+    entries_[entry_count_] = {key, node, source, entry_count_};
+    ++entry_count_;
+  }
+
+  const XsltInstruction **sources_ = nullptr;
+  size_t source_count_ = 0;
+  const XsltInstruction *action_ = nullptr;
+  QuorvelXPathResult **selections_ = nullptr;
+  XsltMergeGroup *groups_ = nullptr;
+  MergeEntry *entries_ = nullptr;
+  size_t entry_count_ = 0;
+  size_t entry_capacity_ = 0;
+};
+
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_merge) {
+  XsltRuleAbsent absent(state);
+  MergeRun run;
+  if (!run.prepare(instruction)) return 0;
+  run.collect(state, instruction, context);
+  if (state->failed) return -1;
+  run.sort();
+  return run.run(state, context);
+}

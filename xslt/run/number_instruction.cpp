@@ -1,0 +1,532 @@
+// xsl:number: one number from the value expression, or the numbers of the
+// context node in the source tree (levels single, multiple and any, with
+// count and from patterns), formatted with the format tokens and written as
+// literal text.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/records/node.h"
+#include "core/records/node_records.h"
+#include "core/tree/tree_walk.h"
+#include "xpath/index/doc_rank.h"
+#include "xpath/eval/document_children.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/number_text.h"
+#include "xpath/values/pseudo_node.h"
+#include "xpath/values/result.h"
+#include "xslt/model/engine.h"
+#include "xslt/compile/number_format.h"
+
+namespace {
+
+// The parent in the numbering sense: an attribute's or namespace node's
+// element, the document node above a top-level node, else the tree
+// parent; NULL above the top.
+QuorvelNode *number_parent(QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_ATTRIBUTE) {
+    QuorvelElement *owner = as_attribute_node(node)->owner;
+    return owner ? quorvel_element_as_node(owner) : nullptr;
+  }
+  if (node->kind == QUORVEL_NODE_NAMESPACE) {
+    QuorvelElement *owner = as_namespace_node(node)->owner;
+    return owner ? quorvel_element_as_node(owner) : nullptr;
+  }
+  if (node->kind == QUORVEL_NODE_ITEM || node->kind == QUORVEL_NODE_DOCUMENT) return nullptr;
+  return xpath_parent_node(node);
+}
+
+QuorvelNode *number_first_child(QuorvelNode *node) {
+  if (node->kind == QUORVEL_NODE_DOCUMENT)
+    return xpath_document_first_child(reinterpret_cast<QuorvelDocumentNodeRecord *>(node)->document);
+  return node->kind == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child_internal(node) : nullptr;
+}
+
+QuorvelNode *number_next_sibling(QuorvelNode *node) {
+  return node_get_parent(node) ? quorvel_node_get_next_sibling(node) : xpath_next_top_level(node);
+}
+
+// Whether the value, rounded, is 2^64 or more: too large to count.
+bool beyond_counting(double v) { return v + 0.5 >= 18446744073709551616.0; }
+
+bool same_text(const char *a, const char *b) {
+  if (!a || !b) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Namespace URIs, absent and empty alike meaning no namespace.
+bool same_uri(const char *a, const char *b) { return same_text(a ? a : "", b ? b : ""); }
+
+// Whether the node matches the count or the from pattern (the one whose
+// expression is given), tested through the pattern's steps where it has
+// them rather than by evaluating the expression from each ancestor.
+bool matches_expression(XsltTransformState *state, const XsltInstruction *instruction,
+                        const QuorvelXPathCompiled *expression, QuorvelNode *node) {
+  if (!expression) return false;
+  const XsltMatchPattern *patterns = expression == instruction->number_count ? instruction->count_patterns
+                                     : expression == instruction->number_from ? instruction->from_patterns
+                                                                              : nullptr;
+  return patterns && xslt_node_matches(state, patterns, node, instruction->namespaces);
+}
+
+// Whether `node` counts for the reference node.
+int count_matches(const XsltInstruction *instruction, QuorvelNode *node, QuorvelNode *reference,
+                  XsltTransformState *state) {
+  if (instruction->number_count) return matches_expression(state, instruction, instruction->number_count, node);
+  if (!reference || node->kind != reference->kind) return 0;
+  switch (node->kind) {
+    case QUORVEL_NODE_NAMESPACE:
+      return same_text(as_namespace_node(node)->prefix, as_namespace_node(reference)->prefix);
+    case QUORVEL_NODE_ATTRIBUTE: {
+      // The same expanded name: local part and namespace.
+      const XPathAttributeNode *a = as_attribute_node(node);
+      const XPathAttributeNode *b = as_attribute_node(reference);
+      const char *a_colon = a->name ? std::strchr(a->name, ':') : nullptr;
+      const char *b_colon = b->name ? std::strchr(b->name, ':') : nullptr;
+      return same_text(a_colon ? a_colon + 1 : a->name, b_colon ? b_colon + 1 : b->name) &&
+             same_uri(a->namespace_uri, b->namespace_uri);
+    }
+    case QUORVEL_NODE_ELEMENT: {
+      auto *a = reinterpret_cast<QuorvelElement *>(node);
+      auto *b = reinterpret_cast<QuorvelElement *>(reference);
+      return same_text(element_local_name(a), element_local_name(b)) &&
+             same_uri(quorvel_element_get_namespace_uri(a), quorvel_element_get_namespace_uri(b));
+    }
+    case QUORVEL_NODE_PI:
+      return same_text(quorvel_pi_node_get_target(node), quorvel_pi_node_get_target(reference));
+    default:
+      return 1;
+  }
+}
+
+uint64_t sibling_number(const XsltInstruction *instruction, QuorvelNode *node, XsltTransformState *state) {
+  // Attributes and namespace nodes have no siblings.
+  if (node->kind == QUORVEL_NODE_NAMESPACE || node->kind == QUORVEL_NODE_ATTRIBUTE) return 1;
+  QuorvelNode *parent = number_parent(node);
+  if (!parent) return 1;
+  uint64_t number = 1;
+  for (QuorvelNode *child = number_first_child(parent); child;
+       child = number_next_sibling(child)) {
+    if (child == node) break;
+    if (count_matches(instruction, child, node, state)) ++number;
+  }
+  return number;
+}
+
+// Level any: whether a walked node other than an element counts. A count
+// pattern whose text names no test that such a node can pass ("node()",
+// "text()", "comment()", "processing-instruction(") is not evaluated for it;
+// any other is matched in full, as for elements.
+bool other_kind_counts(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *walked,
+                       QuorvelNode *context) {
+  if (!instruction->number_count) return count_matches(instruction, walked, context, state);
+  const char *text = quorvel_xpath_compiled_text(instruction->number_count);
+  if (!text) return false;
+  const char *test = nullptr;
+  switch (walked->kind) {
+    case QUORVEL_NODE_TEXT:
+    case QUORVEL_NODE_CDATA:
+      test = "text()";
+      break;
+    case QUORVEL_NODE_COMMENT:
+      test = "comment()";
+      break;
+    case QUORVEL_NODE_PI:
+      test = "processing-instruction(";
+      break;
+    default:
+      return false;
+  }
+  if (!std::strstr(text, "node()") && !std::strstr(text, test)) return false;
+  return matches_expression(state, instruction, instruction->number_count, walked);
+}
+
+// Level any, over nodes taken in document order: counting starts again at
+// each node the from pattern matches (that node itself counts when it
+// matches the count pattern).
+struct AnyLevelCount {
+  uint64_t number = 0;
+  bool from_seen = false;
+};
+
+void count_in_order(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *node,
+                    QuorvelNode *reference, AnyLevelCount &count) {
+  if (node->kind == QUORVEL_NODE_ITEM) return;
+  if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, node)) {
+    count.number = 0;
+    count.from_seen = true;
+  }
+  bool counts = node->kind == QUORVEL_NODE_ELEMENT || node->kind == QUORVEL_NODE_DOCUMENT
+                    ? count_matches(instruction, node, reference, state) != 0
+                    : other_kind_counts(state, instruction, node, reference);
+  if (counts) ++count.number;
+}
+
+// The level-any count of `target` (an element, text, comment or processing
+// instruction node): the nodes that match the count pattern among the
+// target, its ancestors and the nodes before it, after the nearest node
+// before it that the from pattern matches. The nodes are taken from the
+// target back: the target, then the subtrees of its preceding siblings (in
+// document order), then its parent, and so on up. Counting stops at the
+// nearest part holding a from match, so a from pattern that matches an
+// ancestor keeps the walk inside that ancestor. False when the target is
+// not among its parent's children.
+bool any_level_count(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
+                     QuorvelNode *reference, uint64_t *number) {
+  AnyLevelCount part;
+  count_in_order(state, instruction, target, reference, part);
+  *number = part.number;
+  if (part.from_seen) return true;
+  QuorvelNode *below = target;
+  for (QuorvelNode *parent = number_parent(below); parent; below = parent, parent = number_parent(parent)) {
+    AnyLevelCount before;
+    QuorvelNode *sibling = number_first_child(parent);
+    for (; sibling && sibling != below; sibling = number_next_sibling(sibling))
+      for (QuorvelNode *node = sibling; node; node = tree_next_preorder(node, sibling))
+        count_in_order(state, instruction, node, reference, before);
+    if (!sibling) return false;
+    *number += before.number;
+    if (before.from_seen) return true;
+    AnyLevelCount above;
+    count_in_order(state, instruction, parent, reference, above);
+    *number += above.number;
+    if (above.from_seen) return true;
+  }
+  return true;
+}
+
+// The node after `node` in document order, children first, in the
+// numbering sense of parents and siblings; NULL after the last.
+QuorvelNode *number_following(QuorvelNode *node) {
+  if (QuorvelNode *child = number_first_child(node)) return child;
+  for (; node; node = number_parent(node))
+    if (QuorvelNode *sibling = number_next_sibling(node)) return sibling;
+  return nullptr;
+}
+
+// Whether a pattern reads nothing of the dynamic context (no variable, no
+// current()), so that a node matches it or not whenever it is tried.
+bool context_free(const QuorvelXPathCompiled *pattern) {
+  if (!pattern) return true;
+  const char *text = quorvel_xpath_compiled_text(pattern);
+  return text && !std::strchr(text, '$') && !std::strstr(text, "current(");
+}
+
+// The level-any count of an element of the run's source, going on from the
+// instruction's last count when that was of an element before it (or the
+// same one) that counts alike: only the nodes between the two are walked.
+// Each count made is kept for the next. Other targets are counted whole.
+bool any_level_count_continued(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *target,
+                               uint64_t *number) {
+  int64_t rank = 0;
+  const XPathDocRankTable *table = nullptr;
+  bool keep = target->kind == QUORVEL_NODE_ELEMENT && state->run_source &&
+              node_public_document(target) == state->run_source && context_free(instruction->number_count) &&
+              context_free(instruction->number_from) && (table = doc_rank_table_current(state->run_source)) &&
+              doc_rank_lookup(table, target, &rank);
+  if (!keep) return any_level_count(state, instruction, target, target, number);
+  XsltAnyLevelCount *last = nullptr;
+  for (XsltAnyLevelCount &c : state->any_counts)
+    if (c.instruction == instruction) last = &c;
+  if (!last) {
+    last = &state->any_counts[state->any_counts_next];
+    state->any_counts_next = (state->any_counts_next + 1) % kXsltAnyLevelCounts;
+    *last = {};
+  }
+  QuorvelNode *from = last->instruction ? last->target : nullptr;
+  // Without a count pattern, nodes count by the target's name: the same
+  // name counts the same nodes.
+  if (from && (last->rank > rank || (!instruction->number_count && !count_matches(instruction, target, from, state))))
+    from = nullptr;
+  bool counted = false;
+  if (from == target) {
+    *number = last->number;
+    counted = true;
+  } else if (from) {
+    AnyLevelCount count;
+    count.number = last->number;
+    for (QuorvelNode *node = number_following(from); node && !counted; node = number_following(node)) {
+      count_in_order(state, instruction, node, target, count);
+      counted = node == target;
+    }
+    *number = count.number;
+  }
+  if (!counted && !any_level_count(state, instruction, target, target, number)) return false;
+  *last = {instruction, target, rank, *number};
+  return true;
+}
+
+// The numbers of the context node; false when nothing is to be written.
+bool tree_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                  uint64_t *numbers, size_t *count) {
+  *count = 0;
+  if (instruction->number_level == 0) {
+    for (QuorvelNode *node = context; node; node = number_parent(node)) {
+      if (count_matches(instruction, node, context, state)) {
+        numbers[(*count)++] = sibling_number(instruction, node, state);
+        return true;
+      }
+      if (matches_expression(state, instruction, instruction->number_from, node)) return false;
+    }
+    return false;
+  }
+  if (instruction->number_level == 1) {
+    for (QuorvelNode *node = context; node && *count < kNumberMaxValues; node = number_parent(node)) {
+      if (count_matches(instruction, node, context, state)) numbers[(*count)++] = sibling_number(instruction, node, state);
+      if (matches_expression(state, instruction, instruction->number_from, node)) break;
+    }
+    for (size_t i = 0; i < *count / 2; ++i) {
+      uint64_t swap = numbers[i];
+      numbers[i] = numbers[*count - 1 - i];
+      numbers[*count - 1 - i] = swap;
+    }
+    return true;
+  }
+  // Level any counts the nodes that match the count pattern among the
+  // ancestors of the context node and the nodes before it in document
+  // order (attributes and namespace nodes only as the context node itself),
+  // from the last node the from pattern matches on.
+  QuorvelNode *target = context;
+  QuorvelNode *own = nullptr;  // the context node when it is an attribute or namespace
+  if (target->kind == QUORVEL_NODE_NAMESPACE || target->kind == QUORVEL_NODE_ATTRIBUTE) {
+    own = target;
+    target = number_parent(target);
+    if (!target) {
+      numbers[(*count)++] = count_matches(instruction, own, own, state) ? 1 : 0;
+      return true;
+    }
+  }
+  uint64_t number = 0;
+  if (own ? !any_level_count(state, instruction, target, own, &number)
+          : !any_level_count_continued(state, instruction, target, &number))
+    return false;
+  if (own) {
+    // The attribute or namespace node comes after its element.
+    if (instruction->number_from && matches_expression(state, instruction, instruction->number_from, own)) number = 0;
+    if (count_matches(instruction, own, own, state)) ++number;
+  }
+  // No node counted: 0 in a 1.0 stylesheet (its list holds the count),
+  // nothing from 2.0 on (the list of counted nodes is empty).
+  if (number == 0 && state->stylesheet && state->stylesheet->version >= 2) return false;
+  numbers[(*count)++] = number;
+  return true;
+}
+
+bool value_error(XsltTransformState *state, const XsltInstruction *instruction, double v) {
+  xslt_fail(state, "XTDE0980: xsl:number: the value %s is not a non-negative integer (line %d)",
+            std::isnan(v) ? "NaN" : v < 0 ? "below zero" : "too large", static_cast<int>(instruction->line));
+  return false;
+}
+
+// Writes text as a literal text instruction would.
+void write_text(XsltTransformState *state, QuorvelNode *context, const char *text) {
+  XsltInstruction literal{};
+  literal.opcode = kXsltText;
+  literal.text = const_cast<char *>(text);
+  op_text(state, &literal, context);
+}
+
+// The number of the value expression: false after writing the whole output
+// for a value that is not a countable number (NaN, negative, too large).
+bool value_number(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                  uint64_t *number) {
+  QuorvelXPathResult *value = xslt_eval(state, instruction->number_value, context);
+  if (!value) {
+    *number = 1;
+    return true;
+  }
+  double v = xpath_to_number(value);
+  if (std::isnan(v)) {
+    xslt_release_value(value);
+    write_text(state, context, "NaN");
+    return false;
+  }
+  if (v < 0) {
+    xslt_release_value(value);
+    write_text(state, context, "0");
+    return false;
+  }
+  // 2^64 and above cannot be counted: a finite value is written as its
+  // integer digits, infinity as string() writes it.
+  if (beyond_counting(v)) {
+    char digits[400];
+    char *text = std::isinf(v) || std::snprintf(digits, sizeof digits, "%.0f", std::round(v)) >= int(sizeof digits)
+                     ? xpath_to_string(value)
+                     : qv::rt_strdup(digits);
+    xslt_release_value(value);
+    if (text) write_text(state, context, text);
+    qv::rt_free(text);
+    return false;
+  }
+  xslt_release_value(value);
+  *number = static_cast<uint64_t>(v + 0.5);
+  return true;
+}
+
+// The numbers of the value expression in a 2.0 or later stylesheet: each
+// item of the sequence rounded to an integer; false after failing the run
+// (XTDE0980) for an item that is no non-negative number, or after writing a
+// single value too large to count.
+bool value_numbers(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                   uint64_t *numbers, size_t *count) {
+  *count = 0;
+  QuorvelXPathResult *value = xslt_eval(state, instruction->number_value, context);
+  if (!value) return false;
+  if (value->kind != QUORVEL_XPATH_NODESET) {
+    double v = xpath_to_number(value);
+    if (!std::isnan(v) && beyond_counting(v)) {
+      xslt_release_value(value);
+      uint64_t ignored = 0;
+      return value_number(state, instruction, context, &ignored);
+    }
+    xslt_release_value(value);
+    if (std::isnan(v) || v < -0.5) return value_error(state, instruction, v);
+    numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
+    return true;
+  }
+  const XPathNodeArray *items = value->value.nodes;
+  bool ok = true;
+  for (uint64_t i = 0; ok && items && i < items->count && *count < kNumberMaxValues; ++i) {
+    if (xpath_item_is_marker(items->items[i])) continue;
+    char *text = get_node_text(items->items[i]);
+    double v = text ? xpath_text_to_number(text, true) : NAN;
+    qv::rt_free(text);
+    if (std::isnan(v) || v < -0.5 || beyond_counting(v)) ok = value_error(state, instruction, v);
+    else numbers[(*count)++] = static_cast<uint64_t>(std::floor(v + 0.5));
+  }
+  xslt_release_value(value);
+  return ok;
+}
+
+// start-at: the first number of each level, as a list of integers whose
+// last one serves the levels beyond it; false after failing the run when
+// memory runs out.
+bool apply_start_at(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
+                    uint64_t *numbers, size_t count) {
+  if (!instruction->number_start_at) return true;
+  char *text = eval_avt(state, instruction->number_start_at, context);
+  if (!text) {
+    xslt_fail(state, "xsl:number: out of memory");
+    return false;
+  }
+  const char *p = text;
+  int64_t start = 1;
+  for (size_t i = 0; i < count; ++i) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (*p) {
+      char *end = nullptr;
+      long long read = std::strtoll(p, &end, 10);
+      if (end != p) start = read;
+      p = end != p ? end : p + 1;
+    }
+    int64_t shifted = static_cast<int64_t>(numbers[i]) + start - 1;
+    numbers[i] = shifted > 0 ? static_cast<uint64_t>(shifted) : 0;
+  }
+  qv::rt_free(text);
+  return true;
+}
+
+// The format text after value templates and letter-value; an owned copy,
+// NULL when memory runs out.
+char *format_text(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  const char *written = instruction->number_format ? instruction->number_format : "1";
+  char *text = nullptr;
+  if (std::strchr(written, '{')) text = eval_avt(state, written, context);
+  if (!text) text = qv::rt_strdup(written);
+  if (!text) return nullptr;
+  if (instruction->letter_value && std::strcmp(instruction->letter_value, "alphabetic") == 0 &&
+      std::strchr(text, 'i')) {
+    for (char *p = text; *p; ++p) {
+      if (*p == 'i') *p = 'a';
+      if (*p == 'I') *p = 'A';
+    }
+  }
+  return text;
+}
+
+// The node to number: the one the select expression gives, else the
+// context node; NULL after failing the run for anything but one node.
+QuorvelNode *numbered_node(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context) {
+  if (!instruction->select) return context;
+  QuorvelXPathResult *value = xslt_eval(state, instruction->select, context);
+  if (!value) return nullptr;
+  QuorvelNode *node = nullptr;
+  if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes && value->value.nodes->count == 1 &&
+      !xpath_item_is_marker(value->value.nodes->items[0]))
+    node = value->value.nodes->items[0];
+  xslt_release_value(value);
+  if (!node) xslt_fail(state, "XTTE1000: xsl:number: the select expression must give exactly one node");
+  return node;
+}
+
+}  // namespace
+
+QUORVEL_XSLT_HANDLER(op_number) {
+  uint64_t numbers[kNumberMaxValues];
+  size_t count = 0;
+  const bool version_2 = state->stylesheet && state->stylesheet->version >= 2 && !instruction->backwards_compatible;
+  if (instruction->number_value) {
+    if (version_2) {
+      if (!value_numbers(state, instruction, context, numbers, &count)) return state->failed ? -1 : 0;
+    } else {
+      if (!value_number(state, instruction, context, &numbers[0])) return 0;
+      count = 1;
+    }
+  } else {
+    if (version_2 && !instruction->select && (!context || context->kind == QUORVEL_NODE_ITEM)) {
+      xslt_fail(state, "XTTE0990: xsl:number: there is no context node to number (line %d)",
+                static_cast<int>(instruction->line));
+      return -1;
+    }
+    QuorvelNode *numbered = numbered_node(state, instruction, context);
+    if (!numbered) return 0;
+    // From 2.0 on, no node counted is an empty list, written as the
+    // format's prefix and suffix.
+    if (!tree_numbers(state, instruction, numbered, numbers, &count) && !version_2) return 0;
+  }
+  if (!apply_start_at(state, instruction, context, numbers, count)) return -1;
+  char *text = format_text(state, instruction, context);
+  if (!text) {
+    xslt_fail(state, "xsl:number: out of memory");
+    return 0;
+  }
+  NumberFormat format;
+  number_format_parse(text, &format);
+  qv::rt_free(text);
+  // A format without a token writes its text both before and after the
+  // number (2.0 and later).
+  if (version_2 && format.default_token)
+    std::memcpy(format.tokens[0].separator, format.prefix, sizeof format.prefix);
+  int32_t grouping_size = instruction->grouping_size;
+  if (instruction->number_grouping_size && std::strchr(instruction->number_grouping_size, '{')) {
+    char *size_text = eval_avt(state, instruction->number_grouping_size, context);
+    grouping_size = size_text ? static_cast<int32_t>(std::atoi(size_text)) : 0;
+    qv::rt_free(size_text);
+  }
+  // Grouping needs both attributes; either alone is ignored.
+  char *separator = nullptr;
+  if (instruction->grouping_separator && grouping_size > 0) {
+    separator = eval_avt(state, instruction->grouping_separator, context);
+    if (!separator) {
+      xslt_fail(state, "xsl:number: out of memory");
+      return 0;
+    }
+  }
+  bool ordinal = false;
+  if (instruction->number_ordinal) {
+    char *ordinal_text = eval_avt(state, instruction->number_ordinal, context);
+    ordinal = ordinal_text && *ordinal_text && std::strcmp(ordinal_text, "no") != 0;
+    qv::rt_free(ordinal_text);
+  }
+  char out[kNumberOutputMax + 1];
+  number_format_write_ordinal(&format, numbers, count, grouping_size, separator, ordinal, out);
+  qv::rt_free(separator);
+  write_text(state, context, out);
+  return 0;
+}

@@ -1,0 +1,247 @@
+// Running a template: with-params evaluated in the caller's scope, the
+// stack restarted at the globals, parameters bound from with-params,
+// tunnel parameters or their defaults, then the body.
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "xpath/values/node_array.h"
+#include "xpath/values/result.h"
+#include "xslt/compile/declared_types.h"
+#include "xslt/model/engine.h"
+
+namespace {
+
+constexpr size_t kMaxWithParams = 16;
+
+struct WithParam {
+  const char *name;
+  QuorvelXPathResult *value;
+};
+
+bool is_leading_param(const XsltInstruction *in) { return in->opcode == kXsltVariable && in->is_param; }
+
+const XsltInstruction *declared_param(const XsltTemplate *tmpl, const char *name) {
+  for (const XsltInstruction *in = tmpl->body; in && is_leading_param(in); in = in->next)
+    if (in->name && std::strcmp(in->name, name) == 0) return in;
+  return nullptr;
+}
+
+
+// A with-param's value: a copy of the value prepared by the running
+// xsl:apply-templates, else its select, else its captured content, else
+// none.
+QuorvelXPathResult *with_param_value(XsltTransformState *state, const XsltInstruction *children,
+                                     const XsltInstruction *in, QuorvelNode *context) {
+  if (children && children == state->prepared_params_for) return xslt_copy_value(xslt_prepared_value(state, children, in));
+  return xslt_with_param_value(state, in, context);
+}
+
+// Evaluates the caller's with-params that the template can receive; tunnel
+// ones join the run's tunnel list.
+size_t collect_with_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                           const XsltInstruction *children, WithParam (&pairs)[kMaxWithParams]) {
+  size_t count = 0;
+  for (const XsltInstruction *in = children; in && count < kMaxWithParams; in = in->next) {
+    if (in->opcode != kXsltWithParam || !in->name) continue;
+    if (in->tunnel) {
+      QuorvelXPathResult *value = with_param_value(state, children, in, context);
+      if (value) xslt_push_binding(&state->tunnel_params, in->name, value);
+      xslt_fragments_escape(state);  // tunnel values stay listed after the call
+    } else if (const XsltInstruction *param = declared_param(tmpl, in->name); param && !param->tunnel) {
+      pairs[count++] = {in->name, with_param_value(state, children, in, context)};
+    }
+  }
+  return count;
+}
+
+const XsltVariableBinding *newest_tunnel(const XsltTransformState *state, const char *name) {
+  for (const XsltVariableBinding *b = state->tunnel_params; b; b = b->next)
+    if (std::strcmp(b->name, name) == 0) return b;
+  return nullptr;
+}
+
+// The default of a parameter: its default attribute, its select, else its
+// captured content.
+QuorvelXPathResult *param_default(XsltTransformState *state, const XsltInstruction *in, QuorvelNode *context) {
+  if (in->number_count) return xslt_eval(state, in->number_count, context);
+  if (xslt_param_mandatory(in)) {
+    char where[160];
+    xslt_describe_template(state->current_template, where, sizeof where);
+    xslt_fail(state, "XTDE0700: no value is supplied for the required parameter $%s (line %d, %s)", in->name,
+              static_cast<int>(in->line), where);
+    return nullptr;
+  }
+  return xslt_binding_value(state, in, context, "XTTE0570");
+}
+
+void bind_params(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context, const WithParam *pairs,
+                 size_t pair_count) {
+  for (const XsltInstruction *in = tmpl->body; in && is_leading_param(in); in = in->next) {
+    if (!in->name) continue;
+    bool passed = false;
+    for (size_t i = 0; i < pair_count && !passed; ++i) passed = std::strcmp(pairs[i].name, in->name) == 0;
+    if (passed) continue;
+    if (in->tunnel) {
+      if (const XsltVariableBinding *entry = newest_tunnel(state, in->name)) {
+        if (entry->value)
+          xslt_push_var(state, in->name,
+                        xslt_declared_value(state, in, xslt_copy_value(entry->value), context, "XTTE0590"));
+        continue;
+      }
+    }
+    XsltNamespaceScope scope(state, in->namespaces);
+    xslt_push_var(state, in->name, param_default(state, in, context));
+  }
+}
+
+}  // namespace
+
+QuorvelXPathResult *xslt_with_param_value(XsltTransformState *state, const XsltInstruction *in,
+                                          QuorvelNode *context) {
+  // A with-param that declares namespaces of its own reads its select with them.
+  XsltNamespaceScope scope(state, in->namespaces ? in->namespaces : state->namespaces);
+  return xslt_binding_value(state, in, context, "XTTE0590");
+}
+
+const QuorvelXPathResult *xslt_prepared_value(const XsltTransformState *state, const XsltInstruction *children,
+                                              const XsltInstruction *in) {
+  if (!children || children != state->prepared_params_for) return nullptr;
+  for (const XsltVariableBinding *b = state->prepared_params; b; b = b->next)
+    if (b->name == in->name) return b->value;
+  return nullptr;
+}
+
+XsltPreparedParams::XsltPreparedParams(XsltTransformState *state, const XsltInstruction *children,
+                                       QuorvelNode *context)
+    : state_(state), saved_for_(state->prepared_params_for), saved_(state->prepared_params) {
+  XsltVariableBinding *values = nullptr;
+  bool any = false;
+  for (const XsltInstruction *in = children; in && !state->failed; in = in->next) {
+    if (in->opcode != kXsltWithParam || !in->name) continue;
+    any = true;
+    xslt_push_binding(&values, in->name, xslt_with_param_value(state, in, context));
+  }
+  state->prepared_params_for = any ? children : nullptr;
+  state->prepared_params = values;
+}
+
+XsltPreparedParams::~XsltPreparedParams() {
+  for (XsltVariableBinding *b = state_->prepared_params; b;) {
+    XsltVariableBinding *next = b->next;
+    xslt_release_value(b->value);
+    qv::rt_free(b);
+    b = next;
+  }
+  state_->prepared_params_for = saved_for_;
+  state_->prepared_params = saved_;
+}
+
+QuorvelXPathResult *xslt_copy_value(const QuorvelXPathResult *value) {
+  if (!value) return nullptr;
+  QuorvelXPathResult *copy = xpath_result_new(value->kind);
+  if (!copy) return nullptr;
+  bool ok = true;
+  switch (value->kind) {
+    case QUORVEL_XPATH_NODESET:
+      if (value->value.nodes) ok = (copy->value.nodes = xpath_nodeset_deep_copy(value->value.nodes)) != nullptr;
+      break;
+    case QUORVEL_XPATH_STRING:
+      if (value->value.string) ok = (copy->value.string = qv::rt_strdup(value->value.string)) != nullptr;
+      break;
+    default:
+      copy->value = value->value;
+      break;
+  }
+  copy->integer_flag = value->integer_flag;
+  copy->exact_integer = value->exact_integer;
+  copy->type_name = value->type_name;
+  copy->typed_flag = value->typed_flag;
+  if (ok && value->lexical) ok = (copy->lexical = qv::rt_strdup(value->lexical)) != nullptr;
+  if (!ok) {
+    xpath_result_free(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+namespace {
+
+// The body of a template that declares the type of its result: the
+// sequence it makes, converted to the type (XTTE0505 when it does not
+// fit), then written where the call stands.
+int run_typed_body(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context) {
+  QuorvelXPathResult *value = xslt_capture_sequence(state, tmpl->body, context, false);
+  if (!value) return -1;
+  value = xslt_value_as_type(state, tmpl->declared_type, value, context,
+                             XsltTypeUse{"XTTE0505", "the result of the template", tmpl->line});
+  if (!value) return -1;
+  return xslt_write_value(state, value);
+}
+
+// Runs the template's body with `rule` as the current template rule.
+int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                 const XsltInstruction *caller_children, const XsltTemplate *rule) {
+  if (!state || !tmpl) return 0;
+  XsltCallDepth depth(state);
+  if (!depth.entered()) return -1;
+  const XsltTemplate *saved_template = state->current_template;
+  const XsltTemplate *saved_rule = state->current_rule;
+  const XsltModule *saved_module = state->module;
+  double saved_priority = state->current_rule_priority;
+  int32_t saved_alternative = state->current_rule_alternative;
+  uint32_t saved_priority_known = state->current_rule_priority_known;
+  if (tmpl == rule) {
+    // A rule chosen by matching: by xsl:next-match at the priority it
+    // hands on, else at whichever its alternatives match with.
+    state->current_rule_priority = state->next_rule_priority;
+    state->current_rule_alternative = state->next_rule_alternative;
+    state->current_rule_priority_known = state->next_rule_priority_set;
+  }
+  state->next_rule_priority_set = 0;
+  state->current_template = tmpl;
+  state->current_rule = rule;
+
+  WithParam pairs[kMaxWithParams];
+  size_t pair_count = collect_with_params(state, tmpl, context, caller_children, pairs);
+
+  XsltVariableBinding *caller_head = state->variables;
+  state->variables = state->globals_top;
+  for (size_t i = 0; i < pair_count; ++i) {
+    const XsltInstruction *param = declared_param(tmpl, pairs[i].name);
+    xslt_push_var(state, pairs[i].name,
+                  param ? xslt_declared_value(state, param, pairs[i].value, context, "XTTE0590") : pairs[i].value);
+  }
+  state->module = tmpl->module;
+  bind_params(state, tmpl, context, pairs, pair_count);
+
+  int result = tmpl->declared_type ? run_typed_body(state, tmpl, context) : xslt_exec_instrs(state, tmpl->body, context);
+
+  state->current_template = saved_template;
+  state->current_rule = saved_rule;
+  state->current_rule_priority = saved_priority;
+  state->current_rule_alternative = saved_alternative;
+  state->current_rule_priority_known = saved_priority_known;
+  state->module = saved_module;
+  xslt_pop_vars_to(state, state->globals_top);
+  state->variables = caller_head;
+  return result;
+}
+
+}  // namespace
+
+int xslt_invoke_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                         const XsltInstruction *caller_children) {
+  return run_template(state, tmpl, context, caller_children, tmpl);
+}
+
+int xslt_call_named_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
+                             const XsltInstruction *caller_children) {
+  return run_template(state, tmpl, context, caller_children, state ? state->current_rule : nullptr);
+}
+
+int xslt_rule_absent(XsltTransformState *state, const char *instruction) {
+  char where[160];
+  xslt_describe_template(state->current_template, where, sizeof where);
+  xslt_fail(state, "XTDE0560: %s has no current template rule to work from (%s)", instruction, where);
+  return -1;
+}
