@@ -14,7 +14,8 @@
 # its own floor only headers of its own room or of the rooms below it
 # (lower floors stay open to it whole). A subfolder of a split floor that
 # is not listed, or a file outside every room, is reported too, so a new
-# room has to be given its place in the order.
+# room has to be given its place in the order; so is a room without the
+# README.md that tells what lives in it.
 #
 #   cmake -DSOURCE_DIR=<repository> -DFLOORS=core;parser;... \
 #         "-DROOMS=core:records,memory,...;xpath:front,..." -P check_layers.cmake
@@ -51,7 +52,13 @@ foreach(floor ${FLOORS})
   list(APPEND allowed ${floor})
   list(FIND split_floors ${floor} split)
   if(NOT split EQUAL -1)
-    # Every subfolder on disk is a listed room.
+    # Every listed room is a folder that opens with a README.md, and every
+    # subfolder on disk is a listed room.
+    foreach(room ${rooms_of_${floor}})
+      if(NOT EXISTS "${SOURCE_DIR}/${floor}/${room}/README.md")
+        string(APPEND violations "  ${floor}/${room}/ has no README.md\n")
+      endif()
+    endforeach()
     file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}/${floor}" "${SOURCE_DIR}/${floor}/*")
     foreach(entry ${entries})
       if(IS_DIRECTORY "${SOURCE_DIR}/${floor}/${entry}")
@@ -103,6 +110,6 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "no sources found under ${SOURCE_DIR} for floors ${FLOORS}")
 endif()
 if(violations)
-  message(FATAL_ERROR "includes from a higher floor or room, or from outside the library:\n${violations}")
+  message(FATAL_ERROR "floors and rooms not kept (an include from above or outside the library, a file or room out of place, a room without its README.md):\n${violations}")
 endif()
 message(STATUS "layers: ${checked} files include only from their own floor or room, or below")

@@ -34,9 +34,10 @@ expect(upward 1 "base/low/cell.cpp (room low) includes \"base/high/walk.h\"")
 expect(loose 1 "base/stray.cpp lies in no room of base"
                "base/high/walk.cpp (room high) includes \"base/stray.h\"")
 expect(unplaced 1 "base/side/ is a room of no place in the order of base")
+expect(unread 1 "base/high/ has no README.md")
 expect(floor_up 1 "base/low/cell.cpp (floor base) includes \"upper/use.h\"")
 
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "layers check: ordered trees pass, upward, loose and unplaced ones are refused")
+message(STATUS "layers check: ordered trees pass, upward, loose, unplaced and unread ones are refused")
