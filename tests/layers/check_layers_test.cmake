@@ -30,12 +30,12 @@ function(expect fixture result)
 endfunction()
 
 expect(ordered 0 "layers: 5 files")
-expect(upward 1 "base/low/cell.cpp (room low) includes \"base/high/walk.h\"")
+expect(upward 1 "base/low/cell.cpp:2 (room low) includes \"base/high/walk.h\"")
 expect(loose 1 "base/stray.cpp lies in no room of base"
-               "base/high/walk.cpp (room high) includes \"base/stray.h\"")
+               "base/high/walk.cpp:1 (room high) includes \"base/stray.h\"")
 expect(unplaced 1 "base/side/ is a room of no place in the order of base")
 expect(unread 1 "base/high/ has no README.md")
-expect(floor_up 1 "base/low/cell.cpp (floor base) includes \"upper/use.h\"")
+expect(floor_up 1 "base/low/cell.cpp:1 (floor base) includes \"upper/use.h\"")
 
 if(failures)
   message(FATAL_ERROR "${failures}")
