@@ -15,7 +15,8 @@
 # (lower floors stay open to it whole). A subfolder of a split floor that
 # is not listed, or a file outside every room, is reported too, so a new
 # room has to be given its place in the order; so is a room without the
-# README.md that tells what lives in it.
+# README.md that tells what lives in it, and a floor README.md or
+# docs/architecture.md entry that writes the order otherwise.
 #
 #   cmake -DSOURCE_DIR=<repository> -DFLOORS=core;parser;... \
 #         "-DROOMS=core:records,memory,...;xpath:front,..." -P check_layers.cmake
@@ -56,6 +57,70 @@ function(line_of source text out)
   set(${out} ${line} PARENT_SCOPE)
 endfunction()
 
+# The rooms a text names as a chain "`a/` → `b/` (what b holds) → `c/`":
+# every room name up to the text's last arrow, and the first one after it.
+function(chain_in text out)
+  string(FIND "${text}" "→" last REVERSE)
+  if(last EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${text}" 0 ${last} before)
+  string(SUBSTRING "${text}" ${last} -1 after)
+  string(REGEX MATCHALL "`[a-z_]+/`" names "${before}")
+  string(REGEX MATCH "`[a-z_]+/`" closing "${after}")
+  list(APPEND names ${closing})
+  list(TRANSFORM names REPLACE "^`([a-z_]+)/`$" "\\1")
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+# The text of <path> after the first <marker> ("" when it has none).
+function(text_after path marker out)
+  file(READ "${path}" text)
+  string(FIND "${text}" "${marker}" at)
+  if(at EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    string(LENGTH "${marker}" skip)
+    math(EXPR at "${at} + ${skip}")
+    string(SUBSTRING "${text}" ${at} -1 text)
+    set(${out} "${text}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Reports <file> (below SOURCE_DIR) when it exists and the chain it writes
+# after <marker>, up to the first match of <end> (if one is given), is
+# not <wanted>.
+function(expect_chain file marker end wanted what)
+  if(NOT EXISTS "${SOURCE_DIR}/${file}")
+    return()
+  endif()
+  text_after("${SOURCE_DIR}/${file}" "${marker}" text)
+  if(text STREQUAL "")
+    set(violations "${violations}  ${file} has no \"${marker}\"\n" PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT end STREQUAL "")
+    string(REGEX REPLACE "${end}.*$" "" text "${text}")
+  endif()
+  chain_in("${text}" written)
+  string(REPLACE ";" " → " written "${written}")
+  if(NOT written STREQUAL wanted)
+    set(violations "${violations}  ${file} gives ${what} as ${written}, not ${wanted}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The order of a split floor is written out for readers twice, in the
+# floor's README.md (after "from the bottom up") and in its entry of
+# docs/architecture.md (which runs to the next item or the end of its
+# list); both must give the rooms as ROOMS does.
+function(check_written_order floor)
+  string(REPLACE ";" " → " wanted "${rooms_of_${floor}}")
+  expect_chain("${floor}/README.md" "from the bottom up" "" "${wanted}" "the rooms")
+  expect_chain("docs/architecture.md" "\n- `${floor}/`:" "\n(- |\n)" "${wanted}" "the rooms of ${floor}")
+  set(violations "${violations}" PARENT_SCOPE)
+endfunction()
+
 set(allowed "")
 set(violations "")
 set(checked 0)
@@ -63,6 +128,7 @@ foreach(floor ${FLOORS})
   list(APPEND allowed ${floor})
   list(FIND split_floors ${floor} split)
   if(NOT split EQUAL -1)
+    check_written_order(${floor})
     # Every listed room is a folder that opens with a README.md, and every
     # subfolder on disk is a listed room.
     foreach(room ${rooms_of_${floor}})
@@ -123,6 +189,6 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "no sources found under ${SOURCE_DIR} for floors ${FLOORS}")
 endif()
 if(violations)
-  message(FATAL_ERROR "floors and rooms not kept (an include from above or outside the library, a file or room out of place, a room without its README.md):\n${violations}")
+  message(FATAL_ERROR "floors and rooms not kept (an include from above or outside the library, a file or room out of place, a room without its README.md, an order written otherwise):\n${violations}")
 endif()
 message(STATUS "layers: ${checked} files include only from their own floor or room, or below")

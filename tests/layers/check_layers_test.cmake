@@ -35,9 +35,11 @@ expect(loose 1 "base/stray.cpp lies in no room of base"
                "base/high/walk.cpp:1 (room high) includes \"base/stray.h\"")
 expect(unplaced 1 "base/side/ is a room of no place in the order of base")
 expect(unread 1 "base/high/ has no README.md")
+expect(drifted 1 "base/README.md gives the rooms as high → low, not low → high"
+                 "docs/architecture.md gives the rooms of base as low → middle → high, not low → high")
 expect(floor_up 1 "base/low/cell.cpp:1 (floor base) includes \"upper/use.h\"")
 
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "layers check: ordered trees pass, upward, loose, unplaced and unread ones are refused")
+message(STATUS "layers check: ordered trees pass, upward, loose, unplaced, unread and drifted ones are refused")
