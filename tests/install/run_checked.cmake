@@ -1,9 +1,15 @@
 # run_checked(<message> COMMAND ...): runs the command and stops the test
-# with the message when it fails.
+# with the message, and the end of what the command printed, when it fails.
 function(run_checked message)
   cmake_parse_arguments(PARSE_ARGV 1 RUN "" "" "COMMAND")
-  execute_process(COMMAND ${RUN_COMMAND} RESULT_VARIABLE rc OUTPUT_QUIET)
+  execute_process(COMMAND ${RUN_COMMAND} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${message}: ${rc}")
+    string(LENGTH "${out}" length)
+    if(length GREATER 6000)
+      math(EXPR from "${length} - 6000")
+      string(SUBSTRING "${out}" ${from} -1 out)
+      set(out "...${out}")
+    endif()
+    message(FATAL_ERROR "${message}: ${rc}\n${out}")
   endif()
 endfunction()
