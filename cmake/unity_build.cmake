@@ -12,9 +12,9 @@
 # file's own built on file-local ones (which g++ reports as
 # -Wsubobject-linkage once the file is included), a format-truncation
 # warning only the batch's inlining brings out. A new
-# clash shows as a redefinition error in a batched build, which the
-# library-only install test makes: rename the helper, or list the file in a
-# lane of its folder where the name is free. A file named in no lane is in
+# clash shows as a redefinition error in the library-only install test,
+# which builds each lane of a folder as one batch: rename the helper, or
+# list the file in a lane of its folder where the name is free. A file named in no lane is in
 # lane 0.
 set(QUORVEL_UNITY_LANE_1
   core/tree/element_create.cpp
@@ -26,34 +26,7 @@ set(QUORVEL_UNITY_LANE_1
   core/tree/leaf_public.cpp
   core/tree/node_path.cpp
   core/memory/pool_hash_table.cpp
-  functions/array_sort.cpp
-  functions/exslt_date_value.cpp
-  functions/exslt_sets.cpp
-  functions/higher_order_functions.cpp
-  functions/json_reader.cpp
-  functions/json_serialize.cpp
-  functions/map_functions.cpp
-  functions/math_functions.cpp
-  functions/node_context_functions.cpp
-  functions/uri_qname_functions.cpp
-  html/doctype.cpp
-  html/head_body_pass.cpp
-  output/digest_walk.cpp
-  output/serialize_namespaces.cpp
-  output/serialize_start_tag.cpp
-  parser/dp_external_entity.cpp
-  parser/dtd/dtd_validate.cpp
-  parser/input_conversion.cpp
-  parser/parse_fragment.cpp
-  parser/stream/sax_frames.cpp
-  parser/stream/sax_markup.cpp
-  parser/stream/sax_scratch.cpp
-  parser/wf/wf_doctype.cpp
   core/regex/regex_syntax.cpp
-  schema/xsd/check_facet_applicability.cpp
-  schema/xsd/content.cpp
-  schema/xsd/extension_bases.cpp
-  schema/xsd/value_order.cpp
   xpath/eval/function_items.cpp
   xpath/eval/map_forms.cpp
   xpath/eval/namespace_sets.cpp
@@ -90,17 +63,47 @@ set(QUORVEL_UNITY_LANE_1
   xslt/run/sort_items.cpp
   xslt/run/template_select.cpp
   xslt/run/transform_driver.cpp
+  functions/array_sort.cpp
+  functions/exslt_date_value.cpp
+  functions/exslt_dates.cpp
+  functions/exslt_sets.cpp
+  functions/higher_order_functions.cpp
+  functions/json_reader.cpp
+  functions/json_serialize.cpp
+  functions/map_functions.cpp
+  functions/math_functions.cpp
+  functions/node_context_functions.cpp
+  functions/number_picture.cpp
+  functions/numbering.cpp
+  functions/serialize_params.cpp
+  functions/uri_qname_functions.cpp
+  html/doctype.cpp
+  html/head_body_pass.cpp
+  output/digest_walk.cpp
+  output/serialize_namespaces.cpp
+  output/serialize_start_tag.cpp
+  parser/dp_external_entity.cpp
+  parser/dtd/dtd_validate.cpp
+  parser/input_conversion.cpp
+  parser/parse_fragment.cpp
+  parser/stream/sax_frames.cpp
+  parser/stream/sax_markup.cpp
+  parser/stream/sax_scratch.cpp
+  parser/wf/wf_doctype.cpp
+  schema/xsd/check_facet_applicability.cpp
+  schema/xsd/content.cpp
+  schema/xsd/extension_bases.cpp
+  schema/xsd/restriction_compare.cpp
+  schema/xsd/simple_facets.cpp
+  schema/xsd/type_derivation.cpp
+  schema/xsd/value_order.cpp
+  schema/xsd/value_types.cpp
 )
 set(QUORVEL_UNITY_LANE_2
   core/tree/element_rename.cpp
   core/tree/last_child_table.cpp
   core/namespaces/namespace_declarations.cpp
   core/tree/root_registry.cpp
-  functions/number_sum.cpp
-  functions/text_substring_translate.cpp
-  parser/dtd/xinclude_catalog.cpp
-  schema/xsd/check_facet_restriction.cpp
-  schema/xsd/lookup.cpp
   xpath/front/version_scan.cpp
   xpath/values/node_array.cpp
   xpath/values/sequence_type_match.cpp
@@ -111,16 +114,24 @@ set(QUORVEL_UNITY_LANE_2
   xslt/compile/stylesheet_structure.cpp
   xslt/compile/template_index.cpp
   xslt/run/key_index.cpp
+  functions/ietf_date.cpp
+  functions/number_sum.cpp
+  functions/text_substring_translate.cpp
+  functions/xml_to_json.cpp
+  parser/dtd/xinclude_catalog.cpp
+  schema/xsd/check_facet_restriction.cpp
+  schema/xsd/lookup.cpp
 )
 set(QUORVEL_UNITY_LANE_3
   core/namespaces/namespace_resolve.cpp
-  schema/xsd/check_facets.cpp
   xslt/compile/key_checks.cpp
   xslt/output/attribute_placement.cpp
+  schema/xsd/check_facets.cpp
+  schema/xsd/restriction_types.cpp
 )
 set(QUORVEL_UNITY_LANE_4
-  schema/xsd/check_identity_paths.cpp
   xslt/compile/value_template_checks.cpp
+  schema/xsd/check_identity_paths.cpp
 )
 set(QUORVEL_UNITY_LANE_5
   schema/xsd/check_includes.cpp

@@ -1,8 +1,10 @@
 # The library-only build: configured with GoogleTest and Python hidden from
 # CMake and tests, benchmarks and the Python module switched off, built as
 # the install route builds it (release, sources in batches, all cores,
-# through ccache when there is one), installed under
-# WORK/prefix; then the C example is built against the installed files
+# through ccache when there is one; each lane of a folder as one batch,
+# the largest batch there is, so that two files of a lane that define the
+# same file-local name fail here whatever batch size is chosen), installed
+# under WORK/prefix; then the C example is built against the installed files
 # with pkg-config and with the CMake package, and run.
 #   -DSOURCE_DIR -DBUILD (the build folder) -DWORK (prefix and consumers)
 #   -DCC -DCXX -DLIBDIR -DTESTS_DIR -DEXAMPLE
@@ -27,7 +29,7 @@ run_checked("the library-only build does not configure without GoogleTest and Py
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} ${generator} -DCMAKE_BUILD_TYPE=Release
           -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} ${launcher}
           -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_PYTHON=OFF -DQUORVEL_UNITY_BUILD=ON
-          -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
+          -DQUORVEL_UNITY_BATCH=1000000 -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
           -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 run_checked("the library-only build fails" COMMAND ${CMAKE_COMMAND} --build ${build} -j ${cores})
 

@@ -47,7 +47,7 @@ bool xpath_numbers_hold(XPathOperatorKind code, double a, double b) {
 }
 
 TextVerdict xpath_compare_texts(XPathEvalContext *ctx, XPathOperatorKind code, const char *a, const char *b) {
-  double sa, sb, ma, mb;
+  double sa = 0, sb = 0, ma = 0, mb = 0;  // read only where the matching try succeeded
   bool a_seconds = quorvel_dur_try_seconds(a, &sa), b_seconds = quorvel_dur_try_seconds(b, &sb);
   bool a_months = quorvel_dur_try_months(a, &ma), b_months = quorvel_dur_try_months(b, &mb);
   if (a_seconds && b_seconds) return decide(xpath_numbers_hold(code, sa, sb));
