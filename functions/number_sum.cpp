@@ -12,6 +12,8 @@
 #include "functions/datetime_arith.h"
 #include "functions/handler_support.h"
 #include "functions/text_algorithms.h"
+#include "functions/typed_aggregates.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/carrier_fields.h"
@@ -271,6 +273,7 @@ XPATH_CORE_HANDLER(xpath_func_sum) {
     xpath_context_error(ctx, "sum() requires 1 or 2 arguments");
     return nullptr;
   }
+  if (xpath_typed_rules(ctx)) return typed_aggregate(ctx, args, nargs, AggregateMode::Sum);
   Zero zero;
   if (nargs == 2 && !read_zero(ctx, args, nargs, zero)) return nullptr;
   QuorvelXPathResult *input = fn_eval_arg(ctx, args, nargs, 0);

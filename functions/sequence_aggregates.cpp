@@ -14,6 +14,8 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
+#include "functions/typed_aggregates.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/values/atomic_equal.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
@@ -267,6 +269,9 @@ QuorvelXPathResult *general_aggregate(const ItemList &list, int mode, const char
 }
 
 QuorvelXPathResult *avg_min_max(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int mode) {
+  if (xpath_typed_rules(ctx))
+    return typed_aggregate(ctx, args, nargs,
+                           mode == 1 ? AggregateMode::Avg : mode == 2 ? AggregateMode::Min : AggregateMode::Max);
   Collation collation;
   if (nargs >= 2 && !collation_from_arg(ctx, args[1], &collation)) return nullptr;
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);

@@ -29,9 +29,7 @@ TEST(AggregateTypes, Table) {
       {"sum(())", "0"},
       {"sum((), ())", ""},
       {"sum(('a'))", "error:FORG0006"},
-      // Kept difference: Saxon-HE refuses this (FORG0006). An item of a sequence made by the
-      // simple map still travels as bare text, so a text that reads as a number is summed.
-      {"sum((1, xs:string('2')))", "3"},
+      {"sum((1, xs:string('2')))", "error:FORG0006"},
       {"sum(xs:QName('a'))", "error:FORG0006"},
       {"sum((xs:dayTimeDuration('PT1H'), xs:dayTimeDuration('PT30M')))", "PT1H30M"},
       {"sum((xs:dayTimeDuration('PT1H'), 1))", "error:FORG0006"},

@@ -123,8 +123,11 @@ TEST(NumberFunctions, Table) {
   const struct {
     const char *expr;
     double expected;
-  } sums[] = {{"fn:sum(/r/v)", 6}, {"fn:sum(/r/w)", 3.5}, {"fn:sum(/r/x)", NAN},
-              {"fn:sum(/r/b)", NAN}};  // a blank text is no number (it was once skipped)
+  } sums[] = {{"fn:sum(/r/v)", 6}, {"fn:sum(/r/w)", 3.5}};
+  // Untyped values are cast to xs:double (F&O 3.1 §14.4.5): a text that is
+  // no number, a blank one included, fails the call.
+  EXPECT_EQ(items.failure("fn:sum(/r/x)").substr(0, 8), "FORG0001");
+  EXPECT_EQ(items.failure("fn:sum(/r/b)").substr(0, 8), "FORG0001");
   for (const auto &c : sums) {
     double v = items.num(c.expr);
     if (std::isnan(c.expected))
@@ -147,16 +150,19 @@ TEST(NumberFunctions, TypedAndTextualSums) {
   EvalDoc d("<r><ym>P1Y</ym><ym>P2M</ym><dt>PT1H</dt><dt>P1DT30M</dt><mix>P1Y</mix><mix>PT1H</mix>"
             "<neg>-P1M</neg><neg>P3M</neg></r>");
   const TextCase cases[] = {
-      {"fn:sum(/r/ym)", "P1Y2M"},
-      {"fn:sum(/r/dt)", "P1DT1H30M"},
-      {"fn:sum(/r/mix)", "NaN"},
-      {"fn:sum(/r/neg)", "P2M"},
+      {"fn:sum(/r/ym ! xs:yearMonthDuration(.))", "P1Y2M"},
+      {"fn:sum(/r/dt ! xs:dayTimeDuration(.))", "P1DT1H30M"},
+      {"fn:sum(/r/neg ! xs:yearMonthDuration(.))", "P2M"},
       {"fn:sum((), 'abc')", "abc"},
       {"fn:sum((), 'PT0S')", "PT0S"},
-      {"fn:sum((), 'P0M')", "PT0S"},
+      {"fn:sum((), 'P0M')", "P0M"},  // the zero is returned as it is given
       {"fn:sum((), 7)", "7"},
   };
   for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
+  // Nodes are untyped: their values are cast to xs:double, which a duration
+  // text is not (F&O 3.1 §14.4.5).
+  for (const char *expr : {"fn:sum(/r/ym)", "fn:sum(/r/dt)", "fn:sum(/r/mix)"})
+    EXPECT_EQ(d.failure(expr).substr(0, 8), "FORG0001") << expr;
   QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, "fn:sum((), ())");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(quorvel_xpath_result_type(r), 0);

@@ -97,8 +97,8 @@ TEST(Aggregates, Table) {
       {"avg((1, 2))", "xs:decimal:1.5"},
       {"avg((1, 2, 3))", "xs:decimal:2"},
       {"avg((-1, 0))", "xs:decimal:-0.5"},
-      // All the digits the double holds (15 digits used to be written).
-      {"avg((1, 1, 2))", "untyped:1.3333333333333333"},
+      // The mean of integers is an exact xs:decimal (F&O 3.1 §14.4.2).
+      {"avg((1, 1, 2))", "xs:decimal:1.333333333333333333"},
       {"avg((xs:float('1.5'), 2))", "xs:float:1.75"},
       {"avg('abc')", "<null: FORG0006: avg() takes numbers, or durations of one kind>"},
       {"min((3, 1, 2))", "xs:integer:1"},
@@ -117,7 +117,8 @@ TEST(Aggregates, Table) {
       {"avg((xs:dayTimeDuration('PT1H'), xs:dayTimeDuration('PT3H')))", "xs:dayTimeDuration:PT2H"},
       {"min((xs:dayTimeDuration('PT90M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT1H"},
       {"min((xs:dayTimeDuration('PT60M'), xs:dayTimeDuration('PT1H')))", "xs:dayTimeDuration:PT1H"},
-      {"max(/r/s/@id)", "untyped:2"},
+      // Untyped values are compared as xs:double (F&O 3.1 §14.4.3).
+      {"max(/r/s/@id)", "xs:double:2"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
 }

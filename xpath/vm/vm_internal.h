@@ -145,5 +145,5 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code);
 // XOP_COUNT, XOP_SUM, XOP_NAME, XOP_LOCAL_NAME, XOP_NAMESPACE_URI on the
 // popped value.
 QuorvelXPathResult *vm_count(QuorvelXPathResult *value);
-QuorvelXPathResult *vm_sum(QuorvelXPathResult *value);
+QuorvelXPathResult *vm_sum(const XPathEvalContext *ctx, QuorvelXPathResult *value);
 QuorvelXPathResult *vm_name_of(QuorvelXPathResult *value, XPathOpcode op);

@@ -166,7 +166,7 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
     case XOP_BOOLEAN: result = xpath_boolean_result(xpath_to_boolean(value) != 0); break;
     case XOP_NOT: result = xpath_boolean_result(xpath_to_boolean(value) == 0); break;
     case XOP_COUNT: return vm_count(value);
-    case XOP_SUM: return vm_sum(value);
+    case XOP_SUM: return vm_sum(ctx, value);
     default: return vm_name_of(value, op);
   }
   xpath_result_free(value);
