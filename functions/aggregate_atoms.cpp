@@ -55,6 +55,7 @@ bool read_number(AggregateAtom *atom) {
     return true;
   }
   atom->number = xpath_typed_number_text(atom->text);
+  if (atom->kind == AtomKind::Float) atom->number = static_cast<float>(atom->number);
   return true;
 }
 
@@ -170,7 +171,7 @@ bool push_single(XPathEvalContext *ctx, AtomList *list, const QuorvelXPathResult
       if (!atoms_push(list, kind, "")) return false;
       AggregateAtom &atom = list->atoms[list->count - 1];
       atom.exact = exact;
-      atom.number = value->value.number;
+      atom.number = kind == AtomKind::Float ? static_cast<float>(value->value.number) : value->value.number;
       return true;
     }
     case QUORVEL_XPATH_STRING: {

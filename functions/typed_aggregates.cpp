@@ -319,10 +319,11 @@ QuorvelXPathResult *typed_aggregate(XPathEvalContext *ctx, XPathAstNode **args, 
     xpath_result_free(value);
     return nullptr;
   }
-  // One typed value is its own least and greatest: it keeps its type, a
-  // type derived from a built-in one included.
+  // One typed value is its own sum, least and greatest: it keeps its type,
+  // a type derived from a built-in one included.
   const bool extremes = mode == AggregateMode::Min || mode == AggregateMode::Max;
-  if (extremes && value->kind != QUORVEL_XPATH_NODESET && !untyped && family != Family::String) return value;
+  if (mode != AggregateMode::Avg && value->kind != QUORVEL_XPATH_NODESET && !untyped && family != Family::String)
+    return value;
   xpath_result_free(value);
   if (extremes) return extreme(ctx, args, nargs, list, family, mode);
   if (family == Family::Numeric) return numeric_total(ctx, list, mode);

@@ -34,6 +34,9 @@ TEST(AggregateValues, ResultTypes) {
   const valuerows::Row rows[] = {
       {"min(xs:unsignedShort('1')) instance of xs:unsignedShort", "true"},
       {"max(xs:byte('-3')) instance of xs:byte", "true"},
+      {"sum(xs:unsignedShort('1')) instance of xs:unsignedShort", "true"},
+      {"avg(xs:unsignedShort('1')) instance of xs:decimal", "true"},
+      {"avg(xs:unsignedShort('1')) instance of xs:integer", "false"},
       {"sum((1, 2)) instance of xs:integer", "true"},
       {"sum((1, 2.0)) instance of xs:decimal", "true"},
       {"sum((1, 2.0)) instance of xs:integer", "false"},
@@ -124,6 +127,9 @@ TEST(AggregateValues, DoublesAndNaN) {
       {"sum((1e0, xs:double('NaN')))", "NaN"},
       {"min((xs:double('-INF'), 1))", "-INF"},
       {"sum((xs:float('0.1'), xs:float('0.2')))", "0.3"},
+      {"sum((xs:float('3.4028235E38'), xs:float('-3.4028235E38')))", "0"},
+      {"avg((xs:float('-3.4028235E38'), xs:float('3.4028235E38')))", "0"},
+      {"sum((xs:float('3.4028235E38'), xs:float('3.4028235E38')))", "INF"},
       {"avg((1e0, 2e0, 4e0))", "2.3333333333333335"},
       {"max((0.5e0, 2, xs:float(1.5)))", "2"},
   };

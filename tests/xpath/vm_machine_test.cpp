@@ -105,7 +105,10 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
       {"'NaN' = 'NaN'", "1:true"},
       {"count(1)", "2:1"},
       {"sum(5)", "<null>"},
-      {"sum(//price)", "2:nan"},
+      // Under the XPath 3.1 rules an empty price is no xs:double (FORG0001):
+      // the machine hands the sum over; XPath 1.0 reads it as NaN (below).
+      {"sum(//price)", "<null>"},
+      {"sum(//name/@nothing)", "<null>"},
       {"7 idiv 2", "2:3"},
       {"//item[price >= 10]/name", ""},
       {"//item[price = 0]/@id", ""},
@@ -116,6 +119,16 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
     ResultPtr got = machine(&vm.ctx, c.expression);
     EXPECT_EQ(answer(got.get()), c.answer) << c.expression;
   }
+  // The nodes' untyped values are summed as xs:double.
+  DocPtr numbers = xptest::parse("<r><v>1</v><v> 2.5 </v></r>");
+  Evaluator typed(numbers.get());
+  ResultPtr sum = machine(&typed.ctx, "sum(//v)");
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(answer(sum.get()), "2:3.500000");
+  EXPECT_STREQ(sum->type_name, "xs:double");
+  vm.ctx.xsd_number_text = 0;
+  EXPECT_EQ(answer(machine(&vm.ctx, "sum(//price)").get()), "2:nan");
+  EXPECT_EQ(answer(machine(&vm.ctx, "sum(//nothing)").get()), "2:0");
 }
 
 TEST(VirtualMachine, FailsWhereTheWalkerMustAnswer) {
