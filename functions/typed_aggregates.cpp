@@ -248,7 +248,10 @@ QuorvelXPathResult *compared_extreme(XPathEvalContext *ctx, const AtomList &list
   QuorvelXPathResult *best = typed_text(list.atoms[0].text, type);
   for (size_t i = 1; best != nullptr && i < list.count; ++i) {
     QuorvelXPathResult *item = typed_text(list.atoms[i].text, type);
-    if (item == nullptr) break;
+    if (item == nullptr) {
+      xpath_result_free(best);
+      return nullptr;
+    }
     const TypedCompare order =
         xpath_typed_value_compare(ctx, mode == AggregateMode::Max ? XPATH_OP_GT : XPATH_OP_LT, item, best);
     if (order == TypedCompare::True) std::swap(item, best);

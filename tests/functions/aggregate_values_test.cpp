@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "xpath/value_rows.h"
+#include "xpath_eval_fixture.h"
 
 namespace {
 
@@ -167,6 +168,22 @@ TEST(AggregateValues, DurationsDatesStringsBooleans) {
       {"max((xs:hexBinary('0A'), xs:hexBinary('FF')))", "FF"},
   };
   valuerows::expect_rows(rows);
+}
+
+TEST(AggregateValues, SurviveAllocationFailures) {
+  qvtest::EvalDoc d("<r><n>1</n><n>2.5</n></r>");
+  const struct {
+    const char *expression;
+    const char *expected;
+  } cases[] = {
+      {"sum((1, 2.5, [3]))", "6.5"},
+      {"avg((xs:decimal('0.1'), 0.2))", "0.15"},
+      {"max(/r/n)", "2.5"},
+      {"min(('b', xs:anyURI('a')))", "a"},
+      {"sum((xs:dayTimeDuration('PT1H'), xs:dayTimeDuration('PT30M')))", "PT1H30M"},
+      {"max((xs:date('2000-01-01'), xs:date('2001-01-01')))", "2001-01-01"},
+  };
+  for (const auto &c : cases) qvtest::check_eval_under_alloc_failures(d, c.expression, c.expected);
 }
 
 }  // namespace
