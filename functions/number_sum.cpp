@@ -1,6 +1,7 @@
 // sum: numbers (exact integers kept exact while they fit 64 bits, xs:float
 // kept when every item is one), year-month and day-time durations, and the
-// optional zero value used for empty input.
+// optional zero value used for empty input. This is sum() in XPath 1.0 and
+// its compatibility mode; the typed rules are typed_aggregates.cpp's.
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,8 @@
 // distinct-values, avg, min and max over the item lists of a sequence:
 // durations are recognised by their lexical form, numbers by their carrier
 // letters or by reading whole as a number, booleans by "true" and "false".
+// avg, min and max read this way only in the XPath 1.0 compatibility mode;
+// the typed rules are typed_aggregates.cpp's.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
