@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "xpath/values/atomic_types.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/cast_lexical.h"
@@ -245,10 +246,38 @@ unsigned classes_of(const QuorvelXPathResult *value) {
   return classes;
 }
 
+// How a general comparison reads a single atomic value that is no sequence;
+// kOther for a sequence.
+ItemClass atomic_class(const QuorvelXPathResult *value) {
+  switch (value->kind) {
+    case QUORVEL_XPATH_NUMBER: return ItemClass::kNumber;
+    case QUORVEL_XPATH_BOOLEAN: return ItemClass::kBoolean;
+    case QUORVEL_XPATH_STRING: break;
+    default: return ItemClass::kOther;
+  }
+  const char *type = value->type_name;
+  if (type == nullptr || std::strcmp(type, "xs:anyURI") == 0 || xpath_atomic_derives(type, "xs:string"))
+    return ItemClass::kString;
+  return std::strcmp(type, "xs:untypedAtomic") == 0 ? ItemClass::kUntyped : ItemClass::kTyped;
+}
+
+// Two single atomic values of different classes, not both strings or
+// untyped: under the typed rules the pair rules decide (an untyped value
+// cast to the other's type, XPath 3.1 §3.7.1), which also refuse the pairs
+// that have no comparison.
+bool single_values_of_two_classes(const XPathEvalContext *ctx, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+  if (!xpath_typed_rules(ctx)) return false;
+  const ItemClass a = atomic_class(left), b = atomic_class(right);
+  if (a == ItemClass::kOther || b == ItemClass::kOther || a == b) return false;
+  auto textual = [](ItemClass c) { return c == ItemClass::kUntyped || c == ItemClass::kString; };
+  return !(textual(a) && textual(b));
+}
+
 }  // namespace
 
 bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                                const QuorvelXPathResult *right) {
+  if (single_values_of_two_classes(ctx, left, right)) return true;
   if (left->kind != QUORVEL_XPATH_NODESET && right->kind != QUORVEL_XPATH_NODESET) return false;
   if (!xpath_typed_rules(ctx) && (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN))
     return false;
