@@ -258,6 +258,9 @@ ItemClass atomic_class(const QuorvelXPathResult *value) {
   const char *type = value->type_name;
   if (type == nullptr || std::strcmp(type, "xs:anyURI") == 0 || xpath_atomic_derives(type, "xs:string"))
     return ItemClass::kString;
+  if (xpath_atomic_derives(type, "xs:decimal") || std::strcmp(type, "xs:double") == 0 ||
+      std::strcmp(type, "xs:float") == 0)
+    return ItemClass::kNumber;  // a number carried as its text
   return std::strcmp(type, "xs:untypedAtomic") == 0 ? ItemClass::kUntyped : ItemClass::kTyped;
 }
 
@@ -269,6 +272,11 @@ bool single_values_of_two_classes(const XPathEvalContext *ctx, const QuorvelXPat
   if (!xpath_typed_rules(ctx)) return false;
   const ItemClass a = atomic_class(left), b = atomic_class(right);
   if (a == ItemClass::kOther || b == ItemClass::kOther || a == b) return false;
+  // A text no type names is a string literal, or a function result that
+  // has not kept its type (a number, a duration in lexical form): only
+  // against a boolean is it surely a string.
+  auto untagged = [](const QuorvelXPathResult *r) { return r->kind == QUORVEL_XPATH_STRING && r->type_name == nullptr; };
+  if (untagged(left) || untagged(right)) return a == ItemClass::kBoolean || b == ItemClass::kBoolean;
   auto textual = [](ItemClass c) { return c == ItemClass::kUntyped || c == ItemClass::kString; };
   return !(textual(a) && textual(b));
 }
