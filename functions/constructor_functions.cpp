@@ -228,7 +228,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
     return cast_ctor(ctx, args, nargs, type);        \
   }
 
-COPY_CTOR(fn_passthrough_ctor, nullptr)
+COPY_CTOR(fn_passthrough_ctor, "xs:string")
 CAST_CTOR(fn_untyped_atomic_ctor, "xs:untypedAtomic")
 CAST_CTOR(fn_anyuri_ctor, "xs:anyURI")
 CAST_CTOR(fn_xs_date_t, "xs:date")

@@ -1,4 +1,5 @@
-// Atomization of comparison operands (XPath 3.1 §3.7.1, §3.7.2): an array
+// Atomization of the operands of comparisons and ranges (XPath 3.1 §3.7.1,
+// §3.7.2, §3.3.1): an array
 // stands for its members, flattened; a map or a function item has no typed
 // value.
 #pragma once

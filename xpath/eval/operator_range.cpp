@@ -10,6 +10,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/context/language_rules.h"
+#include "xpath/eval/comparison_atomize.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/numeric_promotion.h"
@@ -84,7 +85,13 @@ Bound typed_bound(XPathEvalContext *ctx, const QuorvelXPathResult *value, int64_
     return untyped_bound(ctx, value->value.string, out);
   }
   XPathDecimal exact;
-  if (xpath_numeric_type(value, &exact) != XPathNumericType::kInteger)
+  const XPathNumericType type = xpath_numeric_type(value, &exact);
+  // An integer literal beyond the 64-bit integers is held as a double
+  // without a type name.
+  if (type == XPathNumericType::kDouble && value->kind == QUORVEL_XPATH_NUMBER && value->type_name == nullptr &&
+      std::isfinite(value->value.number) && std::trunc(value->value.number) == value->value.number)
+    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the 64-bit integers");
+  if (type != XPathNumericType::kInteger)
     return refuse_bound(ctx, "XPTY0004", "a bound of the range is not an xs:integer");
   return exact_bound(ctx, exact, out);
 }
@@ -114,6 +121,11 @@ bool read_bounds(XPathEvalContext *ctx, const QuorvelXPathResult *left, const Qu
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
   int64_t first = 0, last = 0;
   bool empty = true;
+  if (!xpath_atomize_comparison_operand(ctx, &left) || !xpath_atomize_comparison_operand(ctx, &right)) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return nullptr;
+  }
   const bool read = read_bounds(ctx, left, right, &first, &last, &empty);
   xpath_result_free(left);
   xpath_result_free(right);
