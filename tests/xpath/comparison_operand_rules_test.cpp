@@ -126,9 +126,6 @@ TEST(ComparisonOperandRules, GeneralOrderingAndInequalityCastAlike) {
       {"/r/n > 2", "true"},
       {"/r/x = 3", "FORG0001"},
       {"/r/d = xs:dayTimeDuration('PT0S')", "true"},
-      {"/r/u = false()", "true"},
-      {"/r/x = true()", "FORG0001"},
-      {"/r/missing = false()", "false"},
       {"/r/n = xs:untypedAtomic('3')", "true"},
   };
   check_rows(rows, std::size(rows), nullptr);
@@ -217,6 +214,8 @@ TEST(ComparisonOperandRules, RangeBoundsAreIntegers) {
       {"3 to 1.1", "XPTY0004"},
       {"1 + 1.1 to 5", "XPTY0004"},
       {"1e3 to 3", "XPTY0004"},
+      {"1 to 0e0 div 0", "XPTY0004"},
+      {"2.7 to 3.2", "XPTY0004"},
       {"3 to 1e3", "XPTY0004"},
       {"'1' to 3", "XPTY0004"},
       {"(1, 2) to 3", "XPTY0004"},

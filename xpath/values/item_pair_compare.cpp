@@ -281,6 +281,21 @@ bool single_values_of_two_classes(const XPathEvalContext *ctx, const QuorvelXPat
   return !(textual(a) && textual(b));
 }
 
+// Whether a sequence holds an xs:untypedAtomic item (not a node).
+bool untyped_items(const QuorvelXPathResult *value) {
+  if (value->kind == QUORVEL_XPATH_STRING)
+    return value->type_name != nullptr && std::strcmp(value->type_name, "xs:untypedAtomic") == 0;
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
+  const XPathNodeArray *nodes = value->value.nodes;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *item = nodes->items[i];
+    if (!xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ITEM &&
+        carrier_letter(as_carrier(item)->text) == kCarrierUntypedAtomic)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
@@ -292,10 +307,12 @@ bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathRe
   auto bit = [](ItemClass c) { return 1u << static_cast<unsigned>(c); };
   const unsigned a = classes_of(left), b = classes_of(right);
   if (((a | b) & bit(ItemClass::kOther)) != 0) return false;
-  // Under the typed rules a boolean compares with each item, an untyped
-  // value cast to xs:boolean (FORG0001 when it is none): never by the 1.0
-  // reading of a node set as its effective boolean value.
-  if (xpath_typed_rules(ctx) && ((a | b) & bit(ItemClass::kBoolean)) != 0) return true;
+  // Under the typed rules an xs:untypedAtomic item met by numbers or
+  // booleans is cast to their type (FORG0001 when it is none); nodes keep
+  // the node-set comparison below.
+  const unsigned numbers_booleans = bit(ItemClass::kNumber) | bit(ItemClass::kBoolean);
+  if (xpath_typed_rules(ctx) && ((a | b) & numbers_booleans) != 0 && (untyped_items(left) || untyped_items(right)))
+    return true;
   // No sequence holds a typed item: the comparison of node sets and single
   // values. Nodes against numbers alone, or booleans alone, keep its
   // reading as well.
@@ -307,10 +324,6 @@ bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathRe
   auto numbers_or_booleans = [&](unsigned c) { return (c & ~number) == 0 || (c & ~boolean) == 0; };
   const bool nodes_left = left->kind == QUORVEL_XPATH_NODESET && (a & ~untyped) == 0;
   const bool nodes_right = right->kind == QUORVEL_XPATH_NODESET && (b & ~untyped) == 0;
-  // Nodes against numbers keep the node-set comparison, which casts to
-  // xs:double as well; two sequences of items go pair by pair.
-  const bool both_sequences = left->kind == QUORVEL_XPATH_NODESET && right->kind == QUORVEL_XPATH_NODESET;
-  if (both_sequences && xpath_typed_rules(ctx)) return true;
   if ((nodes_left && numbers_or_booleans(b)) || (nodes_right && numbers_or_booleans(a))) return false;
   return true;
 }
