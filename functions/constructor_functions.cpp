@@ -48,10 +48,18 @@ QuorvelXPathResult *integer_result(int64_t value) {
   return r;
 }
 
+// A constructor function given the empty sequence returns it (XPath 3.1
+// §3.1.5.2: its parameter is xs:anyAtomicType?).
+bool empty_argument(const QuorvelXPathResult *arg) {
+  return arg->kind == QUORVEL_XPATH_NODESET && fn_is_empty_nodeset(arg);
+}
+
 QuorvelXPathResult *copy_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
                               const char *type_name) {
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, index, false, &text)) return nullptr;
+  const bool optional = nargs == 1;
+  if (!arg_text(ctx, args, nargs, index, optional, &text)) return nullptr;
+  if (optional && text == nullptr) return fn_nodeset_result(xpath_nodeset_new());
   QuorvelXPathResult *r = fn_string_result(text);
   if (r != nullptr) r->type_name = type_name;
   return r;
@@ -59,7 +67,7 @@ QuorvelXPathResult *copy_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t
 
 QuorvelXPathResult *cast_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *type_name) {
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
-  if (value == nullptr || (value->kind == QUORVEL_XPATH_NODESET && fn_is_empty_nodeset(value))) return value;
+  if (value == nullptr || empty_argument(value)) return value;
   QuorvelXPathResult *cast = xpath_cast_value(ctx, value, type_name);
   xpath_result_free(value);
   return cast;
@@ -108,7 +116,7 @@ char *integer_text_of(const QuorvelXPathResult *arg) {
 // xs:integer (integer mode), xs:double and xs:float (double mode).
 QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool integer_mode) {
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr) return nullptr;
+  if (arg == nullptr || empty_argument(arg)) return arg;
   QuorvelXPathResult *result = nullptr;
   if (integer_mode && arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag) {
     result = integer_result(arg->exact_integer);
@@ -172,7 +180,7 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size
 QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int64_t min,
                                     int64_t max, const char *type_name) {
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr) return nullptr;
+  if (arg == nullptr || empty_argument(arg)) return arg;
   int64_t value = 0;
   bool ok = true;
   if (arg->kind == QUORVEL_XPATH_STRING) {
@@ -220,7 +228,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
     return cast_ctor(ctx, args, nargs, type);        \
   }
 
-COPY_CTOR(fn_passthrough_ctor, nullptr)
+COPY_CTOR(fn_passthrough_ctor, "xs:string")
 CAST_CTOR(fn_untyped_atomic_ctor, "xs:untypedAtomic")
 CAST_CTOR(fn_anyuri_ctor, "xs:anyURI")
 CAST_CTOR(fn_xs_date_t, "xs:date")
@@ -257,7 +265,13 @@ XPATH_CORE_HANDLER(fn_qname_ctor) {
 XPATH_CORE_HANDLER(fn_xs_boolean) {
   FN_UNUSED_EXTRAS;
   QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr) return nullptr;
+  if (arg == nullptr || empty_argument(arg)) return arg;
+  if (arg->kind == QUORVEL_XPATH_NODESET) {
+    // An item of a sequence: cast by its own type, as `cast as` does.
+    QuorvelXPathResult *cast = xpath_cast_value(ctx, arg, "xs:boolean");
+    xpath_result_free(arg);
+    return cast;
+  }
   bool value = false;
   bool ok = true;
   switch (arg->kind) {
@@ -279,7 +293,6 @@ XPATH_CORE_HANDLER(fn_xs_boolean) {
       break;
     }
     default:
-      value = !fn_is_empty_nodeset(arg);
       break;
   }
   xpath_result_free(arg);

@@ -25,8 +25,10 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:dateTime(())", ""},
       {"xs:NCName('a b')", "<null: FORG0001: 'a b' is not a valid xs:NCName>"},
       {"xs:NCName(' ab ')", "xs:NCName:ab"},
-      {"xs:string(())", "untyped:"},
-      {"xs:string(/r/n)", "untyped:42"},
+      // A constructor function takes xs:anyAtomicType? and returns its
+      // type (XPath 3.1 §3.18.3): the empty sequence stays empty.
+      {"xs:string(())", ""},
+      {"xs:string(/r/n)", "xs:string:42"},
       {"xs:time('24:00:00')", "xs:time:00:00:00"},
       {"xs:time('23:59:60')", "<null: FORG0001: '23:59:60' is not a valid xs:time>"},
       {"xs:QName('urn:x', 'p:n')", "xs:QName:p:n"},
@@ -36,7 +38,7 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:boolean('0')", "untyped:false"},
       {"xs:boolean(0.0)", "untyped:false"},
       {"xs:boolean(number('NaN'))", "untyped:false"},
-      {"xs:boolean(/r/n)", "untyped:true"},
+      {"xs:boolean(/r/n)", "<null: FORG0001: '42' is not a valid xs:boolean>"},
       {"xs:integer(' 42 ')", "untyped:42"},
       {"xs:integer('+7')", "untyped:7"},
       {"xs:integer(4.7)", "untyped:4"},

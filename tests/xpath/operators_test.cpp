@@ -158,8 +158,10 @@ const SetCase kSetCases[] = {
     {"1 to 3", "item:1 item:2 item:3"},
     {"-1 to 1", "item:-1 item:0 item:1"},
     {"3 to 1", ""},
-    {"1 to 0e0 div 0", ""},
-    {"2.7 to 3.2", "item:2 item:3"},
+    // Bounds are xs:integer values (XPath 3.1 §3.3.1): a double or decimal
+    // bound is refused, truncation is the caller's cast.
+    {"1 to ()", ""},
+    {"xs:integer(2.7) to xs:integer(3.2)", "item:2 item:3"},
 };
 
 class OperatorSets : public ::testing::TestWithParam<SetCase> {};
@@ -192,7 +194,7 @@ TEST(Operators, RangesAreHeldWholeOrFailWithAMessage) {
   EXPECT_TRUE(r->value.nodes->owns_carriers);
   EXPECT_TRUE(r->value.nodes->sequence);
   r.reset();
-  xptest::ResultPtr huge = eval.run("1 to 1e15");
+  xptest::ResultPtr huge = eval.run("1 to 1000000000000000");
   EXPECT_EQ(huge, nullptr);
   EXPECT_STREQ(eval.ctx.message, "Range of 1000000000000000 items exceeds the limit of 16777216 items");
 }

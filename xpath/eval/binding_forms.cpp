@@ -11,6 +11,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/duration_time.h"
+#include "xpath/values/effective_boolean.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/number_text.h"
 #include "xpath/context/operators.h"
@@ -49,10 +50,14 @@ struct Domain {
     return true;
   }
   uint64_t count() const { return items != nullptr ? items->count : 0; }
-  ~Domain() {
+  void clear() {
     xpath_nodeset_free(own);
     xpath_result_free(value);
+    value = nullptr;
+    own = nullptr;
+    items = nullptr;
   }
+  ~Domain() { clear(); }
 };
 
 // Binds the name to a set holding one item (a pseudo-node as a copy).
@@ -326,70 +331,74 @@ QuorvelXPathResult *evaluate_let(XPathEvalContext *ctx, const XPathAstNode *node
   return result;
 }
 
+// some and every (XPath 3.1 §3.14): the bindings nest as the clauses of a
+// for do, each domain evaluated with the variables before it bound, and
+// the test's effective boolean value read for each combination until one
+// decides. Iterative: one level per binding, the last varying fastest.
 QuorvelXPathResult *evaluate_quantified(XPathEvalContext *ctx, const XPathAstNode *node, bool every) {
-  bool fallback = every;  // some: false, every: true
-  if (node->child_count < 2) return xpath_boolean_result(fallback);
+  bool answer = every;  // some: false, every: true, when no combination decides
+  if (node->child_count < 2) return xpath_boolean_result(answer);
   uint64_t n = node->child_count - 1;
   for (uint64_t i = 0; i < n; ++i) {
     const XPathAstNode *clause = node->children[i];
     if (clause->kind != XPATH_AST_OPERATOR || ast_operator(clause) != XPATH_OP_BINDING || clause->text == nullptr ||
         clause->child_count == 0)
-      return xpath_boolean_result(fallback);
+      return xpath_boolean_result(answer);
   }
   auto *domains = static_cast<Domain *>(qv::rt_alloc(n * sizeof(Domain)));
   auto *at = static_cast<uint64_t *>(qv::rt_calloc(n, sizeof(uint64_t)));
   auto *hidden = static_cast<XPathHiddenVariable *>(qv::rt_calloc(n, sizeof(XPathHiddenVariable)));
-  if (domains == nullptr || at == nullptr || hidden == nullptr) {
-    qv::rt_free(domains);
-    qv::rt_free(at);
-    qv::rt_free(hidden);
-    return nullptr;
-  }
-  for (uint64_t i = 0; i < n; ++i) new (&domains[i]) Domain();
-  bool failed = false, empty = false, memory = false;
-  for (uint64_t i = 0; i < n && !failed && !empty; ++i) {
-    bool hard = false;
-    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[i]->children[0], &hard);
-    if (value == nullptr) failed = true, memory = hard;
-    else if (!domains[i].load(value)) memory = true, failed = true;
-    else empty = domains[i].count() == 0;
-  }
-  bool answer = fallback;
   XPathScope scope;
-  if (!failed && !empty && xpath_scope_open(&scope, ctx)) {
-    QuorvelXPathVariableSet *set = ctx->variables;
-    for (;;) {
-      uint64_t made = 0;
-      bool verdict = false;
-      for (; made < n; ++made)
-        if (!bind_item(set, node->children[made]->text, domains[made].items->items[at[made]], &hidden[made])) break;
-      if (made == n) {
-        bool hard = false;
-        QuorvelXPathResult *test = xpath_evaluate_operand(ctx, node->children[n], &hard);
-        verdict = test != nullptr && xpath_to_boolean(test) != 0;
-        xpath_result_free(test);
-        memory = hard;
-      } else {
-        memory = true;
-      }
-      for (uint64_t i = made; i-- > 0;) xpath_unbind(set, node->children[i]->text, &hidden[i]);
-      if (memory) break;
+  const bool scoped = domains != nullptr && at != nullptr && hidden != nullptr && xpath_scope_open(&scope, ctx);
+  if (domains != nullptr)
+    for (uint64_t i = 0; i < n; ++i) new (&domains[i]) Domain();
+  bool failed = !scoped;
+  // Evaluates the domain of a level, its variables before it bound.
+  auto load = [&](uint64_t level) {
+    at[level] = 0;
+    bool hard = false;
+    QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[level]->children[0], &hard);
+    return value != nullptr && domains[level].load(value);
+  };
+  uint64_t level = 0;  // the variables below it are bound
+  if (!failed) failed = !load(0);
+  while (!failed) {
+    if (level == n) {
+      bool hard = false;
+      QuorvelXPathResult *test = xpath_evaluate_operand(ctx, node->children[n], &hard);
+      failed = test == nullptr || xpath_ebv_refused(ctx, test, "the test of some or every");
+      const bool verdict = !failed && xpath_to_boolean(test) != 0;
+      xpath_result_free(test);
+      if (failed) break;
       if (verdict != every) {
         answer = verdict;
         break;
       }
-      // Next combination, the last variable varying fastest.
-      uint64_t k = n;
-      while (k > 0 && ++at[k - 1] == domains[k - 1].count()) at[--k] = 0;
-      if (k == 0) break;
+      --level;
+      xpath_unbind(ctx->variables, node->children[level]->text, &hidden[level]);
+      continue;
     }
-    xpath_scope_close(&scope);
-  } else if (!failed && !empty) {
-    memory = true;
+    Domain &domain = domains[level];
+    if (at[level] == domain.count()) {
+      domain.clear();
+      if (level == 0) break;
+      --level;
+      xpath_unbind(ctx->variables, node->children[level]->text, &hidden[level]);
+      continue;
+    }
+    if (!bind_item(ctx->variables, node->children[level]->text, domain.items->items[at[level]++], &hidden[level])) {
+      failed = true;
+      break;
+    }
+    ++level;
+    if (level < n) failed = !load(level);
   }
-  for (uint64_t i = 0; i < n; ++i) domains[i].~Domain();
+  for (uint64_t i = level; i-- > 0;) xpath_unbind(ctx->variables, node->children[i]->text, &hidden[i]);
+  if (scoped) xpath_scope_close(&scope);
+  if (domains != nullptr)
+    for (uint64_t i = 0; i < n; ++i) domains[i].~Domain();
   qv::rt_free(domains);
   qv::rt_free(at);
   qv::rt_free(hidden);
-  return memory ? nullptr : xpath_boolean_result(answer);
+  return failed ? nullptr : xpath_boolean_result(answer);
 }

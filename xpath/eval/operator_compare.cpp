@@ -8,6 +8,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/context/operators.h"
+#include "xpath/eval/comparison_atomize.h"
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/conversions.h"
@@ -300,10 +301,20 @@ char *single_string_operand(const QuorvelXPathResult *operand) {
   return qv::rt_strdup(carrier_text_value(text ? text : ""));
 }
 
+// Both operands atomized (arrays flattened); false, both freed, when one
+// has no typed value or memory runs out.
+bool atomize_operands(XPathEvalContext *ctx, QuorvelXPathResult **left, QuorvelXPathResult **right) {
+  if (xpath_atomize_comparison_operand(ctx, left) && xpath_atomize_comparison_operand(ctx, right)) return true;
+  xpath_result_free(*left);
+  xpath_result_free(*right);
+  return false;
+}
+
 }  // namespace
 
 QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                            QuorvelXPathResult *right) {
+  if (!atomize_operands(ctx, &left, &right)) return nullptr;
   TypedCompare typed = xpath_typed_value_compare(ctx, code, left, right);
   if (typed != TypedCompare::Numbers && typed != TypedCompare::Undecided) {
     xpath_result_free(left);
@@ -422,6 +433,7 @@ int compare_atomic_texts(XPathEvalContext *ctx, XPathOperatorKind code, const Qu
 
 QuorvelXPathResult *operator_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right) {
+  if (!atomize_operands(ctx, &left, &right)) return nullptr;
   int verdict = -2;  // undecided
   bool left_set = left->kind == QUORVEL_XPATH_NODESET, right_set = right->kind == QUORVEL_XPATH_NODESET;
   // Sequences of typed items compare pair by pair; dates and times as

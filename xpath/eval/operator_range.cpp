@@ -1,9 +1,19 @@
-// The range `a to b`: every integer between the truncated bounds, each as a
-// number carrier, in a sequence that owns them. A range is held whole or
-// fails with a message; it is never cut short.
+// The range `a to b`: every integer between the bounds, each as a number
+// carrier, in a sequence that owns them. A range is held whole or fails
+// with a message; it is never cut short. Under the typed rules each bound
+// is one xs:integer (an untyped value cast to one) or the empty sequence
+// (XPath 3.1 §3.3.1); otherwise the bounds are numbers, truncated.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/eval/comparison_atomize.h"
+#include "xpath/values/carrier_format.h"
+#include "xpath/values/carrier_text.h"
+#include "xpath/values/numeric_promotion.h"
 
 #include "xpath/context/operators.h"
 #include "xpath/values/result.h"
@@ -29,21 +39,101 @@ QuorvelNode *number_carrier(int64_t value) {
   return as_segment_node(text, static_cast<size_t>(end - text));
 }
 
+enum class Bound { kValue, kEmpty, kError };
+
+Bound refuse_bound(XPathEvalContext *ctx, const char *code, const char *message) {
+  xpath_context_error(ctx, "%s: %s", code, message);
+  std::memcpy(ctx->error_code, code, 9);
+  return Bound::kError;
+}
+
+// An exact integer as a 64-bit bound; FOAR0002 beyond that range.
+Bound exact_bound(XPathEvalContext *ctx, const XPathDecimal &value, int64_t *out) {
+  constexpr unsigned __int128 kMax = static_cast<unsigned __int128>(INT64_MAX);
+  if (value.scale != 0 || value.coefficient > kMax + (value.negative ? 1 : 0))
+    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the 64-bit integers");
+  *out = value.negative ? static_cast<int64_t>(-static_cast<__int128>(value.coefficient))
+                        : static_cast<int64_t>(value.coefficient);
+  return Bound::kValue;
+}
+
+// An untyped bound cast to xs:integer: FORG0001 when its text is none.
+Bound untyped_bound(XPathEvalContext *ctx, const char *text, int64_t *out) {
+  XPathDecimal value;
+  if (text == nullptr || std::strchr(text, '.') != nullptr || !xpath_decimal_parse(text, &value))
+    return refuse_bound(ctx, "FORG0001", "a bound of the range does not cast to xs:integer");
+  return exact_bound(ctx, value, out);
+}
+
+// One bound under the typed rules.
+Bound typed_bound(XPathEvalContext *ctx, const QuorvelXPathResult *value, int64_t *out) {
+  if (value->kind == QUORVEL_XPATH_NODESET) {
+    const uint64_t count = value->value.nodes != nullptr ? value->value.nodes->count : 0;
+    if (count == 0) return Bound::kEmpty;
+    if (count > 1) return refuse_bound(ctx, "XPTY0004", "a bound of the range is more than one item");
+    const QuorvelNode *item = value->value.nodes->items[0];
+    const bool untyped = !xpath_item_is_marker(item) && (item->kind != QUORVEL_NODE_ITEM ||
+                                                         carrier_letter(as_carrier(item)->text) == kCarrierUntypedAtomic);
+    if (untyped) {
+      char *text = get_node_text(item);
+      const Bound bound = untyped_bound(ctx, text, out);
+      qv::rt_free(text);
+      return bound;
+    }
+  } else if (value->kind == QUORVEL_XPATH_STRING && value->type_name != nullptr &&
+             std::strcmp(value->type_name, "xs:untypedAtomic") == 0) {
+    return untyped_bound(ctx, value->value.string, out);
+  }
+  XPathDecimal exact;
+  const XPathNumericType type = xpath_numeric_type(value, &exact);
+  // An integer literal beyond the 64-bit integers is held as a double
+  // without a type name.
+  if (type == XPathNumericType::kDouble && value->kind == QUORVEL_XPATH_NUMBER && value->type_name == nullptr &&
+      std::isfinite(value->value.number) && std::trunc(value->value.number) == value->value.number)
+    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the 64-bit integers");
+  if (type != XPathNumericType::kInteger)
+    return refuse_bound(ctx, "XPTY0004", "a bound of the range is not an xs:integer");
+  return exact_bound(ctx, exact, out);
+}
+
+// The bounds by the rules in force; false with the error set.
+bool read_bounds(XPathEvalContext *ctx, const QuorvelXPathResult *left, const QuorvelXPathResult *right,
+                 int64_t *first, int64_t *last, bool *empty) {
+  *empty = true;
+  if (!xpath_typed_rules(ctx)) {
+    const double from = xpath_to_number(left), to = xpath_to_number(right);
+    if (std::isnan(from) || std::isnan(to)) return true;
+    *first = bound(from);
+    *last = bound(to);
+    *empty = false;
+    return true;
+  }
+  const Bound a = typed_bound(ctx, left, first);
+  if (a == Bound::kError) return false;
+  const Bound b = typed_bound(ctx, right, last);
+  if (b == Bound::kError) return false;
+  *empty = a == Bound::kEmpty || b == Bound::kEmpty;
+  return true;
+}
+
 }  // namespace
 
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
-  double from = xpath_to_number(left), to = xpath_to_number(right);
+  int64_t first = 0, last = 0;
+  bool empty = true;
+  if (!xpath_atomize_comparison_operand(ctx, &left) || !xpath_atomize_comparison_operand(ctx, &right)) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return nullptr;
+  }
+  const bool read = read_bounds(ctx, left, right, &first, &last, &empty);
   xpath_result_free(left);
   xpath_result_free(right);
+  if (!read) return nullptr;
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) return nullptr;
   uint64_t count = 0;
-  int64_t first = 0;
-  if (!std::isnan(from) && !std::isnan(to)) {
-    first = bound(from);
-    int64_t last = bound(to);
-    if (first <= last) count = static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
-  }
+  if (!empty && first <= last) count = static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
   if (count > kMaxRangeItems) {
     xpath_context_error(ctx, "Range of %llu items exceeds the limit of %llu items",
                         static_cast<unsigned long long>(count), static_cast<unsigned long long>(kMaxRangeItems));

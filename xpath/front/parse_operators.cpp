@@ -41,9 +41,12 @@ bool value_operator_follows(const XPathParseState *state) {
   }
 }
 
-// Tokens that start a path operand: what `intersect` and `except` need after them.
+// Tokens that start a path operand (a step, or a postfix expression over a
+// primary: an array constructor `[`, a unary lookup `?`).
 bool path_operand_follows(uint32_t kind) {
   switch (kind) {
+    case XPATH_TOKEN_LBRACKET:
+    case XPATH_TOKEN_QUESTION:
     case XPATH_TOKEN_SLASH:
     case XPATH_TOKEN_DOUBLE_SLASH:
     case XPATH_TOKEN_AT:
@@ -60,6 +63,12 @@ bool path_operand_follows(uint32_t kind) {
     default:
       return is_node_type_kind(kind) || is_axis_kind(kind);
   }
+}
+
+// What `union`, `intersect` and `except` need after them: a path operand
+// or a sign (their operands are unary expressions).
+bool set_operand_follows(uint32_t kind) {
+  return kind == XPATH_TOKEN_PLUS || kind == XPATH_TOKEN_MINUS || path_operand_follows(kind);
 }
 
 // What `is` needs after it: the end, any operand start, a separator or a brace.
@@ -278,7 +287,7 @@ XPathAstNode *parse_multiplicative_expr(XPathParseState *state) {
 XPathAstNode *parse_union_expr(XPathParseState *state) {
   return parse_chain(state, parse_intersect_except_expr, [](XPathParseState *s) {
     if (kind_at(s) == XPATH_TOKEN_PIPE) return int{XPATH_OP_UNION};
-    return word_at(s, 0, "union") && path_operand_follows(kind_at(s, 1)) ? int{XPATH_OP_UNION} : -1;
+    return word_at(s, 0, "union") && set_operand_follows(kind_at(s, 1)) ? int{XPATH_OP_UNION} : -1;
   });
 }
 
@@ -402,7 +411,7 @@ XPathAstNode *parse_unary_expr(XPathParseState *state) {
 
 XPathAstNode *parse_intersect_except_expr(XPathParseState *state) {
   return parse_chain(state, parse_type_operators, [](XPathParseState *s) {
-    if (kind_at(s) != XPATH_TOKEN_NCNAME || !path_operand_follows(kind_at(s, 1))) return -1;
+    if (kind_at(s) != XPATH_TOKEN_NCNAME || !set_operand_follows(kind_at(s, 1))) return -1;
     if (word_at(s, 0, "intersect")) return int{XPATH_OP_INTERSECT};
     if (word_at(s, 0, "except")) return int{XPATH_OP_EXCEPT};
     return -1;

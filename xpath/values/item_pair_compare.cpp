@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "xpath/values/atomic_types.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/cast_lexical.h"
@@ -245,16 +246,73 @@ unsigned classes_of(const QuorvelXPathResult *value) {
   return classes;
 }
 
+// How a general comparison reads a single atomic value that is no sequence;
+// kOther for a sequence.
+ItemClass atomic_class(const QuorvelXPathResult *value) {
+  switch (value->kind) {
+    case QUORVEL_XPATH_NUMBER: return ItemClass::kNumber;
+    case QUORVEL_XPATH_BOOLEAN: return ItemClass::kBoolean;
+    case QUORVEL_XPATH_STRING: break;
+    default: return ItemClass::kOther;
+  }
+  const char *type = value->type_name;
+  if (type == nullptr || std::strcmp(type, "xs:anyURI") == 0 || xpath_atomic_derives(type, "xs:string"))
+    return ItemClass::kString;
+  if (xpath_atomic_derives(type, "xs:decimal") || std::strcmp(type, "xs:double") == 0 ||
+      std::strcmp(type, "xs:float") == 0)
+    return ItemClass::kNumber;  // a number carried as its text
+  return std::strcmp(type, "xs:untypedAtomic") == 0 ? ItemClass::kUntyped : ItemClass::kTyped;
+}
+
+// Two single atomic values of different classes, not both strings or
+// untyped: under the typed rules the pair rules decide (an untyped value
+// cast to the other's type, XPath 3.1 §3.7.1), which also refuse the pairs
+// that have no comparison.
+bool single_values_of_two_classes(const XPathEvalContext *ctx, const QuorvelXPathResult *left, const QuorvelXPathResult *right) {
+  if (!xpath_typed_rules(ctx)) return false;
+  const ItemClass a = atomic_class(left), b = atomic_class(right);
+  if (a == ItemClass::kOther || b == ItemClass::kOther || a == b) return false;
+  // A text no type names is a string literal, or a function result that
+  // has not kept its type (a number, a duration in lexical form): only
+  // against a boolean is it surely a string.
+  auto untagged = [](const QuorvelXPathResult *r) { return r->kind == QUORVEL_XPATH_STRING && r->type_name == nullptr; };
+  if (untagged(left) || untagged(right)) return a == ItemClass::kBoolean || b == ItemClass::kBoolean;
+  auto textual = [](ItemClass c) { return c == ItemClass::kUntyped || c == ItemClass::kString; };
+  return !(textual(a) && textual(b));
+}
+
+// Whether a sequence holds an xs:untypedAtomic item (not a node).
+bool untyped_items(const QuorvelXPathResult *value) {
+  if (value->kind == QUORVEL_XPATH_STRING)
+    return value->type_name != nullptr && std::strcmp(value->type_name, "xs:untypedAtomic") == 0;
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
+  const XPathNodeArray *nodes = value->value.nodes;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *item = nodes->items[i];
+    if (!xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ITEM &&
+        carrier_letter(as_carrier(item)->text) == kCarrierUntypedAtomic)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool xpath_compares_item_pairs(const XPathEvalContext *ctx, const QuorvelXPathResult *left,
                                const QuorvelXPathResult *right) {
+  if (single_values_of_two_classes(ctx, left, right)) return true;
   if (left->kind != QUORVEL_XPATH_NODESET && right->kind != QUORVEL_XPATH_NODESET) return false;
   if (!xpath_typed_rules(ctx) && (left->kind == QUORVEL_XPATH_BOOLEAN || right->kind == QUORVEL_XPATH_BOOLEAN))
     return false;
   auto bit = [](ItemClass c) { return 1u << static_cast<unsigned>(c); };
   const unsigned a = classes_of(left), b = classes_of(right);
   if (((a | b) & bit(ItemClass::kOther)) != 0) return false;
+  // Under the typed rules an xs:untypedAtomic item met by numbers or
+  // booleans is cast to their type (FORG0001 when it is none); nodes keep
+  // the node-set comparison below.
+  const unsigned numbers_booleans = bit(ItemClass::kNumber) | bit(ItemClass::kBoolean);
+  if (xpath_typed_rules(ctx) && ((a | b) & numbers_booleans) != 0 && (untyped_items(left) || untyped_items(right)))
+    return true;
   // No sequence holds a typed item: the comparison of node sets and single
   // values. Nodes against numbers alone, or booleans alone, keep its
   // reading as well.

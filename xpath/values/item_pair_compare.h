@@ -8,6 +8,8 @@
 #include "xpath/values/result.h"
 
 // Whether the comparison of these operands is one for the pairwise rules:
+// under the typed rules two single atomic values of different classes
+// (other than a string against an untyped value), or
 // a sequence among the operands holds a typed atomic item (a string,
 // number, boolean, date, duration, binary or QName item), nothing those
 // rules do not read (maps, arrays, functions) is among them, no boolean
