@@ -22,6 +22,7 @@
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
 #include "xpath/front/sequence_type_match.h"
+#include "xpath/eval/cast_operand.h"
 #include "xpath/eval/form_dispatch.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/eval/variable_scope.h"
@@ -586,16 +587,25 @@ QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAst
     std::memcpy(ctx->error_code, "XPDY0050", 9);
   } else if (code == XPATH_OP_INSTANCE_OF) {
     result = xpath_boolean_result(instance_of(value, type));
-  } else if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count > 1) {
-    // A cast takes at most one item.
-    if (code == XPATH_OP_CASTABLE_AS) {
-      result = xpath_boolean_result(false);
-    } else {
-      xpath_context_error(ctx, "XPTY0004: 'cast as %s' is given more than one item", node->text);
-      std::memcpy(ctx->error_code, "XPTY0004", 9);
-    }
   } else {
-    result = cast_or_castable(ctx, value, type.name, code == XPATH_OP_CASTABLE_AS);
+    // XPath 3.1 §3.14.2: the operand is atomized; the empty sequence is
+    // allowed by `T?` only, more than one item never.
+    bool castable = code == XPATH_OP_CASTABLE_AS;
+    bool optional = type.occurrence == '?';
+    CastOperand operand = xpath_cast_operand(ctx, value);
+    if (operand.count == CastOperandCount::One) {
+      result = cast_or_castable(ctx, operand.item, type.name, castable);
+    } else if (operand.count != CastOperandCount::Failed && castable) {
+      result = xpath_boolean_result(operand.count == CastOperandCount::Empty && optional);
+    } else if (operand.count == CastOperandCount::Empty && !optional) {
+      xpath_context_error(ctx, "XPTY0004: 'cast as %s' is given the empty sequence", node->text);
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+    } else if (operand.count != CastOperandCount::Failed) {
+      char what[96];
+      std::snprintf(what, sizeof what, "'cast as %.80s'", node->text);
+      result = xpath_cast_operand_other(ctx, operand, what);
+    }
+    cast_operand_release(&operand);
   }
   xpath_result_free(value);
   return result;

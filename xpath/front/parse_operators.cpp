@@ -197,6 +197,19 @@ XPathAstNode *parse_type_operators(XPathParseState *state) {
       ast_node_free(node);
       return nullptr;
     }
+    if (cast) {
+      // XPath 3.1 §3.14.2: the target is a generalized atomic type other
+      // than the abstract xs:NOTATION and xs:anyAtomicType.
+      char occurrence = 0;
+      std::string_view target = xpath_sequence_type_split(type, &occurrence);
+      if (const char *code = xpath_cast_target_error(target)) {
+        set_state_error(state, "%s: %.*s is no type to cast to", code, int(target.size()), target.data());
+        qv::rt_free(type);
+        ast_node_free(typed);
+        ast_node_free(node);
+        return nullptr;
+      }
+    }
     typed->text = type;
     if (!ast_node_append(typed, node)) {
       ast_node_free(typed);
