@@ -114,6 +114,15 @@ bool read_integer(std::string_view t, int64_t *value, bool *range_error) {
   return used == t.size() && !*range_error;
 }
 
+// The special values of xs:double and xs:float are written exactly so
+// ("inf" or "Nan" is no double); other letters are exponent marks.
+bool double_letters_valid(std::string_view t) {
+  for (char c : t)
+    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E')
+      return t == "INF" || t == "-INF" || t == "+INF" || t == "NaN";
+  return true;
+}
+
 bool read_double(std::string_view t, double *value) {
   char buf[kNumberTextLimit + 1];
   if (t.empty() || t.size() >= kNumberTextLimit) return false;
@@ -170,7 +179,7 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, const QuorvelXPathResult 
       }
     } else if (valid) {
       double d = 0;
-      valid = read_double(t, &d);
+      valid = double_letters_valid(t) && read_double(t, &d);
       if (valid) result = fn_number_result(d);
     }
     if (!valid) {

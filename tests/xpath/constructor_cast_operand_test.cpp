@@ -207,4 +207,36 @@ TEST(ConstructorCastOperand, QNamesAndVersionOne) {
   EXPECT_EQ(evaltest::versioned_answer(doc.get(), "xs:string(/r/none)", 1), "");
 }
 
+// A number cast to an integer type keeps within the type's range, and NaN
+// or INF has no integer or decimal value: castable answers as the cast
+// does, and a double's special values are written exactly.
+TEST(ConstructorCastOperand, NumericRangesAndSpecialValues) {
+  xptest::DocPtr doc = xptest::parse("<r/>");
+  Evaluator tree(doc.get());
+  const Expected cases[] = {
+      {"127 castable as xs:byte", "1:true"},          {"128 castable as xs:byte", "1:false"},
+      {"-129 castable as xs:byte", "1:false"},        {"128 cast as xs:byte", "ERR FORG0001"},
+      {"'500' castable as xs:byte", "1:false"},       {"65535 castable as xs:unsignedShort", "1:true"},
+      {"-1 castable as xs:unsignedLong", "1:false"},  {"0 castable as xs:positiveInteger", "1:false"},
+      {"0 castable as xs:negativeInteger", "1:false"}, {"1 castable as xs:nonPositiveInteger", "1:false"},
+      {"2147483648 castable as xs:int", "1:false"},   {"-2147483648 castable as xs:int", "1:true"},
+      {"9223372036854775807 cast as xs:long", "1:9223372036854775807"},
+      {"9223372036854775808 castable as xs:long", "1:false"},
+      {"127.9 cast as xs:byte", "1:127"},              {"xs:float('INF') castable as xs:integer", "1:false"},
+      {"xs:double('NaN') castable as xs:integer", "1:false"},
+      {"xs:double('-INF') castable as xs:decimal", "1:false"},
+      {"xs:double('NaN') castable as xs:double", "1:true"},
+      {"xs:double('inf')", "ERR FORG0001"},           {"xs:float('nan')", "ERR FORG0001"},
+      {"xs:double('-InF')", "ERR FORG0001"},          {"xs:double('-INF') lt -1e308", "1:true"},
+      {"xs:float('NaN')", "1:NaN"},                   {"xs:double('1E3')", "1:1000"},
+  };
+  for (const Expected &c : cases) {
+    tree.ctx.error_code[0] = '\0';
+    xptest::ResultPtr r = tree.run(c.expr);
+    EXPECT_EQ(describe(r.get(), tree.ctx.error_code), c.answer) << c.expr;
+    xptest::ResultPtr machine(quorvel_xpath_eval(doc.get(), nullptr, c.expr.c_str()));
+    EXPECT_EQ(without_code(describe(machine.get(), nullptr)), without_code(c.answer)) << c.expr << " (machine)";
+  }
+}
+
 }  // namespace
