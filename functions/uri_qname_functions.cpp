@@ -180,8 +180,9 @@ bool lexical_qname(const char *text) {
 XPATH_CORE_HANDLER(fn_qname) {
   FN_UNUSED_EXTRAS;
   char *uri = nullptr, *lexical = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &uri)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, false, &lexical)) {
+  // fn:QName($paramURI as xs:string?, $paramQName as xs:string).
+  if (!arg_string(ctx, args, nargs, 0, false, &uri)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 1, false, &lexical)) {
     qv::rt_free(uri);
     return nullptr;
   }

@@ -72,8 +72,6 @@ constexpr TypeRow kTypes[] = {
     {"xs:QName", "xs:a", "xs:a", "1a"},
 };
 
-constexpr const char *kDocument = "<r><v>{}</v><w>{}</w></r>";
-
 // "N:value" for a result of N items whose first has that string value,
 // "ERR CODE" for a failure with that code ("ERR" where no code is known).
 std::string describe(const QuorvelXPathResult *r, const char *code) {
@@ -128,23 +126,25 @@ std::vector<Expected> cases_of(const TypeRow &t) {
 // The answer without its code: the public entry reports messages only.
 std::string without_code(const std::string &answer) { return answer.rfind("ERR", 0) == 0 ? "ERR" : answer; }
 
+// Runs the case through the tree walker (whose code is checked too) and
+// through the public entry.
+void expect_on_both_paths(QuorvelDocument *doc, Evaluator *tree, const Expected &c) {
+  tree->ctx.error_code[0] = '\0';
+  xptest::ResultPtr walked = tree->run(c.expr);
+  EXPECT_EQ(describe(walked.get(), tree->ctx.error_code), c.answer) << c.expr << " (tree walker)";
+  xptest::ResultPtr machine(quorvel_xpath_eval(doc, nullptr, c.expr.c_str()));
+  EXPECT_EQ(without_code(describe(machine.get(), nullptr)), without_code(c.answer)) << c.expr << " (machine)";
+}
+
 TEST(ConstructorCastOperand, EveryAtomicTypeTable) {
   for (const TypeRow &t : kTypes) {
-    std::string text = kDocument;
-    text.replace(text.find("{}"), 2, t.lexical);
-    text.replace(text.find("{}"), 2, t.lexical);
-    xptest::DocPtr doc = xptest::parse(text.c_str());
+    std::string lexical = t.lexical;
+    xptest::DocPtr doc = xptest::parse("<r><v>" + lexical + "</v><w>" + lexical + "</w></r>");
     ASSERT_NE(doc, nullptr);
     Evaluator tree(doc.get());
     std::vector<Expected> cases = cases_of(t);
     ASSERT_GE(cases.size(), 21u);
-    for (const Expected &c : cases) {
-      tree.ctx.error_code[0] = '\0';
-      xptest::ResultPtr walked = tree.run(c.expr);
-      EXPECT_EQ(describe(walked.get(), tree.ctx.error_code), c.answer) << c.expr << " (tree walker)";
-      xptest::ResultPtr machine(quorvel_xpath_eval(doc.get(), nullptr, c.expr.c_str()));
-      EXPECT_EQ(without_code(describe(machine.get(), nullptr)), without_code(c.answer)) << c.expr << " (machine)";
-    }
+    for (const Expected &c : cases) expect_on_both_paths(doc.get(), &tree, c);
   }
 }
 
@@ -230,13 +230,25 @@ TEST(ConstructorCastOperand, NumericRangesAndSpecialValues) {
       {"xs:double('-InF')", "ERR FORG0001"},          {"xs:double('-INF') lt -1e308", "1:true"},
       {"xs:float('NaN')", "1:NaN"},                   {"xs:double('1E3')", "1:1000"},
   };
-  for (const Expected &c : cases) {
-    tree.ctx.error_code[0] = '\0';
-    xptest::ResultPtr r = tree.run(c.expr);
-    EXPECT_EQ(describe(r.get(), tree.ctx.error_code), c.answer) << c.expr;
-    xptest::ResultPtr machine(quorvel_xpath_eval(doc.get(), nullptr, c.expr.c_str()));
-    EXPECT_EQ(without_code(describe(machine.get(), nullptr)), without_code(c.answer)) << c.expr << " (machine)";
-  }
+  for (const Expected &c : cases) expect_on_both_paths(doc.get(), &tree, c);
+}
+
+// The value comparisons atomize their operands as the cast does: an array
+// gives its members (XPath 3.1 §3.7.2), a map is FOTY0013; fn:QName takes
+// strings only.
+TEST(ConstructorCastOperand, ValueComparisonsAndQNameArguments) {
+  xptest::DocPtr doc = xptest::parse("<r><a>3</a></r>");
+  Evaluator tree(doc.get());
+  const Expected cases[] = {
+      {"[3] eq 3", "1:true"},           {"3 eq [3]", "1:true"},
+      {"[3] le [3]", "1:true"},         {"[[], [/r/a]] eq '3'", "1:true"},
+      {"[] eq 3", "0:"},                {"[3, 4] eq 3", "ERR XPTY0004"},
+      {"map{1:1} eq 1", "ERR FOTY0013"}, {"[map{}] ne 1", "ERR FOTY0013"},
+      {"QName(xs:integer('100'), 'person')", "ERR XPTY0004"},
+      {"QName('urn:a', 1)", "ERR XPTY0004"},
+      {"local-name-from-QName(QName((), 'n'))", "1:n"},
+  };
+  for (const Expected &c : cases) expect_on_both_paths(doc.get(), &tree, c);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/context/operators.h"
+#include "xpath/eval/cast_operand.h"
+#include "xpath/values/carrier_fields.h"
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/conversions.h"
@@ -300,10 +302,50 @@ char *single_string_operand(const QuorvelXPathResult *operand) {
   return qv::rt_strdup(carrier_text_value(text ? text : ""));
 }
 
+// Whether the operand holds an array, a map or a function item, which
+// atomization turns into its members or refuses.
+bool holds_composite(const QuorvelXPathResult *operand) {
+  if (operand->kind != QUORVEL_XPATH_NODESET || operand->value.nodes == nullptr) return false;
+  const XPathNodeArray *nodes = operand->value.nodes;
+  for (uint64_t i = 0; i < nodes->count; ++i) {
+    const QuorvelNode *item = nodes->items[i];
+    if (!xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ITEM && carrier_letter(as_carrier(item)->text) != 0 &&
+        (xpath_carrier_is_map(as_carrier(item)->text) || carrier_is_function(as_carrier(item)->text)))
+      return true;
+  }
+  return false;
+}
+
+// XPath 3.1 §3.7.2: an operand holding an array, map or function item is
+// atomized first. *operand becomes its one item; false when the comparison
+// is answered already: *answer the empty sequence, or NULL with XPTY0004
+// (more than one item) or FOTY0013 in the context.
+bool atomize_composite_operand(XPathEvalContext *ctx, QuorvelXPathResult **operand, QuorvelXPathResult **answer) {
+  *answer = nullptr;
+  if (!holds_composite(*operand)) return true;
+  CastOperand atomized = xpath_cast_operand(ctx, *operand);
+  if (atomized.count != CastOperandCount::One) {
+    if (atomized.count != CastOperandCount::Failed) *answer = xpath_cast_operand_other(ctx, atomized, "a value comparison");
+    cast_operand_release(&atomized);
+    return false;
+  }
+  if (atomized.held != nullptr) {
+    xpath_result_free(*operand);
+    *operand = atomized.held;
+  }
+  return true;
+}
+
 }  // namespace
 
 QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                            QuorvelXPathResult *right) {
+  QuorvelXPathResult *answer = nullptr;
+  if (!atomize_composite_operand(ctx, &left, &answer) || !atomize_composite_operand(ctx, &right, &answer)) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return answer;
+  }
   TypedCompare typed = xpath_typed_value_compare(ctx, code, left, right);
   if (typed != TypedCompare::Numbers && typed != TypedCompare::Undecided) {
     xpath_result_free(left);

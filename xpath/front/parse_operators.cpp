@@ -13,11 +13,12 @@ namespace {
 bool path_operand_follows(uint32_t kind);
 
 // What may follow `eq`, `ne`, `lt`, `le`, `gt`, `ge` and `idiv` for them to
-// be operators: the start of any operand, the end, a bracket or separator, a
-// sign, or a brace.
+// be operators: the start of any operand (a square array constructor too),
+// the end, a bracket or separator, a sign, or a brace.
 bool value_operator_follows(const XPathParseState *state) {
   if (path_operand_follows(kind_at(state, 1))) return true;
   switch (kind_at(state, 1)) {
+    case XPATH_TOKEN_LBRACKET:
     case XPATH_TOKEN_EOF:
     case XPATH_TOKEN_LPAREN:
     case XPATH_TOKEN_RPAREN:
