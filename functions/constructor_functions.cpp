@@ -1,7 +1,10 @@
-// The xs: constructor functions. The string-like types keep their
-// argument's text and mark the result with the type name; the numeric
-// constructors and xs:boolean check the lexical form and fail with a
-// message when it does not fit.
+// The xs: constructor functions. Under the typed rules (XPath 2.0 and
+// later) a constructor is `$arg cast as T?` (XPath 3.1 §3.18.1): its
+// argument is atomized, the empty sequence gives the empty sequence and
+// more than one item fails with XPTY0004; the builders below then read the
+// one item. The string-like types keep the item's text and mark the result
+// with the type name; the numeric constructors and xs:boolean check the
+// lexical form and fail with a message when it does not fit.
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -11,10 +14,13 @@
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/eval/cast_operand.h"
 #include "xpath/values/cast_matrix.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/numeric_promotion.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 
@@ -48,29 +54,52 @@ QuorvelXPathResult *integer_result(int64_t value) {
   return r;
 }
 
-// A constructor function given the empty sequence returns it (XPath 3.1
-// §3.1.5.2: its parameter is xs:anyAtomicType?).
-bool empty_argument(const QuorvelXPathResult *arg) {
-  return arg->kind == QUORVEL_XPATH_NODESET && fn_is_empty_nodeset(arg);
+// Builds the value of a constructor from its argument (under the typed
+// rules: one atomic item).
+using Builder = QuorvelXPathResult *(*)(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name);
+
+// Evaluates the argument and builds. Under the typed rules the argument is
+// taken as a cast operand first; in the XPath 1.0 compatibility mode several
+// items still reach the builder, which reads the first. The XPath 1.0 mode
+// builds from the argument as it is.
+QuorvelXPathResult *construct(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *type_name,
+                              Builder build) {
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (value == nullptr) return nullptr;
+  QuorvelXPathResult *result = nullptr;
+  if (!ctx->xsd_number_text && !ctx->xquery_mode) {
+    result = build(ctx, value, type_name);
+  } else {
+    CastOperand operand = xpath_cast_operand(ctx, value);
+    if (operand.count == CastOperandCount::One)
+      result = build(ctx, operand.item, type_name);
+    else if (operand.count == CastOperandCount::Many && ctx->xpath1_compatible)
+      result = build(ctx, value, type_name);
+    else
+      result = xpath_cast_operand_other(ctx, operand, type_name);
+    cast_operand_release(&operand);
+  }
+  xpath_result_free(value);
+  return result;
 }
 
-QuorvelXPathResult *copy_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
-                              const char *type_name) {
-  char *text = nullptr;
-  const bool optional = nargs == 1;
-  if (!arg_text(ctx, args, nargs, index, optional, &text)) return nullptr;
-  if (optional && text == nullptr) return fn_nodeset_result(xpath_nodeset_new());
-  QuorvelXPathResult *r = fn_string_result(text);
+// The text of an argument: a node set's first item's string value, or the
+// text of an atomic result.
+char *value_text(const QuorvelXPathResult *arg) {
+  if (arg->kind != QUORVEL_XPATH_NODESET) return scalar_str(arg);
+  return quorvel_xpath_result_string(const_cast<QuorvelXPathResult *>(arg));
+}
+
+QuorvelXPathResult *copy_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name) {
+  (void)ctx;
+  QuorvelXPathResult *r = fn_string_result(value_text(arg));
   if (r != nullptr) r->type_name = type_name;
   return r;
 }
 
-QuorvelXPathResult *cast_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *type_name) {
-  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
-  if (value == nullptr || empty_argument(value)) return value;
-  QuorvelXPathResult *cast = xpath_cast_value(ctx, value, type_name);
-  xpath_result_free(value);
-  return cast;
+QuorvelXPathResult *cast_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name) {
+  if (fn_is_empty_nodeset(arg)) return xpath_empty_sequence();
+  return xpath_cast_value(ctx, arg, type_name);
 }
 
 // Reads a whole trimmed text as a 64-bit integer; false on anything else
@@ -83,6 +112,15 @@ bool read_integer(std::string_view t, int64_t *value, bool *range_error) {
   *range_error = false;
   size_t used = xpath_read_int64(buf, value, range_error);
   return used == t.size() && !*range_error;
+}
+
+// The special values of xs:double and xs:float are written exactly so
+// ("inf" or "Nan" is no double); other letters are exponent marks.
+bool double_letters_valid(std::string_view t) {
+  for (char c : t)
+    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E')
+      return t == "INF" || t == "-INF" || t == "+INF" || t == "NaN";
+  return true;
 }
 
 bool read_double(std::string_view t, double *value) {
@@ -114,26 +152,18 @@ char *integer_text_of(const QuorvelXPathResult *arg) {
 }
 
 // xs:integer (integer mode), xs:double and xs:float (double mode).
-QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool integer_mode) {
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr || empty_argument(arg)) return arg;
-  QuorvelXPathResult *result = nullptr;
-  if (integer_mode && arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag) {
-    result = integer_result(arg->exact_integer);
-    xpath_result_free(arg);
-    return result;
-  }
+QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *value, bool integer_mode) {
+  const QuorvelXPathResult *arg = value;
+  if (integer_mode && arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag) return integer_result(arg->exact_integer);
   int64_t whole = 0;
-  if (integer_mode && xpath_decimal_truncated(arg, &whole)) {
-    xpath_result_free(arg);
-    return integer_result(whole);
-  }
+  if (integer_mode && xpath_decimal_truncated(arg, &whole)) return integer_result(whole);
+  QuorvelXPathResult *digits_result = nullptr;  // a node's or integer item's digits, read as a text
   if (integer_mode)
     if (char *digits = integer_text_of(arg)) {
-      xpath_result_free(arg);
-      arg = fn_string_result(digits);
-      if (arg == nullptr) return nullptr;
+      if ((digits_result = fn_string_result(digits)) == nullptr) return nullptr;
+      arg = digits_result;
     }
+  QuorvelXPathResult *result = nullptr;
   if (arg->kind == QUORVEL_XPATH_STRING) {
     std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
     bool valid = !t.empty() && t.size() < kNumberTextLimit;
@@ -144,18 +174,17 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size
       if (valid && read_integer(t, &v, &range_error)) {
         result = integer_result(v);
       } else if (valid) {
-        xpath_result_free(arg);
+        xpath_result_free(digits_result);
         return integer_range_error(ctx);
       }
     } else if (valid) {
       double d = 0;
-      valid = read_double(t, &d);
+      valid = double_letters_valid(t) && read_double(t, &d);
       if (valid) result = fn_number_result(d);
     }
     if (!valid) {
       xpath_context_error(ctx, "Invalid lexical form for xs:%s", integer_mode ? "integer" : "double");
-      xpath_result_free(arg);
-      return nullptr;
+      std::memcpy(ctx->error_code, "FORG0001", 9);
     }
   } else {
     double v = result_to_number(arg);
@@ -173,14 +202,12 @@ QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, XPathAstNode **args, size
       }
     }
   }
-  xpath_result_free(arg);
+  xpath_result_free(digits_result);
   return result;
 }
 
-QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int64_t min,
-                                    int64_t max, const char *type_name) {
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr || empty_argument(arg)) return arg;
+QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, const QuorvelXPathResult *arg, int64_t min, int64_t max,
+                                    const char *type_name) {
   int64_t value = 0;
   bool ok = true;
   if (arg->kind == QUORVEL_XPATH_STRING) {
@@ -188,6 +215,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
     bool range_error = false;
     if (!signed_digits(t) || t.size() > kBoundedTextLimit || !read_integer(t, &value, &range_error)) {
       xpath_context_error(ctx, "Invalid lexical form for %s", type_name);
+      std::memcpy(ctx->error_code, "FORG0001", 9);
       ok = false;
     }
   } else if (xpath_decimal_truncated(arg, &value)) {
@@ -196,15 +224,16 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
     double t = std::trunc(result_to_number(arg));
     if (!(std::fabs(t) < 9223372036854775808.0) && t != -9223372036854775808.0) {
       xpath_context_error(ctx, "Value out of range for %s", type_name);
+      std::memcpy(ctx->error_code, "FORG0001", 9);
       ok = false;
     } else {
       value = static_cast<int64_t>(t);
     }
   }
-  xpath_result_free(arg);
   if (!ok) return nullptr;
   if (value < min || value > max) {
     xpath_context_error(ctx, "Value out of range for %s", type_name);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
     return nullptr;
   }
   QuorvelXPathResult *r = integer_result(value);
@@ -212,23 +241,83 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, XPathAstNode **args, 
   return r;
 }
 
+// Under the typed rules one node or typed item is cast by the casting
+// table: a node's text is read in the target's lexical space, a typed item
+// converts by its type.
+bool cast_by_table(const XPathEvalContext *ctx, const QuorvelXPathResult *arg) {
+  return (ctx->xsd_number_text || ctx->xquery_mode) && arg->kind == QUORVEL_XPATH_NODESET &&
+         arg->value.nodes != nullptr && arg->value.nodes->count == 1;
+}
+
+QuorvelXPathResult *boolean_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name) {
+  if (cast_by_table(ctx, arg)) return xpath_cast_value(ctx, arg, type_name);
+  bool value = false;
+  switch (arg->kind) {
+    case QUORVEL_XPATH_BOOLEAN:
+      value = arg->value.boolean != 0;
+      break;
+    case QUORVEL_XPATH_NUMBER:
+      value = arg->value.number != 0 && !std::isnan(arg->value.number);
+      break;
+    case QUORVEL_XPATH_STRING: {
+      const char *text = arg->value.string ? arg->value.string : "";
+      std::string_view t = trimmed(text);
+      if (t == "1" || t == "true") {
+        value = true;
+      } else if (!(t == "0" || t == "false")) {
+        xpath_context_error(ctx, "Cannot cast '%s' to xs:boolean", text);
+        std::memcpy(ctx->error_code, "FORG0001", 9);
+        return nullptr;
+      }
+      break;
+    }
+    default:
+      value = !fn_is_empty_nodeset(arg);
+      break;
+  }
+  return fn_boolean_result(value);
+}
+
+QuorvelXPathResult *integer_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name) {
+  if (cast_by_table(ctx, arg)) return xpath_cast_value(ctx, arg, type_name);
+  return number_ctor(ctx, arg, true);
+}
+
+QuorvelXPathResult *double_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name) {
+  if (cast_by_table(ctx, arg)) return xpath_cast_value(ctx, arg, type_name);
+  QuorvelXPathResult *r = number_ctor(ctx, arg, false);
+  if (r != nullptr) r->type_name = "xs:double";
+  return r;
+}
+
+QuorvelXPathResult *float_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *type_name) {
+  if (cast_by_table(ctx, arg)) return xpath_cast_value(ctx, arg, type_name);
+  QuorvelXPathResult *r = number_ctor(ctx, arg, false);
+  if (r != nullptr) {
+    r->value.number = static_cast<float>(r->value.number);
+    r->type_name = "xs:float";
+  }
+  return r;
+}
+
+QuorvelXPathResult *decimal_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *) {
+  if (fn_is_empty_nodeset(arg)) return xpath_empty_sequence();
+  return xpath_cast_to_decimal(ctx, arg);
+}
+
 }  // namespace
 
-#define COPY_CTOR(handler, type)                    \
-  XPATH_CORE_HANDLER(handler) {                     \
-    FN_UNUSED_EXTRAS;                               \
-    return copy_ctor(ctx, args, nargs, 0, type);    \
+#define CTOR(handler, type, builder)                      \
+  XPATH_CORE_HANDLER(handler) {                           \
+    FN_UNUSED_EXTRAS;                                     \
+    return construct(ctx, args, nargs, type, builder);    \
   }
 
 // A constructor function of a typed family is the cast of its argument:
 // typed sources convert by the casting table, texts are checked.
-#define CAST_CTOR(handler, type)                     \
-  XPATH_CORE_HANDLER(handler) {                      \
-    FN_UNUSED_EXTRAS;                                \
-    return cast_ctor(ctx, args, nargs, type);        \
-  }
+#define CAST_CTOR(handler, type) CTOR(handler, type, cast_ctor)
 
-COPY_CTOR(fn_passthrough_ctor, "xs:string")
+CTOR(fn_passthrough_ctor, "xs:string", copy_ctor)
 CAST_CTOR(fn_untyped_atomic_ctor, "xs:untypedAtomic")
 CAST_CTOR(fn_anyuri_ctor, "xs:anyURI")
 CAST_CTOR(fn_xs_date_t, "xs:date")
@@ -252,89 +341,23 @@ CAST_CTOR(fn_gyearmonth_ctor, "xs:gYearMonth")
 CAST_CTOR(fn_gmonthday_ctor, "xs:gMonthDay")
 CAST_CTOR(fn_gmonth_ctor, "xs:gMonth")
 CAST_CTOR(fn_gday_ctor, "xs:gDay")
-
 CAST_CTOR(fn_time_ctor, "xs:time")
+CTOR(fn_qname_ctor, "xs:QName", xpath_qname_from_value)
+CTOR(fn_xs_boolean, "xs:boolean", boolean_ctor)
+CTOR(fn_xs_integer, "xs:integer", integer_ctor)
+CTOR(fn_xs_double, "xs:double", double_ctor)
+CTOR(fn_xs_float, "xs:float", float_ctor)
+CTOR(fn_xs_decimal, "xs:decimal", decimal_ctor)
 
-// The lexical name of the last argument; a namespace URI argument is not
-// kept.
-XPATH_CORE_HANDLER(fn_qname_ctor) {
-  FN_UNUSED_EXTRAS;
-  return copy_ctor(ctx, args, nargs, nargs >= 2 ? 1 : 0, "xs:QName");
-}
-
-XPATH_CORE_HANDLER(fn_xs_boolean) {
-  FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr || empty_argument(arg)) return arg;
-  if (arg->kind == QUORVEL_XPATH_NODESET) {
-    // An item of a sequence: cast by its own type, as `cast as` does.
-    QuorvelXPathResult *cast = xpath_cast_value(ctx, arg, "xs:boolean");
-    xpath_result_free(arg);
-    return cast;
-  }
-  bool value = false;
-  bool ok = true;
-  switch (arg->kind) {
-    case QUORVEL_XPATH_BOOLEAN:
-      value = arg->value.boolean != 0;
-      break;
-    case QUORVEL_XPATH_NUMBER:
-      value = arg->value.number != 0 && !std::isnan(arg->value.number);
-      break;
-    case QUORVEL_XPATH_STRING: {
-      const char *text = arg->value.string ? arg->value.string : "";
-      std::string_view t = trimmed(text);
-      if (t == "1" || t == "true") {
-        value = true;
-      } else if (!(t == "0" || t == "false")) {
-        xpath_context_error(ctx, "Cannot cast '%s' to xs:boolean", text);
-        ok = false;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  xpath_result_free(arg);
-  return ok ? fn_boolean_result(value) : nullptr;
-}
-
-XPATH_CORE_HANDLER(fn_xs_integer) {
-  FN_UNUSED_EXTRAS;
-  return number_ctor(ctx, args, nargs, true);
-}
-
-XPATH_CORE_HANDLER(fn_xs_double) {
-  FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *r = number_ctor(ctx, args, nargs, false);
-  if (r != nullptr) r->type_name = "xs:double";
-  return r;
-}
-
-XPATH_CORE_HANDLER(fn_xs_float) {
-  FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *r = number_ctor(ctx, args, nargs, false);
-  if (r != nullptr) {
-    r->value.number = static_cast<float>(r->value.number);
-    r->type_name = "xs:float";
-  }
-  return r;
-}
-
-XPATH_CORE_HANDLER(fn_xs_decimal) {
-  FN_UNUSED_EXTRAS;
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
-  if (arg == nullptr) return nullptr;
-  if (arg->kind == QUORVEL_XPATH_NODESET && (arg->value.nodes == nullptr || arg->value.nodes->count == 0)) return arg;
-  QuorvelXPathResult *r = xpath_cast_to_decimal(ctx, arg);
-  xpath_result_free(arg);
-  return r;
-}
-
-#define BOUNDED_CTOR(handler, min, max, type)                      \
-  XPATH_CORE_HANDLER(handler) {                                    \
-    FN_UNUSED_EXTRAS;                                              \
-    return bounded_integer(ctx, args, nargs, min, max, type);      \
+// The integer types derived from xs:integer, by their value range.
+#define BOUNDED_CTOR(handler, min, max, type)                                                        \
+  XPATH_CORE_HANDLER(handler) {                                                                      \
+    FN_UNUSED_EXTRAS;                                                                                \
+    return construct(ctx, args, nargs, type,                                                         \
+                     [](XPathEvalContext *c, const QuorvelXPathResult *arg, const char *name) {      \
+                       return cast_by_table(c, arg) ? xpath_cast_value(c, arg, name)                \
+                                                    : bounded_integer(c, arg, min, max, name);       \
+                     });                                                                             \
   }
 
 BOUNDED_CTOR(fn_xs_byte, -128, 127, "xs:byte")

@@ -127,6 +127,10 @@ XPATH_CORE_HANDLER(fn_parse_ietf_date);
 // A result typed xs:QName holding `lexical`, carrying `uri` (NULL or "":
 // none). NULL when memory runs out.
 QuorvelXPathResult *qname_result(const char *uri, const char *lexical);
+// The xs:QName constructor's value for one atomic item (the last parameter,
+// the type name, is not read); NULL with FORG0001, FONS0004 or XPTY0004 in
+// the context.
+QuorvelXPathResult *xpath_qname_from_value(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *);
 
 // What an argument that must be an xs:QName (or the empty sequence) holds.
 enum class QNameArg { Empty, QName, Node, Other };

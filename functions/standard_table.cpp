@@ -174,7 +174,7 @@ constexpr StandardRow kLibraryRows[] = {
     {"xs:duration", fn_duration_ctor, 1, 1},
     {"xs:dayTimeDuration", fn_daytimeduration_ctor, 1, 1},
     {"xs:yearMonthDuration", fn_yearmonthduration_ctor, 1, 1},
-    {"xs:QName", fn_qname_ctor, 1, 2},
+    {"xs:QName", fn_qname_ctor, 1, 1},
     {"xs:untypedAtomic", fn_untyped_atomic_ctor, 1, 1},
     {"xs:hexBinary", fn_hexbinary_ctor, 1, 1},
     {"xs:base64Binary", fn_base64binary_ctor, 1, 1},

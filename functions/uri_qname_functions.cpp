@@ -4,12 +4,15 @@
 // (which becomes the carrier text when the value enters a sequence or a
 // variable) holds the URI, 0x01 and the lexical QName.
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/element.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
+#include "functions/text_algorithms.h"
+#include "xpath/values/cast_matrix.h"
 #include "xpath/values/cast_lexical.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/values/carrier_format.h"
@@ -177,8 +180,9 @@ bool lexical_qname(const char *text) {
 XPATH_CORE_HANDLER(fn_qname) {
   FN_UNUSED_EXTRAS;
   char *uri = nullptr, *lexical = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &uri)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, false, &lexical)) {
+  // fn:QName($paramURI as xs:string?, $paramQName as xs:string).
+  if (!arg_string(ctx, args, nargs, 0, false, &uri)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 1, false, &lexical)) {
     qv::rt_free(uri);
     return nullptr;
   }
@@ -326,4 +330,48 @@ XPATH_CORE_HANDLER(fn_prefix_from_qname) {
 XPATH_CORE_HANDLER(fn_ns_from_qname) {
   FN_UNUSED_EXTRAS;
   return qname_part(ctx, args, nargs, 3);
+}
+
+QuorvelXPathResult *xpath_qname_from_value(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *) {
+  // XPath 3.1 §3.14.2 and F&O 3.1 §19.2: a QName is cast from a string or
+  // an untyped value (whose prefix the static context resolves, an
+  // unprefixed name taking the default element namespace) or from a QName.
+  std::string_view source = xpath_cast_source_type(arg);
+  if (source == "xs:QName") {
+    char *uri = nullptr;
+    if (!carried_uri(arg, &uri)) return nullptr;
+    char *text = arg->kind == QUORVEL_XPATH_NODESET ? quorvel_xpath_result_string(const_cast<QuorvelXPathResult *>(arg))
+                                                    : scalar_str(arg);
+    QuorvelXPathResult *r = text != nullptr ? qname_result(uri, text) : nullptr;
+    qv::rt_free(uri);
+    qv::rt_free(text);
+    return r;
+  }
+  if (!source.empty() && !xpath_cast_allowed(source, "xs:QName"))
+    return fn_coded_error(ctx, "XPTY0004", "only a string or an untyped value casts to xs:QName");
+  char *text = arg->kind == QUORVEL_XPATH_NODESET ? quorvel_xpath_result_string(const_cast<QuorvelXPathResult *>(arg))
+                                                  : scalar_str(arg);
+  if (text == nullptr) return nullptr;
+  size_t start = 0, end = std::strlen(text);
+  while (start < end && xpath_is_space(static_cast<unsigned char>(text[start]))) ++start;
+  while (end > start && xpath_is_space(static_cast<unsigned char>(text[end - 1]))) --end;
+  text[end] = '\0';
+  const char *name = text + start;
+  QuorvelXPathResult *r = nullptr;
+  if (!lexical_qname(name)) {
+    xpath_context_error(ctx, "FORG0001: '%.200s' is not a valid xs:QName", name);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+  } else if (const char *colon = std::strchr(name, ':')) {
+    const char *uri = prefix_uri(ctx, name, static_cast<size_t>(colon - name));
+    if (uri != nullptr) {
+      r = qname_result(uri, name);
+    } else {
+      xpath_context_error(ctx, "FONS0004: no namespace is bound to the prefix of '%.200s'", name);
+      std::memcpy(ctx->error_code, "FONS0004", 9);
+    }
+  } else {
+    r = qname_result(ctx->default_element_namespace, name);
+  }
+  qv::rt_free(text);
+  return r;
 }

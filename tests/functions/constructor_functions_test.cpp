@@ -31,13 +31,15 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:string(/r/n)", "xs:string:42"},
       {"xs:time('24:00:00')", "xs:time:00:00:00"},
       {"xs:time('23:59:60')", "<null: FORG0001: '23:59:60' is not a valid xs:time>"},
-      {"xs:QName('urn:x', 'p:n')", "xs:QName:p:n"},
+      // A constructor function takes one argument.
+      {"xs:QName('urn:x', 'p:n')", "<null: XPST0017: Unknown function xs:QName#2 (xs:QName takes 1 argument)>"},
       {"xs:gYear('2020')", "xs:gYear:2020"},
       {"xs:dayTimeDuration('PT1H')", "xs:dayTimeDuration:PT1H"},
       {"xs:boolean(' true ')", "untyped:true"},
       {"xs:boolean('0')", "untyped:false"},
       {"xs:boolean(0.0)", "untyped:false"},
       {"xs:boolean(number('NaN'))", "untyped:false"},
+      // A node's typed value is read in the lexical space of xs:boolean.
       {"xs:boolean(/r/n)", "<null: FORG0001: '42' is not a valid xs:boolean>"},
       {"xs:integer(' 42 ')", "untyped:42"},
       {"xs:integer('+7')", "untyped:7"},

@@ -42,7 +42,7 @@ TEST(StandardTable, RowsInOrder) {
     int min, max;
   } rows[] = {{0, "last", 0, 0},     {3, "concat", 2, -1},       {28, "id", 1, 2},
               {29, "exists", 1, 1},  {58, "sort", 1, 3},         {168, "format-dateTime", 2, 5},
-              {193, "tokenize", 1, 3}, {152, "xs:QName", 1, 2},  {215, "serialize", 1, 2},
+              {193, "tokenize", 1, 3}, {152, "xs:QName", 1, 1},  {215, "serialize", 1, 2},
               {216, "error", 0, 3},    {220, "dateTime", 2, 2},   {221, "data", 0, 1},
               {222, "root", 0, 1},     {226, "resolve-uri", 1, 2}, {232, "map:find", 2, 2},
               {233, "collation-key", 1, 2}, {234, "normalize-unicode", 1, 2}, {235, "map:entry", 2, 2}, {238, "local-name", 0, 1},

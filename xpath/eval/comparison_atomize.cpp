@@ -21,27 +21,28 @@ AtomizedAs atomized_as(const QuorvelNode *item) {
   if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return AtomizedAs::Itself;
   const char *text = as_carrier(item)->text;
   if (text == nullptr) return AtomizedAs::Itself;
-  if (carrier_is_function(text)) return AtomizedAs::Refused;
-  if (!xpath_carrier_is_map(text)) return AtomizedAs::Itself;
-  return std::strncmp(text, kCarrierArrayPrefix.data(), kCarrierArrayPrefix.size()) == 0 ? AtomizedAs::Members
-                                                                                          : AtomizedAs::Refused;
+  if (xpath_carrier_is_array(text)) return AtomizedAs::Members;
+  if (carrier_is_function(text) || xpath_carrier_is_plain_map(text)) return AtomizedAs::Refused;
+  return AtomizedAs::Itself;
 }
 
 bool add_members(XPathEvalContext *ctx, XPathNodeArray *out, const char *array_text) {
   char **members = nullptr;
   size_t count = 0;
-  if (xpath_array_members_of(array_text, &members, &count) != 1) return false;
+  if (xpath_carrier_array_members(array_text, &members, &count) != 1) return false;
   bool ok = true;
   for (size_t i = 0; ok && i < count; ++i) ok = xpath_item_text_add(ctx, out, members[i] ? members[i] : "");
   free_items(members, count);
   return ok;
 }
 
-}  // namespace
 
-bool xpath_atomize_comparison_operand(XPathEvalContext *ctx, QuorvelXPathResult **operand) {
+// One level of flattening: the arrays of *operand replaced by their
+// members. *flattened tells whether there was an array to flatten.
+bool flatten_once(XPathEvalContext *ctx, QuorvelXPathResult **operand, bool *flattened) {
+  *flattened = false;
   const QuorvelXPathResult *value = *operand;
-  if (!xpath_typed_rules(ctx) || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return true;
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return true;
   const XPathNodeArray *items = value->value.nodes;
   bool arrays = false;
   for (uint64_t i = 0; i < items->count; ++i) {
@@ -54,6 +55,7 @@ bool xpath_atomize_comparison_operand(XPathEvalContext *ctx, QuorvelXPathResult 
     arrays = arrays || as == AtomizedAs::Members;
   }
   if (!arrays) return true;
+  *flattened = true;
   XPathNodeArray *out = xpath_nodeset_new();
   bool ok = out != nullptr;
   if (ok) {
@@ -73,5 +75,16 @@ bool xpath_atomize_comparison_operand(XPathEvalContext *ctx, QuorvelXPathResult 
   flat->value.nodes = out;
   xpath_result_free(*operand);
   *operand = flat;
+  return true;
+}
+
+}  // namespace
+
+// Arrays nested in arrays are flattened a level per pass, so a map or a
+// function item at any depth is refused and the depth costs no stack.
+bool xpath_atomize_comparison_operand(XPathEvalContext *ctx, QuorvelXPathResult **operand) {
+  if (!xpath_typed_rules(ctx)) return true;
+  for (bool flattened = true; flattened;)
+    if (!flatten_once(ctx, operand, &flattened)) return false;
   return true;
 }

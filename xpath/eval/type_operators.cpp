@@ -22,6 +22,9 @@
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
 #include "xpath/front/sequence_type_match.h"
+#include "xpath/eval/cast_operand.h"
+#include "xpath/eval/function_lookup.h"
+#include "xpath/eval/function_registry.h"
 #include "xpath/eval/form_dispatch.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/eval/variable_scope.h"
@@ -160,6 +163,15 @@ bool integer_in_range(double v, string_view type) {
   for (const IntegerRange &range : kIntegerRanges)
     if (range.name == type) return v >= range.low && v <= range.high;
   return false;
+}
+
+// Whether a cast to an integer type keeps the value within the type's range
+// (F&O 3.1 §19.2: FORG0001 otherwise); the 64-bit bounds are exclusive
+// above, where the double next to the largest value is the power of two.
+bool cast_in_range(double v, string_view type) {
+  if (type == "xs:long") return v >= -9223372036854775808.0 && v < 9223372036854775808.0;
+  if (type == "xs:unsignedLong") return v >= 0 && v < 18446744073709551616.0;
+  return type == "xs:integer" || integer_in_range(v, type);
 }
 
 // The answer for a carrier whose type is definite against a built-in
@@ -409,8 +421,12 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   int64_t exact = 0;
   // A decimal or a decimal text casts to an integer exactly, never through
   // a double.
-  bool exact_integer = integer_like_cast(type) && ((value->kind == QUORVEL_XPATH_STRING && read_exact_integer(s, &exact)) ||
+  bool exact_integer = integer_like_cast(type) && ((value->kind != QUORVEL_XPATH_NUMBER && read_exact_integer(s, &exact)) ||
                                                    xpath_decimal_truncated(value, &exact));
+  if (integer_like_cast(type) && !exact_integer && value->kind == QUORVEL_XPATH_NUMBER && value->integer_flag) {
+    exact = value->exact_integer;
+    exact_integer = true;
+  }
   qv::rt_free(s);
   double number = exact_integer ? static_cast<double>(exact) : xpath_to_number(value);
   if (!exact_integer && value->kind == QUORVEL_XPATH_STRING && value->value.string != nullptr) {
@@ -421,6 +437,14 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   if (integer_like_cast(type) && (std::isnan(number) || std::isinf(number))) {
     xpath_context_error(ctx, "FOCA0002: %s cannot be cast to %s", std::isnan(number) ? "NaN" : "INF", name);
     std::memcpy(ctx->error_code, "FOCA0002", 9);
+    return nullptr;
+  }
+  bool in_range = !exact_integer                                   ? cast_in_range(number, type)
+                  : type == "xs:long" || type == "xs:unsignedLong" ? type == "xs:long" || exact >= 0
+                                                                   : cast_in_range(number, type);
+  if (integer_like_cast(type) && !in_range) {
+    xpath_context_error(ctx, "FORG0001: %.17g is beyond the range of %s", number, name);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
     return nullptr;
   }
   if (type == "xs:float") number = static_cast<double>(static_cast<float>(number));
@@ -518,6 +542,15 @@ QuorvelXPathResult *cast_or_castable(XPathEvalContext *ctx, const QuorvelXPathRe
   char *s = checked ? xpath_to_string(read) : nullptr;
   bool valid = s != nullptr && (lexical == CastLexical::Valid || castable_text(read, s, target, !source.empty() && numeric_cast(source)));
   if (castable) {
+    // A number's range and its special values (NaN, INF) are the cast's to
+    // judge: castable is whether the cast succeeds.
+    if (valid && numeric_cast(target)) {
+      QuorvelXPathResult *trial = cast_as(ctx, read, target);
+      valid = trial != nullptr;
+      xpath_result_free(trial);
+      ctx->message[0] = '\0';
+      ctx->error_code[0] = '\0';
+    }
     result = s != nullptr ? xpath_boolean_result(valid) : nullptr;
   } else if (checked && s != nullptr && !valid) {
     xpath_context_error(ctx, "FORG0001: '%s' is not a valid %.*s", s, static_cast<int>(target.size()), target.data());
@@ -567,6 +600,27 @@ XPathNodeArray *clause_value(const QuorvelXPathResult *value) {
   return nullptr;
 }
 
+// `E cast as xs:QName`: the xs:QName constructor's value, which resolves
+// a prefix, or an unprefixed name's default element namespace, against the
+// static context; the empty sequence needs `xs:QName?`.
+QuorvelXPathResult *cast_to_qname(XPathEvalContext *ctx, const XPathAstNode *node, bool optional) {
+  const XPathFunctionEntry *constructor = xpath_find_function(ctx, "xs:QName");
+  if (constructor == nullptr || constructor->handler == nullptr) {
+    xpath_context_error(ctx, "XPST0051: xs:QName has no constructor here");
+    std::memcpy(ctx->error_code, "XPST0051", 9);
+    return nullptr;
+  }
+  XPathAstNode *operand = node->children[0];
+  QuorvelXPathResult *result = constructor->handler(ctx, &operand, 1, constructor->user_data, 1, 1);
+  if (result == nullptr || optional || result->kind != QUORVEL_XPATH_NODESET || result->value.nodes == nullptr ||
+      result->value.nodes->count != 0)
+    return result;
+  xpath_result_free(result);
+  xpath_context_error(ctx, "XPTY0004: 'cast as xs:QName' is given the empty sequence");
+  std::memcpy(ctx->error_code, "XPTY0004", 9);
+  return nullptr;
+}
+
 }  // namespace
 
 QuorvelXPathResult *xpath_cast_value(XPathEvalContext *ctx, const QuorvelXPathResult *value, std::string_view type) {
@@ -575,10 +629,11 @@ QuorvelXPathResult *xpath_cast_value(XPathEvalContext *ctx, const QuorvelXPathRe
 
 QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAstNode *node) {
   if (node->child_count == 0 || node->text == nullptr) return nullptr;
-  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
-  if (value == nullptr) return nullptr;
   XPathOperatorKind code = ast_operator(node);
   SeqType type = read_type(node->text, std::strlen(node->text));
+  if (code == XPATH_OP_CAST_AS && type.name == "xs:QName") return cast_to_qname(ctx, node, type.occurrence == '?');
+  QuorvelXPathResult *value = evaluate_expr(ctx, node->children[0]);
+  if (value == nullptr) return nullptr;
   QuorvelXPathResult *result = nullptr;
   if (code == XPATH_OP_TREAT_AS) {
     if (instance_of(value, type)) return value;
@@ -586,16 +641,25 @@ QuorvelXPathResult *evaluate_type_operator(XPathEvalContext *ctx, const XPathAst
     std::memcpy(ctx->error_code, "XPDY0050", 9);
   } else if (code == XPATH_OP_INSTANCE_OF) {
     result = xpath_boolean_result(instance_of(value, type));
-  } else if (value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr && value->value.nodes->count > 1) {
-    // A cast takes at most one item.
-    if (code == XPATH_OP_CASTABLE_AS) {
-      result = xpath_boolean_result(false);
-    } else {
-      xpath_context_error(ctx, "XPTY0004: 'cast as %s' is given more than one item", node->text);
-      std::memcpy(ctx->error_code, "XPTY0004", 9);
-    }
   } else {
-    result = cast_or_castable(ctx, value, type.name, code == XPATH_OP_CASTABLE_AS);
+    // XPath 3.1 §3.14.2: the operand is atomized; the empty sequence is
+    // allowed by `T?` only, more than one item never.
+    bool castable = code == XPATH_OP_CASTABLE_AS;
+    bool optional = type.occurrence == '?';
+    CastOperand operand = xpath_cast_operand(ctx, value);
+    if (operand.count == CastOperandCount::One) {
+      result = cast_or_castable(ctx, operand.item, type.name, castable);
+    } else if (operand.count != CastOperandCount::Failed && castable) {
+      result = xpath_boolean_result(operand.count == CastOperandCount::Empty && optional);
+    } else if (operand.count == CastOperandCount::Empty && !optional) {
+      xpath_context_error(ctx, "XPTY0004: 'cast as %s' is given the empty sequence", node->text);
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+    } else if (operand.count != CastOperandCount::Failed) {
+      char what[96];
+      std::snprintf(what, sizeof what, "'cast as %.80s'", node->text);
+      result = xpath_cast_operand_other(ctx, operand, what);
+    }
+    cast_operand_release(&operand);
   }
   xpath_result_free(value);
   return result;

@@ -13,11 +13,12 @@ namespace {
 bool path_operand_follows(uint32_t kind);
 
 // What may follow `eq`, `ne`, `lt`, `le`, `gt`, `ge` and `idiv` for them to
-// be operators: the start of any operand, the end, a bracket or separator, a
-// sign, or a brace.
+// be operators: the start of any operand (a square array constructor too),
+// the end, a bracket or separator, a sign, or a brace.
 bool value_operator_follows(const XPathParseState *state) {
   if (path_operand_follows(kind_at(state, 1))) return true;
   switch (kind_at(state, 1)) {
+    case XPATH_TOKEN_LBRACKET:
     case XPATH_TOKEN_EOF:
     case XPATH_TOKEN_LPAREN:
     case XPATH_TOKEN_RPAREN:
@@ -205,6 +206,19 @@ XPathAstNode *parse_type_operators(XPathParseState *state) {
       ast_node_free(typed);
       ast_node_free(node);
       return nullptr;
+    }
+    if (cast) {
+      // XPath 3.1 §3.14.2: the target is a generalized atomic type other
+      // than the abstract xs:NOTATION and xs:anyAtomicType.
+      char occurrence = 0;
+      std::string_view target = xpath_sequence_type_split(type, &occurrence);
+      if (const char *code = xpath_cast_target_error(target)) {
+        set_state_error(state, "%s: %.*s is no type to cast to", code, int(target.size()), target.data());
+        qv::rt_free(type);
+        ast_node_free(typed);
+        ast_node_free(node);
+        return nullptr;
+      }
     }
     typed->text = type;
     if (!ast_node_append(typed, node)) {

@@ -31,3 +31,9 @@ std::string_view xpath_sequence_type_split(std::string_view sequence_type, char 
 // target); empty when there is none. Names inside element(), attribute()
 // and the other node tests are node or schema type names, not read here.
 std::string_view xpath_sequence_type_unknown_name(std::string_view sequence_type, bool cast_target);
+
+// The static error of a cast or castable target (XPath 3.1 §3.14.2):
+// "XPST0080" for xs:NOTATION and xs:anyAtomicType, "XPST0051" for an item
+// type that is no atomic or list type (node(), empty-sequence(), ...);
+// NULL for a target a cast may name.
+const char *xpath_cast_target_error(std::string_view target);

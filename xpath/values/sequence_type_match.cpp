@@ -319,3 +319,9 @@ std::string_view xpath_sequence_type_unknown_name(string_view type, bool cast_ta
   }
   return {};
 }
+
+const char *xpath_cast_target_error(string_view target) {
+  if (target == "xs:NOTATION" || target == "xs:anyAtomicType") return "XPST0080";
+  if (xpath_atomic_type_name(target) == nullptr && !xpath_list_type(target)) return "XPST0051";
+  return nullptr;
+}
