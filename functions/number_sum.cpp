@@ -186,7 +186,7 @@ bool read_zero(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Zero &z
   if (r->type_name && std::strncmp(r->type_name, "xs:", 3) == 0)
     std::snprintf(zero.type_local, sizeof zero.type_local, "%s", r->type_name + 3);
   zero.duration_item = carrier_letter(xpath_sole_carrier_text(r)) == kCarrierDuration;
-  char *text = result_to_string(r);
+  char *text = fn_result_text(ctx, r);
   xpath_result_free(r);
   if (!text) return false;
   const char *p = skip_space(text);

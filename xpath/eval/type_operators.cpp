@@ -373,14 +373,9 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   if (s == nullptr) return nullptr;
   if (type == "xs:string") return xpath_string_result_take(s);
   if (type == "xs:anyURI") return typed_string(s, xpath_atomic_type_name(type));
-  if (type == "xs:untypedAtomic") {
-    if (value->kind == QUORVEL_XPATH_NUMBER && xq_numeric_lexical(s)) {
-      bool single = value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0;
-      qv::rt_free(s);
-      s = xpath_number_to_string_xq_typed(single, xpath_to_number(value));
-    }
-    return typed_string(s, xq_atomic_type_stable("xs:untypedAtomic"));
-  }
+  // A number casts to xs:untypedAtomic through its xs:string text (F&O 3.1
+  // §19.1.2.1).
+  if (type == "xs:untypedAtomic") return typed_string(s, xq_atomic_type_stable("xs:untypedAtomic"));
   char name[80];
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(type.size()), type.data());
   if (type == "xs:hexBinary")  // the canonical form writes upper-case digits
