@@ -68,6 +68,8 @@ const Value kValues[] = {
     {"1000000 * 1000000", "1000000000000"},
     {"xs:positiveInteger('1000000')", "1000000"},
     {"xs:byte('-128')", "-128"},
+    {"xs:double('1.9e18') cast as xs:integer", "1900000000000000000"},
+    {"xs:float('1e10') cast as xs:long", "10000000000"},
 };
 
 // A path from a number to text: `V` stands for the value's expression, `E`
@@ -152,6 +154,17 @@ TEST(NumberTextPaths, EveryPathWritesTheCastText) {
     }
     const std::string length = "string-length(" + std::string(v.expression) + ")";
     EXPECT_EQ(public_text(doc.get(), length), std::to_string(std::strlen(v.text))) << length;
+  }
+}
+
+// A cast to an integer type never leaves a double behind: beyond the
+// 64-bit range it is refused, as the constructor functions refuse it.
+TEST(NumberTextPaths, IntegerCastsBeyondTheRangeAreRefused) {
+  xptest::DocPtr doc = xptest::parse("<r/>");
+  for (const char *expression : {"xs:double('1e19') cast as xs:integer", "xs:double('-1e300') cast as xs:long",
+                                 "xs:float('1e20') cast as xs:integer", "xs:integer(1e300)"}) {
+    const std::string caught = "try { string(" + std::string(expression) + ") } catch * { string($err:code) }";
+    EXPECT_EQ(public_text(doc.get(), caught), "FOCA0003") << expression;
   }
 }
 

@@ -418,6 +418,18 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     std::memcpy(ctx->error_code, "FOCA0002", 9);
     return nullptr;
   }
+  // An integer holds its exact digits (never an exponent form as text); one
+  // beyond the 64-bit range is refused as the constructor functions refuse
+  // it (FOCA0003, F&O 3.1 §19.1.2.3).
+  if (integer_like_cast(type) && !exact_integer) {
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+      xpath_context_error(ctx, "FOCA0003: the value is beyond the 64-bit range of %s", name);
+      std::memcpy(ctx->error_code, "FOCA0003", 9);
+      return nullptr;
+    }
+    exact = static_cast<int64_t>(number);
+    exact_integer = true;
+  }
   if (type == "xs:float") number = static_cast<double>(static_cast<float>(number));
   QuorvelXPathResult *result = xpath_number_result(number);
   if (result == nullptr) return nullptr;
