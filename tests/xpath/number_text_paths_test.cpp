@@ -19,6 +19,8 @@
 #include "eval_fixture.h"
 #include "public_render.h"
 #include "quorvel.h"
+#include "support/seeded_rng.h"
+#include "support/stand_in_text.h"
 #include "xpath_fixture.h"
 
 namespace {
@@ -119,17 +121,9 @@ const Path kStringPaths[] = {
     {"V || '' eq 'E'", "true"},
 };
 
+// The value's expression stands in parentheses wherever V stands.
 std::string fill(const char *form, const std::string &value, const std::string &text) {
-  std::string out;
-  for (const char *p = form; *p != '\0'; ++p) {
-    if (*p == 'V')
-      out += "(" + value + ")";
-    else if (*p == 'E')
-      out += text;
-    else
-      out += *p;
-  }
-  return out;
+  return qv_test::fill_stand_ins(form, "(" + value + ")", text);
 }
 
 std::string public_text(QuorvelDocument *doc, const std::string &expression) {
@@ -168,22 +162,11 @@ TEST(NumberTextPaths, IntegerCastsBeyondTheRangeAreRefused) {
   }
 }
 
-// A deterministic stream of 64-bit patterns.
-struct Patterns {
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-};
-
 // Finite values of type T (double or float) from bit patterns.
 template <typename T, typename Bits>
 std::vector<T> finite_values(size_t count) {
   std::vector<T> values;
-  Patterns patterns;
+  qv_test::Rng patterns{0x5EEDu};
   while (values.size() < count) {
     T value;
     const Bits bits = static_cast<Bits>(patterns.next() >> (64 - 8 * sizeof(Bits)));
