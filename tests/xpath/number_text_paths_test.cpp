@@ -152,7 +152,8 @@ TEST(NumberTextPaths, EveryPathWritesTheCastText) {
 }
 
 // A cast to an integer type never leaves a double behind: beyond the
-// 64-bit range it is refused, as the constructor functions refuse it.
+// 64-bit range it is refused, as the constructor functions refuse it, and
+// such a value is not castable.
 TEST(NumberTextPaths, IntegerCastsBeyondTheRangeAreRefused) {
   xptest::DocPtr doc = xptest::parse("<r/>");
   for (const char *expression : {"xs:double('1e19') cast as xs:integer", "xs:double('-1e300') cast as xs:long",
@@ -160,6 +161,12 @@ TEST(NumberTextPaths, IntegerCastsBeyondTheRangeAreRefused) {
     const std::string caught = "try { string(" + std::string(expression) + ") } catch * { string($err:code) }";
     EXPECT_EQ(public_text(doc.get(), caught), "FOCA0003") << expression;
   }
+  // castable as agrees with the cast.
+  for (const char *expression : {"xs:double('1e19') castable as xs:integer", "xs:double('-1e300') castable as xs:long",
+                                 "xs:float('1e20') castable as xs:integer", "xs:double('INF') castable as xs:integer",
+                                 "xs:double('NaN') castable as xs:short"})
+    EXPECT_EQ(public_text(doc.get(), expression), "false") << expression;
+  EXPECT_EQ(public_text(doc.get(), "xs:double('-1.9e18') castable as xs:integer"), "true");
 }
 
 // Finite values of type T (double or float) from bit patterns.

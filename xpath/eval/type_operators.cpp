@@ -314,7 +314,13 @@ bool numeric_text(const char *s) {
 bool castable_text(const QuorvelXPathResult *value, const char *s, string_view type, bool numeric_source) {
   if (numeric_cast(type)) {
     if (!numeric_text(s)) return false;
-    if (!integer_like_cast(type) || value->kind != QUORVEL_XPATH_STRING || numeric_source) return true;
+    if (!integer_like_cast(type)) return true;
+    if (value->kind != QUORVEL_XPATH_STRING || numeric_source) {
+      // As the cast: NaN, INF and values beyond the 64-bit range are refused.
+      size_t used = 0;
+      const double whole = std::trunc(xpath_read_double(s, &used));
+      return whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+    }
     const char *p = s + (s[0] == '-');
     if (*p == '\0') return false;
     for (; *p != '\0'; ++p)
