@@ -165,7 +165,7 @@ XPATH_CORE_HANDLER(fn_random_number_generator) {
   if (nargs > 0) {
     QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
     if (arg == nullptr) return nullptr;
-    char *seed = fn_is_empty_nodeset(arg) ? qv::rt_strdup("") : result_to_string(arg);
+    char *seed = fn_is_empty_nodeset(arg) ? qv::rt_strdup("") : fn_result_text(ctx, arg);
     xpath_result_free(arg);
     if (seed == nullptr) return nullptr;
     number = random_number_of_seed(seed, std::strlen(seed));

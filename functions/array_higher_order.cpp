@@ -19,14 +19,6 @@
 
 namespace {
 
-// Appends the string value of a call's result.
-bool push_string_value(QuorvelXPathResult *seq, const QuorvelXPathResult *r) {
-  char *text = xpath_to_string(r);
-  bool ok = text && seq_push_value(seq, text);
-  qv::rt_free(text);
-  return ok;
-}
-
 // The members of the array argument 0 and the function of argument 1, then
 // `each` for every member with its call's result.
 template <typename Each>
@@ -102,7 +94,7 @@ XPATH_CORE_HANDLER(fn_map_for_each) {
   for (uint64_t i = 0; ok && function && i < entries.count; ++i) {
     char *pair[2] = {entries.keys[i], entries.values[i]};
     QuorvelXPathResult *r = hof_call(ctx, function, pair, 2);
-    ok = r && push_string_value(seq, r);
+    ok = r && seq_push_result(ctx, seq, r);
     xpath_result_free(r);
   }
   qv::rt_free(function);
@@ -112,8 +104,8 @@ XPATH_CORE_HANDLER(fn_map_for_each) {
 
 XPATH_CORE_HANDLER(fn_array_for_each) {
   FN_UNUSED_EXTRAS;
-  return over_members(ctx, args, nargs, [](QuorvelXPathResult *seq, const char *, const QuorvelXPathResult *r) {
-    return push_string_value(seq, r);
+  return over_members(ctx, args, nargs, [ctx](QuorvelXPathResult *seq, const char *, const QuorvelXPathResult *r) {
+    return seq_push_result(ctx, seq, r);
   });
 }
 

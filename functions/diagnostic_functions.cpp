@@ -17,7 +17,7 @@ bool optional_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, index);
   if (!value) return false;
   bool empty = fn_is_empty_nodeset(value) && value->kind == QUORVEL_XPATH_NODESET;
-  if (!empty) *out = result_to_string(value);
+  if (!empty) *out = fn_result_text(ctx, value);
   xpath_result_free(value);
   return empty || *out != nullptr;
 }

@@ -107,7 +107,7 @@ class StringList {
       for (uint64_t i = 0; ok && nodes != nullptr && i < nodes->count; ++i)
         if (!xpath_item_is_marker(nodes->items[i])) ok = add(get_node_text(nodes->items[i]));
     } else {
-      ok = add(xpath_to_string(arg));
+      ok = add(fn_result_text(ctx, arg));
     }
     xpath_result_free(arg);
     return ok;

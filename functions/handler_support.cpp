@@ -79,12 +79,7 @@ char *result_to_string(const QuorvelXPathResult *result) {
     case QUORVEL_XPATH_BOOLEAN:
       return qv::rt_strdup(result->value.boolean ? "true" : "false");
     case QUORVEL_XPATH_NUMBER:
-      if (result->integer_flag) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(result->exact_integer));
-        return qv::rt_strdup(buf);
-      }
-      return xpath_number_to_string(result->value.number);
+      return xpath_number_result_text(result);
     case QUORVEL_XPATH_STRING:
       return qv::rt_strdup(result->value.string ? result->value.string : "");
     default:

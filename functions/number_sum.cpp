@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/memory/alloc.h"
 #include "functions/aggregate_types.h"
@@ -175,6 +176,16 @@ struct Zero {
   char *text = nullptr;  // textual zero
   char type_local[40] = "";
   bool duration_item = false;  // given as a typed duration item (a variable's value)
+  // A non-integer number given as the zero: the sum of an empty input is
+  // this value itself, its type, sign and digits kept (F&O 3.1 §14.4.5).
+  QuorvelXPathResult *numeric = nullptr;
+  Zero() = default;
+  Zero(const Zero &) = delete;
+  Zero &operator=(const Zero &) = delete;
+  ~Zero() {
+    qv::rt_free(text);
+    xpath_result_free(numeric);
+  }
 };
 
 // Reads the zero argument; false when the call must fail.
@@ -189,8 +200,11 @@ bool read_zero(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, Zero &z
   if (r->type_name && std::strncmp(r->type_name, "xs:", 3) == 0)
     std::snprintf(zero.type_local, sizeof zero.type_local, "%s", r->type_name + 3);
   zero.duration_item = carrier_letter(xpath_sole_carrier_text(r)) == kCarrierDuration;
-  char *text = result_to_string(r);
-  xpath_result_free(r);
+  char *text = fn_result_text(ctx, r);
+  if (r->kind == QUORVEL_XPATH_NUMBER && !r->integer_flag)
+    zero.numeric = r;
+  else
+    xpath_result_free(r);
   if (!text) return false;
   const char *p = skip_space(text);
   size_t used = 0;
@@ -246,7 +260,7 @@ QuorvelXPathResult *textual_zero_result(const Zero &zero) {
   return fn_string_result_copy(zero.text);
 }
 
-QuorvelXPathResult *sum_result(const SumState &s, bool empty_input, const Zero &zero) {
+QuorvelXPathResult *sum_result(const SumState &s, bool empty_input, Zero &zero) {
   if (s.not_a_number) return fn_number_result(NAN);
   if (empty_input && zero.kind == ZeroKind::EmptySequence) {
     XPathNodeArray *none = xpath_nodeset_new();
@@ -255,6 +269,7 @@ QuorvelXPathResult *sum_result(const SumState &s, bool empty_input, const Zero &
   if (!empty_input && s.all_integer && !s.overflow &&
       (zero.kind == ZeroKind::Absent || zero.kind == ZeroKind::EmptySequence || zero.kind == ZeroKind::Integer))
     return exact_integer_result(s.integer_sum);
+  if (empty_input && zero.numeric != nullptr) return std::exchange(zero.numeric, nullptr);
   if (empty_input && zero.kind == ZeroKind::Integer) return exact_integer_result(zero.integer);
   if (empty_input && zero.kind == ZeroKind::Text) return textual_zero_result(zero);
   if (!empty_input || zero.kind != ZeroKind::Absent) {
@@ -282,10 +297,7 @@ XPATH_CORE_HANDLER(xpath_func_sum) {
     xpath_result_free(input);
     input = nullptr;
   }
-  if (!input) {
-    qv::rt_free(zero.text);
-    return nullptr;
-  }
+  if (!input) return nullptr;
   SumState s;
   bool empty_input = false;
   bool ok = true;
@@ -329,12 +341,10 @@ XPATH_CORE_HANDLER(xpath_func_sum) {
     }
     if (result) {
       xpath_result_free(input);
-      qv::rt_free(zero.text);
       return result;
     }
   }
   xpath_result_free(input);
   if (ok) result = sum_result(s, empty_input, zero);
-  qv::rt_free(zero.text);
   return result;
 }

@@ -64,7 +64,7 @@ XPATH_CORE_HANDLER(xpath_func_string_join) {
       qv::rt_free(text);
     }
   } else {
-    char *text = result_to_string(items);
+    char *text = fn_result_text(ctx, items);
     if (text) out.append(text);
     else out.full = true;
     qv::rt_free(text);

@@ -32,8 +32,8 @@ QuorvelXPathResult *search_function(XPathEvalContext *ctx, XPathAstNode **args, 
   }
   Collation collation;
   bool known = optional_collation(ctx, args, nargs, &collation);
-  char *s = known ? result_to_string(first) : nullptr;
-  char *t = known ? result_to_string(second) : nullptr;
+  char *s = known ? fn_result_text(ctx, first) : nullptr;
+  char *t = known ? fn_result_text(ctx, second) : nullptr;
   xpath_result_free(first);
   xpath_result_free(second);
   if (!known) return nullptr;

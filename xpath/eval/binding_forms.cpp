@@ -171,7 +171,7 @@ char **key_texts(XPathEvalContext *ctx, OrderKeys &keys, bool first) {
     bool hard = false;
     QuorvelXPathResult *value = xpath_evaluate_operand(ctx, keys.pairs[2 * k], &hard);
     if (first) keys.string_typed[k] = value != nullptr && value->kind == QUORVEL_XPATH_STRING;
-    texts[k] = value != nullptr ? xpath_to_string(value) : hard ? nullptr : qv::rt_strdup("");
+    texts[k] = value != nullptr ? xpath_value_text(ctx, value) : hard ? nullptr : qv::rt_strdup("");
     xpath_result_free(value);
     if (texts[k] == nullptr) {
       for (uint64_t j = 0; j < k; ++j) qv::rt_free(texts[j]);

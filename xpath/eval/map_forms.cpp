@@ -96,7 +96,7 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
   for (uint64_t i = 0; i < pairs; ++i) {
     bool hard = false;
     QuorvelXPathResult *key = xpath_evaluate_operand(ctx, node->children[2 * i], &hard);
-    keys.push(key != nullptr ? xpath_to_string(key) : hard ? nullptr : qv::rt_strdup(""));
+    keys.push(key != nullptr ? xpath_value_text(ctx, key) : hard ? nullptr : qv::rt_strdup(""));
     xpath_result_free(key);
     QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[2 * i + 1], &hard);
     values.push(value != nullptr || !hard ? member_text(ctx, value) : nullptr);

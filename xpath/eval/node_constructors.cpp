@@ -86,7 +86,7 @@ char *constructor_value(XPathEvalContext *ctx, const XPathAstNode *node) {
     }
     text = joined.release();
   } else {
-    text = xpath_to_string(value);
+    text = xpath_value_text(ctx, value);
   }
   xpath_result_free(value);
   return text;

@@ -38,9 +38,11 @@ QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
   return result;
 }
 
-QuorvelXPathResult *concatenate(QuorvelXPathResult *left, QuorvelXPathResult *right) {
-  char *a = xpath_to_string(left);
-  char *b = xpath_to_string(right);
+// Both operands become text as string() writes them (a number in the cast
+// form of its type, XPath 3.1 §3.7.1).
+QuorvelXPathResult *concatenate(const XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
+  char *a = xpath_value_text(ctx, left);
+  char *b = xpath_value_text(ctx, right);
   xpath_result_free(left);
   xpath_result_free(right);
   char *joined = nullptr;
@@ -73,7 +75,7 @@ QuorvelXPathResult *combine(XPathEvalContext *ctx, const XPathAstNode *node, Quo
   }
   if (is_arithmetic(code)) return operator_arithmetic(ctx, code, left, right);
   if (code == XPATH_OP_RANGE) return operator_range(ctx, left, right);
-  if (code == XPATH_OP_CONCAT) return concatenate(left, right);
+  if (code == XPATH_OP_CONCAT) return concatenate(ctx, left, right);
   if (is_nodeset_operator(code)) return operator_nodeset(ctx, code, left, right);
   xpath_result_free(left);
   xpath_result_free(right);

@@ -326,7 +326,13 @@ bool numeric_text(const char *s) {
 bool castable_text(const QuorvelXPathResult *value, const char *s, string_view type, bool numeric_source) {
   if (numeric_cast(type)) {
     if (!numeric_text(s)) return false;
-    if (!integer_like_cast(type) || value->kind != QUORVEL_XPATH_STRING || numeric_source) return true;
+    if (!integer_like_cast(type)) return true;
+    if (value->kind != QUORVEL_XPATH_STRING || numeric_source) {
+      // As the cast: NaN, INF and values beyond the 64-bit range are refused.
+      size_t used = 0;
+      const double whole = std::trunc(xpath_read_double(s, &used));
+      return whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+    }
     const char *p = s + (s[0] == '-');
     if (*p == '\0') return false;
     for (; *p != '\0'; ++p)
@@ -385,14 +391,9 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   if (s == nullptr) return nullptr;
   if (type == "xs:string") return xpath_string_result_take(s);
   if (type == "xs:anyURI") return typed_string(s, xpath_atomic_type_name(type));
-  if (type == "xs:untypedAtomic") {
-    if (value->kind == QUORVEL_XPATH_NUMBER && xq_numeric_lexical(s)) {
-      bool single = value->type_name != nullptr && std::strcmp(value->type_name, "xs:float") == 0;
-      qv::rt_free(s);
-      s = xpath_number_to_string_xq_typed(single, xpath_to_number(value));
-    }
-    return typed_string(s, xq_atomic_type_stable("xs:untypedAtomic"));
-  }
+  // A number casts to xs:untypedAtomic through its xs:string text (F&O 3.1
+  // §19.1.2.1).
+  if (type == "xs:untypedAtomic") return typed_string(s, xq_atomic_type_stable("xs:untypedAtomic"));
   char name[80];
   std::snprintf(name, sizeof name, "%.*s", static_cast<int>(type.size()), type.data());
   if (type == "xs:hexBinary")  // the canonical form writes upper-case digits
@@ -446,6 +447,18 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     xpath_context_error(ctx, "FORG0001: %.17g is beyond the range of %s", number, name);
     std::memcpy(ctx->error_code, "FORG0001", 9);
     return nullptr;
+  }
+  // An integer holds its exact digits (never an exponent form as text); one
+  // beyond the 64-bit range is refused as the constructor functions refuse
+  // it (FOCA0003, F&O 3.1 §19.1.2.3).
+  if (integer_like_cast(type) && !exact_integer) {
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+      xpath_context_error(ctx, "FOCA0003: the value is beyond the 64-bit range of %s", name);
+      std::memcpy(ctx->error_code, "FOCA0003", 9);
+      return nullptr;
+    }
+    exact = static_cast<int64_t>(number);
+    exact_integer = true;
   }
   if (type == "xs:float") number = static_cast<double>(static_cast<float>(number));
   QuorvelXPathResult *result = xpath_number_result(number);

@@ -13,6 +13,7 @@
 #include "xpath/eval/function_registry.h"
 #include "xpath/context/operators.h"
 #include "xpath/values/result.h"
+#include "xpath/values/value_carrier.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ QuorvelXPathResult *custom_xpath_thunk(XPathEvalContext *ctx, XPathAstNode **arg
   }
   for (size_t i = 0; i < nargs; ++i) {
     QuorvelXPathResult *value = evaluate_expr(ctx, args[i]);
-    char *text = value != nullptr ? xpath_to_string(value) : nullptr;
+    char *text = value != nullptr ? xpath_value_text(ctx, value) : nullptr;
     xpath_result_free(value);
     if (text == nullptr) {
       free_strings(owned, i);

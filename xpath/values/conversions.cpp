@@ -82,9 +82,11 @@ double xpath_item_number(const QuorvelNode *item, bool trailing_space, bool *no_
 }
 
 char *xpath_number_result_text(const QuorvelXPathResult *r) {
-  if (!r->integer_flag)
+  if (!r->integer_flag) {
+    if (r->typed_flag == kNumberTextXsd) return xpath_number_cast_text(r);
     return r->typed_flag == kNumberTextDecimal ? xpath_number_to_decimal_string(r->value.number)
                                                : xpath_number_to_string(r->value.number);
+  }
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(r->exact_integer)).ptr;
   return qv::rt_strndup(buffer, static_cast<size_t>(end - buffer));

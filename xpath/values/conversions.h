@@ -25,8 +25,10 @@ double xpath_item_number(const QuorvelNode *item, bool trailing_space, bool *no_
 // String value as a new heap string ("" for NULL and empty sets); NULL only
 // when memory runs out.
 char *xpath_to_string(const QuorvelXPathResult *result);
-// The text of a number result without the typed form: the exact integer
-// when the integer flag is set, else the XPath 1.0 form.
+// The text of a number result in the form its typed flag names: the exact
+// integer when the integer flag is set, else the cast form of its type for
+// kNumberTextXsd (a result of an XPath 2.0+ evaluation), plain decimals for
+// kNumberTextDecimal, the XPath 1.0 form otherwise.
 char *xpath_number_result_text(const QuorvelXPathResult *result);
 // The text of a number result as the XPath 2.0+ modes cast it to a string:
 // the exact integer, the exact decimal, xs:double and xs:float in their

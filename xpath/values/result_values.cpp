@@ -34,11 +34,6 @@ char *first_item_string(const QuorvelXPathResult *r) {
   return copy_or_empty(result_item_value(item));
 }
 
-char *number_string(const QuorvelXPathResult *r) {
-  if (r->typed_flag == kNumberTextXsd) return xpath_number_cast_text(r);
-  return xpath_number_result_text(r);
-}
-
 }  // namespace
 
 extern "C" {
@@ -59,7 +54,7 @@ char *quorvel_xpath_result_string(const QuorvelXPathResult *r) {
     case QUORVEL_XPATH_BOOLEAN:
       return qv::rt_strdup(r->value.boolean ? "true" : "false");
     case QUORVEL_XPATH_NUMBER:
-      return number_string(r);
+      return xpath_number_result_text(r);
     case QUORVEL_XPATH_STRING:
       return copy_or_empty(r->value.string);
     default:

@@ -118,7 +118,7 @@ char *variable_text(XPathEvalContext *ctx, const char *name) {
     return nullptr;
   }
   const QuorvelXPathResult value = xpath_value_view_of(entry);
-  return xpath_to_string(&value);
+  return xpath_value_text(ctx, &value);
 }
 
 QuorvelXPathResult *abs_lookup_by_variable(XPathEvalContext *ctx, const char *name, const char *attribute,

@@ -38,7 +38,7 @@ QuorvelXPathResult *nodes_result(QuorvelNode *const *nodes, size_t count) {
 char *xslt_fn_arg_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, index);
   if (value == nullptr) return qv::rt_strdup("");
-  char *text = result_to_string(value);
+  char *text = fn_result_text(ctx, value);
   xpath_result_free(value);
   return text;
 }
