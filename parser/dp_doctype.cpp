@@ -4,9 +4,10 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/leaf.h"
+#include "parser/doctype_extent.h"
 #include "parser/dp_state.h"
+#include "parser/line_ends.h"
 #include "parser/dtd/dtd.h"
-#include "parser/dtd/dtd_lexer.h"
 
 namespace {
 
@@ -30,35 +31,6 @@ char *read_literal(char **cursor, char *end) {
   *close = '\0';
   *cursor = close + 1;
   return start;
-}
-
-// Just past the first occurrence of the text at or after p, or end.
-char *skip_past_text(char *p, char *end, std::string_view text) {
-  return const_cast<char *>(qv::dtd::skip_past_text(p, end, text));
-}
-
-// The closing ']' of an internal subset starting after '[': outside quoted
-// strings, comments and processing instructions.
-char *subset_end(char *p, char *end) {
-  while (p < end) {
-    if (*p == ']') return p;
-    if (end - p >= 2 && p[0] == '<' && p[1] == '?') {
-      p = skip_past_text(p + 2, end, "?>");
-      continue;
-    }
-    if (is_quote(*p)) {
-      auto *close = static_cast<char *>(std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1)));
-      if (!close) return end;
-      p = close + 1;
-      continue;
-    }
-    if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
-      p = skip_past_text(p + 4, end, "-->");
-      continue;
-    }
-    ++p;
-  }
-  return end;
 }
 
 char *find_byte(char *p, char *end, char c) {
@@ -96,37 +68,15 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
   char *name_end = dp_skip_name(p);
   size_t name_length = static_cast<size_t>(name_end - name);
 
-  // Extent: a '[' before the first '>' opens the internal subset.
-  char *subset = nullptr;
-  char *subset_close = nullptr;
-  char *decl_end = name_end;
-  while (decl_end < end && *decl_end != '>' && *decl_end != '[') {
-    if (is_quote(*decl_end)) {
-      char *close = find_byte(decl_end + 1, end, *decl_end);
-      decl_end = close ? close + 1 : end;
-      continue;
-    }
-    ++decl_end;
-  }
-  bool terminated = false;
-  if (decl_end < end && *decl_end == '[') {
-    subset = decl_end + 1;
-    subset_close = subset_end(subset, end);
-    char *gt = subset_close < end ? find_byte(subset_close + 1, end, '>') : nullptr;
-    *cursor = gt ? gt + 1 : end;
-    terminated = gt != nullptr;
-  } else {
-    *cursor = decl_end < end ? decl_end + 1 : end;
-    terminated = decl_end < end;
-  }
+  const DoctypeExtent extent = doctype_extent(lt, static_cast<size_t>(end - lt));
+  char *subset = extent.subset_begin ? lt + extent.subset_begin : nullptr;
+  char *subset_close = subset ? lt + extent.subset_end : nullptr;
   // A document type declaration that runs to the end of the input (its
   // subset, a literal or a comment in it never closed) is truncated markup:
   // written back, it would swallow what follows it. Before the root element
   // such a text has no root; after it, the document ends in a broken tag.
-  if (!terminated) {
-    *cursor = lt;
-    return false;
-  }
+  if (!extent.complete) return false;
+  *cursor = lt + extent.end;
 
   QuorvelDoctypeRecord *record = name_length ? quorvel_doctype_create(name, name_length, pool) : nullptr;
   if (name_length && !record) return false;
@@ -157,6 +107,7 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
   if (record && subset_length) {
     record->internal_subset = quorvel_pool_strndup(pool, subset, subset_length);
     if (!record->internal_subset) return false;
+    record->internal_subset[collapse_line_ends(record->internal_subset, subset_length)] = '\0';
   }
   // The external subset is read only through the loader a caller supplied.
   const bool external = s.pe_loader != nullptr && system_id != nullptr && *system_id != '\0';

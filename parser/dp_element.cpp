@@ -1,9 +1,13 @@
 // Element records, names and attributes of the parsers (see dp_element.h).
 #include "parser/dp_element.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "core/records/attribute.h"
 #include "core/records/compact_link.h"
 #include "core/records/element.h"
+#include "parser/dtd/dtd.h"
 
 // The extension record is carved from the record region, next to the
 // element's attributes.
@@ -75,6 +79,51 @@ bool dp_name_element(DpState &s, DpOpenTag &tag, char *name, char **name_end_out
   return true;
 }
 
+namespace {
+
+// Whether the document type declares the attribute with a type other than
+// CDATA: its value then loses leading and trailing spaces and keeps one
+// space between tokens (XML 1.0 §3.3.3).
+bool tokenized_type(const DpState &s, const DpOpenTag &tag, const char *name, size_t name_length) {
+  std::string_view element(tag.local, tag.local_length);
+  char joined[256];
+  if (tag.extension && tag.extension->prefix) {
+    // The prefix and the local name stand apart (the colon between them
+    // has made way for a terminator): the declaration names them joined.
+    const char *prefix = tag.extension->prefix;
+    const size_t prefix_length = std::strlen(prefix);
+    if (prefix_length + 1 + tag.local_length > sizeof joined) return false;
+    std::memcpy(joined, prefix, prefix_length);
+    joined[prefix_length] = ':';
+    std::memcpy(joined + prefix_length + 1, tag.local, tag.local_length);
+    element = std::string_view(joined, prefix_length + 1 + tag.local_length);
+  }
+  const DtdAttributeDeclaration *declaration =
+      dtd_lookup_attribute_view(s.dtd, element, std::string_view(name, name_length));
+  return declaration && declaration->type && std::strcmp(declaration->type, "CDATA") != 0;
+}
+
+// The length of the value with its spaces collapsed so, written to `out`
+// unless it is NULL.
+size_t collapse_spaces(const char *text, size_t length, char *out) {
+  size_t n = 0;
+  bool gap = false;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == ' ') {
+      gap = n > 0;
+      continue;
+    }
+    if (gap && out) out[n] = ' ';
+    n += gap;
+    gap = false;
+    if (out) out[n] = text[i];
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
 bool dp_attribute_store(DpState &s, DpOpenTag &tag, char *name, size_t name_length, const char *colon, char *value,
                         size_t value_length, bool has_amp, bool has_control) {
   char *stored = value;
@@ -97,6 +146,18 @@ bool dp_attribute_store(DpState &s, DpOpenTag &tag, char *name, size_t name_leng
         pending = false;
       }
       if (dp_decode_fatal(s)) return dp_fail_expansion(s, name);
+    }
+  }
+  if (s.dtd && s.dtd->attribute_count && !pending && tokenized_type(s, tag, name, name_length)) {
+    const size_t collapsed = collapse_spaces(stored, stored_length, nullptr);
+    if (collapsed != stored_length) {
+      auto *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, collapsed + 1));
+      if (!copy) return dp_fail(s, name);
+      collapse_spaces(stored, stored_length, copy);
+      copy[collapsed] = '\0';
+      stored = copy;
+      stored_length = collapsed;
+      has_control = true;  // stored otherwise than the source gave it
     }
   }
   attribute->value.pointer = stored;

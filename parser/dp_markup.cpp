@@ -123,6 +123,11 @@ bool dp_bang(DpState &s) {
     *close = '\0';
     *lt = '\0';
     comment->content = content;
+    if (std::memchr(content, '\r', static_cast<size_t>(close - content))) {
+      size_t normalised_length = 0;
+      comment->content = dp_eol_collapse(s, content, static_cast<size_t>(close - content), &normalised_length);
+      if (!comment->content) return dp_fail(s, lt);
+    }
     if (!place(s, &comment->header, &comment->document)) return dp_fail(s, lt);
     s.cur = close + 3;
     return true;
@@ -181,6 +186,8 @@ bool dp_processing_instruction(DpState &s) {
     if (data >= s.end) return dp_fail(s, lt);
     ++data;
   }
+  // The data starts after all the white space that follows the target.
+  while (data < s.end && is_space_byte(static_cast<unsigned char>(*data))) ++data;
   char *question = find_pi_close(data, s.end);
   if (!question) return dp_fail(s, lt);
   if (!dp_keep_newline(s, target_end)) return dp_fail(s, lt);
@@ -196,6 +203,11 @@ bool dp_processing_instruction(DpState &s) {
   if (!pi) return dp_fail(s, lt);
   pi->target = target;
   pi->data = *data ? data : nullptr;
+  if (std::memchr(data, '\r', static_cast<size_t>(question - data))) {
+    size_t normalised_length = 0;
+    pi->data = dp_eol_collapse(s, data, static_cast<size_t>(question - data), &normalised_length);
+    if (!pi->data) return dp_fail(s, lt);
+  }
   if (!place(s, &pi->header, &pi->document)) return dp_fail(s, lt);
   return true;
 }

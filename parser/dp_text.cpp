@@ -5,6 +5,7 @@
 #include "parser/dp_state.h"
 #include "parser/dp_text_scan.h"
 #include "parser/entity_decode.h"
+#include "parser/line_ends.h"
 
 namespace {
 
@@ -56,16 +57,11 @@ bool split_entity_refs(DpState &s, char *run, char *run_end) {
 char *dp_normalise_copy(DpState &s, const char *bytes, size_t length, bool as_space, size_t *out_length) {
   char *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, length + 1));
   if (!copy) return nullptr;
-  size_t n = 0;
-  for (size_t i = 0; i < length; ++i) {
-    char c = bytes[i];
-    if (c == '\r') {
-      if (i + 1 < length && bytes[i + 1] == '\n') ++i;
-      c = '\n';
-    }
-    if (as_space && (c == '\n' || c == '\t')) c = ' ';
-    copy[n++] = c;
-  }
+  if (length) std::memcpy(copy, bytes, length);
+  size_t n = collapse_line_ends(copy, length);
+  if (as_space)
+    for (size_t i = 0; i < n; ++i)
+      if (copy[i] == '\n' || copy[i] == '\t') copy[i] = ' ';
   copy[n] = '\0';
   *out_length = n;
   return copy;

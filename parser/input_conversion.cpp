@@ -136,6 +136,12 @@ int make_utf8_input(const char *text, size_t len, Utf8Input *out) {
     if (!ok)
       return fail_at(buffer, written, true, "invalid UTF-16 at byte %zu: %s", error_offset + skip,
                      error_offset + 1 >= len - skip ? "the input ends inside a code unit" : "unpaired surrogate");
+    // Without a byte order mark only the XML declaration tells UTF-16
+    // (XML 1.0 §4.3.3, appendix F); text that merely looks like it is not.
+    const bool declared = written > 5 && starts_with(buffer, written, "<?xml") &&
+                          (buffer[5] == ' ' || buffer[5] == '\t' || buffer[5] == '\n' || buffer[5] == '\r');
+    if (!marked && !declared)
+      return fail_at(buffer, 0, true, "document in UTF-16 without a byte order mark or an XML declaration");
     return check_utf16_declaration(buffer, written, little);
   }
 

@@ -11,6 +11,7 @@
 #include "parser/dtd/dtd_lexer.h"
 #include "parser/dtd/dtd_reader.h"
 #include "parser/entity_decode.h"
+#include "parser/line_ends.h"
 
 using namespace qv::dtd;
 
@@ -63,7 +64,7 @@ const char *read_external_reference(DtdReader &reader, const DtdFrame &frame, co
     qv::rt_free(copy);
     return after;
   }
-  push_frame(reader, copy, length, copy, entity, frame.level + 1);
+  push_frame(reader, copy, collapse_line_ends(copy, length), copy, entity, frame.level + 1);
   return after;
 }
 
@@ -176,7 +177,17 @@ void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level) {
   reader.limit = entity_expansion_limit(len);
   if (level < 0) level = 0;
   if (level > kDtdParameterEntityNestingLimit) level = kDtdParameterEntityNestingLimit;
-  push_frame(reader, text, len, nullptr, nullptr, level);
+  char *copy = nullptr;
+  if (std::memchr(text, '\r', len)) {
+    copy = static_cast<char *>(qv::rt_alloc(len));
+    if (!copy) {
+      dtd_mark_out_of_memory(dtd);
+      return;
+    }
+    std::memcpy(copy, text, len);
+    len = collapse_line_ends(copy, len);
+  }
+  push_frame(reader, copy ? copy : text, len, copy, nullptr, level);
   while (reader.frame_count > 0) {
     DtdFrame &frame = reader.frames[reader.frame_count - 1];
     const char *p = skip_space(frame.cursor, frame.end);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "parser/chartype.h"
+#include "parser/doctype_extent.h"
 #include "parser/stream/sax_parser.h"
 
 namespace {
@@ -88,38 +89,10 @@ SxsStep sxs_skip_xml_declaration(QuorvelSaxParser *p) {
   return finish(p, terminator + 2);
 }
 
-// The declaration ends at its first '>', unless a '[' comes first: then
-// the internal subset runs to the first ']' outside quoted strings and
-// comments, and the declaration ends at the next '>' after it.
 SxsStep sxs_skip_doctype(QuorvelSaxParser *p) {
-  const char *q = p->cursor + 9;
-  const char *end = p->end;
-  while (q < end && *q != '>' && *q != '[') ++q;
-  if (q < end && *q == '[') {
-    char quote = 0;
-    for (++q; q < end; ++q) {
-      if (quote) {
-        if (*q == quote) quote = 0;
-      } else if (*q == '"' || *q == '\'') {
-        quote = *q;
-      } else if (*q == ']') {
-        break;
-      } else if (*q == '<' && end - q >= 4 && std::memcmp(q, "<!--", 4) == 0) {
-        const char *close = find(q + 4, end, "-->", 3);
-        if (!close) {
-          q = end;
-          break;
-        }
-        q = close + 2;
-      } else if (*q == '<' && end - q < 4 && !p->is_final) {
-        q = end;  // perhaps a comment opener cut by the end of the piece
-        break;
-      }
-    }
-    while (q < end && *q != '>') ++q;
-  }
-  if (q >= end) return sxs_wait_or_fail(p, "Unterminated DOCTYPE");
-  return finish(p, q + 1);
+  const DoctypeExtent extent = doctype_extent(p->cursor, static_cast<size_t>(p->end - p->cursor));
+  if (!extent.complete) return sxs_wait_or_fail(p, "Unterminated DOCTYPE");
+  return finish(p, p->cursor + extent.end);
 }
 
 SxsStep sxs_step_comment(QuorvelSaxParser *p) { return sxs_read_comment(p, p->cursor); }

@@ -57,6 +57,40 @@ class WfVec {
   size_t cap_ = 0;
 };
 
+// Appends the UTF-8 form of a code point; false when memory runs out.
+inline bool wf_append_utf8(WfVec<char> &out, uint32_t cp) {
+  char b[4];
+  size_t n = 1;
+  if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    n = 4;
+  }
+  for (size_t i = 1; i < n; ++i) b[i] = static_cast<char>(0x80 | ((cp >> (6 * (n - 1 - i))) & 0x3F));
+  return out.append(b, n);
+}
+
+// Appends the character of the checked reference "&#...;" that starts at
+// amp and whose ';' is at semi (nothing for a value past Unicode); false
+// when memory runs out.
+inline bool wf_append_char_ref(WfVec<char> &out, const char *amp, const char *semi) {
+  const bool hex = amp[2] == 'x';
+  uint32_t cp = 0;
+  for (const char *d = amp + (hex ? 3 : 2); d < semi; ++d) {
+    const uint32_t v = *d <= '9' ? static_cast<uint32_t>(*d - '0') : static_cast<uint32_t>((*d | 0x20) - 'a' + 10);
+    cp = cp * (hex ? 16 : 10) + v;
+    if (cp > 0x10FFFF) cp = 0x110000;
+  }
+  return cp > 0x10FFFF || wf_append_utf8(out, cp);
+}
+
 // Receives each error of a collecting check (see WfChecker::collect).
 using WfSink = void (*)(void *context, uint64_t offset, uint32_t line, uint32_t column, const char *message);
 
@@ -190,6 +224,9 @@ class WfChecker {
   bool start_tag_checks(const char *lt, const char *name, const char *name_stop, bool empty);
   bool namespace_checks(const char *lt, const char *name, const char *name_stop);
   bool duplicate_check(const char *lt);
+  // The value of an attribute as the document gives it: references
+  // replaced, white space normalized. False when memory runs out.
+  bool attribute_text(const Attr &a, WfVec<char> &out);
   bool close_element(const char *lt, const char *name, size_t length);
 
   // The internal subset and its declarations.
@@ -263,6 +300,7 @@ class WfChecker {
   WfVec<Binding> bindings_;
   WfVec<char> binding_bytes_;
   WfVec<Attr> attrs_;
+  WfVec<char> decoded_;  // a namespace name with its references replaced
   WfVec<uint32_t> hash_;
   WfVec<Entity> entities_;
   WfVec<char> entity_bytes_;

@@ -1,5 +1,6 @@
 // The well-formedness checker's document type declaration: the external
 // identifier and the markup declarations of the internal subset.
+#include "parser/doctype_extent.h"
 #include "parser/wf/wf_check.h"
 
 namespace qv {
@@ -9,21 +10,6 @@ namespace {
 bool starts(const char *p, const char *e, const char *literal) {
   size_t n = std::strlen(literal);
   return static_cast<size_t>(e - p) >= n && std::memcmp(p, literal, n) == 0;
-}
-
-void append_utf8(WfVec<char> &out, uint32_t cp, bool *ok) {
-  char b[4];
-  size_t n;
-  if (cp < 0x80) { b[0] = static_cast<char>(cp); n = 1; }
-  else if (cp < 0x800) { b[0] = static_cast<char>(0xC0 | (cp >> 6)); b[1] = static_cast<char>(0x80 | (cp & 0x3F)); n = 2; }
-  else if (cp < 0x10000) {
-    b[0] = static_cast<char>(0xE0 | (cp >> 12)); b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    b[2] = static_cast<char>(0x80 | (cp & 0x3F)); n = 3;
-  } else {
-    b[0] = static_cast<char>(0xF0 | (cp >> 18)); b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); b[3] = static_cast<char>(0x80 | (cp & 0x3F)); n = 4;
-  }
-  if (!out.append(b, n)) *ok = false;
 }
 
 }  // namespace
@@ -77,41 +63,9 @@ WfChecker::R WfChecker::external_id(const char *&q, bool public_only_allowed, bo
   return quoted_literal(q, false);
 }
 
-// Whether the declaration at p has its closing '>' before `end`: quoted
-// literals, comments and processing instructions are skipped, and '>'
-// closes it outside the brackets of the internal subset.
-bool doctype_complete(const char *p, const char *end) {
-  int depth = 0;
-  for (const char *q = p + 9; q < end; ++q) {
-    char c = *q;
-    if (c == '"' || c == '\'') {
-      const void *close = std::memchr(q + 1, c, static_cast<size_t>(end - q - 1));
-      if (!close) return false;
-      q = static_cast<const char *>(close);
-    } else if (c == '<' && end - q >= 4 && std::memcmp(q, "<!--", 4) == 0) {
-      const char *s = q + 4;
-      while (s + 2 < end && !(s[0] == '-' && s[1] == '-' && s[2] == '>')) ++s;
-      if (s + 2 >= end) return false;
-      q = s + 2;
-    } else if (c == '<' && end - q >= 2 && q[1] == '?') {
-      const char *s = q + 2;
-      while (s + 1 < end && !(s[0] == '?' && s[1] == '>')) ++s;
-      if (s + 1 >= end) return false;
-      q = s + 1;
-    } else if (c == '[') {
-      ++depth;
-    } else if (c == ']') {
-      --depth;
-    } else if (c == '>' && depth <= 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 WfChecker::R WfChecker::doctype(const char *&p) {
   // Read whole: its keywords are not split between pieces.
-  if (!final_ && !doctype_complete(p, end_)) return R::kWait;
+  if (!final_ && !doctype_extent(p, static_cast<size_t>(end_ - p)).complete) return R::kWait;
   const char *q = p + 9;
   R r = require_space(q, "Space required after 'DOCTYPE'");
   if (r != R::kOk) return r;
@@ -211,14 +165,7 @@ WfChecker::R WfChecker::entity_value(const char *&q, char quote, WfVec<char> &ou
         if (!out.append(amp, static_cast<size_t>(r - amp))) ok = false;
       } else {
         // Character references are replaced when the entity is declared.
-        uint32_t cp = 0;
-        bool hex = amp[2] == 'x';
-        for (const char *d = amp + (hex ? 3 : 2); d < r - 1; ++d) {
-          uint32_t v = *d <= '9' ? static_cast<uint32_t>(*d - '0') : static_cast<uint32_t>((*d | 0x20) - 'a' + 10);
-          cp = cp * (hex ? 16 : 10) + v;
-          if (cp > 0x10FFFF) cp = 0x110000;
-        }
-        if (cp <= 0x10FFFF) append_utf8(out, cp, &ok);
+        if (!wf_append_char_ref(out, amp, r - 1)) ok = false;
       }
       q = r;
       continue;
@@ -468,6 +415,9 @@ WfChecker::R WfChecker::notation_declaration(const char *&q) {
   const char *n = name_end(q);
   if (n == end_) return more(decl, "notation declaration: Name expected here");
   if (n == q) return fail(q, "notation declaration: Name expected here");
+  if (std::memchr(q, ':', static_cast<size_t>(n - q)) &&
+      !report(q, "colons are forbidden from notation names '%.*s'", static_cast<int>(n - q), q))
+    return R::kBad;
   q = n;
   if ((r = require_space(q, "Space required after the NOTATION name")) != R::kOk) return r;
   bool found = false;

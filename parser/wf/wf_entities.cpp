@@ -1,6 +1,7 @@
 // The well-formedness checker's entity rules: entities declared, parsed
-// and not recursive, no '<' from an entity in an attribute value, and the
-// replacement text of an entity read as content well-formed on its own.
+// and not recursive, no '<' and no stray '&' from an entity in an attribute
+// value, and the replacement text of an entity read as content well-formed
+// on its own.
 #include "parser/wf/wf_check.h"
 
 namespace qv {
@@ -20,6 +21,32 @@ bool predefined(const char *name, size_t length) {
     case 4: return std::memcmp(name, "apos", 4) == 0 || std::memcmp(name, "quot", 4) == 0;
     default: return false;
   }
+}
+
+// Just past the ';' of the complete reference ("&name;" or "&#...;" of a
+// character XML allows) at t[at], or 0 when there is none.
+uint32_t reference_end(const char *t, uint32_t at, uint32_t length) {
+  uint32_t j = at + 1;
+  if (j < length && t[j] == '#') {
+    const bool hex = j + 1 < length && t[j + 1] == 'x';
+    j += hex ? 2 : 1;
+    const uint32_t digits = j;
+    uint32_t value = 0;
+    for (; j < length && t[j] != ';'; ++j) {
+      const char c = t[j];
+      uint32_t v;
+      if (c >= '0' && c <= '9') v = static_cast<uint32_t>(c - '0');
+      else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') v = static_cast<uint32_t>((c | 0x20) - 'a' + 10);
+      else return 0;
+      value = value * (hex ? 16 : 10) + v;
+      if (value > 0x10FFFF) value = 0x110000;
+    }
+    return j < length && j > digits && wf::is_char_cp(value) ? j + 1 : 0;
+  }
+  while (j < length && t[j] != ';' &&
+         (static_cast<unsigned char>(t[j]) >= 0x80 || (wf::kAscii[static_cast<unsigned char>(t[j])] & wf::kAsciiName)))
+    ++j;
+  return j < length && t[j] == ';' && j > at + 1 ? j + 1 : 0;
 }
 
 }  // namespace
@@ -61,7 +88,7 @@ bool WfChecker::check_entity_in_attribute(const char *at, Entity &e, int nesting
   if (e.attribute_state == 3 || nesting > kNestingLimit)
     return report(at, "Entity '%.*s' refers to itself", static_cast<int>(e.name_length), name);
   if (e.attribute_state == 2)
-    return report(at, "'<' in the text of entity '%.*s' is not allowed in an attribute value",
+    return report(at, "The text of entity '%.*s' is not allowed in an attribute value",
                   static_cast<int>(e.name_length), name);
   e.attribute_state = 3;
   // Indexes, not pointers: the byte array does not grow meanwhile, but the
@@ -77,13 +104,20 @@ bool WfChecker::check_entity_in_attribute(const char *at, Entity &e, int nesting
       return report(at, "'<' in the text of entity '%.*s' is not allowed in an attribute value",
                     static_cast<int>(name_length), r.entity_bytes_.data() + self->name);
     }
-    if (c != '&' || i + 1 >= text_length || t[i + 1] == '#') continue;
-    // Only a complete reference is one; a lone '&' (from "&#38;") is data.
-    uint32_t j = i + 1;
-    while (j < text_length && t[j] != ';' && (static_cast<unsigned char>(t[j]) >= 0x80 ||
-                                              (wf::kAscii[static_cast<unsigned char>(t[j])] & wf::kAsciiName)))
-      ++j;
-    if (j == text_length || t[j] != ';' || j == i + 1) continue;
+    if (c != '&') continue;
+    // The replacement text is read as the value's own text (XML 1.0
+    // §3.3.3, §4.4.5): an '&' there starts a reference or is an error.
+    const uint32_t end = reference_end(t, i, text_length);
+    if (!end) {
+      self->attribute_state = 2;
+      return report(at, "'&' in the text of entity '%.*s' starts no reference", static_cast<int>(name_length),
+                    r.entity_bytes_.data() + self->name);
+    }
+    if (t[i + 1] == '#') {
+      i = end - 1;
+      continue;
+    }
+    const uint32_t j = end - 1;
     ok = check_entity_reference(at, t + i + 1, j - i - 1, true, nesting + 1);
     i = j;
   }

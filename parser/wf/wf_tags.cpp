@@ -21,7 +21,50 @@ uint32_t hash_bytes(uint32_t h, const char *p, size_t n) {
 // Up to this many attributes, duplicates are found by comparing pairs.
 constexpr size_t kPairwiseLimit = 8;
 
+// Appends bytes with tab, line feed and carriage return as spaces (the
+// normalization of an attribute value, XML 1.0 §3.3.3).
+void append_normalized(WfVec<char> &out, const char *p, size_t n, bool *ok) {
+  for (size_t i = 0; i < n; ++i) {
+    const char c = p[i] == '\t' || p[i] == '\n' || p[i] == '\r' ? ' ' : p[i];
+    if (!out.push(c)) *ok = false;
+  }
+}
+
 }  // namespace
+
+bool WfChecker::attribute_text(const Attr &a, WfVec<char> &out) {
+  out.clear();
+  bool ok = true;
+  const char *p = a.value;
+  const char *end = a.value + a.value_length;
+  while (p < end) {
+    const char *amp = static_cast<const char *>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    const char *stop = amp ? amp : end;
+    append_normalized(out, p, static_cast<size_t>(stop - p), &ok);
+    if (!amp) break;
+    const char *semi = static_cast<const char *>(std::memchr(amp, ';', static_cast<size_t>(end - amp)));
+    if (!semi) break;  // refused when the value was read
+    p = semi + 1;
+    if (amp[1] == '#') {
+      if (!wf_append_char_ref(out, amp, semi)) ok = false;
+      continue;
+    }
+    const char *name = amp + 1;
+    const size_t length = static_cast<size_t>(semi - name);
+    static constexpr struct { const char *name; char c; } kPredefined[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    bool known = false;
+    for (const auto &entry : kPredefined)
+      if (is(name, length, entry.name)) {
+        if (!out.push(entry.c)) ok = false;
+        known = true;
+      }
+    const char *text = nullptr;
+    size_t text_length = 0;
+    if (!known && internal_entity(name, length, &text, &text_length)) append_normalized(out, text, text_length, &ok);
+  }
+  return ok;
+}
 
 WfChecker::R WfChecker::attribute_value(const char *&q, char quote) {
   const char *v = q;
@@ -195,8 +238,20 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
     if (!is_default && !is_prefixed) continue;
     const char *prefix = is_default ? a.name : a.name + 6;
     size_t prefix_length = is_default ? 0 : a.name_length - 6;
-    bool xml_uri = is(a.value, a.value_length, kXmlUri);
-    bool xmlns_uri = is(a.value, a.value_length, kXmlnsUri);
+    // The namespace name is the value with its references replaced.
+    const char *uri = a.value;
+    size_t uri_length = a.value_length;
+    if (std::memchr(a.value, '&', a.value_length) || std::memchr(a.value, '\t', a.value_length) ||
+        std::memchr(a.value, '\n', a.value_length) || std::memchr(a.value, '\r', a.value_length)) {
+      if (!attribute_text(a, decoded_)) {
+        no_memory(lt);
+        return false;
+      }
+      uri = decoded_.data();
+      uri_length = decoded_.size();
+    }
+    bool xml_uri = is(uri, uri_length, kXmlUri);
+    bool xmlns_uri = is(uri, uri_length, kXmlnsUri);
     if (is_prefixed) {
       if (std::memchr(prefix, ':', prefix_length) &&
           !report(a.name, "Failed to parse QName '%.*s'", static_cast<int>(a.name_length), a.name))
@@ -207,20 +262,20 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
         if (!xml_uri && !report(a.name, "xml namespace prefix mapped to wrong URI")) return false;
         continue;
       }
-      if (a.value_length == 0 &&
+      if (uri_length == 0 &&
           !report(a.value, "xmlns:%.*s: Empty XML namespace is not allowed", static_cast<int>(prefix_length), prefix))
         return false;
     }
     if (xml_uri && !report(a.value, "xml namespace URI mapped to wrong prefix")) return false;
     if (xmlns_uri && !report(a.value, "reuse of the xmlns namespace name is forbidden")) return false;
     Binding b{static_cast<uint32_t>(binding_bytes_.size()), static_cast<uint32_t>(prefix_length), 0,
-              static_cast<uint32_t>(a.value_length), ++root().binding_serial_};
+              static_cast<uint32_t>(uri_length), ++root().binding_serial_};
     if (!binding_bytes_.append(prefix, prefix_length)) {
       no_memory(lt);
       return false;
     }
     b.uri = static_cast<uint32_t>(binding_bytes_.size());
-    if (!binding_bytes_.append(a.value, a.value_length) || !bindings_.push(b)) {
+    if (!binding_bytes_.append(uri, uri_length) || !bindings_.push(b)) {
       no_memory(lt);
       return false;
     }

@@ -200,7 +200,7 @@ TEST(EntityContent, LongRunsOfReferencesJoinIntoOneText) {
 
 TEST(EntityContent, SurvivesAllocationFailures) {
   const std::string document =
-      "<!DOCTYPE r [<!ENTITY e \"<b>x&f;</b> &amp; y\"><!ENTITY f \"<i/>z\"><!ENTITY g \"v&#38;w\">]>"
+      "<!DOCTYPE r [<!ENTITY e \"<b>x&f;</b> &amp; y\"><!ENTITY f \"<i/>z\"><!ENTITY g \"v&#38;#38;w\">]>"
       "<r k=\"&g;\">a&e;c&e;</r>";
   long points = qvtest::run_with_alloc_failures([&](long failing) {
     int status = 0;

@@ -430,8 +430,15 @@ TEST(Parse, Utf16AndLatin1Inputs) {
     return out;
   };
   for (bool little : {true, false}) {
+    // Without a byte order mark only an XML declaration tells UTF-16
+    // (XML 1.0 section 4.3.3 and appendix F): text that looks like it is refused.
+    std::string unmarked = utf16("<doc><item>text</item></doc>", little, false);
+    int unmarked_status = 0;
+    EXPECT_EQ(DocPtr(quorvel_parse_string(unmarked.data(), unmarked.size(), &unmarked_status)), nullptr) << little;
+    EXPECT_EQ(unmarked_status, QUORVEL_ERROR_PARSE);
     for (bool mark : {true, false}) {
-      std::string text = utf16("<doc><item>text</item></doc>", little, mark);
+      std::string text = utf16(mark ? "<doc><item>text</item></doc>" : "<?xml version='1.0'?><doc><item>text</item></doc>",
+                               little, mark);
       int status = 0;
       DocPtr doc(quorvel_parse_string(text.data(), text.size(), &status));
       ASSERT_NE(doc, nullptr) << little << mark;

@@ -267,7 +267,7 @@ TEST(WellFormedness, EveryEntryPointAcceptsWellFormedDocuments) {
       "<!DOCTYPE a [<!ENTITY % p 'x'> %p; ]><a>&maybe.in.p;</a>",
       "<!DOCTYPE a [<!ELEMENT a (b|c)*><!ELEMENT b (#PCDATA|c)*><!ELEMENT c EMPTY><!ATTLIST a x CDATA #IMPLIED "
       "y (m|n) 'm' z NOTATION (n) #REQUIRED><!NOTATION n PUBLIC 'p'><!ENTITY e '<b>&#60;c/></b>'>"
-      "<!ENTITY f \"a&#38;b\"><!ENTITY u SYSTEM 'u' NDATA n>]><a x='&f;'>&e;</a>",
+      "<!ENTITY f \"a&#38;#38;b\"><!ENTITY u SYSTEM 'u' NDATA n>]><a x='&f;'>&e;</a>",
       "<a>caf\xC3\xA9 \xF0\x9F\x98\x80 <\xC3\xA9l\xC3\xA9ment/></a>",
       "<a><?xml-stylesheet href='x'?><!----></a>",
       "<a\n  x\n  =\n  'v'\n></a\n>",

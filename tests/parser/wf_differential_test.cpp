@@ -4,7 +4,6 @@
 // UTF-8, each drawn from a fixed seed. Both must accept or refuse alike;
 // the differences kept are listed in `kept_difference` with their reason.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "auction_writer.h"
+#include "parser/libxml2_verdict.h"
 #include "quorvel.h"
 #include "support/seeded_rng.h"
 
@@ -21,18 +21,7 @@ using qv_test::Rng;
 
 void silent(void *, const char *, ...) {}
 
-// libxml2's verdict: well-formed, namespace-well-formed included (it
-// reports namespace errors apart and reads on).
-bool libxml2_accepts(const std::string &text) {
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) return false;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), "variant.xml", nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  bool ok = doc && ctxt->wellFormed && ctxt->nsWellFormed;
-  xmlFreeDoc(doc);
-  xmlFreeParserCtxt(ctxt);
-  return ok;
-}
+using qvtest::libxml2_accepts;
 
 bool library_accepts(const std::string &text) {
   int status = 0;

@@ -266,7 +266,7 @@ TEST(StreamEncodings, ACharacterSplitBetweenPiecesAndADeclarationSplitAnywhere) 
       "<?xml version='1.0' encoding='ISO-8859-1'?><a>caf\xe9 \xe0</a>",
       utf8(U"<a>x\U0001F600y\u20AC</a>"),
       utf16(U"<?xml version='1.0'?><a>x\U0001F600y</a>", true, true),
-      utf16(U"<a>x\U0001F600y</a>", false, false),
+      utf16(U"<?xml version='1.0'?><a>x\U0001F600y</a>", false, false),
   };
   for (const std::string &input : inputs) {
     const Seen expected = tree(input);
