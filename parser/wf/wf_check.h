@@ -225,8 +225,16 @@ class WfChecker {
   bool namespace_checks(const char *lt, const char *name, const char *name_stop);
   bool duplicate_check(const char *lt);
   // The value of an attribute as the document gives it: references
-  // replaced, white space normalized. False when memory runs out.
-  bool attribute_text(const Attr &a, WfVec<char> &out);
+  // replaced, white space normalized (spaces collapsed too when `tokens`,
+  // for a type other than CDATA). False when memory runs out.
+  bool attribute_text(const Attr &a, bool tokens, WfVec<char> &out);
+  // Namespace declarations the internal subset gives a type: each entry is
+  // a flag (1 for a type other than CDATA), the element name, a zero byte,
+  // the attribute name and a zero byte. The first declaration of a pair
+  // binds.
+  bool note_namespace_type(const char *element, size_t element_length, const char *name, size_t name_length,
+                           bool tokens);
+  bool namespace_tokens(const char *element, size_t element_length, const Attr &a) const;
   bool close_element(const char *lt, const char *name, size_t length);
 
   // The internal subset and its declarations.
@@ -301,6 +309,7 @@ class WfChecker {
   WfVec<char> binding_bytes_;
   WfVec<Attr> attrs_;
   WfVec<char> decoded_;  // a namespace name with its references replaced
+  WfVec<char> namespace_types_;
   WfVec<uint32_t> hash_;
   WfVec<Entity> entities_;
   WfVec<char> entity_bytes_;

@@ -32,7 +32,31 @@ void append_normalized(WfVec<char> &out, const char *p, size_t n, bool *ok) {
 
 }  // namespace
 
-bool WfChecker::attribute_text(const Attr &a, WfVec<char> &out) {
+bool WfChecker::note_namespace_type(const char *element, size_t element_length, const char *name,
+                                    size_t name_length, bool tokens) {
+  const char flag = tokens ? 1 : 0;
+  return namespace_types_.push(flag) && namespace_types_.append(element, element_length) &&
+         namespace_types_.push('\0') && namespace_types_.append(name, name_length) && namespace_types_.push('\0');
+}
+
+bool WfChecker::namespace_tokens(const char *element, size_t element_length, const Attr &a) const {
+  const WfChecker *top = this;
+  while (top->parent_) top = top->parent_;
+  const WfVec<char> &types = top->namespace_types_;
+  size_t i = 0;
+  while (i < types.size()) {
+    const char flag = types[i];
+    const char *e = types.data() + i + 1;
+    const size_t el = std::strlen(e);
+    const char *n = e + el + 1;
+    const size_t nl = std::strlen(n);
+    if (same(e, el, element, element_length) && same(n, nl, a.name, a.name_length)) return flag != 0;
+    i += 1 + el + 1 + nl + 1;
+  }
+  return false;
+}
+
+bool WfChecker::attribute_text(const Attr &a, bool tokens, WfVec<char> &out) {
   out.clear();
   bool ok = true;
   const char *p = a.value;
@@ -62,6 +86,21 @@ bool WfChecker::attribute_text(const Attr &a, WfVec<char> &out) {
     const char *text = nullptr;
     size_t text_length = 0;
     if (!known && internal_entity(name, length, &text, &text_length)) append_normalized(out, text, text_length, &ok);
+  }
+  if (tokens) {
+    // Leading and trailing spaces dropped, a run of them made one.
+    size_t n = 0;
+    bool gap = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == ' ') {
+        gap = n > 0;
+        continue;
+      }
+      if (gap) out[n++] = ' ';
+      gap = false;
+      out[n++] = out[i];
+    }
+    out.resize_down(n);
   }
   return ok;
 }
@@ -241,9 +280,10 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
     // The namespace name is the value with its references replaced.
     const char *uri = a.value;
     size_t uri_length = a.value_length;
-    if (std::memchr(a.value, '&', a.value_length) || std::memchr(a.value, '\t', a.value_length) ||
+    const bool tokens = namespace_tokens(name, static_cast<size_t>(name_stop - name), a);
+    if (tokens || std::memchr(a.value, '&', a.value_length) || std::memchr(a.value, '\t', a.value_length) ||
         std::memchr(a.value, '\n', a.value_length) || std::memchr(a.value, '\r', a.value_length)) {
-      if (!attribute_text(a, decoded_)) {
+      if (!attribute_text(a, tokens, decoded_)) {
         no_memory(lt);
         return false;
       }

@@ -184,10 +184,14 @@ TEST(WellFormedness, NamespaceAndEntityRulesRefused) {
       "<!DOCTYPE d [<!ENTITY e \"&#38;\"><!ENTITY f \"-&e;-\">]><d a='&f;'/>",
       "<!DOCTYPE d [<!ENTITY e \"&#38;\"><!ATTLIST d a CDATA '&e;'>]><d/>",
       "<!DOCTYPE d [<!ENTITY e \"&#60;\">]><d a='&e;'/>",
+      "<!DOCTYPE d [<!ENTITY e \"&#38;\"><!ENTITY c \"<x a='&e;'/>\">]><d>&c;</d>",
+      "<!DOCTYPE d [<!ENTITY e \"&#38;\">]><d>&e;</d>",
       // Namespace names equal once their references are replaced.
       "<x xmlns:a=\"u~\" xmlns:b=\"u&#x7E;\" a:t=\"1\" b:t=\"2\"/>",
       "<x xmlns:a=\"u&amp;v\" xmlns:b=\"u&#38;v\" a:t=\"1\" b:t=\"2\"/>",
       "<x xmlns:a=\"u v\" xmlns:b=\"u&#32;v\"><y a:t=\"1\" b:t=\"2\"/></x>",
+      "<!DOCTYPE f [<!ATTLIST f xmlns:b NMTOKEN #IMPLIED>]><f xmlns:a='urn:x' xmlns:b=' urn:x '><g a:t='1' b:t='2'/></f>",
+      "<!DOCTYPE f [<!ATTLIST f xmlns:b ID #IMPLIED>]><f xmlns:a='urn:x' xmlns:b='&#32;urn:x'><g a:t='1' b:t='2'/></f>",
       "<x xmlns:a=\"http://www.w3.org/XML/1998/namespac&#x65;\"/>",
       "<x xmlns:a=\"http://www.w3.org/2000/xmlns&#x2F;\"/>",
       // Names Namespaces allows no colon in.
