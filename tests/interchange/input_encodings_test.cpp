@@ -145,13 +145,17 @@ TEST(InputEncodings, EveryEntryPointReadsWhatLibxml2Reads) {
     if (utf16) {
       std::string mark = iconv_name == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF";
       variants.push_back(mark + body);
-      // Without a mark the first characters, "<?" or "<r", tell the order.
-      if (std::string(c.label) != "UTF-16" || !c.label[0]) variants.push_back(body);
+      // Without a mark the declaration's "<?" tells the order; without a
+      // declaration either, the text is not UTF-16 (XML 1.0 section 4.3.3,
+      // appendix F) and every entry point refuses it, as libxml2 does.
+      if (c.label[0] && std::string(c.label) != "UTF-16") variants.push_back(body);
+      if (!c.label[0]) {
+        EXPECT_FALSE(qvtest::libxml2_read(body).well_formed) << c.iconv_to;
+        for (const Outcome &o : every_entry_point(body)) EXPECT_NE(o.status, QUORVEL_OK) << o.entry << " " << c.iconv_to;
+      }
     } else {
       variants.push_back(body);
     }
-    // libxml2 does not recognise UTF-16 without a mark when no declaration
-    // starts the document; such input is compared with its marked form.
     qvtest::OracleVerdict oracle = qvtest::libxml2_read(variants[0]);
     ASSERT_TRUE(oracle.well_formed) << c.label << " " << c.iconv_to << ": " << oracle.errors;
     for (const std::string &bytes : variants) {
