@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr size_t kKeyword = 9;  // "<!DOCTYPE"
+constexpr size_t kDoctypeOpener = 9;  // "<!DOCTYPE"
 
-bool is_quote(char c) { return c == '"' || c == '\''; }
+bool opens_literal(char c) { return c == '"' || c == '\''; }
 
 // Just past the marker at or after `from`, or 0 when it is not there.
-size_t past(const char *text, size_t length, size_t from, const char *marker, size_t marker_length) {
+size_t past_marker(const char *text, size_t length, size_t from, const char *marker, size_t marker_length) {
   if (from >= length || length - from < marker_length) return 0;
   const void *at = memmem(text + from, length - from, marker, marker_length);
   if (!at) return 0;
@@ -30,7 +30,7 @@ size_t past_literal(const char *text, size_t length, size_t at) {
 size_t past_declaration(const char *text, size_t length, size_t at) {
   for (size_t i = at + 2; i < length; ++i) {
     if (text[i] == '>') return i + 1;
-    if (is_quote(text[i])) {
+    if (opens_literal(text[i])) {
       size_t next = past_literal(text, length, i);
       if (!next) return 0;
       i = next - 1;
@@ -45,10 +45,10 @@ size_t past_declaration(const char *text, size_t length, size_t at) {
 size_t past_subset_markup(const char *text, size_t length, size_t at) {
   const size_t left = length - at;
   if (left < 2) return 0;
-  if (text[at + 1] == '?') return past(text, length, at + 2, "?>", 2);
+  if (text[at + 1] == '?') return past_marker(text, length, at + 2, "?>", 2);
   if (text[at + 1] != '!') return at + 1;  // not markup the subset allows: the checker says so
   if (left < 4) return 0;
-  if (text[at + 2] == '-' && text[at + 3] == '-') return past(text, length, at + 4, "-->", 3);
+  if (text[at + 2] == '-' && text[at + 3] == '-') return past_marker(text, length, at + 4, "-->", 3);
   // A declaration's keyword is upper-case letters; anything else is junk
   // the checker refuses, and the scan reads on past its "<!".
   if (text[at + 2] < 'A' || text[at + 2] > 'Z') return at + 2;
@@ -59,10 +59,10 @@ size_t past_subset_markup(const char *text, size_t length, size_t at) {
 
 DoctypeExtent doctype_extent(const char *text, size_t length) {
   DoctypeExtent extent{false, 0, 0, 0};
-  size_t i = kKeyword;
+  size_t i = kDoctypeOpener;
   // The name and the external identifier, up to '[' or '>'.
   while (i < length && text[i] != '>' && text[i] != '[') {
-    if (is_quote(text[i])) {
+    if (opens_literal(text[i])) {
       i = past_literal(text, length, i);
       if (!i) return extent;
       continue;
