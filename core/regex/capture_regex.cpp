@@ -54,10 +54,6 @@ bool copy_pattern(const char *pattern, GrowableArray<char, 128> &text) {
   return text.push('\0');
 }
 
-// Loops nest at most this deep in a program; the parser's limit on open
-// groups keeps real patterns far below it.
-constexpr int kMaxLayoutDepth = 256;
-
 bool is_character_node(const SchemaRegexNode *node) {
   return node->kind == kRegexLiteral || node->kind == kRegexClass || node->kind == kRegexAny;
 }
@@ -90,11 +86,12 @@ RegexCompileStatus CaptureRegex::compile(const char *pattern, const char *flags)
   SchemaRegexNode *tree = parse_alt(cursor);
   if (tree == nullptr || cursor.error != 0 || *cursor.position != '\0') {
     node_free(tree);
+    if (cursor.too_deep) return RegexCompileStatus::kTooDeep;
     return tree == nullptr && cursor.error == 0 ? RegexCompileStatus::kNoMemory : RegexCompileStatus::kBadPattern;
   }
   tree_ = tree;
   groups_ = cursor.groups;
-  return lay_out() && build_automaton() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
+  return laid_out_status();
 }
 
 RegexCompileStatus CaptureRegex::compile_whole(SchemaRegexNode *tree) {
@@ -122,7 +119,12 @@ RegexCompileStatus CaptureRegex::compile_whole(SchemaRegexNode *tree) {
   *whole = SchemaRegexNode{kRegexConcat, start, tail, 0, nullptr, 0, 0, 0, 0};
   tree_ = whole;
   groups_ = 0;
-  return lay_out() && build_automaton() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
+  return laid_out_status();
+}
+
+RegexCompileStatus CaptureRegex::laid_out_status() {
+  if (!lay_out()) return too_deep_ ? RegexCompileStatus::kTooDeep : RegexCompileStatus::kNoMemory;
+  return build_automaton() ? RegexCompileStatus::kOk : RegexCompileStatus::kNoMemory;
 }
 
 bool CaptureRegex::build_automaton() {
@@ -155,7 +157,7 @@ bool CaptureRegex::emit(BacktrackInstruction instruction, int32_t *pc) {
 bool CaptureRegex::lay_out() {
   counters_ = 0;
   int32_t pc = -1;
-  if (!emit_node(tree_, 0)) return false;
+  if (!emit_node(tree_)) return false;
   if (!emit(BacktrackInstruction{kBtMatch, 0, 0, nullptr, -1, -1, 0, 0}, &pc)) return false;
   slot_count_ = 2 * (groups_ + 1) + 2 * static_cast<size_t>(counters_);
   // Groups open and close in the program in the pattern's order, so the
@@ -183,6 +185,7 @@ const char *regex_compile_message(RegexCompileStatus status) {
     case RegexCompileStatus::kBadFlags: return "FORX0001: Invalid regular expression flags";
     case RegexCompileStatus::kBadPattern: return "FORX0002: Invalid regular expression";
     case RegexCompileStatus::kNoMemory: return "Out of memory compiling a regular expression";
+    case RegexCompileStatus::kTooDeep: return "Regular expression nested too deeply for the thread's stack";
   }
   return "";
 }
@@ -196,11 +199,14 @@ __attribute__((noinline)) bool CaptureRegex::emit_plain(int op, uint32_t flags, 
 
 // Emits one node. Chains of concatenations and alternations are walked in
 // loops; only groups and repeats descend, as deep as they nest (at most
-// kMaxLayoutDepth, and never past the thread's stack). The work of each
+// the thread's stack has room for). The work of each
 // kind is in a helper of its own, so the frame that repeats once per
 // nesting level stays small.
-bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
-  if (depth > kMaxLayoutDepth || !stack_left()) return false;
+bool CaptureRegex::emit_node(const SchemaRegexNode *node) {
+  if (!stack_left()) {
+    too_deep_ = true;
+    return false;
+  }
   switch (node->kind) {
     case kRegexLiteral:
     case kRegexClass:
@@ -208,13 +214,13 @@ bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
       return emit_plain(kBtTest, 0, 0, node);
     case kRegexConcat: {
       for (; node->kind == kRegexConcat; node = node->right)
-        if (!emit_node(node->left, depth + 1)) return false;
-      return emit_node(node, depth + 1);
+        if (!emit_node(node->left)) return false;
+      return emit_node(node);
     }
     case kRegexAlternation:
-      return emit_alternation(node, depth);
+      return emit_alternation(node);
     case kRegexGroup:
-      return emit_plain(kBtSave, 0, 2 * node->literal, nullptr) && emit_node(node->left, depth + 1) &&
+      return emit_plain(kBtSave, 0, 2 * node->literal, nullptr) && emit_node(node->left) &&
              emit_plain(kBtSave, 0, 2 * node->literal + 1, nullptr);
     case kRegexBackref:
       return emit_plain(kBtBackref, node->flags, node->literal, nullptr);
@@ -223,7 +229,7 @@ bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
     case kRegexLineEnd:
       return emit_plain(kBtLineEnd, node->flags, 0, nullptr);
     case kRegexRepeat:
-      return emit_repeat(node, depth);
+      return emit_repeat(node);
     default:
       return false;
   }
@@ -231,34 +237,34 @@ bool CaptureRegex::emit_node(const SchemaRegexNode *node, int depth) {
 
 // A chain of alternatives: a split before each but the last, a jump to the
 // end after each.
-__attribute__((noinline)) bool CaptureRegex::emit_alternation(const SchemaRegexNode *node, int depth) {
+__attribute__((noinline)) bool CaptureRegex::emit_alternation(const SchemaRegexNode *node) {
   GrowableArray<int32_t, 8> jumps;
   for (; node->kind == kRegexAlternation; node = node->right) {
     int32_t split = -1, jump = -1;
     if (!emit(BacktrackInstruction{kBtSplit, 0, 0, nullptr, -1, -1, 0, 0}, &split) ||
-        !emit_node(node->left, depth + 1) ||
+        !emit_node(node->left) ||
         !emit(BacktrackInstruction{kBtJump, 0, 0, nullptr, -1, -1, 0, 0}, &jump) || !jumps.push(jump))
       return false;
     code_[static_cast<size_t>(split)].alt = static_cast<int32_t>(code_.size());
   }
-  if (!emit_node(node, depth + 1)) return false;
+  if (!emit_node(node)) return false;
   for (size_t i = 0; i < jumps.size(); ++i) code_[static_cast<size_t>(jumps[i])].next = static_cast<int32_t>(code_.size());
   return true;
 }
 
 // A repeat: nothing, its operand once, a split loop, or a counted loop.
-__attribute__((noinline)) bool CaptureRegex::emit_repeat(const SchemaRegexNode *node, int depth) {
+__attribute__((noinline)) bool CaptureRegex::emit_repeat(const SchemaRegexNode *node) {
   const int32_t min = node->min, max = node->max;
   const uint32_t lazy = node->flags & kRegexNodeLazy;
   if (max == 0) return true;
-  if (min == 1 && max == 1) return emit_node(node->left, depth + 1);
+  if (min == 1 && max == 1) return emit_node(node->left);
   if (max == 1 || (is_character_node(node->left) && max == -1 && min <= 1)) {
     // `x?`, and `x*` / `x+` of one character (which never matches empty):
     // a split, preferring the operand unless reluctant.
-    if (min == 1 && !emit_node(node->left, depth + 1)) return false;
+    if (min == 1 && !emit_node(node->left)) return false;
     int32_t split = -1, jump = -1;
     if (!emit(BacktrackInstruction{kBtSplit, lazy, 0, nullptr, -1, -1, 0, 0}, &split) ||
-        !emit_node(node->left, depth + 1))
+        !emit_node(node->left))
       return false;
     if (max == -1 && !emit(BacktrackInstruction{kBtJump, 0, 0, nullptr, split, -1, 0, 0}, &jump)) return false;
     code_[static_cast<size_t>(split)].alt = static_cast<int32_t>(code_.size());
@@ -271,7 +277,7 @@ __attribute__((noinline)) bool CaptureRegex::emit_repeat(const SchemaRegexNode *
   int32_t decide = -1, count_end = -1;
   if (!emit_plain(kBtCountInit, 0, slot, nullptr) ||
       !emit(BacktrackInstruction{kBtDecide, lazy, slot, nullptr, -1, -1, min, max}, &decide) ||
-      !emit_plain(kBtIterate, 0, slot + 1, nullptr) || !emit_node(node->left, depth + 1) ||
+      !emit_plain(kBtIterate, 0, slot + 1, nullptr) || !emit_node(node->left) ||
       !emit(BacktrackInstruction{kBtCountEnd, 0, slot, nullptr, decide, -1, 0, 0}, &count_end))
     return false;
   const auto exit = static_cast<int32_t>(code_.size());

@@ -28,6 +28,7 @@ enum class RegexCompileStatus {
   kBadFlags,    // FORX0001
   kBadPattern,  // FORX0002
   kNoMemory,
+  kTooDeep,     // groups nest deeper than the thread's stack allows
 };
 
 enum class RegexSearchStatus {
@@ -102,14 +103,15 @@ class CaptureRegex {
 
  private:
   bool lay_out();
+  RegexCompileStatus laid_out_status();
   bool build_automaton();
   // Backtracking within `budget` steps.
   RegexSearchStatus backtrack(const char *subject, size_t length, size_t from, RegexSpan *spans,
                               uint64_t budget) const;
-  bool emit_node(const SchemaRegexNode *node, int depth);
+  bool emit_node(const SchemaRegexNode *node);
   bool emit_plain(int op, uint32_t flags, uint32_t slot, const SchemaRegexNode *test);
-  bool emit_alternation(const SchemaRegexNode *node, int depth);
-  bool emit_repeat(const SchemaRegexNode *node, int depth);
+  bool emit_alternation(const SchemaRegexNode *node);
+  bool emit_repeat(const SchemaRegexNode *node);
   bool emit(BacktrackInstruction instruction, int32_t *pc);
 
   SchemaRegexNode *tree_ = nullptr;
@@ -118,6 +120,7 @@ class CaptureRegex {
   size_t groups_ = 0;
   uint32_t counters_ = 0;
   size_t slot_count_ = 0;  // capture values, then two per counter
+  bool too_deep_ = false;  // the layout ran out of stack
 
   // Without back-references the pattern is also an automaton, behind a
   // loop over any characters: it tells in linear time whether a search

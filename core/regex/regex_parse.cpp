@@ -1,11 +1,12 @@
 // Reading patterns into node trees. Branches and pieces are read in loops
 // and chained to the right through a tail pointer, so the depth of the
 // machine stack does not grow with the pattern's length; only groups nest
-// calls, and at most 32 groups may be open at once.
+// calls, as deep as the calling thread's stack has room for.
 #include <cstring>
 #include <new>
 #include <string_view>
 
+#include "core/errors/stack_guard.h"
 #include "core/memory/alloc.h"
 #include "core/memory/growable_array.h"
 #include "core/regex/regex_code_set.h"
@@ -13,8 +14,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int32_t kMaxOpenGroups = 32;
 
 SchemaRegexNode *new_node(uint32_t kind) {
   auto *node = static_cast<SchemaRegexNode *>(rt_calloc(1, sizeof(SchemaRegexNode)));
@@ -365,7 +364,10 @@ SchemaRegexNode *dot_node(const SchemaRegexCursor &cursor) {
 
 // A group after its `(`: capturing, or with XPath's `?:` not.
 SchemaRegexNode *parse_group(SchemaRegexCursor &cursor) {
-  if (cursor.open_groups >= kMaxOpenGroups) return fail(cursor);
+  if (!stack_left()) {
+    cursor.too_deep = true;
+    return fail(cursor);
+  }
   uint32_t number = 0;
   if (xpath_syntax(cursor)) {
     if (cursor.position[0] == '?') {

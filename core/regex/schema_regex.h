@@ -73,6 +73,7 @@ struct SchemaRegexCursor {
   uint32_t error;
   uint32_t options = 0;  // SchemaRegexOption bits
   uint32_t groups = 0;   // capturing groups opened so far
+  bool too_deep = false; // groups nest deeper than the thread's stack allows
   // Entry k is 1 once the k-th capturing group has closed (entry 0 unused).
   GrowableArray<uint8_t, 16> closed{};
 };

@@ -14,11 +14,19 @@ constexpr size_t kMessageSize = 400;
 int check_pattern(QuorvelXsd *xsd, QuorvelElement *facet) {
   const char *value = xsd_attr(facet, "value");
   if (!value) return 0;  // the schema for schemas reports the missing value
-  if (qv::schema_regex_syntax_valid(value)) return 0;
+  const char *fault = "is not a valid regular expression";
+  if (qv::schema_regex_syntax_valid(value)) {
+    // Valid syntax still fails to compile when its groups nest deeper than
+    // the thread's stack allows.
+    bool out_of_memory = false;
+    qv::SchemaRegexNode *tree = qv::schema_regex_compile(value, &out_of_memory);
+    qv::node_free(tree);
+    if (tree || out_of_memory) return 0;
+    fault = "nests its groups too deeply for the thread's stack";
+  }
   QuorvelSourcePosition at{};
   quorvel_node_source_position(quorvel_element_as_node(facet), &at);
-  xsd_set_error(xsd, kMessageSize, "pattern @%u:%u: '%.200s' is not a valid regular expression",
-                at.line, at.column, value);
+  xsd_set_error(xsd, kMessageSize, "pattern @%u:%u: '%.200s' %s", at.line, at.column, value, fault);
   return -1;
 }
 

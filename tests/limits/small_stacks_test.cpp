@@ -170,8 +170,17 @@ TEST(SmallStacks, EveryDepthLimitGivesAMessage) {
        [=] { return xpath(doc, repeat("if (1) then ", 250) + "7" + repeat(" else 0", 250)); }, "7"},
       {"regex nested groups",
        [=] { return xpath(doc, "matches('aaa', '" + repeat("(", 32) + "a" + repeat(")+", 32) + "')"); }, "true"},
-      {"regex too many nested groups",
-       [=] { return xpath(doc, "matches('a', '" + repeat("(", 2000) + "a" + repeat(")", 2000) + "')"); }, nullptr},
+      {"regex deeply nested groups",
+       [=] { return xpath(doc, "matches('a', '" + repeat("(", 2000) + "a" + repeat(")", 2000) + "')"); }, "true"},
+      {"xsd pattern with deeply nested groups",
+       [] {
+         return xsd("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='a'><xs:simpleType>"
+                    "<xs:restriction base='xs:string'><xs:pattern value='" +
+                        repeat("(", 2000) + "x" + repeat(")", 2000) +
+                        "'/></xs:restriction></xs:simpleType></xs:element></xs:schema>",
+                    "<a>x</a>");
+       },
+       "valid"},
       {"regex long alternation and sequence",
        [=] {
          return xpath(doc, "matches('xb', '" + repeat("a|", 20000) + "b') and matches('" + repeat("ab", 20000) +

@@ -242,11 +242,15 @@ TEST(SchemaRegex, RefusesUnsupportedSyntax) {
   EXPECT_EQ(rng_regex_matches("a", nullptr), 0);
 }
 
-TEST(SchemaRegex, GroupsNestAtMostThirtyTwoDeep) {
+// Groups nest as deep as the thread's stack allows: no fixed count, so
+// the schema facet and the XPath functions take the same patterns.
+TEST(SchemaRegex, GroupsNestAsDeepAsTheStackAllows) {
   auto nested = [](int depth) { return std::string(depth, '(') + "a" + std::string(depth, ')'); };
-  EXPECT_EQ(rng_regex_supported(nested(32).c_str()), 1);
-  EXPECT_EQ(rng_regex_matches(nested(32).c_str(), "a"), 1);
-  EXPECT_EQ(rng_regex_supported(nested(33).c_str()), 0);
+  for (int depth : {1, 32, 33, 100, 3000}) {
+    EXPECT_EQ(rng_regex_supported(nested(depth).c_str()), 1) << depth;
+    EXPECT_EQ(rng_regex_matches(nested(depth).c_str(), "a"), 1) << depth;
+    EXPECT_EQ(rng_regex_matches(nested(depth).c_str(), "b"), 0) << depth;
+  }
   // Sequential groups do not count against the limit.
   std::string siblings;
   for (int i = 0; i < 100; ++i) siblings += "(a)";
