@@ -122,8 +122,11 @@ TEST(StylesheetFunctions, ConversionRules) {
        "<xsl:value-of select='f:r()'/>", "run error XTTE0780"},
       {"<xsl:function name='f:r' as='element()'><xsl:sequence select='1'/></xsl:function>",
        "<xsl:value-of select='f:r()'/>", "run error XTTE0780"},
+      {"<xsl:function name='f:r' as='xs:string'><xsl:value-of select='1 + 1'/></xsl:function>",
+       "<xsl:value-of select='f:r() instance of xs:string, f:r()'/>", "true 2"},
+      // Two text nodes are two strings.
       {"<xsl:function name='f:r' as='xs:string'>a<xsl:value-of select='1'/></xsl:function>",
-       "<xsl:value-of select='f:r() instance of xs:string, f:r()'/>", "true a1"},
+       "<xsl:value-of select='f:r()'/>", "run error XTTE0780"},
       {"<xsl:function name='f:r' as='xs:integer?'><xsl:param name='n' as='node()*'/>"
        "<xsl:sequence select='count($n)[. gt 0]'/></xsl:function>",
        "<xsl:value-of select='f:r(//n), count(f:r(()))'/>", "3 0"},
@@ -215,7 +218,7 @@ TEST(StylesheetFunctions, CallsFromPatternsKeysAndSorts) {
        "321"},
       // use-when sees only the standard functions.
       {"<xsl:function name='f:yes'><xsl:sequence select='true()'/></xsl:function>",
-       "<x use-when='f:yes()'/>", "error XPST0017"},
+       "<x xsl:use-when='f:yes()'/>", "error XPST0017"},
   };
   run(cases, std::size(cases));
 }

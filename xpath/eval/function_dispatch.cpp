@@ -182,7 +182,7 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     const char *name = node->text;
     size_t count = node->child_count;
     char referenced[400];
-    if (ast_operator(node) == XPATH_OP_NAMED_FUNCTION_REF) {
+    if (node->kind == XPATH_AST_OPERATOR && ast_operator(node) == XPATH_OP_NAMED_FUNCTION_REF) {
       // name#arity names a function as a call of that many arguments does.
       const char *hash = std::strrchr(name, '#');
       const size_t length = hash != nullptr ? static_cast<size_t>(hash - name) : 0;

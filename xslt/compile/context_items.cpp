@@ -10,23 +10,15 @@
 #include "xslt/compile/context_items.h"
 #include "xslt/compile/declared_types.h"
 #include "xslt/compile/xslt_compile.h"
+#include "xslt/model/written_names.h"
 
 namespace {
-
-std::string_view trimmed(const char *text) {
-  std::string_view v(text != nullptr ? text : "");
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r'))
-    v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r'))
-    v.remove_suffix(1);
-  return v;
-}
 
 // The use attribute, or -1 (with the last error, XTSE0020) for a value it
 // cannot have.
 int read_use(XsltCompileContext *ctx, QuorvelElement *element) {
   const char *use = quorvel_element_attribute(element, "use");
-  const std::string_view v = trimmed(use);
+  const std::string_view v = xslt_trim_space(use != nullptr ? use : "");
   if (use == nullptr || v == "optional") return kXsltContextOptional;
   if (v == "required") return kXsltContextRequired;
   if (v == "absent") return kXsltContextAbsent;

@@ -42,15 +42,6 @@ constexpr KeywordAttribute kKeywordAttributes[] = {
     {"cache", {"yes", "no", "true", "false"}},
 };
 
-std::string_view trimmed(const char *text) {
-  std::string_view v(text);
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r'))
-    v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r'))
-    v.remove_suffix(1);
-  return v;
-}
-
 bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, const char *detail) {
   xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, code, detail);
   ctx->failed = 1;
@@ -61,7 +52,7 @@ bool keywords_valid(XsltCompileContext *ctx, QuorvelElement *element) {
   for (const KeywordAttribute &attribute : kKeywordAttributes) {
     const char *value = quorvel_element_attribute(element, attribute.name);
     if (value == nullptr) continue;
-    const std::string_view v = trimmed(value);
+    const std::string_view v = xslt_trim_space(value);
     bool known = false;
     for (std::string_view allowed : attribute.allowed) known = known || (!allowed.empty() && v == allowed);
     // The boolean attributes take 1 and 0 as well.
