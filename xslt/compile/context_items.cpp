@@ -14,18 +14,27 @@
 
 namespace {
 
-// The use attribute, or -1 (with the last error, XTSE0020) for a value it
-// cannot have.
+bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, const char *detail) {
+  xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, code, detail);
+  ctx->failed = 1;
+  return false;
+}
+
+// The use attribute, or -1 (with the last error) for a value it cannot
+// have (XTSE0020), or for "absent" beside a type (XTSE3089).
 int read_use(XsltCompileContext *ctx, QuorvelElement *element) {
   const char *use = quorvel_element_attribute(element, "use");
   const std::string_view v = xslt_trim_space(use != nullptr ? use : "");
   if (use == nullptr || v == "optional") return kXsltContextOptional;
   if (v == "required") return kXsltContextRequired;
-  if (v == "absent") return kXsltContextAbsent;
+  if (v == "absent") {
+    if (quorvel_element_attribute(element, "as") == nullptr) return kXsltContextAbsent;
+    fail(ctx, element, "XTSE3089", "use=\"absent\" admits no as attribute");
+    return -1;
+  }
   char detail[200];
   std::snprintf(detail, sizeof detail, "use=\"%.100s\" is not required, optional or absent", use);
-  xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, "XTSE0020", detail);
-  ctx->failed = 1;
+  fail(ctx, element, "XTSE0020", detail);
   return -1;
 }
 
@@ -52,18 +61,9 @@ void xslt_compile_template_context_item(XsltCompileContext *ctx, QuorvelElement 
   if (item == nullptr) return;
   const int use = read_use(ctx, item);
   if (use < 0) return;
-  // A template rule always has a context item (XTSE0990), and an absent
-  // one has no type to meet (XTSE3089).
+  // A template rule always has a context item (XTSE0990).
   if (use == kXsltContextAbsent && quorvel_element_attribute(element, "match") != nullptr) {
-    xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, item, "XTSE0990",
-                   "a template rule's context item cannot be absent");
-    ctx->failed = 1;
-    return;
-  }
-  if (use == kXsltContextAbsent && quorvel_element_attribute(item, "as") != nullptr) {
-    xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, item, "XTSE3089",
-                   "use=\"absent\" admits no as attribute");
-    ctx->failed = 1;
+    fail(ctx, item, "XTSE0990", "a template rule's context item cannot be absent");
     return;
   }
   tmpl->context_item_use = static_cast<uint32_t>(use);
@@ -74,12 +74,6 @@ void xslt_compile_global_context_item(XsltCompileContext *ctx, QuorvelElement *e
   XsltCompiledStylesheet *sheet = ctx->stylesheet;
   const int use = read_use(ctx, element);
   if (use < 0) return;
-  if (use == kXsltContextAbsent && quorvel_element_attribute(element, "as") != nullptr) {
-    xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, "XTSE3089",
-                   "use=\"absent\" admits no as attribute");
-    ctx->failed = 1;
-    return;
-  }
   XsltDeclaredType *type = read_type(ctx, element);
   const int32_t line = static_cast<int32_t>(quorvel_node_line(quorvel_element_as_node(element)));
   if (sheet->global_context_line != 0) {
@@ -88,11 +82,8 @@ void xslt_compile_global_context_item(XsltCompileContext *ctx, QuorvelElement *e
                            (type != nullptr && sheet->global_context_type != nullptr &&
                             std::strcmp(type->text, sheet->global_context_type->text) == 0);
     xslt_declared_type_free(type);
-    if (!same_type || static_cast<uint32_t>(use) != sheet->global_context_use) {
-      xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, "XTSE3087",
-                     "it disagrees with another xsl:global-context-item");
-      ctx->failed = 1;
-    }
+    if (!same_type || static_cast<uint32_t>(use) != sheet->global_context_use)
+      fail(ctx, element, "XTSE3087", "it disagrees with another xsl:global-context-item");
     return;
   }
   sheet->global_context_type = type;
