@@ -91,6 +91,9 @@ TEST(StylesheetFunctions, NamesAndCalls) {
        "cache='yes'><xsl:sequence select='5'/></xsl:function>",
        "<xsl:value-of select='f:v()'/>", "5"},
       {"<xsl:function name='f:v' cache='often'><xsl:sequence select='5'/></xsl:function>", "", "error XTSE0020"},
+      {"<xsl:function name='f:v' override-extension-function='1' override='no'><xsl:sequence select='5'/>"
+       "</xsl:function>",
+       "", "error XTSE0020"},
       // Two of one name and arity in one module.
       {"<xsl:function name='f:t'><xsl:sequence select='1'/></xsl:function>"
        "<xsl:function name='g:t'><xsl:sequence select='2'/></xsl:function>",
@@ -256,7 +259,14 @@ TEST(ContextItems, TemplateContextItem) {
        "<xsl:call-template name='t'/>", "run error XTTE0590"},
       {"<xsl:template name='t'><xsl:context-item as='element()'/><xsl:value-of select='name()'/></xsl:template>",
        "<xsl:for-each select='//n[1]'><xsl:call-template name='t'/></xsl:for-each>", "n"},
-      {"<xsl:template match='n'><xsl:context-item use='absent'/></xsl:template>", "", "error XTSE0990"},
+      {"<xsl:template match='n'><xsl:context-item use='absent'/><xsl:param name='p' select='1'/>"
+       "<xsl:value-of select='$p'/></xsl:template>",
+       "<xsl:apply-templates select='//n[1]'/>", "1"},
+      {"<xsl:template match='n'><xsl:context-item use='absent'/><xsl:value-of select='name()'/></xsl:template>",
+       "<xsl:apply-templates select='//n[1]'/>", "run error XPDY0002"},
+      // The context item is not atomized to meet an atomic type.
+      {"<xsl:template name='t'><xsl:context-item as='xs:string'/><xsl:sequence select='.'/></xsl:template>",
+       "<xsl:for-each select='//n[1]'><xsl:call-template name='t'/></xsl:for-each>", "run error XTTE0590"},
       {"<xsl:template name='t'><xsl:context-item use='absent' as='node()'/></xsl:template>", "", "error XTSE3089"},
       {"<xsl:template name='t'><xsl:context-item use='sometimes'/></xsl:template>", "", "error XTSE0020"},
       // The global context item.

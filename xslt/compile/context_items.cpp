@@ -61,11 +61,8 @@ void xslt_compile_template_context_item(XsltCompileContext *ctx, QuorvelElement 
   if (item == nullptr) return;
   const int use = read_use(ctx, item);
   if (use < 0) return;
-  // A template rule always has a context item (XTSE0990).
-  if (use == kXsltContextAbsent && quorvel_element_attribute(element, "match") != nullptr) {
-    fail(ctx, item, "XTSE0990", "a template rule's context item cannot be absent");
-    return;
-  }
+  // A template rule with use="absent" runs without a focus, whatever it
+  // matched.
   tmpl->context_item_use = static_cast<uint32_t>(use);
   tmpl->context_item_type = read_type(ctx, item);
 }

@@ -48,6 +48,9 @@ bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, co
   return false;
 }
 
+// The value of a boolean attribute (yes, true, 1 or no, false, 0).
+bool says_yes(std::string_view value) { return value == "yes" || value == "true" || value == "1"; }
+
 bool keywords_valid(XsltCompileContext *ctx, QuorvelElement *element) {
   for (const KeywordAttribute &attribute : kKeywordAttributes) {
     const char *value = quorvel_element_attribute(element, attribute.name);
@@ -62,6 +65,12 @@ bool keywords_valid(XsltCompileContext *ctx, QuorvelElement *element) {
     std::snprintf(detail, sizeof detail, "%s=\"%.120s\" is not one of its values", attribute.name, value);
     return fail(ctx, element, "XTSE0020", detail);
   }
+  // override is the older spelling of override-extension-function: the
+  // two may stand together only when they agree.
+  const char *both[] = {quorvel_element_attribute(element, "override-extension-function"),
+                        quorvel_element_attribute(element, "override")};
+  if (both[0] != nullptr && both[1] != nullptr && says_yes(xslt_trim_space(both[0])) != says_yes(xslt_trim_space(both[1])))
+    return fail(ctx, element, "XTSE0020", "override and override-extension-function disagree");
   return true;
 }
 

@@ -15,6 +15,13 @@ bool xslt_context_item_fits(XsltTransformState *state, const XsltDeclaredType *t
     return false;
   }
   if (type == nullptr || use == kXsltContextAbsent) return true;
+  // The context item is taken as it is, never atomized: a node is no
+  // instance of an atomic type.
+  if (type->convert != nullptr && quorvel_node_get_type(context) != QUORVEL_NODE_ITEM) {
+    xslt_fail(state, "XTTE0590: %s is a node, not an instance of %s (line %d)", what, type->text,
+              static_cast<int>(line));
+    return false;
+  }
   QuorvelXPathResult *value = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (value == nullptr || (value->value.nodes = xpath_nodeset_new()) == nullptr ||
       xpath_nodeset_add(value->value.nodes, context) != QUORVEL_OK) {
