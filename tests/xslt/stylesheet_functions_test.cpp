@@ -9,6 +9,7 @@
 #include <string>
 
 #include "stylesheet_outcome.h"
+#include "suite_case_check.h"
 #include "xsltproc_oracle.h"
 #include "xslt_fixture.h"
 #include "xslt/model/xslt_model.h"
@@ -247,6 +248,13 @@ TEST(StylesheetFunctions, ImportPrecedence) {
   quorvel_free_string(text);
   quorvel_document_free(doc);
   quorvel_xslt_free(xslt);
+}
+
+// Copied cases of the W3C XSLT suite (tests/data/xslt/suite_cases): a
+// function in a namespace that looks reserved, and typed arguments.
+TEST(StylesheetFunctions, SuiteCases) {
+  for (const char *name : {"function-0102", "function-1012"})
+    EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
 
 TEST(ContextItems, TemplateContextItem) {
