@@ -14,6 +14,7 @@
 #include "functions/library_functions.h"
 #include "functions/map_array_args.h"
 #include "functions/sequence_items.h"
+#include "xpath/eval/function_lookup.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/conversions.h"
 #include "xpath/eval/function_registry.h"
@@ -81,11 +82,17 @@ XPATH_CORE_HANDLER(fn_function_lookup) {
   QuorvelXPathResult *seq = seq_new();
   const XPathRegistry *registry = ctx->registry ? ctx->registry : xpath_function_registry_get_standard();
   bool ok = seq != nullptr;
+  // A name in a namespace of its own (a stylesheet's function) is found as
+  // a call of it is, and the item keeps the name the registry has.
+  const XPathFunctionEntry *found = ctx->registry != nullptr && std::strchr(bare, ':') != nullptr
+                                        ? xpath_find_function(ctx, bare)
+                                        : nullptr;
+  if (found != nullptr && found->name != nullptr && found->name[0] == '{') bare = found->name;
   for (uint64_t i = 0; ok && registry && i < registry->count; ++i) {
     const XPathFunctionEntry &e = registry->entries[i];
     if (std::strcmp(e.name, bare) != 0) continue;
     if (!std::isnan(arity) && arity >= e.min_args && (e.max_args < 0 || arity <= e.max_args)) {
-      char text[192];
+      char text[480];
       size_t length = std::strlen(bare);
       if (length + 24 < sizeof text) {
         std::memcpy(text, "\x03" "FR", 3);

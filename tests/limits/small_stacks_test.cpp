@@ -1,7 +1,8 @@
 // Every depth limit gives its message, never a signal, on threads with as
 // little stack as the library supports: XPath parsing and evaluation,
-// XQuery, XSLT, XML Schema, RELAX NG and serialization, each run on
-// threads of 64 KiB, 128 KiB, 256 KiB and 8 MiB of stack.
+// XQuery, XSLT (templates and stylesheet functions), XML Schema, RELAX NG
+// and serialization, each run on threads of 64 KiB, 128 KiB, 256 KiB and
+// 8 MiB of stack.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -150,6 +151,10 @@ struct Case {
 const char kStylesheetHead[] =
     "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:output method='text'/>";
 
+const char kFunctionsHead[] =
+    "<xsl:stylesheet version='3.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:f='urn:f'>"
+    "<xsl:output method='text'/>";
+
 TEST(SmallStacks, EveryDepthLimitGivesAMessage) {
   const char *doc = "<r><a id='1'/><a id='2'/><a id='3'/></r>";
   const Case cases[] = {
@@ -199,6 +204,23 @@ TEST(SmallStacks, EveryDepthLimitGivesAMessage) {
                      "<xsl:template name='f'><xsl:call-template name='f'/></xsl:template></xsl:stylesheet>");
        },
        nullptr},
+      {"xslt function runaway recursion",
+       [] {
+         return xslt(std::string(kFunctionsHead) +
+                     "<xsl:function name='f:f'><xsl:param name='n'/><xsl:sequence select='f:f($n + 1)'/></xsl:function>"
+                     "<xsl:template match='/'><xsl:value-of select='f:f(1)'/></xsl:template></xsl:stylesheet>");
+       },
+       nullptr},
+      {"xslt function recursion 1000 deep",
+       [] {
+         return xslt(std::string(kFunctionsHead) +
+                     "<xsl:function name='f:count'><xsl:param name='n'/><xsl:choose><xsl:when test='$n = 0'>"
+                     "<xsl:sequence select='0'/></xsl:when><xsl:otherwise><xsl:variable name='r' "
+                     "select='f:count($n - 1)'/><xsl:sequence select='$r + 1'/></xsl:otherwise></xsl:choose>"
+                     "</xsl:function><xsl:template match='/'><xsl:value-of select='f:count(1000)'/></xsl:template>"
+                     "</xsl:stylesheet>");
+       },
+       "1000"},
       {"xslt nested literal elements",
        [] {
          return xslt(std::string(kStylesheetHead) + "<xsl:template match='/'>" + nested_document(2000) +

@@ -2,6 +2,7 @@
 // registry by the name as written, then by the local part when the prefix is
 // bound to one of the namespaces whose functions the registry holds (by the
 // library's own prefix for the EXSLT strings, sets and math namespaces).
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -177,9 +178,22 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     pending.pop();
     for (uint64_t i = 0; i < node->child_count; ++i)
       if (node->children[i] != nullptr && !pending.push(node->children[i])) return true;
-    if (node->kind != XPATH_AST_FUNCTION_CALL || node->text == nullptr) continue;
+    if (node->text == nullptr) continue;
     const char *name = node->text;
     size_t count = node->child_count;
+    char referenced[400];
+    if (node->kind == XPATH_AST_OPERATOR && ast_operator(node) == XPATH_OP_NAMED_FUNCTION_REF) {
+      // name#arity names a function as a call of that many arguments does.
+      const char *hash = std::strrchr(name, '#');
+      const size_t length = hash != nullptr ? static_cast<size_t>(hash - name) : 0;
+      if (length == 0 || length >= sizeof referenced) continue;
+      std::memcpy(referenced, name, length);
+      referenced[length] = '\0';
+      name = referenced;
+      std::from_chars(hash + 1, hash + std::strlen(hash), count);
+    } else if (node->kind != XPATH_AST_FUNCTION_CALL) {
+      continue;
+    }
     if (count == 0 && (std::strcmp(name, "position") == 0 || std::strcmp(name, "last") == 0)) continue;
     const XPathFunctionEntry *entry = xpath_find_function(ctx, name);
     if (entry != nullptr && count >= static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) &&
@@ -208,6 +222,21 @@ const XPathFunctionEntry *find_expanded(XPathEvalContext *ctx, const char *name)
   return uri == kFunctionsNs ? xpath_function_registry_get(ctx->registry, close + 1) : nullptr;
 }
 
+// A function registered under its expanded name "{uri}local" (a
+// stylesheet's own), reached through a prefix bound in the expression or
+// through Q{uri}local.
+const XPathFunctionEntry *find_by_expanded_key(XPathEvalContext *ctx, const char *name) {
+  if (name[0] == 'Q' && name[1] == '{') return xpath_function_registry_get(ctx->registry, name + 1);
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr || colon == name || name[0] == '{') return nullptr;
+  const char *uri = quorvel_xpath_ns_lookup(ctx->namespaces, name, static_cast<size_t>(colon - name));
+  if (uri == nullptr || *uri == '\0') return nullptr;
+  char key[512];
+  const int length = std::snprintf(key, sizeof key, "{%s}%s", uri, colon + 1);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof key) return nullptr;
+  return xpath_function_registry_get(ctx->registry, key);
+}
+
 }  // namespace
 
 const XPathFunctionEntry *xpath_find_function(XPathEvalContext *ctx, const char *name) {
@@ -218,6 +247,7 @@ const XPathFunctionEntry *xpath_find_function(XPathEvalContext *ctx, const char 
   const XPathFunctionEntry *entry = expanded ? nullptr : find_bound_exslt(ctx, name);
   if (entry == nullptr) entry = xpath_function_registry_get(ctx->registry, name);
   if (entry == nullptr) entry = expanded ? find_expanded(ctx, name) : find_by_namespace(ctx, name);
+  if (entry == nullptr) entry = find_by_expanded_key(ctx, name);
   return entry;
 }
 

@@ -23,14 +23,16 @@
 #include "xpath/eval/registry_services.h"
 #include "xpath/values/result.h"
 #include "xpath/eval/form_dispatch.h"
+#include "xpath/eval/function_lookup.h"
+#include "xpath/eval/function_registry.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/eval/variable_scope.h"
 
 namespace {
 
-constexpr size_t kMaxNameBytes = 127;
-constexpr size_t kMaxReferenceText = 187;
+constexpr size_t kMaxNameBytes = 383;
+constexpr size_t kMaxReferenceText = 447;
 constexpr size_t kMaxReferenceArguments = 16;
 constexpr const char kInlinePrefix[] = "\x03" "FN\x02";
 constexpr const char kReferencePrefix[] = "\x03" "FR";
@@ -234,13 +236,30 @@ void append_inline_function(PackedText &text, const char *parameters, const XPat
 
 }  // namespace
 
-QuorvelXPathResult *evaluate_function_item(XPathEvalContext *, const XPathAstNode *node) {
+// The name a reference keeps: the registry's own name for a function
+// registered under its expanded name, so that the item reaches it from
+// any expression, whatever prefixes that binds; else the name as written.
+std::string_view reference_target(XPathEvalContext *ctx, std::string_view written) {
+  char name[kMaxNameBytes + 1];
+  if (ctx == nullptr || written.size() > kMaxNameBytes || written.empty() || written.front() == '{') return written;
+  std::memcpy(name, written.data(), written.size());
+  name[written.size()] = '\0';
+  const XPathFunctionEntry *entry = xpath_find_function(ctx, name);
+  return entry != nullptr && entry->name != nullptr && entry->name[0] == '{' ? std::string_view(entry->name)
+                                                                             : written;
+}
+
+QuorvelXPathResult *evaluate_function_item(XPathEvalContext *ctx, const XPathAstNode *node) {
   PackedText text;
   if (ast_operator(node) == XPATH_OP_NAMED_FUNCTION_REF) {
-    const char *name = node->text != nullptr ? node->text : "";
-    if (std::strlen(name) > kMaxReferenceText) return nullptr;
+    const std::string_view written = node->text != nullptr ? node->text : "";
+    const size_t hash = written.rfind('#');
+    const std::string_view target = reference_target(ctx, written.substr(0, hash));
+    const std::string_view arity = hash == std::string_view::npos ? std::string_view() : written.substr(hash);
+    if (target.size() + arity.size() > kMaxReferenceText) return nullptr;
     text.append(kReferencePrefix);
-    text.append(name);
+    text.append(target.data(), target.size());
+    text.append(arity.data(), arity.size());
   } else {
     if (node->child_count == 0) return nullptr;
     append_inline_function(text, node->text, node->children[0]);

@@ -35,6 +35,8 @@ void xslt_settle_import_ranks(XsltCompileContext *ctx) {
     if (floor) *floor = known ? ctx->import_node_floor[node] : 0;
   };
   for (XsltTemplate *t = ctx->stylesheet->templates; t; t = t->next) settle(t->import_rank, &t->import_rank, &t->import_floor);
+  for (XsltFunction *f = ctx->stylesheet->functions; f; f = f->next)
+    if (f->is_xsl) settle(f->import_rank, &f->import_rank, nullptr);
   for (XsltAttributeSet *s = ctx->stylesheet->attribute_sets; s; s = s->next) settle(s->import_rank, &s->import_rank, nullptr);
   for (size_t i = 0; i < ctx->stylesheet->space_test_count; ++i)
     settle(ctx->stylesheet->space_tests[i].rank, &ctx->stylesheet->space_tests[i].rank, nullptr);

@@ -32,6 +32,7 @@ constexpr InstructionRow kInstructionRows[] = {
     {"analyze-string", kXsltAnalyzeString, true},
     {"apply-imports", kXsltApplyImports, true},
     {"apply-templates", kXsltApplyTemplates, true},
+    {"assert", kXsltAssert, true},
     {"attribute", kXsltAttribute, true},
     {"break", kXsltBreak, true},
     {"call-template", kXsltCallTemplate, true},
@@ -427,6 +428,12 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
     case kXsltComment:
       in->select = compile("select");
       break;
+    case kXsltAssert:
+      in->test = compile("test");
+      in->select = compile("select");
+      in->name = copy_attr(element, "error-code");
+      if (in->name) in->namespaces = xslt_namespaces_in_scope(ctx, element);
+      break;
     case kXsltMessage:
       in->select = compile("select");
       in->terminate = xslt_attr_is(element, "terminate", "yes");
@@ -511,6 +518,9 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
 XsltInstruction *compile_xslt_element(XsltCompileContext *ctx, QuorvelElement *element) {
   const char *name = quorvel_element_get_name(element);
   const char *local = local_part(name ? name : "");
+  // A template's xsl:context-item is read with the template; it runs as
+  // nothing.
+  if (std::strcmp(local, "context-item") == 0) return nullptr;
   const InstructionRow *row = find_row(local);
   if (!row) return compile_unknown(ctx, element, false);
   if (!xslt_check_instruction_templates(ctx, element, local)) {

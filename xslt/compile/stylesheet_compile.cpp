@@ -8,6 +8,8 @@
 #include "core/records/element.h"
 #include "core/errors/last_error.h"
 #include "xpath/eval/binding_sets.h"
+#include "xslt/compile/context_items.h"
+#include "xslt/compile/function_declarations.h"
 #include "xslt/compile/module_load.h"
 #include "xslt/compile/space_rules.h"
 #include "xslt/model/written_names.h"
@@ -198,6 +200,8 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
   auto is = [&](const char *local) { return element_is_xsl(child, local) != 0; };
   if (is("import") || is("include")) compile_module(ctx, child, is("import"));
   else if (is("template")) xslt_compile_template(ctx, child);
+  else if (is("function")) xslt_compile_stylesheet_function(ctx, child);
+  else if (is("global-context-item")) xslt_compile_global_context_item(ctx, child);
   else if (is("variable") || is("param")) compile_global(ctx, child);
   else if (is("key")) xslt_compile_key(ctx, child);
   else if (is("accumulator")) xslt_compile_accumulator(ctx, child);
@@ -302,6 +306,7 @@ XsltCompiledStylesheet *xslt_stylesheet_parse_root_at(QuorvelDocument *document,
   xslt_free_strings(ctx.href_stack, ctx.href_count);
   xslt_compile_sharing_free(&ctx);
   xslt_apply_deferred_outputs(&ctx);
+  if (!ctx.failed && !xslt_settle_functions(sheet)) ctx.failed = 1;
   if (!ctx.failed && !xslt_check_character_maps(sheet)) ctx.failed = 1;
   if (!ctx.failed && !xslt_check_decimal_formats(sheet)) ctx.failed = 1;
   // The declarations were needed for the checks only: nothing compiled

@@ -95,6 +95,7 @@ void xslt_template_free(XsltTemplate *tmpl) {
   qv::rt_free(tmpl->mode);
   free_instr_list(tmpl->body);
   xslt_declared_type_free(tmpl->declared_type);
+  xslt_declared_type_free(tmpl->context_item_type);
   qv::rt_free(tmpl);
 }
 
@@ -143,10 +144,13 @@ void xslt_stylesheet_free(XsltCompiledStylesheet *sheet) {
     XsltFunction *next = f->next;
     qv::rt_free(f->name);
     free_instr_list(f->body);
+    qv::rt_free(f->params);
+    xslt_declared_type_free(f->declared_type);
     qv::rt_free(f);
     f = next;
   }
   xslt_call_checks_free(sheet->call_checks);
+  xslt_declared_type_free(sheet->global_context_type);
   free_instr_list(sheet->globals);
   xslt_output_settings_free(sheet);
   for (XsltOutputDeclaration *d = sheet->output_declarations; d;) {

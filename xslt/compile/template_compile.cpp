@@ -6,6 +6,7 @@
 #include "core/memory/alloc.h"
 #include "core/errors/last_error.h"
 #include "xslt/compile/call_checks.h"
+#include "xslt/compile/context_items.h"
 #include "xslt/compile/declared_types.h"
 #include "xslt/model/engine.h"
 #include "xslt/compile/pattern_grammar.h"
@@ -144,6 +145,7 @@ void xslt_compile_template(XsltCompileContext *ctx, QuorvelElement *element) {
     xslt_declared_type_free(tmpl->declared_type);
     tmpl->declared_type = nullptr;
   }
+  xslt_compile_template_context_item(ctx, element, tmpl);
   double priority = 0;
   bool explicit_priority = xslt_read_priority(xslt_attr_nonempty(element, "priority"), &priority);
   tmpl->one_rule = explicit_priority ? 1 : 0;

@@ -89,10 +89,24 @@ void xslt_register_ufn_handlers(XPathRegistry *registry, XsltTransformState *sta
   size_t count = 0;
   XsltFunctionBinding *bindings = function_bindings(state, &count);
   if (bindings == nullptr) return;
-  for (size_t i = 0; i < count; ++i)
-    if (bindings[i].function->name != nullptr)
-      xpath_function_registry_register_ud(registry, bindings[i].function->name, xslt_fn_user_func, 0, 8,
-                                          &bindings[i]);
+  for (size_t i = 0; i < count; ++i) {
+    const XsltFunction *f = bindings[i].function;
+    if (f->name == nullptr) continue;
+    if (!f->is_xsl) {
+      xpath_function_registry_register_ud(registry, f->name, xslt_fn_user_func, 0, 8, &bindings[i]);
+      continue;
+    }
+    // One entry per name, over the arities its declarations take; the
+    // handler picks the declaration by the number of arguments.
+    if (f->overload_head != f) continue;
+    size_t low = f->arity, high = f->arity;
+    for (const XsltFunction *g = f->overload; g != nullptr; g = g->overload) {
+      low = g->arity < low ? g->arity : low;
+      high = g->arity > high ? g->arity : high;
+    }
+    xpath_function_registry_register_ud(registry, f->name, xslt_fn_stylesheet_function, static_cast<int>(low),
+                                        static_cast<int>(high), &bindings[i]);
+  }
 }
 
 void xslt_register_bridge_handlers(XPathRegistry *registry, XsltTransformState *state) {

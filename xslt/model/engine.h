@@ -18,7 +18,7 @@ struct QuorvelTextRecord;
 // value stops it and becomes the sequence's result.
 using XsltOpHandler = int (*)(XsltTransformState *state, const XsltInstruction *instruction,
                               QuorvelNode *context);
-inline constexpr size_t kXsltOpcodeCount = 50;
+inline constexpr size_t kXsltOpcodeCount = 51;
 // The handler table, filled once per process by register_ops.
 extern XsltOpHandler g_ops[kXsltOpcodeCount];
 void register_ops();
@@ -430,6 +430,13 @@ QUORVEL_XSLT_HANDLER(op_attribute);
 QUORVEL_XSLT_HANDLER(op_comment);
 QUORVEL_XSLT_HANDLER(op_pi);
 QUORVEL_XSLT_HANDLER(op_message);
+// Whether `context` (NULL: absent) is a context item that the declaration
+// admits: the type (NULL: any) and the use (XsltContextItemUse). False,
+// with the run failed (XTTE0590, XTTE3090), when it is not.
+bool xslt_context_item_fits(XsltTransformState *state, const XsltDeclaredType *type, uint32_t use,
+                            QuorvelNode *context, const char *what, int32_t line);
+// xsl:assert: nothing unless the stylesheet's assertions are enabled.
+QUORVEL_XSLT_HANDLER(op_assert);
 // Whether a failure message starts with a W3C error code ("FOAR0001: ...").
 bool xslt_message_has_code(const char *message);
 QUORVEL_XSLT_HANDLER(op_number);

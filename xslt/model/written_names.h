@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/text/xml_chars.h"
+
 struct XsltWrittenName {
   std::string_view prefix;  // of a lexical QName; empty without one
   std::string_view uri;     // of an EQName, without the white space around it
@@ -14,6 +16,13 @@ struct XsltWrittenName {
   bool prefixed = false;    // a lexical QName with a colon (its prefix may be empty: not a QName)
   bool braced = false;      // an EQName
 };
+
+// The text without the XML white space around it.
+inline std::string_view xslt_trim_space(std::string_view text) {
+  while (!text.empty() && qv::is_xml_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && qv::is_xml_space(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 // The parts of the name, white space around it left out.
 XsltWrittenName xslt_read_name(std::string_view text);

@@ -115,6 +115,9 @@ XSLT_FUNCTION_HANDLER(xslt_fn_dyn_map);
 XSLT_FUNCTION_HANDLER(xslt_fn_object_type);
 // A call of a func:function; the user data is its XsltFunctionBinding.
 XSLT_FUNCTION_HANDLER(xslt_fn_user_func);
+// A call of an xsl:function; the user data is the binding of the first
+// standing declaration of its name.
+XSLT_FUNCTION_HANDLER(xslt_fn_stylesheet_function);
 
 // The string value of argument `index`: a new text (qv::rt_free); an
 // argument whose evaluation fails counts as "" (its message stays in the

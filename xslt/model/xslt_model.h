@@ -71,6 +71,7 @@ enum XsltOpcode : uint32_t {
   kXsltResultDocument = 47,
   kXsltOnEmpty = 48,
   kXsltUnknown = 49,         // unknown XSLT element or extension element
+  kXsltAssert = 50,
 };
 
 // on-no-match of the unnamed mode (1 is not used).
@@ -323,6 +324,17 @@ struct XsltTemplate {
   // NULL when it has none or declares item()*.
   XsltDeclaredType *declared_type;
   int32_t line;  // line of the xsl:template element, 0 when unknown
+  // Its xsl:context-item: the required type of the context item (owned;
+  // NULL for none or item()) and its use (XsltContextItemUse).
+  XsltDeclaredType *context_item_type;
+  uint32_t context_item_use;
+};
+
+// The use attribute of xsl:context-item and xsl:global-context-item.
+enum XsltContextItemUse : uint32_t {
+  kXsltContextOptional = 0,
+  kXsltContextRequired = 1,
+  kXsltContextAbsent = 2,
 };
 
 struct XsltKeyDecl {
@@ -427,10 +439,28 @@ struct XsltCharacterMap {
   int32_t line;
 };
 
+// A func:function (EXSLT) or an xsl:function declaration.
 struct XsltFunction {
-  char *name;
+  char *name;  // func:function: as written; xsl:function: "{uri}local"
   XsltInstruction *body;
   XsltFunction *next;
+  // xsl:function only (the fields below stay zero for func:function).
+  uint32_t is_xsl;
+  // The xsl:param children in order, then the sequence constructor: both
+  // borrowed from `body`. `content` is NULL for an empty body.
+  const XsltInstruction **params;
+  size_t arity;
+  const XsltInstruction *content;
+  // The required type of the result (`as`, owned); NULL for item()*.
+  XsltDeclaredType *declared_type;
+  int32_t import_rank;  // as a template's: higher wins among equal names and arities
+  int32_t line;
+  const XsltModule *module;  // borrowed from the stylesheet
+  uint32_t overridden;  // a declaration of higher import precedence has its name and arity
+  // The standing declarations of one name, chained from the first of them
+  // in declaration order (`overload_head`, itself for the first).
+  XsltFunction *overload;
+  XsltFunction *overload_head;
 };
 
 // An expression whose function calls are checked before a run
@@ -544,6 +574,12 @@ struct XsltCompiledStylesheet {
   XsltDecimalFormat *decimal_formats;
   XsltAttributeSet *attribute_sets;
   XsltFunction *functions;
+  uint32_t assertions_enabled;  // xsl:assert is evaluated (quorvel_xslt_enable_assertions)
+  // xsl:global-context-item: the required type of the global context item
+  // (owned; NULL for none or item()) and its use (XsltContextItemUse).
+  XsltDeclaredType *global_context_type;
+  uint32_t global_context_use;
+  int32_t global_context_line;
   XsltCallCheck *call_checks;  // the expressions of 2.0 and 3.0 elements
   char **preserve_space_names;  // NULL-terminated
   char **space_rule_names;

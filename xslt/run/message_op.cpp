@@ -10,6 +10,8 @@
 #include "core/memory/alloc.h"
 #include "core/text/xml_chars.h"
 #include "xpath/eval/binding_sets.h"
+#include "xpath/values/conversions.h"
+#include "xpath/values/result.h"
 #include "xslt/model/engine.h"
 #include "xslt/model/written_names.h"
 
@@ -66,8 +68,8 @@ constexpr std::string_view kErrorsNs = "http://www.w3.org/2005/xqt-errors";
 // (its local part alone in no namespace or the errors namespace), else
 // XTMM9000. False when the value template itself raised an error.
 bool termination_code(XsltTransformState *state, const XsltInstruction *instruction, QuorvelNode *context,
-                      char *out, size_t size) {
-  std::snprintf(out, size, "XTMM9000");
+                      char *out, size_t size, const char *fallback = "XTMM9000") {
+  std::snprintf(out, size, "%s", fallback);
   if (instruction->name == nullptr) return true;
   char *value = eval_avt(state, instruction->name, context);
   if (value == nullptr) return !state->failed;
@@ -151,4 +153,34 @@ QUORVEL_XSLT_HANDLER(op_message) {
   }
   qv::rt_free(text);
   return 0;
+}
+
+QUORVEL_XSLT_HANDLER(op_assert) {
+  if (state->stylesheet == nullptr || !state->stylesheet->assertions_enabled || instruction->test == nullptr) return 0;
+  QuorvelXPathResult *result = xslt_eval(state, instruction->test, context);
+  if (result == nullptr) return -1;
+  // A function item has no effective boolean value (FORG0006).
+  const bool function_item = quorvel_xpath_result_type(result) > QUORVEL_XPATH_STRING;
+  const bool holds = !function_item && xpath_to_boolean(result) != 0;
+  xslt_release_value(result);
+  if (function_item) {
+    xslt_fail(state, "FORG0006: xsl:assert: the test gives a function item (line %d)", static_cast<int>(instruction->line));
+    return -1;
+  }
+  if (holds) return 0;
+  // The failed assertion is a dynamic error: its code, and the select or
+  // content as its text.
+  char *text = nullptr;
+  if (xslt_content_text(state, instruction, context, &text) != 0 || state->failed) {
+    qv::rt_free(text);
+    return -1;
+  }
+  char code[kXsltMessageSize];
+  if (!termination_code(state, instruction, context, code, sizeof code, "XTMM9001")) {
+    qv::rt_free(text);
+    return -1;
+  }
+  xslt_fail(state, "%s: %s", code, text != nullptr && *text ? text : "xsl:assert: the assertion is false");
+  qv::rt_free(text);
+  return -1;
 }

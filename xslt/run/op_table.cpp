@@ -28,6 +28,7 @@ void fill_ops() {
   g_ops[kXsltComment] = op_comment;
   g_ops[kXsltProcessingInstruction] = op_pi;
   g_ops[kXsltMessage] = op_message;
+  g_ops[kXsltAssert] = op_assert;
   g_ops[kXsltNumber] = op_number;
   g_ops[kXsltAttributeSetRef] = op_attr_set_ref;
   g_ops[kXsltApplyImports] = op_apply_imports;

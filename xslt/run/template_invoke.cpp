@@ -182,6 +182,10 @@ int run_typed_body(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelN
 int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNode *context,
                  const XsltInstruction *caller_children, const XsltTemplate *rule) {
   if (!state || !tmpl) return 0;
+  if ((tmpl->context_item_type != nullptr || tmpl->context_item_use != kXsltContextOptional) &&
+      !xslt_context_item_fits(state, tmpl->context_item_type, tmpl->context_item_use, context,
+                              "the context item of the template", tmpl->line))
+    return -1;
   XsltCallDepth depth(state);
   if (!depth.entered()) return -1;
   const XsltTemplate *saved_template = state->current_template;
@@ -214,7 +218,14 @@ int run_template(XsltTransformState *state, const XsltTemplate *tmpl, QuorvelNod
   state->module = tmpl->module;
   bind_params(state, tmpl, context, pairs, pair_count);
 
-  int result = tmpl->declared_type ? run_typed_body(state, tmpl, context) : xslt_exec_instrs(state, tmpl->body, context);
+  // A template whose context item is absent runs without a focus.
+  const bool absent = tmpl->context_item_use == kXsltContextAbsent;
+  const bool focus_was_absent = state->focus_absent;
+  if (absent) state->focus_absent = true;
+  QuorvelNode *body_context = absent ? nullptr : context;
+  int result = tmpl->declared_type ? run_typed_body(state, tmpl, body_context)
+                                   : xslt_exec_instrs(state, tmpl->body, body_context);
+  state->focus_absent = focus_was_absent;
 
   state->current_template = saved_template;
   state->current_rule = saved_rule;

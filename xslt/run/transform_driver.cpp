@@ -116,6 +116,10 @@ bool bind_params(XsltTransformState *state, const char *const *params, size_t co
 // Runs the first template; the result of the call, negative when the run
 // stopped.
 int start_templates(XsltTransformState *state, QuorvelNode *document_node, const XsltRunStart *start) {
+  const XsltCompiledStylesheet *sheet = state->stylesheet;
+  if (!xslt_context_item_fits(state, sheet->global_context_type, sheet->global_context_use, document_node,
+                              "the global context item", sheet->global_context_line))
+    return -1;
   if (start && start->template_name) {
     const XsltTemplate *named = xslt_find_named_template(state->stylesheet, start->template_name);
     if (!named) {
