@@ -132,6 +132,24 @@ int set_text(PyObject *self, PyObject *value, void *) {
     PyErr_SetString(PyExc_ValueError, "embedded null character");
     return -1;
   }
+  // With children the package's hook replaces the text before the first
+  // one and keeps the children; the library's call replaces the whole
+  // content, which the bare module (no hook) does.
+  PyObject *hook = nullptr;
+  if (fns.quorvel_element_first_child_any(element_of(element)) != nullptr) {
+    hook = PyObject_GetAttrString(reinterpret_cast<PyObject *>(Py_TYPE(self)), "_py_set_text");
+    if (hook == nullptr) {
+      if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+      PyErr_Clear();
+    }
+  }
+  if (hook != nullptr) {
+    PyObject *result = PyObject_CallFunctionObjArgs(hook, self, value, nullptr);
+    Py_DECREF(hook);
+    if (result == nullptr) return -1;
+    Py_DECREF(result);
+    return 0;
+  }
   if (fns.quorvel_element_set_text(element_of(element), text) != 0) {
     raise_module_error("set_text failed");
     return -1;

@@ -247,7 +247,8 @@ def SubElement(parent, tag, attrib=None, nsmap=None, *, text=None, **extra):
             status = (lib.quorvel_element_add_namespace_definition(address, _text_bytes(prefix), _text_bytes(uri))
                       if prefix else -5)
             _check(status, f"cannot declare the prefix {prefix!r}")
-        for name, value in list((attrib or {}).items()) + list(extra.items()):
+        # lxml's order: the keywords, then the mapping's other names.
+        for name, value in list(extra.items()) + [item for item in (attrib or {}).items() if item[0] not in extra]:
             _element.set_attribute(element, name, value)
         if text is not None:
             element.text = text

@@ -48,7 +48,7 @@ def new_lock():
 
 def lock_of(element):
     """The lock of the element's document."""
-    return getattr(element._document, "_lock", None) or _NO_LOCK
+    return getattr(getattr(element, "_document", None), "_lock", None) or _NO_LOCK
 
 
 def element_address(element, role="element"):
@@ -169,12 +169,25 @@ def _remove_attribute(self, key):
     _check(status, f"cannot remove {key}")
 
 
+def _place_tail(child_raw, tail):
+    """Puts the tail nodes the element had back after it (they move with
+    it, as in lxml)."""
+    previous = _node(child_raw)
+    for node in tail:
+        _check(lib.quorvel_node_unlink(node), "cannot move the tail")
+        _check(lib.quorvel_element_insert_after(previous, node), "cannot move the tail")
+        previous = node
+
+
 def append(self, child):
-    """Adds the element as the last child (moving it from where it was)."""
+    """Adds the element, with its tail, as the last child (moving it from
+    where it was)."""
     with lock_of(self):
         raw = element_address(self)
-        node = _node(element_address(child, "child"))
-        _check(lib.quorvel_element_append_child(raw, node), "cannot append the element")
+        child_raw = element_address(child, "child")
+        tail = _tail_nodes(child_raw)
+        _check(lib.quorvel_element_append_child(raw, _node(child_raw)), "cannot append the element")
+        _place_tail(child_raw, tail)
 
 
 def extend(self, children):
@@ -188,15 +201,20 @@ def insert(self, index, child):
     list.insert counts; past the end it appends)."""
     with lock_of(self):
         raw = element_address(self)
-        node = _node(element_address(child, "child"))
+        child_raw = element_address(child, "child")
         children = accel.children(self)
         count = len(children)
         if index < 0:
             index = max(count + index, 0)
+        if index < count and children[index]._raw == child_raw:
+            return
+        tail = _tail_nodes(child_raw)
         if index >= count:
-            _check(lib.quorvel_element_append_child(raw, node), "cannot insert the element")
-        elif children[index]._raw != child._raw:
-            _check(lib.quorvel_element_insert_before(_node(children[index]._raw), node), "cannot insert the element")
+            _check(lib.quorvel_element_append_child(raw, _node(child_raw)), "cannot insert the element")
+        else:
+            _check(lib.quorvel_element_insert_before(_node(children[index]._raw), _node(child_raw)),
+                   "cannot insert the element")
+        _place_tail(child_raw, tail)
 
 
 def remove(self, child):
@@ -211,13 +229,51 @@ def remove(self, child):
         _check(lib.quorvel_element_remove_child(raw, _node(child_raw)), "cannot remove the element")
 
 
+def delete_item(self, key):
+    """del element[i] or del element[i:j]: removes those children."""
+    with lock_of(self):
+        element_address(self)
+        children = accel.children(self)
+        chosen = children[key] if isinstance(key, slice) else [children[key]]
+        for child in chosen:
+            remove(self, child)
+
+
+def set_item(self, key, value):
+    """element[i] = new: replaces the child at the index."""
+    if isinstance(key, slice):
+        raise NotImplementedError("slice assignment; use insert() and remove()")
+    with lock_of(self):
+        element_address(self)
+        old = accel.children(self)[key]
+        if old._raw != element_address(value, "new child"):
+            insert(self, index(self, old), value)
+            remove(self, old)
+
+
+def _clear_attributes(raw):
+    """Removes the attributes; the namespace declarations stay (as in
+    lxml: the element keeps its nsmap)."""
+    declared = [(lib.quorvel_element_namespace_decl_prefix(raw, i), lib.quorvel_element_namespace_decl_uri(raw, i))
+                for i in range(lib.quorvel_element_namespace_count(raw))]
+    _check(lib.quorvel_element_remove_all_attributes(raw), "cannot clear the attributes")
+    if lib.quorvel_element_namespace_count(raw) == len(declared):
+        return
+    for prefix, uri in declared:
+        if not prefix and lib.quorvel_element_namespace_count(raw) < len(declared):
+            status = lib.quorvel_element_set_default_namespace(raw, uri)
+        else:
+            status = lib.quorvel_element_add_namespace_definition(raw, prefix, uri)
+        _check(status, "cannot keep the namespace declarations")
+
+
 def clear(self, keep_tail=False):
     """Removes the children, attributes and text (and the tail unless
     keep_tail)."""
     with lock_of(self):
         raw = element_address(self)
         _check(lib.quorvel_element_remove_children(raw), "cannot clear the element")
-        _check(lib.quorvel_element_remove_all_attributes(raw), "cannot clear the attributes")
+        _clear_attributes(raw)
         if not keep_tail:
             _drop_tail(raw)
 
@@ -263,6 +319,27 @@ def set_tail(self, value):
             if not node:
                 raise MemoryError("no memory for the tail")
             _check(lib.quorvel_element_insert_after(_node(raw), node), "cannot set the tail")
+
+
+def set_text(self, value):
+    """Replaces the text before the first child (the C type's text setter
+    calls this for an element with children; it sets a childless one
+    itself)."""
+    with lock_of(self):
+        raw = element_address(self)
+        node = lib.quorvel_node_first_child(_node(raw))
+        while node and lib.quorvel_node_get_type(node) in _TEXT_KINDS:
+            following = lib.quorvel_node_next_sibling(node)
+            _check(lib.quorvel_node_unlink(node), "cannot set the text")
+            node = following
+        if value:
+            text = lib.quorvel_text_node_create(document_address(self), text_bytes(value, "text"))
+            if not text:
+                raise MemoryError("no memory for the text")
+            first = lib.quorvel_node_first_child(_node(raw))
+            status = (lib.quorvel_element_insert_before(first, text) if first
+                      else lib.quorvel_element_append_child(raw, text))
+            _check(status, "cannot set the text")
 
 
 def _get_tail(self):
@@ -384,8 +461,7 @@ class Attrib(collections.abc.MutableMapping):
 
     def clear(self):
         with lock_of(self._element):
-            _check(lib.quorvel_element_remove_all_attributes(element_address(self._element)),
-                   "cannot clear the attributes")
+            _clear_attributes(element_address(self._element))
 
 
 def _repr(self):
@@ -401,7 +477,8 @@ def install():
         "__iter__": iterate, "iter": iter_elements, "iterchildren": iterchildren,
         "iterdescendants": iterdescendants, "find": find, "findall": findall, "findtext": findtext,
         "iterfind": iterfind, "append": append, "extend": extend, "insert": insert, "remove": remove,
-        "clear": clear, "index": index, "set": set_attribute, "_py_rename": rename,
+        "clear": clear, "index": index, "set": set_attribute, "_py_rename": rename, "_py_set_text": set_text,
+        "__delitem__": delete_item, "__setitem__": set_item,
         "tail": property(_get_tail, set_tail, doc="The text that follows the element (writable)."),
         "attrib": property(Attrib, doc="The attributes as a live mapping."), "__repr__": _repr,
     }

@@ -26,9 +26,7 @@ def translate(path, namespace_items):
     """(XPath text, flat [prefix, uri, ...] bindings) for an ElementPath."""
     namespaces = dict(namespace_items)
     if path.startswith("/"):
-        if not path.startswith("//"):
-            raise SyntaxError("cannot use absolute path on element")
-        path = "." + path  # as ElementTree reads a leading //
+        raise SyntaxError("cannot use absolute path on element")
     if path.endswith("/"):
         raise SyntaxError(f"path ends with a slash: {path!r}")
     bindings = []
@@ -63,9 +61,14 @@ def translate(path, namespace_items):
 _NAME = re.compile(r"(?<![@\w.:-])([A-Za-z_][\w.-]*)(?![\w.:(-])")
 
 
+_PARENT = re.compile(r"(?<!\.)\.\.(?!\.)")
+
+
 def _plain(text, namespaces, prefix_for):
-    """Text outside {uri} names and literals; with a default namespace
-    (the "" key) its unprefixed element names are put into it."""
+    """Text outside {uri} names and literals: ".." is the parent element;
+    with a default namespace (the "" key) the unprefixed element names are
+    put into it."""
+    text = _PARENT.sub("parent::*", text)
     default = namespaces.get("") or namespaces.get(None)
     if not default:
         return text
