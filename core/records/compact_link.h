@@ -1,5 +1,5 @@
 // Compact links: 32-bit self-relative references between node records, with
-// a process-wide overflow table for targets that do not fit.
+// a per-thread overflow table for targets that do not fit.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,9 @@ struct OverflowEntry {
   OverflowEntry *next_in_document;
 };
 
-// Target recorded for a link field holding the overflow marker.
+// Target recorded for a link field holding the overflow marker on this thread.
 void *overflow_lookup(const void *field);
-// The table shared by all threads, created on first use (NULL if it cannot).
+// The calling thread's table, created on first use (NULL when it cannot be).
 OverflowTable *overflow_table_for_thread();
 // Records `target` for `field` (overwriting an entry for the same field).
 // 0 on success; -1 for a NULL table or field, or when memory runs out.
@@ -39,10 +39,10 @@ int32_t quorvel_compact_int32_encode(const void *holder, const void *target, con
 int32_t quorvel_compact_int32_encode_doc(const void *holder, const void *target, const void *field,
                                          QuorvelDocument *owner);
 int16_t quorvel_compact_ptr16_encode(const void *holder, const void *target, int shift, const void *field);
-// Frees the whole table and the thread's slab lists (no other thread inside).
+// Frees the thread's whole table and the thread's slab recycle lists.
 void quorvel_compact_cleanup();
-// Drops the document's entries from the table; frees the table when that
-// leaves it empty.
+// Drops the document's entries from the thread's table; frees the table when
+// that leaves it empty.
 void quorvel_compact_cleanup_document(QuorvelDocument *doc);
 
 // Decodes the 32-bit link at `field` of the record `holder`.

@@ -7,7 +7,10 @@
     quorvel.tostring(doc.getroot())      # b'<r><a id="1">x</a></r>'
     quorvel.XSLT("style.xsl")(doc, lang="fr")            # the result text
     quorvel.XMLSchema("order.xsd").validate(doc)         # True / False
-    for element in quorvel.iterparse("big.xml"): ...     # one root child at a time
+    root = doc.getroot()
+    root.findall(".//a"); root.iter("a"); root.append(...)  # lxml's element spelling
+    for event, element in quorvel.iterparse("big.xml", tag="item"): ...
+    for record in quorvel.iterrecords("big.xml"): ...    # one root child at a time
 
 Failures raise QuorvelError (XMLSyntaxError for input that is not
 well-formed) with .line and .column where the library knows them.
@@ -528,26 +531,6 @@ def _iteration_error(iterator):
 _EVENTS = ("start", "end", "start-ns", "end-ns")
 
 
-def _filter(tag):
-    """(namespace, local) of a tag test: namespace "*" for any, None for
-    none; local "*" for any name."""
-    tag = tag.decode("utf-8") if isinstance(tag, bytes) else tag
-    if not isinstance(tag, str):
-        raise TypeError(f"a tag must be a str, not {type(tag).__name__}")
-    if tag.startswith("{*}"):
-        return "*", tag[3:]
-    if tag == "*":
-        return "*", "*"
-    return _element.split_tag(tag)
-
-
-def _wanted(element, filters):
-    if not filters:
-        return True
-    uri, local = _element.split_tag(element.tag)
-    return any(want_local in ("*", local) and want_uri in ("*", uri) for want_uri, want_local in filters)
-
-
 def _declarations(element):
     raw = element._raw
     return [((lib.quorvel_element_namespace_decl_prefix(raw, index) or b"").decode("utf-8"),
@@ -571,7 +554,7 @@ def iterparse(source, events=("end",), tag=None):
         if event not in _EVENTS:
             raise ValueError(f"unknown event {event!r}; iterparse knows {', '.join(_EVENTS)}")
     tags = [tag] if isinstance(tag, (str, bytes)) else list(tag) if tag is not None else []
-    filters = [_filter(name) for name in tags]
+    filters = [_element.tag_filter(name) for name in tags]
     if hasattr(source, "read"):
         source = _text_bytes(source.read())
     if not isinstance(source, (bytes, bytearray, str, os.PathLike)):
@@ -634,21 +617,21 @@ def _tree_events(root, events, filters):
     stack = [(root, iter(children(root)))]
     if start_ns:
         yield from (("start-ns", pair) for pair in _declarations(root))
-    if want_start and _wanted(root, filters):
+    if want_start and _element.matches(root, filters):
         yield "start", root
     while stack:
         element, pending = stack[-1]
         child = next(pending, None)
         if child is None:
             stack.pop()
-            if want_end and _wanted(element, filters):
+            if want_end and _element.matches(element, filters):
                 yield "end", element
             if end_ns:
                 yield from (("end-ns", None) for _ in _declarations(element))
             continue
         if start_ns:
             yield from (("start-ns", pair) for pair in _declarations(child))
-        if want_start and _wanted(child, filters):
+        if want_start and _element.matches(child, filters):
             yield "start", child
         stack.append((child, iter(children(child))))
 
@@ -675,10 +658,10 @@ def _events_until_error(source, events, filters):
                 open_path.append(started)
                 if "start-ns" in events:
                     yield from (("start-ns", pair) for pair in _declarations(started))
-                if "start" in events and _wanted(started, filters):
+                if "start" in events and _element.matches(started, filters):
                     yield "start", started
             ended = open_path.pop()
-            if "end" in events and _wanted(ended, filters):
+            if "end" in events and _element.matches(ended, filters):
                 yield "end", ended
             if "end-ns" in events:
                 yield from (("end-ns", None) for _ in _declarations(ended))

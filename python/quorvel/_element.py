@@ -356,32 +356,34 @@ def iterate(self):
     return iter(accel.children(self))
 
 
-def _filters(tag):
-    """(namespace, local) arguments of subtree_iter for one tag."""
-    if tag is None or tag == "*":
-        return None, None
-    uri, local = split_tag(tag)
-    if local == "*":
-        raise NotImplementedError("a namespace wildcard {uri}* is not supported in iter(); use xpath()")
-    return uri, local
+def tag_filter(tag):
+    """(namespace, local) of a tag test: namespace "*" for any, None for
+    none; local "*" for any name."""
+    tag = tag.decode("utf-8") if isinstance(tag, bytes) else tag
+    if not isinstance(tag, str):
+        raise TypeError(f"a tag must be a str, not {type(tag).__name__}")
+    if tag.startswith("{*}"):
+        return "*", tag[3:]
+    if tag == "*":
+        return "*", "*"
+    return split_tag(tag)
+
+
+def matches(element, filters):
+    """Whether the element passes one of the tag tests (all pass none)."""
+    if not filters:
+        return True
+    uri, local = split_tag(element.tag)
+    return any(want_local in ("*", local) and want_uri in ("*", uri) for want_uri, want_local in filters)
 
 
 def iter_elements(self, tag=None, *tags):
     """The element and its descendants in document order, optionally only
-    those named by tag (Clark notation; "*" for all)."""
-    if tags:
-        wanted = [_filters(name) for name in (tag,) + tags]
-        return (element for element in accel.subtree_iter(self, True, None, None)
-                if any(_matches(element, filter_) for filter_ in wanted))
-    uri, local = _filters(tag)
-    return accel.subtree_iter(self, True, uri, local)
-
-
-def _matches(element, filter_):
-    uri, local = filter_
-    if local is None:
-        return True
-    return split_tag(element.tag) == (uri, local)
+    those named by the tags (Clark notation; "*" or "{*}name" wildcards)."""
+    filters = [tag_filter(name) for name in (tag,) + tags if name is not None]
+    if len(filters) == 1 and "*" not in filters[0]:
+        return accel.subtree_iter(self, True, filters[0][0], filters[0][1])
+    return (element for element in accel.subtree_iter(self, True, None, None) if matches(element, filters))
 
 
 def iterdescendants(self, tag=None, *tags):
@@ -391,11 +393,9 @@ def iterdescendants(self, tag=None, *tags):
 
 
 def iterchildren(self, tag=None, *tags):
-    """The child elements, optionally only those named by tag."""
-    if tag is None and not tags:
-        return iterate(self)
-    wanted = [_filters(name) for name in (tag,) + tags]
-    return (element for element in accel.children(self) if any(_matches(element, f) for f in wanted))
+    """The child elements, optionally only those named by the tags."""
+    filters = [tag_filter(name) for name in (tag,) + tags if name is not None]
+    return (element for element in accel.children(self) if matches(element, filters))
 
 
 def findall(self, path, namespaces=None):

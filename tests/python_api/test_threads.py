@@ -21,8 +21,9 @@ SCHEMA = quorvel.XMLSchema(b"""<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSc
 <xs:anyAttribute processContents="skip"/></xs:complexType></xs:element></xs:schema>""")
 
 
-def reads(doc, root, rng):
-    """One read of each kind."""
+def reads(doc, root, rng, name):
+    """One read of each kind; positions are asked of this thread's own
+    elements (`name`), which no other thread removes meanwhile."""
     doc.xpath("//a")
     quorvel.xpath(root, "count(a)")
     quorvel.tostring(doc)
@@ -34,7 +35,7 @@ def reads(doc, root, rng):
     len(root)
     STYLESHEET(doc)
     SCHEMA.validate(doc)
-    children = list(root)
+    children = root.findall(name)
     if children:
         child = rng.choice(children)
         child.getparent(), child.getnext(), child.getprevious(), root.index(child)
@@ -90,7 +91,7 @@ class SharedDocument(unittest.TestCase):
             rng = random.Random(index)
             for _ in range(ROUNDS):
                 writes(root, rng, f"a{index}")
-                reads(doc, root, rng)
+                reads(doc, root, rng, f"a{index}")
 
         self.run_threads(work)
         for index in range(THREADS):
@@ -133,8 +134,8 @@ class SharedDocument(unittest.TestCase):
                 started.wait()
                 for _ in range(ROUNDS):
                     try:
-                        writes(root, rng, "a")
-                        reads(doc, root, rng)
+                        writes(root, rng, f"a{index}")
+                        reads(doc, root, rng, f"a{index}")
                     except quorvel.QuorvelError as error:
                         if error.message != "operation on a closed document":
                             raise
