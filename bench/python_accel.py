@@ -35,6 +35,9 @@ RUNS = 5
 os.environ.setdefault("QUORVEL_LIBRARY", os.path.join(BUILD, "libquorvel.so"))
 os.environ.setdefault("QUORVEL_ACCEL_DIR", BUILD)
 sys.path.insert(0, os.path.join(REPO, "tests", "python"))
+# The package as users import it (its module serves the rows below too).
+sys.path.insert(0, os.path.join(BUILD, "package"))
+import quorvel  # noqa: E402
 import accel_support as s  # noqa: E402
 from accel_support import acc  # noqa: E402
 import plan_rows  # noqa: E402
@@ -238,6 +241,24 @@ def main():
     rows.append(("compiled_eval //item", best(lambda _: acc.compiled_eval(compiled, doc.address, 0, doc, None, None)),
                  best(lambda _: lxml_compiled(tree))))
     lib.quorvel_xpath_compiled_free(compiled)
+
+    # The package's lxml spelling, beside the same spelling in lxml.
+    package_doc = quorvel.fromstring(data)
+    package_root = package_doc.getroot()
+    rows.append(("iter(): tag, text, attributes of each",
+                 best(lambda _: [(e.tag, e.text, e.items()) for e in package_root.iter()]),
+                 best(lambda _: [(e.tag, e.text, e.items()) for e in tree.iter()])))
+    rows.append(("findall .//item", best(lambda _: package_root.findall(".//item")),
+                 best(lambda _: tree.findall(".//item"))))
+    rows.append(("findall regions/*/item", best(lambda _: package_root.findall("regions/*/item")),
+                 best(lambda _: tree.findall("regions/*/item"))))
+    rows.append(("iterparse(tag='item') at depth 4",
+                 best(lambda _: [e.get("id") for _, e in quorvel.iterparse(data, tag="item")]),
+                 best(lambda _: [e.get("id") for _, e in etree.iterparse(io.BytesIO(data), tag="item")])))
+    print("items: findall quorvel %d, lxml %d; iterparse quorvel %d, lxml %d"
+          % (len(package_root.findall(".//item")), len(tree.findall(".//item")),
+             len(list(quorvel.iterparse(data, tag="item"))), len(list(etree.iterparse(io.BytesIO(data), tag="item")))))
+    package_doc.close()
 
     plan, results = person_results(doc)
     shape = acc.plan_shape_build(plan_rows.shape_rows(PERSON_PLAN), None)

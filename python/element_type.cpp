@@ -80,6 +80,28 @@ PyObject *get_tag(PyObject *self, void *) {
   return tag;
 }
 
+// Renaming goes through the package's hook (`_py_rename` on the type), which
+// owns the library call and its checks; the cached tag is dropped after it.
+int set_tag(PyObject *self, PyObject *value, void *) {
+  ElementObject *element = as_element(self);
+  if (is_poisoned(element)) {
+    closed_document();
+    return -1;
+  }
+  if (value == nullptr) {
+    PyErr_SetString(PyExc_AttributeError, "an element's tag cannot be deleted");
+    return -1;
+  }
+  PyObject *hook = PyObject_GetAttrString(reinterpret_cast<PyObject *>(Py_TYPE(self)), "_py_rename");
+  if (hook == nullptr) return -1;
+  PyObject *result = PyObject_CallFunctionObjArgs(hook, self, value, nullptr);
+  Py_DECREF(hook);
+  if (result == nullptr) return -1;
+  Py_DECREF(result);
+  Py_CLEAR(element->tag_cache);
+  return 0;
+}
+
 PyObject *get_text(PyObject *self, void *) {
   ElementObject *element = as_element(self);
   if (is_poisoned(element)) return closed_document();
@@ -109,6 +131,24 @@ int set_text(PyObject *self, PyObject *value, void *) {
   if (std::strlen(text) != static_cast<size_t>(length)) {
     PyErr_SetString(PyExc_ValueError, "embedded null character");
     return -1;
+  }
+  // With children the package's hook replaces the text before the first
+  // one and keeps the children; the library's call replaces the whole
+  // content, which the bare module (no hook) does.
+  PyObject *hook = nullptr;
+  if (fns.quorvel_element_first_child_any(element_of(element)) != nullptr) {
+    hook = PyObject_GetAttrString(reinterpret_cast<PyObject *>(Py_TYPE(self)), "_py_set_text");
+    if (hook == nullptr) {
+      if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+      PyErr_Clear();
+    }
+  }
+  if (hook != nullptr) {
+    PyObject *result = PyObject_CallFunctionObjArgs(hook, self, value, nullptr);
+    Py_DECREF(hook);
+    if (result == nullptr) return -1;
+    Py_DECREF(result);
+    return 0;
   }
   if (fns.quorvel_element_set_text(element_of(element), text) != 0) {
     raise_module_error("set_text failed");
@@ -144,7 +184,7 @@ PyGetSetDef element_getsets[] = {
     {"_ptr", get_ptr, set_ptr, "cffi handle for the wrapped QuorvelElement.", nullptr},
     {"_raw", get_raw, set_raw, "Raw element pointer as an int (internal).", nullptr},
     {"_document", get_document, set_document, "Owning Document.", nullptr},
-    {"tag", get_tag, nullptr, "Element name (Clark notation).", nullptr},
+    {"tag", get_tag, set_tag, "Element name (Clark notation); assigning renames the element.", nullptr},
     {"text", get_text, set_text, "First-run text content (settable; libquorvel 1.9.216+).", nullptr},
     {"attrib", element_attrib, nullptr, "Attributes as a dict.", nullptr},
     {"tail", get_tail, nullptr, "Trailing text run.", nullptr},

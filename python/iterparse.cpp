@@ -67,3 +67,48 @@ PyObject *accel_iterparse_next(PyObject *, PyObject *args) {
 }
 
 }  // namespace qv_accel
+
+namespace qv_accel {
+
+// The next element of an iterator that builds the whole document (mode 1),
+// whose elements stay valid until the iterator is freed: the wrapper joins
+// the registry of the given document object, which the package invalidates
+// before it frees the iterator. With a local name (bytes) the elements of
+// other names are passed over without a wrapper; a namespace (bytes, or
+// None for no namespace) then narrows the match, unless it is the string
+// "*" (any namespace).
+PyObject *accel_iterparse_step(PyObject *, PyObject *args) {
+  unsigned long long address = 0;
+  PyObject *document = nullptr;
+  PyObject *local = nullptr;
+  PyObject *uri = nullptr;
+  if (!PyArg_ParseTuple(args, "KOOO", &address, &document, &local, &uri)) return nullptr;
+  if (raise_if_poison(address)) return nullptr;
+  if (!state.bound || address == 0) Py_RETURN_NONE;
+  if (local != Py_None && !PyBytes_Check(local)) {
+    PyErr_SetString(PyExc_TypeError, "the name filter must be bytes or None");
+    return nullptr;
+  }
+  bool any_namespace = PyUnicode_Check(uri);
+  if (!any_namespace && uri != Py_None && !PyBytes_Check(uri)) {
+    PyErr_SetString(PyExc_TypeError, "the namespace filter must be bytes, None or '*'");
+    return nullptr;
+  }
+  auto *iterator = reinterpret_cast<QuorvelIterparse *>(static_cast<uintptr_t>(address));
+  while (QuorvelElement *element = fns.quorvel_iterparse_next(iterator)) {
+    if (local != Py_None) {
+      if (!same_name(fns.quorvel_element_name(element), PyBytes_AS_STRING(local), PyBytes_GET_SIZE(local))) continue;
+      if (!any_namespace) {
+        const char *found = fns.quorvel_element_namespace(element);
+        if (uri == Py_None ? found != nullptr
+                           : found == nullptr || !same_name(found, PyBytes_AS_STRING(uri), PyBytes_GET_SIZE(uri))) {
+          continue;
+        }
+      }
+    }
+    return wrap_element(reinterpret_cast<uintptr_t>(element), document, registry_of(document));
+  }
+  Py_RETURN_NONE;
+}
+
+}  // namespace qv_accel

@@ -31,6 +31,8 @@ PyMethodDef accel_methods[] = {
     {"compiled_eval", accel_compiled_eval, METH_VARARGS,
      "compiled_eval(compiled_address, document_address, context_address, document, bindings, vars_flat) -> list | scalar | None"},
     {"iterparse_next", accel_iterparse_next, METH_VARARGS, "iterparse_next(iterator_address, sentinel) -> Element | None"},
+    {"iterparse_step", accel_iterparse_step, METH_VARARGS,
+     "iterparse_step(iterator_address, document, local|None, namespace|None|'*') -> Element | None"},
     {"find_path", accel_find_path, METH_VARARGS, "find_path(address, steps, document) -> Element | None"},
     {"subtree_iter", accel_subtree_iter, METH_VARARGS,
      "subtree_iter(element, include_self, ns, local) -> SubtreeIterator"},

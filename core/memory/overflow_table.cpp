@@ -1,6 +1,12 @@
-// The per-thread overflow table: targets of link fields that hold the
-// overflow marker, keyed by the address of the field.
+// The overflow table: targets of link fields that hold the overflow marker,
+// keyed by the address of the field. One table serves every thread, under
+// one mutex: a document edited on one thread and read on another (handed
+// over with the caller's own synchronisation) must see the same links. Only
+// links whose target lies beyond 2 GiB come here, so the lock is off the
+// common path.
 #include "core/records/overflow_table.h"
+
+#include <mutex>
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
@@ -9,7 +15,8 @@
 
 namespace {
 
-QV_THREAD_LOCAL OverflowTable *g_overflow_table = nullptr;
+OverflowTable *g_overflow_table = nullptr;  // guarded by g_overflow_lock
+std::mutex g_overflow_lock;
 
 inline uint64_t bucket_of(const void *field, uint64_t bucket_count) {
   uint64_t product = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(field)) * 0x9E3779B97F4A7C15ull;
@@ -78,11 +85,8 @@ bool unlink_from_bucket(OverflowTable *table, OverflowEntry *entry) {
   return false;
 }
 
-}  // namespace
-
-OverflowTable *overflow_table_current() { return g_overflow_table; }
-
-OverflowTable *overflow_table_for_thread() {
+// The table, created on first use; callers hold the lock.
+OverflowTable *table_locked() {
   if (g_overflow_table) return g_overflow_table;
   auto *table = static_cast<OverflowTable *>(qv::rt_calloc(1, sizeof(OverflowTable)));
   if (!table) return nullptr;
@@ -96,7 +100,20 @@ OverflowTable *overflow_table_for_thread() {
   return table;
 }
 
+}  // namespace
+
+OverflowTable *overflow_table_current() {
+  std::lock_guard<std::mutex> hold(g_overflow_lock);
+  return g_overflow_table;
+}
+
+OverflowTable *overflow_table_for_thread() {
+  std::lock_guard<std::mutex> hold(g_overflow_lock);
+  return table_locked();
+}
+
 void *overflow_lookup(const void *field) {
+  std::lock_guard<std::mutex> hold(g_overflow_lock);
   OverflowTable *table = g_overflow_table;
   if (!table || !field) return nullptr;
   for (OverflowEntry *entry = table->buckets[bucket_of(field, table->bucket_count)]; entry;
@@ -109,6 +126,11 @@ void *overflow_lookup(const void *field) {
 int quorvel_compact_overflow_set(OverflowTable *table, const void *field, void *target,
                                  QuorvelDocument *owner) {
   if (!table || !field) return -1;
+  std::lock_guard<std::mutex> hold(g_overflow_lock);
+  // The table the caller was handed may have gone with the last entries of
+  // a document freed on another thread since: the current one is used.
+  table = table_locked();
+  if (!table) return -1;
   OverflowEntry **head = &table->buckets[bucket_of(field, table->bucket_count)];
   for (OverflowEntry *entry = *head; entry; entry = entry->next_in_bucket) {
     if (entry->field == field) {
@@ -135,15 +157,18 @@ int quorvel_compact_overflow_set(OverflowTable *table, const void *field, void *
 }
 
 void quorvel_compact_cleanup() {
+  std::unique_lock<std::mutex> hold(g_overflow_lock);
   if (g_overflow_table) {
     table_free(g_overflow_table);
     g_overflow_table = nullptr;
   }
+  hold.unlock();
   slab_recycle_lists_release();
 }
 
 void quorvel_compact_cleanup_document(QuorvelDocument *doc) {
   if (!doc) return;
+  std::lock_guard<std::mutex> hold(g_overflow_lock);
   OverflowEntry *entry = doc->overflow_entries;
   doc->overflow_entries = nullptr;
   OverflowTable *table = g_overflow_table;
@@ -151,8 +176,8 @@ void quorvel_compact_cleanup_document(QuorvelDocument *doc) {
   uint64_t removed = 0;
   while (entry) {
     OverflowEntry *next = entry->next_in_document;
-    // Only entries this thread's table holds are counted, so a document
-    // freed on another thread cannot upset the count.
+    // Only entries the table holds are counted (an entry stored again for
+    // another document has left this document's list in spirit).
     if (entry->owner == doc && unlink_from_bucket(table, entry)) ++removed;
     entry = next;
   }

@@ -1,4 +1,4 @@
-// The per-thread overflow table behind compact links whose target is out of
+// The process-wide overflow table behind compact links whose target is out of
 // reach of a 32-bit (or 16-bit) distance.
 #pragma once
 

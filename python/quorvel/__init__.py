@@ -7,7 +7,10 @@
     quorvel.tostring(doc.getroot())      # b'<r><a id="1">x</a></r>'
     quorvel.XSLT("style.xsl")(doc, lang="fr")            # the result text
     quorvel.XMLSchema("order.xsd").validate(doc)         # True / False
-    for element in quorvel.iterparse("big.xml"): ...     # one root child at a time
+    root = doc.getroot()
+    root.findall(".//a"); root.iter("a"); root.append(...)  # lxml's element spelling
+    for event, element in quorvel.iterparse("big.xml", tag="item"): ...
+    for record in quorvel.iterrecords("big.xml"): ...    # one root child at a time
 
 Failures raise QuorvelError (XMLSyntaxError for input that is not
 well-formed) with .line and .column where the library knows them.
@@ -16,14 +19,14 @@ well-formed) with .line and .column where the library knows them.
 import os
 import re
 
-from . import _native
-from ._native import accel, lib
+from . import _element, _native, _path
+from ._native import accel, lib, unlocked
 
 __all__ = [
     "QuorvelError", "XMLSyntaxError", "XPathError", "XSLTError", "SchemaError",
     "Document", "Element", "XSLT", "XSLTMessage", "XMLSchema", "ValidationError",
     "parse", "fromstring", "HTML", "tostring", "xpath", "iterparse", "version",
-    "SubElement", "set", "remove",
+    "SubElement", "set", "remove", "iterrecords",
 ]
 
 
@@ -61,10 +64,15 @@ class SchemaError(QuorvelError):
 
 
 _native.bind(QuorvelError)
+_element.errors["QuorvelError"] = QuorvelError
+_element.install()
 
-#: The element type of the accelerator module: .tag, .text, .tail, .attrib,
-#: .get(), .keys(), .items(), len(), iteration, indexing, .getparent(),
-#: .getnext(), .getprevious(), .itertext(), .sourceline.
+#: The element type, with lxml's spelling: .tag (writable), .text, .tail,
+#: .attrib (a live mapping), .get(), .set(), .keys(), .items(), len(),
+#: iteration, indexing, .iter(tag), .find(), .findall(), .findtext(),
+#: .iterfind(), .append(), .insert(), .extend(), .remove(), .clear(),
+#: .index(), .getparent(), .getnext(), .getprevious(), .itertext(),
+#: .sourceline.
 Element = accel.Element
 
 
@@ -89,11 +97,16 @@ class Document:
     def __init__(self, address, registry):
         self.address = address
         self._accel_registry = registry
+        # Every operation of the package on the document holds this lock,
+        # so that threads sharing the document take turns and close() waits
+        # for the operation under way.
+        self._lock = _element.new_lock()
 
     def getroot(self):
         """The root element."""
-        self._check_open()
-        return accel.document_root(self.address, self)
+        with self._lock:
+            self._check_open()
+            return accel.document_root(self.address, self)
 
     root = property(getroot)
 
@@ -102,17 +115,18 @@ class Document:
         node or at the context element: a list for a node set (elements as
         Element, other nodes as their string value), else a float, bool or
         str."""
-        self._check_open()
-        context_address = context._raw if context is not None else None
-        result = lib.quorvel_xpath_eval(self.address, context_address, _text_bytes(expression))
-        if not result:
-            message = lib.quorvel_document_last_error(self.address)
-            raise XPathError(message.decode("utf-8", "replace") if message else "XPath evaluation failed",
-                             status=-3)
-        try:
-            return self._convert(result)
-        finally:
-            lib.quorvel_xpath_result_free(result)
+        with self._lock:
+            self._check_open()
+            context_address = _element.element_address(context, "context") if context is not None else None
+            result = lib.quorvel_xpath_eval(self.address, context_address, _text_bytes(expression))
+            if not result:
+                message = lib.quorvel_document_last_error(self.address)
+                raise XPathError(message.decode("utf-8", "replace") if message else "XPath evaluation failed",
+                                 status=-3)
+            try:
+                return self._convert(result)
+            finally:
+                lib.quorvel_xpath_result_free(result)
 
     def _convert(self, result):
         kind = lib.quorvel_xpath_result_type(result)
@@ -135,7 +149,6 @@ class Document:
     def write(self, path, pretty_print=False, xml_declaration=True, encoding="UTF-8"):
         """Saves the document to a file (written only once the whole text is
         made)."""
-        self._check_open()
 
         class Options(_native.ctypes.Structure):
             _fields_ = [("indent", _native.ctypes.c_int32), ("declaration", _native.ctypes.c_int32),
@@ -143,20 +156,23 @@ class Document:
 
         options = Options(2 if pretty_print else 0, 1 if xml_declaration else 0,
                           encoding.encode() if encoding else None)
-        status = lib.quorvel_document_save_file(self.address, os.fsencode(path), _native.ctypes.byref(options))
+        with self._lock:
+            self._check_open()
+            status = lib.quorvel_document_save_file(self.address, os.fsencode(path), _native.ctypes.byref(options))
         if status != 0:
             raise QuorvelError(f"cannot write {path}: {lib.quorvel_status_string(status).decode()}", status=status)
 
     def close(self):
         """Releases the document; its elements raise on use afterwards."""
-        if self.address:
-            accel.invalidate(self._accel_registry)
-            accel.close_document(self.address)
-            self.address = 0
+        with self._lock:
+            if self.address:
+                accel.invalidate(self._accel_registry)
+                accel.close_document(self.address)
+                self.address = 0
 
     def _check_open(self):
         if not self.address:
-            raise QuorvelError("the document is closed")
+            raise QuorvelError("operation on a closed document")
 
     def __enter__(self):
         return self
@@ -217,41 +233,60 @@ def _check(status, what):
         raise QuorvelError(f"{what}: {lib.quorvel_status_string(status).decode()}", status=status)
 
 
-def SubElement(parent, tag, text=None, **attributes):
-    """A new element appended as the last child of parent."""
-    address = lib.quorvel_element_create_child(parent._raw, _text_bytes(tag))
-    if not address:
-        raise QuorvelError(f"cannot create <{tag}>")
-    element = accel.create(address, None, parent._document)
-    for name, value in attributes.items():
-        set(element, name, value)
-    if text is not None:
-        element.text = text
+def SubElement(parent, tag, attrib=None, nsmap=None, *, text=None, **extra):
+    """A new element appended as the last child of parent, in lxml's
+    argument order: the tag (Clark notation "{uri}local" for a namespace),
+    a mapping of attributes, and more attributes as keywords; the text is
+    given as the keyword text=."""
+    if attrib is not None and not hasattr(attrib, "items"):
+        raise TypeError(f"SubElement's third argument is the attribute mapping (as in lxml), not "
+                        f"{type(attrib).__name__}; pass the text as text=...")
+    if nsmap is not None and not hasattr(nsmap, "items"):
+        raise TypeError(f"nsmap must be a mapping of prefixes to URIs, not {type(nsmap).__name__}")
+    with _element.lock_of(parent):
+        address = _element.create_child(parent, tag)
+        element = accel.create(address, None, parent._document)
+        for prefix, uri in (nsmap or {}).items():
+            status = (lib.quorvel_element_add_namespace_definition(address, _text_bytes(prefix), _text_bytes(uri))
+                      if prefix else -5)
+            _check(status, f"cannot declare the prefix {prefix!r}")
+        # lxml's order: the keywords, then the mapping's other names.
+        for name, value in list(extra.items()) + [item for item in (attrib or {}).items() if item[0] not in extra]:
+            _element.set_attribute(element, name, value)
+        if text is not None:
+            element.text = text
     return element
 
 
 def set(element, name, value):
-    """Sets (or replaces) an attribute of the element."""
-    _check(lib.quorvel_element_set_attribute(element._raw, _text_bytes(name), _text_bytes(value)),
-           f"cannot set {name}")
+    """Sets (or replaces) an attribute of the element (element.set(name,
+    value) says the same)."""
+    _element.set_attribute(element, name, value)
 
 
 def remove(element):
-    """Detaches the element from its parent (its document still owns it)."""
-    parent = lib.quorvel_element_parent(element._raw)
-    if parent:
-        _check(lib.quorvel_element_remove_child(parent, lib.quorvel_element_as_node(element._raw)),
-               "cannot remove the element")
+    """Detaches the element from its parent (its document still owns it);
+    the tail stays where it was."""
+    with _element.lock_of(element):
+        raw = _element.element_address(element)
+        parent = lib.quorvel_element_parent(raw)
+        if parent:
+            _check(lib.quorvel_element_remove_child(parent, lib.quorvel_element_as_node(raw)),
+                   "cannot remove the element")
 
 
 def tostring(node, pretty_print=False, xml_declaration=False, encoding=None):
     """The serialized XML of a Document or Element, as bytes."""
     indent = 2 if pretty_print else 0
     if isinstance(node, Document):
-        node._check_open()
-        text = accel.serialize_doc_opts(node.address, indent, 1 if xml_declaration else 0, encoding)
+        with node._lock:
+            node._check_open()
+            text = accel.serialize_doc_opts(node.address, indent, 1 if xml_declaration else 0, encoding)
+    elif isinstance(node, Element):
+        with _element.lock_of(node):
+            text = accel.serialize_elem_opts(_element.element_address(node), indent, 0, encoding)
     else:
-        text = accel.serialize_elem_opts(node._raw, indent, 0, encoding)
+        raise TypeError(f"tostring() takes a Document or an Element, not {type(node).__name__}")
     if text is None:
         raise QuorvelError("nothing to serialize")
     return text
@@ -261,7 +296,34 @@ def xpath(node, expression):
     """XPath at a Document's document node or at an Element."""
     if isinstance(node, Document):
         return node.xpath(expression)
+    _element.element_address(node, "node")
     return node._document.xpath(expression, node)
+
+
+def _source(source, what):
+    """(text, path) of a stylesheet or schema source: one is None."""
+    if isinstance(source, (Document, Element)):
+        return tostring(source), None
+    if isinstance(source, (bytes, bytearray)):
+        return bytes(source), None
+    if isinstance(source, str):
+        return (source.encode("utf-8"), None) if source.lstrip().startswith("<") else (None, os.fsencode(source))
+    if isinstance(source, os.PathLike):
+        return None, os.fsencode(source)
+    if hasattr(source, "read"):
+        return _text_bytes(source.read()), None
+    raise TypeError(f"{what}() takes a parsed Document (quorvel.parse / fromstring), an Element, XML text "
+                    f"(bytes, or a str starting with '<'), a path or a file object, not {type(source).__name__}")
+
+
+def _subject(document, what):
+    """The Document a transform or validation works on."""
+    if isinstance(document, Element) and isinstance(document._document, Document):
+        return document._document
+    if not isinstance(document, Document):
+        raise TypeError(f"{what} takes a parsed Document (quorvel.parse / fromstring), "
+                        f"not {type(document).__name__}")
+    return document
 
 
 class XSLTMessage:
@@ -317,17 +379,18 @@ class XSLT:
 
     def __init__(self, source):
         self.error_log = []
-        if isinstance(source, bytes) or (isinstance(source, str) and source.lstrip().startswith("<")):
-            text = _text_bytes(source)
-            self._handle = lib.quorvel_xslt_parse(text, len(text))
+        self._handle = None
+        text, path = _source(source, "XSLT")
+        if text is not None:
+            self._handle = unlocked.quorvel_xslt_parse(text, len(text))
         else:
-            self._handle = lib.quorvel_xslt_parse_file(os.fsencode(source))
+            self._handle = unlocked.quorvel_xslt_parse_file(path)
         if not self._handle:
             message, line, column = _native.last_error()
             raise XSLTError(message or "the stylesheet does not compile", line, column)
 
     def __call__(self, document, **params):
-        document._check_open()
+        document = _subject(document, "an XSLT is applied to a Document: it")
         values = [(_text_bytes(name), _text_bytes(value if isinstance(value, (str, bytes)) else str(value)),
                    _PARAM_XPATH if isinstance(value, XSLT.expression) else _PARAM_STRING)
                   for name, value in params.items()]
@@ -341,8 +404,10 @@ class XSLT:
                                                                  _native.ctypes.c_void_p).value,
                                   message_user_data=messages)
             text = _native.ctypes.c_void_p(None)
-            status = lib.quorvel_xslt_invoke(self._handle, document.address, _native.ctypes.byref(how),
-                                             _native.ctypes.byref(text))
+            with document._lock:
+                document._check_open()
+                status = lib.quorvel_xslt_invoke(self._handle, document.address, _native.ctypes.byref(how),
+                                                 _native.ctypes.byref(text))
             log = _read_messages(messages)
         finally:
             lib.quorvel_xslt_messages_free(messages)
@@ -381,25 +446,34 @@ class XMLSchema:
 
     def __init__(self, source):
         status = _native.ctypes.c_int(0)
-        if isinstance(source, bytes) or (isinstance(source, str) and source.lstrip().startswith("<")):
-            text = _text_bytes(source)
-            self._handle = lib.quorvel_xsd_compile(text, len(text), _native.ctypes.byref(status))
+        self._handle = None
+        self._lock = _element.new_lock()  # the messages of one validation at a time
+        text, path = _source(source, "XMLSchema")
+        if text is not None:
+            self._handle = unlocked.quorvel_xsd_compile(text, len(text), _native.ctypes.byref(status))
         else:
-            self._handle = lib.quorvel_xsd_compile_file(os.fsencode(source), _native.ctypes.byref(status))
+            self._handle = unlocked.quorvel_xsd_compile_file(path, _native.ctypes.byref(status))
         if status.value != 0:
             message = lib.quorvel_xsd_error(self._handle) if self._handle else None
-            text = message.decode("utf-8", "replace") if message else _native.last_error()[0]
+            text, line, column = _native.last_error()
+            if message:
+                text = message.decode("utf-8", "replace")
             if self._handle:
                 lib.quorvel_xsd_free(self._handle)
                 self._handle = None
-            raise SchemaError(text or "the schema does not compile", status=status.value)
+            if not line:
+                found = _POSITION.search(text or "")
+                line, column = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+            raise SchemaError(text or "the schema does not compile", line, column, status.value)
         self.error_log = []
 
     def validate(self, document):
         """True when the document is valid; the messages go to error_log."""
-        document._check_open()
-        verdict = lib.quorvel_xsd_validate(self._handle, document.address)
-        self.error_log = [self._error(index) for index in range(lib.quorvel_xsd_error_count(self._handle))]
+        document = _subject(document, "validate()")
+        with self._lock, document._lock:
+            document._check_open()
+            verdict = lib.quorvel_xsd_validate(self._handle, document.address)
+            self.error_log = [self._error(index) for index in range(lib.quorvel_xsd_error_count(self._handle))]
         if verdict < 0:
             raise QuorvelError("the document cannot be validated (no root element)")
         return verdict == 1
@@ -420,28 +494,193 @@ class XMLSchema:
             self._handle = None
 
 
-class _IterparseOwner:
-    """Stands in for the document of the elements iterparse hands out."""
+class _StreamOwner:
+    """Stands in for the document of the elements a stream hands out; the
+    iterator owns their memory, and retires them through the registry."""
 
-    _accel_registry = None
+    _lock = None
+
+    def __init__(self, registry=None):
+        self._accel_registry = registry
+
+    def xpath(self, expression, context=None):
+        raise QuorvelError("XPath on a streamed record: use iterparse() or parse the record")
 
 
-def iterparse(source, tag=None):
-    """Streams a file (a path) or XML bytes: yields each child element of
-    the root, complete with its subtree, in document order, optionally only
-    those named `tag`. Only the current element is held in memory: it is
-    valid until the next step (keep what you need, not the element). A
-    document that is not well-formed raises XMLSyntaxError when the
-    iteration reaches the error."""
+def _open_iterator(source, mode):
+    """(iterator address, path) for a path, bytes or a file object."""
+    if hasattr(source, "read"):
+        source = _text_bytes(source.read())
     if isinstance(source, (bytes, bytearray)):
         data = bytes(source)
-        iterator = lib.quorvel_iterparse_new_ex(data, len(data), 0)
+        return (lib.quorvel_iterparse_new_ex(data, len(data), mode) if data else None), None
+    if not isinstance(source, (str, os.PathLike)):
+        raise TypeError(f"iterparse() takes a path, XML bytes or a binary file object, not {type(source).__name__}")
+    return lib.quorvel_iterparse_new_file_ex(os.fsencode(source), mode), source
+
+
+def _iteration_error(iterator):
+    error = lib.quorvel_iterparse_error(iterator)
+    if not error:
+        return None
+    line, column = _native.ctypes.c_int(0), _native.ctypes.c_int(0)
+    lib.quorvel_iterparse_error_position(iterator, _native.ctypes.byref(line), _native.ctypes.byref(column))
+    return XMLSyntaxError(error.decode("utf-8", "replace"), line.value, column.value, -2)
+
+
+_EVENTS = ("start", "end", "start-ns", "end-ns")
+
+
+def _declarations(element):
+    raw = element._raw
+    return [((lib.quorvel_element_namespace_decl_prefix(raw, index) or b"").decode("utf-8"),
+             (lib.quorvel_element_namespace_decl_uri(raw, index) or b"").decode("utf-8"))
+            for index in range(lib.quorvel_element_namespace_count(raw))]
+
+
+def iterparse(source, events=("end",), tag=None):
+    """Parses a file (a path, XML bytes or a binary file object) and yields
+    (event, element) pairs as lxml's iterparse does, at any depth: "end"
+    when an element is complete, "start" when it begins, "start-ns" with a
+    (prefix, uri) pair before the start of the element that declares it,
+    "end-ns" (None) after its end. `tag` (a name in Clark notation, "*",
+    "{*}name", or a list of them) keeps only the elements of those names.
+    The elements are those of the parsed document: they stay usable, with
+    XPath and every edit, as long as they are referenced. A document that
+    is not well-formed yields the events before the error, then raises
+    XMLSyntaxError with .line and .column."""
+    events = tuple(events)
+    for event in events:
+        if event not in _EVENTS:
+            raise ValueError(f"unknown event {event!r}; iterparse knows {', '.join(_EVENTS)}")
+    tags = [tag] if isinstance(tag, (str, bytes)) else list(tag) if tag is not None else []
+    filters = [_element.tag_filter(name) for name in tags]
+    if hasattr(source, "read"):
+        source = _text_bytes(source.read())
+    if not isinstance(source, (bytes, bytearray, str, os.PathLike)):
+        raise TypeError(f"iterparse() takes a path, XML bytes or a binary file object, not {type(source).__name__}")
+    return _iterparse(source, events, filters)
+
+
+def _iterparse(source, events, filters):
+    try:
+        document = fromstring(source) if isinstance(source, (bytes, bytearray)) else parse(source)
+    except XMLSyntaxError:
+        # The events before the error, read by the streaming parser, then
+        # the error where it reached it.
+        yield from _events_until_error(source, events, filters)
+        raise
+    root = document.getroot()
+    if events == ("end",) and len(filters) <= 1 and (not filters or filters[0][1] != "*"):
+        yield from _end_events(root, filters)
     else:
-        data = None
-        iterator = lib.quorvel_iterparse_new_file_ex(os.fsencode(source), 0)
+        yield from _tree_events(root, events, filters)
+
+
+def _end_events(root, filters):
+    """End events of one name: the library's cursor finds the elements in
+    document order; an element is handed out once no later match lies
+    inside it (where its end stands)."""
+    uri, local = filters[0] if filters else (None, None)
+    if uri == "*":
+        matches = (element for element in accel.subtree_iter(root, True, None, None)
+                   if element.tag.rpartition("}")[2] == local)
+    else:
+        matches = accel.subtree_iter(root, True, uri, local)
+    if not filters:
+        yield from _postorder(root)
+        return
+    waiting = []  # matches still open, outermost first
+    for element in matches:
+        if waiting:
+            ancestors = []
+            parent = element.getparent()
+            while parent is not None:
+                ancestors.append(parent._raw)
+                parent = parent.getparent()
+            while waiting and waiting[-1]._raw not in ancestors:
+                yield "end", waiting.pop()
+        waiting.append(element)
+    while waiting:
+        yield "end", waiting.pop()
+
+
+def _postorder(root):
+    for event, element in _tree_events(root, ("end",), []):
+        yield event, element
+
+
+def _tree_events(root, events, filters):
+    want_start, want_end = "start" in events, "end" in events
+    start_ns, end_ns = "start-ns" in events, "end-ns" in events
+    children = accel.children
+    stack = [(root, iter(children(root)))]
+    if start_ns:
+        yield from (("start-ns", pair) for pair in _declarations(root))
+    if want_start and _element.matches(root, filters):
+        yield "start", root
+    while stack:
+        element, pending = stack[-1]
+        child = next(pending, None)
+        if child is None:
+            stack.pop()
+            if want_end and _element.matches(element, filters):
+                yield "end", element
+            if end_ns:
+                yield from (("end-ns", None) for _ in _declarations(element))
+            continue
+        if start_ns:
+            yield from (("start-ns", pair) for pair in _declarations(child))
+        if want_start and _element.matches(child, filters):
+            yield "start", child
+        stack.append((child, iter(children(child))))
+
+
+def _events_until_error(source, events, filters):
+    """The events of a document that is not well-formed, up to its error,
+    from the streaming parser (which builds the elements as they close)."""
+    iterator, path = _open_iterator(source, 1)
     if not iterator:
-        raise QuorvelError(f"cannot read {source!r}" if data is None else "nothing to parse")
-    owner = _IterparseOwner()
+        return
+    owner = _StreamOwner(accel.new_registry())
+    try:
+        open_path = []  # started elements, outermost first
+        while True:
+            element = accel.iterparse_step(iterator, owner, None, None)
+            if element is None:
+                return
+            pending = []
+            ancestor = element
+            while ancestor is not None and not (open_path and open_path[-1]._raw == ancestor._raw):
+                pending.append(ancestor)
+                ancestor = ancestor.getparent()
+            for started in reversed(pending):
+                open_path.append(started)
+                if "start-ns" in events:
+                    yield from (("start-ns", pair) for pair in _declarations(started))
+                if "start" in events and _element.matches(started, filters):
+                    yield "start", started
+            ended = open_path.pop()
+            if "end" in events and _element.matches(ended, filters):
+                yield "end", ended
+            if "end-ns" in events:
+                yield from (("end-ns", None) for _ in _declarations(ended))
+    finally:
+        accel.invalidate(owner._accel_registry)
+        lib.quorvel_iterparse_free(iterator)
+
+
+def iterrecords(source, tag=None):
+    """Streams a file (a path) or XML bytes in constant memory: yields each
+    child element of the root, complete with its subtree, in document
+    order, optionally only those named `tag`. Only the current element is
+    held in memory: it is valid until the next step (keep what you need,
+    not the element). A document that is not well-formed raises
+    XMLSyntaxError when the iteration reaches the error."""
+    iterator, path = _open_iterator(source, 0)
+    if not iterator:
+        raise QuorvelError(f"cannot read {path!r}" if path is not None else "nothing to parse")
+    owner = _StreamOwner()
     finished = False
     try:
         while True:
@@ -451,13 +690,9 @@ def iterparse(source, tag=None):
                 break
             if tag is None or element.tag == tag:
                 yield element
-        error = lib.quorvel_iterparse_error(iterator)
-        if error:
-            message = error.decode("utf-8", "replace")
-            found = re.search(r"line (\d+)(?:, column (\d+))?", message)
-            line = int(found.group(1)) if found else 0
-            column = int(found.group(2)) if found and found.group(2) else 0
-            raise XMLSyntaxError(message, line, column, -2)
+        error = _iteration_error(iterator)
+        if error is not None:
+            raise error
     finally:
         # The module retires the wrappers of the iteration when it reaches
         # the end; an iteration left early is run to its end first, so that

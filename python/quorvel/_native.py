@@ -13,7 +13,7 @@ import os
 from . import _fns
 from . import _quorvelaccel as accel
 
-__all__ = ["accel", "lib", "has", "take_string", "last_error", "bind"]
+__all__ = ["accel", "lib", "unlocked", "has", "take_string", "last_error", "bind"]
 
 
 def _library_path():
@@ -29,7 +29,13 @@ def _library_path():
     raise ImportError("libquorvel.so not found: install the package with pip, or set QUORVEL_LIBRARY")
 
 
-lib = ctypes.CDLL(_library_path())
+_PATH = _library_path()
+# Calls through `lib` keep the interpreter's lock: no other thread runs
+# Python code, or the accelerator's element calls, while the library works
+# on a document. `unlocked` releases it, for work that touches no document
+# the package shares (compiling a stylesheet or schema, reading a file).
+lib = ctypes.PyDLL(_PATH)
+unlocked = ctypes.CDLL(_PATH)
 
 _p = ctypes.c_void_p
 _s = ctypes.c_char_p
@@ -90,12 +96,35 @@ _SIGNATURES = {
     "quorvel_iterparse_new_file_ex": (_p, [_s, _int]),
     "quorvel_iterparse_error": (_s, [_p]),
     "quorvel_iterparse_free": (None, [_p]),
+    "quorvel_iterparse_error_position": (None, [_p, _intp, _intp]),
+    "quorvel_element_append_child": (_int, [_p, _p]),
+    "quorvel_element_insert_before": (_int, [_p, _p]),
+    "quorvel_element_insert_after": (_int, [_p, _p]),
+    "quorvel_element_remove_children": (_int, [_p]),
+    "quorvel_element_remove_attribute": (_int, [_p, _s]),
+    "quorvel_element_remove_all_attributes": (_int, [_p]),
+    "quorvel_element_set_name": (_int, [_p, _s]),
+    "quorvel_element_set_namespace": (_int, [_p, _s]),
+    "quorvel_element_namespace": (_s, [_p]),
+    "quorvel_element_prefix": (_s, [_p]),
+    "quorvel_element_add_namespace_definition": (_int, [_p, _s, _s]),
+    "quorvel_element_set_default_namespace": (_int, [_p, _s]),
+    "quorvel_element_namespace_count": (_size, [_p]),
+    "quorvel_element_namespace_decl_prefix": (_s, [_p, _size]),
+    "quorvel_element_namespace_decl_uri": (_s, [_p, _size]),
+    "quorvel_element_namespace_for_prefix": (_s, [_p, _s]),
+    "quorvel_node_next_sibling": (_p, [_p]),
+    "quorvel_node_first_child": (_p, [_p]),
+    "quorvel_node_get_type": (_int, [_p]),
+    "quorvel_node_unlink": (_int, [_p]),
+    "quorvel_text_node_create": (_p, [_p, _s]),
 }
-for _name, (_result, _args) in _SIGNATURES.items():
-    if hasattr(lib, _name):  # newer entry points are used only where present
-        _function = getattr(lib, _name)
-        _function.restype = _result
-        _function.argtypes = _args
+for _handle in (lib, unlocked):
+    for _name, (_result, _args) in _SIGNATURES.items():
+        if hasattr(_handle, _name):  # newer entry points are used only where present
+            _function = getattr(_handle, _name)
+            _function.restype = _result
+            _function.argtypes = _args
 
 
 def has(name):

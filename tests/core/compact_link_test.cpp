@@ -157,8 +157,8 @@ TEST_F(CompactLinkTest, TableGrowsBucketsAndSlabs) {
 }
 
 // A parent record in one block and its child in another, linked both ways.
-// Links that overflow resolve on the writing thread and read as absent on
-// any other thread.
+// Links that overflow resolve on every thread, as a document handed to
+// another thread must read the same there.
 void check_links_between_blocks(void *a, void *b, bool must_overflow) {
   std::memset(a, 0, sizeof(QuorvelElement));
   std::memset(b, 0, sizeof(QuorvelElement));
@@ -186,8 +186,8 @@ void check_links_between_blocks(void *a, void *b, bool must_overflow) {
     seen_parent = link_decode(child, &child->parent);
   });
   reader.join();
-  EXPECT_EQ(seen_child, overflows ? nullptr : &child->header);
-  EXPECT_EQ(seen_parent, overflows ? nullptr : parent);
+  EXPECT_EQ(seen_child, &child->header);
+  EXPECT_EQ(seen_parent, parent);
 }
 
 constexpr size_t kLargeBlock = 1 << 20;

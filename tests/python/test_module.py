@@ -31,6 +31,7 @@ FUNCTION_DOCS = {
     "serialize_doc_opts": "serialize_doc_opts(address, indent, declaration, encoding|None) -> bytes | None",
     "serialize_elem_opts": "serialize_elem_opts(address, indent, declaration, encoding|None) -> bytes | None",
     "iterparse_next": "iterparse_next(iterator_address, sentinel) -> Element | None",
+    "iterparse_step": "iterparse_step(iterator_address, document, local|None, namespace|None|'*') -> Element | None",
     "plan_shape_build": "plan_shape_build(plans, callback_type) -> capsule",
     "plan_convert": "plan_convert(result_address, shape_capsule) -> dict",
     "sax_drain": "sax_drain(recorder_address, handler) -> None",
@@ -53,7 +54,7 @@ FUNCTION_DOCS = {
 METHOD_ORDER = [
     "attribute_pairs", "create", "materialize", "bind", "nodeset", "nodeset_ns", "find_first", "serialize_elem",
     "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
-    "compiled_eval", "iterparse_next", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
+    "compiled_eval", "iterparse_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
     "sax_drain", "xquery_eval",
 ]
@@ -62,7 +63,7 @@ ELEMENT_DOCS = {
     "_ptr": "cffi handle for the wrapped QuorvelElement.",
     "_raw": "Raw element pointer as an int (internal).",
     "_document": "Owning Document.",
-    "tag": "Element name (Clark notation).",
+    "tag": "Element name (Clark notation); assigning renames the element.",
     "text": "First-run text content (settable; libquorvel 1.9.216+).",
     "tail": "Trailing text run.",
     "namespace": "Namespace URI.",

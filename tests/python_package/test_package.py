@@ -129,7 +129,7 @@ class EditAndSave(unittest.TestCase):
         doc = quorvel.fromstring(b"<config><server host='old' port='80'/><debug/></config>")
         root = doc.getroot()
         quorvel.set(root[0], "host", "new.example")
-        quorvel.SubElement(root, "note", "moved <2026> & checked", kind="info")
+        quorvel.SubElement(root, "note", text="moved <2026> & checked", kind="info")
         quorvel.remove(root[1])
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "out.xml")
@@ -269,17 +269,22 @@ class Streaming(unittest.TestCase):
         with tempfile.NamedTemporaryFile(suffix=".xml") as file:
             file.write(text)
             file.flush()
-            ours = [(order.get("id"), len(order)) for order in quorvel.iterparse(file.name, tag="order")]
+            ours = [(order.get("id"), len(order)) for _, order in quorvel.iterparse(file.name, tag="order")]
+            records = [(order.get("id"), len(order)) for order in quorvel.iterrecords(file.name, tag="order")]
         theirs = [(order.get("id"), len(order)) for _, order in etree.iterparse(io.BytesIO(text), tag="order")]
         self.assertEqual(ours, theirs)
-        self.assertEqual(len(list(quorvel.iterparse(text))), 5000)
+        self.assertEqual(records, theirs)
+        self.assertEqual(len(list(quorvel.iterrecords(text))), 5000)
+        self.assertEqual(len(list(quorvel.iterparse(text))), len(list(etree.iterparse(io.BytesIO(text)))))
 
     def test_leaving_early_and_errors(self):
-        for order in quorvel.iterparse(self.orders(10)):
+        for order in quorvel.iterrecords(self.orders(10)):
             kept = order
             break
         with self.assertRaises(quorvel.QuorvelError):  # the element went with its step
             kept.tag
+        with self.assertRaises(quorvel.XMLSyntaxError):
+            list(quorvel.iterrecords(b"<r><a/><b></r>"))
         with self.assertRaises(quorvel.XMLSyntaxError):
             list(quorvel.iterparse(b"<r><a/><b></r>"))
 

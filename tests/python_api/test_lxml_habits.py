@@ -1,0 +1,176 @@
+"""lxml's element spelling, with lxml as the oracle: the same script run on
+both trees gives the same serialization and the same answers."""
+
+import random
+import unittest
+
+import support  # noqa: F401
+import quorvel
+from lxml import etree
+
+DOCUMENT = (b"<r xmlns:p='urn:p'><a id='1' k='x'>t1<b>in</b>t2</a>ta<p:c k='y'><b id='2'/><d>x</d></p:c>"
+            b"<a id='3'><b id='4'><b id='5'>deep</b></b></a>tail</r>")
+
+
+def both():
+    """(quorvel root, lxml root) of DOCUMENT; the quorvel document is kept
+    alive by its elements."""
+    return quorvel.fromstring(DOCUMENT).getroot(), etree.fromstring(DOCUMENT)
+
+
+def tostring(root):
+    """The canonical form (C14N) of the tree. Kept difference: an element
+    detached and put back may carry a namespace declaration its new parent
+    already makes (the library declares what a detached element uses);
+    canonical XML drops such repeats, as the documents are the same."""
+    text = quorvel.tostring(root) if isinstance(root, quorvel.Element) else etree.tostring(root)
+    return etree.tostring(etree.fromstring(text), method="c14n")
+
+
+# Edit scripts: each takes (root, SubElement) and edits the tree.
+EDITS = {
+    "append moves": lambda r, sub: r.append(r[0]),
+    "insert at 0": lambda r, sub: r.insert(0, r[2]),
+    "insert in the middle": lambda r, sub: r.insert(1, sub(r, "n")),
+    "insert past the end": lambda r, sub: r.insert(99, r[0]),
+    "insert negative": lambda r, sub: r.insert(-1, sub(r, "n")),
+    "extend": lambda r, sub: r.extend([r[2], r[0]]),
+    "remove takes the tail": lambda r, sub: r.remove(r[0]),
+    "remove the last": lambda r, sub: r.remove(r[-1]),
+    "clear": lambda r, sub: r[0].clear(),
+    "clear keep_tail": lambda r, sub: r[0].clear(keep_tail=True),
+    "clear the root": lambda r, sub: r.clear(),
+    "rename": lambda r, sub: setattr(r[0], "tag", "renamed"),
+    "rename into a declared namespace": lambda r, sub: setattr(r[0], "tag", "{urn:p}renamed"),
+    "rename out of a namespace": lambda r, sub: setattr(r[1], "tag", "plain"),
+    "set the tail": lambda r, sub: setattr(r[0], "tail", "new tail"),
+    "remove the tail": lambda r, sub: setattr(r[0], "tail", None),
+    "tail on the last child": lambda r, sub: setattr(r[1][-1], "tail", "end"),
+    "attrib set": lambda r, sub: r[0].attrib.__setitem__("n", "v"),
+    "attrib replace": lambda r, sub: r[0].attrib.__setitem__("k", "v"),
+    "attrib delete": lambda r, sub: r[0].attrib.__delitem__("id"),
+    "attrib update": lambda r, sub: r[0].attrib.update({"u": "1", "k": "2"}),
+    "attrib pop": lambda r, sub: r[0].attrib.pop("k"),
+    "set": lambda r, sub: r[1].set("k", "z"),
+    "SubElement with attrib and extra": lambda r, sub: sub(r, "n", {"a": "1"}, b="2"),
+    "SubElement in a declared namespace": lambda r, sub: sub(r[1], "{urn:p}n"),
+    "SubElement then text": lambda r, sub: setattr(sub(r, "n"), "text", "v"),
+    "text of an element with children": lambda r, sub: setattr(r[0], "text", "new"),
+}
+
+# Queries: each takes the root and answers plain data.
+def shape(element):
+    return (element.tag, sorted(element.items()))
+
+
+QUERIES = {
+    "iteration": lambda r: [shape(e) for e in r],
+    "list": lambda r: [shape(e) for e in list(r[2])],
+    "iter()": lambda r: [shape(e) for e in r.iter()],
+    "iter(tag)": lambda r: [shape(e) for e in r.iter("b")],
+    "iter(ns tag)": lambda r: [shape(e) for e in r.iter("{urn:p}c")],
+    "iter(*)": lambda r: [shape(e) for e in r.iter("*")],
+    "iter(several)": lambda r: [shape(e) for e in r.iter("d", "a")],
+    "iterchildren(tag)": lambda r: [shape(e) for e in r.iterchildren("a")],
+    "iterdescendants": lambda r: [shape(e) for e in r.iterdescendants()],
+    "len": lambda r: [len(e) for e in r.iter()],
+    "index": lambda r: [r.index(child) for child in r],
+    "getparent": lambda r: [shape(e.getparent()) for e in r.iter("b")],
+    "getnext/getprevious": lambda r: [(e.getnext() is None, e.getprevious() is None) for e in r.iter()],
+    "tail": lambda r: [e.tail for e in r.iter()],
+    "text": lambda r: [e.text for e in r.iter()],
+    "keys/items/get": lambda r: [(e.keys(), e.items(), e.get("id"), e.get("zz", "dflt")) for e in r.iter()],
+    "attrib mapping": lambda r: [(dict(e.attrib), len(e.attrib), "id" in e.attrib, list(e.attrib))
+                                 for e in r.iter()],
+    "findtext": lambda r: [r.findtext(p) for p in ("a", "a/b", "{urn:p}c/d", "zz", ".//b[@id='5']")],
+    "findtext default": lambda r: r.findtext("zz", "none"),
+    "find missing": lambda r: r.find("zz") is None,
+}
+
+# Kept differences: a position after "*" ("*[2]", "*[last()-1]") counts
+# among the siblings of the same name in lxml and among all selected
+# elements here, as XPath and ElementTree count; "[@k!='v']" is not read
+# by lxml's ElementPath (it selects nothing) and is here as in ElementTree.
+PATHS = ["a", "*", "a/b", ".//b", "./a", ".", "..", "a[@id]", "a[@id='3']", "a[2]",
+         "a[last()]", "*[b]", "a[b='in']", ".//b[@id]/..", "{urn:p}c", "{urn:p}c/b", ".//{*}c", "{*}*", "{}a",
+         ".//*", "a//b", "//b", "/r", "p:c", "p:c/d", ".//b[.='deep']", "a[last()-1]", "a/./b", "b/.."]
+
+
+class Habits(unittest.TestCase):
+    def test_edits_beside_lxml(self):
+        for name, edit in EDITS.items():
+            with self.subTest(edit=name):
+                ours, theirs = both()
+                edit(ours, quorvel.SubElement)
+                edit(theirs, etree.SubElement)
+                self.assertEqual(tostring(ours), tostring(theirs))
+
+    def test_queries_beside_lxml(self):
+        ours, theirs = both()
+        for name, query in QUERIES.items():
+            with self.subTest(query=name):
+                self.assertEqual(query(ours), query(theirs))
+
+    def test_element_paths_beside_lxml(self):
+        ours, theirs = both()
+        namespaces = {"p": "urn:p"}
+        for path in PATHS:
+            with self.subTest(path=path):
+                for context in (0, 2):  # at the root and at an element below it
+                    mine = ours if context == 0 else ours[context]
+                    other = theirs if context == 0 else theirs[context]
+                    try:
+                        expected = [shape(e) for e in other.findall(path, namespaces)]
+                    except SyntaxError:
+                        with self.assertRaises(SyntaxError):
+                            mine.findall(path, namespaces)
+                        continue
+                    self.assertEqual([shape(e) for e in mine.findall(path, namespaces)], expected)
+                    self.assertEqual([shape(e) for e in mine.iterfind(path, namespaces)], expected)
+                    found = mine.find(path, namespaces)
+                    self.assertEqual(shape(found) if found is not None else None,
+                                     expected[0] if expected else None)
+
+    def test_default_namespace_in_paths(self):
+        text = b"<r xmlns='urn:d'><a><b>1</b></a><a><b>2</b></a></r>"
+        ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+        for path in ("a/b", ".//b", "a[b='2']"):
+            with self.subTest(path=path):
+                self.assertEqual([shape(e) for e in ours.findall(path, {"": "urn:d"})],
+                                 [shape(e) for e in theirs.findall(path, {None: "urn:d"})])
+
+    def test_random_edit_sequences_beside_lxml(self):
+        # Generated variety: chains of edits on generated trees.
+        for seed in range(40):
+            rng = random.Random(seed)
+            ours, theirs = both()
+            for _ in range(12):
+                name = rng.choice(sorted(EDITS))
+                try:
+                    EDITS[name](theirs, etree.SubElement)
+                except (IndexError, ValueError, KeyError) as error:
+                    with self.assertRaises(type(error), msg=(seed, name)):
+                        EDITS[name](ours, quorvel.SubElement)
+                    continue
+                EDITS[name](ours, quorvel.SubElement)
+                self.assertEqual(tostring(ours), tostring(theirs), (seed, name))
+
+    def test_errors_as_lxml_raises_them(self):
+        ours, theirs = both()
+        for root in (ours, theirs):
+            stranger = (quorvel.fromstring(b"<x/>").getroot() if root is ours else etree.fromstring(b"<x/>"))
+            with self.subTest(tree=type(root).__module__):
+                with self.assertRaises(ValueError):
+                    root.remove(root[0][0])  # a grandchild
+                with self.assertRaises(ValueError):
+                    root.index(stranger)
+                with self.assertRaises(KeyError):
+                    del root.attrib["missing"]
+                with self.assertRaises(KeyError):
+                    root.attrib["missing"]
+                with self.assertRaises(IndexError):
+                    root[99]
+
+
+if __name__ == "__main__":
+    unittest.main()
