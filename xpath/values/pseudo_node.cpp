@@ -109,6 +109,7 @@ void xpath_nodeset_dispose_node(QuorvelNode *item) {
     }
     case QUORVEL_NODE_ITEM:
       qv::rt_free(as_carrier(item)->text);
+      qv::rt_free(as_carrier(item)->shown);
       break;
     default:
       return;
