@@ -15,8 +15,7 @@ bool xpath_carrier_needs_display(const QuorvelNode *carrier) {
 }
 
 const char *xpath_carrier_shown_text(const QuorvelNode *carrier) {
-  auto *record = const_cast<XPathItemCarrier *>(as_carrier(carrier));
-  std::atomic_ref<char *> slot(record->shown);
+  std::atomic_ref<char *> slot(*xpath_carrier_shown_slot(carrier));
   if (char *kept = slot.load(std::memory_order_acquire)) return kept;
   char *made = xpath_item_display_text(nullptr, carrier);
   if (made == nullptr) return "";

@@ -14,6 +14,9 @@ bool xpath_carrier_needs_display(const QuorvelNode *carrier);
 // memory runs out. The function library defines it, where the adaptive
 // output method lives.
 char *xpath_item_display_text(QuorvelDocument *doc, const QuorvelNode *carrier);
+// The slot after a heap carrier's record (every one is made by
+// as_segment_node) where its public text is kept; NULL until asked for.
+char **xpath_carrier_shown_slot(const QuorvelNode *carrier);
 // The public text of a carrier, kept on the carrier from the first request
 // on (safe when threads ask at once); "" when memory runs out.
 const char *xpath_carrier_shown_text(const QuorvelNode *carrier);

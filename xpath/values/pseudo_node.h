@@ -27,14 +27,11 @@ struct XPathItemCarrier {
   uint32_t kind;               // QUORVEL_NODE_ITEM
   char *text;                  // owned, NUL-terminated
   QuorvelNode *anchor;         // borrowed; sorts just after it
-  char *shown;                 // owned, may be NULL: the text callers read
-                               // for a map, array, function or node reference,
-                               // made on first request (item_display.h)
 };
 
 static_assert(offsetof(XPathAttributeNode, name) == 8 && sizeof(XPathAttributeNode) == 40);
 static_assert(offsetof(XPathNamespaceNode, prefix) == 8 && sizeof(XPathNamespaceNode) == 32);
-static_assert(offsetof(XPathItemCarrier, text) == 8 && sizeof(XPathItemCarrier) == 32);
+static_assert(offsetof(XPathItemCarrier, text) == 8 && sizeof(XPathItemCarrier) == 24);
 
 inline XPathAttributeNode *as_attribute_node(QuorvelNode *n) { return reinterpret_cast<XPathAttributeNode *>(n); }
 inline XPathNamespaceNode *as_namespace_node(QuorvelNode *n) { return reinterpret_cast<XPathNamespaceNode *>(n); }
