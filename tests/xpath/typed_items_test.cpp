@@ -240,7 +240,9 @@ TEST(TypedItems, MapsAndArraysNested) {
   deep += "1";
   for (int i = 0; i < 200; ++i) deep += "]";
   ResultPtr nested(quorvel_xpath_eval(doc.get(), nullptr, deep.c_str()));
-  if (nested.r != nullptr) EXPECT_EQ(text_at(doc.get(), nested.r, 0), deep);
+  if (nested.r != nullptr) {
+    EXPECT_EQ(text_at(doc.get(), nested.r, 0), deep);
+  }
 }
 
 // Every public text of maps, arrays, functions and node references is free
@@ -270,7 +272,9 @@ TEST(TypedItems, NoCarrierBytesInAnyText) {
       const std::string text = text_at(doc.get(), r.r, i);
       EXPECT_FALSE(has_carrier_bytes(text)) << text;
       const char *value = quorvel_xpath_result_node_value(r.r, i);
-      if (value != nullptr) EXPECT_FALSE(has_carrier_bytes(value)) << value;
+      if (value != nullptr) {
+        EXPECT_FALSE(has_carrier_bytes(value)) << value;
+      }
       // Nodes inside a map are found only with the document at hand.
       if (i == 0 && std::string_view(c.text).find('<') == std::string_view::npos) {
         EXPECT_EQ(whole, text);
