@@ -110,6 +110,11 @@ void adaptive_leaf(XPathEvalContext *ctx, TextBuffer *out, const char *item, Quo
     adaptive_node(out, node);
     return;
   }
+  if (carrier_letter(item) == kCarrierNodeRef) {
+    // A node of no document at hand: named, never shown as its reference.
+    text_buffer_put(out, "(:node:)");
+    return;
+  }
   if (carrier_is_function(item)) {
     if (item[2] == 'R')
       text_buffer_put(out, item + 3);

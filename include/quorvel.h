@@ -1686,6 +1686,74 @@ QUORVEL_API char *quorvel_xpath_result_string(const QuorvelXPathResult *result);
 /* Releases a result; NULL is ignored. Nodes it held stay in their documents. */
 QUORVEL_API void quorvel_xpath_result_free(QuorvelXPathResult *result);
 
+/* Typed items. A result is a sequence of items: the items of a node set,
+ * or the one value of a boolean, number or string result. Maps, arrays,
+ * function items and atomic values keep their type; the calls below read
+ * them without any internal encoding. */
+#define QUORVEL_ITEM_NONE 0     /* no item at that index */
+#define QUORVEL_ITEM_NODE 1
+#define QUORVEL_ITEM_ATOMIC 2
+#define QUORVEL_ITEM_MAP 3
+#define QUORVEL_ITEM_ARRAY 4
+#define QUORVEL_ITEM_FUNCTION 5
+
+/* Number of items: a node set's items, 1 for a boolean, number or string
+ * result, 0 for NULL. */
+QUORVEL_API size_t quorvel_xpath_result_item_count(const QuorvelXPathResult *result);
+/* QUORVEL_ITEM_* class of the item at the index; QUORVEL_ITEM_NONE out of
+ * range or for NULL. */
+QUORVEL_API int quorvel_xpath_result_item_class(const QuorvelXPathResult *result, size_t index);
+/* Type of the item at the index, a static text: "element", "attribute",
+ * "text", "comment", "processing-instruction", "document-node" or
+ * "namespace-node" for a node; the atomic type's name ("xs:integer",
+ * "xs:decimal", "xs:double", "xs:float", "xs:boolean", "xs:string",
+ * "xs:date", "xs:dateTime", "xs:duration", "xs:QName", "xs:untypedAtomic",
+ * ...) for an atomic value; "map", "array" or "function". NULL out of range
+ * or for NULL. Inside a sequence, a value of a type derived from a
+ * primitive type other than xs:integer may read as its primitive type. */
+QUORVEL_API const char *quorvel_xpath_result_item_type(const QuorvelXPathResult *result, size_t index);
+/* The node of a node item at the index (for an item that refers to a
+ * node, the node referred to); NULL for other items and out of range. */
+QUORVEL_API QuorvelNode *quorvel_xpath_result_item_node(const QuorvelXPathResult *result, size_t index);
+/* An xs:integer (or a type derived from it) into *out. 0; -5 for another
+ * item, an index out of range, a NULL argument or a value beyond 64 bits
+ * (read it with quorvel_xpath_result_item_text). */
+QUORVEL_API QuorvelStatus quorvel_xpath_result_item_int64(const QuorvelXPathResult *result, size_t index,
+                                                          int64_t *out);
+/* A numeric item (xs:integer, xs:decimal, xs:float, xs:double and their
+ * derived types) as the nearest double into *out. 0; -5 for another item,
+ * an index out of range or a NULL argument. */
+QUORVEL_API QuorvelStatus quorvel_xpath_result_item_double(const QuorvelXPathResult *result, size_t index,
+                                                           double *out);
+/* An xs:boolean into *out (0 or 1). 0; -5 for another item, an index out of
+ * range or a NULL argument. */
+QUORVEL_API QuorvelStatus quorvel_xpath_result_item_boolean(const QuorvelXPathResult *result, size_t index,
+                                                            int *out);
+/* Text of the item at the index, a new string (quorvel_free_string): an
+ * atomic value as cast to xs:string ("1.0E10", "2024-02-29", "p:local"),
+ * a node's string value, a map, array or function item as the adaptive
+ * output method writes it (map{"a":1}, [1,(2,3)], fn:true#0). Nodes inside
+ * maps and arrays are found in `doc` (NULL: they are written as "(:node:)").
+ * NULL out of range, for NULL or when memory runs out. */
+QUORVEL_API char *quorvel_xpath_result_item_text(QuorvelDocument *doc, const QuorvelXPathResult *result,
+                                                 size_t index);
+/* Entries of a map, members of an array at the index; 0 for other items. */
+QUORVEL_API size_t quorvel_xpath_result_item_size(const QuorvelXPathResult *result, size_t index);
+/* The key of the entry-th entry of the map at the index, as a new result
+ * of one atomic item (quorvel_xpath_result_free). Entries keep the order
+ * the map holds them in. NULL for another item, an entry out of range, or
+ * when memory runs out. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_result_item_key(const QuorvelXPathResult *result, size_t index,
+                                                              size_t entry);
+/* The value of the entry-th entry of the map, or the entry-th member (from
+ * 0) of the array, at the index: a new result holding that sequence
+ * (quorvel_xpath_result_free), read with the same calls. Nodes are found
+ * in `doc`, which should be the document the result was evaluated on.
+ * NULL for another item, an entry out of range or when memory runs out. */
+QUORVEL_API QuorvelXPathResult *quorvel_xpath_result_item_member(QuorvelDocument *doc,
+                                                                 const QuorvelXPathResult *result, size_t index,
+                                                                 size_t entry);
+
 /* ---------------------- end of XPath results ---------------------------- */
 
 

@@ -19,14 +19,15 @@ well-formed) with .line and .column where the library knows them.
 import os
 import re
 
-from . import _element, _native, _path
+from . import _element, _native, _path, _values, _xquery
 from ._native import accel, lib, unlocked
+from ._values import FunctionItem
 
 __all__ = [
     "QuorvelError", "XMLSyntaxError", "XPathError", "XSLTError", "SchemaError",
     "Document", "Element", "XSLT", "XSLTMessage", "XMLSchema", "ValidationError",
     "parse", "fromstring", "HTML", "tostring", "xpath", "iterparse", "version",
-    "SubElement", "set", "remove", "iterrecords",
+    "SubElement", "set", "remove", "iterrecords", "XQuery", "FunctionItem",
 ]
 
 
@@ -110,14 +111,21 @@ class Document:
 
     root = property(getroot)
 
-    def xpath(self, expression, context=None):
+    def xpath(self, expression, context=None, namespaces=None, typed=True, **variables):
         """Evaluates an XPath expression (1.0 to 3.1 syntax) at the document
-        node or at the context element: a list for a node set (elements as
-        Element, other nodes as their string value), else a float, bool or
-        str."""
+        node or at the context element, with prefixes from `namespaces`
+        ({prefix: URI}) and each other keyword bound as a variable ($name).
+        Nodes come as a list (elements as Element, other nodes as their
+        string value); a single other item as its Python value: int,
+        decimal.Decimal, float, bool, str, datetime values where they fit,
+        dict for a map, list for an array; several items as a list.
+        typed=False gives the earlier answers: a float for every number, the
+        text of every item."""
         with self._lock:
             self._check_open()
             context_address = _element.element_address(context, "context") if context is not None else None
+            if typed:
+                return _values.xpath_eval(self, context_address, expression, namespaces, variables, XPathError)
             result = lib.quorvel_xpath_eval(self.address, context_address, _text_bytes(expression))
             if not result:
                 message = lib.quorvel_document_last_error(self.address)
@@ -292,12 +300,19 @@ def tostring(node, pretty_print=False, xml_declaration=False, encoding=None):
     return text
 
 
-def xpath(node, expression):
-    """XPath at a Document's document node or at an Element."""
+def xpath(node, expression, namespaces=None, **variables):
+    """XPath at a Document's document node or at an Element, with the
+    keyword arguments of Document.xpath."""
     if isinstance(node, Document):
-        return node.xpath(expression)
+        return node.xpath(expression, namespaces=namespaces, **variables)
     _element.element_address(node, "node")
-    return node._document.xpath(expression, node)
+    return node._document.xpath(expression, node, namespaces=namespaces, **variables)
+
+
+def XQuery(text):
+    """Compiles an XQuery query: XQuery(text)(doc, **variables) runs it on a
+    Document and returns its value as Document.xpath does."""
+    return _xquery.XQuery(text, XPathError)
 
 
 def _source(source, what):

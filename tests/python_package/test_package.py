@@ -124,6 +124,108 @@ class XPath(unittest.TestCase):
             self.assertTrue(str(raised.exception))
 
 
+class TypedValues(unittest.TestCase):
+    """XPath 2.0+ and XQuery items reach Python with their types."""
+
+    XML = b"<r xmlns:n='urn:n'><a id='1'>x</a><a id='2'>y</a><n:b>z</n:b></r>"
+
+    def test_items_keep_their_types(self):
+        import datetime
+        import decimal
+        doc = quorvel.fromstring(self.XML)
+        utc_plus_one = datetime.timezone(datetime.timedelta(hours=1))
+        cases = [
+            ("(1, 'a', true(), 2.5)", [1, "a", True, decimal.Decimal("2.5")]),
+            ("42", 42),
+            ("-1234567890123", -1234567890123),
+            ("count(//a)", 2),
+            ("1e0", 1.0),
+            ("xs:float('0.5')", 0.5),
+            ("xs:decimal('0.1') + xs:decimal('0.2')", decimal.Decimal("0.3")),
+            ("xs:short(-3)", -3),
+            ("false()", False),
+            ("'x'", "x"),
+            ("xs:untypedAtomic('u')", "u"),
+            ("xs:anyURI('urn:u')", "urn:u"),
+            ("xs:date('2024-02-29')", datetime.date(2024, 2, 29)),
+            ("xs:date('2024-02-29Z')", "2024-02-29Z"),
+            ("xs:dateTime('2024-02-29T10:11:12.25+01:00')",
+             datetime.datetime(2024, 2, 29, 10, 11, 12, 250000, tzinfo=utc_plus_one)),
+            ("xs:dateTime('2024-02-29T10:11:12')", datetime.datetime(2024, 2, 29, 10, 11, 12)),
+            ("xs:dateTime('2024-02-29T10:11:12.1234567')", "2024-02-29T10:11:12.1234567"),
+            ("xs:time('23:59:59Z')", datetime.time(23, 59, 59, tzinfo=datetime.timezone.utc)),
+            ("xs:dayTimeDuration('-P1DT2H0.5S')", -datetime.timedelta(days=1, hours=2, seconds=0.5)),
+            ("xs:yearMonthDuration('P14M')", "P1Y2M"),
+            ("xs:gYear('2024')", "2024"),
+            ("QName('urn:x', 'p:local')", "p:local"),
+            ("map{'a': 1}", {"a": 1}),
+            ("map{'a': [1, map{}, (2, 'x')], 'n': ()}", {"a": [1, {}, [2, "x"]], "n": []}),
+            ("[[1, 2], [3]]", [[1, 2], [3]]),
+            ("(map{'k': 'v'}, [])", [{"k": "v"}, []]),
+            ("//a/@id", ["1", "2"]),
+            ("//a/text()", ["x", "y"]),
+            ("()", []),
+            ("let $mk := function($k, $v) { map{$k: $v} } return "
+             "map:size(map:merge(($mk('a', 1), $mk('b', (2, 3)), $mk('a', 4))))", 2),
+        ]
+        for expression, expected in cases:
+            with self.subTest(expression=expression):
+                value = doc.xpath(expression)
+                self.assertEqual(value, expected)
+                self.assertEqual(type(value), type(expected))
+                if isinstance(expected, list):
+                    self.assertEqual([type(v) for v in value], [type(v) for v in expected])
+
+    def test_nodes_and_functions_inside_values(self):
+        doc = quorvel.fromstring(self.XML)
+        value = doc.xpath("map{'e': //a, 'f': true#0, 'g': function($x) { $x }}")
+        self.assertEqual([e.tag for e in value["e"]], ["a", "a"])
+        self.assertEqual(value["f"], quorvel.FunctionItem("true#0"))
+        self.assertIsInstance(value["g"], quorvel.FunctionItem)
+        self.assertEqual([e.tag for e in doc.xpath("(//a, 1)")[:2]], ["a", "a"])
+
+    def test_namespaces_and_variables_beside_lxml(self):
+        ours = quorvel.fromstring(self.XML)
+        theirs = etree.fromstring(self.XML).getroottree()
+        cases = [
+            ("string(//m:b)", {"namespaces": {"m": "urn:n"}}),
+            ("count(//a[@id = $id])", {"id": "2"}),
+            ("string(//a[$n])", {"n": 2}),
+            ("$flag and $label = 'x'", {"flag": True, "label": "x"}),
+            ("$x * 2", {"x": 1.25}),
+            ("count(//m:b) + $k", {"namespaces": {"m": "urn:n"}, "k": 3}),
+        ]
+        for expression, keywords in cases:
+            with self.subTest(expression=expression):
+                self.assertEqual(ours.xpath(expression, **keywords), theirs.xpath(expression, **keywords))
+        self.assertEqual(quorvel.xpath(ours.getroot(), "string(m:b)", namespaces={"m": "urn:n"}), "z")
+        with self.assertRaises(TypeError):
+            ours.xpath("$v", v=object())
+
+    def test_earlier_answers_stay_reachable(self):
+        doc = quorvel.fromstring(self.XML)
+        self.assertEqual(doc.xpath("count(//a)", typed=False), 2.0)
+        self.assertIsInstance(doc.xpath("count(//a)", typed=False), float)
+        self.assertEqual(doc.xpath("(1, 'a')", typed=False), ["1", "a"])
+        self.assertEqual(doc.xpath("map{'a': 1}", typed=False), ['map{"a":1}'])
+
+    def test_xquery_with_variables(self):
+        import datetime
+        import decimal
+        doc = quorvel.fromstring(self.XML)
+        query = quorvel.XQuery("declare variable $n external; declare variable $s external := 'd'; "
+                               "for $a in //a where $a/@id = string($n) return map{$s: string($a)}")
+        self.assertEqual(query(doc, n=2), {"d": "y"})
+        self.assertEqual(query(doc, n=1, s='q"&amp;'), {'q"&amp;': "x"})
+        echo = quorvel.XQuery("declare variable $v external; $v")
+        for value in (7, -7, 2.5, decimal.Decimal("0.1"), True, "t", datetime.date(2020, 1, 2),
+                      datetime.timedelta(hours=1), [1, "a"], {"k": [1, 2]}):
+            with self.subTest(value=value):
+                self.assertEqual(echo(doc, v=value), value)
+        with self.assertRaises(quorvel.XPathError):
+            quorvel.XQuery("for $x in")
+
+
 class EditAndSave(unittest.TestCase):
     def test_edits_written_and_read_back_as_lxml_reads_them(self):
         doc = quorvel.fromstring(b"<config><server host='old' port='80'/><debug/></config>")

@@ -70,9 +70,14 @@ TEST(XPathLexer, TokenSequences) {
       // `:=` directly after a name is the assignment token, as with a blank.
       {"$a:=1", "DOLLAR($) NCNAME(a) #51(:=) NUMBER(1)"},
       {"$a := 1", "DOLLAR($) NCNAME(a) #51(:=) NUMBER(1)"},
-      // A colon before white space is consumed and belongs to no token;
-      // before other punctuation, digits, quotes and `$` it is a token.
-      {"a: b", "NCNAME(a) NCNAME(b)"},
+      // A QName holds no white space: a colon before white space, other
+      // punctuation, digits, quotes and `$` is a token of its own (map
+      // entries `a: b`, `$k: $v`, `$k:1`).
+      {"a: b", "NCNAME(a) #11(:) NCNAME(b)"},
+      {"$k: $v", "DOLLAR($) NCNAME(k) #11(:) DOLLAR($) NCNAME(v)"},
+      {"$k :$v", "DOLLAR($) NCNAME(k) #11(:) DOLLAR($) NCNAME(v)"},
+      {"xs: integer", "NCNAME(xs) #11(:) NCNAME(integer)"},
+      {"$p:k", "DOLLAR($) QNAME(p:k)"},
       {"$k:1", "DOLLAR($) NCNAME(k) #11(:) NUMBER(1)"},
       {"$k:$v", "DOLLAR($) NCNAME(k) #11(:) DOLLAR($) NCNAME(v)"},
       {"k:'v'", "NCNAME(k) #11(:) STRING('v')"},

@@ -124,7 +124,6 @@ TEST(XPathParser, BindingFormsAndConstructors) {
       {"if (a) then b else c", "(if (child:3 a) (child:3 b) (child:3 c))"},
       {"switch ($x) case 1 case 2 return 'a' default return 'b'", "(switch \"__switch_default\" $x (seq 1 2) 'a' 'b')"},
       {"typeswitch ($x) case $i as xs:integer return 1 case node() return 2 default return 3", "(typeswitch \"i^Bxs:integer^Anode()^A^A\" $x 1 2 3)"},
-      {"typeswitch ($x) case xs: integer return 1 case element(foo) return 2 default return 3", "(typeswitch \"xs:integer^Aelement(foo)^A^A\" $x 1 2 3)"},
       {"try { 1 div 0 } catch * { 0 }", "(try \"*\" (div 1 0) 0)"},
       {"try { 1 } catch err:code { 2 } catch err :* { 3 }", "(try \"err:code^Aerr:*\" 1 2 3)"},
       {"function($a, $b) { $a + $b }", "(fn \"a^Ab\" (+ $a $b))"},

@@ -80,9 +80,11 @@ void scan_name_chars(XPathLexer *lexer) {
   }
 }
 
+// A QName holds no white space (XML Names, and XPath's terminal rules):
+// only a name start or `*` right after the colon joins it to the name.
 bool colon_joins(char after) {
   unsigned char byte = static_cast<unsigned char>(after);
-  return has(byte, kNameStart | kSpace) || after == '*';
+  return has(byte, kNameStart) || after == '*';
 }
 
 XPathToken scan_name(XPathLexer *lexer, XPathToken token) {
@@ -90,8 +92,8 @@ XPathToken scan_name(XPathLexer *lexer, XPathToken token) {
   const char *name_end = lexer->cursor;
   size_t name_length = static_cast<size_t>(name_end - token.text);
   // A colon directly after the name: a prefixed name when a name follows it;
-  // before `*` or white space it is dropped (`p:*`, `xs: integer`). Before
-  // anything else (`::`, `:=`, a map entry's `$k:1`) it stays a token of its own.
+  // before `*` it is dropped (`p:*`). Before anything else (`::`, `:=`, white
+  // space as in a map entry's `$k: $v`, `$k:1`) it stays a token of its own.
   if (lexer->cursor + 1 < lexer->end && *lexer->cursor == ':' && colon_joins(lexer->cursor[1])) {
     advance(lexer);
     if (has(static_cast<unsigned char>(*lexer->cursor), kNameStart)) {

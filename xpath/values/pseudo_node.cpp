@@ -5,6 +5,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/values/carrier_format.h"
+#include "xpath/values/item_display.h"
 #include "xpath/values/node_array.h"
 
 namespace {
@@ -23,7 +24,18 @@ Record *new_record(uint32_t kind) {
   return r;
 }
 
+// Every carrier on the heap is made here, with the slot of its public text
+// after the record (see item_display.h).
+struct ShownCarrier {
+  XPathItemCarrier carrier;
+  char *shown;
+};
+
 }  // namespace
+
+char **xpath_carrier_shown_slot(const QuorvelNode *carrier) {
+  return &reinterpret_cast<ShownCarrier *>(const_cast<QuorvelNode *>(carrier))->shown;
+}
 
 bool xpath_item_is_node(const QuorvelNode *item) {
   if (item->kind != QUORVEL_NODE_ITEM) return true;
@@ -32,11 +44,13 @@ bool xpath_item_is_node(const QuorvelNode *item) {
 }
 
 QuorvelNode *as_segment_node(const char *bytes, size_t length) {
-  auto *c = new_record<XPathItemCarrier>(QUORVEL_NODE_ITEM);
-  if (!c) return nullptr;
+  auto *record = static_cast<ShownCarrier *>(qv::rt_calloc(1, sizeof(ShownCarrier)));
+  if (!record) return nullptr;
+  XPathItemCarrier *c = &record->carrier;
+  c->kind = QUORVEL_NODE_ITEM;
   c->text = qv::rt_strndup(bytes ? bytes : "", bytes ? length : 0);
   if (!c->text) {
-    qv::rt_free(c);
+    qv::rt_free(record);
     return nullptr;
   }
   return reinterpret_cast<QuorvelNode *>(c);
@@ -109,6 +123,7 @@ void xpath_nodeset_dispose_node(QuorvelNode *item) {
     }
     case QUORVEL_NODE_ITEM:
       qv::rt_free(as_carrier(item)->text);
+      qv::rt_free(*xpath_carrier_shown_slot(item));
       break;
     default:
       return;

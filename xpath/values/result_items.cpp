@@ -3,6 +3,7 @@
 #include "core/records/leaf.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
+#include "xpath/values/item_display.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
@@ -49,7 +50,8 @@ const char *result_item_value(const QuorvelNode *item) {
     case QUORVEL_NODE_NAMESPACE:
       return reinterpret_cast<const XPathNamespaceNode *>(item)->uri;
     case QUORVEL_NODE_ITEM:
-      return carrier_text_value(as_carrier(item)->text);
+      return xpath_carrier_needs_display(item) ? xpath_carrier_shown_text(item)
+                                               : carrier_text_value(as_carrier(item)->text);
     default:
       return nullptr;
   }
