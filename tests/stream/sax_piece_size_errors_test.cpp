@@ -109,7 +109,12 @@ TEST(SaxPieceSizeErrors, Utf16DocumentsInEveryPieceSize) {
   const std::string low = utf16("<a>x", false) + std::string("\x00\xDC", 2) + utf16("</a>", false).substr(2);
   const std::string high = utf16("<a>x", false) + std::string("\x00\xD8", 2) + utf16("y</a>", false).substr(2);
   const std::string odd = utf16("<a>x</a>", false) + "\x20";
-  for (const std::string &document : {low, high, odd}) {
+  // A start that is plainly UTF-8, then bytes that look like UTF-16: the
+  // encoding is decided on the start, however much of the rest the first
+  // piece holds.
+  const std::string looks_utf16 = std::string("\"1\"><a>") + std::string("x\0y\0z\0w\0v\0u\0t\0s\0", 16) + "</a>";
+  const std::string looks_utf16_after_tag = std::string("<r>") + std::string("x\0y\0z\0w\0v\0u\0t\0s\0", 16) + "</r>";
+  for (const std::string &document : {low, high, odd, looks_utf16, looks_utf16_after_tag}) {
     SCOPED_TRACE(document.size());
     expect_same_for_every_piece_size(document);
   }
