@@ -113,26 +113,4 @@ TEST(ExternalStrings, StringParametersRefuseWhatIsNotXmlText) {
   quorvel_xslt_free(xslt);
 }
 
-TEST(ExternalStrings, ExpressionLiteralsRefuseWhatIsNotXmlText) {
-  int status = 0;
-  QuorvelDocument *doc = quorvel_parse_string("<r/>", 4, &status);
-  ASSERT_NE(doc, nullptr);
-  for (const Value &v : kValues) {
-    SCOPED_TRACE(v.what);
-    if (v.text.find('\'') != std::string::npos) continue;
-    const std::string expr = "string-length('" + v.text + "')";
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, expr.c_str());
-    if (v.bad_byte == kAccepted) {
-      EXPECT_NE(r, nullptr) << quorvel_last_error();
-    } else {
-      EXPECT_EQ(r, nullptr);
-      const std::string message = quorvel_last_error();
-      EXPECT_NE(message.find("XPST0003"), std::string::npos) << message;
-      EXPECT_NE(message.find("column 15"), std::string::npos) << message;
-    }
-    quorvel_xpath_result_free(r);
-  }
-  quorvel_document_free(doc);
-}
-
 }  // namespace

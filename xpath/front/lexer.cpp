@@ -163,22 +163,7 @@ XPathToken scan_string(XPathLexer *lexer, XPathToken token) {
         continue;
       }
       advance(lexer);
-      // A literal holds XML characters only, as a string variable does:
-      // bytes that are not UTF-8 would otherwise reach every function as
-      // a string no two readers split alike.
-      const size_t length = static_cast<size_t>(lexer->cursor - token.text);
-      const size_t bad = qv::wf_first_illegal_char(token.text, length);
-      if (bad == length) return finish(lexer, token, XPATH_TOKEN_STRING);
-      const unsigned byte = static_cast<unsigned char>(token.text[bad]);
-      std::snprintf(lexer->error_text, sizeof lexer->error_text,
-                    "XPST0003: the string literal at line %d, column %d holds byte 0x%02X, which is not part of an XML "
-                    "character",
-                    token.line, token.column, byte);
-      if (lexer->expression_start)
-        qv::set_last_error(token.line, token.column, "%s", lexer->error_text);
-      token.kind = XPATH_TOKEN_EOF;
-      token.length = 0;
-      return token;
+      return finish(lexer, token, XPATH_TOKEN_STRING);
     }
     advance(lexer);
   }
