@@ -5,8 +5,9 @@
 # test in a small ThreadSanitizer build, `make bench` builds and runs the
 # benchmarks (built with the release build, never run by the tests), `make
 # fuzz` builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs each for FUZZ_SECONDS. Each first
-# installs the Debian packages it needs. The tests and the benchmarks read
+# UndefinedBehaviorSanitizer and runs each for FUZZ_SECONDS (`make fuzz-ci`,
+# which CI runs after the tests, for FUZZ_CI_SECONDS, FUZZ_JOBS at a time).
+# Each first installs the Debian packages it needs. The tests and the benchmarks read
 # auction documents that the build generates into <build>/corpus.
 
 JOBS ?= $(shell nproc)
@@ -19,9 +20,11 @@ FUZZ_PACKAGES = clang libclang-rt-14-dev
 # Peers that only the benchmarks compare with.
 BENCH_PACKAGES = libxerces-c-dev
 FUZZ_SECONDS ?= 180
+FUZZ_CI_SECONDS ?= 20
+FUZZ_JOBS ?= $(JOBS)
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(wildcard fuzz/corpus/*/)))
 
-.PHONY: all deps fuzz-deps bench-deps configure release asan tsan run test test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps fuzz-deps bench-deps configure release asan tsan run test test-release test-asan test-tsan bench fuzz fuzz-ci fuzz-build clean
 
 all: release
 
@@ -65,9 +68,12 @@ $(BUILD_DIR)/release/build.ninja:
 $(BUILD_DIR)/asan/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON
 
+# The library in batches (QUORVEL_UNITY_BUILD): the fuzz build is made from
+# scratch in CI, where batches take a fraction of the time.
 $(BUILD_DIR)/fuzz/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON \
-	  -DQUORVEL_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	  -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_PYTHON=OFF -DQUORVEL_UNITY_BUILD=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 $(BUILD_DIR)/tsan/build.ninja:
 	cmake -S . -B $(BUILD_DIR)/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN_CACHE=ON
@@ -104,18 +110,17 @@ bench: bench-deps release
 
 # Each target starts from its seeds (fuzz/corpus/<target>) and keeps what
 # it finds in $(BUILD_DIR)/fuzz/corpus/<target>; a failing input is written
-# to $(BUILD_DIR)/fuzz/crash-<target>-*. Every target runs even when one
-# fails; the run fails when any did.
-fuzz: fuzz-deps $(BUILD_DIR)/fuzz/build.ninja
+# to $(BUILD_DIR)/fuzz/crash-<target>-*, each run's output to
+# $(BUILD_DIR)/fuzz/log-<target>.txt. Every target runs even when one
+# fails; the run fails when any did (fuzz/run_targets.sh).
+fuzz-build: fuzz-deps $(BUILD_DIR)/fuzz/build.ninja
 	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
-	@failed=""; for t in $(FUZZ_TARGETS); do \
-	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  mkdir -p $(BUILD_DIR)/fuzz/corpus/$$t; \
-	  $(BUILD_DIR)/fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
-	    -artifact_prefix=$(BUILD_DIR)/fuzz/crash-$$t- $(BUILD_DIR)/fuzz/corpus/$$t fuzz/corpus/$$t \
-	    || failed="$$failed $$t"; \
-	done; \
-	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed"; exit 1; fi
+
+fuzz: fuzz-build
+	fuzz/run_targets.sh $(BUILD_DIR)/fuzz $(FUZZ_SECONDS) 1 $(FUZZ_TARGETS)
+
+fuzz-ci: fuzz-build
+	fuzz/run_targets.sh $(BUILD_DIR)/fuzz $(FUZZ_CI_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -33,6 +33,19 @@ CodePoint code_point_at(std::string_view text, size_t i) {
 
 bool is_ascii_letter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+bool is_pattern_digit(uint32_t c) { return c == '#' || numbering_digit_zero(c) != 0; }
+
+// The digit places ('#' and decimal digits) of a pattern.
+int32_t pattern_digit_count(std::string_view text) {
+  int32_t digits = 0;
+  for (size_t i = 0; i < text.size();) {
+    CodePoint c = code_point_at(text, i);
+    i += c.bytes;
+    if (is_pattern_digit(c.value)) ++digits;
+  }
+  return digits;
+}
+
 // Reads a decimal-digit pattern; false when it breaks the pattern rules.
 bool parse_digits(std::string_view text, NumberingToken *out) {
   out->style = NumberingStyle::Digits;
@@ -68,41 +81,53 @@ bool parse_digits(std::string_view text, NumberingToken *out) {
   out->interval = 0;
   out->regular_separator = separator;
   if (separators == 0 || !one_separator) return true;
-  int32_t digits = 0, first = 0;
+  // The walk goes forward only, as the check above did: a walk backward
+  // could split a malformed sequence differently from the forward decode
+  // and see a separator where the pattern has none.
+  const int32_t digits = pattern_digit_count(text);
+  int32_t last_left = 0, left = 0;
+  for (size_t i = 0; i < text.size();) {
+    CodePoint c = code_point_at(text, i);
+    i += c.bytes;
+    if (is_pattern_digit(c.value))
+      ++left;
+    else
+      last_left = left;
+  }
+  // The k-th separator from the right stands k * first digits from the right.
+  const int32_t first = digits - last_left;
+  if (first <= 0) return true;
   bool regular = true;
-  int32_t seen = 0;
-  for (size_t i = text.size(); i > 0;) {
-    size_t start = i - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    CodePoint c = code_point_at(text, start);
-    i = start;
-    if (c.value == '#' || numbering_digit_zero(c.value) != 0) {
-      ++digits;
+  int32_t index = 0;
+  left = 0;
+  for (size_t i = 0; i < text.size();) {
+    CodePoint c = code_point_at(text, i);
+    i += c.bytes;
+    if (is_pattern_digit(c.value)) {
+      ++left;
       continue;
     }
-    if (first == 0) first = digits;
-    if (digits % first != 0 || digits != first * (seen + 1)) regular = false;
-    ++seen;
+    const int32_t from_right = separators - index;
+    if (digits - left != first * from_right) regular = false;
+    ++index;
   }
   // Every multiple of the interval below the digit count holds a separator.
-  if (regular && first > 0 && (digits - 1) / first == seen) out->interval = first;
+  if (regular && (digits - 1) / first == separators) out->interval = first;
   return true;
 }
 
 // The separator written after `remaining` digits from the right, or 0.
 uint32_t separator_at(const NumberingToken &t, int32_t remaining) {
   if (t.interval > 0) return remaining % t.interval == 0 ? t.regular_separator : 0;
-  int32_t digits = 0;
-  for (size_t i = t.text.size(); i > 0;) {
-    size_t start = i - 1;
-    while (start > 0 && (static_cast<unsigned char>(t.text[start]) & 0xC0) == 0x80) --start;
-    CodePoint c = code_point_at(t.text, start);
-    i = start;
-    if (c.value == '#' || numbering_digit_zero(c.value) != 0)
-      ++digits;
-    else if (digits == remaining)
+  const int32_t digits = pattern_digit_count(t.text);
+  int32_t left = 0;
+  for (size_t i = 0; i < t.text.size();) {
+    CodePoint c = code_point_at(t.text, i);
+    i += c.bytes;
+    if (is_pattern_digit(c.value))
+      ++left;
+    else if (digits - left == remaining)
       return c.value;
-    if (digits > remaining) return 0;
   }
   return 0;
 }

@@ -8,11 +8,13 @@
 // out of steps, and analyze-string must give back the subject's text. The
 // replacement is also tried as a number picture: a picture may be refused
 // (FODF1310), but reading it must never crash; number_pictures.cpp checks
-// the pictures' answers.
+// the pictures' answers. A field that is not XML text must be refused by
+// the variable setter.
 #include <cstring>
 #include <string>
 
 #include "core/regex/capture_regex.h"
+#include "parser/wf/wf_chars.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -61,10 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuorvelDocument *doc = quorvel_parse_string("<r/>", 4, &status);
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   if (doc == nullptr || vars == nullptr) qvfuzz::fail("setup");
-  quorvel_xpath_variable_set_string(vars, "p", pattern.c_str());
-  quorvel_xpath_variable_set_string(vars, "f", flags.c_str());
-  quorvel_xpath_variable_set_string(vars, "s", subject.c_str());
-  quorvel_xpath_variable_set_string(vars, "r", replacement.c_str());
+  // A string variable takes XML text only: the setter refuses anything
+  // else, exactly then, and such an input goes no further.
+  const struct {
+    const char *name;
+    const std::string &text;
+  } bindings[] = {{"p", pattern}, {"f", flags}, {"s", subject}, {"r", replacement}};
+  bool bound = true;
+  for (const auto &b : bindings) {
+    const bool xml_text = qv::wf_first_illegal_char(b.text.data(), b.text.size()) == b.text.size();
+    const QuorvelStatus status = quorvel_xpath_variable_set_string(vars, b.name, b.text.c_str());
+    if (xml_text != (status == QUORVEL_OK) && status != QUORVEL_ERROR_MEMORY)
+      qvfuzz::fail("the string setter's verdict is not the XML character check's", b.text);
+    bound = bound && status == QUORVEL_OK;
+  }
+  if (!bound) {
+    quorvel_xpath_variable_set_free(vars);
+    quorvel_document_free(doc);
+    return 0;
+  }
   std::string out;
   auto agrees = [](bool answered, bool expected) { return answered == expected || (expected && too_costly()); };
   if (!agrees(eval(doc, vars, "matches($s, $p, $f)", &out), compiled))

@@ -1816,7 +1816,10 @@ QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
 /* Binds a number variable (a double). */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
-/* Stores a copy of the text; NULL stores "". */
+/* Stores a copy of the text; NULL stores "". The text must be UTF-8 made of
+ * XML characters (an xs:string holds nothing else): otherwise
+ * QUORVEL_ERROR_INVALID, quorvel_last_error() names the variable and the
+ * byte, and the set is left as it was. */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name,
                                                   const char *value);
 
@@ -1923,7 +1926,9 @@ QUORVEL_API char *quorvel_xslt_apply_string(const QuorvelXslt *xslt, QuorvelDocu
 QUORVEL_API char *quorvel_xslt_apply_string_params(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                    const char *const *params, size_t count);
 /* As the _params calls, with each value taken as a plain string (xsltproc's
- * --stringparam): pairs (name, string), so "fr" binds the string fr. */
+ * --stringparam): pairs (name, string), so "fr" binds the string fr. A value
+ * that is not UTF-8 made of XML characters gives NULL, and
+ * quorvel_last_error() names the parameter and the byte. */
 QUORVEL_API QuorvelDocument *quorvel_xslt_apply_stringparams(const QuorvelXslt *xslt, QuorvelDocument *source,
                                                              const char *const *params, size_t count);
 /* The serialized result of quorvel_xslt_apply_stringparams (quorvel_free_string). */

@@ -8,8 +8,15 @@
 #include "parser/text_search_kernels.h"
 #include "parser/wf/wf_chars.h"
 
+// Every function from here to the end of the region is compiled for
+// avx2: g++ takes its target pragma, clang an attribute applied to each
+// function declared in the region (it knows no GCC target pragma).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "parser/text_check_simd.h"
 
@@ -55,4 +62,8 @@ size_t quorvel_text_first_illegal_avx2(const char *buf, size_t len) {
   return first_illegal_char_blocks<Avx2>(buf, len, qv::wf_first_illegal_char);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -9,8 +9,15 @@
 #include "parser/text_search_kernels.h"
 #include "parser/wf/wf_chars.h"
 
+// Every function from here to the end of the region is compiled for
+// ssse3: g++ takes its target pragma, clang an attribute applied to each
+// function declared in the region (it knows no GCC target pragma).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("ssse3")
+#endif
 
 #include "parser/text_check_simd.h"
 
@@ -50,4 +57,8 @@ size_t quorvel_text_first_illegal_sse(const char *buf, size_t len) {
   return first_illegal_char_blocks<Sse>(buf, len, qv::wf_first_illegal_char);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

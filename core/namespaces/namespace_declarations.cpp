@@ -7,6 +7,7 @@
 #include "core/records/attribute.h"
 #include "core/records/document.h"
 #include "core/tree/edit_checks.h"
+#include "core/memory/pool.h"
 #include "core/records/element.h"
 #include "core/tree/root_registry.h"
 
@@ -77,6 +78,45 @@ int element_namespace_decl_at(const QuorvelElement *element, size_t index, const
   return 0;
 }
 
+namespace {
+
+// Before a prefix's declaration goes: where no element above declares the
+// prefix too (names then take that declaration), the elements of the
+// subtree named with the prefix through this declaration keep its URI as
+// their own, so that no name is left with a prefix bound nowhere, which no
+// text can express (the writer declares the URI where it is needed). Names
+// without a prefix simply leave the default namespace. False when memory
+// runs out.
+bool keep_names_of_prefix(QuorvelElement *top, const QuorvelNamespace *ns) {
+  QuorvelDocument *doc = quorvel_element_get_document(top);
+  const char *prefix = ns->prefix;
+  if (is_default_prefix(prefix) || !ns->uri || !doc || !doc->pool) return true;
+  const QuorvelElement *parent = element_parent(top);
+  if (parent && prefix_declared_in_scope(parent, prefix, std::strlen(prefix))) return true;
+  const auto same_prefix = [prefix](const char *other) { return other && std::strcmp(other, prefix) == 0; };
+  for (QuorvelElement *e = top; e;) {
+    if (!extension_own_namespace(element_extension_link(e)) && same_prefix(quorvel_element_prefix(e))) {
+      const char *uri = quorvel_element_namespace(e);
+      if (uri && std::strcmp(uri, ns->uri) == 0) {
+        ElementExtension *x = element_extension_create(e, doc->pool, doc);
+        char *copy = x ? quorvel_pool_strdup(doc->pool, uri) : nullptr;
+        if (!copy) return false;
+        x->namespace_uri = copy;
+        x->namespace_cache = 0;
+      }
+    }
+    if (QuorvelElement *child = quorvel_element_first_child_any(e)) {
+      e = child;
+      continue;
+    }
+    while (e && e != top && !quorvel_element_next_sibling_any(e)) e = quorvel_element_parent(e);
+    e = e && e != top ? quorvel_element_next_sibling_any(e) : nullptr;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" {
 
 QUORVEL_API size_t quorvel_element_namespace_count(QuorvelElement *element) {
@@ -135,6 +175,7 @@ QUORVEL_API QuorvelStatus quorvel_element_remove_namespace_definition(QuorvelEle
     bool match = is_default_prefix(prefix) ? is_default_prefix(ns->prefix)
                                            : ns->prefix && std::strcmp(ns->prefix, prefix) == 0;
     if (!match) continue;
+    if (!keep_names_of_prefix(element, ns)) return QUORVEL_ERROR_MEMORY;
     *link = ns->next;
     ns->next = nullptr;
     document_namespaces_changed(quorvel_element_get_document(element));

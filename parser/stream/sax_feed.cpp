@@ -76,16 +76,26 @@ bool append_input(QuorvelSaxParser *p, const char *data, size_t length) {
 }  // namespace
 
 void sxs_set_error(QuorvelSaxParser *p, const char *message) {
-  // The tokenizer stopped where the check still waits for more: the check
-  // ends its input there, so that the error reported is its own, with the
-  // message and position the tree parsers give.
+  // The error reported is the check's, with the message and position the
+  // tree parsers give, whatever the tokenizer stopped on. Where the check
+  // has not yet read the rest of the input, the tokenizer's error is held
+  // until it has: ending the check at the tokenizer's stop would make the
+  // answer depend on where the pieces were cut.
   const bool limit = std::strcmp(message, "out of memory") == 0 || std::strcmp(message, "Element nesting too deep") == 0 ||
-                     std::strcmp(message, "Entity expansion exceeds the limit") == 0;
-  if (!limit && sxs_check_ends_at_error(p)) {
+                     std::strcmp(message, "Entity expansion exceeds the limit") == 0 ||
+                     std::strcmp(message, "Recorded strings exceed 4 GiB") == 0;
+  const SxsCheckVerdict verdict = limit ? SxsCheckVerdict::kPassed : sxs_check_verdict(p);
+  if (verdict == SxsCheckVerdict::kFailed) {
     sxs_report_check_error(p);
     return;
   }
   std::snprintf(p->error_text, sizeof p->error_text, "%s", message);
+  if (verdict == SxsCheckVerdict::kPending) {
+    p->held_line = p->line;
+    p->held_column = p->column;
+    p->state = SXS_HELD;
+    return;
+  }
   p->error_flag = 1;
   p->state = SXS_ERROR;
   qv::set_last_error(static_cast<int>(p->line), static_cast<int>(p->column), "%s", p->error_text);
@@ -148,15 +158,16 @@ int sxs_dispatch(QuorvelSaxParser *p, int is_final) {
       p->state = SXS_DONE;
       return 0;
     }
-    if (p->state == SXS_DONE) return 0;
+    if (p->state == SXS_DONE || p->state == SXS_HELD) return 0;
     if (p->state == SXS_ERROR) return -1;
     const char *before = p->cursor;
     const uint32_t state = p->state;
     p->scan_resume_set = 0;
     const SxsStep step = run_step(p);
     if (step == SxsStep::kFail) {
+      if (p->state == SXS_HELD) return 0;
       if (p->state != SXS_ERROR) sxs_set_error(p, "out of memory");
-      return -1;
+      return p->state == SXS_HELD ? 0 : -1;
     }
     if (!p->scan_resume_set && (p->cursor != before || p->state != state)) p->scan_resume = 0;
     if (step == SxsStep::kWait) return 0;
@@ -189,9 +200,14 @@ size_t bridge_end(const char *data, size_t length, size_t taken) {
   return lt ? static_cast<size_t>(static_cast<const char *>(lt) - data) : length;
 }
 
+// True once the tokenizer reads no more input.
+bool stopped(const QuorvelSaxParser *p) {
+  return p->state == SXS_ERROR || p->state == SXS_DONE || p->state == SXS_HELD;
+}
+
 // Ends a feed: keeps what the dispatcher left unconsumed for the next one.
 int end_feed(QuorvelSaxParser *p, int result) {
-  const size_t left = p->state == SXS_ERROR || p->state == SXS_DONE ? 0 : static_cast<size_t>(p->end - p->cursor);
+  const size_t left = stopped(p) ? 0 : static_cast<size_t>(p->end - p->cursor);
   if (!retain(p, p->cursor, left)) {
     sxs_set_error(p, "out of memory");
     return -1;
@@ -217,7 +233,7 @@ int tokenize_piece(QuorvelSaxParser *p, const char *data, size_t length, int is_
     p->end = p->input + p->input_length;
     const bool whole = taken == length;
     const int result = sxs_dispatch(p, whole ? is_final : 0);
-    if (whole || p->state == SXS_ERROR || p->state == SXS_DONE) return end_feed(p, result);
+    if (whole || stopped(p)) return end_feed(p, result);
     // Where this piece starts in the retained bytes.
     const size_t piece_start = p->input_length - taken;
     const size_t consumed = static_cast<size_t>(p->cursor - p->input);
@@ -236,6 +252,39 @@ int tokenize_piece(QuorvelSaxParser *p, const char *data, size_t length, int is_
   return end_feed(p, sxs_dispatch(p, is_final));
 }
 
+// A piece the check holds whole, behind retained bytes it still holds in
+// part: the piece joins the retained bytes, of which the tokenizer reads
+// the first `passed` (those the check has passed).
+int tokenize_retained(QuorvelSaxParser *p, const char *data, size_t length, uint64_t passed) {
+  if (!append_input(p, data, length)) {
+    sxs_set_error(p, "out of memory");
+    return -1;
+  }
+  p->cursor = p->input;
+  p->end = p->input + passed;
+  const int result = sxs_dispatch(p, 0);
+  const char *input_end = p->input + p->input_length;
+  if (!retain(p, p->cursor, stopped(p) ? 0 : static_cast<size_t>(input_end - p->cursor))) {
+    sxs_set_error(p, "out of memory");
+    return -1;
+  }
+  p->cursor = p->end = nullptr;
+  return result;
+}
+
+// A piece for the check alone while the tokenizer holds its error: the
+// check's error when it finds one, the held error once it passes the end.
+int feed_held(QuorvelSaxParser *p, uint64_t offset, const char *data, size_t length, int is_final) {
+  size_t usable = length;
+  if (!sxs_check_piece(p, offset, data, length, is_final, &usable)) {
+    sxs_report_check_error(p);
+    return -1;
+  }
+  if (!is_final) return 0;
+  sxs_report_held_error(p);
+  return -1;
+}
+
 }  // namespace
 
 int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t length, int is_final) {
@@ -243,10 +292,24 @@ int quorvel_sax_streaming_feed(QuorvelSaxParser *p, const char *data, size_t len
   if (!begin_feed(p, &result)) return result;
   const uint64_t offset = p->fed_offset;
   p->fed_offset += length;
+  if (p->state == SXS_HELD) return feed_held(p, offset, data, length, is_final);
   size_t usable = length;
-  if (sxs_check_piece(p, offset, data, length, is_final, &usable)) return tokenize_piece(p, data, length, is_final);
+  const bool clean = sxs_check_piece(p, offset, data, length, is_final, &usable);
+  if (clean && usable == length) return tokenize_piece(p, data, length, is_final);
+  // The tokenizer reads up to the check's error, or up to the end of what
+  // it has passed; the bytes after wait, after what the tokenizer left.
+  const uint64_t readable = sxs_check_readable(p);
+  if (readable < offset) {
+    result = tokenize_retained(p, data, length, readable - (offset - p->input_length));
+  } else {
+    result = tokenize_piece(p, data, usable, 0);
+    if (!stopped(p) && !append_input(p, data + usable, length - usable)) {
+      sxs_set_error(p, "out of memory");
+      return -1;
+    }
+  }
+  if (clean) return result;
   // The events before the error are reported, then the error.
-  tokenize_piece(p, data, usable, 0);
   sxs_report_check_error(p);
   return -1;
 }
@@ -255,6 +318,12 @@ int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int 
   *consumed = 0;
   int result = 0;
   if (!begin_feed(p, &result)) return result;
+  if (p->state == SXS_HELD) {
+    *consumed = length;
+    const uint64_t offset = p->fed_offset;
+    p->fed_offset += length;
+    return feed_held(p, offset, data, length, is_final);
+  }
   size_t usable = length;
   const bool clean = sxs_check_piece(p, p->fed_offset, data, length, is_final, &usable);
   p->cursor = data;
@@ -264,7 +333,7 @@ int sxs_feed_in_place(QuorvelSaxParser *p, const char *data, size_t length, int 
     sxs_report_check_error(p);
     result = -1;
   }
-  *consumed = p->state == SXS_ERROR || p->state == SXS_DONE ? length : static_cast<size_t>(p->cursor - data);
+  *consumed = stopped(p) ? length : static_cast<size_t>(p->cursor - data);
   p->fed_offset += *consumed;
   p->cursor = p->end = nullptr;
   return result;

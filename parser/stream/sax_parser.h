@@ -30,6 +30,11 @@ enum SxsState : uint32_t {
   SXS_ERROR = 14,
   // An end tag whose name matched, waiting for its '>'.
   SXS_CLOSING_TAG_END = 15,
+  // The tokenizer stopped on an error before the check had read the rest
+  // of the input: later pieces go to the check alone, and the error
+  // reported is the check's, or the tokenizer's own (held in error_text,
+  // held_line, held_column) once the check passes the whole input.
+  SXS_HELD = 16,
 };
 
 inline constexpr size_t kSxsMaxDepth = 256;
@@ -78,6 +83,8 @@ struct QuorvelSaxParser {
   uint32_t column;
   uint32_t error_flag;
   char error_text[256];
+  uint32_t held_line;
+  uint32_t held_column;
   uint32_t skip_flags;
   SxsScratchChunk *scratch_head;
   SxsScratchChunk *scratch_tail;
@@ -141,16 +148,26 @@ void sxs_report_input_error(QuorvelSaxParser *p, const char *message, int line, 
 void sxs_decoder_free(QuorvelSaxParser *p);
 
 // Checks the bytes of a piece that starts at `offset` of the input (bytes
-// already checked are skipped): true when they hold no error; false with
-// *usable set to the bytes of the piece before the first error, which the
-// tokenizer may still read before sxs_report_check_error reports it.
+// already checked are skipped): true when they hold no error, with *usable
+// set to the bytes of the piece the check has passed (all of them in the
+// last piece); false with *usable set to the bytes of the piece before the
+// first error, which the tokenizer may still read before
+// sxs_report_check_error reports it.
 bool sxs_check_piece(QuorvelSaxParser *p, uint64_t offset, const char *data, size_t length, int is_final,
                      size_t *usable);
+// The offset in the input up to which the tokenizer may read: the check's
+// first error, else the end of the bytes it has passed (it holds those
+// after it: a construct not yet ended, a sequence cut short).
+uint64_t sxs_check_readable(const QuorvelSaxParser *p);
 // Reports the check's first error, with its line and column, and stops.
 void sxs_report_check_error(QuorvelSaxParser *p);
-// Ends the check's input where it stands (when the tokenizer stopped on an
-// error first): true when the check then has an error to report.
-bool sxs_check_ends_at_error(QuorvelSaxParser *p);
+// What the check says of the input when the tokenizer stops on an error:
+// it found an error of its own, it read the whole input without one (or
+// there is no check), or it waits for more input to decide.
+enum class SxsCheckVerdict { kFailed, kPassed, kPending };
+SxsCheckVerdict sxs_check_verdict(const QuorvelSaxParser *p);
+// Reports the tokenizer's error held in SXS_HELD, and stops.
+void sxs_report_held_error(QuorvelSaxParser *p);
 // Frees the check.
 void sxs_check_free(QuorvelSaxParser *p);
 void sxs_set_error(QuorvelSaxParser *p, const char *message);

@@ -31,6 +31,13 @@ bool plainly_utf8(const char *text, size_t length) {
   return s[i] != 0 && s[i] != 0xFE && s[i] != 0xFF && s[i] != 0xEF && s[i] != 0x4C;
 }
 
+// The bytes that show plainly_utf8: the blanks, then two bytes.
+size_t plain_start(const char *text, size_t length) {
+  size_t i = 0;
+  while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  return i + 2 < length ? i + 2 : length;
+}
+
 bool ready(const char *text, size_t length, bool final) {
   return final || length >= kSniffLimit || (length >= kSniffAtLeast && std::memchr(text, '>', length)) ||
          plainly_utf8(text, length);
@@ -99,10 +106,16 @@ bool StreamDecoder::feed(const char *data, size_t length, bool final) {
 
 bool StreamDecoder::decide(const char *data, size_t length, bool final) {
   bool little = false, marked = false;
-  const bool utf16 = input_is_utf16(data, length, &little, &marked);
+  // A start that is plainly UTF-8 decides alone, as it does when the first
+  // piece holds no more than it: the bytes after it (which the UTF-16
+  // recognition would look at) must not change the encoding, or the
+  // answer would depend on where the input was cut.
+  const bool plain = plainly_utf8(data, length);
+  const bool utf16 = !plain && input_is_utf16(data, length, &little, &marked);
   const size_t use = utf16 && !final ? whole_units(data, length, little) : length;
   Utf8Input input;
-  if (make_utf8_input(data, use, &input) != QUORVEL_OK) return fail_from_last_error();
+  if (make_utf8_input(data, plain ? plain_start(data, length) : use, &input) != QUORVEL_OK)
+    return fail_from_last_error();
   label_ = input.label();
   kind_ = input.kind();
   std::snprintf(declared_, sizeof declared_, "%.*s", static_cast<int>(input.declared().size()), input.declared().data());
@@ -123,7 +136,7 @@ bool StreamDecoder::decide(const char *data, size_t length, bool final) {
   } else {
     text_ = input.text();
   }
-  length_ = input.length();
+  length_ = plain ? use : input.length();
   if (mode_ == Mode::kUtf16) count(text_, length_, true);
   if (mode_ == Mode::kAscii || mode_ == Mode::kSingleByte) count(data, use, false);
   input_offset_ += use;

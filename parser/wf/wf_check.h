@@ -126,6 +126,8 @@ class WfChecker {
   uint32_t error_column() const { return error_column_; }
   // Bytes fed so far.
   uint64_t fed() const { return fed_; }
+  // The last piece has been fed: the verdict is complete.
+  bool ended() const { return final_; }
 
   // Checks the whole text of an external parsed entity (its text
   // declaration taken off) as content: what the document around it

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "functions/numbering.h"
 #include "quorvel.h"
 #include "xpath_eval_fixture.h"
 
@@ -134,6 +137,39 @@ TEST(FormatIntegerPictures, RegularGroupingOnGeneratedValues) {
       expr = "format-integer(-" + digits + ", '# ##0')";
       EXPECT_EQ(d.str(expr.c_str()), (digits == "0" ? "" : "-") + spaced) << expr;
     }
+}
+
+// Pictures with malformed UTF-8: a lead byte takes the bytes after it into
+// one code point, so the pattern's digits and separators are counted the
+// same way wherever they are counted. "\xEF<P" reads as U+FF10 (a
+// fullwidth zero) though its last byte alone is a letter; counting from
+// the right once divided by a separator interval of zero there.
+TEST(FormatIntegerPictures, MalformedSequencesInPatterns) {
+  const char *const bases[] = {"#,##0", "0.000.000", "##02-002-02", "\xEF\xBC\x90,\xEF\xBC\x90", "9/99"};
+  const char *const inserts[] = {"\xE9", "\xC3", "\xF0\x9F", "\x80", "\xEF<P", "\xEF<"};
+  std::vector<std::string> pictures = {"\xEF\xBC\x90,\xEF<P", "##02\xE9" "002\xE9" "02.", "0\xE9" "0,0"};
+  for (const char *base : bases)
+    for (const char *insert : inserts)
+      for (size_t at = 0; at <= std::string(base).size(); ++at) pictures.push_back(std::string(base).insert(at, insert));
+  for (const std::string &picture : pictures) {
+    SCOPED_TRACE(picture);
+    NumberingToken token{};
+    if (!numbering_parse(picture, &token)) continue;
+    for (const char *magnitude : {"0", "7", "1234", "123456789012345678901234567890"}) {
+      TextBuffer out{};
+      numbering_write(token, magnitude, 0, false, &out);
+      EXPECT_FALSE(out.failed);
+      EXPECT_GE(out.length, std::string_view(magnitude).size()) << magnitude;
+      text_buffer_free(&out);
+    }
+  }
+  // The fullwidth pattern groups every digit.
+  NumberingToken token{};
+  ASSERT_TRUE(numbering_parse("\xEF\xBC\x90,\xEF<P", &token));
+  TextBuffer out{};
+  numbering_write(token, "123", 0, false, &out);
+  EXPECT_EQ(std::string(out.data, out.length), "\xEF\xBC\x91,\xEF\xBC\x92,\xEF\xBC\x93");
+  text_buffer_free(&out);
 }
 
 }  // namespace

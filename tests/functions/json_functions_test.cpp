@@ -308,3 +308,26 @@ TEST(JsonFunctions, AllocationFailuresLoseNothing) {
 }
 
 }  // namespace
+
+// serialize(parse-json(T)) is a fixed point after one round for strings
+// with characters the writer escapes (controls, DEL, the C1 range,
+// backslashes, solidus) and characters XML cannot hold (replaced by
+// U+FFFD): the second round writes the text of the first.
+TEST(JsonFunctions, SerializedStringsReadBackToTheSameText) {
+  EvalDoc d("<r/>");
+  const char *const texts[] = {
+      "\"\\u007F\"",        "\"\x7F\"",           "\"a\\u0000b\"",   "\"\\\\u0000\"",      "\"\\\\\\u007F\"",
+      "\"\\u0085\\u009F\"", "\"\xC2\x85\"",       "\"\\/\\\"\\\\\"", "\"\\uD800x\"",       "\"\\b\\f\\n\\r\\t\"",
+      "{\"\\u007F\":\"\\\\\"}", "[\"\\u0001\",\"\\\\u0001\"]",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    std::string literal;
+    for (const char *p = text; *p; ++p) literal += *p == '\'' ? std::string("''") : std::string(1, *p);
+    const std::string first = d.str(("serialize(parse-json('" + literal + "'), map{'method':'json'})").c_str());
+    ASSERT_FALSE(first.empty());
+    std::string again;
+    for (char c : first) again += c == '\'' ? std::string("''") : std::string(1, c);
+    EXPECT_EQ(d.str(("serialize(parse-json('" + again + "'), map{'method':'json'})").c_str()), first);
+  }
+}

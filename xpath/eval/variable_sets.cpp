@@ -6,6 +6,7 @@
 #include "core/memory/alloc.h"
 #include "quorvel.h"
 #include "xpath/eval/binding_sets.h"
+#include "xpath/eval/external_strings.h"
 #include "xpath/values/node_array.h"
 
 namespace {
@@ -270,6 +271,8 @@ extern "C" QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableS
 }
 
 extern "C" QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name, const char *text) {
+  if (set != nullptr && name != nullptr && !xpath_external_string_ok(text, "string variable", name))
+    return QUORVEL_ERROR_INVALID;
   int status;
   XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_STRING, &status);
   if (entry != nullptr && !xpath_variable_set_string(entry, text)) return QUORVEL_ERROR_MEMORY;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "xpath/eval/external_strings.h"
 #include "xslt/model/apply_internal.h"
 
 char *xslt_string_literal(const char *value) {
@@ -48,8 +49,8 @@ char *xslt_string_literal(const char *value) {
 
 namespace {
 
-// The (name, expression) pairs for the (name, string) pairs; NULL when
-// memory runs out (nothing is left allocated then).
+// The (name, expression) pairs for the (name, string) pairs; NULL when a
+// value is not XML text or memory runs out (nothing is left allocated then).
 char **literal_params(const char *const *params, size_t count) {
   if (count > SIZE_MAX / (4 * sizeof(char *))) return nullptr;
   auto **out = static_cast<char **>(qv::rt_alloc((2 * count + 1) * sizeof(char *)));
@@ -57,7 +58,8 @@ char **literal_params(const char *const *params, size_t count) {
   for (size_t i = 0; i < 2 * count; ++i) out[i] = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const char *value = params[2 * i + 1] ? params[2 * i + 1] : "";
-    out[2 * i + 1] = xslt_string_literal(value);
+    const bool text_ok = xpath_external_string_ok(value, "string parameter", params[2 * i]);
+    out[2 * i + 1] = text_ok ? xslt_string_literal(value) : nullptr;
     if (out[2 * i + 1] == nullptr) {
       for (size_t k = 0; k < i; ++k) qv::rt_free(out[2 * k + 1]);
       qv::rt_free(out);
