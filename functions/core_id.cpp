@@ -11,6 +11,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
+#include "core/records/node.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
@@ -115,6 +116,8 @@ bool search_top(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t
     xpath_context_error(ctx, "XPTY0004: a node was expected");
     return false;
   }
+  // An attribute or namespace node is in its element's tree.
+  if (QuorvelElement *owner = xpath_pseudo_owner(node)) node = reinterpret_cast<QuorvelNode *>(owner);
   QuorvelNode *root = node;
   for (QuorvelNode *up = quorvel_node_parent(node); up; up = quorvel_node_parent(up)) root = up;
   if (root->kind == QUORVEL_NODE_ELEMENT) {
@@ -155,11 +158,14 @@ struct IdSearch {
   QuorvelElement *bound = nullptr;
   QuorvelXPathResult *held = nullptr;
   XPathNodeArray *found = nullptr;
+  QuorvelDocument *doc = nullptr;  // whose DTD declares the tree's ID and IDREF attributes
   bool ok = false;
 
   IdSearch(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool whole_values) {
     ok = wanted.read(ctx, args, nargs, whole_values) && search_top(ctx, args, nargs, 1, &top, &bound, &held) &&
          (found = xpath_nodeset_new()) != nullptr;
+    QuorvelDocument *owner = top ? node_public_document(reinterpret_cast<const QuorvelNode *>(top)) : nullptr;
+    doc = owner ? owner : ctx->document;
   }
   IdSearch(const IdSearch &) = delete;
   IdSearch &operator=(const IdSearch &) = delete;
@@ -211,7 +217,7 @@ bool collect_id_elements(QuorvelDocument *doc, QuorvelElement *top, QuorvelEleme
 // carries no type annotations.
 QuorvelXPathResult *elements_with_ids(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs) {
   IdSearch search(ctx, args, nargs, false);
-  search.ok = search.ok && collect_id_elements(ctx->document, search.top, search.bound, search.wanted, search.found);
+  search.ok = search.ok && collect_id_elements(search.doc, search.top, search.bound, search.wanted, search.found);
   return search.finish();
 }
 
@@ -244,7 +250,7 @@ XPATH_CORE_HANDLER(fn_idref) {
        e = next_in_preorder(e, search.bound)) {
     for (QuorvelAttribute *a = quorvel_element_first_attribute(e); search.ok && a; a = quorvel_attribute_next(a)) {
       const char *value = quorvel_attribute_get_value(e, a);
-      if (!is_idref_type(ctx->document, e, a) || !value_refers(value, search.wanted)) continue;
+      if (!is_idref_type(search.doc, e, a) || !value_refers(value, search.wanted)) continue;
       QuorvelNode *node = xpath_attribute_node_new(quorvel_attribute_get_name(a), value,
                                                    quorvel_attribute_namespace_uri(a), e);
       search.ok = node && xpath_nodeset_add(search.found, node) == QUORVEL_OK;

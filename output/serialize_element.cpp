@@ -97,6 +97,9 @@ class ElementWriter {
   bool wants_meta(QuorvelElement *element, const QualifiedName &name) const;
   void write_meta();
   void write_end_tag(const QualifiedName &name);
+  // An element the html method writes without an end tag (the xhtml
+  // method, which also sets `html`, closes every element).
+  bool html_void(uint8_t html_flags) const { return out_->html && !out_->xhtml && (html_flags & kHtmlVoid); }
   void write_raw_text(std::string_view text);
   void break_after_compact(QuorvelElement *element, bool is_top, bool indent);
   void write_compact(QuorvelElement *element, const QualifiedName &name, const QuorvelTextRecord *text,
@@ -223,8 +226,11 @@ bool ElementWriter::enter(QuorvelElement *element) {
   const ScratchArray<NamespaceBinding> *needed = fixing ? &fixup_.needed() : nullptr;
 
   QuorvelNode *first = element_first_child(element);
+  // An HTML void element given content anyway: the content is written
+  // and the end tag is not (close() leaves it out).
+  const bool void_with_content = first && html_void(html_flags);
   const bool only_text = first && first->kind == QUORVEL_NODE_TEXT && !next_sibling_of(first);
-  const bool single_text_form = only_text && !out_->collapse_newlines && !meta;
+  const bool single_text_form = only_text && !out_->collapse_newlines && !meta && !void_with_content;
   if (single_text_form && !raw_text && !attribute_first(element) && !has_list_declarations(element) &&
       (!needed || needed->size() == 0)) {
     write_compact(element, name, reinterpret_cast<QuorvelTextRecord *>(first), is_top, inline_context,
@@ -496,7 +502,7 @@ void ElementWriter::close(SerializerFrame *frame) {
   } else if (out_->indent_width > 0 && !frame->children_inline) {
     buffer_append_indent(out_);
   }
-  write_end_tag(name);
+  if (!html || !html_void(html_elem_sem_flags(element))) write_end_tag(name);
   fixup_.restore({frame->scope_model, frame->scope_output});
   frames_.pop();
   if (element == start_ && top_) return;

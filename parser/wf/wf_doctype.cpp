@@ -3,6 +3,8 @@
 #include "parser/doctype_extent.h"
 #include "parser/wf/wf_check.h"
 
+#include "core/text/predefined_entities.h"
+
 namespace qv {
 
 namespace {
@@ -229,6 +231,8 @@ WfChecker::R WfChecker::entity_declaration(const char *&q) {
   if (*q != '>') return fail(q, "entity declaration: entity not terminated");
   ++q;
   size_t length = static_cast<size_t>(n - name);
+  if (!parameter && predefined_entity_replacement({name, length}))
+    return predefined_declaration(decl, {name, length}, {value.data(), value.size()}, external) ? R::kOk : R::kBad;
   if (find_entity(name, length, parameter)) return R::kOk;  // the first declaration binds
   Entity e{};
   e.name = static_cast<uint32_t>(entity_bytes_.size());

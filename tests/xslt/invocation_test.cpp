@@ -44,10 +44,11 @@ TEST(Invocation, ParametersFromWithParamsAndDefaults) {
   for (const Case &c : cases) EXPECT_EQ(logged(c.declarations, "<r>in</r>"), c.expected) << c.name;
 }
 
-// Calling a name no template has is an error of the stylesheet, found when
-// it compiles (even where the call would never run), with its line.
+// From 2.0 on, calling a name no template has is an error of the
+// stylesheet, found when it compiles (even where the call would never run),
+// with its line. (A 1.0 stylesheet reports it when the call is made.)
 TEST(Invocation, UnknownTemplateNameFailsTheCompile) {
-  std::string text = stylesheet(root("<xsl:if test=\"false()\">\n" + call("missing") + "</xsl:if>"));
+  std::string text = stylesheet(root("<xsl:if test=\"false()\">\n" + call("missing") + "</xsl:if>"), "2.0");
   XsltPtr xslt = parse(text);
   EXPECT_EQ(xslt, nullptr);
   const char *error = quorvel_last_error();

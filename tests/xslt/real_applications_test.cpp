@@ -411,13 +411,12 @@ TEST(RealApplications, YelpXslMallardPages) {
   for (const auto &page : mallard_pages()) xslttest::write_text_file(source.path() + "/" + page.first, page.second);
   xslttest::write_text_file(source.path() + "/cache.in.xml", mallard_cache_input(source.path()));
   std::string cache_xsl = std::string(kYelpXsl) + "/mallard/cache/mal-cache.xsl";
-  // Kept difference: mal-cache.xsl calls templates that only the page
-  // stylesheets define (utils.email_address, l10n.gettext). XSLT 2.0 and
-  // later make that a static error (XTSE0650), which Saxon-HE and this
-  // library report; xsltproc reports it only if the call is reached.
+  // mal-cache.xsl calls templates that only the page stylesheets define
+  // (utils.email_address, l10n.gettext). It is a 1.0 stylesheet, so the
+  // calls are errors only if they are reached, as xsltproc has it: the
+  // stylesheet compiles.
   xslttest::XsltPtr cache_sheet(quorvel_xslt_parse_file(cache_xsl.c_str()));
-  EXPECT_EQ(cache_sheet, nullptr);
-  EXPECT_NE(std::string(quorvel_last_error() ? quorvel_last_error() : "").find("XTSE0650"), std::string::npos);
+  EXPECT_NE(cache_sheet, nullptr) << quorvel_last_error();
   // The pages are written with the cache xsltproc made, as yelp-build does.
   ASSERT_EQ(xsltproc_run({cache_xsl, source.path() + "/cache.in.xml", {}, "cache.xml"}, source.path()), "");
   std::string cache = source.path() + "/cache.xml";

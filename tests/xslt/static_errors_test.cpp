@@ -21,7 +21,8 @@ constexpr Case kCases[] = {
     {"<xsl:if test=\"ng:f(1)\"/>", "undeclared namespace prefix \"ng\""},
     {"<xsl:value-of select=\"$ng:v\"/>", "undeclared namespace prefix \"ng\""},
     {"<xsl:apply-templates select=\"@ng:a\"/>", "undeclared namespace prefix \"ng\""},
-    {"<xsl:call-template name=\"nowhere\"/>", "xsl:call-template: no template is named \"nowhere\""},
+    // A static error in 2.0 code; 1.0 code reports it when the call is made.
+    {"<xsl:call-template name=\"nowhere\" version=\"2.0\"/>", "xsl:call-template: no template is named \"nowhere\""},
     // Expressions that do not parse.
     {"<xsl:value-of select=\"1 +\"/>", "in the select expression \"1 +\""},
     {"<xsl:if test=\"a[\"/>", "in the test expression \"a[\""},
@@ -58,7 +59,7 @@ TEST(StaticErrors, MessagesStartWithTheErrorCode) {
     const char *code;
   } cases[] = {
       {"<xsl:value-of select=\"count(self::ng:*)\"/>", "XPST0081: "},
-      {"<xsl:call-template name=\"nowhere\"/>", "XTSE0650: "},
+      {"<xsl:call-template name=\"nowhere\" version=\"2.0\"/>", "XTSE0650: "},
       {"<xsl:value-of select=\"1 +\"/>", "XPST0003: "},
       {"<xsl:for-each select=\"(1, 2\"/>", "XPST0003: "},
   };

@@ -82,6 +82,26 @@ bool identity_before(const QuorvelNode *a, const QuorvelNode *b) {
   return names != 0 ? names < 0 : text_order(x->namespace_uri, y->namespace_uri) < 0;
 }
 
+// Up to this many items in the first operand, each is looked for in the
+// second by one pass over it, with no copy and no sort: `. intersect $all`
+// costs a pass of pointer comparisons rather than a sort of $all.
+constexpr uint64_t kDirectLookupLimit = 4;
+
+bool same_identity(const QuorvelNode *a, const QuorvelNode *b) {
+  if (a == b) return true;
+  if (identity_owner(a) == nullptr || identity_owner(b) == nullptr) return false;
+  return !identity_before(a, b) && !identity_before(b, a);
+}
+
+bool holds_item(const XPathNodeArray *set, const QuorvelNode *item) {
+  if (set == nullptr) return false;
+  QuorvelNode **end = set->items + set->count;
+  if (identity_owner(item) == nullptr) return std::find(set->items, end, item) != end;
+  for (uint64_t i = 0; i < set->count; ++i)
+    if (same_identity(set->items[i], item)) return true;
+  return false;
+}
+
 // Keeps the items of the first operand that are (intersect) or are not
 // (except) items of the second: nodes by pointer, attribute and namespace
 // nodes by their element and name.
@@ -89,7 +109,17 @@ QuorvelXPathResult *set_filter(XPathOperatorKind code, QuorvelXPathResult *left,
   XPathNodeArray *a = left->value.nodes;
   const XPathNodeArray *b = right->value.nodes;
   uint64_t nb = b ? b->count : 0;
-  if (a != nullptr && a->count > 0) {
+  if (a != nullptr && a->count > 0 && a->count <= kDirectLookupLimit) {
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < a->count; ++i) {
+      QuorvelNode *item = a->items[i];
+      if (holds_item(b, item) == (code == XPATH_OP_INTERSECT))
+        a->items[kept++] = item;
+      else if (is_owned(a, item))
+        xpath_nodeset_dispose_node(item);
+    }
+    a->count = kept;
+  } else if (a != nullptr && a->count > 0) {
     QuorvelNode **sorted = nullptr;
     if (nb > 0) {
       sorted = static_cast<QuorvelNode **>(qv::rt_alloc(nb * sizeof(QuorvelNode *)));

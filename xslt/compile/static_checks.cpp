@@ -160,10 +160,15 @@ bool call_matches_params(const XsltPendingCall *call, const XsltTemplate *tmpl) 
 
 bool xslt_check_called_templates(XsltCompileContext *ctx, const XsltCompiledStylesheet *sheet) {
   for (const XsltPendingCall *call = ctx->pending_calls; call; call = call->next) {
+    // Below 2.0 (backwards-compatible behaviour) a parameter the template
+    // does not declare is ignored, and a call to a name no template has is
+    // an error only when it is made.
+    const bool compatible = call->call && call->call->backwards_compatible;
     if (const XsltTemplate *tmpl = xslt_find_named_template(sheet, call->name)) {
-      if (sheet->version_not_1_0 && !call_matches_params(call, tmpl)) return false;
+      if (!compatible && !call_matches_params(call, tmpl)) return false;
       continue;
     }
+    if (compatible) continue;
     char place[512];
     xslt_error_place(call->module_uri, call->line, place);
     qv::set_last_error_message("XTSE0650: %sxsl:call-template: no template is named \"%s\"", place, call->name);

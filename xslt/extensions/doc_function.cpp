@@ -2,6 +2,8 @@
 // the module that makes the call, as document() resolves a string, so
 // doc('') is the module's own document and every document is read at most
 // once per run (XSLT 3.0 §20.1, F&O 3.1 §14.6).
+#include <cstdio>
+
 #include "core/memory/alloc.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
@@ -34,9 +36,17 @@ XSLT_FUNCTION_HANDLER(xslt_fn_doc) {
   if (reference == nullptr) return nullptr;
   bool failed = false;
   QuorvelNode *node = xslt_module_relative_document(state, reference, &failed);
+  if (node == nullptr && !failed) {
+    // The reader's reason, when this call read the resource.
+    const char *reason = quorvel_last_error();
+    char message[512];
+    std::snprintf(message, sizeof message, "doc('%s'): cannot load document%s%s", reference,
+                  reason && *reason ? ": " : "", reason ? reason : "");
+    qv::rt_free(reference);
+    return fn_coded_error(ctx, "FODC0002", message);
+  }
   qv::rt_free(reference);
   if (failed) return nullptr;
-  if (node == nullptr) return fn_coded_error(ctx, "FODC0002", "doc(): cannot load document");
   XPathNodeArray *array = xpath_nodeset_new();
   if (array == nullptr || xpath_nodeset_add(array, node) != QUORVEL_OK) {
     xpath_nodeset_free(array);

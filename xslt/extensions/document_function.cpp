@@ -21,18 +21,26 @@
 #include "xpath/values/result.h"
 #include "xslt/compile/module_load.h"
 #include "xslt/compile/xslt_compile.h"
+#include "xslt/model/engine.h"
 #include "xslt/model/xslt_functions.h"
 
 namespace {
 
 // The document read from the resolved URI, from the run's list when it was
-// read before; NULL when it cannot be read or parsed (no error: the
-// function gives no node for it).
-QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri) {
+// read before; NULL when it cannot be read or parsed: the function gives no
+// node for it (XSLT 1.0 section 12.1 lets it recover so) and the reason
+// goes out as a warning message when `warn` says so (document(); doc()
+// fails with the reason instead), once per URI as the failure is kept in
+// the list too.
+QuorvelDocument *loaded_document(XsltTransformState *state, const char *uri, bool warn) {
   for (XsltLoadedDocument *d = state->loaded_documents; d != nullptr; d = d->next)
     if (std::strcmp(d->uri, uri) == 0) return d->document;
   QuorvelDocument *document = xslt_read_module(uri, false);
-  if (document == nullptr) return nullptr;
+  if (document == nullptr && warn) {
+    const char *reason = quorvel_last_error();
+    xslt_warn(state, "warning: document('%s') gives no node: %s", uri,
+              reason && *reason ? reason : "the resource cannot be read");
+  }
   auto *cell = static_cast<XsltLoadedDocument *>(qv::rt_calloc(1, sizeof(XsltLoadedDocument)));
   char *copy = qv::rt_strdup(uri);
   if (cell == nullptr || copy == nullptr) {
@@ -113,7 +121,7 @@ QuorvelDocument *module_document(const XsltTransformState *state) {
 // `base`); NULL when it cannot be read, or with *failed set when memory
 // runs out.
 QuorvelNode *document_node(XsltTransformState *state, const char *reference, const char *base, bool from_string,
-                           bool *failed) {
+                           bool *failed, bool warn = true) {
   QuorvelDocument *document = nullptr;
   if (reference[0] == '\0' && from_string) {
     document = module_document(state);
@@ -123,7 +131,7 @@ QuorvelNode *document_node(XsltTransformState *state, const char *reference, con
       *failed = true;
       return nullptr;
     }
-    if (uri[0] != '\0') document = loaded_document(state, uri);
+    if (uri[0] != '\0') document = loaded_document(state, uri, warn);
     qv::rt_free(uri);
   }
   return document != nullptr ? quorvel_document_get_node(document) : nullptr;
@@ -193,7 +201,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_document) {
 
 QuorvelNode *xslt_module_relative_document(XsltTransformState *state, const char *reference, bool *failed) {
   const char *module_base = state->module != nullptr ? state->module->uri : nullptr;
-  return document_node(state, reference, module_base, true, failed);
+  return document_node(state, reference, module_base, true, failed, false);
 }
 
 namespace {

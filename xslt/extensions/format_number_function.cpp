@@ -102,7 +102,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_format_number) {
     // XSLT 2.0 and later format by the XPath 3.1 rules; 1.0 keeps its own
     // except for a format that declares characters its own rules do not
     // read, where a picture the 3.1 rules refuse still falls back to them.
-    bool version_1 = state == nullptr || state->stylesheet == nullptr || !state->stylesheet->version_not_1_0;
+    bool version_1 = state == nullptr || state->stylesheet == nullptr || state->stylesheet->version < 2;
     bool bad_picture = false;
     char *text = nullptr;
     // A name that no xsl:decimal-format declares is an error from XSLT 2.0

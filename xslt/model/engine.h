@@ -146,6 +146,10 @@ void xslt_release_value(QuorvelXPathResult *value);
 // Records the first failure of the run: sets the error flag and, unless a
 // message is already there, writes the formatted message (cut to fit).
 void xslt_fail(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Reports something the run recovered from (a resource that could not be
+// read, say) as a message that does not terminate: to the caller's message
+// handler, else on standard error as xsl:message lines go.
+void xslt_warn(XsltTransformState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void xslt_exec_free(XsltTransformState *state);
 // Leaves a failed run's message (or a generic one) in the thread's last
 // error and in the source document's error text.

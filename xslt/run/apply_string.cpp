@@ -150,9 +150,12 @@ char *rooted_text(const XsltCompiledStylesheet *sheet, const XsltNodeCell *pre_r
   settings.method = html ? kSerializeHtml : 0;
   settings.whitespace_text_is_content = !html && options.indent != 0;
   // The xhtml method writes its own Content-Type meta element (value 2: the
-  // xhtml rules without the serializer's fixed one); XHTML 1.0 document
-  // types alone switch on the rules with it, as libxml2 writes them.
-  settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
+  // xhtml rules without the serializer's fixed one). Under the xml method,
+  // XHTML 1.0 document types switch on the rules with it in a 1.0
+  // stylesheet, as XSLT 1.0 processors write them; from 2.0 on the xml
+  // method writes the tree as it is (Serialization 3.1).
+  const bool xhtml_by_doctype = sheet->version < 2 && xhtml_doctype(sheet->doctype_public, sheet->doctype_system);
+  settings.xhtml = html ? 0 : xhtml ? 2 : xhtml_by_doctype;
   settings.size_hint = size_hint;
   // The html method escapes URI attributes in normalization form C.
   settings.keep_uri_attributes = sheet->keep_uri_attributes;

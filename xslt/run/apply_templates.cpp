@@ -176,9 +176,14 @@ QUORVEL_XSLT_HANDLER(op_apply_templates) {
 }
 
 QUORVEL_XSLT_HANDLER(op_call_template) {
-  if (!state || !instruction || !instruction->name || !state->stylesheet->named_templates) return 0;
+  if (!state || !instruction || !instruction->name) return 0;
   const XsltTemplate *tmpl = xslt_find_named_template(state->stylesheet, instruction->name);
-  return tmpl ? xslt_call_named_template(state, tmpl, context, instruction->body) : 0;
+  if (tmpl) return xslt_call_named_template(state, tmpl, context, instruction->body);
+  // Only a call in backwards-compatible code gets here (elsewhere the
+  // compiler refuses the name).
+  xslt_fail(state, "XTSE0650: xsl:call-template: no template is named \"%s\" (line %d)", instruction->name,
+            static_cast<int>(instruction->line));
+  return -1;
 }
 
 QUORVEL_XSLT_HANDLER(op_apply_imports) {

@@ -3,6 +3,7 @@
 // fails with that text as its message, after the error code: XTMM9000, or
 // the one error-code names (XSLT 3.0 section 23.1). A direct-mode run holds its lines back (it may still
 // start again in tree mode); they are printed when its state is released.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -34,6 +35,21 @@ bool hold_line(XsltTransformState *state, const char *text, size_t length) {
 }
 
 }  // namespace
+
+void xslt_warn(XsltTransformState *state, const char *format, ...) {
+  if (!state) return;
+  char text[kXsltMessageSize];
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int written = std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (written < 0) return;
+  const size_t length = std::strlen(text);
+  if (state->message_handler)
+    state->message_handler(text, length, 0, state->message_user_data);
+  else if (!state->direct_mode || !hold_line(state, text, length))
+    std::fprintf(stderr, "%s%s\n", kMessagePrefix, text);
+}
 
 bool xslt_message_has_code(const char *message) {
   for (int i = 0; i < 8; ++i) {
