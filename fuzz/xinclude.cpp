@@ -80,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QuorvelDocument *doc = quorvel_parse_string(resources.parts[0].data(), resources.parts[0].size(), &status);
   if (!doc) return 0;
   QuorvelXIncludeOptions options{loader, &resources, nullptr, static_cast<int32_t>(mode & 1), 0};
-  if (quorvel_xinclude_process_opts(doc, (mode & 2) ? "d/h.xml" : nullptr, &options) != 0)
-    qvfuzz::fail("processing a document failed");
+  // A fatal XInclude error fails the call with a message; the tree must
+  // still be whole.
+  int rc = quorvel_xinclude_process_flags(doc, (mode & 2) ? "d/h.xml" : nullptr, &options, (mode >> 2) & 3u);
+  if (rc != 0 && (rc != QUORVEL_ERROR_INVALID || !quorvel_last_error()))
+    qvfuzz::fail("processing failed without an XInclude error");
   if (!qvfuzz::has_lossy_text(doc)) qvfuzz::check_round_trip(doc, 0);
   qvfuzz::check_copy(doc);
   // A second pass tries what is left and must hold up as well.

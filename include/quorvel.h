@@ -1057,17 +1057,42 @@ typedef struct QuorvelXIncludeOptions {
 } QuorvelXIncludeOptions;
 
 /* Replaces the include elements (namespace
- * http://www.w3.org/2001/XInclude) of the document by what they point at:
- * a parsed document, the element a pointer selects in it, or a file's text;
- * a target that cannot be included takes the include's fallback, and
- * without one the include element stays. Relative targets resolve against
- * xml:base and base_uri (NULL = none). A document that includes itself,
- * directly or through others, takes the fallback at the repeat. 0, or -4
- * for a NULL document. NULL options: no loader, no catalog, local only. */
+ * http://www.w3.org/2001/XInclude) of the document by what they point at,
+ * as XInclude 1.0 says: the children of a parsed document (all but its
+ * document type; the included document's own includes processed first),
+ * the nodes an XPointer selects in it (a shorthand name, element(),
+ * xmlns() and xpointer() parts; parts of other schemes are skipped), or a
+ * file's text decoded from its encoding attribute. An href that is empty
+ * or absent with an xpointer points into this document. Included elements
+ * carry xml:base (relative to their new parent's base URI) and xml:lang
+ * where these differ from their new parent's. Relative targets resolve
+ * against xml:base and base_uri (NULL = none). NULL options: no loader, no
+ * catalog, local only.
+ * A resource error (a target that cannot be read, a pointer that selects
+ * nothing or is not well-formed) takes the include's fallback, whose
+ * children replace it. Every other failure is fatal and fails the call:
+ * a missing fallback for a resource error, a bad parse, href or accept
+ * attribute, an href with a fragment, an include or other XInclude element
+ * inside an include, more than one fallback, a fallback outside an
+ * include, an inclusion loop, an included document that is not well-formed,
+ * text not in its encoding, a pointer to an attribute, an include at the top
+ * not replaced by one element, nesting deeper than 32 documents. Then the
+ * call returns QUORVEL_ERROR_INVALID (-5) with the document, its line and
+ * the cause in quorvel_last_error() (the line also in
+ * quorvel_last_error_position); the includes met before stay replaced, the
+ * one in fault and those after it stay in the tree. 0 on success, -4 for a
+ * NULL document. */
 QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_uri);
-/* As quorvel_xinclude_process with options for loading; 0, or -4 for a NULL document. */
+/* As quorvel_xinclude_process with options for loading; same results. */
 QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
                                               const QuorvelXIncludeOptions *options);
+/* Flags of quorvel_xinclude_process_flags. */
+#define QUORVEL_XINCLUDE_NO_BASE_FIXUP 0x01u /* included elements get no xml:base */
+#define QUORVEL_XINCLUDE_NO_LANG_FIXUP 0x02u /* included elements get no xml:lang */
+/* As quorvel_xinclude_process_opts with QUORVEL_XINCLUDE_* flags (0: both
+ * fix-ups made); same results. */
+QUORVEL_API int quorvel_xinclude_process_flags(QuorvelDocument *doc, const char *base_uri,
+                                               const QuorvelXIncludeOptions *options, unsigned flags);
 /* 1 for an element of the XInclude namespace named include (fallback),
  * else 0. */
 /* 1 for an XInclude include element, else 0 (also for NULL). */

@@ -34,20 +34,60 @@ bool xinclude_catalog_lookup(const char *catalog_path, const char *target, char 
 // The same over catalog text already in memory (NUL-terminated).
 bool xinclude_catalog_scan(const char *catalog, const char *target, char *out);
 
-// The element of `doc` that the pointer (XPointer element(), xmlns(),
-// xpointer() parts or a bare name) selects, or NULL.
-QuorvelElement *xinclude_pointer_select(QuorvelDocument *doc, const char *pointer);
+// What a pointer selects: the nodes in document order (owned by
+// `result`, NULL when there is none), or why there is none.
+enum class XIncludePointerStatus { kSelected, kNothing, kSyntax };
+struct XIncludeSelection {
+  XIncludePointerStatus status = XIncludePointerStatus::kNothing;
+  QuorvelXPathResult *result = nullptr;  // released with quorvel_xpath_result_free
+};
+// Evaluates the pointer (a shorthand name, or parts of the element(),
+// xmlns() and xpointer() schemes; parts of other schemes are skipped) on
+// `doc`: the first part that selects something decides. A part that is not
+// well-formed fails the whole pointer with kSyntax.
+XIncludeSelection xinclude_pointer_select(QuorvelDocument *doc, const char *pointer);
 
-// One document on the chain of documents being included: its target URI
-// and pointer. A repeat on the chain is an inclusion loop.
+// The relative reference that leads from `base` to `target` (both resolved
+// URIs), into `out` (kXIncludeUriSize bytes): `target` itself when they
+// differ in scheme or authority.
+void xinclude_relative_uri(const char *base, const char *target, char *out);
+
+// Base URI and language of an element within its own document: the
+// xml:base attributes of it and its ancestors resolved over `document_base`
+// into `out` (kXIncludeUriSize bytes); false when the result does not fit.
+bool xinclude_element_base(QuorvelElement *element, const char *document_base, char *out);
+// The nearest xml:lang of the element or its ancestors; NULL when none.
+const char *xinclude_element_language(QuorvelElement *element);
+
+// Text of a resource read for parse="text": `content` decoded from the
+// encoding named by `encoding` (NULL: a byte-order mark, else UTF-8) into a
+// new UTF-8 buffer (rt_free) of *out_length bytes. NULL with `why` set when
+// the encoding is unknown, the bytes are not in it, or a character is not
+// allowed in XML.
+char *xinclude_decode_text(const char *content, size_t length, const char *encoding, size_t *out_length,
+                           const char **why);
+
+// One document on the chain of documents being included. A target that is
+// already on the chain is an inclusion loop.
 struct XIncludeChainLink {
   const char *target;
-  const char *pointer;
   const XIncludeChainLink *outer;
 };
 
+// Flags of a processing run (the QUORVEL_XINCLUDE_* bits) and the first
+// fatal error met, with the line of the include element it concerns.
+struct XIncludeRun {
+  const QuorvelXIncludeOptions &options;
+  unsigned flags;
+  size_t inclusions = 0;
+  bool failed = false;
+  int line = 0;
+  char message[400] = {};
+};
+
 // Processes every include element of `doc`, resolving against `base`.
-// `nesting` counts the documents above this one; past kXIncludeMaxNesting
-// nothing is done.
-void xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting,
-                               const QuorvelXIncludeOptions &options, const XIncludeChainLink *chain);
+// `nesting` counts the documents above this one; nesting deeper than
+// kXIncludeMaxNesting is a fatal error. False after a fatal error (recorded
+// in `run`): the include element concerned stays where it was.
+bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting, XIncludeRun &run,
+                               const XIncludeChainLink *chain);

@@ -1,9 +1,14 @@
-// The XInclude walk: include elements are processed after their children
-// (so a fallback's own includes are resolved first) and replaced by the
-// included document, the element a pointer selects in it, the file's text
-// or the fallback. The walk over a document is iterative; nesting into
-// included documents is bounded, and a document already being included on
-// the current chain is not included again (the include takes its fallback).
+// The XInclude walk: the document is visited in order; an include element
+// is checked, then replaced by what it points at (the nodes of another
+// document, nodes of this one, or a file's text) or by its fallback's
+// children, which are visited in turn. Included elements carry xml:base and
+// xml:lang where their base URI or language differs from their new
+// parent's. A fatal error stops the walk with the include element in place.
+// The walk over a document is iterative; nesting into included documents is
+// bounded, and a document already being included on the current chain is an
+// inclusion loop.
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,42 +21,73 @@
 
 namespace {
 
+// Bound on the inclusions of one call: copies of parts of a document that
+// hold includes of other parts can otherwise multiply without a loop.
+constexpr size_t kMaxInclusions = 100000;
+
 // Buffers of one include, on the heap so that nesting costs little stack.
 struct IncludeBuffers {
+  char include_base[kXIncludeUriSize];
+  char parent_base[kXIncludeUriSize];
+  char node_base[kXIncludeUriSize];
+  char relative[kXIncludeUriSize];
   char resource[kXIncludeUriSize];
   char target[kXIncludeUriSize];
   char mapped[kXIncludeUriSize];
-  char directory[kXIncludeUriSize];
+  char reason[kXIncludeUriSize + 128];
 };
 
 struct Context {
   QuorvelDocument *host;
+  const char *document_base;  // the URI of the document being processed
   int nesting;
-  const QuorvelXIncludeOptions &options;
+  XIncludeRun &run;
   const XIncludeChainLink *chain;
 };
 
-bool on_chain(const XIncludeChainLink *chain, const char *target, const char *pointer) {
-  for (; chain; chain = chain->outer)
-    if (std::strcmp(chain->target, target) == 0 && std::strcmp(chain->pointer, pointer) == 0) return true;
+enum class Outcome { kDone, kResource, kFatal };
+
+// Records the first fatal error, with the document and the include
+// element's line; always false.
+__attribute__((format(printf, 3, 4))) bool fail(const Context &context, QuorvelElement *include,
+                                                const char *format, ...) {
+  XIncludeRun &run = context.run;
+  if (run.failed) return false;
+  run.failed = true;
+  run.line = include ? quorvel_node_line(quorvel_element_as_node(include)) : 0;
+  int used = std::snprintf(run.message, sizeof run.message, "%s:%d: ",
+                           *context.document_base ? context.document_base : "document", run.line);
+  if (used < 0 || static_cast<size_t>(used) >= sizeof run.message) used = 0;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(run.message + used, sizeof run.message - static_cast<size_t>(used), format, args);
+  va_end(args);
   return false;
 }
 
-QuorvelElement *parent_element_of(QuorvelElement *element) {
-  QuorvelNode *parent = quorvel_node_parent(quorvel_element_as_node(element));
+__attribute__((format(printf, 2, 3))) Outcome resource_error(IncludeBuffers &buffers, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffers.reason, sizeof buffers.reason, format, args);
+  va_end(args);
+  return Outcome::kResource;
+}
+
+bool on_chain(const XIncludeChainLink *chain, const char *target) {
+  for (; chain; chain = chain->outer)
+    if (std::strcmp(chain->target, target) == 0) return true;
+  return false;
+}
+
+QuorvelElement *parent_element_of(QuorvelNode *node) {
+  QuorvelNode *parent = quorvel_node_parent(node);
   return parent && quorvel_node_get_type(parent) == QUORVEL_NODE_ELEMENT ? quorvel_node_as_element(parent) : nullptr;
 }
 
-// Puts `result` where the include element is; the include element leaves
-// the tree. A node of another document is copied in, unless that document
-// was absorbed by the host, in which case it moves. False when nothing
-// changed.
-QuorvelNode *replace_include(QuorvelElement *include, QuorvelNode *result) {
-  QuorvelNode *at = quorvel_element_as_node(include);
-  if (quorvel_element_insert_before(at, result) != QUORVEL_OK) return nullptr;
-  QuorvelNode *placed = quorvel_node_previous_sibling(at);
-  quorvel_node_unlink(at);
-  return placed;
+bool is_ancestor_or_self(QuorvelNode *candidate, QuorvelNode *node) {
+  for (; node; node = quorvel_node_parent(node))
+    if (node == candidate) return true;
+  return false;
 }
 
 bool same_prefix(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
@@ -63,9 +99,25 @@ bool declares_prefix(QuorvelElement *element, const char *prefix) {
   return false;
 }
 
-// A copy of an element taken out of its document keeps the namespaces in
-// scope at its old place: the declarations of its former ancestors, nearest
-// first, that it does not declare itself.
+// The namespace URI bound to the prefix at the element ("" when none).
+const char *bound_uri(QuorvelElement *element, const char *prefix) {
+  for (QuorvelNode *at = quorvel_element_as_node(element); at && quorvel_node_get_type(at) == QUORVEL_NODE_ELEMENT;
+       at = quorvel_node_parent(at)) {
+    QuorvelElement *scope = quorvel_node_as_element(at);
+    size_t count = quorvel_element_namespace_count(scope);
+    for (size_t i = 0; i < count; ++i)
+      if (same_prefix(quorvel_element_namespace_decl_prefix(scope, i), prefix)) {
+        const char *uri = quorvel_element_namespace_decl_uri(scope, i);
+        return uri ? uri : "";
+      }
+  }
+  return "";
+}
+
+// A copy of an element taken out of its place keeps the namespaces in
+// scope there: the declarations of its former ancestors, nearest first,
+// that it does not declare itself and that its new place does not already
+// bind the same way.
 void keep_in_scope_namespaces(QuorvelElement *copy, QuorvelElement *original) {
   QuorvelNode *ancestor = quorvel_node_parent(quorvel_element_as_node(original));
   for (; ancestor && quorvel_node_get_type(ancestor) == QUORVEL_NODE_ELEMENT; ancestor = quorvel_node_parent(ancestor)) {
@@ -74,48 +126,327 @@ void keep_in_scope_namespaces(QuorvelElement *copy, QuorvelElement *original) {
     for (size_t i = 0; i < count; ++i) {
       const char *prefix = quorvel_element_namespace_decl_prefix(element, i);
       const char *uri = quorvel_element_namespace_decl_uri(element, i);
-      if (uri && !declares_prefix(copy, prefix)) quorvel_element_add_namespace_definition(copy, prefix, uri);
+      if (uri && !declares_prefix(copy, prefix) && std::strcmp(bound_uri(copy, prefix), uri) != 0)
+        quorvel_element_add_namespace_definition(copy, prefix, uri);
     }
   }
 }
 
-// The fallback: its element children move in front of the include element
-// (other children are dropped), or, without element children, a text node
-// with its text content takes the include's place. Without a fallback the
-// include element stays.
-void take_fallback(QuorvelElement *include, QuorvelDocument *host) {
-  QuorvelNode *fallback = nullptr;
+bool is_xinclude_namespace(QuorvelNode *node) {
+  QuorvelElement *element = quorvel_node_as_element(node);
+  const char *uri = element ? quorvel_element_get_namespace_uri(element) : nullptr;
+  return uri && std::strcmp(uri, "http://www.w3.org/2001/XInclude") == 0;
+}
+
+// True when every byte of the value is within #x20 to #x7E.
+bool printable_ascii(const char *value) {
+  for (const char *c = value; c && *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) > 0x7E) return false;
+  return true;
+}
+
+// True when every '%' of the reference starts an escape of two hex digits.
+bool escapes_well_formed(const char *href) {
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (const char *c = href; *c; ++c)
+    if (*c == '%' && !(hex(c[1]) && hex(c[2]))) return false;
+  return true;
+}
+
+const char *attribute_of(QuorvelElement *element, const char *name) {
+  QuorvelAttribute *attribute = quorvel_element_get_attribute_by_name(element, name);
+  return attribute ? quorvel_attribute_get_value(element, attribute) : nullptr;
+}
+
+// The children of an include element: at most one fallback and no other
+// element of the XInclude namespace. Returns the fallback (or NULL) through
+// `fallback`; false after a fatal error.
+bool check_include_children(const Context &context, QuorvelElement *include, QuorvelNode **fallback) {
+  *fallback = nullptr;
   for (QuorvelNode *child = quorvel_node_first_child(quorvel_element_as_node(include)); child;
-       child = quorvel_node_next_sibling(child))
-    if (quorvel_xinclude_is_fallback_element(child)) {
-      fallback = child;
-      break;
+       child = quorvel_node_next_sibling(child)) {
+    if (quorvel_node_get_type(child) != QUORVEL_NODE_ELEMENT || !is_xinclude_namespace(child)) continue;
+    if (!quorvel_xinclude_is_fallback_element(child))
+      return fail(context, include, "an include element holds an element of the XInclude namespace other than fallback");
+    if (*fallback) return fail(context, include, "an include element holds more than one fallback element");
+    *fallback = child;
+  }
+  return true;
+}
+
+// The checks XInclude makes before anything is read: the children and the
+// attributes of the include element.
+bool check_include(const Context &context, QuorvelElement *include, QuorvelNode **fallback) {
+  if (!check_include_children(context, include, fallback)) return false;
+  const char *href = attribute_of(include, "href");
+  const char *parse = attribute_of(include, "parse");
+  const char *xpointer = attribute_of(include, "xpointer");
+  if (parse && *parse && std::strcmp(parse, "xml") != 0 && std::strcmp(parse, "text") != 0)
+    return fail(context, include, "parse=\"%s\": the value must be \"xml\" or \"text\"", parse);
+  bool text = parse && std::strcmp(parse, "text") == 0;
+  if (text && xpointer) return fail(context, include, "an xpointer attribute with parse=\"text\"");
+  if ((!href || !*href) && !xpointer && !text)
+    return fail(context, include, "an include element needs an href or an xpointer attribute");
+  if (href && std::strchr(href, '#')) return fail(context, include, "href=\"%s\" has a fragment identifier", href);
+  if (href && !escapes_well_formed(href)) return fail(context, include, "href=\"%s\" is not a well-formed IRI", href);
+  for (const char *name : {"accept", "accept-language"}) {
+    const char *value = attribute_of(include, name);
+    if (value && !printable_ascii(value))
+      return fail(context, include, "the %s attribute holds a character outside #x20 to #x7E", name);
+  }
+  return true;
+}
+
+// Where the nodes of one inclusion go: before the include element, or, for
+// an include element that is the document element, in its place (which
+// takes exactly one element).
+class Placement {
+ public:
+  Placement(const Context &context, QuorvelElement *include, IncludeBuffers &buffers)
+      : context_(context), include_(include), buffers_(buffers) {
+    parent_ = parent_element_of(quorvel_element_as_node(include));
+    if (parent_) {
+      parent_base_known_ =
+          xinclude_element_base(parent_, context.document_base, buffers.parent_base);
+      parent_language_ = xinclude_element_language(parent_);
     }
-  if (!fallback) return;
-  QuorvelNode *at = quorvel_element_as_node(include);
-  bool has_element = false;
-  for (QuorvelNode *child = quorvel_node_first_child(fallback); child; child = quorvel_node_next_sibling(child))
-    if (quorvel_node_get_type(child) == QUORVEL_NODE_ELEMENT) has_element = true;
-  if (has_element) {
-    QuorvelNode *child = quorvel_node_first_child(fallback);
-    while (child) {
+  }
+
+  bool at_top() const { return parent_ == nullptr; }
+  QuorvelNode *first() const { return first_; }
+
+  // Places (a copy of) `node`; `base` and `language` are its base URI and
+  // language where it comes from. False when memory runs out.
+  bool place(QuorvelNode *node, const char *base, const char *language, QuorvelElement *namespaces_from) {
+    QuorvelNode *at = quorvel_element_as_node(include_);
+    QuorvelNode *placed = nullptr;
+    if (at_top()) {
+      QuorvelElement *root = nullptr;
+      if (quorvel_document_set_root_ex(context_.host, quorvel_node_as_element(node), &root) != QUORVEL_OK || !root)
+        return false;
+      placed = quorvel_element_as_node(root);
+      include_ = nullptr;
+    } else {
+      if (quorvel_element_insert_before(at, node) != QUORVEL_OK) return false;
+      placed = quorvel_node_previous_sibling(at);
+    }
+    if (!first_) first_ = placed;
+    if (quorvel_node_get_type(placed) != QUORVEL_NODE_ELEMENT) return true;
+    QuorvelElement *element = quorvel_node_as_element(placed);
+    if (namespaces_from) keep_in_scope_namespaces(element, namespaces_from);
+    fix_up(element, base, language);
+    return true;
+  }
+
+  // Places a text node holding the bytes.
+  bool place_text(const char *text, size_t length) {
+    QuorvelDocument *host = context_.host;
+    QuorvelTextRecord *node = host->pool ? quorvel_text_create(text, length, host->pool, host) : nullptr;
+    if (!node || at_top()) return false;
+    return place(&node->header, nullptr, nullptr, nullptr);
+  }
+
+  // The include element leaves the tree (it has no place left at the top).
+  void finish() {
+    if (include_) quorvel_node_unlink(quorvel_element_as_node(include_));
+  }
+
+ private:
+  void fix_up(QuorvelElement *element, const char *base, const char *language) {
+    unsigned flags = context_.run.flags;
+    if (base && !(flags & QUORVEL_XINCLUDE_NO_BASE_FIXUP) && parent_base_known_ &&
+        std::strcmp(base, buffers_.parent_base) != 0) {
+      xinclude_relative_uri(buffers_.parent_base, base, buffers_.relative);
+      quorvel_element_set_attribute(element, "xml:base", buffers_.relative);
+    }
+    if (!(flags & QUORVEL_XINCLUDE_NO_LANG_FIXUP) && parent_ && language &&
+        std::strcmp(language, parent_language_ ? parent_language_ : "") != 0)
+      quorvel_element_set_attribute(element, "xml:lang", language);
+  }
+
+  const Context &context_;
+  QuorvelElement *include_;
+  IncludeBuffers &buffers_;
+  QuorvelElement *parent_ = nullptr;
+  bool parent_base_known_ = false;
+  const char *parent_language_ = nullptr;
+  QuorvelNode *first_ = nullptr;
+};
+
+// Places one node taken from `from` (resolved against `from_base`) with
+// its base URI and language; a document node stands for its children.
+bool place_node(Placement &placement, QuorvelNode *node, const char *from_base, IncludeBuffers &buffers,
+                bool keep_namespaces) {
+  if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) return placement.place(node, nullptr, nullptr, nullptr);
+  QuorvelElement *element = quorvel_node_as_element(node);
+  const char *base = xinclude_element_base(element, from_base, buffers.node_base) ? buffers.node_base : nullptr;
+  const char *language = xinclude_element_language(element);
+  char *language_copy = qv::rt_strdup(language ? language : "");
+  if (!language_copy) return false;
+  bool placed = placement.place(node, base, language_copy, keep_namespaces ? element : nullptr);
+  qv::rt_free(language_copy);
+  return placed;
+}
+
+// The nodes the pointer selects, checked: attributes and namespaces cannot
+// be included, and a selected ancestor of the include element (in its own
+// document) is an inclusion loop.
+Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDocument *doc, const char *pointer,
+                     IncludeBuffers &buffers, QuorvelXPathResult **out) {
+  XIncludeSelection selection = xinclude_pointer_select(doc, pointer);
+  if (selection.status == XIncludePointerStatus::kSyntax)
+    return resource_error(buffers, "the pointer \"%s\" is not well-formed", pointer);
+  if (selection.status != XIncludePointerStatus::kSelected)
+    return resource_error(buffers, "the pointer \"%s\" selects nothing", pointer);
+  size_t count = quorvel_xpath_result_count(selection.result);
+  for (size_t i = 0; i < count; ++i) {
+    QuorvelNode *node = quorvel_xpath_result_get_node(selection.result, i);
+    int type = node ? quorvel_node_get_type(node) : QUORVEL_NODE_ATTRIBUTE;
+    bool refused = type == QUORVEL_NODE_ATTRIBUTE || type == QUORVEL_NODE_NAMESPACE ||
+                   quorvel_xpath_result_node_kind(selection.result, i) == QUORVEL_XPATH_ITEM_ATTRIBUTE;
+    if (refused) {
+      quorvel_xpath_result_free(selection.result);
+      fail(context, include, "the pointer \"%s\" selects an attribute or namespace node", pointer);
+      return Outcome::kFatal;
+    }
+    if (doc == context.host && is_ancestor_or_self(node, quorvel_element_as_node(include))) {
+      quorvel_xpath_result_free(selection.result);
+      fail(context, include, "inclusion loop: the pointer \"%s\" selects the include element or an ancestor", pointer);
+      return Outcome::kFatal;
+    }
+  }
+  *out = selection.result;
+  return Outcome::kDone;
+}
+
+// Places the selected nodes; a document node stands for its children.
+bool place_selection(Placement &placement, QuorvelXPathResult *result, const char *from_base,
+                     IncludeBuffers &buffers, bool keep_namespaces) {
+  size_t count = quorvel_xpath_result_count(result);
+  for (size_t i = 0; i < count; ++i) {
+    QuorvelNode *node = quorvel_xpath_result_get_node(result, i);
+    if (quorvel_node_get_type(node) == QUORVEL_NODE_DOCUMENT) {
+      for (QuorvelNode *child = quorvel_node_first_child(node); child; child = quorvel_node_next_sibling(child))
+        if (quorvel_node_get_type(child) != QUORVEL_NODE_DOCTYPE &&
+            !place_node(placement, child, from_base, buffers, keep_namespaces))
+          return false;
+      continue;
+    }
+    if (!place_node(placement, node, from_base, buffers, keep_namespaces)) return false;
+  }
+  return true;
+}
+
+// An include element that is the document element must be replaced by
+// exactly one element.
+bool top_level_fits(QuorvelXPathResult *result, QuorvelDocument *whole) {
+  size_t elements = 0;
+  size_t others = 0;
+  auto count_node = [&](QuorvelNode *node) {
+    int type = quorvel_node_get_type(node);
+    if (type == QUORVEL_NODE_ELEMENT) ++elements;
+    else if (type != QUORVEL_NODE_DOCTYPE) ++others;
+  };
+  if (whole) {
+    elements = quorvel_document_root(whole) ? 1 : 0;
+  } else {
+    for (size_t i = 0; i < quorvel_xpath_result_count(result); ++i) count_node(quorvel_xpath_result_get_node(result, i));
+  }
+  return elements == 1 && others == 0;
+}
+
+// Nodes of this same document (href empty or absent): copies of what the
+// pointer selects, which the walk then visits.
+Outcome include_local(const Context &context, QuorvelElement *include, const char *pointer, IncludeBuffers &buffers,
+                      Placement &placement) {
+  QuorvelXPathResult *result = nullptr;
+  Outcome outcome = select_nodes(context, include, context.host, pointer, buffers, &result);
+  if (outcome != Outcome::kDone) return outcome;
+  if (placement.at_top() && !top_level_fits(result, nullptr)) {
+    quorvel_xpath_result_free(result);
+    fail(context, include, "the include element at the top would be replaced by other than one element");
+    return Outcome::kFatal;
+  }
+  size_t count = quorvel_xpath_result_count(result);
+  bool placed = true;
+  for (size_t i = 0; i < count && placed; ++i) {
+    QuorvelNode *node = quorvel_xpath_result_get_node(result, i);
+    if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) continue;
+    // A node of the host itself would move: a detached copy is placed.
+    QuorvelElement *copy = quorvel_element_copy(quorvel_node_as_element(node), context.host);
+    QuorvelElement *source = quorvel_node_as_element(node);
+    const char *base = xinclude_element_base(source, context.document_base, buffers.node_base) ? buffers.node_base
+                                                                                                : nullptr;
+    const char *language = xinclude_element_language(source);
+    placed = copy && placement.place(quorvel_element_as_node(copy), base, language ? language : "", source);
+  }
+  quorvel_xpath_result_free(result);
+  if (!placed) {
+    fail(context, include, "out of memory");
+    return Outcome::kFatal;
+  }
+  return Outcome::kDone;
+}
+
+// Parses an included document, processes its own includes, and places
+// its children (all but a document type) or what the pointer selects.
+Outcome include_document(const Context &context, QuorvelElement *include, const char *content, size_t length,
+                         IncludeBuffers &buffers, const char *pointer, Placement &placement) {
+  int status = 0;
+  QuorvelDocument *included = quorvel_parse_string(content, length, &status);
+  if (!included || status != 0) {
+    quorvel_document_free(included);
+    const char *why = quorvel_last_error();
+    fail(context, include, "%s is not well-formed XML: %s", buffers.target, why ? why : "parse error");
+    return Outcome::kFatal;
+  }
+  XIncludeChainLink link{buffers.target, context.chain};
+  if (!xinclude_process_document(included, buffers.target, context.nesting + 1, context.run, &link)) {
+    quorvel_document_free(included);
+    // The included document's own error stands; the include stays too.
+    return Outcome::kFatal;
+  }
+  QuorvelXPathResult *result = nullptr;
+  if (*pointer) {
+    Outcome outcome = select_nodes(context, include, included, pointer, buffers, &result);
+    if (outcome != Outcome::kDone) {
+      quorvel_document_free(included);
+      return outcome;
+    }
+  }
+  if (placement.at_top() && !top_level_fits(result, result ? nullptr : included)) {
+    quorvel_xpath_result_free(result);
+    quorvel_document_free(included);
+    fail(context, include, "the include element at the top would be replaced by other than one element");
+    return Outcome::kFatal;
+  }
+  bool placed = true;
+  if (result) {
+    placed = place_selection(placement, result, buffers.target, buffers, true);
+    quorvel_xpath_result_free(result);
+  } else {
+    // The whole document: the host absorbs it, so its nodes move into the
+    // host's tree without a copy and live as long as the host.
+    quorvel_document_absorb(context.host, included);
+    QuorvelNode *child = quorvel_document_first_child(included);
+    while (child && placed) {
       QuorvelNode *next = quorvel_node_next_sibling(child);
-      if (quorvel_node_get_type(child) == QUORVEL_NODE_ELEMENT && quorvel_element_insert_before(at, child) != QUORVEL_OK)
-        return;  // what moved so far stays; so does the include element
+      if (quorvel_node_get_type(child) != QUORVEL_NODE_DOCTYPE &&
+          (!placement.at_top() || quorvel_node_get_type(child) == QUORVEL_NODE_ELEMENT))
+        placed = place_node(placement, child, buffers.target, buffers, false);
       child = next;
     }
-    quorvel_node_unlink(at);
-    return;
   }
-  char *text = quorvel_element_get_text_content(fallback);
-  if (!text) return;
-  QuorvelTextRecord *node = host->pool ? quorvel_text_create(text, std::strlen(text), host->pool, host) : nullptr;
-  qv::rt_free(text);
-  if (node) replace_include(include, &node->header);
+  quorvel_document_free(included);  // once absorbed, this drops only our hold
+  if (!placed) {
+    fail(context, include, "out of memory");
+    return Outcome::kFatal;
+  }
+  return Outcome::kDone;
 }
 
 // The resource's bytes from the caller's loader or the file; NULL when
-// neither gives them. The buffer is released with rt_free.
+// neither gives them. The buffer is released with free.
 char *load_resource(const QuorvelXIncludeOptions &options, const char *uri, size_t *length) {
   *length = 0;
   if (options.loader) {
@@ -130,170 +461,192 @@ char *load_resource(const QuorvelXIncludeOptions &options, const char *uri, size
   return quorvel_load_file(uri, length);
 }
 
-// Parses an included document, processes its own includes against its own
-// directory, and puts its root element, or the element the pointer selects
-// in it, in the include element's place. False when the include must take
-// its fallback.
-bool include_document(const Context &context, QuorvelElement *include, const char *content, size_t length,
-                      IncludeBuffers &buffers, const char *pointer) {
-  int status = 0;
-  QuorvelDocument *included = quorvel_parse_string(content, length, &status);
-  if (!included || status != 0) {
-    quorvel_document_free(included);
-    return false;
+// Steps of one checked include element.
+Outcome include_target(const Context &context, QuorvelElement *include, IncludeBuffers &buffers,
+                       Placement &placement) {
+  const char *href = attribute_of(include, "href");
+  const char *parse = quorvel_xinclude_get_parse(include);
+  const char *pointer = attribute_of(include, "xpointer");
+  if (!href) href = "";
+  if (!pointer) pointer = "";
+  bool xml = std::strcmp(parse, "xml") == 0;
+  if (++context.run.inclusions > kMaxInclusions) {
+    fail(context, include, "more than %zu inclusions", kMaxInclusions);
+    return Outcome::kFatal;
   }
-  xinclude_directory_of(buffers.target, buffers.directory);
-  XIncludeChainLink link{buffers.target, pointer, context.chain};
-  xinclude_process_document(included, buffers.directory, context.nesting + 1, context.options, &link);
-  QuorvelElement *root = quorvel_document_root(included);
-  if (!root) {
-    quorvel_document_free(included);
-    return false;
+  if (xml && !*href) return include_local(context, include, pointer, buffers, placement);
+
+  if (!xinclude_element_base(include, context.document_base, buffers.include_base) ||
+      std::strlen(href) >= kXIncludeUriSize || !xinclude_merge_uri(buffers.include_base, href, buffers.target))
+    return resource_error(buffers, "the URI of \"%s\" is too long", href);
+  const char *catalog = context.run.options.catalog;
+  const char *uri = buffers.target;
+  if (catalog && *catalog && xinclude_catalog_lookup(catalog, buffers.target, buffers.mapped)) uri = buffers.mapped;
+  if (context.run.options.local_only && xinclude_is_remote(uri))
+    return resource_error(buffers, "%s is not a local resource", uri);
+  if (xml && on_chain(context.chain, buffers.target)) {
+    fail(context, include, "inclusion loop: %s is already being included", buffers.target);
+    return Outcome::kFatal;
   }
-  QuorvelElement *selected = *pointer ? xinclude_pointer_select(included, pointer) : nullptr;
-  if (selected) {
-    // Only the selected element is wanted: it is copied into the host and
-    // the rest of the included document goes.
-    if (QuorvelNode *copy = replace_include(include, quorvel_element_as_node(selected)))
-      keep_in_scope_namespaces(quorvel_node_as_element(copy), selected);
-    quorvel_document_free(included);
-    return true;
+  size_t length = 0;
+  char *content = load_resource(context.run.options, uri, &length);
+  if (!content) return resource_error(buffers, "cannot read %s", uri);
+  Outcome outcome = Outcome::kDone;
+  if (xml) {
+    outcome = include_document(context, include, content, length, buffers, pointer, placement);
+  } else if (placement.at_top()) {
+    outcome = Outcome::kFatal;
+    fail(context, include, "the include element at the top would be replaced by text");
+  } else {
+    const char *why = nullptr;
+    size_t text_length = 0;
+    char *text = xinclude_decode_text(content, length, attribute_of(include, "encoding"), &text_length, &why);
+    if (!text) {
+      outcome = Outcome::kFatal;
+      fail(context, include, "%s: %s", uri, why ? why : "cannot be read as text");
+    } else {
+      if (text_length > 0 && !placement.place_text(text, text_length)) {
+        outcome = Outcome::kFatal;
+        fail(context, include, "out of memory");
+      }
+      qv::rt_free(text);
+    }
   }
-  // The whole document: the host absorbs it, so its root element moves into
-  // the host's tree without a copy and lives as long as the host. When the
-  // host cannot absorb it, the root element is copied instead.
-  quorvel_document_absorb(context.host, included);
-  replace_include(include, quorvel_element_as_node(root));
-  quorvel_document_free(included);  // once absorbed, this drops only our hold
+  std::free(content);
+  return outcome;
+}
+
+// The fallback's children move to the include element's place; the first
+// of them is returned so that the walk visits them.
+QuorvelNode *take_fallback(QuorvelElement *include, QuorvelNode *fallback) {
+  QuorvelNode *at = quorvel_element_as_node(include);
+  QuorvelNode *first = quorvel_node_first_child(fallback);
+  QuorvelNode *child = first;
+  while (child) {
+    QuorvelNode *next = quorvel_node_next_sibling(child);
+    if (quorvel_element_insert_before(at, child) != QUORVEL_OK) return nullptr;
+    child = next;
+  }
+  quorvel_node_unlink(at);
+  return first;
+}
+
+bool check_structure(const Context &context, QuorvelNode *top);
+
+// Processes one include element. On success *walk_from is the first node
+// the walk should visit next among those that took its place (NULL: go on
+// after them). False after a fatal error.
+bool process_include(const Context &context, QuorvelElement *include, QuorvelNode **walk_from) {
+  *walk_from = nullptr;
+  QuorvelNode *fallback = nullptr;
+  if (!check_include(context, include, &fallback)) return false;
+  auto *buffers = static_cast<IncludeBuffers *>(qv::rt_alloc(sizeof(IncludeBuffers)));
+  if (!buffers) return fail(context, include, "out of memory");
+  buffers->reason[0] = '\0';
+  bool local = false;
+  Outcome outcome;
+  {
+    Placement placement(context, include, *buffers);
+    outcome = include_target(context, include, *buffers, placement);
+    const char *href = attribute_of(include, "href");
+    local = !href || !*href;
+    if (outcome == Outcome::kDone) {
+      // Copies of this document's own nodes may hold includes of their own.
+      if (local) *walk_from = placement.first();
+      placement.finish();
+    }
+  }
+  bool ok = outcome == Outcome::kDone;
+  if (outcome == Outcome::kResource) {
+    if (fallback && !parent_element_of(quorvel_element_as_node(include))) {
+      ok = fail(context, include, "%s; the fallback of an include element at the top cannot be taken", buffers->reason);
+    } else if (fallback) {
+      ok = check_structure(context, fallback);
+      if (ok) *walk_from = take_fallback(include, fallback);
+    } else {
+      ok = fail(context, include, "%s, and the include element has no fallback", buffers->reason);
+    }
+  }
+  qv::rt_free(buffers);
+  return ok;
+}
+
+// The next node in document order after the subtree of `node`, within the
+// subtree of `top`.
+QuorvelNode *next_after(QuorvelNode *node, QuorvelNode *top) {
+  while (node && node != top) {
+    if (QuorvelNode *sibling = quorvel_node_next_sibling(node)) return sibling;
+    node = quorvel_node_parent(node);
+  }
+  return nullptr;
+}
+
+// Before anything changes, the tree is checked for misplaced XInclude
+// elements (a fallback outside an include, an include holding an include,
+// another XInclude element or two fallbacks), so that such a document
+// fails with every include element still in place. The content of a
+// fallback is checked only when the fallback is taken.
+bool check_structure(const Context &context, QuorvelNode *top) {
+  QuorvelNode *node = top;
+  while (node) {
+    if (quorvel_node_get_type(node) == QUORVEL_NODE_ELEMENT) {
+      if (quorvel_xinclude_is_include_element(node)) {
+        QuorvelNode *fallback = nullptr;
+        if (!check_include_children(context, quorvel_node_as_element(node), &fallback)) return false;
+        node = next_after(node, top);
+        continue;
+      }
+      if (quorvel_xinclude_is_fallback_element(node) &&
+                 !quorvel_xinclude_is_include_element(quorvel_node_parent(node))) {
+        return fail(context, quorvel_node_as_element(node), "a fallback element outside an include element");
+      }
+      if (QuorvelNode *child = quorvel_node_first_child(node)) {
+        node = child;
+        continue;
+      }
+    }
+    node = next_after(node, top);
+  }
   return true;
 }
 
-// Steps of one include element; false when it must take its fallback.
-bool include_target(const Context &context, QuorvelElement *include, const char *base, IncludeBuffers &buffers) {
-  const char *href = quorvel_xinclude_get_href(include);
-  const char *parse = quorvel_xinclude_get_parse(include);
-  const char *xpointer = quorvel_xinclude_get_xpointer(include);
-  if (!xpointer) xpointer = "";
-  const char *hash = std::strchr(href, '#');
-  const char *fragment = hash && hash[1] ? hash + 1 : "";
-  size_t resource_length = hash ? static_cast<size_t>(hash - href) : std::strlen(href);
-  if (resource_length >= kXIncludeUriSize) return false;
-  std::memcpy(buffers.resource, href, resource_length);
-  buffers.resource[resource_length] = '\0';
-  bool xml = std::strcmp(parse, "xml") == 0;
-  if (!xml && (*fragment || *xpointer)) return false;
-  if (*fragment && *xpointer) return false;
-  if (!xml && std::strcmp(parse, "text") != 0) return false;
-
-  if (!xinclude_merge_uri(base && *base ? base : nullptr, buffers.resource, buffers.target)) return false;
-  const char *catalog = context.options.catalog;
-  const char *uri = buffers.target;
-  if (catalog && *catalog && xinclude_catalog_lookup(catalog, buffers.target, buffers.mapped)) uri = buffers.mapped;
-  if (context.options.local_only && xinclude_is_remote(uri)) return false;
-  const char *pointer = *xpointer ? xpointer : fragment;
-  // An inclusion loop is a resource error, handled like a missing target.
-  if (xml && on_chain(context.chain, buffers.target, pointer)) return false;
-
-  size_t length = 0;
-  char *content = load_resource(context.options, uri, &length);
-  if (!content) return false;
-  bool done = false;
-  if (xml) {
-    done = include_document(context, include, content, length, buffers, pointer);
-  } else if (QuorvelTextRecord *text =
-                 context.host->pool ? quorvel_text_create(content, length, context.host->pool, context.host) : nullptr) {
-    replace_include(include, &text->header);
-    done = true;
-  }
-  std::free(content);
-  return done;
-}
-
-void process_include(const Context &context, QuorvelElement *include, const char *base) {
-  const char *href = quorvel_xinclude_get_href(include);
-  if (!href || !*href) return;
-  // The document's root element is never replaced.
-  if (!parent_element_of(include)) return;
-  auto *buffers = static_cast<IncludeBuffers *>(qv::rt_alloc(sizeof(IncludeBuffers)));
-  if (!buffers) return;
-  if (!include_target(context, include, base, *buffers)) take_fallback(include, context.host);
-  qv::rt_free(buffers);
-}
-
-// One element on the walk: its effective base and the next child to visit.
-struct Frame {
-  QuorvelElement *element;
-  QuorvelNode *next_child;
-  const char *base;
-  char *owned_base;  // set when the element's xml:base made a new base
-};
-
-class FrameStack {
- public:
-  ~FrameStack() {
-    while (count_ > 0) pop();
-    qv::rt_free(frames_);
-  }
-  bool empty() const { return count_ == 0; }
-  Frame &top() { return frames_[count_ - 1]; }
-  void pop() { qv::rt_free(frames_[--count_].owned_base); }
-  // Pushes the element with its effective base (step: an xml:base that is
-  // absolute, or met without a base, stands; a relative one resolves
-  // against the base). False when memory runs out.
-  bool push(QuorvelElement *element, const char *base) {
-    if (count_ == capacity_) {
-      size_t capacity = capacity_ ? capacity_ * 2 : 16;
-      auto *grown = static_cast<Frame *>(qv::rt_realloc(frames_, capacity * sizeof(Frame)));
-      if (!grown) return false;
-      frames_ = grown;
-      capacity_ = capacity;
-    }
-    Frame frame{element, quorvel_node_first_child(quorvel_element_as_node(element)), base, nullptr};
-    QuorvelAttribute *attribute = quorvel_element_get_attribute_by_name(element, "xml:base");
-    const char *xml_base = attribute ? quorvel_attribute_get_value(element, attribute) : nullptr;
-    if (xml_base && *xml_base) {
-      if (xinclude_has_scheme(xml_base) || !*base) {
-        frame.owned_base = qv::rt_strdup(xml_base);
-      } else {
-        char merged[kXIncludeUriSize];
-        if (xinclude_merge_uri(base, xml_base, merged)) frame.owned_base = qv::rt_strdup(merged);
-      }
-      // Without memory for the new base the outer one stays in force.
-      if (frame.owned_base) frame.base = frame.owned_base;
-    }
-    frames_[count_++] = frame;
-    return true;
-  }
-
- private:
-  Frame *frames_ = nullptr;
-  size_t count_ = 0;
-  size_t capacity_ = 0;
-};
-
 }  // namespace
 
-void xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting,
-                               const QuorvelXIncludeOptions &options, const XIncludeChainLink *chain) {
-  if (!doc || nesting > kXIncludeMaxNesting) return;
+bool xinclude_process_document(QuorvelDocument *doc, const char *base, int nesting, XIncludeRun &run,
+                               const XIncludeChainLink *chain) {
+  if (!doc) return true;
+  Context context{doc, base ? base : "", nesting, run, chain};
   QuorvelElement *root = quorvel_document_root(doc);
-  if (!root) return;
-  Context context{doc, nesting, options, chain};
-  FrameStack stack;
-  if (!stack.push(root, base ? base : "")) return;
-  while (!stack.empty()) {
-    Frame &frame = stack.top();
-    if (QuorvelNode *child = frame.next_child) {
-      // The next sibling is taken first: the child may be replaced.
-      frame.next_child = quorvel_node_next_sibling(child);
-      if (quorvel_node_get_type(child) == QUORVEL_NODE_ELEMENT && !stack.push(quorvel_node_as_element(child), frame.base))
-        return;
+  if (!root) return true;
+  if (nesting > kXIncludeMaxNesting) return fail(context, root, "included documents nest deeper than %d", kXIncludeMaxNesting);
+  QuorvelNode *top = quorvel_element_as_node(root);
+  if (!check_structure(context, top)) return false;
+  QuorvelNode *node = top;
+  while (node) {
+    if (quorvel_node_get_type(node) != QUORVEL_NODE_ELEMENT) {
+      node = next_after(node, top);
       continue;
     }
-    QuorvelElement *element = frame.element;
-    const char *element_base = frame.base;
-    if (quorvel_xinclude_is_include_element(quorvel_element_as_node(element)))
-      process_include(context, element, element_base);
-    stack.pop();
+    if (quorvel_xinclude_is_include_element(node)) {
+      QuorvelNode *parent = quorvel_node_parent(node);
+      QuorvelNode *after = quorvel_node_next_sibling(node);
+      bool is_top = node == top;
+      QuorvelNode *walk_from = nullptr;
+      if (!process_include(context, quorvel_node_as_element(node), &walk_from)) return false;
+      if (is_top) {
+        // The new document element is visited from its start.
+        root = quorvel_document_root(doc);
+        top = root ? quorvel_element_as_node(root) : nullptr;
+        node = top;
+        continue;
+      }
+      node = walk_from ? walk_from : after ? after : next_after(parent, top);
+      continue;
+    }
+    if (quorvel_xinclude_is_fallback_element(node))
+      return fail(context, quorvel_node_as_element(node), "a fallback element outside an include element");
+    QuorvelNode *child = quorvel_node_first_child(node);
+    node = child ? child : next_after(node, top);
   }
+  return true;
 }

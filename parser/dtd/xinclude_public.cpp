@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/errors/last_error.h"
 #include "core/records/element.h"
 #include "parser/dtd/xinclude.h"
 
@@ -36,15 +37,26 @@ const char *include_attribute(QuorvelElement *element, const char *name) {
 
 extern "C" {
 
-QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
-                                              const QuorvelXIncludeOptions *options) {
-  if (!doc) return QUORVEL_ERROR_NULL;
+QUORVEL_API int quorvel_xinclude_process_flags(QuorvelDocument *doc, const char *base_uri,
+                                               const QuorvelXIncludeOptions *options, unsigned flags) {
+  if (!doc) {
+    qv::set_last_error_message("XInclude: no document");
+    return QUORVEL_ERROR_NULL;
+  }
   QuorvelXIncludeOptions defaults{nullptr, nullptr, nullptr, 1, 0};
+  XIncludeRun run{options ? *options : defaults, flags};
   // The caller's own document heads the chain when its URI is known, so
   // that including it again is seen as a loop at once.
-  XIncludeChainLink self{base_uri ? base_uri : "", "", nullptr};
-  xinclude_process_document(doc, base_uri, 0, options ? *options : defaults, base_uri && *base_uri ? &self : nullptr);
-  return QUORVEL_OK;
+  XIncludeChainLink self{base_uri ? base_uri : "", nullptr};
+  if (xinclude_process_document(doc, base_uri, 0, run, base_uri && *base_uri ? &self : nullptr))
+    return QUORVEL_OK;
+  qv::set_last_error(run.line, 0, "XInclude error: %s", run.message);
+  return QUORVEL_ERROR_INVALID;
+}
+
+QUORVEL_API int quorvel_xinclude_process_opts(QuorvelDocument *doc, const char *base_uri,
+                                              const QuorvelXIncludeOptions *options) {
+  return quorvel_xinclude_process_flags(doc, base_uri, options, 0);
 }
 
 QUORVEL_API int quorvel_xinclude_process(QuorvelDocument *doc, const char *base_uri) {

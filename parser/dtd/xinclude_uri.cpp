@@ -143,3 +143,33 @@ void xinclude_directory_of(const char *uri, char *out) {
   std::memcpy(out, text.data(), length);
   out[length] = '\0';
 }
+
+void xinclude_relative_uri(const char *base, const char *target, char *out) {
+  std::string_view from(base ? base : "");
+  std::string_view to(target ? target : "");
+  size_t from_prefix = authority_prefix_length(from);
+  size_t to_prefix = authority_prefix_length(to);
+  Output result(out);
+  // Only a shared scheme and authority (or none on both sides, both paths
+  // absolute or both relative) gives a relative path.
+  bool comparable = from.substr(0, from_prefix) == to.substr(0, to_prefix) && !from.empty() &&
+                    (from.substr(from_prefix, 1) == "/") == (to.substr(to_prefix, 1) == "/");
+  if (!comparable) {
+    result.append(to);
+    result.finish();
+    return;
+  }
+  from = from.substr(from_prefix);
+  to = to.substr(to_prefix);
+  from = from.substr(0, from.find_first_of("?#"));
+  // The longest run of whole directories the two paths share.
+  size_t from_directory = from.rfind('/');
+  from_directory = from_directory == std::string_view::npos ? 0 : from_directory + 1;
+  size_t shared = 0;
+  for (size_t i = 0; i < from_directory && i < to.size() && from[i] == to[i]; ++i)
+    if (from[i] == '/') shared = i + 1;
+  for (size_t i = shared; i < from_directory; ++i)
+    if (from[i] == '/') result.append("../");
+  result.append(to.substr(shared));
+  result.finish();
+}

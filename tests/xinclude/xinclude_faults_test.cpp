@@ -17,33 +17,30 @@ class XIncludeFaults : public xitest::XIncludeFiles {};
 
 const std::string kXiDecl = "xmlns:xi=\"http://www.w3.org/2001/XInclude\"";
 
-TEST_F(XIncludeFaults, ARepeatOnTheInclusionChainTakesTheFallback) {
-  // a.xml includes itself twice: without the chain this would nest 32
-  // levels deep in both places (2^33 inclusions).
-  const std::string self = "<a " + kXiDecl + "><xi:include href=\"a.xml\"><xi:fallback>loop</xi:fallback></xi:include>"
-                           "<xi:include href=\"a.xml\"/></a>";
+TEST_F(XIncludeFaults, AnInclusionLoopIsFatalEvenWithAFallback) {
+  // a.xml includes itself: without the chain this would nest 32 levels
+  // deep.
+  const std::string self = "<a " + kXiDecl + "><xi:include href=\"a.xml\"><xi:fallback>loop</xi:fallback></xi:include></a>";
   write("a.xml", self);
-  // Processed as a.xml itself: the repeat is seen at once.
-  EXPECT_EQ(include(self, path("a.xml")), "<a " + kXiDecl + ">loop<xi:include href=\"a.xml\"/></a>");
-  // Processed without knowing its own name: one copy, in which the repeat
-  // takes the fallback.
-  const std::string inner = "<a " + kXiDecl + ">loop<xi:include href=\"a.xml\"/></a>";
-  EXPECT_EQ(include(self, path("")), "<a " + kXiDecl + ">" + inner + inner + "</a>");
-
+  EXPECT_EQ(include(self, path("a.xml")), "<rc -5>");
+  // Processed without knowing its own name: the loop shows one level down.
+  EXPECT_EQ(include(self, path("")), "<rc -5>");
+  EXPECT_NE(std::string(quorvel_last_error()).find("inclusion loop"), std::string::npos);
   // Through another document: b includes c, c includes b.
   write("b.xml", "<b " + kXiDecl + "><xi:include href=\"c.xml\"/></b>");
   write("c.xml", "<c " + kXiDecl + "><xi:include href=\"b.xml\"><xi:fallback>cycle</xi:fallback></xi:include></c>");
-  EXPECT_EQ(include(host("<xi:include href=\"b.xml\"/>"), path("h.xml")),
-            expected("<b " + kXiDecl + "><c " + kXiDecl + ">cycle</c></b>"));
+  EXPECT_EQ(include(host("<xi:include href=\"b.xml\"/>"), path("h.xml")), "<rc -5>");
+  // Within one document: an include that selects its own ancestor.
+  EXPECT_EQ(include("<r " + kXiDecl + "><s xml:id=\"s\"><xi:include xpointer=\"s\"/></s></r>", path("h.xml")),
+            "<rc -5>");
   // The same document twice side by side is no loop.
   write("leaf.xml", "<leaf/>");
   EXPECT_EQ(include(host("<xi:include href=\"leaf.xml\"/><xi:include href=\"leaf.xml\"/>"), path("h.xml")),
             expected("<leaf/><leaf/>"));
 }
 
-TEST_F(XIncludeFaults, NestingStopsAfterThirtyTwoDocuments) {
-  // n1 includes n2, which includes n3, and so on: documents past the 32nd
-  // level keep their include elements.
+TEST_F(XIncludeFaults, NestingDeeperThanThirtyTwoDocumentsIsFatal) {
+  // n1 includes n2, which includes n3, and so on.
   for (int i = 1; i <= 40; ++i) {
     std::string text = "<n ";
     text.append(kXiDecl).append("><xi:include href=\"n").append(std::to_string(i + 1)).append(".xml\"/></n>");
@@ -52,15 +49,13 @@ TEST_F(XIncludeFaults, NestingStopsAfterThirtyTwoDocuments) {
     write(name, text);
   }
   QuorvelDocument *doc = xitest::parse(host("<xi:include href=\"n1.xml\"/>"));
-  ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), 0);
-  QuorvelXPathResult *levels = quorvel_xpath_eval(doc, nullptr, "count(//n)");
+  ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), QUORVEL_ERROR_INVALID);
+  EXPECT_NE(std::string(quorvel_last_error()).find("nest deeper"), std::string::npos);
+  // The outer include element stays in place.
   QuorvelXPathResult *left = quorvel_xpath_eval(doc, nullptr, "//*[local-name()='include']");
-  ASSERT_NE(levels, nullptr);
   ASSERT_NE(left, nullptr);
-  EXPECT_EQ(quorvel_xpath_result_number(levels), 33.0);
   ASSERT_EQ(quorvel_xpath_result_count(left), 1u);
-  EXPECT_STREQ(quorvel_xinclude_get_href(quorvel_xpath_result_get(left, 0)), "n34.xml");
-  quorvel_xpath_result_free(levels);
+  EXPECT_STREQ(quorvel_xinclude_get_href(quorvel_xpath_result_get(left, 0)), "n1.xml");
   quorvel_xpath_result_free(left);
   quorvel_document_free(doc);
 }
@@ -69,7 +64,7 @@ TEST_F(XIncludeFaults, IncludedNodesHangBelowTheIncludeElementsParent) {
   write("t.xml", "<t><a><deep>x</deep></a><b/></t>");
   QuorvelDocument *doc = xitest::parse(host("<p><xi:include href=\"t.xml\"/><xi:include href=\"t.xml\" "
                                             "xpointer=\"element(/1/1)\"/></p>"));
-  ASSERT_EQ(quorvel_xinclude_process(doc, path("h.xml").c_str()), 0);
+  ASSERT_EQ(quorvel_xinclude_process_flags(doc, path("h.xml").c_str(), nullptr, xitest::kNoFixUp), 0);
   QuorvelNode *p = quorvel_node_first_child(quorvel_element_as_node(quorvel_document_root(doc)));
   QuorvelNode *whole = quorvel_node_first_child(p);
   ASSERT_NE(whole, nullptr);
@@ -103,7 +98,8 @@ TEST_F(XIncludeFaults, ProcessingUnderAllocationFailures) {
   long points = qvtest::run_with_alloc_failures([&](long) {
     QuorvelDocument *d = xitest::parse(doc);
     if (!d) return;
-    EXPECT_EQ(quorvel_xinclude_process(d, path("h.xml").c_str()), 0);
+    int rc = quorvel_xinclude_process_flags(d, path("h.xml").c_str(), nullptr, xitest::kNoFixUp);
+    EXPECT_TRUE(rc == 0 || qvtest::alloc_failure_fired()) << rc;
     // Whatever failed, the tree is whole and serializes; a run without
     // failure gives the full result.
     std::string text = xitest::root_text(d);

@@ -53,13 +53,17 @@ inline std::string root_text(QuorvelDocument *doc) {
   return out;
 }
 
+constexpr unsigned kNoFixUp = QUORVEL_XINCLUDE_NO_BASE_FIXUP | QUORVEL_XINCLUDE_NO_LANG_FIXUP;
+
 // Parses the host text, processes its includes with the options (NULL for
-// the defaults) against the base and returns the root's serialization.
+// the defaults) and flags (by default without the xml:base and xml:lang
+// fix-up) against the base and returns the root's serialization, or
+// "<rc N>" when processing fails.
 inline std::string include(const std::string &host, const std::string &base,
-                           const QuorvelXIncludeOptions *options = nullptr) {
+                           const QuorvelXIncludeOptions *options = nullptr, unsigned flags = kNoFixUp) {
   QuorvelDocument *doc = parse(host);
   if (!doc) return "<parse failed>";
-  int rc = quorvel_xinclude_process_opts(doc, base.empty() ? nullptr : base.c_str(), options);
+  int rc = quorvel_xinclude_process_flags(doc, base.empty() ? nullptr : base.c_str(), options, flags);
   std::string out = rc == 0 ? root_text(doc) : "<rc " + std::to_string(rc) + ">";
   quorvel_document_free(doc);
   return out;

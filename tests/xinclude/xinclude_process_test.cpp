@@ -51,40 +51,119 @@ TEST_F(XIncludeProcess, TextIsIncludedAsOneUnchangedTextNode) {
   quorvel_document_free(doc);
 }
 
-TEST_F(XIncludeProcess, FailedIncludesTakeTheFallbackOrStay) {
-  write("bad.xml", "<unclosed>");
+TEST_F(XIncludeProcess, ResourceErrorsTakeTheFallbackWhoseChildrenReplaceTheInclude) {
   write("t.txt", "text");
+  write("t.xml", "<t/>");
   struct Case {
     const char *body;
     const char *result;
   } cases[] = {
-      // missing file, fallback with elements: they move, other children go
-      {"<xi:include href=\"none.xml\"><xi:fallback>a<e/>b<f/></xi:fallback></xi:include>", "<e/><f/>"},
-      // fallback with text only: its text content
-      {"<xi:include href=\"none.xml\"><xi:fallback>plan <!--c-->B</xi:fallback></xi:include>", "plan B"},
-      // no fallback: the include element stays
-      {"<xi:include href=\"none.xml\"/>", "<xi:include href=\"none.xml\"/>"},
-      // unparsable XML, unknown parse value, text with a pointer, fragment and xpointer together
-      {"<xi:include href=\"bad.xml\"><xi:fallback>fb</xi:fallback></xi:include>", "fb"},
-      {"<xi:include href=\"t.txt\" parse=\"json\"><xi:fallback>fb</xi:fallback></xi:include>", "fb"},
-      {"<xi:include href=\"t.txt\" parse=\"text\" xpointer=\"x\"><xi:fallback>fb</xi:fallback></xi:include>", "fb"},
-      {"<xi:include href=\"t.txt#x\" parse=\"text\"><xi:fallback>fb</xi:fallback></xi:include>", "fb"},
-      {"<xi:include href=\"bad.xml#x\" xpointer=\"y\"><xi:fallback>fb</xi:fallback></xi:include>", "fb"},
-      // an empty href leaves the element untouched, fallback and all
-      {"<xi:include href=\"\"><xi:fallback>fb</xi:fallback></xi:include>",
-       "<xi:include href=\"\"><xi:fallback>fb</xi:fallback></xi:include>"},
-      // a fallback's own include was resolved before it moved
+      // missing file: every child of the fallback moves, text and comments too
+      {"<xi:include href=\"none.xml\"><xi:fallback>a<e/>b<f/></xi:fallback></xi:include>", "a<e/>b<f/>"},
+      {"<xi:include href=\"none.xml\"><xi:fallback>plan <!--c-->B</xi:fallback></xi:include>", "plan <!--c-->B"},
+      // a pointer that selects nothing
+      {"<xi:include href=\"t.xml\" xpointer=\"element(/2)\"><xi:fallback>fb</xi:fallback></xi:include>", "fb"},
+      // a fallback's own include is resolved once it has moved
       {"<xi:include href=\"none.xml\"><xi:fallback><g><xi:include href=\"t.txt\" parse=\"text\"/></g></xi:fallback>"
        "</xi:include>",
-       "<g>text</g>"},
+       // g moved while it held an include element, so it declares xi
+       "<g xmlns:xi=\"http://www.w3.org/2001/XInclude\">text</g>"},
+      // a fallback within a fallback is taken in turn
+      {"<xi:include href=\"none.xml\"><xi:fallback><xi:include href=\"none2.xml\"><xi:fallback>inner"
+       "</xi:fallback></xi:include></xi:fallback></xi:include>",
+       "inner"},
+      // an include's other content is ignored
+      {"<xi:include href=\"t.xml\">x<e/><!--c--></xi:include>", "<t/>"},
+      // a fallback that is not taken is not looked into
+      {"<xi:include href=\"t.xml\"><xi:fallback><xi:fallback/></xi:fallback></xi:include>", "<t/>"},
   };
   for (const Case &c : cases) EXPECT_EQ(include(host(c.body), path("a.xml")), expected(c.result)) << c.body;
+  // An empty fallback leaves nothing behind.
+  EXPECT_EQ(include(host("<xi:include href=\"none.xml\"><xi:fallback/></xi:include>"), path("a.xml")),
+            "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"/>");
 }
 
-TEST_F(XIncludeProcess, TheRootIncludeElementIsNeverReplaced) {
+TEST_F(XIncludeProcess, FatalErrorsFailTheCallWithTheIncludeElementsLineAndCause) {
+  write("bad.xml", "<unclosed>");
+  write("t.txt", "text");
+  write("t.xml", "<t a='1'/>");
+  write("latin.txt", "caf\xe9");
+  struct Case {
+    const char *body;
+    const char *cause;  // a piece of the message
+  } cases[] = {
+      {"<xi:include href=\"none.xml\"/>", "no fallback"},
+      {"<xi:include href=\"bad.xml\"><xi:fallback>fb</xi:fallback></xi:include>", "not well-formed"},
+      {"<xi:include href=\"t.txt\" parse=\"json\"><xi:fallback>fb</xi:fallback></xi:include>", "parse=\"json\""},
+      {"<xi:include href=\"t.txt\" parse=\"text\" xpointer=\"x\"><xi:fallback>fb</xi:fallback></xi:include>",
+       "xpointer"},
+      {"<xi:include href=\"t.txt#x\" parse=\"text\"><xi:fallback>fb</xi:fallback></xi:include>", "fragment"},
+      {"<xi:include href=\"t.xml#x\" xpointer=\"y\"/>", "fragment"},
+      {"<xi:include href=\"\"><xi:fallback>fb</xi:fallback></xi:include>", "href or an xpointer"},
+      {"<xi:include/>", "href or an xpointer"},
+      {"<xi:include href=\"a%5.xml\"/>", "IRI"},
+      {"<xi:include href=\"t.xml\" accept=\"text/\xc2\xa0xml\"/>", "accept"},
+      {"<xi:include href=\"t.xml\"><xi:fallback/><xi:fallback/></xi:include>", "more than one fallback"},
+      {"<xi:include href=\"t.xml\"><xi:include href=\"t.xml\"/></xi:include>", "other than fallback"},
+      {"<xi:include href=\"t.xml\"><xi:other/></xi:include>", "other than fallback"},
+      {"<xi:fallback/>", "outside an include"},
+      {"<e><xi:fallback><xi:include href=\"t.xml\"/></xi:fallback></e>", "outside an include"},
+      {"<xi:include href=\"none.xml\"><xi:fallback><xi:fallback/></xi:fallback></xi:include>", "outside an include"},
+      {"<xi:include href=\"t.xml\" xpointer=\"xpointer(/t/@a)\"/>", "attribute"},
+      {"<xi:include href=\"latin.txt\" parse=\"text\"/>", "encoding"},
+      {"<xi:include href=\"t.txt\" parse=\"text\" encoding=\"no-such\"/>", "unknown encoding"},
+      // a fatal error in a fallback that is taken
+      {"<xi:include href=\"none.xml\"><xi:fallback><xi:include href=\"t.xml\" parse=\"x\"/></xi:fallback>"
+       "</xi:include>",
+       "parse=\"x\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    // The include element stands on the third line.
+    std::string text = "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\">\n<before/>\n" + std::string(c.body) + "</r>";
+    QuorvelDocument *doc = xitest::parse(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(quorvel_xinclude_process(doc, path("a.xml").c_str()), QUORVEL_ERROR_INVALID);
+    std::string message = quorvel_last_error() ? quorvel_last_error() : "";
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_NE(message.find(":3: "), std::string::npos) << message;
+    int line = 0;
+    quorvel_last_error_position(&line, nullptr);
+    EXPECT_EQ(line, 3);
+    // The include element in fault stays in the tree.
+    QuorvelXPathResult *left = quorvel_xpath_eval(doc, nullptr, "count(//*[namespace-uri()='http://www.w3.org/2001/XInclude'])");
+    EXPECT_GE(quorvel_xpath_result_number(left), 1.0);
+    quorvel_xpath_result_free(left);
+    quorvel_document_free(doc);
+  }
+}
+
+TEST_F(XIncludeProcess, TextIsDecodedFromItsEncoding) {
+  write("latin.txt", "caf\xe9");
+  write("utf16.txt", std::string("\xff\xfeh\0i\0", 6));
+  write("utf8.txt", "caf\xc3\xa9");
+  struct Case {
+    const char *attributes;
+    const char *result;
+  } cases[] = {
+      {"href='latin.txt' encoding='iso-8859-1'", "caf\xc3\xa9"},
+      {"href='utf16.txt'", "hi"},
+      {"href='utf8.txt'", "caf\xc3\xa9"},
+      {"href='utf8.txt' encoding='UTF-8' accept='text/plain' accept-language='fr'", "caf\xc3\xa9"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(include(host(std::string("<xi:include parse='text' ") + c.attributes + "/>"), path("a.xml")),
+              expected(c.result))
+        << c.attributes;
+}
+
+TEST_F(XIncludeProcess, ARootIncludeElementIsReplacedByExactlyOneElement) {
   write("b.xml", "<b/>");
-  std::string doc = std::string("<xi:include xmlns:xi=\"") + xitest::kNs + "\" href=\"b.xml\"/>";
-  EXPECT_EQ(include(doc, path("a.xml")), doc);
+  write("two.xml", "<t><x/><y/></t>");
+  const std::string open = std::string("<xi:include xmlns:xi=\"") + xitest::kNs + "\" ";
+  EXPECT_EQ(include(open + "href=\"b.xml\"/>", path("a.xml")), "<b/>");
+  EXPECT_EQ(include(open + "href=\"two.xml\" xpointer=\"xpointer(/t/*)\"/>", path("a.xml")), "<rc -5>");
+  EXPECT_EQ(include(open + "href=\"two.txt\" parse=\"text\"/>", path("a.xml")), "<rc -5>");
 }
 
 struct LoaderLog {
