@@ -373,6 +373,7 @@ class ValidationError:
 
 
 _POSITION = re.compile(r"@(\d+):(\d+)")
+_SCHEMA_POSITION = re.compile(r"\(line (\d+), column (\d+)\)$")
 
 
 class XMLSchema:
@@ -389,10 +390,13 @@ class XMLSchema:
         if status.value != 0:
             message = lib.quorvel_xsd_error(self._handle) if self._handle else None
             text = message.decode("utf-8", "replace") if message else _native.last_error()[0]
+            # The message ends with where the component at fault stands.
+            found = _SCHEMA_POSITION.search(text or "")
+            line, column = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
             if self._handle:
                 lib.quorvel_xsd_free(self._handle)
                 self._handle = None
-            raise SchemaError(text or "the schema does not compile", status=status.value)
+            raise SchemaError(text or "the schema does not compile", line, column, status=status.value)
         self.error_log = []
 
     def validate(self, document):
