@@ -453,6 +453,7 @@ class ValidationError:
 
 
 _POSITION = re.compile(r"@(\d+):(\d+)")
+_SCHEMA_POSITION = re.compile(r"\(line (\d+), column (\d+)\)$")
 
 
 class XMLSchema:
@@ -477,9 +478,10 @@ class XMLSchema:
                 lib.quorvel_xsd_free(self._handle)
                 self._handle = None
             if not line:
-                found = _POSITION.search(text or "")
+                # The message ends with where the component at fault stands.
+                found = _SCHEMA_POSITION.search(text or "") or _POSITION.search(text or "")
                 line, column = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
-            raise SchemaError(text or "the schema does not compile", line, column, status.value)
+            raise SchemaError(text or "the schema does not compile", line, column, status=status.value)
         self.error_log = []
 
     def validate(self, document):

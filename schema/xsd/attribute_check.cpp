@@ -70,9 +70,8 @@ bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t)
   return false;
 }
 
-const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const char *type_name, const char *ns) {
-  const XsdComplexTypeAttrs *record = xsd_find_type_attrs_ns(xsd, type_name, ns);
-  return record ? record : xsd_find_type_attrs_ns(xsd, type_name, nullptr);
+const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const XsdComplexType *type) {
+  return xsd_find_type_attrs_exact(xsd, type->name, type->ns);
 }
 
 void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record) {

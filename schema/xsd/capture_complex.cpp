@@ -14,7 +14,9 @@
 
 namespace {
 
-XsdAttributeUse *copy_rows_of_type(QuorvelXsd *xsd, const char *type_name);
+XsdAttributeUse *copy_rows_of_type(QuorvelXsd *xsd, const XsdComplexType *type);
+const XsdComplexTypeAttrs *attrs_of_type(const QuorvelXsd *xsd, const XsdComplexType *type);
+XsdComplexType *base_of(QuorvelXsd *xsd, QuorvelElement *derivation);
 
 // What the walk over a complexType's children gathers.
 struct ComplexParts {
@@ -29,7 +31,24 @@ struct ComplexParts {
   // A complex-content restriction: its attributes are checked even when it
   // keeps none, since its base's wildcard does not carry over.
   bool restriction = false;
+  // A complex base was not captured yet: the attribute uses it lends are
+  // not known.
+  bool base_unknown = false;
 };
+
+// The base attribute of a derivation, normalised as the lookups take it.
+struct BaseName {
+  char scratch[kXsdNameScratch];
+  const char *name;
+  explicit BaseName(const QuorvelXsd *xsd, QuorvelElement *derivation)
+      : name(xsd_normalize_name(xsd, xsd_attr(derivation, "base"), scratch)) {}
+};
+
+// Whether the derivation names no base, or a built-in one.
+bool builtin_base(const QuorvelXsd *xsd, QuorvelElement *derivation) {
+  const char *base = BaseName(xsd, derivation).name;
+  return !base || xsd_is_builtin_name(base);
+}
 
 XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
   if (!list) return tail;
@@ -51,14 +70,19 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
   XsdParticle *own = xsd_cm_parse(xsd, derivation);
   XsdParticle *content = own;
   XsdAttributeUse *rows = nullptr;
-  if (base && !xsd_is_builtin_name(base)) {
-    XsdComplexType *found = xsd_ladder_complex(xsd, base, xsd->target_namespace, true);
+  if (xsd_eq(base, "xs:anyType") && !parts->inherited_wildcard) {
+    // The ur-type's attribute wildcard admits any attribute, and an
+    // extension keeps it.
+    parts->inherited_wildcard = xsd_strdup(xsd, "##any");
+  } else if (base && !xsd_is_builtin_name(base)) {
+    XsdComplexType *found = base_of(xsd, derivation);
     if (found && !found->pending_extension_base) {
       content = xsd_particles_append(xsd_cm_copy_list(xsd, found->first_child), own);
-      rows = copy_rows_of_type(xsd, base);
-      XsdComplexTypeAttrs *attrs = nullptr;
-      for (XsdComplexTypeAttrs *a = xsd->type_attrs; a && !attrs; a = a->next)
-        if (xsd_eq(a->type_name, base)) attrs = a;
+      // Without content of its own the extension has its base's content
+      // type, mixed or not.
+      if (!own) type->mixed = found->mixed;
+      rows = copy_rows_of_type(xsd, found);
+      const XsdComplexTypeAttrs *attrs = attrs_of_type(xsd, found);
       if (attrs && !parts->inherited_wildcard)
         xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns);
     } else {
@@ -101,11 +125,14 @@ XsdAttributeUse *drop_rows(XsdAttributeUse *list, const char *name) {
 // The attribute uses of a complex-content restriction: those of the base
 // it does not mention, then its own, less those it prohibits. A base
 // captured later than the restriction lends none.
-XsdAttributeUse *restricted_rows(QuorvelXsd *xsd, QuorvelElement *derivation) {
+XsdAttributeUse *restricted_rows(QuorvelXsd *xsd, ComplexParts *parts, QuorvelElement *derivation) {
   XsdAttributeUse *own = xsd_capture_attr_rows(xsd, derivation);
-  char *base = xsd_normalized_copy(xsd, xsd_attr(derivation, "base"));
-  XsdAttributeUse *inherited = base && !xsd_is_builtin_name(base) ? copy_rows_of_type(xsd, base) : nullptr;
-  qv::rt_free(base);
+  XsdAttributeUse *inherited = nullptr;
+  if (!builtin_base(xsd, derivation)) {
+    const XsdComplexType *found = base_of(xsd, derivation);
+    if (found) inherited = copy_rows_of_type(xsd, found);
+    else parts->base_unknown = parts->base_unknown || !xsd_find_simple(xsd, BaseName(xsd, derivation).name);
+  }
   for (QuorvelElement *c = xsd_first(derivation); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c) || std::strcmp(xsd_local(c), "attribute") != 0) continue;
     const char *name = attribute_local_name(c);
@@ -126,7 +153,7 @@ void capture_complex_content(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts
     } else {
       parts->restriction = true;
       parts->content = xsd_particles_append(parts->content, xsd_cm_parse(xsd, d));
-      XsdAttributeUse *rows = restricted_rows(xsd, d);
+      XsdAttributeUse *rows = restricted_rows(xsd, parts, d);
       parts->rows = append_rows(parts->rows, rows);
       parts->rows_found = parts->rows_found || parts->rows;
     }
@@ -162,11 +189,18 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
     // extension, those not restricted or prohibited to a restriction.
     XsdAttributeUse *rows = nullptr;
     if (std::strcmp(local, "restriction") == 0) {
-      rows = restricted_rows(xsd, d);
+      rows = restricted_rows(xsd, parts, d);
     } else {
-      char *base_name = xsd_normalized_copy(xsd, xsd_attr(d, "base"));
-      if (base_name && !xsd_is_builtin_name(base_name)) rows = copy_rows_of_type(xsd, base_name);
-      qv::rt_free(base_name);
+      if (!builtin_base(xsd, d)) {
+        if (const XsdComplexType *found = base_of(xsd, d)) {
+          rows = copy_rows_of_type(xsd, found);
+          const XsdComplexTypeAttrs *attrs = attrs_of_type(xsd, found);
+          if (attrs && !parts->inherited_wildcard)
+            xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns);
+        } else {
+          parts->base_unknown = parts->base_unknown || !xsd_find_simple(xsd, BaseName(xsd, d).name);
+        }
+      }
       rows = append_rows(rows, xsd_capture_attr_rows(xsd, d));
     }
     parts->rows = append_rows(parts->rows, rows);
@@ -174,10 +208,21 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
   }
 }
 
-XsdAttributeUse *copy_rows_of_type(QuorvelXsd *xsd, const char *type_name) {
-  for (XsdComplexTypeAttrs *a = xsd->type_attrs; a; a = a->next)
-    if (xsd_eq(a->type_name, type_name)) return xsd_copy_attr_rows(xsd, a->rows);
-  return nullptr;
+const XsdComplexTypeAttrs *attrs_of_type(const QuorvelXsd *xsd, const XsdComplexType *type) {
+  return xsd_find_type_attrs_exact(xsd, type->name, type->ns);
+}
+
+XsdAttributeUse *copy_rows_of_type(QuorvelXsd *xsd, const XsdComplexType *type) {
+  const XsdComplexTypeAttrs *attrs = attrs_of_type(xsd, type);
+  return attrs ? xsd_copy_attr_rows(xsd, attrs->rows) : nullptr;
+}
+
+// The complex type a derivation's base attribute names, by its expanded
+// name; NULL when none is captured yet.
+XsdComplexType *base_of(QuorvelXsd *xsd, QuorvelElement *derivation) {
+  const char *base = xsd_attr(derivation, "base");
+  if (!base) return nullptr;
+  return xsd_find_complex_qname(xsd, BaseName(xsd, derivation).name, xsd_qname_namespace(derivation, base));
 }
 
 void capture_open_content(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement *element) {
@@ -195,6 +240,7 @@ void capture_open_content(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement 
 }
 
 void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts) {
+  type->attributes_unknown = parts->base_unknown;
   if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard && !parts->restriction) return;
   auto *attrs = xsd_new<XsdComplexTypeAttrs>(xsd);
   if (!attrs) {

@@ -1,6 +1,7 @@
 // Derivation check: a complex-content extension keeps its base's content
 // kind; a restriction's attribute wildcard is a subset of its base's.
 #include <cstring>
+#include <initializer_list>
 
 #include "schema/xsd/checks.h"
 #include "schema/xsd/support.h"
@@ -36,12 +37,35 @@ bool token_subset(const char *derived, const char *base) {
   return true;
 }
 
-int check_extension(QuorvelXsd *xsd, QuorvelElement *type, QuorvelElement *base) {
+// The model group a complex type or derivation writes directly, or NULL.
+QuorvelElement *own_particle(QuorvelElement *holder) {
+  for (const char *kind : {"sequence", "choice", "all", "group"})
+    if (QuorvelElement *found = xsd_find_child(holder, kind)) return found;
+  return nullptr;
+}
+
+int check_extension(QuorvelXsd *xsd, QuorvelElement *type, QuorvelElement *derivation, QuorvelElement *base) {
   bool derived_mixed = xsd_mixed_flag(type);
+  QuorvelElement *added = own_particle(derivation);
+  QuorvelElement *base_particle = xsd_find_child(base, "complexContent") ? nullptr : own_particle(base);
+  // A base of xs:all content takes no particles after it (in XML Schema
+  // 1.1 another xs:all may extend it).
+  if (added && base_particle && xsd_is(base_particle, "all") && xsd_first(base_particle) &&
+      !(xsd->version_11 && xsd_is(added, "all"))) {
+    xsd_set_error_at(xsd, derivation, kMessageSize,
+                     "cos-all-limited: the content of '%s' is an xs:all group, which an extension cannot follow "
+                     "with xs:%s",
+                     xsd_attr(derivation, "base"), xsd_local(added));
+    return -1;
+  }
   bool clash = xsd_find_child(base, "complexContent") ? derived_mixed != xsd_mixed_flag(base)
                                                       : xsd_find_child(base, "simpleContent") || derived_mixed;
+  // A mixed base whose extension adds particles to element-only content.
+  if (!clash && added && base_particle && xsd_mixed_flag(base) &&
+      !xsd_mixed_flag(xsd_find_child(type, "complexContent")))
+    clash = true;
   if (!clash) return 0;
-  xsd_set_error(xsd, kMessageSize,
+  xsd_set_error_at(xsd, type, kMessageSize,
                 "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or "
                 "'element-only'");
   return -1;
@@ -85,7 +109,7 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
     if (!local[0] || std::strcmp(ns, kXsdNamespace) == 0) continue;
     QuorvelElement *base = find_base(root, local, ns);
     if (!base) continue;
-    int result = extension ? check_extension(xsd, type, base) : check_restriction(xsd, derivation, base, local);
+    int result = extension ? check_extension(xsd, type, derivation, base) : check_restriction(xsd, derivation, base, local);
     if (result != 0) return -1;
   }
   return 0;

@@ -56,7 +56,7 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
     const char *name = quorvel_attribute_get_name(a);
     if (std::strncmp(name, "xmlns", 5) == 0 || std::strcmp(name, "id") == 0) continue;
     if (!allowed_attribute(x, name, level)) {
-      xsd_set_error(xsd, kMessageSize, "src-%s: The attribute '%s' is not allowed on xs:%s", x, name, x);
+      xsd_set_error_at(xsd, e, kMessageSize, "src-%s: The attribute '%s' is not allowed on xs:%s", x, name, x);
       return -1;
     }
   }
@@ -65,32 +65,37 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
   if (is_attribute || is_element) {
     bool name = xsd_nonempty(xsd_attr(e, "name")), ref = xsd_nonempty(xsd_attr(e, "ref"));
     if (name && ref) {
-      xsd_set_error(xsd, kMessageSize, "src-attribute.1: xs:%s cannot carry both 'name' and 'ref'", x);
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.1: xs:%s cannot carry both 'name' and 'ref'", x);
       return -1;
     }
     if (!name && !ref) {
-      xsd_set_error(xsd, kMessageSize, "src-attribute.1: xs:%s requires 'name' or 'ref'", x);
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.1: xs:%s requires 'name' or 'ref'", x);
       return -1;
     }
     if (is_attribute && xsd_eq(xsd_attr(e, "name"), "xmlns")) {
-      xsd_set_error(xsd, kMessageSize, "scc-no-xmlns: an attribute declaration must not be named 'xmlns'");
+      xsd_set_error_at(xsd, e, kMessageSize, "scc-no-xmlns: an attribute declaration must not be named 'xmlns'");
+      return -1;
+    }
+    // An attribute that must stand has no use for a default (src-attribute.2).
+    if (is_attribute && xsd_attr(e, "default") && xsd_eq(xsd_attr(e, "use"), "required")) {
+      xsd_set_error_at(xsd, e, kMessageSize, "src-attribute.2: xs:attribute with use 'required' cannot carry 'default'");
       return -1;
     }
     if (xsd_nonempty(xsd_attr(e, "default")) && xsd_nonempty(xsd_attr(e, "fixed"))) {
-      xsd_set_error(xsd, kMessageSize, "src-element.1: xs:%s cannot carry both 'default' and 'fixed'", x);
+      xsd_set_error_at(xsd, e, kMessageSize, "src-element.1: xs:%s cannot carry both 'default' and 'fixed'", x);
       return -1;
     }
   }
   if (is_element && xsd_nonempty(xsd_attr(e, "type")) &&
       (xsd_find_child(e, "complexType") || xsd_find_child(e, "simpleType"))) {
-    xsd_set_error(xsd, kMessageSize,
+    xsd_set_error_at(xsd, e, kMessageSize,
                   "src-element.3: xs:element cannot carry both a 'type' attribute and an inline type child");
     return -1;
   }
   if (std::strcmp(x, "any") == 0 || std::strcmp(x, "anyAttribute") == 0) {
     const char *list = xsd_attr(e, "namespace");
     if (list && !namespace_list_valid(list)) {
-      xsd_set_error(xsd, kMessageSize,
+      xsd_set_error_at(xsd, e, kMessageSize,
                     "s4s-att-invalid-value: xs:%s namespace '%.60s' is not '##any', '##other' or a list of URIs, "
                     "'##targetNamespace' and '##local'",
                     x, list);
@@ -105,7 +110,7 @@ int check_element(QuorvelXsd *xsd, QuorvelElement *e, int level) {
     const char *max_text = xsd_attr(e, "maxOccurs");
     bool max_given = read_bound(max_text, &max);
     if (min_given && !xsd_eq(max_text, "unbounded") && ((max_given && max < min) || (!max_given && min > 1))) {
-      xsd_set_error(xsd, kMessageSize, "occurrence: xs:%s minOccurs (%lld) exceeds maxOccurs (%lld)", x,
+      xsd_set_error_at(xsd, e, kMessageSize, "occurrence: xs:%s minOccurs (%lld) exceeds maxOccurs (%lld)", x,
                     static_cast<long long>(min), static_cast<long long>(max_given ? max : 1));
       return -1;
     }

@@ -8,15 +8,17 @@
 namespace {
 
 XsdComplexType *find_base(QuorvelXsd *xsd, XsdComplexType *type) {
+  // A base named in a namespace is that namespace's type or none.
+  if (type->base_ns && *type->base_ns) return xsd_find_complex_exact(xsd, type->pending_extension_base, type->base_ns);
   const char *ns = type->ns;
   if (!ns || !*ns) return xsd_find_complex(xsd, type->pending_extension_base);
   return xsd_ladder_complex(xsd, type->pending_extension_base, ns, true);
 }
 
 void inherit_attributes(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *base) {
-  XsdComplexTypeAttrs *from = xsd_find_type_attrs_ns(xsd, base->name, base->ns);
+  XsdComplexTypeAttrs *from = xsd_find_type_attrs_exact(xsd, base->name, base->ns);
   if (!from) return;
-  XsdComplexTypeAttrs *to = xsd_find_type_attrs_ns(xsd, type->name, type->ns);
+  XsdComplexTypeAttrs *to = xsd_find_type_attrs_exact(xsd, type->name, type->ns);
   if (!to) {
     to = xsd_new<XsdComplexTypeAttrs>(xsd);
     if (!to) return;
@@ -55,6 +57,9 @@ void xsd_resolve_extension_bases(QuorvelXsd *xsd) {
       if (!type->pending_extension_base) continue;
       XsdComplexType *base = find_base(xsd, type);
       if (!base || base->pending_extension_base) continue;
+      // Without content of its own the extension has its base's content
+      // type, mixed or not.
+      if (!type->first_child) type->mixed = base->mixed;
       XsdParticle *combined = xsd_particles_append(xsd_cm_copy_list(xsd, base->first_child), type->first_child);
       XsdParticle *root = xsd_wrap_sequence(xsd, combined);
       type->first_child = root;

@@ -85,6 +85,18 @@ XsdComplexTypeAttrs *xsd_find_type_attrs_ns(const QuorvelXsd *xsd, const char *n
       [](XsdComplexTypeAttrs *r) { return r->target_namespace; });
 }
 
+XsdComplexTypeAttrs *xsd_find_type_attrs_exact(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return exact(
+      xsd->type_attrs, name, ns, [](XsdComplexTypeAttrs *r) { return r->next; },
+      [](XsdComplexTypeAttrs *r) { return r->type_name; },
+      [](XsdComplexTypeAttrs *r) { return r->target_namespace; });
+}
+
+XsdComplexType *xsd_find_complex_qname(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  if (XsdComplexType *found = xsd_find_complex_exact(xsd, name, ns)) return found;
+  return no_ns(ns) ? xsd_ladder_complex(xsd, name, xsd->target_namespace, true) : nullptr;
+}
+
 XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, const char *ns) {
   return ladder(
       xsd->simple_types, name, ns, true, [](XsdSimpleType *r) { return r->next; },

@@ -17,6 +17,12 @@ XsdSimpleType *xsd_find_simple_exact(const QuorvelXsd *xsd, const char *name, co
 // As xsd_find_element_ns for complex types; with `fallback`, a name found
 // only in other namespaces still gives the first with the name.
 XsdComplexType *xsd_ladder_complex(const QuorvelXsd *xsd, const char *name, const char *ns, bool fallback);
+// The attribute record of that expanded name, else NULL.
+XsdComplexTypeAttrs *xsd_find_type_attrs_exact(const QuorvelXsd *xsd, const char *name, const char *ns);
+// The complex type a QName names: that expanded name, else for a name in
+// no namespace (a reference read in a document included into another
+// namespace) the ladder with fallback from the handle's target namespace.
+XsdComplexType *xsd_find_complex_qname(const QuorvelXsd *xsd, const char *name, const char *ns);
 XsdComplexTypeAttrs *xsd_find_type_attrs_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
 // Simple types always fall back to the first with the name.
 XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, const char *ns);

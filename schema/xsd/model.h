@@ -137,6 +137,9 @@ struct XsdParticle {
   char *base_ns;         // complex type: its base's namespace ("" none); NULL when not known
   uint32_t derivation;   // complex type: kXsdBlockExtension or kXsdBlockRestriction
   uint32_t abstract;     // complex type: no element may have it as its type
+  // Complex type: a base it derives from was not known when it was
+  // captured, so its attribute uses may be incomplete.
+  uint32_t attributes_unknown;
 };
 
 using XsdComplexType = XsdParticle;

@@ -22,15 +22,36 @@ void *xsd_calloc(QuorvelXsd *xsd, size_t size) {
   return block;
 }
 
-void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...) {
-  char buffer[512];
-  if (capacity > sizeof buffer) capacity = sizeof buffer;
-  va_list args;
-  va_start(args, format);
+namespace {
+
+void set_error(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char *format, va_list args) {
+  char buffer[640];
+  if (capacity > 512) capacity = 512;
   std::vsnprintf(buffer, capacity, format, args);
-  va_end(args);
+  QuorvelSourcePosition position{};
+  if (at) quorvel_node_source_position(quorvel_element_as_node(at), &position);
+  if (position.line) {
+    size_t used = std::strlen(buffer);
+    std::snprintf(buffer + used, sizeof buffer - used, " (line %u, column %u)", position.line, position.column);
+  }
   qv::rt_free(xsd->compile_error);
   xsd->compile_error = xsd_strdup(xsd, buffer);
+}
+
+}  // namespace
+
+void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  set_error(xsd, nullptr, capacity, format, args);
+  va_end(args);
+}
+
+void xsd_set_error_at(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  set_error(xsd, at, capacity, format, args);
+  va_end(args);
 }
 
 namespace {

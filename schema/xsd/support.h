@@ -22,6 +22,10 @@ T *xsd_new(QuorvelXsd *xsd) {
 // it the compile error, replacing an earlier one.
 void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same for a fault of the schema element `at` (NULL: none): its line
+// and column are appended to the message.
+void xsd_set_error_at(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 inline constexpr size_t kXsdNameScratch = 512;
 

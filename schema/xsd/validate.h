@@ -88,9 +88,9 @@ void xsd_report(XsdRun *run, const char *word, const char *name, const char *tex
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
                     const char *name, QuorvelElement *element);
 
-// The attribute record of a type: the one of the element's namespace, else
-// the first with the type name; NULL when the type has none.
-const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const char *type_name, const char *ns);
+// The attribute record of a complex type, by its expanded name; NULL when
+// the type has none.
+const XsdComplexTypeAttrs *xsd_attribute_record(const QuorvelXsd *xsd, const XsdComplexType *type);
 // Checks the element's attributes against the attribute record.
 void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplexTypeAttrs *record);
 

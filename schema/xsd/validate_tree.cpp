@@ -338,9 +338,15 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
     unwalked_children(run, element);
     return open;
   }
-  if (const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
-          type_name, type_ns, [&] { return xsd_attribute_record(run->xsd, type_name, type_ns); }))
-    xsd_check_attributes(run, element, record);
+  const XsdComplexType *type = open.type;
+  const XsdComplexTypeAttrs *record = lookups.attribute_records.find(
+      type_name, type_ns, [&] { return xsd_attribute_record(run->xsd, type); });
+  // A type without an attribute record declares no attribute: only those
+  // of the schema-instance namespace may stand (unless a base it derives
+  // from was not known when it was captured).
+  static constexpr XsdComplexTypeAttrs kNoAttributes{};
+  if (!record && !type->attributes_unknown && !type->pending_extension_base) record = &kNoAttributes;
+  if (record) xsd_check_attributes(run, element, record);
   if (nilled) {
     unwalked_children(run, element);
     return open;

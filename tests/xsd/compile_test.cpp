@@ -2,6 +2,7 @@
 // their messages, and what the compiler records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "schema/xsd/lookup.h"
@@ -139,7 +140,8 @@ TEST(XsdCompile, ConstraintMessages) {
     auto r = compile(schema(c.body));
     ASSERT_NE(r.xsd, nullptr) << c.body;
     EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE) << c.body;
-    EXPECT_EQ(r.error(), c.error) << c.body;
+    // The message, then (for most) where the component at fault stands.
+    EXPECT_EQ(r.error().substr(0, std::strlen(c.error)), c.error) << c.body;
   }
 }
 
