@@ -21,7 +21,7 @@ int check_pattern(QuorvelXsd *xsd, QuorvelElement *facet) {
     bool out_of_memory = false;
     qv::SchemaRegexNode *tree = qv::schema_regex_compile(value, &out_of_memory);
     qv::node_free(tree);
-    if (tree || out_of_memory) return 0;
+    if (tree || out_of_memory || *value == '\0') return 0;
     fault = "nests its groups too deeply for the thread's stack";
   }
   QuorvelSourcePosition at{};

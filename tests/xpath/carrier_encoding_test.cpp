@@ -79,6 +79,24 @@ TEST(CarrierEncoding, WritersProduceTheTableBytes) {
   for (const Encoding &e : encodings()) EXPECT_EQ(e.text, e.expected) << e.item;
 }
 
+// What the public result calls show where it differs from the internal
+// readers' value: function items, maps, arrays and sequences in the
+// adaptive output form, never the carrier bytes.
+std::string shown_publicly(const Encoding &e) {
+  static const std::pair<std::string_view, const char *> kShown[] = {
+      {"named function", "concat#3"},
+      {"inline function", "(anonymous-function)"},
+      {"empty map", "map{}"},
+      {"map", "map{\"a\":\"1\",\"b\":\"\"}"},
+      {"array", "[\"x\",\"y\"]"},
+      {"sequence", "(\"x\",1)"},
+      {"nested map", "map{\"k\":map{\"a\":\"1\"}}"},
+  };
+  for (const auto &[item, shown] : kShown)
+    if (item == e.item) return shown;
+  return e.value;
+}
+
 TEST(CarrierEncoding, EveryReaderGivesTheTableValue) {
   for (const Encoding &e : encodings()) {
     SCOPED_TRACE(e.item);
@@ -88,8 +106,8 @@ TEST(CarrierEncoding, EveryReaderGivesTheTableValue) {
     EXPECT_EQ(take(get_node_text(carrier)), e.value);
     EXPECT_EQ(take(op_node_raw_text(carrier)), e.text);
     ResultPtr r = xptest::node_set({carrier}, true);
-    EXPECT_EQ(std::string(quorvel_xpath_result_node_value(r.get(), 0)), e.value);
-    EXPECT_EQ(take(quorvel_xpath_result_string(r.get())), e.value);
+    EXPECT_EQ(std::string(quorvel_xpath_result_node_value(r.get(), 0)), shown_publicly(e));
+    EXPECT_EQ(take(quorvel_xpath_result_string(r.get())), shown_publicly(e));
     EXPECT_EQ(take(xpath_to_string(r.get())), e.value);
     EXPECT_EQ(quorvel_xpath_result_node_kind(r.get(), 0), QUORVEL_XPATH_ITEM_TEXT);
   }

@@ -42,7 +42,7 @@ constexpr KeywordAttribute kKeywordAttributes[] = {
     {"cache", {"yes", "no", "true", "false"}},
 };
 
-bool fail(XsltCompileContext *ctx, QuorvelElement *element, const char *code, const char *detail) {
+bool refuse(XsltCompileContext *ctx, QuorvelElement *element, const char *code, const char *detail) {
   xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, element, code, detail);
   ctx->failed = 1;
   return false;
@@ -63,14 +63,14 @@ bool keywords_valid(XsltCompileContext *ctx, QuorvelElement *element) {
     if (known) continue;
     char detail[256];
     std::snprintf(detail, sizeof detail, "%s=\"%.120s\" is not one of its values", attribute.name, value);
-    return fail(ctx, element, "XTSE0020", detail);
+    return refuse(ctx, element, "XTSE0020", detail);
   }
   // override is the older spelling of override-extension-function: the
   // two may stand together only when they agree.
   const char *both[] = {quorvel_element_attribute(element, "override-extension-function"),
                         quorvel_element_attribute(element, "override")};
   if (both[0] != nullptr && both[1] != nullptr && says_yes(xslt_trim_space(both[0])) != says_yes(xslt_trim_space(both[1])))
-    return fail(ctx, element, "XTSE0020", "override and override-extension-function disagree");
+    return refuse(ctx, element, "XTSE0020", "override and override-extension-function disagree");
   return true;
 }
 
@@ -79,7 +79,7 @@ bool keywords_valid(XsltCompileContext *ctx, QuorvelElement *element) {
 char *function_key(XsltCompileContext *ctx, QuorvelElement *element) {
   const char *written = quorvel_element_attribute(element, "name");
   if (written == nullptr) {
-    fail(ctx, element, "XTSE0010", "the name attribute is required");
+    refuse(ctx, element, "XTSE0010", "the name attribute is required");
     return nullptr;
   }
   const XsltWrittenName name = xslt_read_name(written);
@@ -92,7 +92,7 @@ char *function_key(XsltCompileContext *ctx, QuorvelElement *element) {
     if (uri == nullptr) {
       char detail[256];
       std::snprintf(detail, sizeof detail, "the prefix of name=\"%.120s\" is not bound", written);
-      fail(ctx, element, "XTSE0280", detail);
+      refuse(ctx, element, "XTSE0280", detail);
       return nullptr;
     }
   }
@@ -100,13 +100,13 @@ char *function_key(XsltCompileContext *ctx, QuorvelElement *element) {
   char detail[256];
   if (ns.empty() || name.local.empty()) {
     std::snprintf(detail, sizeof detail, "name=\"%.120s\" must be in a namespace", written);
-    fail(ctx, element, "XTSE0740", detail);
+    refuse(ctx, element, "XTSE0740", detail);
     return nullptr;
   }
   for (std::string_view reserved : kReservedNamespaces) {
     if (ns != reserved) continue;
     std::snprintf(detail, sizeof detail, "name=\"%.120s\" is in a reserved namespace", written);
-    fail(ctx, element, "XTSE0080", detail);
+    refuse(ctx, element, "XTSE0080", detail);
     return nullptr;
   }
   XsltWrittenName keyed = name;
@@ -139,14 +139,14 @@ bool read_parameters(XsltCompileContext *ctx, QuorvelElement *element, XsltFunct
     if (param->select != nullptr || param->body != nullptr || param->tunnel) {
       std::snprintf(detail, sizeof detail, "parameter $%.100s may have no default value and no tunnel=\"yes\"",
                     param->name != nullptr ? param->name : "");
-      return fail(ctx, element, "XTSE0760", detail);
+      return refuse(ctx, element, "XTSE0760", detail);
     }
     for (size_t j = 0; j < i; ++j) {
       if (param->name == nullptr || function->params[j]->name == nullptr ||
           std::strcmp(param->name, function->params[j]->name) != 0)
         continue;
       std::snprintf(detail, sizeof detail, "parameter $%.100s is declared twice", param->name);
-      return fail(ctx, element, "XTSE0580", detail);
+      return refuse(ctx, element, "XTSE0580", detail);
     }
   }
   return true;

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int32_t kCallWeight = 1;
-constexpr size_t kMaxArguments = 64;
+constexpr int32_t kFunctionCallWeight = 1;
+constexpr size_t kMaxFunctionArguments = 64;
 
 QuorvelXPathResult *call_error(XPathEvalContext *ctx, XsltTransformState *state, const char *code) {
   xpath_context_error(ctx, "%s", state->message);
@@ -58,26 +58,26 @@ XSLT_FUNCTION_HANDLER(xslt_fn_stylesheet_function) {
     return nullptr;
   }
   if (state->failed) return call_error(ctx, state, nullptr);
-  if (state->call_depth > kXsltMaxCallDepth - kCallWeight || !qv::stack_left()) {
+  if (state->call_depth > kXsltMaxCallDepth - kFunctionCallWeight || !qv::stack_left()) {
     xslt_fail(state, "calls of the function %s nest too deeply (%d levels of templates and functions)",
               function->name, static_cast<int>(state->call_depth));
     return call_error(ctx, state, nullptr);
   }
-  if (nargs > kMaxArguments) {
-    xslt_fail(state, "%s#%zu: more than %zu arguments", function->name, nargs, kMaxArguments);
+  if (nargs > kMaxFunctionArguments) {
+    xslt_fail(state, "%s#%zu: more than %zu arguments", function->name, nargs, kMaxFunctionArguments);
     return call_error(ctx, state, nullptr);
   }
-  QuorvelXPathResult *values[kMaxArguments] = {};
+  QuorvelXPathResult *values[kMaxFunctionArguments] = {};
   if (!read_arguments(ctx, state, function, args, nargs, values)) {
     for (QuorvelXPathResult *v : values) xslt_release_value(v);
     if (state->failed) return call_error(ctx, state, "XTTE0790");
     return nullptr;  // the argument's own message stands
   }
-  state->call_depth += kCallWeight;
+  state->call_depth += kFunctionCallWeight;
   QuorvelDocument *scratch = quorvel_document_create_with_arena_size(0x1000);
   if (scratch == nullptr) {
     for (QuorvelXPathResult *v : values) xslt_release_value(v);
-    state->call_depth -= kCallWeight;
+    state->call_depth -= kFunctionCallWeight;
     return nullptr;
   }
   const XsltModule *module = state->module;
@@ -97,7 +97,7 @@ XSLT_FUNCTION_HANDLER(xslt_fn_stylesheet_function) {
   xslt_release_value(frame.leave(state));
   state->module = module;
   state->current_template = current_template;
-  state->call_depth -= kCallWeight;
+  state->call_depth -= kFunctionCallWeight;
   quorvel_document_free(scratch);
   if (value == nullptr) return call_error(ctx, state, nullptr);
   return value;
