@@ -46,8 +46,8 @@ struct BaseName {
 
 // Whether the derivation names no base, or a built-in one.
 bool builtin_base(const QuorvelXsd *xsd, QuorvelElement *derivation) {
-  const char *base = BaseName(xsd, derivation).name;
-  return !base || xsd_is_builtin_name(base);
+  const BaseName base(xsd, derivation);  // the name may live in its scratch
+  return !base.name || xsd_is_builtin_name(base.name);
 }
 
 XsdAttributeUse *append_rows(XsdAttributeUse *list, XsdAttributeUse *tail) {
