@@ -6,7 +6,7 @@
 # benchmarks (built with the release build, never run by the tests), `make
 # fuzz` builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs each for FUZZ_SECONDS (`make fuzz-ci`,
-# which CI runs after the tests, for FUZZ_CI_SECONDS, FUZZ_JOBS at a time).
+# a short run, for FUZZ_CI_SECONDS, FUZZ_JOBS at a time).
 # Each first installs the Debian packages it needs. The tests and the benchmarks read
 # auction documents that the build generates into <build>/corpus.
 
