@@ -1,6 +1,6 @@
 <?xml version="1.0"?> 
 
-<?spec xslt#stylesheet-functions?>
+<?topic XSLT 3.0, stylesheet functions?>
 <xsl:stylesheet xmlns:xsl="http://www.w3.org/1999/XSL/Transform" version="2.0"
 xmlns:saxon = "http://icl.com/saxon">
 

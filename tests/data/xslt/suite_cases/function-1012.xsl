@@ -1,6 +1,6 @@
 <?xml version="1.0"?> 
 
-<?spec xslt#stylesheet-functions?>
+<?topic XSLT 3.0, stylesheet functions?>
 <xsl:stylesheet version="2.0" 
  xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
  xmlns:xs="http://www.w3.org/2001/XMLSchema"
