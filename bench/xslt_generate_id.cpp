@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/corpus.h"
+#include "bench/libxslt_run.h"
 #include "quorvel.h"
 
 #ifdef QUORVEL_HAVE_LIBXSLT
@@ -64,29 +65,8 @@ BENCHMARK(BM_QuorvelGenerateId)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 void BM_LibxsltGenerateId(benchmark::State &state) {
-  xmlDocPtr sheet_doc = xmlReadMemory(kIds, sizeof kIds - 1, "ids.xsl", nullptr, 0);
-  xsltStylesheetPtr sheet = sheet_doc ? xsltParseStylesheetDoc(sheet_doc) : nullptr;
-  const std::string &text = source_text();
-  xmlDocPtr source = xmlReadMemory(text.data(), static_cast<int>(text.size()), "xmark.xml", nullptr, 0);
-  bool ok = false;
-  if (sheet && source) {
-    xmlDocPtr result = xsltApplyStylesheet(sheet, source, nullptr);
-    xmlChar *out = nullptr;
-    int length = 0;
-    if (result && xsltSaveResultToString(&out, &length, result, sheet) == 0)
-      ok = has_every_id(reinterpret_cast<const char *>(out));
-    xmlFree(out);
-    xmlFreeDoc(result);
-  }
-  if (!ok) state.SkipWithError("libxslt's output lacks identifiers");
-  for (auto _ : state) {
-    if (!ok) break;
-    xmlDocPtr result = xsltApplyStylesheet(sheet, source, nullptr);
-    benchmark::DoNotOptimize(result);
-    xmlFreeDoc(result);
-  }
-  xmlFreeDoc(source);
-  if (sheet) xsltFreeStylesheet(sheet);
+  qvbench::run_libxslt(state, kIds, sizeof kIds - 1, "ids.xsl", source_text(), "xmark.xml",
+                       [](const char *out) { return has_every_id(out); }, "libxslt's output lacks identifiers");
 }
 BENCHMARK(BM_LibxsltGenerateId)->Unit(benchmark::kMillisecond);
 #endif

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/libxslt_run.h"
 #include "quorvel.h"
 
 #ifdef QUORVEL_HAVE_LIBXSLT
@@ -104,29 +105,8 @@ BENCHMARK(BM_QuorvelIntersectIsPrecedes)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL_HAVE_LIBXSLT
 void BM_LibxsltUnionIdiom(benchmark::State &state) {
-  xmlDocPtr sheet_doc = xmlReadMemory(kUnion, sizeof kUnion - 1, "union.xsl", nullptr, 0);
-  xsltStylesheetPtr sheet = sheet_doc ? xsltParseStylesheetDoc(sheet_doc) : nullptr;
-  const std::string &text = source_text();
-  xmlDocPtr source = xmlReadMemory(text.data(), static_cast<int>(text.size()), "tree.xml", nullptr, 0);
-  bool ok = false;
-  if (sheet && source) {
-    xmlDocPtr result = xsltApplyStylesheet(sheet, source, nullptr);
-    xmlChar *out = nullptr;
-    int length = 0;
-    if (result && xsltSaveResultToString(&out, &length, result, sheet) == 0)
-      ok = marks_every_element(reinterpret_cast<const char *>(out));
-    xmlFree(out);
-    xmlFreeDoc(result);
-  }
-  if (!ok) state.SkipWithError("libxslt's output does not mark every element");
-  for (auto _ : state) {
-    if (!ok) break;
-    xmlDocPtr result = xsltApplyStylesheet(sheet, source, nullptr);
-    benchmark::DoNotOptimize(result);
-    xmlFreeDoc(result);
-  }
-  xmlFreeDoc(source);
-  if (sheet) xsltFreeStylesheet(sheet);
+  qvbench::run_libxslt(state, kUnion, sizeof kUnion - 1, "union.xsl", source_text(), "tree.xml",
+                       [](const char *out) { return marks_every_element(out); }, "libxslt's output does not mark every element");
 }
 BENCHMARK(BM_LibxsltUnionIdiom)->Unit(benchmark::kMillisecond);
 #endif
