@@ -167,6 +167,8 @@ class Deriver {
   const DPattern *convert_chain(const RngPattern *chain);
   const DPattern *start_tag_open(const DPattern *p, QuorvelElement *element, const char *name, const char *ns);
   const DPattern *attribute(const DPattern *p, const char *name, const char *value);
+  // The namespace of the attribute `attribute` derives by ("" for none).
+  void set_attribute_namespace(const char *ns) { attribute_ns_ = ns; }
   const DPattern *start_tag_close(const DPattern *p);
   const DPattern *text_deriv(const DPattern *p, const char *text, size_t length);
   const DPattern *text_deriv_uncached(const DPattern *p, const char *text, size_t length);
@@ -204,6 +206,7 @@ class Deriver {
   const DPattern *empty_ = nullptr;
   const DPattern *text_ = nullptr;
   bool namespaces_matter_ = false;
+  const char *attribute_ns_ = "";
   Table<NodeEntry> nodes_;
   Table<PairEntry> texts_;
   Table<PairEntry> definitions_;
@@ -529,7 +532,7 @@ const DPattern *Deriver::attribute(const DPattern *p, const char *name, const ch
       result = group(attribute(p->p1, name, value), choice(p, empty()));
       break;
     case kDAttribute:
-      if (rng_attribute_name_matches(p->source, name) && value_matches(p->p1, value, std::strlen(value)))
+      if (rng_attribute_name_matches(p->source, name, attribute_ns_) && value_matches(p->p1, value, std::strlen(value)))
         result = empty();
       break;
     default:
@@ -713,6 +716,8 @@ const DPattern *open_element(Deriver &d, const DPattern *p, QuorvelElement *elem
     const char *name = quorvel_attribute_get_name(a);
     if (rng_is_namespace_declaration(name)) continue;
     const char *value = quorvel_attribute_get_value(element, a);
+    const char *ns = quorvel_attribute_namespace_uri(a);
+    d.set_attribute_namespace(ns != nullptr ? ns : "");
     p = d.attribute(p, name, value != nullptr ? value : "");
   }
   return d.start_tag_close(p);

@@ -154,7 +154,7 @@ bool list_consumes_attr(RngValidateContext &context, const RngPattern *chain, Qu
         }
         break;
       case kRngAttribute:
-        if (rng_attribute_name_matches(item, name)) {
+        if (rng_attribute_name_matches(item, name, rng_attribute_namespace(element, name))) {
           bool has_leaves = false;
           bool satisfied = rng_attr_leaves_satisfied(context, item->first_child, value, &has_leaves, 0);
           return satisfied || !has_leaves;
@@ -437,15 +437,28 @@ bool rng_all_text_ws(QuorvelElement *element) {
   return true;
 }
 
-bool rng_attribute_name_matches(const RngPattern *pattern, const char *name) {
+const char *rng_attribute_namespace(QuorvelElement *element, const char *name) {
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr) return "";
+  char prefix[256];
+  const auto length = static_cast<size_t>(colon - name);
+  if (length >= sizeof prefix) return "";
+  std::memcpy(prefix, name, length);
+  prefix[length] = '\0';
+  if (std::strcmp(prefix, "xml") == 0) return "http://www.w3.org/XML/1998/namespace";
+  const char *uri = quorvel_element_namespace_for_prefix(element, prefix);
+  return uri != nullptr ? uri : "";
+}
+
+bool rng_attribute_name_matches(const RngPattern *pattern, const char *name, const char *ns) {
   const char *colon = std::strchr(name, ':');
   const char *local = colon != nullptr ? colon + 1 : name;
-  // Attributes are told apart by prefix: an unprefixed one has no
-  // namespace, and a prefixed one stands for the namespace it is bound to.
-  if (pattern->any_name) return rng_name_class_matches(pattern, local, colon != nullptr ? "?" : "");
+  if (pattern->any_name) return rng_name_class_matches(pattern, local, ns);
   if (pattern->name == nullptr) return false;
-  if (std::strcmp(pattern->name, name) == 0) return true;
-  return colon != nullptr && pattern->ns != nullptr && pattern->ns[0] != '\0' && std::strcmp(pattern->name, local) == 0;
+  const char *pattern_local = std::strchr(pattern->name, ':');
+  pattern_local = pattern_local != nullptr ? pattern_local + 1 : pattern->name;
+  const char *pattern_ns = pattern->ns != nullptr ? pattern->ns : "";
+  return std::strcmp(pattern_local, local) == 0 && std::strcmp(pattern_ns, ns) == 0;
 }
 
 bool rng_names_match(const RngPattern *pattern, QuorvelElement *element) {

@@ -6,6 +6,7 @@
 #include "core/memory/alloc.h"
 #include "core/errors/last_error.h"
 #include "schema/relaxng/rng_reader.h"
+#include "schema/relaxng/rng_simple.h"
 
 namespace {
 
@@ -16,8 +17,25 @@ using qv::RngMessage;
 // set on failure.
 QuorvelRng *handle_for(QuorvelDocument *document, const char *base, int *status_out, bool file_entry) {
   RngMessage message{};
-  bool no_root = false;
-  RngGrammarDef *grammar = qv::rng_parse_doc(document, base, 0, message, &no_root);
+  bool no_root = quorvel_document_root(document) == nullptr;
+  RngGrammarDef *grammar = nullptr;
+  if (!no_root) {
+    // The grammar is simplified and checked first; the pattern reader
+    // takes the simple grammar that results.
+    qv::RngSimplifier simplifier(message);
+    char *simple = simplifier.run(document, base);
+    if (simple != nullptr) {
+      int parse_status = QUORVEL_OK;
+      QuorvelDocument *simple_document = quorvel_parse_string(simple, std::strlen(simple), &parse_status);
+      qv::rt_free(simple);
+      if (simple_document == nullptr) {
+        message.set_out_of_memory();
+      } else {
+        grammar = qv::rng_parse_doc(simple_document, nullptr, 0, message, &no_root);
+        quorvel_document_free(simple_document);
+      }
+    }
+  }
   QuorvelRng *rng = nullptr;
   if (grammar != nullptr) {
     rng = static_cast<QuorvelRng *>(qv::rt_calloc(1, sizeof(QuorvelRng)));

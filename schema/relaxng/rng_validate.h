@@ -84,7 +84,12 @@ const RngPattern *rng_resolve(const RngValidateContext &context, const char *nam
 
 bool rng_names_match(const RngPattern *pattern, QuorvelElement *element);
 // Whether an attribute pattern takes an attribute of that (qualified) name.
-bool rng_attribute_name_matches(const RngPattern *pattern, const char *name);
+// Whether an attribute of that name (as written) in namespace `ns` ("" for
+// none) matches the attribute pattern.
+bool rng_attribute_name_matches(const RngPattern *pattern, const char *name, const char *ns);
+// The namespace of an attribute of `element` named `name` as written: ""
+// without prefix.
+const char *rng_attribute_namespace(QuorvelElement *element, const char *name);
 // Whether the name class of a pattern without @name takes the local name
 // and namespace (empty or null for none).
 bool rng_name_class_matches(const RngPattern *pattern, const char *local, const char *ns);

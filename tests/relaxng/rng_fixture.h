@@ -14,8 +14,11 @@ inline const char *kNs = "http://relaxng.org/ns/structure/1.0";
 
 // A grammar document: `body` inside a grammar element in the RELAX NG
 // namespace.
+// Its data patterns name XML Schema datatypes (the built-in library has
+// string and token only).
 inline std::string grammar(const std::string &body) {
-  return std::string("<grammar xmlns='") + kNs + "'>" + body + "</grammar>";
+  return std::string("<grammar xmlns='") + kNs + "' datatypeLibrary='http://www.w3.org/2001/XMLSchema-datatypes'>" +
+         body + "</grammar>";
 }
 // A grammar whose start is `start` and with further definitions.
 inline std::string start(const std::string &pattern, const std::string &definitions = "") {

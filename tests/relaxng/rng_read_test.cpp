@@ -25,43 +25,50 @@ struct ReadCase {
 TEST(RngRead, StatusesAndMessages) {
   const std::string ns = kNs;
   const ReadCase cases[] = {
-      {"<choice xmlns='" + ns + "'><empty/></choice>", -2, "root element is not in the RELAX NG namespace"},
+      // Any pattern may be the root; a start that may be empty is refused (RELAX NG 7.1.5).
+      {"<choice xmlns='" + ns + "'><empty/></choice>", -2, "line 1: empty is not allowed in start"},
       {"<grammar><start><element name='a'><empty/></element></start></grammar>", -2,
        "root element is not in the RELAX NG namespace"},
       // The first child of an element or attribute without @name is its name class.
-      {start("<element name='a'><attribute><text/></attribute></element>"), -2, "text: not a name class"},
-      {start("<element name='a'><attribute/></element>"), -2, "attribute: missing @name"},
-      {start("<element><anyName><except><anyName/></except></anyName><empty/></element>"), 0, nullptr},
+      {start("<element name='a'><attribute><text/></attribute></element>"), -2, "line 1: <text> is not allowed here"},
+      {start("<element name='a'><attribute/></element>"), -2, "line 1: <attribute> needs a name"},
+      // anyName may not stand in the except of anyName (RELAX NG 4.16).
+      {start("<element><anyName><except><anyName/></except></anyName><empty/></element>"), -2,
+       "line 1: anyName inside the except of anyName"},
       {start("<element name='a'><data type='string'><param name='pattern'>\\p{IsNoSuchBlock}</param></data></element>"), -2,
        "pattern: unsupported construct in \"\\p{IsNoSuchBlock}\""},
       {start("<element name='a'><data type='decimal'><param name='fractionDigits'>2</param></data></element>"), -2,
        "invalid parameter: fractionDigits"},
-      {start("<element name='a'><data type='string'><param>2</param></data></element>"), -2, "param: missing @name"},
+      {start("<element name='a'><data type='string'><param>2</param></data></element>"), -2, "line 1: <param> needs a name"},
       {start("<ref name='d'/>", "<define name='d'><element name='a'><empty/></element></define>"
                                 "<define name='d'><element name='b'><empty/></element></define>"),
-       -2, "define d: redefined without combine"},
-      {start("<element name='a'><div><empty/></div></element>"), -2, "unknown pattern element: div"},
-      {start("<element name='a'><parentRef name='x'/></element>"), -2, "parentRef: not supported"},
-      {start("<element name='a'><ref/></element>"), -2, "ref: missing @name"},
-      {grammar("<define><empty/></define>"), -2, "define: missing @name"},
-      {grammar("<define name='d'><empty/></define>"), -2, "grammar: no <start>"},
+       -2, "line 1: \"d\" is defined twice without combine"},
+      {start("<element name='a'><div><empty/></div></element>"), -2, "line 1: <div> is not allowed here"},
+      {start("<element name='a'><parentRef name='x'/></element>"), -2, "line 1: parentRef \"x\": no enclosing grammar"},
+      {start("<element name='a'><ref/></element>"), -2, "line 1: <ref> needs a name"},
+      {grammar("<define><empty/></define>"), -2, "line 1: <define> needs a name"},
+      {grammar("<define name='d'><empty/></define>"), -2, "line 1: the grammar has no start"},
       {start("<element name='a'><externalRef href='x.rng'/></element>"), -2,
-       "externalRef x.rng: no base URI (use quorvel_rng_parse_file)"},
-      {start("<element name='a'><externalRef/></element>"), -2, "externalRef: missing @href"},
-      {grammar("<include/>"), -2, "include: missing @href"},
+       "line 1: externalRef x.rng: no base URI (read the grammar from its file)"},
+      {start("<element name='a'><externalRef/></element>"), -2, "line 1: <externalRef> needs an href"},
+      {grammar("<include/>"), -2, "line 1: <include> needs an href"},
       {"<grammar", -2, nullptr},
       // Readable grammars.
-      {start("<element name='a'><anyName/><empty/></element>"), 0, nullptr},
       {start("<element><anyName/><empty/></element>"), 0, nullptr},
-      {start("<element name='a'><nsName/><empty/></element>"), 0, nullptr},
+      // With a name attribute, a name class in the content is out of place.
+      {start("<element name='a'><anyName/><empty/></element>"), -2, "line 1: <anyName> is not allowed here"},
+      {start("<element name='a'><nsName/><empty/></element>"), -2, "line 1: <nsName> is not allowed here"},
       {start("<element name='a'><data type='string'><param name='pattern'>[a-z]{2,}</param></data></element>"), 0,
        nullptr},
       {start("<element><name>a</name><empty/></element>"), 0, nullptr},
       {start("<element><choice><name>a</name><nsName ns='urn:x'/></choice><empty/></element>"), 0, nullptr},
       // A div groups definitions: what it holds is read as if written in its place.
       {grammar("<div><define name='x'><bogus/></define></div><start><element name='a'><empty/></element></start>"),
-       -2, "unknown pattern element: bogus"},
-      {start("<ref name='nowhere'/>"), -2, "reference to undefined pattern 'nowhere'"},
+       -2, "line 1: unknown RELAX NG element <bogus>"},
+      // combine takes "choice" or "interleave" only.
+      {start("<ref name='d'/>", "<define name='d' combine='foo'><element name='a'><empty/></element></define>"), -2,
+       "line 1: combine=\"foo\": must be \"choice\" or \"interleave\""},
+      {start("<ref name='nowhere'/>"), -2, "line 1: reference to undefined pattern \"nowhere\""},
       {"<element name='a' xmlns='" + ns + "'><text/></element>", 0, nullptr},
   };
   for (const ReadCase &c : cases) {
@@ -93,8 +100,6 @@ TEST(RngRead, CombinedDefinitions) {
       // interleave on either definition: both elements, any order
       {"", " combine='interleave'", "<r><b/><a/></r>", "<r><a/></r>"},
       {" combine='interleave'", "", "<r><a/><b/></r>", "<r><b/></r>"},
-      // any other value: a choice
-      {" combine='foo'", "", "<r><b/></r>", "<r><a/><b/></r>"},
   };
   for (const CombineCase &c : cases) {
     std::string text = start("<element name='r'><ref name='d'/></element>",
@@ -136,7 +141,7 @@ TEST_F(RngFiles, IncludeNeedsAFileAndOverrides) {
   int status = 99;
   EXPECT_EQ(rngtest::parse(including, &status), nullptr);
   EXPECT_EQ(status, -2);
-  EXPECT_STREQ(quorvel_last_error(), "include g.rng: no base URI (use quorvel_rng_parse_file)");
+  EXPECT_STREQ(quorvel_last_error(), "line 1: include g.rng: no base URI (read the grammar from its file)");
 
   std::string path = write("main.rng", including);
   rngtest::RngPtr rng(quorvel_rng_parse_file(path.c_str(), &status));
@@ -149,9 +154,9 @@ TEST_F(RngFiles, IncludeNeedsAFileAndOverrides) {
     const char *message;
   };
   const Bad bad[] = {
-      {"<define name='nothing'><empty/></define>", "include g.rng: define \"nothing\" does not override anything"},
-      {"<define><empty/></define>", "include g.rng: define missing @name"},
-      {"<element name='x'><empty/></element>", "include g.rng: unexpected <element>"},
+      {"<define name='nothing'><empty/></define>", "line 1: include: the included grammar has no definition \"nothing\""},
+      {"<define><empty/></define>", "line 1: <define> needs a name"},
+      {"<element name='x'><empty/></element>", "line 1: <element> is not allowed here"},
   };
   for (const Bad &b : bad) {
     std::string other = write("bad.rng", grammar(std::string("<include href='g.rng'>") + b.include_body + "</include>"));
@@ -167,7 +172,6 @@ TEST_F(RngFiles, CyclesAndMissingFilesFail) {
   EXPECT_EQ(quorvel_rng_parse_file(self.c_str(), &status), nullptr);
   EXPECT_EQ(status, -2);
   std::string message = quorvel_last_error();
-  EXPECT_EQ(message.rfind("include self.rng: include self.rng: ", 0), 0u) << message;
   EXPECT_NE(message.find("include self.rng: too deep (cycle?)"), std::string::npos) << message;
 
   write("a.rng", start("<element name='a'><externalRef href='b.rng'/></element>"));
@@ -175,7 +179,7 @@ TEST_F(RngFiles, CyclesAndMissingFilesFail) {
   EXPECT_EQ(quorvel_rng_parse_file(b.c_str(), &status), nullptr);
   EXPECT_EQ(status, -2);
   message = quorvel_last_error();
-  EXPECT_EQ(message.rfind("externalRef a.rng: externalRef b.rng: ", 0), 0u) << message;
+  EXPECT_NE(message.find("too deep (cycle?)"), std::string::npos) << message;
 
   std::string missing = dir_ + "/none.rng";
   EXPECT_EQ(quorvel_rng_parse_file(missing.c_str(), &status), nullptr);

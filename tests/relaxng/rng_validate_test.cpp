@@ -165,14 +165,15 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='n'><empty/></element>", "<n><x/></n>", 0,
        "element \"x\" not allowed anywhere; expected the element end-tag or text", "not-allowed-anywhere"},
       {"<element name='p'><element name='a'><empty/></element></element>", "<p><a/>text</p>", 0, nullptr, nullptr},
-      // References that cycle without an element end with a result.
-      {"<element name='p'><ref name='x'/></element>", "<p><a/></p>", 0, nullptr, nullptr},
+      // A reference that recurs through an element.
+      {"<element name='p'><ref name='x'/></element>", "<p><a><a/></a></p>", 1, nullptr, nullptr},
+      {"<element name='p'><ref name='x'/></element>", "<p><a><b/></a></p>", 0, nullptr, nullptr},
       {"<element name='p'><ref name='x'/></element>", "<p/>", 1, nullptr, nullptr},
       // Any name.
       {"<element><anyName/><zeroOrMore><element><anyName/><text/></element></zeroOrMore></element>",
        "<r><s>t</s><u/></r>", 1, nullptr, nullptr},
   };
-  const std::string cycle = "<define name='x'><choice><ref name='x'/><empty/></choice></define>";
+  const std::string cycle = "<define name='x'><choice><element name='a'><ref name='x'/></element><empty/></choice></define>";
   for (const Case &c : cases) {
     std::string text = start(c.grammar, cycle);
     rngtest::RngPtr rng = rngtest::parse(text);
@@ -429,7 +430,7 @@ TEST(RngValidate, SummaryFromTheMatcher) {
 }
 
 // References that cycle through choices and interleaves without an element
-// branch at every level; validation still ends, with a result.
+// make a grammar RELAX NG refuses (section 4.19): the grammar is not read.
 TEST(RngValidate, BranchingReferenceCycles) {
   const char *definitions[] = {
       "<define name='y'><choice><ref name='y'/><ref name='y'/></choice></define>",
@@ -441,12 +442,8 @@ TEST(RngValidate, BranchingReferenceCycles) {
         "<element name='p'><attribute name='t'><ref name='y'/></attribute><ref name='y'/>"
         "<list><ref name='y'/></list></element>",
         definition));
-    ASSERT_NE(rng, nullptr) << definition;
-    for (const char *document : {"<p/>", "<p t='1'><a/>x</p>"}) {
-      rngtest::Outcome outcome = validate(rng.get(), document);
-      EXPECT_EQ(outcome.valid, 0) << definition << " / " << document;
-      EXPECT_FALSE(outcome.summary.empty()) << definition << " / " << document;
-    }
+    EXPECT_EQ(rng, nullptr) << definition;
+    EXPECT_STREQ(quorvel_last_error(), "line 1: reference to \"y\" loops back without an element") << definition;
   }
 }
 
@@ -487,7 +484,7 @@ TEST(RngValidate, UndefinedReferencesFailTheGrammar) {
     rngtest::RngPtr rng = rngtest::parse(text, &status);
     EXPECT_EQ(rng, nullptr) << text;
     EXPECT_EQ(status, -2) << text;
-    EXPECT_STREQ(quorvel_last_error(), "reference to undefined pattern 'missing'") << text;
+    EXPECT_STREQ(quorvel_last_error(), "line 1: reference to undefined pattern \"missing\"") << text;
   }
 }
 
