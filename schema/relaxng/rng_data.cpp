@@ -2,8 +2,11 @@
 // the parameters pattern, length, minLength, maxLength and the four
 // bounds, and value equality by type.
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
+#include "core/memory/alloc.h"
+#include "core/text/xml_chars.h"
 #include "core/regex/whole_match.h"
 #include "core/regex/schema_regex.h"
 #include "schema/relaxng/rng_validate.h"
@@ -85,22 +88,80 @@ bool parameter_holds(const RngPattern *param, const char *text, size_t length) {
   return true;
 }
 
+// Whether the text is a lexical value of the XML Schema datatype; true for
+// a name that is not one, and when memory runs out.
+bool schema_type_accepts(const char *type, const char *text, size_t length) {
+  char name[64];
+  if (std::snprintf(name, sizeof name, "xs:%s", type) >= static_cast<int>(sizeof name)) return true;
+  char small[256];
+  char *copy = length < sizeof small ? small : static_cast<char *>(rt_alloc(length + 1));
+  if (copy == nullptr) return true;
+  // Every type but string and normalizedString collapses white space.
+  const bool keep = std::strcmp(type, "string") == 0 || std::strcmp(type, "normalizedString") == 0;
+  size_t used = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const bool space = is_xml_space(text[i]);
+    if (keep || !space) {
+      copy[used++] = text[i];
+    } else if (used > 0 && !is_xml_space(text[i + 1 < length ? i + 1 : i]) && i + 1 < length) {
+      copy[used++] = ' ';
+    }
+  }
+  copy[used] = '\0';
+  const int verdict = quorvel_xsd_builtin_valid(name, copy);
+  if (copy != small) rt_free(copy);
+  return verdict != 0;
+}
+
+// Whether the text, a QName read with the element's bindings, names
+// `wanted` ("{uri}local").
+bool qname_equals(const char *wanted, const char *text, size_t length, QuorvelElement *context) {
+  while (length > 0 && is_xml_space(*text)) ++text, --length;
+  while (length > 0 && is_xml_space(text[length - 1])) --length;
+  const char *close = std::strchr(wanted, '}');
+  if (close == nullptr || !is_qname(std::string_view(text, length))) return false;
+  const char *colon = static_cast<const char *>(std::memchr(text, ':', length));
+  char prefix[256] = "";
+  if (colon != nullptr) {
+    const auto prefix_length = static_cast<size_t>(colon - text);
+    if (prefix_length >= sizeof prefix) return false;
+    std::memcpy(prefix, text, prefix_length);
+    prefix[prefix_length] = '\0';
+  }
+  const char *uri = quorvel_element_namespace_for_prefix(context, colon != nullptr ? prefix : nullptr);
+  if (uri == nullptr) {
+    if (colon != nullptr) return false;
+    uri = "";
+  }
+  const char *local = colon != nullptr ? colon + 1 : text;
+  const auto local_length = static_cast<size_t>(text + length - local);
+  const auto uri_length = static_cast<size_t>(close - wanted - 1);
+  return std::strlen(uri) == uri_length && std::memcmp(uri, wanted + 1, uri_length) == 0 &&
+         std::strlen(close + 1) == local_length && std::memcmp(close + 1, local, local_length) == 0;
+}
+
 }  // namespace
 
 bool rng_is_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 bool rng_data_matches(const RngPattern *data, const char *text, size_t length) {
   if (rng_is_integer_type(data->type) && !rng_integer_type_accepts(data->type, text, length)) return false;
+  const char *library = data->datatype_library;
+  if (library != nullptr && std::strcmp(library, "http://www.w3.org/2001/XMLSchema-datatypes") == 0 &&
+      data->type != nullptr && !schema_type_accepts(data->type, text, length))
+    return false;
   for (const RngPattern *param = data->first_child; param != nullptr; param = param->next) {
     if (param->kind == kRngParam && !parameter_holds(param, text, length)) return false;
   }
   return true;
 }
 
-bool rng_value_matches(const RngPattern *value, const char *text, size_t length) {
+bool rng_value_matches(const RngPattern *value, const char *text, size_t length, QuorvelElement *context) {
   const char *wanted = value->text != nullptr ? value->text : "";
   const size_t wanted_length = std::strlen(wanted);
   const char *type = value->type;
+  if (type != nullptr && std::strcmp(type, "QName") == 0 && wanted[0] == '{' && context != nullptr)
+    return qname_equals(wanted, text, length, context);
   if (rng_is_integer_type(type))
     return rng_integer_type_accepts(type, text, length) && rng_integers_equal(wanted, wanted_length, text, length);
   if (type != nullptr && (std::strcmp(type, "string") == 0 || std::strcmp(type, "normalizedString") == 0))

@@ -169,6 +169,9 @@ class Deriver {
   const DPattern *attribute(const DPattern *p, const char *name, const char *value);
   // The namespace of the attribute `attribute` derives by ("" for none).
   void set_attribute_namespace(const char *ns) { attribute_ns_ = ns; }
+  // The element whose attributes or text are derived by: its namespace
+  // bindings read QName values.
+  void set_context_element(QuorvelElement *element) { context_element_ = element; }
   const DPattern *start_tag_close(const DPattern *p);
   const DPattern *text_deriv(const DPattern *p, const char *text, size_t length);
   const DPattern *text_deriv_uncached(const DPattern *p, const char *text, size_t length);
@@ -207,6 +210,7 @@ class Deriver {
   const DPattern *text_ = nullptr;
   bool namespaces_matter_ = false;
   const char *attribute_ns_ = "";
+  QuorvelElement *context_element_ = nullptr;
   Table<NodeEntry> nodes_;
   Table<PairEntry> texts_;
   Table<PairEntry> definitions_;
@@ -627,7 +631,7 @@ const DPattern *Deriver::text_deriv_uncached(const DPattern *p, const char *text
       result = p;
       break;
     case kDValue:
-      if (rng_value_matches(p->source, text, length)) result = empty();
+      if (rng_value_matches(p->source, text, length, context_element_)) result = empty();
       break;
     case kDData:
       if (rng_data_matches(p->source, text, length)) {
@@ -709,6 +713,7 @@ bool has_child_element(QuorvelElement *element) { return quorvel_element_first_c
 
 // Start tag, attributes and end of attributes of one element.
 const DPattern *open_element(Deriver &d, const DPattern *p, QuorvelElement *element) {
+  d.set_context_element(element);
   const char *ns = d.namespaces_matter() ? quorvel_element_namespace(element) : "";
   p = d.start_tag_open(p, element, quorvel_element_name(element), ns != nullptr ? ns : "");
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a != nullptr && p != nullptr;
@@ -727,6 +732,7 @@ const DPattern *open_element(Deriver &d, const DPattern *p, QuorvelElement *elem
 // also be left unmatched).
 const DPattern *leaf_text(Deriver &d, const DPattern *p, QuorvelElement *element) {
   const char *text = quorvel_element_text(element);
+  d.set_context_element(element);
   return d.element_text(p, text, std::strlen(text));
 }
 
@@ -768,6 +774,7 @@ int rng_derive_document(const RngValidateContext &context, const RngPattern *sta
       node = quorvel_node_next_sibling(node);
     }
     frame.next = node;
+    d.set_context_element(frame.element);
     if (!all_space(run.text(), run.length())) p = d.text_deriv(p, run.text(), run.length());
     if (node == nullptr || p == nullptr) continue;
     QuorvelElement *child = quorvel_node_as_element(node);

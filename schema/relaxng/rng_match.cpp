@@ -467,7 +467,7 @@ bool rng_names_match(const RngPattern *pattern, QuorvelElement *element) {
   if (pattern->name == nullptr || std::strcmp(pattern->name, quorvel_element_name(element)) != 0) return false;
   if (pattern->ns == nullptr) return true;
   const char *ns = quorvel_element_namespace(element);
-  return ns != nullptr && std::strcmp(ns, pattern->ns) == 0;
+  return std::strcmp(ns != nullptr ? ns : "", pattern->ns) == 0;
 }
 
 bool rng_attr_leaves_satisfied(RngValidateContext &context, const RngPattern *chain, const char *value,

@@ -2,6 +2,7 @@
 // combined, nested grammars flattened into one list of uniquely numbered
 // definitions, references resolved; then references that loop without an
 // element in between refused, and notAllowed and empty propagated.
+#include <algorithm>
 #include <cstring>
 
 #include "core/errors/stack_guard.h"
@@ -23,6 +24,9 @@ bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 class Resolver {
  public:
   explicit Resolver(RngSimplifier &s) : s_(s) {}
+  ~Resolver() { rt_free(slots_); }
+  Resolver(const Resolver &) = delete;
+  Resolver &operator=(const Resolver &) = delete;
 
   bool run(SNode *root) {
     if (root->kind == kSGrammar) {
@@ -72,9 +76,32 @@ class Resolver {
     return true;
   }
 
-  int find(const char *name, int scope) const {
-    for (size_t i = 0; i < s_.defines.size(); ++i)
-      if (s_.defines[i].scope == scope && same(s_.defines[i].name, name)) return static_cast<int>(i);
+  static uint64_t key(const char *name, int scope) {
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(scope + 1);
+    for (const char *p = name; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    return h;
+  }
+  // The index table of the definitions by scope and name: slot holds index + 1.
+  bool index_definitions() {
+    rt_free(slots_);
+    capacity_ = 64;
+    while (capacity_ < s_.defines.size() * 2 + 2) capacity_ *= 2;
+    slots_ = static_cast<int *>(rt_calloc(capacity_, sizeof(int)));
+    if (slots_ == nullptr) return s_.out_of_memory();
+    for (size_t i = 0; i < s_.defines.size(); ++i) {
+      size_t at = key(s_.defines[i].name, s_.defines[i].scope) & (capacity_ - 1);
+      while (slots_[at] != 0) at = (at + 1) & (capacity_ - 1);
+      slots_[at] = static_cast<int>(i) + 1;
+    }
+    indexed_ = s_.defines.size();
+    return true;
+  }
+  int find(const char *name, int scope) {
+    if (indexed_ != s_.defines.size() && !index_definitions()) return -1;
+    for (size_t at = key(name, scope) & (capacity_ - 1); slots_[at] != 0; at = (at + 1) & (capacity_ - 1)) {
+      const SDefine &d = s_.defines[static_cast<size_t>(slots_[at] - 1)];
+      if (d.scope == scope && same(d.name, name)) return slots_[at] - 1;
+    }
     return -1;
   }
 
@@ -115,16 +142,18 @@ class Resolver {
   }
 
   // Combines the components of one name (or the starts) into one pattern.
-  SNode *combine(GrowableArray<SNode *, 64> &items, SNode *first) {
+  // `items` is sorted; the components of `first`'s name start at `from`.
+  SNode *combine(GrowableArray<SNode *, 64> &items, size_t from, SNode *first) {
     const char *name = first->kind == kSStart ? nullptr : first->name;
     const char *how = nullptr;
     int plain = 0;
     SNode *head = nullptr;
     SNode **tail = &head;
     int count = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = from; i < items.size(); ++i) {
       SNode *item = items[i];
-      if (item == nullptr || item->kind != first->kind || (name != nullptr && !same(item->name, name))) continue;
+      if (item == nullptr) continue;
+      if (item->kind != first->kind || (name != nullptr && !same(item->name, name))) break;
       items[i] = nullptr;
       if (item->combine == nullptr) {
         if (++plain > 1)
@@ -157,12 +186,30 @@ class Resolver {
     *scope_out = scope;
     GrowableArray<SNode *, 64> items;
     if (!collect(g->first, items, 0)) return nullptr;
+    // Components of one name side by side (starts first), in document
+    // order within a name.
+    struct Keyed {
+      SNode *node;
+      size_t order;
+    };
+    auto *keyed = static_cast<Keyed *>(rt_alloc((items.size() + 1) * sizeof(Keyed)));
+    if (keyed == nullptr) return s_.out_of_memory(), nullptr;
+    for (size_t i = 0; i < items.size(); ++i) keyed[i] = Keyed{items[i], i};
+    std::sort(keyed, keyed + items.size(), [](const Keyed &a, const Keyed &b) {
+      const bool a_start = a.node->kind == kSStart;
+      const bool b_start = b.node->kind == kSStart;
+      if (a_start != b_start) return a_start;
+      const int order = a_start ? 0 : std::strcmp(a.node->name, b.node->name);
+      return order != 0 ? order < 0 : a.order < b.order;
+    });
+    for (size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].node;
+    rt_free(keyed);
     SNode *start = nullptr;
     const size_t first_define = s_.defines.size();
     for (size_t i = 0; i < items.size(); ++i) {
       SNode *item = items[i];
       if (item == nullptr) continue;
-      SNode *body = combine(items, item);
+      SNode *body = combine(items, i, item);
       if (body == nullptr) return nullptr;
       if (item->kind == kSStart) {
         start = body;
@@ -179,6 +226,9 @@ class Resolver {
   RngSimplifier &s_;
   GrowableArray<Work, 256> work_;
   GrowableArray<int, 16> parents_;
+  int *slots_ = nullptr;
+  size_t capacity_ = 0;
+  size_t indexed_ = static_cast<size_t>(-1);
 };
 
 // notAllowed and empty carried up to where they decide (RELAX NG 4.20, 4.21).

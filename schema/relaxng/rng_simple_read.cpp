@@ -16,6 +16,8 @@
 namespace qv {
 namespace {
 
+constexpr const char *kSchemaDatatypes = "http://www.w3.org/2001/XMLSchema-datatypes";
+
 struct KindName {
   const char *name;
   SKind kind;
@@ -140,6 +142,19 @@ class Reader {
     name->ns = s_.keep(uri);
     name->name = colon + 1;
     return name->ns != nullptr || s_.out_of_memory();
+  }
+  // A QName value is kept as "{uri}local", read with the bindings of the
+  // value element and its ns as the default namespace.
+  bool qname_value(SNode *n, QuorvelElement *e) {
+    SNode name{};
+    if (!expand(e, n->line, trimmed(n->text), n->ns, &name)) return false;
+    const size_t length = std::strlen(name.ns) + std::strlen(name.name) + 3;
+    char *text = static_cast<char *>(rt_alloc(length));
+    if (text == nullptr) return s_.out_of_memory();
+    std::snprintf(text, length, "{%s}%s", name.ns, name.name);
+    n->text = s_.keep(text);
+    rt_free(text);
+    return n->text != nullptr;
   }
   SNode *wrap(SKind kind, int line, SNode *children) {
     SNode *n = s_.node(kind, line);
@@ -413,6 +428,7 @@ bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_
         n->library = in.library;
       }
       n->ns = in.ns != nullptr ? in.ns : "";
+      if (std::strcmp(n->type, "QName") == 0 && std::strcmp(n->library, kSchemaDatatypes) == 0) return qname_value(n, e);
       return true;
     case kSExternalRef:
     case kSInclude:

@@ -129,7 +129,9 @@ class Writer {
     // name what they expect from it.
     if ((n->kind == kSElement || n->kind == kSAttribute) && first->kind == kSName) {
       attribute("name", first->name);
-      if (first->ns[0] != '\0') attribute("ns", first->ns);
+      // An element's namespace is always written, "" included: it decides
+      // the match. An attribute's "" is the reader's default.
+      if (n->kind == kSElement || first->ns[0] != '\0') attribute("ns", first->ns);
       first = first->next;
     }
     buffer_append_char(out_, '>');

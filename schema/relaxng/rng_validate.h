@@ -100,7 +100,9 @@ bool rng_data_matches(const RngPattern *data, const char *text, size_t length);
 // Whether the text equals a `value` pattern's value by the pattern's type:
 // as integers for the integer types, exactly for string and
 // normalizedString, token by token (white space collapsed) otherwise.
-bool rng_value_matches(const RngPattern *value, const char *text, size_t length);
+// `context`: the element whose namespace bindings read a QName value
+// (a QName value pattern holds its name as "{uri}local"); may be null.
+bool rng_value_matches(const RngPattern *value, const char *text, size_t length, QuorvelElement *context = nullptr);
 // The XML Schema integer types (integer, positiveInteger, int, unsignedByte
 // and the others derived from integer), by local type name.
 bool rng_is_integer_type(const char *type);

@@ -112,10 +112,13 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
        nullptr, nullptr},
       {"<element name='a'><choice><attribute name='t'/><attribute name='u'/></choice></element>", "<a/>", 0,
        nullptr, nullptr},
+      {"<element name='a' xmlns:p='urn:p'><attribute name='t'/></element>", "<a xmlns:q='urn:q' t='1'/>", 1, nullptr,
+       nullptr},
+      // Namespaces: an element pattern without ns names an element in no
+      // namespace (RELAX NG 4.8), whatever the document's default namespace.
       {"<element name='a' xmlns:p='urn:p'><attribute name='t'/></element>", "<a xmlns='urn:d' xmlns:q='urn:q' t='1'/>",
-       1, nullptr, nullptr},
-      // Namespaces: an element pattern without ns accepts any namespace.
-      {"<element name='a'><empty/></element>", "<a xmlns='urn:x'/>", 1, nullptr, nullptr},
+       0, nullptr, nullptr},
+      {"<element name='a'><empty/></element>", "<a xmlns='urn:x'/>", 0, nullptr, nullptr},
       {"<element name='a' ns='urn:x'><empty/></element>", "<a/>", 0, nullptr, nullptr},
       // Character content.
       {kIntegerData, "<n>-12</n>", 1, nullptr, nullptr},
@@ -151,7 +154,10 @@ TEST(RngValidate, VerdictsAndDiagnostics) {
       {"<element name='n'><data type='decimal'><param name='minInclusive'>1.5</param>"
        "<param name='maxExclusive'>3</param></data></element>",
        "<n>3</n>", 0, nullptr, nullptr},
-      {"<element name='n'><data type='date'/></element>", "<n>not a date</n>", 1, nullptr, nullptr},
+      // Every XML Schema datatype checks its lexical space.
+      {"<element name='n'><data type='date'/></element>", "<n>not a date</n>", 0, nullptr, nullptr},
+      {"<element name='n'><data type='date'/></element>", "<n> 2024-02-29 </n>", 1, nullptr, nullptr},
+      {"<element name='n'><data type='NCName'/></element>", "<n>a:b</n>", 0, nullptr, nullptr},
       {"<element name='n'><list><oneOrMore><data type='integer'/></oneOrMore></list></element>", "<n>1 2 z</n>", 0,
        "character content of element \"n\" invalid; token \"z\" invalid; must be an integer", "char-content-invalid"},
       // An empty list is what zeroOrMore allows (refused before; jing and
