@@ -10,15 +10,15 @@
 namespace qv {
 namespace {
 
-constexpr const char *kXmlnsNamespace = "http://www.w3.org/2000/xmlns";
-constexpr const char *kNoName = "\x01";  // a namespace or local name no document has
-constexpr int kMaxCheckDepth = 4096;
+constexpr const char *kSimpleXmlnsUri = "http://www.w3.org/2000/xmlns";
+constexpr const char *kUnnamed = "\x01";  // a namespace or local name no document has
+constexpr int kSimpleMaxCheckDepth = 4096;
 
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+bool same_string(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 // The names of a name class that decide whether it shares a name with
 // another one: its own names, and a made-up name for each class of names.
-bool representatives(const SNode *nc, GrowableArray<const char *, 32> &out) {
+bool nc_representatives(const SNode *nc, GrowableArray<const char *, 32> &out) {
   GrowableArray<const SNode *, 16> pending;
   if (!pending.push(nc)) return false;
   while (!pending.empty()) {
@@ -26,15 +26,15 @@ bool representatives(const SNode *nc, GrowableArray<const char *, 32> &out) {
     pending.pop();
     bool ok = true;
     if (n->kind == kSName) ok = out.push(n->ns) && out.push(n->name);
-    if (n->kind == kSNsName) ok = out.push(n->ns) && out.push(kNoName);
-    if (n->kind == kSAnyName) ok = out.push(kNoName) && out.push(kNoName);
+    if (n->kind == kSNsName) ok = out.push(n->ns) && out.push(kUnnamed);
+    if (n->kind == kSAnyName) ok = out.push(kUnnamed) && out.push(kUnnamed);
     for (const SNode *c = n->first; c != nullptr && ok; c = c->next) ok = pending.push(c);
     if (!ok) return false;
   }
   return true;
 }
 
-bool contains_kind(const SNode *n, SKind a, SKind b) {
+bool nc_contains_kind(const SNode *n, SKind a, SKind b) {
   GrowableArray<const SNode *, 16> pending;
   if (!pending.push(n)) return false;
   while (!pending.empty()) {
@@ -49,15 +49,15 @@ bool contains_kind(const SNode *n, SKind a, SKind b) {
 
 // What one operand of a group or interleave holds at its top: attribute
 // and element name classes, and whether text.
-struct Top {
+struct OperandTop {
   GrowableArray<const SNode *, 16> attributes;
   GrowableArray<const SNode *, 16> elements;
   bool text = false;
 };
 
-class Checker {
+class SimpleChecker {
  public:
-  explicit Checker(RngSimplifier &s) : s_(s) {}
+  explicit SimpleChecker(RngSimplifier &s) : s_(s) {}
 
   bool run() {
     const size_t count = s_.defines.size();
@@ -67,12 +67,12 @@ class Checker {
     std::memset(types_, kUnknown, count + 1);
     return paths() && every_pattern();
   }
-  ~Checker() {
+  ~SimpleChecker() {
     rt_free(seen_);
     rt_free(types_);
   }
-  Checker(const Checker &) = delete;
-  Checker &operator=(const Checker &) = delete;
+  SimpleChecker(const SimpleChecker &) = delete;
+  SimpleChecker &operator=(const SimpleChecker &) = delete;
 
  private:
   enum Flag : unsigned { kAttr = 1, kOne = 2, kOneGroup = 4, kList = 8, kExcept = 16, kStart = 32 };
@@ -125,7 +125,7 @@ class Checker {
           continue;
         case kSAttribute:
           if ((f & (kAttr | kOneGroup | kList | kExcept | kStart)) != 0) return refuse(n, "an attribute", f);
-          if ((f & kOne) == 0 && contains_kind(n->first, kSAnyName, kSNsName))
+          if ((f & kOne) == 0 && nc_contains_kind(n->first, kSAnyName, kSNsName))
             return s_.fail(n->line, "an attribute with a class of names must be inside oneOrMore");
           if (!push(n->first->next, f | kAttr)) return false;
           continue;
@@ -166,7 +166,7 @@ class Checker {
   // Content types (7.2).
   static bool groupable(int a, int b) { return a == kEmptyType || b == kEmptyType || (a == kComplex && b == kComplex); }
   int type(const SNode *n, int depth) {
-    if (depth > kMaxCheckDepth || !stack_left()) return s_.fail(n->line, "patterns nested too deeply"), kFailed;
+    if (depth > kSimpleMaxCheckDepth || !stack_left()) return s_.fail(n->line, "patterns nested too deeply"), kFailed;
     switch (n->kind) {
       case kSElement:
         return kComplex;
@@ -212,7 +212,7 @@ class Checker {
   }
 
   // The top of one operand, through references to patterns that are not elements.
-  bool top_of(const SNode *root, Top &top) {
+  bool top_of(const SNode *root, OperandTop &top) {
     GrowableArray<const SNode *, 64> pending;
     GrowableArray<int, 16> visited;
     if (!pending.push(root)) return s_.out_of_memory();
@@ -242,7 +242,7 @@ class Checker {
 
   bool overlap(const SNode *a, const SNode *b, bool *result) {
     GrowableArray<const char *, 32> names;
-    if (!representatives(a, names) || !representatives(b, names)) return s_.out_of_memory();
+    if (!nc_representatives(a, names) || !nc_representatives(b, names)) return s_.out_of_memory();
     *result = false;
     for (size_t i = 0; i + 1 < names.size() && !*result; i += 2)
       *result = rng_simple_name_matches(a, names[i], names[i + 1]) && rng_simple_name_matches(b, names[i], names[i + 1]);
@@ -260,14 +260,14 @@ class Checker {
   // Attributes of group and interleave operands (7.3) and interleave (7.4).
   bool operands(const SNode *n) {
     for (const SNode *a = n->first; a != nullptr; a = a->next) {
-      Top left;
+      OperandTop left;
       if (!top_of(a, left)) return false;
       for (const SNode *b = a->next; b != nullptr; b = b->next) {
-        Top right;
+        OperandTop right;
         if (!top_of(b, right)) return false;
         bool found = false;
         if (!any_overlap(left.attributes, right.attributes, &found)) return false;
-        if (found) return s_.fail(n->line, "the same attribute may occur twice");
+        if (found) return s_.fail(n->line, "the same_string attribute may occur twice");
         if (n->kind != kSInterleave) continue;
         if (!any_overlap(left.elements, right.elements, &found)) return false;
         if (found) return s_.fail(n->line, "interleave: an element name in both operands");
@@ -313,14 +313,14 @@ class Checker {
 
 // Name classes (RELAX NG 4.16) and built-in datatypes, checked on every
 // definition before anything is left out.
-bool early_one(RngSimplifier &s, const SNode *n) {
+bool simple_early_one(RngSimplifier &s, const SNode *n) {
   if (n->kind == kSData || n->kind == kSValue) {
     if (n->library[0] == '\0') {
-      if (!same(n->type, "string") && !same(n->type, "token"))
+      if (!same_string(n->type, "string") && !same_string(n->type, "token"))
         return s.fail(n->line, "datatype \"%s\" is not in the built-in library", n->type);
       for (const SNode *c = n->first; c != nullptr; c = c->next)
         if (c->kind == kSParam) return s.fail(c->line, "the built-in datatypes take no parameters");
-    } else if (!same(n->library, "http://www.w3.org/2001/XMLSchema-datatypes")) {
+    } else if (!same_string(n->library, "http://www.w3.org/2001/XMLSchema-datatypes")) {
       return s.fail(n->line, "datatype library \"%s\" is not supported", n->library);
     }
   }
@@ -330,12 +330,12 @@ bool early_one(RngSimplifier &s, const SNode *n) {
   while (!pending.empty()) {
     const SNode *x = pending.back();
     pending.pop();
-    if (x->kind == kSAnyName && x->first != nullptr && contains_kind(x->first, kSAnyName, kSAnyName))
+    if (x->kind == kSAnyName && x->first != nullptr && nc_contains_kind(x->first, kSAnyName, kSAnyName))
       return s.fail(x->line, "anyName inside the except of anyName");
-    if (x->kind == kSNsName && x->first != nullptr && contains_kind(x->first, kSAnyName, kSNsName))
+    if (x->kind == kSNsName && x->first != nullptr && nc_contains_kind(x->first, kSAnyName, kSNsName))
       return s.fail(x->line, "anyName or nsName inside the except of nsName");
     if (n->kind == kSAttribute && (x->kind == kSName || x->kind == kSNsName) &&
-        (same(x->ns, kXmlnsNamespace) || (x->kind == kSName && x->ns[0] == '\0' && same(x->name, "xmlns"))))
+        (same_string(x->ns, kSimpleXmlnsUri) || (x->kind == kSName && x->ns[0] == '\0' && same_string(x->name, "xmlns"))))
       return s.fail(x->line, "an attribute may not be named xmlns nor be in the xmlns namespace");
     for (const SNode *c = x->first; c != nullptr; c = c->next)
       if (!pending.push(c)) return s.out_of_memory();
@@ -348,9 +348,9 @@ bool early_one(RngSimplifier &s, const SNode *n) {
 bool rng_simple_name_matches(const SNode *nc, const char *ns, const char *local) {
   switch (nc->kind) {
     case kSName:
-      return same(nc->ns, ns) && same(nc->name, local);
+      return same_string(nc->ns, ns) && same_string(nc->name, local);
     case kSNsName:
-      if (!same(nc->ns, ns)) return false;
+      if (!same_string(nc->ns, ns)) return false;
       return nc->first == nullptr || !rng_simple_name_matches(nc->first->first, ns, local);
     case kSAnyName:
       return nc->first == nullptr || !rng_simple_name_matches(nc->first->first, ns, local);
@@ -371,7 +371,7 @@ bool RngSimplifier::check_early() {
   while (!pending.empty()) {
     const SNode *n = pending.back();
     pending.pop();
-    if (!early_one(*this, n)) return false;
+    if (!simple_early_one(*this, n)) return false;
     for (const SNode *c = n->first; c != nullptr; c = c->next)
       if (!pending.push(c)) return out_of_memory();
   }
@@ -379,7 +379,7 @@ bool RngSimplifier::check_early() {
 }
 
 bool RngSimplifier::check() {
-  Checker checker(*this);
+  SimpleChecker checker(*this);
   return checker.run();
 }
 

@@ -12,21 +12,21 @@
 namespace qv {
 namespace {
 
-constexpr int kMaxReduceDepth = 4096;
+constexpr int kSimpleMaxReduceDepth = 4096;
 
-struct Work {
+struct ResolveWork {
   SNode *node;
   int scope;
 };
 
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+bool same_name(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
-class Resolver {
+class SimpleResolver {
  public:
-  explicit Resolver(RngSimplifier &s) : s_(s) {}
-  ~Resolver() { rt_free(slots_); }
-  Resolver(const Resolver &) = delete;
-  Resolver &operator=(const Resolver &) = delete;
+  explicit SimpleResolver(RngSimplifier &s) : s_(s) {}
+  ~SimpleResolver() { rt_free(slots_); }
+  SimpleResolver(const SimpleResolver &) = delete;
+  SimpleResolver &operator=(const SimpleResolver &) = delete;
 
   bool run(SNode *root) {
     if (root->kind == kSGrammar) {
@@ -34,13 +34,13 @@ class Resolver {
       SNode *start = grammar(root, -1, &scope);
       if (start == nullptr) return false;
       s_.start = start;
-      if (!work_.push(Work{start, scope})) return s_.out_of_memory();
+      if (!work_.push(ResolveWork{start, scope})) return s_.out_of_memory();
     } else {
       s_.start = root;
-      if (!work_.push(Work{root, -1})) return s_.out_of_memory();
+      if (!work_.push(ResolveWork{root, -1})) return s_.out_of_memory();
     }
     while (!work_.empty()) {
-      Work w = work_.back();
+      ResolveWork w = work_.back();
       work_.pop();
       if (!visit(w)) return false;
     }
@@ -48,7 +48,7 @@ class Resolver {
   }
 
  private:
-  bool visit(Work w) {
+  bool visit(ResolveWork w) {
     SNode *n = w.node;
     if (n->kind == kSRef || n->kind == kSParentRef) {
       int scope = w.scope;
@@ -69,10 +69,10 @@ class Resolver {
       SNode *next = n->next;
       *n = *start;
       n->next = next;
-      return work_.push(Work{n, scope}) || s_.out_of_memory();
+      return work_.push(ResolveWork{n, scope}) || s_.out_of_memory();
     }
     for (SNode *c = n->first; c != nullptr; c = c->next)
-      if (!work_.push(Work{c, w.scope})) return s_.out_of_memory();
+      if (!work_.push(ResolveWork{c, w.scope})) return s_.out_of_memory();
     return true;
   }
 
@@ -100,7 +100,7 @@ class Resolver {
     if (indexed_ != s_.defines.size() && !index_definitions()) return -1;
     for (size_t at = key(name, scope) & (capacity_ - 1); slots_[at] != 0; at = (at + 1) & (capacity_ - 1)) {
       const SDefine &d = s_.defines[static_cast<size_t>(slots_[at] - 1)];
-      if (d.scope == scope && same(d.name, name)) return slots_[at] - 1;
+      if (d.scope == scope && same_name(d.name, name)) return slots_[at] - 1;
     }
     return -1;
   }
@@ -122,7 +122,7 @@ class Resolver {
         bool overrides = false;
         for (size_t j = 0; j < included.size(); ++j)
           overrides = overrides || (included[j]->kind == own[i]->kind &&
-                                    (own[i]->kind == kSStart || same(included[j]->name, own[i]->name)));
+                                    (own[i]->kind == kSStart || same_name(included[j]->name, own[i]->name)));
         if (!overrides) {
           if (own[i]->kind == kSStart) return s_.fail(own[i]->line, "include: the included grammar has no start");
           return s_.fail(own[i]->line, "include: the included grammar has no definition \"%s\"", own[i]->name);
@@ -132,7 +132,7 @@ class Resolver {
         bool overridden = false;
         for (size_t i = 0; i < own.size(); ++i)
           overridden = overridden || (included[j]->kind == own[i]->kind &&
-                                      (own[i]->kind == kSStart || same(included[j]->name, own[i]->name)));
+                                      (own[i]->kind == kSStart || same_name(included[j]->name, own[i]->name)));
         if (!overridden && !out.push(included[j])) return s_.out_of_memory();
       }
       for (size_t i = 0; i < own.size(); ++i)
@@ -153,7 +153,7 @@ class Resolver {
     for (size_t i = from; i < items.size(); ++i) {
       SNode *item = items[i];
       if (item == nullptr) continue;
-      if (item->kind != first->kind || (name != nullptr && !same(item->name, name))) break;
+      if (item->kind != first->kind || (name != nullptr && !same_name(item->name, name))) break;
       items[i] = nullptr;
       if (item->combine == nullptr) {
         if (++plain > 1)
@@ -161,7 +161,7 @@ class Resolver {
                                                      : "%sthe start is given twice without combine",
                          name != nullptr ? name : ""),
                  nullptr;
-      } else if (how != nullptr && !same(how, item->combine)) {
+      } else if (how != nullptr && !same_name(how, item->combine)) {
         return s_.fail(item->line, "%s%s combined both by choice and by interleave", name != nullptr ? name : "start",
                        ""),
                nullptr;
@@ -175,7 +175,7 @@ class Resolver {
       ++count;
     }
     if (count == 1) return head;
-    SNode *combined = s_.node(same(how, "interleave") ? kSInterleave : kSChoice, first->line);
+    SNode *combined = s_.node(same_name(how, "interleave") ? kSInterleave : kSChoice, first->line);
     if (combined != nullptr) combined->first = head;
     return combined;
   }
@@ -219,12 +219,12 @@ class Resolver {
     }
     if (start == nullptr) return s_.fail(g->line, "the grammar has no start"), nullptr;
     for (size_t i = first_define; i < s_.defines.size(); ++i)
-      if (!work_.push(Work{s_.defines[i].body, scope})) return s_.out_of_memory(), nullptr;
+      if (!work_.push(ResolveWork{s_.defines[i].body, scope})) return s_.out_of_memory(), nullptr;
     return start;
   }
 
   RngSimplifier &s_;
-  GrowableArray<Work, 256> work_;
+  GrowableArray<ResolveWork, 256> work_;
   GrowableArray<int, 16> parents_;
   int *slots_ = nullptr;
   size_t capacity_ = 0;
@@ -232,13 +232,13 @@ class Resolver {
 };
 
 // notAllowed and empty carried up to where they decide (RELAX NG 4.20, 4.21).
-class Reducer {
+class SimpleReducer {
  public:
-  explicit Reducer(RngSimplifier &s) : s_(s) {}
+  explicit SimpleReducer(RngSimplifier &s) : s_(s) {}
   bool changed = false;
 
   SNode *reduce(SNode *n, int depth) {
-    if (depth > kMaxReduceDepth || !stack_left()) return s_.fail(n->line, "patterns nested too deeply"), nullptr;
+    if (depth > kSimpleMaxReduceDepth || !stack_left()) return s_.fail(n->line, "patterns nested too deeply"), nullptr;
     if (n->kind == kSRef) {
       const SNode *body = s_.defines[static_cast<size_t>(n->target)].body;
       if (body->kind == kSNotAllowed || body->kind == kSEmpty) return become(n, body->kind);
@@ -304,7 +304,7 @@ class Reducer {
 };
 
 // Marks the definitions the start reaches.
-bool mark_reachable(RngSimplifier &s) {
+bool simple_mark_reachable(RngSimplifier &s) {
   for (size_t i = 0; i < s.defines.size(); ++i) s.defines[i].reachable = false;
   GrowableArray<SNode *, 256> pending;
   if (!pending.push(s.start)) return s.out_of_memory();
@@ -325,7 +325,7 @@ bool mark_reachable(RngSimplifier &s) {
 }
 
 // A reference may come back to its own definition only through an element.
-bool check_loops(RngSimplifier &s) {
+bool simple_check_loops(RngSimplifier &s) {
   const size_t count = s.defines.size();
   auto *state = static_cast<unsigned char *>(rt_calloc(count + 1, 1));
   if (state == nullptr) return s.out_of_memory();
@@ -376,14 +376,14 @@ bool check_loops(RngSimplifier &s) {
 }  // namespace
 
 bool RngSimplifier::resolve(SNode *root) {
-  Resolver resolver(*this);
+  SimpleResolver resolver(*this);
   return resolver.run(root);
 }
 
 bool RngSimplifier::reduce() {
-  if (!mark_reachable(*this) || !check_loops(*this)) return false;
+  if (!simple_mark_reachable(*this) || !simple_check_loops(*this)) return false;
   for (int round = 0; round < 64; ++round) {
-    Reducer reducer(*this);
+    SimpleReducer reducer(*this);
     SNode *s = reducer.reduce(start, 0);
     if (s == nullptr) return false;
     start = s;
@@ -395,7 +395,7 @@ bool RngSimplifier::reduce() {
     }
     if (!reducer.changed) break;
   }
-  return mark_reachable(*this);
+  return simple_mark_reachable(*this);
 }
 
 }  // namespace qv

@@ -16,14 +16,14 @@
 namespace qv {
 namespace {
 
-constexpr const char *kSchemaDatatypes = "http://www.w3.org/2001/XMLSchema-datatypes";
+constexpr const char *kSimpleSchemaDatatypes = "http://www.w3.org/2001/XMLSchema-datatypes";
 
-struct KindName {
+struct SimpleKindName {
   const char *name;
   SKind kind;
 };
 
-constexpr KindName kKinds[] = {
+constexpr SimpleKindName kSimpleKinds[] = {
     {"element", kSElement},   {"attribute", kSAttribute}, {"group", kSGroup},       {"interleave", kSInterleave},
     {"choice", kSChoice},     {"optional", kSOptional},   {"zeroOrMore", kSZeroOrMore},
     {"oneOrMore", kSOneOrMore}, {"list", kSList},         {"mixed", kSMixed},       {"ref", kSRef},
@@ -35,28 +35,28 @@ constexpr KindName kKinds[] = {
 };
 
 // Where an element stands decides which elements may stand there.
-enum Place { kPattern, kNameClass, kNameExcept, kGrammarContent, kIncludeContent, kDataContent };
+enum ReadPlace { kAtPattern, kAtNameClass, kAtNameExcept, kAtGrammarContent, kAtIncludeContent, kAtDataContent };
 
-bool allowed_in(SKind kind, Place place) {
+bool read_allowed_in(SKind kind, ReadPlace place) {
   switch (place) {
-    case kPattern:
+    case kAtPattern:
       return kind <= kSGrammar;
-    case kNameClass:
+    case kAtNameClass:
       return kind == kSName || kind == kSAnyName || kind == kSNsName || kind == kSChoice;
-    case kNameExcept:
+    case kAtNameExcept:
       return kind == kSExcept;
-    case kGrammarContent:
+    case kAtGrammarContent:
       return kind == kSStart || kind == kSDefine || kind == kSDiv || kind == kSInclude;
-    case kIncludeContent:
+    case kAtIncludeContent:
       return kind == kSStart || kind == kSDefine || kind == kSDiv;
-    case kDataContent:
+    case kAtDataContent:
       return kind == kSParam || kind == kSExcept;
   }
   return false;
 }
 
 // The unqualified attributes an element allows besides ns and datatypeLibrary.
-bool attribute_allowed(SKind kind, const char *name) {
+bool read_attribute_allowed(SKind kind, const char *name) {
   auto is = [&](const char *n) { return std::strcmp(name, n) == 0; };
   if (is("ns") || is("datatypeLibrary")) return true;
   switch (kind) {
@@ -81,10 +81,10 @@ bool attribute_allowed(SKind kind, const char *name) {
   }
 }
 
-bool is_space(char c) { return is_xml_space(c); }
+bool read_is_space(char c) { return is_xml_space(c); }
 
 // An absolute URI without fragment, or the empty string.
-bool library_uri_ok(const char *uri) {
+bool simple_library_uri_ok(const char *uri) {
   if (uri[0] == '\0') return true;
   const char *p = uri;
   if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) return false;
@@ -108,21 +108,21 @@ bool library_uri_ok(const char *uri) {
   return true;
 }
 
-struct Inherited {
+struct ReadInherited {
   const char *ns;       // null: none written above ("")
   const char *library;  // "" by default
 };
 
-class Reader {
+class SimpleReader {
  public:
-  Reader(RngSimplifier &s, const char *base, int file_depth) : s_(s), base_(base), file_depth_(file_depth) {}
-  SNode *read(QuorvelElement *e, Inherited in, Place place, int depth);
+  SimpleReader(RngSimplifier &s, const char *base, int file_depth) : s_(s), base_(base), file_depth_(file_depth) {}
+  SNode *read(QuorvelElement *e, ReadInherited in, ReadPlace place, int depth);
 
  private:
   const char *trimmed(const char *text) {
-    while (is_space(*text)) ++text;
+    while (read_is_space(*text)) ++text;
     size_t length = std::strlen(text);
-    while (length > 0 && is_space(text[length - 1])) --length;
+    while (length > 0 && read_is_space(text[length - 1])) --length;
     return s_.keep(text, length);
   }
   // Expands a QName written on `e` into namespace and local name.
@@ -163,21 +163,21 @@ class Reader {
   }
   // `own_ns`: the element's own ns attribute, which alone gives the
   // namespace of an attribute's name attribute.
-  bool finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_attr, const char *own_ns);
-  SNode *external(SNode *n, QuorvelElement *e, Inherited in, bool grammar);
+  bool finish(SNode *n, QuorvelElement *e, ReadInherited in, const char *name_attr, const char *own_ns);
+  SNode *external(SNode *n, QuorvelElement *e, ReadInherited in, bool grammar);
 
   RngSimplifier &s_;
   const char *base_;
   int file_depth_;
 };
 
-int count(const SNode *n) {
+int chain_length(const SNode *n) {
   int c = 0;
   for (; n != nullptr; n = n->next) ++c;
   return c;
 }
 
-SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
+SNode *SimpleReader::read(QuorvelElement *e, ReadInherited in, ReadPlace place, int depth) {
   QuorvelNode *as_node = quorvel_element_as_node(e);
   const int line = quorvel_node_line(as_node);
   const char *local = quorvel_element_name(e);
@@ -186,13 +186,13 @@ SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
     return nullptr;
   }
   int kind = -1;
-  for (const KindName &k : kKinds)
+  for (const SimpleKindName &k : kSimpleKinds)
     if (std::strcmp(k.name, local) == 0) kind = k.kind;
   if (kind < 0) {
     s_.fail(line, "unknown RELAX NG element <%s>", local);
     return nullptr;
   }
-  if (!allowed_in(static_cast<SKind>(kind), place)) {
+  if (!read_allowed_in(static_cast<SKind>(kind), place)) {
     s_.fail(line, "<%s> is not allowed here", local);
     return nullptr;
   }
@@ -211,7 +211,7 @@ SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
       }
       continue;  // foreign attributes are annotations
     }
-    if (!attribute_allowed(n->kind, aname)) {
+    if (!read_attribute_allowed(n->kind, aname)) {
       s_.fail(line, "<%s>: attribute \"%s\" is not allowed", local, aname);
       return nullptr;
     }
@@ -219,7 +219,7 @@ SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
     if (std::strcmp(aname, "ns") == 0) {
       own_ns = s_.keep(value);
     } else if (std::strcmp(aname, "datatypeLibrary") == 0) {
-      if (!library_uri_ok(value)) {
+      if (!simple_library_uri_ok(value)) {
         s_.fail(line, "datatypeLibrary \"%s\" is not an absolute URI without fragment", value);
         return nullptr;
       }
@@ -251,7 +251,7 @@ SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
       if (holds_text) continue;
       const char *text = type == QUORVEL_NODE_TEXT ? quorvel_text_node_get_content(c) : quorvel_cdata_node_get_content(c);
       for (const char *p = text; p != nullptr && *p; ++p)
-        if (!is_space(*p)) {
+        if (!read_is_space(*p)) {
           s_.fail(line, "<%s>: text is not allowed here", local);
           return nullptr;
         }
@@ -264,28 +264,28 @@ SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
       return nullptr;
     }
     if (!rng_in_namespace(child)) continue;
-    Place child_place = kPattern;
+    ReadPlace child_place = kAtPattern;
     switch (n->kind) {
       case kSElement:
       case kSAttribute:
-        child_place = first_element && name_attr == nullptr ? kNameClass : kPattern;
+        child_place = first_element && name_attr == nullptr ? kAtNameClass : kAtPattern;
         break;
       case kSChoice:
       case kSExcept:
-        child_place = place == kNameClass || place == kNameExcept ? kNameClass : kPattern;
+        child_place = place == kAtNameClass || place == kAtNameExcept ? kAtNameClass : kAtPattern;
         break;
       case kSAnyName:
       case kSNsName:
-        child_place = kNameExcept;
+        child_place = kAtNameExcept;
         break;
       case kSData:
-        child_place = kDataContent;
+        child_place = kAtDataContent;
         break;
       case kSGrammar:
-        child_place = kGrammarContent;
+        child_place = kAtGrammarContent;
         break;
       case kSInclude:
-        child_place = kIncludeContent;
+        child_place = kAtIncludeContent;
         break;
       case kSDiv:
         child_place = place;
@@ -322,9 +322,9 @@ SNode *Reader::read(QuorvelElement *e, Inherited in, Place place, int depth) {
 }
 
 // Checks the children and writes out the shorthands.
-bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_attr, const char *own_ns) {
+bool SimpleReader::finish(SNode *n, QuorvelElement *e, ReadInherited in, const char *name_attr, const char *own_ns) {
   const int line = n->line;
-  const int children = count(n->first);
+  const int children = chain_length(n->first);
   switch (n->kind) {
     case kSElement:
     case kSAttribute: {
@@ -341,7 +341,7 @@ bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_
       }
       name_class = n->first;
       SNode *patterns = name_class->next;
-      const int count_patterns = count(patterns);
+      const int count_patterns = chain_length(patterns);
       if (n->kind == kSElement && count_patterns == 0) return s_.fail(line, "<element> needs a pattern");
       if (n->kind == kSAttribute && count_patterns > 1)
         return s_.fail(line, "<attribute> holds at most one pattern");
@@ -369,7 +369,7 @@ bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_
     case kSList:
     case kSMixed:
     case kSDefine:
-      if (children == 0) return s_.fail(line, "<%s> needs content", kKinds[n->kind].name);
+      if (children == 0) return s_.fail(line, "<%s> needs content", kSimpleKinds[n->kind].name);
       if (n->kind == kSDefine && name_attr == nullptr) return s_.fail(line, "<define> needs a name");
       if (n->kind == kSDefine && !is_ncname(name_attr))
         return s_.fail(line, "\"%s\" is not a valid definition name", name_attr);
@@ -402,7 +402,7 @@ bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_
       return true;
     case kSRef:
     case kSParentRef:
-      if (name_attr == nullptr) return s_.fail(line, "<%s> needs a name", kKinds[n->kind].name);
+      if (name_attr == nullptr) return s_.fail(line, "<%s> needs a name", kSimpleKinds[n->kind].name);
       if (!is_ncname(name_attr)) return s_.fail(line, "\"%s\" is not a valid definition name", name_attr);
       n->name = name_attr;
       return true;
@@ -428,11 +428,11 @@ bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_
         n->library = in.library;
       }
       n->ns = in.ns != nullptr ? in.ns : "";
-      if (std::strcmp(n->type, "QName") == 0 && std::strcmp(n->library, kSchemaDatatypes) == 0) return qname_value(n, e);
+      if (std::strcmp(n->type, "QName") == 0 && std::strcmp(n->library, kSimpleSchemaDatatypes) == 0) return qname_value(n, e);
       return true;
     case kSExternalRef:
     case kSInclude:
-      if (n->text == nullptr) return s_.fail(line, "<%s> needs an href", kKinds[n->kind].name);
+      if (n->text == nullptr) return s_.fail(line, "<%s> needs an href", kSimpleKinds[n->kind].name);
       return true;
     default:
       return true;
@@ -440,7 +440,7 @@ bool Reader::finish(SNode *n, QuorvelElement *e, Inherited in, const char *name_
 }
 
 // Reads the file an externalRef or include names.
-SNode *Reader::external(SNode *n, QuorvelElement *, Inherited in, bool grammar) {
+SNode *SimpleReader::external(SNode *n, QuorvelElement *, ReadInherited in, bool grammar) {
   const char *what = grammar ? "include" : "externalRef";
   const char *href = n->text;
   if (base_ == nullptr) {
@@ -482,10 +482,10 @@ SNode *Reader::external(SNode *n, QuorvelElement *, Inherited in, bool grammar) 
 
 SNode *RngSimplifier::read_root(QuorvelElement *root, const char *base, const char *ns, int file_depth,
                                 bool grammar_only) {
-  Reader reader(*this, base, file_depth);
-  Inherited in{ns, ""};
+  SimpleReader reader(*this, base, file_depth);
+  ReadInherited in{ns, ""};
   (void)grammar_only;
-  return reader.read(root, in, kPattern, 0);
+  return reader.read(root, in, kAtPattern, 0);
 }
 
 }  // namespace qv

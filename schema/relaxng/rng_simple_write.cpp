@@ -12,19 +12,19 @@
 namespace qv {
 namespace {
 
-constexpr const char *kTags[] = {
+constexpr const char *kSimpleTags[] = {
     "element", "attribute", "group", "interleave", "choice", "optional", "zeroOrMore", "oneOrMore", "list",
     "mixed",   "ref",       "parentRef", "empty",  "text",   "value",    "data",       "notAllowed", "externalRef",
     "grammar", "param",     "except",    "name",   "anyName", "nsName",  "start",      "define",     "include", "div",
 };
-constexpr int kMaxWriteDepth = 4096;
+constexpr int kSimpleMaxWriteDepth = 4096;
 
-class Writer {
+class SimpleWriter {
  public:
-  explicit Writer(RngSimplifier &s) : s_(s) {}
-  ~Writer() { output_buffer_destroy(out_); }
-  Writer(const Writer &) = delete;
-  Writer &operator=(const Writer &) = delete;
+  explicit SimpleWriter(RngSimplifier &s) : s_(s) {}
+  ~SimpleWriter() { output_buffer_destroy(out_); }
+  SimpleWriter(const SimpleWriter &) = delete;
+  SimpleWriter &operator=(const SimpleWriter &) = delete;
 
   char *run() {
     if (out_ == nullptr) return s_.out_of_memory(), nullptr;
@@ -89,8 +89,8 @@ class Writer {
   }
 
   bool pattern(const SNode *n, int depth) {
-    if (depth > kMaxWriteDepth || !stack_left()) return s_.fail(n->line, "patterns nested too deeply");
-    const char *tag = kTags[n->kind];
+    if (depth > kSimpleMaxWriteDepth || !stack_left()) return s_.fail(n->line, "patterns nested too deeply");
+    const char *tag = kSimpleTags[n->kind];
     const SNode *first = n->first;
     // choice(oneOrMore(p), empty), choice(p, empty) and interleave(p, text)
     // are written back as zeroOrMore, optional and mixed, the forms the
@@ -214,7 +214,7 @@ char *RngSimplifier::run(QuorvelDocument *document, const char *base) {
 }
 
 char *RngSimplifier::write() {
-  Writer writer(*this);
+  SimpleWriter writer(*this);
   return writer.run();
 }
 
