@@ -204,6 +204,36 @@ TEST_F(RngFiles, ExternalRefTakesTheReferencedStart) {
   EXPECT_EQ(rngtest::validate(rng.get(), "<list><item>x</item></list>").valid, 0);
 }
 
+// The names of an included or referenced file live in their own grammar:
+// the referenced grammar's definitions do not meet the including one's, a
+// parentRef there reaches the referencing grammar, the included grammar
+// takes the including document's ns, and its definitions combine with the
+// including grammar's.
+TEST_F(RngFiles, FilesKeepTheirOwnNames) {
+  write("inner.rng", start("<element name='inner'><ref name='d'/><parentRef name='d'/></element>",
+                           "<define name='d'><element name='own'><empty/></element></define>"));
+  write("parts.rng", grammar("<define name='d' combine='choice'><element name='a'><empty/></element></define>"));
+  std::string main = write(
+      "main.rng",
+      "<grammar xmlns='http://relaxng.org/ns/structure/1.0' ns='urn:m'>"
+      "<include href='parts.rng'/>"
+      "<start><element name='r'><externalRef href='inner.rng'/></element></start>"
+      "<define name='d' combine='choice'><element name='b'><empty/></element></define></grammar>");
+  int status = 99;
+  rngtest::RngPtr rng(quorvel_rng_parse_file(main.c_str(), &status));
+  ASSERT_EQ(status, 0) << quorvel_last_error();
+  EXPECT_EQ(rngtest::validate(rng.get(), "<r xmlns='urn:m'><inner><own/><a/></inner></r>").valid, 1);
+  EXPECT_EQ(rngtest::validate(rng.get(), "<r xmlns='urn:m'><inner><own/><b/></inner></r>").valid, 1);
+  EXPECT_EQ(rngtest::validate(rng.get(), "<r xmlns='urn:m'><inner><own/><own/></inner></r>").valid, 0);
+  EXPECT_EQ(rngtest::validate(rng.get(), "<r><inner><own/><a/></inner></r>").valid, 0);
+  // Two definitions of one name without combine, one of them included.
+  write("plain.rng", grammar("<define name='d'><element name='a'><empty/></element></define>"));
+  std::string twice = write("twice.rng", start("<ref name='d'/>", "<include href='plain.rng'/>"
+                                                                 "<define name='d'><element name='b'><empty/></element></define>"));
+  EXPECT_EQ(quorvel_rng_parse_file(twice.c_str(), &status), nullptr);
+  EXPECT_STREQ(quorvel_last_error(), "line 1: \"d\" is defined twice without combine");
+}
+
 TEST_F(RngFiles, ReadingFilesUnderAllocationFailures) {
   write("g.rng", grammar("<start><element name='r'><ref name='item'/></element></start>"
                          "<define name='item'><element name='a'><empty/></element></define>"));
