@@ -195,23 +195,46 @@ bool duration(const unsigned char *p) {
 
 bool base64_byte(unsigned char c) { return letter(c) || digit(c) || c == '+' || c == '/'; }
 
+// Characters that close a padded group: the last one before "=" encodes 2
+// bits ("==") or 4 bits ("="), so its unused low bits must be zero.
+bool base64_b04(unsigned char c) { return c == 'A' || c == 'Q' || c == 'g' || c == 'w'; }
+bool base64_b16(unsigned char c) { return std::strchr("AEIMQUYcgkosw048", c) != nullptr; }
+
+// The lexical space of XML Schema's base64Binary after the whiteSpace facet
+// (collapse): groups of four characters, a single space allowed after any
+// character but the last; padding only in the final group. White space runs
+// are read as the single space they collapse to.
 bool valid_base64(const unsigned char *p) {
-  size_t n = std::strlen(reinterpret_cast<const char *>(p));
-  size_t i = 0;
-  for (; n - i >= 4; i += 4) {
-    if (!base64_byte(p[i]) || !base64_byte(p[i + 1])) return false;
-    // Padding: the third byte may be '=' when the fourth is too ("QQ==").
-    bool padded = p[i + 2] == '=' && p[i + 3] == '=';
-    if (!base64_byte(p[i + 2]) && !padded) return false;
-    if (!base64_byte(p[i + 3]) && p[i + 3] != '=') return false;
+  unsigned char last[3] = {0, 0, 0};  // the three significant characters before the current one
+  size_t count = 0, padding = 0;
+  for (; *p; ++p) {
+    unsigned char c = *p;
+    if (xsd_space(c)) continue;
+    if (c == '=') {
+      // "=" ends the value: x x B16 "=" or x B04 "=" "="
+      if (padding == 0 && count % 4 < 2) return false;
+      if (padding == 1 && count % 4 != 3) return false;
+      if (padding >= 2) return false;
+      ++padding;
+    } else {
+      if (padding || !base64_byte(c)) return false;
+      last[0] = last[1];
+      last[1] = last[2];
+      last[2] = c;
+    }
+    ++count;
   }
-  for (; i < n; ++i)
-    if (!base64_byte(p[i]) && p[i] != '=') return false;
+  if (count % 4) return false;
+  if (padding == 1) return base64_b16(last[2]);
+  if (padding == 2) return base64_b04(last[2]);
   return true;
 }
 
+// hexBinary collapses white space: it may surround the digits, never split them.
 bool valid_hex(const unsigned char *p) {
+  while (xsd_space(*p)) ++p;
   size_t n = std::strlen(reinterpret_cast<const char *>(p));
+  while (n && xsd_space(p[n - 1])) --n;
   if (n % 2) return false;
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = p[i];

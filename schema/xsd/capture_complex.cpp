@@ -34,6 +34,13 @@ struct ComplexParts {
   // A complex base was not captured yet: the attribute uses it lends are
   // not known.
   bool base_unknown = false;
+  // A restriction of such a base: the names it writes (see XsdParticle).
+  char *restricted_names = nullptr;
+
+  ComplexParts() = default;
+  ~ComplexParts() { qv::rt_free(restricted_names); }
+  ComplexParts(const ComplexParts &) = delete;
+  ComplexParts &operator=(const ComplexParts &) = delete;
 };
 
 // The base attribute of a derivation, normalised as the lookups take it.
@@ -122,16 +129,40 @@ XsdAttributeUse *drop_rows(XsdAttributeUse *list, const char *name) {
   return list;
 }
 
+// The names of the attributes a restriction writes, each followed by a
+// space (see XsdParticle::restricted_names).
+char *written_names(QuorvelXsd *xsd, QuorvelElement *derivation) {
+  size_t length = 1;
+  for (QuorvelElement *c = xsd_first(derivation); c; c = xsd_next(c))
+    if (xsd_in_xs(c) && std::strcmp(xsd_local(c), "attribute") == 0 && attribute_local_name(c))
+      length += std::strlen(attribute_local_name(c)) + 1;
+  auto *names = static_cast<char *>(xsd_calloc(xsd, length + 1));
+  if (!names) return nullptr;
+  names[0] = ' ';
+  for (QuorvelElement *c = xsd_first(derivation); c; c = xsd_next(c)) {
+    if (!xsd_in_xs(c) || std::strcmp(xsd_local(c), "attribute") != 0 || !attribute_local_name(c)) continue;
+    std::strcat(names, attribute_local_name(c));
+    std::strcat(names, " ");
+  }
+  return names;
+}
+
 // The attribute uses of a complex-content restriction: those of the base
 // it does not mention, then its own, less those it prohibits. A base
-// captured later than the restriction lends none.
+// captured later than the restriction lends its uses once capture is done
+// (xsd_resolve_extension_bases).
 XsdAttributeUse *restricted_rows(QuorvelXsd *xsd, ComplexParts *parts, QuorvelElement *derivation) {
   XsdAttributeUse *own = xsd_capture_attr_rows(xsd, derivation);
   XsdAttributeUse *inherited = nullptr;
   if (!builtin_base(xsd, derivation)) {
     const XsdComplexType *found = base_of(xsd, derivation);
-    if (found) inherited = copy_rows_of_type(xsd, found);
-    else parts->base_unknown = parts->base_unknown || !xsd_find_simple(xsd, BaseName(xsd, derivation).name);
+    if (found) {
+      inherited = copy_rows_of_type(xsd, found);
+    } else if (!xsd_find_simple(xsd, BaseName(xsd, derivation).name)) {
+      parts->base_unknown = true;
+      qv::rt_free(parts->restricted_names);
+      parts->restricted_names = written_names(xsd, derivation);
+    }
   }
   for (QuorvelElement *c = xsd_first(derivation); c; c = xsd_next(c)) {
     if (!xsd_in_xs(c) || std::strcmp(xsd_local(c), "attribute") != 0) continue;
@@ -241,6 +272,9 @@ void capture_open_content(QuorvelXsd *xsd, XsdComplexType *type, QuorvelElement 
 
 void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts) {
   type->attributes_unknown = parts->base_unknown;
+  qv::rt_free(type->restricted_names);
+  type->restricted_names = parts->restricted_names;
+  parts->restricted_names = nullptr;
   if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard && !parts->restriction) return;
   auto *attrs = xsd_new<XsdComplexTypeAttrs>(xsd);
   if (!attrs) {

@@ -1,4 +1,6 @@
 // Completing complex types that extend a base captured after them.
+#include <cstring>
+
 #include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
@@ -37,6 +39,45 @@ void inherit_attributes(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *b
   if (!to->inherited_wildcard) xsd_inherit_attribute_wildcard(xsd, from, &to->inherited_wildcard, &to->inherited_wildcard_tns);
 }
 
+// Whether the space-separated list (" a b ") holds the name.
+bool written(const char *names, const char *name) {
+  size_t n = name ? std::strlen(name) : 0;
+  for (const char *p = std::strstr(names, name ? name : ""); n && p; p = std::strstr(p + 1, name))
+    if (p[-1] == ' ' && p[n] == ' ') return true;
+  return false;
+}
+
+// A restriction whose base was captured after it takes the base's
+// attribute uses that it does not write itself.
+void complete_restriction(QuorvelXsd *xsd, XsdComplexType *type, XsdComplexType *base) {
+  XsdComplexTypeAttrs *from = xsd_find_type_attrs_exact(xsd, base->name, base->ns);
+  XsdComplexTypeAttrs *to = xsd_find_type_attrs_exact(xsd, type->name, type->ns);
+  if (from && to) {
+    XsdAttributeUse *kept = xsd_copy_attr_rows(xsd, from->rows);
+    XsdAttributeUse **link = &kept;
+    while (*link) {
+      XsdAttributeUse *row = *link;
+      if (written(type->restricted_names, row->name)) {
+        *link = row->next;
+        row->next = nullptr;
+        xsd_attr_rows_free(row);
+      } else {
+        link = &row->next;
+      }
+    }
+    *link = to->rows;
+    to->rows = kept;
+  }
+  type->attributes_unknown = base->attributes_unknown;
+  qv::rt_free(type->restricted_names);
+  type->restricted_names = nullptr;
+}
+
+XsdComplexType *restriction_base(QuorvelXsd *xsd, XsdComplexType *type) {
+  if (!type->base_type) return nullptr;
+  return xsd_find_complex_exact(xsd, type->base_type, type->base_ns ? type->base_ns : "");
+}
+
 }  // namespace
 
 void xsd_inherit_attribute_wildcard(QuorvelXsd *xsd, const XsdComplexTypeAttrs *base, char **wildcard, char **tns) {
@@ -54,6 +95,14 @@ void xsd_resolve_extension_bases(QuorvelXsd *xsd) {
   while (completed && !xsd->alloc_failed) {
     completed = false;
     for (XsdComplexType *type = xsd->complex_types; type; type = type->next_sibling) {
+      if (type->restricted_names) {
+        XsdComplexType *base = restriction_base(xsd, type);
+        if (base && base != type && !base->pending_extension_base && !base->restricted_names) {
+          complete_restriction(xsd, type, base);
+          completed = true;
+        }
+        continue;
+      }
       if (!type->pending_extension_base) continue;
       XsdComplexType *base = find_base(xsd, type);
       if (!base || base->pending_extension_base) continue;

@@ -140,6 +140,10 @@ struct XsdParticle {
   // Complex type: a base it derives from was not known when it was
   // captured, so its attribute uses may be incomplete.
   uint32_t attributes_unknown;
+  // Complex type restricting a base not captured yet: the local names of
+  // the attributes the restriction writes, each followed by a space, so the
+  // base's other attribute uses are added once the base is known.
+  char *restricted_names;
 };
 
 using XsdComplexType = XsdParticle;

@@ -29,6 +29,7 @@ void free_one(XsdParticle *p) {
   qv::rt_free(p->simple_content_type);
   qv::rt_free(p->base_type);
   qv::rt_free(p->base_ns);
+  qv::rt_free(p->restricted_names);
   xsd_assertions_free(p->assertions);
   if (p->owns_open_content) xsd_particles_free(p->open_content);
   qv::rt_free(p);

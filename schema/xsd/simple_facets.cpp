@@ -28,8 +28,11 @@ int64_t count_items(const char *value) {
 // The length of a value as the length facets count it: octets for the
 // binary types, items for the built-in lists, characters otherwise.
 int64_t value_length(const char *value, const char *root) {
-  size_t n = std::strlen(value);
-  if (is(root, "xs:hexBinary")) return static_cast<int64_t>(n / 2);
+  if (is(root, "xs:hexBinary")) {
+    size_t digits = 0;
+    for (const char *p = value; *p; ++p) digits += !xsd_space(static_cast<unsigned char>(*p));
+    return static_cast<int64_t>(digits / 2);
+  }
   if (is(root, "xs:base64Binary")) {
     size_t significant = 0, padding = 0;
     for (const char *p = value; *p; ++p) {

@@ -82,9 +82,10 @@ TEST(XsdCompile, ConstraintMessages) {
       {"<xs:complexType name='t'><xs:sequence><xs:any minOccurs='5' maxOccurs='3'/></xs:sequence></xs:complexType>",
        "occurrence: xs:any minOccurs (5) exceeds maxOccurs (3)"},
       {"<xs:complexType name='t'><xs:sequence><xs:element ref='p:x'/></xs:sequence></xs:complexType>",
-       "src-element.2: The QName value '{}' does not resolve to a(n) element declaration"},
+       "src-resolve: xs:element ref 'p:x' names {}, which resolves to no element declaration (line 1, column "},
       {"<xs:complexType name='t'><xs:attribute ref='missing'/></xs:complexType>",
-       "src-element.2: The QName value '{}missing' does not resolve to a(n) attribute declaration"},
+       "src-resolve: xs:attribute ref 'missing' names {}missing, which resolves to no attribute declaration (line 1, "
+       "column "},
       {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0'/><xs:element name='a'/>"
        "</xs:sequence></xs:complexType>",
        "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
@@ -152,10 +153,10 @@ TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
       "<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='3' maxOccurs='unbounded'/>"
       "</xs:sequence></xs:complexType>",
       // references into the XML namespace need no declaration; an element
-      // reference may meet a top-level attribute of the same name
+      // and an attribute may share a name
       "<xs:complexType name='t'><xs:attribute ref='xml:lang'/><xs:attribute ref='xml:space'/></xs:complexType>",
-      "<xs:attribute name='same'/><xs:complexType name='t'><xs:sequence><xs:element ref='same'/></xs:sequence>"
-      "</xs:complexType>",
+      "<xs:attribute name='same'/><xs:element name='same'/><xs:complexType name='t'><xs:sequence>"
+      "<xs:element ref='same'/></xs:sequence><xs:attribute ref='same'/></xs:complexType>",
       // a wildcard for other namespaces next to an element of the target namespace
       "<xs:complexType name='t'><xs:choice><xs:element name='a'/><xs:any namespace='##other'/></xs:choice>"
       "</xs:complexType>",
@@ -224,7 +225,11 @@ TEST(XsdCompile, IncludesAreCountedButNotFollowedWithoutBaseDirectory) {
 TEST(XsdCompile, TypeNamesAreNormalised) {
   auto r = compile(schema("<xs:element name='a' type='xsd:int'/><xs:element name='b' type='tns:T'/>"
                           "<xs:element name='c' type='xs:int'/><xs:element name='d' type='plain'/>"
-                          "<xs:element name='e' type='tns:T' substitutionGroup='p:head'/>"));
+                          "<xs:element name='e' type='tns:T' substitutionGroup='p:head'/>"
+                          "<xs:complexType name='T'/><xs:element name='head' type='T'/>"
+                          "<xs:simpleType name='plain'><xs:restriction base='xs:string'/></xs:simpleType>",
+                          "xmlns:xsd='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:t' xmlns='urn:t' "
+                          "xmlns:tns='urn:t' xmlns:p='urn:t'"));
   ASSERT_EQ(r.status, QUORVEL_OK) << r.error();
   struct Case {
     const char *element, *type;

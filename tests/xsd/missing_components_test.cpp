@@ -53,7 +53,7 @@ TEST(XsdMissingComponents, ElementReferencesMustResolve) {
                          "xmlns:l='urn:l'"));
   auto r = compile_file(main);
   EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE);
-  EXPECT_NE(r.error().find("src-element.2"), std::string::npos) << r.error();
+  EXPECT_NE(r.error().find("src-resolve: xs:element ref 'l:x'"), std::string::npos) << r.error();
 }
 
 }  // namespace
