@@ -1841,6 +1841,11 @@ QUORVEL_API void quorvel_xpath_variable_set_free(QuorvelXPathVariableSet *set);
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariableSet *set, const char *name, int value);
 /* Binds a number variable (a double). */
 QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value);
+/* Binds an xs:integer variable: `$name instance of xs:integer` holds and no
+ * digit is lost to a double. A variable of that name bound otherwise than
+ * as an integer or node set gives -1 and is left as it was. */
+QUORVEL_API QuorvelStatus quorvel_xpath_variable_set_integer(QuorvelXPathVariableSet *set, const char *name,
+                                                             int64_t value);
 /* Stores a copy of the text; NULL stores "". The text must be UTF-8 made of
  * XML characters (an xs:string holds nothing else): otherwise
  * QUORVEL_ERROR_INVALID, quorvel_last_error() names the variable and the

@@ -464,6 +464,13 @@ class Attrib(collections.abc.MutableMapping):
             _clear_attributes(element_address(self._element))
 
 
+def element_xpath(self, expression, namespaces=None, **variables):
+    """XPath with the element as the context node, as lxml's
+    _Element.xpath: prefixes from `namespaces`, variables as keywords."""
+    element_address(self)
+    return self._document.xpath(expression, self, namespaces=namespaces, **variables)
+
+
 def _repr(self):
     raw = self._raw
     if raw is None or raw == _POISON:
@@ -476,7 +483,7 @@ def install():
     methods = {
         "__iter__": iterate, "iter": iter_elements, "iterchildren": iterchildren,
         "iterdescendants": iterdescendants, "find": find, "findall": findall, "findtext": findtext,
-        "iterfind": iterfind, "append": append, "extend": extend, "insert": insert, "remove": remove,
+        "iterfind": iterfind, "xpath": element_xpath, "append": append, "extend": extend, "insert": insert, "remove": remove,
         "clear": clear, "index": index, "set": set_attribute, "_py_rename": rename, "_py_set_text": set_text,
         "__delitem__": delete_item, "__setitem__": set_item,
         "tail": property(_get_tail, set_tail, doc="The text that follows the element (writable)."),

@@ -53,6 +53,7 @@ for _name, (_restype, _argtypes) in {
     "quorvel_xpath_variable_set_free": (None, [_p]),
     "quorvel_xpath_variable_set_boolean": (_int, [_p, _s, _int]),
     "quorvel_xpath_variable_set_number": (_int, [_p, _s, ctypes.c_double]),
+    "quorvel_xpath_variable_set_integer": (_int, [_p, _s, ctypes.c_int64]),
     "quorvel_xpath_variable_set_string": (_int, [_p, _s, _s]),
 }.items():
     _function = getattr(lib, _name)
@@ -240,6 +241,8 @@ def _bind_variable(variables, name, value):
     key = name.encode("utf-8")
     if isinstance(value, bool):
         return lib.quorvel_xpath_variable_set_boolean(variables, key, 1 if value else 0)
+    if isinstance(value, int) and -2**63 <= value < 2**63:
+        return lib.quorvel_xpath_variable_set_integer(variables, key, value)
     if isinstance(value, (int, float, decimal.Decimal)):
         return lib.quorvel_xpath_variable_set_number(variables, key, float(value))
     if isinstance(value, str):

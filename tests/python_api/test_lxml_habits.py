@@ -155,6 +155,36 @@ class Habits(unittest.TestCase):
                 EDITS[name](ours, quorvel.SubElement)
                 self.assertEqual(tostring(ours), tostring(theirs), (seed, name))
 
+    def test_element_xpath_beside_lxml(self):
+        # el.xpath(...) at the element, prefixes and variables as lxml takes
+        # them. Results are compared as plain data: lxml gives XPath 1.0
+        # numbers as floats, the library an xs:integer as int (equal values).
+        def plain(value):
+            if isinstance(value, list):
+                return [plain(item) for item in value]
+            if hasattr(value, "tag"):
+                return shape(value)
+            return str(value) if isinstance(value, str) else value
+
+        ours, theirs = both()
+        namespaces = {"p": "urn:p"}
+        expressions = ["b", "string(b)", "count(.//b)", "@id", "../a/@id", "text()", "p:c/d/text()",
+                       "boolean(@zz)", "b[@id = $id]", "count(ancestor::*) + $n", "name(..)", "."]
+        for expression in expressions:
+            for index in (0, 2):
+                with self.subTest(expression=expression, element=index):
+                    mine = ours[index].xpath(expression, namespaces=namespaces, id="4", n=2)
+                    other = theirs[index].xpath(expression, namespaces=namespaces, id="4", n=2)
+                    self.assertEqual(plain(mine), plain(other))
+
+    def test_integer_variables_keep_every_digit(self):
+        root = quorvel.fromstring(b"<r><a>1</a><a>2</a></r>").getroot()
+        self.assertEqual(root.xpath("string($v)", v=9007199254740993), "9007199254740993")
+        self.assertIs(root.xpath("$v instance of xs:integer", v=7), True)
+        self.assertEqual(root.xpath("a[$i]/text()", i=2), ["2"])
+        # Beyond 64 bits, and for Decimal, the value is bound as a double.
+        self.assertEqual(root.xpath("$v instance of xs:double", v=2**70), True)
+
     def test_errors_as_lxml_raises_them(self):
         ours, theirs = both()
         for root in (ours, theirs):

@@ -311,6 +311,37 @@ TEST(EvaluationWithBindings, EveryEntryPoint) {
   quorvel_xpath_ns_set_free(ns);
 }
 
+// An integer variable is an xs:integer of every digit: a double would make
+// 2^53 + 1 the same as 2^53 and fail "instance of xs:integer".
+TEST(EvaluationWithBindings, IntegerVariablesKeepTypeAndDigits) {
+  xptest::DocPtr doc = xptest::parse("<r><a>1</a></r>");
+  QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+  ASSERT_EQ(quorvel_xpath_variable_set_integer(vars, "big", 9007199254740993LL), 0);
+  ASSERT_EQ(quorvel_xpath_variable_set_integer(vars, "min", INT64_MIN), 0);
+  ASSERT_EQ(quorvel_xpath_variable_set_integer(vars, "two", 2), 0);
+  const formstest::Case cases[] = {
+      {"string($big)", "9007199254740993"},
+      {"$big instance of xs:integer", "true"},
+      {"$big - 9007199254740992", "1"},
+      {"$big idiv 3", "3002399751580331"},
+      {"string($min)", "-9223372036854775808"},
+      {"$two * 3", "6"},
+      {"$two div 4", "0.5"},
+      {"(10, 20, 30)[$two]", "N20"},  // an item of a sequence, its type shown
+      {"//a[$two - 1]", "<a>"},
+      {"sum(($two, 1))", "3"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(formstest::eval(doc.get(), c.expression, vars), c.expected) << c.expression;
+  // Rebinding keeps one entry; another kind under the name is refused.
+  ASSERT_EQ(quorvel_xpath_variable_set_integer(vars, "two", 5), 0);
+  EXPECT_EQ(formstest::eval(doc.get(), "$two + 1", vars), "6");
+  ASSERT_EQ(quorvel_xpath_variable_set_boolean(vars, "b", 1), 0);
+  EXPECT_EQ(quorvel_xpath_variable_set_integer(vars, "b", 1), -1);
+  EXPECT_EQ(quorvel_xpath_variable_set_integer(nullptr, "x", 1), -4);
+  EXPECT_EQ(quorvel_xpath_variable_set_integer(vars, nullptr, 1), -4);
+  quorvel_xpath_variable_set_free(vars);
+}
+
 TEST(BindingSetsAllocFailure, EveryConstructorAndSetter) {
   long points = qvtest::run_with_alloc_failures([](long) {
     QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
@@ -319,6 +350,9 @@ TEST(BindingSetsAllocFailure, EveryConstructorAndSetter) {
         char name[8];
         std::snprintf(name, sizeof name, "v%d", i);
         int status = quorvel_xpath_variable_set_string(vars, name, "text");
+        EXPECT_TRUE(status == 0 || status == -1);
+        name[0] = 'i';
+        status = quorvel_xpath_variable_set_integer(vars, name, i);
         EXPECT_TRUE(status == 0 || status == -1);
       }
       quorvel_xpath_variable_set_free(vars);

@@ -7,6 +7,10 @@
 #include "quorvel.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/eval/external_strings.h"
+#include "xpath/context/operators.h"
+#include "xpath/eval/variable_scope.h"
+#include "xpath/values/result.h"
+#include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
 
 namespace {
@@ -268,6 +272,29 @@ extern "C" QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableS
   int status;
   if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_NUMBER, &status)) entry->value.number = value;
   return status;
+}
+
+extern "C" QuorvelStatus quorvel_xpath_variable_set_integer(QuorvelXPathVariableSet *set, const char *name,
+                                                            int64_t value) {
+  if (set == nullptr || name == nullptr) return QUORVEL_ERROR_NULL;
+  // An xs:integer is held as other typed atomics are: a one-item sequence.
+  QuorvelXPathResult *number = xpath_number_result(static_cast<double>(value));
+  if (number == nullptr) return QUORVEL_ERROR_MEMORY;
+  number->integer_flag = 1;
+  number->exact_integer = value;
+  number->type_name = xq_atomic_type_stable("xs:integer");
+  XPathNodeArray *item = xpath_typed_atomic_set(number);
+  xpath_result_free(number);
+  if (item == nullptr) return QUORVEL_ERROR_MEMORY;
+  int status;
+  XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_NODESET, &status);
+  if (entry == nullptr) {
+    xpath_nodeset_free(item);
+    return status;
+  }
+  if (entry->value.nodes != nullptr) xpath_nodeset_free(entry->value.nodes);
+  entry->value.nodes = item;
+  return QUORVEL_OK;
 }
 
 extern "C" QuorvelStatus quorvel_xpath_variable_set_string(QuorvelXPathVariableSet *set, const char *name, const char *text) {
