@@ -9,7 +9,9 @@
 // document must pass the round trip, its copy must serialize like it, the
 // element writers must not fail on any handle, and the serialized text must
 // parse into a tree with the same expanded names (namespace URI and local
-// name of every element and attribute) as the edited one.
+// name of every element and attribute) as the edited one. A tree holding
+// a name whose prefix is bound nowhere (made so, and placed where nothing
+// declares it) is refused by the writer instead, with its reason.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,7 +53,7 @@ class Editor {
   }
 
   void check() {
-    qvfuzz::check_round_trip(doc_, 0);
+    check_written();
     check_expanded_names();
     qvfuzz::check_copy(doc_);
     for (QuorvelNode *node : nodes_)
@@ -63,6 +65,51 @@ class Editor {
   }
 
   ~Editor() { quorvel_document_free(doc_); }
+
+  // The element after `e` in document order within `root`'s subtree.
+  static QuorvelElement *following(QuorvelElement *e, QuorvelElement *root) {
+    if (QuorvelElement *child = quorvel_element_first_child_any(e)) return child;
+    while (e && e != root && !quorvel_element_next_sibling_any(e)) e = quorvel_element_parent(e);
+    return e && e != root ? quorvel_element_next_sibling_any(e) : nullptr;
+  }
+
+  static bool unbound(const char *prefix, const char *uri) {
+    return prefix && *prefix && std::strcmp(prefix, "xml") != 0 && std::strcmp(prefix, "xmlns") != 0 &&
+           !(uri && *uri);
+  }
+
+  // A name whose prefix is bound nowhere: an element made with a prefixed
+  // name and placed where nothing declares it. Names bound once stay bound
+  // through every edit (their declaration removed, the element moved).
+  bool holds_unbound_name() {
+    QuorvelElement *root = quorvel_document_root(doc_);
+    for (QuorvelElement *e = root; e; e = following(e, root)) {
+      if (unbound(quorvel_element_prefix(e), quorvel_element_namespace(e))) return true;
+      for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a)) {
+        const char *name = quorvel_attribute_get_name(a);
+        const char *colon = std::strchr(name, ':');
+        if (colon && unbound(std::string(name, colon).c_str(), quorvel_attribute_namespace_uri(a))) return true;
+      }
+    }
+    return false;
+  }
+
+  // The writer writes every tree whose names are bound, and refuses one
+  // holding a name bound nowhere (which no text can express), saying why.
+  void check_written() {
+    if (quorvel_document_root(doc_) && holds_unbound_name()) {
+      char *text = quorvel_document_serialize(doc_, nullptr);
+      if (text) {
+        quorvel_free_string(text);
+        qvfuzz::fail("a name bound nowhere was written");
+      }
+      const char *why = quorvel_last_error();
+      if (!why || !std::strstr(why, "is bound to no namespace"))
+        qvfuzz::fail("the writer refused a tree without saying why", why ? why : "");
+      return;
+    }
+    qvfuzz::check_round_trip(doc_, 0);
+  }
 
   // The expanded names of the tree, element by element in document order,
   // against those of the parse of its serialization. Names no text can
@@ -125,7 +172,7 @@ class Editor {
   // `judge`, names no text can express read "?".
   static std::vector<std::string> expanded_names(QuorvelElement *root, bool judge) {
     std::vector<std::string> out;
-    for (QuorvelElement *e = root; e;) {
+    for (QuorvelElement *e = root; e; e = following(e, root)) {
       const char *prefix = quorvel_element_prefix(e);
       const char *uri = quorvel_element_namespace(e);
       const std::string element_prefix = prefix ? prefix : "";
@@ -150,12 +197,6 @@ class Editor {
         else
           out.push_back(expanded(attribute_uri, colon + 1).insert(0, 1, '@'));
       }
-      if (QuorvelElement *child = quorvel_element_first_child_any(e)) {
-        e = child;
-        continue;
-      }
-      while (e && e != root && !quorvel_element_next_sibling_any(e)) e = quorvel_element_parent(e);
-      e = e && e != root ? quorvel_element_next_sibling_any(e) : nullptr;
     }
     return out;
   }

@@ -8,6 +8,7 @@
 #include "core/records/compact_link.h"
 #include "core/records/element.h"
 #include "parser/dtd/dtd.h"
+#include "parser/value_collapse.h"
 
 // The extension record is carved from the record region, next to the
 // element's attributes.
@@ -103,25 +104,6 @@ bool tokenized_type(const DpState &s, const DpOpenTag &tag, const char *name, si
   return declaration && declaration->type && std::strcmp(declaration->type, "CDATA") != 0;
 }
 
-// The length of the value with its spaces collapsed so, written to `out`
-// unless it is NULL.
-size_t collapse_spaces(const char *text, size_t length, char *out) {
-  size_t n = 0;
-  bool gap = false;
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == ' ') {
-      gap = n > 0;
-      continue;
-    }
-    if (gap && out) out[n] = ' ';
-    n += gap;
-    gap = false;
-    if (out) out[n] = text[i];
-    ++n;
-  }
-  return n;
-}
-
 }  // namespace
 
 bool dp_attribute_store(DpState &s, DpOpenTag &tag, char *name, size_t name_length, const char *colon, char *value,
@@ -149,11 +131,11 @@ bool dp_attribute_store(DpState &s, DpOpenTag &tag, char *name, size_t name_leng
     }
   }
   if (s.dtd && s.dtd->attribute_count && !pending && tokenized_type(s, tag, name, name_length)) {
-    const size_t collapsed = collapse_spaces(stored, stored_length, nullptr);
+    const size_t collapsed = collapse_value_spaces(stored, stored_length, nullptr);
     if (collapsed != stored_length) {
       auto *copy = static_cast<char *>(quorvel_pool_alloc(s.pool, collapsed + 1));
       if (!copy) return dp_fail(s, name);
-      collapse_spaces(stored, stored_length, copy);
+      collapse_value_spaces(stored, stored_length, copy);
       copy[collapsed] = '\0';
       stored = copy;
       stored_length = collapsed;

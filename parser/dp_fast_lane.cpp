@@ -11,6 +11,7 @@
 #include "core/records/compact_link.h"
 #include "core/records/node.h"
 #include "parser/dp_value_scan.h"
+#include "parser/dtd/dtd.h"
 #include "parser/dp_text_scan.h"
 #include "parser/text_search.h"
 #include "parser/wf/wf_chars.h"
@@ -152,6 +153,9 @@ void dp_fast_lane(DpState &s) {
   const size_t element_size = dp_element_size(s);
   const int limit = s.limit;
   const bool watch_brackets = s.watch_brackets;
+  // Attributes the document type declares may need their values collapsed
+  // (dp_attribute_store): their tags go the general way.
+  const bool declared_attributes = s.dtd && s.dtd->attribute_count;
 
   // Appends `node` (at `at` in the region) to the open element: the parent
   // link, the link from the previous child (or the parent's first-child
@@ -221,6 +225,7 @@ void dp_fast_lane(DpState &s) {
 
     LaneTag tag;
     if (!read_tag(s, lt, &tag, true)) break;
+    if (tag.count && declared_attributes) break;
     if (!tag.empty && depth >= limit) break;
     size_t need = element_size + static_cast<size_t>(tag.count) * sizeof(QuorvelAttribute);
     if (static_cast<size_t>(region_end - region) < need) break;

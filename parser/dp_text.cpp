@@ -19,12 +19,16 @@ bool split_entity_refs(DpState &s, char *run, char *run_end) {
     if (upto == piece) return true;
     size_t length = static_cast<size_t>(upto - piece);
     QuorvelTextRecord *text = nullptr;
+    char *decoded = nullptr;
     if (std::memchr(piece, '&', length)) {
-      char *decoded = dp_decode(s, piece, length);
+      decoded = dp_decode(s, piece, length);
       if (dp_decode_fatal(s)) return false;
-      text = decoded ? dp_text_create(s, decoded, std::strlen(decoded), run) : nullptr;
     }
-    if (!text) {
+    if (decoded) {
+      // Memory running out here fails the parse: the raw bytes are kept
+      // only for references that cannot be decoded.
+      text = dp_text_create(s, decoded, std::strlen(decoded), run);
+    } else {
       // A piece is not terminated in the working copy: it gets its own copy.
       size_t normalised_length = 0;
       char *normalised = dp_eol_collapse(s, piece, length, &normalised_length);

@@ -44,7 +44,8 @@ bool in_namespace(const QuorvelElement *element, const QuorvelAttribute *attribu
                   const char *uri) {
   const AttributePrefixInfo *info = attribute_prefix_info(attribute);
   if (info && info->prefix) {
-    const char *bound = bound_uri(element, info->prefix);
+    const char *bound = info->namespace_uri && *info->namespace_uri ? info->namespace_uri
+                                                                     : bound_uri(element, info->prefix);
     return bound && std::strcmp(bound, uri) == 0;
   }
   PrefixText prefix(name_prefix);
@@ -93,5 +94,8 @@ const char *attribute_namespace(const QuorvelAttribute *attribute) {
   const AttributePrefixInfo *info = attribute_prefix_info(attribute);
   if (!info || !info->owner || !info->prefix || !attribute->name) return nullptr;
   if (!std::memchr(attribute->name, ':', attribute->name_length)) return nullptr;
+  // A URI the attribute holds itself (its declaration went, or it was
+  // copied away from it) is the one it is written with.
+  if (info->namespace_uri && *info->namespace_uri) return info->namespace_uri;
   return bound_uri(info->owner, info->prefix);
 }

@@ -7,6 +7,7 @@
 #include "core/records/attribute.h"
 #include "core/records/document.h"
 #include "core/tree/edit_checks.h"
+#include "core/tree/namespace_keep.h"
 #include "core/memory/pool.h"
 #include "core/records/element.h"
 #include "core/tree/root_registry.h"
@@ -80,6 +81,24 @@ int element_namespace_decl_at(const QuorvelElement *element, size_t index, const
 
 namespace {
 
+// The attributes of `e` named with the prefix of `ns` through it keep its
+// URI as their own. False when memory runs out.
+bool keep_attributes_of_prefix(QuorvelElement *e, const QuorvelNamespace *ns, QuorvelDocument *doc) {
+  for (QuorvelAttribute *a = attribute_first(e); a; a = attribute_next(a)) {
+    if (attribute_scope_prefix(a) != ns->prefix) continue;
+    const AttributePrefixInfo *seen = attribute_prefix_info(a);
+    if (seen && seen->namespace_uri) continue;
+    const char *uri = attribute_namespace(a);
+    if (!uri || std::strcmp(uri, ns->uri) != 0) continue;
+    if (!seen && !attribute_attach_prefix(a, e, doc->pool, doc)) return false;
+    AttributePrefixInfo *info = attribute_prefix_info(a);
+    char *copy = info ? quorvel_pool_strdup(doc->pool, uri) : nullptr;
+    if (!copy) return false;
+    info->namespace_uri = copy;
+  }
+  return true;
+}
+
 // Before a prefix's declaration goes: where no element above declares the
 // prefix too (names then take that declaration), the elements of the
 // subtree named with the prefix through this declaration keep its URI as
@@ -90,7 +109,7 @@ namespace {
 bool keep_names_of_prefix(QuorvelElement *top, const QuorvelNamespace *ns) {
   QuorvelDocument *doc = quorvel_element_get_document(top);
   const char *prefix = ns->prefix;
-  if (is_default_prefix(prefix) || !ns->uri || !doc || !doc->pool) return true;
+  if (is_default_prefix(prefix) || !ns->uri || !*ns->uri || !doc || !doc->pool) return true;
   const QuorvelElement *parent = element_parent(top);
   if (parent && prefix_declared_in_scope(parent, prefix, std::strlen(prefix))) return true;
   const auto same_prefix = [prefix](const char *other) { return other && std::strcmp(other, prefix) == 0; };
@@ -105,6 +124,7 @@ bool keep_names_of_prefix(QuorvelElement *top, const QuorvelNamespace *ns) {
         x->namespace_cache = 0;
       }
     }
+    if (!keep_attributes_of_prefix(e, ns, doc)) return false;
     if (QuorvelElement *child = quorvel_element_first_child_any(e)) {
       e = child;
       continue;

@@ -33,6 +33,9 @@ bool copy_prefix_info(QuorvelAttribute *copy, const AttributePrefixInfo *source,
   if (source->namespace_uri &&
       !(info->namespace_uri = copy_string(target.pool, source->namespace_uri, std::strlen(source->namespace_uri))))
     return false;
+  // A URI of the attribute's own is declared by the writer, which does so
+  // in a document that uses namespaces.
+  if (info->namespace_uri && *info->namespace_uri && target.document) target.document->namespaces_used = 1;
   return link_store_checked(copy, &copy->prefix, info, target.document);
 }
 

@@ -6,6 +6,8 @@
 #include "core/text/entity_decode.h"
 #include "parser/chartype.h"
 #include "parser/stream/sax_parser.h"
+#include "parser/value_collapse.h"
+#include "parser/wf/wf_check.h"
 
 namespace {
 
@@ -24,19 +26,49 @@ SxsStep consume_counted(QuorvelSaxParser *p, size_t length, uint32_t next_state)
   return SxsStep::kNext;
 }
 
-// A NUL-terminated scratch copy of the value, with its references decoded
-// (the raw bytes when a reference cannot be decoded); NULL when memory
-// runs out.
+// Every literal white space character of a value reads as a space, a line
+// end (CR LF, CR or LF) as one (XML 1.0 §2.11, §3.3.3); references to them
+// stay what they are. The new length of the text, changed in place.
+size_t normalize_value_space(char *text, size_t length) {
+  size_t n = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+    text[n++] = c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+  }
+  return n;
+}
+
+// A NUL-terminated scratch copy of the value, its white space normalized
+// and its references decoded (the raw bytes when a reference cannot be
+// decoded); NULL when memory runs out.
 const char *copy_value(QuorvelSaxParser *p, const char *bytes, size_t length) {
-  if (!std::memchr(bytes, '&', length)) return sxs_scratch_append(p, bytes, length);
-  if (p->wf && sxs_value_has_declared_reference(p, bytes, length)) return sxs_expanded_value(p, bytes, length);
+  const bool reference = std::memchr(bytes, '&', length) != nullptr;
+  if (reference && p->wf && sxs_value_has_declared_reference(p, bytes, length))
+    return sxs_expanded_value(p, bytes, length);
+  char *copy = sxs_scratch_append(p, bytes, length);
+  if (!copy) return nullptr;
+  const size_t normalized = normalize_value_space(copy, length);
+  copy[normalized] = '\0';
+  if (!reference) return copy;
   bool out_of_memory = false;
-  const QuorvelStringView view{bytes, length};
+  const QuorvelStringView view{copy, normalized};
   char *decoded = decode_entities_view_checked(&view, nullptr, &out_of_memory);
-  if (!decoded) return out_of_memory ? nullptr : sxs_scratch_append(p, bytes, length);
-  const char *copy = sxs_scratch_append(p, decoded, std::strlen(decoded));
+  if (!decoded) return out_of_memory ? nullptr : copy;
+  const char *decoded_copy = sxs_scratch_append(p, decoded, std::strlen(decoded));
   quorvel_free_string(decoded);
-  return copy;
+  return decoded_copy;
+}
+
+// The value as an attribute declared with a type other than CDATA has it:
+// its spaces collapsed, in its scratch copy (which the tokenizer alone
+// holds until the start tag is reported).
+const char *tokenized_value(QuorvelSaxParser *p, const SxsFrame &frame, const char *value) {
+  if (!p->wf || !p->wf->tokenized(frame.name, frame.name_length, p->pending_name, std::strlen(p->pending_name)))
+    return value;
+  char *text = const_cast<char *>(value);
+  text[collapse_value_spaces(text, std::strlen(text), text)] = '\0';
+  return value;
 }
 
 }  // namespace
@@ -113,6 +145,7 @@ SxsStep sxs_step_attr_value(QuorvelSaxParser *p) {
   const char *value = copy_value(p, p->cursor, length);
   if (!value) return SxsStep::kFail;
   SxsFrame &frame = p->frames[p->depth - 1];
+  value = tokenized_value(p, frame, value);
   // A repeated name is the well-formedness check's fatal error, reported
   // where the whole tag has been read.
   if (!sxs_frame_add_pair(&frame, p->pending_name, value)) return SxsStep::kFail;

@@ -56,6 +56,33 @@ size_t whole_units(const char *text, size_t length, bool little) {
   return use;
 }
 
+// The start of UTF-16 text the encoding is decided on: up to its first
+// '>' unit (which ends a declaration), and never past a broken surrogate
+// pair, at most kSniffLimit bytes of whole characters. The decision so
+// reads no encoding error, which the conversion of the rest reports after
+// the text before it, wherever the pieces were cut.
+size_t utf16_head(const char *text, size_t length, bool little) {
+  const size_t limit = length < kSniffLimit ? length : kSniffLimit;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  const auto high_byte = [&](size_t at) { return little ? bytes[at + 1] : bytes[at]; };
+  const auto low_byte = [&](size_t at) { return little ? bytes[at] : bytes[at + 1]; };
+  size_t i = 0;
+  while (i + 1 < limit) {
+    const unsigned char high = high_byte(i);
+    if (high == 0 && low_byte(i) == '>') return i + 2;
+    if (high >= 0xDC && high <= 0xDF) return i;  // a low surrogate alone
+    if (high >= 0xD8 && high <= 0xDB) {
+      if (i + 3 >= limit) return i;
+      const unsigned char next = high_byte(i + 2);
+      if (next < 0xDC || next > 0xDF) return i;
+      i += 4;
+      continue;
+    }
+    i += 2;
+  }
+  return i;
+}
+
 bool grow(char **block, size_t *capacity, size_t wanted) {
   if (wanted <= *capacity) return true;
   size_t size = *capacity ? *capacity : 256;
@@ -80,16 +107,19 @@ bool StreamDecoder::feed(const char *data, size_t length, bool final) {
   length_ = 0;
   if (failed_) return false;
   if (mode_ == Mode::kSniff) {
-    size_t taken = 0;
+    size_t taken = 0, decided = 0;
     if (head_length_ == 0 && ready(data, length, final)) {
       taken = length;
-      if (!decide(data, length, final)) return false;
+      if (!decide(data, length, &decided)) return false;
+      // UTF-16 after its first markup is converted as any later piece.
+      if (decided < length && !convert(data + decided, length - decided, final)) return false;
     } else {
       taken = length < kSniffLimit - head_length_ ? length : kSniffLimit - head_length_;
       if (!append_head(data, taken)) return out_of_memory();
       const bool last = final && taken == length;
       if (!ready(head_, head_length_, last)) return true;
-      if (!decide(head_, head_length_, last)) return false;
+      if (!decide(head_, head_length_, &decided)) return false;
+      if (decided < head_length_ && !convert(head_ + decided, head_length_ - decided, last)) return false;
     }
     data += taken;
     length -= taken;
@@ -104,7 +134,7 @@ bool StreamDecoder::feed(const char *data, size_t length, bool final) {
   return convert(data, length, final);
 }
 
-bool StreamDecoder::decide(const char *data, size_t length, bool final) {
+bool StreamDecoder::decide(const char *data, size_t length, size_t *decided) {
   bool little = false, marked = false;
   // A start that is plainly UTF-8 decides alone, as it does when the first
   // piece holds no more than it: the bytes after it (which the UTF-16
@@ -112,7 +142,12 @@ bool StreamDecoder::decide(const char *data, size_t length, bool final) {
   // answer would depend on where the input was cut.
   const bool plain = plainly_utf8(data, length);
   const bool utf16 = !plain && input_is_utf16(data, length, &little, &marked);
-  const size_t use = utf16 && !final ? whole_units(data, length, little) : length;
+  // UTF-16 is decided on its start alone (up to its first '>', which ends
+  // a declaration), the same however the input is cut; the caller
+  // converts the rest, so that an encoding error further on comes after
+  // the text before it.
+  const size_t use = utf16 ? utf16_head(data, length, little) : length;
+  *decided = utf16 ? use : length;
   Utf8Input input;
   if (make_utf8_input(data, plain ? plain_start(data, length) : use, &input) != QUORVEL_OK)
     return fail_from_last_error();
@@ -141,8 +176,6 @@ bool StreamDecoder::decide(const char *data, size_t length, bool final) {
   if (mode_ == Mode::kAscii || mode_ == Mode::kSingleByte) count(data, use, false);
   input_offset_ += use;
   written_ += length_;
-  carry_length_ = length - use;
-  if (carry_length_) std::memcpy(carry_, data + use, carry_length_);
   return true;
 }
 

@@ -44,7 +44,10 @@ class StreamDecoder {
   enum class Mode : uint8_t { kSniff, kUtf8, kAscii, kSingleByte, kUtf16 };
 
   bool sniff(const char *data, size_t length, bool final);
-  bool decide(const char *data, size_t length, bool final);
+  // Learns the encoding from the first bytes and makes the text of those it
+  // read; *decided tells how many (all but for UTF-16, whose rest goes to
+  // convert).
+  bool decide(const char *data, size_t length, size_t *decided);
   bool convert(const char *data, size_t length, bool final);
   bool convert_utf16(const char *data, size_t length, bool final);
   bool reserve_out(size_t size);

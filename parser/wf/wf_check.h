@@ -127,6 +127,10 @@ class WfChecker {
   uint32_t error_column() const { return error_column_; }
   // Bytes fed so far.
   uint64_t fed() const { return fed_; }
+  // Whether the internal subset read so far declares the attribute of the
+  // element (qualified names as written) with a type other than CDATA,
+  // whose values collapse their spaces (XML 1.0 §3.3.3).
+  bool tokenized(const char *element, size_t element_length, const char *name, size_t name_length) const;
   // The last piece has been fed: the verdict is complete.
   bool ended() const { return final_; }
 
@@ -231,13 +235,11 @@ class WfChecker {
   // replaced, white space normalized (spaces collapsed too when `tokens`,
   // for a type other than CDATA). False when memory runs out.
   bool attribute_text(const Attr &a, bool tokens, WfVec<char> &out);
-  // Namespace declarations the internal subset gives a type: each entry is
-  // a flag (1 for a type other than CDATA), the element name, a zero byte,
-  // the attribute name and a zero byte. The first declaration of a pair
-  // binds.
-  bool note_namespace_type(const char *element, size_t element_length, const char *name, size_t name_length,
+  // Attributes the internal subset gives a type: each entry is a flag (1
+  // for a type other than CDATA), the element name, a zero byte, the
+  // attribute name and a zero byte. The first declaration of a pair binds.
+  bool note_attribute_type(const char *element, size_t element_length, const char *name, size_t name_length,
                            bool tokens);
-  bool namespace_tokens(const char *element, size_t element_length, const Attr &a) const;
   bool close_element(const char *lt, const char *name, size_t length);
 
   // The internal subset and its declarations.
@@ -317,7 +319,8 @@ class WfChecker {
   WfVec<char> binding_bytes_;
   WfVec<Attr> attrs_;
   WfVec<char> decoded_;  // a namespace name with its references replaced
-  WfVec<char> namespace_types_;
+  WfVec<char> attribute_types_;
+  bool tokenized_types_ = false;  // attribute_types_ holds a type other than CDATA
   WfVec<uint32_t> hash_;
   WfVec<Entity> entities_;
   WfVec<char> entity_bytes_;

@@ -360,11 +360,10 @@ WfChecker::R WfChecker::attlist_declaration(const char *&q) {
     const char *attribute = q;
     q = an;
     if ((r = require_space(q, "Space required after the attribute name")) != R::kOk) return r;
-    // A namespace declaration's type decides how its value normalizes.
+    // The type decides how values of the attribute normalize (namespace
+    // declarations among them).
     const bool cdata = starts(q, end_, "CDATA");
-    if (static_cast<size_t>(an - attribute) >= 5 && std::memcmp(attribute, "xmlns", 5) == 0 &&
-        (an - attribute == 5 || attribute[5] == ':') &&
-        !note_namespace_type(decl + 10, static_cast<size_t>(n - decl - 10), attribute,
+    if (!note_attribute_type(decl + 10, static_cast<size_t>(n - decl - 10), attribute,
                              static_cast<size_t>(an - attribute), !cdata))
       return no_memory(decl);
     if (*q == '(' || starts(q, end_, "NOTATION")) {

@@ -32,17 +32,19 @@ void append_normalized(WfVec<char> &out, const char *p, size_t n, bool *ok) {
 
 }  // namespace
 
-bool WfChecker::note_namespace_type(const char *element, size_t element_length, const char *name,
+bool WfChecker::note_attribute_type(const char *element, size_t element_length, const char *name,
                                     size_t name_length, bool tokens) {
   const char flag = tokens ? 1 : 0;
-  return namespace_types_.push(flag) && namespace_types_.append(element, element_length) &&
-         namespace_types_.push('\0') && namespace_types_.append(name, name_length) && namespace_types_.push('\0');
+  tokenized_types_ = tokenized_types_ || tokens;
+  return attribute_types_.push(flag) && attribute_types_.append(element, element_length) &&
+         attribute_types_.push('\0') && attribute_types_.append(name, name_length) && attribute_types_.push('\0');
 }
 
-bool WfChecker::namespace_tokens(const char *element, size_t element_length, const Attr &a) const {
+bool WfChecker::tokenized(const char *element, size_t element_length, const char *name, size_t name_length) const {
   const WfChecker *top = this;
   while (top->parent_) top = top->parent_;
-  const WfVec<char> &types = top->namespace_types_;
+  if (!top->tokenized_types_) return false;
+  const WfVec<char> &types = top->attribute_types_;
   size_t i = 0;
   while (i < types.size()) {
     const char flag = types[i];
@@ -50,7 +52,7 @@ bool WfChecker::namespace_tokens(const char *element, size_t element_length, con
     const size_t el = std::strlen(e);
     const char *n = e + el + 1;
     const size_t nl = std::strlen(n);
-    if (same(e, el, element, element_length) && same(n, nl, a.name, a.name_length)) return flag != 0;
+    if (same(e, el, element, element_length) && same(n, nl, name, name_length)) return flag != 0;
     i += 1 + el + 1 + nl + 1;
   }
   return false;
@@ -280,7 +282,7 @@ bool WfChecker::namespace_checks(const char *lt, const char *name, const char *n
     // The namespace name is the value with its references replaced.
     const char *uri = a.value;
     size_t uri_length = a.value_length;
-    const bool tokens = namespace_tokens(name, static_cast<size_t>(name_stop - name), a);
+    const bool tokens = tokenized(name, static_cast<size_t>(name_stop - name), a.name, a.name_length);
     if (tokens || std::memchr(a.value, '&', a.value_length) || std::memchr(a.value, '\t', a.value_length) ||
         std::memchr(a.value, '\n', a.value_length) || std::memchr(a.value, '\r', a.value_length)) {
       if (!attribute_text(a, tokens, decoded_)) {

@@ -93,20 +93,31 @@ TEST(AttributeLookup, XmlPrefixNeedsNoDeclaration) {
 TEST(AttributeLookup, PrefixedNameIsFoundOnlyWhileItsPrefixIsInScope) {
   AttrDoc t;
   QuorvelElement *e = t.element;
-  // Set while p is bound (an unbound prefix is refused), then out of scope.
+  // Set while p is bound (an unbound prefix is refused).
   EXPECT_EQ(quorvel_element_set_attribute(e, "p:a", "prefixed"), QUORVEL_ERROR_INVALID);
   t.declare(t.root, "p", kUri);
   ASSERT_EQ(quorvel_element_set_attribute(e, "p:a", "prefixed"), QUORVEL_OK);
+  // The declaration going leaves the attribute its URI (as it leaves an
+  // element's): no name is left with a prefix bound nowhere.
   ASSERT_EQ(quorvel_element_remove_namespace_definition(t.root, "p"), QUORVEL_OK);
   QuorvelAttribute *pa = quorvel_element_get_attribute_by_name(e, "p:a");
   ASSERT_NE(pa, nullptr);
   EXPECT_EQ(quorvel_element_attribute(e, "a"), nullptr);
-  EXPECT_EQ(quorvel_element_attribute(e, "p:a"), nullptr);
-  EXPECT_EQ(quorvel_element_attribute_ns(e, kUri, "a"), nullptr);
-  EXPECT_EQ(quorvel_attribute_namespace_uri(pa), nullptr);
+  EXPECT_STREQ(quorvel_element_attribute_ns(e, kUri, "a"), "prefixed");
+  EXPECT_STREQ(quorvel_attribute_namespace_uri(pa), kUri);
   EXPECT_STREQ(quorvel_attribute_prefix(pa), "p");
+  char *written = quorvel_element_serialize(e, nullptr);
+  ASSERT_NE(written, nullptr) << quorvel_last_error();
+  EXPECT_NE(std::string(written).find(std::string("xmlns:p=\"") + kUri + "\""), std::string::npos) << written;
+  quorvel_free_string(written);
 
+  // Set again where p is bound, the attribute takes its namespace from the
+  // declarations in scope.
+  ASSERT_EQ(quorvel_element_remove_attribute(e, "p:a"), QUORVEL_OK);
   t.declare(t.root, "p", kUri);  // on the parent: in scope for the child
+  ASSERT_EQ(quorvel_element_set_attribute(e, "p:a", "prefixed"), QUORVEL_OK);
+  pa = quorvel_element_get_attribute_by_name(e, "p:a");
+  ASSERT_NE(pa, nullptr);
   EXPECT_STREQ(quorvel_element_attribute(e, "p:a"), "prefixed");
   EXPECT_STREQ(quorvel_element_attribute_ns(e, kUri, "a"), "prefixed");
   EXPECT_EQ(quorvel_element_has_attribute_ns(e, kUri, "a"), 1);

@@ -130,7 +130,8 @@ TEST(IdFunctions, ElementWithIdAndIdrefFollowTheDtd) {
       {"count(element-with-id('a', //f[1]))", "1"},
       {"count(element-with-id(()))", "0"},
       {"string-join(idref('a') ! name(), ',')", "to,refs"},
-      {"string-join(idref(('b', 'zz')) ! string(), ',')", "b,b  a c"},
+      // An IDREFS value keeps one space between its tokens (XML 1.0 §3.3.3).
+      {"string-join(idref(('b', 'zz')) ! string(), ',')", "b,b a c"},
       {"count(idref('c'))", "1"},
       {"count(idref('q'))", "0"},
       // g's 'to' has no declared type: not an IDREF.

@@ -36,6 +36,122 @@ QuorvelDocument *parse(const std::string &text) {
   return doc;
 }
 
+QuorvelElement *child_at(QuorvelElement *e, int index) {
+  QuorvelElement *c = quorvel_element_first_child_any(e);
+  while (c && index-- > 0) c = quorvel_element_next_sibling_any(c);
+  return c;
+}
+
+// Every edit of a tree whose names are bound leaves them bound: after it
+// the writer writes the tree, libxml2 reads what it wrote, and the names
+// read back are those of the tree (a declaration taken away leaves its
+// URI to the elements and attributes that used it; a subtree moved or
+// copied out of its declarations' scope takes them along; an edit that
+// would need an unbound prefix is refused).
+TEST(WrittenOutput, EditsLeaveNoPrefixUnbound) {
+  using Edit = void (*)(QuorvelDocument *, QuorvelElement *);
+  struct Case {
+    const char *name;
+    Edit edit;
+  };
+  // r > s (declares p and d) > p:a[@p:x, @d:y] > p:b ; r > t
+  const std::string source =
+      "<r><s xmlns:p='urn:p' xmlns:d='urn:d'><p:a p:x='1' d:y='2'><p:b/></p:a></s><t/></r>";
+  const Case cases[] = {
+      {"remove the declaration of p",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         ASSERT_EQ(quorvel_element_remove_namespace_definition(child_at(r, 0), "p"), QUORVEL_OK);
+       }},
+      {"remove both declarations",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         ASSERT_EQ(quorvel_element_remove_namespace_definition(child_at(r, 0), "d"), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_remove_namespace_definition(child_at(r, 0), "p"), QUORVEL_OK);
+       }},
+      {"add and remove a declaration on the element, then move it",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *a = child_at(child_at(r, 0), 0);
+         ASSERT_EQ(quorvel_element_add_namespace_definition(a, "q", "urn:q"), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_set_attribute(a, "q:z", "3"), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_remove_namespace_definition(a, "q"), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_append_child(child_at(r, 1), quorvel_element_as_node(a)), QUORVEL_OK);
+       }},
+      {"append out of scope",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *a = child_at(child_at(r, 0), 0);
+         ASSERT_EQ(quorvel_element_append_child(child_at(r, 1), quorvel_element_as_node(a)), QUORVEL_OK);
+       }},
+      {"prepend the inner element out of scope",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *b = child_at(child_at(child_at(r, 0), 0), 0);
+         ASSERT_EQ(quorvel_element_prepend_child(child_at(r, 1), quorvel_element_as_node(b)), QUORVEL_OK);
+       }},
+      {"insert before and after out of scope",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *a = child_at(child_at(r, 0), 0);
+         QuorvelElement *b = child_at(a, 0);
+         ASSERT_EQ(quorvel_element_insert_before(quorvel_element_as_node(child_at(r, 1)), quorvel_element_as_node(b)),
+                   QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_insert_after(quorvel_element_as_node(child_at(r, 2)), quorvel_element_as_node(a)),
+                   QUORVEL_OK);
+       }},
+      {"unlink, then make it the root",
+       [](QuorvelDocument *doc, QuorvelElement *r) {
+         QuorvelElement *a = child_at(child_at(r, 0), 0);
+         ASSERT_EQ(quorvel_node_unlink(quorvel_element_as_node(a)), QUORVEL_OK);
+         ASSERT_EQ(quorvel_document_set_root(doc, a), QUORVEL_OK);
+       }},
+      {"remove, then append elsewhere",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *s = child_at(r, 0);
+         QuorvelElement *a = child_at(s, 0);
+         ASSERT_EQ(quorvel_element_remove_child(s, quorvel_element_as_node(a)), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_remove_namespace_definition(s, "p"), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_append_child(child_at(r, 1), quorvel_element_as_node(a)), QUORVEL_OK);
+       }},
+      {"copies, placed and as the root",
+       [](QuorvelDocument *doc, QuorvelElement *r) {
+         QuorvelElement *a = child_at(child_at(r, 0), 0);
+         ASSERT_NE(quorvel_element_append_copy(child_at(r, 1), a), nullptr);
+         QuorvelElement *copy = quorvel_element_copy(a, doc);
+         ASSERT_NE(copy, nullptr);
+         ASSERT_EQ(quorvel_element_append_child(child_at(r, 1), quorvel_element_as_node(copy)), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_remove_children(child_at(r, 0)), QUORVEL_OK);
+       }},
+      {"edits that need an unbound prefix are refused",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *t = child_at(r, 1);
+         EXPECT_EQ(quorvel_element_set_name(t, "p:t"), QUORVEL_ERROR_INVALID);
+         EXPECT_EQ(quorvel_element_set_attribute(t, "p:k", "v"), QUORVEL_ERROR_INVALID);
+         EXPECT_EQ(quorvel_element_create_child(t, "p:c"), nullptr);
+         EXPECT_EQ(quorvel_element_set_namespace(t, "urn:p"), -6);
+       }},
+      {"renaming and rebinding in scope",
+       [](QuorvelDocument *, QuorvelElement *r) {
+         QuorvelElement *a = child_at(child_at(r, 0), 0);
+         ASSERT_EQ(quorvel_element_set_name(a, "d:a"), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_set_namespace(child_at(a, 0), ""), QUORVEL_OK);
+         ASSERT_EQ(quorvel_element_remove_namespace_definition(child_at(r, 0), "d"), QUORVEL_OK);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QuorvelDocument *doc = parse(source);
+    ASSERT_NE(doc, nullptr);
+    c.edit(doc, quorvel_document_root(doc));
+    expect_written_as_built(doc);
+    // A copy of the document is written the same way.
+    QuorvelDocument *copy = quorvel_document_copy(doc);
+    ASSERT_NE(copy, nullptr);
+    char *original = quorvel_element_serialize(quorvel_document_root(doc), nullptr);
+    char *copied = quorvel_element_serialize(quorvel_document_root(copy), nullptr);
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(copied, nullptr) << quorvel_last_error();
+    EXPECT_EQ(take(copied), take(original));
+    quorvel_document_free(copy);
+    quorvel_document_free(doc);
+  }
+}
+
 TEST(WrittenOutput, CreatedPrefixedNamesAreDeclaredOrRefused) {
   QuorvelDocument *doc = quorvel_document_create();
   QuorvelElement *root = quorvel_element_create(doc, "x:thing");

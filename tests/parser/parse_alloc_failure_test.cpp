@@ -53,6 +53,11 @@ TEST(ParseAllocFailure, EveryFailedRequestFailsTheParseOrChangesNothing) {
   // Enough repeated attributes that the diagnostics array grows twice.
   std::string small_recovery = "<r><b x='1' x='2'>a < b<c><d>t</c></zz><open>u</r>";
   for (int i = 0; i < 20; ++i) small_recovery.insert(3, "<e y='1' y='2'/>");
+  // Undeclared references beside declared and predefined ones: text
+  // whose decoding fails keeps its bytes, which memory running out must
+  // never bring about.
+  const std::string kept_in_recovery =
+      "<!DOCTYPE r [<!ENTITY e 'v'>]><r a='&u;&e;'>x&e;&lt;y&u;z&amp;&e;<s>&#65;&u;&gt;</s></r>";
   const std::string far = far_records_document(12);
   const std::string far_broken = far_records_document(12, true);
   struct Case {
@@ -64,6 +69,8 @@ TEST(ParseAllocFailure, EveryFailedRequestFailsTheParseOrChangesNothing) {
       {"references decoded with a DTD", small_dtd, 0},
       {"references kept as nodes", small_dtd, QUORVEL_PARSE_KEEP_ENTITY_REFS},
       {"recovery diagnostics", small_recovery, QUORVEL_PARSE_RECOVER},
+      {"references kept as nodes in recovery", kept_in_recovery, QUORVEL_PARSE_RECOVER | QUORVEL_PARSE_KEEP_ENTITY_REFS},
+      {"references read in recovery", kept_in_recovery, QUORVEL_PARSE_RECOVER},
       {"far records", far, 0},
       {"far records, references kept as nodes", far, QUORVEL_PARSE_KEEP_ENTITY_REFS},
       {"far records, attribute defaults", far, QUORVEL_PARSE_DTD_DEFAULTS},

@@ -11,6 +11,7 @@
 // and the line-end and white-space rules of what the tree keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,9 +41,10 @@ bool sax_accepts(const std::string &text) {
   return quorvel_sax_parse(text.data(), text.size(), &handlers, nullptr) == 0;
 }
 
-bool push_accepts(const std::string &text, size_t piece) {
-  QuorvelSaxHandlers handlers{};
-  QuorvelSaxParser *parser = quorvel_sax_parser_create(&handlers, nullptr);
+// The push parser fed the text in pieces of `piece` bytes: the last
+// feed's result, or the first failing one.
+int push_in_pieces(const std::string &text, size_t piece, const QuorvelSaxHandlers &handlers, void *user) {
+  QuorvelSaxParser *parser = quorvel_sax_parser_create(&handlers, user);
   int result = 0;
   size_t at = 0;
   do {
@@ -51,7 +53,12 @@ bool push_accepts(const std::string &text, size_t piece) {
     at += n;
   } while (result == 0 && at < text.size());
   quorvel_sax_parser_free(parser);
-  return result == 0;
+  return result;
+}
+
+bool push_accepts(const std::string &text, size_t piece) {
+  QuorvelSaxHandlers handlers{};
+  return push_in_pieces(text, piece, handlers, nullptr) == 0;
 }
 
 bool pull_accepts(const std::string &text) {
@@ -273,6 +280,127 @@ TEST(TreeValues, LineEndsAndAttributeNormalization) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(xpath_string(doc, c.expression), c.expected);
     quorvel_document_free(doc);
+  }
+}
+
+// Attribute values as each reader gives them: "element@name=value", one
+// per attribute other than a namespace declaration, sorted (iterparse
+// gives elements as they close).
+using Values = std::vector<std::string>;
+
+bool declaration(const char *name) { return std::strncmp(name, "xmlns", 5) == 0 && (!name[5] || name[5] == ':'); }
+
+void add_value(Values &out, const char *element, const char *name, const char *value) {
+  if (!declaration(name)) out.push_back(std::string(element) + "@" + name + "=" + value);
+}
+
+void add_element_values(Values &out, QuorvelElement *e) {
+  std::string qname = quorvel_element_prefix(e) ? std::string(quorvel_element_prefix(e)) + ":" : "";
+  qname += quorvel_element_name(e);
+  for (QuorvelAttribute *a = quorvel_element_first_attribute(e); a; a = quorvel_attribute_next(a))
+    add_value(out, qname.c_str(), quorvel_attribute_get_name(a), quorvel_attribute_get_value(e, a));
+}
+
+Values tree_values(const std::string &text) {
+  Values out;
+  int status = 0;
+  QuorvelDocument *doc = quorvel_parse_string(text.data(), text.size(), &status);
+  if (!doc) return {"error"};
+  QuorvelElement *root = quorvel_document_root(doc);
+  for (QuorvelElement *e = root; e;) {
+    add_element_values(out, e);
+    if (QuorvelElement *child = quorvel_element_first_child_any(e)) {
+      e = child;
+      continue;
+    }
+    while (e && e != root && !quorvel_element_next_sibling_any(e)) e = quorvel_element_parent(e);
+    e = e && e != root ? quorvel_element_next_sibling_any(e) : nullptr;
+  }
+  quorvel_document_free(doc);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Values pushed_values(const std::string &text, size_t piece) {
+  Values out;
+  QuorvelSaxHandlers handlers{};
+  handlers.start_element = [](void *user, const char *name, const char **attrs) {
+    for (size_t i = 0; attrs[i]; i += 2) add_value(*static_cast<Values *>(user), name, attrs[i], attrs[i + 1]);
+  };
+  if (push_in_pieces(text, piece, handlers, &out) != 0) return {"error"};
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Values pull_values(QuorvelPull *pull) {
+  Values out;
+  while (const QuorvelPullEvent *event = pull ? quorvel_pull_next(pull) : nullptr) {
+    if (event->kind == 6) break;
+    if (event->kind == 7) {
+      out = {"error"};
+      break;
+    }
+    if (event->kind == 0)
+      for (size_t i = 0; i < event->attr_count; ++i)
+        add_value(out, event->name, event->attrs[2 * i], event->attrs[2 * i + 1]);
+  }
+  quorvel_pull_free(pull);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Values iterparse_values(const std::string &text) {
+  Values out;
+  QuorvelIterparse *it = quorvel_iterparse_new_ex(text.data(), text.size(), 1);
+  if (!it) return {"error"};
+  while (QuorvelElement *e = quorvel_iterparse_next(it)) add_element_values(out, e);
+  if (quorvel_iterparse_error(it)) out = {"error"};
+  quorvel_iterparse_free(it);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string shown_values(const Values &values) {
+  std::string out;
+  for (const std::string &v : values) out += "[" + v + "] ";
+  return out;
+}
+
+// Values of attributes declared with a type other than CDATA lose their
+// leading and trailing spaces and runs of spaces (XML 1.0 §3.3.3) in
+// every reader, as in the tree: over declaration shapes (each tokenized
+// type, enumerations, prefixed names, a CDATA declaration first, values
+// with references, tabs and line ends), the whole text and every piece size.
+TEST(ReaderValues, TokenizedAttributesAsTheTreeHasThem) {
+  const char *const kCases[] = {
+      "<!DOCTYPE d [<!ATTLIST d a NMTOKENS #IMPLIED>]><d a=\" x  y \"/>",
+      "<!DOCTYPE d [<!ATTLIST d a NMTOKEN #IMPLIED b CDATA #IMPLIED>]><d a='  x ' b='  x '/>",
+      "<!DOCTYPE d [<!ATTLIST d a ID #IMPLIED>]><d a=\"\t x\n\"/>",
+      "<!DOCTYPE d [<!ATTLIST e a IDREF #IMPLIED><!ATTLIST e b IDREFS #IMPLIED>]><d><e a=' r ' b=' r  s '/></d>",
+      "<!DOCTYPE d [<!ATTLIST d a ENTITY #IMPLIED b ENTITIES #IMPLIED>]><d a=' n ' b='  n   m '/>",
+      "<!DOCTYPE d [<!ATTLIST d a (x|y) #IMPLIED b NOTATION (n) #IMPLIED>]><d a=' y' b='n  '/>",
+      "<!DOCTYPE d [<!ATTLIST d a CDATA #IMPLIED><!ATTLIST d a NMTOKENS #IMPLIED>]><d a=' x  y '/>",
+      "<!DOCTYPE d [<!ATTLIST d a NMTOKENS #IMPLIED><!ATTLIST d a CDATA #IMPLIED>]><d a=' x  y '/>",
+      "<!DOCTYPE p:d [<!ATTLIST p:d a NMTOKEN #IMPLIED q:b NMTOKENS #IMPLIED>]>"
+      "<p:d xmlns:p='u' xmlns:q='v' a=' x ' q:b=' y  z '/>",
+      "<!DOCTYPE d [<!ATTLIST e a NMTOKENS #IMPLIED>]><d a=\" x  y \"><e a=' x  y '/></d>",
+      "<!DOCTYPE d [<!ATTLIST d a NMTOKENS #IMPLIED>]><d a=\"&#32;x&#9;\ty&#x20;&#x20;\"/>",
+      "<!DOCTYPE d [<!ENTITY s ' a  b '><!ATTLIST d a NMTOKENS #IMPLIED>]><d a='&s;  &s;'/>",
+      "<!DOCTYPE d [<!ATTLIST d a NMTOKENS #IMPLIED>]><d a='\r\n x \r y\r\n'/>",
+      "<!DOCTYPE d [<!ATTLIST d a NMTOKENS ' p  q '>]><d a='   '/>",
+      "<!DOCTYPE d [<!ATTLIST d xmlns:p NMTOKEN #IMPLIED a NMTOKENS #IMPLIED>]><d xmlns:p=' u ' a=' w '/>",
+  };
+  for (const char *text : kCases) {
+    SCOPED_TRACE(text);
+    const Values expected = tree_values(text);
+    ASSERT_NE(expected, Values{"error"});
+    const size_t length = std::strlen(text);
+    for (size_t piece = 1; piece <= length; ++piece)
+      ASSERT_EQ(shown_values(pushed_values(text, piece)), shown_values(expected)) << "pushed in " << piece;
+    EXPECT_EQ(shown_values(pull_values(quorvel_pull_new(text, length))), shown_values(expected)) << "pull";
+    EXPECT_EQ(shown_values(pull_values(quorvel_pull_new_in_place(text, length, 0))), shown_values(expected))
+        << "pull in place";
+    EXPECT_EQ(shown_values(iterparse_values(text)), shown_values(expected)) << "iterparse";
   }
 }
 

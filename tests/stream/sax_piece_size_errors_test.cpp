@@ -120,6 +120,44 @@ TEST(SaxPieceSizeErrors, Utf16DocumentsInEveryPieceSize) {
   }
 }
 
+// An encoding error further on does not hide the events and the error
+// before it: the text before a broken UTF-16 sequence (an odd last byte, a
+// lone surrogate) is read, whole or in pieces, also past the first
+// kilobyte and after a document type declaration; well-formed documents
+// of the same shapes, in UTF-8 and in UTF-16, give the same events too.
+TEST(SaxPieceSizeErrors, Utf16EncodingErrorsAfterWhatComesBefore) {
+  const std::string subset =
+      "<!DOCTYPE a [<!ENTITY e 'v'><!ATTLIST a t NMTOKENS #IMPLIED><?p ]>?><!-- ]> -->]>"
+      "<a t=' x  y '>&e;&#x41;&#65;<![CDATA[c]]><!--k--><?q d?>";
+  const std::string long_text = "<a>" + std::string(700, 'x');
+  const std::string lone_low("\x00\xDC", 2);
+  const std::string bad_documents[] = {
+      utf16("<a>x", false) + std::string(80, '\0') + "\x12\x27\x31\x27\x00\x3E\x00",  // the fuzzer's case
+      utf16("<a>x", false) + std::string(4, '\0') + " ",
+      utf16("<a></b>", false) + lone_low + utf16("</a>", false).substr(2),
+      utf16(subset, false) + lone_low + utf16("</a>", false).substr(2),
+      utf16(subset, true) + " ",
+      utf16(subset + "<", false) + " ",
+      utf16(long_text, false) + lone_low + utf16("</a>", false).substr(2),
+      utf16(long_text + "<</a>", true) + " ",
+      utf16("<?xml version='1.0' encoding='UTF-16'?><a>&#0;</a>", false) + " ",
+  };
+  for (const std::string &document : bad_documents) {
+    SCOPED_TRACE(document.size());
+    expect_same_for_every_piece_size(document);
+  }
+  const std::string good_documents[] = {subset + "</a>", long_text + "</a>"};
+  for (const std::string &document : good_documents) {
+    SCOPED_TRACE(document.substr(0, 40));
+    for (const std::string &encoded : {document, utf16(document, false), utf16(document, true)}) {
+      int result = -1;
+      const SaxLog whole = sax_feed_pieces(encoded, {}, &result);
+      EXPECT_EQ(result, 0);
+      expect_same_for_every_piece_size(encoded);
+    }
+  }
+}
+
 // Generated variety: each byte of well-formed documents replaced by each
 // of a few bytes that break it in different ways, and the documents cut
 // short at each byte; piece sizes 1 to 9 against the whole.
