@@ -169,7 +169,8 @@ void unknown_function(XPathEvalContext *ctx, const char *name, size_t count, con
 }
 
 // A function name whose prefix is bound nowhere: neither one of the
-// prefixes every expression knows nor one the context binds.
+// prefixes every expression knows (the standard ones, the library's EXSLT
+// prefixes, local) nor one the context binds.
 bool prefix_unbound(XPathEvalContext *ctx, const char *name) {
   if (name[0] == '{' || (name[0] == 'Q' && name[1] == '{')) return false;
   const char *colon = std::strchr(name, ':');
@@ -177,6 +178,10 @@ bool prefix_unbound(XPathEvalContext *ctx, const char *name) {
   const std::string_view prefix(name, static_cast<size_t>(colon - name));
   for (const PreboundPrefix &bound : kPrebound)
     if (bound.prefix == prefix) return false;
+  // The library's own EXSLT prefixes, and XQuery's predeclared local.
+  for (const PrefixedNamespace &ns : kPrefixedNs)
+    if (ns.prefix == prefix) return false;
+  if (prefix == "local") return false;
   return xpath_expr_prefix_uri(ctx, name, prefix.size()) == nullptr;
 }
 
