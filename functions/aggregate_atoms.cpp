@@ -8,6 +8,7 @@
 #include "core/memory/alloc.h"
 #include "functions/carrier_helpers.h"
 #include "functions/text_algorithms.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
@@ -76,10 +77,6 @@ bool refuse_item(XPathEvalContext *ctx, const char *what) {
   return false;
 }
 
-bool is_map(const char *text) {
-  return std::string_view(text).substr(0, kCarrierMapPrefix.size()) == kCarrierMapPrefix;
-}
-
 bool push_node_value(AtomList *list, const QuorvelNode *node) {
   char *text = get_node_text(node);
   if (text == nullptr) return false;
@@ -124,17 +121,7 @@ bool push_text(XPathEvalContext *ctx, AtomList *list, const char *text, const Qu
       return atoms_push(list, AtomKind::Untyped, carrier_text_value(text));
     }
     case kCarrierMap:
-    case kCarrierSequence: {
-      char **members = nullptr;
-      size_t count = 0;
-      if (is_map(text) || xpath_array_members_of(text, &members, &count) != 1) return refuse_item(ctx, "A map");
-      bool ok = true;
-      // Members are never arrays themselves: those were flattened in place.
-      for (size_t k = 0; ok && k < count; ++k)
-        ok = is_map(members[k]) ? refuse_item(ctx, "A map") : push_text(ctx, list, members[k], nullptr);
-      free_items(members, count);
-      return ok;
-    }
+    case kCarrierSequence: return refuse_item(ctx, "A map");
     default: return atoms_push(list, AtomKind::Unordered, carrier_text_value(text));
   }
 }
@@ -193,15 +180,18 @@ AtomList::~AtomList() {
 
 bool aggregate_atomize(XPathEvalContext *ctx, const QuorvelXPathResult *value, AtomList *out) {
   if (value->kind != QUORVEL_XPATH_NODESET) return push_single(ctx, out, value);
-  const XPathNodeArray *items = value->value.nodes;
-  for (uint64_t i = 0; items != nullptr && i < items->count; ++i) {
+  QuorvelXPathResult *flat = nullptr;
+  if (!xpath_atomized_arrays(ctx, value, &flat)) return false;
+  const XPathNodeArray *items = (flat != nullptr ? flat : value)->value.nodes;
+  bool ok = true;
+  for (uint64_t i = 0; ok && items != nullptr && i < items->count; ++i) {
     const QuorvelNode *item = items->items[i];
     if (xpath_item_is_marker(item)) continue;
-    bool ok = item->kind == QUORVEL_NODE_ITEM ? push_text(ctx, out, as_carrier(item)->text, item)
-                                              : push_node_value(out, item);
-    if (!ok) return false;
+    ok = item->kind == QUORVEL_NODE_ITEM ? push_text(ctx, out, as_carrier(item)->text, item)
+                                         : push_node_value(out, item);
   }
-  return true;
+  xpath_result_free(flat);
+  return ok;
 }
 
 bool aggregate_cast_untyped(XPathEvalContext *ctx, AtomList *list) {

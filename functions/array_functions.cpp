@@ -13,6 +13,7 @@
 #include "functions/map_array_functions.h"
 #include "functions/sequence_items.h"
 #include "functions/text_algorithms.h"
+#include "xpath/values/carrier_format.h"
 
 namespace {
 
@@ -82,26 +83,55 @@ XPATH_CORE_HANDLER(fn_array_put) {
   return result;
 }
 
+// array:remove takes a sequence of positions (XPath 3.1): every member at
+// one of them goes, and each must lie within the array (FOAY0001).
 XPATH_CORE_HANDLER(fn_array_remove) {
   FN_UNUSED_EXTRAS;
-  int64_t position = 1;
   XPathMapBuilder entries{}, out{};
+  ItemList positions;
   QuorvelXPathResult *result = nullptr;
-  if (map_position_arg(ctx, args, nargs, 1, &position) && map_entries_arg(ctx, args, nargs, 0, &entries) &&
-      !entries.failed) {
+  bool *removed = nullptr;
+  bool ok = map_entries_arg(ctx, args, nargs, 0, &entries) && !entries.failed &&
+            collect_atoms_raw(ctx, args, nargs, 1, &positions);
+  if (ok) {
+    removed = static_cast<bool *>(qv::rt_calloc(entries.count + 1, sizeof(bool)));
+    ok = removed != nullptr;
+  }
+  for (size_t i = 0; ok && i < positions.count; ++i) {
+    const char *text = positions.items[i] != nullptr ? positions.items[i] : "";
+    const char letter = carrier_letter(text);
+    if (letter != 0 && letter != kCarrierNumber && letter != kCarrierUntypedAtomic) {
+      fn_coded_error(ctx, "XPTY0004", "array:remove takes xs:integer positions");
+      ok = false;
+      break;
+    }
+    const char *digits = letter != 0 ? text + 2 : text;
+    int64_t position = 0;
+    bool range_error = false;
+    size_t used = xpath_read_int64(digits, &position, &range_error);
+    if (used == 0 || digits[used] != '\0' || range_error || position < 1 ||
+        static_cast<uint64_t>(position) > entries.count) {
+      out_of_bounds(ctx, used == 0 || range_error ? INT64_MIN : position);
+      ok = false;
+    } else {
+      removed[position] = true;
+    }
+  }
+  if (ok) {
     int64_t next = 0;
     for (uint64_t i = 0; i < entries.count && !out.failed; ++i) {
       int64_t at = 0;
       bool range_error = false;
       xpath_read_int64(entries.keys[i], &at, &range_error);
-      if (at == position && !range_error) continue;
+      if (!range_error && at >= 1 && static_cast<uint64_t>(at) <= entries.count && removed[at]) continue;
       KeyText key = key_of(++next);
       map_entries_push(&out, key.text, std::strlen(key.text), entries.values[i], std::strlen(entries.values[i]));
     }
     out.array = entries.array;
-    if (next == static_cast<int64_t>(entries.count) && position != INT64_MIN) result = out_of_bounds(ctx, position);
-    else if (!out.failed) result = xpath_map_value(&out);
+    if (!out.failed) result = xpath_map_value(&out);
   }
+  item_list_free(&positions);
+  qv::rt_free(removed);
   map_entries_free(&out);
   map_entries_free(&entries);
   return result;

@@ -119,7 +119,9 @@ XPATH_CORE_HANDLER(fn_array_join) {
     const char *text = !xpath_item_is_marker(item) && item->kind == QUORVEL_NODE_ITEM ? as_carrier(item)->text : "";
     char **members = nullptr;
     size_t n = 0;
-    if (!xpath_carrier_is_array(text) || !xpath_array_members_of(text, &members, &n)) {
+    // Each array gives its members as they are: an array or a map member
+    // stays one member.
+    if (!xpath_carrier_is_array(text) || !xpath_carrier_array_members(text, &members, &n)) {
       ok = false;
       fn_coded_error(ctx, "XPTY0004", "array:join takes a sequence of arrays");
       break;

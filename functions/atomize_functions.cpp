@@ -5,6 +5,7 @@
 #include "functions/handler_support.h"
 #include "functions/library_functions.h"
 #include "xpath/values/carrier_text.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/value_carrier.h"
@@ -45,6 +46,10 @@ XPATH_CORE_HANDLER(fn_data) {
     return text;
   }
   QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, 0);
+  if (value != nullptr && !xpath_atomize_arrays(ctx, &value)) {
+    xpath_result_free(value);
+    return nullptr;
+  }
   if (value == nullptr || value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return value;
   XPathNodeArray *out = xpath_nodeset_new();
   bool ok = out != nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/memory/alloc.h"
 #include "functions/text_algorithms.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/carrier_format.h"
@@ -16,6 +17,7 @@
 #include "xpath/context/language_rules.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/numeric_argument.h"
+#include "xpath/values/numeric_promotion.h"
 #include "xpath/values/pseudo_node.h"
 
 QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
@@ -24,6 +26,23 @@ QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size
     return nullptr;
   }
   return evaluate_expr(ctx, args[index]);
+}
+
+QuorvelXPathResult *fn_eval_atomized_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index) {
+  QuorvelXPathResult *value = fn_eval_arg(ctx, args, nargs, index);
+  if (value == nullptr || ctx->xpath1_compatible) return value;
+  QuorvelXPathResult *flat = nullptr;
+  const bool ok = xpath_atomized_arrays(ctx, value, &flat);
+  if (ok && flat == nullptr) return value;
+  xpath_result_free(value);
+  if (!ok) return nullptr;
+  // The one member of an array reads as that value does alone.
+  const XPathNodeArray *items = flat->value.nodes;
+  if (items->count != 1 || items->items[0]->kind != QUORVEL_NODE_ITEM) return flat;
+  const char *text = as_carrier(items->items[0])->text;
+  QuorvelXPathResult *single = xpath_single_carrier_result(text, std::strlen(text));
+  xpath_result_free(flat);
+  return single;
 }
 
 QuorvelXPathResult *fn_boolean_result(bool value) {
@@ -115,7 +134,7 @@ char *fn_result_text(XPathEvalContext *ctx, const QuorvelXPathResult *result) {
 
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
   *out = nullptr;
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;
   *out = fn_result_text(ctx, r);
   xpath_result_free(r);
@@ -123,7 +142,7 @@ bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
 }
 
 bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out) {
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;
   *out = result_to_number(r);
   xpath_result_free(r);
@@ -132,7 +151,7 @@ bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
 
 bool fn_eval_numeric_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index,
                             const char *function, double *out) {
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;
   const bool accepted = xpath_check_numeric_argument(ctx, r, function);
   if (accepted) *out = result_to_number(r);
@@ -167,15 +186,25 @@ bool fn_is_double_typed(const QuorvelXPathResult *result) {
 QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *function,
                                         QuorvelXPathResult **answer) {
   *answer = nullptr;
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  QuorvelXPathResult *arg = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (arg != nullptr && !xpath_check_numeric_argument(ctx, arg, function)) {
     xpath_result_free(arg);
     return nullptr;
   }
-  if (arg != nullptr && ctx->xquery_mode && fn_is_empty_nodeset(arg)) {
+  if (arg != nullptr && xpath_typed_rules(ctx) && fn_is_empty_nodeset(arg)) {
     xpath_result_free(arg);
     *answer = fn_nodeset_result(nullptr);
     return nullptr;
+  }
+  // An integer or a decimal held as an item (a member of an array, a value
+  // of a map) is read exactly, never through a double.
+  XPathDecimal exact;
+  const XPathNumericType type =
+      arg != nullptr && arg->kind == QUORVEL_XPATH_NODESET ? xpath_numeric_type(arg, &exact) : XPathNumericType::kNone;
+  if (type == XPathNumericType::kInteger || type == XPathNumericType::kDecimal) {
+    QuorvelXPathResult *number = xpath_exact_result(exact, type == XPathNumericType::kInteger);
+    xpath_result_free(arg);
+    return number;
   }
   return arg;
 }

@@ -16,6 +16,10 @@ struct XPathAstNode;
 // failed evaluation returns NULL with the evaluator's message in place. The
 // caller must then fail too: an argument error is never an ordinary value.
 QuorvelXPathResult *fn_eval_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index);
+// fn_eval_arg for an argument of an atomic type: arrays give their members
+// (xpath_atomize_arrays); a map or a function item fails the call with
+// FOTY0013. In the XPath 1.0 mode the value is fn_eval_arg's.
+QuorvelXPathResult *fn_eval_atomized_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index);
 
 // New results; NULL when memory runs out (a string result takes the text
 // and frees it on failure; a NULL text gives NULL).
@@ -70,8 +74,8 @@ bool fn_is_double_typed(const QuorvelXPathResult *result);
 
 // Evaluates argument 0 of a numeric function (named `function` in its
 // error message); under the typed rules a value that does not convert to a
-// number fails the call (xpath_check_numeric_argument). In XQuery mode an
-// empty sequence is answered at once: NULL is returned with *answer holding
+// number fails the call (xpath_check_numeric_argument). Under the typed
+// rules (XPath 2.0 and later, XQuery) an empty sequence is answered at once: NULL is returned with *answer holding
 // the empty sequence. A failure returns NULL with *answer NULL. Otherwise
 // the argument result, which the caller releases.
 QuorvelXPathResult *fn_eval_numeric_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, const char *function,

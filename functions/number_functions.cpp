@@ -76,7 +76,7 @@ XPATH_CORE_HANDLER(xpath_func_number) {
     qv::rt_free(text);
     return fn_number_result(value);
   }
-  QuorvelXPathResult *arg = fn_eval_arg(ctx, args, nargs, 0);
+  QuorvelXPathResult *arg = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (arg == nullptr) return nullptr;
   double value = xpath_number_function_value_in(ctx, arg);
   xpath_result_free(arg);

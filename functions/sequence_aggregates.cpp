@@ -367,7 +367,7 @@ bool atomize_node_refs(XPathEvalContext *ctx, ItemList *list) {
 XPATH_CORE_HANDLER(fn_distinct_values) {
   FN_UNUSED_EXTRAS;
   ItemList list;
-  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  if (!collect_atoms_raw(ctx, args, nargs, 0, &list)) return nullptr;
   if (!atomize_node_refs(ctx, &list)) {
     item_list_free(&list);
     return nullptr;

@@ -13,6 +13,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/node_array.h"
+#include "xpath/values/pseudo_node.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ XPATH_CORE_HANDLER(fn_index_of) {
   FN_UNUSED_EXTRAS;
   Collation collation;
   if (nargs >= 3 && !collation_from_arg(ctx, args[2], &collation)) return nullptr;
-  QuorvelXPathResult *search = fn_eval_arg(ctx, args, nargs, 1);
+  QuorvelXPathResult *search = fn_eval_atomized_arg(ctx, args, nargs, 1);
   if (search == nullptr) return nullptr;
   char *key = nullptr;
   bool ok = true;
@@ -196,11 +197,25 @@ XPATH_CORE_HANDLER(fn_index_of) {
     // name, a duration by its value.
     key = xpath_item_text_of(ctx, search);
     ok = key != nullptr;
+  } else if (search->value.nodes != nullptr && search->value.nodes->count == 1) {
+    // One item: a node or an untyped value searches by its text as an
+    // xs:string does, another item by its carrier.
+    const QuorvelNode *item = search->value.nodes->items[0];
+    const char *text = item->kind == QUORVEL_NODE_ITEM ? as_carrier(item)->text : nullptr;
+    const QuorvelNode *node = text == nullptr ? item : nullptr;
+    if (carrier_letter(text) == kCarrierNodeRef) node = xpath_carrier_node_of(ctx->document, text);
+    char *node_text = node != nullptr ? get_node_text(node) : nullptr;
+    if (node_text != nullptr || carrier_letter(text) == kCarrierUntypedAtomic)
+      key = xpath_carrier_plain_text(node_text != nullptr ? node_text : carrier_text_value(text));
+    else if (text != nullptr && node == nullptr)
+      key = qv::rt_strdup(text);
+    qv::rt_free(node_text);
+    ok = key != nullptr;
   }
   xpath_result_free(search);
   if (!ok) return nullptr;
   ItemList list;
-  if (!collect_items_raw(ctx, args, nargs, 0, &list)) {
+  if (!collect_atoms_raw(ctx, args, nargs, 0, &list)) {
     qv::rt_free(key);
     return nullptr;
   }

@@ -220,9 +220,10 @@ char *number_or_boolean_carrier(const XPathEvalContext *ctx, const QuorvelXPathR
   return xpath_item_text_of(ctx, r);
 }
 
-bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {
-  *out = ItemList{};
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+namespace {
+
+// Collects an evaluated argument in carrier form (and frees it).
+bool collect_raw(XPathEvalContext *ctx, QuorvelXPathResult *r, ItemList *out) {
   if (r == nullptr) return false;
   bool set = r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr;
   size_t capacity = set && r->value.nodes->count ? r->value.nodes->count : 1;
@@ -266,6 +267,18 @@ bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs,
   xpath_result_free(r);
   if (!ok) item_list_free(out);
   return ok;
+}
+
+}  // namespace
+
+bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {
+  *out = ItemList{};
+  return collect_raw(ctx, fn_eval_arg(ctx, args, nargs, index), out);
+}
+
+bool collect_atoms_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out) {
+  *out = ItemList{};
+  return collect_raw(ctx, fn_eval_atomized_arg(ctx, args, nargs, index), out);
 }
 
 NumericItemKind avg_kind_of(const char *text) {

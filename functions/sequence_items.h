@@ -48,6 +48,9 @@ bool collect_items(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, siz
 bool collect_value_items(const QuorvelXPathResult *value, bool flatten_arrays, bool want_kinds, ItemList *out);
 // Collects argument `index` in carrier form.
 bool collect_items_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out);
+// collect_items_raw for an argument of atomic items: arrays give their
+// members, a map or a function item fails the call (fn_eval_atomized_arg).
+bool collect_atoms_raw(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, ItemList *out);
 
 // The carrier text of a number result (letter F, D, O or N and its lexical
 // text) or of a boolean; NULL for other kinds or no memory.

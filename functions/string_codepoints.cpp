@@ -178,7 +178,7 @@ XPATH_CORE_HANDLER(fn_string_to_codepoints) {
 XPATH_CORE_HANDLER(fn_codepoints_to_string) {
   FN_UNUSED_EXTRAS;
   ItemList list;
-  if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
+  if (!collect_atoms_raw(ctx, args, nargs, 0, &list)) return nullptr;
   auto *out = static_cast<char *>(qv::rt_alloc(list.count * 4 + 1));
   size_t length = 0;
   bool ok = out != nullptr;

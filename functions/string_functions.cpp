@@ -24,7 +24,7 @@ bool text_or_context(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, c
     *out = fn_context_string(ctx);
     return true;
   }
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (!r) return false;
   *out = fn_result_text(ctx, r);
   xpath_result_free(r);

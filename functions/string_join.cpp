@@ -42,7 +42,7 @@ struct JoinBuffer {
 
 XPATH_CORE_HANDLER(xpath_func_string_join) {
   (void)user_data, (void)min_args, (void)max_args;
-  QuorvelXPathResult *items = fn_eval_arg(ctx, args, nargs, 0);
+  QuorvelXPathResult *items = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (!items) return nullptr;
   char *separator = nullptr;
   if (nargs >= 2 && !fn_eval_string(ctx, args, nargs, 1, &separator)) {

@@ -37,7 +37,11 @@ TEST(ArithmeticOperands, RefusedOperandsRaiseTheirCodes) {
       {"(1, 2) + 1", "XPTY0004"},
       {"1 mod (1, 2)", "XPTY0004"},
       {"//a + 1", "XPTY0004"},
-      {"[1] + 1", "FOTY0013"},
+      // An array atomizes to its members; a map or function item has no
+      // typed value, in an array too.
+      {"[1] + 1", "2"},
+      {"[1, 2] + 1", "XPTY0004"},
+      {"[map{}] + 1", "FOTY0013"},
       {"1 * map{1: 2}", "FOTY0013"},
       {"abs#1 + 1", "FOTY0013"},
       // The empty sequence gives the empty sequence, untyped values are

@@ -32,4 +32,23 @@ inline std::string render_items(QuorvelDocument *doc, QuorvelXPathResult *raw) {
   return out;
 }
 
+// The items quorvel_xpath_eval gives for the expression in the adaptive
+// form, separated by ", " ("[1,[2]]", "map{}"); "ERR " and the first eight
+// characters of the message (the error code) for a failed evaluation.
+inline std::string adaptive_items(QuorvelDocument *doc, const std::string &expr) {
+  ResultPtr r(quorvel_xpath_eval(doc, nullptr, expr.c_str()));
+  if (r == nullptr) {
+    const char *message = quorvel_document_last_error(doc);
+    return "ERR " + std::string(message != nullptr ? message : "").substr(0, 8);
+  }
+  std::string out;
+  for (size_t i = 0; i < quorvel_xpath_result_item_count(r.get()); ++i) {
+    char *text = quorvel_xpath_result_item_text(doc, r.get(), i);
+    if (i) out += ", ";
+    out += text != nullptr ? text : "?";
+    quorvel_free_string(text);
+  }
+  return out;
+}
+
 }  // namespace xptest

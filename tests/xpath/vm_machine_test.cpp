@@ -110,9 +110,11 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
       {"sum(//price)", "<null>"},
       {"sum(//name/@nothing)", "<null>"},
       {"7 idiv 2", "2:3"},
-      {"//item[price >= 10]/name", ""},
-      {"//item[price = 0]/@id", ""},
-      {"//item[price > 100]", ""},
+      // So is a price compared with a number: the machine hands the
+      // comparison over to the tree-walker, which raises the error.
+      {"//item[price >= 10]/name", "<null>"},
+      {"//item[price = 0]/@id", "<null>"},
+      {"//item[price > 100]", "<null>"},
       {"*", "shop"},
   };
   for (const Own &c : cases) {
@@ -129,6 +131,8 @@ TEST(VirtualMachine, GivesItsOwnAnswers) {
   vm.ctx.xsd_number_text = 0;
   EXPECT_EQ(answer(machine(&vm.ctx, "sum(//price)").get()), "2:nan");
   EXPECT_EQ(answer(machine(&vm.ctx, "sum(//nothing)").get()), "2:0");
+  for (const char *expression : {"//item[price >= 10]/name", "//item[price = 0]/@id", "//item[price > 100]"})
+    EXPECT_EQ(answer(machine(&vm.ctx, expression).get()), "") << expression;
 }
 
 TEST(VirtualMachine, FailsWhereTheWalkerMustAnswer) {

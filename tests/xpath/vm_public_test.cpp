@@ -162,14 +162,24 @@ TEST(MachineAnswers, ChildComparisonsReadTheWholeNumber) {
   DocPtr doc = xptest::parse(
       "<r><a><price>12abc</price></a><a><price>abc</price></a><a><price/></a><a><price>9</price></a>"
       "<a><price>x</price><price> 11 </price></a></r>");
-  QuorvelElement *root = quorvel_document_root(doc.get());
-  ResultPtr kept(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "a[price >= 10]"));
+  QuorvelNode *root = quorvel_element_as_node(quorvel_document_root(doc.get()));
+  // The XPath 1.0 rules read a text that is no number as NaN.
+  int status = 0;
+  ResultPtr kept(quorvel_xpath_eval_versioned(doc.get(), root, "a[price >= 10]", 1, &status));
   EXPECT_EQ(quorvel_xpath_result_count(kept.get()), 1u);
   EXPECT_EQ(value_of(kept.get()), "x 11 ");
-  ResultPtr zero(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "count(a[price = 0])"));
+  ResultPtr zero(quorvel_xpath_eval_versioned(doc.get(), root, "count(a[price = 0])", 1, &status));
   EXPECT_EQ(value_of(zero.get()), "0");
-  ResultPtr first(quorvel_xpath_eval(doc.get(), quorvel_element_as_node(root), "count(a[number(price) != 9])"));
+  ResultPtr first(quorvel_xpath_eval_versioned(doc.get(), root, "count(a[number(price) != 9])", 1, &status));
   EXPECT_EQ(value_of(first.get()), "4");
+  // From XPath 2.0 on the untyped "12abc" is cast to xs:double and fails
+  // (FORG0001), on the machine's path as on the tree-walker's; number()
+  // still gives NaN.
+  ResultPtr refused(quorvel_xpath_eval(doc.get(), root, "a[price >= 10]"));
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(std::string(quorvel_document_last_error(doc.get())).substr(0, 8), "FORG0001");
+  ResultPtr typed_first(quorvel_xpath_eval(doc.get(), root, "count(a[number(price) != 9])"));
+  EXPECT_EQ(value_of(typed_first.get()), "4");
 }
 
 TEST(MachineAnswers, NamespacedDocumentsSelectUnqualifiedNamesOnly) {

@@ -104,8 +104,11 @@ bool xpath_focus_is_node(XPathEvalContext *ctx, const XPathAstNode *step, const 
 // Resolves a function-call node (kind 7) against the context's registry,
 // checks its arity and calls the handler with the unevaluated arguments.
 QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPathAstNode *node);
-// Resolves every function call of the tree before evaluation: false, with
-// XPST0017 naming the function and arity, for a call no function answers.
+// Checks the tree before evaluation, taken branches or not: false, with the
+// message and code in the context, for a call no function answers
+// (XPST0017 naming the function and arity), a function name whose prefix
+// is unbound (XPST0081) and, under the XPath 2.0 and later rules, a
+// comparison chained without parentheses (XPST0003).
 bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree);
 // Namespace URI bound to the prefix (borrowed), or NULL when unbound.
 const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length);

@@ -12,6 +12,7 @@
 #include "xpath/front/ast.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/context/eval_context.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/eval/function_lookup.h"
 #include "xpath/eval/function_registry.h"
 #include "xpath/values/result.h"
@@ -167,6 +168,33 @@ void unknown_function(XPathEvalContext *ctx, const char *name, size_t count, con
   std::memcpy(ctx->error_code, "XPST0017", 9);
 }
 
+// A function name whose prefix is bound nowhere: neither one of the
+// prefixes every expression knows (the standard ones, the library's EXSLT
+// prefixes, local) nor one the context binds.
+bool prefix_unbound(XPathEvalContext *ctx, const char *name) {
+  if (name[0] == '{' || (name[0] == 'Q' && name[1] == '{')) return false;
+  const char *colon = std::strchr(name, ':');
+  if (colon == nullptr || colon == name) return false;
+  const std::string_view prefix(name, static_cast<size_t>(colon - name));
+  for (const PreboundPrefix &bound : kPrebound)
+    if (bound.prefix == prefix) return false;
+  // The library's own EXSLT prefixes, and XQuery's predeclared local.
+  for (const PrefixedNamespace &ns : kPrefixedNs)
+    if (ns.prefix == prefix) return false;
+  if (prefix == "local") return false;
+  return xpath_expr_prefix_uri(ctx, name, prefix.size()) == nullptr;
+}
+
+// A static error the recommendation names for the node, or none: a
+// comparison chained without parentheses under the XPath 2.0 and later
+// grammar (XPST0003).
+bool refuse_chained_comparison(XPathEvalContext *ctx, const XPathAstNode *node) {
+  if (node->kind != XPATH_AST_OPERATOR || !node->chained_comparison || !xpath_typed_rules(ctx)) return false;
+  xpath_context_error(ctx, "XPST0003: a comparison cannot be the operand of another without parentheses");
+  std::memcpy(ctx->error_code, "XPST0003", 9);
+  return true;
+}
+
 }  // namespace
 
 bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree) {
@@ -178,6 +206,7 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     pending.pop();
     for (uint64_t i = 0; i < node->child_count; ++i)
       if (node->children[i] != nullptr && !pending.push(node->children[i])) return true;
+    if (refuse_chained_comparison(ctx, node)) return false;
     if (node->text == nullptr) continue;
     const char *name = node->text;
     size_t count = node->child_count;
@@ -199,6 +228,11 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     if (entry != nullptr && count >= static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) &&
         (entry->max_args < 0 || count <= static_cast<size_t>(entry->max_args)))
       continue;
+    if (entry == nullptr && prefix_unbound(ctx, name)) {
+      xpath_context_error(ctx, "XPST0081: The prefix of the function name %s is not bound to a namespace", name);
+      std::memcpy(ctx->error_code, "XPST0081", 9);
+      return false;
+    }
     unknown_function(ctx, name, count, entry);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/date_services.h"
@@ -297,6 +298,11 @@ double xpath_ieee_arithmetic(XPathOperatorKind code, double a, double b) {
 
 QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                         QuorvelXPathResult *right) {
+  if (!ctx->xpath1_compatible && (!xpath_atomize_arrays(ctx, &left) || !xpath_atomize_arrays(ctx, &right))) {
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return nullptr;
+  }
   Operand a = classify(left), b = classify(right);
   // Texts that read as durations, and as dates beside a duration, keep the
   // date arithmetic this library gives untyped texts.

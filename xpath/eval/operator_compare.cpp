@@ -8,7 +8,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/context/operators.h"
-#include "xpath/eval/comparison_atomize.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/conversions.h"
@@ -21,6 +21,7 @@
 #include "xpath/values/item_pair_compare.h"
 #include "xpath/context/language_rules.h"
 #include "xpath/values/number_text.h"
+#include "xpath/values/numeric_promotion.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/text_compare.h"
 #include "xpath/values/typed_compare.h"
@@ -271,6 +272,13 @@ bool compare_numbers(XPathOperatorKind code, const QuorvelXPathResult *left, con
       !std::isnan(b)) {
     if (left->lexical != nullptr && right->lexical != nullptr)
       return holds(code, xq_dec_str_cmp(left->lexical, right->lexical));
+    // Integers and decimals compare exactly, never through doubles.
+    XPathDecimal x, y, difference;
+    const XPathNumericType tx = xpath_numeric_type(left, &x), ty = xpath_numeric_type(right, &y);
+    const bool exact = (tx == XPathNumericType::kInteger || tx == XPathNumericType::kDecimal) &&
+                       (ty == XPathNumericType::kInteger || ty == XPathNumericType::kDecimal);
+    if (exact && xpath_decimal_arith(DecimalOp::kSubtract, x, y, &difference) == DecimalStatus::kOk)
+      return holds(code, difference.coefficient == 0 ? 0 : (difference.negative ? -1 : 1));
     if ((left->lexical != nullptr) != (right->lexical != nullptr)) {
       const QuorvelXPathResult *plain = left->lexical != nullptr ? right : left;
       if (plain->type_name != nullptr && std::strcmp(plain->type_name, "xs:float") == 0) {

@@ -10,7 +10,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/context/language_rules.h"
-#include "xpath/eval/comparison_atomize.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/numeric_promotion.h"

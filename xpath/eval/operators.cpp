@@ -12,6 +12,7 @@
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/conversions.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/eval/form_dispatch.h"
 #include "xpath/eval/operator_chain.h"
 #include "xpath/values/value_carrier.h"
@@ -28,6 +29,10 @@ bool is_nodeset_operator(XPathOperatorKind code) {
 QuorvelXPathResult *negate(XPathEvalContext *ctx, const XPathAstNode *node) {
   QuorvelXPathResult *operand = evaluate_expr(ctx, node->children[0]);
   if (operand == nullptr) return nullptr;
+  if (!ctx->xpath1_compatible && !xpath_atomize_arrays(ctx, &operand)) {
+    xpath_result_free(operand);
+    return nullptr;
+  }
   ArithmeticOperands accepted = xpath_check_unary_operand(ctx, operand);
   if (accepted != ArithmeticOperands::kAccepted) {
     xpath_result_free(operand);

@@ -380,6 +380,15 @@ bool read_exact_integer(const char *s, int64_t *value) {
   return true;
 }
 
+// A sign and digits only: an integer text, whatever its size.
+bool integer_digits(const char *s) {
+  if (*s == '-' || *s == '+') ++s;
+  if (*s == '\0') return false;
+  for (; *s != '\0'; ++s)
+    if (*s < '0' || *s > '9') return false;
+  return true;
+}
+
 QuorvelXPathResult *typed_string(char *text, const char *type_name) {
   QuorvelXPathResult *result = xpath_string_result_take(text);
   if (result != nullptr) result->type_name = type_name;
@@ -427,6 +436,14 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
   if (integer_like_cast(type) && !exact_integer && value->kind == QUORVEL_XPATH_NUMBER && value->integer_flag) {
     exact = value->exact_integer;
     exact_integer = true;
+  }
+  // An integer text beyond 64 bits would round through a double (and
+  // -9223372036854775809 land on the smallest integer): refused instead.
+  if (integer_like_cast(type) && !exact_integer && value->kind != QUORVEL_XPATH_NUMBER && integer_digits(s)) {
+    qv::rt_free(s);
+    xpath_context_error(ctx, "FOCA0003: the value is beyond the 64-bit range of %s", name);
+    std::memcpy(ctx->error_code, "FOCA0003", 9);
+    return nullptr;
   }
   qv::rt_free(s);
   double number = exact_integer ? static_cast<double>(exact) : xpath_to_number(value);

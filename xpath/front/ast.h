@@ -126,6 +126,10 @@ struct XPathAstNode {
   // Simple-map operator nodes: set where the map stands for a path step
   // that is an expression (`a/(b, c)`), whose nodes come in document order.
   uint32_t path_step;
+  // Comparison operator nodes: set where the left operand is a comparison
+  // written without parentheses (`1 = 1 = true()`, `3 > 2 > 1`), which the
+  // XPath 1.0 grammar chains and XPath 2.0 and later refuse (XPST0003).
+  uint32_t chained_comparison;
 };
 
 // A zeroed node of the kind with axis 3; NULL when memory runs out.

@@ -123,6 +123,16 @@ int relational_operator(const XPathParseState *state) {
 
 using Level = XPathAstNode *(*)(XPathParseState *);
 
+bool is_comparison_code(int code) {
+  code &= ~kValueComparisonBit;
+  return (code >= int{XPATH_OP_EQ} && code <= int{XPATH_OP_GE}) || code == int{XPATH_OP_IS} ||
+         code == int{XPATH_OP_PRECEDES} || code == int{XPATH_OP_FOLLOWS};
+}
+
+bool is_comparison_node(const XPathAstNode *node) {
+  return node->kind == XPATH_AST_OPERATOR && is_comparison_code(static_cast<int>(ast_operator(node)));
+}
+
 // Left-associative chain of `operand` joined by the operators `pick` finds
 // (it gives the code at the current token, or -1).
 template <typename Pick>
@@ -131,6 +141,8 @@ XPathAstNode *parse_chain(XPathParseState *state, Level operand, Pick pick) {
   while (left) {
     int code = pick(state);
     if (code < 0) break;
+    const bool chained =
+        is_comparison_code(code) && is_comparison_node(left) && state->comparison_end == state->position;
     advance_token(state);
     XPathAstNode *right = operand(state);
     if (!right) {
@@ -139,6 +151,10 @@ XPathAstNode *parse_chain(XPathParseState *state, Level operand, Pick pick) {
     }
     left = make_binary(static_cast<XPathOperatorKind>(code & ~kValueComparisonBit), left, right);
     if (left && (code & kValueComparisonBit)) left->value_comparison = 1;
+    if (left && is_comparison_code(code)) {
+      left->chained_comparison = chained ? 1 : 0;
+      state->comparison_end = state->position;
+    }
   }
   return left;
 }
@@ -398,13 +414,19 @@ XPathAstNode *parse_arrow_expr(XPathParseState *state) {
 
 // Leading `+` signs make no node; each `-` wraps what follows in a negation.
 // The signs are counted rather than recursed over, and each counts as one
-// level of nesting.
+// level of nesting. Unary plus still takes a numeric operand (an array
+// atomized, a string refused): signs with a plus among them before any
+// operand but a number literal keep two more negations, which check the
+// operand and give back its value and type.
 XPathAstNode *parse_unary_expr(XPathParseState *state) {
   int32_t negations = 0;
+  bool plus = false;
   for (;; advance_token(state)) {
     if (kind_at(state) == XPATH_TOKEN_MINUS)
       ++negations;
-    else if (kind_at(state) != XPATH_TOKEN_PLUS)
+    else if (kind_at(state) == XPATH_TOKEN_PLUS)
+      plus = true;
+    else
       break;
   }
   XPathAstNode *node = enter_nesting(state, negations) ? parse_simple_map_expr(state) : nullptr;
@@ -415,7 +437,8 @@ XPathAstNode *parse_unary_expr(XPathParseState *state) {
     XPathAstNode *right = parse_intersect_except_expr(state);
     node = right ? make_binary(XPATH_OP_UNION, node, right) : (ast_node_free(node), nullptr);
   }
-  for (int32_t i = 0; node && i < negations; ++i) {
+  const int32_t checks = plus && node != nullptr && node->kind != XPATH_AST_NUMBER ? 2 : 0;
+  for (int32_t i = 0; node && i < negations + checks; ++i) {
     XPathAstNode *negation = ast_operator_new(XPATH_OP_NEGATE);
     node = ast_node_append(negation, node) ? negation : (ast_node_free(negation), nullptr);
   }

@@ -30,6 +30,10 @@ struct XPathParseState {
   // XQuery's FLWOR grammar: for and let start a clause list (let, for,
   // window, where, order by, group by, count) closed by return.
   bool flwor_clauses;
+  // The token position just after the last comparison parsed: a comparison
+  // operator found there has that comparison as its unparenthesized left
+  // operand.
+  uint64_t comparison_end;
 };
 
 // Tokenizes the text; NULL for a NULL text or when memory runs out.

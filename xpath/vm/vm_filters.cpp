@@ -1,6 +1,7 @@
 // The machine's predicate filters: stable compaction in place of the items
 // that carry an attribute, carry it with a value, stand at a position, or
 // with a child of a name that compares with a number.
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "core/tree/element_navigation.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/context/operators.h"
 #include "xpath/eval/tree_cursor.h"
 #include "xpath/vm/vm_internal.h"
@@ -91,6 +93,11 @@ bool vm_filter_child_compare(XPathEvalContext *ctx, XPathNodeArray *set, uint8_t
     }
   };
   VmNameTest test = vm_name_test(ctx, child, false);
+  // From XPath 2.0 on a child is read as xs:double reads it ("INF",
+  // "1e2"), and one that is no xs:double fails `c op N` (FORG0001): where
+  // the XPath 1.0 reading gives NaN, the machine stops and the tree-walker
+  // decides.
+  const bool typed = xpath_typed_rules(ctx);
   bool ok = true;
   compact(set, [&](QuorvelNode *item) {
     QuorvelElement *element = as_element(item);
@@ -101,7 +108,7 @@ bool vm_filter_child_compare(XPathEvalContext *ctx, XPathNodeArray *set, uint8_t
       seen = true;
       bool no_memory = false;
       double value = xpath_item_number(&c->header, true, &no_memory);
-      if (no_memory) {
+      if (no_memory || (typed && std::isnan(value))) {
         ok = false;
         return false;
       }

@@ -133,7 +133,8 @@ bool vm_has_attribute(QuorvelElement *element, const char *name, size_t length, 
 void vm_filter_has_attr(XPathNodeArray *set, const char *name);
 void vm_filter_attr_eq(XPathNodeArray *set, const char *name, const char *value);
 void vm_filter_nth(XPathNodeArray *set, uint64_t n);
-// False when memory runs out.
+// False when memory runs out, or (under the XPath 2.0+ rules) when a child
+// c is no number, whose comparison the tree-walker fails.
 // The code byte of XOP_FILTER_CHILD_COMPARE: the comparison's operator
 // code, with this bit for `number(c)`, which reads the first child only.
 inline constexpr uint8_t kChildCompareFirstOnly = 0x80;

@@ -61,8 +61,10 @@ void vm_operator(XPathEvalContext *ctx, VmStack *stack, uint8_t code) {
     if (value == nullptr) return;
     // Empty and longer sequences go to the evaluator, whose answer depends
     // on the language mode.
+    // So do items that are not nodes: an array atomizes to its members.
     bool single = value->kind != QUORVEL_XPATH_NODESET ||
-                  (value->value.nodes != nullptr && value->value.nodes->count == 1);
+                  (value->value.nodes != nullptr && value->value.nodes->count == 1 &&
+                   value->value.nodes->items[0]->kind != QUORVEL_NODE_ITEM);
     // From XPath 2.0 on (outside the 1.0 compatibility mode) a boolean has
     // no negation (the evaluator raises the error) and a number keeps its
     // type (-0 is the integer 0).

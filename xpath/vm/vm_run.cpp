@@ -6,6 +6,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
+#include "xpath/eval/array_atomize.h"
 #include "xpath/eval/variable_names.h"
 #include "xpath/values/effective_boolean.h"
 #include "xpath/values/string_value_check.h"
@@ -159,6 +160,8 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
       break;
     }
     case XOP_NUMBER:
+      // An array, a map or a function item: the evaluator atomizes it.
+      if (xpath_holds_unatomized_items(value)) break;
       result = xpath_number_result(xpath_number_function_value_in(ctx, value));
       // In XPath 3.1 evaluation number() answers an xs:double.
       if (result != nullptr && ctx->xsd_number_text) result->type_name = "xs:double";

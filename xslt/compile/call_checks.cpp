@@ -59,9 +59,10 @@ bool xslt_check_calls(XsltTransformState *state) {
       char place[512];
       xslt_error_place(check->module_uri, check->line, place);
       const char *text = quorvel_xpath_compiled_text(check->expression);
-      bool coded = std::strncmp(eval.message, "XPST0017: ", 10) == 0;
-      xslt_fail(state, "XPST0017: %s%s in the expression \"%s\"", place, coded ? eval.message + 10 : eval.message,
-                text ? text : "");
+      // The check names its own code (XPST0017, XPST0081) first.
+      const bool coded = std::strncmp(eval.message, "XPST00", 6) == 0 && std::strlen(eval.message) > 10;
+      xslt_fail(state, "%.8s: %s%s in the expression \"%s\"", coded ? eval.message : "XPST0017", place,
+                coded ? eval.message + 10 : eval.message, text ? text : "");
       ok = false;
     }
   }

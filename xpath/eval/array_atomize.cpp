@@ -1,5 +1,5 @@
-// Arrays flattened into their members before a comparison reads them.
-#include "xpath/eval/comparison_atomize.h"
+// Arrays flattened into their members before a value is atomized.
+#include "xpath/eval/array_atomize.h"
 
 #include <cstring>
 
@@ -37,25 +37,23 @@ bool add_members(XPathEvalContext *ctx, XPathNodeArray *out, const char *array_t
 }
 
 
-// One level of flattening: the arrays of *operand replaced by their
-// members. *flattened tells whether there was an array to flatten.
-bool flatten_once(XPathEvalContext *ctx, QuorvelXPathResult **operand, bool *flattened) {
-  *flattened = false;
-  const QuorvelXPathResult *value = *operand;
+// One level of flattening: a new sequence in *flat with the arrays of
+// `value` replaced by their members, or NULL when it holds no array.
+bool flatten_once(XPathEvalContext *ctx, const QuorvelXPathResult *value, QuorvelXPathResult **flat) {
+  *flat = nullptr;
   if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return true;
   const XPathNodeArray *items = value->value.nodes;
   bool arrays = false;
   for (uint64_t i = 0; i < items->count; ++i) {
     const AtomizedAs as = atomized_as(items->items[i]);
     if (as == AtomizedAs::Refused) {
-      xpath_context_error(ctx, "FOTY0013: a map or a function item has no typed value to compare");
+      xpath_context_error(ctx, "FOTY0013: a map or a function item has no typed value");
       std::memcpy(ctx->error_code, "FOTY0013", 9);
       return false;
     }
     arrays = arrays || as == AtomizedAs::Members;
   }
   if (!arrays) return true;
-  *flattened = true;
   XPathNodeArray *out = xpath_nodeset_new();
   bool ok = out != nullptr;
   if (ok) {
@@ -67,24 +65,55 @@ bool flatten_once(XPathEvalContext *ctx, QuorvelXPathResult **operand, bool *fla
     ok = atomized_as(item) == AtomizedAs::Members ? add_members(ctx, out, as_carrier(item)->text)
                                                   : xpath_nodeset_add_item_copy(out, item);
   }
-  QuorvelXPathResult *flat = ok ? xpath_result_new(QUORVEL_XPATH_NODESET) : nullptr;
-  if (flat == nullptr) {
+  *flat = ok ? xpath_result_new(QUORVEL_XPATH_NODESET) : nullptr;
+  if (*flat == nullptr) {
     xpath_nodeset_free(out);
     return false;
   }
-  flat->value.nodes = out;
-  xpath_result_free(*operand);
-  *operand = flat;
+  (*flat)->value.nodes = out;
   return true;
 }
 
 }  // namespace
 
+bool xpath_holds_unatomized_items(const QuorvelXPathResult *value) {
+  if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr) return false;
+  const XPathNodeArray *items = value->value.nodes;
+  for (uint64_t i = 0; i < items->count; ++i)
+    if (atomized_as(items->items[i]) != AtomizedAs::Itself) return true;
+  return false;
+}
+
 // Arrays nested in arrays are flattened a level per pass, so a map or a
 // function item at any depth is refused and the depth costs no stack.
-bool xpath_atomize_comparison_operand(XPathEvalContext *ctx, QuorvelXPathResult **operand) {
-  if (!xpath_typed_rules(ctx)) return true;
-  for (bool flattened = true; flattened;)
-    if (!flatten_once(ctx, operand, &flattened)) return false;
+bool xpath_atomized_arrays(XPathEvalContext *ctx, const QuorvelXPathResult *value, QuorvelXPathResult **flat) {
+  *flat = nullptr;
+  for (const QuorvelXPathResult *current = value;;) {
+    QuorvelXPathResult *next = nullptr;
+    bool ok = flatten_once(ctx, current, &next);
+    if (!ok || next == nullptr) {
+      if (!ok) {
+        xpath_result_free(*flat);
+        *flat = nullptr;
+      }
+      return ok;
+    }
+    xpath_result_free(*flat);
+    *flat = next;
+    current = next;
+  }
+}
+
+bool xpath_atomize_arrays(XPathEvalContext *ctx, QuorvelXPathResult **value) {
+  QuorvelXPathResult *flat = nullptr;
+  if (!xpath_atomized_arrays(ctx, *value, &flat)) return false;
+  if (flat != nullptr) {
+    xpath_result_free(*value);
+    *value = flat;
+  }
   return true;
+}
+
+bool xpath_atomize_comparison_operand(XPathEvalContext *ctx, QuorvelXPathResult **operand) {
+  return !xpath_typed_rules(ctx) || xpath_atomize_arrays(ctx, operand);
 }
