@@ -58,7 +58,8 @@ class CanonicalWriter {
 
  private:
   bool start_tag(QuorvelElement *element, bool top, size_t scope_base, size_t output_base, bool parent_written);
-  bool write_orphans(QuorvelElement *element);
+  bool write_orphans(QuorvelElement *element, size_t output_base);
+  const NamespaceBinding *held_by_output_ancestor(std::string_view prefix, size_t output_base) const;
   bool keep_subset_attributes(QuorvelElement *element, bool parent_written);
   bool inherit_xml_attributes(QuorvelElement *element);
   bool subset_inclusive_declarations(QuorvelElement *element, size_t output_base);
@@ -251,24 +252,26 @@ bool CanonicalWriter::inherit_xml_attributes(QuorvelElement *element) {
   return true;
 }
 
+// The namespace node of the prefix the nearest output ancestor holds (its
+// nodes start at output_base), or NULL.
+const NamespaceBinding *CanonicalWriter::held_by_output_ancestor(std::string_view prefix, size_t output_base) const {
+  const size_t i = held_.newest(prefix);
+  return i != NamespaceScope::kNone && i >= output_base ? &held_[i] : nullptr;
+}
+
 bool CanonicalWriter::subset_inclusive_declarations(QuorvelElement *element, size_t output_base) {
-  // The binding of the prefix on the nearest output ancestor, or NULL.
-  auto ancestor_binding = [&](std::string_view prefix) -> const NamespaceBinding * {
-    const size_t i = held_.newest(prefix);
-    return i != NamespaceScope::kNone && i >= output_base ? &held_[i] : nullptr;
-  };
   const C14nNamespaceNode *begin = subset_->namespaces_begin(element);
   const C14nNamespaceNode *end = subset_->namespaces_end(element);
   const bool own_default = begin != end && begin->prefix.empty() && !begin->uri.empty();
   if (!own_default) {
-    const NamespaceBinding *outer = ancestor_binding({});
+    const NamespaceBinding *outer = held_by_output_ancestor({}, output_base);
     if (outer && !outer->uri.empty() && !write_declaration(NamespaceBinding{{}, {}})) return false;
   }
   if (!held_.reserve(static_cast<size_t>(end - begin))) return false;
   for (const C14nNamespaceNode *n = begin; n != end; ++n) {
     const NamespaceBinding binding{n->prefix, n->uri};
     if (is_xml_binding(binding) || (binding.prefix.empty() && binding.uri.empty())) continue;
-    const NamespaceBinding *outer = ancestor_binding(binding.prefix);
+    const NamespaceBinding *outer = held_by_output_ancestor(binding.prefix, output_base);
     if (!(outer && outer->uri == binding.uri) && !write_declaration(binding)) return false;
   }
   for (const C14nNamespaceNode *n = begin; n != end; ++n) {
@@ -292,14 +295,19 @@ bool CanonicalWriter::subset_exclusive_declarations(QuorvelElement *element, con
 }
 
 // An element the subset leaves out: the namespace nodes and attributes the
-// subset holds of it are written all the same, as in a start tag, each
-// namespace node whatever the ancestors rendered. In exclusive mode, as
-// libxml2 does, only the default namespace's node among them.
-bool CanonicalWriter::write_orphans(QuorvelElement *element) {
+// subset holds of it are written all the same, as in a start tag. Inclusive:
+// a namespace node is left out when the nearest output ancestor holds one
+// of the same prefix and URI. Exclusive, as libxml2 does: only the default
+// namespace's node.
+bool CanonicalWriter::write_orphans(QuorvelElement *element, size_t output_base) {
   const C14nNamespaceNode *end = subset_->namespaces_end(element);
   for (const C14nNamespaceNode *n = subset_->namespaces_begin(element); n != end; ++n) {
     const NamespaceBinding binding{n->prefix, n->uri};
     if (is_xml_binding(binding) || (mode_ == C14nMode::kExclusive && !binding.prefix.empty())) continue;
+    if (mode_ == C14nMode::kInclusive) {
+      const NamespaceBinding *outer = held_by_output_ancestor(binding.prefix, output_base);
+      if (outer && outer->uri == binding.uri) continue;
+    }
     if (!write_declaration(binding)) return false;
   }
   if (!collect_canonical_attributes(element, &attributes_)) return false;
@@ -380,7 +388,7 @@ bool CanonicalWriter::run(QuorvelElement *top) {
     const size_t scope_base = in_scope_.size();
     const bool written = in_subset(&element->header);
     const bool started = written ? start_tag(element, element == top, scope_base, output_base, parent_written)
-                                 : write_orphans(element);
+                                 : write_orphans(element, output_base);
     if (!started) return false;
     QuorvelNode *next = element_first_child(element);
     if (next) {

@@ -115,9 +115,11 @@ TEST(CanonicalSubset, WhatTheSelectionHolds) {
        "//* | /*/namespace::* | //*[local-name() = 'e']/namespace::p", 0,
        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><m xmlns=\"\"><e xmlns:p=\"urn:p\"></e></m></r>"},
       // The namespace nodes of an element left out are written where it
-      // stands.
+      // stands, unless the nearest output ancestor holds the same.
       {"<r xmlns='urn:d' xmlns:p='urn:p'><m><e/></m></r>", "/* | //*[local-name() = 'e'] | //namespace::*", 0,
-       "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"> xmlns=\"urn:d\" xmlns:p=\"urn:p\"<e></e></r>"},
+       "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><e></e></r>"},
+      {"<r xmlns='urn:d'><m xmlns:p='urn:p'><e/></m></r>", "/* | //*[local-name() = 'e'] | //namespace::*", 0,
+       "<r xmlns=\"urn:d\"> xmlns:p=\"urn:p\"<e xmlns:p=\"urn:p\"></e></r>"},
       // Exclusive: only the namespaces an element visibly uses.
       {"<r xmlns='urn:d' xmlns:p='urn:p' xmlns:q='urn:q'><p:m q:a='1'><e/></p:m></r>",
        "//* | //@* | //namespace::*", 1,
