@@ -393,6 +393,8 @@ QUORVEL_API char *quorvel_c14n_canonicalize_ex(QuorvelDocument *doc, void *reser
 QUORVEL_API char *quorvel_c14n_canonicalize_subtree_ex(QuorvelElement *element, void *reserved, int32_t mode,
                                                        const char *const *inclusive_prefixes,
                                                        int32_t with_comments);
+/* A document subset selected by XPath: quorvel_c14n_canonicalize_nodeset
+ * and quorvel_c14n_canonicalize_xpath, after the XPath sections. */
 
 /* ------------------------------------------------------------------------
  * Generic nodes
@@ -1907,6 +1909,31 @@ QUORVEL_API QuorvelXPathResult *quorvel_xpath_compiled_eval_ns_vars(const Quorve
                                                                     QuorvelXPathVariableSet *vars);
 
 /* ---- end of XPath: variable sets, namespace sets and caller-registered functions ---- */
+
+/* ------------------------------------------------------------------------
+ * Canonical XML of a document subset
+ * ------------------------------------------------------------------------ */
+
+/* The canonical form (Canonical XML 1.0 or Exclusive XML Canonicalization,
+ * mode and prefix list as for quorvel_c14n_canonicalize_ex) of the document
+ * subset a node set holds: its elements are written with those of their
+ * attributes and namespace nodes the set holds, its text, comments (when
+ * with_comments is not 0) and instructions as they are; nothing else. In the
+ * inclusive form an element whose parent is left out also carries the
+ * nearest xml:* attributes of its ancestors. The nodes must belong to doc.
+ * A fresh string (quorvel_free_string), or NULL: NULL arguments, a result
+ * that is not a node set (message in quorvel_last_error()), no root element,
+ * or no memory. */
+QUORVEL_API char *quorvel_c14n_canonicalize_nodeset(QuorvelDocument *doc, const QuorvelXPathResult *nodes,
+                                                    int32_t mode, const char *const *inclusive_prefixes,
+                                                    int32_t with_comments);
+/* As quorvel_c14n_canonicalize_nodeset for the node set the expression
+ * selects at the document node, its prefixes bound by ns (NULL for none),
+ * e.g. "(//. | //@* | //namespace::*)[ancestor-or-self::p:part]". NULL
+ * also when the expression fails (message as for quorvel_xpath_eval_ns). */
+QUORVEL_API char *quorvel_c14n_canonicalize_xpath(QuorvelDocument *doc, const char *expression,
+                                                  QuorvelXPathNamespaceSet *ns, int32_t mode,
+                                                  const char *const *inclusive_prefixes, int32_t with_comments);
 
 /* ------------------------------------------------------------------------
  * XSLT: compiled stylesheets

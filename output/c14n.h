@@ -8,15 +8,22 @@
 #include "core/records/node_records.h"
 
 struct OutputBuffer;
+class C14nSubset;
 
 enum class C14nMode { kInclusive, kExclusive };
 
 // Writes the canonical form of the element's subtree. `inclusive_prefixes`
 // (NULL-terminated, may be NULL) is read in exclusive mode only; "#default"
 // names the default namespace. False when memory ran out (the buffer's text
-// is then incomplete).
+// is then incomplete). With a subset, the walk writes only what the subset
+// holds of the subtree.
 bool c14n_write_element(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
-                        const char *const *inclusive_prefixes, bool comments);
+                        const char *const *inclusive_prefixes, bool comments, const C14nSubset *subset = nullptr);
+
+// The canonical form of the part of the document the subset holds, as a
+// new string (NULL when memory runs out or the document has no root).
+char *c14n_canonicalize_subset(QuorvelDocument *doc, const C14nSubset &subset, C14nMode mode,
+                               const char *const *inclusive_prefixes, bool comments);
 
 // The calling thread's with-comments switch, 0 by default.
 int32_t c14n_with_comments();

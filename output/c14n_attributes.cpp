@@ -14,12 +14,6 @@ bool is_declaration_name(std::string_view name) {
   return name.starts_with("xmlns") && (name.size() == 5 || name[5] == ':');
 }
 
-bool canonical_order(const CanonicalAttribute &a, const CanonicalAttribute &b) {
-  if (a.uri != b.uri) return a.uri < b.uri;
-  if (a.local != b.local) return a.local < b.local;
-  return a.order < b.order;
-}
-
 // The thread's strict mode held off for a scope.
 class LenientDecoding {
  public:
@@ -39,6 +33,12 @@ class LenientDecoding {
 
 }  // namespace
 
+bool canonical_attribute_before(const CanonicalAttribute &a, const CanonicalAttribute &b) {
+  if (a.uri != b.uri) return a.uri < b.uri;
+  if (a.local != b.local) return a.local < b.local;
+  return a.order < b.order;
+}
+
 bool collect_canonical_attributes(const QuorvelElement *element, ScratchArray<CanonicalAttribute> *out) {
   out->clear();
   for (QuorvelAttribute *a = attribute_first(element); a; a = attribute_next(a)) {
@@ -53,7 +53,7 @@ bool collect_canonical_attributes(const QuorvelElement *element, ScratchArray<Ca
   // std::sort, not std::stable_sort: the latter takes a scratch buffer
   // from operator new, outside the allocation hooks. The position on the
   // element breaks ties instead.
-  if (out->size() > 1) std::sort(out->begin(), out->end(), canonical_order);
+  if (out->size() > 1) std::sort(out->begin(), out->end(), canonical_attribute_before);
   return true;
 }
 

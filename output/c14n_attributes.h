@@ -18,6 +18,9 @@ struct CanonicalAttribute {
   size_t order;            // position on the element, to keep ties stable
 };
 
+// Canonical order: by namespace URI, then local name, then position.
+bool canonical_attribute_before(const CanonicalAttribute &a, const CanonicalAttribute &b);
+
 // The element's attributes, namespace declarations left out, sorted by
 // namespace URI and then local name. False without memory.
 bool collect_canonical_attributes(const QuorvelElement *element, ScratchArray<CanonicalAttribute> *out);

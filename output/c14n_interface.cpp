@@ -3,6 +3,7 @@
 // exclusive, with comments by the thread's switch or the call's argument.
 #include "core/records/document.h"
 #include "output/c14n.h"
+#include "output/c14n_subset.h"
 #include "output/serialize_write.h"
 
 namespace {
@@ -45,7 +46,9 @@ char *canonicalize_element(QuorvelElement *element, C14nMode mode, const char *c
 
 // Instructions and comments before the root, each followed by a line feed;
 // the root; those after it, each preceded by one. Any failure gives NULL.
-char *canonicalize_document(QuorvelDocument *doc, C14nMode mode, const char *const *prefixes, bool comments) {
+// With a subset, only what it holds.
+char *canonicalize_document(QuorvelDocument *doc, C14nMode mode, const char *const *prefixes, bool comments,
+                            const C14nSubset *subset = nullptr) {
   if (!doc) return nullptr;
   QuorvelElement *root = document_root_element(doc);
   if (!root) return nullptr;
@@ -56,22 +59,28 @@ char *canonicalize_document(QuorvelDocument *doc, C14nMode mode, const char *con
   bool root_written = false;
   for (QuorvelNode *n = doc->first_top; n; n = next_sibling_of(n)) {
     if (n == &root->header) {
-      if (!c14n_write_element(out, root, mode, prefixes, comments)) out->error = 1;
+      if (!c14n_write_element(out, root, mode, prefixes, comments, subset)) out->error = 1;
       after_root = root_written = true;
       continue;
     }
-    if (!is_top_level_output(n, comments)) continue;
+    if (!is_top_level_output(n, comments) || (subset && !subset->has_node(n))) continue;
     if (after_root) out_char(out, '\n');
     write_top_level(out, n, comments);
     if (!after_root) out_char(out, '\n');
   }
-  if (!root_written && !c14n_write_element(out, root, mode, prefixes, comments)) out->error = 1;
+  if (!root_written && !c14n_write_element(out, root, mode, prefixes, comments, subset)) out->error = 1;
   return output_buffer_take(out, nullptr);
 }
 
 C14nMode mode_of(int32_t mode) { return mode == QUORVEL_C14N_EXCLUSIVE ? C14nMode::kExclusive : C14nMode::kInclusive; }
 
 }  // namespace
+
+char *c14n_canonicalize_subset(QuorvelDocument *doc, const C14nSubset &subset, C14nMode mode,
+                               const char *const *inclusive_prefixes, bool comments) {
+  return canonicalize_document(doc, mode, mode == C14nMode::kExclusive ? inclusive_prefixes : nullptr, comments,
+                               &subset);
+}
 
 extern "C" {
 

@@ -8,13 +8,24 @@
 // prefix, or the default namespace when it has none, and the prefixes of
 // its attributes) plus the InclusiveNamespaces prefixes, each only where it
 // differs from what the output ancestors rendered.
+//
+// Over a document subset the walk covers every element and writes only what
+// the subset holds: the tags of its elements, its attributes and namespace
+// nodes, its leaves. Inclusive: a namespace node is written unless the
+// nearest output ancestor holds one of the same prefix and URI; an element
+// whose parent is left out takes the nearest xml:* attributes of its
+// ancestors. Exclusive: the namespace nodes of the subset that the element
+// visibly uses, each where it differs from what the output ancestors
+// rendered.
 #include <algorithm>
 #include <cstring>
 
+#include "core/records/attribute.h"
 #include "core/records/element.h"
 #include "output/c14n.h"
 #include "output/c14n_attributes.h"
 #include "output/c14n_namespaces.h"
+#include "output/c14n_subset.h"
 #include "output/serialize_names.h"
 #include "core/tree/node_writers.h"
 #include "output/serialize_write.h"
@@ -27,17 +38,36 @@ struct OpenElement {
   QuorvelElement *element;
   size_t rendered_base;  // rendered bindings of the enclosing elements
   size_t scope_base;     // bindings in scope at the enclosing elements
+  // Subset walks: where the bindings of the nearest output ancestor of the
+  // element's children begin (the element's own when it is written).
+  size_t output_base;
+  bool written;
 };
+
+bool is_text_kind(const QuorvelNode *node) {
+  return node->kind == QUORVEL_NODE_TEXT || node->kind == QUORVEL_NODE_CDATA;
+}
 
 class CanonicalWriter {
  public:
-  CanonicalWriter(OutputBuffer *out, C14nMode mode, const char *const *inclusive_prefixes, bool comments)
-      : out_(out), mode_(mode), inclusive_prefixes_(inclusive_prefixes), comments_(comments) {}
+  CanonicalWriter(OutputBuffer *out, C14nMode mode, const char *const *inclusive_prefixes, bool comments,
+                  const C14nSubset *subset)
+      : out_(out), mode_(mode), inclusive_prefixes_(inclusive_prefixes), comments_(comments), subset_(subset) {}
 
   bool run(QuorvelElement *top);
 
  private:
-  bool start_tag(QuorvelElement *element, bool top, size_t scope_base);
+  bool start_tag(QuorvelElement *element, bool top, size_t scope_base, size_t output_base, bool parent_written);
+  bool write_orphans(QuorvelElement *element, size_t output_base);
+  const NamespaceBinding *held_by_output_ancestor(std::string_view prefix, size_t output_base) const;
+  bool keep_subset_attributes(QuorvelElement *element, bool parent_written);
+  bool inherit_xml_attributes(QuorvelElement *element);
+  bool subset_inclusive_declarations(QuorvelElement *element, size_t output_base);
+  bool subset_exclusive_declarations(QuorvelElement *element, const QualifiedName &name);
+  bool collect_needed_prefixes(const QualifiedName &name);
+  void truncate(size_t rendered_base, size_t scope_base);
+  bool in_subset(const QuorvelNode *node) const { return !subset_ || subset_->has_node(node); }
+  bool write_declaration(const NamespaceBinding &binding);
   bool inclusive_declarations(QuorvelElement *element, bool top);
   bool exclusive_declarations(QuorvelElement *element, const QualifiedName &name, bool top, size_t scope_base);
   std::string_view exclusive_uri(const QuorvelElement *element, const QualifiedName &name, std::string_view prefix,
@@ -51,7 +81,11 @@ class CanonicalWriter {
   C14nMode mode_;
   const char *const *inclusive_prefixes_;
   bool comments_;
+  const C14nSubset *subset_;
   RenderedNamespaces rendered_;
+  // Inclusive subset walks: the namespace nodes of the output elements
+  // open along the walk.
+  NamespaceScope held_;
   // Exclusive mode: every binding in scope (declared or rendered), kept
   // along the walk so that no lookup climbs the ancestors.
   NamespaceScope in_scope_;
@@ -59,6 +93,7 @@ class CanonicalWriter {
   ScratchArray<NamespaceBinding> bindings_;
   ScratchArray<std::string_view> needed_;
   ScratchArray<CanonicalAttribute> attributes_;
+  ScratchArray<CanonicalAttribute> inherited_;
 };
 
 QualifiedName canonical_name(const QuorvelElement *element) {
@@ -72,6 +107,10 @@ void CanonicalWriter::write_name(const QualifiedName &name) {
 }
 
 bool CanonicalWriter::render(const NamespaceBinding &binding) {
+  return write_declaration(binding) && rendered_.push(binding);
+}
+
+bool CanonicalWriter::write_declaration(const NamespaceBinding &binding) {
   if (!out_room_escaped(out_, binding.uri.size(), kAttributeEscapeFactor, binding.prefix.size() + 10)) return false;
   char *w = put_bytes(out_end(out_), " xmlns", 6);
   if (!binding.prefix.empty()) {
@@ -82,7 +121,7 @@ bool CanonicalWriter::render(const NamespaceBinding &binding) {
   w = escape_canonical_attribute(w, binding.uri.data(), binding.uri.size());
   *w++ = '"';
   out_commit(out_, w);
-  return rendered_.push(binding);
+  return true;
 }
 
 bool CanonicalWriter::inclusive_declarations(QuorvelElement *element, bool top) {
@@ -151,8 +190,19 @@ bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const Qual
     if (!in_scope_.push(bindings_[i])) return false;
   }
 
-  // Prefixes visibly used, then the inclusive ones; "" is the default
-  // namespace.
+  if (!collect_needed_prefixes(name)) return false;
+  for (const std::string_view &prefix : needed_) {
+    const NamespaceBinding binding{prefix, exclusive_uri(element, name, prefix, scope_base)};
+    if (!prefix.empty() && binding.uri.empty()) continue;  // an unbound prefix declares nothing
+    if (rendered_.already_rendered(binding)) continue;
+    if (!render(binding) || !in_scope_.push(binding)) return false;
+  }
+  return true;
+}
+
+// Prefixes visibly used (the element's, its attributes'), then the
+// inclusive ones, sorted, each once; "" is the default namespace.
+bool CanonicalWriter::collect_needed_prefixes(const QualifiedName &name) {
   needed_.clear();
   if (!needed_.push(name.prefix)) return false;
   for (const CanonicalAttribute &attribute : attributes_) {
@@ -167,23 +217,126 @@ bool CanonicalWriter::exclusive_declarations(QuorvelElement *element, const Qual
     if (!needed_.push(prefix)) return false;
   }
   std::sort(needed_.begin(), needed_.end());
-  const std::string_view *last = std::unique(needed_.begin(), needed_.end());
-  for (const std::string_view *p = needed_.begin(); p != last; ++p) {
-    const NamespaceBinding binding{*p, exclusive_uri(element, name, *p, scope_base)};
-    if (!p->empty() && binding.uri.empty()) continue;  // an unbound prefix declares nothing
-    if (rendered_.already_rendered(binding)) continue;
-    if (!render(binding) || !in_scope_.push(binding)) return false;
+  needed_.truncate(static_cast<size_t>(std::unique(needed_.begin(), needed_.end()) - needed_.begin()));
+  return true;
+}
+
+// Drops the attributes the subset leaves out; an element whose parent is
+// not written takes the xml:* attributes of its ancestors (inclusive mode).
+bool CanonicalWriter::keep_subset_attributes(QuorvelElement *element, bool parent_written) {
+  size_t kept = 0;
+  for (const CanonicalAttribute &attribute : attributes_) {
+    if (subset_->has_attribute(element, attribute.name)) attributes_[kept++] = attribute;
+  }
+  attributes_.truncate(kept);
+  return mode_ != C14nMode::kInclusive || parent_written || inherit_xml_attributes(element);
+}
+
+// Adds, for each xml:* name the element does not carry itself, the nearest
+// ancestor's attribute of that name, in canonical order (attributes of the
+// XML namespace sort among the others by its URI).
+bool CanonicalWriter::inherit_xml_attributes(QuorvelElement *element) {
+  const size_t own = attributes_.size();
+  for (QuorvelElement *e = element_parent(element); e && is_element(&e->header); e = element_parent(e)) {
+    if (!collect_canonical_attributes(e, &inherited_)) return false;
+    for (const CanonicalAttribute &candidate : inherited_) {
+      if (candidate.uri != kXmlNamespaceUri) continue;
+      // The element's own attribute of the name, in the subset or not,
+      // hides the ancestors'.
+      bool present = attribute_find_full_name(element, candidate.name.data(), candidate.name.size()) != nullptr;
+      for (const CanonicalAttribute &a : attributes_) present = present || a.name == candidate.name;
+      if (!present && !attributes_.push(candidate)) return false;
+    }
+  }
+  if (attributes_.size() != own) std::sort(attributes_.begin(), attributes_.end(), canonical_attribute_before);
+  return true;
+}
+
+// The namespace node of the prefix the nearest output ancestor holds (its
+// nodes start at output_base), or NULL.
+const NamespaceBinding *CanonicalWriter::held_by_output_ancestor(std::string_view prefix, size_t output_base) const {
+  const size_t i = held_.newest(prefix);
+  return i != NamespaceScope::kNone && i >= output_base ? &held_[i] : nullptr;
+}
+
+bool CanonicalWriter::subset_inclusive_declarations(QuorvelElement *element, size_t output_base) {
+  const C14nNamespaceNode *begin = subset_->namespaces_begin(element);
+  const C14nNamespaceNode *end = subset_->namespaces_end(element);
+  const bool own_default = begin != end && begin->prefix.empty() && !begin->uri.empty();
+  if (!own_default) {
+    const NamespaceBinding *outer = held_by_output_ancestor({}, output_base);
+    if (outer && !outer->uri.empty() && !write_declaration(NamespaceBinding{{}, {}})) return false;
+  }
+  if (!held_.reserve(static_cast<size_t>(end - begin))) return false;
+  for (const C14nNamespaceNode *n = begin; n != end; ++n) {
+    const NamespaceBinding binding{n->prefix, n->uri};
+    if (is_xml_binding(binding) || (binding.prefix.empty() && binding.uri.empty())) continue;
+    const NamespaceBinding *outer = held_by_output_ancestor(binding.prefix, output_base);
+    if (!(outer && outer->uri == binding.uri) && !write_declaration(binding)) return false;
+  }
+  for (const C14nNamespaceNode *n = begin; n != end; ++n) {
+    if (!held_.push(NamespaceBinding{n->prefix, n->uri})) return false;
   }
   return true;
 }
 
-bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_base) {
+bool CanonicalWriter::subset_exclusive_declarations(QuorvelElement *element, const QualifiedName &name) {
+  if (!collect_needed_prefixes(name)) return false;
+  for (const std::string_view &prefix : needed_) {
+    const C14nNamespaceNode *node = subset_->find_namespace(element, prefix);
+    // Without its namespace node only the default namespace renders
+    // something: xmlns="" under an output ancestor that rendered one.
+    if (!node && !prefix.empty()) continue;
+    const NamespaceBinding binding{prefix, node ? node->uri : std::string_view()};
+    if (rendered_.already_rendered(binding)) continue;
+    if (!render(binding)) return false;
+  }
+  return true;
+}
+
+// An element the subset leaves out: the namespace nodes and attributes the
+// subset holds of it are written all the same, as in a start tag. Inclusive:
+// a namespace node is left out when the nearest output ancestor holds one
+// of the same prefix and URI. Exclusive, as libxml2 does: only the default
+// namespace's node.
+bool CanonicalWriter::write_orphans(QuorvelElement *element, size_t output_base) {
+  const C14nNamespaceNode *end = subset_->namespaces_end(element);
+  for (const C14nNamespaceNode *n = subset_->namespaces_begin(element); n != end; ++n) {
+    const NamespaceBinding binding{n->prefix, n->uri};
+    if (is_xml_binding(binding) || (mode_ == C14nMode::kExclusive && !binding.prefix.empty())) continue;
+    if (mode_ == C14nMode::kInclusive) {
+      const NamespaceBinding *outer = held_by_output_ancestor(binding.prefix, output_base);
+      if (outer && outer->uri == binding.uri) continue;
+    }
+    if (!write_declaration(binding)) return false;
+  }
+  if (!collect_canonical_attributes(element, &attributes_)) return false;
+  for (const CanonicalAttribute &attribute : attributes_) {
+    if (subset_->has_attribute(element, attribute.name) &&
+        !write_canonical_attribute(out_, attribute, mode_ == C14nMode::kInclusive))
+      return false;
+  }
+  return !out_->error;
+}
+
+bool CanonicalWriter::start_tag(QuorvelElement *element, bool top, size_t scope_base, size_t output_base,
+                                bool parent_written) {
   const QualifiedName name = canonical_name(element);
   out_char(out_, '<');
   write_name(name);
   if (!collect_canonical_attributes(element, &attributes_)) return false;
-  const bool declared = mode_ == C14nMode::kExclusive ? exclusive_declarations(element, name, top, scope_base)
-                                                      : inclusive_declarations(element, top);
+  if (subset_) {
+    if (!keep_subset_attributes(element, parent_written)) return false;
+  } else if (top && mode_ == C14nMode::kInclusive && !inherit_xml_attributes(element)) {
+    // The subtree is a document subset without the top's parent: the top
+    // takes the xml:* attributes of its ancestors.
+    return false;
+  }
+  const bool exclusive = mode_ == C14nMode::kExclusive;
+  const bool declared = subset_ ? (exclusive ? subset_exclusive_declarations(element, name)
+                                             : subset_inclusive_declarations(element, output_base))
+                                : (exclusive ? exclusive_declarations(element, name, top, scope_base)
+                                             : inclusive_declarations(element, top));
   if (!declared) return false;
   for (const CanonicalAttribute &attribute : attributes_) {
     if (!write_canonical_attribute(out_, attribute, mode_ == C14nMode::kInclusive)) return false;
@@ -228,47 +381,67 @@ void CanonicalWriter::write_leaf(QuorvelNode *node) {
 
 bool CanonicalWriter::run(QuorvelElement *top) {
   QuorvelElement *element = top;
+  size_t output_base = 0;       // where the nearest output ancestor's bindings begin
+  bool parent_written = false;  // only read for elements below the top
   for (;;) {
-    const size_t base = rendered_.size();
+    const size_t base = subset_ && mode_ == C14nMode::kInclusive ? held_.size() : rendered_.size();
     const size_t scope_base = in_scope_.size();
-    if (!start_tag(element, element == top, scope_base)) return false;
+    const bool written = in_subset(&element->header);
+    const bool started = written ? start_tag(element, element == top, scope_base, output_base, parent_written)
+                                 : write_orphans(element, output_base);
+    if (!started) return false;
     QuorvelNode *next = element_first_child(element);
     if (next) {
-      if (!open_.push(OpenElement{element, base, scope_base})) return false;
+      if (!open_.push(OpenElement{element, base, scope_base, written ? base : output_base, written})) return false;
     } else {
-      end_tag(element);
-      rendered_.truncate(base);
-      in_scope_.truncate(scope_base);
+      if (written) end_tag(element);
+      truncate(base, scope_base);
       if (element == top) return !out_->error;
       next = next_sibling_of(&element->header);
     }
+    // The first record of the run of text and CDATA records being walked:
+    // a selection sees the run as one text node.
+    const QuorvelNode *text_head = nullptr;
     for (;;) {
       if (out_->error) return false;
       if (!next) {
         const OpenElement closed = open_[open_.size() - 1];
         open_.truncate(open_.size() - 1);
-        end_tag(closed.element);
-        rendered_.truncate(closed.rendered_base);
-        in_scope_.truncate(closed.scope_base);
+        if (closed.written) end_tag(closed.element);
+        truncate(closed.rendered_base, closed.scope_base);
         if (closed.element == top) return !out_->error;
         next = next_sibling_of(&closed.element->header);
+        text_head = nullptr;
         continue;
       }
       if (next->kind == QUORVEL_NODE_ELEMENT) {
         element = reinterpret_cast<QuorvelElement *>(next);
+        const OpenElement &parent = open_[open_.size() - 1];
+        output_base = parent.output_base;
+        parent_written = parent.written;
         break;
       }
-      write_leaf(next);
+      text_head = is_text_kind(next) ? (text_head ? text_head : next) : nullptr;
+      if (in_subset(text_head ? text_head : next)) write_leaf(next);
       next = next_sibling_of(next);
     }
   }
 }
 
+void CanonicalWriter::truncate(size_t rendered_base, size_t scope_base) {
+  if (subset_ && mode_ == C14nMode::kInclusive) {
+    held_.truncate(rendered_base);
+  } else {
+    rendered_.truncate(rendered_base);
+  }
+  in_scope_.truncate(scope_base);
+}
+
 }  // namespace
 
 bool c14n_write_element(OutputBuffer *out, QuorvelElement *element, C14nMode mode,
-                        const char *const *inclusive_prefixes, bool comments) {
+                        const char *const *inclusive_prefixes, bool comments, const C14nSubset *subset) {
   if (!out || !element || element->header.kind != QUORVEL_NODE_ELEMENT) return false;
-  CanonicalWriter writer(out, mode, mode == C14nMode::kExclusive ? inclusive_prefixes : nullptr, comments);
+  CanonicalWriter writer(out, mode, mode == C14nMode::kExclusive ? inclusive_prefixes : nullptr, comments, subset);
   return writer.run(element);
 }

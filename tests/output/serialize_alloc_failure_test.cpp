@@ -92,6 +92,10 @@ TEST_F(SerializeAllocFailure, StringResults) {
       {"c14n subtree", [&] { return quorvel_c14n_canonicalize_subtree(root); }},
       {"c14n ex", [&] { return quorvel_c14n_canonicalize_ex(doc, nullptr, 1, prefixes, 1); }},
       {"c14n subtree ex", [&] { return quorvel_c14n_canonicalize_subtree_ex(root, nullptr, 1, prefixes, 0); }},
+      {"c14n xpath", [&] { return quorvel_c14n_canonicalize_xpath(doc, "//node()[position() mod 3 != 1] | //@*",
+                                                                   nullptr, 0, nullptr, 1); }},
+      {"c14n xpath exclusive", [&] { return quorvel_c14n_canonicalize_xpath(doc, "//. | //namespace::*", nullptr, 1,
+                                                                             prefixes, 0); }},
   };
   for (const auto &c : calls) expect_whole_or_nothing(c.label, [&] { return take_string(c.call()); });
 }
