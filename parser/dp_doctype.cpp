@@ -12,6 +12,7 @@
 namespace {
 
 constexpr size_t kDoctypeKeyword = 7;  // "DOCTYPE"
+constexpr size_t kDtdUnreadWarnings = 16;  // named one by one; the rest counted
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
@@ -39,13 +40,35 @@ char *find_byte(char *p, char *end, char c) {
 }
 
 // The external subset, read after the internal one so that the internal
-// subset's declarations win (XML 1.0 §2.8).
+// subset's declarations win (XML 1.0 §2.8). The system identifiers it
+// declares are relative to it.
 void read_external_subset(QuorvelDtd *dtd, const char *system_id) {
   size_t length = 0;
   char *loaded = dtd->pe_loader(dtd->pe_loader_data, system_id, &length, dtd);
-  if (!loaded) return;
-  if (length) dtd_parse_into(dtd, loaded, length, 0);
+  if (!loaded) {
+    dtd_note_unread(dtd, system_id);
+    return;
+  }
+  if (length) dtd_parse_into(dtd, loaded, length, 0, system_id);
   qv::hook_free(loaded);
+}
+
+// What the DTD could not read is a warning in the document's diagnostics
+// (the parse goes on without those declarations, as XML 1.0 section 5.1
+// lets a processor do), placed at the document type declaration.
+bool warn_unread(DpState &s, const QuorvelDtd *dtd, const char *at) {
+  const DtdUnreadText *notes[kDtdUnreadWarnings];
+  size_t count = 0;
+  for (const DtdUnreadText *note = dtd->unread; note != nullptr && count < kDtdUnreadWarnings; note = note->next)
+    notes[count++] = note;
+  while (count > 0)  // in the order they were met
+    if (!dp_diag(s, at, kDpWarningUnreadDtdText, "External DTD text cannot be read: %s", notes[--count]->location))
+      return false;
+  if (dtd->unread_count > kDtdUnreadWarnings &&
+      !dp_diag(s, at, kDpWarningUnreadDtdText, "%llu more external DTD texts cannot be read",
+               static_cast<unsigned long long>(dtd->unread_count - kDtdUnreadWarnings)))
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -119,6 +142,7 @@ bool dp_parse_doctype(DpState &s, char **cursor) {
   if (external) read_external_subset(made, system_id);
   quorvel_dtd_set_pe_loader(made, nullptr, nullptr);  // the loader's data is the caller's, for this parse only
   *dtd = made;
+  if (made->unread_count > 0 && !warn_unread(s, made, lt)) return false;
   return !made->out_of_memory;
 }
 

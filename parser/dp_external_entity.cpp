@@ -1,5 +1,6 @@
 // External parsed general entities read as content: the system identifier
-// is resolved against the URI of the entity or document that refers to it,
+// is resolved against the external text whose declaration names it (the
+// document, or the DTD file declaring the entity; XML 1.0 section 4.2.2),
 // mapped through the XML catalogs when it names no local file, and the file
 // is read (never the network), converted to UTF-8 and stripped of its text
 // declaration.
@@ -20,13 +21,6 @@ namespace {
 
 constexpr size_t kPadding = 65;  // zero bytes behind the text, as in the working copy
 
-// The base the innermost external entity gives, else the document's.
-const char *current_base(const DpState &s) {
-  for (int i = s.entity_count; i-- > 0;)
-    if (s.entity_frames[i].base != nullptr) return s.entity_frames[i].base;
-  return s.entity_base;
-}
-
 // Skips a text declaration (<?xml ... ?>) at the start of the text.
 size_t text_declaration_length(const char *text, size_t length) {
   if (length < 6 || std::memcmp(text, "<?xml", 5) != 0) return 0;
@@ -43,10 +37,12 @@ bool text_declaration_valid(std::string_view declaration) {
          declaration.find("standalone") == std::string_view::npos;
 }
 
-// The resolved URI in a pool string; NULL when memory runs out.
+// The resolved URI in a pool string; NULL when memory runs out. The
+// declaration's location is relative to the document whatever entity
+// refers to it.
 char *resolved_uri(DpState &s, const DtdEntityDeclaration *declaration) {
   char merged[kXIncludeUriSize];
-  if (!xinclude_merge_uri(current_base(s), declaration->system_id, merged)) return nullptr;
+  if (!xinclude_merge_uri(s.entity_base, dtd_entity_location(declaration), merged)) return nullptr;
   char *mapped = nullptr;
   if (!qv::is_local_uri(merged)) mapped = qv::catalog_resolve_external(declaration->public_id, merged);
   char *uri = quorvel_pool_strndup(s.pool, mapped ? mapped : merged, std::strlen(mapped ? mapped : merged));

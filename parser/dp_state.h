@@ -223,6 +223,10 @@ inline void *dp_carve(DpState &s, size_t size) {
   return block;
 }
 
+// Diagnostic code of the warning that an external DTD subset or parameter
+// entity could not be read (any parse reading external entities).
+inline constexpr int kDpWarningUnreadDtdText = 14;
+
 // Records a repair of the recovering parse in the document's diagnostics,
 // with the line and column of p; false when memory runs out.
 bool dp_diag(DpState &s, const char *p, int code, const char *format, ...) __attribute__((format(printf, 4, 5)));

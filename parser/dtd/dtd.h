@@ -35,6 +35,16 @@ struct QuorvelDtd {
   void *pe_loader_data;
   uint64_t defaulted_capacity;  // slots of the defaulted array
   int32_t out_of_memory;        // a declaration was lost for want of memory (malformed is set too)
+  const char *declaring_base;   // while reading: the location of the external text being read, or NULL
+  struct DtdUnreadText *unread; // external texts the loader could not give, latest first (pool records)
+  uint64_t unread_count;
+};
+
+// An external DTD subset or parameter entity whose text the loader did not
+// give: its location, for a warning.
+struct DtdUnreadText {
+  DtdUnreadText *next;
+  char *location;
 };
 
 // Marks the DTD as having lost a declaration for want of memory: a document
@@ -54,7 +64,16 @@ struct DtdEntityDeclaration {
   char *system_id;
   char *public_id;
   char *notation;               // NDATA
+  char *location;               // system_id resolved against the external text that declares it; NULL: as written
 };
+
+// Where an external entity's text is: its system identifier resolved
+// against the base of the external text holding its declaration (XML 1.0
+// section 4.2.2), so relative to the document; as written when declared in
+// the document's own subset.
+inline const char *dtd_entity_location(const DtdEntityDeclaration *entity) {
+  return entity->location != nullptr ? entity->location : entity->system_id;
+}
 
 enum DtdContentKind : int32_t {
   kDtdContentEmpty = 0,
@@ -154,7 +173,9 @@ inline constexpr int kDtdParameterEntityNestingLimit = 16;
 // the reading stops, the malformed flag is set and "Parameter entity
 // expansion exceeds the limit of N bytes" is left as the thread's last
 // error.
-void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level);
+void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level, const char *base = nullptr);
+// Notes that the loader gave no text for the external text at `location`.
+void dtd_note_unread(QuorvelDtd *dtd, const char *location);
 
 // ---- Attribute defaults ----------------------------------------------------
 

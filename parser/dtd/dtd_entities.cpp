@@ -59,8 +59,18 @@ DtdEntityDeclaration *dtd_entity_decl_create_pooled(std::string_view name, bool 
   if (parameter) *cursor++ = '%';
   std::memcpy(cursor, name.data(), name.size());
   stored_name[stored_length] = '\0';
-  *declaration = {stored_name, kDtdEntityInternal, nullptr, nullptr, nullptr, nullptr};
+  *declaration = {stored_name, kDtdEntityInternal, nullptr, nullptr, nullptr, nullptr, nullptr};
   return declaration;
+}
+
+void dtd_note_unread(QuorvelDtd *dtd, const char *location) {
+  if (!dtd || !location) return;
+  auto *note = static_cast<DtdUnreadText *>(quorvel_pool_alloc(dtd->pool, sizeof(DtdUnreadText)));
+  char *copy = note ? quorvel_pool_strndup(dtd->pool, location, std::strlen(location)) : nullptr;
+  if (!copy) return;  // the warning is lost, not the declarations
+  *note = {dtd->unread, copy};
+  dtd->unread = note;
+  ++dtd->unread_count;
 }
 
 DtdEntityDeclaration *dtd_lookup_entity_declaration(const QuorvelDtd *dtd, std::string_view name) {

@@ -71,12 +71,22 @@ struct LoadedText {
 };
 
 bool load_external(QuorvelDtd *dtd, const DtdEntityDeclaration *entity, LoadedText *out) {
-  if (!dtd->pe_loader || !entity->system_id) return false;
-  out->data = dtd->pe_loader(dtd->pe_loader_data, entity->system_id, &out->length, dtd);
+  out->data = dtd_load_external_entity(dtd, entity, &out->length);
   return out->data != nullptr;
 }
 
 }  // namespace
+
+char *dtd_load_external_entity(QuorvelDtd *dtd, const DtdEntityDeclaration *entity, size_t *length) {
+  *length = 0;
+  if (!dtd->pe_loader || !entity->system_id) return nullptr;
+  char *text = dtd->pe_loader(dtd->pe_loader_data, dtd_entity_location(entity), length, dtd);
+  if (!text) {
+    *length = 0;
+    dtd_note_unread(dtd, dtd_entity_location(entity));
+  }
+  return text;
+}
 
 bool dtd_reader_charge(DtdReader &reader, uint64_t bytes) {
   if (reader.stopped) return false;

@@ -1,10 +1,12 @@
 // Reading entity, element-type and notation declarations into the tables.
+#include <cstring>
 #include <string_view>
 
 #include "core/memory/pool.h"
 #include "parser/dtd/dtd.h"
 #include "parser/dtd/dtd_lexer.h"
 #include "parser/dtd/dtd_reader.h"
+#include "parser/dtd/xinclude.h"
 
 using namespace qv::dtd;
 
@@ -61,6 +63,18 @@ const char *matching_parenthesis(const char *p, const char *end) {
   return nullptr;
 }
 
+// A system identifier declared in an external text is relative to that
+// text, not to the document: the record keeps it resolved against the
+// text's location. False when memory runs out.
+bool locate(QuorvelDtd *dtd, DtdEntityDeclaration *record) {
+  if (!record->system_id || !dtd->declaring_base || !*dtd->declaring_base) return true;
+  char merged[kXIncludeUriSize];
+  if (!xinclude_merge_uri(dtd->declaring_base, record->system_id, merged)) return true;  // too long: as written
+  if (std::strcmp(merged, record->system_id) == 0) return true;
+  record->location = dtd_pool_copy(dtd, merged);
+  return record->location != nullptr;
+}
+
 }  // namespace
 
 char *dtd_pool_copy(QuorvelDtd *dtd, std::string_view text) {
@@ -98,7 +112,8 @@ const char *dtd_read_entity_decl(QuorvelDtd *dtd, const char *p, const char *end
   if (copy_optional(dtd, has_value, value, &record->replacement) &&
       copy_optional(dtd, has_system, system_id, &record->system_id) &&
       copy_optional(dtd, has_public, public_id, &record->public_id) &&
-      copy_optional(dtd, has_notation && !notation.empty(), notation, &record->notation)) {
+      copy_optional(dtd, has_notation && !notation.empty(), notation, &record->notation) &&
+      locate(dtd, record)) {
     add_or_mark(dtd, record, ttdtd_add_entity, dtd_lookup_entity_declaration(dtd, record->name) != nullptr);
   }
   return close + 1;

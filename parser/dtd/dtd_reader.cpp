@@ -17,9 +17,12 @@ using namespace qv::dtd;
 
 namespace {
 
+// A frame's text declares relative to the external text it comes from: an
+// external entity's own location, else the base of the text it was
+// inserted into.
 void push_frame(DtdReader &reader, const char *text, size_t length, char *owned, const DtdEntityDeclaration *entity,
-                int level) {
-  reader.frames[reader.frame_count++] = {text, text + length, owned, entity, level, 0};
+                int level, const char *base) {
+  reader.frames[reader.frame_count++] = {text, text + length, owned, entity, level, 0, base};
 }
 
 void pop_frame(DtdReader &reader) {
@@ -51,7 +54,7 @@ const char *read_external_reference(DtdReader &reader, const DtdFrame &frame, co
     return after;
   }
   size_t length = 0;
-  char *loaded = dtd->pe_loader(dtd->pe_loader_data, entity->system_id, &length, dtd);
+  char *loaded = dtd_load_external_entity(dtd, entity, &length);
   if (!loaded) return after;
   char *copy = length ? static_cast<char *>(qv::rt_alloc(length)) : nullptr;
   if (copy) std::memcpy(copy, loaded, length);
@@ -64,7 +67,8 @@ const char *read_external_reference(DtdReader &reader, const DtdFrame &frame, co
     qv::rt_free(copy);
     return after;
   }
-  push_frame(reader, copy, collapse_line_ends(copy, length), copy, entity, frame.level + 1);
+  push_frame(reader, copy, collapse_line_ends(copy, length), copy, entity, frame.level + 1,
+             dtd_entity_location(entity));
   return after;
 }
 
@@ -90,7 +94,7 @@ const char *read_reference(DtdReader &reader, DtdFrame &frame, const char *p) {
   } else {
     const size_t length = std::strlen(entity->replacement);
     if (dtd_reader_charge(reader, length))
-      push_frame(reader, entity->replacement, length, nullptr, entity, frame.level + 1);
+      push_frame(reader, entity->replacement, length, nullptr, entity, frame.level + 1, frame.base);
   }
   return name_end + 1;
 }
@@ -137,7 +141,7 @@ const char *read_markup_declaration(DtdReader &reader, DtdFrame &frame, const ch
     size_t length = 0;
     char *substituted = dtd_substitute_decl_pes(reader, p, static_cast<size_t>(after - p), frame.level, &length);
     if (substituted) {
-      push_frame(reader, substituted, length, substituted, nullptr, frame.level + 1);
+      push_frame(reader, substituted, length, substituted, nullptr, frame.level + 1, frame.base);
       return after;
     }
     if (reader.stopped) return end;
@@ -162,7 +166,12 @@ const char *read_next(DtdReader &reader, DtdFrame &frame, const char *p) {
     --frame.open_sections;
     return p + 3;
   }
-  if (starts_with(p, end, "<!ENTITY")) return dtd_read_entity_decl(reader.dtd, p, end);
+  if (starts_with(p, end, "<!ENTITY")) {
+    reader.dtd->declaring_base = frame.base;
+    const char *after = dtd_read_entity_decl(reader.dtd, p, end);
+    reader.dtd->declaring_base = nullptr;
+    return after;
+  }
   if (starts_with(p, end, "<!ELEMENT") || starts_with(p, end, "<!ATTLIST") || starts_with(p, end, "<!NOTATION"))
     return read_markup_declaration(reader, frame, p);
   return skip_past(p, end, '>');
@@ -170,7 +179,7 @@ const char *read_next(DtdReader &reader, DtdFrame &frame, const char *p) {
 
 }  // namespace
 
-void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level) {
+void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level, const char *base) {
   if (!dtd || !dtd->pool || !text || len == 0) return;
   DtdReader reader = {};
   reader.dtd = dtd;
@@ -187,7 +196,7 @@ void dtd_parse_into(QuorvelDtd *dtd, const char *text, size_t len, int level) {
     std::memcpy(copy, text, len);
     len = collapse_line_ends(copy, len);
   }
-  push_frame(reader, copy ? copy : text, len, copy, nullptr, level);
+  push_frame(reader, copy ? copy : text, len, copy, nullptr, level, base);
   while (reader.frame_count > 0) {
     DtdFrame &frame = reader.frames[reader.frame_count - 1];
     const char *p = skip_space(frame.cursor, frame.end);

@@ -25,6 +25,7 @@ struct DtdFrame {
   const DtdEntityDeclaration *entity;   // the parameter entity whose text this is, or NULL
   int level;                            // parameter-entity expansions around this text
   int open_sections;                    // INCLUDE sections opened in this text and not yet closed
+  const char *base;                     // location of the external text this text comes from, or NULL
 };
 
 struct DtdReader {
@@ -55,6 +56,11 @@ void dtd_reader_too_deep(DtdReader &reader);
 // is left (out_of_memory and malformed set) or when the reader stopped.
 char *dtd_substitute_decl_pes(DtdReader &reader, const char *declaration, size_t length, int level,
                               size_t *out_length);
+
+// The external text behind a parameter entity, from its loader: a heap block
+// of *length bytes (released with qv::hook_free), or NULL, noted in the DTD
+// as unread when the entity has a system identifier.
+char *dtd_load_external_entity(QuorvelDtd *dtd, const DtdEntityDeclaration *entity, size_t *length);
 
 // Readers of one declaration each: p points at its "<!"; the result is
 // where reading goes on. A declaration that cannot be read sets the

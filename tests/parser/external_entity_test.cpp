@@ -28,9 +28,14 @@ std::string parse(const std::string &path, unsigned flags) {
 
 constexpr unsigned kRead = QUORVEL_PARSE_EXTERNAL_ENTITIES;
 
-TEST(ExternalEntities, ReadRelativeToTheirOwnFileInTheirEncoding) {
+// A system identifier is relative to the text holding the declaration
+// (XML 1.0 section 4.2.2), not to the entity that refers to it: `inner`,
+// declared in the document and referred to from sub/outer.xml, is the
+// document's neighbour; sub/inner.xml is a decoy.
+TEST(ExternalEntities, ReadRelativeToTheirDeclarationInTheirEncoding) {
   EntityDir d;
-  d.write("sub/inner.xml", "<i>inner</i>");
+  d.write("inner.xml", "<i>inner</i>");
+  d.write("sub/inner.xml", "<wrong/>");
   d.write("sub/outer.xml", "<?xml version='1.0' encoding='ISO-8859-1'?>\n<o>caf\xe9 &amp; &inner;</o>");
   d.write("plain.txt", "just text");
   d.write("crlf.xml", "a\r\nb");
