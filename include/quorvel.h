@@ -261,7 +261,11 @@ QUORVEL_API int quorvel_str_has_nonstandard_entity(const char *text, size_t len)
  * entity), leaving the message, line and column of the first error in the
  * last error. With it, the text is read leniently into a tree and every
  * error passed over is listed in the document's parse diagnostics with
- * its line and column (code 13; the repairs made keep codes 9 to 12). */
+ * its line and column (code 13; the repairs made keep codes 9 to 12).
+ * With QUORVEL_PARSE_EXTERNAL_ENTITIES, an external DTD subset or parameter
+ * entity that cannot be read leaves a warning in the diagnostics, placed at
+ * the document type declaration (code 14), and the document is read without
+ * its declarations. */
 
 /* Options of quorvel_parse_string_ex; 16 bytes, four 32-bit fields. */
 typedef struct QuorvelParseOptions {
@@ -1960,6 +1964,12 @@ QUORVEL_API QuorvelXslt *quorvel_xslt_parse(const char *text, size_t len);
  * NULL for a NULL or empty path or a file that cannot be read (the reason
  * in quorvel_last_error()). */
 QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path);
+/* Turns the evaluation of xsl:assert on (on != 0) or off for later runs of
+ * the stylesheet; off after compiling, when xsl:assert does nothing. When
+ * on, an assertion whose test is false fails the run with its error-code
+ * (XTMM9001 by default) and its message. Not to be called while the
+ * stylesheet runs on another thread. NULL is ignored. */
+QUORVEL_API void quorvel_xslt_enable_assertions(QuorvelXslt *xslt, int on);
 /* Releases the compiled stylesheet and its document; NULL is ignored. */
 QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt);
 

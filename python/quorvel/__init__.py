@@ -387,12 +387,14 @@ class XSLT:
     expression instead). The xsl:message texts of the last call are in
     `error_log` (a list of XSLTMessage), as lxml keeps them; a failing call
     raises XSLTError whose `error_log` holds the same list. One XSLT may be
-    called from several threads: each call collects its own messages."""
+    called from several threads: each call collects its own messages.
+    With assertions=True, xsl:assert is evaluated, and one whose test is
+    false raises XSLTError with its code (XTMM9001 unless it names one)."""
 
     class expression(str):
         """A parameter value to be evaluated as an XPath expression."""
 
-    def __init__(self, source):
+    def __init__(self, source, assertions=False):
         self.error_log = []
         self._handle = None
         text, path = _source(source, "XSLT")
@@ -403,6 +405,7 @@ class XSLT:
         if not self._handle:
             message, line, column = _native.last_error()
             raise XSLTError(message or "the stylesheet does not compile", line, column)
+        unlocked.quorvel_xslt_enable_assertions(self._handle, 1 if assertions else 0)
 
     def __call__(self, document, **params):
         document = _subject(document, "an XSLT is applied to a Document: it")

@@ -75,6 +75,7 @@ _SIGNATURES = {
     "quorvel_xslt_parse": (_p, [_s, _size]),
     "quorvel_xslt_parse_file": (_p, [_s]),
     "quorvel_xslt_free": (None, [_p]),
+    "quorvel_xslt_enable_assertions": (None, [_p, _int]),
     "quorvel_xslt_apply_string_params": (_p, [_p, _p, ctypes.POINTER(_s), _size]),
     "quorvel_xslt_apply_string_stringparams": (_p, [_p, _p, ctypes.POINTER(_s), _size]),
     "quorvel_xslt_invoke": (_int, [_p, _p, _p, _p]),

@@ -314,6 +314,18 @@ class Transform(unittest.TestCase):
             thread.join()
         self.assertEqual(wrong, [])
 
+    def test_assertions_only_when_asked(self):
+        sheet = (b"<xsl:stylesheet version='3.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                 b"<xsl:output method='text'/><xsl:template match='/'>"
+                 b"<xsl:assert test='count(//a) = 2'>two a</xsl:assert>ok</xsl:template></xsl:stylesheet>")
+        one, two = quorvel.fromstring("<d><a/></d>"), quorvel.fromstring("<d><a/><a/></d>")
+        self.assertEqual(quorvel.XSLT(sheet)(one), "ok")
+        checked = quorvel.XSLT(sheet, assertions=True)
+        self.assertEqual(checked(two), "ok")
+        with self.assertRaises(quorvel.XSLTError) as failure:
+            checked(one)
+        self.assertTrue(str(failure.exception).startswith("XTMM9001: two a"), str(failure.exception))
+
     def test_a_broken_stylesheet_raises(self):
         with self.assertRaises(quorvel.XSLTError):
             quorvel.XSLT(b"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"

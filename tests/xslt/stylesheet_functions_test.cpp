@@ -17,7 +17,7 @@
 namespace {
 
 // Assertions are a setting of the compiled stylesheet, off after compiling.
-void enable_assertions(QuorvelXslt *xslt, bool on) { xslt->stylesheet->assertions_enabled = on ? 1 : 0; }
+void enable_assertions(QuorvelXslt *xslt, bool on) { quorvel_xslt_enable_assertions(xslt, on ? 1 : 0); }
 
 constexpr const char *kSource = "<doc><n>3</n><n>1</n><n>2</n><item ref='b'/><item ref='a'/></doc>";
 

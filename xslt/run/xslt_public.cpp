@@ -108,6 +108,10 @@ QUORVEL_API QuorvelXslt *quorvel_xslt_parse_file(const char *path) {
   return xslt;
 }
 
+QUORVEL_API void quorvel_xslt_enable_assertions(QuorvelXslt *xslt, int on) {
+  if (xslt && xslt->stylesheet) xslt->stylesheet->assertions_enabled = on ? 1 : 0;
+}
+
 QUORVEL_API void quorvel_xslt_free(QuorvelXslt *xslt) {
   if (!xslt) return;
   xslt_stylesheet_free(xslt->stylesheet);
