@@ -4,6 +4,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/errors/last_error.h"
+#include "xpath/front/source_chars.h"
 #include "xquery/front_end.h"
 #include "xquery/span.h"
 
@@ -33,6 +34,13 @@ QuorvelXQuery *compile_query(const char *text, size_t length) {
 extern "C" QUORVEL_API QuorvelXQuery *quorvel_xquery_parse(const char *text, size_t length) {
   if (!text || length == 0) {
     qv::set_last_error_message("XQuery: %s", text ? "the query text is empty" : "no query text");
+    return nullptr;
+  }
+  XPathSourceCharError bad{};
+  if (!xpath_source_chars_ok(text, length, &bad)) {
+    char message[256];
+    xpath_source_char_message(bad, message, sizeof message);
+    qv::set_last_error(bad.line, bad.column, "XQuery: %s", message);
     return nullptr;
   }
   qv::LastErrorSnapshot saved;

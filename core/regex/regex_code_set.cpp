@@ -186,12 +186,27 @@ bool regex_ranges_contain(const RegexRange *ranges, size_t count, uint32_t c) {
 }
 
 uint32_t regex_next_code_point(const char *&p, const char *end) {
-  auto b = static_cast<unsigned char>(*p++);
-  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  uint32_t c = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
-  if (b >= 0x80 && b < 0xC0) return b;
-  for (; more > 0 && p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; --more)
-    c = (c << 6) | (static_cast<unsigned char>(*p++) & 0x3F);
+  const auto *at = reinterpret_cast<const unsigned char *>(p);
+  const unsigned char lead = at[0];
+  ++p;
+  if (lead < 0x80) return lead;
+  // The sequence the lead byte opens, with the range its second byte must
+  // fall in so that the form is the shortest one, no surrogate and no
+  // code point past U+10FFFF (Unicode, table 3-7).
+  int more = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) more = 1;
+  else if (lead >= 0xE0 && lead <= 0xEF) more = 2, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+  else if (lead >= 0xF0 && lead <= 0xF4) more = 3, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+  else return lead;
+  if (end - reinterpret_cast<const char *>(at) <= more) return lead;
+  if (at[1] < low || at[1] > high) return lead;
+  uint32_t c = lead & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
+  for (int i = 1; i <= more; ++i) {
+    if ((at[i] & 0xC0) != 0x80) return lead;
+    c = (c << 6) | (at[i] & 0x3F);
+  }
+  p = reinterpret_cast<const char *>(at + 1 + more);
   return c;
 }
 

@@ -54,7 +54,10 @@ class RegexCodeSet {
 bool regex_ranges_contain(const RegexRange *ranges, size_t count, uint32_t c);
 
 // Decodes one UTF-8 character at `p` (before `end`), returning its code
-// point and moving `p` past it; a malformed byte reads as itself.
+// point and moving `p` past it. A byte that does not open a well-formed
+// sequence (shortest form, no surrogate, nothing past U+10FFFF, whole
+// before `end`) reads as itself, one byte: every matcher reads every
+// subject the same way, and no code point leaves the Unicode range.
 uint32_t regex_next_code_point(const char *&p, const char *end);
 
 }  // namespace qv

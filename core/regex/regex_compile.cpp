@@ -4,12 +4,15 @@
 
 #include "core/memory/alloc.h"
 #include "core/regex/schema_regex.h"
+#include "core/text/xml_chars.h"
 
 namespace qv {
 
 SchemaRegexNode *schema_regex_compile(const char *pattern, bool *out_of_memory) {
   if (out_of_memory != nullptr) *out_of_memory = false;
-  if (pattern == nullptr || *pattern == '\0') return nullptr;
+  // A pattern is a string of XML characters: bytes that are not UTF-8 or
+  // not XML characters make no pattern.
+  if (pattern == nullptr || *pattern == '\0' || first_non_xml_char(pattern) != kAllCharacters) return nullptr;
   SchemaRegexCursor cursor{pattern, 0, 0};
   SchemaRegexNode *tree = parse_alt(cursor);
   if (tree != nullptr && cursor.error == 0 && *cursor.position == '\0') return tree;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/regex/regex_code_set.h"
 #include "core/regex/schema_regex.h"
+#include "core/text/xml_chars.h"
 
 namespace qv {
 namespace {
@@ -18,14 +20,9 @@ constexpr std::string_view kCategories[] = {
     "Co", "Cn", "Cs",
 };
 
-// Decodes one UTF-8 character; a malformed byte reads as itself.
-uint32_t next_code_point(const char *&p) {
-  auto b = static_cast<unsigned char>(*p++);
-  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-  uint32_t c = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
-  for (; more > 0 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-  return c;
-}
+// Decodes one character of the pattern, which ends with a NUL that no
+// character's bytes run past.
+uint32_t next_code_point(const char *&p) { return regex_next_code_point(p, p + 4); }
 
 bool is_single_escape(char c, bool xpath) {
   return c && (std::strchr("nrt\\|.?*+(){}-[]^", c) != nullptr || (xpath && c == '$'));
@@ -152,7 +149,8 @@ bool read_class(const char *&p, bool xpath) {
 bool schema_regex_syntax_valid(const char *pattern) { return regex_syntax_valid(pattern, false); }
 
 bool regex_syntax_valid(const char *pattern, bool xpath) {
-  if (pattern == nullptr) return false;
+  // A pattern is a string of XML characters.
+  if (pattern == nullptr || first_non_xml_char(pattern) != kAllCharacters) return false;
   const char *p = pattern;
   long open_groups = 0;
   bool after_atom = false;        // a quantifier may follow

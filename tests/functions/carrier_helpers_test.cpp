@@ -217,17 +217,18 @@ TEST(ItemText, WholeResults) {
   t->value.boolean = 0;
   EXPECT_EQ(take(fn_item_arg_string(t)), std::string(kCarrierFalse));
   xpath_result_free(t);
+  d.bind_raw_string("marked", "\x03zz");
   const struct {
     const char *expr;
     std::string expected;  // "" with a prefix check below for node references
   } cases[] = {
       {"/r/nothing", std::string(kCarrierEmptySequence)},
-      {"'\x03zz'", "\x0F\x03zz"},  // a plain text never reads as a typed item
+      {"$marked", "\x0F\x03zz"},  // a plain text never reads as a typed item
       // A number keeps its kind (it used to travel as the text "2").
       {"1 + 1", "\x03N2"},
   };
   for (const auto &c : cases) {
-    QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), nullptr, c.expr);
+    QuorvelXPathResult *r = d.eval(c.expr);
     ASSERT_NE(r, nullptr) << c.expr << ": " << d.error();
     EXPECT_EQ(take(fn_item_arg_string(r)), c.expected) << c.expr;
     quorvel_xpath_result_free(r);

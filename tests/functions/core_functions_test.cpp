@@ -60,7 +60,9 @@ TEST(StringFunctions, Table) {
 TEST(StringFunctions, LengthsAndTests) {
   EvalDoc d("<r>abc</r>");
   EXPECT_EQ(d.num("fn:string-length('\xC3\xA9')"), 1);
-  EXPECT_EQ(d.num("fn:string-length('ab\xE2')"), 3);
+  // A byte that begins no whole character counts as one.
+  d.bind_raw_string("cut", "ab\xE2");
+  EXPECT_EQ(d.num("fn:string-length($cut)"), 3);
   EXPECT_EQ(d.num("fn:string-length()", reinterpret_cast<QuorvelNode *>(d.root())), 3);
   const struct {
     const char *expr;

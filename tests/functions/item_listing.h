@@ -51,7 +51,7 @@ inline std::string listing(const QuorvelXPathResult *r) {
 }
 
 inline std::string items(const EvalDoc &d, const char *expr, QuorvelNode *context = nullptr) {
-  QuorvelXPathResult *r = quorvel_xpath_eval(d.doc(), context, expr);
+  QuorvelXPathResult *r = d.eval(expr, context);
   if (r == nullptr) return "<null: " + d.error() + ">";
   std::string s = listing(r);
   quorvel_xpath_result_free(r);

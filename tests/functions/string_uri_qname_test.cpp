@@ -13,6 +13,7 @@ using Case = qvtest::ItemCase;
 
 TEST(StringCodepoints, Table) {
   EvalDoc d("<r><e/></r>");
+  d.bind_raw_string("cut", "a\xC3");
   const Case cases[] = {
       {"compare('a', 'b')", "untyped:-1"},
       {"compare('b', 'a')", "untyped:1"},
@@ -29,7 +30,7 @@ TEST(StringCodepoints, Table) {
       {"string-to-codepoints('A\xC3\xA9')", "N:65|N:233"},
       {"string-to-codepoints('\xF0\x9F\x98\x80')", "N:128512"},
       {"string-to-codepoints('')", ""},
-      {"string-to-codepoints('a\xC3')", "N:97|N:195"},
+      {"string-to-codepoints($cut)", "N:97|N:195"},  // a lead byte alone reads as itself
       {"codepoints-to-string((72, 105))", "untyped:Hi"},
       {"codepoints-to-string(128512)", "untyped:\xF0\x9F\x98\x80"},
       {"codepoints-to-string(())", "untyped:"},

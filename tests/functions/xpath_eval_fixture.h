@@ -10,6 +10,7 @@
 
 #include "quorvel.h"
 #include "support/alloc_failure.h"
+#include "xpath/eval/binding_sets.h"
 
 namespace qvtest {
 
@@ -19,16 +20,37 @@ class EvalDoc {
     int status = 0;
     doc_ = quorvel_parse_string(xml, std::strlen(xml), &status);
   }
-  ~EvalDoc() { quorvel_document_free(doc_); }
+  ~EvalDoc() {
+    quorvel_xpath_variable_set_free(vars_);
+    quorvel_document_free(doc_);
+  }
   EvalDoc(const EvalDoc &) = delete;
   EvalDoc &operator=(const EvalDoc &) = delete;
 
   QuorvelDocument *doc() const { return doc_; }
   QuorvelElement *root() const { return quorvel_document_root(doc_); }
 
+  // Binds $name, for every later evaluation, to a string of these bytes as
+  // they are, past the public setter's check: an expression may hold only
+  // XML characters, so this is how bytes that are not UTF-8 or not XML
+  // characters still reach the functions, as text made inside the library
+  // may.
+  void bind_raw_string(const char *name, const std::string &bytes) {
+    if (vars_ == nullptr) vars_ = quorvel_xpath_variable_set_new();
+    XPathVariableEntry *entry = xpath_variable_set_add(vars_, name, XPATH_VAR_STRING);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(xpath_variable_set_string(entry, bytes.c_str()), 1);
+  }
+
+  // The result of the expression, with the variables bound so far.
+  QuorvelXPathResult *eval(const char *expr, QuorvelNode *context = nullptr) const {
+    return vars_ != nullptr ? quorvel_xpath_eval_with_vars_context(doc_, context, expr, vars_)
+                            : quorvel_xpath_eval(doc_, context, expr);
+  }
+
   // The string value of the result; "<null: message>" when it failed.
   std::string str(const char *expr, QuorvelNode *context = nullptr) const {
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    QuorvelXPathResult *r = eval(expr, context);
     if (!r) return std::string("<null: ") + error() + ">";
     char *text = quorvel_xpath_result_string(r);
     std::string s = text ? text : "<no memory>";
@@ -37,7 +59,7 @@ class EvalDoc {
     return s;
   }
   double num(const char *expr, QuorvelNode *context = nullptr) const {
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    QuorvelXPathResult *r = eval(expr, context);
     EXPECT_NE(r, nullptr) << expr << ": " << error();
     double v = quorvel_xpath_result_number(r);
     quorvel_xpath_result_free(r);
@@ -45,7 +67,7 @@ class EvalDoc {
   }
   // -1 when the evaluation failed.
   int boolean(const char *expr, QuorvelNode *context = nullptr) const {
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    QuorvelXPathResult *r = eval(expr, context);
     if (!r) return -1;
     int v = quorvel_xpath_result_boolean(r);
     quorvel_xpath_result_free(r);
@@ -53,7 +75,7 @@ class EvalDoc {
   }
   // The failure message, or "<succeeded>".
   std::string failure(const char *expr, QuorvelNode *context = nullptr) const {
-    QuorvelXPathResult *r = quorvel_xpath_eval(doc_, context, expr);
+    QuorvelXPathResult *r = eval(expr, context);
     if (r) {
       quorvel_xpath_result_free(r);
       return "<succeeded>";
@@ -67,6 +89,7 @@ class EvalDoc {
 
  private:
   QuorvelDocument *doc_ = nullptr;
+  QuorvelXPathVariableSet *vars_ = nullptr;
 };
 
 // Evaluates the expression with every allocation in turn failing: each run

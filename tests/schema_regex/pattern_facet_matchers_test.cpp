@@ -20,7 +20,7 @@ namespace {
 
 const char *const kAtoms[] = {"a", "b", "[ab]", "\\d", "[^a]", ".", "(a|ab)", "(ab|b)", "[a-c-[b]]", "\\w"};
 const char *const kQuantifiers[] = {"", "", "?", "*", "+", "{2}", "{1,3}"};
-const char *const kCharacters[] = {"a", "b", "c", "1", " ", "\xC3\xA9"};
+const char *const kCharacters[] = {"a", "b", "c", "1", " ", "\xC3\xA9", "\xFF\xB8\xB8\xB8", "\xED\xA0\x80"};
 
 TEST(PatternFacetMatchers, AnchoredBacktrackerAgreesWithTheAutomaton) {
   qv_test::Rng rng{20261214};

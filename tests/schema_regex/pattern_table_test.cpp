@@ -39,7 +39,9 @@ const char *const kAtoms[] = {"a",      "b",          "[ab]",         "\\d",    
 const char *const kQuantifiers[] = {"", "", "", "?", "*", "+", "{2}", "{1,3}", "{0,2}", "{2,}", "{3}"};
 const char *const kCharacters[] = {"a",        "b",        "c",          "1",   " ",    "A",
                                    "\xC3\xA9", "\xCE\xB2", "\xE4\xB8\x80", "\xF0\x9F\x98\x80", "\xFF", "\n",
-                                   "\xC3\x89", "_",        "-"};
+                                   "\xC3\x89", "_",        "-",
+                                   // malformed: past U+10FFFF, a surrogate, overlong, cut short
+                                   "\xFF\xB8\xB8\xB8", "\xF4\x90\x80\x80", "\xED\xA0\x80", "\xC0\xAF", "\xE2\x82"};
 
 std::string generated_pattern(qv_test::Rng &rng, int depth) {
   std::string pattern;

@@ -9,6 +9,7 @@
 #include "core/regex/regex_case.h"
 #include "core/regex/regex_code_set.h"
 #include "core/regex/schema_regex.h"
+#include "core/regex/whole_match.h"
 #include "support/alloc_failure.h"
 
 namespace {
@@ -376,6 +377,63 @@ TEST(SchemaRegexSyntax, TheGrammarAloneDecides) {
                               "\\p{L", "\\pL", "[\xC3\xBF-\xC3\xA0]", "(*)", "a|*"})
     EXPECT_FALSE(qv::schema_regex_syntax_valid(pattern)) << pattern;
   EXPECT_FALSE(qv::schema_regex_syntax_valid(nullptr));
+}
+
+// A pattern is a string of XML characters: bytes that are not UTF-8, or
+// characters XML leaves out, make no pattern for the grammar check, the
+// compiler, the support check or the whole-value matcher alike.
+TEST(SchemaRegexSyntax, PatternsAreXmlCharacters) {
+  for (const char *pattern : {"a\xFF", "\xC3", "[\x01]", "a\xED\xA0\x80", "\xF4\x90\x80\x80", "(b\xFF\xB8\xB8\xB8)|\\D",
+                              "\xC0\xAF", "\xEF\xBF\xBE"}) {
+    EXPECT_FALSE(qv::regex_syntax_valid(pattern, false)) << pattern;
+    EXPECT_FALSE(qv::regex_syntax_valid(pattern, true)) << pattern;
+    EXPECT_EQ(qv::schema_regex_compile(pattern), nullptr) << pattern;
+    EXPECT_EQ(qv::rng_regex_supported(pattern), 0) << pattern;
+    bool out_of_memory = true;
+    EXPECT_EQ(qv::regex_whole_compile(pattern, &out_of_memory), nullptr) << pattern;
+    EXPECT_FALSE(out_of_memory) << pattern;
+  }
+}
+
+// A subject's bytes that open no well-formed UTF-8 sequence read one by
+// one, each as itself; no code point leaves the Unicode range, so every
+// matcher sees the same characters.
+TEST(SchemaRegex, MalformedSubjectBytesReadOneByOne) {
+  const struct {
+    const char *bytes;
+    std::vector<uint32_t> codes;
+  } cases[] = {
+      {"\xF0\x9F\x98\x80", {0x1F600}},
+      {"\xF4\x8F\xBF\xBF", {0x10FFFF}},
+      {"\xED\x9F\xBF", {0xD7FF}},
+      {"\xC2\x80", {0x80}},
+      {"\xFF\xB8\xB8\xB8", {0xFF, 0xB8, 0xB8, 0xB8}},  // no sequence starts with 0xFF
+      {"\xF4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},  // past U+10FFFF
+      {"\xED\xA0\x80", {0xED, 0xA0, 0x80}},             // a surrogate
+      {"\xC0\xAF", {0xC0, 0xAF}},                         // overlong
+      {"\xE0\x9F\xBF", {0xE0, 0x9F, 0xBF}},              // overlong
+      {"\xE2\x82", {0xE2, 0x82}},                         // cut short by the end
+      {"\xE2\x82" "a", {0xE2, 0x82, 'a'}},                   // cut short by another character
+  };
+  for (const auto &c : cases) {
+    const std::string subject = c.bytes;
+    std::vector<uint32_t> read;
+    for (const char *p = subject.data(), *end = p + subject.size(); p < end;) read.push_back(qv::regex_next_code_point(p, end));
+    EXPECT_EQ(read, c.codes) << subject;
+    // Every matcher counts as many characters.
+    const std::string counted = ".{" + std::to_string(c.codes.size()) + "}";
+    qv::SchemaRegex regex(qv::schema_regex_compile(counted.c_str()));
+    EXPECT_TRUE(regex.matches(subject.data(), subject.size())) << subject;
+    bool out_of_memory = false;
+    qv::RegexWholeMatch *whole = qv::regex_whole_compile(counted.c_str(), &out_of_memory);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(qv::regex_whole_matches(whole, subject.data(), subject.size()), 1) << subject;
+    qv::regex_whole_free(whole);
+    qv::SchemaRegex not_digits(qv::schema_regex_compile("[\\D]+"));
+    bool any_digit = false;
+    for (uint32_t code : c.codes) any_digit |= code >= '0' && code <= '9';
+    EXPECT_EQ(not_digits.matches(subject.data(), subject.size()), !any_digit) << subject;
+  }
 }
 
 // XPath's additions are grammar only when asked for; the schema language

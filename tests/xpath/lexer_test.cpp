@@ -130,11 +130,41 @@ TEST(XPathLexer, ErrorsEndTokenizing) {
   EXPECT_EQ(tokens("(:)", &lexer), "");
   EXPECT_STREQ(lexer.error_text, "Unterminated comment at line 1, column 1");
 
-  const char *invalid[] = {"`", "~", "%", "^", ";", "\\", "\x01"};
+  const char *invalid[] = {"`", "~", "%", "^", ";", "\\"};
   for (const char *text : invalid) {
     tokens(text, &lexer);
     EXPECT_NE(std::strstr(lexer.error_text, "Invalid character"), nullptr) << text;
   }
+}
+
+// An expression is text of XML characters: a byte outside them, wherever it
+// stands (a string literal and a comment included), gives no token at all
+// and an XPST0003 naming its offset, line and column.
+TEST(XPathLexer, TextOutsideXmlCharactersGivesNoTokens) {
+  const struct {
+    std::string text;
+    const char *where;  // "byte N (0xHH) at line L, column C"
+  } cases[] = {
+      {"'a\x01" "b'", "byte 2 (0x01) at line 1, column 3"},
+      {"\"x\xFF\"", "byte 2 (0xFF) at line 1, column 3"},
+      {"a\n(: \xC3 :) b", "byte 5 (0xC3) at line 2, column 4"},
+      {"'\xEF\xBF\xBE'", "byte 1 (0xEF) at line 1, column 2"},       // U+FFFE
+      {"'\xED\xA0\x80'", "byte 1 (0xED) at line 1, column 2"},       // a surrogate
+      {"'\xC0\xAF'", "byte 1 (0xC0) at line 1, column 2"},            // overlong
+      {"'\xF4\x90\x80\x80'", "byte 1 (0xF4) at line 1, column 2"},  // past U+10FFFF
+      {"'a' || '\xE2\x82'", "byte 8 (0xE2) at line 1, column 9"},  // cut at the end
+      {std::string("'a\0b'", 5), "byte 2 (0x00) at line 1, column 3"},
+  };
+  for (const auto &c : cases) {
+    XPathLexer lexer;
+    EXPECT_EQ(tokens(c.text, &lexer), "") << c.where;
+    EXPECT_EQ(std::string(lexer.error_text).rfind(std::string("XPST0003: ") + c.where, 0), 0u) << lexer.error_text;
+    EXPECT_NE(std::strstr(quorvel_last_error(), c.where), nullptr) << c.where;
+  }
+  // Characters XML allows, U+007F and the last plane's last one included.
+  XPathLexer lexer;
+  EXPECT_EQ(tokens("'\x7F\t\xF4\x8F\xBF\xBF\xEF\xBF\xBD'", &lexer), "STRING('\x7F\t\xF4\x8F\xBF\xBF\xEF\xBF\xBD')");
+  EXPECT_STREQ(lexer.error_text, "");
 }
 
 TEST(XPathLexer, NullLexerGivesZeroedToken) {

@@ -6,6 +6,7 @@
 
 #include "core/errors/last_error.h"
 #include "parser/wf/wf_chars.h"
+#include "xpath/front/source_chars.h"
 #include "xpath/front/text_scan.h"
 
 namespace {
@@ -268,6 +269,14 @@ void xpath_lexer_init(XPathLexer *lexer, const char *text, size_t length) {
   lexer->line = 1;
   lexer->column = 1;
   lexer->error_text[0] = '\0';
+  // Text that is not XML characters gives no tokens: the first one is the
+  // end, and the error stands in error_text.
+  XPathSourceCharError bad{};
+  if (text != nullptr && !xpath_source_chars_ok(text, length, &bad)) {
+    xpath_source_char_message(bad, lexer->error_text, sizeof lexer->error_text);
+    qv::set_last_error(bad.line, bad.column, "%s", lexer->error_text);
+    lexer->cursor = lexer->end;
+  }
 }
 
 int is_ncname_start(unsigned char byte) { return has(byte, kNameStart) ? 1 : 0; }
