@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "core/records/leaf.h"
 #include "html/bytes.h"
@@ -213,18 +214,25 @@ char *h_scan_doctype(HtmlScan &s, char *lt) {
   size_t name_length = static_cast<size_t>(p - name);
   if (!ctx->html5_mode && name_length == 0) return after;
   QuorvelDoctypeRecord *doctype;
-  char lowered[kMaxDoctypeName];
-  size_t kept = name_length < kMaxDoctypeName ? name_length : kMaxDoctypeName;
+  // The name is kept whole however long it is (a cut could split a
+  // character); short names are lowered on the stack.
+  char small[kMaxDoctypeName];
+  char *lowered = small;
+  if (ctx->html5_mode && name_length > sizeof small) {
+    lowered = static_cast<char *>(qv::rt_alloc(name_length));
+    if (lowered == nullptr) return after;
+  }
   if (ctx->html5_mode) {
-    for (size_t i = 0; i < kept; ++i) lowered[i] = h_lower(name[i]);
-    doctype = quorvel_doctype_create(lowered, kept, ctx->pool);
+    for (size_t i = 0; i < name_length; ++i) lowered[i] = h_lower(name[i]);
+    doctype = quorvel_doctype_create(lowered, name_length, ctx->pool);
   } else {
     doctype = quorvel_doctype_create(name, name_length, ctx->pool);
   }
   DoctypeIds ids = read_ids(p, limit, gt != nullptr);
   // A DOCTYPE without a name is missing its name: quirks.
   if (name_length == 0) ids.force_quirks = true;
-  ctx->quirks_mode = quirks_of(string_view(lowered, ctx->html5_mode ? kept : 0), ids) ? 1 : 0;
+  ctx->quirks_mode = quirks_of(string_view(lowered, ctx->html5_mode ? name_length : 0), ids) ? 1 : 0;
+  if (lowered != small) qv::rt_free(lowered);
   if (!doctype) return after;
   store(doctype, ids.public_id, ctx->pool, true);
   store(doctype, ids.system_id, ctx->pool, false);

@@ -47,6 +47,28 @@ TEST(HtmlEntryPoints, AnyBytesGiveAnHtmlDocumentWithoutDiagnostics) {
   }
 }
 
+// A DOCTYPE name is kept whole at any length, in both modes: a name cut at
+// a byte count would lose text and could split a character.
+TEST(HtmlEntryPoints, LongDoctypeNamesAreKeptWhole) {
+  for (size_t length : {1u, 62u, 63u, 64u, 200u, 5000u}) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += i % 3 == 0 ? "\xc3\x89" : "A";  // É, A
+    std::string lowered;
+    for (size_t i = 0; i < length; ++i) lowered += i % 3 == 0 ? "\xc3\x89" : "a";
+    const std::string input = "<!DOCTYPE " + name + "><p>x";
+    for (ParseFn parse : kEntryPoints) {
+      int status = 7;
+      QuorvelDocument *doc = parse(input.data(), input.size(), &status);
+      ASSERT_NE(doc, nullptr);
+      QuorvelDoctypeRecord *doctype = quorvel_document_internal_subset(doc);
+      ASSERT_NE(doctype, nullptr) << length;
+      const std::string got = quorvel_doctype_get_name(doctype);
+      EXPECT_TRUE(got == name || got == lowered) << length << ": " << got.size();
+      quorvel_document_free(doc);
+    }
+  }
+}
+
 TEST(HtmlEntryPoints, SerializingWritesHtml) {
   const char input[] = "<p>a<br>b<img src=x>";
   int status = 7;
