@@ -111,7 +111,7 @@ TEST(HtmlScannerUnits, DoctypeNamesAndIdentifiers) {
   d = doctype_of("<!DOCTYPE html PUBLIC '" + long_id.substr(1) + "'>", true);
   EXPECT_EQ(d.public_id, long_id.substr(1));
   std::string long_name(70, 'N');
-  EXPECT_EQ(doctype_of("<!DOCTYPE " + long_name + ">", true).name, std::string(63, 'n'));
+  EXPECT_EQ(doctype_of("<!DOCTYPE " + long_name + ">", true).name, std::string(70, 'n'));  // lowered, whole
   EXPECT_EQ(doctype_of("<!DOCTYPE " + long_name + ">", false).name, long_name);
   for (bool html5 : {true, false}) {
     EXPECT_FALSE(doctype_of("x<!DOCTYPE html>", html5).present);
