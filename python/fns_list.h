@@ -1,4 +1,4 @@
-// The 80 library entry points the accelerator calls, in the order in which
+// The 96 library entry points the accelerator calls, in the order in which
 // the package hands their addresses to bind().
 //
 // QV_ACCEL_FNS(FN, NONE) expands, slot by slot:
@@ -13,7 +13,7 @@
 #include "quorvel.h"
 
 // Number of slots in the table.
-inline constexpr int kAccelSlotCount = 80;
+inline constexpr int kAccelSlotCount = 96;
 
 #define QV_ACCEL_FNS(FN, NONE)                                                                                  \
   FN(0, quorvel_element_name)                                                                                  \
@@ -95,7 +95,23 @@ inline constexpr int kAccelSlotCount = 80;
   FN(76, quorvel_xquery_eval)                                                                                  \
   FN(77, quorvel_plan_value_attribute_count)                                                                   \
   FN(78, quorvel_plan_value_attributes_snapshot)                                                               \
-  FN(79, quorvel_element_attributes_snapshot)
+  FN(79, quorvel_element_attributes_snapshot)                                                               \
+  FN(80, quorvel_pull_new)                                                                                  \
+  FN(81, quorvel_pull_new_file)                                                                             \
+  FN(82, quorvel_pull_next)                                                                                 \
+  FN(83, quorvel_pull_free)                                                                                 \
+  FN(84, quorvel_pull_error_position)                                                                       \
+  FN(85, quorvel_pull_position)                                                                             \
+  FN(86, quorvel_document_create)                                                                           \
+  FN(87, quorvel_document_set_root)                                                                         \
+  FN(88, quorvel_element_create)                                                                            \
+  FN(89, quorvel_element_add_namespace_definition)                                                          \
+  FN(90, quorvel_element_set_attribute)                                                                     \
+  FN(91, quorvel_element_append_child)                                                                      \
+  FN(92, quorvel_text_node_create)                                                                          \
+  FN(93, quorvel_comment_node_create)                                                                       \
+  FN(94, quorvel_pi_node_create)                                                                            \
+  FN(95, quorvel_element_copy)
 
 
 // Slot names in order; nullptr where the module calls nothing.

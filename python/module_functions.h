@@ -24,6 +24,8 @@ PyObject *accel_serialize_elem_opts(PyObject *module, PyObject *args);
 // Event replay, iterparse and plan conversion.
 PyObject *accel_iterparse_next(PyObject *module, PyObject *args);
 PyObject *accel_iterparse_step(PyObject *module, PyObject *args);
+PyObject *accel_stream_open(PyObject *module, PyObject *args);
+PyObject *accel_stream_next(PyObject *module, PyObject *args);
 PyObject *accel_plan_shape_build(PyObject *module, PyObject *args);
 PyObject *accel_plan_convert(PyObject *module, PyObject *args);
 PyObject *accel_sax_drain(PyObject *module, PyObject *args);

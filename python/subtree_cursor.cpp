@@ -57,6 +57,10 @@ uint64_t successor(const CursorObject *self, QuorvelElement *candidate) {
 PyObject *cursor_next(PyObject *object) {
   auto *self = reinterpret_cast<CursorObject *>(object);
   if (self->origin != nullptr && is_poisoned(self->origin)) return raise_module_error(kClosedDocument);
+  // iterparse rebuilds its document from what is left of it now and then,
+  // moving every element: a walk that was under way cannot go on.
+  if (self->origin != nullptr && self->origin->raw != self->root && self->cursor != 0)
+    return raise_module_error("the document was rebuilt by iterparse during the iteration");
   while (self->cursor != 0) {
     QuorvelElement *candidate = as_library(self->cursor);
     self->cursor = successor(self, candidate);

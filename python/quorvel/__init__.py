@@ -551,13 +551,6 @@ def _iteration_error(iterator):
 _EVENTS = ("start", "end", "start-ns", "end-ns")
 
 
-def _declarations(element):
-    raw = element._raw
-    return [((lib.quorvel_element_namespace_decl_prefix(raw, index) or b"").decode("utf-8"),
-             (lib.quorvel_element_namespace_decl_uri(raw, index) or b"").decode("utf-8"))
-            for index in range(lib.quorvel_element_namespace_count(raw))]
-
-
 def iterparse(source, events=("end",), tag=None):
     """Parses a file (a path, XML bytes or a binary file object) and yields
     (event, element) pairs as lxml's iterparse does, at any depth: "end"
@@ -565,10 +558,12 @@ def iterparse(source, events=("end",), tag=None):
     (prefix, uri) pair before the start of the element that declares it,
     "end-ns" (None) after its end. `tag` (a name in Clark notation, "*",
     "{*}name", or a list of them) keeps only the elements of those names.
-    The elements are those of the parsed document: they stay usable, with
-    XPath and every edit, as long as they are referenced. A document that
-    is not well-formed yields the events before the error, then raises
-    XMLSyntaxError with .line and .column."""
+    The elements belong to the document the parser builds as it reads
+    (a little ahead of the events, as lxml's does): they stay usable, with
+    XPath and every edit, as long as they are referenced, and clearing the
+    elements already read keeps the memory flat over any length. A
+    document that is not well-formed yields the events before the error,
+    then raises XMLSyntaxError with .line and .column."""
     events = tuple(events)
     for event in events:
         if event not in _EVENTS:
@@ -582,112 +577,45 @@ def iterparse(source, events=("end",), tag=None):
     return _iterparse(source, events, filters)
 
 
+_EVENT_BITS = {"start": 1, "end": 2, "start-ns": 4, "end-ns": 8}
+
+
 def _iterparse(source, events, filters):
-    try:
-        document = fromstring(source) if isinstance(source, (bytes, bytearray)) else parse(source)
-    except XMLSyntaxError:
-        # The events before the error, read by the streaming parser, then
-        # the error where it reached it.
-        yield from _events_until_error(source, events, filters)
-        raise
-    root = document.getroot()
-    if events == ("end",) and len(filters) <= 1 and (not filters or filters[0][1] != "*"):
-        yield from _end_events(root, filters)
-    else:
-        yield from _tree_events(root, events, filters)
-
-
-def _end_events(root, filters):
-    """End events of one name: the library's cursor finds the elements in
-    document order; an element is handed out once no later match lies
-    inside it (where its end stands)."""
-    uri, local = filters[0] if filters else (None, None)
-    if uri == "*":
-        matches = (element for element in accel.subtree_iter(root, True, None, None)
-                   if element.tag.rpartition("}")[2] == local)
-    else:
-        matches = accel.subtree_iter(root, True, uri, local)
-    if not filters:
-        yield from _postorder(root)
-        return
-    waiting = []  # matches still open, outermost first
-    for element in matches:
-        if waiting:
-            ancestors = []
-            parent = element.getparent()
-            while parent is not None:
-                ancestors.append(parent._raw)
-                parent = parent.getparent()
-            while waiting and waiting[-1]._raw not in ancestors:
-                yield "end", waiting.pop()
-        waiting.append(element)
-    while waiting:
-        yield "end", waiting.pop()
-
-
-def _postorder(root):
-    for event, element in _tree_events(root, ("end",), []):
-        yield event, element
-
-
-def _tree_events(root, events, filters):
-    want_start, want_end = "start" in events, "end" in events
-    start_ns, end_ns = "start-ns" in events, "end-ns" in events
-    children = accel.children
-    stack = [(root, iter(children(root)))]
-    if start_ns:
-        yield from (("start-ns", pair) for pair in _declarations(root))
-    if want_start and _element.matches(root, filters):
-        yield "start", root
-    while stack:
-        element, pending = stack[-1]
-        child = next(pending, None)
-        if child is None:
-            stack.pop()
-            if want_end and _element.matches(element, filters):
-                yield "end", element
-            if end_ns:
-                yield from (("end-ns", None) for _ in _declarations(element))
-            continue
-        if start_ns:
-            yield from (("start-ns", pair) for pair in _declarations(child))
-        if want_start and _element.matches(child, filters):
-            yield "start", child
-        stack.append((child, iter(children(child))))
-
-
-def _events_until_error(source, events, filters):
-    """The events of a document that is not well-formed, up to its error,
-    from the streaming parser (which builds the elements as they close)."""
-    iterator, path = _open_iterator(source, 1)
-    if not iterator:
-        return
-    owner = _StreamOwner(accel.new_registry())
-    try:
-        open_path = []  # started elements, outermost first
-        while True:
-            element = accel.iterparse_step(iterator, owner, None, None)
-            if element is None:
-                return
-            pending = []
-            ancestor = element
-            while ancestor is not None and not (open_path and open_path[-1]._raw == ancestor._raw):
-                pending.append(ancestor)
-                ancestor = ancestor.getparent()
-            for started in reversed(pending):
-                open_path.append(started)
-                if "start-ns" in events:
-                    yield from (("start-ns", pair) for pair in _declarations(started))
-                if "start" in events and _element.matches(started, filters):
-                    yield "start", started
-            ended = open_path.pop()
-            if "end" in events and _element.matches(ended, filters):
-                yield "end", ended
-            if "end-ns" in events:
-                yield from (("end-ns", None) for _ in _declarations(ended))
-    finally:
-        accel.invalidate(owner._accel_registry)
-        lib.quorvel_iterparse_free(iterator)
+    """Streams the events: the parser builds the document as it reads, a
+    batch of events ahead of the caller, so that a loop that clears the
+    elements it read (and deletes their earlier siblings) runs in flat
+    memory; the package rebuilds the document from what is left of it
+    whenever most of it was removed."""
+    is_path = not isinstance(source, (bytes, bytearray))
+    data = os.fsencode(source) if is_path else bytes(source)
+    registry = accel.new_registry()
+    opened = accel.stream_open(data, is_path, registry) if data else None
+    if opened is None:
+        raise QuorvelError(f"cannot read {source!r}" if is_path else "nothing to parse")
+    stream, address = opened
+    document = Document(address, registry)
+    mask = sum(_EVENT_BITS[event] for event in events)
+    # One name is tested by the module; other tests here.
+    local, uri, rest = None, None, filters
+    if len(filters) == 1 and filters[0][1] != "*":
+        want_uri, want_local = filters[0]
+        local = want_local.encode("utf-8")
+        uri = want_uri if want_uri == "*" else want_uri.encode("utf-8") if want_uri is not None else None
+        rest = []
+    step = accel.stream_next
+    lock = document._lock
+    while True:
+        with lock:
+            batch = step(stream, document, mask, local, uri)
+        if not batch:
+            return
+        for event, value in batch:
+            if event == "error":
+                message, line, column = value
+                raise XMLSyntaxError(message, line, column, -2)
+            if rest and event in ("start", "end") and not _element.matches(value, rest):
+                continue
+            yield event, value
 
 
 def iterrecords(source, tag=None):

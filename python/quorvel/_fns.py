@@ -83,5 +83,21 @@ FNS = (
     'quorvel_plan_value_attribute_count',
     'quorvel_plan_value_attributes_snapshot',
     'quorvel_element_attributes_snapshot',
+    'quorvel_pull_new',
+    'quorvel_pull_new_file',
+    'quorvel_pull_next',
+    'quorvel_pull_free',
+    'quorvel_pull_error_position',
+    'quorvel_pull_position',
+    'quorvel_document_create',
+    'quorvel_document_set_root',
+    'quorvel_element_create',
+    'quorvel_element_add_namespace_definition',
+    'quorvel_element_set_attribute',
+    'quorvel_element_append_child',
+    'quorvel_text_node_create',
+    'quorvel_comment_node_create',
+    'quorvel_pi_node_create',
+    'quorvel_element_copy',
 )
-assert len(FNS) == 80
+assert len(FNS) == 96

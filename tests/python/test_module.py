@@ -44,6 +44,8 @@ FUNCTION_DOCS = {
     "compiled_eval": "compiled_eval(compiled_address, document_address, context_address, document, bindings, "
                      "vars_flat) -> list | scalar | None",
     "xquery_eval": "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None",
+    "stream_open": "stream_open(source_bytes, is_path, registry) -> (stream, document_address) | None",
+    "stream_next": "stream_next(stream, document, mask, local|None, namespace|None|'*') -> [(event, value), ...]",
     "find_first": "find_first(address, name, document) -> Element | None",
     "find_path": "find_path(address, steps, document) -> Element | None",
     "subtree_iter": "subtree_iter(element, include_self, ns, local) -> SubtreeIterator",
@@ -54,7 +56,7 @@ FUNCTION_DOCS = {
 METHOD_ORDER = [
     "attribute_pairs", "create", "materialize", "bind", "nodeset", "nodeset_ns", "find_first", "serialize_elem",
     "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
-    "compiled_eval", "iterparse_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
+    "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
     "sax_drain", "xquery_eval",
 ]
@@ -220,8 +222,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:79], ValueError, "bind: expected 80 function addresses in Fns declaration order, got 79"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 80 function addresses in Fns declaration order, got 81"),
+            (s.ADDRESSES[:95], ValueError, "bind: expected 96 function addresses in Fns declaration order, got 95"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 96 function addresses in Fns declaration order, got 97"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
@@ -264,6 +266,6 @@ class SlotTable(unittest.TestCase):
         with open(source) as header:
             text = header.read()
         entries = re.findall(r"\b(FN|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
-        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(80)))
+        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(96)))
         self.assertEqual([name or None for _, _, name in entries], s.FNS)
         self.assertEqual([slot for kind, slot, _ in entries if kind == "NONE"], ["41", "72"])

@@ -124,5 +124,106 @@ class BesideLxml(unittest.TestCase):
         self.assertGreater(len(ours), 2000)
 
 
+def records(count, keep_every=None):
+    """A flat stream of namespaced records with text, tails, comments and a
+    nested element: the shape of a large export."""
+    parts = [b"<root xmlns:p='urn:p'><group kind='g'>"]
+    for i in range(count):
+        parts.append(b"<p:rec id='%d'><name>n%d</name><!-- c --><body>x &amp; <b>y</b> z</body></p:rec>\n" % (i, i))
+    parts.append(b"</group><after/></root>")
+    return b"".join(parts)
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+class FlatMemory(unittest.TestCase):
+    """The lxml idiom for large files: clearing each record and deleting
+    the earlier siblings keeps the document small, however long the
+    stream; the package rebuilds it from what is left, and every element
+    still referenced survives the rebuild."""
+
+    def test_memory_stays_flat_over_a_long_stream(self):
+        text = records(150000)  # about 14 MB; built whole it would take far more
+        samples = []
+        count = 0
+        for _, element in quorvel.iterparse(text, tag="{urn:p}rec"):
+            count += 1
+            element.clear()
+            while element.getprevious() is not None:
+                del element.getparent()[0]
+            if count % 10000 == 0:
+                samples.append(resident_bytes())
+        self.assertEqual(count, 150000)
+        # After the first tenth, growth stays within a few MB (the whole
+        # document would add well over 50 MB).
+        self.assertLess(max(samples) - samples[0], 12 * 1024 * 1024, samples)
+
+    def test_kept_elements_survive_the_rebuilds(self):
+        text = records(90000)
+        kept, ids = [], []
+        group = None
+        for event, element in quorvel.iterparse(text, events=("start", "end"), tag=("{urn:p}rec", "group")):
+            if event == "start":
+                if element.tag == "group":
+                    group = element
+                continue
+            if element.tag == "group":
+                continue
+            ids.append(element.get("id"))
+            if len(ids) % 20000 == 1:
+                kept.append(element)  # detached below, but still referenced: kept whole
+            else:
+                element.clear()
+            while element.getprevious() is not None:
+                del element.getparent()[0]
+        self.assertEqual(len(ids), 90000)
+        self.assertEqual([element.get("id") for element in kept], ["0", "20000", "40000", "60000", "80000"])
+        for element in kept:
+            self.assertEqual(element.getparent(), None)
+            self.assertEqual(element.findtext("name"), "n" + element.get("id"))
+            self.assertEqual(quorvel.xpath(element, "string(body)"), "x & y z")
+            self.assertEqual(quorvel.tostring(element.find("body")), b"<body>x &amp; <b>y</b> z</body>")
+        self.assertEqual((group.tag, group.get("kind"), len(group)), ("group", "g", 1))
+        self.assertEqual(group.getparent().tag, "root")
+        self.assertEqual([child.tag for child in group.getparent()], ["group", "after"])
+
+    def test_events_beside_lxml_while_the_document_is_rebuilt(self):
+        text = records(70000)
+        events = ("start", "end", "start-ns", "end-ns")
+
+        def run(module, source):
+            out = []
+            for event, value in module.iterparse(source, events=events):
+                if event in ("start", "end"):
+                    out.append((event, value.tag, value.get("id")))
+                    if event == "end" and value.tag == "{urn:p}rec":
+                        out.append(("text", value.findtext("name"), value.findtext("body")))
+                        value.clear()
+                        while value.getprevious() is not None:
+                            del value.getparent()[0]
+                else:
+                    out.append((event, value))
+            return out
+
+        self.assertEqual(run(quorvel, text), run(etree, io.BytesIO(text)))
+
+    def test_a_walk_under_way_across_a_rebuild_raises(self):
+        text = records(80000)
+        walk = None
+        for event, element in quorvel.iterparse(text, events=("start", "end")):
+            if event == "start" and element.tag == "root":
+                walk = element.iter()
+                self.assertEqual(next(walk).tag, "root")
+            elif event == "end" and element.tag == "{urn:p}rec":
+                element.clear()
+                while element.getprevious() is not None:
+                    del element.getparent()[0]
+        with self.assertRaises(quorvel.QuorvelError):
+            next(walk)
+
+
 if __name__ == "__main__":
     unittest.main()
