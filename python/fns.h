@@ -20,7 +20,7 @@ struct Fns {
 
 extern Fns fns;
 
-// Stores an address as the function pointer of slot `slot` (0 to 95).
+// Stores an address as the function pointer of slot `slot` (0 to 96).
 void set_slot(int slot, void *address);
 
 // Process-wide state; the interpreter's global lock guards all of it.
@@ -38,6 +38,10 @@ struct ModuleState {
   // entry goes.
   unsigned long long last_iterator = 0;
   struct ElementRegistry *last_registry = nullptr;
+  // Owned or null: the package's typed conversion, called as
+  // converter(document, result_address) for a result that holds items
+  // other than elements (numbers, strings, maps, arrays...).
+  PyObject *typed_converter = nullptr;
 };
 
 extern ModuleState state;

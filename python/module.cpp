@@ -56,6 +56,7 @@ PyMethodDef accel_methods[] = {
     {"sax_drain", accel_sax_drain, METH_VARARGS, "sax_drain(recorder_address, handler) -> None"},
     {"xquery_eval", accel_xquery_eval, METH_VARARGS,
      "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None"},
+    {"set_converter", accel_set_converter, METH_O, "set_converter(callable(document, result_address) | None) -> None"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -45,5 +45,7 @@ PyObject *accel_nodeset_ns(PyObject *module, PyObject *args);
 PyObject *accel_nodeset_vars(PyObject *module, PyObject *args);
 PyObject *accel_compiled_eval(PyObject *module, PyObject *args);
 PyObject *accel_xquery_eval(PyObject *module, PyObject *args);
+// Keeps the typed conversion of results holding other items than elements.
+PyObject *accel_set_converter(PyObject *module, PyObject *converter);
 
 }  // namespace qv_accel

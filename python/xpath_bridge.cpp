@@ -53,6 +53,16 @@ bool document_of(PyObject *value, QuorvelDocument **document) {
   return true;
 }
 
+// The package's conversion of a result (the one its own evaluation uses:
+// int, Decimal, float, bool, str, dates, dict, list), which frees it.
+PyObject *converted(QuorvelXPathResult *result, PyObject *document) {
+  PyObject *address = PyLong_FromVoidPtr(result);
+  PyObject *value = address ? PyObject_CallFunctionObjArgs(state.typed_converter, document, address, nullptr) : nullptr;
+  Py_XDECREF(address);
+  fns.quorvel_xpath_result_free(result);
+  return value;
+}
+
 PyObject *elements_of(QuorvelXPathResult *result, PyObject *document) {
   size_t count = fns.quorvel_xpath_result_count(result);
   if (count == 0) {
@@ -65,12 +75,15 @@ PyObject *elements_of(QuorvelXPathResult *result, PyObject *document) {
     return PyErr_NoMemory();
   }
   size_t copied = fns.quorvel_xpath_result_get_nodes(result, elements, count);
-  fns.quorvel_xpath_result_free(result);
   PyObject *list = nullptr;
-  if (copied != count) {
+  if (copied != count && state.typed_converter != nullptr) {
+    list = converted(result, document);
+  } else if (copied != count) {
     // Text, attribute or other items among the elements.
+    fns.quorvel_xpath_result_free(result);
     list = Py_NewRef(Py_None);
   } else {
+    fns.quorvel_xpath_result_free(result);
     list = PyList_New(static_cast<Py_ssize_t>(count));
     ElementRegistry *registry = list != nullptr ? registry_of(document) : nullptr;
     for (size_t i = 0; list != nullptr && i < count; ++i) {
@@ -89,9 +102,11 @@ PyObject *elements_of(QuorvelXPathResult *result, PyObject *document) {
 // Converts the result and frees it, on every way out.
 PyObject *finish_result(QuorvelXPathResult *result, PyObject *document) {
   PyObject *value = nullptr;
-  switch (fns.quorvel_xpath_result_type(result)) {
-    case QUORVEL_XPATH_NODESET:
-      return elements_of(result, document);
+  int kind = fns.quorvel_xpath_result_type(result);
+  if (kind == QUORVEL_XPATH_NODESET) return elements_of(result, document);
+  // With the package loaded, one conversion for both ways of evaluating.
+  if (state.typed_converter != nullptr) return converted(result, document);
+  switch (kind) {
     case QUORVEL_XPATH_BOOLEAN:
       value = PyBool_FromLong(fns.quorvel_xpath_result_boolean(result) != 0);
       break;
@@ -183,6 +198,15 @@ bool bind_variable(QuorvelXPathVariableSet *set, PyObject *name_object, PyObject
     case 0:
       return fns.quorvel_xpath_variable_set_boolean(set, name, value == Py_True ? 1 : 0) == 0;
     case 1: {
+      // An int is an xs:integer, as the package binds it: exact up to 64
+      // bits (a double would lose digits past 2^53); larger ones as a
+      // number.
+      if (PyLong_Check(value) && !PyBool_Check(value)) {
+        int overflow = 0;
+        long long whole = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (whole == -1 && PyErr_Occurred()) return false;
+        if (overflow == 0) return fns.quorvel_xpath_variable_set_integer(set, name, whole) == 0;
+      }
       double number = PyFloat_AsDouble(value);
       if (number == -1.0 && PyErr_Occurred()) return false;
       return fns.quorvel_xpath_variable_set_number(set, name, number) == 0;
@@ -349,6 +373,15 @@ PyObject *accel_compiled_eval(PyObject *, PyObject *args) {
                  : fns.quorvel_xpath_compiled_eval_ns(compiled, doc, context, namespaces.get());
   }
   return finish_or_none(result, document);
+}
+
+PyObject *accel_set_converter(PyObject *, PyObject *converter) {
+  if (converter != Py_None && !PyCallable_Check(converter)) {
+    PyErr_SetString(PyExc_TypeError, "the converter must be callable or None");
+    return nullptr;
+  }
+  Py_XSETREF(state.typed_converter, converter == Py_None ? nullptr : Py_NewRef(converter));
+  Py_RETURN_NONE;
 }
 
 PyObject *accel_xquery_eval(PyObject *, PyObject *args) {

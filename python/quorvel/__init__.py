@@ -23,6 +23,10 @@ from . import _element, _native, _path, _values, _xquery
 from ._native import accel, lib, unlocked
 from ._values import FunctionItem
 
+# The module's own evaluations hand their typed results to the package's
+# conversion, so both give the same Python values.
+accel.set_converter(_values.convert)
+
 __all__ = [
     "QuorvelError", "XMLSyntaxError", "XPathError", "XSLTError", "SchemaError",
     "Document", "Element", "XSLT", "XSLTMessage", "XMLSchema", "ValidationError",

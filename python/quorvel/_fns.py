@@ -99,5 +99,6 @@ FNS = (
     'quorvel_comment_node_create',
     'quorvel_pi_node_create',
     'quorvel_element_copy',
+    'quorvel_xpath_variable_set_integer',
 )
-assert len(FNS) == 96
+assert len(FNS) == 97

@@ -46,6 +46,7 @@ FUNCTION_DOCS = {
     "xquery_eval": "xquery_eval(query_address, document_address, context_address, document) -> list | scalar | None",
     "stream_open": "stream_open(source_bytes, is_path, registry) -> (stream, document_address) | None",
     "stream_next": "stream_next(stream, document, mask, local|None, namespace|None|'*') -> [(event, value), ...]",
+    "set_converter": "set_converter(callable(document, result_address) | None) -> None",
     "find_first": "find_first(address, name, document) -> Element | None",
     "find_path": "find_path(address, steps, document) -> Element | None",
     "subtree_iter": "subtree_iter(element, include_self, ns, local) -> SubtreeIterator",
@@ -58,7 +59,7 @@ METHOD_ORDER = [
     "parse", "parse_with_encoding", "parse_inplace", "parse_file", "close_document", "document_root",
     "compiled_eval", "iterparse_next", "stream_open", "stream_next", "iterparse_step", "find_path", "subtree_iter", "children", "serialize_doc", "new_registry",
     "invalidate", "plan_shape_build", "plan_convert", "serialize_doc_opts", "serialize_elem_opts", "nodeset_vars",
-    "sax_drain", "xquery_eval",
+    "sax_drain", "xquery_eval", "set_converter",
 ]
 
 ELEMENT_DOCS = {
@@ -222,8 +223,8 @@ class Bind(unittest.TestCase):
 
     def test_rejected_arguments(self):
         cases = [
-            (s.ADDRESSES[:95], ValueError, "bind: expected 96 function addresses in Fns declaration order, got 95"),
-            (s.ADDRESSES + [0], ValueError, "bind: expected 96 function addresses in Fns declaration order, got 97"),
+            (s.ADDRESSES[:96], ValueError, "bind: expected 97 function addresses in Fns declaration order, got 96"),
+            (s.ADDRESSES + [0], ValueError, "bind: expected 97 function addresses in Fns declaration order, got 98"),
             (12, TypeError, "addresses must be a sequence"),
             (s.ADDRESSES[:10] + ["x"] + s.ADDRESSES[11:], TypeError, "addresses must be ints"),
             ([2 ** 64] + s.ADDRESSES[1:], OverflowError, None),
@@ -266,6 +267,6 @@ class SlotTable(unittest.TestCase):
         with open(source) as header:
             text = header.read()
         entries = re.findall(r"\b(FN|NONE)\((\d+)(?:, (quorvel_\w+))?", text)
-        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(96)))
+        self.assertEqual([int(slot) for _, slot, _ in entries], list(range(97)))
         self.assertEqual([name or None for _, _, name in entries], s.FNS)
         self.assertEqual([slot for kind, slot, _ in entries if kind == "NONE"], ["41", "72"])

@@ -114,9 +114,9 @@ class Bridge(s.DocumentCase):
     def test_variables(self):
         compiled = Compiled("$x")
         cases = [
-            (["x", 1, 2], 2.0), (["x", 1, 2.5], 2.5), (["x", 0, 1], False), (["x", 0, True], True),
-            (["x", 0, "yes"], False), (["x", 2, "s"], "s"), (("x", 1, 2, "y"), 2.0),
-            (["y", 1, 1, "x", 2, "t"], "t"), (["x", 1, 2, "x", 1, 3], 3.0),
+            (["x", 1, 2.0], 2.0), (["x", 1, 2.5], 2.5), (["x", 0, 1], False), (["x", 0, True], True),
+            (["x", 0, "yes"], False), (["x", 2, "s"], "s"), (("x", 1, 2.0, "y"), 2.0),
+            (["y", 1, 1, "x", 2, "t"], "t"), (["x", 1, 2.0, "x", 1, 3.0], 3.0),
         ]
         for vars_flat, expected in cases:
             with self.subTest(vars_flat=vars_flat):
@@ -142,6 +142,27 @@ class Bridge(s.DocumentCase):
         self.assertEqual(str(caught.exception), "variables must be a sequence")
         self.assertIsNone(acc.nodeset_vars(self.doc.address, None, "$x", self.doc, None))  # unbound: an error
         compiled.close()
+
+    def test_ints_bind_as_integers(self):
+        # One rule with the package: an int within 64 bits is an xs:integer,
+        # exact past 2^53; a larger one is a double; a bool stays a boolean.
+        cases = [
+            ("$x instance of xs:integer", 7, True), ("$x instance of xs:integer", 2.5, False),
+            ("$x instance of xs:integer", True, False), ("string($x)", 2 ** 53 + 1, "9007199254740993"),
+            ("string($x)", -2 ** 63, "-9223372036854775808"), ("$x instance of xs:double", 2 ** 64, True),
+            ("string($x idiv 2)", 2 ** 62 + 1, str(2 ** 61)), ("string($x * 3)", 2 ** 60, str(3 * 2 ** 60)),
+        ]
+        for expression, value, expected in cases:
+            with self.subTest(expression=expression, value=value):
+                kind = 0 if isinstance(value, bool) else 1
+                compiled = Compiled(expression)
+                try:
+                    got = acc.compiled_eval(compiled.address, self.doc.address, 0, self.doc, None, ["x", kind, value])
+                finally:
+                    compiled.close()
+                self.assertEqual(got, expected)
+                self.assertEqual(acc.nodeset_vars(self.doc.address, None, expression, self.doc, ["x", kind, value]),
+                                 expected)
 
     def test_a_variable_list_that_shrinks_while_it_is_read(self):
         vars_flat = ["x", 1, None, "y", 1, 2]

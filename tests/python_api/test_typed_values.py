@@ -1,0 +1,89 @@
+"""Typed values the same way on both evaluation paths (the package's
+xpath() and the accelerator module's own calls): ints bound as
+xs:integer, and the members of maps and arrays converted as top-level
+items, types checked all the way down."""
+
+import datetime
+import decimal
+import unittest
+
+import support  # noqa: F401
+import quorvel
+from quorvel import _native
+
+acc = _native.accel
+
+
+def typed(value):
+    """The value with the type of every part, so that 1 and 1.0 or True
+    differ."""
+    if isinstance(value, dict):
+        return ("dict", sorted((typed(k), typed(v)) for k, v in value.items()))
+    if isinstance(value, list):
+        return ("list", [typed(v) for v in value])
+    return (type(value).__name__, value)
+
+
+class BothPaths(unittest.TestCase):
+    def setUp(self):
+        self.doc = quorvel.fromstring(b"<r><a id='1'>x</a></r>")
+
+    def paths(self, expression, variables=None):
+        variables = variables or {}
+        flat = []
+        for name, value in variables.items():
+            flat += [name, 0 if isinstance(value, bool) else 2 if isinstance(value, str) else 1, value]
+        return [self.doc.xpath(expression, **variables),
+                acc.nodeset_vars(self.doc.address, None, expression, self.doc, flat),
+                acc.nodeset(self.doc.address, None, expression, self.doc) if not variables else None]
+
+    def test_ints_are_integers_on_both_paths(self):
+        cases = [
+            ("$v instance of xs:integer", {"v": 5}, True),
+            ("$v instance of xs:integer", {"v": 5.5}, False),
+            ("$v instance of xs:integer", {"v": True}, False),
+            ("$v", {"v": 2 ** 53 + 1}, 2 ** 53 + 1),
+            ("$v + 1", {"v": 2 ** 53 + 1}, 2 ** 53 + 2),
+            ("$v * 2", {"v": -2 ** 40}, -2 ** 41),
+            ("$v div 2", {"v": 3}, decimal.Decimal("1.5")),
+            ("($v, $v + 1)", {"v": 7}, [7, 8]),
+        ]
+        for expression, variables, expected in cases:
+            with self.subTest(expression=expression, variables=variables):
+                ours, module, _ = self.paths(expression, variables)
+                self.assertEqual(typed(ours), typed(expected))
+                self.assertEqual(typed(module), typed(expected))
+
+    def test_members_of_maps_and_arrays_keep_their_types(self):
+        cases = [
+            ("map{'i': 1, 'd': 1.5, 'f': 1e0, 'b': true(), 's': '1'}",
+             {"i": 1, "d": decimal.Decimal("1.5"), "f": 1.0, "b": True, "s": "1"}),
+            ("[1, 2.5, xs:double(3), false(), xs:date('2020-01-02')]",
+             [1, decimal.Decimal("2.5"), 3.0, False, datetime.date(2020, 1, 2)]),
+            ("map{'outer': map{'inner': [1, [xs:decimal('0.1'), 'x'], map{'z': 2e0}]}}",
+             {"outer": {"inner": [1, [decimal.Decimal("0.1"), "x"], {"z": 2.0}]}}),
+            ("[map{'n': (1, 2)}, []]", [{"n": [1, 2]}, []]),
+            ("map{'t': xs:dayTimeDuration('PT1H'), 'big': xs:integer('1234567890123456789')}",
+             {"t": datetime.timedelta(hours=1), "big": 1234567890123456789}),
+        ]
+        for expression, expected in cases:
+            with self.subTest(expression=expression):
+                for value in self.paths(expression):
+                    self.assertEqual(typed(value), typed(expected))
+
+    def test_compiled_expressions_and_queries_agree(self):
+        expected = {"k": [2 ** 60, decimal.Decimal(2 ** 58)], "w": [True, "s"]}
+        text = b"map{'k': [$v, $v div 4], 'w': [$v instance of xs:integer, 's']}"
+        compiled = _native.lib.quorvel_xpath_compile(text)
+        self.assertTrue(compiled)
+        try:
+            value = acc.compiled_eval(compiled, self.doc.address, 0, self.doc, None, ["v", 1, 2 ** 60])
+        finally:
+            _native.lib.quorvel_xpath_compiled_free(compiled)
+        self.assertEqual(typed(value), typed(expected))
+        query = quorvel.XQuery("declare variable $v external; " + text.decode())
+        self.assertEqual(typed(query(self.doc, v=2 ** 60)), typed(expected))
+
+
+if __name__ == "__main__":
+    unittest.main()
