@@ -148,15 +148,23 @@ class FlatMemory(unittest.TestCase):
     def test_memory_stays_flat_over_a_long_stream(self):
         text = records(150000)  # about 14 MB; built whole it would take far more
         samples = []
+        rebuilds, address = 0, None
         count = 0
         for _, element in quorvel.iterparse(text, tag="{urn:p}rec"):
             count += 1
             element.clear()
             while element.getprevious() is not None:
                 del element.getparent()[0]
+            rebuilds += address is not None and element._document.address != address
+            address = element._document.address
             if count % 10000 == 0:
                 samples.append(resident_bytes())
         self.assertEqual(count, 150000)
+        # The document was rebuilt from its small reachable part over and
+        # over (each rebuild frees the one before), never left to grow.
+        self.assertGreater(rebuilds, 10)
+        if "asan" in os.environ.get("LD_PRELOAD", ""):
+            return  # the sanitizer keeps freed memory in quarantine
         # After the first tenth, growth stays within a few MB (the whole
         # document would add well over 50 MB).
         self.assertLess(max(samples) - samples[0], 12 * 1024 * 1024, samples)
