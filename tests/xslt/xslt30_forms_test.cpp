@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "quorvel.h"
-#include "tests/xslt/transform_helpers.h"
+#include "suite_case_check.h"
+#include "transform_helpers.h"
 
 namespace {
 
@@ -171,6 +172,14 @@ TEST(XsltFunctionLookup, NamesAreMatchedByNamespace) {
         std::string(c.select) + "\"/></xsl:template></xsl:stylesheet>";
     EXPECT_EQ(xslttest::transform_string(text, "<r/>").value_or("<failed>"), c.expected) << c.select;
   }
+}
+
+// Copied cases of the W3C suite: the fn:snapshot equivalence stylesheet
+// (its copying templates match ".") and system-property reached through
+// function-lookup with a prefix of the stylesheet's own.
+TEST(XsltItemPatterns, SuiteCases) {
+  for (const char *name : {"snapshot-0106", "system-property-024"})
+    EXPECT_EQ(xslttest::suite_case_differences(name), "");
 }
 
 }  // namespace
