@@ -4,6 +4,7 @@
 // answer is handed out as if it were complete.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -71,7 +72,48 @@ XPATH_CORE_HANDLER(fn_function_lookup) {
   QuorvelXPathResult *name_r = fn_eval_arg(ctx, args, nargs, 0);
   if (!name_r) return nullptr;
   char *name = scalar_str(name_r);
+  // The name is matched by its namespace, whatever prefix it was written
+  // with: a standard function (fn or math namespace) by the name the
+  // registry files it under.
+  char *uri = nullptr;
+  bool expanded = false;
+  if (name != nullptr && !xpath_qname_value_uri(name_r, &uri)) {
+    qv::rt_free(name);
+    name = nullptr;
+  }
   xpath_result_free(name_r);
+  if (name != nullptr && uri != nullptr) {
+    const char *colon = std::strchr(name, ':');
+    const char *local = colon != nullptr ? colon + 1 : name;
+    const char *filed = nullptr;
+    if (std::strcmp(uri, "http://www.w3.org/2005/xpath-functions") == 0) filed = "";
+    else if (std::strcmp(uri, "http://www.w3.org/2005/xpath-functions/math") == 0) filed = "math:";
+    else if (std::strcmp(uri, "http://www.w3.org/2005/xpath-functions/map") == 0) filed = "map:";
+    else if (std::strcmp(uri, "http://www.w3.org/2005/xpath-functions/array") == 0) filed = "array:";
+    // Another namespace written with a prefix is found through that prefix,
+    // as a call is; without one, by the expanded name stylesheet functions
+    // are filed under (so that it never reads as a standard function).
+    if (filed != nullptr || colon == nullptr) {
+      const size_t size = filed != nullptr ? std::strlen(filed) + std::strlen(local) + 1
+                                           : std::strlen(uri) + std::strlen(local) + 3;
+      char *renamed = static_cast<char *>(qv::rt_alloc(size));
+      if (renamed == nullptr) {
+        qv::rt_free(name);
+        qv::rt_free(uri);
+        return nullptr;  // out of memory: no answer rather than a wrong one
+      }
+      if (filed != nullptr) {
+        std::strcpy(renamed, filed);
+        std::strcat(renamed, local);
+      } else {
+        std::snprintf(renamed, size, "{%s}%s", uri, local);
+        expanded = true;
+      }
+      qv::rt_free(name);  // `local` pointed into it
+      name = renamed;
+    }
+  }
+  qv::rt_free(uri);
   if (!name) return fn_coded_error(ctx, "XPTY0004", "function-lookup(): the name must be a QName");
   double arity = 0;
   if (!fn_eval_number(ctx, args, nargs, 1, &arity)) {
@@ -84,7 +126,7 @@ XPATH_CORE_HANDLER(fn_function_lookup) {
   bool ok = seq != nullptr;
   // A name in a namespace of its own (a stylesheet's function) is found as
   // a call of it is, and the item keeps the name the registry has.
-  const XPathFunctionEntry *found = ctx->registry != nullptr && std::strchr(bare, ':') != nullptr
+  const XPathFunctionEntry *found = ctx->registry != nullptr && !expanded && std::strchr(bare, ':') != nullptr
                                         ? xpath_find_function(ctx, bare)
                                         : nullptr;
   if (found != nullptr && found->name != nullptr && found->name[0] == '{') bare = found->name;

@@ -131,6 +131,10 @@ QuorvelXPathResult *qname_result(const char *uri, const char *lexical);
 // the type name, is not read); NULL with FORG0001, FONS0004 or XPTY0004 in
 // the context.
 QuorvelXPathResult *xpath_qname_from_value(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *);
+// The namespace URI an xs:QName value carries (a new string in *uri, NULL
+// for a name in no namespace or a value that is no QName); false when
+// memory runs out.
+bool xpath_qname_value_uri(const QuorvelXPathResult *value, char **uri);
 
 // What an argument that must be an xs:QName (or the empty sequence) holds.
 enum class QNameArg { Empty, QName, Node, Other };

@@ -332,6 +332,8 @@ XPATH_CORE_HANDLER(fn_ns_from_qname) {
   return qname_part(ctx, args, nargs, 3);
 }
 
+bool xpath_qname_value_uri(const QuorvelXPathResult *value, char **uri) { return carried_uri(value, uri); }
+
 QuorvelXPathResult *xpath_qname_from_value(XPathEvalContext *ctx, const QuorvelXPathResult *arg, const char *) {
   // XPath 3.1 §3.14.2 and F&O 3.1 §19.2: a QName is cast from a string or
   // an untyped value (whose prefix the static context resolves, an

@@ -26,6 +26,13 @@ QuorvelXPathResult *operator_arithmetic(XPathEvalContext *ctx, XPathOperatorKind
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right);
 QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                      QuorvelXPathResult *right);
+// `E intersect $v` and `E except $v` where $v holds a node set in document
+// order: each item of the evaluated `left` is looked up in the variable's
+// own array by document rank (no copy of it, no scan), and `left` is
+// filtered in place. False, with `left` untouched, when the shape does not
+// apply and the operator must run as usual.
+bool operator_nodeset_by_variable(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                                  const XPathAstNode *right);
 
 // New results of the simple kinds; NULL when memory runs out.
 QuorvelXPathResult *xpath_boolean_result(bool value);

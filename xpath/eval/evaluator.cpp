@@ -11,6 +11,7 @@
 #include "xpath/eval/binding_sets.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/index/join_index.h"
+#include "xpath/index/ordered_sets.h"
 #include "xpath/context/operators.h"
 #include "xpath/values/result.h"
 #include "xpath/values/value_carrier.h"
@@ -56,13 +57,21 @@ QuorvelXPathResult *string_literal(const XPathAstNode *node) {
   return result;
 }
 
-XPathNodeArray *copy_variable_set(const XPathNodeArray *stored) {
+// Sets from this size on are checked for document order when first read
+// (the verdict stays on the variable's array), so that set operations on
+// the copies merge and search instead of sorting and scanning.
+constexpr uint64_t kNoteOrderFrom = 32;
+
+XPathNodeArray *copy_variable_set(XPathNodeArray *stored) {
   if (stored == nullptr || stored->count == 0) return xpath_nodeset_new();
   if (stored->owns_attributes || stored->owns_namespaces || stored->owns_carriers)
     return xpath_nodeset_deep_copy(stored);
+  if (stored->count >= kNoteOrderFrom) xpath_nodeset_known_ordered(stored, false);
   XPathNodeArray *copy = xpath_nodeset_new_with_capacity(stored->count);
-  if (copy != nullptr)
+  if (copy != nullptr) {
     for (uint64_t i = 0; i < stored->count; ++i) xpath_nodeset_add(copy, stored->items[i]);
+    xpath_nodeset_share_verdict(copy, stored);
+  }
   return copy;
 }
 

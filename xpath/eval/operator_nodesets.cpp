@@ -12,6 +12,8 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/index/doc_order.h"
+#include "xpath/index/ordered_sets.h"
+#include "xpath/eval/variable_names.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/value_carrier.h"
 
@@ -35,18 +37,12 @@ bool ensure_array(QuorvelXPathResult *result) {
 }
 
 QuorvelXPathResult *set_union(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
-  if (!ensure_array(left) || !ensure_array(right) ||
-      xpath_nodeset_move_items(left->value.nodes, right->value.nodes) != QUORVEL_OK) {
-    xpath_result_free(left);
-    xpath_result_free(right);
-    return nullptr;
-  }
+  const bool ok = ensure_array(left) && ensure_array(right) &&
+                  xpath_nodeset_unite(ctx->document, left->value.nodes, right->value.nodes) == QUORVEL_OK;
   xpath_result_free(right);
-  if (left->value.nodes->count > 1 && xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0) != 0) {
-    xpath_result_free(left);  // out of memory: an unsorted union would be a wrong answer
-    return nullptr;
-  }
-  return left;
+  if (ok) return left;
+  xpath_result_free(left);  // out of memory: an unsorted union would be a wrong answer
+  return nullptr;
 }
 
 bool is_owned(const XPathNodeArray *set, const QuorvelNode *item) {
@@ -204,6 +200,8 @@ int node_comparison(XPathEvalContext *ctx, XPathOperatorKind code, const Quorvel
   if (ka == NodeOperand::Empty || kb == NodeOperand::Empty) return kEmptyAnswer;
   int same = same_node(a, b);
   if (code == XPATH_OP_IS || same != 0) return code == XPATH_OP_IS ? same : 0;
+  bool before = false;
+  if (xpath_ranked_before(a, b, &before)) return code == XPATH_OP_PRECEDES ? before : !before;
   XPathNodeArray *pair = xpath_nodeset_new();
   if (pair == nullptr) return -1;
   xpath_nodeset_add(pair, a);
@@ -242,4 +240,27 @@ QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind co
   }
   if (code == XPATH_OP_UNION) return set_union(ctx, left, right);
   return set_filter(code, left, right);
+}
+
+bool operator_nodeset_by_variable(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
+                                  const XPathAstNode *right) {
+  if ((code != XPATH_OP_INTERSECT && code != XPATH_OP_EXCEPT) || right == nullptr ||
+      right->kind != XPATH_AST_VARIABLE || ctx->variables == nullptr || left->kind != QUORVEL_XPATH_NODESET)
+    return false;
+  const XPathVariableEntry *entry = xpath_variable_lookup(ctx, right->text);
+  if (entry == nullptr || entry->kind != XPATH_VAR_NODESET) return false;
+  XPathNodeArray *second = entry->value.nodes;
+  if (second == nullptr || second->count < kDirectLookupLimit || !xpath_nodeset_known_ordered(second)) return false;
+  XPathNodeArray *a = left->value.nodes;
+  if (a == nullptr) return true;
+  uint64_t kept = 0;
+  for (uint64_t i = 0; i < a->count; ++i) {
+    QuorvelNode *item = a->items[i];
+    if (xpath_ordered_set_holds(second, item) == (code == XPATH_OP_INTERSECT))
+      a->items[kept++] = item;
+    else if (is_owned(a, item))
+      xpath_nodeset_dispose_node(item);
+  }
+  a->count = kept;
+  return true;
 }

@@ -123,6 +123,7 @@ QuorvelXPathResult *evaluate_chain(XPathEvalContext *ctx, const XPathAstNode *to
       value = logical_step(ctx, code, value, node->children[1]);
       continue;
     }
+    if (operator_nodeset_by_variable(ctx, code, value, node->children[1])) continue;
     QuorvelXPathResult *right = evaluate_expr(ctx, node->children[1]);
     if (right == nullptr) {
       xpath_result_free(value);

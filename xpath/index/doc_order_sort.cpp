@@ -261,6 +261,7 @@ void release_separated(XPathNodeArray *set, const uint64_t *index, uint64_t from
 }  // namespace
 
 int xpath_nodeset_sort_doc_order(QuorvelDocument *doc, XPathNodeArray *set, int reverse) {
+  if (set) set->ordered_known = 0;
   if (!doc || !set || set->count < 2 || !document_root_element(doc)) return 0;
   uint64_t n = set->count;
   // Keys, index, merge buffer and sorted items, in one block: on the stack

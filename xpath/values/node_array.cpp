@@ -81,6 +81,7 @@ void node_array_reset(XPathNodeArray *a) {
   a->count = 0;
   a->capacity = kNodeArrayInlineSlots;
   a->owns_attributes = a->owns_namespaces = a->owns_carriers = a->sequence = 0;
+  a->ordered_known = 0;
 }
 
 QuorvelStatus xpath_nodeset_reserve(XPathNodeArray *a, uint64_t capacity) {

@@ -18,9 +18,18 @@ struct XPathNodeArray {
   uint32_t owns_carriers;      // item carriers likewise
   uint32_t sequence;           // an item sequence rather than a node set
   QuorvelNode *inline_slots[kNodeArrayInlineSlots];  // first slot links the pool
+  // A verdict of xpath_nodeset_known_ordered: the items were in document
+  // order while the array held `ordered_count` items from `ordered_first`
+  // to `ordered_last` and the document's mutation counter read
+  // `ordered_stamp`. Cleared by every change the array functions make.
+  uint64_t ordered_count;
+  const QuorvelNode *ordered_first;
+  const QuorvelNode *ordered_last;
+  uint32_t ordered_stamp;
+  uint32_t ordered_known;
 };
 
-static_assert(sizeof(XPathNodeArray) == 40 + 8 * kNodeArrayInlineSlots);
+static_assert(sizeof(XPathNodeArray) == 40 + 8 * kNodeArrayInlineSlots + 32);
 static_assert(offsetof(XPathNodeArray, count) == 8);
 static_assert(offsetof(XPathNodeArray, owns_attributes) == 24);
 static_assert(offsetof(XPathNodeArray, sequence) == 36);

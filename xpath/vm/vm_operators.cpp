@@ -11,7 +11,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/context/language_rules.h"
 #include "xpath/values/conversions.h"
-#include "xpath/index/doc_order.h"
+#include "xpath/index/ordered_sets.h"
 #include "xpath/values/binary_compare.h"
 #include "xpath/values/numeric_promotion.h"
 #include "xpath/context/operators.h"
@@ -27,19 +27,13 @@ bool is_set(const QuorvelXPathResult *value) { return value->kind == QUORVEL_XPA
 QuorvelXPathResult *unite(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
   bool ok = is_set(left) && is_set(right);
   if (ok && left->value.nodes == nullptr) left->value.nodes = xpath_nodeset_new();
-  ok = ok && left->value.nodes != nullptr;
-  if (ok && right->value.nodes != nullptr)
-    ok = xpath_nodeset_move_items(left->value.nodes, right->value.nodes) == QUORVEL_OK;
+  if (ok && right->value.nodes == nullptr) right->value.nodes = xpath_nodeset_new();
+  ok = ok && left->value.nodes != nullptr && right->value.nodes != nullptr &&
+       xpath_nodeset_unite(ctx->document, left->value.nodes, right->value.nodes) == QUORVEL_OK;
   xpath_result_free(right);
-  if (!ok) {
-    xpath_result_free(left);
-    return nullptr;
-  }
-  if (left->value.nodes->count > 1 && xpath_nodeset_sort_doc_order(ctx->document, left->value.nodes, 0) != 0) {
-    xpath_result_free(left);  // an unsorted union would be a wrong answer
-    return nullptr;
-  }
-  return left;
+  if (ok) return left;
+  xpath_result_free(left);  // an unsorted union would be a wrong answer
+  return nullptr;
 }
 
 // Operands the machine computes arithmetic on: numbers without a type,

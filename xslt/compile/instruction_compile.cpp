@@ -71,6 +71,7 @@ constexpr InstructionRow kInstructionRows[] = {
     {"processing-instruction", kXsltProcessingInstruction, true},
     {"result-document", kXsltResultDocument, true},
     {"sequence", kXsltSequence, true},
+    {"source-document", kXsltForEach, true},
     {"text", kXsltText, false},
     {"try", kXsltTry, true},
     {"value-of", kXsltValueOf, true},
@@ -338,8 +339,13 @@ void fill_xslt_fields(XsltCompileContext *ctx, XsltInstruction *in, QuorvelEleme
       in->disable_output_escaping = xslt_attr_yes(element, "disable-output-escaping");
       in->value_separator = copy_attr(element, "separator");
       break;
-    case kXsltSequence:
     case kXsltForEach:
+      if (std::strcmp(local, "source-document") == 0) {
+        in->select = xslt_source_document_select(ctx, element);
+        break;
+      }
+      [[fallthrough]];
+    case kXsltSequence:
       in->select = compile("select");
       in->sort_keys = parse_sorts(ctx, element);
       if (in->opcode == kXsltForEach && in->select) set_child_selection(in, quorvel_element_attribute(element, "select"));

@@ -11,3 +11,8 @@ XsltInstruction *compile_literal_element(XsltCompileContext *ctx, QuorvelElement
 // (and *incomplete, when given, is set).
 XsltLiteralAttribute *xslt_copy_attributes(QuorvelElement *element, bool (*skipped)(const char *name),
                                            bool *incomplete = nullptr);
+// The select of xsl:source-document run as a for-each: doc() of its href
+// value template. NULL, with the stylesheet failed and the error set, for
+// validation this processor cannot do (XTSE1660), a missing or malformed
+// href, or an expression that does not compile.
+QuorvelXPathCompiled *xslt_source_document_select(XsltCompileContext *ctx, QuorvelElement *element);

@@ -12,10 +12,10 @@
 namespace {
 
 bool is_step_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_name_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
-}
-bool is_name_char(char c) { return is_name_start(c) || c == '-'; }
+// A name starts with a letter or "_" (a "." starts the context item
+// pattern, a digit a number: neither is a name test).
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
 struct KindTest {
   const char *opening;
@@ -130,7 +130,7 @@ bool is_attribute_test(std::string_view text) {
     bool start = i == 1 || text[i - 1] == ':';
     if (c == ':') {
       if (start || ++colons > 1 || i + 1 == text.size()) return false;
-    } else if (!(start ? is_name_start(c) && !(c >= '0' && c <= '9') && c != '.' : is_name_char(c))) {
+    } else if (!(start ? is_name_start(c) : is_name_char(c))) {
       return false;
     }
   }

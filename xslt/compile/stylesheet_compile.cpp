@@ -220,6 +220,17 @@ void compile_declaration(XsltCompileContext *ctx, QuorvelElement *child) {
   }
   else if (is("decimal-format")) xslt_compile_decimal_format(ctx, child);
   else if (is("attribute-set")) xslt_compile_attribute_set(ctx, child);
+  else if (is("import-schema")) {
+    // Schema awareness is not built: a stylesheet that needs it is refused.
+    xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, child, "XTSE1650",
+                   "xsl:import-schema needs a schema-aware processor, and this one is not");
+    ctx->failed = 1;
+  } else if (is("use-package")) {
+    // Packages are not built: none can be found under any name.
+    xslt_rule_fail(ctx->module ? ctx->module->uri : nullptr, child, "XTSE3000",
+                   "xsl:use-package names a package this processor cannot find (packages are not supported)");
+    ctx->failed = 1;
+  }
   // Anything else (xsl:global-context-item, xsl:fallback, literal result
   // elements, unknown declarations) is passed over.
 }
