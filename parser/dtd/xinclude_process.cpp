@@ -21,6 +21,8 @@
 
 namespace {
 
+QuorvelNode *next_after(QuorvelNode *node, QuorvelNode *top);
+
 // Bound on the inclusions of one call: copies of parts of a document that
 // hold includes of other parts can otherwise multiply without a loop.
 constexpr size_t kMaxInclusions = 100000;
@@ -185,6 +187,8 @@ bool check_include(const Context &context, QuorvelElement *include, QuorvelNode 
     return fail(context, include, "parse=\"%s\": the value must be \"xml\" or \"text\"", parse);
   bool text = parse && std::strcmp(parse, "text") == 0;
   if (text && xpointer) return fail(context, include, "an xpointer attribute with parse=\"text\"");
+  if (text && attribute_of(include, "set-xml-id"))
+    return fail(context, include, "a set-xml-id attribute with parse=\"text\"");
   if ((!href || !*href) && !xpointer && !text)
     return fail(context, include, "an include element needs an href or an xpointer attribute");
   if (href && std::strchr(href, '#')) return fail(context, include, "href=\"%s\" has a fragment identifier", href);
@@ -288,11 +292,38 @@ bool place_node(Placement &placement, QuorvelNode *node, const char *from_base, 
   return placed;
 }
 
+// True when a part of the pointer is of the xpointer() scheme.
+bool uses_xpointer_scheme(const char *pointer) {
+  for (const char *at = std::strstr(pointer, "xpointer("); at; at = std::strstr(at + 1, "xpointer(")) {
+    char before = at == pointer ? ' ' : at[-1];
+    if (before == ' ' || before == '\t' || before == '\n' || before == '\r' || before == ')') return true;
+  }
+  return false;
+}
+
+// True when the document's tree holds an entity reference left unexpanded.
+bool holds_entity_reference(QuorvelDocument *doc) {
+  QuorvelNode *top = quorvel_document_node(doc);
+  QuorvelNode *node = quorvel_node_first_child(top);
+  while (node) {
+    int type = quorvel_node_get_type(node);
+    if (type == QUORVEL_NODE_ENTITY_REF) return true;
+    QuorvelNode *child = type == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+    node = child ? child : next_after(node, top);
+  }
+  return false;
+}
+
 // The nodes the pointer selects, checked: attributes and namespaces cannot
 // be included, and a selected ancestor of the include element (in its own
 // document) is an inclusion loop.
 Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDocument *doc, const char *pointer,
                      IncludeBuffers &buffers, QuorvelXPathResult **out) {
+  if (uses_xpointer_scheme(pointer) && holds_entity_reference(doc)) {
+    fail(context, include, "the pointer \"%s\" uses the xpointer() scheme on a document with unexpanded entity references",
+         pointer);
+    return Outcome::kFatal;
+  }
   XIncludeSelection selection = xinclude_pointer_select(doc, pointer);
   if (selection.status == XIncludePointerStatus::kSyntax)
     return resource_error(buffers, "the pointer \"%s\" is not well-formed", pointer);
@@ -388,6 +419,23 @@ Outcome include_local(const Context &context, QuorvelElement *include, const cha
   return Outcome::kDone;
 }
 
+// The host declares what the nodes to be included rely on (unparsed
+// entities, their notations, entities of unexpanded references) before any
+// of them is placed; false after a fatal error.
+bool merge_declarations(const Context &context, QuorvelElement *include, QuorvelDocument *included,
+                        QuorvelXPathResult *result, IncludeBuffers &buffers) {
+  size_t count = result ? quorvel_xpath_result_count(result) : 1;
+  for (size_t i = 0; i < count; ++i) {
+    QuorvelNode *top = result ? quorvel_xpath_result_get_node(result, i) : quorvel_document_node(included);
+    XIncludeMergeStatus status = xinclude_merge_declarations(context.host, context.document_base, included,
+                                                             buffers.target, top, buffers.reason,
+                                                             sizeof buffers.reason);
+    if (status == XIncludeMergeStatus::kConflict) return fail(context, include, "%s: %s", buffers.target, buffers.reason);
+    if (status == XIncludeMergeStatus::kMemory) return fail(context, include, "out of memory");
+  }
+  return true;
+}
+
 // Parses an included document, processes its own includes, and places
 // its children (all but a document type) or what the pointer selects.
 Outcome include_document(const Context &context, QuorvelElement *include, const char *content, size_t length,
@@ -418,6 +466,11 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
     quorvel_xpath_result_free(result);
     quorvel_document_free(included);
     fail(context, include, "the include element at the top would be replaced by other than one element");
+    return Outcome::kFatal;
+  }
+  if (!merge_declarations(context, include, included, result, buffers)) {
+    quorvel_xpath_result_free(result);
+    quorvel_document_free(included);
     return Outcome::kFatal;
   }
   bool placed = true;
