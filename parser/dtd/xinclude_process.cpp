@@ -320,8 +320,8 @@ bool holds_entity_reference(QuorvelDocument *doc) {
 Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDocument *doc, const char *pointer,
                      IncludeBuffers &buffers, QuorvelXPathResult **out) {
   if (uses_xpointer_scheme(pointer) && holds_entity_reference(doc)) {
-    fail(context, include, "the pointer \"%s\" uses the xpointer() scheme on a document with unexpanded entity references",
-         pointer);
+    fail(context, include,
+         "the pointer \"%s\" uses the xpointer() scheme on a document with unexpanded entity references", pointer);
     return Outcome::kFatal;
   }
   XIncludeSelection selection = xinclude_pointer_select(doc, pointer);
@@ -430,7 +430,8 @@ bool merge_declarations(const Context &context, QuorvelElement *include, Quorvel
     XIncludeMergeStatus status = xinclude_merge_declarations(context.host, context.document_base, included,
                                                              buffers.target, top, buffers.reason,
                                                              sizeof buffers.reason);
-    if (status == XIncludeMergeStatus::kConflict) return fail(context, include, "%s: %s", buffers.target, buffers.reason);
+    if (status == XIncludeMergeStatus::kConflict)
+      return fail(context, include, "%s: %s", buffers.target, buffers.reason);
     if (status == XIncludeMergeStatus::kMemory) return fail(context, include, "out of memory");
   }
   return true;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -138,35 +139,39 @@ constexpr Body kBodies[] = {
      "<bridgehead renderas=\"sect2\">B</bridgehead><para>after</para>"},
 };
 
-// One defect each, made from a valid document's text.
+// One defect each, made from a valid document's text by replacing the
+// first `what` with `with`.
 struct Defect {
   const char *name;
-  std::string (*make)(const std::string &);
+  const char *what;
+  const char *with;
 };
 
-std::string replace_first(const std::string &text, const std::string &what, const std::string &with) {
-  size_t at = text.find(what);
-  return at == std::string::npos ? std::string() : text.substr(0, at) + with + text.substr(at + what.size());
-}
-
-const Defect kDefects[] = {
+constexpr Defect kDefects[] = {
     // An element no pattern knows, inside the first para.
-    {"unknown-element", [](const std::string &t) { return replace_first(t, "<para>", "<para><blink/>"); }},
+    {"unknown-element", "<para>", "<para><blink/>"},
     // An attribute no pattern allows, on the root.
-    {"unknown-attribute", [](const std::string &t) { return replace_first(t, " version=\"5.0\"", " version=\"5.0\" bogus=\"1\""); }},
+    {"unknown-attribute", " version=\"5.0\"", " version=\"5.0\" bogus=\"1\""},
     // Text where only elements may stand: right after the root's start tag.
-    {"stray-text", [](const std::string &t) { return replace_first(t, " version=\"5.0\">", " version=\"5.0\">stray"); }},
+    {"stray-text", " version=\"5.0\">", " version=\"5.0\">stray"},
     // A title doubled.
-    {"second-title", [](const std::string &t) { return replace_first(t, "<title>", "<title>x</title><title>"); }},
+    {"second-title", "<title>", "<title>x</title><title>"},
     // A wrong value of a closed attribute.
-    {"bad-role-of-list", [](const std::string &t) { return replace_first(t, "<listitem>", "<listitem override=\"no-such\">"); }},
+    {"bad-override", "<listitem>", "<listitem override=\"no-such\">"},
     // An element of another namespace where DocBook's content goes.
-    {"foreign-element", [](const std::string &t) { return replace_first(t, "</para>", "</para><x:y xmlns:x=\"urn:x\"/>"); }},
+    {"foreign-element", "</para>", "</para><x:y xmlns:x=\"urn:x\"/>"},
     // A link to an ID no element has.
-    {"dangling-idref", [](const std::string &t) { return replace_first(t, "<para>", "<para><xref linkend=\"nowhere\"/>"); }},
+    {"dangling-idref", "<para>", "<para><xref linkend=\"nowhere\"/>"},
     // The same xml:id twice.
-    {"duplicate-id", [](const std::string &t) { return replace_first(t, "<para>", "<para xml:id=\"dup\"><anchor xml:id=\"dup\"/>"); }},
+    {"duplicate-id", "<para>", "<para xml:id=\"dup\"><anchor xml:id=\"dup\"/>"},
 };
+
+// The text with its first `what` replaced; "" when it has none.
+std::string with_defect(const std::string &text, const Defect &defect) {
+  size_t at = text.find(defect.what);
+  if (at == std::string::npos) return "";
+  return text.substr(0, at) + defect.with + text.substr(at + std::strlen(defect.what));
+}
 
 std::string document_text(const Body &body) {
   std::string open = kOpen;
@@ -236,7 +241,7 @@ TEST_F(DocbookJing, VerdictsAsJingsOnRealAndGeneratedDocuments) {
     files.push_back({write(std::string(body.name) + ".xml", text)});
     ++valid_made;
     for (const Defect &defect : kDefects) {
-      std::string broken = defect.make(text);
+      std::string broken = with_defect(text, defect);
       if (!broken.empty()) files.push_back({write(std::string(body.name) + "." + defect.name + ".xml", broken)});
     }
   }
