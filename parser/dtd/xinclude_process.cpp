@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
@@ -176,6 +177,28 @@ bool check_include_children(const Context &context, QuorvelElement *include, Quo
   return true;
 }
 
+// How a resource is read, by the parse attribute: "xml" (the default) or
+// "text", or, as XInclude 1.1 allows, a media type: application/xml,
+// text/xml and any type ending in "+xml" are XML, the other text/ types are
+// text, and a media type of neither kind is a resource error. Any other
+// value is fatal.
+enum class ParseAs { kXml, kText, kUnknownMediaType, kBad };
+
+ParseAs parse_as(const char *parse) {
+  if (!parse || !*parse || std::strcmp(parse, "xml") == 0) return ParseAs::kXml;
+  if (std::strcmp(parse, "text") == 0) return ParseAs::kText;
+  const char *slash = std::strchr(parse, '/');
+  if (!slash || slash == parse || !slash[1]) return ParseAs::kBad;
+  // Parameters after ';' do not change the kind.
+  size_t length = std::strcspn(parse, "; \t");
+  std::string_view type(parse, length);
+  if (type == "application/xml" || type == "text/xml" ||
+      (type.size() > 4 && type.substr(type.size() - 4) == "+xml"))
+    return ParseAs::kXml;
+  if (type.substr(0, 5) == "text/") return ParseAs::kText;
+  return ParseAs::kUnknownMediaType;
+}
+
 // The checks XInclude makes before anything is read: the children and the
 // attributes of the include element.
 bool check_include(const Context &context, QuorvelElement *include, QuorvelNode **fallback) {
@@ -183,9 +206,10 @@ bool check_include(const Context &context, QuorvelElement *include, QuorvelNode 
   const char *href = attribute_of(include, "href");
   const char *parse = attribute_of(include, "parse");
   const char *xpointer = attribute_of(include, "xpointer");
-  if (parse && *parse && std::strcmp(parse, "xml") != 0 && std::strcmp(parse, "text") != 0)
-    return fail(context, include, "parse=\"%s\": the value must be \"xml\" or \"text\"", parse);
-  bool text = parse && std::strcmp(parse, "text") == 0;
+  ParseAs as = parse_as(parse);
+  if (as == ParseAs::kBad)
+    return fail(context, include, "parse=\"%s\": the value must be \"xml\", \"text\" or a media type", parse);
+  bool text = as == ParseAs::kText;
   if (text && xpointer) return fail(context, include, "an xpointer attribute with parse=\"text\"");
   if (text && attribute_of(include, "set-xml-id"))
     return fail(context, include, "a set-xml-id attribute with parse=\"text\"");
@@ -523,7 +547,9 @@ Outcome include_target(const Context &context, QuorvelElement *include, IncludeB
   const char *pointer = attribute_of(include, "xpointer");
   if (!href) href = "";
   if (!pointer) pointer = "";
-  bool xml = std::strcmp(parse, "xml") == 0;
+  ParseAs as = parse_as(parse);
+  if (as == ParseAs::kUnknownMediaType) return resource_error(buffers, "parse=\"%s\" is a media type not read", parse);
+  bool xml = as == ParseAs::kXml;
   if (++context.run.inclusions > kMaxInclusions) {
     fail(context, include, "more than %zu inclusions", kMaxInclusions);
     return Outcome::kFatal;

@@ -158,3 +158,38 @@ TEST_F(XIncludeMerged, OtherPointerSchemesStillWorkOverUnexpandedReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+class XIncludeParseValues : public xitest::XIncludeFiles {};
+
+TEST_F(XIncludeParseValues, MediaTypesChooseXmlOrTextAndUnknownOnesTakeTheFallback) {
+  write("t.txt", "a<b");
+  write("d.xml", "<d/>");
+  struct Case {
+    const char *parse;
+    const char *href;
+    const char *expected;  // the host's body after processing, or "<rc N>"
+  };
+  const Case cases[] = {
+      {"text/plain", "t.txt", "a&lt;b"},
+      {"text/csv; charset=utf-8", "t.txt", "a&lt;b"},
+      {"application/xml", "d.xml", "<d/>"},
+      {"text/xml", "d.xml", "<d/>"},
+      {"image/svg+xml", "d.xml", "<d/>"},
+      // A media type that is neither: a resource error, so the fallback.
+      {"image/png", "d.xml", "fb"},
+      // Not a media type at all: fatal, fallback or not.
+      {"xtext", "d.xml", "<rc -5>"},
+      {"/plain", "t.txt", "<rc -5>"},
+  };
+  for (const Case &c : cases) {
+    std::string body = std::string("<xi:include href=\"") + c.href + "\" parse=\"" + c.parse +
+                       "\"><xi:fallback>fb</xi:fallback></xi:include>";
+    std::string got = xitest::include(xitest::host(body), path("h.xml"));
+    std::string want = c.expected[0] == '<' && c.expected[1] == 'r' ? c.expected : xitest::expected(c.expected);
+    EXPECT_EQ(got, want) << c.parse;
+  }
+}
+
+}  // namespace
