@@ -166,7 +166,7 @@ XIncludeMergeStatus merge_entity(const Merge &merge, const DtdEntityDeclaration 
   return from->notation ? merge_notation(merge, from->notation) : XIncludeMergeStatus::kDone;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_token_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The unparsed entities an element's ENTITY and ENTITIES attributes name.
 XIncludeMergeStatus merge_attributes(const Merge &merge, QuorvelElement *element) {
@@ -180,9 +180,9 @@ XIncludeMergeStatus merge_attributes(const Merge &merge, QuorvelElement *element
       continue;
     const char *value = quorvel_element_attribute_value_at(element, i);
     for (const char *c = value ? value : ""; *c;) {
-      while (is_space(*c)) ++c;
+      while (is_token_separator(*c)) ++c;
       const char *start = c;
-      while (*c && !is_space(*c)) ++c;
+      while (*c && !is_token_separator(*c)) ++c;
       if (c == start) break;
       const DtdEntityDeclaration *entity =
           dtd_lookup_entity_declaration(merge.from, std::string_view(start, static_cast<size_t>(c - start)));

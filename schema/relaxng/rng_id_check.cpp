@@ -33,7 +33,7 @@ IdType content_id_type(const RngPattern *attribute) {
   return kNotId;
 }
 
-bool same_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+bool same_optional_text(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 struct TypedAttribute {
   const RngPattern *pattern;  // an attribute pattern with a single name
@@ -70,8 +70,8 @@ bool id_attributes(const RngGrammarDef *grammar, AttributeList &out) {
     if (all[i].type == kNotId) continue;
     bool consistent = true;
     for (size_t j = 0; j < all.size() && consistent; ++j)
-      consistent = !(same_text(all[j].pattern->name, all[i].pattern->name) &&
-                     same_text(all[j].pattern->ns, all[i].pattern->ns) && all[j].type != all[i].type);
+      consistent = !(same_optional_text(all[j].pattern->name, all[i].pattern->name) &&
+                     same_optional_text(all[j].pattern->ns, all[i].pattern->ns) && all[j].type != all[i].type);
     if (consistent && !out.push(all[i])) return false;
   }
   return true;
