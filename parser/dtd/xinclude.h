@@ -67,6 +67,18 @@ const char *xinclude_element_language(QuorvelElement *element);
 char *xinclude_decode_text(const char *content, size_t length, const char *encoding, size_t *out_length,
                            const char **why);
 
+// Declares in `host` what the nodes of `top`'s subtree (taken from `from`)
+// rely on: the unparsed entities named by their ENTITY and ENTITIES
+// attributes, with their notations, and the entities of unexpanded
+// references. System identifiers are resolved over `from_base` and written
+// relative to `host_base`. A host declaration of the same name that
+// differs is a conflict, described in `why`; nothing is declared for a
+// node after it.
+enum class XIncludeMergeStatus { kDone, kConflict, kMemory };
+XIncludeMergeStatus xinclude_merge_declarations(QuorvelDocument *host, const char *host_base, QuorvelDocument *from,
+                                                const char *from_base, QuorvelNode *top, char *why,
+                                                size_t why_size);
+
 // One document on the chain of documents being included. A target that is
 // already on the chain is an inclusion loop.
 struct XIncludeChainLink {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
@@ -20,6 +21,8 @@
 #include "parser/dtd/xinclude.h"
 
 namespace {
+
+QuorvelNode *next_after(QuorvelNode *node, QuorvelNode *top);
 
 // Bound on the inclusions of one call: copies of parts of a document that
 // hold includes of other parts can otherwise multiply without a loop.
@@ -174,6 +177,28 @@ bool check_include_children(const Context &context, QuorvelElement *include, Quo
   return true;
 }
 
+// How a resource is read, by the parse attribute: "xml" (the default) or
+// "text", or, as XInclude 1.1 allows, a media type: application/xml,
+// text/xml and any type ending in "+xml" are XML, the other text/ types are
+// text, and a media type of neither kind is a resource error. Any other
+// value is fatal.
+enum class ParseAs { kXml, kText, kUnknownMediaType, kBad };
+
+ParseAs parse_as(const char *parse) {
+  if (!parse || !*parse || std::strcmp(parse, "xml") == 0) return ParseAs::kXml;
+  if (std::strcmp(parse, "text") == 0) return ParseAs::kText;
+  const char *slash = std::strchr(parse, '/');
+  if (!slash || slash == parse || !slash[1]) return ParseAs::kBad;
+  // Parameters after ';' do not change the kind.
+  size_t length = std::strcspn(parse, "; \t");
+  std::string_view type(parse, length);
+  if (type == "application/xml" || type == "text/xml" ||
+      (type.size() > 4 && type.substr(type.size() - 4) == "+xml"))
+    return ParseAs::kXml;
+  if (type.substr(0, 5) == "text/") return ParseAs::kText;
+  return ParseAs::kUnknownMediaType;
+}
+
 // The checks XInclude makes before anything is read: the children and the
 // attributes of the include element.
 bool check_include(const Context &context, QuorvelElement *include, QuorvelNode **fallback) {
@@ -181,10 +206,13 @@ bool check_include(const Context &context, QuorvelElement *include, QuorvelNode 
   const char *href = attribute_of(include, "href");
   const char *parse = attribute_of(include, "parse");
   const char *xpointer = attribute_of(include, "xpointer");
-  if (parse && *parse && std::strcmp(parse, "xml") != 0 && std::strcmp(parse, "text") != 0)
-    return fail(context, include, "parse=\"%s\": the value must be \"xml\" or \"text\"", parse);
-  bool text = parse && std::strcmp(parse, "text") == 0;
+  ParseAs as = parse_as(parse);
+  if (as == ParseAs::kBad)
+    return fail(context, include, "parse=\"%s\": the value must be \"xml\", \"text\" or a media type", parse);
+  bool text = as == ParseAs::kText;
   if (text && xpointer) return fail(context, include, "an xpointer attribute with parse=\"text\"");
+  if (text && attribute_of(include, "set-xml-id"))
+    return fail(context, include, "a set-xml-id attribute with parse=\"text\"");
   if ((!href || !*href) && !xpointer && !text)
     return fail(context, include, "an include element needs an href or an xpointer attribute");
   if (href && std::strchr(href, '#')) return fail(context, include, "href=\"%s\" has a fragment identifier", href);
@@ -288,11 +316,38 @@ bool place_node(Placement &placement, QuorvelNode *node, const char *from_base, 
   return placed;
 }
 
+// True when a part of the pointer is of the xpointer() scheme.
+bool uses_xpointer_scheme(const char *pointer) {
+  for (const char *at = std::strstr(pointer, "xpointer("); at; at = std::strstr(at + 1, "xpointer(")) {
+    char before = at == pointer ? ' ' : at[-1];
+    if (before == ' ' || before == '\t' || before == '\n' || before == '\r' || before == ')') return true;
+  }
+  return false;
+}
+
+// True when the document's tree holds an entity reference left unexpanded.
+bool holds_entity_reference(QuorvelDocument *doc) {
+  QuorvelNode *top = quorvel_document_node(doc);
+  QuorvelNode *node = quorvel_node_first_child(top);
+  while (node) {
+    int type = quorvel_node_get_type(node);
+    if (type == QUORVEL_NODE_ENTITY_REF) return true;
+    QuorvelNode *child = type == QUORVEL_NODE_ELEMENT ? quorvel_node_first_child(node) : nullptr;
+    node = child ? child : next_after(node, top);
+  }
+  return false;
+}
+
 // The nodes the pointer selects, checked: attributes and namespaces cannot
 // be included, and a selected ancestor of the include element (in its own
 // document) is an inclusion loop.
 Outcome select_nodes(const Context &context, QuorvelElement *include, QuorvelDocument *doc, const char *pointer,
                      IncludeBuffers &buffers, QuorvelXPathResult **out) {
+  if (uses_xpointer_scheme(pointer) && holds_entity_reference(doc)) {
+    fail(context, include,
+         "the pointer \"%s\" uses the xpointer() scheme on a document with unexpanded entity references", pointer);
+    return Outcome::kFatal;
+  }
   XIncludeSelection selection = xinclude_pointer_select(doc, pointer);
   if (selection.status == XIncludePointerStatus::kSyntax)
     return resource_error(buffers, "the pointer \"%s\" is not well-formed", pointer);
@@ -388,6 +443,24 @@ Outcome include_local(const Context &context, QuorvelElement *include, const cha
   return Outcome::kDone;
 }
 
+// The host declares what the nodes to be included rely on (unparsed
+// entities, their notations, entities of unexpanded references) before any
+// of them is placed; false after a fatal error.
+bool merge_declarations(const Context &context, QuorvelElement *include, QuorvelDocument *included,
+                        QuorvelXPathResult *result, IncludeBuffers &buffers) {
+  size_t count = result ? quorvel_xpath_result_count(result) : 1;
+  for (size_t i = 0; i < count; ++i) {
+    QuorvelNode *top = result ? quorvel_xpath_result_get_node(result, i) : quorvel_document_node(included);
+    XIncludeMergeStatus status = xinclude_merge_declarations(context.host, context.document_base, included,
+                                                             buffers.target, top, buffers.reason,
+                                                             sizeof buffers.reason);
+    if (status == XIncludeMergeStatus::kConflict)
+      return fail(context, include, "%s: %s", buffers.target, buffers.reason);
+    if (status == XIncludeMergeStatus::kMemory) return fail(context, include, "out of memory");
+  }
+  return true;
+}
+
 // Parses an included document, processes its own includes, and places
 // its children (all but a document type) or what the pointer selects.
 Outcome include_document(const Context &context, QuorvelElement *include, const char *content, size_t length,
@@ -418,6 +491,11 @@ Outcome include_document(const Context &context, QuorvelElement *include, const 
     quorvel_xpath_result_free(result);
     quorvel_document_free(included);
     fail(context, include, "the include element at the top would be replaced by other than one element");
+    return Outcome::kFatal;
+  }
+  if (!merge_declarations(context, include, included, result, buffers)) {
+    quorvel_xpath_result_free(result);
+    quorvel_document_free(included);
     return Outcome::kFatal;
   }
   bool placed = true;
@@ -469,7 +547,9 @@ Outcome include_target(const Context &context, QuorvelElement *include, IncludeB
   const char *pointer = attribute_of(include, "xpointer");
   if (!href) href = "";
   if (!pointer) pointer = "";
-  bool xml = std::strcmp(parse, "xml") == 0;
+  ParseAs as = parse_as(parse);
+  if (as == ParseAs::kUnknownMediaType) return resource_error(buffers, "parse=\"%s\" is a media type not read", parse);
+  bool xml = as == ParseAs::kXml;
   if (++context.run.inclusions > kMaxInclusions) {
     fail(context, include, "more than %zu inclusions", kMaxInclusions);
     return Outcome::kFatal;

@@ -8,19 +8,6 @@
 namespace qv {
 namespace {
 
-bool resolve_all(RngGrammarDef *grammar, const char *base, int depth, RngMessage &message) {
-  if (!rng_resolve_external_refs(grammar, grammar->start, base, depth, message)) return false;
-  // Definitions appended by a resolution are already resolved; only those
-  // present before it are walked.
-  RngDefine *stop = nullptr;
-  for (RngDefine *define = grammar->definitions; define != nullptr; define = define->next) stop = define;
-  for (RngDefine *define = grammar->definitions; define != nullptr; define = define->next) {
-    if (!rng_resolve_external_refs(grammar, define->pattern, base, depth, message)) return false;
-    if (define == stop) break;
-  }
-  return true;
-}
-
 // Every ref names a definition: a reference to an undefined pattern is an
 // error of the grammar. Walks the patterns of the start and of every
 // definition with a stack of pending sibling chains.
@@ -52,8 +39,7 @@ bool check_references(const RngGrammarDef *grammar, RngMessage &message) {
 
 }  // namespace
 
-RngGrammarDef *rng_parse_doc(QuorvelDocument *document, const char *base, int depth, RngMessage &message,
-                             bool *no_root) {
+RngGrammarDef *rng_parse_doc(QuorvelDocument *document, RngMessage &message, bool *no_root) {
   *no_root = false;
   QuorvelElement *root = quorvel_document_root(document);
   if (root == nullptr) {
@@ -70,16 +56,13 @@ RngGrammarDef *rng_parse_doc(QuorvelDocument *document, const char *base, int de
     RngPattern *start = rng_parse_pattern(root, message, 0);
     if (start != nullptr && message.empty()) {
       grammar->start = start;
-      ok = resolve_all(grammar, base, depth, message);
-      if (!ok && message.empty()) message.set("externalRef failed");
+      ok = true;
     } else {
       rng_pattern_free(start);
     }
   } else if (rng_is(root, "grammar")) {
-    if (!rng_parse_grammar_body(grammar, root, base, 0, message)) {
+    if (!rng_parse_grammar_body(grammar, root, message)) {
       if (message.empty()) message.set("grammar parse failed");
-    } else if (!resolve_all(grammar, base, depth, message)) {
-      if (message.empty()) message.set("externalRef failed");
     } else if (grammar->start == nullptr) {
       message.set("grammar: no <start>");
     } else {

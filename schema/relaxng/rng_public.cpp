@@ -31,7 +31,7 @@ QuorvelRng *handle_for(QuorvelDocument *document, const char *base, int *status_
       if (simple_document == nullptr) {
         message.set_out_of_memory();
       } else {
-        grammar = qv::rng_parse_doc(simple_document, nullptr, 0, message, &no_root);
+        grammar = qv::rng_parse_doc(simple_document, message, &no_root);
         quorvel_document_free(simple_document);
       }
     }

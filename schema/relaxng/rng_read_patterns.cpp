@@ -140,12 +140,9 @@ bool read_fields(RngPattern *pattern, QuorvelElement *element, RngMessage &messa
       }
       break;
     case kRngExternalRef:
-      pattern->name = rng_copy_attribute(element, "href", &complete);
-      if (complete && pattern->name == nullptr) {
-        message.set("externalRef: missing @href");
-        return false;
-      }
-      break;
+      // The simplification has put every referenced grammar in place.
+      message.set("externalRef: not expected in a simplified grammar");
+      return false;
     default:
       break;
   }

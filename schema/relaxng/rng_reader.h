@@ -51,18 +51,13 @@ bool rng_add_define(RngGrammarDef *grammar, const char *name, const char *combin
 // "interleave") or a choice (any other value). Takes the chain.
 bool rng_combine_into(RngDefine *define, const char *combine, RngPattern *patterns, RngMessage &message);
 
-bool rng_parse_grammar_body(RngGrammarDef *grammar, QuorvelElement *grammar_element, const char *base,
-                            int include_depth, RngMessage &message);
+bool rng_parse_grammar_body(RngGrammarDef *grammar, QuorvelElement *grammar_element, RngMessage &message);
 
-// Replaces every externalRef in the chain and below it by the start of the
-// grammar it names; definitions go to the end of `grammar`'s list.
-bool rng_resolve_external_refs(RngGrammarDef *grammar, RngPattern *chain, const char *base, int depth,
-                               RngMessage &message);
-
-// Reads a whole grammar document. Null with `no_root` set for a document
-// without root element, else null with the message set on failure.
-RngGrammarDef *rng_parse_doc(QuorvelDocument *document, const char *base, int depth, RngMessage &message,
-                             bool *no_root);
+// Reads a whole simplified grammar document (the simplification has put
+// included and externally referenced grammars in place). Null with
+// `no_root` set for a document without root element, else null with the
+// message set on failure.
+RngGrammarDef *rng_parse_doc(QuorvelDocument *document, RngMessage &message, bool *no_root);
 
 // The whole file with a NUL appended, or null (with the reason) when it
 // cannot be read.

@@ -192,7 +192,15 @@ int rng_validate_document(QuorvelRng *handle, QuorvelDocument *document) {
   // reason whenever the matcher gave one.
   char quiet_summary[sizeof context.summary];
   std::memcpy(quiet_summary, context.summary, sizeof quiet_summary);
-  if (verdict == 0) {
+  bool ids_refused = false;
+  if (verdict == 1) {
+    context.quiet = false;
+    rng_clear_latch(context);
+    verdict = rng_check_ids(context, handle->grammar, root);
+    ids_refused = verdict == 0;
+    if (verdict < 0) std::snprintf(context.summary, sizeof context.summary, "0:0: error: out of memory");
+  }
+  if (verdict == 0 && !ids_refused) {
     context.quiet = false;
     context.nesting = 0;
     context.nesting_reported = false;

@@ -124,6 +124,12 @@ bool rng_is_namespace_declaration(const char *attribute_name);
 // Memory that lives until the validation ends; null when it runs out.
 void *rng_scratch_alloc(RngValidateContext &context, size_t size);
 
+// The ID, IDREF and IDREFS checks of RELAX NG DTD Compatibility over a
+// document that matched the grammar: 1 when they hold, 0 after recording a
+// diagnostic for each duplicate ID and each reference without its ID, -1
+// when memory runs out.
+int rng_check_ids(RngValidateContext &context, const RngGrammarDef *grammar, QuorvelElement *root);
+
 // Records the diagnostics of a failed validation, starting at the root.
 void rng_diagnose_document(RngValidateContext &context, QuorvelElement *root);
 

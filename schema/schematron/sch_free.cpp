@@ -4,10 +4,22 @@
 
 namespace qv {
 
+void sch_free_diagnostics(SchematronAssertion &assertion) {
+  for (uint64_t d = 0; d < assertion.diagnostic_count; ++d) {
+    rt_free(assertion.diagnostics[d].id);
+    rt_free(assertion.diagnostics[d].message);
+  }
+  rt_free(assertion.diagnostics);
+  assertion.diagnostics = nullptr;
+  assertion.diagnostic_count = 0;
+}
+
 void sch_free_rule(SchematronRule &rule) {
   for (uint64_t a = 0; a < rule.assertion_count; ++a) {
     rt_free(rule.assertions[a].test);
     rt_free(rule.assertions[a].message);
+    rt_free(rule.assertions[a].shown);
+    sch_free_diagnostics(rule.assertions[a]);
   }
   rt_free(rule.assertions);
   rt_free(rule.context);

@@ -10,12 +10,25 @@
 
 #include "quorvel.h"
 
+// A diagnostic an assert or report names: its id and its text, with
+// value-of and name elements kept as expressions like a message's.
+struct SchematronDiagnostic {
+  char *id;
+  char *message;
+};
+
 struct SchematronAssertion {
   int32_t kind;  // 0 assert, 1 report
   char *test;    // variables replaced
   // Text content of the assert or report element, with its value-of and
   // name elements kept as expressions (see sch_message_template).
   char *message;
+  // The test as a report shows it: as written, with an abstract pattern's
+  // parameters put in but variables left as references; NULL: `test`.
+  char *shown;
+  // The diagnostics named by the diagnostics attribute, in its order.
+  SchematronDiagnostic *diagnostics;
+  uint64_t diagnostic_count;
 };
 
 struct SchematronRule {
@@ -70,6 +83,8 @@ QuorvelSchematron *sch_parse_doc(QuorvelDocument *schema_doc, const char *phase,
 
 // Free what a rule, a pattern or a whole schema owns (the record of a rule
 // or pattern itself belongs to its array).
+// Releases the diagnostics of an assertion and clears them.
+void sch_free_diagnostics(SchematronAssertion &assertion);
 void sch_free_rule(SchematronRule &rule);
 void sch_free_pattern(SchematronPattern &pattern);
 void sch_free_schema(QuorvelSchematron *schema);

@@ -25,10 +25,12 @@ void read_root(SchReader &reader) {
     qv::sch_fail(reader, "%s", message);
     return;
   }
+  // The phase "#ALL" (also as the default phase) runs every pattern.
   if (reader.phase == nullptr) {
     const char *fallback = qv::sch_attribute(reader.root, "defaultPhase");
     if (fallback != nullptr && fallback[0] != '\0') reader.phase = fallback;
   }
+  if (reader.phase != nullptr && std::strcmp(reader.phase, "#ALL") == 0) reader.phase = nullptr;
   // The ns elements bind prefixes for every expression of the schema.
   for (QuorvelElement *c = quorvel_element_first_child_any(reader.root); c != nullptr;
        c = quorvel_element_next_sibling_any(c)) {

@@ -2,6 +2,7 @@
 // value-of and name check, abstract rules through extends, and the
 // assertions with their tests and messages.
 #include <cstring>
+#include <string_view>
 
 #include "schema/schematron/sch_reader.h"
 
@@ -89,6 +90,52 @@ bool collect_items(SchReader &reader, QuorvelElement *rule, const ElementList &a
   return true;
 }
 
+// The test as written with only the abstract pattern's parameters put in
+// (reports show variables by name, as written); NULL when that is the run
+// test itself or memory runs out.
+char *shown_test(const char *written, const SchScope &scope) {
+  SchScope macros;
+  for (size_t i = 0; i < scope.size(); ++i)
+    if (scope[i].macro != 0 && !macros.push(scope[i])) return nullptr;
+  return qv::sch_substitute_typed(written, macros.data(), macros.size());
+}
+
+// The diagnostic element of the schema with that id, or null.
+QuorvelElement *find_diagnostic(QuorvelElement *root, std::string_view id) {
+  for (QuorvelElement *group = quorvel_element_first_child_any(root); group != nullptr;
+       group = quorvel_element_next_sibling_any(group)) {
+    if (!qv::sch_named(group, "diagnostics")) continue;
+    for (QuorvelElement *d = quorvel_element_first_child_any(group); d != nullptr;
+         d = quorvel_element_next_sibling_any(d)) {
+      const char *own = qv::sch_named(d, "diagnostic") ? qv::sch_attribute(d, "id") : nullptr;
+      if (own != nullptr && id == own) return d;
+    }
+  }
+  return nullptr;
+}
+
+// The diagnostics the item's diagnostics attribute names, with their
+// texts read like messages in the item's scope; ids that name no
+// diagnostic are passed over. What memory refuses is left out.
+void read_diagnostics(SchReader &reader, QuorvelElement *item, const SchScope &scope, SchematronAssertion &assertion) {
+  const char *ids = qv::sch_attribute(item, "diagnostics");
+  for (const char *c = ids != nullptr ? ids : ""; *c;) {
+    while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') ++c;
+    const char *start = c;
+    while (*c && *c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') ++c;
+    if (c == start) break;
+    QuorvelElement *diagnostic = find_diagnostic(reader.root, std::string_view(start, static_cast<size_t>(c - start)));
+    if (diagnostic == nullptr) continue;
+    SchematronDiagnostic entry{qv::rt_strndup(start, static_cast<size_t>(c - start)),
+                               qv::sch_message_template(diagnostic, scope)};
+    if (entry.id == nullptr || entry.message == nullptr ||
+        !qv::sch_append(assertion.diagnostics, assertion.diagnostic_count, entry)) {
+      qv::rt_free(entry.id);
+      qv::rt_free(entry.message);
+    }
+  }
+}
+
 void read_assertions(SchReader &reader, const ElementList &items, const SchScope &scope, SchematronRule &rule) {
   for (size_t i = 0; i < items.size() && !reader.failed; ++i) {
     QuorvelElement *item = items[i];
@@ -103,11 +150,16 @@ void read_assertions(SchReader &reader, const ElementList &items, const SchScope
       qv::sch_fail(reader, "undefined variable in assert", nullptr);
       return;
     }
-    // A message that cannot be copied is left NULL and reads as empty.
-    SchematronAssertion assertion{is_assert ? 0 : 1, test, qv::sch_message_template(item, scope)};
+    // A message that cannot be copied is left NULL and reads as empty; a
+    // shown test that cannot be copied leaves the report the test run.
+    SchematronAssertion assertion{is_assert ? 0 : 1, test, qv::sch_message_template(item, scope),
+                                  shown_test(written, scope), nullptr, 0};
+    read_diagnostics(reader, item, scope, assertion);
     if (test == nullptr || !qv::sch_append(rule.assertions, rule.assertion_count, assertion)) {
       qv::rt_free(assertion.test);
       qv::rt_free(assertion.message);
+      qv::rt_free(assertion.shown);
+      qv::sch_free_diagnostics(assertion);
     }
   }
 }

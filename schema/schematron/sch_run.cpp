@@ -133,7 +133,8 @@ void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelN
     run.complete = false;
     return;
   }
-  if (quorvel_element_set_attribute(firing, "test", assertion.test) != QUORVEL_OK) run.complete = false;
+  const char *test = assertion.shown != nullptr ? assertion.shown : assertion.test;
+  if (quorvel_element_set_attribute(firing, "test", test) != QUORVEL_OK) run.complete = false;
   char *location = location_of(selected);
   if (location != nullptr && quorvel_element_set_attribute(firing, "location", location) != QUORVEL_OK)
     run.complete = false;
@@ -148,6 +149,24 @@ void record_firing(RunState &run, const SchematronAssertion &assertion, QuorvelN
   }
   if (text == nullptr || quorvel_element_set_text(text, message) != QUORVEL_OK) run.complete = false;
   qv::rt_free(filled);
+  for (uint64_t i = 0; i < assertion.diagnostic_count; ++i) {
+    const SchematronDiagnostic &diagnostic = assertion.diagnostics[i];
+    QuorvelElement *reference = quorvel_element_create_child(firing, "svrl:diagnostic-reference");
+    if (reference == nullptr ||
+        quorvel_element_set_attribute(reference, "diagnostic", diagnostic.id) != QUORVEL_OK) {
+      run.complete = false;
+      continue;
+    }
+    char *filled_text = nullptr;
+    const char *shown = diagnostic.message;
+    if (qv::sch_message_has_expressions(shown)) {
+      filled_text = qv::sch_message_fill(shown, run.instance, context, run.schema->namespaces);
+      if (filled_text == nullptr) run.complete = false;
+      shown = filled_text != nullptr ? filled_text : "";
+    }
+    if (quorvel_element_set_text(reference, shown) != QUORVEL_OK) run.complete = false;
+    qv::rt_free(filled_text);
+  }
 }
 
 // The node the tests of a rule run at for a selected node of the given kind.

@@ -131,7 +131,10 @@ TEST(SchematronRun, Phases) {
       {"defaultPhase='p1'", "", "assert false() /a: one\n"},
       {"", "", "assert false() /a: one\nassert false() /a: two\n"},
       {"", "unknown", ""},
-      {"", "#ALL", ""},
+      // "#ALL" runs every pattern, as the ISO skeleton does, also as the
+      // default phase.
+      {"", "#ALL", "assert false() /a: one\nassert false() /a: two\n"},
+      {"defaultPhase='#ALL'", nullptr, "assert false() /a: one\nassert false() /a: two\n"},
   };
   QuorvelDocument *instance = doc("<a/>");
   for (const auto &c : cases) {
@@ -248,7 +251,7 @@ TEST(SchematronRun, CurrentIsTheRuleContext) {
       {"let value of the rule",
        schema_of("<sch:pattern><sch:rule context='ref'><sch:let name='target' value='//def[@id = current()/@to]'/>"
                  "<sch:assert test='$target'>dangling</sch:assert></sch:rule></sch:pattern>"),
-       "<r><def id='a'/><ref to='a'/><ref to='b'/></r>", "assert (//def[@id = current()/@to]) /r/ref[2]: dangling\n",
+       "<r><def id='a'/><ref to='a'/><ref to='b'/></r>", "assert $target /r/ref[2]: dangling\n",
        0},
       {"value-of in the message",
        rule_schema("ref", "<sch:report test='true()'><sch:value-of select='count(//ref[@to = current()/@to])'/>"
