@@ -54,7 +54,9 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
       if (own_type || name) p->type_name = xsd_strdup(xsd, own_type ? generated : "xs:anyType");
     }
   } else if (kind == kParticleGroupRef) {
-    p->name = xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));
+    const char *ref = xsd_attr(c, "ref");
+    p->name = xsd_normalized_ref_copy(xsd, ref);
+    if (ref) p->ns = xsd_strdup(xsd, xsd_qname_namespace(c, ref));
   } else {
     p->first_child = xsd_cm_parse(xsd, c);
   }
@@ -81,7 +83,8 @@ XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   const char *ref = xsd_attr(c, "ref");
   if (!ref) return nullptr;
   char scratch[kXsdNameScratch];
-  XsdGlobalAttribute *global = xsd_find_global_attribute(xsd, xsd_normalize_ref(xsd, ref, scratch));
+  XsdGlobalAttribute *global =
+      xsd_find_global_attribute_ns(xsd, xsd_normalize_ref(xsd, ref, scratch), xsd_qname_namespace(c, ref));
   if (!global) return nullptr;
   auto *row = xsd_new<XsdAttributeUse>(xsd);
   if (!row) return nullptr;
@@ -131,9 +134,7 @@ XsdAttributeUse *xsd_capture_attr_rows(QuorvelXsd *xsd, QuorvelElement *element)
     if (std::strcmp(local, "attribute") == 0) {
       append(row_from_attribute(xsd, c));
     } else if (std::strcmp(local, "attributeGroup") == 0) {
-      char scratch[kXsdNameScratch];
-      const char *ref = xsd_normalize_ref(xsd, xsd_attr(c, "ref"), scratch);
-      if (XsdAttributeGroup *group = ref ? xsd_find_attribute_group(xsd, ref) : nullptr)
+      if (XsdAttributeGroup *group = xsd_find_attribute_group_ref(xsd, c))
         append(xsd_copy_attr_rows(xsd, group->rows));
     }
   }

@@ -169,6 +169,7 @@ struct XsdComplexTypeAttrs {
 
 struct XsdAttributeGroup {
   char *name;
+  char *target_namespace;  // NULL or "" for no namespace
   XsdAttributeUse *rows;
   char *wildcard;      // its complete attribute wildcard, NULL none
   char *wildcard_tns;  // the target namespace the wildcard is read against
@@ -177,6 +178,7 @@ struct XsdAttributeGroup {
 
 struct XsdGlobalAttribute {
   char *name;
+  char *target_namespace;  // NULL or "" for no namespace
   char *type_name;
   char *fixed;
   uint32_t required;
@@ -185,6 +187,7 @@ struct XsdGlobalAttribute {
 
 struct XsdModelGroup {
   char *name;
+  char *target_namespace;  // NULL or "" for no namespace
   XsdParticle *content;
   XsdModelGroup *next;
 };
