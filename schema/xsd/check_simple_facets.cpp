@@ -20,8 +20,9 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // 1 valid, 0 invalid, -1 when the base is not known here (no verdict).
 // With `trim`, surrounding white space is dropped first, as the value's
 // own type collapses it.
-int valid_for_base(const QuorvelXsd *xsd, const char *base, const char *value, bool trim) {
-  if (xsd_version_dependent_form(value)) return -1;
+int valid_for_base(const QuorvelXsd *xsd, const XsdSimpleType *derived, const char *value, bool trim) {
+  const char *base = derived->base;
+  if (xsd->version_11 && xsd_version_dependent_form(value)) return -1;
   char trimmed[kValueSize];
   if (trim) {
     while (is_xml_space(*value)) ++value;
@@ -34,7 +35,7 @@ int valid_for_base(const QuorvelXsd *xsd, const char *base, const char *value, b
   }
   int builtin = xsd_builtin_valid(base, value);
   if (builtin >= 0) return builtin;
-  const XsdSimpleType *t = xsd_find_simple(xsd, base);
+  const XsdSimpleType *t = xsd_find_simple_qname(xsd, base, derived->base_ns);
   return t ? xsd_valid_chain(xsd, t, value, 0) : -1;
 }
 
@@ -50,6 +51,19 @@ bool keeps_space(const char *root) {
          std::strcmp(root, "xs:anySimpleType") == 0;
 }
 
+// A value without its surrounding white space (cut at kValueSize).
+struct XsdTrimmed {
+  char text[kValueSize];
+  explicit XsdTrimmed(const char *value) {
+    while (is_xml_space(*value)) ++value;
+    size_t length = std::strlen(value);
+    while (length > 0 && is_xml_space(value[length - 1])) --length;
+    if (length >= sizeof text) length = sizeof text - 1;
+    std::memcpy(text, value, length);
+    text[length] = '\0';
+  }
+};
+
 int refuse(QuorvelXsd *xsd, const XsdSimpleType *t, const char *facet, const char *value, const char *why) {
   xsd_set_error(xsd, kMessageSize, "%s: facet '%s' of type '%s' has value '%.120s', %s", facet, facet,
                 t->name ? t->name : "(anonymous)", value, why);
@@ -58,8 +72,14 @@ int refuse(QuorvelXsd *xsd, const XsdSimpleType *t, const char *facet, const cha
 
 int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
   const char *root = xsd_builtin_root(xsd, t);
-  if (t->variety != 0 || !t->base || needs_namespaces(root)) return 0;
-  const XsdSimpleType *base_type = xsd_find_simple(xsd, t->base);
+  if (t->variety != 0 || !t->base) return 0;
+  if (needs_namespaces(root)) {
+    for (const XsdEnumValue *e = t->enumeration; e; e = e->next)
+      if (xsd_builtin_valid("xs:QName", XsdTrimmed(e->value).text) == 0)
+        return refuse(xsd, t, "enumeration", e->value, "which is not a qualified name");
+    return 0;
+  }
+  const XsdSimpleType *base_type = xsd_find_simple_qname(xsd, t->base, t->base_ns);
   struct Bound {
     const char *facet;
     const char *value;
@@ -73,11 +93,11 @@ int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
   };
   for (const Bound &b : bounds) {
     if (!b.value || xsd_eq(b.value, b.base_value)) continue;
-    if (valid_for_base(xsd, t->base, b.value, true) == 0)
+    if (valid_for_base(xsd, t, b.value, true) == 0)
       return refuse(xsd, t, b.facet, b.value, "which is not in the value space of its base type");
   }
   for (const XsdEnumValue *e = t->enumeration; e; e = e->next)
-    if (valid_for_base(xsd, t->base, e->value, !keeps_space(root)) == 0)
+    if (valid_for_base(xsd, t, e->value, !keeps_space(root)) == 0)
       return refuse(xsd, t, "enumeration", e->value, "which is not in the value space of its base type");
   return 0;
 }

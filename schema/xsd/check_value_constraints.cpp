@@ -83,7 +83,7 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
     if (!type) continue;
     for (const char *which : {"default", "fixed"}) {
       const char *value = xsd_attr(e, which);
-      if (!value || xsd_version_dependent_form(value)) continue;
+      if (!value || (xsd->version_11 && xsd_version_dependent_form(value))) continue;
       int verdict = judge(xsd, e, type, value);
       const char *code = element ? "e-props-correct" : "a-props-correct";
       if (verdict == 0) {

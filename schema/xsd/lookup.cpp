@@ -139,6 +139,12 @@ XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, c
       [](XsdSimpleType *r) { return r->name; }, [](XsdSimpleType *r) { return r->target_namespace; });
 }
 
+XsdSimpleType *xsd_find_simple_qname(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  if (ns)
+    if (XsdSimpleType *found = xsd_find_simple_exact(xsd, name, ns)) return found;
+  return xsd_find_simple(xsd, name);
+}
+
 XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name) {
   return first_named(xsd->simple_types, name, [](XsdSimpleType *r) { return r->next; },
                      [](XsdSimpleType *r) { return r->name; });

@@ -27,6 +27,10 @@ XsdComplexTypeAttrs *xsd_find_type_attrs_ns(const QuorvelXsd *xsd, const char *n
 // Simple types always fall back to the first with the name.
 XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, const char *ns);
 
+// The simple type a QName read in the schema names: that expanded name when
+// `ns` is known (non-NULL) and one has it, else the first with the name.
+XsdSimpleType *xsd_find_simple_qname(const QuorvelXsd *xsd, const char *name, const char *ns);
+
 // The first record with the name, any namespace.
 XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name);
 XsdElementDecl *xsd_find_element(const QuorvelXsd *xsd, const char *name);

@@ -40,11 +40,14 @@ struct XsdSimpleType {
   char *name;
   char *target_namespace;
   char *base;
+  char *base_ns;  // the namespace of the base's QName; NULL when not written
   int32_t base_builtin;      // 1 + the built-in base's row in the lookup table; 0 none
   int32_t variety;           // 0 restriction (atomic), 1 list, 2 union
   char *item_type;
+  char *item_ns;  // the namespace of the item type's QName; NULL when not written
   XsdSimpleType *inline_item;
   char **member_names;
+  char **member_ns;  // per member name, the namespace of its QName ("" none)
   size_t member_count;
   XsdSimpleType **inline_members;
   size_t inline_member_count;
