@@ -1,10 +1,12 @@
 // Capturing content particles, attribute rows and inline anonymous types.
+#include <cstdio>
 #include <cstring>
 
 #include "core/memory/alloc.h"
 #include "schema/xsd/capture.h"
 #include "schema/xsd/lookup.h"
 #include "schema/xsd/particles.h"
+#include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
 #include "schema/xsd/type_derivation.h"
@@ -15,6 +17,29 @@ void read_occurrence(XsdParticle *p, QuorvelElement *e) {
   p->min_occurs = p->max_occurs = 1;
   if (const char *min = xsd_attr(e, "minOccurs")) p->min_occurs = xsd_eq(min, "unbounded") ? 0 : xsd_read_int32(min);
   if (const char *max = xsd_attr(e, "maxOccurs")) p->max_occurs = xsd_eq(max, "unbounded") ? -1 : xsd_read_int32(max);
+}
+
+// A built-in type named with a prefix bound to XML Schema's namespace on an
+// inner element (the document-wide reading of prefixes misses it): its
+// "xs:" name, else NULL.
+char *builtin_named_in_scope(QuorvelXsd *xsd, QuorvelElement *c, const char *type) {
+  if (!std::strchr(type, ':') || std::strcmp(xsd_qname_namespace(c, type), kXsdNamespace) != 0) return nullptr;
+  char name[kXsdNameScratch];
+  if (std::snprintf(name, sizeof name, "xs:%s", xsd_qname_local(type)) >= static_cast<int>(sizeof name)) return nullptr;
+  return xsd_builtin_row(name) >= 0 ? xsd_strdup(xsd, name) : nullptr;
+}
+
+// The namespace of an element particle: a reference's by its prefix, a
+// local declaration's by its form (or its schema document's default).
+const char *element_namespace(QuorvelXsd *xsd, QuorvelElement *c) {
+  if (const char *ref = xsd_attr(c, "ref")) return xsd_qname_namespace(c, ref);
+  const char *form = xsd_attr(c, "form");
+  if (!form) {
+    QuorvelElement *schema = c;
+    while (schema && !xsd_is(schema, "schema")) schema = quorvel_element_parent(schema);
+    form = schema ? xsd_attr(schema, "elementFormDefault") : nullptr;
+  }
+  return xsd_eq(form, "qualified") && xsd->target_namespace ? xsd->target_namespace : "";
 }
 
 XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
@@ -35,16 +60,19 @@ XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
   auto *p = xsd_new<XsdParticle>(xsd);
   if (!p) return nullptr;
   p->kind = kind;
+  xsd_source_position(c, &p->line, &p->column);
   if (kind == kParticleElement) {
     const char *name = xsd_attr(c, "name");
     p->name = name ? xsd_strdup(xsd, name) : xsd_normalized_ref_copy(xsd, xsd_attr(c, "ref"));
+    p->ns = xsd_strdup(xsd, element_namespace(xsd, c));
     p->has_default = xsd_attr(c, "default") || xsd_attr(c, "fixed");
     p->has_fixed = xsd_attr(c, "fixed") != nullptr;
     p->nillable = xsd_boolean_true(xsd_attr(c, "nillable"));
     p->block = xsd_capture_block(xsd, c, kXsdBlockExtension | kXsdBlockRestriction | kXsdBlockSubstitution);
     const char *type = xsd_attr(c, "type");
     if (type) {
-      p->type_name = xsd_normalized_copy(xsd, type);
+      p->type_name = builtin_named_in_scope(xsd, c, type);
+      if (!p->type_name) p->type_name = xsd_normalized_copy(xsd, type);
       p->type_ns = xsd_type_attribute_namespace(xsd, c, type);
     } else if (p->name) {
       char generated[kXsdNameScratch];

@@ -180,6 +180,7 @@ XsdSimpleType *xsd_capture_simple(QuorvelXsd *xsd, QuorvelElement *element) {
   XsdSimpleType *t = new_simple(xsd);
   if (!t) return nullptr;
   t->name = xsd_strdup(xsd, xsd_attr(element, "name"));
+  xsd_source_position(element, &t->line, &t->column);
   const char *own = xsd_local(element);
   if (std::strcmp(own, "restriction") == 0 || std::strcmp(own, "extension") == 0) {
     // A simpleContent derivation: the element itself restricts its base.

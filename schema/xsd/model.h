@@ -68,6 +68,8 @@ struct XsdSimpleType {
   char *assertion;
   QuorvelXQuery *compiled_assertion;
   uint32_t assertion_compiled;
+  uint32_t line;  // where it stands in its schema document; 0 unknown
+  uint32_t column;
   XsdSimpleType *next;
 };
 
@@ -147,6 +149,8 @@ struct XsdParticle {
   // the attributes the restriction writes, each followed by a space, so the
   // base's other attribute uses are added once the base is known.
   char *restricted_names;
+  uint32_t line;  // element and complex type: where it stands in its schema document; 0 unknown
+  uint32_t column;
 };
 
 using XsdComplexType = XsdParticle;
