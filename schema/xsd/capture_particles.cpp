@@ -29,17 +29,23 @@ char *builtin_named_in_scope(QuorvelXsd *xsd, QuorvelElement *c, const char *typ
   return xsd_builtin_row(name) >= 0 ? xsd_strdup(xsd, name) : nullptr;
 }
 
-// The namespace of an element particle: a reference's by its prefix, a
-// local declaration's by its form (or its schema document's default).
-const char *element_namespace(QuorvelXsd *xsd, QuorvelElement *c) {
-  if (const char *ref = xsd_attr(c, "ref")) return xsd_qname_namespace(c, ref);
+// The namespace of a local declaration: by its form, else its schema
+// document's default (`default_form` names the attribute that holds it).
+const char *local_namespace(QuorvelXsd *xsd, QuorvelElement *c, const char *default_form) {
   const char *form = xsd_attr(c, "form");
   if (!form) {
     QuorvelElement *schema = c;
     while (schema && !xsd_is(schema, "schema")) schema = quorvel_element_parent(schema);
-    form = schema ? xsd_attr(schema, "elementFormDefault") : nullptr;
+    form = schema ? xsd_attr(schema, default_form) : nullptr;
   }
   return xsd_eq(form, "qualified") && xsd->target_namespace ? xsd->target_namespace : "";
+}
+
+// The namespace of an element particle: a reference's by its prefix, a
+// local declaration's by its form.
+const char *element_namespace(QuorvelXsd *xsd, QuorvelElement *c) {
+  if (const char *ref = xsd_attr(c, "ref")) return xsd_qname_namespace(c, ref);
+  return local_namespace(xsd, c, "elementFormDefault");
 }
 
 XsdParticle *parse_one(QuorvelXsd *xsd, QuorvelElement *c) {
@@ -99,6 +105,9 @@ XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
     auto *row = xsd_new<XsdAttributeUse>(xsd);
     if (!row) return nullptr;
     row->name = xsd_strdup(xsd, name);
+    row->ns = xsd_strdup(xsd, local_namespace(xsd, c, "attributeFormDefault"));
+    row->prohibited = xsd_eq(use, "prohibited");
+    xsd_source_position(c, &row->line, &row->column);
     if (const char *type = xsd_attr(c, "type")) {
       row->type_name = xsd_normalized_copy(xsd, type);
     } else if (QuorvelElement *inline_type = xsd_find_child_any_ns(c, "simpleType")) {
@@ -117,6 +126,10 @@ XsdAttributeUse *row_from_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   auto *row = xsd_new<XsdAttributeUse>(xsd);
   if (!row) return nullptr;
   row->name = xsd_strdup(xsd, global->name);
+  row->ns = xsd_strdup(xsd, global->target_namespace ? global->target_namespace : "");
+  row->prohibited = xsd_eq(use, "prohibited");
+  row->line = global->line;
+  row->column = global->column;
   row->type_name = xsd_strdup(xsd, global->type_name);
   row->fixed = xsd_strdup(xsd, global->fixed);
   row->required = use ? xsd_eq(use, "required") : global->required;
@@ -175,6 +188,10 @@ XsdAttributeUse *xsd_copy_attr_rows(QuorvelXsd *xsd, const XsdAttributeUse *rows
     auto *copy = xsd_new<XsdAttributeUse>(xsd);
     if (!copy) break;
     copy->name = xsd_strdup(xsd, r->name);
+    copy->ns = xsd_strdup(xsd, r->ns);
+    copy->prohibited = r->prohibited;
+    copy->line = r->line;
+    copy->column = r->column;
     copy->type_name = xsd_strdup(xsd, r->type_name);
     copy->fixed = xsd_strdup(xsd, r->fixed);
     copy->required = r->required;
@@ -188,6 +205,7 @@ void xsd_attr_rows_free(XsdAttributeUse *rows) {
   while (rows) {
     XsdAttributeUse *next = rows->next;
     qv::rt_free(rows->name);
+    qv::rt_free(rows->ns);
     qv::rt_free(rows->type_name);
     qv::rt_free(rows->fixed);
     qv::rt_free(rows);

@@ -152,6 +152,7 @@ void capture_global_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   if (!a) return;
   a->name = xsd_strdup(xsd, name);
   a->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
+  xsd_source_position(c, &a->line, &a->column);
   a->type_name = xsd_normalized_copy(xsd, xsd_attr(c, "type"));
   a->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
   a->required = xsd_eq(xsd_attr(c, "use"), "required");

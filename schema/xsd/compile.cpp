@@ -7,6 +7,7 @@
 #include "schema/xsd/checks.h"
 #include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/free.h"
+#include "schema/xsd/attribute_uses_distinct.h"
 #include "schema/xsd/element_consistency.h"
 #include "schema/xsd/group_cycles.h"
 #include "schema/xsd/paths.h"
@@ -80,6 +81,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
   return xsd_check_group_cycles(xsd) == 0 && xsd_check_element_consistency(xsd) == 0 &&
+         xsd_check_attribute_uses_distinct(xsd) == 0 &&
          xsd_check_facet_applicability(xsd) == 0 &&
          xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
          xsd_check_value_constraints(xsd, root) == 0;

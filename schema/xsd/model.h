@@ -157,9 +157,15 @@ using XsdComplexType = XsdParticle;
 
 struct XsdAttributeUse {
   char *name;
+  char *ns;  // the attribute's namespace, "" none
   char *type_name;
   char *fixed;
   uint32_t required;
+  uint32_t prohibited;
+  // Where its attribute declaration stands (a reference's: the global
+  // declaration's): two uses of one name are one declaration when equal.
+  uint32_t line;
+  uint32_t column;
   XsdAttributeUse *next;
 };
 
@@ -189,6 +195,8 @@ struct XsdGlobalAttribute {
   char *type_name;
   char *fixed;
   uint32_t required;
+  uint32_t line;
+  uint32_t column;
   XsdGlobalAttribute *next;
 };
 

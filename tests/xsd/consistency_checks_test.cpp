@@ -1,6 +1,7 @@
 // Schema documents refused where one peer accepts them and the XML Schema
 // recommendation refuses: Element Declarations Consistent
-// (cos-element-consistent) and a whiteSpace facet looser than its base's.
+// (cos-element-consistent), a whiteSpace facet looser than its base's and
+// two declarations of one attribute in a type (ct-props-correct.4).
 // Each error names the line of the component at fault.
 #include <gtest/gtest.h>
 
@@ -88,6 +89,49 @@ TEST(XsdConsistencyChecks, WhiteSpaceMayNotLoosen) {
       {"user collapse kept", white("c", "collapse"), true},
   };
   for (const Case &c : cases) expect(c, "whiteSpace");
+}
+
+TEST(XsdConsistencyChecks, OneDeclarationPerAttributeName) {
+  const std::string ag = "<xs:attributeGroup name='AG'><xs:attribute name='a'/></xs:attributeGroup>";
+  auto extended = [](const char *base_attributes, const char *own) {
+    return schema(std::string("<xs:complexType name='B'>") + base_attributes + "</xs:complexType>"
+                  "<xs:complexType name='D'><xs:complexContent><xs:extension base='B'>" + own +
+                  "</xs:extension></xs:complexContent></xs:complexType>");
+  };
+  const Case cases[] = {
+      {"redeclared in an extension", extended("<xs:attribute name='a'/>", "<xs:attribute name='a'/>"), false},
+      {"redeclared in an extension of a later base",
+       schema("<xs:complexType name='D'><xs:complexContent><xs:extension base='B'><xs:attribute name='a'/>"
+              "</xs:extension></xs:complexContent></xs:complexType>"
+              "<xs:complexType name='B'><xs:attribute name='a'/></xs:complexType>"), false},
+      {"redeclared in a simple content extension",
+       schema("<xs:complexType name='B'><xs:simpleContent><xs:extension base='xs:int'><xs:attribute name='a'/>"
+              "</xs:extension></xs:simpleContent></xs:complexType><xs:complexType name='D'><xs:simpleContent>"
+              "<xs:extension base='B'><xs:attribute name='a'/></xs:extension></xs:simpleContent></xs:complexType>"),
+       false},
+      {"group and own declaration",
+       schema(ag + "<xs:complexType name='B'><xs:attributeGroup ref='AG'/><xs:attribute name='a'/></xs:complexType>"),
+       false},
+      {"one group in base and extension", schema(ag + "<xs:complexType name='B'><xs:attributeGroup ref='AG'/>"
+                                                      "</xs:complexType><xs:complexType name='D'><xs:complexContent>"
+                                                      "<xs:extension base='B'><xs:attributeGroup ref='AG'/>"
+                                                      "</xs:extension></xs:complexContent></xs:complexType>"), true},
+      {"one global in base and extension",
+       schema("<xs:attribute name='a'/><xs:complexType name='B'><xs:attribute ref='t:a'/></xs:complexType>"
+              "<xs:complexType name='D'><xs:complexContent><xs:extension base='t:B'><xs:attribute ref='t:a'/>"
+              "</xs:extension></xs:complexContent></xs:complexType>",
+              "targetNamespace='urn:t' xmlns:t='urn:t'"), true},
+      {"qualified and unqualified",
+       schema("<xs:attribute name='a'/><xs:complexType name='B'><xs:attribute ref='t:a'/><xs:attribute name='a'/>"
+              "</xs:complexType>", "targetNamespace='urn:t' xmlns:t='urn:t'"), true},
+      {"prohibited in an extension", extended("<xs:attribute name='a'/>", "<xs:attribute name='a' use='prohibited'/>"),
+       true},
+      {"redeclared in a restriction",
+       schema("<xs:complexType name='B'><xs:attribute name='a'/></xs:complexType><xs:complexType name='D'>"
+              "<xs:complexContent><xs:restriction base='B'><xs:attribute name='a' type='xs:int'/></xs:restriction>"
+              "</xs:complexContent></xs:complexType>"), true},
+  };
+  for (const Case &c : cases) expect(c, "-props-correct");
 }
 
 }  // namespace
