@@ -213,6 +213,7 @@ void capture_group(QuorvelXsd *xsd, QuorvelElement *c) {
   if (!g) return;
   g->name = xsd_strdup(xsd, name);
   g->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
+  xsd_source_position(c, &g->line, &g->column);
   g->content = xsd_cm_parse(xsd, c);
   g->next = xsd->groups;
   xsd->groups = g;

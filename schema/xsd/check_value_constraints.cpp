@@ -87,7 +87,7 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
       int verdict = judge(xsd, e, type, value);
       const char *code = element ? "e-props-correct" : "a-props-correct";
       if (verdict == 0) {
-        xsd_set_error(xsd, kMessageSize, "%s.2: the %s value '%.80s' of %s '%s' is not valid for its type '%s'", code,
+        xsd_set_error_at(xsd, e, kMessageSize, "%s.2: the %s value '%.80s' of %s '%s' is not valid for its type '%s'", code,
                       which, value, kind, xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", type);
         return -1;
       }

@@ -59,7 +59,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   xsd->target_namespace = xsd_strdup(xsd, tns);
   xsd->version_11 = reads_as_11(xsd, root);
   if (!is_schema_root(root)) {
-    xsd_set_error(xsd, 512, "root element is not xs:schema");
+    xsd_set_error_at(xsd, root, 512, "root element is not xs:schema");
     return false;
   }
   if (xsd_tree_depth(root) > kXsdMaxNesting) {
@@ -74,7 +74,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
   if (xsd_eq(tns, kXsiNamespace)) {
-    xsd_set_error(xsd, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
+    xsd_set_error_at(xsd, root, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
     return false;
   }
   if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;

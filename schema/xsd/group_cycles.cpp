@@ -88,7 +88,9 @@ int xsd_check_group_cycles(QuorvelXsd *xsd) {
       }
       size_t target = graph.edges[top.next_edge++];
       if (state[target] == 1) {
-        xsd_set_error(xsd, 512, "mg-props-correct.2: circular group definition '%s'", graph.groups[target]->name);
+        const XsdModelGroup *group = graph.groups[target];
+        xsd_set_error_pos(xsd, group->line, group->column, 512, "mg-props-correct.2: circular group definition '%s'",
+                          group->name);
         return -1;
       }
       if (state[target] == 0) {

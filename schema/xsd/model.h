@@ -203,6 +203,8 @@ struct XsdGlobalAttribute {
 struct XsdModelGroup {
   char *name;
   char *target_namespace;  // NULL or "" for no namespace
+  uint32_t line;  // where it stands in its schema document; 0 unknown
+  uint32_t column;
   XsdParticle *content;
   XsdModelGroup *next;
 };
