@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr size_t kMessageSize = 400;
+constexpr size_t kAttributeUseMessageSize = 400;
 
 // -1 with the error set when two distinct declarations share a name.
-int check_rows(QuorvelXsd *xsd, const XsdAttributeUse *rows, const char *code, const char *kind, const char *owner) {
+int check_attribute_rows(QuorvelXsd *xsd, const XsdAttributeUse *rows, const char *code, const char *kind, const char *owner) {
   XsdNameSet seen;
   qv::GrowableArray<const XsdAttributeUse *, 16> first;
   for (const XsdAttributeUse *r = rows; r; r = r->next) {
@@ -32,7 +32,7 @@ int check_rows(QuorvelXsd *xsd, const XsdAttributeUse *rows, const char *code, c
     bool later = r->line > other->line || (r->line == other->line && r->column > other->column);
     const XsdAttributeUse *clash = later ? r : other;
     const XsdAttributeUse *earlier = later ? other : r;
-    xsd_set_error_pos(xsd, clash->line, clash->column, kMessageSize,
+    xsd_set_error_pos(xsd, clash->line, clash->column, kAttributeUseMessageSize,
                       "%s: %s '%s' has two attribute declarations named '%s%s%s%s' (the other at line %u)", code, kind,
                       owner ? owner : "(anonymous)", *ns ? "{" : "", ns, *ns ? "}" : "", r->name, earlier->line);
     return -1;
@@ -44,8 +44,8 @@ int check_rows(QuorvelXsd *xsd, const XsdAttributeUse *rows, const char *code, c
 
 int xsd_check_attribute_uses_distinct(QuorvelXsd *xsd) {
   for (const XsdComplexTypeAttrs *a = xsd->type_attrs; a; a = a->next)
-    if (check_rows(xsd, a->rows, "ct-props-correct.4", "complex type", a->type_name) != 0) return -1;
+    if (check_attribute_rows(xsd, a->rows, "ct-props-correct.4", "complex type", a->type_name) != 0) return -1;
   for (const XsdAttributeGroup *g = xsd->attribute_groups; g; g = g->next)
-    if (check_rows(xsd, g->rows, "ag-props-correct.2", "attribute group", g->name) != 0) return -1;
+    if (check_attribute_rows(xsd, g->rows, "ag-props-correct.2", "attribute group", g->name) != 0) return -1;
   return 0;
 }
