@@ -484,10 +484,11 @@ class XMLSchema:
             if self._handle:
                 lib.quorvel_xsd_free(self._handle)
                 self._handle = None
-            if not line:
-                # The message ends with where the component at fault stands.
-                found = _SCHEMA_POSITION.search(text or "") or _POSITION.search(text or "")
-                line, column = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+            # The message ends with where the component at fault stands;
+            # the parser's position serves a document that is not XML.
+            found = _SCHEMA_POSITION.search(text or "") or _POSITION.search(text or "")
+            if found:
+                line, column = int(found.group(1)), int(found.group(2))
             raise SchemaError(text or "the schema does not compile", line, column, status=status.value)
         self.error_log = []
 

@@ -87,9 +87,7 @@ char *xsd_capture_attribute_wildcard(QuorvelXsd *xsd, QuorvelElement *holder, ch
   *tns = list ? xsd_capture_unit_tns(xsd, holder) : nullptr;
   for (QuorvelElement *c = xsd_first(holder); c; c = xsd_next(c)) {
     if (!xsd_is(c, "attributeGroup")) continue;
-    char scratch[kXsdNameScratch];
-    const char *ref = xsd_normalize_ref(xsd, xsd_attr(c, "ref"), scratch);
-    const XsdAttributeGroup *group = ref ? xsd_find_attribute_group(xsd, ref) : nullptr;
+    const XsdAttributeGroup *group = xsd_find_attribute_group_ref(xsd, c);
     if (!group || !group->wildcard) continue;
     if (!list) {
       list = xsd_strdup(xsd, group->wildcard);

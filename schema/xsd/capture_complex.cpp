@@ -300,6 +300,7 @@ void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts)
 XsdComplexType *xsd_capture_complex_model(QuorvelXsd *xsd, QuorvelElement *element, const char *name) {
   auto *type = xsd_new<XsdComplexType>(xsd);
   if (!type) return nullptr;
+  xsd_source_position(element, &type->line, &type->column);
   type->kind = kParticleSequence;
   type->min_occurs = 1;
   type->max_occurs = 1;

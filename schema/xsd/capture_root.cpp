@@ -151,6 +151,8 @@ void capture_global_attribute(QuorvelXsd *xsd, QuorvelElement *c) {
   auto *a = xsd_new<XsdGlobalAttribute>(xsd);
   if (!a) return;
   a->name = xsd_strdup(xsd, name);
+  a->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
+  xsd_source_position(c, &a->line, &a->column);
   a->type_name = xsd_normalized_copy(xsd, xsd_attr(c, "type"));
   a->fixed = xsd_strdup(xsd, xsd_attr(c, "fixed"));
   a->required = xsd_eq(xsd_attr(c, "use"), "required");
@@ -164,6 +166,7 @@ void capture_attribute_group(QuorvelXsd *xsd, QuorvelElement *c) {
   auto *g = xsd_new<XsdAttributeGroup>(xsd);
   if (!g) return;
   g->name = xsd_strdup(xsd, name);
+  g->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
   g->rows = xsd_capture_attr_rows(xsd, c);
   g->wildcard = xsd_capture_attribute_wildcard(xsd, c, &g->wildcard_tns);
   g->next = xsd->attribute_groups;
@@ -174,9 +177,7 @@ void capture_attribute_group(QuorvelXsd *xsd, QuorvelElement *c) {
 bool references_captured(QuorvelXsd *xsd, QuorvelElement *group) {
   for (QuorvelElement *c = xsd_first(group); c; c = xsd_next(c)) {
     if (!xsd_is(c, "attributeGroup")) continue;
-    char scratch[kXsdNameScratch];
-    const char *ref = xsd_normalize_ref(xsd, xsd_attr(c, "ref"), scratch);
-    if (ref && !xsd_find_attribute_group(xsd, ref)) return false;
+    if (!xsd_find_attribute_group_ref(xsd, c)) return false;
   }
   return true;
 }
@@ -191,7 +192,8 @@ void capture_attribute_groups(QuorvelXsd *xsd, QuorvelElement *schema) {
     for (QuorvelElement *c = xsd_first(schema); c; c = xsd_next(c)) {
       if (!xsd_is(c, "attributeGroup")) continue;
       const char *name = xsd_attr(c, "name");
-      if (!name || xsd_find_attribute_group(xsd, name) || xsd_overridden(xsd, c)) continue;
+      if (!name || xsd_find_attribute_group_exact(xsd, name, xsd->target_namespace) || xsd_overridden(xsd, c))
+        continue;
       if (round < kRounds && !references_captured(xsd, c)) {
         left = true;
         continue;
@@ -210,6 +212,8 @@ void capture_group(QuorvelXsd *xsd, QuorvelElement *c) {
   auto *g = xsd_new<XsdModelGroup>(xsd);
   if (!g) return;
   g->name = xsd_strdup(xsd, name);
+  g->target_namespace = xsd_strdup(xsd, xsd->target_namespace);
+  xsd_source_position(c, &g->line, &g->column);
   g->content = xsd_cm_parse(xsd, c);
   g->next = xsd->groups;
   xsd->groups = g;

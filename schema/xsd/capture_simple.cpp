@@ -58,7 +58,10 @@ int64_t facet_number(QuorvelElement *facet) {
 void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restriction) {
   t->variety = 0;
   replace(xsd, &t->base, nullptr);
-  t->base = xsd_normalized_copy(xsd, xsd_attr(restriction, "base"));
+  replace(xsd, &t->base_ns, nullptr);
+  const char *base = xsd_attr(restriction, "base");
+  t->base = xsd_normalized_copy(xsd, base);
+  if (t->base) t->base_ns = xsd_strdup(xsd, xsd_qname_namespace(restriction, base));
   if (!t->base) {
     // The base is written inline: it is captured under a generated name.
     if (QuorvelElement *inline_base = xsd_find_child_any_ns(restriction, "simpleType"))
@@ -113,8 +116,13 @@ void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restricti
 }
 
 void clear_members(XsdSimpleType *t) {
-  for (size_t i = 0; i < t->member_count; ++i) qv::rt_free(t->member_names[i]);
+  for (size_t i = 0; i < t->member_count; ++i) {
+    qv::rt_free(t->member_names[i]);
+    if (t->member_ns) qv::rt_free(t->member_ns[i]);
+  }
   qv::rt_free(t->member_names);
+  qv::rt_free(t->member_ns);
+  t->member_ns = nullptr;
   for (size_t i = 0; i < t->inline_member_count; ++i) xsd_simple_type_free(t->inline_members[i]);
   qv::rt_free(t->inline_members);
   t->member_names = nullptr;
@@ -134,14 +142,24 @@ void capture_union(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *u) {
       while (*p && !xsd_space(static_cast<unsigned char>(*p))) ++p;
     }
     t->member_names = static_cast<char **>(xsd_calloc(xsd, (count ? count : 1) * sizeof(char *)));
-    for (const char *p = members; t->member_names && *p;) {
+    t->member_ns = static_cast<char **>(xsd_calloc(xsd, (count ? count : 1) * sizeof(char *)));
+    for (const char *p = members; t->member_names && t->member_ns && *p;) {
       while (*p && xsd_space(static_cast<unsigned char>(*p))) ++p;
       if (!*p) break;
       const char *start = p;
       while (*p && !xsd_space(static_cast<unsigned char>(*p))) ++p;
-      char *name = qv::rt_strndup(start, static_cast<size_t>(p - start));
-      if (!name) xsd->alloc_failed = true;
-      if (name) t->member_names[t->member_count++] = name;
+      char *written = qv::rt_strndup(start, static_cast<size_t>(p - start));
+      char *name = written ? xsd_normalized_copy(xsd, written) : nullptr;
+      char *ns = written ? xsd_strdup(xsd, xsd_qname_namespace(u, written)) : nullptr;
+      qv::rt_free(written);
+      if (!name || !ns) {
+        xsd->alloc_failed = true;
+        qv::rt_free(name);
+        qv::rt_free(ns);
+        break;
+      }
+      t->member_ns[t->member_count] = ns;
+      t->member_names[t->member_count++] = name;
     }
   }
   size_t inline_count = 0;
@@ -162,6 +180,7 @@ XsdSimpleType *xsd_capture_simple(QuorvelXsd *xsd, QuorvelElement *element) {
   XsdSimpleType *t = new_simple(xsd);
   if (!t) return nullptr;
   t->name = xsd_strdup(xsd, xsd_attr(element, "name"));
+  xsd_source_position(element, &t->line, &t->column);
   const char *own = xsd_local(element);
   if (std::strcmp(own, "restriction") == 0 || std::strcmp(own, "extension") == 0) {
     // A simpleContent derivation: the element itself restricts its base.
@@ -175,7 +194,9 @@ XsdSimpleType *xsd_capture_simple(QuorvelXsd *xsd, QuorvelElement *element) {
         const char *item = xsd_attr(c, "itemType");
         if (xsd_nonempty(item)) {
           replace(xsd, &t->item_type, nullptr);
+          replace(xsd, &t->item_ns, nullptr);
           t->item_type = xsd_normalized_copy(xsd, item);
+          if (t->item_type) t->item_ns = xsd_strdup(xsd, xsd_qname_namespace(c, item));
         } else if (QuorvelElement *inline_item = xsd_find_child_any_ns(c, "simpleType")) {
           xsd_simple_type_free(t->inline_item);
           t->inline_item = xsd_capture_simple(xsd, inline_item);
@@ -222,7 +243,9 @@ void xsd_simple_type_free(XsdSimpleType *t) {
   qv::rt_free(t->name);
   qv::rt_free(t->target_namespace);
   qv::rt_free(t->base);
+  qv::rt_free(t->base_ns);
   qv::rt_free(t->item_type);
+  qv::rt_free(t->item_ns);
   xsd_simple_type_free(t->inline_item);
   clear_members(t);
   qv::rt_free(t->pattern);

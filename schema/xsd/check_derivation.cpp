@@ -76,7 +76,7 @@ int check_restriction(QuorvelXsd *xsd, QuorvelElement *derivation, QuorvelElemen
   if (!derived_any) return 0;
   QuorvelElement *base_any = xsd_find_any_attribute(base);
   if (!base_any) {
-    xsd_set_error(xsd, kMessageSize,
+    xsd_set_error_at(xsd, derived_any, kMessageSize,
                   "derivation-ok-restriction-4.1: the complex type definition has an attribute wildcard, but the "
                   "base complex type definition '%s' does not have one",
                   base_name);
@@ -85,7 +85,7 @@ int check_restriction(QuorvelXsd *xsd, QuorvelElement *derivation, QuorvelElemen
   const char *d = wildcard_value(derived_any), *b = wildcard_value(base_any);
   if (std::strcmp(d, "##any") == 0 || std::strcmp(b, "##any") == 0 || std::strcmp(d, b) == 0) return 0;
   if (token_subset(d, b)) return 0;
-  xsd_set_error(xsd, kMessageSize,
+  xsd_set_error_at(xsd, derived_any, kMessageSize,
                 "derivation-ok-restriction-4.1: the attribute wildcard is not a valid subset of the wildcard in "
                 "the base complex type definition '%s'",
                 base_name);

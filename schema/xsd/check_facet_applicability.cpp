@@ -77,7 +77,7 @@ unsigned family_of(const QuorvelXsd *xsd, const XsdSimpleType *t, bool *integer)
 }
 
 int refuse(QuorvelXsd *xsd, const XsdSimpleType *t, const char *facet, const char *why) {
-  xsd_set_error(xsd, kMessageSize, "cos-applicable-facets: facet '%s' of type '%s' %s", facet,
+  xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "cos-applicable-facets: facet '%s' of type '%s' %s", facet,
                 t->name ? t->name : "(anonymous)", why);
   return -1;
 }

@@ -32,7 +32,7 @@ const char *name_of(const XsdSimpleType *t) { return t->name ? t->name : "(anony
 
 int refuse_count(QuorvelXsd *xsd, const XsdSimpleType *t, const char *facet, int64_t value, const char *relation,
                  const char *base_facet, int64_t base_value) {
-  xsd_set_error(xsd, kMessageSize, "%s-valid-restriction: facet '%s' of type '%s' is %lld, which is not %s the %s %lld of its base",
+  xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "%s-valid-restriction: facet '%s' of type '%s' is %lld, which is not %s the %s %lld of its base",
                 facet, facet, name_of(t), static_cast<long long>(value), relation, base_facet,
                 static_cast<long long>(base_value));
   return -1;
@@ -117,7 +117,7 @@ int check_bounds(QuorvelXsd *xsd, const XsdSimpleType *t, const XsdSimpleType *b
     if (!a || !b) continue;
     int compared = xsd_compare_values(order, a, b);
     if (compared != 2 && !(r.allowed & result_bit(compared))) {
-      xsd_set_error(xsd, kMessageSize, "%s-less-than-%s: type '%s' has %s '%.80s' beside %s '%.80s'", kBoundNames[r.a],
+      xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "%s-less-than-%s: type '%s' has %s '%.80s' beside %s '%.80s'", kBoundNames[r.a],
                     kBoundNames[r.b], name_of(t), kBoundNames[r.a], a, kBoundNames[r.b], b);
       return -1;
     }
@@ -130,7 +130,7 @@ int check_bounds(QuorvelXsd *xsd, const XsdSimpleType *t, const XsdSimpleType *b
     if (!b) continue;
     int compared = xsd_compare_values(order, a, b);
     if (compared != 2 && !(r.allowed & result_bit(compared))) {
-      xsd_set_error(xsd, kMessageSize, "%s-valid-restriction: facet '%s' of type '%s' is '%.80s', beyond the %s '%.80s' of its base",
+      xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "%s-valid-restriction: facet '%s' of type '%s' is '%.80s', beyond the %s '%.80s' of its base",
                     kBoundNames[r.a], kBoundNames[r.a], name_of(t), a, kBoundNames[r.b], b);
       return -1;
     }

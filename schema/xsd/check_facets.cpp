@@ -26,7 +26,7 @@ int check_pattern(QuorvelXsd *xsd, QuorvelElement *facet) {
   }
   QuorvelSourcePosition at{};
   quorvel_node_source_position(quorvel_element_as_node(facet), &at);
-  xsd_set_error(xsd, kMessageSize, "pattern @%u:%u: '%.200s' %s", at.line, at.column, value, fault);
+  xsd_set_error_pos(xsd, at.line, at.column, kMessageSize, "pattern @%u:%u: '%.200s' %s", at.line, at.column, value, fault);
   return -1;
 }
 

@@ -116,7 +116,7 @@ int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root) {
     if (!field && std::strcmp(xsd_local(e), "selector") != 0) continue;
     const char *path = xsd_attr(e, "xpath");
     if (!path || path_valid(path, field)) continue;
-    xsd_set_error(xsd, kMessageSize, "%s: '%.200s' is not a %s path of an identity constraint",
+    xsd_set_error_at(xsd, e, kMessageSize, "%s: '%.200s' is not a %s path of an identity constraint",
                   field ? "c-fields-xpaths" : "c-selector-xpath", path, field ? "field" : "selector");
     return -1;
   }

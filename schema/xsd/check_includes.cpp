@@ -58,14 +58,14 @@ int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, in
     const char *r = xsd_attr(loaded, "targetNamespace");
     if (include && xsd_nonempty(r)) {
       if (xsd_nonempty(tns) && std::strcmp(tns, r) != 0) {
-        xsd_set_error(xsd, kMessageSize,
+        xsd_set_error_at(xsd, c, kMessageSize,
                       "src-include.1: the target namespace '%s' of the included/redefined schema '%s' differs from "
                       "'%s' of the including schema",
                       r, location, tns);
         return -1;
       }
       if (!xsd_nonempty(tns)) {
-        xsd_set_error(xsd, kMessageSize,
+        xsd_set_error_at(xsd, c, kMessageSize,
                       "src-include.1: the target namespace '%s' of the included/redefined schema '%s' has to be "
                       "absent, since the including schema has no target namespace",
                       r, location);

@@ -99,10 +99,10 @@ int check_type(QuorvelXsd *xsd, RestrictionModel *model, Composition &compositio
   const char *why = restriction_compare(model, r, b, restriction_mixed(type), restriction_mixed(base));
   if (!why) return 0;
   const char *name = xsd_attr(type, "name");
-  xsd_set_error(xsd, 768,
-                "derivation-ok-restriction.5: the content model of complex type '%s' (line %u) is not a valid "
-                "restriction of its base type '%s': %s",
-                name ? name : "(anonymous)", xsd_element_line(type), local, why);
+  xsd_set_error_at(xsd, type, 768,
+                   "derivation-ok-restriction.5: the content model of complex type '%s' (line %u) is not a valid "
+                   "restriction of its base type '%s': %s",
+                   name ? name : "(anonymous)", xsd_element_line(type), local, why);
   return -1;
 }
 
@@ -140,10 +140,10 @@ int check_redefined_groups(QuorvelXsd *xsd, RestrictionModel *model, Composition
     if (model->unknown) continue;
     const char *why = restriction_compare(model, r, b, false, false);
     if (!why) continue;
-    xsd_set_error(xsd, 768,
-                  "src-redefine.6.2.2: the group '%s' (line %u) is not a valid restriction of the group it "
-                  "redefines: %s",
-                  name, xsd_element_line(g), why);
+    xsd_set_error_at(xsd, g, 768,
+                     "src-redefine.6.2.2: the group '%s' (line %u) is not a valid restriction of the group it "
+                     "redefines: %s",
+                     name, xsd_element_line(g), why);
     return -1;
   }
   return 0;

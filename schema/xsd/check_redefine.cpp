@@ -49,26 +49,26 @@ int check_shape(QuorvelXsd *xsd, QuorvelElement *c, const char *name) {
   if (xsd_is(c, "simpleType") || xsd_is(c, "complexType")) {
     QuorvelElement *derivation = derivation_of(c);
     if (derivation && names(xsd_attr(derivation, "base"), name)) return 0;
-    xsd_set_error(xsd, 512, "src-redefine.5: the redefinition of %s '%s' (line %u) does not derive from '%s' itself",
+    xsd_set_error_at(xsd, c, 512, "src-redefine.5: the redefinition of %s '%s' (line %u) does not derive from '%s' itself",
                   local, name, line, name);
     return -1;
   }
   bool occurs_one = true;
   int count = self_references(c, name, &occurs_one);
   if (xsd_is(c, "group") && count > 1) {
-    xsd_set_error(xsd, 512, "src-redefine.6.1.1: the redefinition of group '%s' (line %u) refers to itself %d times",
+    xsd_set_error_at(xsd, c, 512, "src-redefine.6.1.1: the redefinition of group '%s' (line %u) refers to itself %d times",
                   name, line, count);
     return -1;
   }
   if (xsd_is(c, "group") && count == 1 && !occurs_one) {
-    xsd_set_error(xsd, 512,
+    xsd_set_error_at(xsd, c, 512,
                   "src-redefine.6.1.2: the reference of the redefinition of group '%s' (line %u) to itself must "
                   "have minOccurs and maxOccurs 1",
                   name, line);
     return -1;
   }
   if (xsd_is(c, "attributeGroup") && count > 1) {
-    xsd_set_error(xsd, 512,
+    xsd_set_error_at(xsd, c, 512,
                   "src-redefine.7.1: the redefinition of attribute group '%s' (line %u) refers to itself %d times",
                   name, line, count);
     return -1;
@@ -134,7 +134,7 @@ int xsd_check_redefine(QuorvelXsd *xsd, QuorvelElement *root) {
       if (!name) continue;
       if (check_shape(xsd, c, name) != 0) return -1;
       if (!xsd->base_directory || documents.has_original(r, xsd_local(c), name)) continue;
-      xsd_set_error(xsd, 512,
+      xsd_set_error_at(xsd, c, 512,
                     "src-redefine.2: the %s '%s' (line %u) redefines nothing: '%s' does not define a component of "
                     "that name",
                     xsd_local(c), name, xsd_element_line(c), xsd_attr(r, "schemaLocation"));

@@ -54,9 +54,12 @@ bool xsd_check_schema_document(QuorvelXsd *xsd, QuorvelDocument *doc, const char
   xsd_errors_clear(&xsd->errors);
   xsd->errors = errors;
   const char *first = xsd->errors.texts[0];
+  uint32_t line = xsd->errors.lines ? xsd->errors.lines[0] : 0;
+  uint32_t column = xsd->errors.columns ? xsd->errors.columns[0] : 0;
   if (location)
-    xsd_set_error(xsd, 768, "s4s: '%s' is not valid against the schema for schemas: %s", location, first);
+    xsd_set_error_pos(xsd, line, column, 768, "s4s: '%s' is not valid against the schema for schemas: %s", location,
+                      first);
   else
-    xsd_set_error(xsd, 512, "s4s: not valid against the schema for schemas: %s", first);
+    xsd_set_error_pos(xsd, line, column, 512, "s4s: not valid against the schema for schemas: %s", first);
   return false;
 }

@@ -8,6 +8,7 @@
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/white_space.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // 1 valid, 0 invalid, -1 when the base is not known here (no verdict).
 // With `trim`, surrounding white space is dropped first, as the value's
 // own type collapses it.
-int valid_for_base(const QuorvelXsd *xsd, const char *base, const char *value, bool trim) {
-  if (xsd_version_dependent_form(value)) return -1;
+int valid_for_base(const QuorvelXsd *xsd, const XsdSimpleType *derived, const char *value, bool trim) {
+  const char *base = derived->base;
+  if (xsd->version_11 && xsd_version_dependent_form(value)) return -1;
   char trimmed[kValueSize];
   if (trim) {
     while (is_xml_space(*value)) ++value;
@@ -34,7 +36,7 @@ int valid_for_base(const QuorvelXsd *xsd, const char *base, const char *value, b
   }
   int builtin = xsd_builtin_valid(base, value);
   if (builtin >= 0) return builtin;
-  const XsdSimpleType *t = xsd_find_simple(xsd, base);
+  const XsdSimpleType *t = xsd_find_simple_qname(xsd, base, derived->base_ns);
   return t ? xsd_valid_chain(xsd, t, value, 0) : -1;
 }
 
@@ -50,16 +52,35 @@ bool keeps_space(const char *root) {
          std::strcmp(root, "xs:anySimpleType") == 0;
 }
 
+// A value without its surrounding white space (cut at kValueSize).
+struct XsdTrimmed {
+  char text[kValueSize];
+  explicit XsdTrimmed(const char *value) {
+    while (is_xml_space(*value)) ++value;
+    size_t length = std::strlen(value);
+    while (length > 0 && is_xml_space(value[length - 1])) --length;
+    if (length >= sizeof text) length = sizeof text - 1;
+    std::memcpy(text, value, length);
+    text[length] = '\0';
+  }
+};
+
 int refuse(QuorvelXsd *xsd, const XsdSimpleType *t, const char *facet, const char *value, const char *why) {
-  xsd_set_error(xsd, kMessageSize, "%s: facet '%s' of type '%s' has value '%.120s', %s", facet, facet,
+  xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "%s: facet '%s' of type '%s' has value '%.120s', %s", facet, facet,
                 t->name ? t->name : "(anonymous)", value, why);
   return -1;
 }
 
 int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
   const char *root = xsd_builtin_root(xsd, t);
-  if (t->variety != 0 || !t->base || needs_namespaces(root)) return 0;
-  const XsdSimpleType *base_type = xsd_find_simple(xsd, t->base);
+  if (t->variety != 0 || !t->base) return 0;
+  if (needs_namespaces(root)) {
+    for (const XsdEnumValue *e = t->enumeration; e; e = e->next)
+      if (xsd_builtin_valid("xs:QName", XsdTrimmed(e->value).text) == 0)
+        return refuse(xsd, t, "enumeration", e->value, "which is not a qualified name");
+    return 0;
+  }
+  const XsdSimpleType *base_type = xsd_find_simple_qname(xsd, t->base, t->base_ns);
   struct Bound {
     const char *facet;
     const char *value;
@@ -73,36 +94,36 @@ int check_values(QuorvelXsd *xsd, const XsdSimpleType *t) {
   };
   for (const Bound &b : bounds) {
     if (!b.value || xsd_eq(b.value, b.base_value)) continue;
-    if (valid_for_base(xsd, t->base, b.value, true) == 0)
+    if (valid_for_base(xsd, t, b.value, true) == 0)
       return refuse(xsd, t, b.facet, b.value, "which is not in the value space of its base type");
   }
   for (const XsdEnumValue *e = t->enumeration; e; e = e->next)
-    if (valid_for_base(xsd, t->base, e->value, !keeps_space(root)) == 0)
+    if (valid_for_base(xsd, t, e->value, !keeps_space(root)) == 0)
       return refuse(xsd, t, "enumeration", e->value, "which is not in the value space of its base type");
   return 0;
 }
 
 int check_lengths(QuorvelXsd *xsd, const XsdSimpleType *t) {
   if ((t->max_inclusive && t->max_exclusive) || (t->min_inclusive && t->min_exclusive)) {
-    xsd_set_error(xsd, kMessageSize, "%s: type '%s' gives both the inclusive and the exclusive bound in one step",
+    xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "%s: type '%s' gives both the inclusive and the exclusive bound in one step",
                   t->max_inclusive && t->max_exclusive ? "maxInclusive-maxExclusive" : "minInclusive-minExclusive",
                   t->name ? t->name : "(anonymous)");
     return -1;
   }
   if (t->length >= 0 && (t->min_length >= 0 || t->max_length >= 0) && !xsd->version_11) {
-    xsd_set_error(xsd, kMessageSize,
+    xsd_set_error_pos(xsd, t->line, t->column, kMessageSize,
                   "length-minLength-maxLength: type '%s' gives length beside minLength or maxLength in one step",
                   t->name ? t->name : "(anonymous)");
     return -1;
   }
   if (t->min_length >= 0 && t->max_length >= 0 && t->min_length > t->max_length) {
-    xsd_set_error(xsd, kMessageSize, "minLength-less-than-equal-to-maxLength: type '%s' has minLength %lld above maxLength %lld",
+    xsd_set_error_pos(xsd, t->line, t->column, kMessageSize, "minLength-less-than-equal-to-maxLength: type '%s' has minLength %lld above maxLength %lld",
                   t->name ? t->name : "(anonymous)", static_cast<long long>(t->min_length),
                   static_cast<long long>(t->max_length));
     return -1;
   }
   if (t->total_digits >= 0 && t->fraction_digits > t->total_digits) {
-    xsd_set_error(xsd, kMessageSize,
+    xsd_set_error_pos(xsd, t->line, t->column, kMessageSize,
                   "fractionDigits-totalDigits: type '%s' has fractionDigits %lld above totalDigits %lld",
                   t->name ? t->name : "(anonymous)", static_cast<long long>(t->fraction_digits),
                   static_cast<long long>(t->total_digits));
@@ -111,10 +132,37 @@ int check_lengths(QuorvelXsd *xsd, const XsdSimpleType *t) {
   return 0;
 }
 
+XsdWhiteSpace own_white_space(const char *facet) {
+  if (xsd_eq(facet, "preserve")) return kXsdPreserve;
+  return xsd_eq(facet, "replace") ? kXsdReplace : kXsdCollapse;
+}
+
+constexpr const char *kWhiteSpaceNames[] = {"preserve", "replace", "collapse"};
+
+// A whiteSpace facet may keep or tighten its base's normalization, never
+// loosen it (collapse before replace before preserve).
+int check_white_space(QuorvelXsd *xsd, const XsdSimpleType *t) {
+  if (t->variety != 0 || !t->white_space || !t->base) return 0;
+  XsdWhiteSpace base;
+  if (xsd_is_builtin_name(t->base)) {
+    base = xsd_builtin_white_space(t->base);
+  } else if (const XsdSimpleType *base_type = xsd_find_simple_qname(xsd, t->base, t->base_ns)) {
+    base = xsd_type_white_space(xsd, base_type);
+  } else {
+    return 0;
+  }
+  XsdWhiteSpace own = own_white_space(t->white_space);
+  if (own >= base) return 0;
+  xsd_set_error_pos(xsd, t->line, t->column, kMessageSize,
+                    "whiteSpace-valid-restriction: type '%s' has whiteSpace '%s', looser than its base's '%s'",
+                    t->name ? t->name : "(anonymous)", kWhiteSpaceNames[own], kWhiteSpaceNames[base]);
+  return -1;
+}
+
 }  // namespace
 
 int xsd_check_simple_facets(QuorvelXsd *xsd) {
   for (const XsdSimpleType *t = xsd->simple_types; t; t = t->next)
-    if (check_lengths(xsd, t) != 0 || check_values(xsd, t) != 0) return -1;
+    if (check_lengths(xsd, t) != 0 || check_values(xsd, t) != 0 || check_white_space(xsd, t) != 0) return -1;
   return 0;
 }

@@ -144,7 +144,8 @@ int check_sets(const Upa &upa, QuorvelElement *e, QuorvelElement **children, con
     for (int i = 0; i < n; ++i)
       for (int j = i + 1; j < n; ++j)
         if (upa.overlap(sets[i], sets[j])) {
-          xsd_set_error(upa.xsd, 512, "upa: the content model is not deterministic: ambiguous choice branches");
+          xsd_set_error_at(upa.xsd, children[j], 512,
+                           "upa: the content model is not deterministic: ambiguous choice branches");
           return -1;
         }
     return 0;
@@ -159,7 +160,7 @@ int check_sets(const Upa &upa, QuorvelElement *e, QuorvelElement **children, con
       if (!upa.nullable(children[j], 0)) break;
     }
     if (upa.overlap(sets[i], later)) {
-      xsd_set_error(upa.xsd, 512,
+      xsd_set_error_at(upa.xsd, children[i], 512,
                     "upa: the content model is not deterministic: an optional or repeating particle overlaps a "
                     "following particle");
       return -1;

@@ -83,11 +83,11 @@ int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
     if (!type) continue;
     for (const char *which : {"default", "fixed"}) {
       const char *value = xsd_attr(e, which);
-      if (!value || xsd_version_dependent_form(value)) continue;
+      if (!value || (xsd->version_11 && xsd_version_dependent_form(value))) continue;
       int verdict = judge(xsd, e, type, value);
       const char *code = element ? "e-props-correct" : "a-props-correct";
       if (verdict == 0) {
-        xsd_set_error(xsd, kMessageSize, "%s.2: the %s value '%.80s' of %s '%s' is not valid for its type '%s'", code,
+        xsd_set_error_at(xsd, e, kMessageSize, "%s.2: the %s value '%.80s' of %s '%s' is not valid for its type '%s'", code,
                       which, value, kind, xsd_attr(e, "name") ? xsd_attr(e, "name") : "?", type);
         return -1;
       }

@@ -7,6 +7,8 @@
 #include "schema/xsd/checks.h"
 #include "schema/xsd/conditional_inclusion.h"
 #include "schema/xsd/free.h"
+#include "schema/xsd/attribute_uses_distinct.h"
+#include "schema/xsd/element_consistency.h"
 #include "schema/xsd/group_cycles.h"
 #include "schema/xsd/paths.h"
 #include "schema/xsd/schema_for_schemas.h"
@@ -57,7 +59,7 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
   xsd->target_namespace = xsd_strdup(xsd, tns);
   xsd->version_11 = reads_as_11(xsd, root);
   if (!is_schema_root(root)) {
-    xsd_set_error(xsd, 512, "root element is not xs:schema");
+    xsd_set_error_at(xsd, root, 512, "root element is not xs:schema");
     return false;
   }
   if (xsd_tree_depth(root) > kXsdMaxNesting) {
@@ -72,13 +74,15 @@ bool compile_checked(QuorvelXsd *xsd, QuorvelElement *root, QuorvelDocument *doc
     return false;
   if (doc && !schema_document_valid(xsd, doc)) return false;
   if (xsd_eq(tns, kXsiNamespace)) {
-    xsd_set_error(xsd, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
+    xsd_set_error_at(xsd, root, 512, "scc-no-xsi: the target namespace must not be '%s'", kXsiNamespace);
     return false;
   }
   if (xsd_check_include_tns_pass(xsd, root, tns, xsd->base_directory, 0) != 0) return false;
   xsd_capture_root(xsd, root);
   xsd_resolve_extension_bases(xsd);
-  return xsd_check_group_cycles(xsd) == 0 && xsd_check_facet_applicability(xsd) == 0 &&
+  return xsd_check_group_cycles(xsd) == 0 && xsd_check_element_consistency(xsd) == 0 &&
+         xsd_check_attribute_uses_distinct(xsd) == 0 &&
+         xsd_check_facet_applicability(xsd) == 0 &&
          xsd_check_simple_facets(xsd) == 0 && xsd_check_facet_restriction(xsd) == 0 &&
          xsd_check_value_constraints(xsd, root) == 0;
 }

@@ -85,7 +85,7 @@ void Builder::body(const Work &w) {
       for (const XsdParticle *m = p->first_child; m; m = m->next_sibling) later(m, w.from, w.to, true, w.group_depth);
       return;
     case kParticleGroupRef: {
-      const XsdModelGroup *group = xsd_find_group(a->xsd, p->name);
+      const XsdModelGroup *group = xsd_find_group_ns(a->xsd, p->name, p->ns);
       if (!group || !group->content || w.group_depth > group_limit) {
         epsilon(w.from, w.to);
         return;

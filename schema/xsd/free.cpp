@@ -39,17 +39,20 @@ void xsd_free_all(QuorvelXsd *xsd) {
   xsd_particles_free(xsd->complex_types);
   free_list(xsd->groups, [](XsdModelGroup *g) {
     qv::rt_free(g->name);
+    qv::rt_free(g->target_namespace);
     xsd_particles_free(g->content);
   });
   xsd_particles_free(xsd->default_open_content);
   free_list(xsd->attribute_groups, [](XsdAttributeGroup *g) {
     qv::rt_free(g->name);
+    qv::rt_free(g->target_namespace);
     xsd_attr_rows_free(g->rows);
     qv::rt_free(g->wildcard);
     qv::rt_free(g->wildcard_tns);
   });
   free_list(xsd->global_attributes, [](XsdGlobalAttribute *a) {
     qv::rt_free(a->name);
+    qv::rt_free(a->target_namespace);
     qv::rt_free(a->type_name);
     qv::rt_free(a->fixed);
   });

@@ -2,6 +2,7 @@
 // references is refused, so content models never expand without end.
 #include "schema/xsd/group_cycles.h"
 
+#include "schema/xsd/lookup.h"
 #include "schema/xsd/name_set.h"
 #include "schema/xsd/support.h"
 #include "core/memory/growable_array.h"
@@ -17,15 +18,18 @@ struct GroupGraph {
   XsdNameSet index;
 };
 
-bool collect_edges(GroupGraph *graph, const XsdModelGroup *group) {
+const char *ns_key(const XsdModelGroup *g) { return g->target_namespace ? g->target_namespace : ""; }
+
+bool collect_edges(const QuorvelXsd *xsd, GroupGraph *graph, const XsdModelGroup *group) {
   qv::GrowableArray<const XsdParticle *, 8> pending;
   if (group->content && !pending.push(group->content)) return false;
   while (!pending.empty()) {
     const XsdParticle *list = pending.back();
     pending.pop();
     for (const XsdParticle *p = list; p; p = p->next_sibling) {
-      if (p->kind == kParticleGroupRef && p->name) {
-        long target = graph->index.value("", p->name);
+      const XsdModelGroup *referred = p->kind == kParticleGroupRef ? xsd_find_group_ns(xsd, p->name, p->ns) : nullptr;
+      if (referred) {
+        long target = graph->index.value(ns_key(referred), referred->name);
         if (target >= 0 && !graph->edges.push(static_cast<size_t>(target))) return false;
       }
       if (p->first_child && !pending.push(p->first_child)) return false;
@@ -36,13 +40,13 @@ bool collect_edges(GroupGraph *graph, const XsdModelGroup *group) {
 
 bool build(const QuorvelXsd *xsd, GroupGraph *graph) {
   for (XsdModelGroup *g = xsd->groups; g; g = g->next) {
-    if (!g->name || graph->index.contains("", g->name)) continue;
-    if (!graph->index.set_value("", g->name, static_cast<long>(graph->groups.size()))) return false;
+    if (!g->name || graph->index.contains(ns_key(g), g->name)) continue;
+    if (!graph->index.set_value(ns_key(g), g->name, static_cast<long>(graph->groups.size()))) return false;
     if (!graph->groups.push(g)) return false;
   }
   for (size_t i = 0; i < graph->groups.size(); ++i) {
     if (!graph->edge_start.push(graph->edges.size())) return false;
-    if (!collect_edges(graph, graph->groups[i])) return false;
+    if (!collect_edges(xsd, graph, graph->groups[i])) return false;
   }
   return graph->edge_start.push(graph->edges.size());
 }
@@ -84,7 +88,9 @@ int xsd_check_group_cycles(QuorvelXsd *xsd) {
       }
       size_t target = graph.edges[top.next_edge++];
       if (state[target] == 1) {
-        xsd_set_error(xsd, 512, "mg-props-correct.2: circular group definition '%s'", graph.groups[target]->name);
+        const XsdModelGroup *group = graph.groups[target];
+        xsd_set_error_pos(xsd, group->line, group->column, 512, "mg-props-correct.2: circular group definition '%s'",
+                          group->name);
         return -1;
       }
       if (state[target] == 0) {

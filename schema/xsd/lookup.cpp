@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "schema/xsd/support.h"
+#include "schema/xsd/tree.h"
 
 namespace {
 
@@ -46,7 +47,42 @@ Record *first_named(Record *head, const char *name, Next next, Name name_of) {
   return nullptr;
 }
 
+// That expanded name, else the first with the local name.
+template <typename Record>
+Record *named_ns(Record *head, const char *name, const char *ns) {
+  auto next = [](Record *r) { return r->next; };
+  auto name_of = [](Record *r) { return r->name; };
+  auto ns_of = [](Record *r) { return r->target_namespace; };
+  if (Record *found = exact(head, name, ns, next, name_of, ns_of)) return found;
+  return first_named(head, name, next, name_of);
+}
+
 }  // namespace
+
+XsdModelGroup *xsd_find_group_ns(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return named_ns(xsd->groups, name, ns);
+}
+
+XsdAttributeGroup *xsd_find_attribute_group_ns(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return named_ns(xsd->attribute_groups, name, ns);
+}
+
+XsdGlobalAttribute *xsd_find_global_attribute_ns(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return named_ns(xsd->global_attributes, name, ns);
+}
+
+XsdAttributeGroup *xsd_find_attribute_group_exact(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  return exact(
+      xsd->attribute_groups, name, ns, [](XsdAttributeGroup *r) { return r->next; },
+      [](XsdAttributeGroup *r) { return r->name; }, [](XsdAttributeGroup *r) { return r->target_namespace; });
+}
+
+XsdAttributeGroup *xsd_find_attribute_group_ref(const QuorvelXsd *xsd, QuorvelElement *reference) {
+  const char *ref = xsd_attr(reference, "ref");
+  if (!ref) return nullptr;
+  char scratch[kXsdNameScratch];
+  return xsd_find_attribute_group_ns(xsd, xsd_normalize_ref(xsd, ref, scratch), xsd_qname_namespace(reference, ref));
+}
 
 XsdElementDecl *xsd_find_element_ns(const QuorvelXsd *xsd, const char *name, const char *ns) {
   return ladder(
@@ -101,6 +137,12 @@ XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, c
   return ladder(
       xsd->simple_types, name, ns, true, [](XsdSimpleType *r) { return r->next; },
       [](XsdSimpleType *r) { return r->name; }, [](XsdSimpleType *r) { return r->target_namespace; });
+}
+
+XsdSimpleType *xsd_find_simple_qname(const QuorvelXsd *xsd, const char *name, const char *ns) {
+  if (ns)
+    if (XsdSimpleType *found = xsd_find_simple_exact(xsd, name, ns)) return found;
+  return xsd_find_simple(xsd, name);
 }
 
 XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name) {

@@ -27,6 +27,10 @@ XsdComplexTypeAttrs *xsd_find_type_attrs_ns(const QuorvelXsd *xsd, const char *n
 // Simple types always fall back to the first with the name.
 XsdSimpleType *xsd_find_simple_ns_pub(const QuorvelXsd *xsd, const char *name, const char *ns);
 
+// The simple type a QName read in the schema names: that expanded name when
+// `ns` is known (non-NULL) and one has it, else the first with the name.
+XsdSimpleType *xsd_find_simple_qname(const QuorvelXsd *xsd, const char *name, const char *ns);
+
 // The first record with the name, any namespace.
 XsdSimpleType *xsd_find_simple(const QuorvelXsd *xsd, const char *name);
 XsdElementDecl *xsd_find_element(const QuorvelXsd *xsd, const char *name);
@@ -39,3 +43,16 @@ const char *xsd_value_type_name(const QuorvelXsd *xsd, const char *name);
 XsdModelGroup *xsd_find_group(const QuorvelXsd *xsd, const char *name);
 XsdAttributeGroup *xsd_find_attribute_group(const QuorvelXsd *xsd, const char *name);
 XsdGlobalAttribute *xsd_find_global_attribute(const QuorvelXsd *xsd, const char *name);
+// Groups, attribute groups and global attributes by expanded name (no
+// namespace and the empty one alike); when none has that expanded name (a
+// reference read in a document included into another namespace), the first
+// with the local name.
+XsdModelGroup *xsd_find_group_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
+XsdAttributeGroup *xsd_find_attribute_group_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
+XsdGlobalAttribute *xsd_find_global_attribute_ns(const QuorvelXsd *xsd, const char *name, const char *ns);
+// The attribute group of exactly that expanded name, else NULL.
+XsdAttributeGroup *xsd_find_attribute_group_exact(const QuorvelXsd *xsd, const char *name, const char *ns);
+// The attribute group the ref attribute of `reference` (an
+// xs:attributeGroup element of the schema document) names; NULL without
+// one.
+XsdAttributeGroup *xsd_find_attribute_group_ref(const QuorvelXsd *xsd, QuorvelElement *reference);

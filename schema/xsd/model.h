@@ -40,11 +40,14 @@ struct XsdSimpleType {
   char *name;
   char *target_namespace;
   char *base;
+  char *base_ns;  // the namespace of the base's QName; NULL when not written
   int32_t base_builtin;      // 1 + the built-in base's row in the lookup table; 0 none
   int32_t variety;           // 0 restriction (atomic), 1 list, 2 union
   char *item_type;
+  char *item_ns;  // the namespace of the item type's QName; NULL when not written
   XsdSimpleType *inline_item;
   char **member_names;
+  char **member_ns;  // per member name, the namespace of its QName ("" none)
   size_t member_count;
   XsdSimpleType **inline_members;
   size_t inline_member_count;
@@ -65,6 +68,8 @@ struct XsdSimpleType {
   char *assertion;
   QuorvelXQuery *compiled_assertion;
   uint32_t assertion_compiled;
+  uint32_t line;  // where it stands in its schema document; 0 unknown
+  uint32_t column;
   XsdSimpleType *next;
 };
 
@@ -144,15 +149,23 @@ struct XsdParticle {
   // the attributes the restriction writes, each followed by a space, so the
   // base's other attribute uses are added once the base is known.
   char *restricted_names;
+  uint32_t line;  // element and complex type: where it stands in its schema document; 0 unknown
+  uint32_t column;
 };
 
 using XsdComplexType = XsdParticle;
 
 struct XsdAttributeUse {
   char *name;
+  char *ns;  // the attribute's namespace, "" none
   char *type_name;
   char *fixed;
   uint32_t required;
+  uint32_t prohibited;
+  // Where its attribute declaration stands (a reference's: the global
+  // declaration's): two uses of one name are one declaration when equal.
+  uint32_t line;
+  uint32_t column;
   XsdAttributeUse *next;
 };
 
@@ -169,6 +182,7 @@ struct XsdComplexTypeAttrs {
 
 struct XsdAttributeGroup {
   char *name;
+  char *target_namespace;  // NULL or "" for no namespace
   XsdAttributeUse *rows;
   char *wildcard;      // its complete attribute wildcard, NULL none
   char *wildcard_tns;  // the target namespace the wildcard is read against
@@ -177,14 +191,20 @@ struct XsdAttributeGroup {
 
 struct XsdGlobalAttribute {
   char *name;
+  char *target_namespace;  // NULL or "" for no namespace
   char *type_name;
   char *fixed;
   uint32_t required;
+  uint32_t line;
+  uint32_t column;
   XsdGlobalAttribute *next;
 };
 
 struct XsdModelGroup {
   char *name;
+  char *target_namespace;  // NULL or "" for no namespace
+  uint32_t line;  // where it stands in its schema document; 0 unknown
+  uint32_t column;
   XsdParticle *content;
   XsdModelGroup *next;
 };

@@ -25,7 +25,7 @@ XsdWalkEnd xsd_walk_particles(const QuorvelXsd *xsd, const XsdParticle *root, Vi
       if (!visit(p)) return XsdWalkEnd::kStopped;
       const XsdParticle *below = nullptr;
       if (p->kind == kParticleGroupRef) {
-        const XsdModelGroup *group = xsd_find_group(xsd, p->name);
+        const XsdModelGroup *group = xsd_find_group_ns(xsd, p->name, p->ns);
         bool seen = group == nullptr;
         for (size_t i = 0; i < entered.size() && !seen; ++i) seen = entered[i] == group;
         if (!seen) {

@@ -51,6 +51,8 @@ XsdParticle *copy_one(QuorvelXsd *xsd, const XsdParticle *p) {
   c->has_fixed = p->has_fixed;
   c->nillable = p->nillable;
   c->block = p->block;
+  c->line = p->line;
+  c->column = p->column;
   c->wildcard_namespaces = xsd_strdup(xsd, p->wildcard_namespaces);
   c->wildcard_target_namespace = xsd_strdup(xsd, p->wildcard_target_namespace);
   return c;

@@ -33,6 +33,12 @@ struct ChainMemo {
 
 int chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo);
 
+// The user type `base` names (t's base, or the simple content type its base
+// leads to): t's base by its expanded name.
+const XsdSimpleType *user_base(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *base) {
+  return base == t->base ? xsd_find_simple_qname(xsd, base, t->base_ns) : xsd_find_simple(xsd, base);
+}
+
 int fresh_chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth) {
   ChainMemo memo;
   return chain(xsd, t, value, depth, &memo);
@@ -42,7 +48,7 @@ bool item_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *item,
   if (!t->item_type) return !t->inline_item || fresh_chain(xsd, t->inline_item, item, depth + 1);
   if (xsd_is_builtin_name(t->item_type)) return xsd_builtin_valid(t->item_type, item) != 0;
   if (t->inline_item) return fresh_chain(xsd, t->inline_item, item, depth + 1);
-  const XsdSimpleType *named = xsd_find_simple(xsd, t->item_type);
+  const XsdSimpleType *named = xsd_find_simple_qname(xsd, t->item_type, t->item_ns);
   return !named || fresh_chain(xsd, named, item, depth + 1);
 }
 
@@ -86,7 +92,7 @@ int union_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value
       if (normalized.value() && xsd_builtin_valid(member, normalized.value()) != 0) return 1;
       continue;
     }
-    const XsdSimpleType *named = xsd_find_simple(xsd, member);
+    const XsdSimpleType *named = xsd_find_simple_qname(xsd, member, t->member_ns ? t->member_ns[i] : nullptr);
     if (!named || member_valid(xsd, named, value, depth + 1, memo)) return 1;
   }
   for (size_t i = 0; i < t->inline_member_count; ++i)
@@ -101,14 +107,14 @@ int inherited_variety(const QuorvelXsd *xsd, const XsdSimpleType *t) {
     if (t->variety != 0) return t->variety;
     const char *base = xsd_value_type_name(xsd, t->base);
     if (!base || xsd_is_builtin_name(base)) return 0;
-    t = xsd_find_simple(xsd, base);
+    t = user_base(xsd, t, base);
   }
   return 0;
 }
 
 int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, int depth, ChainMemo *memo) {
   if (const char *base_name = xsd_value_type_name(xsd, t->base); base_name && !xsd_is_builtin_name(base_name)) {
-    const XsdSimpleType *base = xsd_find_simple(xsd, base_name);
+    const XsdSimpleType *base = user_base(xsd, t, base_name);
     if (base && !chain(xsd, base, value, depth + 1, memo)) return 0;
     // A restriction of a list or a union: its facets apply to the whole
     // value, and its length facets count list items.
@@ -143,7 +149,7 @@ const char *xsd_builtin_root(const QuorvelXsd *xsd, const XsdSimpleType *t) {
     const char *base = xsd_value_type_name(xsd, t->base);
     if (!base) return nullptr;
     if (xsd_is_builtin_name(base)) return base;
-    t = xsd_find_simple(xsd, base);
+    t = user_base(xsd, t, base);
   }
   return nullptr;
 }

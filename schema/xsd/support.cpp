@@ -24,12 +24,10 @@ void *xsd_calloc(QuorvelXsd *xsd, size_t size) {
 
 namespace {
 
-void set_error(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char *format, va_list args) {
+void set_error(QuorvelXsd *xsd, QuorvelSourcePosition position, size_t capacity, const char *format, va_list args) {
   char buffer[640];
   if (capacity > 512) capacity = 512;
   std::vsnprintf(buffer, capacity, format, args);
-  QuorvelSourcePosition position{};
-  if (at) quorvel_node_source_position(quorvel_element_as_node(at), &position);
   if (position.line) {
     size_t used = std::strlen(buffer);
     std::snprintf(buffer + used, sizeof buffer - used, " (line %u, column %u)", position.line, position.column);
@@ -43,15 +41,34 @@ void set_error(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char 
 void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  set_error(xsd, nullptr, capacity, format, args);
+  set_error(xsd, QuorvelSourcePosition{}, capacity, format, args);
   va_end(args);
 }
 
 void xsd_set_error_at(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  set_error(xsd, at, capacity, format, args);
+  QuorvelSourcePosition position{};
+  if (at) quorvel_node_source_position(quorvel_element_as_node(at), &position);
+  set_error(xsd, position, capacity, format, args);
   va_end(args);
+}
+
+void xsd_set_error_pos(QuorvelXsd *xsd, uint32_t line, uint32_t column, size_t capacity, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  QuorvelSourcePosition position{};
+  position.line = line;
+  position.column = column;
+  set_error(xsd, position, capacity, format, args);
+  va_end(args);
+}
+
+void xsd_source_position(QuorvelElement *element, uint32_t *line, uint32_t *column) {
+  QuorvelSourcePosition position{};
+  if (element) quorvel_node_source_position(quorvel_element_as_node(element), &position);
+  *line = position.line;
+  *column = position.column;
 }
 
 namespace {

@@ -26,6 +26,11 @@ void xsd_set_error(QuorvelXsd *xsd, size_t capacity, const char *format, ...)
 // and column are appended to the message.
 void xsd_set_error_at(QuorvelXsd *xsd, QuorvelElement *at, size_t capacity, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
+// As xsd_set_error_at, with the position already read (line 0: none).
+void xsd_set_error_pos(QuorvelXsd *xsd, uint32_t line, uint32_t column, size_t capacity, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+// Where the schema element stands in its document (0 and 0 when unknown).
+void xsd_source_position(QuorvelElement *element, uint32_t *line, uint32_t *column);
 
 inline constexpr size_t kXsdNameScratch = 512;
 

@@ -46,7 +46,7 @@ XsdWhiteSpace xsd_type_white_space(const QuorvelXsd *xsd, const XsdSimpleType *t
     if (type->variety == 1) return kXsdCollapse;
     if (type->variety == 2 || type->base == nullptr) return kXsdPreserve;
     if (xsd_is_builtin_name(type->base)) return xsd_builtin_white_space(type->base);
-    type = xsd_find_simple(xsd, type->base);
+    type = xsd_find_simple_qname(xsd, type->base, type->base_ns);
   }
   return kXsdPreserve;
 }

@@ -11,6 +11,7 @@ import io
 import itertools
 import os
 import re
+import tempfile
 import unittest
 
 try:
@@ -23,6 +24,7 @@ LIB = ctypes.CDLL(os.environ["QUORVEL_LIBRARY"])
 _p, _int = ctypes.c_void_p, ctypes.c_int
 for name, restype, argtypes in [
     ("quorvel_xsd_compile", _p, [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(_int)]),
+    ("quorvel_xsd_compile_file", _p, [ctypes.c_char_p, ctypes.POINTER(_int)]),
     ("quorvel_xsd_error", ctypes.c_char_p, [_p]),
     ("quorvel_xsd_free", None, [_p]),
     ("quorvel_xsd_validate", _int, [_p, _p]),
@@ -40,12 +42,15 @@ def schema(body):
     return f"<xs:schema xmlns:xs='{XS}'>\n{body}\n</xs:schema>"
 
 
-def ours(schema_text, instance=None):
+def ours(schema_text, instance=None, path=None):
     """'S' when the schema is refused (with the message and position), else
-    'V' or 'I' for the instance."""
+    'V' or 'I' for the instance. With `path`, the schema is that file."""
     status = _int(0)
-    data = schema_text.encode()
-    handle = LIB.quorvel_xsd_compile(data, len(data), ctypes.byref(status))
+    if path:
+        handle = LIB.quorvel_xsd_compile_file(path.encode(), ctypes.byref(status))
+    else:
+        data = schema_text.encode()
+        handle = LIB.quorvel_xsd_compile(data, len(data), ctypes.byref(status))
     try:
         if status.value != 0:
             message = LIB.quorvel_xsd_error(handle).decode()
@@ -62,27 +67,73 @@ def ours(schema_text, instance=None):
         LIB.quorvel_xsd_free(handle)
 
 
-def peers(schema_text, instance=None):
+def peers(schema_text, instance=None, path=None):
     verdicts = []
     try:
-        compiled = xmlschema.XMLSchema10(io.StringIO(schema_text))
+        compiled = xmlschema.XMLSchema10(path or io.StringIO(schema_text))
         verdicts.append("V" if instance is None or compiled.is_valid(io.StringIO(instance)) else "I")
     except xmlschema.XMLSchemaException:
         verdicts.append("S")
     try:
-        compiled = etree.XMLSchema(etree.fromstring(schema_text.encode()))
+        compiled = etree.XMLSchema(etree.parse(path) if path else etree.fromstring(schema_text.encode()))
         verdicts.append("V" if instance is None or compiled.validate(etree.fromstring(instance.encode())) else "I")
     except etree.XMLSchemaParseError:
         verdicts.append("S")
     return verdicts
 
 
-# Where the peers agree and the library does not, with the reason.
-KEPT = {
-    # An extension that adds only attributes has its base's content type,
-    # mixed here (XML Schema 1.0, 3.4.2, complex content clause 4.2.1);
-    # xmlschema makes it element-only, libxml2 keeps it mixed.
-}
+# Where the peers agree and the library does not, with the reason. None
+# is kept today: every generated case the peers agree on is given their
+# answer.
+KEPT = {}
+
+# Where only one peer refuses a schema, the XML Schema recommendation
+# decides: (label, schema body, whether it compiles, the reason).
+RECOMMENDED = [
+    ("EDC in a sequence",
+     "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int'/>"
+     "<xs:element name='a' type='xs:string'/></xs:sequence></xs:complexType></xs:element>", False,
+     "cos-element-consistent: one name, two types in one content model (libxml2 accepts)"),
+    ("EDC through a group",
+     "<xs:group name='g'><xs:sequence><xs:element name='a' type='xs:long'/></xs:sequence></xs:group>"
+     "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int'/>"
+     "<xs:group ref='g'/></xs:sequence></xs:complexType></xs:element>", False,
+     "cos-element-consistent reaches into model groups (libxml2 accepts)"),
+    ("whiteSpace loosened", "<xs:simpleType name='s'><xs:restriction base='xs:token'>"
+     "<xs:whiteSpace value='preserve'/></xs:restriction></xs:simpleType>", False,
+     "whiteSpace valid restriction: collapse cannot become preserve (libxml2 accepts)"),
+    ("attribute redeclared by an extension",
+     "<xs:complexType name='B'><xs:attribute name='a'/></xs:complexType><xs:complexType name='D'>"
+     "<xs:complexContent><xs:extension base='B'><xs:attribute name='a'/></xs:extension></xs:complexContent>"
+     "</xs:complexType>", False,
+     "ct-props-correct.4: two declarations of 'a' (python3-xmlschema accepts)"),
+    ("one attribute group in base and extension",
+     "<xs:attributeGroup name='AG'><xs:attribute name='a'/></xs:attributeGroup><xs:complexType name='B'>"
+     "<xs:attributeGroup ref='AG'/></xs:complexType><xs:complexType name='D'><xs:complexContent>"
+     "<xs:extension base='B'><xs:attributeGroup ref='AG'/></xs:extension></xs:complexContent></xs:complexType>",
+     True, "one declaration reached twice is one attribute use (libxml2 refuses)"),
+    ("two anonymous types of one element",
+     "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a'><xs:complexType/></xs:element>"
+     "<xs:element name='a'><xs:complexType/></xs:element></xs:sequence></xs:complexType></xs:element>", False,
+     "cos-element-consistent: two anonymous types are two types (libxml2 accepts)"),
+]
+
+# Enumeration values against the value spaces of base types; the peers
+# decide each pair they agree on.
+ENUMERATION_BASES = [
+    "xs:int", "xs:decimal", "xs:double", "xs:float", "xs:gYear", "xs:date", "xs:dateTime", "xs:QName",
+    "xs:boolean", "xs:hexBinary", "xs:base64Binary", "xs:duration", "xs:language", "xs:NCName", "small",
+    "ints", "int-or-date",
+]
+ENUMERATION_VALUES = [
+    "1", "-5", "1.5", "+INF", "INF", "NaN", "0000", "2001", "2001-01-01", "0000-01-01T00:00:00", ":a", "1a",
+    "a:b", "true", "yes", "AB", "QUJD", "P1D", "en-US", "1 2", "7",
+]
+ENUMERATION_TYPES = (
+    "<xs:simpleType name='small'><xs:restriction base='xs:int'><xs:maxInclusive value='5'/></xs:restriction>"
+    "</xs:simpleType><xs:simpleType name='ints'><xs:list itemType='xs:int'/></xs:simpleType>"
+    "<xs:simpleType name='int-or-date'><xs:union memberTypes='xs:int xs:date'/></xs:simpleType>")
+
 
 CONTENTS = {
     "sequence": "<xs:sequence><xs:element name='b' minOccurs='0'/></xs:sequence>",
@@ -176,6 +227,73 @@ class SchemaOracle(unittest.TestCase):
             "</xs:complexType></xs:element>",
         ]
         self.agree([(body, schema(body), None) for body in bodies])
+
+    def test_enumeration_values_against_their_base(self):
+        cases = []
+        for base, value in itertools.product(ENUMERATION_BASES, ENUMERATION_VALUES):
+            body = (ENUMERATION_TYPES + f"<xs:simpleType name='s'><xs:restriction base='{base}'>"
+                    f"<xs:enumeration value='{value}'/></xs:restriction></xs:simpleType>")
+            cases.append((f"{base} '{value}'", schema(body), None))
+        self.agree(cases)
+
+    def test_cases_the_recommendation_decides(self):
+        for label, body, compiles, reason in RECOMMENDED:
+            verdict, message, (line, _) = ours(schema(body))
+            with self.subTest(label=label, reason=reason):
+                self.assertEqual(verdict != "S", compiles, message)
+                self.assertTrue(compiles or line > 0, message)
+                # The peers disagree here; that is why the recommendation decides.
+                self.assertEqual(len(set(peers(schema(body)))), 2)
+
+    def test_references_across_two_namespaces_with_the_same_local_names(self):
+        kinds = {
+            # kind: (reference in the importing schema, valid content for a, for b)
+            "type": ("<xs:element name='k' type='{p}:T'/>", "<k {attr}='1'/>"),
+            "element": ("<xs:element ref='{p}:E'/>", "<{p}:E xmlns:{p}='urn:{p}'>{value}</{p}:E>"),
+            "attribute": ("<xs:element name='k'><xs:complexType><xs:attribute ref='{p}:A'/></xs:complexType>"
+                          "</xs:element>", "<k xmlns:{p}='urn:{p}' {p}:A='{value}'/>"),
+            "group": ("<xs:element name='k'><xs:complexType><xs:group ref='{p}:G'/></xs:complexType></xs:element>",
+                      "<k><g{p}/></k>"),
+            "attribute group": ("<xs:element name='k'><xs:complexType><xs:attributeGroup ref='{p}:AG'/>"
+                                "</xs:complexType></xs:element>", "<k ag{p}='1'/>"),
+            "simple type": ("<xs:element name='k'><xs:simpleType><xs:restriction base='{p}:S'/></xs:simpleType>"
+                            "</xs:element>", "<k>{value}</k>"),
+        }
+        sides = {"a": {"attr": "id", "value": "5"}, "b": {"attr": "code", "value": "2020-01-01"}}
+        with tempfile.TemporaryDirectory() as folder:
+            for p, atomic in (("a", "int"), ("b", "date")):
+                with open(os.path.join(folder, f"{p}.xsd"), "w") as out:
+                    out.write(schema(
+                        f"<xs:complexType name='T'><xs:attribute name='{sides[p]['attr']}'/></xs:complexType>"
+                        f"<xs:element name='E' type='xs:{atomic}'/><xs:attribute name='A' type='xs:{atomic}'/>"
+                        f"<xs:group name='G'><xs:sequence><xs:element name='g{p}'/></xs:sequence></xs:group>"
+                        f"<xs:attributeGroup name='AG'><xs:attribute name='ag{p}'/></xs:attributeGroup>"
+                        f"<xs:simpleType name='S'><xs:restriction base='xs:{atomic}'/></xs:simpleType>"
+                    ).replace("<xs:schema ", f"<xs:schema targetNamespace='urn:{p}' ", 1))
+            cases = []
+            for (kind, (reference, content)), p, first, document_side in itertools.product(
+                    kinds.items(), "ab", "ab", "ab"):
+                imports = [f"<xs:import namespace='urn:{q}' schemaLocation='{q}.xsd'/>" for q in (first, "ba"[
+                    "ab".index(first)])]
+                body = "".join(imports) + reference.format(p=p)
+                path = os.path.join(folder, f"main-{kind.replace(' ', '-')}-{p}-{first}.xsd")
+                with open(path, "w") as out:
+                    out.write(schema(body).replace("<xs:schema ", "<xs:schema xmlns:a='urn:a' xmlns:b='urn:b' ", 1))
+                # The document written for one side; valid only where the reference names that side.
+                values = dict(sides[document_side], p=document_side)
+                document = content.format(**values)
+                if kind in ("element",):
+                    document = content.format(p=p, value=sides[document_side]["value"])
+                if kind == "attribute":
+                    document = content.format(p=p, value=sides[document_side]["value"])
+                cases.append((f"{kind} {p}: (import {first} first, content for {document_side})", path, document))
+            for label, path, document in cases:
+                expected = peers(None, document, path=path)
+                if expected[0] != expected[1]:
+                    continue
+                verdict, message, _ = ours(None, document, path=path)
+                with self.subTest(label=label, document=document):
+                    self.assertEqual(verdict, expected[0], message)
 
 
 if __name__ == "__main__":

@@ -62,9 +62,10 @@ TEST(XsdFile, IncludeOfAnotherTargetNamespaceIsRefused) {
   auto r = compile_file(a);
   ASSERT_NE(r.xsd, nullptr);
   EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE);
+  // The position is the include's, in the including document.
   EXPECT_EQ(r.error(),
             "src-include.1: the target namespace 'urn:b' of the included/redefined schema 'b.xsd' differs from "
-            "'urn:a' of the including schema");
+            "'urn:a' of the including schema (line 1, column 116)");
 
   // An absolute location is checked as it stands.
   std::string absolute = dir.write(
@@ -73,7 +74,7 @@ TEST(XsdFile, IncludeOfAnotherTargetNamespaceIsRefused) {
 
   std::string none = dir.write("none.xsd", schema("<xs:redefine schemaLocation='b.xsd'/>"));
   auto n = compile_file(none);
-  EXPECT_EQ(n.error(),
+  EXPECT_EQ(xsdtest::without_position(n.error()),
             "src-include.1: the target namespace 'urn:b' of the included/redefined schema 'b.xsd' has to be absent, "
             "since the including schema has no target namespace");
 }

@@ -43,7 +43,7 @@ TEST(XsdCompile, RejectedSchemasReturnTheHandleWithTheError) {
     auto r = compile(c.text);
     ASSERT_NE(r.xsd, nullptr) << c.text;
     EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE) << c.text;
-    EXPECT_EQ(r.error(), c.error) << c.text;
+    EXPECT_EQ(xsdtest::without_position(r.error()), c.error) << c.text;
   }
 }
 
@@ -196,7 +196,7 @@ TEST(XsdCompile, WildcardNamespaceListsCompareWholeTokens) {
   auto overlapping = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a' form='qualified'/>"
                                     "<xs:any namespace='urn:c urn:a'/></xs:choice></xs:complexType>",
                                     "targetNamespace='urn:a'"));
-  EXPECT_EQ(overlapping.error(), "upa: the content model is not deterministic: ambiguous choice branches");
+  EXPECT_EQ(xsdtest::without_position(overlapping.error()), "upa: the content model is not deterministic: ambiguous choice branches");
   auto prefix_only = compile(schema("<xs:complexType name='t'><xs:choice><xs:element name='a' form='qualified'/>"
                                     "<xs:any namespace='urn:ab'/></xs:choice></xs:complexType>",
                                     "targetNamespace='urn:a'"));

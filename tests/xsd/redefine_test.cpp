@@ -177,7 +177,8 @@ TEST(XsdRedefine, PrefixedReferencesAndErrorLines) {
                                                     "</xs:simpleType></xs:redefine>",
                                                     ns));
   EXPECT_EQ(compile_file(wrong).error(),
-            "src-redefine.5: the redefinition of simpleType 'T' (line 3) does not derive from 'T' itself");
+            "src-redefine.5: the redefinition of simpleType 'T' (line 3) does not derive from 'T' itself (line 3, "
+            "column 25)");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(XsdValueConstraints, DefaultsAndFixedValuesFitTheirTypes) {
       {"<xs:element name='e' type='small' default='9'/>", true},
       {"<xs:element name='e' type='tokens' default='a b c'/>", true},
       {"<xs:element name='e' type='xs:date' fixed='2020-02-30'/>", false},
-      {"<xs:element name='e' type='xs:double' default='+INF'/>", true},  // XML Schema 1.1 form: left to validation
+      {"<xs:element name='e' type='xs:double' default='+INF'/>", false},  // an XML Schema 1.1 form, not 1.0
       {"<xs:element name='e' type='xs:QName' default='p:x'/>", true},    // names read at validation
       {"<xs:element name='r'><xs:complexType><xs:attribute name='a' type='xs:byte' default='300'/>"
        "</xs:complexType></xs:element>",

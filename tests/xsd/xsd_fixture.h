@@ -46,6 +46,14 @@ struct Compiled {
   }
 };
 
+// A compile error without the position it ends with (" (line L, column C)").
+inline std::string without_position(const std::string &error) {
+  size_t at = error.rfind(" (line ");
+  return at != std::string::npos && error.back() == ')' && error.find(", column ", at) != std::string::npos
+             ? error.substr(0, at)
+             : error;
+}
+
 inline Compiled compile(const std::string &text) {
   Compiled c;
   c.xsd.reset(quorvel_xsd_compile(text.data(), text.size(), &c.status));
