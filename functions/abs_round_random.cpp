@@ -27,11 +27,22 @@ XPATH_CORE_HANDLER(fn_abs) {
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, "abs", &answer);
   if (arg == nullptr) return answer;
+  char buffer[24];
+  const char *digits = xpath_integer_operand_text(arg, buffer);
+  if (digits != nullptr && xpath_integer_beyond_decimals(digits)) {
+    QuorvelXPathResult *magnitude = xpath_integer_text_result(digits + (digits[0] == '-' ? 1 : 0));
+    xpath_result_free(arg);
+    return magnitude;
+  }
   XPathDecimal exact_value;
-  if (xpath_numeric_type(arg, &exact_value) == XPathNumericType::kDecimal) {
+  const XPathNumericType numeric = xpath_numeric_type(arg, &exact_value);
+  // A decimal, and an integer whose magnitude leaves 64 bits, stay exact.
+  const bool wide = numeric == XPathNumericType::kInteger &&
+                    exact_value.coefficient > static_cast<unsigned __int128>(INT64_MAX);
+  if (numeric == XPathNumericType::kDecimal || wide) {
     xpath_result_free(arg);
     exact_value.negative = false;
-    return xpath_decimal_result(exact_value);
+    return xpath_exact_result(exact_value, wide);
   }
   const bool single = fn_is_single_precision(arg);
   const bool decimal = is_decimal(arg);

@@ -151,12 +151,29 @@ char *integer_text_of(const QuorvelXPathResult *arg) {
   return nullptr;
 }
 
+// An integer beyond 64 bits (a new text, taken over) for xs:integer or a
+// type derived from it: the unbounded types and xs:unsignedLong hold it by
+// its digits.
+QuorvelXPathResult *wide_bounded(XPathEvalContext *ctx, char *wide, const char *type_name) {
+  QuorvelXPathResult *r = nullptr;
+  if (!xpath_wide_integer_fits(wide, type_name)) {
+    xpath_context_error(ctx, "Value out of range for %s", type_name != nullptr ? type_name : "xs:integer");
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+  } else if ((r = xpath_integer_text_result(wide)) != nullptr && type_name != nullptr) {
+    r->type_name = type_name;
+  }
+  qv::rt_free(wide);
+  return r;
+}
+
 // xs:integer (integer mode), xs:double and xs:float (double mode).
 QuorvelXPathResult *number_ctor(XPathEvalContext *ctx, const QuorvelXPathResult *value, bool integer_mode) {
   const QuorvelXPathResult *arg = value;
   if (integer_mode && arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag) return integer_result(arg->exact_integer);
   int64_t whole = 0;
   if (integer_mode && xpath_decimal_truncated(arg, &whole)) return integer_result(whole);
+  if (integer_mode)
+    if (char *wide = xpath_wide_integer_text(arg)) return wide_bounded(ctx, wide, nullptr);
   QuorvelXPathResult *digits_result = nullptr;  // a node's or integer item's digits, read as a text
   if (integer_mode)
     if (char *digits = integer_text_of(arg)) {
@@ -210,6 +227,7 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, const QuorvelXPathRes
                                     const char *type_name) {
   int64_t value = 0;
   bool ok = true;
+  if (char *wide = xpath_wide_integer_text(arg)) return wide_bounded(ctx, wide, type_name);
   if (arg->kind == QUORVEL_XPATH_STRING) {
     std::string_view t = trimmed(arg->value.string ? arg->value.string : "");
     bool range_error = false;
@@ -218,6 +236,8 @@ QuorvelXPathResult *bounded_integer(XPathEvalContext *ctx, const QuorvelXPathRes
       std::memcpy(ctx->error_code, "FORG0001", 9);
       ok = false;
     }
+  } else if (arg->kind == QUORVEL_XPATH_NUMBER && arg->integer_flag) {
+    value = arg->exact_integer;
   } else if (xpath_decimal_truncated(arg, &value)) {
     // A decimal converts exactly, not through a double.
   } else {

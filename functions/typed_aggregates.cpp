@@ -105,8 +105,7 @@ QuorvelXPathResult *failed_result(XPathEvalContext *ctx, const char *code, const
   return nullptr;
 }
 
-// An xs:integer result of the exact value (a decimal one when it leaves
-// 64 bits).
+// An xs:integer result of the exact value.
 QuorvelXPathResult *integer_result(const XPathDecimal &value) {
   QuorvelXPathResult *r = xpath_exact_result(value, true);
   if (r != nullptr && r->integer_flag != 0) r->type_name = xq_atomic_type_stable("xs:integer");
@@ -145,12 +144,7 @@ QuorvelXPathResult *numeric_total(XPathEvalContext *ctx, const AtomList &list, A
       return xpath_decimal_result(total);
     }
     if (type == AtomKind::Decimal) return xpath_decimal_result(total);
-    QuorvelXPathResult *r = integer_result(total);
-    if (r != nullptr && r->integer_flag == 0) {
-      xpath_result_free(r);
-      return failed_result(ctx, "FOAR0002", "overflows the integer range", mode);
-    }
-    return r;
+    return integer_result(total);
   }
   double total = 0;
   for (size_t i = 0; i < list.count; ++i) {

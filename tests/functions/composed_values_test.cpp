@@ -165,18 +165,16 @@ TEST_F(ComposedValues, WrittenW3CAnswers) {
   for (const Case &c : cases) check_all_paths(c);
 }
 
-// Exact integers stop at 64 bits with a failure, never a rounded value.
-TEST_F(ComposedValues, IntegersBeyondSixtyFourBitsFail) {
-  const char *const exprs[] = {
-      "xs:integer('99999999999999999999')",
-      "xs:integer('9223372036854775807') + 1",
-      "xs:integer('-9223372036854775807') - 2",
-      "xs:integer('4294967296') * xs:integer('4294967296')",
+// Exact integers go on beyond 64 bits with every digit, never a rounded
+// value, on every path.
+TEST_F(ComposedValues, IntegersBeyondSixtyFourBitsKeepEveryDigit) {
+  const Case cases[] = {
+      {"xs:integer('99999999999999999999')", "99999999999999999999"},
+      {"xs:integer('9223372036854775807') + 1", "9223372036854775808"},
+      {"xs:integer('-9223372036854775807') - 2", "-9223372036854775809"},
+      {"xs:integer('4294967296') * xs:integer('4294967296')", "18446744073709551616"},
   };
-  for (const char *expr : exprs) {
-    EXPECT_EQ(quorvel_xpath_eval(doc_, nullptr, expr), nullptr) << expr;
-    EXPECT_NE(std::string(quorvel_document_last_error(doc_)).find("64-bit"), std::string::npos) << expr;
-  }
+  for (const Case &c : cases) check_all_paths(c);
 }
 
 }  // namespace

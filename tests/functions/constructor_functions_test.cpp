@@ -64,10 +64,10 @@ TEST(ConstructorFunctions, ValuesTable) {
       {"xs:decimal(2.5)", "xs:decimal:2.5"},
   };
   for (const Case &c : cases) EXPECT_EQ(items(d, c.expr), c.expected) << c.expr;
-  // Beyond 64 bits xs:integer fails (it used to round to a double);
-  // xs:float keeps single precision.
-  EXPECT_EQ(d.failure("xs:integer('99999999999999999999')"), "Integer beyond the 64-bit range");
-  EXPECT_EQ(d.failure("xs:integer(1e19)"), "Integer beyond the 64-bit range");
+  // Beyond 64 bits xs:integer keeps every digit (it used to round to a
+  // double); xs:float keeps single precision.
+  EXPECT_EQ(d.str("xs:integer('99999999999999999999')"), "99999999999999999999");
+  EXPECT_EQ(d.str("xs:integer(1e19)"), "10000000000000000000");
   EXPECT_EQ(d.str("xs:integer('9223372036854775807')"), "9223372036854775807");
   EXPECT_EQ(d.num("xs:float('0.1')"), static_cast<double>(0.1f));
   EXPECT_EQ(d.str("xs:float('0.1') instance of xs:float"), "true");
@@ -82,7 +82,7 @@ TEST(ConstructorFunctions, FailuresTable) {
       {"xs:positiveInteger(0)", "Value out of range for xs:positiveInteger"},
       {"xs:int(number('NaN'))", "Value out of range for xs:int"},
       {"xs:long(1e19)", "Value out of range for xs:long"},
-      {"xs:unsignedLong('9223372036854775808')", "Invalid lexical form for xs:unsignedLong"},
+      {"xs:unsignedLong('18446744073709551616')", "Value out of range for xs:unsignedLong"},
       {"xs:short('1.0')", "Invalid lexical form for xs:short"},
       {"xs:short('')", "Invalid lexical form for xs:short"},
       {"xs:short('0000000000000000000000000000000000000001')", "Invalid lexical form for xs:short"},

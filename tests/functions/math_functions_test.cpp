@@ -93,8 +93,9 @@ TEST(MathFunctions, AbsKeepsTheNumericType) {
       {ArgValue{5, 0, false, 0, nullptr, "\x03" "D-1.5"}, 1.5, false, 0, "xs:decimal"},
       {ArgValue{2, -0.0}, 0, true, 0, nullptr},
       {ArgValue{2, -2.5, false, 0, "xs:float"}, 2.5, false, 0, "xs:float"},
-      // The magnitude of -2^63 is no 64-bit integer: a plain number.
-      {ArgValue{2, -9223372036854775808.0, true, INT64_MIN}, 9223372036854775808.0, false, 0, nullptr},
+      // The magnitude of -2^63 is no 64-bit integer: an xs:integer by its
+      // digits.
+      {ArgValue{2, -9223372036854775808.0, true, INT64_MIN}, 9223372036854775808.0, false, 0, "xs:integer"},
   };
   for (const auto &c : cases) {
     DirectCall call(fn_abs, c.arg);

@@ -59,7 +59,7 @@ TEST(NodeContextFunctions, GenerateIdIsStableDistinctAndAnNCName) {
       // Attribute nodes: the same attribute reached twice has one identifier.
       {"generate-id(/r/a[1]/@x) = generate-id(//a[1]/@*[name() = 'x'])", "true"},
       {"generate-id(/r/a[1]/@x) = generate-id(/r/a[2]/@x)", "false"},
-      {"generate-id(/r/a[1]/@x) = generate-id(/r/a[1]/@p:x)", "false"},
+      {"generate-id(/r/a[1]/@x) = generate-id(/r/a[1]/@Q{urn:p}x)", "false"},
       {"generate-id(/r/a[1]/@x) = generate-id(/r/a[1])", "false"},
       {"generate-id(())", ""},
       {"/r/b/generate-id() = generate-id(/r/b)", "true"},

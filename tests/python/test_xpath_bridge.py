@@ -98,7 +98,7 @@ class Bridge(s.DocumentCase):
             (["p", "urn:p"], ["{urn:p}x"]), (("p", "urn:p", "dangling"), ["{urn:p}x"]), (["p", "urn:other"], []),
             (["p", ""], None), (["", "urn:p"], None), (["q", "urn:q", "p", "urn:p"], ["{urn:p}x"]),
             (["p", "urn:other", "p", "urn:p"], ["{urn:p}x"]),  # the later binding wins
-            ([], ["{urn:p}x"]),                        # p as the document declares it
+            ([], None),                                # p unbound for the expression: XPST0081
         ]
         for bindings, expected in cases:
             with self.subTest(bindings=bindings):

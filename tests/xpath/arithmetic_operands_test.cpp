@@ -52,7 +52,7 @@ TEST(ArithmeticOperands, RefusedOperandsRaiseTheirCodes) {
       {"/r/a[1] + /r/a[2]", "7"},
       {"xs:untypedAtomic('2') * 3", "6"},
       {"string(/r/b + 1)", "NaN"},
-      {"9223372036854775807 + 1", "FOAR0002"},
+      {"9223372036854775807 + 1", "9223372036854775808"},
       {"-'a string'", "XPTY0004"},
       {"-(1, 2)", "XPTY0004"},
       {"count(-())", "0"},

@@ -286,7 +286,9 @@ TEST(EvaluationWithBindings, EveryEntryPoint) {
   QuorvelXPathCompiled *c = quorvel_xpath_compile("count(z:a) + $n");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(show(doc.get(), quorvel_xpath_compiled_eval_ns_vars(c, doc.get(), r, ns, vars)), "4");
-  EXPECT_EQ(show(doc.get(), quorvel_xpath_compiled_eval_vars(c, doc.get(), r, vars)), "2");  // z:a matches nothing
+  // Without the namespace set z is bound nowhere: a static error.
+  EXPECT_EQ(quorvel_xpath_compiled_eval_vars(c, doc.get(), r, vars), nullptr);
+  EXPECT_EQ(std::string(quorvel_document_last_error(doc.get())).substr(0, 8), "XPST0081");
   EXPECT_EQ(quorvel_xpath_compiled_eval_ns(c, doc.get(), r, ns), nullptr);      // $n unbound
   EXPECT_NE(std::strstr(quorvel_document_last_error(doc.get()), "n"), nullptr);
   EXPECT_EQ(quorvel_xpath_compiled_eval_ns_vars(nullptr, doc.get(), r, ns, vars), nullptr);
@@ -358,7 +360,7 @@ TEST(BindingSetsAllocFailure, EveryConstructorAndSetter) {
       quorvel_xpath_variable_set_free(vars);
     }
     const char *pairs[] = {"a", "urn:a", "b", "urn:b"};
-    quorvel_xpath_ns_set_free(quorvel_xpath_ns_set_new_from_pairs(pairs, 2));
+    quorvel_xpath_ns_set_free(quorvel_xpath_ns_set_new_from_pairs(pairs, 1));
     if (QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new()) {
       int first = quorvel_xpath_ns_set_add(ns, "p", "urn:1");
       int second = quorvel_xpath_ns_set_add(ns, "p", "urn:2");

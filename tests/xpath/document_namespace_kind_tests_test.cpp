@@ -21,7 +21,11 @@ void check_rows(const char *xml, const Row *rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const Row &row = rows[i];
     EXPECT_EQ(evaltest::text(walker.run(row.expr).get()), row.expected) << "tree walker: " << row.expr;
-    xptest::ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, row.expr));
+    // The expressions bind p as the documents do.
+    const char *const pairs[] = {"p", "urn:p"};
+    QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new_from_pairs(pairs, 1);
+    xptest::ResultPtr r(quorvel_xpath_eval_ns(doc.get(), nullptr, row.expr, ns));
+    quorvel_xpath_ns_set_free(ns);
     xptest::StringPtr s(r ? quorvel_xpath_result_string(r.get()) : nullptr);
     EXPECT_STREQ(s ? s.get() : "<null>", row.expected) << "public: " << row.expr;
   }

@@ -72,8 +72,12 @@ std::string count_expr(const char *context, const char *axis, const char *test) 
   return std::string("count((") + context + ")/" + axis + "::" + test + ")";
 }
 
+// The expressions bind p as the document does.
 double public_number(QuorvelDocument *doc, const std::string &expr) {
-  xptest::ResultPtr r(quorvel_xpath_eval(doc, nullptr, expr.c_str()));
+  const char *const pairs[] = {"p", "urn:p"};
+  QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new_from_pairs(pairs, 1);
+  xptest::ResultPtr r(quorvel_xpath_eval_ns(doc, nullptr, expr.c_str(), ns));
+  quorvel_xpath_ns_set_free(ns);
   return r ? quorvel_xpath_result_number(r.get()) : -1;
 }
 

@@ -43,8 +43,16 @@ TEST(Maps, CarrierTexts) {
   EXPECT_EQ(carrier_of(doc.get(), "map{\"b\": 1, \"a\": 2}"),
             std::string("\x03MAP\x02" "a\x01\x03N2\x02" "b\x01\x03N1"));
   EXPECT_EQ(carrier_of(doc.get(), "map{}"), "\x03MAP");
-  EXPECT_EQ(carrier_of(doc.get(), "map{'ab': 1, 'a': 2, 'a': 3}"),
-            std::string("\x03MAP\x02" "a\x01\x03N2\x02" "a\x01\x03N3\x02" "ab\x01\x03N1"));
+  EXPECT_EQ(carrier_of(doc.get(), "map{'ab': 1, 'a': 2, 'b': 3}"),
+            std::string("\x03MAP\x02" "a\x01\x03N2\x02" "ab\x01\x03N1\x02" "b\x01\x03N3"));
+  // Two entries with one key are an error (XQDY0137): numbers of any type
+  // with equal values, NaN with NaN, times of one instant. Equal texts of
+  // types that never compare are two keys; a key is one atomic value.
+  for (const char *same : {"map{'ab': 1, 'a': 2, 'a': 3}", "map{2 + 2: 'a', 5 - 1: 'b'}",
+                           "map{xs:integer(2): 5, xs:float('2.0'): 8}", "map{xs:double('NaN'): 1, xs:float('NaN'): 2}",
+                           "map{xs:time('24:00:00'): 1, xs:time('00:00:00'): 2}", "map{(1, 2): 3}"})
+    EXPECT_EQ(carrier_of(doc.get(), same), "NULL") << same;
+  EXPECT_EQ(eval(doc.get(), "map:size(map{1: 'n', '1': 's', xs:date('2000-01-01'): 'd'})"), "3");
   EXPECT_EQ(carrier_of(doc.get(), "[1, 'x', ()]"),
             std::string("\x03MAR\x02" "1\x01\x03N1\x02" "2\x01" "x\x02" "3\x01\x03" "E"));
   EXPECT_EQ(carrier_of(doc.get(), "array{(1, 2), 3}"),
@@ -67,6 +75,10 @@ TEST(Maps, Lookups) {
       {"map{'s': (1, 'a', //b)}?s", "N1|a|<b>"},
       {"'text'?a", ""},
       {"$missing?a", "NULL: Variable 'missing' not found (no variable set provided)"},
+      // Operator, axis and node-type words are key names after '?'.
+      {"map{'div': 18}?div", "N18"},
+      {"map{'or': 1, 'child': 2}?child", "N2"},
+      {"map{'text': 'x'}?text", "x"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression), c.expected) << c.expression;
   // A nested map comes back as the map it was.

@@ -152,28 +152,30 @@ TEST(NumberTextPaths, EveryPathWritesTheCastText) {
 }
 
 // A cast to an integer type never leaves a double behind: beyond the
-// 64-bit range it is refused, as the constructor functions refuse it, and
-// such a value is not castable.
-TEST(NumberTextPaths, IntegerCastsBeyondTheRangeAreRefused) {
+// 64-bit range xs:integer holds the double's exact value, a bounded type
+// refuses it (FORG0001), and castable as agrees with the cast.
+TEST(NumberTextPaths, IntegerCastsBeyondTheRangeAreExactOrRefused) {
   xptest::DocPtr doc = xptest::parse("<r/>");
-  // Beyond what an integer holds here: FOCA0003. Beyond the range of a
-  // derived type: FORG0001, as where integers are unbounded.
   const struct {
-    const char *expression, *code;
-  } cases[] = {{"xs:double('1e19') cast as xs:integer", "FOCA0003"},
+    const char *expression, *answer;
+  } cases[] = {{"xs:double('1e19') cast as xs:integer", "10000000000000000000"},
                {"xs:double('-1e300') cast as xs:long", "FORG0001"},
-               {"xs:float('1e20') cast as xs:integer", "FOCA0003"},
-               {"xs:integer(1e300)", "FOCA0003"}};
+               {"xs:float('1e20') cast as xs:integer", "100000002004087734272"},
+               {"xs:integer(-1.5e25)", "-15000000000000000285212672"},
+               {"string-length(string(xs:integer(1e300)))", "301"},
+               {"xs:double('1e19') cast as xs:unsignedLong", "10000000000000000000"},
+               {"xs:double('1e20') cast as xs:unsignedLong", "FORG0001"},
+               {"xs:double('INF') cast as xs:integer", "FOCA0002"}};
   for (const auto &c : cases) {
     const std::string caught = "try { string(" + std::string(c.expression) + ") } catch * { string($err:code) }";
-    EXPECT_EQ(public_text(doc.get(), caught), c.code) << c.expression;
+    EXPECT_EQ(public_text(doc.get(), caught), c.answer) << c.expression;
   }
-  // castable as agrees with the cast.
-  for (const char *expression : {"xs:double('1e19') castable as xs:integer", "xs:double('-1e300') castable as xs:long",
-                                 "xs:float('1e20') castable as xs:integer", "xs:double('INF') castable as xs:integer",
-                                 "xs:double('NaN') castable as xs:short"})
+  for (const char *expression : {"xs:double('-1e300') castable as xs:long", "xs:double('INF') castable as xs:integer",
+                                 "xs:double('NaN') castable as xs:short", "xs:double('1e20') castable as xs:unsignedLong"})
     EXPECT_EQ(public_text(doc.get(), expression), "false") << expression;
-  EXPECT_EQ(public_text(doc.get(), "xs:double('-1.9e18') castable as xs:integer"), "true");
+  for (const char *expression : {"xs:double('-1.9e18') castable as xs:integer", "xs:double('1e19') castable as xs:integer",
+                                 "xs:float('1e20') castable as xs:integer"})
+    EXPECT_EQ(public_text(doc.get(), expression), "true") << expression;
 }
 
 // Finite values of type T (double or float) from bit patterns.

@@ -87,7 +87,8 @@ const ValueCase kValueCases[] = {
     {"'3' * '4'", "<null>"},
     {"'x' + 1", "<null>"},
     // idiv truncates the quotient; a zero divisor, NaN, an infinite
-    // dividend and a quotient beyond 64 bits are errors (FOAR0001/FOAR0002).
+    // dividend are errors (FOAR0001/FOAR0002); a quotient beyond 64 bits is
+    // exact.
     {"7 idiv 2", "3"},
     {"-7 idiv 2", "-3"},
     {"5 idiv 0", "<null>"},
@@ -98,8 +99,8 @@ const ValueCase kValueCases[] = {
     {"2 idiv (0e0 div 0)", "<null>"},
     {"(1e0 div 0) idiv 2", "<null>"},
     {"2 idiv (1e0 div 0)", "0"},
-    {"-9223372036854775808 idiv -1", "<null>"},
-    {"1e30 idiv 1e10", "<null>"},
+    {"-9223372036854775808 idiv -1", "9223372036854775808"},
+    {"1e30 idiv 1e10", "100000000000000000000"},
     {"-9223372036854775807 idiv 1", "-9223372036854775807"},
     {"-7 idiv -2", "3"},
     // Day-time durations.

@@ -1,8 +1,9 @@
 // Static errors found before evaluation, with the codes XPath 3.1 gives
 // them: a comparison chained without parentheses is XPST0003 from XPath
 // 2.0 on (the XPath 1.0 grammar chains it), a function name with an
-// unbound prefix XPST0081, and an unknown function or arity XPST0017 in a
-// branch that is never taken too.
+// unbound prefix XPST0081 (and so is a name test's, in XPath 1.0 too, as
+// libxml2 has it), and an unknown function or arity XPST0017 in a branch
+// that is never taken too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,15 @@ TEST(StaticErrorCodes, ChainedComparisonsAndNames) {
       {"if (false()) then nosuch(1) else 1", "ERR XPST0017", nullptr},
       {"if (false()) then concat(1) else 1", "ERR XPST0017", nullptr},
       {"if (false()) then fn:nosuch#2 else 1", "ERR XPST0017", nullptr},
+      {"/foo:r", "ERR XPST0081", "ERR XPST0081"},
+      {"count(/r[false()]/foo:*)", "ERR XPST0081", "ERR XPST0081"},
+      {"/r/@foo:id", "ERR XPST0081", "ERR XPST0081"},
+      {"/r/xmlns:a", "ERR XPST0081", "ERR XPST0081"},
+      {"if (false()) then /r/element(foo:a) else 1", "ERR XPST0081", nullptr},
+      {"count(/r/attribute(foo:a))", "ERR XPST0081", nullptr},
+      {"count(/r/*:a)", "2", nullptr},
+      {"count(/r/@xml:lang)", "0", "0"},
+      {"count(/Q{}r/a)", "2", nullptr},
   };
   for (const Row &row : rows) {
     EXPECT_EQ(outcome(doc.get(), row.expr, 3), row.v31) << row.expr;
@@ -68,6 +78,25 @@ TEST(StaticErrorCodes, ChainedComparisonsAndNames) {
       EXPECT_EQ(outcome(doc.get(), row.expr, 1), row.v10) << row.expr << " (XPath 1.0)";
     }
   }
+}
+
+// A prefix the caller binds in a namespace set passes the check, and the
+// name test then selects by namespace URI.
+TEST(StaticErrorCodes, NameTestPrefixesBoundByTheCaller) {
+  xptest::DocPtr doc = xptest::parse("<r xmlns:p='urn:p'><p:a/><a/></r>");
+  ASSERT_NE(doc, nullptr);
+  QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new();
+  ASSERT_NE(ns, nullptr);
+  ASSERT_EQ(quorvel_xpath_ns_set_add(ns, "q", "urn:p"), 0);
+  xptest::ResultPtr bound(quorvel_xpath_eval_ns(doc.get(), nullptr, "count(/r/q:a)", ns));
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(quorvel_xpath_result_number(bound.get()), 1);
+  // The document's own prefix is not bound for the expression.
+  xptest::ResultPtr unbound(quorvel_xpath_eval_ns(doc.get(), nullptr, "count(/r/p:a)", ns));
+  EXPECT_EQ(unbound, nullptr);
+  const char *message = quorvel_document_last_error(doc.get());
+  EXPECT_EQ(std::string(message != nullptr ? message : "").substr(0, 8), "XPST0081");
+  quorvel_xpath_ns_set_free(ns);
 }
 
 }  // namespace

@@ -104,13 +104,12 @@ TEST(MachineAnswers, IntegerDivisionTruncatesTheQuotient) {
     ASSERT_NE(r, nullptr) << c.expression;
     EXPECT_EQ(quorvel_xpath_result_number(r.get()), c.quotient) << c.expression;
   }
-  // A zero divisor, NaN or an infinite dividend and a quotient beyond the
-  // 64-bit range are errors, whose codes the message carries.
+  // A zero divisor, NaN or an infinite dividend are errors, whose codes the
+  // message carries.
   const Case errors[] = {
       {"7 idiv 0", "FOAR0001"},          {"7 idiv 0.0", "FOAR0001"},
       {"7e0 idiv 0", "FOAR0001"},        {"(0e0 div 0) idiv 2", "FOAR0002"},
       {"2 idiv (0e0 div 0)", "FOAR0002"},  {"(1e0 div 0) idiv 2", "FOAR0002"},
-      {"1e30 idiv 1e10", "FOAR0002"},    {"-9223372036854775808 idiv -1", "FOAR0002"},
   };
   for (const Case &c : errors) {
     ResultPtr r(quorvel_xpath_eval(doc.get(), nullptr, c.expression));

@@ -21,7 +21,11 @@ using xptest::ResultPtr;
 
 // Element names of a node-set result, or the string value of another one.
 std::string answer(QuorvelDocument *doc, const char *expression) {
-  ResultPtr r(quorvel_xpath_eval(doc, nullptr, expression));
+  // The documents bind p to urn:p; so does every expression.
+  const char *const pairs[] = {"p", "urn:p"};
+  QuorvelXPathNamespaceSet *ns = quorvel_xpath_ns_set_new_from_pairs(pairs, 1);
+  ResultPtr r(quorvel_xpath_eval_ns(doc, nullptr, expression, ns));
+  quorvel_xpath_ns_set_free(ns);
   if (r == nullptr) return "<null>";
   if (quorvel_xpath_result_type(r.get()) != QUORVEL_XPATH_NODESET) {
     char *s = quorvel_xpath_result_string(r.get());

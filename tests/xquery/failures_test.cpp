@@ -58,13 +58,13 @@ TEST(XQueryFailures, EveryNullLeavesItsMessage) {
   }
   EXPECT_EQ(quorvel_xquery_parse(nullptr, 0), nullptr);
   EXPECT_NE(quorvel_last_error(), nullptr);
-  const char *failing[] = {"xs:integer('9223372036854775807') + 1", "error()", "$undeclared"};
+  const char *failing[] = {"xs:integer('9223372036854775807') idiv 0", "error()", "$undeclared"};
   for (const char *q : failing) {
     EXPECT_EQ(eval(d.doc, q).rfind("NULL: ", 0), 0u) << q;
     EXPECT_NE(eval(d.doc, q), "NULL: <none>") << q;
   }
-  EXPECT_EQ(eval(d.doc, "xs:integer('9223372036854775807') + 1"),
-            "NULL: FOAR0002: Integer overflow: the result is beyond the 64-bit range");
+  // Integers go on beyond 64 bits.
+  EXPECT_EQ(eval(d.doc, "xs:integer('9223372036854775807') + 1"), "9223372036854775808");
   // An integer or decimal divided by zero fails; a double gives the IEEE answer.
   const struct {
     const char *query;

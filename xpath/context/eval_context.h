@@ -110,6 +110,13 @@ QuorvelXPathResult *evaluate_function_call_impl(XPathEvalContext *ctx, const XPa
 // is unbound (XPST0081) and, under the XPath 2.0 and later rules, a
 // comparison chained without parentheses (XPST0003).
 bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree);
+// Whether the prefix of a name ("p:local") is bound nowhere: neither one
+// of the prefixes every expression knows nor one the context binds.
+bool xpath_prefix_unbound(XPathEvalContext *ctx, const char *name);
+// Checks the name tests of the tree before evaluation: false with XPST0081
+// in the context for a prefix bound nowhere. Tests inside an element
+// constructor, whose attributes may bind prefixes, are left to evaluation.
+bool xpath_check_name_tests(XPathEvalContext *ctx, const XPathAstNode *tree);
 // Namespace URI bound to the prefix (borrowed), or NULL when unbound.
 const char *xpath_expr_prefix_uri(XPathEvalContext *ctx, const char *prefix, size_t length);
 // Releases what the context owns: query namespace pairs, a registry of its

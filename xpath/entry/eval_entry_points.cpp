@@ -47,7 +47,8 @@ QuorvelXPathResult *compiled_eval_context(const QuorvelXPathCompiled *compiled, 
     if (joins != nullptr) ctx.join_cache = *joins;
     // Calls that no function answers fail before evaluation begins, taken
     // or not; embedding languages that resolve names late skip the check.
-    if (!check_calls || xpath_check_function_calls(&ctx, compiled->tree))
+    if (!check_calls ||
+        (xpath_check_function_calls(&ctx, compiled->tree) && xpath_check_name_tests(&ctx, compiled->tree)))
       result = xpath_context_run(&ctx, compiled->tree, &compiled->program);
     else
       xpath_document_error(doc, ctx.message);

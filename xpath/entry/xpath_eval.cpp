@@ -39,7 +39,7 @@ QuorvelXPathResult *evaluate_text(QuorvelDocument *doc, QuorvelNode *context, co
   QuorvelXPathResult *result = nullptr;
   if (xpath_context_build(&ctx, doc, context)) {
     ctx.xsd_number_text = version != 1;
-    if (xpath_check_function_calls(&ctx, tree))
+    if (xpath_check_function_calls(&ctx, tree) && xpath_check_name_tests(&ctx, tree))
       result = xpath_context_run(&ctx, tree);
     else
       xpath_document_error(doc, ctx.message);

@@ -13,6 +13,8 @@
 #include "xpath/index/join_index.h"
 #include "xpath/index/ordered_sets.h"
 #include "xpath/context/operators.h"
+#include "xpath/values/big_integer.h"
+#include "xpath/values/numeric_promotion.h"
 #include "xpath/values/result.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/values/node_array.h"
@@ -35,7 +37,13 @@ QuorvelXPathResult *number_literal(const XPathEvalContext *ctx, const XPathAstNo
     if (parsed.ec == std::errc() && parsed.ptr == end) {
       result->integer_flag = 1;
       result->exact_integer = exact;
+      return result;
     }
+    char *wide = xpath_big_integer_canonical(digits);
+    if (wide == nullptr) return result;
+    xpath_result_free(result);
+    result = xpath_integer_text_result(wide);
+    qv::rt_free(wide);
     return result;
   }
   if (node->second_text != nullptr && !(result->lexical = qv::rt_strdup(node->second_text))) {

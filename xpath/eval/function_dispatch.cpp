@@ -171,7 +171,9 @@ void unknown_function(XPathEvalContext *ctx, const char *name, size_t count, con
 // A function name whose prefix is bound nowhere: neither one of the
 // prefixes every expression knows (the standard ones, the library's EXSLT
 // prefixes, local) nor one the context binds.
-bool prefix_unbound(XPathEvalContext *ctx, const char *name) {
+}  // namespace
+
+bool xpath_prefix_unbound(XPathEvalContext *ctx, const char *name) {
   if (name[0] == '{' || (name[0] == 'Q' && name[1] == '{')) return false;
   const char *colon = std::strchr(name, ':');
   if (colon == nullptr || colon == name) return false;
@@ -184,6 +186,8 @@ bool prefix_unbound(XPathEvalContext *ctx, const char *name) {
   if (prefix == "local") return false;
   return xpath_expr_prefix_uri(ctx, name, prefix.size()) == nullptr;
 }
+
+namespace {
 
 // A static error the recommendation names for the node, or none: a
 // comparison chained without parentheses under the XPath 2.0 and later
@@ -228,7 +232,7 @@ bool xpath_check_function_calls(XPathEvalContext *ctx, const XPathAstNode *tree)
     if (entry != nullptr && count >= static_cast<size_t>(entry->min_args < 0 ? 0 : entry->min_args) &&
         (entry->max_args < 0 || count <= static_cast<size_t>(entry->max_args)))
       continue;
-    if (entry == nullptr && prefix_unbound(ctx, name)) {
+    if (entry == nullptr && xpath_prefix_unbound(ctx, name)) {
       xpath_context_error(ctx, "XPST0081: The prefix of the function name %s is not bound to a namespace", name);
       std::memcpy(ctx->error_code, "XPST0081", 9);
       return false;

@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "core/memory/growable_array.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/node_array.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/context/operators.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
@@ -87,15 +89,54 @@ QuorvelXPathResult *finish_array(const TextList &members) {
   return carrier_result(text);
 }
 
+// The family in which a key compares with others (op:same-key): numbers
+// with numbers, the string-like types with each other, any other type with
+// itself.
+const char *key_family(const QuorvelXPathResult *key) {
+  if (key->kind == QUORVEL_XPATH_NUMBER) return "n";
+  if (key->kind == QUORVEL_XPATH_BOOLEAN) return "b";
+  if (key->kind == QUORVEL_XPATH_STRING) {
+    const std::string_view type = key->type_name != nullptr ? key->type_name : "xs:string";
+    if (type == "xs:string" || type == "xs:anyURI" || type == "xs:untypedAtomic") return "s";
+    return key->type_name;
+  }
+  const QuorvelNode *item = key->value.nodes != nullptr && key->value.nodes->count == 1 ? key->value.nodes->items[0] : nullptr;
+  if (item == nullptr || xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) return "s";
+  switch (carrier_letter(as_carrier(item)->text)) {
+    case kCarrierNumber: case kCarrierDecimal: case kCarrierFloat: case kCarrierDouble: return "n";
+    case kCarrierUntypedAtomic: case kCarrierAnyUri: case 0: return "s";
+    default: {
+      const char *type = xq_carrier_type_name(as_carrier(item)->text);
+      return type != nullptr ? type : "?";
+    }
+  }
+}
+
+bool single_item(const QuorvelXPathResult *value) {
+  return value->kind != QUORVEL_XPATH_NODESET || (value->value.nodes != nullptr && value->value.nodes->count == 1);
+}
+
+QuorvelXPathResult *map_error(XPathEvalContext *ctx, const char *code, const char *message) {
+  xpath_context_error(ctx, "%s: %s", code, message);
+  std::memcpy(ctx->error_code, code, 9);
+  return nullptr;
+}
+
 }  // namespace
 
 QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node) {
   uint64_t pairs = node->child_count / 2;
   TextList keys, values;
+  qv::GrowableArray<const char *, 16> families;
   // A key or value whose evaluation fails with an error reads "".
   for (uint64_t i = 0; i < pairs; ++i) {
     bool hard = false;
     QuorvelXPathResult *key = xpath_evaluate_operand(ctx, node->children[2 * i], &hard);
+    if (key != nullptr && xpath_typed_rules(ctx) && !single_item(key)) {
+      xpath_result_free(key);
+      return map_error(ctx, "XPTY0004", "a map key is not one atomic value");
+    }
+    if (!families.push(key != nullptr ? key_family(key) : "s")) keys.failed = true;
     keys.push(key != nullptr ? xpath_value_text(ctx, key) : hard ? nullptr : qv::rt_strdup(""));
     xpath_result_free(key);
     QuorvelXPathResult *value = xpath_evaluate_operand(ctx, node->children[2 * i + 1], &hard);
@@ -109,7 +150,13 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
     for (uint64_t j = i; j > 0 && std::string_view(keys.texts[j]) < std::string_view(keys.texts[j - 1]); --j) {
       std::swap(keys.texts[j], keys.texts[j - 1]);
       std::swap(values.texts[j], values.texts[j - 1]);
+      std::swap(families[j], families[j - 1]);
     }
+  // Two equal keys of one family are an error (XQDY0137).
+  for (uint64_t i = 1; i < pairs; ++i)
+    for (uint64_t j = i; j-- > 0 && std::strcmp(keys.texts[j], keys.texts[i]) == 0;)
+      if (std::strcmp(families[j], families[i]) == 0)
+        return map_error(ctx, "XQDY0137", "two entries of the map constructor have the same key");
   std::string_view *key_views = views_of(keys);
   std::string_view *value_views = views_of(values);
   char *text = key_views != nullptr && value_views != nullptr

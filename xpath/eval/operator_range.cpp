@@ -33,10 +33,16 @@ int64_t bound(double value) {
   return static_cast<int64_t>(t);
 }
 
-QuorvelNode *number_carrier(int64_t value) {
-  char text[24] = {'\x03', 'N'};
-  auto end = std::to_chars(text + 2, text + sizeof text, value).ptr;
-  return as_segment_node(text, static_cast<size_t>(end - text));
+// Bounds and items are exact integers of up to 38 digits.
+using RangeInteger = __int128;
+
+QuorvelNode *number_carrier(RangeInteger value) {
+  char text[52] = {'\x03', 'N'};
+  XPathDecimal digits;
+  digits.negative = value < 0;
+  digits.coefficient = value < 0 ? static_cast<unsigned __int128>(-value) : static_cast<unsigned __int128>(value);
+  const size_t length = xpath_decimal_format(digits, text + 2);
+  return as_segment_node(text, length + 2);
 }
 
 enum class Bound { kValue, kEmpty, kError };
@@ -47,18 +53,17 @@ Bound refuse_bound(XPathEvalContext *ctx, const char *code, const char *message)
   return Bound::kError;
 }
 
-// An exact integer as a 64-bit bound; FOAR0002 beyond that range.
-Bound exact_bound(XPathEvalContext *ctx, const XPathDecimal &value, int64_t *out) {
-  constexpr unsigned __int128 kMax = static_cast<unsigned __int128>(INT64_MAX);
-  if (value.scale != 0 || value.coefficient > kMax + (value.negative ? 1 : 0))
-    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the 64-bit integers");
-  *out = value.negative ? static_cast<int64_t>(-static_cast<__int128>(value.coefficient))
-                        : static_cast<int64_t>(value.coefficient);
+// An exact integer as a bound; FOAR0002 beyond the exact range.
+Bound exact_bound(XPathEvalContext *ctx, const XPathDecimal &value, RangeInteger *out) {
+  if (value.scale != 0 || value.coefficient >> 126 != 0)
+    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the integer range");
+  const auto magnitude = static_cast<RangeInteger>(value.coefficient);
+  *out = value.negative ? -magnitude : magnitude;
   return Bound::kValue;
 }
 
 // An untyped bound cast to xs:integer: FORG0001 when its text is none.
-Bound untyped_bound(XPathEvalContext *ctx, const char *text, int64_t *out) {
+Bound untyped_bound(XPathEvalContext *ctx, const char *text, RangeInteger *out) {
   XPathDecimal value;
   if (text == nullptr || std::strchr(text, '.') != nullptr || !xpath_decimal_parse(text, &value))
     return refuse_bound(ctx, "FORG0001", "a bound of the range does not cast to xs:integer");
@@ -66,7 +71,7 @@ Bound untyped_bound(XPathEvalContext *ctx, const char *text, int64_t *out) {
 }
 
 // One bound under the typed rules.
-Bound typed_bound(XPathEvalContext *ctx, const QuorvelXPathResult *value, int64_t *out) {
+Bound typed_bound(XPathEvalContext *ctx, const QuorvelXPathResult *value, RangeInteger *out) {
   if (value->kind == QUORVEL_XPATH_NODESET) {
     const uint64_t count = value->value.nodes != nullptr ? value->value.nodes->count : 0;
     if (count == 0) return Bound::kEmpty;
@@ -86,11 +91,11 @@ Bound typed_bound(XPathEvalContext *ctx, const QuorvelXPathResult *value, int64_
   }
   XPathDecimal exact;
   const XPathNumericType type = xpath_numeric_type(value, &exact);
-  // An integer literal beyond the 64-bit integers is held as a double
+  // An integer literal beyond the exact range is held as a double
   // without a type name.
   if (type == XPathNumericType::kDouble && value->kind == QUORVEL_XPATH_NUMBER && value->type_name == nullptr &&
       std::isfinite(value->value.number) && std::trunc(value->value.number) == value->value.number)
-    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the 64-bit integers");
+    return refuse_bound(ctx, "FOAR0002", "a bound of the range is beyond the integer range");
   if (type != XPathNumericType::kInteger)
     return refuse_bound(ctx, "XPTY0004", "a bound of the range is not an xs:integer");
   return exact_bound(ctx, exact, out);
@@ -98,7 +103,7 @@ Bound typed_bound(XPathEvalContext *ctx, const QuorvelXPathResult *value, int64_
 
 // The bounds by the rules in force; false with the error set.
 bool read_bounds(XPathEvalContext *ctx, const QuorvelXPathResult *left, const QuorvelXPathResult *right,
-                 int64_t *first, int64_t *last, bool *empty) {
+                 RangeInteger *first, RangeInteger *last, bool *empty) {
   *empty = true;
   if (!xpath_typed_rules(ctx)) {
     const double from = xpath_to_number(left), to = xpath_to_number(right);
@@ -119,7 +124,7 @@ bool read_bounds(XPathEvalContext *ctx, const QuorvelXPathResult *left, const Qu
 }  // namespace
 
 QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
-  int64_t first = 0, last = 0;
+  RangeInteger first = 0, last = 0;
   bool empty = true;
   if (!xpath_atomize_comparison_operand(ctx, &left) || !xpath_atomize_comparison_operand(ctx, &right)) {
     xpath_result_free(left);
@@ -132,14 +137,18 @@ QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *le
   if (!read) return nullptr;
   QuorvelXPathResult *result = xpath_result_new(QUORVEL_XPATH_NODESET);
   if (result == nullptr) return nullptr;
-  uint64_t count = 0;
-  if (!empty && first <= last) count = static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
-  if (count > kMaxRangeItems) {
-    xpath_context_error(ctx, "Range of %llu items exceeds the limit of %llu items",
-                        static_cast<unsigned long long>(count), static_cast<unsigned long long>(kMaxRangeItems));
+  const RangeInteger span = !empty && first <= last ? last - first + 1 : 0;
+  if (span > static_cast<RangeInteger>(kMaxRangeItems)) {
+    char items_text[48];
+    XPathDecimal items_count;
+    items_count.coefficient = static_cast<unsigned __int128>(span);
+    items_text[xpath_decimal_format(items_count, items_text)] = '\0';
+    xpath_context_error(ctx, "Range of %s items exceeds the limit of %llu items", items_text,
+                        static_cast<unsigned long long>(kMaxRangeItems));
     xpath_result_free(result);
     return nullptr;
   }
+  const auto count = static_cast<uint64_t>(span);
   XPathNodeArray *items = count > 0 ? xpath_nodeset_new_with_capacity(count) : xpath_nodeset_new();
   result->value.nodes = items;
   if (items == nullptr) {
@@ -149,7 +158,7 @@ QuorvelXPathResult *operator_range(XPathEvalContext *ctx, QuorvelXPathResult *le
   items->owns_carriers = 1;
   items->sequence = 1;
   for (uint64_t i = 0; i < count; ++i) {
-    QuorvelNode *carrier = number_carrier(first + static_cast<int64_t>(i));
+    QuorvelNode *carrier = number_carrier(first + static_cast<RangeInteger>(i));
     if (carrier == nullptr || xpath_nodeset_add(items, carrier) != QUORVEL_OK) {
       xpath_nodeset_dispose_node(carrier);
       xpath_result_free(result);

@@ -328,10 +328,10 @@ bool castable_text(const QuorvelXPathResult *value, const char *s, string_view t
     if (!numeric_text(s)) return false;
     if (!integer_like_cast(type)) return true;
     if (value->kind != QUORVEL_XPATH_STRING || numeric_source) {
-      // As the cast: NaN, INF and values beyond the 64-bit range are refused.
+      // As the cast: NaN and INF are refused; the range is the cast's to
+      // judge.
       size_t used = 0;
-      const double whole = std::trunc(xpath_read_double(s, &used));
-      return whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;
+      return std::isfinite(xpath_read_double(s, &used));
     }
     const char *p = s + (s[0] == '-');
     if (*p == '\0') return false;
@@ -395,6 +395,20 @@ QuorvelXPathResult *typed_string(char *text, const char *type_name) {
   return result;
 }
 
+// An integer beyond 64 bits (a new text, taken over) as the integer type.
+QuorvelXPathResult *wide_integer_cast(XPathEvalContext *ctx, char *wide, string_view type, const char *name) {
+  const char *type_name = xpath_atomic_type_name(type);
+  QuorvelXPathResult *result = nullptr;
+  if (!xpath_wide_integer_fits(wide, type_name)) {
+    xpath_context_error(ctx, "FORG0001: the value is beyond the range of %s", name);
+    std::memcpy(ctx->error_code, "FORG0001", 9);
+  } else if ((result = xpath_integer_text_result(wide)) != nullptr && type_name != nullptr) {
+    result->type_name = type_name;
+  }
+  qv::rt_free(wide);
+  return result;
+}
+
 QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *value, string_view type) {
   char *s = value->kind == QUORVEL_XPATH_NUMBER ? xpath_number_cast_text(value) : xpath_to_string(value);
   if (s == nullptr) return nullptr;
@@ -437,8 +451,14 @@ QuorvelXPathResult *cast_as(XPathEvalContext *ctx, const QuorvelXPathResult *val
     exact = value->exact_integer;
     exact_integer = true;
   }
-  // An integer text beyond 64 bits would round through a double (and
-  // -9223372036854775809 land on the smallest integer): refused instead.
+  // Beyond 64 bits an integer keeps its exact digits.
+  if (integer_like_cast(type) && !exact_integer)
+    if (char *wide = xpath_wide_integer_text(value)) {
+      qv::rt_free(s);
+      return wide_integer_cast(ctx, wide, type, name);
+    }
+  // An integer text beyond the exact range would round through a double:
+  // refused instead.
   if (integer_like_cast(type) && !exact_integer && value->kind != QUORVEL_XPATH_NUMBER && integer_digits(s)) {
     qv::rt_free(s);
     xpath_context_error(ctx, "FOCA0003: the value is beyond the 64-bit range of %s", name);

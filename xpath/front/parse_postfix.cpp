@@ -48,7 +48,9 @@ XPathAstNode *parse_lookup(XPathParseState *state, XPathAstNode *expression) {
     ast_node_free(expression);
     return nullptr;
   }
-  if (!is_name_kind(key.kind) && key.kind != XPATH_TOKEN_NUMBER && key.kind != XPATH_TOKEN_STAR && !parenthesized) {
+  // Operator, axis and node-type words are names here (`?div`, `?child`).
+  const bool name = is_variable_name_kind(key.kind) || is_axis_kind(key.kind) || is_node_type_kind(key.kind);
+  if (!name && key.kind != XPATH_TOKEN_NUMBER && key.kind != XPATH_TOKEN_STAR && !parenthesized) {
     set_state_error(state, "Expected a name, an integer, '*' or '(' after '?' at line %d, column %d", key.line,
                     key.column);
     ast_node_free(expression);

@@ -11,6 +11,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/number_text.h"
+#include "xpath/values/numeric_promotion.h"
 #include "xpath/values/pseudo_node.h"
 
 namespace {
@@ -82,6 +83,7 @@ double xpath_item_number(const QuorvelNode *item, bool trailing_space, bool *no_
 }
 
 char *xpath_number_result_text(const QuorvelXPathResult *r) {
+  if (xpath_is_wide_integer(r)) return qv::rt_strdup(r->lexical);
   if (!r->integer_flag) {
     if (r->typed_flag == kNumberTextXsd) return xpath_number_cast_text(r);
     return r->typed_flag == kNumberTextDecimal ? xpath_number_to_decimal_string(r->value.number)

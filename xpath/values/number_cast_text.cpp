@@ -5,9 +5,10 @@
 #include "xpath/values/conversions.h"
 #include "xpath/front/decimal_value.h"
 #include "xpath/values/number_text.h"
+#include "xpath/values/numeric_promotion.h"
 
 char *xpath_number_cast_text(const QuorvelXPathResult *r) {
-  if (r->integer_flag) return xpath_number_result_text(r);
+  if (r->integer_flag || xpath_is_wide_integer(r)) return xpath_number_result_text(r);
   std::string_view type = r->type_name ? r->type_name : "";
   char buffer[64];
   if (type == "xs:decimal") {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
+#include "xpath/values/big_integer.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/context/language_rules.h"
@@ -103,8 +104,10 @@ NumericOutcome failed(XPathEvalContext *ctx, const char *code, const char *messa
 
 QuorvelXPathResult *integer_result(const XPathDecimal &value, bool *fits) {
   constexpr unsigned __int128 kMax = static_cast<unsigned __int128>(INT64_MAX);
-  *fits = value.scale == 0 && value.coefficient <= kMax + (value.negative ? 1 : 0);
+  *fits = value.scale == 0;
   if (!*fits) return nullptr;
+  // Beyond 64 bits an integer keeps its exact digits as its text.
+  if (value.coefficient > kMax + (value.negative ? 1 : 0)) return xpath_wide_integer_result(value);
   int64_t exact = value.negative ? static_cast<int64_t>(-static_cast<__int128>(value.coefficient))
                                  : static_cast<int64_t>(value.coefficient);
   QuorvelXPathResult *result = xpath_number_result(static_cast<double>(exact));
@@ -115,16 +118,41 @@ QuorvelXPathResult *integer_result(const XPathDecimal &value, bool *fits) {
   return result;
 }
 
+// Integer arithmetic beyond the exact decimals, on the digits.
+NumericOutcome big_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const char *a, const char *b) {
+  char *digits = nullptr;
+  switch (xpath_big_integer_arith(decimal_op(code), a, b, &digits)) {
+    case BigIntegerStatus::kOk:
+      break;
+    case BigIntegerStatus::kDivideByZero:
+      return failed(ctx, "FOAR0001", "Division by zero");
+    case BigIntegerStatus::kTooLarge:
+      return failed(ctx, "FOAR0002", "Integer overflow: an operand is beyond the integer range");
+    case BigIntegerStatus::kNoMemory:
+    case BigIntegerStatus::kNotInteger:
+      return NumericOutcome{true, nullptr};
+  }
+  QuorvelXPathResult *result = xpath_integer_text_result(digits);
+  qv::rt_free(digits);
+  return NumericOutcome{true, result};
+}
+
 NumericOutcome exact_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const XPathDecimal &a,
                                 const XPathDecimal &b, bool integers) {
   XPathDecimal out;
   DecimalStatus status = xpath_decimal_arith(decimal_op(code), a, b, &out);
+  if (status == DecimalStatus::kOverflow && integers && code != XPATH_OP_DIV) {
+    char a_text[48], b_text[48];
+    a_text[xpath_decimal_format(a, a_text)] = '\0';
+    b_text[xpath_decimal_format(b, b_text)] = '\0';
+    return big_arithmetic(ctx, code, a_text, b_text);
+  }
   if (status == DecimalStatus::kDivideByZero) return failed(ctx, "FOAR0001", "Division by zero");
   if (status == DecimalStatus::kOverflow) return failed(ctx, "FOAR0002", "Numeric overflow: the result is beyond the decimal range");
   if (code == XPATH_OP_IDIV || (integers && code != XPATH_OP_DIV)) {
     bool fits = false;
     QuorvelXPathResult *result = integer_result(out, &fits);
-    if (!fits) return failed(ctx, "FOAR0002", "Integer overflow: the result is beyond the 64-bit range");
+    if (!fits) return failed(ctx, "FOAR0002", "Integer overflow: the result is beyond the integer range");
     return NumericOutcome{true, result};
   }
   return NumericOutcome{true, xpath_decimal_result(out)};
@@ -142,12 +170,14 @@ XPathNumericType xpath_numeric_type(const QuorvelXPathResult *value, XPathDecima
   return carrier_type(as_carrier(item)->text, decimal);
 }
 
-QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) {
+namespace {
+
+QuorvelXPathResult *exact_typed_result(const XPathDecimal &value, const char *type_name) {
   char text[48];
   size_t length = xpath_decimal_format(value, text);
   QuorvelXPathResult *result = xpath_number_result(xpath_decimal_to_double(value));
   if (result == nullptr) return nullptr;
-  result->type_name = xq_atomic_type_stable("xs:decimal");
+  result->type_name = xq_atomic_type_stable(type_name);
   result->lexical = qv::rt_strndup(text, length);
   if (result->lexical == nullptr) {
     xpath_result_free(result);
@@ -156,10 +186,30 @@ QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) {
   return result;
 }
 
+}  // namespace
+
+QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value) { return exact_typed_result(value, "xs:decimal"); }
+
+QuorvelXPathResult *xpath_wide_integer_result(const XPathDecimal &value) {
+  return exact_typed_result(value, "xs:integer");
+}
+
+bool xpath_integer_beyond_decimals(const char *digits) { return std::strlen(digits) > 36; }
+
+bool xpath_is_wide_integer(const QuorvelXPathResult *value) {
+  return value != nullptr && value->kind == QUORVEL_XPATH_NUMBER && !value->integer_flag && value->lexical != nullptr &&
+         value->type_name != nullptr && is_integer_type(value->type_name);
+}
+
 NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                   const QuorvelXPathResult *right) {
   // XPath 1.0 compatibility mode takes every operand as an xs:double.
   if (!xpath_typed_rules(ctx)) return {};
+  char a_buffer[24], b_buffer[24];
+  const char *a_digits = xpath_integer_operand_text(left, a_buffer), *b_digits = xpath_integer_operand_text(right, b_buffer);
+  if (a_digits != nullptr && b_digits != nullptr && code != XPATH_OP_DIV &&
+      (xpath_integer_beyond_decimals(a_digits) || xpath_integer_beyond_decimals(b_digits)))
+    return big_arithmetic(ctx, code, a_digits, b_digits);
   XPathDecimal a, b;
   XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
   XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));
@@ -174,7 +224,18 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
     if (std::isnan(x) || std::isnan(y) || std::isinf(x))
       return failed(ctx, "FOAR0002", "Integer division of NaN or an infinity");
     double q = std::trunc(x / y);
-    if (!(std::fabs(q) < 9223372036854775808.0)) return failed(ctx, "FOAR0002", "Integer division overflow");
+    if (!std::isfinite(q)) return failed(ctx, "FOAR0002", "Integer division overflow");
+    if (!(std::fabs(q) < 9223372036854775808.0)) {
+      // The quotient's exact value as an integer beyond 64 bits.
+      QuorvelXPathResult *quotient = xpath_number_result(q);
+      if (quotient == nullptr) return NumericOutcome{true, nullptr};
+      quotient->type_name = xq_atomic_type_stable("xs:double");
+      char *digits = xpath_wide_integer_text(quotient);
+      xpath_result_free(quotient);
+      QuorvelXPathResult *result = digits != nullptr ? xpath_integer_text_result(digits) : nullptr;
+      qv::rt_free(digits);
+      return NumericOutcome{true, result};
+    }
     XPathDecimal whole;
     xpath_decimal_from_double(q, &whole);
     bool fits = false;
@@ -192,6 +253,15 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
   // XPath 1.0 compatibility mode negates an integer or decimal as an
   // xs:double (XPath 2.0 §3.4), so -0 is the double negative zero there.
   XPathNumericType type = xpath_typed_rules(ctx) ? xpath_numeric_type(operand, &d) : XPathNumericType::kNone;
+  char buffer[24];
+  const char *digits = xpath_typed_rules(ctx) ? xpath_integer_operand_text(operand, buffer) : nullptr;
+  if (digits != nullptr && xpath_integer_beyond_decimals(digits)) {
+    char *negated = nullptr;
+    if (xpath_big_integer_arith(DecimalOp::kSubtract, "0", digits, &negated) != BigIntegerStatus::kOk) return nullptr;
+    QuorvelXPathResult *result = xpath_integer_text_result(negated);
+    qv::rt_free(negated);
+    return result;
+  }
   if (type == XPathNumericType::kInteger || type == XPathNumericType::kDecimal) {
     if (d.coefficient != 0) d.negative = !d.negative;
     bool fits = false;
@@ -204,7 +274,10 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
   QuorvelXPathResult *result = xpath_number_result(-xpath_to_number(operand));
   if (result == nullptr) return nullptr;
   if (type == XPathNumericType::kFloat) result->type_name = xq_atomic_type_stable("xs:float");
-  if (type == XPathNumericType::kDouble && operand->kind != QUORVEL_XPATH_NUMBER)
+  // An untyped operand (a node, an xs:untypedAtomic) takes part as an
+  // xs:double, and so does one that already is one.
+  bool untyped = type == XPathNumericType::kNone && xpath_typed_rules(ctx);
+  if ((type == XPathNumericType::kDouble || untyped) && operand->kind != QUORVEL_XPATH_NUMBER)
     result->type_name = xq_atomic_type_stable("xs:double");
   if (type == XPathNumericType::kDouble && operand->kind == QUORVEL_XPATH_NUMBER)
     result->type_name = operand->type_name;
@@ -244,9 +317,17 @@ QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer) 
 bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, double precision, DecimalRounding mode,
                        QuorvelXPathResult **result) {
   XPathDecimal value, rounded;
+  char buffer[24];
+  const char *integer_digits = xpath_integer_operand_text(arg, buffer);
+  if (integer_digits != nullptr && xpath_integer_beyond_decimals(integer_digits) && !(precision < 0)) {
+    // Rounding an integer to a whole number leaves it as it is.
+    *result = xpath_integer_text_result(integer_digits);
+    return true;
+  }
   XPathNumericType type = xpath_numeric_type(arg, &value);
   int digits = std::isnan(precision) ? 0 : precision > 60 ? 60 : precision < -60 ? -60 : static_cast<int>(precision);
-  if (type != XPathNumericType::kDecimal && !(type == XPathNumericType::kInteger && digits < 0)) return false;
+  const bool wide = type == XPathNumericType::kInteger && value.coefficient > static_cast<unsigned __int128>(INT64_MAX);
+  if (type != XPathNumericType::kDecimal && !(type == XPathNumericType::kInteger && (digits < 0 || wide))) return false;
   if (xpath_decimal_round(value, digits, mode, &rounded) != DecimalStatus::kOk) {
     *result = failed(ctx, "FOAR0002", "Numeric overflow: the rounded value is beyond the decimal range").result;
     return true;

@@ -17,6 +17,30 @@ XPathNumericType xpath_numeric_type(const QuorvelXPathResult *value, XPathDecima
 // A new xs:decimal number result holding the exact value; NULL when memory
 // runs out.
 QuorvelXPathResult *xpath_decimal_result(const XPathDecimal &value);
+// A new xs:integer number result for an integral value beyond 64 bits: the
+// nearest double and the exact digits as its text; NULL when memory runs
+// out.
+QuorvelXPathResult *xpath_wide_integer_result(const XPathDecimal &value);
+// Whether the digits of an integer (sign included) may leave the exact
+// decimals, whose arithmetic then gives way to the digit arithmetic.
+bool xpath_integer_beyond_decimals(const char *digits);
+// Whether a number result is such an integer beyond 64 bits.
+bool xpath_is_wide_integer(const QuorvelXPathResult *value);
+// A new integer result for the canonical text of an integer of any size:
+// exact in 64 bits, else by its digits. NULL when memory runs out.
+QuorvelXPathResult *xpath_integer_text_result(const char *text);
+// The digits of an integer operand (a 64-bit integer or an untyped
+// integral number written into `buffer`, a wide integer's digits, an
+// integer item's text), or NULL for another value.
+const char *xpath_integer_operand_text(const QuorvelXPathResult *value, char buffer[24]);
+// The integer a cast to an integer type makes of the value (a fraction cut
+// off, a text of integer digits read exactly, a double's exact value) when
+// it lies beyond 64 bits: a new canonical text; NULL otherwise (the 64-bit
+// paths then decide) or when memory runs out.
+char *xpath_wide_integer_text(const QuorvelXPathResult *value);
+// Whether such an integer (canonical text) lies in the value space of the
+// integer type.
+bool xpath_wide_integer_fits(const char *text, const char *type_name);
 
 struct NumericOutcome {
   bool decided = false;
@@ -40,8 +64,8 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
 // another form, FOCA0002 for NaN and the infinities, FOAR0002 beyond the
 // decimal range (NULL with the message and code).
 QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXPathResult *value);
-// A new result for an exact value: an exact integer when `integer` and it
-// fits 64 bits, else an xs:decimal; NULL when memory runs out.
+// A new result for an exact value: an integer when `integer` (exact in 64
+// bits, else by its digits), else an xs:decimal; NULL when memory runs out.
 QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer);
 // The exact rounding of a decimal argument, and of an integer at a
 // negative precision, keeping the argument's type. False (nothing done)
