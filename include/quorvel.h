@@ -1068,7 +1068,14 @@ typedef struct QuorvelXIncludeOptions {
  * document type; the included document's own includes processed first),
  * the nodes an XPointer selects in it (a shorthand name, element(),
  * xmlns() and xpointer() parts; parts of other schemes are skipped), or a
- * file's text decoded from its encoding attribute. An href that is empty
+ * file's text decoded from its encoding attribute. The parse attribute is
+ * "xml", "text" or a media type (XInclude 1.1): XML types and "+xml" types
+ * read as XML, other "text/" types as text, any other media type takes the
+ * fallback. Unparsed entities and notations the included nodes use, and
+ * entities left as references in them, are declared in this document too
+ * (a document type is made when it has none); a declaration identical to
+ * one already there is kept once, a different one under the same name is
+ * a fatal error. An href that is empty
  * or absent with an xpointer points into this document. Included elements
  * carry xml:base (relative to their new parent's base URI) and xml:lang
  * where these differ from their new parent's. Relative targets resolve
@@ -1077,7 +1084,8 @@ typedef struct QuorvelXIncludeOptions {
  * A resource error (a target that cannot be read, a pointer that selects
  * nothing or is not well-formed) takes the include's fallback, whose
  * children replace it. Every other failure is fatal and fails the call:
- * a missing fallback for a resource error, a bad parse, href or accept
+ * a missing fallback for a resource error, a parse value that is neither
+ * a keyword nor a media type, a bad href or accept
  * attribute, an href with a fragment, an include or other XInclude element
  * inside an include, more than one fallback, a fallback outside an
  * include, an inclusion loop, an included document that is not well-formed,
@@ -2344,7 +2352,9 @@ QUORVEL_API const char *quorvel_schematron_error(QuorvelSchematron *schema);
  * document (freed with quorvel_document_free): a root
  * "svrl:schematron-output" with one "svrl:failed-assert" or
  * "svrl:successful-report" per firing, in firing order, each with "test"
- * and "location" attributes and an "svrl:text" child holding the message.
+ * (as the schema writes it) and "location" attributes, an "svrl:text" child
+ * holding the message, and an "svrl:diagnostic-reference" per diagnostic
+ * the assert or report names. The phase "#ALL" runs every pattern.
  * NULL for a NULL argument or when the report cannot be made. The run uses
  * the document: one run at a time per document; while it runs, the XPath
  * function key() answers the schema's key declarations. The document is
