@@ -12,6 +12,13 @@
 // document costs, with the document-order table and the element index still
 // to be made, beside pugixml's evaluation on its freshly parsed tree. They
 // use the 1 MB document.
+//
+// "Nth" runs time the first, second and third query of a sequence on a
+// freshly parsed 1 MB document (the parse and the earlier queries of the
+// sequence untimed): a document keeps what its queries built (the
+// document-order table, the element index), so a later query may pay for
+// what an earlier one did not. pugixml keeps nothing between queries; it
+// runs the same sequence on its own fresh tree.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -110,17 +117,14 @@ const std::string &small_corpus() {
   return text;
 }
 
-void BM_QuorvelFresh(benchmark::State &state) {
-  state.SetLabel(kExpressions[state.range(0)]);
-  if (small_corpus().empty()) {
-    state.SkipWithError("corpus not found");
-    return;
-  }
-  const char *text = kExpressions[state.range(0)];
+// Evaluates `text` on a freshly parsed 1 MB document after the `earlier`
+// queries, timing only that evaluation.
+void quorvel_fresh(benchmark::State &state, const char *const *earlier, int earlier_count, const char *text) {
   double items = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QuorvelDocument *doc = quorvel_parse_string(small_corpus().data(), small_corpus().size(), nullptr);
+    for (int i = 0; i < earlier_count; ++i) quorvel_xpath_result_free(quorvel_xpath_eval(doc, nullptr, earlier[i]));
     state.ResumeTiming();
     QuorvelXPathResult *r = quorvel_xpath_eval(doc, nullptr, text);
     state.PauseTiming();
@@ -136,7 +140,33 @@ void BM_QuorvelFresh(benchmark::State &state) {
   }
   state.counters["items"] = items;
 }
+
+bool start_fresh(benchmark::State &state, const std::string &label) {
+  state.SetLabel(label);
+  if (small_corpus().empty()) {
+    state.SkipWithError("corpus not found");
+    return false;
+  }
+  return true;
+}
+
+void BM_QuorvelFresh(benchmark::State &state) {
+  if (start_fresh(state, kExpressions[state.range(0)])) quorvel_fresh(state, nullptr, 0, kExpressions[state.range(0)]);
+}
 BENCHMARK(BM_QuorvelFresh)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+const char *const kSequence[] = {"//item/name", "count(//person)", "sum(//closed_auction/price)"};
+
+bool start_nth(benchmark::State &state) {
+  int nth = static_cast<int>(state.range(0));
+  return start_fresh(state, std::string("query ") + std::to_string(nth + 1) + ": " + kSequence[nth]);
+}
+
+void BM_QuorvelFreshNth(benchmark::State &state) {
+  int nth = static_cast<int>(state.range(0));
+  if (start_nth(state)) quorvel_fresh(state, kSequence, nth, kSequence[nth]);
+}
+BENCHMARK(BM_QuorvelFreshNth)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // --- libxml2 ---------------------------------------------------------------
 
@@ -229,30 +259,39 @@ void BM_PugixmlRepeated(benchmark::State &state) {
 }
 BENCHMARK(BM_PugixmlRepeated)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
 
-void BM_PugixmlFresh(benchmark::State &state) {
-  state.SetLabel(kExpressions[state.range(0)]);
-  if (small_corpus().empty()) {
-    state.SkipWithError("corpus not found");
-    return;
-  }
-  pugi::xpath_query query(kExpressions[state.range(0)]);
+double pugixml_answer(const pugi::xpath_query &query, const pugi::xml_document &doc) {
+  if (query.return_type() == pugi::xpath_type_node_set) return static_cast<double>(query.evaluate_node_set(doc).size());
+  return query.evaluate_number(doc);
+}
+
+// As quorvel_fresh, with each query compiled before the timing.
+void pugixml_fresh(benchmark::State &state, const char *const *earlier, int earlier_count, const char *text) {
+  pugi::xpath_query query(text);
   double items = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto doc = std::make_unique<pugi::xml_document>();
     doc->load_buffer(small_corpus().data(), small_corpus().size());
+    for (int i = 0; i < earlier_count; ++i) pugixml_answer(pugi::xpath_query(earlier[i]), *doc);
     state.ResumeTiming();
-    if (query.return_type() == pugi::xpath_type_node_set)
-      items = static_cast<double>(query.evaluate_node_set(*doc).size());
-    else
-      items = query.evaluate_number(*doc);
+    items = pugixml_answer(query, *doc);
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
   }
   state.counters["items"] = items;
 }
+
+void BM_PugixmlFresh(benchmark::State &state) {
+  if (start_fresh(state, kExpressions[state.range(0)])) pugixml_fresh(state, nullptr, 0, kExpressions[state.range(0)]);
+}
 BENCHMARK(BM_PugixmlFresh)->DenseRange(0, kExpressionCount - 1)->Unit(benchmark::kMillisecond);
+
+void BM_PugixmlFreshNth(benchmark::State &state) {
+  int nth = static_cast<int>(state.range(0));
+  if (start_nth(state)) pugixml_fresh(state, kSequence, nth, kSequence[nth]);
+}
+BENCHMARK(BM_PugixmlFreshNth)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

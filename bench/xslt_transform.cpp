@@ -108,14 +108,18 @@ BENCHMARK(BM_QuorvelIdentityAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5
 // its first run fills with caches (names, string values, document order)
 // that every later run finds ready, and it stops before serializing; this
 // row starts cold and ends with the text, as the peer's row below does.
-void BM_QuorvelIdentityToString(benchmark::State &state) {
+// One source parsed per run, then `before()` (both untimed), then the
+// timed apply and serialize.
+template <typename Before>
+void quorvel_identity_to_string(benchmark::State &state, bool ready, Before before) {
   const std::string &text = source_text();
-  QuorvelXslt *xslt = identity_stylesheet();
+  QuorvelXslt *xslt = ready ? identity_stylesheet() : nullptr;
   if (!xslt) state.SkipWithError("the stylesheet did not compile");
   for (auto _ : state) {
     if (!xslt) break;
     state.PauseTiming();
     QuorvelDocument *source = quorvel_parse_string(text.data(), text.size(), nullptr);
+    before();
     state.ResumeTiming();
     char *output = quorvel_xslt_apply_string(xslt, source);
     benchmark::DoNotOptimize(output);
@@ -126,6 +130,10 @@ void BM_QuorvelIdentityToString(benchmark::State &state) {
   }
   quorvel_xslt_free(xslt);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_QuorvelIdentityToString(benchmark::State &state) {
+  quorvel_identity_to_string(state, true, [] {});
 }
 BENCHMARK(BM_QuorvelIdentityToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -197,6 +205,28 @@ void BM_LibxsltIdentityToString(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
 }
 BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The string row of this library when the process also runs libxslt: each
+// run first parses its source, then (untimed) libxslt parses, transforms,
+// serializes and frees the same document, as a caller alternating the two
+// in one process does; only the apply and serialize are timed. The heap
+// libxml2 leaves behind (millions of small blocks freed) is what this run
+// allocates from.
+void BM_QuorvelIdentityToStringAfterLibxslt(benchmark::State &state) {
+  xsltStylesheetPtr sheet = libxslt_identity();
+  quorvel_identity_to_string(state, sheet != nullptr, [sheet] {
+    xmlDocPtr peer_source = libxml_source();
+    xmlDocPtr peer_result = peer_source ? xsltApplyStylesheet(sheet, peer_source, nullptr) : nullptr;
+    xmlFree(peer_result ? libxslt_text(peer_result, sheet) : nullptr);
+    xmlFreeDoc(peer_result);
+    xmlFreeDoc(peer_source);
+  });
+  if (sheet) xsltFreeStylesheet(sheet);
+}
+BENCHMARK(BM_QuorvelIdentityToStringAfterLibxslt)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_LibxsltIdentityAllIn(benchmark::State &state) {
   for (auto _ : state) {

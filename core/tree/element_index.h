@@ -46,7 +46,8 @@ uint64_t count_elements(QuorvelElement *element);
 
 // The key tables of a build: open addressing over (key, value) byte strings
 // mapped to bucket numbers. The tables borrow the bytes they hold (the
-// buckets' own copies), so entries must outlive nothing but the build.
+// tree's own names and values), so entries must outlive nothing but the
+// build.
 struct IndexKeySlot {
   const char *key;            // NULL: free slot
   uint64_t key_length;

@@ -1,27 +1,25 @@
-// Releasing an element index, and dropping the one a document holds when
-// its tree changes.
-#include "core/tree/element_index.h"
-
-#include "core/memory/alloc.h"
+// The blocks of an element index, releasing an index, and dropping the one
+// a document holds when its tree changes.
+#include "core/memory/huge_pages.h"
 #include "core/records/document.h"
+#include "core/tree/element_index.h"
+#include "core/tree/element_index_blocks.h"
 
-namespace {
-
-void bucket_release(ElementIndexBucket *bucket) {
-  qv::rt_free(bucket->key);
-  qv::rt_free(bucket->elements);
-  qv::rt_free(bucket->positions);
+IndexBlock index_block_obtain(size_t size) {
+  IndexBlock obtained{nullptr, size, nullptr};
+  size_t real_size = 0;
+  obtained.block = retain_take(size, &real_size);
+  if (obtained.block) {
+    obtained.size = real_size;
+    return obtained;
+  }
+  obtained.block = pool_block_obtain(size, &obtained.release);
+  // The index of a large document is written in 2 MiB steps.
+  if (obtained.block) qv::advise_huge_pages(obtained.block, size, 1);
+  return obtained;
 }
 
-void attr_bucket_release(ElementIndexAttrBucket *bucket) {
-  qv::rt_free(bucket->name);
-  qv::rt_free(bucket->elements);
-  qv::rt_free(bucket->positions);
-  for (uint64_t i = 0; i < bucket->value_bucket_count; ++i) bucket_release(&bucket->value_buckets[i]);
-  qv::rt_free(bucket->value_buckets);
-}
-
-}  // namespace
+void index_block_give(IndexBlock block) { retain_give(block.block, block.size, block.release); }
 
 void document_drop_element_index(QuorvelDocument *doc) {
   if (!doc || !doc->element_index) return;
@@ -33,14 +31,9 @@ extern "C" {
 
 QUORVEL_API void quorvel_element_index_free(ElementIndex *index) {
   if (!index) return;
-  for (uint64_t i = 0; i < index->name_bucket_count; ++i) bucket_release(&index->name_buckets[i]);
-  qv::rt_free(index->name_buckets);
-  for (uint64_t i = 0; i < index->attr_bucket_count; ++i) attr_bucket_release(&index->attr_buckets[i]);
-  qv::rt_free(index->attr_buckets);
-  qv::rt_free(index->preorder);
-  qv::rt_free(index->subtree_ends);
-  qv::rt_free(index->address_order);
-  qv::rt_free(index);
+  ElementIndexHeader header = *element_index_header(index);
+  index_block_give(header.keys);
+  index_block_give(header.main);
 }
 
 }  // extern "C"

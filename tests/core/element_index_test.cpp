@@ -304,23 +304,46 @@ std::string summary(const ElementIndex *index) {
   return out;
 }
 
-TEST(ElementIndexAllocFailure, ABuildIsWholeOrNull) {
-  SmallTree t;
-  for (int i = 0; i < 20; ++i) {
+// Adds `count` children named e0..e11 in turn below b and d, each with an
+// attribute "k" of its own name and one "u" of a value of its own.
+void add_children(SmallTree *t, int count) {
+  for (int i = 0; i < count; ++i) {
     std::string name = numbered("e", i % 12);
-    QuorvelElement *e = quorvel_element_create_child(i % 2 ? t.b : t.d, name.c_str());
+    QuorvelElement *e = quorvel_element_create_child(i % 2 ? t->b : t->d, name.c_str());
     quorvel_element_set_attribute(e, "k", name.c_str());
+    quorvel_element_set_attribute(e, "u", numbered("v", i).c_str());
   }
-  IndexPtr reference(quorvel_element_index_build(t.doc.get()));
-  ASSERT_NE(reference, nullptr);
+}
+
+// Runs the build under every allocation failure; each build is whole (the
+// summary of a build without failures) or NULL. Returns the failure points.
+long build_under_failures(SmallTree *t) {
+  IndexPtr reference(quorvel_element_index_build(t->doc.get()));
+  EXPECT_NE(reference, nullptr);
+  if (!reference) return 0;
   const std::string expected = summary(reference.get());
-  long points = run_with_alloc_failures([&](long) {
-    IndexPtr index(quorvel_element_index_build(t.doc.get()));
+  return run_with_alloc_failures([&](long) {
+    IndexPtr index(quorvel_element_index_build(t->doc.get()));
     if (index) {
       EXPECT_EQ(summary(index.get()), expected);
     }
   });
-  EXPECT_GT(points, 20);
+}
+
+TEST(ElementIndexAllocFailure, ABuildIsWholeOrNull) {
+  SmallTree t;
+  add_children(&t, 20);
+  EXPECT_GE(build_under_failures(&t), 3);
+}
+
+// The index is laid out in blocks sized from counts: a hundred times the
+// elements and distinct values make no more allocation requests.
+TEST(ElementIndexAllocFailure, RequestsDoNotGrowWithTheElementsOrValues) {
+  SmallTree few;
+  add_children(&few, 20);
+  SmallTree many;
+  add_children(&many, 2000);
+  EXPECT_EQ(build_under_failures(&many), build_under_failures(&few));
 }
 
 }  // namespace
