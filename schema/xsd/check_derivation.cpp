@@ -44,8 +44,49 @@ QuorvelElement *own_particle(QuorvelElement *holder) {
   return nullptr;
 }
 
-int check_extension(QuorvelXsd *xsd, QuorvelElement *type, QuorvelElement *derivation, QuorvelElement *base) {
-  bool derived_mixed = xsd_mixed_flag(type);
+// The content type a complex type definition has, as XML Schema 1.0
+// §3.4.2 derives it from the mapping of <complexType>.
+enum class ContentKind { kEmpty, kSimple, kMixed, kElementOnly, kUnknown };
+
+// The "effective content" of a definition is empty: no model group, an
+// xs:all or xs:sequence without particles, an xs:choice without particles
+// that may occur zero times, or a group that never occurs.
+bool explicit_content_empty(QuorvelElement *holder) {
+  QuorvelElement *group = own_particle(holder);
+  if (!group) return true;
+  if (xsd_eq(xsd_attr(group, "maxOccurs"), "0")) return true;
+  if (xsd_is(group, "group")) return false;
+  for (QuorvelElement *c = xsd_first(group); c; c = xsd_next(c))
+    if (!xsd_is(c, "annotation")) return false;
+  return !xsd_is(group, "choice") || xsd_eq(xsd_attr(group, "minOccurs"), "0");
+}
+
+// Follows extensions whose own content is empty down to the base that gives
+// the content type; a chain longer than the schema's types is a cycle,
+// reported elsewhere.
+ContentKind content_kind(QuorvelElement *root, QuorvelElement *type) {
+  for (int steps = 0; type && steps < 4096; ++steps) {
+    if (xsd_find_child(type, "simpleContent")) return ContentKind::kSimple;
+    QuorvelElement *content = xsd_find_child(type, "complexContent");
+    QuorvelElement *derivation = content ? xsd_find_child(content, "extension") : nullptr;
+    bool extension = derivation != nullptr;
+    if (content && !derivation) derivation = xsd_find_child(content, "restriction");
+    QuorvelElement *holder = content ? derivation : type;
+    if (!holder) return ContentKind::kUnknown;
+    bool mixed = content && xsd_attr(content, "mixed") ? xsd_mixed_flag(content) : xsd_mixed_flag(type);
+    if (!explicit_content_empty(holder) || mixed) return mixed ? ContentKind::kMixed : ContentKind::kElementOnly;
+    if (!extension) return ContentKind::kEmpty;
+    char ns[kXsdNsSize], local[kXsdLocalSize];
+    xsd_resolve_qname(type, xsd_attr(derivation, "base"), ns, local);
+    if (!local[0]) return ContentKind::kUnknown;
+    if (std::strcmp(ns, kXsdNamespace) == 0) return xsd_eq(local, "anyType") ? ContentKind::kMixed : ContentKind::kUnknown;
+    type = find_base(root, local, ns);
+  }
+  return ContentKind::kUnknown;
+}
+
+int check_extension(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *type, QuorvelElement *derivation,
+                    QuorvelElement *base) {
   QuorvelElement *added = own_particle(derivation);
   QuorvelElement *base_particle = xsd_find_child(base, "complexContent") ? nullptr : own_particle(base);
   // A base of xs:all content takes no particles after it (in XML Schema
@@ -58,13 +99,22 @@ int check_extension(QuorvelXsd *xsd, QuorvelElement *type, QuorvelElement *deriv
                      xsd_attr(derivation, "base"), xsd_local(added));
     return -1;
   }
-  bool clash = xsd_find_child(base, "complexContent") ? derived_mixed != xsd_mixed_flag(base)
-                                                      : xsd_find_child(base, "simpleContent") || derived_mixed;
-  // A mixed base whose extension adds particles to element-only content.
-  if (!clash && added && base_particle && xsd_mixed_flag(base) &&
-      !xsd_mixed_flag(xsd_find_child(type, "complexContent")))
-    clash = true;
-  if (!clash) return 0;
+  // An xs:all group is a whole content model: it cannot follow the
+  // particles of a base (in XML Schema 1.1 only another xs:all's).
+  ContentKind base_kind = content_kind(root, base);
+  if (added && xsd_is(added, "all") && !explicit_content_empty(derivation) && base_kind != ContentKind::kEmpty &&
+      base_kind != ContentKind::kUnknown && !(xsd->version_11 && base_particle && xsd_is(base_particle, "all"))) {
+    xsd_set_error_at(xsd, added, kMessageSize,
+                     "cos-all-limited: an xs:all group cannot extend the content of '%s', which is not empty",
+                     xsd_attr(derivation, "base"));
+    return -1;
+  }
+  // cos-ct-extends.1.4: the same simple type, both empty, or a base of
+  // empty content, or both mixed or both element-only.
+  ContentKind kind = content_kind(root, type);
+  if (base_kind == ContentKind::kUnknown || kind == ContentKind::kUnknown || base_kind == ContentKind::kEmpty ||
+      kind == base_kind)
+    return 0;
   xsd_set_error_at(xsd, type, kMessageSize,
                 "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or "
                 "'element-only'");
@@ -109,7 +159,7 @@ int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
     if (!local[0] || std::strcmp(ns, kXsdNamespace) == 0) continue;
     QuorvelElement *base = find_base(root, local, ns);
     if (!base) continue;
-    int result = extension ? check_extension(xsd, type, derivation, base) : check_restriction(xsd, derivation, base, local);
+    int result = extension ? check_extension(xsd, root, type, derivation, base) : check_restriction(xsd, derivation, base, local);
     if (result != 0) return -1;
   }
   return 0;

@@ -118,9 +118,9 @@ TEST(XsdCompile, ConstraintMessages) {
        "minOccurs='0'/></xs:sequence><xs:element name='a'/></xs:sequence></xs:complexType>",
        "upa: the content model is not deterministic: an optional or repeating particle overlaps a following "
        "particle"},
-      {"<xs:complexType name='b'><xs:sequence/></xs:complexType>"
-       "<xs:complexType name='d' mixed='true'><xs:complexContent><xs:extension base='b'/></xs:complexContent>"
-       "</xs:complexType>",
+      {"<xs:complexType name='b' mixed='true'><xs:sequence><xs:element name='a'/></xs:sequence></xs:complexType>"
+       "<xs:complexType name='d'><xs:complexContent><xs:extension base='b'><xs:sequence><xs:element name='c'/>"
+       "</xs:sequence></xs:extension></xs:complexContent></xs:complexType>",
        "derivation-ok: the content type of both, the type and its base type, must either 'mixed' or 'element-only'"},
       {"<xs:complexType name='b'/><xs:complexType name='d'><xs:complexContent><xs:restriction base='b'>"
        "<xs:anyAttribute/></xs:restriction></xs:complexContent></xs:complexType>",
@@ -144,6 +144,58 @@ TEST(XsdCompile, ConstraintMessages) {
     // The message, then (for most) where the component at fault stands.
     EXPECT_EQ(r.error().substr(0, std::strlen(c.error)), c.error) << c.body;
   }
+}
+
+// cos-ct-extends.1.4 over the content types XML Schema 1.0 §3.4.2 gives:
+// an extension whose own content is empty keeps its base's content type, a
+// mixed flag alone makes mixed content, a base of empty content takes any
+// extension, and xs:all never follows a base's particles. Each verdict is
+// the one libxml2 and python3-xmlschema both give.
+TEST(XsdCompile, ExtensionsKeepTheirBasesContentKind) {
+  struct Case {
+    const char *base_attrs, *base_content, *derived_attrs, *derived_content;
+    bool valid;
+  };
+  const char *seq_a = "<xs:sequence><xs:element name='a'/></xs:sequence>";
+  const char *seq_b = "<xs:sequence><xs:element name='b'/></xs:sequence>";
+  const char *all_b = "<xs:all><xs:element name='b'/></xs:all>";
+  const char *attr = "<xs:attribute name='x'/>";
+  const char *mixed = " mixed='true'";
+  const Case cases[] = {
+      {mixed, seq_a, mixed, seq_b, true},
+      {mixed, seq_a, "", attr, true},
+      {mixed, seq_a, mixed, attr, true},
+      {mixed, seq_a, "", seq_b, false},
+      {"", "", mixed, seq_b, true},
+      {"", "<xs:sequence/>", mixed, "", true},
+      {"", "<xs:attribute name='y'/>", mixed, seq_b, true},
+      {mixed, "", "", seq_b, false},
+      {mixed, "", mixed, seq_b, true},
+      {"", seq_a, "", seq_b, true},
+      {"", seq_a, mixed, seq_b, false},
+      {"", seq_a, "", all_b, false},
+      {"", "<xs:choice><xs:element name='a'/></xs:choice>", "", all_b, false},
+      {"", "", "", all_b, true},
+      {mixed, "", mixed, all_b, false},
+  };
+  for (const Case &c : cases) {
+    std::string body = std::string("<xs:complexType name='b'") + c.base_attrs + ">" + c.base_content +
+                       "</xs:complexType><xs:complexType name='d'" + c.derived_attrs +
+                       "><xs:complexContent><xs:extension base='b'>" + c.derived_content +
+                       "</xs:extension></xs:complexContent></xs:complexType><xs:element name='r' type='d'/>";
+    auto r = compile(schema(body));
+    ASSERT_NE(r.xsd, nullptr) << body;
+    EXPECT_EQ(r.status == QUORVEL_OK, c.valid) << body << "\n" << r.error();
+  }
+  // The kind is found through a chain of attribute-only extensions (libxml2
+  // refuses this one as §3.4.2 says; python3-xmlschema accepts it).
+  auto chained = compile(schema(
+      "<xs:complexType name='b' mixed='true'><xs:sequence><xs:element name='a'/></xs:sequence></xs:complexType>"
+      "<xs:complexType name='m'><xs:complexContent><xs:extension base='b'><xs:attribute name='x'/>"
+      "</xs:extension></xs:complexContent></xs:complexType>"
+      "<xs:complexType name='d'><xs:complexContent><xs:extension base='m'><xs:sequence><xs:element name='c'/>"
+      "</xs:sequence></xs:extension></xs:complexContent></xs:complexType>"));
+  EXPECT_EQ(chained.status, QUORVEL_ERROR_PARSE) << chained.error();
 }
 
 TEST(XsdCompile, ValidVariantsOfTheCheckedConstructsPass) {
