@@ -4,7 +4,7 @@
  exclude-result-prefixes="f xs">
  
 <!-- Test that the results of the fn:snapshot function are equivalent to the 
- implementation given in the XSLT spec; test identity-senstive="false" for xsl:function -->
+ implementation given in the XSLT 3.0 recommendation; test identity-senstive="false" for xsl:function -->
  
 <xsl:template match="/">
  <out>
@@ -22,7 +22,7 @@
  
 
 
-<!-- Following functions are the implementation of fn:snapshot defined in the XSLT 3.0 spec -->
+<!-- Following functions are the implementation of fn:snapshot given in the W3C XSLT 3.0 recommendation -->
 
   <xsl:function name="f:snapshot" as="node()?" new-each-time="maybe">
   <xsl:param name="origin" as="node()?"/>
