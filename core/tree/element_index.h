@@ -44,6 +44,54 @@ bool element_index_position(const ElementIndex *index, const QuorvelElement *ele
 // Number of elements in the subtree of `element`, itself included.
 uint64_t count_elements(QuorvelElement *element);
 
+// Records the elements a walk enters in preorder with the position of each
+// subtree's last element. Until an element is left, its subtree-end slot
+// holds the position of the element enclosing it.
+struct PreorderRecorder {
+  QuorvelElement **preorder;
+  uint64_t *subtree_ends;
+  uint64_t limit;              // room of both arrays
+  uint64_t count = 0;          // elements recorded
+  uint64_t open = UINT64_MAX;  // position of the innermost element not yet left
+  bool rising = true;          // the preorder is in address order so far
+
+  // False when the walk meets more elements than the arrays hold.
+  bool enter(QuorvelElement *e) {
+    uint64_t p = count;
+    if (p == limit) return false;
+    if (p > 0 && reinterpret_cast<uintptr_t>(preorder[p - 1]) > reinterpret_cast<uintptr_t>(e)) rising = false;
+    preorder[p] = e;
+    subtree_ends[p] = open;
+    open = p;
+    ++count;
+    return true;
+  }
+  void leave() {
+    uint64_t p = open;
+    open = subtree_ends[p];
+    subtree_ends[p] = count - 1;
+  }
+};
+
+// Fills the index's address order: its positions sorted by the address of
+// their element, for the bisection of subtree intervals when the preorder
+// array is not in address order.
+void element_index_sort_by_address(ElementIndex *index);
+
+// The document's own index: the preorder, subtree ends and address order
+// made in one walk, and the buckets of a local name or of an attribute name
+// (with its values) made by the first lookup that asks for that name, in
+// one pass over the preorder. NULL for a document without root element or
+// when memory runs out. Released with quorvel_element_index_free.
+ElementIndex *element_index_build_lazy(QuorvelDocument *doc);
+
+// The bucket of elements with that local name, and of elements carrying
+// that full attribute name, in an index built whole or lazily: *bucket NULL
+// when no element has it. False when memory runs out making the bucket
+// (the caller then walks the tree instead).
+bool element_index_find_name(ElementIndex *index, const char *local, ElementIndexBucket **bucket);
+bool element_index_find_attr(ElementIndex *index, const char *name, ElementIndexAttrBucket **bucket);
+
 // The key tables of a build: open addressing over (key, value) byte strings
 // mapped to bucket numbers. The tables borrow the bytes they hold (the
 // tree's own names and values), so entries must outlive nothing but the

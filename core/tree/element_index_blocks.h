@@ -17,10 +17,21 @@ struct IndexBlock {
   BlockRelease release;
 };
 
+struct LazyIndexState;
+
 struct ElementIndexHeader {
-  IndexBlock main;  // header, record, positions, entries and the build's scratch
-  IndexBlock keys;  // buckets and key bytes, sized once the walk is done
+  IndexBlock main;        // header, record, positions, entries and the build's scratch
+  IndexBlock keys;        // buckets and key bytes, sized once the walk is done
+  LazyIndexState *lazy;   // the buckets made on request; NULL for an index built whole
 };
+
+// Gives back the blocks of the buckets a lazily built index made.
+void lazy_index_release(LazyIndexState *state);
+// The bucket of a local name or attribute name of a lazily built index,
+// made on first request (see element_index_find_name).
+bool lazy_index_find_name(LazyIndexState *state, ElementIndex *index, const char *local, ElementIndexBucket **found);
+bool lazy_index_find_attr(LazyIndexState *state, ElementIndex *index, const char *name,
+                          ElementIndexAttrBucket **found);
 
 inline constexpr size_t kElementIndexHeaderSize = (sizeof(ElementIndexHeader) + 15) / 16 * 16;
 

@@ -161,22 +161,21 @@ struct Builder {
   QuorvelDocument *doc;
   MainParts parts;
   Census limits;
+  PreorderRecorder order;
   IndexKeyTable names{};
   IndexKeyTable attributes{};
   qv::GrowableArray<KeyCount, 16> name_keys;
   qv::GrowableArray<KeyCount, 16> attribute_keys;
   NameCache name_cache;
   NameCache attribute_cache;
-  uint64_t count = 0;          // elements recorded
   uint64_t entry_count = 0;    // attribute entries recorded
   uint64_t value_count = 0;    // distinct values
-  uint64_t open = UINT64_MAX;  // position of the innermost element not yet left
   uint64_t named = 0;          // positions with a name
   uint64_t valued = 0;         // attribute entries with a value
   uint64_t key_bytes = 0;      // bytes of every key, terminators included
-  bool rising = true;          // the preorder is in address order so far
 
-  Builder(QuorvelDocument *d, const MainParts &p, Census c) : doc(d), parts(p), limits(c) {}
+  Builder(QuorvelDocument *d, const MainParts &p, Census c)
+      : doc(d), parts(p), limits(c), order{p.preorder, p.subtree_ends, c.elements} {}
   ~Builder() {
     index_key_table_release(&names);
     index_key_table_release(&attributes);
@@ -252,16 +251,10 @@ struct Builder {
     return true;
   }
 
-  // Records the element at the next position. Until the element is left,
-  // its subtree-end slot holds the position of the element enclosing it.
+  // Records the element at the next position with the numbers it is filed under.
   bool enter(QuorvelElement *e) {
-    uint64_t p = count;
-    if (p == limits.elements) return false;
-    if (p > 0 && address(parts.preorder[p - 1]) > address(e)) rising = false;
-    parts.preorder[p] = e;
-    parts.subtree_ends[p] = open;
-    open = p;
-    ++count;
+    if (!order.enter(e)) return false;
+    uint64_t p = order.count - 1;
     const char *name = element_local_name(e);
     uint32_t filed = kNone;
     if (name && *name) {
@@ -273,12 +266,6 @@ struct Builder {
     }
     parts.name_of[p] = filed;
     return file_attributes(e, p);
-  }
-
-  void leave() {
-    uint64_t p = open;
-    open = parts.subtree_ends[p];
-    parts.subtree_ends[p] = count - 1;
   }
 };
 
@@ -298,19 +285,6 @@ void file(Bucket *bucket, QuorvelElement *element, uint64_t position) {
   bucket->elements[bucket->count] = element;
   bucket->positions[bucket->count] = position;
   ++bucket->count;
-}
-
-// Positions sorted by the address of their element, for the bisection of
-// subtree intervals when the preorder array is not in address order (the
-// root made apart from its children, elements inserted before older ones).
-// A heap sort: no recursion and no memory beyond the array.
-void sort_by_address(ElementIndex *index) {
-  uint64_t n = index->element_count;
-  for (uint64_t i = 0; i < n; ++i) index->address_order[i] = i;
-  QuorvelElement **preorder = index->preorder;
-  auto before = [preorder](uint64_t x, uint64_t y) { return address(preorder[x]) < address(preorder[y]); };
-  std::make_heap(index->address_order, index->address_order + n, before);
-  std::sort_heap(index->address_order, index->address_order + n, before);
 }
 
 // Fills the record and its buckets from what the walk recorded, with the
@@ -335,8 +309,8 @@ bool lay_out(const Builder &b, ElementIndexHeader *header) {
   ElementIndexBucket *value_buckets = carver.take<ElementIndexBucket>(values);
   index->preorder = parts.preorder;
   index->subtree_ends = parts.subtree_ends;
-  index->element_count = b.count;
-  index->address_order = b.rising ? nullptr : parts.address_order;
+  index->element_count = b.order.count;
+  index->address_order = b.order.rising ? nullptr : parts.address_order;
   QuorvelElement **elements = parts.elements;
   uint64_t *positions = parts.positions;
 
@@ -367,7 +341,7 @@ bool lay_out(const Builder &b, ElementIndexHeader *header) {
     place(bucket, value.count, &elements, &positions);
   }
 
-  for (uint64_t p = 0; p < b.count; ++p)
+  for (uint64_t p = 0; p < b.order.count; ++p)
     if (parts.name_of[p] != kNone) file(&index->name_buckets[parts.name_of[p]], parts.preorder[p], p);
   for (uint64_t i = 0; i < b.entry_count; ++i) {
     const AttributeEntry &entry = parts.entries[i];
@@ -376,13 +350,23 @@ bool lay_out(const Builder &b, ElementIndexHeader *header) {
     file(bucket, element, entry.position);
     if (entry.value != kNone) file(&bucket->value_buckets[parts.value_keys[entry.value].slot], element, entry.position);
   }
-  if (!b.rising) sort_by_address(index);
+  if (!b.order.rising) element_index_sort_by_address(index);
   return true;
 }
 
 }  // namespace
 
 uint64_t count_elements(QuorvelElement *element) { return take_census(element).elements; }
+
+// A heap sort: no recursion and no memory beyond the array.
+void element_index_sort_by_address(ElementIndex *index) {
+  uint64_t n = index->element_count;
+  for (uint64_t i = 0; i < n; ++i) index->address_order[i] = i;
+  QuorvelElement **preorder = index->preorder;
+  auto before = [preorder](uint64_t x, uint64_t y) { return address(preorder[x]) < address(preorder[y]); };
+  std::make_heap(index->address_order, index->address_order + n, before);
+  std::sort_heap(index->address_order, index->address_order + n, before);
+}
 
 extern "C" {
 
@@ -396,14 +380,14 @@ QUORVEL_API ElementIndex *quorvel_element_index_build(QuorvelDocument *doc) {
   IndexBlock main = index_block_obtain(size);
   if (!main.block) return nullptr;
   auto *header = static_cast<ElementIndexHeader *>(main.block);
-  *header = ElementIndexHeader{main, IndexBlock{nullptr, 0, nullptr}};
+  *header = ElementIndexHeader{main, IndexBlock{nullptr, 0, nullptr}, nullptr};
   MainParts parts = carve_main(static_cast<char *>(main.block), census.elements, census.attributes);
   bool built;
   {
     Builder builder(doc, parts, census);
     built = walk_element_subtree(
                 root, [&builder](QuorvelElement *e) { return builder.enter(e); },
-                [&builder](QuorvelElement *) { builder.leave(); }) &&
+                [&builder](QuorvelElement *) { builder.order.leave(); }) &&
             lay_out(builder, header);
   }
   if (!built) {

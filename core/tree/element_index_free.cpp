@@ -19,7 +19,9 @@ IndexBlock index_block_obtain(size_t size) {
   return obtained;
 }
 
-void index_block_give(IndexBlock block) { retain_give(block.block, block.size, block.release); }
+void index_block_give(IndexBlock block) {
+  if (block.block) retain_give(block.block, block.size, block.release);
+}
 
 void document_drop_element_index(QuorvelDocument *doc) {
   if (!doc || !doc->element_index) return;
@@ -32,6 +34,7 @@ extern "C" {
 QUORVEL_API void quorvel_element_index_free(ElementIndex *index) {
   if (!index) return;
   ElementIndexHeader header = *element_index_header(index);
+  if (header.lazy) lazy_index_release(header.lazy);
   index_block_give(header.keys);
   index_block_give(header.main);
 }

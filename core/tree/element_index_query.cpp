@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/tree/element_index.h"
+#include "core/tree/element_index_blocks.h"
 
 namespace {
 
@@ -54,18 +55,38 @@ bool element_index_position(const ElementIndex *index, const QuorvelElement *ele
   return bisect(index, element, n, [index](uint64_t i) { return index->address_order[i]; }, position);
 }
 
+bool element_index_find_name(ElementIndex *index, const char *local, ElementIndexBucket **bucket) {
+  *bucket = nullptr;
+  if (!local) return true;
+  if (LazyIndexState *lazy = element_index_header(index)->lazy)
+    return lazy_index_find_name(lazy, index, local, bucket);
+  *bucket = scan<ElementIndexBucket, &ElementIndexBucket::key, &ElementIndexBucket::key_length>(
+      index->name_buckets, index->name_bucket_count, local);
+  return true;
+}
+
+bool element_index_find_attr(ElementIndex *index, const char *name, ElementIndexAttrBucket **bucket) {
+  *bucket = nullptr;
+  if (!name) return true;
+  if (LazyIndexState *lazy = element_index_header(index)->lazy)
+    return lazy_index_find_attr(lazy, index, name, bucket);
+  *bucket = scan<ElementIndexAttrBucket, &ElementIndexAttrBucket::name, &ElementIndexAttrBucket::name_length>(
+      index->attr_buckets, index->attr_bucket_count, name);
+  return true;
+}
+
 extern "C" {
 
 QUORVEL_API ElementIndexBucket *quorvel_element_index_lookup(ElementIndex *index, const char *local_name) {
-  if (!index || !local_name) return nullptr;
-  return scan<ElementIndexBucket, &ElementIndexBucket::key, &ElementIndexBucket::key_length>(
-      index->name_buckets, index->name_bucket_count, local_name);
+  ElementIndexBucket *bucket = nullptr;
+  if (!index || !local_name || !element_index_find_name(index, local_name, &bucket)) return nullptr;
+  return bucket;
 }
 
 QUORVEL_API ElementIndexAttrBucket *quorvel_element_index_lookup_attr(ElementIndex *index, const char *name) {
-  if (!index || !name) return nullptr;
-  return scan<ElementIndexAttrBucket, &ElementIndexAttrBucket::name, &ElementIndexAttrBucket::name_length>(
-      index->attr_buckets, index->attr_bucket_count, name);
+  ElementIndexAttrBucket *bucket = nullptr;
+  if (!index || !name || !element_index_find_attr(index, name, &bucket)) return nullptr;
+  return bucket;
 }
 
 QUORVEL_API ElementIndexBucket *quorvel_element_index_attr_lookup_value(ElementIndexAttrBucket *bucket,

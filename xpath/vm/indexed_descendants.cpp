@@ -11,6 +11,7 @@
 #include "core/records/document.h"
 #include "core/records/element.h"
 #include "core/records/node.h"
+#include "core/tree/element_index.h"
 #include "core/tree/root_registry.h"
 #include "xpath/context/axes.h"
 #include "xpath/values/node_array.h"
@@ -58,7 +59,8 @@ int indexed_descendants(XPathEvalContext *ctx, QuorvelNode *node, XPathNodeArray
   } else {
     return 0;
   }
-  ElementIndexBucket *bucket = quorvel_element_index_lookup(index, local);
+  ElementIndexBucket *bucket = nullptr;
+  if (!element_index_find_name(index, local, &bucket)) return 0;
   if (bucket == nullptr || bucket->count == 0) return 1;
   if (bucket->positions == nullptr) return 0;
   const uint64_t *positions = bucket->positions;

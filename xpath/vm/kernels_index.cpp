@@ -9,6 +9,7 @@
 #include "core/memory/alloc.h"
 #include "core/records/document.h"
 #include "core/records/element.h"
+#include "core/tree/element_index.h"
 #include "core/tree/root_registry.h"
 #include "xpath/eval/tree_cursor.h"
 #include "xpath/vm/vm_internal.h"
@@ -17,7 +18,7 @@ ElementIndex *vm_request_index(QuorvelDocument *doc) {
   if (doc == nullptr) return nullptr;
   if (doc->element_index != nullptr) return doc->element_index;
   if (doc->index_requests < INT32_MAX) ++doc->index_requests;
-  if (doc->index_requests >= 2) doc->element_index = quorvel_element_index_build(doc);
+  if (doc->index_requests >= 2) doc->element_index = element_index_build_lazy(doc);
   return doc->element_index;
 }
 
@@ -207,18 +208,19 @@ QuorvelXPathResult *vm_apply_axis_descendant(XPathEvalContext *ctx, VmStack *sta
   bool done = false;
   QuorvelDocument *doc = ctx->document;
   ElementIndex *index = ok && in->count > 0 ? vm_request_index(doc) : nullptr;
+  ElementIndexBucket *bucket = nullptr;
+  if (index != nullptr && !test.any && !element_index_find_name(index, test.local, &bucket)) index = nullptr;
   if (ok && index != nullptr && single_root_item(doc, in)) {
     QuorvelElement *root = document_root_element(doc);
     const QuorvelElement *skip = or_self ? nullptr : root;
     if (test.any) {
       ok = copy_bucket(out, index->preorder, index->element_count, test, skip, false);
-    } else if (ElementIndexBucket *bucket = quorvel_element_index_lookup(index, test.local)) {
+    } else if (bucket != nullptr) {
       ok = copy_bucket(out, bucket->elements, bucket->count, test, skip, bucket_needs_test(test));
     }
     done = !(or_self && ok && out->count == 0);
   }
   if (ok && !done && index != nullptr && !test.any) {
-    ElementIndexBucket *bucket = quorvel_element_index_lookup(index, test.local);
     if (bucket == nullptr) {
       done = all_known(index, in);  // no element of that name in the indexed tree
     } else if (bucket->positions != nullptr) {
@@ -252,10 +254,11 @@ QuorvelXPathResult *vm_apply_axis_descendant_pred_attr(XPathEvalContext *ctx, Vm
   size_t length = std::strlen(attribute);
   QuorvelDocument *doc = ctx->document;
   if (ok && single_root_item(doc, in) && (value == nullptr || value[0] != '\0')) {
-    if (ElementIndex *index = vm_request_index(doc)) {
+    ElementIndex *index = vm_request_index(doc);
+    ElementIndexAttrBucket *bucket = nullptr;
+    if (index != nullptr && element_index_find_attr(index, attribute, &bucket)) {
       VmNameTest any = vm_name_test(ctx, nullptr, true);
       const QuorvelElement *skip = or_self ? nullptr : document_root_element(doc);
-      ElementIndexAttrBucket *bucket = quorvel_element_index_lookup_attr(index, attribute);
       if (bucket != nullptr && value == nullptr) {
         ok = copy_bucket(out, bucket->elements, bucket->count, any, skip, false);
       } else if (bucket != nullptr) {
@@ -291,8 +294,9 @@ QuorvelXPathResult *vm_descendant_name_attr(XPathEvalContext *ctx, VmStack *stac
   bool done = false;
   size_t length = std::strlen(attribute);
   ElementIndex *index = ok && (value == nullptr || value[0] != '\0') ? vm_request_index(ctx->document) : nullptr;
+  ElementIndexAttrBucket *bucket = nullptr;
+  if (index != nullptr && !element_index_find_attr(index, attribute, &bucket)) index = nullptr;
   if (index != nullptr && index->element_count > 0) {
-    ElementIndexAttrBucket *bucket = quorvel_element_index_lookup_attr(index, attribute);
     ElementIndexBucket *values =
         bucket != nullptr && value != nullptr ? quorvel_element_index_attr_lookup_value(bucket, value) : nullptr;
     QuorvelElement **elements = nullptr;
@@ -346,8 +350,9 @@ QuorvelXPathResult *vm_abs_descendant_name_attr(XPathEvalContext *ctx, const cha
   if (root == nullptr) return vm_nodes_result(out);
   bool ok = true;
   ElementIndex *index = value == nullptr || value[0] != '\0' ? vm_request_index(doc) : nullptr;
+  ElementIndexAttrBucket *bucket = nullptr;
+  if (index != nullptr && !element_index_find_attr(index, attribute, &bucket)) index = nullptr;
   if (index != nullptr && index->element_count > 0) {
-    ElementIndexAttrBucket *bucket = quorvel_element_index_lookup_attr(index, attribute);
     if (bucket == nullptr) return vm_nodes_result(out);
     if (value == nullptr) {
       ok = copy_bucket(out, bucket->elements, bucket->count, test, nullptr, true);
@@ -369,11 +374,13 @@ QuorvelXPathResult *vm_apply_absolute(XPathEvalContext *ctx, const char *name, b
   if (out == nullptr) return nullptr;
   if (mode == 0) return wrap(out, !vm_name_passes(test, &root->header) || add(out, root));
   bool ok;
-  if (ElementIndex *index = vm_request_index(doc)) {
+  ElementIndex *index = vm_request_index(doc);
+  ElementIndexBucket *bucket = nullptr;
+  if (index != nullptr && !test.any && !element_index_find_name(index, test.local, &bucket)) index = nullptr;
+  if (index != nullptr) {
     if (test.any) {
       ok = copy_bucket(out, index->preorder, index->element_count, test, nullptr, false);
     } else {
-      ElementIndexBucket *bucket = quorvel_element_index_lookup(index, test.local);
       ok = bucket == nullptr || copy_bucket(out, bucket->elements, bucket->count, test, nullptr, bucket_needs_test(test));
     }
   } else {

@@ -1,0 +1,375 @@
+// The document's own element index, filled as queries ask. One walk
+// records the preorder, the subtree ends and each element's name hash (a
+// dense array); the bucket of a local name is made by the first lookup of
+// that name, from one pass over the hash array that reads an element only
+// where the hash matches. The bucket of an attribute name, with the buckets
+// of its values, is made by one pass over the elements' attributes. A
+// document's queries ask for a few names: making those alone keeps a second
+// query from paying for every name of the document.
+//
+// Buckets are carved from chunks that come from (and go back to) the
+// retained blocks, never one allocation per element. A name absent from
+// the document is remembered as an empty bucket, so that asking again costs
+// no pass.
+#include <cstring>
+
+#include "core/memory/alloc.h"
+#include "core/records/attribute.h"
+#include "core/records/document.h"
+#include "core/records/element.h"
+#include "core/tree/element_index.h"
+#include "core/tree/element_index_blocks.h"
+
+namespace {
+
+constexpr uint64_t kNameSlots = 256;
+constexpr uint64_t kChunkSize = 64 * 1024;
+constexpr uint32_t kNoValue = UINT32_MAX;
+constexpr uint64_t kHashStart = 0x14650FB0739D0383ull;
+constexpr uint64_t kHashPrime = 0x100000001B3ull;
+
+uint64_t rounded(uint64_t bytes) { return (bytes + 7) / 8 * 8; }
+
+}  // namespace
+
+struct LazyChunk {
+  IndexBlock block;
+  LazyChunk *next;
+};
+
+struct LazyNameEntry {
+  ElementIndexBucket bucket;
+  LazyNameEntry *next;
+};
+
+struct LazyAttrEntry {
+  ElementIndexAttrBucket bucket;
+  LazyAttrEntry *next;
+};
+
+struct LazyIndexState {
+  QuorvelDocument *doc;
+  uint16_t *hashes;  // local-name hash per preorder position
+  LazyNameEntry *names[kNameSlots];
+  LazyAttrEntry *attributes;
+  LazyChunk *chunks;
+  char *cursor;  // free bytes of the newest chunk
+  char *end;
+};
+
+namespace {
+
+// `bytes` from the newest chunk, or from a new one when they do not fit;
+// NULL when memory runs out.
+void *take(LazyIndexState *s, uint64_t bytes) {
+  bytes = rounded(bytes);
+  if (static_cast<uint64_t>(s->end - s->cursor) < bytes) {
+    const uint64_t head = rounded(sizeof(LazyChunk));
+    if (bytes > SIZE_MAX - head) return nullptr;
+    uint64_t size = head + bytes < kChunkSize ? kChunkSize : head + bytes;
+    IndexBlock block = index_block_obtain(size);
+    if (!block.block) return nullptr;
+    auto *chunk = static_cast<LazyChunk *>(block.block);
+    *chunk = LazyChunk{block, s->chunks};
+    s->chunks = chunk;
+    s->cursor = static_cast<char *>(block.block) + head;
+    s->end = static_cast<char *>(block.block) + block.size;
+  }
+  void *part = s->cursor;
+  s->cursor += bytes;
+  return part;
+}
+
+// Room for a bucket of `count` entries keyed by the bytes; false when
+// memory runs out.
+bool shape(LazyIndexState *s, ElementIndexBucket *bucket, uint64_t count, const char *key, uint64_t length) {
+  *bucket = ElementIndexBucket{};
+  if (count > (uint64_t{1} << 40)) return false;
+  bucket->elements = static_cast<QuorvelElement **>(take(s, count * sizeof(QuorvelElement *)));
+  bucket->positions = static_cast<uint64_t *>(take(s, count * sizeof(uint64_t)));
+  bucket->key = static_cast<char *>(take(s, length + 1));
+  if (!bucket->elements || !bucket->positions || !bucket->key) return false;
+  if (length) std::memcpy(bucket->key, key, length);
+  bucket->key[length] = '\0';
+  bucket->key_length = length;
+  bucket->capacity = count;
+  return true;
+}
+
+void file(ElementIndexBucket *bucket, QuorvelElement *element, uint64_t position) {
+  bucket->elements[bucket->count] = element;
+  bucket->positions[bucket->count] = position;
+  ++bucket->count;
+}
+
+bool name_matches(const QuorvelElement *e, const char *local, uint64_t length) {
+  const char *name = element_local_name(e);
+  if (!name) return false;
+  uint64_t own = e->name_length < 255 ? e->name_length : std::strlen(name);
+  return own == length && std::memcmp(name, local, length) == 0;
+}
+
+// Makes the bucket of a local name from the hash array.
+LazyNameEntry *make_name(LazyIndexState *s, const ElementIndex *index, const char *local, uint64_t length,
+                         uint16_t hash) {
+  const uint16_t *hashes = s->hashes;
+  const uint64_t n = index->element_count;
+  uint64_t count = 0;
+  for (uint64_t p = 0; p < n; ++p)
+    if (hashes[p] == hash && name_matches(index->preorder[p], local, length)) ++count;
+  auto *entry = static_cast<LazyNameEntry *>(take(s, sizeof(LazyNameEntry)));
+  if (!entry || !shape(s, &entry->bucket, count, local, length)) return nullptr;
+  for (uint64_t p = 0; p < n && entry->bucket.count < count; ++p)
+    if (hashes[p] == hash && name_matches(index->preorder[p], local, length))
+      file(&entry->bucket, index->preorder[p], p);
+  return entry;
+}
+
+// A carrier of the attribute: its value (pending references decoded, as
+// the attribute getters read them).
+struct Carried {
+  const char *value;
+  uint64_t length;
+  uint32_t number;  // its value's number; kNoValue when empty
+};
+
+struct ValueKey {
+  const char *text;
+  uint64_t length;
+  uint64_t count;
+};
+
+// Numbers the distinct non-empty values of the carriers in the order first
+// met; returns how many there are.
+uint64_t number_values(Carried *carried, uint64_t count, ValueKey *keys, uint32_t *slots, uint64_t slot_count) {
+  uint64_t values = 0;
+  const uint64_t mask = slot_count - 1;
+  for (uint64_t c = 0; c < count; ++c) {
+    Carried &item = carried[c];
+    item.number = kNoValue;
+    if (item.length == 0) continue;
+    uint64_t h = kHashStart;
+    for (uint64_t i = 0; i < item.length; ++i) h = (h ^ static_cast<unsigned char>(item.value[i])) * kHashPrime;
+    h ^= h >> 29;
+    for (uint64_t i = h & mask;; i = (i + 1) & mask) {
+      uint32_t v = slots[i];
+      if (v == kNoValue) {
+        v = static_cast<uint32_t>(values++);
+        keys[v] = ValueKey{item.value, item.length, 0};
+        slots[i] = v;
+      } else if (keys[v].length != item.length || std::memcmp(keys[v].text, item.value, item.length) != 0) {
+        continue;
+      }
+      ++keys[v].count;
+      item.number = v;
+      break;
+    }
+  }
+  return values;
+}
+
+// Fills the attribute bucket's value buckets from its carriers.
+bool make_values(LazyIndexState *s, ElementIndexAttrBucket *bucket, Carried *carried) {
+  const uint64_t count = bucket->count;
+  uint64_t slot_count = 16;
+  while (slot_count < count * 2) slot_count *= 2;
+  auto *keys = static_cast<ValueKey *>(qv::rt_alloc(count * sizeof(ValueKey) + 1));
+  auto *slots = static_cast<uint32_t *>(qv::rt_alloc(slot_count * sizeof(uint32_t)));
+  bool made = keys && slots;
+  if (made) {
+    std::memset(slots, 0xFF, slot_count * sizeof(uint32_t));
+    uint64_t values = number_values(carried, count, keys, slots, slot_count);
+    bucket->value_buckets = static_cast<ElementIndexBucket *>(take(s, values * sizeof(ElementIndexBucket)));
+    made = bucket->value_buckets != nullptr;
+    for (uint64_t v = 0; made && v < values; ++v)
+      made = shape(s, &bucket->value_buckets[v], keys[v].count, keys[v].text, keys[v].length);
+    if (made) {
+      bucket->value_bucket_count = bucket->value_bucket_capacity = values;
+      for (uint64_t c = 0; c < count; ++c)
+        if (carried[c].number != kNoValue)
+          file(&bucket->value_buckets[carried[c].number], bucket->elements[c], bucket->positions[c]);
+    }
+  }
+  qv::rt_free(keys);
+  qv::rt_free(slots);
+  return made;
+}
+
+// Makes the bucket of an attribute name, with its values.
+LazyAttrEntry *make_attr(LazyIndexState *s, const ElementIndex *index, const char *name, uint64_t length) {
+  const uint16_t hash = attribute_name_hash(name, length);
+  const uint64_t n = index->element_count;
+  uint64_t count = 0;
+  for (uint64_t p = 0; p < n; ++p)
+    for (QuorvelAttribute *a = attribute_first(index->preorder[p]); a; a = attribute_next(a))
+      if (attribute_name_is(a, name, length, hash)) {
+        ++count;
+        break;
+      }
+  auto *entry = static_cast<LazyAttrEntry *>(take(s, sizeof(LazyAttrEntry)));
+  if (!entry) return nullptr;
+  ElementIndexBucket shaped;
+  if (!shape(s, &shaped, count, name, length)) return nullptr;
+  ElementIndexAttrBucket *bucket = &entry->bucket;
+  *bucket = ElementIndexAttrBucket{};
+  bucket->name = shaped.key;
+  bucket->name_length = length;
+  bucket->elements = shaped.elements;
+  bucket->positions = shaped.positions;
+  bucket->capacity = count;
+  auto *carried = static_cast<Carried *>(qv::rt_alloc(count * sizeof(Carried) + 1));
+  if (!carried) return nullptr;
+  for (uint64_t p = 0; p < n && bucket->count < count; ++p) {
+    for (QuorvelAttribute *a = attribute_first(index->preorder[p]); a; a = attribute_next(a)) {
+      if (!attribute_name_is(a, name, length, hash)) continue;
+      const char *value = attribute_value(a, s->doc);
+      uint64_t value_length = (a->hash & kAttributePending) ? std::strlen(value) : a->value_length & kAttributeLengthMask;
+      carried[bucket->count] = Carried{value, value_length, kNoValue};
+      bucket->elements[bucket->count] = index->preorder[p];
+      bucket->positions[bucket->count] = p;
+      ++bucket->count;
+      break;
+    }
+  }
+  bool made = make_values(s, bucket, carried);
+  qv::rt_free(carried);
+  return made ? entry : nullptr;
+}
+
+}  // namespace
+
+bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *local, ElementIndexBucket **found) {
+  *found = nullptr;
+  const uint64_t length = std::strlen(local);
+  if (length == 0) return true;
+  const uint16_t hash = element_name_hash(local, length);
+  LazyNameEntry **slot = &s->names[hash % kNameSlots];
+  LazyNameEntry *entry = *slot;
+  while (entry && (entry->bucket.key_length != length || std::memcmp(entry->bucket.key, local, length) != 0))
+    entry = entry->next;
+  if (!entry) {
+    entry = make_name(s, index, local, length, hash);
+    if (!entry) return false;
+    entry->next = *slot;
+    *slot = entry;
+  }
+  if (entry->bucket.count) *found = &entry->bucket;
+  return true;
+}
+
+bool lazy_index_find_attr(LazyIndexState *s, ElementIndex *index, const char *name, ElementIndexAttrBucket **found) {
+  *found = nullptr;
+  const uint64_t length = std::strlen(name);
+  if (length == 0) return true;
+  LazyAttrEntry *entry = s->attributes;
+  while (entry && (entry->bucket.name_length != length || std::memcmp(entry->bucket.name, name, length) != 0))
+    entry = entry->next;
+  if (!entry) {
+    entry = make_attr(s, index, name, length);
+    if (!entry) return false;
+    entry->next = s->attributes;
+    s->attributes = entry;
+  }
+  if (entry->bucket.count) *found = &entry->bucket;
+  return true;
+}
+
+void lazy_index_release(LazyIndexState *state) {
+  for (LazyChunk *chunk = state->chunks; chunk;) {
+    LazyChunk *next = chunk->next;
+    index_block_give(chunk->block);
+    chunk = next;
+  }
+  state->chunks = nullptr;
+}
+
+namespace {
+
+constexpr uint64_t kFirstCapacity = 1024;
+
+// The main block of a lazily built index: header, record, state and the
+// per-position arrays for `capacity` elements.
+struct CoreBlock {
+  IndexBlock block{nullptr, 0, nullptr};
+  ElementIndex *index = nullptr;
+  LazyIndexState *state = nullptr;
+  QuorvelElement **preorder = nullptr;
+  uint64_t *subtree_ends = nullptr;
+  uint64_t *address_order = nullptr;
+  uint16_t *hashes = nullptr;
+  uint64_t capacity = 0;
+};
+
+bool obtain_core(uint64_t capacity, CoreBlock *core) {
+  if (capacity > (uint64_t{1} << 40)) return false;
+  const uint64_t size = kElementIndexHeaderSize + rounded(sizeof(ElementIndex)) + rounded(sizeof(LazyIndexState)) +
+                        3 * capacity * sizeof(uint64_t) + rounded(capacity * sizeof(uint16_t));
+  if (size > SIZE_MAX) return false;
+  IndexBlock block = index_block_obtain(size);
+  if (!block.block) return false;
+  char *cursor = static_cast<char *>(block.block) + kElementIndexHeaderSize;
+  core->block = block;
+  core->index = reinterpret_cast<ElementIndex *>(cursor);
+  cursor += rounded(sizeof(ElementIndex));
+  core->state = reinterpret_cast<LazyIndexState *>(cursor);
+  cursor += rounded(sizeof(LazyIndexState));
+  core->preorder = reinterpret_cast<QuorvelElement **>(cursor);
+  core->subtree_ends = reinterpret_cast<uint64_t *>(cursor + capacity * sizeof(uint64_t));
+  core->address_order = reinterpret_cast<uint64_t *>(cursor + 2 * capacity * sizeof(uint64_t));
+  core->hashes = reinterpret_cast<uint16_t *>(cursor + 3 * capacity * sizeof(uint64_t));
+  core->capacity = capacity;
+  return true;
+}
+
+// Moves the recorded positions to a block of twice the room; false when
+// it cannot be had (the old block is then still held).
+bool grow_core(CoreBlock *core, PreorderRecorder *order) {
+  CoreBlock bigger;
+  if (!obtain_core(core->capacity * 2, &bigger)) return false;
+  const uint64_t n = order->count;
+  std::memcpy(bigger.preorder, core->preorder, n * sizeof(QuorvelElement *));
+  std::memcpy(bigger.subtree_ends, core->subtree_ends, n * sizeof(uint64_t));
+  std::memcpy(bigger.hashes, core->hashes, n * sizeof(uint16_t));
+  index_block_give(core->block);
+  *core = bigger;
+  order->preorder = core->preorder;
+  order->subtree_ends = core->subtree_ends;
+  order->limit = core->capacity;
+  return true;
+}
+
+}  // namespace
+
+// One walk, without counting first: the arrays start small and double.
+ElementIndex *element_index_build_lazy(QuorvelDocument *doc) {
+  QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
+  CoreBlock core;
+  if (!root || !obtain_core(kFirstCapacity, &core)) return nullptr;
+  PreorderRecorder order{core.preorder, core.subtree_ends, core.capacity};
+  bool walked = walk_element_subtree(
+      root,
+      [&order, &core](QuorvelElement *e) {
+        if (order.count == core.capacity && !grow_core(&core, &order)) return false;
+        core.hashes[order.count] = e->name_hash;
+        return order.enter(e);
+      },
+      [&order](QuorvelElement *) { order.leave(); });
+  if (!walked) {
+    index_block_give(core.block);
+    return nullptr;
+  }
+  ElementIndex *index = core.index;
+  *index = ElementIndex{};
+  *core.state = LazyIndexState{};
+  core.state->doc = doc;
+  core.state->hashes = core.hashes;
+  index->preorder = core.preorder;
+  index->subtree_ends = core.subtree_ends;
+  index->element_count = order.count;
+  if (!order.rising) {
+    index->address_order = core.address_order;
+    element_index_sort_by_address(index);
+  }
+  *static_cast<ElementIndexHeader *>(core.block.block) = ElementIndexHeader{core.block, IndexBlock{nullptr, 0, nullptr}, core.state};
+  return index;
+}

@@ -1,0 +1,184 @@
+// The document's index made by name on request: every bucket it makes (by
+// local name, attribute name and value) lists what the index built whole
+// lists, on parsed documents with prefixes, long and non-ASCII names,
+// entity references and more elements than its first arrays hold, and on
+// built trees whose elements do not lie in document order; names absent
+// from the document give no bucket; failing allocations give a failed
+// lookup or the whole answer, never a partial one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/records/document.h"
+#include "core/tree/element_index.h"
+#include "quorvel.h"
+#include "support/alloc_failure.h"
+#include "attr_fixture.h"
+#include "support/tree_builder.h"
+
+namespace {
+
+using qvtest::DocPtr;
+using qvtest::run_with_alloc_failures;
+
+struct IndexFree {
+  void operator()(ElementIndex *index) const { quorvel_element_index_free(index); }
+};
+using IndexPtr = std::unique_ptr<ElementIndex, IndexFree>;
+
+template <typename Bucket>
+std::string listing(const Bucket *bucket) {
+  if (!bucket) return "-";
+  std::string out;
+  for (uint64_t i = 0; i < bucket->count; ++i)
+    out.append(quorvel_element_name(bucket->elements[i])).append("@").append(std::to_string(bucket->positions[i])).append(" ");
+  return out;
+}
+
+std::string values(const ElementIndexAttrBucket *bucket) {
+  if (!bucket) return "-";
+  std::string out;
+  for (uint64_t i = 0; i < bucket->value_bucket_count; ++i)
+    out.append(bucket->value_buckets[i].key).append("=").append(listing(&bucket->value_buckets[i])).append("; ");
+  return out;
+}
+
+std::string order(const ElementIndex *index) {
+  std::string out;
+  for (uint64_t i = 0; i < index->element_count; ++i)
+    out.append(std::to_string(reinterpret_cast<uintptr_t>(index->preorder[i]) % 100000))
+        .append("..")
+        .append(std::to_string(index->subtree_ends[i]))
+        .append(" ");
+  return out;
+}
+
+const std::string kLong(300, 'L');
+const std::vector<std::string> kNames = {"a", "b", "item", "p:item", "q:item", "x.y", "\xC3\xA9t\xC3\xA9", kLong,
+                                         "absent", "p:absent", ""};
+const std::vector<std::string> kAttributes = {"id", "p:id", "k", "empty", "absent", ""};
+
+// A parsed document of `count` elements nested up to five deep, named and
+// attributed from the tables in turn.
+std::string generated_document(int count) {
+  std::string text = "<root xmlns:p='urn:p' xmlns:q='urn:q'>";
+  std::vector<std::string> open;
+  auto close = [&text](const std::string &name) { text.append("</").append(name).append(">"); };
+  for (int i = 0; i < count; ++i) {
+    const std::string &name = kNames[static_cast<size_t>(i * 7) % 8];
+    text.append("<").append(name).append(" id='v").append(std::to_string(i % 13)).append("'");
+    if (i % 3 == 0) text.append(" p:id='&amp;").append(std::to_string(i % 5)).append("'");
+    if (i % 4 == 0) text.append(" empty=''");
+    if (i % 5 == 0) text.append(" k='k").append(std::to_string(i % 7)).append("'");
+    text.append(">t");
+    if (open.size() < 4 && i % 3 != 2) {
+      open.push_back(name);
+      continue;
+    }
+    close(name);
+    if (i % 4 == 3 && !open.empty()) {
+      close(open.back());
+      open.pop_back();
+    }
+  }
+  for (; !open.empty(); open.pop_back()) close(open.back());
+  return text.append("</root>");
+}
+
+DocPtr parse(const std::string &text) {
+  DocPtr doc(quorvel_parse_string(text.data(), text.size(), nullptr));
+  EXPECT_NE(doc, nullptr) << text.substr(0, 200);
+  return doc;
+}
+
+// Every lookup of the lazily made index against the index built whole.
+void expect_same_as_whole(QuorvelDocument *doc) {
+  IndexPtr whole(quorvel_element_index_build(doc));
+  IndexPtr lazy(element_index_build_lazy(doc));
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(lazy, nullptr);
+  EXPECT_EQ(order(lazy.get()), order(whole.get()));
+  EXPECT_EQ(lazy->address_order == nullptr, whole->address_order == nullptr);
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string &name : kNames) {
+      SCOPED_TRACE(name.substr(0, 20));
+      const std::string local = name.find(':') == std::string::npos ? name : name.substr(name.find(':') + 1);
+      EXPECT_EQ(listing(quorvel_element_index_lookup(lazy.get(), local.c_str())),
+                listing(quorvel_element_index_lookup(whole.get(), local.c_str())));
+    }
+    for (const std::string &attribute : kAttributes) {
+      SCOPED_TRACE(attribute);
+      ElementIndexAttrBucket *mine = quorvel_element_index_lookup_attr(lazy.get(), attribute.c_str());
+      ElementIndexAttrBucket *theirs = quorvel_element_index_lookup_attr(whole.get(), attribute.c_str());
+      EXPECT_EQ(listing(mine), listing(theirs));
+      EXPECT_EQ(values(mine), values(theirs));
+      for (const char *value : {"v1", "&1", "nothing", ""})
+        EXPECT_EQ(listing(quorvel_element_index_attr_lookup_value(mine, value)),
+                  listing(quorvel_element_index_attr_lookup_value(theirs, value)));
+    }
+  }
+  // A bucket once made is the one every later lookup gives.
+  EXPECT_EQ(quorvel_element_index_lookup(lazy.get(), "item"), quorvel_element_index_lookup(lazy.get(), "item"));
+  EXPECT_EQ(quorvel_element_index_lookup(lazy.get(), nullptr), nullptr);
+  EXPECT_EQ(quorvel_element_index_lookup_attr(lazy.get(), nullptr), nullptr);
+}
+
+TEST(ElementIndexLazy, BucketsMatchTheIndexBuiltWhole) {
+  for (int count : {0, 1, 40, 1023, 1024, 5000}) {
+    SCOPED_TRACE(count);
+    DocPtr doc = parse(generated_document(count));
+    if (doc) expect_same_as_whole(doc.get());
+  }
+}
+
+// Elements inserted before older ones and renamed: the preorder does not
+// rise with the addresses, and the names are set by the editing calls.
+TEST(ElementIndexLazy, BuiltAndEditedTreesMatchTheIndexBuiltWhole) {
+  QuorvelElement *root = nullptr;
+  DocPtr doc(qvtest::make_document("root", &root));
+  std::vector<QuorvelElement *> made;
+  const std::string names[] = {"a", "b", "item", "x.y", "\xC3\xA9t\xC3\xA9", kLong};
+  for (int i = 0; i < 1500; ++i) {
+    const std::string &name = names[i % 6];
+    QuorvelElement *e = quorvel_element_create(doc.get(), name.c_str());
+    ASSERT_NE(e, nullptr) << name.substr(0, 20);
+    QuorvelElement *parent = made.empty() || i % 4 == 0 ? root : made[static_cast<size_t>(i) / 2];
+    QuorvelNode *first = quorvel_node_first_child(reinterpret_cast<QuorvelNode *>(parent));
+    if (first && i % 2)
+      quorvel_element_insert_before(first, reinterpret_cast<QuorvelNode *>(e));
+    else
+      quorvel_element_append_child(parent, reinterpret_cast<QuorvelNode *>(e));
+    const std::string value = qvtest::numbered("v", i % 13);
+    quorvel_element_set_attribute(e, "id", value.c_str());
+    if (i % 9 == 0) quorvel_element_set_name(e, "x.y");
+    made.push_back(e);
+  }
+  expect_same_as_whole(doc.get());
+}
+
+TEST(ElementIndexLazy, AFailedAllocationFailsTheLookupNeverPartOfIt) {
+  DocPtr doc = parse(generated_document(1500));
+  ASSERT_NE(doc, nullptr);
+  IndexPtr whole(quorvel_element_index_build(doc.get()));
+  ASSERT_NE(whole, nullptr);
+  const std::string names = listing(quorvel_element_index_lookup(whole.get(), "item"));
+  ElementIndexAttrBucket *ids = quorvel_element_index_lookup_attr(whole.get(), "p:id");
+  const std::string id_values = values(ids);
+  long failures = run_with_alloc_failures([&](long) {
+    IndexPtr lazy(element_index_build_lazy(doc.get()));
+    if (!lazy) return;
+    ElementIndexBucket *bucket = nullptr;
+    if (element_index_find_name(lazy.get(), "item", &bucket)) {
+      EXPECT_EQ(listing(bucket), names);
+    }
+    ElementIndexAttrBucket *attribute = nullptr;
+    if (element_index_find_attr(lazy.get(), "p:id", &attribute)) {
+      EXPECT_EQ(values(attribute), id_values);
+    }
+  });
+  EXPECT_GE(failures, 3);
+}
+
+}  // namespace
