@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr uint64_t kNameSlots = 256;
-constexpr uint64_t kChunkSize = 64 * 1024;
-constexpr uint32_t kNoValue = UINT32_MAX;
-constexpr uint64_t kHashStart = 0x14650FB0739D0383ull;
-constexpr uint64_t kHashPrime = 0x100000001B3ull;
+constexpr uint64_t kLazyNameSlots = 256;
+constexpr uint64_t kLazyChunkSize = 64 * 1024;
+constexpr uint32_t kNoLazyValue = UINT32_MAX;
+constexpr uint64_t kValueHashStart = 0x14650FB0739D0383ull;
+constexpr uint64_t kValueHashPrime = 0x100000001B3ull;
 
-uint64_t rounded(uint64_t bytes) { return (bytes + 7) / 8 * 8; }
+uint64_t in_words(uint64_t bytes) { return (bytes + 7) / 8 * 8; }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ struct LazyAttrEntry {
 struct LazyIndexState {
   QuorvelDocument *doc;
   uint16_t *hashes;  // local-name hash per preorder position
-  LazyNameEntry *names[kNameSlots];
+  LazyNameEntry *names[kLazyNameSlots];
   LazyAttrEntry *attributes;
   LazyChunk *chunks;
   char *cursor;  // free bytes of the newest chunk
@@ -61,12 +61,12 @@ namespace {
 
 // `bytes` from the newest chunk, or from a new one when they do not fit;
 // NULL when memory runs out.
-void *take(LazyIndexState *s, uint64_t bytes) {
-  bytes = rounded(bytes);
+void *take_bytes(LazyIndexState *s, uint64_t bytes) {
+  bytes = in_words(bytes);
   if (static_cast<uint64_t>(s->end - s->cursor) < bytes) {
-    const uint64_t head = rounded(sizeof(LazyChunk));
+    const uint64_t head = in_words(sizeof(LazyChunk));
     if (bytes > SIZE_MAX - head) return nullptr;
-    uint64_t size = head + bytes < kChunkSize ? kChunkSize : head + bytes;
+    uint64_t size = head + bytes < kLazyChunkSize ? kLazyChunkSize : head + bytes;
     IndexBlock block = index_block_obtain(size);
     if (!block.block) return nullptr;
     auto *chunk = static_cast<LazyChunk *>(block.block);
@@ -82,12 +82,12 @@ void *take(LazyIndexState *s, uint64_t bytes) {
 
 // Room for a bucket of `count` entries keyed by the bytes; false when
 // memory runs out.
-bool shape(LazyIndexState *s, ElementIndexBucket *bucket, uint64_t count, const char *key, uint64_t length) {
+bool shape_bucket(LazyIndexState *s, ElementIndexBucket *bucket, uint64_t count, const char *key, uint64_t length) {
   *bucket = ElementIndexBucket{};
   if (count > (uint64_t{1} << 40)) return false;
-  bucket->elements = static_cast<QuorvelElement **>(take(s, count * sizeof(QuorvelElement *)));
-  bucket->positions = static_cast<uint64_t *>(take(s, count * sizeof(uint64_t)));
-  bucket->key = static_cast<char *>(take(s, length + 1));
+  bucket->elements = static_cast<QuorvelElement **>(take_bytes(s, count * sizeof(QuorvelElement *)));
+  bucket->positions = static_cast<uint64_t *>(take_bytes(s, count * sizeof(uint64_t)));
+  bucket->key = static_cast<char *>(take_bytes(s, length + 1));
   if (!bucket->elements || !bucket->positions || !bucket->key) return false;
   if (length) std::memcpy(bucket->key, key, length);
   bucket->key[length] = '\0';
@@ -96,13 +96,13 @@ bool shape(LazyIndexState *s, ElementIndexBucket *bucket, uint64_t count, const 
   return true;
 }
 
-void file(ElementIndexBucket *bucket, QuorvelElement *element, uint64_t position) {
+void file_entry(ElementIndexBucket *bucket, QuorvelElement *element, uint64_t position) {
   bucket->elements[bucket->count] = element;
   bucket->positions[bucket->count] = position;
   ++bucket->count;
 }
 
-bool name_matches(const QuorvelElement *e, const char *local, uint64_t length) {
+bool has_local_name(const QuorvelElement *e, const char *local, uint64_t length) {
   const char *name = element_local_name(e);
   if (!name) return false;
   uint64_t own = e->name_length < 255 ? e->name_length : std::strlen(name);
@@ -116,12 +116,12 @@ LazyNameEntry *make_name(LazyIndexState *s, const ElementIndex *index, const cha
   const uint64_t n = index->element_count;
   uint64_t count = 0;
   for (uint64_t p = 0; p < n; ++p)
-    if (hashes[p] == hash && name_matches(index->preorder[p], local, length)) ++count;
-  auto *entry = static_cast<LazyNameEntry *>(take(s, sizeof(LazyNameEntry)));
-  if (!entry || !shape(s, &entry->bucket, count, local, length)) return nullptr;
+    if (hashes[p] == hash && has_local_name(index->preorder[p], local, length)) ++count;
+  auto *entry = static_cast<LazyNameEntry *>(take_bytes(s, sizeof(LazyNameEntry)));
+  if (!entry || !shape_bucket(s, &entry->bucket, count, local, length)) return nullptr;
   for (uint64_t p = 0; p < n && entry->bucket.count < count; ++p)
-    if (hashes[p] == hash && name_matches(index->preorder[p], local, length))
-      file(&entry->bucket, index->preorder[p], p);
+    if (hashes[p] == hash && has_local_name(index->preorder[p], local, length))
+      file_entry(&entry->bucket, index->preorder[p], p);
   return entry;
 }
 
@@ -130,7 +130,7 @@ LazyNameEntry *make_name(LazyIndexState *s, const ElementIndex *index, const cha
 struct Carried {
   const char *value;
   uint64_t length;
-  uint32_t number;  // its value's number; kNoValue when empty
+  uint32_t number;  // its value's number; kNoLazyValue when empty
 };
 
 struct ValueKey {
@@ -146,14 +146,14 @@ uint64_t number_values(Carried *carried, uint64_t count, ValueKey *keys, uint32_
   const uint64_t mask = slot_count - 1;
   for (uint64_t c = 0; c < count; ++c) {
     Carried &item = carried[c];
-    item.number = kNoValue;
+    item.number = kNoLazyValue;
     if (item.length == 0) continue;
-    uint64_t h = kHashStart;
-    for (uint64_t i = 0; i < item.length; ++i) h = (h ^ static_cast<unsigned char>(item.value[i])) * kHashPrime;
+    uint64_t h = kValueHashStart;
+    for (uint64_t i = 0; i < item.length; ++i) h = (h ^ static_cast<unsigned char>(item.value[i])) * kValueHashPrime;
     h ^= h >> 29;
     for (uint64_t i = h & mask;; i = (i + 1) & mask) {
       uint32_t v = slots[i];
-      if (v == kNoValue) {
+      if (v == kNoLazyValue) {
         v = static_cast<uint32_t>(values++);
         keys[v] = ValueKey{item.value, item.length, 0};
         slots[i] = v;
@@ -179,15 +179,15 @@ bool make_values(LazyIndexState *s, ElementIndexAttrBucket *bucket, Carried *car
   if (made) {
     std::memset(slots, 0xFF, slot_count * sizeof(uint32_t));
     uint64_t values = number_values(carried, count, keys, slots, slot_count);
-    bucket->value_buckets = static_cast<ElementIndexBucket *>(take(s, values * sizeof(ElementIndexBucket)));
+    bucket->value_buckets = static_cast<ElementIndexBucket *>(take_bytes(s, values * sizeof(ElementIndexBucket)));
     made = bucket->value_buckets != nullptr;
     for (uint64_t v = 0; made && v < values; ++v)
-      made = shape(s, &bucket->value_buckets[v], keys[v].count, keys[v].text, keys[v].length);
+      made = shape_bucket(s, &bucket->value_buckets[v], keys[v].count, keys[v].text, keys[v].length);
     if (made) {
       bucket->value_bucket_count = bucket->value_bucket_capacity = values;
       for (uint64_t c = 0; c < count; ++c)
-        if (carried[c].number != kNoValue)
-          file(&bucket->value_buckets[carried[c].number], bucket->elements[c], bucket->positions[c]);
+        if (carried[c].number != kNoLazyValue)
+          file_entry(&bucket->value_buckets[carried[c].number], bucket->elements[c], bucket->positions[c]);
     }
   }
   qv::rt_free(keys);
@@ -206,10 +206,10 @@ LazyAttrEntry *make_attr(LazyIndexState *s, const ElementIndex *index, const cha
         ++count;
         break;
       }
-  auto *entry = static_cast<LazyAttrEntry *>(take(s, sizeof(LazyAttrEntry)));
+  auto *entry = static_cast<LazyAttrEntry *>(take_bytes(s, sizeof(LazyAttrEntry)));
   if (!entry) return nullptr;
   ElementIndexBucket shaped;
-  if (!shape(s, &shaped, count, name, length)) return nullptr;
+  if (!shape_bucket(s, &shaped, count, name, length)) return nullptr;
   ElementIndexAttrBucket *bucket = &entry->bucket;
   *bucket = ElementIndexAttrBucket{};
   bucket->name = shaped.key;
@@ -224,7 +224,7 @@ LazyAttrEntry *make_attr(LazyIndexState *s, const ElementIndex *index, const cha
       if (!attribute_name_is(a, name, length, hash)) continue;
       const char *value = attribute_value(a, s->doc);
       uint64_t value_length = (a->hash & kAttributePending) ? std::strlen(value) : a->value_length & kAttributeLengthMask;
-      carried[bucket->count] = Carried{value, value_length, kNoValue};
+      carried[bucket->count] = Carried{value, value_length, kNoLazyValue};
       bucket->elements[bucket->count] = index->preorder[p];
       bucket->positions[bucket->count] = p;
       ++bucket->count;
@@ -243,7 +243,7 @@ bool lazy_index_find_name(LazyIndexState *s, ElementIndex *index, const char *lo
   const uint64_t length = std::strlen(local);
   if (length == 0) return true;
   const uint16_t hash = element_name_hash(local, length);
-  LazyNameEntry **slot = &s->names[hash % kNameSlots];
+  LazyNameEntry **slot = &s->names[hash % kLazyNameSlots];
   LazyNameEntry *entry = *slot;
   while (entry && (entry->bucket.key_length != length || std::memcmp(entry->bucket.key, local, length) != 0))
     entry = entry->next;
@@ -285,7 +285,7 @@ void lazy_index_release(LazyIndexState *state) {
 
 namespace {
 
-constexpr uint64_t kFirstCapacity = 1024;
+constexpr uint64_t kLazyFirstCapacity = 1024;
 
 // The main block of a lazily built index: header, record, state and the
 // per-position arrays for `capacity` elements.
@@ -302,17 +302,17 @@ struct CoreBlock {
 
 bool obtain_core(uint64_t capacity, CoreBlock *core) {
   if (capacity > (uint64_t{1} << 40)) return false;
-  const uint64_t size = kElementIndexHeaderSize + rounded(sizeof(ElementIndex)) + rounded(sizeof(LazyIndexState)) +
-                        3 * capacity * sizeof(uint64_t) + rounded(capacity * sizeof(uint16_t));
+  const uint64_t size = kElementIndexHeaderSize + in_words(sizeof(ElementIndex)) + in_words(sizeof(LazyIndexState)) +
+                        3 * capacity * sizeof(uint64_t) + in_words(capacity * sizeof(uint16_t));
   if (size > SIZE_MAX) return false;
   IndexBlock block = index_block_obtain(size);
   if (!block.block) return false;
   char *cursor = static_cast<char *>(block.block) + kElementIndexHeaderSize;
   core->block = block;
   core->index = reinterpret_cast<ElementIndex *>(cursor);
-  cursor += rounded(sizeof(ElementIndex));
+  cursor += in_words(sizeof(ElementIndex));
   core->state = reinterpret_cast<LazyIndexState *>(cursor);
-  cursor += rounded(sizeof(LazyIndexState));
+  cursor += in_words(sizeof(LazyIndexState));
   core->preorder = reinterpret_cast<QuorvelElement **>(cursor);
   core->subtree_ends = reinterpret_cast<uint64_t *>(cursor + capacity * sizeof(uint64_t));
   core->address_order = reinterpret_cast<uint64_t *>(cursor + 2 * capacity * sizeof(uint64_t));
@@ -344,7 +344,7 @@ bool grow_core(CoreBlock *core, PreorderRecorder *order) {
 ElementIndex *element_index_build_lazy(QuorvelDocument *doc) {
   QuorvelElement *root = doc ? document_root_element(doc) : nullptr;
   CoreBlock core;
-  if (!root || !obtain_core(kFirstCapacity, &core)) return nullptr;
+  if (!root || !obtain_core(kLazyFirstCapacity, &core)) return nullptr;
   PreorderRecorder order{core.preorder, core.subtree_ends, core.capacity};
   bool walked = walk_element_subtree(
       root,
