@@ -50,8 +50,16 @@ struct ThreadBlockCache {
   uint16_t counts[kClassCount];
   size_t bytes;
   bool armed;
+  bool closed;  // the thread is exiting: blocks freed from now on are not kept
 };
 QV_THREAD_LOCAL ThreadBlockCache t_cache{};
+
+// At thread exit: releases arranged before this one run after it, and
+// what they free goes straight back to the C allocator.
+void close_at_thread_exit() {
+  block_cache_release_thread();
+  t_cache.closed = true;
+}
 
 }  // namespace
 
@@ -75,8 +83,8 @@ bool block_cache_give(void *block) {
   if (usable < kMinBytes || usable > kMaxBytes + kMinBytes) return false;
   ThreadBlockCache &cache = t_cache;
   const unsigned index = class_down(usable);
-  if (cache.counts[index] >= kBlocksPerClass || cache.bytes + class_bytes(index) > kThreadByteLimit) return false;
-  if (!cache.armed && !(cache.armed = run_at_thread_exit(block_cache_release_thread))) return false;
+  if (cache.closed || cache.counts[index] >= kBlocksPerClass || cache.bytes + class_bytes(index) > kThreadByteLimit) return false;
+  if (!cache.armed && !(cache.armed = run_at_thread_exit(close_at_thread_exit))) return false;
   *static_cast<void **>(block) = cache.heads[index];
   cache.heads[index] = block;
   ++cache.counts[index];
