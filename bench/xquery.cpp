@@ -35,7 +35,7 @@ const Pair kPairs[] = {
     {"let $m := map:merge(for $p in /site/people/person return map:entry(string($p/@id), string($p/name))) "
      "return count(for $a in /site/closed_auctions/closed_auction return $m(string($a/buyer/@person)))",
      "count(for $a in /site/closed_auctions/closed_auction "
-     "return /site/people/person[@id = string($a/buyer/@person)]/string(name))"},
+     "return /site/people/person[@id = $a/buyer/@person]/string(name))"},
 };
 constexpr int kPairCount = sizeof kPairs / sizeof kPairs[0];
 
