@@ -2,8 +2,9 @@
 // doing the same work in the same run: a join through a `let` clause
 // against an XPath `for` with the same predicate, a `group by` with
 // `order by` against an XPath `for` that only reads each item's grouping
-// string, and the join again as a filter over a `let`-bound set of
-// auctions. Queries and expressions are compiled once, outside the timed
+// string, the join again as a filter over a `let`-bound set of auctions,
+// and a map from each person's id to the name looked up for every closed
+// auction's buyer (against the XPath join that finds the same names). Queries and expressions are compiled once, outside the timed
 // loops; the document is parsed once. The counter "items" is the number of
 // items each answers.
 #include <benchmark/benchmark.h>
@@ -31,6 +32,10 @@ const Pair kPairs[] = {
      "return count($auctions[buyer/@person = $p/@id])",
      "let $auctions := /site/closed_auctions/closed_auction return for $p in /site/people/person "
      "return count($auctions[buyer/@person = $p/@id])"},
+    {"let $m := map:merge(for $p in /site/people/person return map:entry(string($p/@id), string($p/name))) "
+     "return count(for $a in /site/closed_auctions/closed_auction return $m(string($a/buyer/@person)))",
+     "count(for $a in /site/closed_auctions/closed_auction "
+     "return /site/people/person[@id = $a/buyer/@person]/string(name))"},
 };
 constexpr int kPairCount = sizeof kPairs / sizeof kPairs[0];
 

@@ -10,8 +10,12 @@
 // serialization, and this library's direct text output does not build the
 // result tree at all. Every row reports the median of five repetitions, and
 // the load average at the start is printed with the context. Before timing,
-// the output is parsed again and must have the input's canonical form. Then
-// the grouping transforms (below).
+// the output is parsed again and must have the input's canonical form. The
+// file rows time quorvel_xslt_transform_file (parse the source file,
+// transform, write the output file) beside libxslt doing the same, and the
+// "AfterLibxslt" rows run libxslt's whole run untimed before each timed
+// run of ours: the heap another library leaves behind is what those runs
+// allocate from. Then the grouping transforms (below).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -158,6 +162,16 @@ xmlChar *libxslt_text(xmlDocPtr result, xsltStylesheetPtr sheet) {
   return text;
 }
 
+// One untimed whole run of libxslt over the source: parse, transform,
+// serialize, free.
+void libxslt_whole_run(xsltStylesheetPtr sheet) {
+  xmlDocPtr peer_source = libxml_source();
+  xmlDocPtr peer_result = peer_source ? xsltApplyStylesheet(sheet, peer_source, nullptr) : nullptr;
+  xmlFree(peer_result ? libxslt_text(peer_result, sheet) : nullptr);
+  xmlFreeDoc(peer_result);
+  xmlFreeDoc(peer_source);
+}
+
 void BM_LibxsltIdentityTransform(benchmark::State &state) {
   xsltStylesheetPtr sheet = libxslt_identity();
   xmlDocPtr source = libxml_source();
@@ -214,19 +228,76 @@ BENCHMARK(BM_LibxsltIdentityToString)->Unit(benchmark::kMillisecond)->Repetition
 // allocates from.
 void BM_QuorvelIdentityToStringAfterLibxslt(benchmark::State &state) {
   xsltStylesheetPtr sheet = libxslt_identity();
-  quorvel_identity_to_string(state, sheet != nullptr, [sheet] {
-    xmlDocPtr peer_source = libxml_source();
-    xmlDocPtr peer_result = peer_source ? xsltApplyStylesheet(sheet, peer_source, nullptr) : nullptr;
-    xmlFree(peer_result ? libxslt_text(peer_result, sheet) : nullptr);
-    xmlFreeDoc(peer_result);
-    xmlFreeDoc(peer_source);
-  });
+  quorvel_identity_to_string(state, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); });
   if (sheet) xsltFreeStylesheet(sheet);
 }
 BENCHMARK(BM_QuorvelIdentityToStringAfterLibxslt)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The file entry point: parse the source file, transform, write the
+// output file, all timed (the stylesheet compiled once, untimed); alone,
+// after libxslt's whole run in the same process (untimed, as above), and
+// libxslt doing the same from file to file.
+std::string corpus_path() { return std::string(QUORVEL_CORPUS_DIR) + "/xmark-12mb.xml"; }
+std::string output_path(const char *who) { return std::string("/tmp/qv-bench-") + who + "-" + std::to_string(getpid()) + ".xml"; }
+
+template <typename Before>
+void quorvel_identity_file(benchmark::State &state, bool ready, Before before) {
+  QuorvelXslt *xslt = ready ? identity_stylesheet() : nullptr;
+  const std::string source = corpus_path(), output = output_path("quorvel");
+  if (!xslt || quorvel_xslt_transform_file(xslt, source.c_str(), output.c_str(), nullptr, 0) != QUORVEL_OK ||
+      !round_trips(qvbench::read_file(output).c_str()))
+    state.SkipWithError("the file transform does not reproduce the input");
+  for (auto _ : state) {
+    if (!xslt) break;
+    state.PauseTiming();
+    before();
+    state.ResumeTiming();
+    if (quorvel_xslt_transform_file(xslt, source.c_str(), output.c_str(), nullptr, 0) != QUORVEL_OK) {
+      state.SkipWithError("the file transform failed");
+      break;
+    }
+  }
+  std::remove(output.c_str());
+  quorvel_xslt_free(xslt);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
+}
+
+void BM_QuorvelIdentityFile(benchmark::State &state) {
+  quorvel_identity_file(state, true, [] {});
+}
+BENCHMARK(BM_QuorvelIdentityFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_QuorvelIdentityFileAfterLibxslt(benchmark::State &state) {
+  xsltStylesheetPtr sheet = libxslt_identity();
+  quorvel_identity_file(state, sheet != nullptr, [sheet] { libxslt_whole_run(sheet); });
+  if (sheet) xsltFreeStylesheet(sheet);
+}
+BENCHMARK(BM_QuorvelIdentityFileAfterLibxslt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_LibxsltIdentityFile(benchmark::State &state) {
+  xsltStylesheetPtr sheet = libxslt_identity();
+  const std::string source = corpus_path(), output = output_path("libxslt");
+  if (!sheet) state.SkipWithError("libxslt did not compile the stylesheet");
+  for (auto _ : state) {
+    if (!sheet) break;
+    xmlDocPtr doc = xmlReadFile(source.c_str(), nullptr, XML_PARSE_HUGE);
+    xmlDocPtr result = doc ? xsltApplyStylesheet(sheet, doc, nullptr) : nullptr;
+    bool ok = result && xsltSaveResultToFilename(output.c_str(), result, sheet, 0) >= 0;
+    xmlFreeDoc(result);
+    xmlFreeDoc(doc);
+    if (!ok) {
+      state.SkipWithError("libxslt's file transform failed");
+      break;
+    }
+  }
+  std::remove(output.c_str());
+  if (sheet) xsltFreeStylesheet(sheet);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source_text().size()));
+}
+BENCHMARK(BM_LibxsltIdentityFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LibxsltIdentityAllIn(benchmark::State &state) {
   for (auto _ : state) {
@@ -463,6 +534,33 @@ void BM_LibxsltMuenchianAllIn(benchmark::State &state) { libxslt_grouping(state,
 void BM_LibxsltMuenchianCountTransform(benchmark::State &state) {
   libxslt_grouping(state, muenchian_count_sheet().c_str(), muenchian_count_sheet().size(), false);
 }
+// Our Muenchian row when the process also runs libxslt: before each timed
+// apply (to a string, over the one parsed source), libxslt parses the
+// source, runs the same stylesheet, serializes and frees it all, untimed.
+void BM_QuorvelMuenchianAfterLibxslt(benchmark::State &state) {
+  xmlDocPtr sheet_doc = xmlReadMemory(kMuenchian, sizeof kMuenchian - 1, "grouping.xsl", nullptr, 0);
+  xsltStylesheetPtr sheet = sheet_doc ? xsltParseStylesheetDoc(sheet_doc) : nullptr;
+  if (!sheet) xmlFreeDoc(sheet_doc);
+  const std::string &text = source_text();
+  QuorvelXslt *xslt = quorvel_xslt_parse(kMuenchian, sizeof kMuenchian - 1);
+  QuorvelDocument *source = quorvel_parse_string(text.data(), text.size(), nullptr);
+  if (!sheet || !xslt || !source) state.SkipWithError("the grouping stylesheet or source failed");
+  for (auto _ : state) {
+    if (!sheet || !xslt || !source) break;
+    state.PauseTiming();
+    libxslt_whole_run(sheet);
+    state.ResumeTiming();
+    char *output = quorvel_xslt_apply_string(xslt, source);
+    benchmark::DoNotOptimize(output);
+    quorvel_free_string(output);
+  }
+  quorvel_document_free(source);
+  quorvel_xslt_free(xslt);
+  if (sheet) xsltFreeStylesheet(sheet);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_QuorvelMuenchianAfterLibxslt)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_LibxsltMuenchianTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibxsltMuenchianCountTransform)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibxsltMuenchianAllIn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

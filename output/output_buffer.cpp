@@ -6,6 +6,7 @@
 
 #include "core/memory/alloc.h"
 #include "core/memory/huge_pages.h"
+#include "core/memory/pool.h"
 
 namespace {
 
@@ -16,6 +17,23 @@ void grown_to(OutputBuffer *buffer, void *block, size_t size) {
   buffer->data = static_cast<char *>(block);
   buffer->capacity = size;
   if (size >= kOutputBufferHugeSize) qv::advise_huge_pages(block, size);
+}
+
+// A large block kept from an earlier text (a string the caller freed, a
+// buffer destroyed) that holds at least *size bytes, with the text so far
+// moved into it and *size set to its real size; NULL when none is kept.
+// Its pages are the process's already: a heap that another library has
+// just trimmed would hand out fresh ones, each faulted in as the text
+// reaches it.
+void *retained_block(OutputBuffer *buffer, size_t *size) {
+  if (*size < kOutputBufferRetainedSize) return nullptr;
+  size_t real_size = 0;
+  void *block = retain_take(*size, &real_size);
+  if (!block) return nullptr;
+  if (buffer->data) std::memcpy(block, buffer->data, buffer->length + 1);
+  qv::rt_free(buffer->data);
+  *size = real_size;
+  return block;
 }
 
 // Makes room for count + extra bytes behind length, doubling the block from
@@ -37,7 +55,8 @@ bool reserve(OutputBuffer *buffer, size_t count, size_t extra) {
     }
     size *= 2;
   }
-  void *block = qv::rt_realloc(buffer->data, size);
+  void *block = retained_block(buffer, &size);
+  if (!block) block = qv::rt_realloc(buffer->data, size);
   if (!block) {
     buffer->error = 1;
     return false;
@@ -90,7 +109,10 @@ char *output_buffer_take(OutputBuffer *buffer, size_t *length) {
 
 void output_buffer_destroy(OutputBuffer *buffer) {
   if (!buffer) return;
-  qv::rt_free(buffer->data);
+  if (buffer->data && buffer->capacity >= kOutputBufferRetainedSize)
+    retain_give(buffer->data, buffer->capacity, nullptr);
+  else
+    qv::rt_free(buffer->data);
   qv::rt_free(buffer);
 }
 

@@ -35,6 +35,10 @@ struct OutputBuffer {
 };
 
 inline constexpr size_t kOutputBufferInitialCapacity = 1024;
+// Growth to this size or more first looks for a block kept from an
+// earlier large text (see core/memory/pool.h, retained blocks), and a
+// destroyed buffer of this size or more is kept there.
+inline constexpr size_t kOutputBufferRetainedSize = size_t{256} << 10;
 // Blocks from this size on are grown with huge pages asked for.
 inline constexpr size_t kOutputBufferHugeSize = size_t{4} << 20;
 

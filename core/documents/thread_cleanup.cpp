@@ -1,5 +1,6 @@
 // The two clean-up calls that release the calling thread's caches.
 #include "core/records/compact_link.h"
+#include "core/memory/block_cache.h"
 #include "core/memory/pool.h"
 #include "core/tree/root_registry.h"
 #include "core/documents/xpath_caches.h"
@@ -12,6 +13,7 @@ void quorvel_thread_cleanup(void) {
   pool_release_thread_recycle_lists();
   retain_release_thread_blocks();
   retain_release_process_blocks();
+  qv::block_cache_release_thread();
 }
 
 void quorvel_explicit_cleanup(void) { quorvel_compact_cleanup(); }

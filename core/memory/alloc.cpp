@@ -1,8 +1,11 @@
 #include "core/memory/alloc.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
+#include "core/memory/block_cache.h"
 #include "core/memory/settings.h"
 #include "core/memory/thread_state.h"
 
@@ -60,23 +63,49 @@ void hook_free(void *block) {
 
 bool hooks_active() { return settings_alloc_hook() != nullptr || settings_dealloc_hook() != nullptr; }
 
+// A middle-sized request is served by the thread's block cache, or
+// allocated at its class's size so that it can serve the class later.
 void *rt_alloc(size_t size) {
   if (fault_now()) return counted(nullptr);
+  if (const size_t class_size = block_cache_class_size(size)) {
+    void *block = block_cache_take(size);
+    return block ? block : counted(std::malloc(class_size));
+  }
   return counted(std::malloc(size ? size : 1));
 }
 
 void *rt_calloc(size_t count, size_t size) {
   if (fault_now()) return counted(nullptr);
   if (count == 0 || size == 0) return counted(std::calloc(1, 1));
-  return counted(std::calloc(count, size));
+  size_t total = 0;
+  const size_t class_size = __builtin_mul_overflow(count, size, &total) ? 0 : block_cache_class_size(total);
+  if (!class_size) return counted(std::calloc(count, size));
+  void *block = block_cache_take(total);
+  if (!block) block = counted(std::malloc(class_size));
+  return block ? std::memset(block, 0, total) : nullptr;
 }
 
 void *rt_realloc(void *block, size_t size) {
   if (fault_now()) return counted(nullptr);
-  return counted(std::realloc(block, size ? size : 1));
+  const size_t class_size = block_cache_class_size(size);
+  if (!class_size) return counted(std::realloc(block, size ? size : 1));
+  // Within the cached range: a block that already holds the size stays
+  // (one more than twice the class's size is trimmed), else the bytes move
+  // to a block of the size's class.
+  const size_t held = block ? malloc_usable_size(block) : 0;
+  if (block && held >= size) return held / 2 > class_size ? counted(std::realloc(block, size)) : block;
+  void *moved = block_cache_take(size);
+  if (!moved && !(moved = counted(std::malloc(class_size)))) return nullptr;
+  if (block) {
+    std::memcpy(moved, block, held);
+    rt_free(block);
+  }
+  return moved;
 }
 
-void rt_free(void *block) { std::free(block); }
+void rt_free(void *block) {
+  if (block && !block_cache_give(block)) std::free(block);
+}
 
 char *rt_strndup(const char *text, size_t length) {
   if (!text) return nullptr;

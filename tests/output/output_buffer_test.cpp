@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/memory/alloc.h"
+#include "core/memory/pool.h"
 #include "output/output_buffer.h"
 #include "quorvel.h"
 #include "support/alloc_failure.h"
@@ -61,8 +62,10 @@ TEST_F(OutputBufferTest, AppendCharNeedsTwoFreeBytes) {
 }
 
 // Chunks of many sizes: the text is exact, NUL-terminated, and the block is
-// the smallest 1024 * 2^k that holds it with its NUL.
+// the smallest 1024 * 2^k that holds it with its NUL (no large block kept
+// from an earlier text to grow into).
 TEST_F(OutputBufferTest, GrowsByDoublingAcrossSizes) {
+  retain_release_process_blocks();
   const size_t sizes[] = {1, 7, 1000, 17, 3000, 64, 9000, 1 << 16, 5, 300000, 1 << 20, 2};
   std::string expected;
   for (size_t size : sizes) {
@@ -76,6 +79,46 @@ TEST_F(OutputBufferTest, GrowsByDoublingAcrossSizes) {
     expect_sound();
   }
   EXPECT_EQ(text(), expected);
+}
+
+// A large text that ends (a destroyed buffer, a string the caller frees)
+// leaves its block for the next buffer that grows past 256 KiB: that one
+// takes it whole, with its text so far moved over, instead of new pages.
+TEST_F(OutputBufferTest, GrowthTakesTheBlockOfAnEndedLargeText) {
+  if (qv::hooks_active()) GTEST_SKIP() << "blocks are not kept while a hook is set";
+  const struct {
+    const char *how;
+    bool as_string;
+  } ends[] = {{"destroyed", false}, {"freed as a string", true}};
+  for (const auto &end : ends) {
+    retain_release_process_blocks();
+    OutputBuffer *first = output_buffer_create();
+    ASSERT_NE(first, nullptr);
+    const std::string big(3 << 20, 'q');
+    buffer_append_len(first, big.data(), big.size());
+    ASSERT_EQ(first->capacity, uint64_t{4} << 20);
+    const void *block = first->data;
+    if (end.as_string) {
+      char *taken = output_buffer_take(first, nullptr);
+      ASSERT_NE(taken, nullptr);
+      block = taken;
+      quorvel_free_string(taken);
+    } else {
+      output_buffer_destroy(first);
+    }
+    const std::string start(5000, 's'), more(300000, 'm');
+    buffer_append_len(buf_, start.data(), start.size());
+    EXPECT_NE(buf_->data, block) << end.how;
+    buffer_append_len(buf_, more.data(), more.size());
+    EXPECT_EQ(buf_->data, block) << end.how;
+    EXPECT_GE(buf_->capacity, start.size() + more.size() + 1) << end.how;
+    EXPECT_EQ(text(), start + more) << end.how;
+    expect_sound();
+    output_buffer_destroy(buf_);
+    buf_ = output_buffer_create();
+    ASSERT_NE(buf_, nullptr);
+  }
+  retain_release_process_blocks();
 }
 
 TEST_F(OutputBufferTest, EnsureCapacityReservesExactlyTheCount) {

@@ -38,6 +38,20 @@ TEST(XPath31Lookups, ArraysOfSequencesAndKeys) {
       {"count(map{'a': 1}('b'))", "0"},
       {"(map{'a': 1}, map{'a': 2})[?a = 2]?a", "2"},
       {"let $m := map{1: 'x'} return $m(1)", "x"},
+      // Lookups by key in maps whose values nest maps, arrays and
+      // sequences, with keys that begin other keys, typed keys, and many
+      // entries.
+      {"map{'ab': 1, 'a': 2, 'abc': 3}('a')", "2"},
+      {"map{'ab': 1, 'a': 2}('abc')", ""},
+      {"map{'k': map{'a': [1, (2, 3)]}, 'a': 9}('k')?a?*", "1 2 3"},
+      {"map{'k': (4, 5), 'j': ()}('k')", "4 5"},
+      {"count(map{'k': (4, 5), 'j': ()}('j'))", "0"},
+      {"map{1: 'int', 'b': 'str'}(1)", "int"},
+      {"map{1: 'int', 'b': 'str'}('b')", "str"},
+      {"map{xs:date('2020-01-02'): 'd'}(xs:date('2020-01-02'))", "d"},
+      {"let $m := map:merge(for $i in 1 to 3000 return map{'k' || $i: $i * 2}) "
+       "return sum(for $i in (1, 1500, 3000) return $m('k' || $i))", "9002"},
+      {"let $m := map:merge(for $i in 1 to 3000 return map{'k' || $i: $i * 2}) return count($m('k3001'))", "0"},
       // The array: module on members that are sequences.
       {"array:head([(1, 2), 3])", "1 2"},
       {"array:head([])", "error: FOAY0001: array:head of an empty array"},

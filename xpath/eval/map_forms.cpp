@@ -221,7 +221,50 @@ bool append_items(XPathEvalContext *ctx, XPathNodeArray *to, QuorvelXPathResult 
 
 // The value stored under a key of one map or array (empty when absent), or
 // every value with a NULL key; NULL when memory runs out.
+// Whether an escaped key field reads as the key.
+bool field_reads_as(std::string_view escaped, std::string_view key) {
+  size_t at = 0;
+  for (size_t i = 0; i < escaped.size(); ++i, ++at) {
+    char c = escaped[i];
+    if (c == kCarrierFieldEscape) {
+      const char code = i + 1 < escaped.size() ? escaped[++i] : 0;
+      c = code == '1' ? kCarrierKeyEnd : code == '2' ? kCarrierEntryStart : code == 'E' ? kCarrierFieldEscape : 0;
+    }
+    if (at >= key.size() || key[at] != c) return false;
+  }
+  return at == key.size();
+}
+
+// The value a map stores at the key (the empty sequence when none): the
+// fields are walked as written and only the value found is decoded, so a
+// lookup in a map of thousands of entries copies no other entry.
+QuorvelXPathResult *stored_value_at(XPathEvalContext *ctx, const char *map, const char *key) {
+  CarrierFieldReader reader{};
+  XPathNodeArray *found = carrier_fields_begin(map, &reader) ? xpath_nodeset_new() : nullptr;
+  if (!found) return nullptr;
+  bool ok = true;
+  std::string_view field, value;
+  while (carrier_fields_next(&reader, &field, &value)) {
+    if (!field_reads_as(field, key)) continue;
+    bool malformed = false;
+    char *decoded = xpath_carrier_field_decode(value, &malformed);
+    QuorvelXPathResult *item = !decoded                           ? nullptr
+                               : decoded[0] == kCarrierMark ? xpath_item_text_result(ctx, decoded)
+                                                            : xpath_string_result_take(qv::rt_strdup(carrier_text_value(decoded)));
+    qv::rt_free(decoded);
+    ok = item != nullptr && append_items(ctx, found, item);
+    break;
+  }
+  if (!ok) {
+    xpath_nodeset_free(found);
+    return nullptr;
+  }
+  found->sequence = 1;
+  return xpath_nodeset_result(found);
+}
+
 QuorvelXPathResult *stored_values(XPathEvalContext *ctx, const char *map, const char *key) {
+  if (key != nullptr) return stored_value_at(ctx, map, key);
   char **keys = nullptr, **values = nullptr;
   size_t count = 0;
   // The engine writes well-formed maps only, so a map that cannot be read

@@ -7,20 +7,59 @@
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/item_display.h"
 #include "xpath/values/node_array.h"
+#include "xpath/values/thread_pools.h"
 
 namespace {
 
-// Copies an optional string; false only when a present string cannot be
-// copied.
-bool copy_optional(const char *text, char **out) {
-  *out = text ? qv::rt_strdup(text) : nullptr;
-  return !text || *out;
+// The sizes of a record's strings, laid after it in the record's block
+// (an absent string takes no room).
+size_t text_room(const char *text) { return text ? std::strlen(text) + 1 : 0; }
+
+// Copies the string to the cursor and moves the cursor past it; NULL (and
+// the cursor unmoved) for an absent string.
+char *place_text(char **cursor, const char *text) {
+  if (!text) return nullptr;
+  const size_t size = std::strlen(text) + 1;
+  char *at = *cursor;
+  std::memcpy(at, text, size);
+  *cursor += size;
+  return at;
 }
 
+// A block of the size: a small one from the thread's pool (the axes make
+// a node per attribute they visit, and a transform visits every attribute
+// of its source), a larger one from the heap.
+void *take_block(size_t size) {
+  if (size > kPooledNodeBlockBytes) return qv::rt_alloc(size);
+  XPathThreadPools &pools = xpath_thread_pools();
+  void *block = pools.node_blocks;
+  if (!block) return qv::rt_alloc(kPooledNodeBlockBytes);
+  pools.node_blocks = *static_cast<void **>(block);
+  --pools.node_block_count;
+  return block;
+}
+
+// Gives back a block that take_block made for the size.
+void give_block(void *block, size_t size) {
+  XPathThreadPools &pools = xpath_thread_pools();
+  if (size > kPooledNodeBlockBytes || pools.node_block_count >= kPooledNodeBlocksMax) {
+    qv::rt_free(block);
+    return;
+  }
+  *static_cast<void **>(block) = pools.node_blocks;
+  pools.node_blocks = block;
+  ++pools.node_block_count;
+}
+
+// A record of the kind with `room` bytes for its strings after it, in one
+// block.
 template <typename Record>
-Record *new_record(uint32_t kind) {
-  auto *r = static_cast<Record *>(qv::rt_calloc(1, sizeof(Record)));
-  if (r) r->kind = kind;
+Record *new_record(uint32_t kind, size_t room, char **cursor) {
+  auto *r = static_cast<Record *>(take_block(sizeof(Record) + room));
+  if (!r) return nullptr;
+  std::memset(r, 0, sizeof(Record));
+  r->kind = kind;
+  *cursor = reinterpret_cast<char *>(r + 1);
   return r;
 }
 
@@ -58,28 +97,28 @@ QuorvelNode *as_segment_node(const char *bytes, size_t length) {
 
 QuorvelNode *xpath_attribute_node_new(const char *name, const char *value, const char *namespace_uri,
                                       QuorvelElement *owner) {
-  auto *a = new_record<XPathAttributeNode>(QUORVEL_NODE_ATTRIBUTE);
+  if (!name) name = "";
+  if (!value) value = "";
+  char *cursor = nullptr;
+  auto *a = new_record<XPathAttributeNode>(
+      QUORVEL_NODE_ATTRIBUTE, text_room(name) + text_room(value) + text_room(namespace_uri), &cursor);
   if (!a) return nullptr;
   a->owner = owner;
-  QuorvelNode *node = reinterpret_cast<QuorvelNode *>(a);
-  if (!copy_optional(name ? name : "", &a->name) || !copy_optional(value ? value : "", &a->value) ||
-      !copy_optional(namespace_uri, &a->namespace_uri)) {
-    xpath_nodeset_dispose_node(node);
-    return nullptr;
-  }
-  return node;
+  a->name = place_text(&cursor, name);
+  a->value = place_text(&cursor, value);
+  a->namespace_uri = place_text(&cursor, namespace_uri);
+  return reinterpret_cast<QuorvelNode *>(a);
 }
 
 QuorvelNode *xpath_namespace_node_new(const char *prefix, const char *uri, QuorvelElement *owner) {
-  auto *n = new_record<XPathNamespaceNode>(QUORVEL_NODE_NAMESPACE);
+  if (!uri) uri = "";
+  char *cursor = nullptr;
+  auto *n = new_record<XPathNamespaceNode>(QUORVEL_NODE_NAMESPACE, text_room(prefix) + text_room(uri), &cursor);
   if (!n) return nullptr;
   n->owner = owner;
-  QuorvelNode *node = reinterpret_cast<QuorvelNode *>(n);
-  if (!copy_optional(prefix, &n->prefix) || !copy_optional(uri ? uri : "", &n->uri)) {
-    xpath_nodeset_dispose_node(node);
-    return nullptr;
-  }
-  return node;
+  n->prefix = place_text(&cursor, prefix);
+  n->uri = place_text(&cursor, uri);
+  return reinterpret_cast<QuorvelNode *>(n);
 }
 
 QuorvelNode *xpath_pseudo_node_copy(const QuorvelNode *node) {
@@ -108,18 +147,16 @@ QuorvelNode *xpath_pseudo_node_copy(const QuorvelNode *node) {
 void xpath_nodeset_dispose_node(QuorvelNode *item) {
   if (!item || xpath_item_is_marker(item)) return;
   switch (item->kind) {
-    case QUORVEL_NODE_ATTRIBUTE: {
-      XPathAttributeNode *a = as_attribute_node(item);
-      qv::rt_free(a->name);
-      qv::rt_free(a->value);
-      qv::rt_free(a->namespace_uri);
-      break;
+    case QUORVEL_NODE_ATTRIBUTE: {  // the strings share the record's block
+      const XPathAttributeNode *a = as_attribute_node(item);
+      give_block(item, sizeof(XPathAttributeNode) + text_room(a->name) + text_room(a->value) +
+                           text_room(a->namespace_uri));
+      return;
     }
     case QUORVEL_NODE_NAMESPACE: {
-      XPathNamespaceNode *n = as_namespace_node(item);
-      qv::rt_free(n->prefix);
-      qv::rt_free(n->uri);
-      break;
+      const XPathNamespaceNode *n = as_namespace_node(item);
+      give_block(item, sizeof(XPathNamespaceNode) + text_room(n->prefix) + text_room(n->uri));
+      return;
     }
     case QUORVEL_NODE_ITEM:
       qv::rt_free(as_carrier(item)->text);

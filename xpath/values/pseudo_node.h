@@ -10,16 +10,16 @@
 
 struct XPathAttributeNode {
   uint32_t kind;               // QUORVEL_NODE_ATTRIBUTE
-  char *name;                  // owned qualified name
-  char *value;                 // owned
-  char *namespace_uri;         // owned, may be NULL
+  char *name;                  // qualified name, in the record's block
+  char *value;                 // in the record's block
+  char *namespace_uri;         // in the record's block, may be NULL
   QuorvelElement *owner;       // borrowed, may be NULL
 };
 
 struct XPathNamespaceNode {
   uint32_t kind;               // QUORVEL_NODE_NAMESPACE
-  char *prefix;                // owned, NULL for the default namespace
-  char *uri;                   // owned
+  char *prefix;                // in the record's block, NULL for the default namespace
+  char *uri;                   // in the record's block
   QuorvelElement *owner;       // borrowed
 };
 
@@ -56,8 +56,9 @@ bool xpath_item_is_node(const QuorvelNode *item);
 // carrier text made by a carrier writer or an untyped text already passed
 // through xpath_carrier_plain_text.
 QuorvelNode *as_segment_node(const char *bytes, size_t length);
-// New attribute and namespace pseudo-nodes with copies of their strings;
-// NULL when memory runs out.
+// New attribute and namespace pseudo-nodes with copies of their strings,
+// each one block that xpath_nodeset_dispose_node frees; NULL when memory
+// runs out.
 QuorvelNode *xpath_attribute_node_new(const char *name, const char *value, const char *namespace_uri,
                                       QuorvelElement *owner);
 QuorvelNode *xpath_namespace_node_new(const char *prefix, const char *uri, QuorvelElement *owner);

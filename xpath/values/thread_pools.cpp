@@ -1,4 +1,4 @@
-// Per-thread pools of results and node arrays. The lists are released by
+// Per-thread pools of results, node arrays and small node blocks. The lists are released by
 // quorvel_thread_cleanup and when the thread exits.
 #include "xpath/values/thread_pools.h"
 
@@ -19,7 +19,11 @@ void release(XPathThreadPools &pools) {
     pools.arrays = reinterpret_cast<XPathNodeArray *>(a->inline_slots[0]);
     qv::rt_free(a);
   }
-  pools.result_count = pools.array_count = 0;
+  while (void *block = pools.node_blocks) {
+    pools.node_blocks = *static_cast<void **>(block);
+    qv::rt_free(block);
+  }
+  pools.result_count = pools.array_count = pools.node_block_count = 0;
 }
 
 // The pools are plain data, with the mark that their release is arranged

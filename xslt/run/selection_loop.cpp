@@ -44,23 +44,39 @@ int xslt_for_each_selected(XsltTransformState *state, const XsltInstruction *ins
     xslt_release_value(selected);
     return 0;
   }
-  auto **array = static_cast<QuorvelNode **>(qv::rt_alloc(nodes->count * sizeof(QuorvelNode *)));
-  if (!array) {
-    xslt_release_value(selected);
-    xslt_fail(state, "out of memory while selecting nodes");
-    return -1;
-  }
+  // Unsorted, the nodes are visited where the selection holds them (the
+  // selection is this loop's own); sorted, in a copy of the node items.
+  QuorvelNode **array = nullptr;
   size_t count = 0;
-  for (uint64_t i = 0; i < nodes->count; ++i)
-    if (!xpath_item_is_marker(nodes->items[i])) array[count++] = nodes->items[i];
-  if (instruction->sort_keys) xslt_sort_items(state, instruction, context, array, count);
+  if (instruction->sort_keys) {
+    array = static_cast<QuorvelNode **>(qv::rt_alloc(nodes->count * sizeof(QuorvelNode *)));
+    if (!array) {
+      xslt_release_value(selected);
+      xslt_fail(state, "out of memory while selecting nodes");
+      return -1;
+    }
+    for (uint64_t i = 0; i < nodes->count; ++i)
+      if (!xpath_item_is_marker(nodes->items[i])) array[count++] = nodes->items[i];
+    xslt_sort_items(state, instruction, context, array, count);
+  } else {
+    for (uint64_t i = 0; i < nodes->count; ++i) count += xpath_item_is_marker(nodes->items[i]) ? 0 : 1;
+  }
   if (state->failed) count = 0;  // a key that could not be computed (XTTE1020, XTDE1030)
   uint64_t saved_position = state->position, saved_size = state->size;
   state->size = count;
   int result = 0;
-  for (size_t i = 0; i < count && result == 0; ++i) {
-    state->position = i + 1;
-    result = each(state, instruction, array[i]);
+  if (array) {
+    for (size_t i = 0; i < count && result == 0; ++i) {
+      state->position = i + 1;
+      result = each(state, instruction, array[i]);
+    }
+  } else {
+    uint64_t position = 0;
+    for (uint64_t i = 0; i < nodes->count && position < count && result == 0; ++i) {
+      if (xpath_item_is_marker(nodes->items[i])) continue;
+      state->position = ++position;
+      result = each(state, instruction, nodes->items[i]);
+    }
   }
   state->position = saved_position;
   state->size = saved_size;
