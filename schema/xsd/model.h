@@ -264,6 +264,8 @@ struct QuorvelXsd {
   uint64_t loaded_capacity;
   XsdErrorList errors;  // messages of the last quorvel_xsd_validate
   char *compile_error;
+  uint32_t compile_error_line;  // where the component at fault stands; 0 unknown
+  uint32_t compile_error_column;
   // Set when an allocation failed while compiling: the result would be
   // incomplete, so compilation reports exhausted memory instead.
   bool alloc_failed;
