@@ -33,6 +33,7 @@ void xsd_free_all(QuorvelXsd *xsd) {
     xsd_alternatives_free(e->alternatives);
     qv::rt_free(e->fixed);
     qv::rt_free(e->substitution_head);
+    qv::rt_free(e->substitution_head_ns);
     qv::rt_free(e->default_value);
   });
   // Complex types are particles chained through next_sibling.

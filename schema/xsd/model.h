@@ -90,6 +90,7 @@ struct XsdElementDecl {
   char *fixed;
   char *default_value;
   char *substitution_head;
+  char *substitution_head_ns;  // the head's namespace ("" none)
   uint32_t nillable;  // xsi:nil="true" may stand on the element
   uint32_t block;     // kXsdBlock* bits: derivations xsi:type may not name
   uint32_t abstract;  // no element may have this declaration

@@ -446,18 +446,18 @@ XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *lo
                      decl->nillable != 0, decl->block};
 }
 
-// The first element particle with a type of that local name in the content
+// The first element particle with a type of that expanded name in the content
 // model, at any depth; when there is none, whether no element particle of
 // that name (a reference) stands in the model either while a wildcard that
 // skips stands there. Without memory for the walk nothing is found, and the
 // global declaration of the name serves.
-LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
+LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local, const char *ns) {
   const XsdParticle *found = nullptr;
   bool named = false;
   bool skipping = false;
   XsdWalkEnd end = xsd_walk_particles(xsd, type->first_child, [&](const XsdParticle *p) {
     if (p->kind == kParticleWildcard) skipping = skipping || p->lax == kXsdProcessSkip;
-    if (p->kind != kParticleElement || !p->name || std::strcmp(p->name, local) != 0) return true;
+    if (p->kind != kParticleElement || !xsd_particle_names(p, local, ns)) return true;
     if (!p->type_name) {
       named = true;
       return true;
@@ -598,7 +598,7 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
     LocalChild local =
-        lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
+        lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name, ns); });
     const XsdParticle *particle = local.particle;
     XsdDeclared declared{};
     // In 1.1, a child a wildcard takes must also fit the type of a
