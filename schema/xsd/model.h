@@ -228,6 +228,7 @@ struct XsdIdentityConstraint {
 
 struct XsdIdentityConstraintSet {
   char *element_name;
+  char *element_ns;  // the declaration's target namespace ("" or NULL none)
   XsdIdentityConstraint *constraints;  // document order
   XsdIdentityConstraintSet *next;
 };

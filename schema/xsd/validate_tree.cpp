@@ -119,11 +119,11 @@ class Symbols {
     return s.declaration;
   }
 
-  const XsdIdentityConstraintSet *identity_set(const QuorvelXsd *xsd, uint32_t id, const char *name) {
-    if (id == kNoSymbol) return xsd_identity_set(xsd, name);
+  const XsdIdentityConstraintSet *identity_set(const QuorvelXsd *xsd, uint32_t id, const char *name, const char *ns) {
+    if (id == kNoSymbol) return xsd_identity_set(xsd, name, ns);
     Symbol &s = symbols_[id];
     if (!s.identity_looked_up) {
-      s.identity = xsd_identity_set(xsd, name);
+      s.identity = xsd_identity_set(xsd, name, ns);
       s.identity_looked_up = true;
     }
     return s.identity;
@@ -554,16 +554,16 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   // Every element the walk meets is noted with its constraint set, when the
   // schema has constraints.
   run->owners_complete = run->xsd->identity_sets != nullptr;
-  auto meet = [&](QuorvelElement *element, uint32_t symbol, const char *name) {
+  auto meet = [&](QuorvelElement *element, uint32_t symbol, const char *name, const char *ns) {
     if (!run->owners_complete) return;
-    if (const XsdIdentityConstraintSet *set = lookups.symbols.identity_set(run->xsd, symbol, name))
+    if (const XsdIdentityConstraintSet *set = lookups.symbols.identity_set(run->xsd, symbol, name, ns))
       if (!run->owners.push({element, set})) run->owners_complete = false;
   };
   XsdInstanceName at_root = xsd_instance_name_at_top(root);
   const char *root_name = at_root.name;
   const char *root_ns = at_root.ns;
   uint32_t root_symbol = lookups.symbols.id(at_root);
-  meet(root, root_symbol, root_name);
+  meet(root, root_symbol, root_name, root_ns);
   XsdDeclared root_declared{};
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
     root_declared = global_declared(run, root, root_name, root_ns, decl);
@@ -594,7 +594,7 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     const char *name = children.names[at];
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
-    meet(child, symbol, name);
+    meet(child, symbol, name, ns);
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
     LocalChild local =

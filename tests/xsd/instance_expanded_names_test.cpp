@@ -77,6 +77,20 @@ TEST(XsdInstanceExpandedNames, AttributesByTheirNamespace) {
                 {"<t:r xmlns:t='urn:t' t:need='' t:q='x'/>", 0}});
 }
 
+TEST(XsdInstanceExpandedNames, IdentityConstraintsBelongToTheirDeclarationsName) {
+  // python3-xmlschema and libxml2 give the same verdicts.
+  const std::string text = schema(
+      "<xs:element name='k'><xs:complexType><xs:sequence><xs:element name='v' type='xs:int' "
+      "maxOccurs='unbounded'/></xs:sequence></xs:complexType><xs:unique name='u'><xs:selector xpath='*'/>"
+      "<xs:field xpath='.'/></xs:unique></xs:element><xs:element name='r'><xs:complexType><xs:sequence>"
+      "<xs:any processContents='lax' maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:element>",
+      "targetNamespace='urn:t' xmlns:t='urn:t' elementFormDefault='qualified'");
+  expect_cases(text, {{"<t:r xmlns:t='urn:t'><o:k xmlns:o='urn:o'><v>1</v><v>1</v></o:k></t:r>", 1},
+                      {"<t:r xmlns:t='urn:t'><k><v>1</v><v>1</v></k></t:r>", 1},
+                      {"<t:r xmlns:t='urn:t'><t:k><t:v>1</t:v><t:v>1</t:v></t:k></t:r>", 0},
+                      {"<t:k xmlns:t='urn:t'><t:v>1</t:v><t:v>2</t:v></t:k>", 1}});
+}
+
 TEST(XsdInstanceExpandedNames, TwoImportedNamespacesWithOneLocalName) {
   ScratchDir dir;
   for (const char *p : {"a", "b"})
