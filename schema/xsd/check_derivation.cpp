@@ -6,7 +6,6 @@
 #include "schema/xsd/checks.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
-#include "schema/xsd/type_derivation.h"
 #include "schema/xsd/wildcard_tokens.h"
 
 namespace {
@@ -186,8 +185,10 @@ int check_simple_content(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *
   if (!local[0]) return 0;
   enum class Base { kSimpleType, kSimpleContent, kMixedEmptiable, kOther, kUnknown } kind = Base::kUnknown;
   if (std::strcmp(ns, kXsdNamespace) == 0) {
+    char builtin[kXsdLocalSize + 3] = "xs:";
+    std::memcpy(builtin + 3, local, std::strlen(local) + 1);
     if (xsd_eq(local, "anyType")) kind = Base::kMixedEmptiable;
-    else if (xsd_type_named(xsd, local, kXsdNamespace)) kind = Base::kSimpleType;
+    else if (xsd_is_builtin_name(builtin)) kind = Base::kSimpleType;
   } else if (QuorvelElement *base = find_base(root, local, ns)) {
     ContentKind base_kind = content_kind(root, base);
     QuorvelElement *holder = base;
