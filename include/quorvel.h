@@ -2278,6 +2278,12 @@ QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd);
 QUORVEL_API uint64_t quorvel_xsd_declaration_count(const QuorvelXsd *xsd);
 /* The compile error owned by the schema; NULL after success and for NULL. */
 QUORVEL_API const char *quorvel_xsd_error(const QuorvelXsd *xsd);
+/* Line in the schema document of the component the compile error is about
+ * (of the fault for a document that is not well-formed); 0 when unknown,
+ * after success and for NULL. */
+QUORVEL_API int quorvel_xsd_compile_error_line(const QuorvelXsd *xsd);
+/* Column of that position; 0 when unknown, after success and for NULL. */
+QUORVEL_API int quorvel_xsd_compile_error_column(const QuorvelXsd *xsd);
 
 /* A value against a built-in datatype named with the "xs:" prefix: 1 valid,
  * 0 invalid (also for NULL), -1 for an unknown name. Values are checked as

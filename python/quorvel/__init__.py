@@ -481,16 +481,21 @@ class XMLSchema:
             text, line, column = _native.last_error()
             if message:
                 text = message.decode("utf-8", "replace")
+                line, column = self._compile_error_position(text)
             if self._handle:
                 lib.quorvel_xsd_free(self._handle)
                 self._handle = None
-            # The message ends with where the component at fault stands;
-            # the parser's position serves a document that is not XML.
-            found = _SCHEMA_POSITION.search(text or "") or _POSITION.search(text or "")
-            if found:
-                line, column = int(found.group(1)), int(found.group(2))
             raise SchemaError(text or "the schema does not compile", line, column, status=status.value)
         self.error_log = []
+
+    def _compile_error_position(self, text):
+        """(line, column) of the component the compile error is about."""
+        if _native.has("quorvel_xsd_compile_error_line"):
+            return (lib.quorvel_xsd_compile_error_line(self._handle),
+                    lib.quorvel_xsd_compile_error_column(self._handle))
+        # An older library: the message ends with the position.
+        found = _SCHEMA_POSITION.search(text) or _POSITION.search(text)
+        return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
 
     def validate(self, document):
         """True when the document is valid; the messages go to error_log."""

@@ -88,6 +88,8 @@ _SIGNATURES = {
     "quorvel_xsd_compile_file": (_p, [_s, _intp]),
     "quorvel_xsd_free": (None, [_p]),
     "quorvel_xsd_error": (_s, [_p]),
+    "quorvel_xsd_compile_error_line": (_int, [_p]),
+    "quorvel_xsd_compile_error_column": (_int, [_p]),
     "quorvel_xsd_validate": (_int, [_p, _p]),
     "quorvel_xsd_error_count": (_u64, [_p]),
     "quorvel_xsd_error_at": (_s, [_p, _u64]),

@@ -17,20 +17,27 @@ const char *local_part(const char *name) {
   return colon ? colon + 1 : name;
 }
 
-// The value of the row's attribute: by that exact name, else the first
-// attribute whose local part is the row's name.
-const char *row_value(QuorvelElement *element, const char *row_name) {
-  if (const char *value = quorvel_element_attribute(element, row_name)) return value;
+bool same_namespace(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// Whether the attribute has the row's expanded name (local name and
+// namespace).
+bool names_row(QuorvelAttribute *a, const XsdAttributeUse *row) {
+  return same(local_part(quorvel_attribute_get_name(a)), row->name) &&
+         same_namespace(quorvel_attribute_namespace_uri(a), row->ns);
+}
+
+// The value of the attribute the row declares. An attribute without a
+// prefix is in no namespace, so a row without one is found by its name.
+const char *row_value(QuorvelElement *element, const XsdAttributeUse *row) {
+  if (!row->ns || !*row->ns) return quorvel_element_attribute(element, row->name);
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a))
-    if (std::strcmp(local_part(quorvel_attribute_get_name(a)), row_name) == 0)
-      return quorvel_attribute_get_value(element, a);
+    if (names_row(a, row)) return quorvel_attribute_get_value(element, a);
   return nullptr;
 }
 
-bool declared(const XsdComplexTypeAttrs *record, const char *name) {
-  const char *local = local_part(name);
+bool declared(const XsdComplexTypeAttrs *record, QuorvelAttribute *a) {
   for (const XsdAttributeUse *row = record->rows; row; row = row->next)
-    if (same(row->name, local) || same(row->name, name)) return true;
+    if (names_row(a, row)) return true;
   return false;
 }
 
@@ -78,7 +85,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
   // Without attributes only the required ones are to be reported.
   const bool none = element->attribute_count == 0;
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
-    const char *value = none ? nullptr : row_value(element, row->name);
+    const char *value = none ? nullptr : row_value(element, row);
     if (!value) {
       if (row->required) xsd_report_at(run, element, "attribute", row->name, "required but absent");
       continue;
@@ -91,7 +98,7 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
   const char *schema_tns = run->xsd->target_namespace;
   for (QuorvelAttribute *a = quorvel_element_first_attribute(element); a; a = quorvel_attribute_next(a)) {
     const char *name = quorvel_attribute_get_name(a);
-    if (std::strncmp(name, "xmlns", 5) == 0 || declared(record, name)) continue;
+    if (std::strncmp(name, "xmlns", 5) == 0 || declared(record, a)) continue;
     const char *ns = quorvel_attribute_namespace_uri(a);
     // The schema-instance attributes stand on any element.
     if (ns && std::strcmp(ns, kXsiNamespace) == 0) continue;

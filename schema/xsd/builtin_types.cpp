@@ -129,13 +129,27 @@ bool valid_language(const unsigned char *p) {
   return !*p;
 }
 
+bool hex_digit(unsigned char c) { return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// XML Schema 1.0: a URI reference of RFC 2396 (as amended by RFC 2732)
+// once the characters XLink escapes (non-ASCII, space, controls, and
+// <>"{}|\^`) are escaped. '%' and '#' are left as they stand, so each '%'
+// must begin an escape of two hexadecimal digits and one '#' at most
+// parts off the fragment.
 bool valid_any_uri(const unsigned char *p) {
   if (!*p) return true;
   size_t n = std::strlen(reinterpret_cast<const char *>(p));
   if (p[0] >= 0x01 && p[0] <= 0x20) return false;
   if (p[n - 1] <= 0x20) return false;
-  for (size_t i = 0; i < n; ++i)
+  bool fragment = false;
+  for (size_t i = 0; i < n; ++i) {
     if (p[i] < 0x20) return false;
+    if (p[i] == '%' && !(hex_digit(p[i + 1]) && hex_digit(p[i + 2]))) return false;
+    if (p[i] == '#') {
+      if (fragment) return false;
+      fragment = true;
+    }
+  }
   return true;
 }
 
@@ -350,6 +364,20 @@ int xsd_builtin_valid(const char *name, const char *value) {
   if (!name || !value) return 0;
   int row = find_row(name);
   return row < 0 ? -1 : xsd_builtin_valid_row(row, value);
+}
+
+int xsd_builtin_valid_row_for(const QuorvelXsd *xsd, int row, const char *value) {
+  int verdict = xsd_builtin_valid_row(row, value);
+  // XML Schema 1.1 takes every string as an xs:anyURI.
+  if (verdict == 0 && xsd && xsd->version_11 && std::strcmp(row_name(static_cast<size_t>(row)), "xs:anyURI") == 0)
+    return 1;
+  return verdict;
+}
+
+int xsd_builtin_valid_for(const QuorvelXsd *xsd, const char *name, const char *value) {
+  if (!name || !value) return 0;
+  int row = find_row(name);
+  return row < 0 ? -1 : xsd_builtin_valid_row_for(xsd, row, value);
 }
 
 extern "C" QUORVEL_API int quorvel_xsd_builtin_valid(const char *name, const char *value) {

@@ -83,7 +83,7 @@ void capture_extension(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *part
     parts->inherited_wildcard = xsd_strdup(xsd, "##any");
   } else if (base && !xsd_is_builtin_name(base)) {
     XsdComplexType *found = base_of(xsd, derivation);
-    if (found && !found->pending_extension_base) {
+    if (found && !found->pending_extension_base && !found->restricted_names) {
       content = xsd_particles_append(xsd_cm_copy_list(xsd, found->first_child), own);
       // Without content of its own the extension has its base's content
       // type, mixed or not.
@@ -156,9 +156,10 @@ XsdAttributeUse *restricted_rows(QuorvelXsd *xsd, ComplexParts *parts, QuorvelEl
   XsdAttributeUse *inherited = nullptr;
   if (!builtin_base(xsd, derivation)) {
     const XsdComplexType *found = base_of(xsd, derivation);
-    if (found) {
+    // A base still waiting for its own base lends its uses once complete.
+    if (found && !found->pending_extension_base && !found->restricted_names) {
       inherited = copy_rows_of_type(xsd, found);
-    } else if (!xsd_find_simple(xsd, BaseName(xsd, derivation).name)) {
+    } else if (found || !xsd_find_simple(xsd, BaseName(xsd, derivation).name)) {
       parts->base_unknown = true;
       qv::rt_free(parts->restricted_names);
       parts->restricted_names = written_names(xsd, derivation);
@@ -208,7 +209,10 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
     if (std::strcmp(local, "extension") != 0 && std::strcmp(local, "restriction") != 0) continue;
     char *base = xsd_normalized_copy(xsd, xsd_attr(d, "base"));
     char *simple = nullptr;
-    if (base && !xsd_is_builtin_name(base) && has_non_facet_child(d)) {
+    // A restriction with a simpleType child has that type, restricted by
+    // its facets, whatever its base.
+    bool own_simple_type = std::strcmp(local, "restriction") == 0 && xsd_find_child_any_ns(d, "simpleType");
+    if (base && (own_simple_type || (!xsd_is_builtin_name(base) && has_non_facet_child(d)))) {
       simple = xsd_capture_simple_named(xsd, d, "complex:", name);
       qv::rt_free(base);
     } else {
@@ -223,13 +227,17 @@ void capture_simple_content(QuorvelXsd *xsd, XsdComplexType *type, const char *n
       rows = restricted_rows(xsd, parts, d);
     } else {
       if (!builtin_base(xsd, d)) {
-        if (const XsdComplexType *found = base_of(xsd, d)) {
+        const XsdComplexType *found = base_of(xsd, d);
+        if (found && !found->pending_extension_base && !found->restricted_names) {
           rows = copy_rows_of_type(xsd, found);
           const XsdComplexTypeAttrs *attrs = attrs_of_type(xsd, found);
           if (attrs && !parts->inherited_wildcard)
             xsd_inherit_attribute_wildcard(xsd, attrs, &parts->inherited_wildcard, &parts->inherited_wildcard_tns);
-        } else {
-          parts->base_unknown = parts->base_unknown || !xsd_find_simple(xsd, BaseName(xsd, d).name);
+        } else if (found || !xsd_find_simple(xsd, BaseName(xsd, d).name)) {
+          // A complex base captured later, or not complete yet: its uses
+          // are added once it is (xsd_resolve_extension_bases).
+          qv::rt_free(type->pending_extension_base);
+          type->pending_extension_base = xsd_normalized_copy(xsd, xsd_attr(d, "base"));
         }
       }
       rows = append_rows(rows, xsd_capture_attr_rows(xsd, d));
@@ -275,7 +283,11 @@ void push_type_attrs(QuorvelXsd *xsd, XsdComplexType *type, ComplexParts *parts)
   qv::rt_free(type->restricted_names);
   type->restricted_names = parts->restricted_names;
   parts->restricted_names = nullptr;
-  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard && !parts->restriction) return;
+  // A restriction of a base captured later gets a record for the uses the
+  // base lends it then.
+  if (!parts->rows && !parts->own_wildcard && !parts->inherited_wildcard && !parts->restriction &&
+      !type->restricted_names)
+    return;
   auto *attrs = xsd_new<XsdComplexTypeAttrs>(xsd);
   if (!attrs) {
     xsd_attr_rows_free(parts->rows);

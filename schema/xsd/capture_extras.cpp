@@ -124,6 +124,7 @@ void xsd_capture_ics(QuorvelXsd *xsd, QuorvelElement *declaration, const char *e
     return;
   }
   set->element_name = xsd_strdup(xsd, element_name);
+  set->element_ns = xsd_strdup(xsd, xsd->target_namespace);
   set->constraints = head;
   set->next = xsd->identity_sets;
   xsd->identity_sets = set;

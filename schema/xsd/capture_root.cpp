@@ -138,6 +138,7 @@ void capture_element(QuorvelXsd *xsd, QuorvelElement *c) {
   if (const char *head = xsd_attr(c, "substitutionGroup")) {
     const char *colon = std::strchr(head, ':');
     decl->substitution_head = xsd_strdup(xsd, colon ? colon + 1 : head);
+    decl->substitution_head_ns = xsd_strdup(xsd, xsd_qname_namespace(c, head));
     ++xsd->substitution_heads;
   }
   decl->next = xsd->elements;

@@ -60,6 +60,12 @@ void capture_facets(QuorvelXsd *xsd, XsdSimpleType *t, QuorvelElement *restricti
   replace(xsd, &t->base, nullptr);
   replace(xsd, &t->base_ns, nullptr);
   const char *base = xsd_attr(restriction, "base");
+  // In a simpleContent restriction the base attribute names a complex type,
+  // and a simpleType child is the simple type the facets restrict.
+  QuorvelElement *parent = quorvel_element_parent(restriction);
+  if (parent && std::strcmp(xsd_local(parent), "simpleContent") == 0 &&
+      xsd_find_child_any_ns(restriction, "simpleType"))
+    base = nullptr;
   t->base = xsd_normalized_copy(xsd, base);
   if (t->base) t->base_ns = xsd_strdup(xsd, xsd_qname_namespace(restriction, base));
   if (!t->base) {

@@ -142,9 +142,91 @@ int check_restriction(QuorvelXsd *xsd, QuorvelElement *derivation, QuorvelElemen
   return -1;
 }
 
+// Whether a particle of a mixed base may be absent: not there, optional,
+// or a group whose own members all may be (a choice: one of them). Nested
+// groups and group references are taken as emptiable.
+bool emptiable(QuorvelElement *particle) {
+  if (!particle || xsd_eq(xsd_attr(particle, "minOccurs"), "0")) return true;
+  if (xsd_is(particle, "group")) return true;
+  bool choice = xsd_is(particle, "choice");
+  bool any_member = false;
+  for (QuorvelElement *c = xsd_first(particle); c; c = xsd_next(c)) {
+    if (xsd_is(c, "annotation")) continue;
+    any_member = true;
+    bool optional = xsd_eq(xsd_attr(c, "minOccurs"), "0") || !(xsd_is(c, "element") || xsd_is(c, "any"));
+    if (choice && optional) return true;
+    if (!choice && !optional) return false;
+  }
+  return !choice || !any_member;
+}
+
+QuorvelElement *find_simple_base(QuorvelElement *root, const char *local, const char *ns) {
+  for (QuorvelElement *c = xsd_first(root); c; c = xsd_next(c)) {
+    if (xsd_is(c, "simpleType") && xsd_eq(xsd_attr(c, "name"), local) && std::strcmp(schema_tns(c), ns) == 0)
+      return c;
+  }
+  return nullptr;
+}
+
+// XML Schema 1.0 src-ct.2 (1.1 alike): the base of simple content is a
+// complex type with simple content; or, for a restriction, a mixed complex
+// type whose particle is emptiable (xs:anyType among them), with a
+// simpleType child giving the content's type (1.1 lets xs:anySimpleType
+// stand in); or, for an extension, a simple type. Bases in other documents
+// are left alone.
+int check_simple_content(QuorvelXsd *xsd, QuorvelElement *root, QuorvelElement *content) {
+  QuorvelElement *derivation = xsd_find_child(content, "extension");
+  bool extension = derivation != nullptr;
+  if (!derivation) derivation = xsd_find_child(content, "restriction");
+  const char *base_name = derivation ? xsd_attr(derivation, "base") : nullptr;
+  if (!xsd_nonempty(base_name)) return 0;
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  xsd_resolve_qname(derivation, base_name, ns, local);
+  if (!local[0]) return 0;
+  enum class Base { kSimpleType, kSimpleContent, kMixedEmptiable, kOther, kUnknown } kind = Base::kUnknown;
+  if (std::strcmp(ns, kXsdNamespace) == 0) {
+    char builtin[kXsdLocalSize + 3] = "xs:";
+    std::memcpy(builtin + 3, local, std::strlen(local) + 1);
+    if (xsd_eq(local, "anyType")) kind = Base::kMixedEmptiable;
+    else if (xsd_is_builtin_name(builtin)) kind = Base::kSimpleType;
+  } else if (QuorvelElement *base = find_base(root, local, ns)) {
+    ContentKind base_kind = content_kind(root, base);
+    QuorvelElement *holder = base;
+    if (QuorvelElement *base_content = xsd_find_child(base, "complexContent")) {
+      holder = xsd_find_child(base_content, "restriction");
+      // An extension adds to its base's particle: left to the base.
+      if (!holder) base_kind = ContentKind::kUnknown;
+    }
+    if (base_kind == ContentKind::kSimple) kind = Base::kSimpleContent;
+    else if (base_kind == ContentKind::kMixed) kind = holder && emptiable(own_particle(holder)) ? Base::kMixedEmptiable : Base::kOther;
+    else if (base_kind != ContentKind::kUnknown) kind = Base::kOther;
+  } else if (find_simple_base(root, local, ns)) {
+    kind = Base::kSimpleType;
+  }
+  const char *fault = nullptr;
+  if (kind == Base::kOther) {
+    fault = "is a complex type without simple content";
+  } else if (kind == Base::kSimpleType && !extension) {
+    fault = "is a simple type, which only an extension may take";
+  } else if (kind == Base::kMixedEmptiable && extension) {
+    fault = "has mixed content, which only a restriction may take";
+  } else if (kind == Base::kMixedEmptiable && !xsd->version_11 && !xsd_find_child(derivation, "simpleType")) {
+    fault = "has mixed content, and the restriction gives no simpleType for its own";
+  }
+  if (!fault) return 0;
+  xsd_set_error_at(xsd, derivation, kMessageSize, "src-ct.2: the base '%s' of simple content %s", base_name, fault);
+  return -1;
+}
+
 }  // namespace
 
 int xsd_check_derivation(QuorvelXsd *xsd, QuorvelElement *root) {
+  int level = 0;
+  for (QuorvelElement *e = xsd_first(root); e; e = xsd_walk_next(e, root, true, &level)) {
+    if (!xsd_is(e, "complexType")) continue;
+    if (QuorvelElement *content = xsd_find_child(e, "simpleContent"))
+      if (check_simple_content(xsd, root, content) != 0) return -1;
+  }
   for (QuorvelElement *type = xsd_first(root); type; type = xsd_next(type)) {
     if (!xsd_is(type, "complexType")) continue;
     QuorvelElement *content = xsd_find_child(type, "complexContent");

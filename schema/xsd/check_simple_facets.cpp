@@ -8,6 +8,7 @@
 #include "schema/xsd/simple_types.h"
 #include "schema/xsd/support.h"
 #include "schema/xsd/tree.h"
+#include "schema/xsd/type_derivation.h"
 #include "schema/xsd/white_space.h"
 
 namespace {
@@ -34,10 +35,14 @@ int valid_for_base(const QuorvelXsd *xsd, const XsdSimpleType *derived, const ch
     trimmed[length] = '\0';
     value = trimmed;
   }
-  int builtin = xsd_builtin_valid(base, value);
+  int builtin = xsd_builtin_valid_for(xsd, base, value);
   if (builtin >= 0) return builtin;
-  const XsdSimpleType *t = xsd_find_simple_qname(xsd, base, derived->base_ns);
-  return t ? xsd_valid_chain(xsd, t, value, 0) : -1;
+  if (const XsdSimpleType *t = xsd_find_simple_qname(xsd, base, derived->base_ns))
+    return xsd_valid_chain(xsd, t, value, 0);
+  // A simpleContent restriction's base is a complex type: the value must
+  // fit the simple type of its content.
+  const XsdComplexType *complex = xsd_find_complex_exact(xsd, base, derived->base_ns);
+  return complex && complex->simple_content_type ? xsd_judge_captured(xsd, complex->simple_content_type, value) : -1;
 }
 
 // Names and notations are read with the namespaces in scope of the facet,
@@ -159,10 +164,48 @@ int check_white_space(QuorvelXsd *xsd, const XsdSimpleType *t) {
   return -1;
 }
 
+// The simple type a complex type's simple content has, past the types an
+// extension captures without facets of their own (they add attributes only).
+const XsdSimpleType *content_simple_type(const QuorvelXsd *xsd, const XsdComplexType *type, const char **name) {
+  *name = type->simple_content_type;
+  const XsdSimpleType *t = *name ? xsd_find_simple(xsd, *name) : nullptr;
+  for (int step = 0; t && step < 8 && t->variety == 0 && t->base && !xsd_simple_has_facets(t); ++step) {
+    *name = t->base;
+    t = xsd_find_simple_qname(xsd, t->base, t->base_ns);
+  }
+  return t;
+}
+
+// A simpleContent restriction that gives its own simpleType: that type is
+// derived from the simple type of the base's content (XML Schema
+// derivation-ok-restriction.5.1).
+int check_own_content_type(QuorvelXsd *xsd, const XsdComplexType *type) {
+  if (type->derivation != kXsdBlockRestriction || !type->simple_content_type || !type->base_type) return 0;
+  const XsdSimpleType *own = xsd_find_simple(xsd, type->simple_content_type);
+  if (!own || !own->base || std::strncmp(own->base, "base:", 5) != 0) return 0;
+  const XsdComplexType *base = xsd_find_complex_exact(xsd, type->base_type, type->base_ns ? type->base_ns : "");
+  if (!base || !base->simple_content_type) return 0;
+  const char *base_content = nullptr;
+  const XsdSimpleType *base_type = content_simple_type(xsd, base, &base_content);
+  if (!base_content || xsd_eq(base_content, "xs:anySimpleType")) return 0;
+  const XsdSimpleType *inline_type = xsd_find_simple(xsd, own->base);
+  if (!inline_type) return 0;
+  XsdDerivation derived = xsd_type_derives(xsd, own->base, inline_type->target_namespace, base_content,
+                                           base_type ? base_type->target_namespace : nullptr, 0);
+  if (derived == kXsdDerived) return 0;
+  xsd_set_error_pos(xsd, own->line, own->column, kMessageSize,
+                    "derivation-ok-restriction.5.1: the simpleType of complex type '%s' is not derived from the "
+                    "content type '%s' of its base '%s'",
+                    type->name ? type->name : "(anonymous)", base_content, type->base_type);
+  return -1;
+}
+
 }  // namespace
 
 int xsd_check_simple_facets(QuorvelXsd *xsd) {
   for (const XsdSimpleType *t = xsd->simple_types; t; t = t->next)
     if (check_lengths(xsd, t) != 0 || check_values(xsd, t) != 0 || check_white_space(xsd, t) != 0) return -1;
+  for (const XsdComplexType *t = xsd->complex_types; t; t = t->next_sibling)
+    if (check_own_content_type(xsd, t) != 0) return -1;
   return 0;
 }

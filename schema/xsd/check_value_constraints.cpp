@@ -19,16 +19,45 @@ bool needs_namespaces(const char *root) {
   return root && (std::strcmp(root, "xs:QName") == 0 || std::strcmp(root, "xs:NOTATION") == 0);
 }
 
+// 1 valid, 0 invalid, -1 no verdict here.
+int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, const char *value) {
+  char ns[kXsdNsSize], local[kXsdLocalSize];
+  ns[0] = local[0] = '\0';
+  xsd_resolve_qname(declaration, type, ns, local);
+  if (!local[0]) return -1;
+  if (std::strcmp(ns, kXsdNamespace) == 0) {
+    char builtin[kXsdLocalSize + 3] = "xs:";
+    std::memcpy(builtin + 3, local, std::strlen(local) + 1);  // local is shorter than kXsdLocalSize
+    if (xsd_builtin_row(builtin) < 0 || needs_namespaces(builtin)) return -1;
+    XsdNormalizedValue normalized(value, xsd_builtin_white_space(builtin));
+    if (!normalized.value()) return -1;
+    return xsd_builtin_valid_for(xsd, builtin, normalized.value());
+  }
+  // Simple and complex types share their names: a complex type of the
+  // name is the one meant, judged by the simple type of its content.
+  if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false))
+    return complex->simple_content_type ? xsd_judge_captured(xsd, complex->simple_content_type, value) : -1;
+  const XsdSimpleType *t = xsd_find_simple_ns_pub(xsd, local, ns);
+  if (!t) return -1;
+  const char *root = xsd_builtin_root(xsd, t);
+  if (!root || needs_namespaces(root)) return -1;
+  XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
+  if (!normalized.value()) return -1;
+  return xsd_valid_chain(xsd, t, normalized.value(), 0);
+}
+
+}  // namespace
+
 // A value against a type by its captured name (a built-in "xs:" name, a
 // simple type, or a complex type with simple content, followed to the
 // simple type of its content): 1 valid, 0 invalid, -1 no verdict here.
-int judge_captured(const QuorvelXsd *xsd, const char *name, const char *value) {
+int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *value) {
   constexpr int kMaxSteps = 8;
   for (int step = 0; name && step < kMaxSteps; ++step) {
     if (xsd_builtin_row(name) >= 0) {
       if (needs_namespaces(name)) return -1;
       XsdNormalizedValue normalized(value, xsd_builtin_white_space(name));
-      return normalized.value() ? xsd_builtin_valid(name, normalized.value()) : -1;
+      return normalized.value() ? xsd_builtin_valid_for(xsd, name, normalized.value()) : -1;
     }
     if (const XsdComplexType *complex = xsd_find_complex(xsd, name)) {
       name = complex->simple_content_type;
@@ -43,34 +72,6 @@ int judge_captured(const QuorvelXsd *xsd, const char *name, const char *value) {
   return -1;
 }
 
-// 1 valid, 0 invalid, -1 no verdict here.
-int judge(const QuorvelXsd *xsd, QuorvelElement *declaration, const char *type, const char *value) {
-  char ns[kXsdNsSize], local[kXsdLocalSize];
-  ns[0] = local[0] = '\0';
-  xsd_resolve_qname(declaration, type, ns, local);
-  if (!local[0]) return -1;
-  if (std::strcmp(ns, kXsdNamespace) == 0) {
-    char builtin[kXsdLocalSize + 3] = "xs:";
-    std::memcpy(builtin + 3, local, std::strlen(local) + 1);  // local is shorter than kXsdLocalSize
-    if (xsd_builtin_row(builtin) < 0 || needs_namespaces(builtin)) return -1;
-    XsdNormalizedValue normalized(value, xsd_builtin_white_space(builtin));
-    if (!normalized.value()) return -1;
-    return xsd_builtin_valid(builtin, normalized.value());
-  }
-  // Simple and complex types share their names: a complex type of the
-  // name is the one meant, judged by the simple type of its content.
-  if (const XsdComplexType *complex = xsd_ladder_complex(xsd, local, ns, false))
-    return complex->simple_content_type ? judge_captured(xsd, complex->simple_content_type, value) : -1;
-  const XsdSimpleType *t = xsd_find_simple_ns_pub(xsd, local, ns);
-  if (!t) return -1;
-  const char *root = xsd_builtin_root(xsd, t);
-  if (!root || needs_namespaces(root)) return -1;
-  XsdNormalizedValue normalized(value, xsd_type_white_space(xsd, t));
-  if (!normalized.value()) return -1;
-  return xsd_valid_chain(xsd, t, normalized.value(), 0);
-}
-
-}  // namespace
 
 int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root) {
   int level = 0;

@@ -25,6 +25,10 @@ int xsd_check_facet_restriction(QuorvelXsd *xsd);
 // Default and fixed values valid for their simple types (read from the
 // schema document `root` once its types are captured): -1 (error set) or 0.
 int xsd_check_value_constraints(QuorvelXsd *xsd, QuorvelElement *root);
+// A value against a type by its captured name (a built-in "xs:" name, a
+// simple type, or a complex type with simple content, followed to the
+// simple type of its content): 1 valid, 0 invalid, -1 no verdict here.
+int xsd_judge_captured(const QuorvelXsd *xsd, const char *name, const char *value);
 // Selector and field paths by the restricted grammar of identity
 // constraints: -1 (error set) or 0.
 int xsd_check_identity_paths(QuorvelXsd *xsd, QuorvelElement *root);

@@ -113,7 +113,10 @@ QuorvelXsd *xsd_compile_impl(const char *text, size_t length, const char *base_d
   bool accepted = false;
   if (!doc) {
     if (parse_status == QUORVEL_ERROR_MEMORY) xsd->alloc_failed = true;
-    xsd_set_error(xsd, 512, "schema document is not well-formed XML");
+    int line = 0, column = 0;
+    quorvel_last_error_position(&line, &column);
+    xsd_set_error_pos(xsd, line > 0 ? uint32_t(line) : 0, column > 0 ? uint32_t(column) : 0, 512,
+                      "schema document is not well-formed XML");
   } else if (QuorvelElement *root = quorvel_document_root(doc)) {
     accepted = compile_document(xsd, root, check_document ? doc : nullptr);
   } else {
@@ -187,5 +190,13 @@ QUORVEL_API void quorvel_xsd_free(QuorvelXsd *xsd) {
 QUORVEL_API uint64_t quorvel_xsd_declaration_count(const QuorvelXsd *xsd) { return xsd ? xsd->component_count : 0; }
 
 QUORVEL_API const char *quorvel_xsd_error(const QuorvelXsd *xsd) { return xsd ? xsd->compile_error : nullptr; }
+
+QUORVEL_API int quorvel_xsd_compile_error_line(const QuorvelXsd *xsd) {
+  return xsd && xsd->compile_error ? int(xsd->compile_error_line) : 0;
+}
+
+QUORVEL_API int quorvel_xsd_compile_error_column(const QuorvelXsd *xsd) {
+  return xsd && xsd->compile_error ? int(xsd->compile_error_column) : 0;
+}
 
 }  // extern "C"

@@ -10,14 +10,21 @@
 #include "schema/xsd/support.h"
 #include "schema/xsd/wildcard_tokens.h"
 
+const char kXsdNamespaceNotGiven[] = "";
+
 namespace {
 
 constexpr int kMaxSubstitutionHeads = 16;
 
 bool present(const char *ns) { return ns && *ns; }
-bool same(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+bool same_namespace(const char *a, const char *b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
-int all_valid(const XsdParticle *root, const char *const *names, size_t count) {
+bool names_child(const char *name, const char *particle_ns, const char *local, const char *ns) {
+  return name && local && std::strcmp(name, local) == 0 &&
+         (ns == kXsdNamespaceNotGiven || same_namespace(particle_ns, ns));
+}
+
+int all_valid(const XsdParticle *root, const char *const *names, const char *const *namespaces, size_t count) {
   // An optional group is satisfied by no children at all.
   if (count == 0 && root->min_occurs == 0) return 1;
   if (count == 0) {
@@ -27,13 +34,14 @@ int all_valid(const XsdParticle *root, const char *const *names, size_t count) {
   for (const XsdParticle *m = root->first_child; m; m = m->next_sibling) {
     int64_t seen = 0;
     if (m->name)
-      for (size_t i = 0; i < count; ++i) seen += same(names[i], m->name);
+      for (size_t i = 0; i < count; ++i) seen += xsd_particle_names(m, names[i], xsd_child_namespace(namespaces, i));
     if (seen < m->min_occurs) return 0;
     if (m->max_occurs != -1 && seen > m->max_occurs) return 0;
   }
   for (size_t i = 0; i < count; ++i) {
     bool member = false;
-    for (const XsdParticle *m = root->first_child; m && !member; m = m->next_sibling) member = same(names[i], m->name);
+    for (const XsdParticle *m = root->first_child; m && !member; m = m->next_sibling)
+      member = xsd_particle_names(m, names[i], xsd_child_namespace(namespaces, i));
     if (!member) return 0;
   }
   return 1;
@@ -41,19 +49,27 @@ int all_valid(const XsdParticle *root, const char *const *names, size_t count) {
 
 }  // namespace
 
-bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local) {
+bool xsd_particle_names(const XsdParticle *particle, const char *local, const char *ns) {
+  return names_child(particle->name, particle->ns, local, ns);
+}
+
+bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local, const char *ns) {
   if (!particle->name || !local) return false;
-  if (std::strcmp(particle->name, local) == 0) return true;
+  if (xsd_particle_names(particle, local, ns)) return true;
   if (!xsd || !xsd->substitution_heads) return false;
-  const XsdElementDecl *decl = xsd_find_element(xsd, local);
+  const XsdElementDecl *decl = ns == kXsdNamespaceNotGiven ? xsd_find_element(xsd, local)
+                                                           : xsd_find_element_exact(xsd, local, ns ? ns : "");
   for (int i = 0; decl && decl->substitution_head && i < kMaxSubstitutionHeads; ++i) {
-    if (std::strcmp(decl->substitution_head, particle->name) == 0) return true;
-    decl = xsd_find_element(xsd, decl->substitution_head);
+    const char *head_ns = ns == kXsdNamespaceNotGiven ? kXsdNamespaceNotGiven : decl->substitution_head_ns;
+    if (names_child(particle->name, particle->ns, decl->substitution_head, head_ns)) return true;
+    decl = head_ns == kXsdNamespaceNotGiven ? xsd_find_element(xsd, decl->substitution_head)
+                                            : xsd_find_element_exact(xsd, decl->substitution_head, head_ns ? head_ns : "");
   }
   return false;
 }
 
 bool xsd_wildcard_matches(const XsdParticle *wildcard, const char *ns, const char *default_tns) {
+  if (ns == kXsdNamespaceNotGiven) ns = nullptr;
   const char *w = wildcard->wildcard_namespaces ? wildcard->wildcard_namespaces : "##any";
   const char *t = wildcard->wildcard_target_namespace ? wildcard->wildcard_target_namespace : default_tns;
   bool has_ns = present(ns), has_t = present(t);
@@ -90,7 +106,7 @@ int simulate(const QuorvelXsd *xsd, const XsdGraph &graph, int32_t states, bool 
   if (!sim.add(current, 0) || !sim.closure(current)) return 0;
   for (size_t c = 0; c < count; ++c) {
     if (!has_transitions) return 0;
-    if (!sim.step(xsd, current, next, names[c], namespaces ? namespaces[c] : nullptr, default_tns)) return 0;
+    if (!sim.step(xsd, current, next, names[c], xsd_child_namespace(namespaces, c), default_tns)) return 0;
     if (next.states.empty()) return 0;
     if (!current.assign(next)) return 0;
   }
@@ -154,7 +170,7 @@ int xsd_content_valid_cached(XsdContentCache *cache, const QuorvelXsd *xsd, cons
                              const char *default_tns, const char *const *names, const char *const *namespaces,
                              const uint32_t *symbols, size_t count) {
   if (!root) return -1;
-  if (root->kind == kParticleAll && root->first_child) return all_valid(root, names, count);
+  if (root->kind == kParticleAll && root->first_child) return all_valid(root, names, namespaces, count);
   int32_t usable = xsd_usable_states(count);
   XsdContentCacheEntry **bucket = nullptr;
   if (cache) {

@@ -68,9 +68,21 @@ struct XsdContentAutomaton {
 // stay the same while the automaton stays small.
 void xsd_build_automaton(XsdContentAutomaton *automaton, const XsdParticle *root, int32_t usable);
 
-// Whether an element particle matches a child by local name, following
-// substitution-group heads (up to 16).
-bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local);
+// Stands for the namespace of a child where the caller gave none (a list of
+// local names only): element particles then match by local name, and
+// wildcards take the child as one in no namespace.
+extern const char kXsdNamespaceNotGiven[];
+// The namespace of the c-th child of a list whose namespaces may be NULL.
+inline const char *xsd_child_namespace(const char *const *namespaces, size_t c) {
+  return namespaces ? namespaces[c] : kXsdNamespaceNotGiven;
+}
+
+// Whether the particle's own expanded name is the child's.
+bool xsd_particle_names(const XsdParticle *particle, const char *local, const char *ns);
+// Whether an element particle matches a child by expanded name (local name
+// and namespace `ns`, NULL or empty: none), following substitution-group
+// heads (up to 16).
+bool xsd_element_matches(const QuorvelXsd *xsd, const XsdParticle *particle, const char *local, const char *ns);
 // Whether a wildcard particle matches a child of namespace `ns` (NULL or
 // empty: none); `default_tns` stands in for a wildcard without its own.
 bool xsd_wildcard_matches(const XsdParticle *wildcard, const char *ns, const char *default_tns);

@@ -33,7 +33,7 @@ bool xsd_content_attribute(const QuorvelXsd *xsd, const XsdParticle *root, const
   sim.fresh(current);
   if (!sim.add(current, 0) || !sim.closure(current)) return false;
   for (size_t c = 0; c < count; ++c) {
-    const char *ns = namespaces ? namespaces[c] : nullptr;
+    const char *ns = xsd_child_namespace(namespaces, c);
     const XsdParticle *chosen = nullptr;
     for (size_t i = 0; i < current.states.size(); ++i) {
       const auto s = static_cast<size_t>(current.states[i]);

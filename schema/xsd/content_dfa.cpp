@@ -153,7 +153,7 @@ int XsdLazyDfa::run(const QuorvelXsd *xsd, const XsdGraph &graph, int32_t graph_
   for (size_t c = 0; c < count; ++c) {
     uint64_t hash = step_hash(state, symbols[c]);
     int32_t to = find_step(hash, state, symbols[c]);
-    if (to == kUnknown) to = compute(state, symbols[c], names[c], namespaces ? namespaces[c] : nullptr);
+    if (to == kUnknown) to = compute(state, symbols[c], names[c], xsd_child_namespace(namespaces, c));
     if (to == kGiveUp) {
       given_up_ = true;
       return -1;

@@ -69,14 +69,16 @@ void expected_of_set(const XsdGraph &graph, const XsdStateSet &set, NameList &li
   }
 }
 
-size_t diagnose_all(const XsdParticle *root, const char *const *names, size_t count, NameList &list) {
+size_t diagnose_all(const XsdParticle *root, const char *const *names, const char *const *namespaces, size_t count,
+                    NameList &list) {
   for (size_t i = 0; i < count; ++i) {
     int64_t seen = 0;
     const XsdParticle *member = nullptr;
+    const char *ns = xsd_child_namespace(namespaces, i);
     for (const XsdParticle *m = root->first_child; m && !member; m = m->next_sibling)
-      if (m->name && std::strcmp(m->name, names[i]) == 0) member = m;
+      if (xsd_particle_names(m, names[i], ns)) member = m;
     if (member)
-      for (size_t j = 0; j <= i; ++j) seen += std::strcmp(names[j], member->name) == 0;
+      for (size_t j = 0; j <= i; ++j) seen += xsd_particle_names(member, names[j], xsd_child_namespace(namespaces, j));
     if (!member || (member->max_occurs != -1 && seen > member->max_occurs)) {
       for (const XsdParticle *m = root->first_child; m; m = m->next_sibling) list.add(m->name);
       return i;
@@ -84,7 +86,7 @@ size_t diagnose_all(const XsdParticle *root, const char *const *names, size_t co
   }
   for (const XsdParticle *m = root->first_child; m; m = m->next_sibling) {
     int64_t seen = 0;
-    for (size_t j = 0; j < count; ++j) seen += m->name && std::strcmp(names[j], m->name) == 0;
+    for (size_t j = 0; j < count; ++j) seen += xsd_particle_names(m, names[j], xsd_child_namespace(namespaces, j));
     if (seen < m->min_occurs) list.add(m->name);
   }
   return count;
@@ -97,7 +99,7 @@ size_t xsd_content_diagnose(const QuorvelXsd *xsd, const XsdParticle *root, cons
                             size_t capacity) {
   NameList list(expected, capacity);
   if (!root) return count;
-  if (root->kind == kParticleAll && root->first_child) return diagnose_all(root, names, count, list);
+  if (root->kind == kParticleAll && root->first_child) return diagnose_all(root, names, namespaces, count, list);
   XsdContentAutomaton automaton;
   automaton.xsd = xsd;
   xsd_build_automaton(&automaton, root, xsd_usable_states(count));
@@ -110,7 +112,7 @@ size_t xsd_content_diagnose(const QuorvelXsd *xsd, const XsdParticle *root, cons
   sim.fresh(current);
   if (!sim.add(current, 0) || !sim.closure(current)) return count;
   for (size_t c = 0; c < count; ++c) {
-    if (!sim.step(xsd, current, next, names[c], namespaces ? namespaces[c] : nullptr, default_tns)) return count;
+    if (!sim.step(xsd, current, next, names[c], xsd_child_namespace(namespaces, c), default_tns)) return count;
     if (next.states.empty()) {
       expected_of_set(graph, current, list);
       return c;

@@ -21,7 +21,7 @@ bool xsd_transition_matches(const QuorvelXsd *xsd, const XsdTransition &t, const
                             const char *default_tns) {
   if (t.label != 0) return false;
   return t.particle->kind == kParticleWildcard ? xsd_wildcard_matches(t.particle, ns, default_tns)
-                                               : xsd_element_matches(xsd, t.particle, name);
+                                               : xsd_element_matches(xsd, t.particle, name, ns);
 }
 
 bool XsdSimulation::init(int32_t states) {

@@ -105,7 +105,7 @@ void xsd_resolve_extension_bases(QuorvelXsd *xsd) {
       }
       if (!type->pending_extension_base) continue;
       XsdComplexType *base = find_base(xsd, type);
-      if (!base || base->pending_extension_base) continue;
+      if (!base || base->pending_extension_base || base->restricted_names) continue;
       // Without content of its own the extension has its base's content
       // type, mixed or not.
       if (!type->first_child) type->mixed = base->mixed;

@@ -33,6 +33,7 @@ void xsd_free_all(QuorvelXsd *xsd) {
     xsd_alternatives_free(e->alternatives);
     qv::rt_free(e->fixed);
     qv::rt_free(e->substitution_head);
+    qv::rt_free(e->substitution_head_ns);
     qv::rt_free(e->default_value);
   });
   // Complex types are particles chained through next_sibling.
@@ -67,6 +68,7 @@ void xsd_free_all(QuorvelXsd *xsd) {
   });
   free_list(xsd->identity_sets, [](XsdIdentityConstraintSet *s) {
     qv::rt_free(s->element_name);
+    qv::rt_free(s->element_ns);
     xsd_identity_constraints_free(s->constraints);
   });
   for (uint64_t i = 0; i < xsd->loaded_count; ++i) qv::rt_free(xsd->loaded_locations[i]);

@@ -312,14 +312,15 @@ QuorvelElement *next_in_document(QuorvelElement *e, QuorvelElement *root) {
   return nullptr;
 }
 
-// The constraint set of each element name, remembered by the name's
-// pointer: documents that share one string per name answer repeated names
-// without comparing bytes; equal pointers always hold equal names.
+// The constraint set of each expanded name, remembered by the pointers of
+// the name and namespace: documents that share one string per name answer
+// repeated names without comparing bytes; equal pointers always hold equal
+// names.
 class SetMemo {
  public:
-  const XsdIdentityConstraintSet *find(const QuorvelXsd *xsd, const char *local) {
+  const XsdIdentityConstraintSet *find(const QuorvelXsd *xsd, const char *local, const char *ns) {
     Slot &slot = slots_[(reinterpret_cast<uintptr_t>(local) >> 3) % kSlots];
-    if (slot.name != local) slot = Slot{local, xsd_identity_set(xsd, local)};
+    if (slot.name != local || slot.ns != ns) slot = Slot{local, ns, xsd_identity_set(xsd, local, ns)};
     return slot.set;
   }
 
@@ -327,6 +328,7 @@ class SetMemo {
   static constexpr size_t kSlots = 512;
   struct Slot {
     const char *name = nullptr;  // borrowed from the document
+    const char *ns = nullptr;
     const XsdIdentityConstraintSet *set = nullptr;
   };
   Slot slots_[kSlots];
@@ -337,7 +339,7 @@ class SetMemo {
 bool owners(const QuorvelXsd *xsd, QuorvelElement *root, qv::GrowableArray<XsdIdentityOwner, 16> &out) {
   SetMemo memo;
   for (QuorvelElement *e = root; e; e = next_in_document(e, root))
-    if (const XsdIdentityConstraintSet *set = memo.find(xsd, quorvel_element_name(e)))
+    if (const XsdIdentityConstraintSet *set = memo.find(xsd, quorvel_element_name(e), quorvel_element_namespace(e)))
       if (!out.push({e, set})) return false;
   return true;
 }
@@ -353,9 +355,11 @@ void walk(IdentityRun &ir, const qv::GrowableArray<XsdIdentityOwner, 16> &list, 
 
 }  // namespace
 
-const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local) {
+const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local, const char *ns) {
   for (const XsdIdentityConstraintSet *s = xsd->identity_sets; s; s = s->next)
-    if (s->element_name && std::strcmp(s->element_name, local) == 0) return s;
+    if (s->element_name && std::strcmp(s->element_name, local) == 0 &&
+        std::strcmp(s->element_ns ? s->element_ns : "", ns ? ns : "") == 0)
+      return s;
   return nullptr;
 }
 

@@ -90,6 +90,7 @@ struct XsdElementDecl {
   char *fixed;
   char *default_value;
   char *substitution_head;
+  char *substitution_head_ns;  // the head's namespace ("" none)
   uint32_t nillable;  // xsi:nil="true" may stand on the element
   uint32_t block;     // kXsdBlock* bits: derivations xsi:type may not name
   uint32_t abstract;  // no element may have this declaration
@@ -227,6 +228,7 @@ struct XsdIdentityConstraint {
 
 struct XsdIdentityConstraintSet {
   char *element_name;
+  char *element_ns;  // the declaration's target namespace ("" or NULL none)
   XsdIdentityConstraint *constraints;  // document order
   XsdIdentityConstraintSet *next;
 };
@@ -264,6 +266,8 @@ struct QuorvelXsd {
   uint64_t loaded_capacity;
   XsdErrorList errors;  // messages of the last quorvel_xsd_validate
   char *compile_error;
+  uint32_t compile_error_line;  // where the component at fault stands; 0 unknown
+  uint32_t compile_error_column;
   // Set when an allocation failed while compiling: the result would be
   // incomplete, so compilation reports exhausted memory instead.
   bool alloc_failed;

@@ -46,7 +46,7 @@ int fresh_chain(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value
 
 bool item_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *item, int depth) {
   if (!t->item_type) return !t->inline_item || fresh_chain(xsd, t->inline_item, item, depth + 1);
-  if (xsd_is_builtin_name(t->item_type)) return xsd_builtin_valid(t->item_type, item) != 0;
+  if (xsd_is_builtin_name(t->item_type)) return xsd_builtin_valid_for(xsd, t->item_type, item) != 0;
   if (t->inline_item) return fresh_chain(xsd, t->inline_item, item, depth + 1);
   const XsdSimpleType *named = xsd_find_simple_qname(xsd, t->item_type, t->item_ns);
   return !named || fresh_chain(xsd, named, item, depth + 1);
@@ -89,7 +89,7 @@ int union_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value
     const char *member = t->member_names[i];
     if (xsd_is_builtin_name(member)) {
       XsdNormalizedValue normalized(value, xsd_builtin_white_space(member));
-      if (normalized.value() && xsd_builtin_valid(member, normalized.value()) != 0) return 1;
+      if (normalized.value() && xsd_builtin_valid_for(xsd, member, normalized.value()) != 0) return 1;
       continue;
     }
     const XsdSimpleType *named = xsd_find_simple_qname(xsd, member, t->member_ns ? t->member_ns[i] : nullptr);
@@ -119,6 +119,10 @@ int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *va
     // A restriction of a list or a union: its facets apply to the whole
     // value, and its length facets count list items.
     if (t->variety == 0 && inherited_variety(xsd, base) != 0) return xsd_list_facets_valid(t, value);
+  } else if (base_name && base_name != t->base && t->variety == 0 &&
+             xsd_builtin_valid_for(xsd, base_name, value) == 0) {
+    // The base is a complex type whose content is of a built-in type.
+    return 0;
   }
   switch (t->variety) {
     case 1:
@@ -126,7 +130,7 @@ int chain_uncached(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *va
     case 2:
       return union_valid(xsd, t, value, depth, memo);
     default:
-      return xsd_simple_valid(t, value, xsd_builtin_root(xsd, t));
+      return xsd_simple_valid(xsd, t, value, xsd_builtin_root(xsd, t));
   }
 }
 

@@ -97,10 +97,10 @@ int xsd_pattern_facet_valid(const XsdSimpleType *t, const char *value) {
   return t->compiled_pattern ? xsd_pattern_matches(t->compiled_pattern, value) : 0;
 }
 
-int xsd_simple_valid(const XsdSimpleType *t, const char *value, const char *root) {
+int xsd_simple_valid(const QuorvelXsd *xsd, const XsdSimpleType *t, const char *value, const char *root) {
   if (!t || !value) return 0;
   // An unknown built-in name (row -1) passes, as every non-zero verdict does.
-  if (t->base_builtin > 0 && xsd_builtin_valid_row(t->base_builtin - 1, value) == 0) return 0;
+  if (t->base_builtin > 0 && xsd_builtin_valid_row_for(xsd, t->base_builtin - 1, value) == 0) return 0;
   if (!xsd_pattern_facet_valid(t, value)) return 0;
   // Only enumerations and bounds compare values by their type's order.
   const bool bounded = t->min_inclusive || t->min_exclusive || t->max_inclusive || t->max_exclusive;

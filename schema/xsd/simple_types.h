@@ -11,9 +11,13 @@ int xsd_builtin_valid(const char *name, const char *value);
 // the check of a value against a row (1 or 0).
 int xsd_builtin_row(const char *name);
 int xsd_builtin_valid_row(int row, const char *value);
+// As xsd_builtin_valid and xsd_builtin_valid_row, with the lexical spaces
+// of the XML Schema version the schema is read as (1.0 when `xsd` is NULL).
+int xsd_builtin_valid_for(const QuorvelXsd *xsd, const char *name, const char *value);
+int xsd_builtin_valid_row_for(const QuorvelXsd *xsd, int row, const char *value);
 // The facets of one type, given the built-in type at the root of its
 // derivation chain (or NULL): 1 or 0.
-int xsd_simple_valid(const XsdSimpleType *type, const char *value, const char *builtin_root);
+int xsd_simple_valid(const QuorvelXsd *xsd, const XsdSimpleType *type, const char *value, const char *builtin_root);
 // The facets of a restriction of a list or union type: pattern and
 // enumeration on the whole value, length facets counting items. 1 or 0.
 int xsd_list_facets_valid(const XsdSimpleType *type, const char *value);

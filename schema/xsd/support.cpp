@@ -34,6 +34,8 @@ void set_error(QuorvelXsd *xsd, QuorvelSourcePosition position, size_t capacity,
   }
   qv::rt_free(xsd->compile_error);
   xsd->compile_error = xsd_strdup(xsd, buffer);
+  xsd->compile_error_line = position.line;
+  xsd->compile_error_column = position.column;
 }
 
 }  // namespace

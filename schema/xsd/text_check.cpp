@@ -151,7 +151,7 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     int verdict = -1;
     if (memo.row >= 0) {
       XsdNormalizedValue normalized(value, white_space);
-      verdict = normalized.value() != nullptr ? xsd_builtin_valid_row(memo.row, normalized.value()) : 0;
+      verdict = normalized.value() != nullptr ? xsd_builtin_valid_row_for(run->xsd, memo.row, normalized.value()) : 0;
     }
     if (verdict == 0) {
       refusal_text(run->xsd, type_name, nullptr, value ? value : "", refused, sizeof refused);

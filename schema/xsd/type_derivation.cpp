@@ -106,12 +106,6 @@ TypeAt exact_type_at(const QuorvelXsd *xsd, const char *name, const char *ns) {
   return t;
 }
 
-bool has_facets(const XsdSimpleType *t) {
-  return t->pattern || t->enumeration || t->min_inclusive || t->min_exclusive || t->max_inclusive ||
-         t->max_exclusive || t->white_space || t->assertion || t->length >= 0 || t->min_length >= 0 ||
-         t->max_length >= 0 || t->total_digits >= 0 || t->fraction_digits >= 0;
-}
-
 // A union's member as written in memberTypes ("prefix:local"): a type of
 // the schema by its local name, else the built-in type of that name.
 TypeAt member_at(const QuorvelXsd *xsd, const char *written, const char *ns) {
@@ -208,7 +202,7 @@ XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const ch
   if (to.simple) unions[pending++] = to.simple;
   for (size_t seen = 0; seen < kMaxDerivationSteps && pending && found != kXsdDerived; ++seen) {
     const XsdSimpleType *u = unions[--pending];
-    if (u->variety == 0 && !has_facets(u)) {
+    if (u->variety == 0 && !xsd_simple_has_facets(u)) {
       TypeAt base = type_at(xsd, u->base, u->target_namespace, true);
       if (base.simple && pending < kMaxDerivationUnions) unions[pending++] = base.simple;
       continue;
@@ -226,6 +220,12 @@ XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const ch
     }
   }
   return found;
+}
+
+bool xsd_simple_has_facets(const XsdSimpleType *t) {
+  return t->pattern || t->enumeration || t->min_inclusive || t->min_exclusive || t->max_inclusive ||
+         t->max_exclusive || t->white_space || t->assertion || t->length >= 0 || t->min_length >= 0 ||
+         t->max_length >= 0 || t->total_digits >= 0 || t->fraction_digits >= 0;
 }
 
 const char *xsd_type_named(const QuorvelXsd *xsd, std::string_view local, const char *ns) {

@@ -29,3 +29,6 @@ XsdDerivation xsd_type_derives(const QuorvelXsd *xsd, const char *name, const ch
 // program) of the type of that local name and namespace the schema or the
 // built-in types define; NULL when there is none.
 const char *xsd_type_named(const QuorvelXsd *xsd, std::string_view local, const char *ns);
+
+// Whether the simple type writes any facet of its own.
+bool xsd_simple_has_facets(const XsdSimpleType *type);

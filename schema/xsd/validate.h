@@ -103,6 +103,6 @@ bool xsd_attribute_wildcard_admits(const char *w, const char *ns, const char *t)
 void xsd_validate_tree(XsdRun *run, QuorvelElement *root);
 // The constraint set of elements of that local name: the first in the
 // schema's list, NULL when none.
-const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local);
+const XsdIdentityConstraintSet *xsd_identity_set(const QuorvelXsd *xsd, const char *local, const char *ns);
 // Key, unique and keyref over the whole document.
 void xsd_check_identity(XsdRun *run, QuorvelElement *root);

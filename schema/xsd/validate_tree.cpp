@@ -119,11 +119,11 @@ class Symbols {
     return s.declaration;
   }
 
-  const XsdIdentityConstraintSet *identity_set(const QuorvelXsd *xsd, uint32_t id, const char *name) {
-    if (id == kNoSymbol) return xsd_identity_set(xsd, name);
+  const XsdIdentityConstraintSet *identity_set(const QuorvelXsd *xsd, uint32_t id, const char *name, const char *ns) {
+    if (id == kNoSymbol) return xsd_identity_set(xsd, name, ns);
     Symbol &s = symbols_[id];
     if (!s.identity_looked_up) {
-      s.identity = xsd_identity_set(xsd, name);
+      s.identity = xsd_identity_set(xsd, name, ns);
       s.identity_looked_up = true;
     }
     return s.identity;
@@ -446,18 +446,18 @@ XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *lo
                      decl->nillable != 0, decl->block};
 }
 
-// The first element particle with a type of that local name in the content
+// The first element particle with a type of that expanded name in the content
 // model, at any depth; when there is none, whether no element particle of
 // that name (a reference) stands in the model either while a wildcard that
 // skips stands there. Without memory for the walk nothing is found, and the
 // global declaration of the name serves.
-LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local) {
+LocalChild local_particle(const QuorvelXsd *xsd, const XsdComplexType *type, const char *local, const char *ns) {
   const XsdParticle *found = nullptr;
   bool named = false;
   bool skipping = false;
   XsdWalkEnd end = xsd_walk_particles(xsd, type->first_child, [&](const XsdParticle *p) {
     if (p->kind == kParticleWildcard) skipping = skipping || p->lax == kXsdProcessSkip;
-    if (p->kind != kParticleElement || !p->name || std::strcmp(p->name, local) != 0) return true;
+    if (p->kind != kParticleElement || !xsd_particle_names(p, local, ns)) return true;
     if (!p->type_name) {
       named = true;
       return true;
@@ -554,16 +554,16 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   // Every element the walk meets is noted with its constraint set, when the
   // schema has constraints.
   run->owners_complete = run->xsd->identity_sets != nullptr;
-  auto meet = [&](QuorvelElement *element, uint32_t symbol, const char *name) {
+  auto meet = [&](QuorvelElement *element, uint32_t symbol, const char *name, const char *ns) {
     if (!run->owners_complete) return;
-    if (const XsdIdentityConstraintSet *set = lookups.symbols.identity_set(run->xsd, symbol, name))
+    if (const XsdIdentityConstraintSet *set = lookups.symbols.identity_set(run->xsd, symbol, name, ns))
       if (!run->owners.push({element, set})) run->owners_complete = false;
   };
   XsdInstanceName at_root = xsd_instance_name_at_top(root);
   const char *root_name = at_root.name;
   const char *root_ns = at_root.ns;
   uint32_t root_symbol = lookups.symbols.id(at_root);
-  meet(root, root_symbol, root_name);
+  meet(root, root_symbol, root_name, root_ns);
   XsdDeclared root_declared{};
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
     root_declared = global_declared(run, root, root_name, root_ns, decl);
@@ -594,11 +594,11 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
     const char *name = children.names[at];
     const char *ns = children.namespaces[at];
     uint32_t symbol = children.symbols[at];
-    meet(child, symbol, name);
+    meet(child, symbol, name, ns);
     // A local declaration in the parent's content model governs the child;
     // the global declaration of its name serves the references.
     LocalChild local =
-        lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name); });
+        lookups.local_types.find(parent_type, symbol, [&] { return local_particle(run->xsd, parent_type, name, ns); });
     const XsdParticle *particle = local.particle;
     XsdDeclared declared{};
     // In 1.1, a child a wildcard takes must also fit the type of a

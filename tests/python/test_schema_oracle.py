@@ -67,25 +67,44 @@ def ours(schema_text, instance=None, path=None):
         LIB.quorvel_xsd_free(handle)
 
 
+_PEER_SCHEMAS = {}
+
+
+def _peer_schemas(schema_text, path):
+    """Both peers' compiled schemas (None where refused), compiled once
+    for the many instances of one schema."""
+    key = (schema_text, path)
+    if path or key not in _PEER_SCHEMAS:  # files change between tests
+        try:
+            first = xmlschema.XMLSchema10(path or io.StringIO(schema_text))
+        except xmlschema.XMLSchemaException:
+            first = None
+        try:
+            second = etree.XMLSchema(etree.parse(path) if path else etree.fromstring(schema_text.encode()))
+        except etree.XMLSchemaParseError:
+            second = None
+        _PEER_SCHEMAS[key] = (first, second)
+    return _PEER_SCHEMAS[key]
+
+
 def peers(schema_text, instance=None, path=None):
-    verdicts = []
-    try:
-        compiled = xmlschema.XMLSchema10(path or io.StringIO(schema_text))
-        verdicts.append("V" if instance is None or compiled.is_valid(io.StringIO(instance)) else "I")
-    except xmlschema.XMLSchemaException:
-        verdicts.append("S")
-    try:
-        compiled = etree.XMLSchema(etree.parse(path) if path else etree.fromstring(schema_text.encode()))
-        verdicts.append("V" if instance is None or compiled.validate(etree.fromstring(instance.encode())) else "I")
-    except etree.XMLSchemaParseError:
-        verdicts.append("S")
-    return verdicts
+    first, second = _peer_schemas(schema_text, path)
+    return ["S" if first is None else "V" if instance is None or first.is_valid(io.StringIO(instance)) else "I",
+            "S" if second is None else
+            "V" if instance is None or second.validate(etree.fromstring(instance.encode())) else "I"]
 
 
-# Where the peers agree and the library does not, with the reason. None
-# is kept today: every generated case the peers agree on is given their
-# answer.
-KEPT = {}
+# Where the peers agree and the library does not, with the reason.
+_ONE_USE = ("the {attribute uses} of a complex type or attribute group are a union of sets: one "
+            "declaration reached through several attribute group references is one attribute use, and "
+            "ct-props-correct.4 / ag-props-correct.2 forbid only two distinct declarations of one name "
+            "(both peers refuse the schema)")
+KEPT = {
+    "twice in one type": _ONE_USE,
+    "twice in a group": _ONE_USE,
+    "one global through two groups": _ONE_USE,
+    "base and restriction": _ONE_USE,
+}
 
 # Where only one peer refuses a schema, the XML Schema recommendation
 # decides: (label, schema body, whether it compiles, the reason).
@@ -294,6 +313,169 @@ class SchemaOracle(unittest.TestCase):
                 verdict, message, _ = ours(None, document, path=path)
                 with self.subTest(label=label, document=document):
                     self.assertEqual(verdict, expected[0], message)
+
+    def test_attribute_group_references(self):
+        cases = []
+        for (label, body), attributes in itertools.product(ATTRIBUTE_GROUP_SHAPES.items(), ATTRIBUTE_VALUES):
+            cases.append((label, schema(ATTRIBUTE_GROUPS + body), f"<r{attributes}/>"))
+        self.agree(cases)
+
+    def test_simple_content_derivations(self):
+        cases = []
+        for (base_label, base), (derived_label, derived), value in itertools.product(
+                SIMPLE_CONTENT_BASES.items(), SIMPLE_CONTENT_DERIVATIONS.items(), SIMPLE_CONTENT_VALUES):
+            text = schema(base + "<xs:element name='r' type='D'/>" + derived)
+            cases.append((f"{base_label} {derived_label} '{value}'", text, f"<r u='1'>{value}</r>"))
+        self.agree(cases)
+
+    def test_particles_match_by_expanded_name(self):
+        cases = []
+        for (shape, body), form, document in itertools.product(
+                NAMESPACED_SHAPES.items(), ("qualified", "unqualified"), NAMESPACED_DOCUMENTS):
+            text = schema(NAMESPACED_GLOBALS + body).replace(
+                "<xs:schema ", f"<xs:schema targetNamespace='urn:t' xmlns='urn:t' elementFormDefault='{form}' "
+                f"attributeFormDefault='{form}' ", 1)
+            cases.append((f"{shape} {form}: {document}", text, document))
+        self.agree(cases)
+
+    def test_particles_of_two_imported_namespaces_with_one_local_name(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for p in "ab":
+                with open(os.path.join(folder, f"{p}.xsd"), "w") as out:
+                    out.write(schema("<xs:element name='E' type='xs:string'/>"
+                                     "<xs:attribute name='A' type='xs:int'/>").replace(
+                        "<xs:schema ", f"<xs:schema targetNamespace='urn:{p}' ", 1))
+            path = os.path.join(folder, "main.xsd")
+            with open(path, "w") as out:
+                out.write(schema(
+                    "<xs:import namespace='urn:a' schemaLocation='a.xsd'/>"
+                    "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>"
+                    "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='a:E'/>"
+                    "<xs:element ref='b:E' minOccurs='0'/></xs:sequence><xs:attribute ref='b:A'/>"
+                    "</xs:complexType></xs:element>").replace(
+                    "<xs:schema ", "<xs:schema xmlns:a='urn:a' xmlns:b='urn:b' ", 1))
+            head = "<r xmlns:a='urn:a' xmlns:b='urn:b'"
+            documents = [f"{head}><a:E/><b:E/></r>", f"{head}><b:E/><a:E/></r>", f"{head}><b:E/></r>",
+                         f"{head}><a:E/><a:E/></r>", f"{head} b:A='1'><a:E/></r>", f"{head} a:A='1'><a:E/></r>",
+                         f"{head} A='1'><a:E/></r>", f"{head} b:A='x'><a:E/></r>"]
+            for document in documents:
+                expected = peers(None, document, path=path)
+                self.assertEqual(expected[0], expected[1], document)
+                verdict, message, _ = ours(None, document, path=path)
+                with self.subTest(document=document):
+                    self.assertEqual(verdict, expected[0], message)
+
+    def test_instance_values_the_recommendation_decides(self):
+        for label, body, document, valid, reason in RECOMMENDED_INSTANCES:
+            verdict, message, _ = ours(schema(body), document)
+            with self.subTest(label=label, reason=reason):
+                self.assertEqual(verdict, "V" if valid else "I", message)
+                self.assertEqual(len(set(peers(schema(body), document))), 2)
+
+
+# Attribute groups referenced more than once: one declaration reached
+# twice is one attribute use, two declarations of one name are a clash.
+ATTRIBUTE_GROUPS = (
+    "<xs:attributeGroup name='AG'><xs:attribute name='a' type='xs:int'/></xs:attributeGroup>"
+    "<xs:attributeGroup name='Outer'><xs:attributeGroup ref='AG'/><xs:attribute name='b'/></xs:attributeGroup>"
+    "<xs:attribute name='g' type='xs:int'/>"
+    "<xs:attributeGroup name='G1'><xs:attribute ref='g'/></xs:attributeGroup>"
+    "<xs:attributeGroup name='G2'><xs:attribute ref='g'/></xs:attributeGroup>")
+ATTRIBUTE_GROUP_SHAPES = {
+    "twice in one type": "<xs:element name='r'><xs:complexType><xs:attributeGroup ref='AG'/>"
+                         "<xs:attributeGroup ref='AG'/></xs:complexType></xs:element>",
+    "directly and through a group": "<xs:element name='r'><xs:complexType><xs:attributeGroup ref='AG'/>"
+                                    "<xs:attributeGroup ref='Outer'/></xs:complexType></xs:element>",
+    "twice in a group": "<xs:attributeGroup name='Twice'><xs:attributeGroup ref='AG'/>"
+                        "<xs:attributeGroup ref='AG'/></xs:attributeGroup><xs:element name='r'><xs:complexType>"
+                        "<xs:attributeGroup ref='Twice'/></xs:complexType></xs:element>",
+    "one global through two groups": "<xs:element name='r'><xs:complexType><xs:attributeGroup ref='G1'/>"
+                                     "<xs:attributeGroup ref='G2'/></xs:complexType></xs:element>",
+    "in a sequence type": "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='c' minOccurs='0'/>"
+                          "</xs:sequence><xs:attributeGroup ref='Outer'/><xs:attributeGroup ref='AG'/>"
+                          "</xs:complexType></xs:element>",
+    "base and restriction": "<xs:complexType name='B'><xs:attributeGroup ref='Outer'/></xs:complexType>"
+                            "<xs:element name='r'><xs:complexType><xs:complexContent><xs:restriction base='B'>"
+                            "<xs:attributeGroup ref='AG'/><xs:attributeGroup ref='AG'/></xs:restriction>"
+                            "</xs:complexContent></xs:complexType></xs:element>",
+    "two local declarations of one name": "<xs:attributeGroup name='AG3'><xs:attribute name='a' type='xs:int'/>"
+                                          "</xs:attributeGroup><xs:element name='r'><xs:complexType>"
+                                          "<xs:attributeGroup ref='AG'/><xs:attributeGroup ref='AG3'/>"
+                                          "</xs:complexType></xs:element>",
+}
+ATTRIBUTE_VALUES = ["", " a='1'", " a='x'", " b='1'", " g='2'", " g='y'", " c='1'"]
+
+# Simple content: bases with an attribute, restricted with facets whose
+# values must be in the base's simple content type, or extended.
+SIMPLE_CONTENT_BASES = {
+    "int": "<xs:complexType name='B'><xs:simpleContent><xs:extension base='xs:int'><xs:attribute name='u'/>"
+           "</xs:extension></xs:simpleContent></xs:complexType>",
+    "small int": "<xs:simpleType name='S'><xs:restriction base='xs:int'><xs:maxInclusive value='10'/>"
+                 "</xs:restriction></xs:simpleType><xs:complexType name='B'><xs:simpleContent>"
+                 "<xs:extension base='S'><xs:attribute name='u'/></xs:extension></xs:simpleContent>"
+                 "</xs:complexType>",
+    "date": "<xs:complexType name='B'><xs:simpleContent><xs:extension base='xs:date'><xs:attribute name='u'/>"
+            "</xs:extension></xs:simpleContent></xs:complexType>",
+    "enumerated token": "<xs:complexType name='B'><xs:simpleContent><xs:restriction base='Top'>"
+                        "<xs:enumeration value='5'/><xs:enumeration value='x'/></xs:restriction></xs:simpleContent>"
+                        "</xs:complexType><xs:complexType name='Top'><xs:simpleContent>"
+                        "<xs:extension base='xs:token'><xs:attribute name='u'/></xs:extension></xs:simpleContent>"
+                        "</xs:complexType>",
+}
+SIMPLE_CONTENT_DERIVATIONS = {
+    f"restriction {facet} '{value}'": "<xs:complexType name='D'><xs:simpleContent><xs:restriction base='B'>"
+                                      f"<xs:{facet} value='{value}'/></xs:restriction></xs:simpleContent>"
+                                      "</xs:complexType>"
+    for facet, value in [("enumeration", "5"), ("enumeration", "x"), ("enumeration", "11"),
+                         ("enumeration", "2001-01-01"), ("maxInclusive", "7"), ("maxInclusive", "x"),
+                         ("minLength", "1"), ("pattern", "[0-9]")]
+}
+SIMPLE_CONTENT_DERIVATIONS["extension with an attribute"] = (
+    "<xs:complexType name='D'><xs:simpleContent><xs:extension base='B'><xs:attribute name='v'/></xs:extension>"
+    "</xs:simpleContent></xs:complexType>")
+SIMPLE_CONTENT_DERIVATIONS["restriction with its own simple type"] = (
+    "<xs:complexType name='D'><xs:simpleContent><xs:restriction base='B'><xs:simpleType>"
+    "<xs:restriction base='xs:int'><xs:minInclusive value='3'/></xs:restriction></xs:simpleType>"
+    "</xs:restriction></xs:simpleContent></xs:complexType>")
+SIMPLE_CONTENT_VALUES = ["5", "x", "11", "2001-01-01"]
+
+# Elements and attributes of one local name in several namespaces.
+NAMESPACED_GLOBALS = "<xs:element name='g' type='xs:int'/>"
+NAMESPACED_SHAPES = {
+    "local element": "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:int'/>"
+                     "</xs:sequence></xs:complexType></xs:element>",
+    "reference": "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g'/></xs:sequence>"
+                 "</xs:complexType></xs:element>",
+    "all": "<xs:element name='r'><xs:complexType><xs:all><xs:element name='a' type='xs:int'/></xs:all>"
+           "</xs:complexType></xs:element>",
+    "choice": "<xs:element name='r'><xs:complexType><xs:choice><xs:element name='a' type='xs:int'/>"
+              "<xs:element ref='g'/></xs:choice></xs:complexType></xs:element>",
+    "attribute": "<xs:element name='r'><xs:complexType><xs:attribute name='a' type='xs:int'/></xs:complexType>"
+                 "</xs:element>",
+    "required attribute": "<xs:element name='r'><xs:complexType><xs:attribute name='a' type='xs:int' "
+                          "use='required'/></xs:complexType></xs:element>",
+}
+NAMESPACED_SHAPES.update({
+    f"any '{namespaces}'": "<xs:element name='r'><xs:complexType><xs:sequence>"
+                           f"<xs:any namespace='{namespaces}' processContents='lax'/></xs:sequence>"
+                           "</xs:complexType></xs:element>"
+    for namespaces in ("##other", "##local", "##targetNamespace", "urn:o", "urn:o ##local")
+})
+NAMESPACED_DOCUMENTS = [
+    f"<t:r xmlns:t='urn:t'{attributes}>{child}</t:r>"
+    for attributes in ("", " a='1'", " t:a='1'", " xmlns:o='urn:o' o:a='1'", " t:a='x'", " a='x'")
+    for child in ("<a>1</a>", "<t:a>1</t:a>", "<o:a xmlns:o='urn:o'>1</o:a>", "<t:g>1</t:g>", "<g>1</g>",
+                  "<o:g xmlns:o='urn:o'>1</o:g>", "<t:a>x</t:a>", "<t:g>x</t:g>")
+]
+
+# Instance values where only one peer refuses and the XML Schema
+# recommendation decides: (label, schema body, document, valid, reason).
+RECOMMENDED_INSTANCES = [
+    (f"anyURI '{value}'", "<xs:element name='r' type='xs:anyURI'/>", f"<r>{value}</r>", False,
+     "XML Schema 1.0 takes an anyURI as an RFC 2396 URI reference once XLink's escaping is applied, "
+     "which leaves '%' and '#' as they stand (libxml2 refuses, python3-xmlschema accepts)")
+    for value in ("%zz", "a%2", "%g0", "a#b#c")
+]
 
 
 if __name__ == "__main__":

@@ -90,6 +90,30 @@ class SchemaErrorPositions(unittest.TestCase):
                 width = len(text.decode().split("\n")[error.line - 1])
                 self.assertTrue(1 <= error.column <= width + 1, (error.column, error.message))
 
+    def test_position_comes_from_the_library_not_the_text(self):
+        # A schema that is not well-formed: the parser's position of the
+        # fault; a fault in an included document: its place in that file.
+        import os
+        import tempfile
+        cases = []
+        broken = (HEAD + "<xs:element name='a'>\n</xs:schema>").encode()
+        cases.append(("not well-formed", broken, 3))
+        with tempfile.TemporaryDirectory() as directory:
+            with open(os.path.join(directory, "inc.xsd"), "w") as out:
+                out.write(HEAD + "\n\n<xs:element name='i' type='missing'/>\n</xs:schema>")
+            main = os.path.join(directory, "main.xsd")
+            with open(main, "w") as out:
+                out.write(HEAD + "<xs:include schemaLocation='inc.xsd'/>\n</xs:schema>")
+            cases.append(("fault in an included document", main, 4))
+            for label, source, line in cases:
+                with self.subTest(label=label):
+                    with self.assertRaises(quorvel.SchemaError) as caught:
+                        quorvel.XMLSchema(source)
+                    self.assertEqual(caught.exception.line, line, caught.exception.message)
+                    self.assertGreater(caught.exception.column, 0, caught.exception.message)
+                    self.assertIn("(line %d, column %d)" % (line, caught.exception.column),
+                                  caught.exception.message)
+
 
 if __name__ == "__main__":
     unittest.main()

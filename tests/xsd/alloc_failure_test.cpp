@@ -80,7 +80,8 @@ void check_under_failures(const std::function<QuorvelXsd *(int *)> &compile, con
       return;
     }
     std::string got = answers(xsd.get(), failed_status);
-    if (got.rfind("-2|schema document is not well-formed XML|", 0) == 0) return;
+    // The parser's failure, with or without the position it stopped at.
+    if (got.rfind("-2|schema document is not well-formed XML", 0) == 0) return;
     if (!alternative.empty() && got == alternative) return;
     EXPECT_EQ(got, expected) << "failure " << n;
   });

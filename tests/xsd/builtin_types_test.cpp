@@ -64,6 +64,12 @@ TEST(XsdBuiltin, LexicalRules) {
       {"xs:anyURI", "a b", 1},
       {"xs:anyURI", " a", 0},
       {"xs:anyURI", "a\n", 0},
+      // XML Schema 1.0: '%' begins an escape of two hexadecimal digits, one '#' parts off the fragment
+      {"xs:anyURI", "a%20b%7e#frag", 1},
+      {"xs:anyURI", "%zz", 0},
+      {"xs:anyURI", "a%2", 0},
+      {"xs:anyURI", "a%", 0},
+      {"xs:anyURI", "a#b#c", 0},
       {"xs:QName", "p:local", 1},
       {"xs:QName", "p:", 0},
       {"xs:QName", "p:a:b", 0},

@@ -325,7 +325,7 @@ TEST(XsdCompile, DeeplyNestedSchemaIsRefusedClearly) {
   EXPECT_EQ(deep.status, QUORVEL_ERROR_PARSE);
   EXPECT_EQ(deep.error(), "schema document nests elements deeper than 256 levels");
   auto parser_limit = compile(schema(open + close));
-  EXPECT_EQ(parser_limit.error(), "schema document is not well-formed XML");
+  EXPECT_EQ(xsdtest::without_position(parser_limit.error()), "schema document is not well-formed XML");
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ TEST(XsdValidate, Attributes) {
       {"<r id='1' f='b'/>", {"element 'r' @L:C: attribute 'f': value does not match the fixed value"}},
       {"<r id='1' x='2'/>", {"element 'r' @L:C: attribute 'x': not declared (strict)"}},
       {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type: value '12a' is not a valid xs:int"}},
-      // Found by local part when the exact name is absent.
-      {"<r xmlns:q='urn:q' q:id='1'/>", {}},
+      // Attributes meet their declarations by expanded name: q:id is not id.
+      {"<r xmlns:q='urn:q' q:id='1'/>",
+       {"element 'r' @L:C: attribute 'id': required but absent", "element 'r' @L:C: attribute 'id': not declared (strict)"}},
       // Schema-instance attributes stand on any element.
       {"<r id='1'" + xsi + "/>", {}},
       {"<r id='1' xmlns:i='http://www.w3.org/2001/XMLSchema-instance' i:noNamespaceSchemaLocation='v'/>", {}},
