@@ -20,6 +20,7 @@
 #include "xpath/values/node_array.h"
 #include "xpath/context/operators.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "quorvel.h"
 
 namespace {
@@ -33,11 +34,19 @@ struct DeepEqualItem {
   const char *borrowed_text;
   QuorvelNode *node;
   const char *type_name;
+  const char *exact;       // an integer's or decimal's digits, or NULL
+  char exact_buffer[48];  // where a number result's digits are written
 };
 
 const char *item_text(const DeepEqualItem &item) {
   if (item.owned_text) return item.owned_text;
   return item.borrowed_text ? item.borrowed_text : "";
+}
+
+// Whether a text is an integer's digits (a sign allowed).
+bool integer_text(const char *text) {
+  const char *digits = text + (text[0] == '-' ? 1 : 0);
+  return *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
 }
 
 bool skipped_child(const QuorvelNode *n) { return n->kind == QUORVEL_NODE_COMMENT || n->kind == QUORVEL_NODE_PI; }
@@ -246,6 +255,7 @@ bool collect_one(QuorvelNode *node, DeepEqualItem *item) {
       item->kind = kDeNumber;
       item->number = xpath_leading_number(text + 2);
       item->type_name = letter == 'D' ? "xs:decimal" : letter == 'F' ? "xs:float" : nullptr;
+      if (letter == 'D' || (letter == 'N' && integer_text(text + 2))) item->exact = text + 2;
       break;
     case 'A':
       item->kind = kDeAttribute;
@@ -298,6 +308,8 @@ DeepEqualItem *de_collect(const QuorvelXPathResult *r, size_t *count) {
   } else if (r->kind == QUORVEL_XPATH_NUMBER) {
     items[0].kind = kDeNumber;
     items[0].number = r->value.number;
+    bool integer = false;
+    items[0].exact = xpath_exact_operand_text(r, items[0].exact_buffer, &integer);
   } else if (r->kind == QUORVEL_XPATH_STRING && typed_atomic(xq_atomic_family_mark(r->type_name))) {
     // As the item of a sequence would hold it, its type in the text.
     items[0].kind = kDeString;
@@ -319,6 +331,8 @@ DeepEqualItem *de_collect(const QuorvelXPathResult *r, size_t *count) {
 }
 
 int numbers_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
+  // Integers and decimals compare by their digits.
+  if (a.exact != nullptr && b.exact != nullptr) return xq_dec_str_cmp(a.exact, b.exact) == 0;
   double x = a.number, y = b.number;
   if (std::isnan(x) && std::isnan(y)) return 1;
   auto is = [](const DeepEqualItem &i, const char *t) { return i.type_name && std::strcmp(i.type_name, t) == 0; };

@@ -66,8 +66,16 @@ bool decimal_canonical(std::string_view t, bool *negative, std::string_view *int
   return true;
 }
 
-int numbers_equal(char fa, const char *pa, char fb, const char *pb, int nan_equal) {
-  if (fa == kCarrierDecimal && fb == kCarrierDecimal) {
+// Whether a number carrier holds an exact value: a decimal, or an
+// integer's digits.
+bool exact_number(const char *carrier) {
+  if (carrier[1] == kCarrierDecimal) return true;
+  const char *digits = carrier + 2 + (carrier[2] == '-' ? 1 : 0);
+  return carrier[1] == kCarrierNumber && *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+}
+
+int numbers_equal(char fa, const char *pa, char fb, const char *pb, int nan_equal, bool exact) {
+  if (exact) {
     bool na, nb;
     std::string_view ia, fra, ib, frb;
     if (decimal_canonical(pa, &na, &ia, &fra) && decimal_canonical(pb, &nb, &ib, &frb))
@@ -108,7 +116,8 @@ extern "C" int quorvel_atom_seq_eq_n(const char *a, const char *b, int nan_equal
   }
   if (fa == kUntyped || fb == kUntyped) return 0;
   if (fa == kCarrierBoolean && fb == kCarrierBoolean) return (a[2] == 't') == (b[2] == 't');
-  if (is_number_family(fa) && is_number_family(fb)) return numbers_equal(fa, a + 2, fb, b + 2, nan_equal);
+  if (is_number_family(fa) && is_number_family(fb))
+    return numbers_equal(fa, a + 2, fb, b + 2, nan_equal, exact_number(a) && exact_number(b));
   if (fa != fb) return 0;
   if (fa == kCarrierTime) {
     bool both_times;
