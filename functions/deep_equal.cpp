@@ -43,12 +43,6 @@ const char *item_text(const DeepEqualItem &item) {
   return item.borrowed_text ? item.borrowed_text : "";
 }
 
-// Whether a text is an integer's digits (a sign allowed).
-bool integer_text(const char *text) {
-  const char *digits = text + (text[0] == '-' ? 1 : 0);
-  return *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
-}
-
 bool skipped_child(const QuorvelNode *n) { return n->kind == QUORVEL_NODE_COMMENT || n->kind == QUORVEL_NODE_PI; }
 
 QuorvelNode *next_counted(QuorvelNode *n) {
@@ -255,7 +249,7 @@ bool collect_one(QuorvelNode *node, DeepEqualItem *item) {
       item->kind = kDeNumber;
       item->number = xpath_leading_number(text + 2);
       item->type_name = letter == 'D' ? "xs:decimal" : letter == 'F' ? "xs:float" : nullptr;
-      if (letter == 'D' || (letter == 'N' && integer_text(text + 2))) item->exact = text + 2;
+      item->exact = xpath_exact_carrier_digits(text);
       break;
     case 'A':
       item->kind = kDeAttribute;

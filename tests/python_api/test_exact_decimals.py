@@ -140,6 +140,28 @@ class ExactDecimals(unittest.TestCase):
              "1.0000000000000000000000000000000000002"),
         ])
 
+    def test_items_of_sequences_compare_by_their_digits(self):
+        a, b = "1.0000000000000000000000000000000000001", "1.0000000000000000000000000000000000002"
+        n, m = "9007199254740993", "9007199254740992"
+        self.check([
+            # Items of a sequence, an array member, a predicate's comparison.
+            ("(%s, 2)[1] > 1" % a, "true"),
+            ("(%s, 2)[1] eq 1" % a, "false"),
+            ("(%s, 2)[1] eq (%s, 2)[1]" % (n, m), "false"),
+            ("[%s] = 1" % a, "false"),
+            ("count((1, 2)[. = %s])" % a, "0"),
+            ("count((1, 2)[. lt %s])" % a, "1"),
+            ("index-of((1, %s), %s)" % (a, a), "2"),
+            # Orderings: sort, order by, min and max.
+            ("string-join(sort((%s, %s, 1)) ! string(.), ' ')" % (b, a), "1 %s %s" % (a, b)),
+            ("string-join(sort((%s, %s)) ! string(.), ' ')" % (n, m), "%s %s" % (m, n)),
+            ("string-join(for $x in (%s, %s, 1) order by $x return string($x), ' ')" % (b, a), "1 %s %s" % (a, b)),
+            ("string-join(for $x in (%s, %s) order by $x descending return string($x), ' ')" % (m, n),
+             "%s %s" % (n, m)),
+            ("string-join(array:sort([%s, %s])?* ! string(.), ' ')" % (b, a), "%s %s" % (a, b)),
+            ("count(distinct-values((%s, %s, %s)))" % (a, b, a), "2"),
+        ])
+
     def test_comparisons_against_python_decimals(self):
         rng = random.Random(8687)
         values = generated(rng, 40)

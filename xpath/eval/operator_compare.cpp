@@ -331,6 +331,13 @@ QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorK
                                            QuorvelXPathResult *right) {
   if (!atomize_operands(ctx, &left, &right)) return nullptr;
   TypedCompare typed = xpath_typed_value_compare(ctx, code, left, right);
+  int order = 0;
+  if (typed == TypedCompare::Numbers && xpath_exact_number_order(left, right, &order)) {
+    // Integers and decimals by their digits, items of a sequence too.
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return xpath_boolean_result(holds(code, order));
+  }
   if (typed != TypedCompare::Numbers && typed != TypedCompare::Undecided) {
     xpath_result_free(left);
     xpath_result_free(right);

@@ -2,6 +2,7 @@
 // by value (decimals exactly), dates and times as instants in UTC,
 // durations by months and seconds, QNames by expanded name, every other
 // family by its lexical text.
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/atomic_equal.h"
 
 #include <cmath>
@@ -66,14 +67,6 @@ bool decimal_canonical(std::string_view t, bool *negative, std::string_view *int
   return true;
 }
 
-// Whether a number carrier holds an exact value: a decimal, or an
-// integer's digits.
-bool exact_number(const char *carrier) {
-  if (carrier[1] == kCarrierDecimal) return true;
-  const char *digits = carrier + 2 + (carrier[2] == '-' ? 1 : 0);
-  return carrier[1] == kCarrierNumber && *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
-}
-
 int numbers_equal(char fa, const char *pa, char fb, const char *pb, int nan_equal, bool exact) {
   if (exact) {
     bool na, nb;
@@ -117,7 +110,7 @@ extern "C" int quorvel_atom_seq_eq_n(const char *a, const char *b, int nan_equal
   if (fa == kUntyped || fb == kUntyped) return 0;
   if (fa == kCarrierBoolean && fb == kCarrierBoolean) return (a[2] == 't') == (b[2] == 't');
   if (is_number_family(fa) && is_number_family(fb))
-    return numbers_equal(fa, a + 2, fb, b + 2, nan_equal, exact_number(a) && exact_number(b));
+    return numbers_equal(fa, a + 2, fb, b + 2, nan_equal, xpath_exact_carrier_digits(a) != nullptr && xpath_exact_carrier_digits(b) != nullptr);
   if (fa != fb) return 0;
   if (fa == kCarrierTime) {
     bool both_times;

@@ -9,6 +9,7 @@
 
 #include "core/memory/alloc.h"
 #include "xpath/values/big_decimal.h"
+#include "xpath/context/operators.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/node_array.h"
@@ -119,6 +120,26 @@ const char *xpath_exact_operand_text(const QuorvelXPathResult *value, char buffe
   *integer = type == XPathNumericType::kInteger;
   buffer[xpath_decimal_format(exact, buffer)] = '\0';
   return buffer;
+}
+
+const char *xpath_exact_carrier_digits(const char *carrier) {
+  if (carrier == nullptr) return nullptr;
+  const char letter = carrier_letter(carrier);
+  if (letter == kCarrierDecimal) return carrier + 2;
+  if (letter != kCarrierNumber) return nullptr;
+  const char *digits = carrier + 2 + (carrier[2] == '-' ? 1 : 0);
+  if (*digits == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits)) return nullptr;
+  return carrier + 2;
+}
+
+bool xpath_exact_number_order(const QuorvelXPathResult *a, const QuorvelXPathResult *b, int *order) {
+  char a_buffer[48], b_buffer[48];
+  bool a_integer = false, b_integer = false;
+  const char *x = xpath_exact_operand_text(a, a_buffer, &a_integer);
+  const char *y = x != nullptr ? xpath_exact_operand_text(b, b_buffer, &b_integer) : nullptr;
+  if (y == nullptr) return false;
+  *order = xq_dec_str_cmp(x, y);
+  return true;
 }
 
 QuorvelXPathResult *xpath_decimal_text_result(const char *text) {

@@ -10,6 +10,13 @@
 // value written into `buffer`); *integer tells which. NULL for another
 // value.
 const char *xpath_exact_operand_text(const QuorvelXPathResult *value, char buffer[48], bool *integer);
+// The digits of a number carrier that holds an exact value (an xs:decimal,
+// or an integer's digits), or NULL.
+const char *xpath_exact_carrier_digits(const char *carrier);
+// Whether both values are integers or decimals; *order is then -1, 0 or 1
+// as a is below, equal to or above b, by their digits. (Doubles that
+// differ order their exact values alike; only equal doubles need this.)
+bool xpath_exact_number_order(const QuorvelXPathResult *a, const QuorvelXPathResult *b, int *order);
 // A new xs:decimal result for a decimal text of any size (canonical form
 // kept); NULL when memory runs out.
 QuorvelXPathResult *xpath_decimal_text_result(const char *text);
