@@ -152,21 +152,19 @@ bool magnitude_subtract(const MagnitudeLimbs &a, const MagnitudeLimbs &b, Magnit
 bool magnitude_multiply(const MagnitudeLimbs &a, const MagnitudeLimbs &b, MagnitudeLimbs *out) {
   out->clear();
   if (a.empty() || b.empty()) return true;
-  if (!fill_zeros(out, a.size() + b.size())) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint64_t carry = 0;
-    const uint64_t factor = a[i];
-    for (size_t j = 0; j < b.size(); ++j) {
-      const uint64_t cell = (*out)[i + j] + factor * b[j] + carry;
-      (*out)[i + j] = static_cast<uint32_t>(cell % kBase);
-      carry = cell / kBase;
-    }
-    for (size_t k = i + b.size(); carry != 0; ++k) {
-      const uint64_t cell = (*out)[k] + carry;
-      (*out)[k] = static_cast<uint32_t>(cell % kBase);
-      carry = cell / kBase;
-    }
+  const size_t n = a.size(), m = b.size();
+  if (!fill_zeros(out, n + m)) return false;
+  // Column by column: each column's products summed in 128 bits (at most
+  // min(n, m) products below 10^18 each), one carry step per column.
+  unsigned __int128 carry = 0;
+  for (size_t k = 0; k + 1 < n + m; ++k) {
+    unsigned __int128 column = carry;
+    const size_t low = k >= m - 1 ? k - (m - 1) : 0, high = k < n - 1 ? k : n - 1;
+    for (size_t i = low; i <= high; ++i) column += static_cast<uint64_t>(a[i]) * b[k - i];
+    (*out)[k] = static_cast<uint32_t>(column % kBase);
+    carry = column / kBase;
   }
+  (*out)[n + m - 1] = static_cast<uint32_t>(carry);
   magnitude_trim(out);
   return true;
 }
