@@ -7,24 +7,24 @@
 
 namespace {
 
-struct BigDecimal {
+struct WideDecimal {
   bool negative = false;
   MagnitudeLimbs coefficient;  // the digits without the point
   size_t scale = 0;
 };
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool decimal_text_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The digits of a decimal text and its parts; false for another text.
-struct DecimalText {
+struct WideDecimalText {
   bool negative = false;
   std::string_view integer, fraction;
 };
 
-bool split(std::string_view text, DecimalText *out) {
+bool split_decimal_text(std::string_view text, WideDecimalText *out) {
   size_t start = 0, end = text.size();
-  while (start < end && space(text[start])) ++start;
-  while (end > start && space(text[end - 1])) --end;
+  while (start < end && decimal_text_space(text[start])) ++start;
+  while (end > start && decimal_text_space(text[end - 1])) --end;
   if (start < end && (text[start] == '-' || text[start] == '+')) out->negative = text[start++] == '-';
   size_t point = start;
   while (point < end && text[point] >= '0' && text[point] <= '9') ++point;
@@ -40,10 +40,10 @@ bool split(std::string_view text, DecimalText *out) {
 
 // Reads the text; kNotInteger for another text, kTooLarge for an operand
 // of more characters than computations take.
-BigIntegerStatus parse(std::string_view text, BigDecimal *out, bool bounded = true) {
+BigIntegerStatus parse_wide_decimal(std::string_view text, WideDecimal *out, bool bounded = true) {
   if (bounded && text.size() > kBigIntegerMaxDigits) return BigIntegerStatus::kTooLarge;
-  DecimalText parts;
-  if (!split(text, &parts)) return BigIntegerStatus::kNotInteger;
+  WideDecimalText parts;
+  if (!split_decimal_text(text, &parts)) return BigIntegerStatus::kNotInteger;
   while (!parts.fraction.empty() && parts.fraction.back() == '0') parts.fraction.remove_suffix(1);
   MagnitudeLimbs fraction;
   if (!magnitude_read(parts.integer, &out->coefficient) || !magnitude_read(parts.fraction, &fraction) ||
@@ -59,7 +59,7 @@ BigIntegerStatus parse(std::string_view text, BigDecimal *out, bool bounded = tr
 }
 
 // The canonical text: trailing fraction zeros and a bare point dropped.
-BigIntegerStatus format(const BigDecimal &value, char **out) {
+BigIntegerStatus format_wide_decimal(const WideDecimal &value, char **out) {
   const size_t digits = magnitude_digit_count(value.coefficient);
   const size_t room = (digits > value.scale ? digits : value.scale + 1) + 3;
   char *text = static_cast<char *>(qv::rt_alloc(room));
@@ -83,16 +83,16 @@ BigIntegerStatus format(const BigDecimal &value, char **out) {
 }
 
 // The coefficient at a finer scale.
-bool rescale(BigDecimal *value, size_t scale) {
+bool wide_rescale(WideDecimal *value, size_t scale) {
   if (scale <= value->scale) return true;
   if (!magnitude_scale_up(&value->coefficient, scale - value->scale)) return false;
   value->scale = scale;
   return true;
 }
 
-bool signed_add(BigDecimal *a, BigDecimal *b, bool negate_b, BigDecimal *out) {
+bool wide_signed_add(WideDecimal *a, WideDecimal *b, bool negate_b, WideDecimal *out) {
   const size_t scale = a->scale > b->scale ? a->scale : b->scale;
-  if (!rescale(a, scale) || !rescale(b, scale)) return false;
+  if (!wide_rescale(a, scale) || !wide_rescale(b, scale)) return false;
   out->scale = scale;
   const bool b_negative = negate_b ? !b->negative : b->negative;
   if (a->negative == b_negative) {
@@ -106,27 +106,27 @@ bool signed_add(BigDecimal *a, BigDecimal *b, bool negate_b, BigDecimal *out) {
 }
 
 // Whether the remainder is below, at or above half the divisor.
-int half_order(const MagnitudeLimbs &remainder, const MagnitudeLimbs &divisor) {
+int wide_half_order(const MagnitudeLimbs &remainder, const MagnitudeLimbs &divisor) {
   MagnitudeLimbs twice;
   if (!magnitude_add(remainder, remainder, &twice)) return -2;
   return magnitude_compare(twice, divisor);
 }
 
-bool rounds_up(DecimalRounding mode, bool negative, const MagnitudeLimbs &quotient, const MagnitudeLimbs &remainder,
+bool wide_rounds_up(DecimalRounding mode, bool negative, const MagnitudeLimbs &wide_quotient, const MagnitudeLimbs &remainder,
                int half) {
   const bool inexact = !remainder.empty();
   switch (mode) {
     case DecimalRounding::kFloor: return negative && inexact;
     case DecimalRounding::kCeiling: return !negative && inexact;
     case DecimalRounding::kHalfUp: return half > 0 || (half == 0 && !negative);
-    case DecimalRounding::kHalfEven: return half > 0 || (half == 0 && !quotient.empty() && quotient[0] % 2 == 1);
+    case DecimalRounding::kHalfEven: return half > 0 || (half == 0 && !wide_quotient.empty() && wide_quotient[0] % 2 == 1);
   }
   return false;
 }
 
 // a / b to `digits` fraction digits: truncated, or rounded half away from
 // zero.
-BigIntegerStatus quotient(const BigDecimal &a, const BigDecimal &b, size_t digits, bool round, BigDecimal *out) {
+BigIntegerStatus wide_quotient(const WideDecimal &a, const WideDecimal &b, size_t digits, bool round, WideDecimal *out) {
   if (b.coefficient.empty()) return BigIntegerStatus::kDivideByZero;
   // a / b * 10^digits = (A * 10^(digits + sb)) / (B * 10^sa)
   MagnitudeLimbs numerator, denominator, remainder;
@@ -142,18 +142,18 @@ BigIntegerStatus quotient(const BigDecimal &a, const BigDecimal &b, size_t digit
   out->negative = a.negative != b.negative;
   out->scale = digits;
   if (round) {
-    const int half = half_order(remainder, denominator);
+    const int half = wide_half_order(remainder, denominator);
     if (half == -2) return BigIntegerStatus::kNoMemory;
     if (half >= 0 && !magnitude_increment(&out->coefficient)) return BigIntegerStatus::kNoMemory;
   }
   return BigIntegerStatus::kOk;
 }
 
-BigIntegerStatus modulo(BigDecimal *a, BigDecimal *b, BigDecimal *out) {
+BigIntegerStatus wide_modulo(WideDecimal *a, WideDecimal *b, WideDecimal *out) {
   if (b->coefficient.empty()) return BigIntegerStatus::kDivideByZero;
   const size_t scale = a->scale > b->scale ? a->scale : b->scale;
   MagnitudeLimbs ignored;
-  if (!rescale(a, scale) || !rescale(b, scale) ||
+  if (!wide_rescale(a, scale) || !wide_rescale(b, scale) ||
       !magnitude_divide(a->coefficient, b->coefficient, &ignored, &out->coefficient))
     return BigIntegerStatus::kNoMemory;
   out->negative = a->negative;
@@ -161,25 +161,25 @@ BigIntegerStatus modulo(BigDecimal *a, BigDecimal *b, BigDecimal *out) {
   return BigIntegerStatus::kOk;
 }
 
-BigIntegerStatus finish(BigDecimal *value, char **out) {
+BigIntegerStatus wide_finish(WideDecimal *value, char **out) {
   magnitude_trim(&value->coefficient);
   if (value->coefficient.empty()) value->negative = false;
-  return format(*value, out);
+  return format_wide_decimal(*value, out);
 }
 
 }  // namespace
 
 BigIntegerStatus xpath_big_decimal_arith(DecimalOp op, std::string_view a, std::string_view b, char **out) {
   *out = nullptr;
-  BigDecimal x, y, result;
-  BigIntegerStatus status = parse(a, &x);
-  if (status == BigIntegerStatus::kOk) status = parse(b, &y);
+  WideDecimal x, y, result;
+  BigIntegerStatus status = parse_wide_decimal(a, &x);
+  if (status == BigIntegerStatus::kOk) status = parse_wide_decimal(b, &y);
   if (status != BigIntegerStatus::kOk) return status;
   bool done = true;
   switch (op) {
     case DecimalOp::kAdd:
     case DecimalOp::kSubtract:
-      done = signed_add(&x, &y, op == DecimalOp::kSubtract, &result);
+      done = wide_signed_add(&x, &y, op == DecimalOp::kSubtract, &result);
       break;
     case DecimalOp::kMultiply:
       result.negative = x.negative != y.negative;
@@ -188,46 +188,46 @@ BigIntegerStatus xpath_big_decimal_arith(DecimalOp op, std::string_view a, std::
       break;
     case DecimalOp::kDivide: {
       size_t digits = x.scale > y.scale ? x.scale : y.scale;
-      status = quotient(x, y, digits > 18 ? digits : 18, true, &result);
+      status = wide_quotient(x, y, digits > 18 ? digits : 18, true, &result);
       break;
     }
     case DecimalOp::kIntegerDivide:
-      status = quotient(x, y, 0, false, &result);
+      status = wide_quotient(x, y, 0, false, &result);
       break;
     case DecimalOp::kModulo:
-      status = modulo(&x, &y, &result);
+      status = wide_modulo(&x, &y, &result);
       break;
   }
   if (!done) return BigIntegerStatus::kNoMemory;
   if (status != BigIntegerStatus::kOk) return status;
-  return finish(&result, out);
+  return wide_finish(&result, out);
 }
 
 BigIntegerStatus xpath_big_decimal_round(std::string_view a, int64_t digits, DecimalRounding mode, char **out) {
   *out = nullptr;
-  BigDecimal value;
-  BigIntegerStatus status = parse(a, &value);
+  WideDecimal value;
+  BigIntegerStatus status = parse_wide_decimal(a, &value);
   if (status != BigIntegerStatus::kOk) return status;
-  if (digits >= 0 && static_cast<size_t>(digits) >= value.scale) return finish(&value, out);
+  if (digits >= 0 && static_cast<size_t>(digits) >= value.scale) return wide_finish(&value, out);
   // The dropped digits: the scale less the kept fraction digits.
   const size_t kept = digits > 0 ? static_cast<size_t>(digits) : 0;
   const size_t whole = digits < 0 ? static_cast<size_t>(-(digits + 1)) + 1 : 0;
   const size_t drop = value.scale - kept + whole;
-  BigDecimal rounded;
+  WideDecimal rounded;
   rounded.negative = value.negative;
   MagnitudeLimbs unit, remainder;
   int half = -1;
   if (drop > magnitude_digit_count(value.coefficient) + 1) {
-    // Less than half a unit: the quotient is zero.
+    // Less than half a unit: the wide_quotient is zero.
     if (!magnitude_copy(value.coefficient, &remainder)) return BigIntegerStatus::kNoMemory;
   } else {
     if (!unit.push(1) || !magnitude_scale_up(&unit, drop) ||
         !magnitude_divide(value.coefficient, unit, &rounded.coefficient, &remainder))
       return BigIntegerStatus::kNoMemory;
-    half = half_order(remainder, unit);
+    half = wide_half_order(remainder, unit);
     if (half == -2) return BigIntegerStatus::kNoMemory;
   }
-  if (rounds_up(mode, value.negative, rounded.coefficient, remainder, half) &&
+  if (wide_rounds_up(mode, value.negative, rounded.coefficient, remainder, half) &&
       !magnitude_increment(&rounded.coefficient))
     return BigIntegerStatus::kNoMemory;
   // Back to the kept fraction digits, or to tens, hundreds... as an integer.
@@ -236,21 +236,21 @@ BigIntegerStatus xpath_big_decimal_round(std::string_view a, int64_t digits, Dec
     if (!magnitude_scale_up(&rounded.coefficient, whole)) return BigIntegerStatus::kNoMemory;
   }
   rounded.scale = kept;
-  return finish(&rounded, out);
+  return wide_finish(&rounded, out);
 }
 
 bool xpath_decimal_text_is_wide(std::string_view text) {
-  DecimalText parts;
-  if (!split(text, &parts)) return false;
+  WideDecimalText parts;
+  if (!split_decimal_text(text, &parts)) return false;
   while (!parts.integer.empty() && parts.integer.front() == '0') parts.integer.remove_prefix(1);
   while (!parts.fraction.empty() && parts.fraction.back() == '0') parts.fraction.remove_suffix(1);
   return parts.integer.size() + parts.fraction.size() > 18;
 }
 
 char *xpath_big_decimal_canonical(std::string_view text) {
-  BigDecimal value;
+  WideDecimal value;
   char *out = nullptr;
-  if (parse(text, &value, false) != BigIntegerStatus::kOk) return nullptr;
-  finish(&value, &out);
+  if (parse_wide_decimal(text, &value, false) != BigIntegerStatus::kOk) return nullptr;
+  wide_finish(&value, &out);
   return out;
 }

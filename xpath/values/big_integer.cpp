@@ -7,20 +7,20 @@
 
 namespace {
 
-struct Big {
+struct SignedMagnitude {
   bool negative = false;
   MagnitudeLimbs limbs;  // no high zero limbs; empty for zero
 };
 
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool integer_text_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Sign and digits, white space around allowed. False for another text or
+// Sign and digits, white integer_text_space around allowed. False for another text or
 // when memory runs out (*memory then false).
-bool parse(std::string_view text, Big *out, bool *memory) {
+bool parse_integer_text(std::string_view text, SignedMagnitude *out, bool *memory) {
   *memory = true;
   size_t start = 0, end = text.size();
-  while (start < end && space(text[start])) ++start;
-  while (end > start && space(text[end - 1])) --end;
+  while (start < end && integer_text_space(text[start])) ++start;
+  while (end > start && integer_text_space(text[end - 1])) --end;
   if (start < end && (text[start] == '-' || text[start] == '+')) out->negative = text[start++] == '-';
   if (start == end) return false;
   for (size_t i = start; i < end; ++i)
@@ -30,7 +30,7 @@ bool parse(std::string_view text, Big *out, bool *memory) {
   return true;
 }
 
-char *format(const Big &value) {
+char *write_integer_text(const SignedMagnitude &value) {
   const size_t room = magnitude_digit_count(value.limbs) + 2;
   char *text = static_cast<char *>(qv::rt_alloc(room));
   if (text == nullptr) return nullptr;
@@ -42,7 +42,7 @@ char *format(const Big &value) {
 }
 
 // a + b (or a - b) with signs, into out.
-bool signed_add(const Big &a, const Big &b, bool negate_b, Big *out) {
+bool integer_signed_add(const SignedMagnitude &a, const SignedMagnitude &b, bool negate_b, SignedMagnitude *out) {
   const bool b_negative = negate_b ? !b.negative : b.negative;
   if (a.negative == b_negative) {
     out->negative = a.negative;
@@ -61,15 +61,15 @@ bool signed_add(const Big &a, const Big &b, bool negate_b, Big *out) {
 BigIntegerStatus xpath_big_integer_arith(DecimalOp op, std::string_view a, std::string_view b, char **out) {
   *out = nullptr;
   if (a.size() > kBigIntegerMaxDigits || b.size() > kBigIntegerMaxDigits) return BigIntegerStatus::kTooLarge;
-  Big x, y, result;
+  SignedMagnitude x, y, result;
   bool memory = true;
-  if (!parse(a, &x, &memory) || !parse(b, &y, &memory))
+  if (!parse_integer_text(a, &x, &memory) || !parse_integer_text(b, &y, &memory))
     return memory ? BigIntegerStatus::kNotInteger : BigIntegerStatus::kNoMemory;
   bool done = true;
   switch (op) {
     case DecimalOp::kAdd:
     case DecimalOp::kSubtract:
-      done = signed_add(x, y, op == DecimalOp::kSubtract, &result);
+      done = integer_signed_add(x, y, op == DecimalOp::kSubtract, &result);
       break;
     case DecimalOp::kMultiply:
       result.negative = x.negative != y.negative;
@@ -91,13 +91,13 @@ BigIntegerStatus xpath_big_integer_arith(DecimalOp op, std::string_view a, std::
   if (!done) return BigIntegerStatus::kNoMemory;
   magnitude_trim(&result.limbs);
   if (result.limbs.empty()) result.negative = false;
-  *out = format(result);
+  *out = write_integer_text(result);
   return *out != nullptr ? BigIntegerStatus::kOk : BigIntegerStatus::kNoMemory;
 }
 
 char *xpath_big_integer_canonical(std::string_view text) {
-  Big value;
+  SignedMagnitude value;
   bool memory = true;
-  if (!parse(text, &value, &memory)) return nullptr;
-  return format(value);
+  if (!parse_integer_text(text, &value, &memory)) return nullptr;
+  return write_integer_text(value);
 }

@@ -3,12 +3,12 @@
 
 namespace {
 
-constexpr uint64_t kBase = kMagnitudeBase;
+constexpr uint64_t kLimbBase = kMagnitudeBase;
 
-constexpr uint32_t kPowersOfTen[kMagnitudeLimbDigits] = {1,      10,      100,      1000,     10000,
+constexpr uint32_t kLimbPowersOfTen[kMagnitudeLimbDigits] = {1,      10,      100,      1000,     10000,
                                                          100000, 1000000, 10000000, 100000000};
 
-bool fill_zeros(MagnitudeLimbs *out, size_t count) {
+bool limbs_fill_zeros(MagnitudeLimbs *out, size_t count) {
   out->clear();
   for (size_t i = 0; i < count; ++i)
     if (!out->push(0)) return false;
@@ -16,13 +16,13 @@ bool fill_zeros(MagnitudeLimbs *out, size_t count) {
 }
 
 // out = a * factor (factor below the base).
-bool multiply_small(const MagnitudeLimbs &a, uint32_t factor, MagnitudeLimbs *out) {
+bool limbs_multiply_small(const MagnitudeLimbs &a, uint32_t factor, MagnitudeLimbs *out) {
   out->clear();
   uint64_t carry = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     const uint64_t cell = static_cast<uint64_t>(a[i]) * factor + carry;
-    if (!out->push(static_cast<uint32_t>(cell % kBase))) return false;
-    carry = cell / kBase;
+    if (!out->push(static_cast<uint32_t>(cell % kLimbBase))) return false;
+    carry = cell / kLimbBase;
   }
   if (carry != 0 && !out->push(static_cast<uint32_t>(carry))) return false;
   magnitude_trim(out);
@@ -31,10 +31,10 @@ bool multiply_small(const MagnitudeLimbs &a, uint32_t factor, MagnitudeLimbs *ou
 
 // value / divisor in place (divisor below the base and not zero); the
 // remainder is returned.
-uint32_t divide_small_in_place(MagnitudeLimbs *value, uint32_t divisor) {
+uint32_t limbs_divide_small(MagnitudeLimbs *value, uint32_t divisor) {
   uint64_t remainder = 0;
   for (size_t i = value->size(); i-- > 0;) {
-    const uint64_t cell = remainder * kBase + (*value)[i];
+    const uint64_t cell = remainder * kLimbBase + (*value)[i];
     (*value)[i] = static_cast<uint32_t>(cell / divisor);
     remainder = cell % divisor;
   }
@@ -44,16 +44,16 @@ uint32_t divide_small_in_place(MagnitudeLimbs *value, uint32_t divisor) {
 
 // u[j .. j+m] -= q * v; true when the difference went below zero, which
 // then is corrected by adding v back once.
-bool multiply_subtract(MagnitudeLimbs *u, const MagnitudeLimbs &v, size_t j, uint64_t q) {
+bool limbs_multiply_subtract(MagnitudeLimbs *u, const MagnitudeLimbs &v, size_t j, uint64_t q) {
   const size_t m = v.size();
   uint64_t carry = 0;
   int64_t borrow = 0;
   for (size_t i = 0; i < m; ++i) {
     const uint64_t product = q * v[i] + carry;
-    carry = product / kBase;
-    int64_t cell = static_cast<int64_t>((*u)[i + j]) - static_cast<int64_t>(product % kBase) - borrow;
+    carry = product / kLimbBase;
+    int64_t cell = static_cast<int64_t>((*u)[i + j]) - static_cast<int64_t>(product % kLimbBase) - borrow;
     borrow = cell < 0 ? 1 : 0;
-    (*u)[i + j] = static_cast<uint32_t>(cell + borrow * static_cast<int64_t>(kBase));
+    (*u)[i + j] = static_cast<uint32_t>(cell + borrow * static_cast<int64_t>(kLimbBase));
   }
   int64_t top = static_cast<int64_t>((*u)[j + m]) - static_cast<int64_t>(carry) - borrow;
   if (top >= 0) {
@@ -63,8 +63,8 @@ bool multiply_subtract(MagnitudeLimbs *u, const MagnitudeLimbs &v, size_t j, uin
   uint64_t add_carry = 0;
   for (size_t i = 0; i < m; ++i) {
     const uint64_t sum = static_cast<uint64_t>((*u)[i + j]) + v[i] + add_carry;
-    add_carry = sum >= kBase ? 1 : 0;
-    (*u)[i + j] = static_cast<uint32_t>(sum - add_carry * kBase);
+    add_carry = sum >= kLimbBase ? 1 : 0;
+    (*u)[i + j] = static_cast<uint32_t>(sum - add_carry * kLimbBase);
   }
   top += static_cast<int64_t>(add_carry);
   (*u)[j + m] = static_cast<uint32_t>(top);
@@ -131,8 +131,8 @@ bool magnitude_add(const MagnitudeLimbs &a, const MagnitudeLimbs &b, MagnitudeLi
   const size_t n = a.size() > b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
     const uint32_t sum = carry + (i < a.size() ? a[i] : 0) + (i < b.size() ? b[i] : 0);
-    carry = sum >= kBase ? 1 : 0;
-    if (!out->push(sum - carry * static_cast<uint32_t>(kBase))) return false;
+    carry = sum >= kLimbBase ? 1 : 0;
+    if (!out->push(sum - carry * static_cast<uint32_t>(kLimbBase))) return false;
   }
   return carry == 0 || out->push(carry);
 }
@@ -143,7 +143,7 @@ bool magnitude_subtract(const MagnitudeLimbs &a, const MagnitudeLimbs &b, Magnit
   for (size_t i = 0; i < a.size(); ++i) {
     const int64_t difference = static_cast<int64_t>(a[i]) - borrow - (i < b.size() ? b[i] : 0);
     borrow = difference < 0 ? 1 : 0;
-    if (!out->push(static_cast<uint32_t>(difference + borrow * static_cast<int64_t>(kBase)))) return false;
+    if (!out->push(static_cast<uint32_t>(difference + borrow * static_cast<int64_t>(kLimbBase)))) return false;
   }
   magnitude_trim(out);
   return true;
@@ -153,7 +153,7 @@ bool magnitude_multiply(const MagnitudeLimbs &a, const MagnitudeLimbs &b, Magnit
   out->clear();
   if (a.empty() || b.empty()) return true;
   const size_t n = a.size(), m = b.size();
-  if (!fill_zeros(out, n + m)) return false;
+  if (!limbs_fill_zeros(out, n + m)) return false;
   // Column by column: each column's products summed in 128 bits (at most
   // min(n, m) products below 10^18 each), one carry step per column.
   unsigned __int128 carry = 0;
@@ -161,8 +161,8 @@ bool magnitude_multiply(const MagnitudeLimbs &a, const MagnitudeLimbs &b, Magnit
     unsigned __int128 column = carry;
     const size_t low = k >= m - 1 ? k - (m - 1) : 0, high = k < n - 1 ? k : n - 1;
     for (size_t i = low; i <= high; ++i) column += static_cast<uint64_t>(a[i]) * b[k - i];
-    (*out)[k] = static_cast<uint32_t>(column % kBase);
-    carry = column / kBase;
+    (*out)[k] = static_cast<uint32_t>(column % kLimbBase);
+    carry = column / kLimbBase;
   }
   (*out)[n + m - 1] = static_cast<uint32_t>(carry);
   magnitude_trim(out);
@@ -173,7 +173,7 @@ bool magnitude_scale_up(MagnitudeLimbs *value, size_t n) {
   if (value->empty() || n == 0) return true;
   const size_t whole = n / kMagnitudeLimbDigits;
   MagnitudeLimbs scaled;
-  if (!multiply_small(*value, kPowersOfTen[n % kMagnitudeLimbDigits], &scaled) || !fill_zeros(value, whole))
+  if (!limbs_multiply_small(*value, kLimbPowersOfTen[n % kMagnitudeLimbDigits], &scaled) || !limbs_fill_zeros(value, whole))
     return false;
   for (size_t i = 0; i < scaled.size(); ++i)
     if (!value->push(scaled[i])) return false;
@@ -182,7 +182,7 @@ bool magnitude_scale_up(MagnitudeLimbs *value, size_t n) {
 
 bool magnitude_increment(MagnitudeLimbs *value) {
   for (size_t i = 0; i < value->size(); ++i) {
-    if (++(*value)[i] < kBase) return true;
+    if (++(*value)[i] < kLimbBase) return true;
     (*value)[i] = 0;
   }
   return value->push(1);
@@ -195,34 +195,34 @@ bool magnitude_divide(const MagnitudeLimbs &a, const MagnitudeLimbs &b, Magnitud
   if (magnitude_compare(a, b) < 0) return magnitude_copy(a, remainder);
   if (b.size() == 1) {
     if (!magnitude_copy(a, quotient)) return false;
-    const uint32_t rest = divide_small_in_place(quotient, b[0]);
+    const uint32_t rest = limbs_divide_small(quotient, b[0]);
     return rest == 0 || remainder->push(rest);
   }
   // Scale both so that the divisor's top limb is at least half the base:
   // then each quotient limb estimated from the top limbs is at most two
   // too large (Knuth, TAOCP vol. 2, 4.3.1).
-  const uint32_t factor = static_cast<uint32_t>(kBase / (static_cast<uint64_t>(b[b.size() - 1]) + 1));
+  const uint32_t factor = static_cast<uint32_t>(kLimbBase / (static_cast<uint64_t>(b[b.size() - 1]) + 1));
   MagnitudeLimbs u, v;
-  if (!multiply_small(a, factor, &u) || !multiply_small(b, factor, &v)) return false;
+  if (!limbs_multiply_small(a, factor, &u) || !limbs_multiply_small(b, factor, &v)) return false;
   while (u.size() < a.size() + 1)
     if (!u.push(0)) return false;
   const size_t m = v.size(), n = u.size() - 1;
-  if (!fill_zeros(quotient, n - m + 1)) return false;
+  if (!limbs_fill_zeros(quotient, n - m + 1)) return false;
   const uint64_t top = v[m - 1], next = v[m - 2];
   for (size_t j = n - m + 1; j-- > 0;) {
-    const uint64_t numerator = static_cast<uint64_t>(u[j + m]) * kBase + u[j + m - 1];
+    const uint64_t numerator = static_cast<uint64_t>(u[j + m]) * kLimbBase + u[j + m - 1];
     uint64_t estimate = numerator / top, rest = numerator % top;
-    while (estimate >= kBase || estimate * next > rest * kBase + u[j + m - 2]) {
+    while (estimate >= kLimbBase || estimate * next > rest * kLimbBase + u[j + m - 2]) {
       --estimate;
       rest += top;
-      if (rest >= kBase) break;
+      if (rest >= kLimbBase) break;
     }
-    if (multiply_subtract(&u, v, j, estimate)) --estimate;
+    if (limbs_multiply_subtract(&u, v, j, estimate)) --estimate;
     (*quotient)[j] = static_cast<uint32_t>(estimate);
   }
   magnitude_trim(quotient);
   u.truncate(m);
   magnitude_trim(&u);
-  divide_small_in_place(&u, factor);
+  limbs_divide_small(&u, factor);
   return magnitude_copy(u, remainder);
 }

@@ -19,7 +19,7 @@
 namespace {
 
 // The text of a one-item sequence holding a decimal carrier, or NULL.
-const char *decimal_carrier_text(const QuorvelXPathResult *value) {
+const char *wide_decimal_carrier_text(const QuorvelXPathResult *value) {
   if (value->kind != QUORVEL_XPATH_NODESET || value->value.nodes == nullptr || value->value.nodes->count != 1)
     return nullptr;
   const QuorvelNode *item = value->value.nodes->items[0];
@@ -28,20 +28,20 @@ const char *decimal_carrier_text(const QuorvelXPathResult *value) {
   return carrier_letter(text) == kCarrierDecimal ? text + 2 : nullptr;
 }
 
-NumericOutcome failed(XPathEvalContext *ctx, const char *code, const char *message) {
+NumericOutcome wide_failed(XPathEvalContext *ctx, const char *code, const char *message) {
   xpath_context_error(ctx, "%s: %s", code, message);
   std::memcpy(ctx->error_code, code, 9);
   return NumericOutcome{true, nullptr};
 }
 
-// The outcome of a digit computation: its text as an integer or a decimal,
+// The wide_outcome of a digit computation: its text as an integer or a decimal,
 // or the error its status names.
-NumericOutcome outcome(XPathEvalContext *ctx, BigIntegerStatus status, char *text, bool integer) {
+NumericOutcome wide_outcome(XPathEvalContext *ctx, BigIntegerStatus status, char *text, bool integer) {
   switch (status) {
     case BigIntegerStatus::kOk: break;
-    case BigIntegerStatus::kDivideByZero: return failed(ctx, "FOAR0001", "Division by zero");
+    case BigIntegerStatus::kDivideByZero: return wide_failed(ctx, "FOAR0001", "Division by zero");
     case BigIntegerStatus::kTooLarge:
-      return failed(ctx, "FOAR0002", "Numeric overflow: an operand or the result has too many digits");
+      return wide_failed(ctx, "FOAR0002", "Numeric overflow: an operand or the result has too many digits");
     case BigIntegerStatus::kNoMemory:
     case BigIntegerStatus::kNotInteger: return NumericOutcome{true, nullptr};
   }
@@ -52,12 +52,12 @@ NumericOutcome outcome(XPathEvalContext *ctx, BigIntegerStatus status, char *tex
 
 // Integer and fraction digit counts of a decimal text (leading and
 // trailing zeros left out).
-struct DigitSpan {
+struct WideDigitSpan {
   size_t integer = 0, fraction = 0;
 };
 
-DigitSpan span_of(std::string_view text) {
-  DigitSpan span;
+WideDigitSpan wide_span_of(std::string_view text) {
+  WideDigitSpan span;
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '-' || text[i] == '+' || text[i] == '0')) ++i;
   size_t start = i;
@@ -74,16 +74,16 @@ DigitSpan span_of(std::string_view text) {
 // Whether the 128-bit decimals compute a op b exactly: every operand of at
 // most 18 digits, and a quotient's integer digits and its 18 fraction
 // digits within 36.
-bool fits_128_bits(XPathOperatorKind code, const char *a, const char *b) {
+bool wide_fits_128_bits(XPathOperatorKind code, const char *a, const char *b) {
   if (xpath_decimal_text_is_wide(a) || xpath_decimal_text_is_wide(b)) return false;
   if (code != XPATH_OP_DIV) return true;
-  const DigitSpan x = span_of(a), y = span_of(b);
+  const WideDigitSpan x = wide_span_of(a), y = wide_span_of(b);
   const size_t fraction = x.fraction > y.fraction ? x.fraction : y.fraction;
   return x.integer + y.fraction + 1 + (fraction > 18 ? fraction : 18) <= 36;
 }
 
 // A decimal result for a canonical text beyond the 128-bit values.
-QuorvelXPathResult *canonical_text_result(const char *text) {
+QuorvelXPathResult *wide_canonical_text_result(const char *text) {
   double approximate = 0;
   const auto read = std::from_chars(text, text + std::strlen(text), approximate);
   if (read.ec == std::errc::result_out_of_range) {
@@ -113,7 +113,7 @@ const char *xpath_exact_operand_text(const QuorvelXPathResult *value, char buffe
   if (value->kind == QUORVEL_XPATH_NUMBER && value->lexical != nullptr && value->type_name != nullptr &&
       std::strcmp(value->type_name, "xs:decimal") == 0)
     return value->lexical;
-  if (const char *text = decimal_carrier_text(value)) return text;
+  if (const char *text = wide_decimal_carrier_text(value)) return text;
   XPathDecimal exact;
   const XPathNumericType type = xpath_numeric_type(value, &exact);
   if (type != XPathNumericType::kInteger && type != XPathNumericType::kDecimal) return nullptr;
@@ -147,7 +147,7 @@ QuorvelXPathResult *xpath_decimal_text_result(const char *text) {
   if (!xpath_decimal_text_is_wide(text) && xpath_decimal_parse(text, &exact)) return xpath_decimal_result(exact);
   char *canonical = xpath_big_decimal_canonical(text);
   if (canonical == nullptr) return nullptr;
-  QuorvelXPathResult *result = canonical_text_result(canonical);
+  QuorvelXPathResult *result = wide_canonical_text_result(canonical);
   qv::rt_free(canonical);
   return result;
 }
@@ -170,10 +170,10 @@ NumericOutcome xpath_wide_exact_arithmetic(XPathEvalContext *ctx, XPathOperatorK
   // Two integers beyond the 128-bit values are the integer arithmetic's.
   const bool integers = a_integer && b_integer;
   if (integers && code != XPATH_OP_DIV) return {};
-  if (fits_128_bits(code, a, b)) return {};
+  if (wide_fits_128_bits(code, a, b)) return {};
   char *text = nullptr;
   const BigIntegerStatus status = xpath_big_decimal_arith(xpath_decimal_op(code), a, b, &text);
-  return outcome(ctx, status, text, code == XPATH_OP_IDIV || (integers && code != XPATH_OP_DIV));
+  return wide_outcome(ctx, status, text, code == XPATH_OP_IDIV || (integers && code != XPATH_OP_DIV));
 }
 
 bool xpath_wide_exact_round(XPathEvalContext *ctx, const QuorvelXPathResult *arg, int64_t digits, DecimalRounding mode,
@@ -184,6 +184,6 @@ bool xpath_wide_exact_round(XPathEvalContext *ctx, const QuorvelXPathResult *arg
   if (text == nullptr || !xpath_decimal_text_is_wide(text)) return false;
   char *rounded = nullptr;
   const BigIntegerStatus status = xpath_big_decimal_round(text, digits, mode, &rounded);
-  *result = outcome(ctx, status, rounded, integer).result;
+  *result = wide_outcome(ctx, status, rounded, integer).result;
   return true;
 }
