@@ -11,7 +11,9 @@
 #include "functions/exact_double_rounding.h"
 #include "functions/handler_support.h"
 #include "functions/math_functions.h"
+#include "xpath/values/big_decimal.h"
 #include "xpath/values/numeric_promotion.h"
+#include "xpath/values/wide_exact_numbers.h"
 
 namespace {
 
@@ -27,10 +29,14 @@ XPATH_CORE_HANDLER(fn_abs) {
   QuorvelXPathResult *answer = nullptr;
   QuorvelXPathResult *arg = fn_eval_numeric_arg(ctx, args, nargs, "abs", &answer);
   if (arg == nullptr) return answer;
-  char buffer[24];
-  const char *digits = xpath_integer_operand_text(arg, buffer);
-  if (digits != nullptr && xpath_integer_beyond_decimals(digits)) {
-    QuorvelXPathResult *magnitude = xpath_integer_text_result(digits + (digits[0] == '-' ? 1 : 0));
+  char buffer[48];
+  bool integer_digits = false;
+  const char *digits = xpath_exact_operand_text(arg, buffer, &integer_digits);
+  if (digits != nullptr && xpath_decimal_text_is_wide(digits)) {
+    // Every digit kept: the text without its sign.
+    while (*digits == ' ' || *digits == '-' || *digits == '+') ++digits;
+    QuorvelXPathResult *magnitude =
+        integer_digits ? xpath_integer_text_result(digits) : xpath_decimal_text_result(digits);
     xpath_result_free(arg);
     return magnitude;
   }

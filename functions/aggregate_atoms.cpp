@@ -16,6 +16,8 @@
 #include "xpath/values/node_array.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/numeric_promotion.h"
+#include "xpath/values/big_decimal.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/pseudo_node.h"
 
 namespace {
@@ -51,6 +53,12 @@ AtomKind duration_kind(const char *text) {
 // every number atom.
 bool read_number(AggregateAtom *atom) {
   if (atom->kind == AtomKind::Integer || atom->kind == AtomKind::Decimal) {
+    if (xpath_decimal_text_is_wide(atom->text)) {
+      // Every digit stays in the text; the double is the nearest.
+      atom->wide = true;
+      atom->number = xpath_typed_number_text(atom->text);
+      return true;
+    }
     if (!xpath_decimal_parse(atom->text, &atom->exact)) return false;
     atom->number = xpath_decimal_to_double(atom->exact);
     return true;
@@ -155,9 +163,17 @@ bool push_single(XPathEvalContext *ctx, AtomList *list, const QuorvelXPathResult
                       : type == XPathNumericType::kDecimal ? AtomKind::Decimal
                       : type == XPathNumericType::kFloat   ? AtomKind::Float
                                                            : AtomKind::Double;
-      if (!atoms_push(list, kind, "")) return false;
+      // An integer or decimal of more digits than the 128-bit values hold
+      // keeps its text.
+      char buffer[48];
+      bool integer = false;
+      const char *digits = xpath_exact_operand_text(value, buffer, &integer);
+      const bool wide = digits != nullptr && xpath_decimal_text_is_wide(digits);
+      if (wide) kind = integer ? AtomKind::Integer : AtomKind::Decimal;
+      if (!atoms_push(list, kind, wide ? digits : "")) return false;
       AggregateAtom &atom = list->atoms[list->count - 1];
       atom.exact = exact;
+      atom.wide = wide;
       atom.number = kind == AtomKind::Float ? static_cast<float>(value->value.number) : value->value.number;
       return true;
     }

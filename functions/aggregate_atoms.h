@@ -35,6 +35,7 @@ struct AggregateAtom {
   AtomKind kind = AtomKind::String;
   char *text = nullptr;  // owned lexical text (numbers too)
   XPathDecimal exact;    // integers and decimals
+  bool wide = false;     // an integer or decimal of more digits: `text` holds them
   double number = 0;     // numbers (untyped values once cast)
 };
 

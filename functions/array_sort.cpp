@@ -22,6 +22,8 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/number_text.h"
+#include "xpath/context/operators.h"
+#include "xpath/values/wide_exact_numbers.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ enum class AtomKind : uint8_t { String, Number, Boolean };
 struct Atom {
   AtomKind kind = AtomKind::String;
   double number = 0;
-  char *text = nullptr;  // owned: the string value (strings only)
+  char *text = nullptr;  // owned: the string value (strings), the digits (integers, decimals)
 };
 
 // The atomized value of one member (or key function result) as atoms.
@@ -55,7 +57,9 @@ bool atom_of(XPathEvalContext *ctx, const char *item, Atom *atom) {
       letter == kCarrierDouble) {
     atom->kind = AtomKind::Number;
     atom->number = xpath_text_to_number(value, true);
-    return true;
+    // An integer's or decimal's digits order values a double cannot tell.
+    const char *digits = xpath_exact_carrier_digits(item);
+    return digits == nullptr || (atom->text = qv::rt_strdup(digits)) != nullptr;
   }
   if (letter == kCarrierBoolean) {
     atom->kind = AtomKind::Boolean;
@@ -96,6 +100,7 @@ int compare_atoms(const Atom &a, const Atom &b, bool *incomparable) {
   if (a.kind == AtomKind::String) return std::strcmp(a.text, b.text);
   bool a_nan = std::isnan(a.number), b_nan = std::isnan(b.number);
   if (a_nan || b_nan) return a_nan == b_nan ? 0 : (a_nan ? -1 : 1);
+  if (a.number == b.number && a.text != nullptr && b.text != nullptr) return xq_dec_str_cmp(a.text, b.text);
   return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
 }
 

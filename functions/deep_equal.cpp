@@ -20,6 +20,7 @@
 #include "xpath/values/node_array.h"
 #include "xpath/context/operators.h"
 #include "xpath/values/pseudo_node.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "quorvel.h"
 
 namespace {
@@ -33,6 +34,8 @@ struct DeepEqualItem {
   const char *borrowed_text;
   QuorvelNode *node;
   const char *type_name;
+  const char *exact;       // an integer's or decimal's digits, or NULL
+  char exact_buffer[48];  // where a number result's digits are written
 };
 
 const char *item_text(const DeepEqualItem &item) {
@@ -246,6 +249,7 @@ bool collect_one(QuorvelNode *node, DeepEqualItem *item) {
       item->kind = kDeNumber;
       item->number = xpath_leading_number(text + 2);
       item->type_name = letter == 'D' ? "xs:decimal" : letter == 'F' ? "xs:float" : nullptr;
+      item->exact = xpath_exact_carrier_digits(text);
       break;
     case 'A':
       item->kind = kDeAttribute;
@@ -298,6 +302,8 @@ DeepEqualItem *de_collect(const QuorvelXPathResult *r, size_t *count) {
   } else if (r->kind == QUORVEL_XPATH_NUMBER) {
     items[0].kind = kDeNumber;
     items[0].number = r->value.number;
+    bool integer = false;
+    items[0].exact = xpath_exact_operand_text(r, items[0].exact_buffer, &integer);
   } else if (r->kind == QUORVEL_XPATH_STRING && typed_atomic(xq_atomic_family_mark(r->type_name))) {
     // As the item of a sequence would hold it, its type in the text.
     items[0].kind = kDeString;
@@ -319,6 +325,8 @@ DeepEqualItem *de_collect(const QuorvelXPathResult *r, size_t *count) {
 }
 
 int numbers_equal(const DeepEqualItem &a, const DeepEqualItem &b) {
+  // Integers and decimals compare by their digits.
+  if (a.exact != nullptr && b.exact != nullptr) return xq_dec_str_cmp(a.exact, b.exact) == 0;
   double x = a.number, y = b.number;
   if (std::isnan(x) && std::isnan(y)) return 1;
   auto is = [](const DeepEqualItem &i, const char *t) { return i.type_name && std::strcmp(i.type_name, t) == 0; };

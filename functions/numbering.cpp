@@ -185,10 +185,11 @@ void write_roman(uint64_t n, bool upper, TextBuffer *out) {
     }
 }
 
-void write_words(uint64_t n, NumberingStyle style, bool ordinal, TextBuffer *out) {
+// False (nothing written) for a magnitude beyond the named scales.
+bool write_words(std::string_view magnitude, NumberingStyle style, bool ordinal, TextBuffer *out) {
   size_t start = out->length;
-  numbering_english_words(out, n, ordinal);
-  if (out->failed) return;
+  if (!numbering_english_words_text(out, magnitude, ordinal)) return false;
+  if (out->failed) return true;
   bool word_start = true;
   for (size_t i = start; i < out->length; ++i) {
     char &c = out->data[i];
@@ -196,6 +197,7 @@ void write_words(uint64_t n, NumberingStyle style, bool ordinal, TextBuffer *out
     if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     word_start = c == ' ' || c == '-';
   }
+  return true;
 }
 
 // The magnitude as a 64-bit count; false when it has more digits.
@@ -280,8 +282,7 @@ void numbering_write(const NumberingToken &token, std::string_view magnitude, in
     case NumberingStyle::LowerWords:
     case NumberingStyle::UpperWords:
     case NumberingStyle::TitleWords:
-      if (!small) break;
-      write_words(n, token.style, ordinal, out);
+      if (!write_words(magnitude, token.style, ordinal, out)) break;
       return;
     case NumberingStyle::Digits:
       write_digits(token, magnitude, min_digits, ordinal, out);

@@ -54,3 +54,6 @@ void numbering_put_code_point(TextBuffer *out, uint32_t c);
 // English words for n, lower case ("twenty-one", "one hundred"), or their
 // ordinal form ("twenty-first").
 void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal);
+// The same for a magnitude of any number of decimal digits up to 66 (the
+// vigintillions); false (nothing written) for a longer or another text.
+bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, bool ordinal);

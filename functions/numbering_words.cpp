@@ -1,4 +1,5 @@
 // English cardinal and ordinal words for numbering.
+#include <charconv>
 #include <cstring>
 
 #include "functions/number_format.h"
@@ -6,17 +7,13 @@
 
 namespace {
 
-struct Scale {
-  uint64_t value;
-  const char *name;
-};
-
-constexpr Scale kScales[] = {{1000000000000000000ULL, " quintillion"},
-                             {1000000000000000ULL, " quadrillion"},
-                             {1000000000000ULL, " trillion"},
-                             {1000000000ULL, " billion"},
-                             {1000000ULL, " million"},
-                             {1000ULL, " thousand"}};
+// The names of the powers of a thousand (short scale), from 10^3 on.
+constexpr const char *kScaleNames[] = {
+    " thousand",       " million",      " billion",           " trillion",      " quadrillion",
+    " quintillion",    " sextillion",   " septillion",        " octillion",     " nonillion",
+    " decillion",      " undecillion",  " duodecillion",      " tredecillion",  " quattuordecillion",
+    " quindecillion",  " sexdecillion", " septendecillion",   " octodecillion", " novemdecillion",
+    " vigintillion"};
 
 struct Ordinal {
   const char *cardinal;
@@ -51,28 +48,39 @@ void make_ordinal(TextBuffer *out, size_t start) {
 
 }  // namespace
 
-void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal) {
-  size_t start = out->length;
-  if (n == 0) {
+bool numbering_english_words_text(TextBuffer *out, std::string_view magnitude, bool ordinal) {
+  while (magnitude.size() > 1 && magnitude.front() == '0') magnitude.remove_prefix(1);
+  constexpr size_t kGroups = sizeof kScaleNames / sizeof kScaleNames[0] + 1;
+  if (magnitude.empty() || magnitude.size() > kGroups * 3) return false;
+  for (char c : magnitude)
+    if (c < '0' || c > '9') return false;
+  const size_t start = out->length;
+  if (magnitude == "0") {
     text_buffer_put(out, "zero");
   } else {
     bool first = true;
-    for (const Scale &s : kScales) {
-      if (n < s.value) continue;
+    // Groups of three digits, the highest (perhaps shorter) first.
+    size_t groups = (magnitude.size() + 2) / 3, at = 0;
+    for (size_t group = groups; group-- > 0;) {
+      const size_t length = magnitude.size() - at - group * 3;
+      unsigned value = 0;
+      for (size_t i = 0; i < length; ++i) value = value * 10 + static_cast<unsigned>(magnitude[at + i] - '0');
+      at += length;
+      if (value == 0) continue;
       char buffer[80];
-      size_t length = words999(buffer, 0, static_cast<unsigned>(n / s.value));
+      const size_t written = words999(buffer, 0, value);
       if (!first) text_buffer_put_char(out, ' ');
-      text_buffer_put(out, buffer, length);
-      text_buffer_put(out, s.name);
+      text_buffer_put(out, buffer, written);
+      if (group > 0) text_buffer_put(out, kScaleNames[group - 1]);
       first = false;
-      n %= s.value;
-    }
-    if (n > 0) {
-      char buffer[80];
-      size_t length = words999(buffer, 0, static_cast<unsigned>(n));
-      if (!first) text_buffer_put_char(out, ' ');
-      text_buffer_put(out, buffer, length);
     }
   }
   if (ordinal && !out->failed) make_ordinal(out, start);
+  return true;
+}
+
+void numbering_english_words(TextBuffer *out, uint64_t n, bool ordinal) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  numbering_english_words_text(out, std::string_view(digits, static_cast<size_t>(written.ptr - digits)), ordinal);
 }

@@ -1,6 +1,7 @@
 // sum, avg, min and max under the typed rules (F&O 3.1 §14.4).
 #include "functions/typed_aggregates.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -9,7 +10,11 @@
 #include "functions/exact_durations.h"
 #include "functions/handler_support.h"
 #include "xpath/values/carrier_text.h"
+#include "core/memory/alloc.h"
+#include "xpath/context/operators.h"
+#include "xpath/values/big_decimal.h"
 #include "xpath/values/numeric_promotion.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/typed_compare.h"
 #include "xpath/values/value_carrier.h"
 
@@ -129,16 +134,64 @@ XPathDecimal decimal_count(size_t count) {
   return n;
 }
 
+// The exact digits of an integer or decimal atom.
+const char *exact_text(const AggregateAtom &atom, char buffer[48]) {
+  if (atom.wide) return atom.text;
+  buffer[xpath_decimal_format(atom.exact, buffer)] = '\0';
+  return buffer;
+}
+
+// An integer or decimal result of exact digits (taken over).
+QuorvelXPathResult *exact_text_result(char *text, bool integer) {
+  QuorvelXPathResult *r = integer ? xpath_integer_text_result(text) : xpath_decimal_text_result(text);
+  qv::rt_free(text);
+  return r;
+}
+
+// -1, 0 or 1 as atom a is below, equal to or above atom b.
+int atom_order(const AggregateAtom &a, const AggregateAtom &b) {
+  if (!a.wide && !b.wide) return decimal_order(a.exact, b.exact);
+  char a_buffer[48], b_buffer[48];
+  return xq_dec_str_cmp(exact_text(a, a_buffer), exact_text(b, b_buffer));
+}
+
 // ---- sum and avg ----
+
+// The sum (or mean) on the digits, for totals beyond the 128-bit values.
+QuorvelXPathResult *wide_total(XPathEvalContext *ctx, const AtomList &list, AggregateMode mode, bool integers) {
+  char *total = qv::rt_strdup("0");
+  BigIntegerStatus status = total != nullptr ? BigIntegerStatus::kOk : BigIntegerStatus::kNoMemory;
+  for (size_t i = 0; status == BigIntegerStatus::kOk && i < list.count; ++i) {
+    char buffer[48], *next = nullptr;
+    status = xpath_big_decimal_arith(DecimalOp::kAdd, total, exact_text(list.atoms[i], buffer), &next);
+    qv::rt_free(total);
+    total = next;
+  }
+  if (status == BigIntegerStatus::kOk && mode == AggregateMode::Avg) {
+    char count[24], *mean = nullptr;
+    *std::to_chars(count, count + 23, list.count).ptr = '\0';
+    status = xpath_big_decimal_arith(DecimalOp::kDivide, total, count, &mean);
+    qv::rt_free(total);
+    total = mean;
+  }
+  if (status == BigIntegerStatus::kTooLarge) return failed_result(ctx, "FOAR0002", "has too many digits", mode);
+  if (status != BigIntegerStatus::kOk) return nullptr;
+  return exact_text_result(total, integers && mode != AggregateMode::Avg);
+}
 
 QuorvelXPathResult *numeric_total(XPathEvalContext *ctx, const AtomList &list, AggregateMode mode) {
   const AtomKind type = numeric_type(list);
   const bool average = mode == AggregateMode::Avg;
   if (type == AtomKind::Integer || type == AtomKind::Decimal) {
+    // The 128-bit total is exact while it stays below 10^35 (at most 18
+    // fraction digits, each addend of at most 18 digits); beyond, the
+    // digits take over.
+    constexpr unsigned __int128 kExactTotal = static_cast<unsigned __int128>(100000000000000000ull) * 1000000000000000000ull;
     XPathDecimal total;
     for (size_t i = 0; i < list.count; ++i)
-      if (xpath_decimal_arith(DecimalOp::kAdd, total, list.atoms[i].exact, &total) != DecimalStatus::kOk)
-        return failed_result(ctx, "FOAR0002", "overflows the decimal range", mode);
+      if (list.atoms[i].wide || total.coefficient >= kExactTotal ||
+          xpath_decimal_arith(DecimalOp::kAdd, total, list.atoms[i].exact, &total) != DecimalStatus::kOk)
+        return wide_total(ctx, list, mode, type == AtomKind::Integer);
     if (average) {
       xpath_decimal_arith(DecimalOp::kDivide, total, decimal_count(list.count), &total);
       return xpath_decimal_result(total);
@@ -212,11 +265,16 @@ QuorvelXPathResult *numeric_extreme(const AtomList &list, bool greatest) {
   }
   size_t best = 0;
   for (size_t i = 1; i < list.count; ++i) {
-    const int order = decimal_order(list.atoms[i].exact, list.atoms[best].exact);
+    const int order = atom_order(list.atoms[i], list.atoms[best]);
     if (greatest ? order > 0 : order < 0) best = i;
   }
   // The item itself: an integer among decimals stays an integer.
-  if (list.atoms[best].kind == AtomKind::Integer) return integer_result(list.atoms[best].exact);
+  const AggregateAtom &chosen = list.atoms[best];
+  if (chosen.wide) {
+    char *copy = qv::rt_strdup(chosen.text);
+    return copy != nullptr ? exact_text_result(copy, chosen.kind == AtomKind::Integer) : nullptr;
+  }
+  if (chosen.kind == AtomKind::Integer) return integer_result(list.atoms[best].exact);
   return xpath_decimal_result(list.atoms[best].exact);
 }
 

@@ -130,7 +130,10 @@ TEST(FormatInteger, NonFiniteAndHugeValues) {
       {"format-integer(1e15, 'I')", "1000000000000000"},
       {"format-integer(1e20, '1')", "100000000000000000000"},
       {"format-integer(-1e20, 'a')", "-100000000000000000000"},
-      {"format-integer(1e20, 'w')", "100000000000000000000"},
+      {"format-integer(1e20, 'w')", "one hundred quintillion"},
+      // Words name numbers below 10^66; beyond, the digits.
+      {"format-integer(1000000000000000000000000000000000000000000000000000000000000000000, 'w')",
+       "1000000000000000000000000000000000000000000000000000000000000000000"},
       {"format-integer(9007199254740992, '1')", "9007199254740992"},
   };
   for (const TextCase &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;

@@ -87,7 +87,14 @@ TEST(XPath31Decimals, ErrorsCarryTheirCodes) {
   const Case cases[] = {
       {"1 idiv 0", "error: FOAR0001: Division by zero"},
       {"1.5 idiv 0.0", "error: FOAR0001: Division by zero"},
-      {"99999999999999999999999999999999999.0 * 1000", "error: FOAR0002: Numeric overflow: the result is beyond the decimal range"},
+      // Decimals keep every digit up to a bound on their size.
+      {"99999999999999999999999999999999999.0 * 1000", "99999999999999999999999999999999999000"},
+      {"let $x := xs:decimal(string-join((1 to 50001) ! '9') || '.5') return string-length(string($x * $x))",
+       "100005"},
+      {"let $x := xs:decimal(string-join((1 to 50001) ! '9') || '.5') return $x * $x * $x",
+       "error: FOAR0002: Numeric overflow: an operand or the result has too many digits"},
+      {"xs:decimal(string-join((1 to 100001) ! '9'))",
+       "error: FOCA0006: The text cast to xs:decimal has too many digits"},
       {"xs:decimal('1e3')", "error: FORG0001: Invalid lexical form for xs:decimal: '1e3'"},
       {"xs:decimal(xs:double('INF'))", "error: FOCA0002: Cannot cast inf to xs:decimal"},
   };

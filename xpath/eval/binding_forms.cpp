@@ -118,6 +118,8 @@ int compare_key(const char *a, const char *b, bool string_typed, int flags) {
     if (parses_as_number(a, &na) && parses_as_number(b, &nb)) {
       if (std::isnan(na) || std::isnan(nb))
         outcome = std::isnan(na) == std::isnan(nb) ? 0 : std::isnan(na) ? -1 : 1;
+      else if (na == nb)
+        outcome = xq_dec_str_cmp(a, b);  // integers and decimals a double cannot tell apart
       else
         outcome = na < nb ? -1 : na > nb ? 1 : 0;
     } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/conversions.h"
 #include "xpath/eval/flwor_table.h"
@@ -32,6 +33,8 @@ int compare_values(XPathEvalContext *ctx, const QuorvelXPathResult *a, const Quo
   TypedCompare less = xpath_typed_value_compare(ctx, XPATH_OP_LT, a, b);
   if (less == TypedCompare::Numbers) {
     double x = xpath_to_number(a), y = xpath_to_number(b);
+    int order = 0;
+    if (x == y && xpath_exact_number_order(a, b, &order)) return order;
     return x < y ? -1 : x > y ? 1 : 0;
   }
   if (less == TypedCompare::True) return -1;
@@ -74,7 +77,12 @@ void free_keys(Key *keys, size_t count) {
 
 // Two non-empty, non-NaN keys: -1, 0 or 1; `*failed` when they have no order.
 int compare_keys(XPathEvalContext *ctx, const Key &a, const Key &b, bool *failed) {
-  if (a.kind == b.kind && a.kind == TypedKeyKind::Number) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  if (a.kind == b.kind && a.kind == TypedKeyKind::Number) {
+    // Equal doubles may stand for integers or decimals that differ.
+    int order = 0;
+    if (a.number == b.number && xpath_exact_number_order(a.value, b.value, &order)) return order;
+    return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+  }
   if (a.kind == b.kind && a.kind == TypedKeyKind::String) {
     int c = std::strcmp(a.text, b.text);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -131,11 +139,17 @@ QuorvelXPathResult *cell_value(const XPathNodeArray *cell) {
 // (NaN equal to NaN); values without a comparison are unequal.
 bool same_key(XPathEvalContext *ctx, const Key &a, const Key &b) {
   if (a.empty || b.empty) return a.empty == b.empty;
-  if (a.kind == b.kind && a.kind == TypedKeyKind::Number) return a.number == b.number || (a.nan && b.nan);
+  if (a.kind == b.kind && a.kind == TypedKeyKind::Number) {
+    int order = 0;
+    if (a.number == b.number && xpath_exact_number_order(a.value, b.value, &order)) return order == 0;
+    return a.number == b.number || (a.nan && b.nan);
+  }
   if (a.kind == b.kind && a.kind == TypedKeyKind::String) return std::strcmp(a.text, b.text) == 0;
   TypedCompare equal = xpath_typed_value_compare(ctx, XPATH_OP_EQ, a.value, b.value);
   if (equal == TypedCompare::Numbers) {
     double x = xpath_to_number(a.value), y = xpath_to_number(b.value);
+    int order = 0;
+    if (x == y && xpath_exact_number_order(a.value, b.value, &order)) return order == 0;
     return x == y || (std::isnan(x) && std::isnan(y));
   }
   if (equal == TypedCompare::Error || equal == TypedCompare::Undecided) {

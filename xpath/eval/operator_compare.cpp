@@ -9,6 +9,7 @@
 #include "core/memory/alloc.h"
 #include "xpath/context/operators.h"
 #include "xpath/eval/array_atomize.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
 #include "xpath/values/conversions.h"
@@ -272,7 +273,13 @@ bool compare_numbers(XPathOperatorKind code, const QuorvelXPathResult *left, con
       !std::isnan(b)) {
     if (left->lexical != nullptr && right->lexical != nullptr)
       return holds(code, xq_dec_str_cmp(left->lexical, right->lexical));
-    // Integers and decimals compare exactly, never through doubles.
+    // Integers and decimals compare exactly, never through doubles, at any
+    // number of digits.
+    char x_buffer[48], y_buffer[48];
+    bool x_integer = false, y_integer = false;
+    const char *x_text = xpath_exact_operand_text(left, x_buffer, &x_integer);
+    const char *y_text = x_text != nullptr ? xpath_exact_operand_text(right, y_buffer, &y_integer) : nullptr;
+    if (y_text != nullptr) return holds(code, xq_dec_str_cmp(x_text, y_text));
     XPathDecimal x, y, difference;
     const XPathNumericType tx = xpath_numeric_type(left, &x), ty = xpath_numeric_type(right, &y);
     const bool exact = (tx == XPathNumericType::kInteger || tx == XPathNumericType::kDecimal) &&
@@ -324,6 +331,13 @@ QuorvelXPathResult *operator_value_compare(XPathEvalContext *ctx, XPathOperatorK
                                            QuorvelXPathResult *right) {
   if (!atomize_operands(ctx, &left, &right)) return nullptr;
   TypedCompare typed = xpath_typed_value_compare(ctx, code, left, right);
+  int order = 0;
+  if (typed == TypedCompare::Numbers && xpath_exact_number_order(left, right, &order)) {
+    // Integers and decimals by their digits, items of a sequence too.
+    xpath_result_free(left);
+    xpath_result_free(right);
+    return xpath_boolean_result(holds(code, order));
+  }
   if (typed != TypedCompare::Numbers && typed != TypedCompare::Undecided) {
     xpath_result_free(left);
     xpath_result_free(right);

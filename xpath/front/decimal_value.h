@@ -21,6 +21,8 @@ enum class DecimalOp { kAdd, kSubtract, kMultiply, kDivide, kIntegerDivide, kMod
 // Fraction digits beyond the coefficient's room are rounded off; false for
 // another text or an integer part of more than 38 digits.
 bool xpath_decimal_parse(std::string_view text, XPathDecimal *out);
+// The same, but false also when a digit would be rounded off.
+bool xpath_decimal_parse_exact(std::string_view text, XPathDecimal *out);
 // The decimal nearest to a finite double, from its shortest round-trip
 // digits; false for NaN, the infinities and magnitudes beyond 1e38.
 bool xpath_decimal_from_double(double value, XPathDecimal *out);

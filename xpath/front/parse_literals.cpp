@@ -136,12 +136,13 @@ XPathAstNode *parse_number_literal(const XPathToken &token) {
     return nullptr;
   }
   // A decimal keeps its digits, and so does an integer beyond the doubles'
-  // exact range: the double alone would round them.
+  // exact range: the double alone would round them. A decimal of more
+  // digits than the 128-bit values hold keeps its text as written.
   bool decimal = type != nullptr && type[4] == 'e';  // "xs:decimal", not "xs:double"
   bool long_integer = type == nullptr && text.size() > 15;
   char canonical[48];
   XPathDecimal exact;
-  if (decimal && xpath_decimal_parse(text, &exact)) text = std::string_view(canonical, xpath_decimal_format(exact, canonical));
+  if (decimal && xpath_decimal_parse_exact(text, &exact)) text = std::string_view(canonical, xpath_decimal_format(exact, canonical));
   if ((decimal || long_integer) && !(node->second_text = qv::rt_strndup(text.data(), text.size()))) {
     ast_node_free(node);
     return nullptr;

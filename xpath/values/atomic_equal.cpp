@@ -2,6 +2,7 @@
 // by value (decimals exactly), dates and times as instants in UTC,
 // durations by months and seconds, QNames by expanded name, every other
 // family by its lexical text.
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/atomic_equal.h"
 
 #include <cmath>
@@ -66,8 +67,8 @@ bool decimal_canonical(std::string_view t, bool *negative, std::string_view *int
   return true;
 }
 
-int numbers_equal(char fa, const char *pa, char fb, const char *pb, int nan_equal) {
-  if (fa == kCarrierDecimal && fb == kCarrierDecimal) {
+int numbers_equal(char fa, const char *pa, char fb, const char *pb, int nan_equal, bool exact) {
+  if (exact) {
     bool na, nb;
     std::string_view ia, fra, ib, frb;
     if (decimal_canonical(pa, &na, &ia, &fra) && decimal_canonical(pb, &nb, &ib, &frb))
@@ -108,7 +109,8 @@ extern "C" int quorvel_atom_seq_eq_n(const char *a, const char *b, int nan_equal
   }
   if (fa == kUntyped || fb == kUntyped) return 0;
   if (fa == kCarrierBoolean && fb == kCarrierBoolean) return (a[2] == 't') == (b[2] == 't');
-  if (is_number_family(fa) && is_number_family(fb)) return numbers_equal(fa, a + 2, fb, b + 2, nan_equal);
+  if (is_number_family(fa) && is_number_family(fb))
+    return numbers_equal(fa, a + 2, fb, b + 2, nan_equal, xpath_exact_carrier_digits(a) != nullptr && xpath_exact_carrier_digits(b) != nullptr);
   if (fa != fb) return 0;
   if (fa == kCarrierTime) {
     bool both_times;

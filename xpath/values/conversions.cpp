@@ -1,4 +1,5 @@
 // Effective boolean value, number value and string value of a result.
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/conversions.h"
 
 #include <charconv>
@@ -84,6 +85,7 @@ double xpath_item_number(const QuorvelNode *item, bool trailing_space, bool *no_
 
 char *xpath_number_result_text(const QuorvelXPathResult *r) {
   if (xpath_is_wide_integer(r)) return qv::rt_strdup(r->lexical);
+  if (char *wide = xpath_wide_decimal_text(r)) return wide;
   if (!r->integer_flag) {
     if (r->typed_flag == kNumberTextXsd) return xpath_number_cast_text(r);
     return r->typed_flag == kNumberTextDecimal ? xpath_number_to_decimal_string(r->value.number)

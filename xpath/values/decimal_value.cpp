@@ -152,7 +152,9 @@ DecimalStatus modulo(const XPathDecimal &a, const XPathDecimal &b, XPathDecimal 
 
 }  // namespace
 
-bool xpath_decimal_parse(std::string_view text, XPathDecimal *out) {
+namespace {
+
+bool parse_decimal(std::string_view text, XPathDecimal *out, bool *rounded_off) {
   size_t i = 0, n = text.size();
   while (i < n && is_space(text[i])) ++i;
   while (n > i && is_space(text[n - 1])) --n;
@@ -185,7 +187,20 @@ bool xpath_decimal_parse(std::string_view text, XPathDecimal *out) {
   if (!any_digit) return false;
   if (d.coefficient == 0) d.scale = 0;
   *out = d;
+  *rounded_off = rounded;
   return settle(out) == DecimalStatus::kOk;
+}
+
+}  // namespace
+
+bool xpath_decimal_parse(std::string_view text, XPathDecimal *out) {
+  bool rounded_off = false;
+  return parse_decimal(text, out, &rounded_off);
+}
+
+bool xpath_decimal_parse_exact(std::string_view text, XPathDecimal *out) {
+  bool rounded_off = false;
+  return parse_decimal(text, out, &rounded_off) && !rounded_off;
 }
 
 bool xpath_decimal_from_double(double value, XPathDecimal *out) {

@@ -1,5 +1,7 @@
 // General comparisons of sequences that hold typed atomic items, pair by
 // pair.
+#include "xpath/context/operators.h"
+#include "xpath/values/wide_exact_numbers.h"
 #include "xpath/values/item_pair_compare.h"
 
 #include <cstdio>
@@ -192,6 +194,10 @@ int pair_holds(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelNode 
   if (ca == cb && ca == ItemClass::kNumber) {
     double x = 0, y = 0;
     if (number_of(a, &x) < 0 || number_of(b, &y) < 0) return -1;
+    // Equal doubles may stand for integers or decimals that differ.
+    const char *da = x == y ? xpath_exact_carrier_digits(as_carrier(a)->text) : nullptr;
+    const char *db = da != nullptr ? xpath_exact_carrier_digits(as_carrier(b)->text) : nullptr;
+    if (db != nullptr) return xpath_comparison_holds(code, xq_dec_str_cmp(da, db));
     return xpath_numbers_hold(code, x, y);
   }
   if (ca == cb && ca == ItemClass::kBoolean) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/memory/alloc.h"
-#include "xpath/values/big_integer.h"
+#include "xpath/values/big_decimal.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
 #include "xpath/context/language_rules.h"
@@ -17,6 +17,7 @@
 #include "xpath/values/number_text.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/result.h"
+#include "xpath/values/wide_exact_numbers.h"
 
 namespace {
 
@@ -85,16 +86,6 @@ XPathNumericType untyped_as_double(const QuorvelXPathResult *r, XPathNumericType
 
 bool is_exact(XPathNumericType t) { return t == XPathNumericType::kInteger || t == XPathNumericType::kDecimal; }
 
-DecimalOp decimal_op(XPathOperatorKind code) {
-  switch (code) {
-    case XPATH_OP_PLUS: return DecimalOp::kAdd;
-    case XPATH_OP_MINUS: return DecimalOp::kSubtract;
-    case XPATH_OP_MULTIPLY: return DecimalOp::kMultiply;
-    case XPATH_OP_DIV: return DecimalOp::kDivide;
-    case XPATH_OP_IDIV: return DecimalOp::kIntegerDivide;
-    default: return DecimalOp::kModulo;
-  }
-}
 
 NumericOutcome failed(XPathEvalContext *ctx, const char *code, const char *message) {
   xpath_context_error(ctx, "%s: %s", code, message);
@@ -121,7 +112,7 @@ QuorvelXPathResult *integer_result(const XPathDecimal &value, bool *fits) {
 // Integer arithmetic beyond the exact decimals, on the digits.
 NumericOutcome big_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const char *a, const char *b) {
   char *digits = nullptr;
-  switch (xpath_big_integer_arith(decimal_op(code), a, b, &digits)) {
+  switch (xpath_big_integer_arith(xpath_decimal_op(code), a, b, &digits)) {
     case BigIntegerStatus::kOk:
       break;
     case BigIntegerStatus::kDivideByZero:
@@ -140,7 +131,7 @@ NumericOutcome big_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, con
 NumericOutcome exact_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const XPathDecimal &a,
                                 const XPathDecimal &b, bool integers) {
   XPathDecimal out;
-  DecimalStatus status = xpath_decimal_arith(decimal_op(code), a, b, &out);
+  DecimalStatus status = xpath_decimal_arith(xpath_decimal_op(code), a, b, &out);
   if (status == DecimalStatus::kOverflow && integers && code != XPATH_OP_DIV) {
     char a_text[48], b_text[48];
     a_text[xpath_decimal_format(a, a_text)] = '\0';
@@ -201,6 +192,17 @@ bool xpath_is_wide_integer(const QuorvelXPathResult *value) {
          value->type_name != nullptr && is_integer_type(value->type_name);
 }
 
+DecimalOp xpath_decimal_op(XPathOperatorKind code) {
+  switch (code) {
+    case XPATH_OP_PLUS: return DecimalOp::kAdd;
+    case XPATH_OP_MINUS: return DecimalOp::kSubtract;
+    case XPATH_OP_MULTIPLY: return DecimalOp::kMultiply;
+    case XPATH_OP_DIV: return DecimalOp::kDivide;
+    case XPATH_OP_IDIV: return DecimalOp::kIntegerDivide;
+    default: return DecimalOp::kModulo;
+  }
+}
+
 NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code, const QuorvelXPathResult *left,
                                   const QuorvelXPathResult *right) {
   // XPath 1.0 compatibility mode takes every operand as an xs:double.
@@ -210,6 +212,8 @@ NumericOutcome numeric_arithmetic(XPathEvalContext *ctx, XPathOperatorKind code,
   if (a_digits != nullptr && b_digits != nullptr && code != XPATH_OP_DIV &&
       (xpath_integer_beyond_decimals(a_digits) || xpath_integer_beyond_decimals(b_digits)))
     return big_arithmetic(ctx, code, a_digits, b_digits);
+  const NumericOutcome wide = xpath_wide_exact_arithmetic(ctx, code, left, right);
+  if (wide.decided) return wide;
   XPathDecimal a, b;
   XPathNumericType ta = untyped_as_double(left, xpath_numeric_type(left, &a));
   XPathNumericType tb = untyped_as_double(right, xpath_numeric_type(right, &b));
@@ -255,6 +259,16 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
   XPathNumericType type = xpath_typed_rules(ctx) ? xpath_numeric_type(operand, &d) : XPathNumericType::kNone;
   char buffer[24];
   const char *digits = xpath_typed_rules(ctx) ? xpath_integer_operand_text(operand, buffer) : nullptr;
+  char wide_buffer[48];
+  bool wide_integer = false;
+  const char *wide = xpath_typed_rules(ctx) ? xpath_exact_operand_text(operand, wide_buffer, &wide_integer) : nullptr;
+  if (wide != nullptr && !wide_integer && xpath_decimal_text_is_wide(wide)) {
+    char *negated = nullptr;
+    if (xpath_big_decimal_arith(DecimalOp::kSubtract, "0", wide, &negated) != BigIntegerStatus::kOk) return nullptr;
+    QuorvelXPathResult *result = xpath_decimal_text_result(negated);
+    qv::rt_free(negated);
+    return result;
+  }
   if (digits != nullptr && xpath_integer_beyond_decimals(digits)) {
     char *negated = nullptr;
     if (xpath_big_integer_arith(DecimalOp::kSubtract, "0", digits, &negated) != BigIntegerStatus::kOk) return nullptr;
@@ -284,14 +298,49 @@ QuorvelXPathResult *xpath_numeric_negate(const XPathEvalContext *ctx, const Quor
   return result;
 }
 
+namespace {
+
+// The canonical decimal of a text of any size; false (nothing done) for a
+// text the 128-bit decimals hold, true with *result set or NULL (FOCA0006
+// for a text of too many digits; FORG0001 falls to the caller).
+bool wide_decimal_cast(XPathEvalContext *ctx, const char *text, QuorvelXPathResult **result) {
+  if (!xpath_decimal_text_is_wide(text)) return false;
+  char *canonical = nullptr;
+  switch (xpath_big_decimal_arith(DecimalOp::kAdd, text, "0", &canonical)) {
+    case BigIntegerStatus::kOk:
+      *result = xpath_decimal_text_result(canonical);
+      qv::rt_free(canonical);
+      return true;
+    case BigIntegerStatus::kNoMemory:
+      *result = nullptr;
+      return true;
+    case BigIntegerStatus::kTooLarge:
+      *result = failed(ctx, "FOCA0006", "The text cast to xs:decimal has too many digits").result;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 QuorvelXPathResult *xpath_cast_to_decimal(XPathEvalContext *ctx, const QuorvelXPathResult *value) {
   XPathDecimal decimal;
+  char buffer[48];
+  bool integer = false;
+  QuorvelXPathResult *wide = nullptr;
+  if (const char *exact = xpath_exact_operand_text(value, buffer, &integer))
+    if (wide_decimal_cast(ctx, exact, &wide)) return wide;
   XPathNumericType numeric = xpath_numeric_type(value, &decimal);
   if (numeric == XPathNumericType::kInteger || numeric == XPathNumericType::kDecimal)
     return xpath_decimal_result(decimal);
   if (numeric == XPathNumericType::kNone) {
     char *text = xpath_to_string(value);
     if (text == nullptr) return nullptr;
+    if (wide_decimal_cast(ctx, text, &wide)) {
+      qv::rt_free(text);
+      return wide;
+    }
     bool valid = xpath_decimal_parse(text, &decimal);
     if (!valid) {
       xpath_context_error(ctx, "FORG0001: Invalid lexical form for xs:decimal: '%s'", text);
@@ -317,6 +366,10 @@ QuorvelXPathResult *xpath_exact_result(const XPathDecimal &value, bool integer) 
 bool xpath_round_exact(XPathEvalContext *ctx, const QuorvelXPathResult *arg, double precision, DecimalRounding mode,
                        QuorvelXPathResult **result) {
   XPathDecimal value, rounded;
+  const double whole_digits = std::isnan(precision) ? 0 : std::trunc(precision);
+  const auto wide_digits = static_cast<int64_t>(whole_digits > 1e15 ? 1e15 : whole_digits < -1e15 ? -1e15 : whole_digits);
+  if (xpath_wide_exact_round(ctx, arg, wide_digits, mode, result))
+    return true;
   char buffer[24];
   const char *integer_digits = xpath_integer_operand_text(arg, buffer);
   if (integer_digits != nullptr && xpath_integer_beyond_decimals(integer_digits) && !(precision < 0)) {

@@ -47,6 +47,8 @@ struct NumericOutcome {
   QuorvelXPathResult *result = nullptr;  // NULL with a message and code on failure
 };
 
+// The exact operation of an arithmetic operator (+ - * div idiv mod).
+DecimalOp xpath_decimal_op(XPathOperatorKind code);
 // IEEE +, -, *, div and mod (the remainder with the dividend's sign).
 double xpath_ieee_arithmetic(XPathOperatorKind code, double a, double b);
 // Arithmetic by the promotion rules, in the XPath 2.0+ modes only;
