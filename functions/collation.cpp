@@ -328,6 +328,11 @@ bool collation_refuses_fallback(const char *uri) {
 bool collation_from_arg(XPathEvalContext *ctx, XPathAstNode *node, Collation *out) {
   QuorvelXPathResult *r = evaluate_expr(ctx, node);
   if (r == nullptr) return false;
+  // $collation as xs:string
+  if (fn_string_argument_refused(ctx, r, true)) {
+    xpath_result_free(r);
+    return false;
+  }
   char *uri = result_to_string(r);
   xpath_result_free(r);
   if (uri == nullptr) return false;

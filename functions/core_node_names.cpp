@@ -6,6 +6,7 @@
 #include "core/records/element.h"
 #include "functions/core_functions.h"
 #include "functions/handler_support.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/values/pseudo_node.h"
 
 namespace {
@@ -68,6 +69,15 @@ QuorvelXPathResult *name_function(XPathEvalContext *ctx, XPathAstNode **args, si
   if (nargs > 1) {
     xpath_context_error(ctx, "%s", arity_message);
     return nullptr;
+  }
+  if (xpath_typed_rules(ctx)) {
+    // $arg as node()?: an item that is no node, or several, is XPTY0004.
+    QuorvelNode *node = nullptr;
+    QuorvelXPathResult *held = nullptr;
+    if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+    char *text = node_part(node, part);
+    xpath_result_free(held);
+    return fn_string_result(text);
   }
   if (nargs == 0) return fn_string_result(node_part(ctx->context_node, part));
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);

@@ -52,6 +52,55 @@ QuorvelDocument *load_document(const char *path) {
   return doc;
 }
 
+// The xs:string? argument naming a resource (or holding a text): *out NULL
+// for the empty sequence. False when the call must fail (XPTY0004 for an
+// argument that is no string under the typed rules).
+bool optional_text_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  *out = nullptr;
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  const bool refused = fn_string_argument_refused(ctx, r, false);
+  if (!refused && !fn_is_empty_nodeset(r)) *out = fn_result_text(ctx, r);
+  const bool empty = !refused && fn_is_empty_nodeset(r);
+  xpath_result_free(r);
+  return !refused && (empty || *out != nullptr);
+}
+
+// The length of the text declaration `<?xml ...?>` at the start of the text
+// (XML 1.0 §4.3.1: an optional version, then the encoding, nothing else),
+// or 0 when it is not one.
+size_t text_declaration_length(const char *text) {
+  const char *p = text + 5;
+  const char *names[2] = {nullptr, nullptr};
+  size_t count = 0;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (;;) {
+    const char *before = p;
+    while (space(*p)) ++p;
+    if (p[0] == '?' && p[1] == '>') break;
+    if (p == before || count == 2) return 0;
+    const char *name = p;
+    while ((*p >= 'a' && *p <= 'z')) ++p;
+    const size_t length = static_cast<size_t>(p - name);
+    while (space(*p)) ++p;
+    if (*p++ != '=') return 0;
+    while (space(*p)) ++p;
+    const char quote = *p;
+    if (quote != '"' && quote != '\'') return 0;
+    const char *close = std::strchr(p + 1, quote);
+    if (close == nullptr || close == p + 1) return 0;
+    p = close + 1;
+    if (length == 7 && std::strncmp(name, "version", 7) == 0 && count == 0)
+      names[count++] = "version";
+    else if (length == 8 && std::strncmp(name, "encoding", 8) == 0)
+      names[count++] = "encoding";
+    else
+      return 0;
+  }
+  if (count == 0 || std::strcmp(names[count - 1], "encoding") != 0) return 0;
+  return static_cast<size_t>(p + 2 - text);
+}
+
 // The file's bytes, or NULL with the message of `function`.
 char *load_text(XPathEvalContext *ctx, const char *path, size_t *length, const char *message) {
   char *bytes = quorvel_load_file(path, length);
@@ -64,7 +113,8 @@ char *load_text(XPathEvalContext *ctx, const char *path, size_t *length, const c
 XPATH_CORE_HANDLER(fn_doc) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (path == nullptr) return seq_new();
   QuorvelDocument *doc = load_document(path);
   qv::rt_free(path);
   if (!doc || !quorvel_document_root(doc)) {
@@ -77,7 +127,8 @@ XPATH_CORE_HANDLER(fn_doc) {
 XPATH_CORE_HANDLER(fn_doc_available) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &path)) return fn_boolean_result(false);
+  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (path == nullptr) return fn_boolean_result(false);
   QuorvelDocument *doc = load_document(path);
   qv::rt_free(path);
   bool available = doc && quorvel_document_root(doc);
@@ -88,7 +139,8 @@ XPATH_CORE_HANDLER(fn_doc_available) {
 XPATH_CORE_HANDLER(fn_parse_xml) {
   FN_UNUSED_EXTRAS;
   char *text = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &text)) return nullptr;
+  if (!optional_text_arg(ctx, args, nargs, 0, &text)) return nullptr;
+  if (text == nullptr) return seq_new();
   int status = 0;
   QuorvelDocument *doc = quorvel_parse_string(text, std::strlen(text), &status);
   qv::rt_free(text);
@@ -105,7 +157,18 @@ XPATH_CORE_HANDLER(fn_parse_xml) {
 XPATH_CORE_HANDLER(fn_parse_xml_fragment) {
   FN_UNUSED_EXTRAS;
   char *text = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &text)) return nullptr;
+  if (!optional_text_arg(ctx, args, nargs, 0, &text)) return nullptr;
+  if (text == nullptr) return seq_new();
+  // A fragment may start with a text declaration (an external parsed
+  // entity's), which is no processing instruction inside the wrapper.
+  if (std::strncmp(text, "<?xml", 5) == 0 && text[5] != '\0' && std::strchr(" \t\r\n", text[5]) != nullptr) {
+    const size_t declared = text_declaration_length(text);
+    if (declared == 0) {
+      qv::rt_free(text);
+      return fail(ctx, "parse-xml-fragment(): invalid text declaration", "FODC0006");
+    }
+    std::memmove(text, text + declared, std::strlen(text + declared) + 1);
+  }
   constexpr size_t open_length = sizeof kFragmentOpen - 1, close_length = sizeof kFragmentClose - 1;
   size_t text_length = std::strlen(text);
   size_t length = open_length + text_length + close_length;
@@ -135,16 +198,23 @@ XPATH_CORE_HANDLER(fn_collection) {
   return fail(ctx, "No default collection has been defined", "FODC0002");
 }
 
+// No collection is defined, neither the default one nor one by URI.
 XPATH_CORE_HANDLER(fn_uri_collection) {
   FN_UNUSED_EXTRAS;
-  (void)ctx, (void)args, (void)nargs;
-  return seq_new();
+  char *uri = nullptr;
+  if (nargs > 0 && !optional_text_arg(ctx, args, nargs, 0, &uri)) return nullptr;
+  const bool named = uri != nullptr;
+  qv::rt_free(uri);
+  return fail(ctx, named ? "FODC0002: uri-collection(): no collection has that URI"
+                         : "FODC0002: uri-collection(): no default collection has been defined",
+              "FODC0002");
 }
 
 XPATH_CORE_HANDLER(fn_json_doc) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (path == nullptr) return seq_new();
   JsonOptions options;
   if (!json_options_arg(ctx, args, nargs, 1, JsonOptionsOf::ParseJson, &options)) {
     qv::rt_free(path);
@@ -162,7 +232,8 @@ XPATH_CORE_HANDLER(fn_json_doc) {
 XPATH_CORE_HANDLER(fn_unparsed_text) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (path == nullptr) return seq_new();
   size_t length = 0;
   char *bytes = load_text(ctx, path, &length, "unparsed-text(): cannot load text");
   qv::rt_free(path);
@@ -177,7 +248,8 @@ XPATH_CORE_HANDLER(fn_unparsed_text) {
 XPATH_CORE_HANDLER(fn_unparsed_text_lines) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  if (path == nullptr) return seq_new();
   size_t length = 0;
   char *bytes = load_text(ctx, path, &length, "unparsed-text-lines(): cannot load text");
   qv::rt_free(path);
@@ -204,7 +276,14 @@ XPATH_CORE_HANDLER(fn_unparsed_text_lines) {
 XPATH_CORE_HANDLER(fn_unparsed_text_available) {
   FN_UNUSED_EXTRAS;
   char *path = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &path)) return fn_boolean_result(false);
+  if (!optional_text_arg(ctx, args, nargs, 0, &path)) return nullptr;
+  char *encoding = nullptr;
+  if (nargs > 1 && !fn_eval_string_param(ctx, args, nargs, 1, true, &encoding)) {
+    qv::rt_free(path);
+    return nullptr;
+  }
+  qv::rt_free(encoding);
+  if (path == nullptr) return fn_boolean_result(false);
   size_t length = 0;
   char *bytes = quorvel_load_file(path, &length);
   qv::rt_free(path);
@@ -215,7 +294,7 @@ XPATH_CORE_HANDLER(fn_unparsed_text_available) {
 XPATH_CORE_HANDLER(fn_environment_variable) {
   FN_UNUSED_EXTRAS;
   char *name = nullptr;
-  if (!map_value_arg(ctx, args, nargs, 0, &name)) return nullptr;
+  if (!fn_eval_string_param(ctx, args, nargs, 0, true, &name)) return nullptr;
   const char *value = std::getenv(name);
   qv::rt_free(name);
   // A variable the environment lacks gives the empty sequence.

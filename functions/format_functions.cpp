@@ -154,7 +154,7 @@ XPATH_CORE_HANDLER(fn_format_number_plain) {
     return nullptr;
   }
   char *picture = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 1, &picture)) {
+  if (!fn_eval_string_param(ctx, args, nargs, 1, true, &picture)) {
     xpath_result_free(arg);
     return nullptr;
   }

@@ -141,6 +141,58 @@ bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, si
   return *out != nullptr;
 }
 
+namespace {
+
+// A carrier text that may stand where a string is expected: a plain or
+// untyped text, a node.
+bool string_like(const char *text) {
+  char letter = carrier_letter(text);
+  return carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef ||
+         letter == kCarrierAttribute;
+}
+
+bool not_a_string(const QuorvelXPathResult *r, bool required) {
+  switch (r->kind) {
+    case QUORVEL_XPATH_NUMBER:
+    case QUORVEL_XPATH_BOOLEAN: return true;
+    case QUORVEL_XPATH_STRING: {
+      char family = r->type_name != nullptr ? xq_atomic_family_mark(r->type_name) : 0;
+      return (family != 0 && family != kCarrierUntypedAtomic && family != kCarrierAnyUri) || !string_like(r->value.string);
+    }
+    case QUORVEL_XPATH_NODESET: break;
+    default: return false;
+  }
+  const XPathNodeArray *nodes = r->value.nodes;
+  if (nodes == nullptr || nodes->count == 0) return required;
+  if (nodes->count > 1) return true;
+  const QuorvelNode *first = nodes->items[0];
+  if (xpath_item_is_marker(first) || first->kind != QUORVEL_NODE_ITEM) return false;
+  return !string_like(as_carrier(first)->text);
+}
+
+}  // namespace
+
+bool fn_string_argument_refused(XPathEvalContext *ctx, const QuorvelXPathResult *r, bool required) {
+  if (!xpath_typed_rules(ctx) || !not_a_string(r, required)) return false;
+  fn_coded_error(ctx, "XPTY0004", required ? "an argument of type xs:string was expected"
+                                           : "an argument of type xs:string? was expected");
+  return true;
+}
+
+bool fn_eval_string_param(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool required,
+                          char **out) {
+  *out = nullptr;
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  if (fn_string_argument_refused(ctx, r, required)) {
+    xpath_result_free(r);
+    return false;
+  }
+  *out = fn_result_text(ctx, r);
+  xpath_result_free(r);
+  return *out != nullptr;
+}
+
 bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out) {
   QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (!r) return false;

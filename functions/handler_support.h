@@ -45,6 +45,16 @@ double result_to_number(const QuorvelXPathResult *result);
 // Evaluates an argument and takes its string value. False when the call
 // must fail (evaluation failed, or memory ran out); *out is then NULL.
 bool fn_eval_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out);
+// Under the typed rules (XPath 2.0 and later, XQuery), whether a value is
+// refused by a parameter of type xs:string?: several items, or one number,
+// boolean or other typed value that is no string (nor untyped, nor
+// anyURI, nor a node); with `required` (type xs:string) the empty sequence
+// too. XPTY0004 is then set in the context.
+bool fn_string_argument_refused(XPathEvalContext *ctx, const QuorvelXPathResult *r, bool required);
+// fn_eval_string for an argument of a string parameter: the value is
+// checked by fn_string_argument_refused first.
+bool fn_eval_string_param(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool required,
+                          char **out);
 // Evaluates an argument and takes its number value; false when it failed.
 bool fn_eval_number(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, double *out);
 // The same for an argument of a numeric parameter of `function`: under the

@@ -179,14 +179,15 @@ XPATH_CORE_HANDLER(fn_node_name) {
   return answer;
 }
 
+// base-uri($node as node()?): the empty sequence for (), a type error for
+// an item that is no node; a node's base URI is not kept, so it reads "".
 XPATH_CORE_HANDLER(fn_base_uri) {
   FN_UNUSED_EXTRAS;
-  if (nargs >= 1) {
-    QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
-    if (!r) return nullptr;
-    xpath_result_free(r);
-  }
-  return fn_string_result_copy("");
+  QuorvelNode *node = nullptr;
+  QuorvelXPathResult *held = nullptr;
+  if (!fn_optional_node_argument(ctx, args, nargs, &node, &held)) return nullptr;
+  xpath_result_free(held);
+  return node != nullptr ? fn_string_result_copy("") : fn_nodeset_result(nullptr);
 }
 
 // document-uri($node): where a document node was read from, when known;

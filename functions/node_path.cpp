@@ -9,6 +9,7 @@
 #include "core/tree/root_registry.h"
 #include "functions/document_functions.h"
 #include "functions/handler_support.h"
+#include "xpath/context/language_rules.h"
 #include "functions/json_text.h"
 #include "functions/library_functions.h"
 #include "quorvel.h"
@@ -65,6 +66,11 @@ XPATH_CORE_HANDLER(fn_path) {
     r = fn_eval_arg(ctx, args, nargs, 0);
     if (!r) return nullptr;
     if (QuorvelNode *first = fn_first_item(r)) node = first;
+    // path(()) is the empty sequence.
+    if (xpath_typed_rules(ctx) && fn_is_empty_nodeset(r)) {
+      xpath_result_free(r);
+      return fn_nodeset_result(nullptr);
+    }
   }
   TextBuf buf;
   buf.add("");

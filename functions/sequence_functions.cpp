@@ -2,10 +2,12 @@
 // insert-before, index-of and the cardinality checks.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory/alloc.h"
 #include "functions/collation.h"
 #include "functions/handler_support.h"
+#include "xpath/context/language_rules.h"
 #include "functions/library_functions.h"
 #include "functions/sequence_items.h"
 #include "xpath/values/atomic_equal.h"
@@ -13,6 +15,7 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/node_array.h"
+#include "xpath/values/numeric_promotion.h"
 #include "xpath/values/pseudo_node.h"
 
 namespace {
@@ -51,9 +54,29 @@ QuorvelXPathResult *push_range(XPathEvalContext *ctx, ItemList *list, size_t fro
 
 // A position argument truncated toward zero; NaN and values out of range
 // give INT64_MIN, which matches no item.
+// Whether a value passes a parameter of type xs:integer: one integer, or
+// one node or untyped value (cast to an integer).
+bool integer_argument(const QuorvelXPathResult *r) {
+  XPathDecimal exact;
+  const XPathNumericType type = xpath_numeric_type(r, &exact);
+  if (type != XPathNumericType::kNone) return type == XPathNumericType::kInteger;
+  if (r->kind == QUORVEL_XPATH_STRING)
+    return r->type_name != nullptr && std::strcmp(r->type_name, "xs:untypedAtomic") == 0;
+  if (r->kind != QUORVEL_XPATH_NODESET || r->value.nodes == nullptr || r->value.nodes->count != 1) return false;
+  const QuorvelNode *item = r->value.nodes->items[0];
+  return xpath_item_is_node(item) || carrier_letter(as_carrier(item)->text) == kCarrierUntypedAtomic;
+}
+
 bool position_arg(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, int64_t *out) {
-  double v = 0;
-  if (!fn_eval_number(ctx, args, nargs, index, &v)) return false;
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
+  if (r == nullptr) return false;
+  const bool refused = xpath_typed_rules(ctx) && !integer_argument(r);
+  const double v = refused ? 0 : result_to_number(r);
+  xpath_result_free(r);
+  if (refused) {
+    fn_coded_error(ctx, "XPTY0004", "a position must be one xs:integer");
+    return false;
+  }
   double t = std::trunc(v);
   *out = (std::isnan(t) || t < -9223372036854775808.0 || t >= 9223372036854775808.0) ? INT64_MIN
                                                                                       : static_cast<int64_t>(t);
@@ -118,9 +141,9 @@ XPATH_CORE_HANDLER(fn_reverse) {
 XPATH_CORE_HANDLER(fn_subsequence) {
   FN_UNUSED_EXTRAS;
   double start = 0, length = 0;
-  if (!fn_eval_number(ctx, args, nargs, 1, &start)) return nullptr;
+  if (!fn_eval_numeric_number(ctx, args, nargs, 1, "subsequence", &start)) return nullptr;
   bool has_length = nargs >= 3;
-  if (has_length && !fn_eval_number(ctx, args, nargs, 2, &length)) return nullptr;
+  if (has_length && !fn_eval_numeric_number(ctx, args, nargs, 2, "subsequence", &length)) return nullptr;
   ItemList list;
   if (!collect_items_raw(ctx, args, nargs, 0, &list)) return nullptr;
   size_t from = 0, to = 0;
@@ -187,6 +210,12 @@ XPATH_CORE_HANDLER(fn_index_of) {
   if (nargs >= 3 && !collation_from_arg(ctx, args[2], &collation)) return nullptr;
   QuorvelXPathResult *search = fn_eval_atomized_arg(ctx, args, nargs, 1);
   if (search == nullptr) return nullptr;
+  // $search as xs:anyAtomicType: exactly one item.
+  if (xpath_typed_rules(ctx) && search->kind == QUORVEL_XPATH_NODESET &&
+      (search->value.nodes == nullptr || search->value.nodes->count != 1)) {
+    xpath_result_free(search);
+    return fn_coded_error(ctx, "XPTY0004", "index-of(): the search value must be exactly one atomic value");
+  }
   char *key = nullptr;
   bool ok = true;
   if (search->kind == QUORVEL_XPATH_STRING && xq_atomic_family_mark(search->type_name) == 0) {

@@ -373,44 +373,13 @@ bool arg_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t i
   return result_text(r, empty_as_none, out);
 }
 
-namespace {
-
-// A carrier text that may stand where a string is expected: a plain or
-// untyped text, a node.
-bool string_like(const char *text) {
-  char letter = carrier_letter(text);
-  return carrier_letter_is_string(letter) || letter == kCarrierUntypedAtomic || letter == kCarrierNodeRef || letter == kCarrierAttribute;
-}
-
-bool not_a_string(const QuorvelXPathResult *r) {
-  switch (r->kind) {
-    case QUORVEL_XPATH_NUMBER:
-    case QUORVEL_XPATH_BOOLEAN: return true;
-    case QUORVEL_XPATH_STRING: {
-      char family = r->type_name != nullptr ? xq_atomic_family_mark(r->type_name) : 0;
-      return (family != 0 && family != kCarrierUntypedAtomic && family != kCarrierAnyUri) || !string_like(r->value.string);
-    }
-    case QUORVEL_XPATH_NODESET: break;
-    default: return false;
-  }
-  const XPathNodeArray *nodes = r->value.nodes;
-  if (nodes == nullptr || nodes->count == 0) return false;
-  if (nodes->count > 1) return true;
-  const QuorvelNode *first = nodes->items[0];
-  if (xpath_item_is_marker(first) || first->kind != QUORVEL_NODE_ITEM) return false;
-  return !string_like(as_carrier(first)->text);
-}
-
-}  // namespace
-
 bool arg_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool empty_as_none,
                 char **out) {
   *out = nullptr;
-  QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, index);
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
   if (r == nullptr) return false;
-  if ((ctx->xsd_number_text || ctx->xquery_mode) && not_a_string(r)) {
+  if (fn_string_argument_refused(ctx, r, false)) {
     xpath_result_free(r);
-    fn_coded_error(ctx, "XPTY0004", "a string argument was expected");
     return false;
   }
   return result_text(r, empty_as_none, out);

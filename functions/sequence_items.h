@@ -77,9 +77,9 @@ bool seq_push_num(QuorvelXPathResult *seq, double value);
 // NULL when the argument is an empty node set and `empty_as_none` is set.
 bool arg_text(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool empty_as_none,
               char **out);
-// arg_text for a parameter of type xs:string?: in XPath 2.0 and later and
-// in XQuery, an argument of several items, or one numeric, boolean or other
-// typed value that is no string (nor untyped, nor a node), fails with
-// XPTY0004.
+// arg_text for a parameter of type xs:string?: an array gives its members
+// (fn_eval_atomized_arg), then fn_string_argument_refused checks the value
+// (XPTY0004 for several items or one that is no string under the typed
+// rules).
 bool arg_string(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, bool empty_as_none,
                 char **out);

@@ -66,8 +66,8 @@ bool item_code_point(const char *text, uint64_t *cp) {
 XPATH_CORE_HANDLER(fn_compare) {
   FN_UNUSED_EXTRAS;
   char *a = nullptr, *b = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, true, &a)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, true, &b)) {
+  if (!arg_string(ctx, args, nargs, 0, true, &a)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 1, true, &b)) {
     qv::rt_free(a);
     return nullptr;
   }
@@ -87,8 +87,8 @@ XPATH_CORE_HANDLER(fn_compare) {
 XPATH_CORE_HANDLER(fn_codepoint_equal) {
   FN_UNUSED_EXTRAS;
   char *a = nullptr, *b = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, true, &a)) return nullptr;
-  if (!arg_text(ctx, args, nargs, 1, true, &b)) {
+  if (!arg_string(ctx, args, nargs, 0, true, &a)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 1, true, &b)) {
     qv::rt_free(a);
     return nullptr;
   }
@@ -157,7 +157,7 @@ XPATH_CORE_HANDLER(fn_contains_token) {
 XPATH_CORE_HANDLER(fn_string_to_codepoints) {
   FN_UNUSED_EXTRAS;
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, true, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, true, &text)) return nullptr;
   QuorvelXPathResult *seq = seq_new();
   bool ok = seq != nullptr;
   for (const char *p = text; ok && p && *p;) {

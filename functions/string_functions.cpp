@@ -10,6 +10,8 @@
 #include "xpath/values/carrier_text.h"
 #include "xpath/values/pseudo_node.h"
 #include "xpath/values/conversions.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/values/node_array.h"
 #include "xpath/values/number_text.h"
 #include "xpath/values/string_value_check.h"
 
@@ -26,9 +28,30 @@ bool text_or_context(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, c
   }
   QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (!r) return false;
+  if (fn_string_argument_refused(ctx, r, false)) {
+    xpath_result_free(r);
+    return false;
+  }
   *out = fn_result_text(ctx, r);
   xpath_result_free(r);
   return true;
+}
+
+// One argument of concat, of type xs:anyAtomicType?: under the typed
+// rules more than one item is XPTY0004.
+bool concat_part(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, size_t index, char **out) {
+  *out = nullptr;
+  QuorvelXPathResult *r = fn_eval_atomized_arg(ctx, args, nargs, index);
+  if (!r) return false;
+  if (xpath_typed_rules(ctx) && r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr &&
+      r->value.nodes->count > 1) {
+    xpath_result_free(r);
+    fn_coded_error(ctx, "XPTY0004", "concat(): an argument is a sequence of more than one item");
+    return false;
+  }
+  *out = fn_result_text(ctx, r);
+  xpath_result_free(r);
+  return *out != nullptr;
 }
 
 }  // namespace
@@ -41,6 +64,12 @@ XPATH_CORE_HANDLER(xpath_func_string) {
   }
   QuorvelXPathResult *r = fn_eval_arg(ctx, args, nargs, 0);
   if (!r) return nullptr;
+  // string($arg as item()?)
+  if (xpath_typed_rules(ctx) && r->kind == QUORVEL_XPATH_NODESET && r->value.nodes != nullptr &&
+      r->value.nodes->count > 1) {
+    xpath_result_free(r);
+    return fn_coded_error(ctx, "XPTY0004", "string(): the argument is a sequence of more than one item");
+  }
   if (xpath_string_value_refused(ctx, r, "string()")) {
     xpath_result_free(r);
     return nullptr;
@@ -61,7 +90,7 @@ XPATH_CORE_HANDLER(xpath_func_concat) {
   size_t total = 0;
   bool ok = true;
   for (size_t i = 0; i < nargs && ok; ++i) {
-    ok = fn_eval_string(ctx, args, nargs, i, &parts[i]);
+    ok = concat_part(ctx, args, nargs, i, &parts[i]);
     if (ok) total += std::strlen(parts[i]);
   }
   char *joined = ok ? static_cast<char *>(qv::rt_alloc(total + 1)) : nullptr;
@@ -87,7 +116,7 @@ XPATH_CORE_HANDLER(xpath_func_substring) {
   }
   char *text = nullptr;
   double start = 0, length = 0;
-  if (!fn_eval_string(ctx, args, nargs, 0, &text)) return nullptr;
+  if (!fn_eval_string_param(ctx, args, nargs, 0, false, &text)) return nullptr;
   if (!fn_eval_number(ctx, args, nargs, 1, &start) || (nargs == 3 && !fn_eval_number(ctx, args, nargs, 2, &length))) {
     qv::rt_free(text);
     return nullptr;
@@ -131,7 +160,8 @@ XPATH_CORE_HANDLER(xpath_func_translate) {
   }
   char *parts[3] = {nullptr, nullptr, nullptr};
   bool ok = true;
-  for (size_t i = 0; i < 3 && ok; ++i) ok = fn_eval_string(ctx, args, nargs, i, &parts[i]);
+  // translate($arg as xs:string?, $map as xs:string, $trans as xs:string)
+  for (size_t i = 0; i < 3 && ok; ++i) ok = fn_eval_string_param(ctx, args, nargs, i, i > 0, &parts[i]);
   char *out = ok ? xpath_translate(parts[0], parts[1], parts[2]) : nullptr;
   for (char *p : parts) qv::rt_free(p);
   return fn_string_result(out);
@@ -141,7 +171,7 @@ namespace {
 
 QuorvelXPathResult *change_case(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, bool upper) {
   char *text = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &text)) return nullptr;
+  if (!fn_eval_string_param(ctx, args, nargs, 0, false, &text)) return nullptr;
   if (upper)
     xpath_ascii_upper(text);
   else

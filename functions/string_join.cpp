@@ -45,7 +45,7 @@ XPATH_CORE_HANDLER(xpath_func_string_join) {
   QuorvelXPathResult *items = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (!items) return nullptr;
   char *separator = nullptr;
-  if (nargs >= 2 && !fn_eval_string(ctx, args, nargs, 1, &separator)) {
+  if (nargs >= 2 && !fn_eval_string_param(ctx, args, nargs, 1, true, &separator)) {
     xpath_result_free(items);
     return nullptr;
   }

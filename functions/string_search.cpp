@@ -23,9 +23,15 @@ QuorvelXPathResult *search_function(XPathEvalContext *ctx, XPathAstNode **args, 
     xpath_context_error(ctx, "%s() requires 2 or 3 arguments, got %zu", name, nargs);
     return nullptr;
   }
-  QuorvelXPathResult *first = fn_eval_arg(ctx, args, nargs, 0);
+  QuorvelXPathResult *first = fn_eval_atomized_arg(ctx, args, nargs, 0);
   if (!first) return nullptr;
-  QuorvelXPathResult *second = fn_eval_arg(ctx, args, nargs, 1);
+  QuorvelXPathResult *second = fn_string_argument_refused(ctx, first, false)
+                                   ? nullptr
+                                   : fn_eval_atomized_arg(ctx, args, nargs, 1);
+  if (second != nullptr && fn_string_argument_refused(ctx, second, false)) {
+    xpath_result_free(second);
+    second = nullptr;
+  }
   if (!second) {
     xpath_result_free(first);
     return nullptr;
@@ -60,8 +66,8 @@ QuorvelXPathResult *split_function(XPathEvalContext *ctx, XPathAstNode **args, s
   Collation collation;
   if (!optional_collation(ctx, args, nargs, &collation)) return nullptr;
   char *s = nullptr, *t = nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 0, &s)) return nullptr;
-  if (!fn_eval_string(ctx, args, nargs, 1, &t)) {
+  if (!fn_eval_string_param(ctx, args, nargs, 0, false, &s)) return nullptr;
+  if (!fn_eval_string_param(ctx, args, nargs, 1, false, &t)) {
     qv::rt_free(s);
     return nullptr;
   }

@@ -52,7 +52,7 @@ bool allowed(unsigned char c, int mode) {
 
 QuorvelXPathResult *uri_escape(XPathEvalContext *ctx, XPathAstNode **args, size_t nargs, int mode) {
   char *text = nullptr;
-  if (!arg_text(ctx, args, nargs, 0, false, &text)) return nullptr;
+  if (!arg_string(ctx, args, nargs, 0, false, &text)) return nullptr;
   size_t n = std::strlen(text);
   auto *out = static_cast<char *>(qv::rt_alloc(3 * n + 1));
   if (out == nullptr) {

@@ -52,7 +52,9 @@ TEST(StringFunctions, Table) {
       {"fn:string(1e0 div 0)", "INF"},
       {"fn:string()", "textabc"},
       {"fn:string(/r)", "textabc"},
-      {"fn:string(/r/s)", "a"},
+      // string($arg as item()?) refuses several items (XPath 1.0 took the first).
+      {"fn:string(/r/s)", "<null: XPTY0004: string(): the argument is a sequence of more than one item>"},
+      {"fn:string((/r/s)[1])", "a"},
   };
   for (const auto &c : cases) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
 }
@@ -267,7 +269,7 @@ TEST(NodeFunctions, LangAndNames) {
       {"fn:local-name(/r/*[3]/@*)", "at"},  {"fn:namespace-uri(/r/*[3]/@*)", "urn:p"},
       // An instruction's local name is its target (this once gave "").
       {"fn:local-name(/r/processing-instruction())", "pi"}, {"fn:name(/nothing)", ""},
-      {"fn:name(1)", ""},
+      {"fn:name(1)", "<null: XPTY0004: the argument must be a single node or the empty sequence>"},
   };
   for (const auto &c : names) EXPECT_EQ(d.str(c.expr), c.expected) << c.expr;
   QuorvelXPathResult *pi = quorvel_xpath_eval(d.doc(), nullptr, "/r/processing-instruction()");

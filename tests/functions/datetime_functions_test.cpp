@@ -99,8 +99,8 @@ TEST(DateTimeFunctions, ClockIsOneInstantPerEvaluation) {
   std::string same = d.str(
       "let $a := current-dateTime() return "
       "(for $i in 1 to 20000 return $i)[last()] and $a = current-dateTime() and "
-      "substring(string($a), 1, 10) = substring(current-date(), 1, 10) and "
-      "substring(string($a), 12, 8) = substring(current-time(), 1, 8)");
+      "substring(string($a), 1, 10) = substring(string(current-date()), 1, 10) and "
+      "substring(string($a), 12, 8) = substring(string(current-time()), 1, 8)");
   EXPECT_EQ(same, "true");
   std::string now = d.str("current-dateTime()");
   ASSERT_EQ(now.size(), 20u) << now;

@@ -51,6 +51,11 @@ TEST(DocumentFunctions, ErrorCodes) {
       {"try { parse-xml('<a>') } catch * { $err:code }", "FODC0006"},
       {"try { parse-xml-fragment('<a>') } catch * { $err:code }", "FODC0006"},
       {"try { parse-xml-fragment('a & b') } catch * { $err:code }", "FODC0006"},
+      // A text declaration names its encoding and nothing but its version.
+      {"try { parse-xml-fragment(\"<?xml version='1.0'?><a/>\") } catch * { $err:code }", "FODC0006"},
+      {"try { parse-xml-fragment(\"<?xml encoding='utf-8' standalone='yes'?>\") } catch * { $err:code }",
+       "FODC0006"},
+      {"try { parse-xml-fragment(\"<?xml encoding='utf-8' version='1.0'?>\") } catch * { $err:code }", "FODC0006"},
       {"try { collection() } catch * { $err:code }", "FODC0002"},
   };
   for (const auto &c : cases) {
@@ -65,7 +70,9 @@ TEST(DocumentFunctions, ParseXmlAndCollections) {
   EXPECT_EQ(d.failure("parse-xml('<a>')"), "parse-xml(): invalid XML");
   EXPECT_EQ(d.failure("collection()"), "No default collection has been defined");
   EXPECT_EQ(d.failure("collection('x')"), "No default collection has been defined");
-  EXPECT_EQ(items(d, "uri-collection()"), "");
+  // No collection is defined: the default one and any by URI are FODC0002.
+  EXPECT_EQ(d.failure("uri-collection()"), "FODC0002: uri-collection(): no default collection has been defined");
+  EXPECT_EQ(d.failure("uri-collection('x')"), "FODC0002: uri-collection(): no collection has that URI");
 }
 
 // A fragment may hold any mix of top-level nodes, or none; they become the
@@ -77,6 +84,9 @@ TEST(DocumentFunctions, ParseXmlFragmentTable) {
       {"name(parse-xml-fragment('<a/>text<b/>')/*[1])", "untyped:a"},
       {"count(parse-xml-fragment('<a/><b/><c/>')/*)", "untyped:3"},
       {"parse-xml-fragment('text')", "n:text"},
+      {"parse-xml-fragment(\"<?xml version='1.0' encoding='utf-8'?>abc\")", "n:abc"},
+      {"count(parse-xml-fragment(\"<?xml encoding='utf-8' ?><a/>\")/a)", "untyped:1"},
+      {"count(parse-xml-fragment(\"<?xml version='1.0' encoding='utf-8'?>\")/node())", "untyped:0"},
       {"count(parse-xml-fragment('text')/*)", "untyped:0"},
       {"count(parse-xml-fragment('')/node())", "untyped:0"},
       // The literal's references are decoded first: the fragment text is

@@ -50,8 +50,19 @@ TEST(Maps, CarrierTexts) {
   // types that never compare are two keys; a key is one atomic value.
   for (const char *same : {"map{'ab': 1, 'a': 2, 'a': 3}", "map{2 + 2: 'a', 5 - 1: 'b'}",
                            "map{xs:integer(2): 5, xs:float('2.0'): 8}", "map{xs:double('NaN'): 1, xs:float('NaN'): 2}",
-                           "map{xs:time('24:00:00'): 1, xs:time('00:00:00'): 2}", "map{(1, 2): 3}"})
+                           "map{xs:time('24:00:00'): 1, xs:time('00:00:00'): 2}", "map{(1, 2): 3}",
+                           // One instant written in two timezones.
+                           "map{xs:time('17:00:00Z'): 1, xs:time('12:00:00-05:00'): 2}",
+                           "map{xs:time('05:00:00+05:00'): true(), xs:time('00:00:00Z'): false()}",
+                           "map{xs:dateTime('2000-01-01T00:00:00Z'): 1, xs:dateTime('2000-01-01T02:00:00+02:00'): 2}",
+                           "map{xs:date('2000-01-02+12:00'): 1, xs:date('2000-01-01-12:00'): 2}"})
     EXPECT_EQ(carrier_of(doc.get(), same), "NULL") << same;
+  // A key with a timezone and one without are two keys, as are two instants.
+  for (const char *two : {"map{xs:time('12:00:00Z'): 1, xs:time('12:00:00'): 2}",
+                          "map{xs:date('2000-01-01'): 1, xs:date('2000-01-01Z'): 2}",
+                          "map{xs:time('00:30:00+01:00'): 1, xs:time('23:30:00Z'): 2}",
+                          "map{xs:dateTime('2000-01-01T00:00:00Z'): 1, xs:date('2000-01-01Z'): 2}"})
+    EXPECT_EQ(eval(doc.get(), (std::string("map:size(") + two + ")").c_str()), "2") << two;
   EXPECT_EQ(eval(doc.get(), "map:size(map{1: 'n', '1': 's', xs:date('2000-01-01'): 'd'})"), "3");
   EXPECT_EQ(carrier_of(doc.get(), "[1, 'x', ()]"),
             std::string("\x03MAR\x02" "1\x01\x03N1\x02" "2\x01" "x\x02" "3\x01\x03" "E"));
@@ -73,7 +84,8 @@ TEST(Maps, Lookups) {
       {"[[1, 2], [3, 4]]?2?1", "N3"},
       {"map{'e': //b}?e", "<b>"},
       {"map{'s': (1, 'a', //b)}?s", "N1|a|<b>"},
-      {"'text'?a", ""},
+      // A lookup on an item that is neither a map nor an array is a type error.
+      {"'text'?a", "NULL: XPTY0004: the operand of a lookup is neither a map nor an array"},
       {"$missing?a", "NULL: Variable 'missing' not found (no variable set provided)"},
       // Operator, axis and node-type words are key names after '?'.
       {"map{'div': 18}?div", "N18"},

@@ -1,7 +1,7 @@
 // Every way an XPath 3.1 expression turns a number into text gives the
 // text of the cast to xs:string (F&O 3.1 §19.1.2.1-2): the || operator,
-// string-join, concat, the string functions given a number, node
-// constructors, map keys, casts to xs:untypedAtomic, through the public
+// string-join, concat, the string functions given a number's text node
+// (a number itself is no xs:string: XPTY0004), node constructors, map keys, casts to xs:untypedAtomic, through the public
 // entry (the machine, handing over to the tree-walker) and the tree-walker
 // alone. A table of values of each numeric type with their canonical texts,
 // then generated doubles and floats whose texts must agree on every path and
@@ -87,7 +87,7 @@ const Path kStringPaths[] = {
     {"'<' || V || '>'", "<E>"},
     {"string-join(V, '')", "E"},
     {"string-join((V, V), '|')", "E|E"},
-    {"string-join(('a', V), V)", "aEE"},
+    {"string-join(('a', V), text {V})", "aEE"},
     {"concat(V, '')", "E"},
     {"concat('', V, V)", "EE"},
     {"xs:string(V)", "E"},
@@ -96,15 +96,15 @@ const Path kStringPaths[] = {
     {"string(text {V})", "E"},
     {"string(attribute a {V})", "E"},
     {"string(element a {V})", "E"},
-    {"substring(V, 1)", "E"},
-    {"normalize-space(V)", "E"},
-    {"translate(V, '', '')", "E"},
+    {"substring(text {V}, 1)", "E"},
+    {"normalize-space(text {V})", "E"},
+    {"translate(text {V}, '', '')", "E"},
     {"substring-before(V || '#', '#')", "E"},
-    {"substring-after(V, '')", "E"},
-    {"codepoints-to-string(string-to-codepoints(V))", "E"},
+    {"substring-after(text {V}, '')", "E"},
+    {"codepoints-to-string(string-to-codepoints(text {V}))", "E"},
     {"string-join(tokenize(V, '#'))", "E"},
     {"replace(V, '#', '')", "E"},
-    {"lower-case(upper-case(V)) = lower-case('E')", "true"},
+    {"lower-case(upper-case(text {V})) = lower-case('E')", "true"},
     {"(V) ! string()", "E"},
     {"let $v := V return $v || ''", "E"},
     {"for $v in V return concat($v, '')", "E"},
@@ -113,11 +113,11 @@ const Path kStringPaths[] = {
     {"string(sum((), V))", "E"},
     {"serialize(V)", "E"},
     {"string(map:for-each(map {1: 0}, function($k, $v) {V}))", "E"},
-    {"contains(V, 'E')", "true"},
-    {"starts-with(V, 'E')", "true"},
-    {"ends-with(V, 'E')", "true"},
-    {"compare(V, 'E')", "0"},
-    {"codepoint-equal(V, 'E')", "true"},
+    {"contains(text {V}, 'E')", "true"},
+    {"starts-with(text {V}, 'E')", "true"},
+    {"ends-with(text {V}, 'E')", "true"},
+    {"compare(text {V}, 'E')", "0"},
+    {"codepoint-equal(text {V}, 'E')", "true"},
     {"V || '' eq 'E'", "true"},
 };
 
@@ -146,7 +146,7 @@ TEST(NumberTextPaths, EveryPathWritesTheCastText) {
       EXPECT_EQ(public_text(doc.get(), expression), want) << expression;
       EXPECT_EQ(walked_text(doc.get(), expression), want) << "tree-walker: " << expression;
     }
-    const std::string length = "string-length(" + std::string(v.expression) + ")";
+    const std::string length = "string-length(text {" + std::string(v.expression) + "})";
     EXPECT_EQ(public_text(doc.get(), length), std::to_string(std::strlen(v.text))) << length;
   }
 }

@@ -76,7 +76,7 @@ TEST(XPathEval, StepsAfterAPathHead) {
     const char *expected;
   } cases[] = {
       {"count((//a)/@id)", "2"},           {"count(//*/@id)", "2"},
-      {"string((/descendant::*)/@id)", "1"}, {"string(//*/@id)", "1"},
+      {"string(((/descendant::*)/@id)[1])", "1"}, {"string((//*/@id)[1])", "1"},
       {"count(//*/text())", "2"},          {"count(//*/.)", "3"},
       {"count((//a)[2]/@id)", "1"},
       {"count(//a/@id)", "2"},

@@ -73,7 +73,7 @@ TEST(VirtualMachine, AgreesWithTheTreeWalker) {
            "shop//item[@id='n1']", "shop//item[@id]", "shop/item/item", "shop/box/item/@id", "shop/item/@*",
            "//item/..", "//name/../..", "//item/self::item", "//item/self::*", "shop/descendant::*[@id]",
            "shop/descendant-or-self::*[@id='a7']", "shop/item//name", "//box//item[@id]", "count(//item)",
-           "count(//name) + 1", "string(//name)", "number('12')", "boolean(//nothing)", "not(//item)",
+           "count(//name) + 1", "string((//name)[1])", "number('12')", "boolean(//nothing)", "not(//item)",
            "true() and false()", "true() or false()", "-(3) + 5", "7 idiv 2", "-7 idiv 2", "5 mod -3",
            "10 div 4", "concat('a', 'b')", "substring('hello', 2, 3)", "contains('abc', 'b')",
            "'a' = 'a'", "'a' != 'a'", "//item | //name", "(//name)[1]", "//item[@id='']", "position()", "last()",

@@ -52,7 +52,7 @@ const Form kForms[] = {
     {"<xsl:value-of select=\"string-join(V, '')\"/>", "E"},
     {"<xsl:value-of select=\"string-join((V, V), '|')\"/>", "E|E"},
     {"<xsl:value-of select=\"concat('[', V, ']')\"/>", "[E]"},
-    {"<xsl:value-of select=\"contains(V, 'E')\"/>", "true"},
+    {"<xsl:value-of select=\"contains(string(V), 'E')\"/>", "true"},
     {"<xsl:for-each select=\"V\"><xsl:sort select=\"string(.)\"/><xsl:value-of select=\".\"/></xsl:for-each>", "E"},
     {"<xsl:for-each-group select=\"V\" group-by=\".\"><xsl:value-of select=\"current-grouping-key()\"/>"
      "</xsl:for-each-group>",

@@ -142,7 +142,7 @@ TEST(XsltPatternMatch, AttributesTextAndOtherKinds) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(matched(doc.get(), "@id", "//@*", "name()"), (Labels{"id", "id", "id", "id"}));
   EXPECT_EQ(matched(doc.get(), "@*", "//@*", "name()"), (Labels{"id", "id", "type", "id", "id"}));
-  EXPECT_EQ(matched(doc.get(), "item[@type]/@id", "//@*", "string(..//@id)"), (Labels{"2"}));
+  EXPECT_EQ(matched(doc.get(), "item[@type]/@id", "//@*", "string((..//@id)[1])"), (Labels{"2"}));
   EXPECT_EQ(matched(doc.get(), "text()", "//node()", "string(.)"), (Labels{"text", "cdata"}));
   EXPECT_EQ(matched(doc.get(), "comment()", "//node()", "string(.)"), (Labels{"c"}));
   EXPECT_EQ(matched(doc.get(), "processing-instruction()", "//node()", "name()"), (Labels{"pi"}));

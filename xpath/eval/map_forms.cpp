@@ -1,14 +1,18 @@
 // Map and array constructors and the lookup operator. Maps and arrays are
 // single carrier texts; a map or array held as a value is stored as its own
 // text, escaped as a field, so it reads back whole at any depth.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
 #include "core/memory/alloc.h"
 #include "core/memory/growable_array.h"
+#include "xpath/values/atomic_types.h"
 #include "xpath/values/carrier_fields.h"
 #include "xpath/values/carrier_format.h"
 #include "xpath/values/carrier_text.h"
+#include "xpath/values/date_services.h"
 #include "xpath/values/conversions.h"
 #include "xpath/values/item_texts.h"
 #include "xpath/values/node_array.h"
@@ -112,6 +116,46 @@ const char *key_family(const QuorvelXPathResult *key) {
   }
 }
 
+// A key of the date, dateTime or time family with a timezone: its instant
+// as seconds from a fixed point of that kind, so that keys written in two
+// timezones compare as the same key (op:same-key compares them as values).
+bool timezoned_instant(const char *family, const char *text, double *seconds) {
+  const std::string_view type = family;
+  const char *origin = type == "xs:date"       ? "1972-12-31Z"
+                       : type == "xs:dateTime" ? "1972-12-31T00:00:00Z"
+                       : type == "xs:time"     ? "00:00:00Z"
+                                               : nullptr;
+  const size_t length = std::strlen(text);
+  const bool zoned = length > 6 && (text[length - 1] == 'Z' || ((text[length - 6] == '+' || text[length - 6] == '-') &&
+                                                                   text[length - 3] == ':'));
+  return origin != nullptr && zoned && quorvel_dt_difference(text + (text[0] == kCarrierMark ? 2 : 0), origin, seconds);
+}
+
+struct TimedKey {
+  const char *family;
+  double seconds;
+};
+
+// Whether two keys of the date, dateTime or time family given in different
+// timezones stand for the same instant. False when memory runs out.
+bool same_instant_keys(const TextList &keys, const qv::GrowableArray<const char *, 16> &families, bool *repeated) {
+  *repeated = false;
+  qv::GrowableArray<TimedKey, 16> timed;
+  for (uint64_t i = 0; i < keys.count; ++i) {
+    double seconds = 0;
+    if (timezoned_instant(families[i], keys.texts[i], &seconds) && !timed.push(TimedKey{families[i], seconds}))
+      return false;
+  }
+  std::sort(timed.data(), timed.data() + timed.size(), [](const TimedKey &a, const TimedKey &b) {
+    const int order = std::strcmp(a.family, b.family);
+    return order != 0 ? order < 0 : a.seconds < b.seconds;
+  });
+  for (size_t i = 1; i < timed.size(); ++i)
+    if (std::strcmp(timed[i].family, timed[i - 1].family) == 0 && timed[i].seconds == timed[i - 1].seconds)
+      *repeated = true;
+  return true;
+}
+
 bool single_item(const QuorvelXPathResult *value) {
   return value->kind != QUORVEL_XPATH_NODESET || (value->value.nodes != nullptr && value->value.nodes->count == 1);
 }
@@ -157,6 +201,9 @@ QuorvelXPathResult *evaluate_map(XPathEvalContext *ctx, const XPathAstNode *node
     for (uint64_t j = i; j-- > 0 && std::strcmp(keys.texts[j], keys.texts[i]) == 0;)
       if (std::strcmp(families[j], families[i]) == 0)
         return map_error(ctx, "XQDY0137", "two entries of the map constructor have the same key");
+  bool repeated = false;
+  if (!same_instant_keys(keys, families, &repeated)) return nullptr;
+  if (repeated) return map_error(ctx, "XQDY0137", "two entries of the map constructor have the same key");
   std::string_view *key_views = views_of(keys);
   std::string_view *value_views = views_of(values);
   char *text = key_views != nullptr && value_views != nullptr
@@ -290,9 +337,37 @@ QuorvelXPathResult *stored_values(XPathEvalContext *ctx, const char *map, const 
   return xpath_nodeset_result(found);
 }
 
+// Whether a key value can stand for an array position: an xs:integer, or
+// an untyped value or node (cast to one). A decimal, a double, a string or
+// any other typed value cannot (XPTY0004 on an array).
+bool integer_key_value(const QuorvelXPathResult *value) {
+  switch (value->kind) {
+    case QUORVEL_XPATH_NUMBER:
+      // A number without a type of its own is an integer literal's.
+      if (value->type_name == nullptr)
+        return value->integer_flag || std::trunc(value->value.number) == value->value.number;
+      return xpath_atomic_derives(value->type_name, "xs:integer");
+    case QUORVEL_XPATH_STRING:
+      return value->type_name != nullptr && std::strcmp(value->type_name, "xs:untypedAtomic") == 0;
+    default: return false;
+  }
+}
+
+bool integer_key_item(const QuorvelNode *item) {
+  if (xpath_item_is_node(item)) return true;
+  const char *text = as_carrier(item)->text;
+  const char letter = carrier_letter(text);
+  if (letter == kCarrierUntypedAtomic) return true;
+  const char *type = letter == kCarrierNumber ? xq_carrier_type_name(text) : nullptr;
+  return type != nullptr && std::strcmp(type, "xs:integer") == 0;
+}
+
 // The key texts of a lookup: the written name or number, NULL for `*`, or
 // the string values of the parenthesized key expression's items.
-bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys) {
+// *non_integer tells that a key of the expression cannot be an array
+// position.
+bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys, bool *non_integer) {
+  *non_integer = false;
   if (node->child_count < 2) {
     if (std::strcmp(node->text, "*") != 0) keys->push(qv::rt_strdup(node->text));
     return !keys->failed;
@@ -301,10 +376,12 @@ bool lookup_keys(XPathEvalContext *ctx, const XPathAstNode *node, TextList *keys
   if (value == nullptr) return false;
   if (value->kind != QUORVEL_XPATH_NODESET) {
     keys->push(xpath_value_text(ctx, value));
+    *non_integer = !integer_key_value(value);
   } else if (value->value.nodes != nullptr) {
     for (uint64_t i = 0; i < value->value.nodes->count; ++i) {
       QuorvelNode *item = value->value.nodes->items[i];
       if (xpath_item_is_marker(item)) continue;
+      if (!integer_key_item(item)) *non_integer = true;
       char *text = xpath_node_item_text(item);
       keys->push(text != nullptr ? qv::rt_strdup(carrier_text_value(text)) : nullptr);
       qv::rt_free(text);
@@ -337,15 +414,34 @@ QuorvelXPathResult *evaluate_lookup(XPathEvalContext *ctx, const XPathAstNode *n
   if (operand == nullptr) return nullptr;
   TextList keys;
   bool every = node->child_count < 2 && std::strcmp(node->text, "*") == 0;
-  XPathNodeArray *found = lookup_keys(ctx, node, &keys) ? xpath_nodeset_new() : nullptr;
+  bool non_integer = false;
+  XPathNodeArray *found = lookup_keys(ctx, node, &keys, &non_integer) ? xpath_nodeset_new() : nullptr;
   bool ok = found != nullptr;
+  const bool typed = xpath_typed_rules(ctx);
   // Each map or array of the operand, in order, and each key in order.
   uint64_t count = operand->kind == QUORVEL_XPATH_NODESET && operand->value.nodes ? operand->value.nodes->count : 0;
+  if (ok && typed && operand->kind != QUORVEL_XPATH_NODESET) {
+    xpath_context_error(ctx, "XPTY0004: the operand of a lookup is neither a map nor an array");
+    std::memcpy(ctx->error_code, "XPTY0004", 9);
+    ok = false;
+  }
   for (uint64_t i = 0; ok && i < count; ++i) {
     QuorvelNode *item = operand->value.nodes->items[i];
-    if (xpath_item_is_marker(item) || item->kind != QUORVEL_NODE_ITEM) continue;
-    const char *map = as_carrier(item)->text;
-    if (!xpath_carrier_is_map(map)) continue;
+    if (xpath_item_is_marker(item)) continue;
+    const char *map = item->kind == QUORVEL_NODE_ITEM ? as_carrier(item)->text : nullptr;
+    if (map == nullptr || !xpath_carrier_is_map(map)) {
+      if (!typed) continue;
+      xpath_context_error(ctx, "XPTY0004: the operand of a lookup is neither a map nor an array");
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+      ok = false;
+      break;
+    }
+    if (typed && non_integer && xpath_carrier_is_array(map)) {
+      xpath_context_error(ctx, "XPTY0004: an array is looked up by xs:integer positions only");
+      std::memcpy(ctx->error_code, "XPTY0004", 9);
+      ok = false;
+      break;
+    }
     if (every) {
       QuorvelXPathResult *values = stored_values(ctx, map, nullptr);
       ok = values != nullptr && append_items(ctx, found, values);

@@ -136,6 +136,12 @@ Outcome moment_difference(XPathOperatorKind code, const Operand &a, const Operan
   return decided(result);
 }
 
+// A number: a number result or a one-item numeric carrier.
+bool is_number(const Operand &o) {
+  return o.result->kind == QUORVEL_XPATH_NUMBER ||
+         carrier_letter_is_numeric(carrier_letter(xpath_sole_carrier_text(o.result)));
+}
+
 // A plain xs:duration has no arithmetic; only its two subtypes have.
 bool is_plain_duration(const Operand &o) {
   return o.result->kind == QUORVEL_XPATH_STRING && o.result->type_name != nullptr &&
@@ -159,7 +165,24 @@ Outcome scaled_duration(const Operand &dur, double factor, bool divide) {
   return decided(result);
 }
 
+// XPath 3.1 §3.5 table of operators on typed dates, dateTimes and times:
+// two of one kind subtract; a date or dateTime adds or subtracts either
+// duration, a time only a day-time duration; a duration on the left only
+// adds. Every other pair with a typed moment is a type error.
+bool moment_pair_refused(XPathOperatorKind code, const Operand &a, const Operand &b) {
+  if (a.moment == nullptr && b.moment == nullptr) return false;
+  if (a.moment != nullptr && b.moment != nullptr)
+    return code != XPATH_OP_MINUS || a.moment_letter != b.moment_letter;
+  const Operand &moment = a.moment != nullptr ? a : b;
+  const Operand &other = a.moment != nullptr ? b : a;
+  if (other.duration == DurationKind::kNone) return true;
+  if (moment.moment_letter == kCarrierTime && other.duration == DurationKind::kMonths) return true;
+  return a.moment != nullptr ? code != XPATH_OP_PLUS && code != XPATH_OP_MINUS : code != XPATH_OP_PLUS;
+}
+
 Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Operand &b, bool typed) {
+  if (typed && moment_pair_refused(code, a, b))
+    return refused("XPTY0004", "No arithmetic operator takes these date, time or duration operands");
   Outcome moments = moment_difference(code, a, b);
   if (moments.decided) return moments;
   bool a_dur = a.duration != DurationKind::kNone, b_dur = b.duration != DurationKind::kNone;
@@ -179,6 +202,9 @@ Outcome duration_arithmetic(XPathOperatorKind code, const Operand &a, const Oper
         double sum = code == XPATH_OP_PLUS ? a.amount + b.amount : a.amount - b.amount;
         return decided(months ? months_result(sum) : seconds_result(sum));
       }
+      // A typed duration meets a number: no operator adds them.
+      if (typed && is_number(other))
+        return refused("XPTY0004", "A duration added to or subtracted from a value that is no date or time");
       if (starts_with_digit(other) && other.duration == DurationKind::kNone)
         return shifted_date(other, dur, code == XPATH_OP_MINUS);
       return {};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory/alloc.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/context/operators.h"
 #include "xpath/values/result.h"
 #include "xpath/values/node_array.h"
@@ -231,7 +232,9 @@ QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind co
     if (verdict == kEmptyAnswer) return xpath_empty_sequence();
     return verdict < 0 ? nullptr : xpath_boolean_result(verdict == 1);
   }
-  if (left->kind != QUORVEL_XPATH_NODESET || right->kind != QUORVEL_XPATH_NODESET) {
+  if (left->kind != QUORVEL_XPATH_NODESET || right->kind != QUORVEL_XPATH_NODESET ||
+      (xpath_typed_rules(ctx) &&
+       (xpath_set_holds_non_node(left->value.nodes) || xpath_set_holds_non_node(right->value.nodes)))) {
     xpath_context_error(ctx, "XPTY0004: Operands of %s must be node sets", operator_name(code));
     std::memcpy(ctx->error_code, "XPTY0004", 9);
     xpath_result_free(left);
@@ -245,7 +248,8 @@ QuorvelXPathResult *operator_nodeset(XPathEvalContext *ctx, XPathOperatorKind co
 bool operator_nodeset_by_variable(XPathEvalContext *ctx, XPathOperatorKind code, QuorvelXPathResult *left,
                                   const XPathAstNode *right) {
   if ((code != XPATH_OP_INTERSECT && code != XPATH_OP_EXCEPT) || right == nullptr ||
-      right->kind != XPATH_AST_VARIABLE || ctx->variables == nullptr || left->kind != QUORVEL_XPATH_NODESET)
+      right->kind != XPATH_AST_VARIABLE || ctx->variables == nullptr || left->kind != QUORVEL_XPATH_NODESET ||
+      (xpath_typed_rules(ctx) && xpath_set_holds_non_node(left->value.nodes)))
     return false;
   const XPathVariableEntry *entry = xpath_variable_lookup(ctx, right->text);
   if (entry == nullptr || entry->kind != XPATH_VAR_NODESET) return false;

@@ -33,6 +33,8 @@ Shape shape_of(const QuorvelXPathResult *r, bool textual) {
   if (carrier_is_function(text) || xpath_carrier_is_map(text)) return Shape::kFunction;
   if (xpath_carrier_is_sequence(text)) return Shape::kMany;
   if (carrier_letter(text) == kCarrierBoolean) return Shape::kBoolean;
+  // A bound xs:string (or xs:anyURI) item keeps its type.
+  if (carrier_letter_is_string(carrier_letter(text)) && !textual) return Shape::kString;
   return Shape::kFine;
 }
 

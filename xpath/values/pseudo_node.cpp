@@ -82,6 +82,13 @@ bool xpath_item_is_node(const QuorvelNode *item) {
   return letter == kCarrierNodeRef || letter == kCarrierAttribute;
 }
 
+bool xpath_set_holds_non_node(const XPathNodeArray *set) {
+  if (set == nullptr) return false;
+  for (uint64_t i = 0; i < set->count; ++i)
+    if (!xpath_item_is_marker(set->items[i]) && !xpath_item_is_node(set->items[i])) return true;
+  return false;
+}
+
 QuorvelNode *as_segment_node(const char *bytes, size_t length) {
   auto *record = static_cast<ShownCarrier *>(qv::rt_calloc(1, sizeof(ShownCarrier)));
   if (!record) return nullptr;

@@ -8,6 +8,8 @@
 
 #include "core/records/node_records.h"
 
+struct XPathNodeArray;
+
 struct XPathAttributeNode {
   uint32_t kind;               // QUORVEL_NODE_ATTRIBUTE
   char *name;                  // qualified name, in the record's block
@@ -50,6 +52,10 @@ inline const XPathItemCarrier *as_carrier(const QuorvelNode *n) {
 // namespace pseudo-node, or a carrier that refers to a node or attribute;
 // false for a carrier of an atomic value, a map, an array or a function.
 bool xpath_item_is_node(const QuorvelNode *item);
+// True when a set (NULL: none) holds an item that is no node, markers
+// aside: the operands union, intersect and except refuse under the typed
+// rules.
+bool xpath_set_holds_non_node(const XPathNodeArray *set);
 
 // New carrier owning a NUL-terminated copy of the bytes, no anchor; NULL
 // when memory runs out. The bytes are stored as given: they are either a

@@ -15,6 +15,7 @@
 #include "xpath/values/binary_compare.h"
 #include "xpath/values/numeric_promotion.h"
 #include "xpath/context/operators.h"
+#include "xpath/values/pseudo_node.h"
 #include "xpath/vm/vm_internal.h"
 
 namespace {
@@ -25,7 +26,9 @@ bool is_set(const QuorvelXPathResult *value) { return value->kind == QUORVEL_XPA
 // An operand that is not a node set is a type error: the run fails and the
 // tree-walker reports it.
 QuorvelXPathResult *unite(XPathEvalContext *ctx, QuorvelXPathResult *left, QuorvelXPathResult *right) {
-  bool ok = is_set(left) && is_set(right);
+  bool ok = is_set(left) && is_set(right) &&
+            !(xpath_typed_rules(ctx) && (xpath_set_holds_non_node(left->value.nodes) ||
+                                          xpath_set_holds_non_node(right->value.nodes)));
   if (ok && left->value.nodes == nullptr) left->value.nodes = xpath_nodeset_new();
   if (ok && right->value.nodes == nullptr) right->value.nodes = xpath_nodeset_new();
   ok = ok && left->value.nodes != nullptr && right->value.nodes != nullptr &&

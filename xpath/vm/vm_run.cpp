@@ -17,6 +17,8 @@
 #include "xpath/eval/tree_root.h"
 #include "xpath/values/value_carrier.h"
 #include "xpath/eval/variable_entry_view.h"
+#include "xpath/context/language_rules.h"
+#include "xpath/values/pseudo_node.h"
 #include "xpath/vm/vm_internal.h"
 
 namespace {
@@ -155,6 +157,10 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
   switch (op) {
     case XOP_STRING: {
       if (xpath_string_value_refused(ctx, value, "string()")) break;
+      // Several items: the evaluator raises the type error of the typed rules.
+      if (xpath_typed_rules(ctx) && value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr &&
+          value->value.nodes->count > 1)
+        break;
       char *text = xpath_value_text(ctx, value);
       result = text != nullptr ? xpath_string_result_take(text) : nullptr;
       break;
@@ -170,7 +176,15 @@ QuorvelXPathResult *converted(XPathEvalContext *ctx, VmStack *stack, XPathOpcode
     case XOP_NOT: result = xpath_boolean_result(xpath_to_boolean(value) == 0); break;
     case XOP_COUNT: return vm_count(value);
     case XOP_SUM: return vm_sum(ctx, value);
-    default: return vm_name_of(value, op);
+    default:
+      // Several items or one that is no node: the evaluator raises the
+      // type error of the typed rules.
+      if (xpath_typed_rules(ctx) && value->kind == QUORVEL_XPATH_NODESET && value->value.nodes != nullptr &&
+          (value->value.nodes->count > 1 ||
+           (value->value.nodes->count == 1 && !xpath_item_is_marker(value->value.nodes->items[0]) &&
+            !xpath_item_is_node(value->value.nodes->items[0]))))
+        break;
+      return vm_name_of(value, op);
   }
   xpath_result_free(value);
   return result;
