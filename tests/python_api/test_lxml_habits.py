@@ -185,6 +185,32 @@ class Habits(unittest.TestCase):
         # Beyond 64 bits, and for Decimal, the value is bound as a double.
         self.assertEqual(root.xpath("$v instance of xs:double", v=2**70), True)
 
+    def test_many_children_beside_lxml(self):
+        # Removing thousands of children, each registered as a detached
+        # subtree of its document: the removed elements keep their names,
+        # attributes and namespaces, and the tree matches lxml's.
+        def document(count):
+            pieces = [b"<r xmlns:p='urn:p'>"]
+            for i in range(count):
+                pieces.append(b"<p:a k='%d'><b/>t%d</p:a>tail%d" % (i, i, i) if i % 3 else b"<c n='%d'/>" % i)
+            return b"".join(pieces + [b"</r>"])
+
+        for name, count, edit in (("clear", 20000, lambda r: r.clear()),
+                                  ("clear keep_tail", 20000, lambda r: r.clear(keep_tail=True)),
+                                  ("del every other", 3000, lambda r: r.__delitem__(slice(None, None, 2))),
+                                  ("remove from the end", 3000, lambda r: [r.remove(r[-1]) for _ in range(len(r) // 2)])):
+            with self.subTest(edit=name):
+                text = document(count)
+                ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+                kept = [(e, e.get("k"), e.tag) for e in list(ours)[::997]]
+                edit(ours)
+                edit(theirs)
+                self.assertEqual(tostring(ours), tostring(theirs))
+                for element, k, tag in kept:
+                    self.assertEqual((element.get("k"), element.tag), (k, tag))
+                    if element.getparent() is None:
+                        self.assertIn(b"urn:p" if tag.startswith("{") else b"<c ", quorvel.tostring(element))
+
     def test_errors_as_lxml_raises_them(self):
         ours, theirs = both()
         for root in (ours, theirs):
