@@ -5,6 +5,7 @@
 #include "python/element.h"
 #include "python/element_attributes.h"
 #include "python/element_text.h"
+#include "python/name_cache.h"
 
 namespace qv_accel {
 namespace {
@@ -70,11 +71,8 @@ PyObject *get_tag(PyObject *self, void *) {
   if (is_poisoned(element)) return closed_document();
   if (element->tag_cache != nullptr) return Py_NewRef(element->tag_cache);
   if (is_inert(element)) Py_RETURN_NONE;
-  const char *local = fns.quorvel_element_name(element_of(element));
-  if (local == nullptr) local = "";
-  const char *uri = fns.quorvel_element_namespace(element_of(element));
-  PyObject *tag = uri != nullptr ? PyUnicode_FromFormat("{%s}%s", uri, local)
-                                 : PyUnicode_DecodeUTF8(local, static_cast<Py_ssize_t>(std::strlen(local)), "strict");
+  PyObject *tag = cached_name(element->registry, fns.quorvel_element_namespace(element_of(element)),
+                              fns.quorvel_element_name(element_of(element)));
   if (tag == nullptr) return nullptr;
   element->tag_cache = Py_NewRef(tag);
   return tag;

@@ -185,6 +185,32 @@ class Habits(unittest.TestCase):
         # Beyond 64 bits, and for Decimal, the value is bound as a double.
         self.assertEqual(root.xpath("$v instance of xs:double", v=2**70), True)
 
+    def test_names_beside_lxml(self):
+        # Many distinct names, the same local name in several namespaces
+        # and none, attributes named like elements, renames between reads:
+        # every tag and attribute name read matches lxml's.
+        rng = random.Random(7)
+        pieces = [b"<r xmlns:p='urn:p' xmlns:q='urn:q/longer/uri'>"]
+        for i in range(3000):
+            local = b"n%d" % rng.randrange(1500)
+            prefix = rng.choice([b"", b"p:", b"q:"])
+            pieces.append(b"<%s%s %s='1' p:%s='2'>x</%s%s>" % (prefix, local, local, local, prefix, local))
+        text = b"".join(pieces + [b"</r>"])
+        ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+
+        def as_written(items):
+            # Kept difference: items() names a namespaced attribute as
+            # written (p:a), lxml in Clark notation ({urn:p}a).
+            return [(name.replace("{urn:p}", "p:"), value) for name, value in items]
+
+        for round_ in range(2):
+            with self.subTest(round=round_):
+                self.assertEqual([(e.tag, e.items()) for e in ours.iter()],
+                                 [(e.tag, as_written(e.items())) for e in theirs.iter()])
+                for root in (ours, theirs):
+                    for element in list(root)[::7]:
+                        element.tag = element.tag + "r" if round_ == 0 else "{urn:new}" + element.tag.split("}")[-1]
+
     def test_many_children_beside_lxml(self):
         # Removing thousands of children, each registered as a detached
         # subtree of its document: the removed elements keep their names,
