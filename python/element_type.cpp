@@ -260,8 +260,11 @@ PyObject *children_in_slice(ElementObject *element, PyObject *slice) {
   Py_ssize_t count = PySlice_AdjustIndices(fns.quorvel_element_child_count(element_of(element)), &start, &stop, step);
   PyObject *list = PyList_New(count);
   if (list == nullptr) return nullptr;
+  // A forward run of step 1 follows the sibling links from its first child.
+  QuorvelElement *child = nullptr;
   for (Py_ssize_t i = 0, index = start; i < count; ++i, index += step) {
-    QuorvelElement *child = fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+    child = step == 1 && child != nullptr ? fns.quorvel_element_next_sibling_any(child)
+                                          : fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
     PyObject *wrapper = child != nullptr ? derived(element, child) : Py_NewRef(Py_None);
     if (wrapper == nullptr) {
       Py_DECREF(list);

@@ -85,6 +85,11 @@ QUERIES = {
     "findtext": lambda r: [r.findtext(p) for p in ("a", "a/b", "{urn:p}c/d", "zz", ".//b[@id='5']")],
     "findtext default": lambda r: r.findtext("zz", "none"),
     "find missing": lambda r: r.find("zz") is None,
+    "slices": lambda r: [[shape(e) for e in r[key]] for key in (
+        slice(None), slice(1, None), slice(None, None, 2), slice(None, None, -1), slice(1, 3), slice(-2, None),
+        slice(5, 9), slice(2, 0, -1))],
+    "slices of every element": lambda r: [[shape(c) for c in e[:]] for e in r.iter()],
+    "walk by index": lambda r: [shape(e[i]) for e in r.iter() for i in range(-len(e), len(e))],
 }
 
 # Kept differences: a position after "*" ("*[2]", "*[last()-1]") counts
