@@ -263,8 +263,13 @@ PyObject *children_in_slice(ElementObject *element, PyObject *slice) {
   // A forward run of step 1 follows the sibling links from its first child.
   QuorvelElement *child = nullptr;
   for (Py_ssize_t i = 0, index = start; i < count; ++i, index += step) {
-    child = step == 1 && child != nullptr ? fns.quorvel_element_next_sibling_any(child)
-                                          : fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+    if (step == 1 && child != nullptr) {
+      child = fns.quorvel_element_next_sibling_any(child);
+    } else if (step == 1 && index == 0) {
+      child = fns.quorvel_element_first_child_any(element_of(element));  // no cursor record to make
+    } else {
+      child = fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+    }
     PyObject *wrapper = child != nullptr ? derived(element, child) : Py_NewRef(Py_None);
     if (wrapper == nullptr) {
       Py_DECREF(list);
