@@ -16,7 +16,9 @@ converting the plan results of every person record into dicts
 their id (subtree_iter with a local-name filter, iter(tag)), reading
 every element's attributes in one call (attribute_pairs, attrib.items()),
 and XPath queries by text (nodeset, xpath()) and compiled once
-(compiled_eval, etree.XPath).
+(compiled_eval, etree.XPath); then the package's lxml spelling beside
+lxml's: iter() reading tag, text and attributes, findall, iterparse with
+tag=, and clear() of an element with 100,000 children.
 """
 
 import ctypes
@@ -259,6 +261,13 @@ def main():
           % (len(package_root.findall(".//item")), len(tree.findall(".//item")),
              len(list(quorvel.iterparse(data, tag="item"))), len(list(etree.iterparse(io.BytesIO(data), tag="item")))))
     package_doc.close()
+
+    # clear() of an element with many children, each with a tail and an
+    # attribute (a fresh tree for every run, made outside the timing).
+    many = b"<r>" + b"".join(b"<a k='%d'>t</a>tail" % i for i in range(100000)) + b"</r>"
+    rows.append(("clear(): root of 100,000 children",
+                 best(lambda root: root.clear(), prepare=lambda: quorvel.fromstring(many).getroot()),
+                 best(lambda root: root.clear(), prepare=lambda: etree.fromstring(many))))
 
     plan, results = person_results(doc)
     shape = acc.plan_shape_build(plan_rows.shape_rows(PERSON_PLAN), None)

@@ -8,6 +8,7 @@
 namespace qv_accel {
 
 struct ElementRegistry;
+struct NameCache;
 
 // A wrapper of one library element. It never owns the element; it holds
 // the package's handle and document object and, while registered, sits in
@@ -29,6 +30,7 @@ struct ElementObject {
 struct ElementRegistry {
   ElementObject *first;
   ElementObject *last;
+  NameCache *names;  // owned or null: made on the first name read (name_cache.h)
 };
 
 inline constexpr uint64_t kPoison = ~uint64_t{0};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "python/module_functions.h"
+#include "python/name_cache.h"
 
 namespace qv_accel {
 namespace {
@@ -28,11 +29,13 @@ Standing standing_of(ElementObject *element) {
 // Calls `visit(name, value)` with the decoded name and value of every
 // attribute in chain order; false with the error set when decoding,
 // allocation or the visitor fails.
+// Names come from the registry's name cache.
 template <typename Visit>
-bool walk_attributes(QuorvelElement *element, Visit visit) {
+bool walk_attributes(ElementObject *wrapper, Visit visit) {
+  QuorvelElement *element = element_of(wrapper);
   for (QuorvelAttribute *attribute = fns.quorvel_element_first_attribute(element); attribute != nullptr;
        attribute = fns.quorvel_attribute_next(attribute)) {
-    PyObject *name = decode_strict(fns.quorvel_attribute_get_name(attribute));
+    PyObject *name = cached_name(wrapper->registry, nullptr, fns.quorvel_attribute_get_name(attribute));
     if (name == nullptr) return false;
     PyObject *value = decode_strict(fns.quorvel_attribute_get_value(element, attribute));
     if (value == nullptr) {
@@ -194,11 +197,14 @@ PyObject *attr_list_method(PyObject *self, PyObject *) {
   if (standing == Standing::Failed) return nullptr;
   PyObject *list = PyList_New(0);
   if (list == nullptr || standing == Standing::Inert) return list;
-  bool done = walk_attributes(element_of(element), [list](PyObject *name, PyObject *value) {
+  bool done = walk_attributes(element, [list](PyObject *name, PyObject *value) {
     if constexpr (Mode == ListMode::Keys) return PyList_Append(list, name) == 0;
     if constexpr (Mode == ListMode::Values) return PyList_Append(list, value) == 0;
     if constexpr (Mode == ListMode::Items) {
       PyObject *pair = PyTuple_Pack(2, name, value);
+      // Two strs can never be part of a cycle: the collector need not
+      // visit the pair (it would untrack it itself at its next pass).
+      if (pair != nullptr) PyObject_GC_UnTrack(pair);
       bool kept = pair != nullptr && PyList_Append(list, pair) == 0;
       Py_XDECREF(pair);
       return kept;
@@ -223,7 +229,7 @@ PyObject *element_attrib(PyObject *self, void *) {
   PyObject *dict = PyObject_CallNoArgs(reinterpret_cast<PyObject *>(state.readonly_dict_type));
   if (dict == nullptr) return nullptr;
   // The dictionary's own insertion, which the refusing slots do not see.
-  bool filled = walk_attributes(element_of(element),
+  bool filled = walk_attributes(element,
                                 [dict](PyObject *name, PyObject *value) { return PyDict_SetItem(dict, name, value) == 0; });
   if (!filled) {
     Py_DECREF(dict);

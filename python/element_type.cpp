@@ -5,6 +5,7 @@
 #include "python/element.h"
 #include "python/element_attributes.h"
 #include "python/element_text.h"
+#include "python/name_cache.h"
 
 namespace qv_accel {
 namespace {
@@ -70,11 +71,8 @@ PyObject *get_tag(PyObject *self, void *) {
   if (is_poisoned(element)) return closed_document();
   if (element->tag_cache != nullptr) return Py_NewRef(element->tag_cache);
   if (is_inert(element)) Py_RETURN_NONE;
-  const char *local = fns.quorvel_element_name(element_of(element));
-  if (local == nullptr) local = "";
-  const char *uri = fns.quorvel_element_namespace(element_of(element));
-  PyObject *tag = uri != nullptr ? PyUnicode_FromFormat("{%s}%s", uri, local)
-                                 : PyUnicode_DecodeUTF8(local, static_cast<Py_ssize_t>(std::strlen(local)), "strict");
+  PyObject *tag = cached_name(element->registry, fns.quorvel_element_namespace(element_of(element)),
+                              fns.quorvel_element_name(element_of(element)));
   if (tag == nullptr) return nullptr;
   element->tag_cache = Py_NewRef(tag);
   return tag;
@@ -262,8 +260,16 @@ PyObject *children_in_slice(ElementObject *element, PyObject *slice) {
   Py_ssize_t count = PySlice_AdjustIndices(fns.quorvel_element_child_count(element_of(element)), &start, &stop, step);
   PyObject *list = PyList_New(count);
   if (list == nullptr) return nullptr;
+  // A forward run of step 1 follows the sibling links from its first child.
+  QuorvelElement *child = nullptr;
   for (Py_ssize_t i = 0, index = start; i < count; ++i, index += step) {
-    QuorvelElement *child = fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+    if (step == 1 && child != nullptr) {
+      child = fns.quorvel_element_next_sibling_any(child);
+    } else if (step == 1 && index == 0) {
+      child = fns.quorvel_element_first_child_any(element_of(element));  // no cursor record to make
+    } else {
+      child = fns.quorvel_element_child(element_of(element), static_cast<unsigned>(index));
+    }
     PyObject *wrapper = child != nullptr ? derived(element, child) : Py_NewRef(Py_None);
     if (wrapper == nullptr) {
       Py_DECREF(list);

@@ -1,6 +1,7 @@
 // Registry lists, the capsule that owns them, and their invalidation.
 #include "python/element.h"
 #include "python/module_functions.h"
+#include "python/name_cache.h"
 
 namespace qv_accel {
 
@@ -67,6 +68,7 @@ static void registry_capsule_free(PyObject *capsule) {
     wrapper->next = nullptr;
     wrapper = following;
   }
+  name_cache_free(registry);
   PyMem_Free(registry);
 }
 
@@ -75,6 +77,7 @@ PyObject *new_registry_capsule() {
   if (registry == nullptr) return PyErr_NoMemory();
   registry->first = nullptr;
   registry->last = nullptr;
+  registry->names = nullptr;
   PyObject *capsule = PyCapsule_New(registry, kRegistryCapsuleName, registry_capsule_free);
   if (capsule == nullptr) PyMem_Free(registry);
   return capsule;

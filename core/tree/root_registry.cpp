@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kRootDocBuckets = 256;
+constexpr size_t kInitialBuckets = 256;
 constexpr size_t kEntriesPerChunk = 128;
 
 struct RootDocChunk {
@@ -21,7 +21,15 @@ struct RootDocChunk {
   RootDocEntry entries[kEntriesPerChunk];
 };
 
-RootDocEntry *g_root_doc_buckets[kRootDocBuckets];
+// The bucket table starts in static storage and grows fourfold whenever
+// the entries outnumber the buckets twice, so that a lookup stays short
+// however many detached elements are registered (clearing an element of
+// many children registers each child). A replaced heap table is freed; the
+// last one is kept for the life of the process, like the entry chunks.
+RootDocEntry *g_initial_buckets[kInitialBuckets];
+RootDocEntry **g_root_doc_buckets = g_initial_buckets;
+size_t g_bucket_mask = kInitialBuckets - 1;
+size_t g_entry_count = 0;
 RootDocEntry *g_free_list = nullptr;
 RootDocChunk *g_entry_chunks = nullptr;   // kept for the life of the process
 RootDocEntry *g_entry_cursor = nullptr;
@@ -34,8 +42,10 @@ QV_THREAD_LOCAL QuorvelDocument *g_memo_doc = nullptr;
 QV_THREAD_LOCAL uint64_t g_memo_generation = 0;
 
 inline size_t bucket_of(const QuorvelElement *element) {
-  auto a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element));
-  return (a ^ (a >> 8) ^ (a >> 16) ^ (a >> 24)) & 0xFF;
+  auto a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(element));
+  a ^= a >> 29;
+  a *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(a >> 32) & g_bucket_mask;
 }
 
 inline void raise_generation() { g_rootmap_generation.fetch_add(1, std::memory_order_acq_rel); }
@@ -144,8 +154,35 @@ void unlink_from_document(RootDocEntry *entry) {
   }
 }
 
+// Callers hold the lock. Rehashes into a table four times as large once
+// the entries outnumber the buckets twice; without memory the table stays
+// as it is (lookups only get longer).
+void grow_buckets_if_crowded() {
+  size_t count = g_bucket_mask + 1;
+  if (g_entry_count <= 2 * count) return;
+  size_t grown = count * 4;
+  auto *table = static_cast<RootDocEntry **>(qv::rt_alloc(grown * sizeof(RootDocEntry *)));
+  if (!table) return;
+  for (size_t i = 0; i < grown; ++i) table[i] = nullptr;
+  RootDocEntry **old = g_root_doc_buckets;
+  g_root_doc_buckets = table;
+  g_bucket_mask = grown - 1;
+  for (size_t i = 0; i < count; ++i) {
+    RootDocEntry *entry = old[i];
+    while (entry) {
+      RootDocEntry *next = entry->next_in_bucket;
+      RootDocEntry **head = &table[bucket_of(entry->element)];
+      entry->next_in_bucket = *head;
+      *head = entry;
+      entry = next;
+    }
+  }
+  if (old != g_initial_buckets) qv::rt_free(old);
+}
+
 // Puts an entry that is on no list any more on the free list.
 void release_entry(RootDocEntry *entry) {
+  if (g_entry_count) --g_entry_count;
   entry->element = nullptr;
   entry->document = nullptr;
   entry->next_in_document = nullptr;
@@ -220,6 +257,8 @@ void quorvel_root_doc_register(QuorvelElement *element, QuorvelDocument *doc) {
   }
   RootDocEntry *entry = new_entry();
   if (!entry) return;
+  ++g_entry_count;
+  grow_buckets_if_crowded();
   entry->element = element;
   RootDocEntry **head = &g_root_doc_buckets[bucket_of(element)];
   entry->next_in_bucket = *head;

@@ -381,6 +381,8 @@ def iter_elements(self, tag=None, *tags):
     """The element and its descendants in document order, optionally only
     those named by the tags (Clark notation; "*" or "{*}name" wildcards)."""
     filters = [tag_filter(name) for name in (tag,) + tags if name is not None]
+    if not filters or filters == [("*", "*")]:
+        return accel.subtree_iter(self, True, None, None)
     if len(filters) == 1 and "*" not in filters[0]:
         return accel.subtree_iter(self, True, filters[0][0], filters[0][1])
     return (element for element in accel.subtree_iter(self, True, None, None) if matches(element, filters))

@@ -61,6 +61,10 @@ def translate(path, namespace_items):
 _NAME = re.compile(r"(?<![@\w.:-])([A-Za-z_][\w.-]*)(?![\w.:(-])")
 
 
+# An attribute step or a node test that is not a name: the result may hold
+# nodes other than elements.
+_MAY_SELECT_OTHER_NODES = re.compile(r"@|::|text\(|node\(|comment\(|processing-instruction\(|document-node\(")
+
 _PARENT = re.compile(r"(?<!\.)\.\.(?!\.)")
 
 
@@ -95,4 +99,6 @@ def select(element, path, namespaces):
         raise errors["SyntaxError"](f"invalid path {path!r}")
     if not isinstance(found, list):
         return []
+    if not _MAY_SELECT_OTHER_NODES.search(expression):
+        return found  # a path of element steps selects elements only
     return [item for item in found if isinstance(item, accel.Element)]

@@ -85,6 +85,11 @@ QUERIES = {
     "findtext": lambda r: [r.findtext(p) for p in ("a", "a/b", "{urn:p}c/d", "zz", ".//b[@id='5']")],
     "findtext default": lambda r: r.findtext("zz", "none"),
     "find missing": lambda r: r.find("zz") is None,
+    "slices": lambda r: [[shape(e) for e in r[key]] for key in (
+        slice(None), slice(1, None), slice(None, None, 2), slice(None, None, -1), slice(1, 3), slice(-2, None),
+        slice(5, 9), slice(2, 0, -1))],
+    "slices of every element": lambda r: [[shape(c) for c in e[:]] for e in r.iter()],
+    "walk by index": lambda r: [shape(e[i]) for e in r.iter() for i in range(-len(e), len(e))],
 }
 
 # Kept differences: a position after "*" ("*[2]", "*[last()-1]") counts
@@ -184,6 +189,58 @@ class Habits(unittest.TestCase):
         self.assertEqual(root.xpath("a[$i]/text()", i=2), ["2"])
         # Beyond 64 bits, and for Decimal, the value is bound as a double.
         self.assertEqual(root.xpath("$v instance of xs:double", v=2**70), True)
+
+    def test_names_beside_lxml(self):
+        # Many distinct names, the same local name in several namespaces
+        # and none, attributes named like elements, renames between reads:
+        # every tag and attribute name read matches lxml's.
+        rng = random.Random(7)
+        pieces = [b"<r xmlns:p='urn:p' xmlns:q='urn:q/longer/uri'>"]
+        for i in range(3000):
+            local = b"n%d" % rng.randrange(1500)
+            prefix = rng.choice([b"", b"p:", b"q:"])
+            pieces.append(b"<%s%s %s='1' p:%s='2'>x</%s%s>" % (prefix, local, local, local, prefix, local))
+        text = b"".join(pieces + [b"</r>"])
+        ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+
+        def as_written(items):
+            # Kept difference: items() names a namespaced attribute as
+            # written (p:a), lxml in Clark notation ({urn:p}a).
+            return [(name.replace("{urn:p}", "p:"), value) for name, value in items]
+
+        for round_ in range(2):
+            with self.subTest(round=round_):
+                self.assertEqual([(e.tag, e.items()) for e in ours.iter()],
+                                 [(e.tag, as_written(e.items())) for e in theirs.iter()])
+                for root in (ours, theirs):
+                    for element in list(root)[::7]:
+                        element.tag = element.tag + "r" if round_ == 0 else "{urn:new}" + element.tag.split("}")[-1]
+
+    def test_many_children_beside_lxml(self):
+        # Removing thousands of children, each registered as a detached
+        # subtree of its document: the removed elements keep their names,
+        # attributes and namespaces, and the tree matches lxml's.
+        def document(count):
+            pieces = [b"<r xmlns:p='urn:p'>"]
+            for i in range(count):
+                pieces.append(b"<p:a k='%d'><b/>t%d</p:a>tail%d" % (i, i, i) if i % 3 else b"<c n='%d'/>" % i)
+            return b"".join(pieces + [b"</r>"])
+
+        for name, count, edit in (("clear", 20000, lambda r: r.clear()),
+                                  ("clear keep_tail", 20000, lambda r: r.clear(keep_tail=True)),
+                                  ("del every other", 3000, lambda r: r.__delitem__(slice(None, None, 2))),
+                                  ("remove from the end", 3000, lambda r: [r.remove(r[-1]) for _ in range(len(r) // 2)])):
+            with self.subTest(edit=name):
+                text = document(count)
+                ours, theirs = quorvel.fromstring(text).getroot(), etree.fromstring(text)
+                kept = [(e, e.get("k"), e.tag) for e in list(ours)[::997]]
+                edit(ours)
+                edit(theirs)
+                self.assertEqual(tostring(ours), tostring(theirs))
+                for element, k, tag in kept:
+                    self.assertEqual((element.get("k"), element.tag), (k, tag))
+                    if element.getparent() is None:
+                        self.assertIn(b"urn:p" if tag.startswith("{") else b"<c ", quorvel.tostring(element))
 
     def test_errors_as_lxml_raises_them(self):
         ours, theirs = both()

@@ -54,6 +54,28 @@ class BothPaths(unittest.TestCase):
                 self.assertEqual(typed(ours), typed(expected))
                 self.assertEqual(typed(module), typed(expected))
 
+    def test_floats_are_doubles_on_both_paths(self):
+        # A float is an xs:double whatever its value: 5.0 is no integer.
+        cases = [
+            ("$v instance of xs:double", {"v": 5.0}, True),
+            ("$v instance of xs:integer", {"v": 5.0}, False),
+            ("$v instance of xs:decimal", {"v": 5.0}, False),
+            ("$v instance of xs:double", {"v": -0.0}, True),
+            ("$v instance of xs:double", {"v": 1e300}, True),
+            ("$v", {"v": 5.0}, 5.0),
+            ("$v * 2", {"v": 2.5}, 5.0),
+            ("$v idiv 2", {"v": 5.0}, 2),
+            ("string($v)", {"v": 5.0}, "5"),
+            ("($v, $w)", {"v": 5.0, "w": 5}, [5.0, 5]),
+        ]
+        for expression, variables, expected in cases:
+            with self.subTest(expression=expression, variables=variables):
+                ours, module, _ = self.paths(expression, variables)
+                self.assertEqual(typed(ours), typed(expected))
+                self.assertEqual(typed(module), typed(expected))
+        query = quorvel.XQuery("declare variable $v external; ($v instance of xs:double, $v)")
+        self.assertEqual(typed(query(self.doc, v=5.0)), typed([True, 5.0]))
+
     def test_members_of_maps_and_arrays_keep_their_types(self):
         cases = [
             ("map{'i': 1, 'd': 1.5, 'f': 1e0, 'b': true(), 's': '1'}",

@@ -72,11 +72,13 @@ TEST(BindingForms, OuterVariablesComeBack) {
   ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "a", 7), 0);
   ASSERT_EQ(quorvel_xpath_variable_set_string(vars, "x", "outer"), 0);
   ASSERT_EQ(quorvel_xpath_variable_set_boolean(vars, "i", 1), 0);
+  // $a comes back as it was bound: the setter's number is an xs:double, a
+  // typed item (shown "O7") beside the untyped numbers of the literals.
   const Case cases[] = {
-      {"(let $a := 1, $b := $a + 1 return $b, $a)", "N2|N7"},
+      {"(let $a := 1, $b := $a + 1 return $b, $a)", "N2|O7"},
       {"(for $x at $i in (5, 6) return $x, $x, $i)", "N5|N6|outer|Btrue"},
       {"(some $x in (1, 2) satisfies $x = 2, $x)", "Btrue|outer"},
-      {"(every $a in (1) satisfies $a = 1, $a)", "Btrue|N7"},
+      {"(every $a in (1) satisfies $a = 1, $a)", "Btrue|O7"},
       {"let $a := 'inner' return (for $a in (1, 2) return $a, $a)", "N1|N2|inner"},
   };
   for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression, vars), c.expected) << c.expression;
@@ -96,3 +98,29 @@ TEST(BindingForms, AFailingBodyStillRestores) {
 }
 
 }  // namespace
+
+// A number bound through the setter is an xs:double whatever its value; an
+// integer bound as one stays an xs:integer. Both still count as positions
+// and in arithmetic.
+TEST(BindingForms, SetterNumbersAreDoubles) {
+  xptest::DocPtr doc = xptest::parse(kDoc);
+  QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
+  ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "d", 5.0), 0);
+  ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "h", 2.5), 0);
+  ASSERT_EQ(quorvel_xpath_variable_set_integer(vars, "i", 5), 0);
+  const Case cases[] = {
+      {"$d instance of xs:double", "true"},
+      {"$d instance of xs:integer", "false"},
+      {"$d instance of xs:decimal", "false"},
+      {"$h instance of xs:double", "true"},
+      {"$i instance of xs:integer", "true"},
+      {"$i instance of xs:double", "false"},
+      {"string($d)", "5"},
+      {"$d + 1", "6"},
+      {"$d idiv 2", "2"},
+      {"count((//a)[$d - 3])", "1"},
+      {"let $d := 1 return $d instance of xs:integer", "true"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(doc.get(), c.expression, vars), c.expected) << c.expression;
+  quorvel_xpath_variable_set_free(vars);
+}

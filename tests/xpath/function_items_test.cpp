@@ -45,7 +45,8 @@ TEST(FunctionItems, ParametersRestoreOuterVariables) {
   QuorvelXPathVariableSet *vars = quorvel_xpath_variable_set_new();
   ASSERT_EQ(quorvel_xpath_variable_set_number(vars, "x", 42), 0);
   ASSERT_EQ(quorvel_xpath_variable_set_string(vars, "p17", "outer"), 0);
-  EXPECT_EQ(eval(doc.get(), "(function($x) { $x * 2 }(3), $x)", vars), "N6|N42");
+  // The outer $x, a number bound through the setter, is a typed xs:double.
+  EXPECT_EQ(eval(doc.get(), "(function($x) { $x * 2 }(3), $x)", vars), "N6|O42");
   std::string params, args;
   for (int i = 1; i <= 17; ++i) {
     params += (i > 1 ? ", $p" : "$p") + std::to_string(i);

@@ -25,6 +25,10 @@ struct XPathVariableEntry {
     char *string;           // owned
     XPathNodeArray *nodes;  // owned
   } value;
+  // A number bound through the public setter: an xs:double under the typed
+  // rules, whatever its value (an untyped number that is whole reads as an
+  // integer there).
+  int32_t double_typed = 0;
 };
 
 struct QuorvelXPathVariableSet {

@@ -10,6 +10,7 @@
 #include "xpath/context/axes.h"
 #include "xpath/eval/binding_sets.h"
 #include "xpath/values/carrier_text.h"
+#include "xpath/context/language_rules.h"
 #include "xpath/index/join_index.h"
 #include "xpath/index/ordered_sets.h"
 #include "xpath/context/operators.h"
@@ -100,7 +101,10 @@ QuorvelXPathResult *variable_value(XPathEvalContext *ctx, const XPathAstNode *no
       if ((result = xpath_result_new(QUORVEL_XPATH_BOOLEAN))) result->value.boolean = entry->value.boolean;
       break;
     case XPATH_VAR_NUMBER:
-      if ((result = xpath_result_new(QUORVEL_XPATH_NUMBER))) result->value.number = entry->value.number;
+      if ((result = xpath_result_new(QUORVEL_XPATH_NUMBER))) {
+        result->value.number = entry->value.number;
+        if (entry->double_typed && xpath_typed_rules(ctx)) result->type_name = xq_atomic_type_stable("xs:double");
+      }
       break;
     case XPATH_VAR_STRING:
       if ((result = xpath_result_new(QUORVEL_XPATH_STRING))) {

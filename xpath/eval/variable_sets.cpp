@@ -270,7 +270,10 @@ extern "C" QuorvelStatus quorvel_xpath_variable_set_boolean(QuorvelXPathVariable
 
 extern "C" QuorvelStatus quorvel_xpath_variable_set_number(QuorvelXPathVariableSet *set, const char *name, double value) {
   int status;
-  if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_NUMBER, &status)) entry->value.number = value;
+  if (XPathVariableEntry *entry = setter_entry(set, name, XPATH_VAR_NUMBER, &status)) {
+    entry->value.number = value;
+    entry->double_typed = 1;
+  }
   return status;
 }
 
