@@ -87,12 +87,12 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
   for (const XsdAttributeUse *row = record->rows; row; row = row->next) {
     const char *value = none ? nullptr : row_value(element, row);
     if (!value) {
-      if (row->required) xsd_report_at(run, element, "attribute", row->name, "required but absent");
+      if (row->required) xsd_report_at(run, element, "attribute", row->name, row->ns, "required but absent");
       continue;
     }
-    xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, element);
+    xsd_check_text(run, row->type_name, value, record->target_namespace, "attribute", row->name, row->ns, element);
     if (row->fixed && std::strcmp(row->fixed, value) != 0)
-      xsd_report_at(run, element, "attribute", row->name, "value does not match the fixed value");
+      xsd_report_at(run, element, "attribute", row->name, row->ns, "value does not match the fixed value");
   }
   if (none) return;
   const char *schema_tns = run->xsd->target_namespace;
@@ -107,6 +107,6 @@ void xsd_check_attributes(XsdRun *run, QuorvelElement *element, const XsdComplex
     if (xsd_attribute_wildcard_admits(record->own_wildcard, ns, own_t) ||
         xsd_attribute_wildcard_admits(record->inherited_wildcard, ns, inherited_t))
       continue;
-    xsd_report_at(run, element, "attribute", local_part(name), "not declared (strict)");
+    xsd_report_at(run, element, "attribute", local_part(name), ns, "not declared (strict)");
   }
 }

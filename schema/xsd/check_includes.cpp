@@ -36,7 +36,8 @@ bool IncludePass::document_valid(QuorvelDocument *document, const char *location
     xsd_set_error(xsd, kMessageSize, "src-cip: '%s': %s", location, message);
     return false;
   }
-  return xsd_check_schema_document(xsd, document, location);
+  return xsd_check_version_elements(xsd, quorvel_document_root(document)) == 0 &&
+         xsd_check_schema_document(xsd, document, location);
 }
 
 int IncludePass::run(QuorvelElement *root, const char *tns, const char *base, int depth) {

@@ -192,10 +192,15 @@ int RefCheck::check(QuorvelElement *e, const char *attribute, RefKind kind, bool
       // A reference with no namespace in an included document without a
       // target namespace names a component of the including namespace.
       if (chameleon && !ns[0]) std::snprintf(ns, sizeof ns, "%s", doc_tns);
+      if (!name[0]) {
+        xsd_set_error_at(xsd, e, kMessageSize, "src-resolve: xs:%s %s '%s' has a prefix bound to no namespace",
+                         xsd_local(e), attribute, token);
+        return -1;
+      }
       if (!resolves(ns, name, kind)) {
         xsd_set_error_at(xsd, e, kMessageSize,
-                         "src-resolve: xs:%s %s '%s' names {%s}%s, which resolves to no %s", xsd_local(e),
-                         attribute, token, ns, name, kKindWords[kind]);
+                         "src-resolve: xs:%s %s '%s' names %s%s%s%s, which resolves to no %s", xsd_local(e),
+                         attribute, token, ns[0] ? "{" : "", ns, ns[0] ? "}" : "", name, kKindWords[kind]);
         return -1;
       }
     }

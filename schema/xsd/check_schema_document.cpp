@@ -3,6 +3,8 @@
 // wrong type are refused with their line and column. The schema for schema
 // documents is compiled once per process and only read from then on.
 #include <atomic>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "core/memory/alloc.h"
@@ -29,6 +31,31 @@ const QuorvelXsd *xsd_schema_for_schemas() {
   return expected;
 }
 
+namespace {
+
+// The messages name the schema document's own elements "xs:NAME" rather
+// than "{http://www.w3.org/2001/XMLSchema}NAME": rewritten in place (the
+// text only gets shorter).
+void name_schema_elements_by_prefix(XsdErrorList *errors) {
+  constexpr std::string_view kClark = "{http://www.w3.org/2001/XMLSchema}";
+  constexpr std::string_view kPrefix = "xs:";
+  for (uint64_t i = 0; i < errors->count; ++i) {
+    char *out = errors->texts[i];
+    for (const char *in = out; *in;) {
+      if (std::strncmp(in, kClark.data(), kClark.size()) == 0) {
+        std::memcpy(out, kPrefix.data(), kPrefix.size());
+        out += kPrefix.size();
+        in += kClark.size();
+      } else {
+        *out++ = *in++;
+      }
+    }
+    *out = '\0';
+  }
+}
+
+}  // namespace
+
 bool xsd_check_schema_document(QuorvelXsd *xsd, QuorvelDocument *doc, const char *location) {
   // A schema written without the XML Schema namespace (the library reads
   // such documents by local names) is no schema document to check.
@@ -51,6 +78,7 @@ bool xsd_check_schema_document(QuorvelXsd *xsd, QuorvelDocument *doc, const char
     return false;
   }
   if (verdict == 1) return true;
+  name_schema_elements_by_prefix(&errors);
   xsd_errors_clear(&xsd->errors);
   xsd->errors = errors;
   const char *first = xsd->errors.texts[0];

@@ -6,6 +6,7 @@
 
 #include "schema/xsd/content.h"
 #include "schema/xsd/content_graph.h"
+#include "schema/xsd/validate.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ class NameList {
     }
     if (used_) append(", ");
     append(name);
+  }
+  // An element particle by its expanded name, in Clark notation.
+  void add_particle(const XsdParticle *particle) {
+    if (!particle->name) return;
+    char clark[160];
+    add(xsd_clark_name(clark, sizeof clark, particle->ns, particle->name));
   }
 
  private:
@@ -54,7 +61,7 @@ void expected_of_set(const XsdGraph &graph, const XsdStateSet &set, NameList &li
       const XsdTransition &t = graph.edges[static_cast<size_t>(e)];
       if (t.label != 0) continue;
       if (t.particle->kind != kParticleWildcard) {
-        list.add(t.particle->name);
+        list.add_particle(t.particle);
         continue;
       }
       const char *namespaces = t.particle->wildcard_namespaces;
@@ -80,14 +87,14 @@ size_t diagnose_all(const XsdParticle *root, const char *const *names, const cha
     if (member)
       for (size_t j = 0; j <= i; ++j) seen += xsd_particle_names(member, names[j], xsd_child_namespace(namespaces, j));
     if (!member || (member->max_occurs != -1 && seen > member->max_occurs)) {
-      for (const XsdParticle *m = root->first_child; m; m = m->next_sibling) list.add(m->name);
+      for (const XsdParticle *m = root->first_child; m; m = m->next_sibling) list.add_particle(m);
       return i;
     }
   }
   for (const XsdParticle *m = root->first_child; m; m = m->next_sibling) {
     int64_t seen = 0;
     for (size_t j = 0; j < count; ++j) seen += xsd_particle_names(m, names[j], xsd_child_namespace(namespaces, j));
-    if (seen < m->min_occurs) list.add(m->name);
+    if (seen < m->min_occurs) list.add_particle(m);
   }
   return count;
 }

@@ -15,10 +15,10 @@ constexpr size_t kMessageSize = 200;
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void keep_reference(XsdRun *run, const char *start, size_t length, QuorvelElement *element, const char *word,
-                    const char *name) {
+                    const char *name, const char *name_ns) {
   char *copy = qv::rt_strndup(start, length);
   if (!copy) return;  // the run reports exhausted memory
-  if (!run->id_references.push(XsdIdReference{copy, element, word, name})) qv::rt_free(copy);
+  if (!run->id_references.push(XsdIdReference{copy, element, word, name, name_ns})) qv::rt_free(copy);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ XsdRun::~XsdRun() {
 }
 
 void xsd_note_identifier(XsdRun *run, const char *root, const char *value, QuorvelElement *element,
-                         const char *word, const char *name, bool list) {
+                         const char *word, const char *name, const char *name_ns, bool list) {
   if (!root || !value) return;
   bool id = std::strcmp(root, "xs:ID") == 0;
   bool reference = std::strcmp(root, "xs:IDREF") == 0;
@@ -41,7 +41,7 @@ void xsd_note_identifier(XsdRun *run, const char *root, const char *value, Quorv
     if (p == start) break;
     auto length = static_cast<size_t>(p - start);
     if (reference) {
-      keep_reference(run, start, length, element, word, name);
+      keep_reference(run, start, length, element, word, name, name_ns);
       continue;
     }
     char *token = qv::rt_strndup(start, length);
@@ -49,7 +49,7 @@ void xsd_note_identifier(XsdRun *run, const char *root, const char *value, Quorv
     if (run->ids.contains("", token)) {
       char text[kMessageSize];
       std::snprintf(text, sizeof text, "cvc-id.2: the ID '%.64s' is not unique", token);
-      xsd_report_at(run, element, word, name, text);
+      xsd_report_at(run, element, word, name, name_ns, text);
     } else {
       (void)run->ids.add("", token);  // a failure is reported as exhausted memory
     }
@@ -63,6 +63,6 @@ void xsd_resolve_id_references(XsdRun *run) {
     if (run->ids.contains("", r.value)) continue;
     char text[kMessageSize];
     std::snprintf(text, sizeof text, "cvc-id.1: there is no ID '%.64s' for the IDREF", r.value);
-    xsd_report_at(run, r.element, r.word, r.name, text);
+    xsd_report_at(run, r.element, r.word, r.name, r.name_ns, text);
   }
 }

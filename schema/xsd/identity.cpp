@@ -6,6 +6,7 @@
 // resolved against are shared by the whole document.
 // Each table keeps a hash index of its tuples, so lookups cost constant
 // time while the messages and their order stay those of a linear search.
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/alloc.h"
@@ -20,6 +21,7 @@ struct Tuple {
   char *fields[kXsdMaxFields];
   size_t count;
   uint64_t hash;
+  QuorvelElement *selected;  // the node the selector chose, for messages
 };
 
 struct Table {
@@ -205,15 +207,32 @@ struct IdentityRun {
   CompiledPaths paths;
 };
 
-enum class TupleOutcome { kMade, kMissing, kSeveral };
+enum class TupleOutcome { kMade, kMissing, kSeveral, kUnassessed };
+
+// Whether the element lies in a subtree no declaration governs (the run's
+// list, sorted by address).
+bool in_unassessed(const XsdRun &run, QuorvelElement *element) {
+  if (run.unassessed.empty()) return false;
+  const QuorvelElement *const *begin = run.unassessed.data();
+  const QuorvelElement *const *end = begin + run.unassessed.size();
+  for (QuorvelElement *e = element; e; e = quorvel_element_parent(e))
+    if (std::binary_search(begin, end, e)) return true;
+  return false;
+}
 
 // Evaluates the fields with the selected element as context. Made when
 // every field is present (its value a non-empty string value of exactly
 // one node); otherwise the tuple is left empty and the outcome tells
-// whether a field was missing or selected several nodes.
-TupleOutcome make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const XsdIdentityConstraint *c,
-                        const Compiled &paths, const XsdValueTypes &types, Tuple *tuple) {
+// whether a field was missing or selected several nodes, or selected a
+// node that was not assessed: such a node has no type, so no value, and
+// the selected element is no member of the qualified node set (as in
+// neither peer, it is not reported either).
+TupleOutcome make_tuple(const XsdRun &run, QuorvelElement *selected, const XsdIdentityConstraint *c,
+                        const Compiled &paths, Tuple *tuple) {
+  QuorvelDocument *doc = run.doc;
+  const XsdValueTypes &types = run.value_types;
   *tuple = Tuple{};
+  tuple->selected = selected;
   for (size_t i = 0; i < c->field_count && i < kXsdMaxFields; ++i) {
     QuorvelXPathResult *r = evaluate(doc, selected, paths.fields[i], c->fields[i], paths.ns);
     char *value = nullptr;
@@ -222,11 +241,19 @@ TupleOutcome make_tuple(QuorvelDocument *doc, QuorvelElement *selected, const Xs
       // The value in its type's value space, where the run noted the type.
       const char *root = nullptr;
       const int kind = quorvel_xpath_result_node_kind(r, 0);
+      QuorvelElement *holder = nullptr;  // the element, or the attribute's owner
       if (kind == QUORVEL_XPATH_ITEM_ELEMENT) {
-        root = types.find(quorvel_xpath_result_get(r, 0), nullptr);
+        holder = quorvel_xpath_result_get(r, 0);
+        root = types.find(holder, nullptr);
       } else if (kind == QUORVEL_XPATH_ITEM_ATTRIBUTE) {
         const auto *a = reinterpret_cast<const XPathAttributeNode *>(quorvel_xpath_result_get_node(r, 0));
+        holder = a->owner;
         root = types.find(a->owner, a->name ? xsd_qname_local(a->name) : nullptr);
+      }
+      if (holder && in_unassessed(run, holder)) {
+        quorvel_xpath_result_free(r);
+        tuple_free(*tuple);
+        return TupleOutcome::kUnassessed;
       }
       char *text = quorvel_xpath_result_string(r);
       value = root && text && *text ? xsd_key_value(root, text) : text;
@@ -276,13 +303,15 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
     QuorvelElement *item = quorvel_xpath_result_get(selected, i);
     if (!item) continue;
     Tuple tuple;
-    TupleOutcome outcome = make_tuple(doc, item, c, *paths, ir.run->value_types, &tuple);
+    TupleOutcome outcome = make_tuple(*ir.run, item, c, *paths, &tuple);
+    if (outcome == TupleOutcome::kUnassessed) continue;
     if (outcome == TupleOutcome::kSeveral) {
-      xsd_report(ir.run, keyref_pass ? "keyref" : word, c->name, "a field selects more than one node");
+      xsd_report_at(ir.run, item, keyref_pass ? "keyref" : word, c->name, nullptr,
+                    "a field selects more than one node");
       continue;
     }
     if (outcome == TupleOutcome::kMissing) {
-      if (c->kind == 0) xsd_report(ir.run, "key", c->name, "a selected node is missing a field value");
+      if (c->kind == 0) xsd_report_at(ir.run, item, "key", c->name, nullptr, "a selected node is missing a field value");
       continue;
     }
     if (keyref_pass) {
@@ -297,7 +326,7 @@ void apply(IdentityRun &ir, QuorvelElement *element, const XsdIdentityConstraint
       tuple_free(tuple);
       continue;
     }
-    if (contains(*t, tuple, scope_start)) xsd_report(ir.run, word, c->name, "duplicate key tuple");
+    if (contains(*t, tuple, scope_start)) xsd_report_at(ir.run, item, word, c->name, nullptr, "duplicate key tuple");
     add_tuple(*t, tuple);
   }
   quorvel_xpath_result_free(selected);
@@ -369,6 +398,7 @@ void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
   qv::GrowableArray<XsdIdentityOwner, 16> own;
   if (!run->owners_complete && !owners(run->xsd, root, own)) return;  // no room: memory ran out
   const qv::GrowableArray<XsdIdentityOwner, 16> &list = run->owners_complete ? run->owners : own;
+  std::sort(run->unassessed.data(), run->unassessed.data() + run->unassessed.size());
   IdentityRun ir{run, {}, {}, {}};
   walk(ir, list, false);
   walk(ir, list, true);
@@ -378,7 +408,9 @@ void xsd_check_identity(XsdRun *run, QuorvelElement *root) {
     const Table *keys = find_table(ir.keys, refs.name);
     if (!keys) continue;
     for (size_t j = 0; j < refs.count; ++j)
-      if (!contains(*keys, refs.tuples[j])) xsd_report(run, "keyref", refs.name, "reference does not resolve to any key");
+      if (!contains(*keys, refs.tuples[j]))
+        xsd_report_at(run, refs.tuples[j].selected, "keyref", refs.name, nullptr,
+                      "reference does not resolve to any key");
   }
   tables_free(ir.keys);
   tables_free(ir.keyrefs);

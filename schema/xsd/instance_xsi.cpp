@@ -25,7 +25,7 @@ bool valid_boolean(const char *text) {
 void report(XsdRun *run, QuorvelElement *element, const char *local, const char *format, const char *value) {
   char text[320];
   std::snprintf(text, sizeof text, format, value);
-  xsd_report_at(run, element, "element", local, text);
+  xsd_report_at(run, element, "element", local, quorvel_element_namespace(element), text);
 }
 
 // The local name and namespace of the QName xsi:type holds (white space

@@ -4,10 +4,11 @@
 
 #include "core/memory/alloc.h"
 #include "schema/xsd/validate.h"
+#include "xpath/values/stable_sort.h"
 
 namespace {
 
-constexpr size_t kLongMessage = 320;
+constexpr size_t kLongMessage = 640;
 constexpr size_t kShortMessage = 256;
 
 const char *or_unknown(const char *text) { return text ? text : "?"; }
@@ -69,22 +70,55 @@ void xsd_errors_clear(XsdErrorList *list) {
   *list = XsdErrorList{};
 }
 
-void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const char *name, const char *text) {
+const char *xsd_clark_name(char *out, size_t capacity, const char *ns, const char *local) {
+  if (ns && *ns)
+    format_cut(out, capacity, "{%s}%s", ns, or_unknown(local));
+  else
+    format_cut(out, capacity, "%s", or_unknown(local));
+  return out;
+}
+
+void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const char *name, const char *name_ns,
+                   const char *text) {
   QuorvelSourcePosition position{};
   quorvel_node_source_position(quorvel_element_as_node(element), &position);
-  const char *local = element ? quorvel_element_name(element) : nullptr;
+  char own[kShortMessage];
+  xsd_clark_name(own, sizeof own, element ? quorvel_element_namespace(element) : nullptr,
+                 element ? quorvel_element_name(element) : nullptr);
+  char named[kShortMessage];
+  xsd_clark_name(named, sizeof named, name_ns, name);
   char message[kLongMessage];
   if (position.line > 0)
-    format_cut(message, sizeof message, "element '%s' @%u:%u: %s '%s': %s", or_unknown(local), position.line,
-               position.column, word, or_unknown(name), or_invalid(text));
+    format_cut(message, sizeof message, "element '%s' @%u:%u: %s '%s': %s", own, position.line, position.column, word,
+               named, or_invalid(text));
   else
-    format_cut(message, sizeof message, "element '%s': %s '%s': %s", or_unknown(local), word, or_unknown(name),
-               or_invalid(text));
+    format_cut(message, sizeof message, "element '%s': %s '%s': %s", own, word, named, or_invalid(text));
   xsd_errors_push(&run->errors, message, position.line, position.column);
 }
 
-void xsd_report(XsdRun *run, const char *word, const char *name, const char *text) {
-  char message[kShortMessage];
-  format_cut(message, sizeof message, "%s '%s': %s", word, or_unknown(name), or_invalid(text));
-  xsd_errors_push(&run->errors, message, 0, 0);
+void xsd_errors_in_document_order(XsdErrorList *list) {
+  struct Entry {
+    char *text;
+    uint32_t line;
+    uint32_t column;
+  };
+  uint64_t n = list->count;
+  bool ordered = true;
+  for (uint64_t i = 1; i < n && ordered; ++i)
+    ordered = list->lines[i - 1] < list->lines[i] ||
+              (list->lines[i - 1] == list->lines[i] && list->columns[i - 1] <= list->columns[i]);
+  if (ordered) return;
+  auto *entries = static_cast<Entry *>(qv::rt_alloc(n * sizeof(Entry)));
+  if (!entries) return;  // the messages stay in the order they were found
+  for (uint64_t i = 0; i < n; ++i) entries[i] = Entry{list->texts[i], list->lines[i], list->columns[i]};
+  if (xpath_stable_sort(entries, n, [](const Entry &a, const Entry &b) {
+        return a.line < b.line || (a.line == b.line && a.column < b.column);
+      })) {
+    for (uint64_t i = 0; i < n; ++i) {
+      list->texts[i] = entries[i].text;
+      list->lines[i] = entries[i].line;
+      list->columns[i] = entries[i].column;
+    }
+  }
+  qv::rt_free(entries);
 }

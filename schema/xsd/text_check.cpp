@@ -137,7 +137,7 @@ void note_value_type(XsdRun *run, const char *root, const char *value, const cha
 }  // namespace
 
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
-                    const char *name, QuorvelElement *element) {
+                    const char *name, const char *name_ns, QuorvelElement *element) {
   if (!type_name) return;
   char refused[256];
   if (xsd_is_builtin_name(type_name)) {
@@ -155,13 +155,13 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
     }
     if (verdict == 0) {
       refusal_text(run->xsd, type_name, nullptr, value ? value : "", refused, sizeof refused);
-      xsd_report_at(run, element, word, name, refused);
+      xsd_report_at(run, element, word, name, name_ns, refused);
     } else if (verdict == 1 && run->note_value_types) {
       note_value_type(run, type_name, value, word, name, element);
     }
     if (verdict == 1 && type_name[3] == 'I' && type_name[4] == 'D') {
       XsdNormalizedValue normalized(value, white_space);
-      xsd_note_identifier(run, type_name, normalized.value(), element, word, name);
+      xsd_note_identifier(run, type_name, normalized.value(), element, word, name, name_ns);
     }
     return;
   }
@@ -170,20 +170,20 @@ void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const
   XsdNormalizedValue normalized(value, xsd_type_white_space(run->xsd, type));
   if (!normalized.value() || !xsd_valid_chain(run->xsd, type, normalized.value(), 0)) {
     refusal_text(run->xsd, type_name, type, normalized.value() ? normalized.value() : value, refused, sizeof refused);
-    xsd_report_at(run, element, word, name, refused);
+    xsd_report_at(run, element, word, name, name_ns, refused);
     return;
   }
   if (type->variety == 0 && run->note_value_types)
     note_value_type(run, xsd_builtin_root(run->xsd, type), value, word, name, element);
   if (type->variety == 0)
-    xsd_note_identifier(run, xsd_builtin_root(run->xsd, type), normalized.value(), element, word, name);
+    xsd_note_identifier(run, xsd_builtin_root(run->xsd, type), normalized.value(), element, word, name, name_ns);
   else if (type->variety == 1 && xsd_is_builtin_name(type->item_type))
-    xsd_note_identifier(run, type->item_type, normalized.value(), element, word, name, true);
+    xsd_note_identifier(run, type->item_type, normalized.value(), element, word, name, name_ns, true);
   if (!type->assertion || !run->doc) return;
   const QuorvelXQuery *query = compiled_facet(run->xsd, type);
   if (!query) return;
   char *bound = value_expression(xsd_builtin_root(run->xsd, type), normalized.value());
   if (!bound || !xsd_xquery_true(query, run->doc, element, "value", bound))
-    xsd_report(run, word, name, "assertion failed");
+    xsd_report_at(run, element, word, name, name_ns, "assertion failed");
   qv::rt_free(bound);
 }

@@ -13,6 +13,7 @@ int xsd_validate_document(const QuorvelXsd *xsd, QuorvelDocument *doc, XsdErrorL
     xsd_validate_tree(&run, root);
     xsd_check_identity(&run, root);
     xsd_resolve_id_references(&run);
+    xsd_errors_in_document_order(&run.errors);
   }
   *errors = run.errors;
   if (!root) return -1;

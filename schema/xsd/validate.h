@@ -22,6 +22,7 @@ struct XsdIdReference {
   QuorvelElement *element;
   const char *word;  // "attribute" or "element", and the name, for messages
   const char *name;
+  const char *name_ns;
 };
 
 // One validation run. Messages go into `errors`, which replaces the
@@ -40,6 +41,11 @@ struct XsdRun {
   // walk met every element of the document, so the list is whole.
   qv::GrowableArray<XsdIdentityOwner, 16> owners;
   bool owners_complete = false;
+  // The elements no declaration governs, whose subtrees are not assessed:
+  // children a wildcard skipped or took laxly without a declaration, and an
+  // undeclared root. Nodes in them have no type, so identity constraints
+  // take no field values from them. Noted when the schema has constraints.
+  qv::GrowableArray<QuorvelElement *, 8> unassessed;
   // Rows of built-in type names already looked up, by the name's address
   // (names come from the schema, one string each).
   struct BuiltinRow {
@@ -62,7 +68,7 @@ struct XsdRun {
 // been met before, IDREF and IDREFS values are kept to be resolved by
 // xsd_resolve_id_references.
 void xsd_note_identifier(XsdRun *run, const char *root, const char *value, QuorvelElement *element,
-                         const char *word, const char *name, bool list = false);
+                         const char *word, const char *name, const char *name_ns, bool list = false);
 // Reports every IDREF value that names no ID of the document.
 void xsd_resolve_id_references(XsdRun *run);
 
@@ -77,16 +83,24 @@ void xsd_errors_push(XsdErrorList *list, const char *text, uint32_t line, uint32
 void xsd_errors_clear(XsdErrorList *list);
 
 // "element 'E' @L:C: WORD 'NAME': TEXT" (without position when the element
-// has none), cut to 319 bytes at a character boundary.
-void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const char *name, const char *text);
-// "WORD 'NAME': TEXT", cut to 255 bytes at a character boundary.
-void xsd_report(XsdRun *run, const char *word, const char *name, const char *text);
+// has none), cut to 639 bytes at a character boundary. E and NAME are
+// expanded names in Clark notation ("{uri}local", "local" in no
+// namespace); `name_ns` is the namespace of NAME (NULL or "": none).
+void xsd_report_at(XsdRun *run, QuorvelElement *element, const char *word, const char *name, const char *name_ns,
+                   const char *text);
+// "{uri}local", or "local" without a namespace, cut to the capacity at a
+// character boundary; returns `out`.
+const char *xsd_clark_name(char *out, size_t capacity, const char *ns, const char *local);
+// Orders the messages by their positions in the document, keeping the
+// order of those at one position.
+void xsd_errors_in_document_order(XsdErrorList *list);
 
 // Checks a value against a type name (built-in or a simple type found with
-// the namespace), reporting under `word` and `name`; nothing for a NULL
+// the namespace `ns`), reporting under `word` and the expanded name
+// (`name`, `name_ns`); nothing for a NULL
 // type name.
 void xsd_check_text(XsdRun *run, const char *type_name, const char *value, const char *ns, const char *word,
-                    const char *name, QuorvelElement *element);
+                    const char *name, const char *name_ns, QuorvelElement *element);
 
 // The attribute record of a complex type, by its expanded name; NULL when
 // the type has none.

@@ -276,23 +276,27 @@ void check_content(XsdRun *run, XsdContentCache *cache, const Open &open, const 
     return;
   // The message names the child that cannot stand where it is, or says
   // the content ended too early, with what the model would take there.
-  char expected[160];
+  char expected[320];
   size_t at = xsd_content_diagnose(run->xsd, root, run->xsd->target_namespace, names, namespaces, count, expected,
                                    sizeof expected);
-  char text[320];
+  char text[1024];
   // The message stands at the child that cannot stand where it is, or at
   // the element whose content ended too early.
   QuorvelElement *culprit = at < count ? children.elements[first + at] : open.element;
-  if (at < count)
+  char parent[160];
+  xsd_clark_name(parent, sizeof parent, open.ns, open.name);
+  if (at < count) {
+    char child[160];
+    xsd_clark_name(child, sizeof child, namespaces[at], names[at]);
     std::snprintf(text, sizeof text,
                   "children do not match the content model (at '%s'): element '%s' is not allowed in '%s'; %s%s",
-                  names[at], names[at], open.name, *expected ? "expected one of " : "expected no more children",
-                  expected);
-  else
+                  child, child, parent, *expected ? "expected one of " : "expected no more children", expected);
+  } else {
     std::snprintf(text, sizeof text,
                   "children do not match the content model: content of '%s' is incomplete; expected one of %s",
-                  open.name, *expected ? expected : "(none)");
-  xsd_report_at(run, culprit, "element", open.name, text);
+                  parent, *expected ? expected : "(none)");
+  }
+  xsd_report_at(run, culprit, "element", open.name, open.ns, text);
 }
 
 constexpr const char *kCharacterDataMessage = "character data is not allowed in element-only content";
@@ -311,6 +315,12 @@ bool is_character_data(const QuorvelNode *n) {
   for (const char *p = text; *p; ++p)
     if (!xsd_space(static_cast<unsigned char>(*p))) return true;
   return false;
+}
+
+// No declaration governs the element: its subtree is not assessed (a note
+// lost for want of memory is reported as exhausted memory).
+void note_unassessed(XsdRun *run, QuorvelElement *element) {
+  if (run->xsd->identity_sets) (void)run->unassessed.push(element);
 }
 
 // The walk does not descend into this element: the owners of identity
@@ -333,8 +343,18 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
       type_name, type_ns, [&] { return xsd_ladder_complex(run->xsd, type_name, type_ns, true); });
   if (nilled) xsd_check_nil_content(run, element, name);
   if (open.type && open.type->abstract)
-    xsd_report_at(run, element, "element", name, "cvc-type.2: its type is abstract");
+    xsd_report_at(run, element, "element", name, ns, "cvc-type.2: its type is abstract");
   if (!open.type) {
+    // A simple type takes no element children (cvc-type.3.1.2); they are
+    // not assessed.
+    QuorvelElement *first_child = quorvel_element_first_child_any(element);
+    const bool simple = type_name && std::strcmp(type_name, "xs:anyType") != 0 &&
+                        (xsd_is_builtin_name(type_name) || xsd_find_simple(run->xsd, type_name));
+    if (first_child && simple && !nilled)
+      xsd_report_at(run, first_child, "element", name, ns,
+                    "cvc-type.3.1.2: its type is simple: no element may stand in it");
+    for (QuorvelElement *c = first_child; c && simple; c = quorvel_element_next_sibling_any(c))
+      note_unassessed(run, c);
     unwalked_children(run, element);
     return open;
   }
@@ -388,7 +408,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
     with_symbols = with_symbols && symbol != kNoSymbol;
     listed = children.push_name(child_name, symbol);
   }
-  if (character_data) xsd_report_at(run, element, "element", name, kCharacterDataMessage);
+  if (character_data) xsd_report_at(run, element, "element", name, ns, kCharacterDataMessage);
   if (!listed) {
     // Without room for the list, neither the content nor the children are
     // examined (the run reports exhausted memory).
@@ -399,10 +419,13 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
   if (!listing) {
     // Empty content: no child element may stand here.
     if (first_element && !open.type->simple_content_type && !open.type->pending_extension_base) {
+      char child[160];
+      xsd_clark_name(child, sizeof child, quorvel_element_namespace(first_element),
+                     element_name_or_empty(first_element));
       char text[320];
       std::snprintf(text, sizeof text, "children do not match the content model (at '%s'): the content is empty",
-                    element_name_or_empty(first_element));
-      xsd_report_at(run, first_element, "element", name, text);
+                    child);
+      xsd_report_at(run, first_element, "element", name, ns, text);
     }
     unwalked_children(run, element);
     return open;
@@ -420,7 +443,7 @@ Open begin_local(XsdRun *run, Lookups &lookups, ChildLists &children, QuorvelEle
 
 // The declaration-level steps of a global element: type alternatives and
 // fixed value. The alternative chosen, NULL when the declared type stands.
-const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, const char *local,
+const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                                        const XsdElementDecl *decl) {
   const XsdTypeAlternative *chosen = nullptr;
   for (const XsdTypeAlternative *alt = decl->alternatives; alt && !chosen; alt = alt->next)
@@ -428,17 +451,17 @@ const XsdTypeAlternative *begin_global(XsdRun *run, QuorvelElement *element, con
   if (decl->fixed && (chosen ? chosen->type_name : decl->type_name)) {
     const char *text = quorvel_element_text(element);
     if (*text && std::strcmp(text, decl->fixed) != 0)
-      xsd_report(run, "element", local, "content does not match the fixed value");
+      xsd_report_at(run, element, "element", local, ns, "content does not match the fixed value");
   }
   return chosen;
 }
 
 XsdDeclared global_declared(XsdRun *run, QuorvelElement *element, const char *local, const char *ns,
                             const XsdElementDecl *decl) {
-  if (decl->abstract) xsd_report_at(run, element, "element", local, "cvc-elt.2: the declaration is abstract");
+  if (decl->abstract) xsd_report_at(run, element, "element", local, ns, "cvc-elt.2: the declaration is abstract");
   // The type, declared or chosen by an alternative, is looked up in the
   // namespace its QName names.
-  const XsdTypeAlternative *alt = begin_global(run, element, local, decl);
+  const XsdTypeAlternative *alt = begin_global(run, element, local, ns, decl);
   const char *type_name = alt ? alt->type_name : decl->type_name;
   const char *written_ns = alt ? alt->type_ns : decl->type_ns;
   const char *type_ns = written_ns ? written_ns : ns;
@@ -477,23 +500,23 @@ void finish(XsdRun *run, const Open &open) {
   if (open.type) {
     for (const XsdAssertion *a = open.type->assertions; a; a = a->next)
       if (!xsd_xquery_true(a->compiled_test, run->doc, element, nullptr, nullptr))
-        xsd_report(run, "assertion", local, a->test ? a->test : "(invalid)");
+        xsd_report_at(run, element, "assertion", local, open.ns, a->test ? a->test : "(invalid)");
     if (open.type->simple_content_type) {
       const char *text = quorvel_element_text(element);
       if (*text || !open.defaulted)
         xsd_check_text(run, xsd_value_type_name(run->xsd, open.type->simple_content_type), text, open.type->ns,
-                       "element", local, element);
+                       "element", local, open.ns, element);
     }
     return;
   }
   if (!xsd_is_builtin_name(open.type_name) && !xsd_find_simple(run->xsd, open.type_name)) {
-    xsd_report_at(run, element, "element", local, "type not found in the schema");
+    xsd_report_at(run, element, "element", local, open.ns, "type not found in the schema");
     return;
   }
   // Empty content is a value like any other unless the declaration gives
   // one in its place.
   const char *text = quorvel_element_text(element);
-  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, element);
+  if (*text || !open.defaulted) xsd_check_text(run, open.type_name, text, open.type_ns, "element", local, open.ns, element);
 }
 
 // A child a wildcard takes: skip checks nothing below it; lax assesses it
@@ -507,15 +530,17 @@ void enter_wildcard_child(XsdRun *run, Lookups &lookups, QuorvelElement *child, 
     if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, symbol, name, ns)) {
       declared = global_declared(run, child, name, ns, decl);
     } else if (process != kXsdProcessLax) {
-      xsd_report_at(run, child, "element", name,
+      xsd_report_at(run, child, "element", name, ns,
                     "cvc-complex-type.2.4.c: no global declaration of this element, which the strict wildcard "
                     "requires");
     }
   }
-  if (declared.type_name)
+  if (declared.type_name) {
     enter(child, name, ns, default_ns, declared);
-  else
+  } else {
     unwalked_children(run, child);
+    note_unassessed(run, child);
+  }
 }
 
 }  // namespace
@@ -568,7 +593,8 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
   if (const XsdElementDecl *decl = lookups.symbols.declaration(run->xsd, root_symbol, root_name, root_ns)) {
     root_declared = global_declared(run, root, root_name, root_ns, decl);
   } else {
-    xsd_report_at(run, root, "element", root_name, "not declared (strict)");
+    xsd_report_at(run, root, "element", root_name, root_ns, "not declared (strict)");
+    note_unassessed(run, root);
   }
   if (root_declared.type_name)
     enter(root, root_name, root_ns, at_root.default_ns, root_declared);
@@ -614,6 +640,7 @@ void xsd_validate_tree(XsdRun *run, QuorvelElement *root) {
       // A wildcard that skips takes it: neither it nor its content is
       // checked.
       unwalked_children(run, child);
+      note_unassessed(run, child);
       continue;
     }
     if (particle && particle->type_name)

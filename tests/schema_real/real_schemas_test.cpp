@@ -149,7 +149,7 @@ TEST(RealSchemas, SchemaDocumentsAreValidAgainstTheSchemaForSchemas) {
 
 struct Document {
   const char *file;
-  const char *defect;  // a text the XML Schema message names; NULL for a valid document
+  const char *defect;  // a text the XML Schema message names (elements by expanded name); NULL for a valid document
   // The summary of the RELAX NG validation: where the defect is and what
   // it says (jing names the same element, line and expectation).
   const char *rng_summary;
@@ -158,18 +158,18 @@ struct Document {
 constexpr Document kDocuments[] = {
     {"article.xml", nullptr, nullptr},
     {"book.xml", nullptr, nullptr},
-    {"wrong-child-order.xml", "(at 'title'): element 'title' is not allowed in 'section'",
+    {"wrong-child-order.xml", "(at '{http://docbook.org/ns/docbook}title'): element '{http://docbook.org/ns/docbook}title' is not allowed in '{http://docbook.org/ns/docbook}section'",
      "4:18: error: element \"para\" not allowed yet; missing required element \"title\""},
     {"missing-required-attribute.xml", "attribute 'cols': required but absent",
      "4:26: error: element \"tgroup\" missing required attribute \"cols\""},
     {"bad-enumerated-value.xml", "value 'greek' is not one of arabic, upperalpha, loweralpha, upperroman",
      "4:35: error: value of attribute \"numeration\" is invalid; must be equal to \"arabic\", \"loweralpha\", "
      "\"lowerroman\", \"upperalpha\" or \"upperroman\""},
-    {"unknown-element.xml", "element 'blink' is not allowed in 'para'",
+    {"unknown-element.xml", "element '{http://docbook.org/ns/docbook}blink' is not allowed in '{http://docbook.org/ns/docbook}para'",
      "4:18: error: element \"blink\" not allowed anywhere; expected the element end-tag, "},
-    {"empty-list.xml", "content of 'orderedlist' is incomplete",
+    {"empty-list.xml", "content of '{http://docbook.org/ns/docbook}orderedlist' is incomplete",
      "4:17: error: element \"orderedlist\" incomplete; missing required element \"listitem\""},
-    {"text-in-element-only.xml", "element 'listitem': character data is not allowed",
+    {"text-in-element-only.xml", "element '{http://docbook.org/ns/docbook}listitem': character data is not allowed",
      "4:48: error: element \"listitem\" contains character data but the content model allows none"},
 };
 

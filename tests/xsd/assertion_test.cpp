@@ -28,18 +28,18 @@ TEST(XsdAssertions, AssertOnComplexTypes) {
     Lines messages;
   } cases[] = {
       {"<r n='2'><a>1</a><a>2</a></r>", {}},
-      {"<r n='1'><a>1</a><a>2</a></r>", {"assertion 'r': count(a) = @n"}},
-      {"<r n='1'><a>7</a></r>", {"assertion 'r': a[last()] < 5"}},
-      // Attributes, content (b cannot follow the a's), descendants, then
-      // assertions. Messages name the child the model cannot take and the
-      // value refused.
+      {"<r n='1'><a>1</a><a>2</a></r>", {"element 'r' @L:C: assertion 'r': count(a) = @n"}},
+      {"<r n='1'><a>7</a></r>", {"element 'r' @L:C: assertion 'r': a[last()] < 5"}},
+      // Messages in document order: those of r (its attribute, then its
+      // assertions), then the a whose value is refused, then the b the
+      // model cannot take after the a's.
       {"<r><a>x</a><a>9</a><b/></r>",
        {"element 'r' @L:C: attribute 'n': required but absent",
-        "element 'b' @L:C: element 'r': children do not match the content model (at 'b'): element 'b' is not "
-        "allowed in 'r'; expected one of a",
+        "element 'r' @L:C: assertion 'r': count(a) = @n",
+        "element 'r' @L:C: assertion 'r': a[last()] < 5",
         "element 'a' @L:C: element 'a': lexical value does not match its type: value 'x' is not a valid xs:int",
-        "assertion 'r': count(a) = @n",
-        "assertion 'r': a[last()] < 5"}},
+        "element 'b' @L:C: element 'r': children do not match the content model (at 'b'): element 'b' is not "
+        "allowed in 'r'; expected one of a"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
@@ -63,14 +63,14 @@ TEST(XsdAssertions, FacetsBindTheValue) {
     Lines messages;
   } cases[] = {
       {"<e>4</e>", {}},
-      {"<e>3</e>", {"element 'e': assertion failed"}},
+      {"<e>3</e>", {"element 'e' @L:C: element 'e': assertion failed"}},
       {"<v>12</v>", {}},
-      {"<v>13</v>", {"element 'v': assertion failed"}},
+      {"<v>13</v>", {"element 'v' @L:C: element 'v': assertion failed"}},
       {"<d>INF</d>", {}},
-      {"<d>1</d>", {"element 'd': assertion failed"}},
+      {"<d>1</d>", {"element 'd' @L:C: element 'd': assertion failed"}},
       {"<q>it's</q>", {}},
       {"<w>12</w>", {}},
-      {"<r a='3'/>", {"attribute 'a': assertion failed"}},
+      {"<r a='3'/>", {"element 'r' @L:C: attribute 'a': assertion failed"}},
       // An invalid value is reported once, without evaluating the facet.
       {"<e>x</e>", {"element 'e' @L:C: element 'e': lexical value does not match its type: value 'x' is not a valid even"}},
   };
@@ -99,11 +99,11 @@ TEST(XsdAssertions, FacetsSeeTheWholeValueAndTheWholeTest) {
     Lines messages;
   } cases[] = {
       {"<b>11</b>", {}},
-      {"<b>5</b>", {"element 'b': assertion failed"}},
+      {"<b>5</b>", {"element 'b' @L:C: element 'b': assertion failed"}},
       {"<p>" + long_number + "</p>", {}},
-      {"<p>-" + long_number + "</p>", {"element 'p': assertion failed"}},
+      {"<p>-" + long_number + "</p>", {"element 'p' @L:C: element 'p': assertion failed"}},
       {"<c>" + long_text + "</c>", {}},
-      {"<c>" + long_text + "e</c>", {"element 'c': assertion failed"}},
+      {"<c>" + long_text + "e</c>", {"element 'c' @L:C: element 'c': assertion failed"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
@@ -112,10 +112,14 @@ TEST(XsdAssertions, FacetsSeeTheWholeValueAndTheWholeTest) {
 }
 
 TEST(XsdAssertions, FacetsNeedVersion11) {
-  auto outcome = validate(xsdtest::schema(facet_type("even", "xs:integer", "$value mod 2 = 0") +
-                                          "<xs:element name='e' type='even'/>"),
-                          "<e>3</e>");
-  EXPECT_EQ(outcome.result, 1);
+  // XML Schema 1.0 has no assertion facet: a schema read as 1.0 is refused
+  // at it.
+  auto r = xsdtest::compile(xsdtest::schema(facet_type("even", "xs:integer", "$value mod 2 = 0") +
+                                            "<xs:element name='e' type='even'/>"));
+  EXPECT_EQ(r.status, QUORVEL_ERROR_PARSE);
+  EXPECT_NE(std::string(r.error()).find("xs:assertion belongs to XML Schema 1.1"), std::string::npos) << r.error();
+  EXPECT_EQ(quorvel_xsd_compile_error_line(r.xsd.get()), 1) << r.error();
+  EXPECT_GT(quorvel_xsd_compile_error_column(r.xsd.get()), 100) << r.error();
 }
 
 TEST(XsdAssertions, TypeAlternatives) {
@@ -185,7 +189,8 @@ TEST(XsdAssertions, TypeAlternativesFindTypesByExpandedName) {
 
 // A caller that asks for XML Schema 1.1 gets assertions, assertion facets
 // and type alternatives from a schema without version='1.1'; asking for
-// nothing or for 1.0 reads the schema as its version attribute says.
+// nothing or for 1.0 reads the schema as its version attribute says, and
+// XML Schema 1.0 refuses those elements.
 TEST(XsdAssertions, VersionAskedByTheCaller) {
   const std::string text = xsdtest::schema(
       facet_type("even", "xs:integer", "$value mod 2 = 0") +
@@ -205,11 +210,15 @@ TEST(XsdAssertions, VersionAskedByTheCaller) {
     int status = 99;
     xsdtest::XsdPtr xsd(ask.version < 0 ? quorvel_xsd_compile(text.data(), text.size(), &status)
                                         : quorvel_xsd_compile_version(text.data(), text.size(), ask.version, &status));
+    if (!ask.as_11) {
+      EXPECT_EQ(status, QUORVEL_ERROR_PARSE) << ask.version;
+      continue;
+    }
     ASSERT_EQ(status, QUORVEL_OK) << ask.version << ": " << (xsd ? quorvel_xsd_error(xsd.get()) : "");
     for (size_t i = 0; i < std::size(kDocuments); ++i) {
       xsdtest::DocPtr doc = xsdtest::parse(kDocuments[i]);
       ASSERT_TRUE(doc);
-      EXPECT_EQ(quorvel_xsd_validate(xsd.get(), doc.get()), ask.as_11 ? kValidAs11[i] : 1)
+      EXPECT_EQ(quorvel_xsd_validate(xsd.get(), doc.get()), kValidAs11[i])
           << "version " << ask.version << ": " << kDocuments[i];
     }
   }

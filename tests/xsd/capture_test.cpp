@@ -186,11 +186,9 @@ TEST(XsdCapture, Version11ConstructsAreCapturedOnlyIn11Schemas) {
   EXPECT_STREQ(kept->test, "1 +");
   EXPECT_EQ(kept->compiled_test, nullptr);
 
+  // XML Schema 1.0 has none of them: the schema is refused.
   auto v10 = compile(schema(body));
-  ASSERT_EQ(v10.status, QUORVEL_OK) << v10.error();
-  EXPECT_EQ(xsd_find_complex(v10.xsd.get(), "t")->assertions, nullptr);
-  EXPECT_EQ(xsd_find_element(v10.xsd.get(), "e")->alternatives, nullptr);
-  EXPECT_STREQ(xsd_find_simple(v10.xsd.get(), "s")->assertion, "$value gt 0");
+  EXPECT_EQ(v10.status, QUORVEL_ERROR_PARSE) << v10.error();
 }
 
 }  // namespace

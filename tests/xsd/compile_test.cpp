@@ -82,9 +82,9 @@ TEST(XsdCompile, ConstraintMessages) {
       {"<xs:complexType name='t'><xs:sequence><xs:any minOccurs='5' maxOccurs='3'/></xs:sequence></xs:complexType>",
        "occurrence: xs:any minOccurs (5) exceeds maxOccurs (3)"},
       {"<xs:complexType name='t'><xs:sequence><xs:element ref='p:x'/></xs:sequence></xs:complexType>",
-       "src-resolve: xs:element ref 'p:x' names {}, which resolves to no element declaration (line 1, column "},
+       "src-resolve: xs:element ref 'p:x' has a prefix bound to no namespace (line 1, column "},
       {"<xs:complexType name='t'><xs:attribute ref='missing'/></xs:complexType>",
-       "src-resolve: xs:attribute ref 'missing' names {}missing, which resolves to no attribute declaration (line 1, "
+       "src-resolve: xs:attribute ref 'missing' names missing, which resolves to no attribute declaration (line 1, "
        "column "},
       {"<xs:complexType name='t'><xs:sequence><xs:element name='a' minOccurs='0'/><xs:element name='a'/>"
        "</xs:sequence></xs:complexType>",

@@ -261,9 +261,9 @@ TEST(XsdContent, OpenContent) {
     EXPECT_EQ(cached.check(c.element, c.children), c.expected) << c.element << " through the cache";
   }
 
-  // Without version 1.1 open content is not captured.
+  // XML Schema 1.0 has no open content: the schema is refused.
   auto plain = compile(schema(body));
-  EXPECT_EQ(content(plain.xsd.get(), "inter", {"a", "{urn:w}w", "b"}), 0);
+  EXPECT_EQ(plain.status, QUORVEL_ERROR_PARSE);
 }
 
 TEST(XsdContent, DefaultOpenContentApplies) {

@@ -42,24 +42,24 @@ TEST(XsdIdentity, KeysUniquesAndReferences) {
     Lines messages;
   } cases[] = {
       {kKey, "<r><g><item id='1'/><item id='2'/></g><refs><ref to='2'/></refs></r>", {}},
-      {kKey, "<r><g><item id=''/></g></r>", {"key 'k': a selected node is missing a field value"}},
-      {kKey, "<r><g><item/></g></r>", {"key 'k': a selected node is missing a field value"}},
+      {kKey, "<r><g><item id=''/></g></r>", {"element \'item\' @L:C: key \'k\': a selected node is missing a field value"}},
+      {kKey, "<r><g><item/></g></r>", {"element \'item\' @L:C: key \'k\': a selected node is missing a field value"}},
       {kUnique, "<r><g><item id=''/><item/></g></r>", {}},
       {kKey, "<r><g><item id='1'/><item id='1'/><item id='1'/></g></r>",
-       {"key 'k': duplicate key tuple", "key 'k': duplicate key tuple"}},
-      {kUnique, "<r><g><item id='1'/><item id='1'/></g></r>", {"unique 'k': duplicate key tuple"}},
+       {"element \'item\' @L:C: key \'k\': duplicate key tuple", "element \'item\' @L:C: key \'k\': duplicate key tuple"}},
+      {kUnique, "<r><g><item id='1'/><item id='1'/></g></r>", {"element \'item\' @L:C: unique \'k\': duplicate key tuple"}},
       // Each element carrying the constraint has a table of its own: equal
       // values under two parents do not collide.
       {kKey, "<r><g><item id='1'/></g><g><item id='1'/></g></r>", {}},
       {kKey, "<r><g><item id='1'/></g><g><item id='2'/><item id='1'/><item id='2'/></g></r>",
-       {"key 'k': duplicate key tuple"}},
+       {"element \'item\' @L:C: key \'k\': duplicate key tuple"}},
       // Tuples compare field by field.
       {kPair, "<r><g><item id='1' n='a'/><item id='1' n='b'/><item id='1a' n=''/></g></r>",
-       {"key 'k': a selected node is missing a field value"}},
+       {"element \'item\' @L:C: key \'k\': a selected node is missing a field value"}},
       {kPair, "<r><g><item id='1' n='ab'/><item id='1a' n='b'/><item id='1' n='ab'/></g></r>",
-       {"key 'k': duplicate key tuple"}},
+       {"element \'item\' @L:C: key \'k\': duplicate key tuple"}},
       {kKey, "<r><g><item id='1'/></g><refs><ref to='1'/><ref to='3'/><ref/><ref to='4'/></refs></r>",
-       {"keyref 'k': reference does not resolve to any key", "keyref 'k': reference does not resolve to any key"}},
+       {"element 'ref' @L:C: keyref 'k': reference does not resolve to any key", "element 'ref' @L:C: keyref 'k': reference does not resolve to any key"}},
       // A key that selected nothing has no table: nothing to resolve against.
       {kKey, "<r><g/><refs><ref to='3'/></refs></r>", {}},
       {"", "<r><g><item id='1'/></g><refs><ref to='3'/></refs></r>", {}},
@@ -71,31 +71,41 @@ TEST(XsdIdentity, KeysUniquesAndReferences) {
   }
 }
 
-TEST(XsdIdentity, OwnersTheValidationWalkDoesNotEnter) {
+TEST(XsdIdentity, FieldsOfNodesNoDeclarationGoverns) {
   // Constraints are owned by every element of their name in the document,
-  // also below elements that validation does not descend into: children
-  // of a wildcard, of a simple-typed element, of an undeclared root.
+  // but nodes no declaration governs (below a wildcard that skips, or takes
+  // laxly without a declaration, in a simple-typed element, below an
+  // undeclared root) have no type and give no field values: no duplicate
+  // is found among them, as in libxml2 and python3-xmlschema.
   const std::string s = schema(
       "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='g' maxOccurs='unbounded'/>"
       "<xs:element name='s' type='xs:string' minOccurs='0'/>"
+      "<xs:element name='w' minOccurs='0'><xs:complexType><xs:sequence><xs:any processContents='skip' "
+      "minOccurs='0' maxOccurs='unbounded'/></xs:sequence></xs:complexType>"
+      "<xs:unique name='kw'><xs:selector xpath='item'/><xs:field xpath='@id'/></xs:unique></xs:element>"
+      "<xs:element name='l' minOccurs='0'><xs:complexType><xs:sequence><xs:any processContents='lax' "
+      "minOccurs='0' maxOccurs='unbounded'/></xs:sequence></xs:complexType>"
+      "<xs:unique name='kl'><xs:selector xpath='item'/><xs:field xpath='.'/></xs:unique></xs:element>"
       "<xs:any namespace='##other' processContents='skip' minOccurs='0' maxOccurs='unbounded'/>"
       "</xs:sequence></xs:complexType></xs:element>"
-      "<xs:element name='g'><xs:complexType><xs:sequence><xs:any processContents='skip' minOccurs='0' "
-      "maxOccurs='unbounded'/></xs:sequence></xs:complexType>"
+      "<xs:element name='g'><xs:complexType><xs:sequence><xs:element name='item' minOccurs='0' "
+      "maxOccurs='unbounded'><xs:complexType><xs:attribute name='id'/></xs:complexType></xs:element>"
+      "</xs:sequence></xs:complexType>"
       "<xs:unique name='k'><xs:selector xpath='item'/><xs:field xpath='@id'/></xs:unique></xs:element>");
-  const std::string duplicate = "unique 'k': duplicate key tuple";
+  const std::string duplicate = "element 'item' @L:C: unique 'k': duplicate key tuple";
   struct Case {
     std::string document;
     Lines messages;
   } cases[] = {
       {"<r><g><item id='1'/></g><g><item id='1'/><item id='1'/></g></r>", {duplicate}},
-      {"<r xmlns:o='urn:o'><g><item id='1'/></g><o:wrap><g><item id='1'/><item id='1'/></g></o:wrap></r>",
-       {duplicate}},
-      {"<r><g><item id='2'/></g><s><g><item id='2'/><item id='2'/></g></s></r>", {duplicate}},
       {"<r><g><item id='1'/></g><g><item id='1'/></g></r>", {}},
+      {"<r xmlns:o='urn:o'><g><item id='1'/></g><o:wrap><g><item id='1'/><item id='1'/></g></o:wrap></r>", {}},
+      {"<r><g/><w><item id='1'/><item id='1'/></w></r>", {}},
+      {"<r><g/><l><item>1</item><item>1</item></l></r>", {}},
+      {"<r><g><item id='2'/></g><s><g><item id='2'/><item id='2'/></g></s></r>",
+       {"element 'g' @L:C: element 's': cvc-type.3.1.2: its type is simple: no element may stand in it"}},
       {"<top><g><item id='3'/><item id='3'/></g></top>",
-       {"element 'top' @L:C: element 'top': not declared (strict)", duplicate}},
-      {"<r xmlns:o='urn:o'><g><item id='4'/></g><o:wrap><item id='4'/></o:wrap></r>", {}},
+       {"element 'top' @L:C: element 'top': not declared (strict)"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
@@ -122,8 +132,8 @@ TEST(XsdIdentity, FieldsOfOneNodeAndPrefixedReferences) {
   } cases[] = {
       {"<r xmlns='urn:t'><k><c>A</c></k><k><c>B</c></k><ref>B</ref></r>", {}},
       {"<r xmlns='urn:t'><k><c>A</c><c>C</c></k><k><c>B</c></k><ref>B</ref></r>",
-       {"key 'key': a field selects more than one node"}},
-      {"<r xmlns='urn:t'><k><c>A</c></k><ref>Z</ref></r>", {"keyref 'key': reference does not resolve to any key"}},
+       {"element '{urn:t}k' @L:C: key 'key': a field selects more than one node"}},
+      {"<r xmlns='urn:t'><k><c>A</c></k><ref>Z</ref></r>", {"element '{urn:t}ref' @L:C: keyref 'key': reference does not resolve to any key"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
@@ -140,7 +150,7 @@ TEST(XsdIdentity, ManyTuples) {
   document += "<ref to='x'/></refs></r>";
   auto outcome = validate(identity_schema(kKey), document);
   EXPECT_EQ(outcome.messages,
-            (Lines{"key 'k': duplicate key tuple", "keyref 'k': reference does not resolve to any key"}));
+            (Lines{"element \'item\' @L:C: key \'k\': duplicate key tuple", "element 'ref' @L:C: keyref 'k': reference does not resolve to any key"}));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(XsdInstanceType, NamedTypeReplacesTheDeclaredOne) {
       // An abstract type is no element's type.
       {"<t:b xsi:type='t:abstractExt'><t:a/></t:b>", false, "cvc-type.2"},
       // The element is validated against the named type.
-      {"<t:b xsi:type='t:ext'><t:a/></t:b>", false, "content of 'b' is incomplete"},
+      {"<t:b xsi:type='t:ext'><t:a/></t:b>", false, "content of '{urn:t}b' is incomplete"},
       {"<t:b xsi:type='t:ext'><t:a/><t:b>x</t:b></t:b>", false, "xs:int"},
       // Unknown, unbound or not derived.
       {"<t:b xsi:type='t:nothing'><t:a/></t:b>", false, "cvc-elt.4.2"},

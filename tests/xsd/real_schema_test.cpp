@@ -44,12 +44,14 @@ TEST(XsdRealSchemas, TheXmlSchemaNamespaceAsTargetNamespace) {
   const Case cases[] = {
       {"<xs:root xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:a/></xs:root>", {}},
       {"<xs:root xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:b/></xs:root>",
-       {"element 'b' @L:C: element 'root': children do not match the content model (at 'b'): element 'b' is "
-        "not allowed in 'root'; expected one of a"}},
+       {"element '{http://www.w3.org/2001/XMLSchema}b' @L:C: element '{http://www.w3.org/2001/XMLSchema}root': children do not match the content model "
+        "(at '{http://www.w3.org/2001/XMLSchema}b'): element '{http://www.w3.org/2001/XMLSchema}b' is not allowed in "
+        "'{http://www.w3.org/2001/XMLSchema}root'; expected one of {http://www.w3.org/2001/XMLSchema}a"}},
       {"<xs:t xmlns:xs='http://www.w3.org/2001/XMLSchema' k='w' n='3'><xs:a/><xs:a/></xs:t>", {}},
       {"<xs:t xmlns:xs='http://www.w3.org/2001/XMLSchema' k='v' n='x'><xs:a/></xs:t>",
-       {"element 't' @L:C: attribute 'k': lexical value does not match its type: value 'v' is not one of w",
-        "element 't' @L:C: attribute 'n': lexical value does not match its type: value 'x' is not a valid xs:int"}},
+       {"element '{http://www.w3.org/2001/XMLSchema}t' @L:C: attribute 'k': lexical value does not match its type: value "
+        "'v' is not one of w",
+        "element '{http://www.w3.org/2001/XMLSchema}t' @L:C: attribute 'n': lexical value does not match its type: value 'x' is not a valid xs:int"}},
   };
   check(s, cases, std::size(cases));
 }

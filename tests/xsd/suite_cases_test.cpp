@@ -114,7 +114,13 @@ TEST(XsdSuiteCases, ExpectedVerdicts) {
       {"test72530.xsd", nullptr, 0},
   };
   for (const SuiteCase &c : cases) {
-    auto compiled = compile_file(kSuite + c.schema);
+    // xs:override belongs to XML Schema 1.1: those schemas are read as 1.1.
+    const std::string path = kSuite + c.schema;
+    xsdtest::Compiled compiled;
+    if (std::string(c.schema).rfind("over", 0) == 0)
+      compiled.xsd.reset(quorvel_xsd_compile_file_version(path.c_str(), 11, &compiled.status));
+    else
+      compiled = compile_file(path);
     if (!c.instance) {
       EXPECT_EQ(compiled.status == QUORVEL_OK ? 1 : 0, c.valid) << c.schema << ": " << compiled.error();
       continue;
@@ -233,12 +239,12 @@ TEST(XsdSchemaForSchemas, InvalidSchemaDocumentsAreRefusedAtTheirPlace) {
       {"<xs:notation name='a:b' public='p'/>", "attribute 'name'", 2},
       {"<xs:element name='e' bogus='1'/>", "attribute 'bogus': not declared", 2},
       {"<xs:element name='e' block='nothing'/>", "attribute 'block'", 2},
-      {"<xs:complexType name='t'><xs:attribute name='a'/>\n<xs:sequence/></xs:complexType>", "'sequence'", 3},
+      {"<xs:complexType name='t'><xs:attribute name='a'/>\n<xs:sequence/></xs:complexType>", "'xs:sequence'", 3},
       {"<xs:complexType name='t'><xs:sequence/><xs:attribute name='a'/>\n<xs:annotation/></xs:complexType>",
-       "'annotation'", 3},
+       "'xs:annotation'", 3},
       {"<xs:element name='e'><xs:key name='k'><xs:field xpath='@a'/>\n<xs:selector xpath='.'/></xs:key>"
        "</xs:element>",
-       "'field'", 2},
+       "'xs:field'", 2},
       {"<xs:element name='e'/>\n<xs:element name='e'/>", "duplicate key", 0},
       {"<xs:attribute name='a' use='required'/>", "", 2},
   };

@@ -56,17 +56,30 @@ TEST(XsdValidate, MessagesWithoutSourcePosition) {
 }
 
 TEST(XsdValidate, LongMessagesAreCutAtCharacterBoundaries) {
-  // Names of two-byte characters: the 320-byte message is cut before a
-  // character that would straddle its end.
+  // Names of two-byte characters, in a namespace: the names and the whole
+  // message are cut before a character that would straddle their end.
   std::string name = "e";
-  for (int i = 0; i < 200; ++i) name += "\xC3\xA9";
-  auto c = xsdtest::compile(schema("<xs:element name='r' type='xs:string'/>"));
-  DocPtr doc = parse("<" + name + "/>");
-  EXPECT_EQ(quorvel_xsd_validate(c.xsd.get(), doc.get()), 0);
-  std::string message = quorvel_xsd_error_at(c.xsd.get(), 0);
-  EXPECT_LE(message.size(), 319u);
-  EXPECT_GE(message.size(), 318u);
-  EXPECT_NE(static_cast<unsigned char>(message.back()), 0xC3);
+  for (int i = 0; i < 400; ++i) name += "\xC3\xA9";
+  auto whole_characters = [](const std::string &text) {
+    for (size_t i = 0; i < text.size(); ++i)
+      if (static_cast<unsigned char>(text[i]) == 0xC3 &&
+          (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) != 0xA9))
+        return false;
+    return true;
+  };
+  auto c = xsdtest::compile(schema("<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='" + name +
+                                   "'/></xs:sequence></xs:complexType></xs:element>"));
+  const std::string documents[] = {"<" + name + " xmlns='urn:long'/>", "<r><x/></r>",
+                                   "<r><" + name + "/><" + name + "/></r>"};
+  for (const std::string &document : documents) {
+    DocPtr doc = parse(document);
+    EXPECT_EQ(quorvel_xsd_validate(c.xsd.get(), doc.get()), 0);
+    ASSERT_GE(quorvel_xsd_error_count(c.xsd.get()), 1u);
+    std::string message = quorvel_xsd_error_at(c.xsd.get(), 0);
+    EXPECT_LE(message.size(), 639u);
+    EXPECT_GE(message.size(), 200u);
+    EXPECT_TRUE(whole_characters(message)) << message;
+  }
 }
 
 const char *kAttributeSchema =
@@ -92,7 +105,8 @@ TEST(XsdValidate, Attributes) {
       {"<r id='12a'/>", {"element 'r' @L:C: attribute 'id': lexical value does not match its type: value '12a' is not a valid xs:int"}},
       // Attributes meet their declarations by expanded name: q:id is not id.
       {"<r xmlns:q='urn:q' q:id='1'/>",
-       {"element 'r' @L:C: attribute 'id': required but absent", "element 'r' @L:C: attribute 'id': not declared (strict)"}},
+       {"element 'r' @L:C: attribute 'id': required but absent",
+        "element 'r' @L:C: attribute '{urn:q}id': not declared (strict)"}},
       // Schema-instance attributes stand on any element.
       {"<r id='1'" + xsi + "/>", {}},
       {"<r id='1' xmlns:i='http://www.w3.org/2001/XMLSchema-instance' i:noNamespaceSchemaLocation='v'/>", {}},
@@ -101,7 +115,7 @@ TEST(XsdValidate, Attributes) {
       // attribute and no unqualified one.
       {"<o xmlns:q='urn:q' q:a='1' b='2'/>", {"element 'o' @L:C: attribute 'b': not declared (strict)"}},
       {"<l xmlns:q='urn:q' xmlns:z='urn:z' q:a='1' b='2' z:c='3'/>",
-       {"element 'l' @L:C: attribute 'c': not declared (strict)"}},
+       {"element 'l' @L:C: attribute '{urn:z}c': not declared (strict)"}},
       {"<y xmlns:q='urn:q' q:a='1' b='2' k='3'/>", {}},
   };
   for (const Case &c : cases) {
@@ -122,9 +136,9 @@ TEST(XsdValidate, AttributeWildcardsInATargetNamespace) {
     Lines messages;
   } cases[] = {
       {"<o xmlns='urn:t' xmlns:q='urn:q' q:a='1'/>", {}},
-      {"<o xmlns='urn:t' xmlns:t='urn:t' t:a='1'/>", {"element 'o' @L:C: attribute 'a': not declared (strict)"}},
+      {"<o xmlns='urn:t' xmlns:t='urn:t' t:a='1'/>", {"element '{urn:t}o' @L:C: attribute '{urn:t}a': not declared (strict)"}},
       {"<n xmlns='urn:t' xmlns:t='urn:t' t:a='1'/>", {}},
-      {"<n xmlns='urn:t' b='1'/>", {"element 'n' @L:C: attribute 'b': not declared (strict)"}},
+      {"<n xmlns='urn:t' b='1'/>", {"element '{urn:t}n' @L:C: attribute 'b': not declared (strict)"}},
   };
   for (const Case &c : cases) EXPECT_EQ(validate(s, c.document).messages, c.messages) << c.document;
 }
@@ -273,7 +287,7 @@ TEST(XsdValidate, Text) {
        {"element 'p' @L:C: element 'p': lexical value does not match its type: value '30' is not a valid xs:int"}},
       {"<f>a</f>", {}},
       {"<f/>", {}},
-      {"<f>b</f>", {"element 'f': content does not match the fixed value"}},
+      {"<f>b</f>", {"element 'f' @L:C: element 'f': content does not match the fixed value"}},
   };
   for (const Case &c : cases) {
     auto outcome = validate(s, c.document);
